@@ -1,0 +1,44 @@
+# vyn_library(<name> [DEPS <targets>...])
+#   Builds every *.cpp directly in the current source folder into library
+#   <name> (an INTERFACE library while the folder has no sources yet).
+#   Headers are reached as "<folder>/<file>.h" from src/.
+function(vyn_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(sources)
+        add_library(${name} STATIC ${sources} ${headers})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# vyn_tests(<name> [GUI] DEPS <targets>... [ENV <VAR=value>...])
+#   Builds every *.cpp directly in the current test folder into one GoogleTest
+#   program and registers its tests with CTest. GUI tests get a QApplication. Every test runs with the
+#   offscreen Qt platform and a private program folder.
+function(vyn_tests name)
+    cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    if(ARG_GUI)
+        set(main vyn_test_main_gui)
+    else()
+        set(main vyn_test_main)
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    include(GoogleTest)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}"
+                   TIMEOUT 600)
+endfunction()

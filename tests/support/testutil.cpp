@@ -1,0 +1,45 @@
+#include "support/testutil.h"
+
+#include <cstdlib>
+#include <iconv.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vyntest {
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vyntest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string Cp949(const char8_t* utf8) {
+    std::string in(reinterpret_cast<const char*>(utf8));
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    std::string out(in.size() * 2 + 4, '\0');
+    char* ip = in.data();
+    size_t il = in.size();
+    char* op = out.data();
+    size_t ol = out.size();
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1)) throw std::runtime_error("not CP949");
+    out.resize(out.size() - ol);
+    return out;
+}
+
+fs::path FixtureDir(const char* envVar, const char* fallback) {
+    if (const char* v = std::getenv(envVar); v && *v) return fs::path(v);
+    const char* src = std::getenv("VYN_SOURCE_DIR");
+    fs::path p = fs::path(src ? src : ".") / ".." / "shared" / "fixtures" / fallback;
+    return fs::exists(p) ? p : fs::path();
+}
+
+} // namespace vyntest
