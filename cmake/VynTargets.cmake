@@ -42,3 +42,19 @@ function(vyn_tests name)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}"
                    TIMEOUT 600)
 endfunction()
+
+# vyn_fuzz(<name> SOURCE <file.cpp> DEPS <targets>... [CORPUS <folder>] [RUNS <n>])
+#   A fuzz target defines LLVMFuzzerTestOneInput. With g++ it links our own
+#   driver, which replays the corpus and then a bounded number of seeded
+#   mutations of it, and CTest runs it; the same source links libFuzzer when
+#   built with clang and -fsanitize=fuzzer for longer runs by hand.
+function(vyn_fuzz name)
+    cmake_parse_arguments(ARG "" "SOURCE;CORPUS;RUNS" "DEPS" ${ARGN})
+    if(NOT ARG_RUNS)
+        set(ARG_RUNS 20000)
+    endif()
+    add_executable(${name} ${ARG_SOURCE})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vyn_fuzz_driver)
+    add_test(NAME ${name} COMMAND ${name} ${ARG_CORPUS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VYN_FUZZ_RUNS=${ARG_RUNS}" TIMEOUT 900)
+endfunction()
