@@ -1,0 +1,25 @@
+#pragma once
+// What a table tells the indexes open on it. The table calls the hook around
+// every write so each open order stays correct; the index side implements it.
+
+#include <cstdint>
+
+namespace vyn::xbase {
+
+class Table;
+
+class IndexHook {
+public:
+    virtual ~IndexHook() = default;
+    // Record `recno` is about to change; `oldRec` is its current image
+    // (record length bytes, deletion flag first). Not called for appends.
+    virtual bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) = 0;
+    // Record `recno` now holds `newRec`; `appended` for a new record.
+    virtual bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) = 0;
+    // The table was packed (record numbers changed) or zapped (no records):
+    // every order must be rebuilt or emptied.
+    virtual bool AfterPack(Table& table) = 0;
+    virtual bool AfterZap(Table& table) = 0;
+};
+
+} // namespace vyn::xbase
