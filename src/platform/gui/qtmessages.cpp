@@ -1,0 +1,151 @@
+#include "platform/gui/qtmessages.h"
+
+#include "platform/gui/qtext.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vyn {
+
+namespace {
+
+// Platforms without a screen: a modal box there would wait for ever.
+bool NoScreen() {
+    const QString name = QGuiApplication::platformName();
+    return !qApp || name == u"offscreen" || name == u"minimal";
+}
+
+QMessageBox::Icon IconOf(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Information:
+        return QMessageBox::Information;
+    case MsgKind::Warning:
+        return QMessageBox::Warning;
+    case MsgKind::Question:
+        return QMessageBox::Question;
+    case MsgKind::Error:
+    case MsgKind::Exception:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ButtonsOf(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton QtButton(MsgButton button) {
+    switch (button) {
+    case MsgButton::Ok:
+        return QMessageBox::Ok;
+    case MsgButton::Cancel:
+        return QMessageBox::Cancel;
+    case MsgButton::Yes:
+        return QMessageBox::Yes;
+    case MsgButton::No:
+        return QMessageBox::No;
+    case MsgButton::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+MsgButton FromQt(int button, MsgButtons buttons) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return MsgButton::Ok;
+    case QMessageBox::Cancel:
+        return MsgButton::Cancel;
+    case QMessageBox::Yes:
+        return MsgButton::Yes;
+    case QMessageBox::No:
+        return MsgButton::No;
+    }
+    // Closed without a button: the answer that changes nothing.
+    if (buttons == MsgButtons::YesNo) return MsgButton::No;
+    return buttons == MsgButtons::Ok ? MsgButton::Ok : MsgButton::Cancel;
+}
+
+// Our texts break lines with CR (or CR LF); Qt wants LF.
+QString Lines(const std::string& text) {
+    QString s = QStringFromCp949(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+} // namespace
+
+MsgButton QtMessages::Show(MsgKind kind, const std::string& caption, const std::string& text,
+                           MsgButtons buttons, MsgButton defaultButton) {
+    if (NoScreen()) return HeadlessMessages().Show(kind, caption, text, buttons, defaultButton);
+    QMessageBox box(IconOf(kind), QStringFromCp949(caption), Lines(text), ButtonsOf(buttons),
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // data may hold '<'
+    if (QtButton(defaultButton) != QMessageBox::NoButton)
+        box.setDefaultButton(QtButton(defaultButton));
+    box.exec();
+    return FromQt(box.standardButton(box.clickedButton()), buttons);
+}
+
+std::optional<std::filesystem::path> QtMessages::Choose(FileChooser chooser,
+                                                        const std::string& caption,
+                                                        const std::filesystem::path& folder,
+                                                        const std::string& filter,
+                                                        const std::string& fileName) {
+    if (NoScreen()) return HeadlessMessages().Choose(chooser, caption, folder, filter, fileName);
+    QWidget* parent = QApplication::activeWindow();
+    const QString title = QStringFromCp949(caption);
+    QString dir = QStringFromPath(folder);
+    QString chosen;
+    switch (chooser) {
+    case FileChooser::Open:
+        chosen = QFileDialog::getOpenFileName(parent, title, dir, QtFileFilter(filter));
+        break;
+    case FileChooser::Save:
+        if (!fileName.empty()) dir = QDir(dir).filePath(QStringFromCp949(fileName));
+        chosen = QFileDialog::getSaveFileName(parent, title, dir, QtFileFilter(filter));
+        break;
+    case FileChooser::Folder:
+        chosen = QFileDialog::getExistingDirectory(parent, title, dir);
+        break;
+    }
+    if (chosen.isEmpty()) return std::nullopt;
+    return PathFromQString(chosen);
+}
+
+void InstallQtMessageBackend() {
+    static QtMessages qt;
+    SetMessageBackend(&qt);
+}
+
+QString QtFileFilter(const std::string& filterCp949) {
+    const QStringList parts = QStringFromCp949(filterCp949).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (QString p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            p = p.trimmed();
+            if (p == u"*.*") p = QStringLiteral("*");
+            for (const QString& v : {p, p.toLower(), p.toUpper()})
+                if (!v.isEmpty() && !patterns.contains(v)) patterns << v;
+        }
+        filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace vyn

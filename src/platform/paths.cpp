@@ -1,0 +1,258 @@
+#include "platform/paths.h"
+
+#include "platform/cp949.h"
+#include "platform/inifile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace vyn {
+
+namespace {
+
+const char kDriveSection[] = "DRIVEMAP";
+
+std::string Message(std::string_view stored, const char* sentence) {
+    return std::string(stored) + "\r" + sentence;
+}
+
+// ASCII case folding on UTF-8 names (every byte of a multi-byte character is
+// >= 0x80, so only real letters change).
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x -= 32;
+        if (y >= 'a' && y <= 'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The spelling of name inside dir: the exact one when it exists, else the
+// first (in byte order) that differs only in letter case.
+std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
+    std::optional<std::string> best;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (SameNameNoCase(entry, name) && (!best || entry < *best)) best = entry;
+    }
+    return best;
+}
+
+// Resolves the "/"-separated UTF-8 path rel below root.
+PathResult ResolveBelow(const fs::path& root, std::string_view rel, std::string_view stored) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+        std::size_t end = std::min(rel.find('/', start), rel.size());
+        std::string part(rel.substr(start, end - start));
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty())
+                return {{}, false, Message(stored, "허용된 폴더 밖을 가리키는 경로입니다.")};
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+
+    PathResult r;
+    r.path = root;
+    std::error_code ec;
+    r.exists = fs::exists(root, ec);
+    for (const std::string& part : parts) {
+        std::optional<std::string> found;
+        if (r.exists) found = FindEntry(r.path, part);
+        r.exists = found.has_value();
+        r.path /= found ? *found : part;
+    }
+    return r;
+}
+
+fs::path HomeDir() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return fs::temp_directory_path();
+}
+
+// True when p lies in root (or is root); rest gets the part below it.
+bool Below(const fs::path& p, const fs::path& root, fs::path& rest) {
+    auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+    // A trailing "/" in root leaves one empty component behind.
+    if (r != root.end() && !(std::next(r) == root.end() && r->empty())) return false;
+    rest.clear();
+    for (; q != p.end(); ++q)
+        rest /= *q;
+    return true;
+}
+
+// Absolute, without "." and ".." and without a trailing "/".
+fs::path Normal(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    fs::path n = (ec ? p : a).lexically_normal();
+    if (!n.has_filename() && n != n.root_path()) n = n.parent_path();
+    return n;
+}
+
+struct DriveFolder {
+    char letter;
+    fs::path root;
+};
+
+std::vector<DriveFolder> MappedDrives() {
+    std::vector<DriveFolder> drives;
+    TIniFile ini(UserIniPath());
+    for (const auto& [key, value] : ini.ReadSectionValues(kDriveSection)) {
+        if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
+        if (!value.empty()) drives.push_back({char(std::toupper(key[0])), DriveRoot(key[0])});
+    }
+    return drives;
+}
+
+} // namespace
+
+fs::path ProgramDir() {
+    fs::path dir;
+    if (const char* home = std::getenv("VYN_HOME"); home && *home)
+        dir = home;
+    else
+        dir = HomeDir() / ".local" / "share" / "vyn";
+    return Normal(dir);
+}
+
+fs::path SyscomDir() {
+    return JoinPath(ProgramDir(), "SYSCOM").path;
+}
+fs::path WorkDir() {
+    return JoinPath(ProgramDir(), "TEMP").path;
+}
+fs::path TrashDir() {
+    return JoinPath(ProgramDir(), "DUMMY").path;
+}
+fs::path UserIniPath() {
+    return JoinPath(ProgramDir(), "User.INI").path;
+}
+
+bool EnsureProgramFolders(std::string* error) {
+    const fs::path dirs[] = {ProgramDir(), SyscomDir(), WorkDir(), TrashDir()};
+    for (const fs::path& dir : dirs) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir)) {
+            if (error) *error = Message(PathText(dir), "폴더를 만들 수 없습니다.");
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path DriveRoot(char letter) {
+    const char upper = char(std::toupper(static_cast<unsigned char>(letter)));
+    TIniFile ini(UserIniPath());
+    std::string mapped = ini.ReadString(kDriveSection, std::string(1, upper), "");
+    if (!mapped.empty()) {
+        if (auto utf8 = Cp949ToUtf8(mapped, Unmappable::Reject))
+            return Normal(ProgramDir() / fs::path(utf8.text)); // absolute values stay as they are
+    }
+    return JoinPath(ProgramDir(), std::string("DATA\\") + upper).path;
+}
+
+PathResult ResolveStoredPath(std::string_view stored) {
+    std::size_t b = stored.find_first_not_of(" \t");
+    std::size_t e = stored.find_last_not_of(" \t");
+    std::string_view s =
+        b == std::string_view::npos ? std::string_view() : stored.substr(b, e - b + 1);
+    if (s.empty()) return {{}, false, "경로가 비어 있습니다."};
+    auto utf8 = Cp949ToUtf8(s, Unmappable::Reject);
+    if (!utf8 || s.find('\0') != std::string_view::npos)
+        return {{}, false, Message(s, "경로에 쓸 수 없는 문자가 있습니다.")};
+    std::string u = std::move(utf8.text);
+
+    if (u.size() >= 2 && std::isalpha(static_cast<unsigned char>(u[0])) && u[1] == ':') {
+        std::replace(u.begin(), u.end(), '\\', '/');
+        return ResolveBelow(DriveRoot(u[0]), std::string_view(u).substr(2), s);
+    }
+    if (u.starts_with("\\\\") || u.starts_with("//") || u.starts_with("\\/") ||
+        u.starts_with("/\\"))
+        return {{}, false, Message(s, "지원하지 않는 경로입니다.")};
+    if (u.front() == '\\') {
+        std::replace(u.begin(), u.end(), '\\', '/');
+        return ResolveBelow(DriveRoot('C'), u, s);
+    }
+    if (u.front() == '/') {
+        // A native path: only inside the folders stored paths may reach.
+        std::replace(u.begin(), u.end(), '\\', '/');
+        const fs::path p = fs::path(u).lexically_normal();
+        std::vector<fs::path> roots{ProgramDir()};
+        for (const DriveFolder& d : MappedDrives())
+            roots.push_back(d.root);
+        fs::path rest;
+        for (const fs::path& root : roots)
+            if (Below(p, root, rest)) return ResolveBelow(root, rest.string(), s);
+        return {{}, false, Message(s, "허용된 폴더 밖을 가리키는 경로입니다.")};
+    }
+    std::replace(u.begin(), u.end(), '\\', '/');
+    return ResolveBelow(ProgramDir(), u, s);
+}
+
+PathResult JoinPath(const fs::path& folder, std::string_view name) {
+    auto utf8 = Cp949ToUtf8(name, Unmappable::Reject);
+    if (!utf8 || name.find('\0') != std::string_view::npos)
+        return {{}, false, Message(name, "경로에 쓸 수 없는 문자가 있습니다.")};
+    std::string u = std::move(utf8.text);
+    std::replace(u.begin(), u.end(), '\\', '/');
+    if (u.find(':') != std::string::npos)
+        return {{}, false, Message(name, "지원하지 않는 경로입니다.")};
+    return ResolveBelow(folder, u, name);
+}
+
+std::optional<std::string> ToStoredPath(const fs::path& native) {
+    const fs::path p = Normal(native);
+    const fs::path home = ProgramDir();
+
+    // Drive folders first, the longest (most specific) match winning.
+    std::vector<DriveFolder> drives = MappedDrives();
+    const fs::path data = JoinPath(home, "DATA").path;
+    fs::path rest;
+    if (Below(p, data, rest) && !rest.empty()) {
+        std::string first = rest.begin()->string();
+        if (first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0])))
+            drives.push_back({char(std::toupper(first[0])), data / first});
+    }
+    std::sort(drives.begin(), drives.end(), [](const DriveFolder& a, const DriveFolder& b) {
+        return a.root.string().size() > b.root.string().size();
+    });
+
+    std::string text;
+    for (const DriveFolder& d : drives) {
+        if (Below(p, Normal(d.root), rest)) {
+            text = std::string(1, d.letter) + ":\\" + rest.string();
+            break;
+        }
+    }
+    if (text.empty()) {
+        if (!Below(p, home, rest)) return std::nullopt;
+        text = rest.empty() ? "." : ".\\" + rest.string();
+    }
+    std::replace(text.begin(), text.end(), '/', '\\');
+    auto cp949 = Utf8ToCp949(text, Unmappable::Reject);
+    if (!cp949) return std::nullopt;
+    return cp949.text;
+}
+
+std::string PathText(const fs::path& native) {
+    return Utf8ToCp949(native.string()).text;
+}
+
+} // namespace vyn

@@ -1,0 +1,66 @@
+#pragma once
+// The program folder and the paths stored in tables and settings.
+//
+// Stored paths are CP949 text written the Windows way ("C:\VYN4.3DATA\P1",
+// ".\SYSCOM\X.DBF"); on disk we use native paths with "/". A stored path is
+// resolved to the file or folder that exists, matching each component without
+// regard to ASCII letter case (the exact spelling wins when several exist);
+// components that do not exist yet are kept as written, so new files get the
+// name the program gives them.
+//
+// Where stored paths lead:
+//   ".\X", "X" (relative)  the program folder
+//   "C:\X"                 the folder that [DRIVEMAP] C= in the program
+//                          folder's User.INI names (a relative value is taken
+//                          below the program folder), else
+//                          <program folder>/DATA/C
+//   "\X" (no drive)        as "C:\X"
+//   "/abs/x" (native)      itself, when it lies in the program folder or in a
+//                          mapped drive folder
+// ".." may not climb above the folder a path starts from, and UNC paths
+// ("\\server\share") are refused: a path read from a data file must not lead
+// anywhere else.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vyn {
+
+// $VYN_HOME when set, else ~/.local/share/vyn (absolute, no trailing "/").
+std::filesystem::path ProgramDir();
+std::filesystem::path SyscomDir(); // <program folder>/SYSCOM
+std::filesystem::path WorkDir();   // <program folder>/TEMP
+std::filesystem::path TrashDir();  // <program folder>/DUMMY
+std::filesystem::path UserIniPath();
+
+// Creates the program folder and SYSCOM, TEMP and DUMMY below it when they
+// are missing. On failure error (if given) gets a message for the user.
+bool EnsureProgramFolders(std::string* error = nullptr);
+
+struct PathResult {
+    std::filesystem::path path; // native; empty on error
+    bool exists = false;        // the whole path exists
+    std::string error;          // CP949 message for the user; empty when resolved
+    explicit operator bool() const { return error.empty(); }
+};
+
+PathResult ResolveStoredPath(std::string_view storedCp949);
+
+// name (CP949, "\" or "/" separators; leading separators ignored) below the
+// native folder, resolved as above; it may not leave the folder.
+PathResult JoinPath(const std::filesystem::path& folder, std::string_view nameCp949);
+
+// The native folder a drive letter stands for (see above).
+std::filesystem::path DriveRoot(char letter);
+
+// The stored form of a native path: "C:\..." below a drive folder (the
+// longest match), ".\..." below the program folder; nothing for other paths
+// or names CP949 cannot hold.
+std::optional<std::string> ToStoredPath(const std::filesystem::path& native);
+
+// A native path as CP949 text for messages ('?' for what CP949 lacks).
+std::string PathText(const std::filesystem::path& native);
+
+} // namespace vyn
