@@ -1,0 +1,112 @@
+#pragma once
+// FoxPro compact indexes: the compound CDX (a directory of tags, each a B+tree
+// of 512-byte pages with compressed leaves) and the single-order IDX, which is
+// one such tree without the directory.
+//
+// Pages are read through a cache of decoded nodes. Opened for exclusive use,
+// changed pages are written on Flush() and Close(); opened shared, every
+// operation takes a lock on the file, revalidates the cache against the
+// change counters in the headers, and writes its changes before letting go.
+
+#include "xbase/indexfile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vyn::xbase {
+
+class CdxFile final : public IndexFile {
+public:
+    ~CdxFile() override;
+
+    // Opens an existing CDX or IDX (told apart by the header).
+    static Status Open(const std::string& path, bool readOnly, bool shared,
+                       std::unique_ptr<CdxFile>& out);
+    // Writes a new compound file with no tags (an existing file is replaced).
+    static Status CreateCompound(const std::string& path, bool shared,
+                                 std::unique_ptr<CdxFile>& out);
+    // Writes a new single-order compact file holding `keys`.
+    static Status CreateIdx(const std::string& path, const OrderInfo& info, KeyType type,
+                            const KeyBatch& keys, std::unique_ptr<CdxFile>& out);
+
+    const char* Kind() const override { return compound_ ? "CDX" : "IDX"; }
+    const std::string& Path() const override { return path_; }
+    int TagCount() const override { return static_cast<int>(tags_.size()); }
+    const OrderInfo& Info(int tag) const override;
+    void SetKeyType(int tag, KeyType type) override;
+    bool ReadOnly() const override { return readOnly_; }
+    bool Compound() const { return compound_; }
+    int FindTag(std::string_view name) const; // -1 when absent
+
+    Status First(int tag, IndexEntry& out) override;
+    Status Last(int tag, IndexEntry& out) override;
+    Status Seek(int tag, std::string_view key, uint32_t recno, bool after,
+                IndexEntry& out) override;
+    Status Next(int tag, const IndexEntry& cur, IndexEntry& out) override;
+    Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) override;
+    Status Insert(int tag, std::string_view key, uint32_t recno) override;
+    Status Erase(int tag, std::string_view key, uint32_t recno) override;
+    Status Load(int tag, const KeyBatch& keys) override;
+    Status Flush() override;
+    Status Close() override;
+
+    // Compound files: a new tag holding `keys` (a tag of the same name is
+    // replaced); `tagOut` is its number in file order.
+    Status AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys, int& tagOut);
+    Status DropTag(std::string_view name);
+
+    // Walks the whole tree of a tag: page structure, sibling links, keys in
+    // order, parent keys. Answers Corrupt with a description of the first fault.
+    Status CheckTree(int tag, uint64_t& keyCount, std::string& fault);
+
+    struct Node;
+    struct Tag;
+
+private:
+    CdxFile();
+    Status ReadHeaderAndTags();
+    Status ReadTagHeader(uint32_t offset, Tag& t);
+    Status LoadNode(Tag& t, uint32_t offset, Node*& out);
+    Status Descend(Tag& t, std::string_view key, uint32_t recno, bool after,
+                   std::vector<std::pair<uint32_t, int>>* path, Node*& leaf, size_t& pos);
+    Status SeekIn(Tag& t, std::string_view key, uint32_t recno, bool after, IndexEntry& out);
+    Status FirstIn(Tag& t, IndexEntry& out, bool last);
+    Status NextIn(Tag& t, const IndexEntry& cur, IndexEntry& out, bool back);
+    Status InsertIn(Tag& t, std::string_view key, uint32_t recno);
+    Status EraseIn(Tag& t, std::string_view key, uint32_t recno);
+    Status LoadIn(Tag& t, const KeyBatch& keys);
+    Status Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
+    Status UpdateMax(Tag& t, std::vector<std::pair<uint32_t, int>> path, Node* child);
+    Status RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
+    Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root);
+    void FreeTree(Tag& t);
+    uint32_t AllocPage();
+    void MarkDirty(Node* n);
+    Status WriteNode(Tag& t, Node* n);
+    Status WriteTagHeader(const Tag& t);
+    Status WriteFileHeader();
+    Status Begin(bool write);
+    Status End(bool write, Status s);
+    Tag* TagAt(int tag);
+    void DropCache();
+
+    std::string path_;
+    int fd_ = -1;
+    bool readOnly_ = false;
+    bool shared_ = false;
+    bool compound_ = true;
+    bool locked_ = false;
+    uint32_t fileEnd_ = 0;
+    uint32_t counter_ = 0;
+    std::unique_ptr<Tag> dir_;
+    std::vector<std::unique_ptr<Tag>> tags_;
+    std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
+    std::vector<uint32_t> dirty_;
+    std::vector<uint32_t> freePages_;
+    uint64_t gen_ = 1;
+};
+
+} // namespace vyn::xbase

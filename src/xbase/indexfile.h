@@ -1,0 +1,97 @@
+#pragma once
+// What every kind of index file offers the work area: its orders (tags) and,
+// per order, navigation over the stored key order (ascending by key, then by
+// record number), key maintenance and a bulk load.
+
+#include "xbase/keys.h"
+#include "xbase/status.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyn::xbase {
+
+struct IndexEntry {
+    std::string key;
+    uint32_t recno = 0;
+};
+
+struct OrderInfo {
+    std::string name; // tag name, upper case
+    std::string keyExpr;
+    std::string forExpr; // empty: every record
+    uint16_t keyLen = 0;
+    bool descending = false;
+    bool unique = false;
+};
+
+// Keys of one order gathered for a bulk load, sorted by Sort().
+class KeyBatch {
+public:
+    explicit KeyBatch(uint16_t keyLen = 0) : keyLen_(keyLen) {}
+    void Reset(uint16_t keyLen);
+    void Reserve(size_t n);
+    void Add(const char* key, uint32_t recno);
+    // Ascending by key bytes, then record number; `unique` keeps the first
+    // record of every key.
+    void Sort(bool unique);
+    size_t Size() const { return order_.size(); }
+    uint16_t KeyLen() const { return keyLen_; }
+    const char* Key(size_t i) const { return keys_.data() + size_t(order_[i]) * keyLen_; }
+    uint32_t Recno(size_t i) const { return recs_[order_[i]]; }
+
+private:
+    uint16_t keyLen_ = 0;
+    std::vector<char> keys_;
+    std::vector<uint32_t> recs_;
+    std::vector<uint32_t> order_;
+};
+
+class IndexFile {
+public:
+    virtual ~IndexFile() = default;
+    virtual const char* Kind() const = 0; // "CDX", "IDX", "NTX", "NSX"
+    virtual const std::string& Path() const = 0;
+    virtual int TagCount() const = 0;
+    virtual const OrderInfo& Info(int tag) const = 0;
+    // The key type decides the fill byte of compressed keys; set it before
+    // navigating (character keys by default).
+    virtual void SetKeyType(int tag, KeyType type) = 0;
+    virtual bool ReadOnly() const = 0;
+
+    // Stored order. Each answers Ok with `out` set, NotFound at the end (or
+    // for an empty order), Corrupt for a damaged file.
+    virtual Status First(int tag, IndexEntry& out) = 0;
+    virtual Status Last(int tag, IndexEntry& out) = 0;
+    // First entry not before the target. `key` may be shorter than the key
+    // length (a prefix; `recno` then does not count). With `after`, the first
+    // entry after every entry equal to the target.
+    virtual Status Seek(int tag, std::string_view key, uint32_t recno, bool after,
+                        IndexEntry& out) = 0;
+    virtual Status Next(int tag, const IndexEntry& cur, IndexEntry& out) = 0;
+    virtual Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) = 0;
+
+    // Maintenance. Insert of a key already present for another record in a
+    // unique order does nothing; Erase of a missing entry answers NotFound.
+    virtual Status Insert(int tag, std::string_view key, uint32_t recno) = 0;
+    virtual Status Erase(int tag, std::string_view key, uint32_t recno) = 0;
+    // Replaces every key of the order.
+    virtual Status Load(int tag, const KeyBatch& keys) = 0;
+    // Writes pending pages.
+    virtual Status Flush() = 0;
+    virtual Status Close() = 0;
+};
+
+// Compares an entry key with a seek target as Seek() describes.
+inline bool EntryBefore(const char* key, uint32_t rec, std::string_view target, uint16_t keyLen,
+                        uint32_t recno, bool after) {
+    int c = CompareKeys(key, target.data(), target.size());
+    if (c != 0) return c < 0;
+    if (target.size() < keyLen) return after;
+    return after ? rec <= recno : rec < recno;
+}
+
+} // namespace vyn::xbase

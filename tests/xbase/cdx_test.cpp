@@ -1,0 +1,302 @@
+// Reading and writing FoxPro compact indexes at the page level.
+
+#include "xbase/cdx.h"
+#include "xbase_index_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+
+using namespace vyn::xbase;
+
+namespace {
+
+std::vector<uint32_t> WalkOrder(IndexFile& f, int tag, bool descending) {
+    std::vector<uint32_t> out;
+    IndexEntry e;
+    Status s = descending ? f.Last(tag, e) : f.First(tag, e);
+    while (s == Status::Ok) {
+        out.push_back(e.recno);
+        IndexEntry n;
+        s = descending ? f.Prev(tag, e, n) : f.Next(tag, e, n);
+        e = n;
+    }
+    EXPECT_EQ(s, Status::NotFound);
+    return out;
+}
+
+TEST(CdxFixture, EveryTagInTheOrderTheOtherEngineSaw) {
+    auto dir = vyntest::XbaseFixtures();
+    if (dir.empty()) GTEST_SKIP() << "no xbase fixtures";
+    auto facts = vyntest::ReadTagFacts(dir / "ITEMS.facts");
+    ASSERT_EQ(facts.size(), 8u);
+    std::unique_ptr<CdxFile> cdx;
+    ASSERT_EQ(CdxFile::Open((dir / "ITEMS.cdx").string(), true, false, cdx), Status::Ok);
+    ASSERT_EQ(cdx->TagCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(facts[size_t(i)].name);
+        const OrderInfo& info = cdx->Info(i);
+        EXPECT_EQ(info.name, facts[size_t(i)].name);
+        bool desc = facts[size_t(i)].line.find(" descending") != std::string::npos;
+        EXPECT_EQ(info.descending, desc);
+        EXPECT_EQ(info.unique, facts[size_t(i)].line.find(" unique") != std::string::npos);
+        EXPECT_NE(facts[size_t(i)].line.find("key " + info.keyExpr), std::string::npos);
+        if (!info.forExpr.empty()) {
+            EXPECT_NE(facts[size_t(i)].line.find("for " + info.forExpr), std::string::npos);
+        }
+        if (info.keyExpr == "F_QTY" || info.keyExpr == "F_DATE")
+            cdx->SetKeyType(i, info.keyExpr == "F_QTY" ? KeyType::Number : KeyType::Date);
+        EXPECT_EQ(WalkOrder(*cdx, i, desc), facts[size_t(i)].order);
+        uint64_t n = 0;
+        std::string fault;
+        EXPECT_EQ(cdx->CheckTree(i, n, fault), Status::Ok) << fault;
+        EXPECT_EQ(n, facts[size_t(i)].order.size());
+    }
+}
+
+// Keys of `len` bytes from a small alphabet, so that prefixes repeat and the
+// leaves compress.
+std::string RandomKey(std::mt19937& rng, uint16_t len) {
+    std::string k(len, ' ');
+    size_t used = 1 + rng() % len;
+    for (size_t i = 0; i < used; ++i)
+        k[i] = "ABCD0123 \xB0\xA1"[rng() % 11];
+    return k;
+}
+
+struct TreeCase {
+    const char* name;
+    uint16_t keyLen;
+    int keys;
+    KeyType type;
+};
+
+class CdxTree : public ::testing::TestWithParam<TreeCase> {};
+
+// Inserts, erases and bulk loads against a sorted model; the tree is checked
+// after every batch and after reopening the file.
+TEST_P(CdxTree, ChangesMatchASortedModel) {
+    const TreeCase& c = GetParam();
+    vyntest::TempDir tmp;
+    std::string path = (tmp.path() / "T.CDX").string();
+    std::unique_ptr<CdxFile> cdx;
+    ASSERT_EQ(CdxFile::CreateCompound(path, false, cdx), Status::Ok);
+    OrderInfo info;
+    info.name = "K";
+    info.keyExpr = "F_KEY";
+    info.keyLen = c.keyLen;
+    KeyBatch none(c.keyLen);
+    int tag = -1;
+    ASSERT_EQ(cdx->AddTag(info, c.type, none, tag), Status::Ok);
+    std::mt19937 rng(42);
+    std::set<std::pair<std::string, uint32_t>> model;
+    auto check = [&](CdxFile& f) {
+        uint64_t n = 0;
+        std::string fault;
+        ASSERT_EQ(f.CheckTree(tag, n, fault), Status::Ok) << fault;
+        ASSERT_EQ(n, model.size());
+        std::vector<uint32_t> want;
+        for (auto& [k, r] : model)
+            want.push_back(r);
+        ASSERT_EQ(WalkOrder(f, tag, false), want);
+        std::reverse(want.begin(), want.end());
+        ASSERT_EQ(WalkOrder(f, tag, true), want);
+    };
+    auto key = [&]() {
+        if (c.type == KeyType::Char) return RandomKey(rng, c.keyLen);
+        std::string k(8, 0);
+        EncodeNumberKey(double(int(rng() % 2000) - 1000) / 4, k.data());
+        return k;
+    };
+    uint32_t nextRec = 1;
+    for (int batch = 0; batch < 6; ++batch) {
+        for (int i = 0; i < c.keys; ++i) {
+            std::string k = key();
+            uint32_t r = nextRec++;
+            ASSERT_EQ(cdx->Insert(tag, k, r), Status::Ok);
+            model.emplace(k, r);
+        }
+        // Erase about two thirds of the batch's size, at random.
+        for (int i = 0; i < c.keys * (batch % 3 == 2 ? 2 : 1) / 2 && !model.empty(); ++i) {
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            ASSERT_EQ(cdx->Erase(tag, it->first, it->second), Status::Ok);
+            model.erase(it);
+        }
+        EXPECT_EQ(cdx->Erase(tag, key(), 999999), Status::NotFound);
+        check(*cdx);
+    }
+    // Seeks: first entry not before a key, and after it.
+    for (int i = 0; i < 200; ++i) {
+        std::string k = key();
+        IndexEntry e;
+        auto it = model.lower_bound({k, 0});
+        Status s = cdx->Seek(tag, k, 0, false, e);
+        if (it == model.end()) {
+            EXPECT_EQ(s, Status::NotFound);
+        } else {
+            ASSERT_EQ(s, Status::Ok);
+            EXPECT_EQ(e.key, it->first);
+            EXPECT_EQ(e.recno, it->second);
+        }
+    }
+    ASSERT_EQ(cdx->Close(), Status::Ok);
+    ASSERT_EQ(CdxFile::Open(path, false, false, cdx), Status::Ok);
+    cdx->SetKeyType(tag, c.type);
+    check(*cdx);
+    // A bulk load replaces everything.
+    KeyBatch batch(c.keyLen);
+    model.clear();
+    for (int i = 0; i < c.keys * 3; ++i) {
+        std::string k = key();
+        batch.Add(k.data(), uint32_t(i + 1));
+        model.emplace(k, uint32_t(i + 1));
+    }
+    batch.Sort(false);
+    ASSERT_EQ(cdx->Load(tag, batch), Status::Ok);
+    check(*cdx);
+    for (int i = 0; i < c.keys; ++i) {
+        std::string k = key();
+        ASSERT_EQ(cdx->Insert(tag, k, 100000u + uint32_t(i)), Status::Ok);
+        model.emplace(k, 100000u + uint32_t(i));
+    }
+    check(*cdx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
+                         ::testing::Values(TreeCase{"short", 4, 300, KeyType::Char},
+                                           TreeCase{"code", 17, 1500, KeyType::Char},
+                                           TreeCase{"wide", 120, 200, KeyType::Char},
+                                           TreeCase{"number", 8, 1500, KeyType::Number}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CdxTags, AddDropAndUniqueKeepTheDirectory) {
+    vyntest::TempDir tmp;
+    std::string path = (tmp.path() / "T.CDX").string();
+    std::unique_ptr<CdxFile> cdx;
+    ASSERT_EQ(CdxFile::CreateCompound(path, false, cdx), Status::Ok);
+    const char* names[] = {"ZETA", "alpha", "MID", "B2"};
+    for (const char* n : names) {
+        OrderInfo info;
+        info.name = n;
+        info.keyExpr = "F_CODE";
+        info.forExpr = std::string(n) == "MID" ? "F_FLAG" : "";
+        info.unique = std::string(n) == "B2";
+        info.keyLen = 3;
+        KeyBatch b(3);
+        b.Add("bbb", 2);
+        b.Add("aaa", 3);
+        b.Add("aaa", 1);
+        b.Sort(info.unique);
+        int tag = -1;
+        ASSERT_EQ(cdx->AddTag(info, KeyType::Char, b, tag), Status::Ok);
+    }
+    ASSERT_EQ(cdx->DropTag("mid"), Status::Ok);
+    EXPECT_EQ(cdx->DropTag("MID"), Status::NotFound);
+    ASSERT_EQ(cdx->Close(), Status::Ok);
+    ASSERT_EQ(CdxFile::Open(path, true, false, cdx), Status::Ok);
+    ASSERT_EQ(cdx->TagCount(), 3);
+    EXPECT_EQ(cdx->Info(0).name, "ZETA");
+    EXPECT_EQ(cdx->Info(1).name, "ALPHA");
+    EXPECT_EQ(cdx->Info(2).name, "B2");
+    EXPECT_TRUE(cdx->Info(2).unique);
+    EXPECT_EQ(WalkOrder(*cdx, 0, false), (std::vector<uint32_t>{1, 3, 2}));
+    EXPECT_EQ(WalkOrder(*cdx, 2, false), (std::vector<uint32_t>{1, 2}));
+    // A unique order takes no second record of a key.
+    ASSERT_EQ(CdxFile::Open(path, false, false, cdx), Status::Ok);
+    ASSERT_EQ(cdx->Insert(2, "aaa", 9), Status::Ok);
+    EXPECT_EQ(WalkOrder(*cdx, 2, false), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST(CdxIdx, SingleOrderFileRoundTrip) {
+    vyntest::TempDir tmp;
+    std::string path = (tmp.path() / "CODE.IDX").string();
+    OrderInfo info;
+    info.keyExpr = "F_CODE";
+    info.keyLen = 5;
+    info.descending = true;
+    KeyBatch b(5);
+    for (uint32_t i = 1; i <= 500; ++i) {
+        char k[6];
+        std::snprintf(k, sizeof k, "%05u", (i * 7919) % 1000);
+        b.Add(k, i);
+    }
+    b.Sort(false);
+    std::unique_ptr<CdxFile> idx;
+    ASSERT_EQ(CdxFile::CreateIdx(path, info, KeyType::Char, b, idx), Status::Ok);
+    ASSERT_EQ(CdxFile::Open(path, true, false, idx), Status::Ok);
+    EXPECT_STREQ(idx->Kind(), "IDX");
+    ASSERT_EQ(idx->TagCount(), 1);
+    EXPECT_EQ(idx->Info(0).name, "CODE");
+    EXPECT_TRUE(idx->Info(0).descending);
+    std::vector<uint32_t> want;
+    for (size_t i = 0; i < b.Size(); ++i)
+        want.push_back(b.Recno(i));
+    EXPECT_EQ(WalkOrder(*idx, 0, false), want);
+}
+
+// Damaged files answer Corrupt (or NotFound) and never loop.
+TEST(CdxDamage, BadHeadersAndPagesAreReported) {
+    auto dir = vyntest::XbaseFixtures();
+    if (dir.empty()) GTEST_SKIP() << "no xbase fixtures";
+    std::ifstream in(dir / "ITEMS.cdx", std::ios::binary);
+    std::string good((std::istreambuf_iterator<char>(in)), {});
+    struct Damage {
+        const char* what;
+        size_t offset;
+        std::string bytes;
+        bool openFails;
+    };
+    std::vector<Damage> cases = {
+        {"truncated", 0, "", true},
+        {"root outside the file", 0, std::string("\x00\x00\xF0\x7F", 4), true},
+        {"directory key length", 12, std::string("\x20\x00", 2), true},
+        {"tag root points at itself as interior", 0x3a00,
+         std::string("\x01\x00\x01\x00\xff\xff\xff\xff\xff\xff\xff\xff", 12), false},
+        {"leaf links to itself", 0xa00 + 8, std::string("\x00\x0a\x00\x00", 4), false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        if (std::string(c.what) == "truncated")
+            bytes.resize(700);
+        else
+            bytes.replace(c.offset, c.bytes.size(), c.bytes);
+        if (std::string(c.what) == "tag root points at itself as interior") {
+            // one interior entry whose child is the page itself
+            std::string e(17, 'Z');
+            e += std::string("\x00\x00\x00\x01\x00\x00\x3a\x00", 8);
+            bytes.replace(0x3a00 + 12, e.size(), e);
+        }
+        vyntest::TempDir tmp;
+        std::string path = (tmp.path() / "D.CDX").string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        std::unique_ptr<CdxFile> cdx;
+        Status s = CdxFile::Open(path, true, false, cdx);
+        if (c.openFails) {
+            EXPECT_NE(s, Status::Ok);
+            continue;
+        }
+        ASSERT_EQ(s, Status::Ok);
+        bool fault = false;
+        for (int t = 0; t < cdx->TagCount(); ++t) {
+            IndexEntry e;
+            Status w = cdx->First(t, e);
+            for (int steps = 0; w == Status::Ok && steps < 10000; ++steps) {
+                IndexEntry n;
+                w = cdx->Next(t, e, n);
+                e = n;
+            }
+            EXPECT_TRUE(w == Status::NotFound || w == Status::Corrupt);
+            uint64_t n = 0;
+            std::string f;
+            if (w == Status::Corrupt || cdx->CheckTree(t, n, f) != Status::Ok) fault = true;
+        }
+        EXPECT_TRUE(fault);
+    }
+}
+
+} // namespace
