@@ -7,13 +7,16 @@
 namespace vyn {
 
 void QtInputMode::Apply(InputMode mode) {
-    QWidget* w = QApplication::focusWidget();
+    ApplyInputHint(QApplication::focusWidget(), mode);
+}
+
+void ApplyInputHint(QWidget* w, InputMode mode) {
     if (!w || mode == InputMode::Unknown) return;
     Qt::InputMethodHints hints = w->inputMethodHints() & ~(Qt::ImhPreferLatin | Qt::ImhLatinOnly);
     if (mode == InputMode::English) hints |= Qt::ImhPreferLatin;
     if (hints == w->inputMethodHints()) return;
     w->setInputMethodHints(hints);
-    QGuiApplication::inputMethod()->update(Qt::ImHints);
+    if (w->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImHints);
 }
 
 void InstallQtInputMode() {

@@ -4,12 +4,17 @@
 
 #include "platform/ime.h"
 
+class QWidget;
+
 namespace vyn {
 
 class QtInputMode : public InputModeBackend {
 public:
     void Apply(InputMode mode) override;
 };
+
+// Sets or clears the hint on one widget.
+void ApplyInputHint(QWidget* widget, InputMode mode);
 
 // Installs the Qt backend for the rest of the run (after the QApplication
 // exists).

@@ -1,0 +1,154 @@
+#include "platform/paths.h"
+
+#include "platform/inifile.h"
+#include "support/testutil.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace vyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PathsTest : public testing::Test {
+protected:
+    PathsTest() {
+        if (const char* old = std::getenv("VYN_HOME")) saved_ = old;
+        setenv("VYN_HOME", home.c_str(), 1);
+    }
+    ~PathsTest() override {
+        if (saved_)
+            setenv("VYN_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("VYN_HOME");
+    }
+    static void Touch(const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+
+    vyntest::TempDir root;
+    fs::path home = root.path() / "home";
+    fs::path other = root.path() / "other";
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(PathsTest, ProgramFoldersAreCreatedOnceWithTheirSpelling) {
+    EXPECT_EQ(ProgramDir(), home);
+    fs::create_directories(home / "syscom"); // left by an older copy
+    std::string error;
+    ASSERT_TRUE(EnsureProgramFolders(&error)) << error;
+    EXPECT_EQ(SyscomDir(), home / "syscom");
+    EXPECT_EQ(WorkDir(), home / "TEMP");
+    EXPECT_EQ(TrashDir(), home / "DUMMY");
+    EXPECT_TRUE(fs::is_directory(home / "TEMP"));
+    EXPECT_TRUE(fs::is_directory(home / "DUMMY"));
+    EXPECT_FALSE(fs::exists(home / "SYSCOM"));
+    EXPECT_EQ(UserIniPath(), home / "User.INI");
+
+    unsetenv("VYN_HOME");
+    EXPECT_EQ(ProgramDir().filename(), "vyn");
+    EXPECT_EQ(ProgramDir().parent_path().filename(), "share");
+}
+
+TEST_F(PathsTest, StoredPathsResolveCaseInsensitively) {
+    ASSERT_TRUE(EnsureProgramFolders());
+    Touch(home / "SYSCOM" / "Unit.DBF");
+    fs::create_directories(home / "DATA" / "C" / "VYN4.3DATA" / "P1");
+    Touch(other / "Proj" / "NCODE1.DBF");
+    Touch(home / "Dup" / "a.txt");
+    Touch(home / "Dup" / "A.TXT");
+    Touch(home / fs::path(u8"한글") / fs::path(u8"자재.DBF"));
+    TIniFile(UserIniPath()).WriteString("DRIVEMAP", "d", other.string());
+
+    struct Case {
+        std::string stored;
+        fs::path expected;
+        bool exists;
+    };
+    const fs::path c = home / "DATA" / "C" / "VYN4.3DATA";
+    const Case cases[] = {
+        {".\\SYSCOM\\UNIT.DBF", home / "SYSCOM" / "Unit.DBF", true},
+        {"SYSCOM\\unit.dbf", home / "SYSCOM" / "Unit.DBF", true},
+        {".\\syscom\\New.DBF", home / "SYSCOM" / "New.DBF", false},
+        {".\\NoDir\\Sub\\X.DBF", home / "NoDir" / "Sub" / "X.DBF", false},
+        {"  .\\SYSCOM\\  ", home / "SYSCOM", true},
+        {".", home, true},
+        {".\\SYSCOM\\..\\TEMP", home / "TEMP", true},
+        {"c:\\vyn4.3data\\p1", c / "P1", true},
+        {"C:\\VYN4.3DATA\\P2\\NCODE1.DBF", c / "P2" / "NCODE1.DBF", false},
+        {"\\Vyn4.3Data\\P1\\", c / "P1", true},
+        {"d:\\proj\\ncode1.dbf", other / "Proj" / "NCODE1.DBF", true},
+        {"D:PROJ", other / "Proj", true},
+        {".\\Dup\\A.TXT", home / "Dup" / "A.TXT", true},
+        {".\\Dup\\a.txt", home / "Dup" / "a.txt", true},
+        {".\\dup\\a.Txt", home / "Dup" / "A.TXT", true},
+        {"한글\\자재.dbf", home / fs::path(u8"한글") / fs::path(u8"자재.DBF"), true},
+        {(home / "syscom" / "unit.dbf").string(), home / "SYSCOM" / "Unit.DBF", true},
+        {(other / "Proj").string(), other / "Proj", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stored);
+        PathResult r = ResolveStoredPath(k.stored);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.path, k.expected);
+        EXPECT_EQ(r.exists, k.exists);
+    }
+}
+
+TEST_F(PathsTest, StoredPathsMayNotEscape) {
+    ASSERT_TRUE(EnsureProgramFolders());
+    const std::string refused[] = {
+        "",
+        "   ",
+        "..\\x",
+        ".\\SYSCOM\\..\\..\\x",
+        "C:\\..\\x",
+        "C:\\A\\..\\..\\..\\etc",
+        "\\\\server\\share\\x",
+        "/etc/passwd",
+        (home / ".." / "other").string(),
+        "A\xFF"
+        "B",
+    };
+    for (const std::string& s : refused) {
+        SCOPED_TRACE(s);
+        PathResult r = ResolveStoredPath(s);
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.path.empty());
+        EXPECT_FALSE(r.error.empty());
+    }
+    EXPECT_FALSE(JoinPath(home, "..\\x"));
+    EXPECT_FALSE(JoinPath(home, "C:\\x"));
+    EXPECT_EQ(JoinPath(home / "TEMP", "\\sysproj.ini").path, home / "TEMP" / "sysproj.ini");
+}
+
+TEST_F(PathsTest, NativePathsTurnBackIntoStoredOnes) {
+    ASSERT_TRUE(EnsureProgramFolders());
+    fs::create_directories(other / "Proj");
+    TIniFile(UserIniPath()).WriteString("DRIVEMAP", "D", (other / "").string());
+    struct Case {
+        fs::path native;
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {home / "SYSCOM" / "Unit.DBF", ".\\SYSCOM\\Unit.DBF"},
+        {home, "."},
+        {home / fs::path(u8"한글") / fs::path(u8"자재.DBF"), ".\\한글\\자재.DBF"},
+        {home / "DATA" / "C" / "VYN4.3DATA" / "P1", "C:\\VYN4.3DATA\\P1"},
+        {home / "DATA" / "E", "E:\\"},
+        {other / "Proj", "D:\\Proj"},
+        {root.path() / "elsewhere", std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.native.string());
+        EXPECT_EQ(ToStoredPath(k.native), k.stored);
+        if (k.stored) EXPECT_EQ(ResolveStoredPath(*k.stored).path, k.native);
+    }
+}
+
+} // namespace
