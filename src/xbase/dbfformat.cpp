@@ -1,0 +1,234 @@
+#include "xbase/dbfformat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vyn::xbase::dbf {
+
+static uint32_t GetLE32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+static void PutLE32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void ReadHeader(const unsigned char* p, Header& h) {
+    h.version = p[0];
+    h.yy = p[1];
+    h.mm = p[2];
+    h.dd = p[3];
+    h.count = GetLE32(p + 4);
+    h.headerLength = static_cast<uint16_t>(p[8] | (p[9] << 8));
+    h.recordLength = static_cast<uint16_t>(p[10] | (p[11] << 8));
+    h.flags = p[28];
+    h.codePage = p[29];
+}
+
+void WriteHeader(unsigned char* p, const Header& h) {
+    std::memset(p, 0, kHeaderFixed);
+    p[0] = h.version;
+    p[1] = h.yy;
+    p[2] = h.mm;
+    p[3] = h.dd;
+    PutLE32(p + 4, h.count);
+    p[8] = static_cast<unsigned char>(h.headerLength);
+    p[9] = static_cast<unsigned char>(h.headerLength >> 8);
+    p[10] = static_cast<unsigned char>(h.recordLength);
+    p[11] = static_cast<unsigned char>(h.recordLength >> 8);
+    p[28] = h.flags;
+    p[29] = h.codePage;
+}
+
+bool IsMemoType(char t) {
+    return t == 'M' || t == 'G' || t == 'P';
+}
+
+Status ParseFields(const unsigned char* bytes, size_t size, const Header& h,
+                   std::vector<FieldInfo>& out) {
+    out.clear();
+    if (h.headerLength < kHeaderFixed + kDescriptorSize + 1 || h.recordLength < 2 ||
+        size < h.headerLength)
+        return Status::Corrupt;
+    uint32_t offset = 1;
+    for (size_t pos = kHeaderFixed; pos + kDescriptorSize <= h.headerLength;
+         pos += kDescriptorSize) {
+        const unsigned char* d = bytes + pos;
+        if (d[0] == kTerminator) break;
+        if (out.size() >= kMaxFields) return Status::Corrupt;
+        FieldInfo f;
+        size_t n = 0;
+        while (n < 11 && d[n] != 0)
+            ++n;
+        f.name.assign(reinterpret_cast<const char*>(d), n);
+        while (!f.name.empty() && f.name.back() == ' ')
+            f.name.pop_back();
+        for (char& c : f.name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        f.type = static_cast<char>(d[11]);
+        if (f.type >= 'a' && f.type <= 'z') f.type = static_cast<char>(f.type - 'a' + 'A');
+        f.width = d[16];
+        f.decimals = d[17];
+        f.flags = d[18];
+        if (f.width == 0 || f.name.empty()) return Status::Corrupt;
+        f.offset = offset;
+        offset += f.width;
+        if (offset > h.recordLength) return Status::Corrupt;
+        out.push_back(std::move(f));
+    }
+    return out.empty() ? Status::Corrupt : Status::Ok;
+}
+
+size_t Cp949Cut(std::string_view text, size_t width) {
+    if (text.size() <= width) return text.size();
+    size_t i = 0;
+    while (i < width) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t step = (c >= 0x81 && c <= 0xFE) ? 2 : 1;
+        if (i + step > width) break;
+        i += step;
+    }
+    return i;
+}
+
+static void Stars(char* out, int width) {
+    std::memset(out, '*', static_cast<size_t>(width));
+}
+
+// Places "[-]digits[.digits]" right-aligned; false when it does not fit.
+static bool Place(const char* text, size_t len, int width, char* out) {
+    if (len > static_cast<size_t>(width)) return false;
+    size_t pad = static_cast<size_t>(width) - len;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, text, len);
+    return true;
+}
+
+bool FormatNumber(double value, int width, int decimals, char* out) {
+    if (width <= 0) return false;
+    if (!std::isfinite(value)) {
+        Stars(out, width);
+        return false;
+    }
+    if (decimals < 0) decimals = 0;
+    if (decimals > 30) decimals = 30;
+    // Shortest text that reads back as the same double, then decimal rounding
+    // on that text: 2.675 rounds to 2.68 as the user wrote it.
+    char buf[420];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec != std::errc()) {
+        Stars(out, width);
+        return false;
+    }
+    std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    size_t dot = s.find('.');
+    std::string_view ip = dot == std::string_view::npos ? s : s.substr(0, dot);
+    std::string_view fp = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    char digits[460];
+    size_t nd = 0;
+    digits[nd++] = '0'; // room for a carry
+    for (char c : ip)
+        digits[nd++] = c;
+    size_t intDigits = ip.size() + 1;
+    for (int i = 0; i < decimals; ++i)
+        digits[nd++] = static_cast<size_t>(i) < fp.size() ? fp[static_cast<size_t>(i)] : '0';
+    if (static_cast<size_t>(decimals) < fp.size() && fp[static_cast<size_t>(decimals)] >= '5') {
+        size_t i = nd;
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+        }
+    }
+    // Drop leading zeros of the integer part, keeping one.
+    size_t start = 0;
+    while (start + 1 < intDigits && digits[start] == '0')
+        ++start;
+    bool zero = true;
+    for (size_t i = start; i < nd; ++i)
+        if (digits[i] != '0') zero = false;
+    char text[470];
+    size_t len = 0;
+    if (negative && !zero) text[len++] = '-';
+    for (size_t i = start; i < intDigits; ++i)
+        text[len++] = digits[i];
+    if (decimals > 0) {
+        text[len++] = '.';
+        for (size_t i = intDigits; i < nd; ++i)
+            text[len++] = digits[i];
+    }
+    if (!Place(text, len, width, out)) {
+        Stars(out, width);
+        return false;
+    }
+    return true;
+}
+
+bool FormatInteger(int64_t value, int width, int decimals, char* out) {
+    if (width <= 0) return false;
+    char text[64];
+    auto r = std::to_chars(text, text + 24, value);
+    size_t len = static_cast<size_t>(r.ptr - text);
+    if (decimals > 0) {
+        if (decimals > 30) decimals = 30;
+        text[len++] = '.';
+        for (int i = 0; i < decimals; ++i)
+            text[len++] = '0';
+    }
+    if (!Place(text, len, width, out)) {
+        Stars(out, width);
+        return false;
+    }
+    return true;
+}
+
+double ParseNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\0'))
+        ++i;
+    size_t begin = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    bool digits = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    std::string_view num = text.substr(begin, i - begin);
+    if (!num.empty() && num[0] == '+') num.remove_prefix(1);
+    double v = 0;
+    // from_chars does not take "-.5" style texts apart from digits; feed it a copy with a 0.
+    char buf[80];
+    if (num.size() < sizeof buf - 2) {
+        size_t n = 0;
+        size_t k = 0;
+        if (num[0] == '-') buf[n++] = num[k++];
+        if (k < num.size() && num[k] == '.') buf[n++] = '0';
+        for (; k < num.size(); ++k)
+            buf[n++] = num[k];
+        if (buf[n - 1] == '.') --n;
+        std::from_chars(buf, buf + n, v);
+    } else {
+        std::string copy(num);
+        v = std::strtod(copy.c_str(), nullptr);
+    }
+    return v;
+}
+
+} // namespace vyn::xbase::dbf

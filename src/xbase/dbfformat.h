@@ -1,0 +1,63 @@
+#pragma once
+// Low-level pieces of the DBF format shared by the table code: header layout,
+// field descriptors, number and text formatting of field values.
+
+#include "xbase/status.h"
+#include "xbase/table.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyn::xbase::dbf {
+
+constexpr size_t kHeaderFixed = 32;
+constexpr size_t kDescriptorSize = 32;
+constexpr unsigned char kTerminator = 0x0D;
+constexpr unsigned char kEofMark = 0x1A;
+constexpr size_t kMaxFields = 2046;
+
+// Lock bytes (see table.h).
+constexpr uint64_t kOpenLockOffset = 0x7FFFFFFF;
+constexpr uint64_t kHeaderLockOffset = 0x7FFFFFFE;
+constexpr uint64_t kFileLockOffset = 0x40000000;
+constexpr uint64_t kFileLockLength = 0x3FFFFFFE;
+inline uint64_t RecordLockOffset(uint32_t recno) {
+    return kHeaderLockOffset - recno;
+}
+constexpr uint32_t kMaxRecords = 0x3FFFFFFD;
+
+struct Header {
+    uint8_t version = 0;
+    uint8_t yy = 0, mm = 0, dd = 0;
+    uint32_t count = 0;
+    uint16_t headerLength = 0;
+    uint16_t recordLength = 0;
+    uint8_t flags = 0;
+    uint8_t codePage = 0;
+};
+
+void ReadHeader(const unsigned char* p, Header& h);
+void WriteHeader(unsigned char* p, const Header& h); // 32 bytes
+
+// Parses the field descriptors after the fixed header. `bytes` holds the
+// header (headerLength bytes, or fewer when the file is shorter).
+Status ParseFields(const unsigned char* bytes, size_t size, const Header& h,
+                   std::vector<FieldInfo>& out);
+
+bool IsMemoType(char t);
+
+// Cuts `text` to at most `width` bytes without splitting a CP949 double-byte
+// character; answers the number of bytes kept.
+size_t Cp949Cut(std::string_view text, size_t width);
+
+// Formats a number into `out` (width bytes) right-aligned with `decimals`
+// places, rounding half away from zero; asterisks and false when it does not fit.
+bool FormatNumber(double value, int width, int decimals, char* out);
+bool FormatInteger(int64_t value, int width, int decimals, char* out);
+// Reads a number from field text: leading blanks, sign, digits, point, digits.
+// Anything else (asterisks, garbage) stops the reading; nothing read gives 0.
+double ParseNumber(std::string_view text);
+
+} // namespace vyn::xbase::dbf

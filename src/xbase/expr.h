@@ -1,0 +1,78 @@
+#pragma once
+// xBase expressions for index keys, filters and scopes, compiled once against
+// a table's fields and evaluated per record without allocating.
+//
+// Supported: fields (by name, any case; an optional "alias->" prefix is
+// ignored), texts in "..", '..' or [..], numbers, .T. .F. .Y. .N., { } dates
+// are not supported; + - * / % ^ (text + text concatenates, text - text moves
+// trailing blanks to the end, date +/- number), comparisons = == <> # != < >
+// <= >=, $ (contained in), .AND. .OR. .NOT. !, parentheses, and the functions
+// STR STRZERO UPPER LOWER SUBSTR LEFT RIGHT ALLTRIM LTRIM RTRIM TRIM AT RAT VAL
+// LEN SPACE REPLICATE PADR PADL PADC DTOS DTOC CTOD STOD IIF EMPTY DELETED
+// RECNO ABS INT ROUND MAX MIN YEAR MONTH DAY DATE CHR ASC ISALPHA ISDIGIT
+// ISUPPER ISLOWER (a name may be cut to its first four letters). No macros (&), no assignment,
+// no function with side effects.
+//
+// Text comparisons are byte comparisons (CP949 is compared as bytes). With the
+// exact setting off, "a" = "b" compares only as many bytes as the right side
+// has (an empty right side always matches); with it on, trailing blanks are
+// ignored and the rest must be equal. "==" is always exact (trailing blanks count).
+
+#include "xbase/status.h"
+#include "xbase/table.h"
+#include "xbase/value.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vyn::xbase {
+
+// What an evaluation reads: the record image (deletion flag first) and its number.
+struct RecordContext {
+    const char* record = nullptr;
+    uint32_t recno = 0;
+};
+
+class Expression {
+public:
+    Expression();
+    ~Expression();
+    Expression(Expression&&) noexcept;
+    Expression& operator=(Expression&&) noexcept;
+
+    // Compiles `text` against the fields. On failure the expression stays
+    // empty, and ErrorMessage()/ErrorPosition() tell what and where.
+    Status Compile(std::string_view text, std::span<const FieldInfo> fields);
+    Status Compile(std::string_view text, const Table& table) {
+        return Compile(text, table.Fields());
+    }
+
+    bool Valid() const;
+    const std::string& Text() const;
+    ValueType Type() const;                  // known after compiling
+    const std::string& ErrorMessage() const; // Korean (CP949)
+    size_t ErrorPosition() const;            // byte offset in the text
+
+    // Evaluates against a record. The returned value (and any text it points
+    // to) stays valid until the next evaluation of this expression. Runtime
+    // faults (a type fault found only now) give a Nil value.
+    const Value& Evaluate(const RecordContext& ctx);
+    const Value& Evaluate(const Table& table); // the table's current record
+    // For filters: a logical result, false for anything else.
+    bool IsTrue(const RecordContext& ctx);
+
+    // Width of a character result as evaluated on a blank record (key length
+    // of an index on this expression); 8 for dates, 8 for numbers, 1 for logicals.
+    size_t ResultWidth(const char* blankRecord);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Text comparison as "=" does it under the current exact setting: <0, 0, >0.
+int CompareText(std::string_view left, std::string_view right, bool exact);
+
+} // namespace vyn::xbase

@@ -1,0 +1,123 @@
+#include "xbase/fileio.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vyn::xbase {
+
+File::~File() {
+    Close();
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+int File::Open(const std::string& path, bool writable, bool create, bool truncate) {
+    Close();
+    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (create) flags |= O_CREAT;
+    if (truncate) flags |= O_TRUNC;
+    fd_ = ::open(path.c_str(), flags, 0666);
+    return fd_ < 0 ? errno : 0;
+}
+
+void File::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool File::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+    return ReadSome(offset, buffer, size) == static_cast<int64_t>(size);
+}
+
+int64_t File::ReadSome(uint64_t offset, void* buffer, size_t size) const {
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::WriteAt(uint64_t offset, const void* buffer, size_t size) {
+    const char* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int64_t File::Size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
+}
+
+bool File::Truncate(uint64_t size) {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool File::Sync() {
+    return ::fdatasync(fd_) == 0;
+}
+
+static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool File::TryLock(uint64_t offset, uint64_t length, LockKind kind) {
+    return SetLock(fd_, offset, length, kind == LockKind::Read ? F_RDLCK : F_WRLCK);
+}
+
+bool File::Lock(uint64_t offset, uint64_t length, LockKind kind, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        if (TryLock(offset, length, kind)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(5)) pause *= 2;
+    }
+}
+
+void File::Unlock(uint64_t offset, uint64_t length) {
+    SetLock(fd_, offset, length, F_UNLCK);
+}
+
+} // namespace vyn::xbase

@@ -1,0 +1,46 @@
+#pragma once
+// A file handle with positioned reads and writes and open-file-description
+// byte-range locks (they belong to this handle, not to the process, so two
+// handles in one process conflict just as two processes do).
+
+#include <cstdint>
+#include <string>
+
+namespace vyn::xbase {
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    // errno-style result: 0 on success.
+    int Open(const std::string& path, bool writable, bool create = false, bool truncate = false);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+
+    // Whole transfers; false on any short read/write or error.
+    bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
+    // Reads up to size bytes; answers how many (0 at the end, -1 on error).
+    int64_t ReadSome(uint64_t offset, void* buffer, size_t size) const;
+    bool WriteAt(uint64_t offset, const void* buffer, size_t size);
+    int64_t Size() const; // -1 on error
+    bool Truncate(uint64_t size);
+    bool Sync();
+
+    enum class LockKind { Read, Write };
+    // Non-blocking try; false when another holder conflicts.
+    bool TryLock(uint64_t offset, uint64_t length, LockKind kind);
+    // Retries until it succeeds or timeoutMs has passed.
+    bool Lock(uint64_t offset, uint64_t length, LockKind kind, int timeoutMs);
+    void Unlock(uint64_t offset, uint64_t length);
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace vyn::xbase

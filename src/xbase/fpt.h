@@ -1,0 +1,54 @@
+#pragma once
+// FoxPro FPT memo files: a 512-byte header (next free block and block size,
+// both big-endian) and memos stored from a block boundary as an 8-byte block
+// header (type, length; big-endian) followed by the bytes.
+
+#include "xbase/fileio.h"
+#include "xbase/status.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vyn::xbase {
+
+class MemoFile {
+public:
+    static constexpr uint32_t kHeaderSize = 512;
+    static constexpr uint64_t kLockOffset = 0x7FFFFFFE;
+
+    static Status Create(const std::string& path, uint16_t blockSize);
+
+    // `shared`: allocation takes the memo lock and re-reads the header.
+    Status Open(const std::string& path, bool writable, bool shared, int lockTimeoutMs);
+    void Close();
+    bool IsOpen() const { return file_.IsOpen(); }
+    uint32_t BlockSize() const { return blockSize_; }
+
+    // The memo starting at `block`; block 0 is the empty memo. A block inside
+    // the header, past the end of the file, or a length running past it gives
+    // DamagedMemo and leaves `out` unchanged.
+    Status Read(uint32_t block, std::string& out) const;
+    // Length of the memo at `block` without reading it (DamagedMemo as above).
+    Status Length(uint32_t block, uint32_t& length) const;
+    // Stores `text`, reusing the blocks of `oldBlock` when it fits there, else
+    // in new blocks at the end; `newBlock` is where it went (0 for an empty text).
+    Status Write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock);
+    // Back to an empty memo file (header only).
+    Status Zap();
+
+    File& file() { return file_; }
+
+private:
+    Status Allocate(uint32_t blocks, uint32_t& first);
+    uint32_t HeaderBlocks() const { return (kHeaderSize + blockSize_ - 1) / blockSize_; }
+
+    File file_;
+    bool writable_ = false;
+    bool shared_ = false;
+    int lockTimeoutMs_ = 3000;
+    uint32_t blockSize_ = 64;
+    uint32_t nextFree_ = 0; // exclusive mode: kept here, written with each allocation
+};
+
+} // namespace vyn::xbase

@@ -1,0 +1,39 @@
+#pragma once
+// Results of the xBase engine. No engine call throws; each answers a Status.
+
+#include <cstdint>
+
+namespace vyn::xbase {
+
+enum class Status : uint8_t {
+    Ok = 0,
+    // Done, with a remark the caller may act on.
+    Truncated, // text cut to the field width (on a CP949 character boundary)
+    Overflow,  // number too wide for its field: stored as asterisks
+    // Not done.
+    NotFound,     // file missing
+    InUse,        // held by another user (open mode or lock conflict)
+    LockFailed,   // a record or header lock could not be had in time
+    ReadOnly,     // table opened read-only, or the operation needs exclusive use
+    IoError,      // the system refused a read or a write
+    Corrupt,      // the table header or a field descriptor is damaged
+    DamagedMemo,  // memo pointer or length outside the memo file
+    NoSuchField,  // no field of that name or number
+    WrongType,    // the field's type does not take this value
+    NoRecord,     // no current record (BOF/EOF) or record number out of range
+    BadArgument,  // a field list or a value the engine cannot store
+    NotOpen,      // the table is closed
+    SyntaxError,  // an expression could not be read
+    UnknownName,  // an expression names a field or function that does not exist
+    TypeMismatch, // an expression combines values of the wrong types
+};
+
+// True for Ok and for the remarks that still did the work.
+constexpr bool Done(Status s) {
+    return s == Status::Ok || s == Status::Truncated || s == Status::Overflow;
+}
+
+// A short Korean text for a status (CP949), for messages shown to the user.
+const char* StatusText(Status s);
+
+} // namespace vyn::xbase

@@ -1,0 +1,1420 @@
+#include "xbase/table.h"
+
+#include "xbase/dbfformat.h"
+#include "xbase/expr.h"
+#include "xbase/fileio.h"
+#include "xbase/fpt.h"
+#include "xbase/settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vyn::xbase {
+
+namespace {
+
+constexpr size_t kAppendBufferBytes = 1 << 20;
+constexpr size_t kReadChunkBytes = 64 * 1024;
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The memo file beside a DBF: same base name, extension FPT in whatever case
+// the folder holds it; a new one takes the case of the DBF's extension.
+std::string MemoPathFor(const std::string& dbfPath, bool mustExist) {
+    size_t slash = dbfPath.find_last_of('/');
+    size_t dot = dbfPath.find_last_of('.');
+    std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                           ? dbfPath
+                           : dbfPath.substr(0, dot);
+    std::string ext =
+        dbfPath.size() > base.size() ? dbfPath.substr(base.size() + 1) : std::string();
+    bool upper = !ext.empty() && ext[0] >= 'A' && ext[0] <= 'Z';
+    std::string preferred = base + (upper ? ".FPT" : ".fpt");
+    if (!mustExist || FileExists(preferred)) return preferred;
+    std::string folder = slash == std::string::npos ? "." : dbfPath.substr(0, slash);
+    std::string stem = slash == std::string::npos ? base : base.substr(slash + 1);
+    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+    std::string found;
+    if (dir) {
+        while (dirent* e = ::readdir(dir)) {
+            std::string_view name(e->d_name);
+            if (name.size() == stem.size() + 4 && EqualNoCase(name.substr(0, stem.size()), stem) &&
+                EqualNoCase(name.substr(stem.size()), ".FPT")) {
+                found =
+                    (slash == std::string::npos ? std::string() : dbfPath.substr(0, slash + 1)) +
+                    std::string(name);
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    return found.empty() ? preferred : found;
+}
+
+void Today(uint8_t& yy, uint8_t& mm, uint8_t& dd) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    yy = static_cast<uint8_t>(tm.tm_year % 256);
+    mm = static_cast<uint8_t>(tm.tm_mon + 1);
+    dd = static_cast<uint8_t>(tm.tm_mday);
+}
+
+int32_t GetLE32s(const char* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return static_cast<int32_t>(v);
+}
+
+const FieldInfo& NoField() {
+    static const FieldInfo none;
+    return none;
+}
+
+} // namespace
+
+struct Table::Impl {
+    // files
+    std::string path, memoPath;
+    File dbf;
+    MemoFile memo;
+    OpenMode mode;
+    bool open = false;
+    bool hasMemoFields = false;
+
+    // structure
+    dbf::Header header;
+    std::vector<FieldInfo> fields;
+    std::vector<char> blank;
+
+    // counts: `count` records exist; in exclusive mode the ones past
+    // `diskCount` are still in `appendBuf`.
+    uint32_t count = 0;
+    uint32_t diskCount = 0;
+    std::vector<char> appendBuf;
+    bool headerDirty = false;
+
+    // exclusive-mode read cache of consecutive records
+    std::vector<char> cache;
+    uint32_t cacheFirst = 0, cacheCount = 0;
+    uint32_t lastRead = 0;
+
+    // position and current record
+    uint32_t recno = 0;
+    bool bof = true, eof = true, found = false;
+    std::vector<char> rec, orig;
+    bool editing = false, dirty = false, appendPending = false, autoLocked = false;
+
+    // locks held (shared mode)
+    std::set<uint32_t> locks;
+    bool fileLocked = false;
+    bool openLocked = false;
+
+    IndexHook* hook = nullptr;
+    Expression filter;
+    std::string filterText;
+
+    bool Shared() const { return !mode.exclusive; }
+    uint64_t RecordPos(uint32_t r) const {
+        return uint64_t(header.headerLength) + uint64_t(r - 1) * header.recordLength;
+    }
+    size_t RecLen() const { return header.recordLength; }
+
+    // Whole records the file holds now.
+    uint32_t FileRecords() {
+        int64_t size = dbf.Size();
+        if (size < 0 || uint64_t(size) < header.headerLength) return 0;
+        uint64_t n = (uint64_t(size) - header.headerLength) / header.recordLength;
+        return static_cast<uint32_t>(std::min<uint64_t>(n, dbf::kMaxRecords));
+    }
+
+    // Shared mode: the records as the file holds them now. The header count
+    // trails the file while another writer appends, and after a writer died
+    // between the record and the header; the whole records are what counts.
+    void RefreshCount() {
+        if (!Shared()) return;
+        count = diskCount = FileRecords();
+    }
+
+    bool ReadRecord(uint32_t r, char* out) {
+        if (r > diskCount) {
+            size_t at = size_t(r - diskCount - 1) * RecLen();
+            if (at + RecLen() > appendBuf.size()) return false;
+            std::memcpy(out, appendBuf.data() + at, RecLen());
+            return true;
+        }
+        if (Shared()) return dbf.ReadAt(RecordPos(r), out, RecLen());
+        if (r >= cacheFirst && r < cacheFirst + cacheCount) {
+            std::memcpy(out, cache.data() + size_t(r - cacheFirst) * RecLen(), RecLen());
+            lastRead = r;
+            return true;
+        }
+        bool forward = lastRead != 0 && r == lastRead + 1;
+        bool backward = lastRead != 0 && r + 1 == lastRead;
+        lastRead = r;
+        if (!forward && !backward) return dbf.ReadAt(RecordPos(r), out, RecLen());
+        uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / RecLen()));
+        uint32_t begin = r, end = std::min<uint32_t>(diskCount, r + per - 1);
+        if (backward) {
+            begin = r >= per ? r - per + 1 : 1;
+            end = r;
+        }
+        cache.resize(size_t(end - begin + 1) * RecLen());
+        int64_t got = dbf.ReadSome(RecordPos(begin), cache.data(), cache.size());
+        if (got < 0) {
+            cacheCount = 0;
+            return false;
+        }
+        cacheFirst = begin;
+        cacheCount = static_cast<uint32_t>(uint64_t(got) / RecLen());
+        if (r < cacheFirst || r >= cacheFirst + cacheCount) return false;
+        std::memcpy(out, cache.data() + size_t(r - cacheFirst) * RecLen(), RecLen());
+        return true;
+    }
+
+    bool WriteRecordAt(uint32_t r, const char* data) {
+        if (r > diskCount) {
+            size_t at = size_t(r - diskCount - 1) * RecLen();
+            if (at + RecLen() > appendBuf.size()) return false;
+            std::memcpy(appendBuf.data() + at, data, RecLen());
+            return true;
+        }
+        if (!dbf.WriteAt(RecordPos(r), data, RecLen())) return false;
+        if (r >= cacheFirst && r < cacheFirst + cacheCount)
+            std::memcpy(cache.data() + size_t(r - cacheFirst) * RecLen(), data, RecLen());
+        return true;
+    }
+
+    bool FlushAppends() {
+        if (appendBuf.empty()) return true;
+        uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
+        appendBuf.push_back(static_cast<char>(dbf::kEofMark));
+        bool ok = dbf.WriteAt(RecordPos(diskCount + 1), appendBuf.data(), appendBuf.size());
+        appendBuf.clear();
+        if (!ok) return false;
+        diskCount += n;
+        headerDirty = true;
+        return true;
+    }
+
+    bool WriteHeaderCount(uint32_t n) {
+        unsigned char h[8];
+        Today(header.yy, header.mm, header.dd);
+        h[0] = header.version;
+        h[1] = header.yy;
+        h[2] = header.mm;
+        h[3] = header.dd;
+        for (int i = 0; i < 4; ++i)
+            h[4 + i] = static_cast<unsigned char>(n >> (8 * i));
+        header.count = n;
+        return dbf.WriteAt(0, h, sizeof h);
+    }
+
+    Status FlushAll() {
+        if (!open || mode.readOnly) return Status::Ok;
+        if (!FlushAppends()) return Status::IoError;
+        if (headerDirty) {
+            if (!WriteHeaderCount(diskCount)) return Status::IoError;
+            headerDirty = false;
+        }
+        return Status::Ok;
+    }
+
+    void LoadPhantom() {
+        recno = count + 1;
+        std::memcpy(rec.data(), blank.data(), RecLen());
+        eof = true;
+    }
+
+    bool Load(uint32_t r) {
+        if (r < 1 || r > count || !ReadRecord(r, rec.data())) {
+            LoadPhantom();
+            return false;
+        }
+        recno = r;
+        return true;
+    }
+
+    bool Visible() {
+        if (recno < 1 || recno > count) return false;
+        if (EngineSettings().deleted && rec[0] == '*') return false;
+        if (filter.Valid() && !filter.IsTrue(RecordContext{rec.data(), recno})) return false;
+        return true;
+    }
+
+    bool VisibleImage(const char* image, uint32_t r) {
+        if (EngineSettings().deleted && image[0] == '*') return false;
+        if (filter.Valid() && !filter.IsTrue(RecordContext{image, r})) return false;
+        return true;
+    }
+
+    void ReleaseAutoLock() {
+        if (autoLocked) {
+            dbf.Unlock(dbf::RecordLockOffset(recno), 1);
+            locks.erase(recno);
+            autoLocked = false;
+        }
+    }
+
+    bool HoldsLock(uint32_t r) const { return fileLocked || locks.count(r) != 0; }
+
+    // Makes the current record editable: in shared mode locks it (unless this
+    // handle holds the lock already) and re-reads it so no other writer's change is lost.
+    static Status BeginEdit(Impl& d) {
+        if (!d.open) return Status::NotOpen;
+        if (d.mode.readOnly) return Status::ReadOnly;
+        if (d.recno < 1 || d.recno > d.count) return Status::NoRecord;
+        if (d.editing) return Status::Ok;
+        if (d.Shared()) {
+            if (!d.HoldsLock(d.recno)) {
+                if (!d.dbf.Lock(dbf::RecordLockOffset(d.recno), 1, File::LockKind::Write,
+                                EngineSettings().lockTimeoutMs))
+                    return Status::LockFailed;
+                d.locks.insert(d.recno);
+                d.autoLocked = true;
+            }
+            if (!d.dbf.ReadAt(d.RecordPos(d.recno), d.rec.data(), d.RecLen())) {
+                d.ReleaseAutoLock();
+                return Status::IoError;
+            }
+        }
+        d.orig = d.rec;
+        d.editing = true;
+        return Status::Ok;
+    }
+
+    // Resolves a field for writing; nullptr with `s` set when it cannot be written.
+    static const FieldInfo* WritableField(Impl& d, int field, Status& s) {
+        if (!d.open) {
+            s = Status::NotOpen;
+            return nullptr;
+        }
+        if (field < 0 || static_cast<size_t>(field) >= d.fields.size()) {
+            s = Status::NoSuchField;
+            return nullptr;
+        }
+        s = BeginEdit(d);
+        if (s != Status::Ok) return nullptr;
+        return &d.fields[static_cast<size_t>(field)];
+    }
+};
+
+Table::Table() : d_(std::make_unique<Impl>()) {}
+
+Table::~Table() {
+    Close();
+}
+
+// ---------------------------------------------------------------- files
+
+Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
+                     const CreateOptions& options) {
+    if (fields.empty() || fields.size() > 255) return Status::BadArgument;
+    if (!options.overwrite && FileExists(path)) return Status::BadArgument;
+    bool memo = false;
+    uint32_t recLen = 1;
+    std::vector<unsigned char> header(dbf::kHeaderFixed + fields.size() * dbf::kDescriptorSize + 1,
+                                      0);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = fields[i];
+        char type = f.type >= 'a' && f.type <= 'z' ? static_cast<char>(f.type - 32) : f.type;
+        uint16_t width = f.width;
+        switch (type) {
+        case 'C':
+            break;
+        case 'N':
+        case 'F':
+            if (width == 0 || width > 20 || f.decimals >= width) return Status::BadArgument;
+            break;
+        case 'L':
+            width = 1;
+            break;
+        case 'D':
+            width = 8;
+            break;
+        case 'M':
+            width = 10;
+            memo = true;
+            break;
+        default:
+            return Status::BadArgument;
+        }
+        if (width == 0 || width > 255) return Status::BadArgument;
+        std::string name = f.name;
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (name.empty() || name.size() > 10) return Status::BadArgument;
+        for (const std::string& other : names)
+            if (other == name) return Status::BadArgument;
+        names.push_back(name);
+        unsigned char* d = header.data() + dbf::kHeaderFixed + i * dbf::kDescriptorSize;
+        std::memcpy(d, name.data(), name.size());
+        d[11] = static_cast<unsigned char>(type);
+        for (int k = 0; k < 4; ++k)
+            d[12 + k] = static_cast<unsigned char>(recLen >> (8 * k));
+        d[16] = static_cast<unsigned char>(width);
+        d[17] = f.decimals;
+        recLen += width;
+    }
+    if (recLen > 65535) return Status::BadArgument;
+    header.back() = dbf::kTerminator;
+    dbf::Header h;
+    h.version = memo ? 0xF5 : 0x03;
+    Today(h.yy, h.mm, h.dd);
+    h.count = 0;
+    h.headerLength = static_cast<uint16_t>(header.size());
+    h.recordLength = static_cast<uint16_t>(recLen);
+    h.codePage = options.codePage;
+    dbf::WriteHeader(header.data(), h);
+    header.push_back(dbf::kEofMark);
+
+    File f;
+    if (f.Open(path, true, true, true) != 0) return Status::IoError;
+    if (!f.WriteAt(0, header.data(), header.size())) return Status::IoError;
+    f.Close();
+    if (memo) return MemoFile::Create(MemoPathFor(path, false), options.memoBlockSize);
+    return Status::Ok;
+}
+
+Status Table::Open(const std::string& path, OpenMode mode) {
+    Close();
+    Impl& d = *d_;
+    if (!FileExists(path)) return Status::NotFound;
+    // The handle is opened for writing whenever allowed: a write lock needs it.
+    bool writableFd = true;
+    if (d.dbf.Open(path, true) != 0) {
+        writableFd = false;
+        if (!mode.readOnly)
+            return errno == EACCES || errno == EROFS ? Status::ReadOnly : Status::IoError;
+        if (d.dbf.Open(path, false) != 0) return Status::IoError;
+    }
+    auto fail = [&](Status s) {
+        d.dbf.Close();
+        d.memo.Close();
+        d.fields.clear();
+        return s;
+    };
+    File::LockKind kind =
+        mode.exclusive && writableFd ? File::LockKind::Write : File::LockKind::Read;
+    if (!d.dbf.TryLock(dbf::kOpenLockOffset, 1, kind)) return fail(Status::InUse);
+    d.openLocked = true;
+
+    unsigned char fixed[dbf::kHeaderFixed];
+    if (!d.dbf.ReadAt(0, fixed, sizeof fixed)) return fail(Status::Corrupt);
+    dbf::ReadHeader(fixed, d.header);
+    std::vector<unsigned char> bytes(d.header.headerLength);
+    if (d.header.headerLength < dbf::kHeaderFixed || !d.dbf.ReadAt(0, bytes.data(), bytes.size()))
+        return fail(Status::Corrupt);
+    Status s = dbf::ParseFields(bytes.data(), bytes.size(), d.header, d.fields);
+    if (s != Status::Ok) return fail(s);
+
+    d.path = path;
+    d.mode = mode;
+    d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
+                                  [](const FieldInfo& f) { return dbf::IsMemoType(f.type); });
+    d.memoPath.clear();
+    if (d.hasMemoFields) {
+        std::string mp = MemoPathFor(path, true);
+        if (FileExists(mp)) {
+            Status ms =
+                d.memo.Open(mp, !mode.readOnly, !mode.exclusive, EngineSettings().lockTimeoutMs);
+            if (ms == Status::Ok) d.memoPath = mp;
+        }
+    }
+
+    d.blank.assign(d.header.recordLength, ' ');
+    d.rec = d.blank;
+    d.orig = d.blank;
+    // The records that are whole: a count that disagrees with the file length
+    // (a writer killed between the record and the header) gives way to it.
+    uint32_t whole = d.FileRecords();
+    d.count = d.diskCount = whole;
+    if (whole != d.header.count && mode.exclusive && !mode.readOnly) {
+        d.WriteHeaderCount(whole);
+        unsigned char eofMark = dbf::kEofMark;
+        d.dbf.Truncate(d.RecordPos(whole + 1));
+        d.dbf.WriteAt(d.RecordPos(whole + 1), &eofMark, 1);
+    }
+    d.open = true;
+    d.cacheCount = 0;
+    d.lastRead = 0;
+    d.editing = d.dirty = d.appendPending = d.autoLocked = false;
+    d.filter = Expression();
+    d.filterText.clear();
+    GoTop();
+    return Status::Ok;
+}
+
+Status Table::Close() {
+    Impl& d = *d_;
+    if (!d.open) return Status::Ok;
+    Status s = Commit();
+    Status f = d.FlushAll();
+    if (s == Status::Ok) s = f;
+    UnlockAll();
+    if (d.openLocked) d.dbf.Unlock(dbf::kOpenLockOffset, 1);
+    d.openLocked = false;
+    d.dbf.Close();
+    d.memo.Close();
+    d.open = false;
+    d.fields.clear();
+    d.appendBuf.clear();
+    d.cache.clear();
+    d.cacheCount = 0;
+    d.filter = Expression();
+    d.filterText.clear();
+    d.recno = 0;
+    d.bof = d.eof = true;
+    return Done(s) ? Status::Ok : s;
+}
+
+bool Table::IsOpen() const {
+    return d_->open;
+}
+const std::string& Table::Path() const {
+    return d_->path;
+}
+const std::string& Table::MemoPath() const {
+    return d_->memoPath;
+}
+OpenMode Table::Mode() const {
+    return d_->mode;
+}
+
+static Status CopyBytes(File& from, const std::string& to) {
+    File out;
+    if (out.Open(to, true, true, true) != 0) return Status::IoError;
+    std::vector<char> buf(1 << 20);
+    uint64_t pos = 0;
+    for (;;) {
+        int64_t n = from.ReadSome(pos, buf.data(), buf.size());
+        if (n < 0) return Status::IoError;
+        if (n == 0) break;
+        if (!out.WriteAt(pos, buf.data(), static_cast<size_t>(n))) return Status::IoError;
+        pos += static_cast<uint64_t>(n);
+    }
+    return Status::Ok;
+}
+
+Status Table::CopyFile(const std::string& path) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    s = d.FlushAll();
+    if (s != Status::Ok) return s;
+    if (path == d.path) return Status::BadArgument;
+    s = CopyBytes(d.dbf, path);
+    if (s == Status::Ok && d.memo.IsOpen()) s = CopyBytes(d.memo.file(), MemoPathFor(path, false));
+    return s;
+}
+
+// ---------------------------------------------------------------- structure
+
+int Table::FieldCount() const {
+    return static_cast<int>(d_->fields.size());
+}
+
+const FieldInfo& Table::Field(int index) const {
+    if (index < 0 || index >= FieldCount()) return NoField();
+    return d_->fields[static_cast<size_t>(index)];
+}
+
+std::span<const FieldInfo> Table::Fields() const {
+    return d_->fields;
+}
+
+int Table::FieldIndex(std::string_view name) const {
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    for (size_t i = 0; i < d_->fields.size(); ++i)
+        if (EqualNoCase(d_->fields[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+uint16_t Table::RecordLength() const {
+    return d_->header.recordLength;
+}
+uint16_t Table::HeaderLength() const {
+    return d_->header.headerLength;
+}
+uint8_t Table::Version() const {
+    return d_->header.version;
+}
+uint8_t Table::CodePage() const {
+    return d_->header.codePage;
+}
+uint8_t Table::TableFlags() const {
+    return d_->header.flags;
+}
+bool Table::HasMemo() const {
+    return d_->hasMemoFields;
+}
+
+Status Table::SetTableFlags(uint8_t flags) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly) return Status::ReadOnly;
+    unsigned char b = flags;
+    if (!d.dbf.WriteAt(28, &b, 1)) return Status::IoError;
+    d.header.flags = flags;
+    return Status::Ok;
+}
+
+// ---------------------------------------------------------------- counts and position
+
+uint32_t Table::PhysicalCount() {
+    d_->RefreshCount();
+    return d_->count;
+}
+
+uint32_t Table::Count() {
+    Impl& d = *d_;
+    if (!d.open) return 0;
+    d.RefreshCount();
+    if (!EngineSettings().deleted && !d.filter.Valid()) return d.count;
+    // Scan in large reads, independent of the current record.
+    if (!d.Shared() && !d.FlushAppends()) return 0;
+    uint32_t visible = 0;
+    size_t len = d.RecLen();
+    uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / len));
+    std::vector<char> buf(size_t(per) * len);
+    for (uint32_t r = 1; r <= d.diskCount; r += per) {
+        uint32_t n = std::min(per, d.diskCount - r + 1);
+        int64_t got = d.dbf.ReadSome(d.RecordPos(r), buf.data(), size_t(n) * len);
+        if (got < 0) break;
+        uint32_t whole = static_cast<uint32_t>(uint64_t(got) / len);
+        for (uint32_t i = 0; i < whole; ++i) {
+            const char* image = buf.data() + size_t(i) * len;
+            // The record being edited counts as it stands in the buffer.
+            if (r + i == d.recno && d.dirty) image = d.rec.data();
+            if (d.VisibleImage(image, r + i)) ++visible;
+        }
+        if (whole < n) break;
+    }
+    return visible;
+}
+
+uint32_t Table::RecNo() const {
+    return d_->recno;
+}
+bool Table::Bof() const {
+    return d_->bof;
+}
+bool Table::Eof() const {
+    return d_->eof;
+}
+bool Table::Found() const {
+    return d_->found;
+}
+void Table::SetFound(bool found) {
+    d_->found = found;
+}
+void Table::SetBof(bool bof) {
+    d_->bof = bof;
+}
+void Table::SetEof(bool eof) {
+    d_->eof = eof;
+}
+
+// ---------------------------------------------------------------- navigation
+
+Status Table::Go(uint32_t recno) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    if (recno > d.count) d.RefreshCount();
+    d.bof = false;
+    d.found = false;
+    if (!d.Load(recno)) {
+        d.eof = true;
+        return Status::NoRecord;
+    }
+    d.eof = false;
+    return Status::Ok;
+}
+
+Status Table::GoPhantom() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    d.RefreshCount();
+    d.LoadPhantom();
+    d.eof = true;
+    return Status::Ok;
+}
+
+Status Table::GoTop() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    d.RefreshCount();
+    d.found = false;
+    for (uint32_t r = 1; r <= d.count; ++r) {
+        if (d.Load(r) && d.Visible()) {
+            d.bof = d.eof = false;
+            return Status::Ok;
+        }
+    }
+    d.LoadPhantom();
+    d.bof = d.eof = true;
+    return Status::Ok;
+}
+
+Status Table::GoBottom() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    d.RefreshCount();
+    d.found = false;
+    for (uint32_t r = d.count; r >= 1; --r) {
+        if (d.Load(r) && d.Visible()) {
+            d.bof = d.eof = false;
+            return Status::Ok;
+        }
+    }
+    d.LoadPhantom();
+    d.bof = d.eof = true;
+    return Status::Ok;
+}
+
+Status Table::Skip(int64_t n) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    d.found = false;
+    if (n == 0) {
+        if (d.recno >= 1 && d.recno <= d.count) d.Load(d.recno);
+        return Status::Ok;
+    }
+    if (n > 0) {
+        d.bof = false;
+        while (n-- > 0) {
+            if (d.eof) return Status::Ok;
+            uint32_t r = d.recno;
+            for (;;) {
+                ++r;
+                if (r > d.count) d.RefreshCount();
+                if (r > d.count) {
+                    d.LoadPhantom();
+                    d.eof = true;
+                    return Status::Ok;
+                }
+                if (d.Load(r) && d.Visible()) break;
+            }
+        }
+        return Status::Ok;
+    }
+    while (n++ < 0) {
+        uint32_t r = d.eof ? d.count + 1 : d.recno;
+        bool moved = false;
+        while (r > 1) {
+            --r;
+            if (d.Load(r) && d.Visible()) {
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) {
+            GoTop();
+            d.bof = true;
+            return Status::Ok;
+        }
+        d.eof = false;
+        d.bof = false;
+    }
+    return Status::Ok;
+}
+
+bool Table::IsVisible() {
+    return d_->open && d_->Visible();
+}
+
+// ---------------------------------------------------------------- filter
+
+Status Table::SetFilter(std::string_view expression) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    std::string_view t = expression;
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    if (t.empty()) {
+        ClearFilter();
+        return Status::Ok;
+    }
+    Expression e;
+    Status s = e.Compile(t, d.fields);
+    if (s != Status::Ok) return s;
+    if (e.Type() != ValueType::Logical) return Status::TypeMismatch;
+    d.filter = std::move(e);
+    d.filterText.assign(t);
+    return Status::Ok;
+}
+
+void Table::ClearFilter() {
+    d_->filter = Expression();
+    d_->filterText.clear();
+}
+
+const std::string& Table::FilterText() const {
+    return d_->filterText;
+}
+
+// ---------------------------------------------------------------- reading
+
+const char* Table::Record() const {
+    return d_->rec.data();
+}
+bool Table::Deleted() const {
+    return !d_->rec.empty() && d_->rec[0] == '*';
+}
+
+std::string_view Table::Raw(int field) const {
+    if (field < 0 || field >= FieldCount()) return {};
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    return std::string_view(d_->rec.data() + f.offset, f.width);
+}
+
+std::string Table::GetString(int field) const {
+    return std::string(Raw(field));
+}
+
+std::string Table::GetTrimmed(int field) const {
+    std::string_view v = Raw(field);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\0'))
+        v.remove_suffix(1);
+    return std::string(v);
+}
+
+double Table::GetDouble(int field) const {
+    if (field < 0 || field >= FieldCount()) return 0;
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    const char* p = d_->rec.data() + f.offset;
+    switch (f.type) {
+    case 'I':
+        return f.width >= 4 ? GetLE32s(p) : 0;
+    case 'B':
+        if (f.width >= 8) {
+            double v;
+            std::memcpy(&v, p, 8);
+            return std::isfinite(v) ? v : 0;
+        }
+        return 0;
+    case 'Y':
+        if (f.width >= 8) {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return static_cast<double>(v) / 10000.0;
+        }
+        return 0;
+    case 'D':
+    case 'T':
+        return GetDate(field);
+    case 'L':
+        return GetLogical(field) ? 1 : 0;
+    default:
+        return dbf::ParseNumber(std::string_view(p, f.width));
+    }
+}
+
+int64_t Table::GetInteger(int field) const {
+    if (field < 0 || field >= FieldCount()) return 0;
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->rec.data() + f.offset) : 0;
+    double v = GetDouble(field);
+    if (!(v > -9.2e18 && v < 9.2e18)) return 0;
+    return static_cast<int64_t>(v);
+}
+
+Date Table::GetDate(int field) const {
+    if (field < 0 || field >= FieldCount()) return 0;
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    const char* p = d_->rec.data() + f.offset;
+    if (f.type == 'T') return f.width >= 8 ? std::max<int32_t>(0, GetLE32s(p)) : 0;
+    return DateFromDToS(std::string_view(p, f.width));
+}
+
+bool Table::GetLogical(int field) const {
+    std::string_view v = Raw(field);
+    if (v.empty()) return false;
+    char c = v[0];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+std::string_view Table::Raw(std::string_view name) const {
+    return Raw(FieldIndex(name));
+}
+std::string Table::GetString(std::string_view name) const {
+    return GetString(FieldIndex(name));
+}
+int64_t Table::GetInteger(std::string_view name) const {
+    return GetInteger(FieldIndex(name));
+}
+double Table::GetDouble(std::string_view name) const {
+    return GetDouble(FieldIndex(name));
+}
+Date Table::GetDate(std::string_view name) const {
+    return GetDate(FieldIndex(name));
+}
+bool Table::GetLogical(std::string_view name) const {
+    return GetLogical(FieldIndex(name));
+}
+
+// ---------------------------------------------------------------- memos
+
+uint32_t Table::MemoBlock(int field) const {
+    if (field < 0 || field >= FieldCount()) return 0;
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    if (!dbf::IsMemoType(f.type)) return 0;
+    const char* p = d_->rec.data() + f.offset;
+    if (f.width == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < f.width; ++i) {
+        char c = p[i];
+        if (c >= '0' && c <= '9')
+            v = v * 10 + uint64_t(c - '0');
+        else if (c == ' ' || c == '\0')
+            continue;
+        else
+            return 0xFFFFFFFFu; // garbage: never a valid block
+        if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(v);
+}
+
+Status Table::ReadMemo(int field, std::string& out) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (field < 0 || field >= FieldCount()) return Status::NoSuchField;
+    if (!dbf::IsMemoType(d.fields[static_cast<size_t>(field)].type)) return Status::WrongType;
+    uint32_t block = MemoBlock(field);
+    if (block == 0) {
+        out.clear();
+        return Status::Ok;
+    }
+    if (!d.memo.IsOpen()) return Status::DamagedMemo;
+    return d.memo.Read(block, out);
+}
+
+Status Table::ReadMemo(std::string_view name, std::string& out) {
+    return ReadMemo(FieldIndex(name), out);
+}
+
+Status Table::WriteMemo(int field, std::string_view text) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (field < 0 || field >= FieldCount()) return Status::NoSuchField;
+    const FieldInfo& f = d.fields[static_cast<size_t>(field)];
+    if (!dbf::IsMemoType(f.type)) return Status::WrongType;
+    Status s = Impl::BeginEdit(d);
+    if (s != Status::Ok) return s;
+    if (!d.memo.IsOpen()) return Status::IoError;
+    uint32_t old = MemoBlock(field);
+    uint32_t block = 0;
+    s = d.memo.Write(old == 0xFFFFFFFFu ? 0 : old, text, block);
+    if (s != Status::Ok) return s;
+    char* p = d.rec.data() + f.offset;
+    if (f.width == 4) {
+        std::memcpy(p, &block, 4);
+    } else if (block == 0) {
+        std::memset(p, ' ', f.width);
+    } else if (!dbf::FormatInteger(block, f.width, 0, p)) {
+        return Status::IoError;
+    }
+    d.dirty = true;
+    return Status::Ok;
+}
+
+Status Table::WriteMemo(std::string_view name, std::string_view text) {
+    return WriteMemo(FieldIndex(name), text);
+}
+
+// ---------------------------------------------------------------- writing
+
+Status Table::PutRaw(int field, std::string_view bytes) {
+    Status s;
+    const FieldInfo* f = Impl::WritableField(*d_, field, s);
+    if (!f) return s;
+    char* p = d_->rec.data() + f->offset;
+    size_t n = std::min<size_t>(bytes.size(), f->width);
+    std::memcpy(p, bytes.data(), n);
+    std::memset(p + n, ' ', f->width - n);
+    d_->dirty = true;
+    return bytes.size() > f->width ? Status::Truncated : Status::Ok;
+}
+
+Status Table::PutDouble(int field, double value) {
+    Status s;
+    const FieldInfo* f = Impl::WritableField(*d_, field, s);
+    if (!f) return s;
+    char* p = d_->rec.data() + f->offset;
+    d_->dirty = true;
+    switch (f->type) {
+    case 'N':
+    case 'F':
+        return dbf::FormatNumber(value, f->width, f->decimals, p) ? Status::Ok : Status::Overflow;
+    case 'I': {
+        if (f->width < 4) return Status::WrongType;
+        double r = std::round(value);
+        if (!(r >= -2147483648.0 && r <= 2147483647.0)) return Status::Overflow;
+        int32_t v = static_cast<int32_t>(r);
+        std::memcpy(p, &v, 4);
+        return Status::Ok;
+    }
+    case 'B':
+        if (f->width < 8) return Status::WrongType;
+        std::memcpy(p, &value, 8);
+        return Status::Ok;
+    case 'Y': {
+        if (f->width < 8) return Status::WrongType;
+        double r = std::round(value * 10000.0);
+        if (!(r > -9.2e18 && r < 9.2e18)) return Status::Overflow;
+        int64_t v = static_cast<int64_t>(r);
+        std::memcpy(p, &v, 8);
+        return Status::Ok;
+    }
+    default:
+        return Status::WrongType;
+    }
+}
+
+Status Table::PutInteger(int field, int64_t value) {
+    if (field >= 0 && field < FieldCount()) {
+        char t = d_->fields[static_cast<size_t>(field)].type;
+        if (t == 'N' || t == 'F') {
+            Status s;
+            const FieldInfo* f = Impl::WritableField(*d_, field, s);
+            if (!f) return s;
+            d_->dirty = true;
+            return dbf::FormatInteger(value, f->width, f->decimals, d_->rec.data() + f->offset)
+                       ? Status::Ok
+                       : Status::Overflow;
+        }
+    }
+    return PutDouble(field, static_cast<double>(value));
+}
+
+Status Table::PutDate(int field, Date value) {
+    Status s;
+    const FieldInfo* f = Impl::WritableField(*d_, field, s);
+    if (!f) return s;
+    char* p = d_->rec.data() + f->offset;
+    if (f->type == 'D' && f->width >= 8) {
+        DToS(value, p);
+    } else if (f->type == 'T' && f->width >= 8) {
+        int32_t v[2] = {value, 0};
+        std::memcpy(p, v, 8);
+    } else {
+        return Status::WrongType;
+    }
+    d_->dirty = true;
+    return Status::Ok;
+}
+
+Status Table::PutLogical(int field, bool value) {
+    Status s;
+    const FieldInfo* f = Impl::WritableField(*d_, field, s);
+    if (!f) return s;
+    if (f->type != 'L') return Status::WrongType;
+    d_->rec[f->offset] = value ? 'T' : 'F';
+    d_->dirty = true;
+    return Status::Ok;
+}
+
+Status Table::PutString(int field, std::string_view text) {
+    if (field < 0 || field >= FieldCount()) return d_->open ? Status::NoSuchField : Status::NotOpen;
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    switch (f.type) {
+    case 'C': {
+        size_t keep = dbf::Cp949Cut(text, f.width);
+        Status s = PutRaw(field, text.substr(0, keep));
+        return Done(s) && keep < text.size() ? Status::Truncated : s;
+    }
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'B':
+    case 'Y':
+        return PutDouble(field, dbf::ParseNumber(text));
+    case 'D':
+    case 'T': {
+        std::string_view t = text;
+        while (!t.empty() && t.front() == ' ')
+            t.remove_prefix(1);
+        Date v = DateFromDToS(t);
+        if (v == 0 && !t.empty() && t.find_first_not_of(' ') != std::string_view::npos)
+            return Status::BadArgument;
+        return PutDate(field, v);
+    }
+    case 'L': {
+        std::string_view t = text;
+        while (!t.empty() && (t.front() == ' ' || t.front() == '.'))
+            t.remove_prefix(1);
+        char c = t.empty() ? 'F' : t[0];
+        return PutLogical(field, c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    case 'M':
+    case 'G':
+    case 'P':
+        return WriteMemo(field, text);
+    default:
+        return PutRaw(field, text);
+    }
+}
+
+Status Table::PutString(std::string_view name, std::string_view text) {
+    return PutString(FieldIndex(name), text);
+}
+Status Table::PutDouble(std::string_view name, double value) {
+    return PutDouble(FieldIndex(name), value);
+}
+Status Table::PutInteger(std::string_view name, int64_t value) {
+    return PutInteger(FieldIndex(name), value);
+}
+Status Table::PutDate(std::string_view name, Date value) {
+    return PutDate(FieldIndex(name), value);
+}
+Status Table::PutLogical(std::string_view name, bool value) {
+    return PutLogical(FieldIndex(name), value);
+}
+
+Status Table::PutRecord(const char* record) {
+    Status s = Impl::BeginEdit(*d_);
+    if (s != Status::Ok) return s;
+    std::memcpy(d_->rec.data(), record, d_->RecLen());
+    d_->dirty = true;
+    return Status::Ok;
+}
+
+Status Table::Delete() {
+    Status s = Impl::BeginEdit(*d_);
+    if (s != Status::Ok) return s;
+    d_->rec[0] = '*';
+    d_->dirty = true;
+    return Commit();
+}
+
+Status Table::Recall() {
+    Status s = Impl::BeginEdit(*d_);
+    if (s != Status::Ok) return s;
+    d_->rec[0] = ' ';
+    d_->dirty = true;
+    return Commit();
+}
+
+bool Table::Dirty() const {
+    return d_->dirty;
+}
+
+Status Table::Commit() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (!d.editing && !d.dirty) return Status::Ok;
+    Status result = Status::Ok;
+    if (d.dirty) {
+        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data()))
+            return Status::LockFailed; // the record stays changed in the buffer
+        if (!d.WriteRecordAt(d.recno, d.rec.data())) return Status::IoError;
+        if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.rec.data(), d.appendPending))
+            result = Status::IoError;
+    }
+    d.dirty = d.editing = d.appendPending = false;
+    d.ReleaseAutoLock();
+    return result;
+}
+
+void Table::Discard() {
+    Impl& d = *d_;
+    if (!d.editing && !d.dirty) return;
+    if (d.appendPending) {
+        // The record exists already; it stays, blank.
+        std::memcpy(d.rec.data(), d.blank.data(), d.RecLen());
+        Commit();
+        return;
+    }
+    d.rec = d.orig;
+    d.dirty = d.editing = false;
+    d.ReleaseAutoLock();
+}
+
+Status Table::Append() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly) return Status::ReadOnly;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    if (d.Shared()) {
+        int timeout = EngineSettings().lockTimeoutMs;
+        if (!d.dbf.Lock(dbf::kHeaderLockOffset, 1, File::LockKind::Write, timeout))
+            return Status::LockFailed;
+        // Under the header lock: the count as the header and the file tell it now.
+        unsigned char h[8];
+        uint32_t hc = 0;
+        if (d.dbf.ReadAt(0, h, sizeof h))
+            hc = uint32_t(h[4]) | (uint32_t(h[5]) << 8) | (uint32_t(h[6]) << 16) |
+                 (uint32_t(h[7]) << 24);
+        uint32_t n = std::max(hc, d.FileRecords());
+        // A record past the whole ones means a writer died mid-record; overwrite it.
+        if (n >= dbf::kMaxRecords) {
+            d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+            return Status::IoError;
+        }
+        uint32_t r = n + 1;
+        std::vector<char> image(d.blank);
+        image.push_back(static_cast<char>(dbf::kEofMark));
+        bool ok =
+            d.dbf.WriteAt(d.RecordPos(r), image.data(), image.size()) && d.WriteHeaderCount(r);
+        if (ok && !d.HoldsLock(r)) {
+            ok = d.dbf.Lock(dbf::RecordLockOffset(r), 1, File::LockKind::Write, timeout);
+            if (ok) {
+                d.locks.insert(r);
+                d.autoLocked = true;
+            }
+        }
+        d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+        if (!ok) return Status::IoError;
+        d.count = d.diskCount = r;
+        d.recno = r;
+    } else {
+        if (d.count >= dbf::kMaxRecords) return Status::IoError;
+        if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
+        d.appendBuf.insert(d.appendBuf.end(), d.blank.begin(), d.blank.end());
+        d.count++;
+        d.headerDirty = true;
+        d.recno = d.count;
+    }
+    std::memcpy(d.rec.data(), d.blank.data(), d.RecLen());
+    d.orig = d.rec;
+    d.bof = d.eof = false;
+    d.found = false;
+    d.editing = d.dirty = d.appendPending = true;
+    return Status::Ok;
+}
+
+Status Table::AppendRecord(const char* record) {
+    Status s = Append();
+    if (s != Status::Ok) return s;
+    std::memcpy(d_->rec.data(), record, d_->RecLen());
+    return Commit();
+}
+
+// ---------------------------------------------------------------- pack and zap
+
+Status Table::Pack() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    if (!d.FlushAppends()) return Status::IoError;
+    d.cacheCount = 0;
+
+    // Live memos go to a fresh memo file, written beside the old one and
+    // put in its place when the records are done.
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < d.fields.size(); ++i)
+        if (dbf::IsMemoType(d.fields[i].type)) memoFields.push_back(static_cast<int>(i));
+    bool rewriteMemo = d.memo.IsOpen() && !memoFields.empty();
+    std::string tmpMemo = d.memoPath + ".pack";
+    MemoFile fresh;
+    if (rewriteMemo) {
+        if (MemoFile::Create(tmpMemo, static_cast<uint16_t>(d.memo.BlockSize())) != Status::Ok ||
+            fresh.Open(tmpMemo, true, false, 0) != Status::Ok)
+            return Status::IoError;
+    }
+    uint32_t out = 0;
+    std::vector<char> image(d.RecLen());
+    std::string text;
+    for (uint32_t r = 1; r <= d.diskCount; ++r) {
+        if (!d.dbf.ReadAt(d.RecordPos(r), image.data(), image.size())) {
+            s = Status::IoError;
+            break;
+        }
+        if (image[0] == '*') continue;
+        if (rewriteMemo) {
+            std::memcpy(d.rec.data(), image.data(), image.size());
+            for (int fi : memoFields) {
+                const FieldInfo& f = d.fields[static_cast<size_t>(fi)];
+                uint32_t block = MemoBlock(fi);
+                uint32_t nb = 0;
+                // A damaged memo is dropped rather than carried along.
+                if (block != 0 && d.memo.Read(block, text) == Status::Ok &&
+                    fresh.Write(0, text, nb) != Status::Ok) {
+                    s = Status::IoError;
+                    break;
+                }
+                char* p = image.data() + f.offset;
+                if (f.width == 4)
+                    std::memcpy(p, &nb, 4);
+                else if (nb == 0)
+                    std::memset(p, ' ', f.width);
+                else
+                    dbf::FormatInteger(nb, f.width, 0, p);
+            }
+            if (s != Status::Ok) break;
+        }
+        ++out;
+        if ((out != r || rewriteMemo) &&
+            !d.dbf.WriteAt(d.RecordPos(out), image.data(), image.size())) {
+            s = Status::IoError;
+            break;
+        }
+    }
+    if (s != Status::Ok) {
+        fresh.Close();
+        if (rewriteMemo) ::unlink(tmpMemo.c_str());
+        return s;
+    }
+    unsigned char eofMark = dbf::kEofMark;
+    if (!d.WriteHeaderCount(out) || !d.dbf.Truncate(d.RecordPos(out + 1)) ||
+        !d.dbf.WriteAt(d.RecordPos(out + 1), &eofMark, 1))
+        return Status::IoError;
+    d.count = d.diskCount = out;
+    d.headerDirty = false;
+    if (rewriteMemo) {
+        fresh.file().Sync();
+        fresh.Close();
+        if (::rename(tmpMemo.c_str(), d.memoPath.c_str()) != 0) return Status::IoError;
+        if (d.memo.Open(d.memoPath, true, false, EngineSettings().lockTimeoutMs) != Status::Ok)
+            return Status::IoError;
+    }
+    bool hookOk = !d.hook || d.hook->AfterPack(*this);
+    GoTop();
+    return hookOk ? Status::Ok : Status::IoError;
+}
+
+Status Table::Zap() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
+    Discard();
+    d.appendBuf.clear();
+    d.cacheCount = 0;
+    unsigned char eofMark = dbf::kEofMark;
+    if (!d.WriteHeaderCount(0) || !d.dbf.Truncate(d.header.headerLength) ||
+        !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1))
+        return Status::IoError;
+    d.count = d.diskCount = 0;
+    d.headerDirty = false;
+    if (d.memo.IsOpen() && d.memo.Zap() != Status::Ok) return Status::IoError;
+    bool hookOk = !d.hook || d.hook->AfterZap(*this);
+    GoTop();
+    return hookOk ? Status::Ok : Status::IoError;
+}
+
+Status Table::Flush() {
+    if (!d_->open) return Status::NotOpen;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    return d_->FlushAll();
+}
+
+// ---------------------------------------------------------------- locks
+
+Status Table::Lock(uint32_t recno) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (!d.Shared() || d.HoldsLock(recno)) return Status::Ok;
+    if (recno < 1 || recno > dbf::kMaxRecords) return Status::NoRecord;
+    if (!d.dbf.Lock(dbf::RecordLockOffset(recno), 1, File::LockKind::Write,
+                    EngineSettings().lockTimeoutMs))
+        return Status::LockFailed;
+    d.locks.insert(recno);
+    return Status::Ok;
+}
+
+Status Table::Unlock(uint32_t recno) {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.editing && recno == d.recno) {
+        Status s = Commit();
+        if (!Done(s)) return s;
+    }
+    if (d.locks.erase(recno)) d.dbf.Unlock(dbf::RecordLockOffset(recno), 1);
+    return Status::Ok;
+}
+
+Status Table::LockFile() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (!d.Shared() || d.fileLocked) return Status::Ok;
+    // Our own record locks would not conflict with our own file lock, but
+    // fcntl merges the ranges: drop them first and take the whole range.
+    for (uint32_t r : d.locks)
+        d.dbf.Unlock(dbf::RecordLockOffset(r), 1);
+    if (!d.dbf.Lock(dbf::kFileLockOffset, dbf::kFileLockLength, File::LockKind::Write,
+                    EngineSettings().lockTimeoutMs)) {
+        for (uint32_t r : d.locks)
+            d.dbf.Lock(dbf::RecordLockOffset(r), 1, File::LockKind::Write,
+                       EngineSettings().lockTimeoutMs);
+        return Status::LockFailed;
+    }
+    d.locks.clear();
+    d.fileLocked = true;
+    return Status::Ok;
+}
+
+void Table::UnlockAll() {
+    Impl& d = *d_;
+    if (!d.open) return;
+    Commit();
+    for (uint32_t r : d.locks)
+        d.dbf.Unlock(dbf::RecordLockOffset(r), 1);
+    d.locks.clear();
+    if (d.fileLocked) d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
+    d.fileLocked = false;
+    d.autoLocked = false;
+}
+
+bool Table::IsLocked(uint32_t recno) const {
+    return !d_->Shared() || d_->HoldsLock(recno);
+}
+
+// ---------------------------------------------------------------- indexes
+
+void Table::SetIndexHook(IndexHook* hook) {
+    d_->hook = hook;
+}
+IndexHook* Table::Hook() const {
+    return d_->hook;
+}
+const char* Table::BlankRecord() const {
+    return d_->blank.data();
+}
+
+} // namespace vyn::xbase

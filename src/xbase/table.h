@@ -1,0 +1,214 @@
+#pragma once
+// One xBase table: a DBF file and, when it has memo fields, its FPT memo file.
+// Natural (record-number) order only; index orders are layered on top through
+// IndexHook and the record access below.
+//
+// Positioning follows xBase: records are numbered from 1; past the last
+// record the table stands on the phantom record (RecNo() == PhysicalCount()+1,
+// blank fields, Eof()). Field numbers are 0-based here.
+//
+// Editing: Put*/WriteMemo/Delete/Recall change the current record's buffer;
+// the change reaches the file on Commit(), which every move and Close() also
+// do first. In shared mode the first change of a record locks it and re-reads
+// it from the file, so concurrent writers never lose each other's updates.
+//
+// Sharing: byte-range locks (open file description locks) on the DBF:
+//   open mode   byte 0x7FFFFFFF: shared open = read lock, exclusive open = write lock
+//   header      byte 0x7FFFFFFE: held while appending or changing the header
+//   record n    byte 0x7FFFFFFE - n (FoxPro-style record lock bytes)
+//   whole file  bytes 0x40000000 .. 0x7FFFFFFD (LockFile: conflicts with every record lock)
+//   memo file   byte 0x7FFFFFFE of the FPT while memo blocks are allocated
+
+#include "xbase/indexhook.h"
+#include "xbase/status.h"
+#include "xbase/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyn::xbase {
+
+class Expression;
+
+// A field as given to Create.
+struct FieldDef {
+    std::string name; // up to 10 characters; stored in upper case
+    char type = 'C';  // C N F L D M (create); I B Y T G also read
+    uint16_t width = 0;
+    uint8_t decimals = 0;
+};
+
+// A field of an open table.
+struct FieldInfo {
+    std::string name; // as stored (upper case, no padding)
+    char type = 'C';
+    uint16_t width = 0;
+    uint8_t decimals = 0;
+    uint32_t offset = 0; // within the record; byte 0 is the deletion flag
+    uint8_t flags = 0;   // Visual FoxPro field flags
+};
+
+struct OpenMode {
+    bool exclusive = false;
+    bool readOnly = false;
+};
+
+struct CreateOptions {
+    uint8_t codePage = 0x79;     // Korean (949)
+    uint16_t memoBlockSize = 64; // block size of a new FPT
+    bool overwrite = true;       // replace an existing file of that name
+};
+
+class Table {
+public:
+    Table();
+    ~Table(); // commits and closes
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // ---- files ----
+    // A new table: FoxPro 2.x with memo (version 0xF5 + FPT), else dBASE III
+    // (0x03). Memo fields are 10 bytes wide whatever width is given. D is 8, L 1.
+    static Status Create(const std::string& path, std::span<const FieldDef> fields,
+                         const CreateOptions& options = {});
+    Status Open(const std::string& path, OpenMode mode = {});
+    Status Close();
+    bool IsOpen() const;
+    const std::string& Path() const;
+    const std::string& MemoPath() const; // empty when the table has no memo file
+    OpenMode Mode() const;
+    // Copies the DBF (and its FPT, to the same base name beside it) as they are
+    // now, pending changes committed first.
+    Status CopyFile(const std::string& path);
+
+    // ---- structure ----
+    int FieldCount() const;
+    const FieldInfo& Field(int index) const; // index 0..FieldCount()-1
+    std::span<const FieldInfo> Fields() const;
+    int FieldIndex(std::string_view name) const; // case-insensitive; -1 when absent
+    uint16_t RecordLength() const;
+    uint16_t HeaderLength() const;
+    uint8_t Version() const;
+    uint8_t CodePage() const;
+    uint8_t TableFlags() const;          // header byte 28 (0x01: has a production index)
+    Status SetTableFlags(uint8_t flags); // exclusive, read-write
+    bool HasMemo() const;
+
+    // ---- counts and position ----
+    // Records in the file (re-read from the header in shared mode).
+    uint32_t PhysicalCount();
+    // Records as currently seen: without deleted ones when the deleted setting
+    // is on, and only those passing the filter.
+    uint32_t Count();
+    uint32_t RecNo() const;
+    bool Bof() const;
+    bool Eof() const;
+    bool Found() const;
+    void SetFound(bool found); // for the index side's seeks
+
+    // ---- natural-order navigation (honours deleted setting and filter) ----
+    Status GoTop();
+    Status GoBottom();
+    Status Skip(int64_t count = 1);
+    // Go to a record number regardless of filter and deleted setting; a number
+    // outside 1..PhysicalCount() lands on the phantom record (Eof) and answers NoRecord.
+    Status Go(uint32_t recno);
+    Status GoPhantom();    // to the phantom record, Eof set
+    void SetBof(bool bof); // for ordered navigation layered on top
+    void SetEof(bool eof);
+    // Whether the current record passes the deleted setting and the filter.
+    bool IsVisible();
+
+    // ---- filter ----
+    Status SetFilter(std::string_view expression); // compile errors leave the old filter
+    void ClearFilter();
+    const std::string& FilterText() const;
+
+    // ---- reading the current record ----
+    const char* Record() const; // RecordLength() bytes, deletion flag first
+    bool Deleted() const;
+    std::string_view Raw(int field) const; // field bytes as stored
+    std::string
+    GetString(int field) const; // text blank-padded to the width (raw bytes for other types)
+    std::string GetTrimmed(int field) const; // without trailing blanks
+    int64_t GetInteger(int field) const;
+    double GetDouble(int field) const; // garbage or asterisks read as 0
+    Date GetDate(int field) const;
+    bool GetLogical(int field) const;
+    // Name-based forms; an unknown name reads as empty / 0.
+    std::string_view Raw(std::string_view name) const;
+    std::string GetString(std::string_view name) const;
+    int64_t GetInteger(std::string_view name) const;
+    double GetDouble(std::string_view name) const;
+    Date GetDate(std::string_view name) const;
+    bool GetLogical(std::string_view name) const;
+
+    // ---- memos ----
+    // An empty memo reads as "". A pointer or length outside the memo file
+    // answers DamagedMemo and leaves `out` unchanged.
+    Status ReadMemo(int field, std::string& out);
+    Status ReadMemo(std::string_view name, std::string& out);
+    uint32_t MemoBlock(int field) const; // 0 when empty
+    // Stores the text: in its old blocks when it fits, else in new blocks at the end.
+    Status WriteMemo(int field, std::string_view text);
+    Status WriteMemo(std::string_view name, std::string_view text);
+
+    // ---- writing the current record ----
+    Status PutString(int field,
+                     std::string_view text); // C: cut/padded; N F: parsed; D: YYYYMMDD; L: T/F/Y/N
+    Status PutDouble(int field, double value);
+    Status PutInteger(int field, int64_t value);
+    Status PutDate(int field, Date value);
+    Status PutLogical(int field, bool value);
+    Status PutRaw(int field, std::string_view bytes); // exactly as given, cut/padded with blanks
+    Status PutString(std::string_view name, std::string_view text);
+    Status PutDouble(std::string_view name, double value);
+    Status PutInteger(std::string_view name, int64_t value);
+    Status PutDate(std::string_view name, Date value);
+    Status PutLogical(std::string_view name, bool value);
+    // Replaces the whole record image (RecordLength() bytes, flag first).
+    Status PutRecord(const char* record);
+    Status Delete();
+    Status Recall();
+    bool Dirty() const;
+    Status Commit(); // writes a changed record, tells the index hook, releases an automatic lock
+    void Discard();  // forgets uncommitted changes
+
+    // Appends a blank record and makes it current (Dirty). In shared mode the
+    // header is locked while the record count is re-read and the record
+    // reserved, and the new record stays locked until committed.
+    Status Append();
+    // Appends a whole record image at once (fast path for bulk loading).
+    Status AppendRecord(const char* record);
+
+    // Exclusive use only. Pack removes deleted records (and rewrites the memo
+    // file without the memos no longer referenced); Zap removes all records.
+    Status Pack();
+    Status Zap();
+    // Writes buffered data and the header to the file.
+    Status Flush();
+
+    // ---- locks (shared mode; always succeed in exclusive mode) ----
+    Status Lock(uint32_t recno);
+    Status Unlock(uint32_t recno);
+    Status LockFile();
+    void UnlockAll();
+    bool IsLocked(uint32_t recno) const;
+
+    // ---- indexes ----
+    void SetIndexHook(IndexHook* hook); // nullptr: none
+    IndexHook* Hook() const;
+
+    // A blank record image (for key lengths and the like).
+    const char* BlankRecord() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace vyn::xbase
