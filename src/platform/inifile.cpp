@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -229,6 +230,7 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
         base = 16;
         i += 2;
     }
+    if (i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i]))) return def; // no "--5"
     long long v = 0;
     const char* first = s.data() + i;
     auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), v, base);
@@ -257,7 +259,8 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     double v = 0;
     auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size()) return def;
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v))
+        return def;
     return v;
 }
 

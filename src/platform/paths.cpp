@@ -221,30 +221,39 @@ std::optional<std::string> ToStoredPath(const fs::path& native) {
     const fs::path p = Normal(native);
     const fs::path home = ProgramDir();
 
-    // Drive folders first, the longest (most specific) match winning.
-    std::vector<DriveFolder> drives = MappedDrives();
+    // Candidate folders with what stands for them; the longest match wins.
+    struct Root {
+        std::string prefix; // "C:" or "."
+        fs::path dir;
+    };
+    std::vector<Root> roots;
+    for (const DriveFolder& d : MappedDrives())
+        roots.push_back({{d.letter, ':'}, Normal(d.root)});
     const fs::path data = JoinPath(home, "DATA").path;
     fs::path rest;
     if (Below(p, data, rest) && !rest.empty()) {
-        std::string first = rest.begin()->string();
-        if (first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0])))
-            drives.push_back({char(std::toupper(first[0])), data / first});
+        const std::string first = rest.begin()->string();
+        const bool letter = first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0]));
+        const char upper = char(std::toupper(static_cast<unsigned char>(first[0])));
+        if (letter && std::none_of(roots.begin(), roots.end(),
+                                   [&](const Root& r) { return r.prefix[0] == upper; }))
+            roots.push_back({{upper, ':'}, data / first});
     }
-    std::sort(drives.begin(), drives.end(), [](const DriveFolder& a, const DriveFolder& b) {
-        return a.root.string().size() > b.root.string().size();
+    roots.push_back({".", home});
+    std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+        return a.dir.native().size() > b.dir.native().size();
     });
 
     std::string text;
-    for (const DriveFolder& d : drives) {
-        if (Below(p, Normal(d.root), rest)) {
-            text = std::string(1, d.letter) + ":\\" + rest.string();
-            break;
-        }
+    for (const Root& r : roots) {
+        if (!Below(p, r.dir, rest)) continue;
+        if (r.prefix == ".")
+            text = rest.empty() ? "." : ".\\" + rest.string();
+        else
+            text = r.prefix + "\\" + rest.string();
+        break;
     }
-    if (text.empty()) {
-        if (!Below(p, home, rest)) return std::nullopt;
-        text = rest.empty() ? "." : ".\\" + rest.string();
-    }
+    if (text.empty()) return std::nullopt;
     std::replace(text.begin(), text.end(), '/', '\\');
     auto cp949 = Utf8ToCp949(text, Unmappable::Reject);
     if (!cp949) return std::nullopt;

@@ -55,9 +55,9 @@ PathResult JoinPath(const std::filesystem::path& folder, std::string_view nameCp
 // The native folder a drive letter stands for (see above).
 std::filesystem::path DriveRoot(char letter);
 
-// The stored form of a native path: "C:\..." below a drive folder (the
-// longest match), ".\..." below the program folder; nothing for other paths
-// or names CP949 cannot hold.
+// The stored form of a native path: "C:\..." below a drive folder, ".\..."
+// below the program folder, the most specific folder winning; nothing for
+// other paths or names CP949 cannot hold.
 std::optional<std::string> ToStoredPath(const std::filesystem::path& native);
 
 // A native path as CP949 text for messages ('?' for what CP949 lacks).

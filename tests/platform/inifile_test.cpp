@@ -102,6 +102,9 @@ TEST_F(IniFileTest, ParsesNumbersLikeTheProfileFunctions) {
         {"-2.25e1", -2, -22.5},
         {"99999999999", -1, 99999999999.0},
         {"- 5", -1, -1},
+        {"--5", -1, -1},
+        {"inf", -1, -1},
+        {"-2147483648", INT32_MIN, -2147483648.0},
     };
     TIniFile ini(file);
     for (const Case& c : cases) {

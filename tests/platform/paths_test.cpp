@@ -130,7 +130,9 @@ TEST_F(PathsTest, StoredPathsMayNotEscape) {
 TEST_F(PathsTest, NativePathsTurnBackIntoStoredOnes) {
     ASSERT_TRUE(EnsureProgramFolders());
     fs::create_directories(other / "Proj");
-    TIniFile(UserIniPath()).WriteString("DRIVEMAP", "D", (other / "").string());
+    TIniFile ini(UserIniPath());
+    ini.WriteString("DRIVEMAP", "D", (other / "").string());
+    ini.WriteString("DRIVEMAP", "H", (home / "Sub").string()); // inside the program folder
     struct Case {
         fs::path native;
         std::optional<std::string> stored;
@@ -138,10 +140,12 @@ TEST_F(PathsTest, NativePathsTurnBackIntoStoredOnes) {
     const Case cases[] = {
         {home / "SYSCOM" / "Unit.DBF", ".\\SYSCOM\\Unit.DBF"},
         {home, "."},
+        {home / "Sub" / "P", "H:\\P"},
         {home / fs::path(u8"한글") / fs::path(u8"자재.DBF"), ".\\한글\\자재.DBF"},
         {home / "DATA" / "C" / "VYN4.3DATA" / "P1", "C:\\VYN4.3DATA\\P1"},
         {home / "DATA" / "E", "E:\\"},
         {other / "Proj", "D:\\Proj"},
+        {home / "DATA" / "D" / "X", ".\\DATA\\D\\X"}, // D is mapped elsewhere
         {root.path() / "elsewhere", std::nullopt},
     };
     for (const Case& k : cases) {
