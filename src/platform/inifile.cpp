@@ -99,15 +99,13 @@ void TIniFile::Load() const {
 
     std::ifstream in(fileName_, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    lines_.clear();
+    // Lines end with CR LF, LF or a lone CR (never a CP949 trail byte).
     std::size_t start = 0;
     while (start < data.size()) {
-        std::size_t end = data.find('\n', start);
+        std::size_t end = data.find_first_of("\r\n", start);
         if (end == npos) end = data.size();
-        std::size_t len = end - start;
-        if (len > 0 && data[start + len - 1] == '\r') --len;
-        lines_.emplace_back(data, start, len);
-        start = end + 1;
+        lines_.emplace_back(data, start, end - start);
+        start = end + (data.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
 }
 

@@ -66,9 +66,9 @@ TEST_F(IniFileTest, WritesKeepEverythingElse) {
 }
 
 TEST_F(IniFileTest, ReadsOddFiles) {
-    Spit(file,
-         "x=before any section\n[ 한글 ]\nkey=  spaced value  \nq=\"quoted \"\n"
-         "s='single'\nnoequals\n=nokey\n dup = first\ndup=second\n[Open\nk=v\n[한글]\nlate=1\n");
+    Spit(file, "x=before any section\n[ 한글 ]\nkey=  spaced value  \nq=\"quoted \"\n"
+               "s='single'\nnoequals\n=nokey\n dup = "
+               "first\ndup=second\n[Open\nk=v\rk2=w\r\n[한글]\nlate=1\n");
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("한글", "KEY", ""), "spaced value");
     EXPECT_EQ(ini.ReadString("한글", "q", ""), "quoted ");
@@ -76,6 +76,7 @@ TEST_F(IniFileTest, ReadsOddFiles) {
     EXPECT_EQ(ini.ReadString("한글", "dup", ""), "first");
     EXPECT_EQ(ini.ReadString("한글", "late", "-"), "-"); // a repeated section is not merged
     EXPECT_EQ(ini.ReadString("Open", "k", ""), "v");
+    EXPECT_EQ(ini.ReadString("Open", "k2", ""), "w"); // a lone CR ends a line too
     EXPECT_EQ(ini.ReadString("", "x", "-"), "-");
     EXPECT_EQ(ini.ReadSection("한글"), (std::vector<std::string>{"key", "q", "s", "dup"}));
     auto values = ini.ReadSectionValues("한글");

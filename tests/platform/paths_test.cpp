@@ -151,7 +151,9 @@ TEST_F(PathsTest, NativePathsTurnBackIntoStoredOnes) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.native.string());
         EXPECT_EQ(ToStoredPath(k.native), k.stored);
-        if (k.stored) EXPECT_EQ(ResolveStoredPath(*k.stored).path, k.native);
+        if (k.stored) {
+            EXPECT_EQ(ResolveStoredPath(*k.stored).path, k.native);
+        }
     }
 }
 
