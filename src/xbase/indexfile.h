@@ -61,6 +61,17 @@ public:
     // navigating (character keys by default).
     virtual void SetKeyType(int tag, KeyType type) = 0;
     virtual bool ReadOnly() const = 0;
+    // The stored key of an evaluated key expression (binary numbers and dates
+    // by default; single-order text formats override).
+    virtual bool MakeFileKey(const Value& v, KeyType type, uint16_t keyLen, char* out) const
+    {
+        return MakeKey(v, type, keyLen, out);
+    }
+    // Key length of a new order on an expression of this type.
+    virtual uint16_t KeyLengthFor(KeyType type, size_t charWidth) const
+    {
+        return type == KeyType::Char ? uint16_t(charWidth) : (type == KeyType::Logical ? 1 : 8);
+    }
 
     // Stored order. Each answers Ok with `out` set, NotFound at the end (or
     // for an empty order), Corrupt for a damaged file.

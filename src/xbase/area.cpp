@@ -1,0 +1,1386 @@
+#include "xbase/area.h"
+
+#include "xbase/cdx.h"
+#include "xbase/nsx.h"
+#include "xbase/ntx.h"
+#include "xbase/settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+namespace vyn::xbase {
+
+namespace fs = std::filesystem;
+
+struct Area::OrderRef {
+    IndexFile* file = nullptr;
+    int tag = 0;
+    std::string name;
+    Expression key;
+    Expression cond;
+    bool hasCond = false;
+    bool ready = false;
+    Status prepared = Status::Ok;
+    KeyType type = KeyType::Char;
+    uint16_t keyLen = 0;
+    bool desc = false;
+    // The old key of the record being written, taken before the write.
+    std::string oldKey;
+    bool oldIn = false;
+    uint32_t oldRec = 0;
+};
+
+bool ParseIndexKind(std::string_view text, IndexKind& out)
+{
+    if (text == "CDX")
+        out = IndexKind::Cdx;
+    else if (text == "NTX")
+        out = IndexKind::Ntx;
+    else if (text == "NSX")
+        out = IndexKind::Nsx;
+    else if (text == "IDX")
+        out = IndexKind::Idx;
+    else
+        return false;
+    return true;
+}
+
+namespace {
+
+std::string Upper(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return r;
+}
+
+std::string Trim(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ')
+        ++b;
+    while (e > b && s[e - 1] == ' ')
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The file `base` + one of the spellings of `ext`, or the first spelling when
+// none exists.
+std::string WithExtension(const std::string& base, const char* ext)
+{
+    std::string lower = ext, upper = Upper(ext);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    for (const std::string& e : {upper, lower}) {
+        std::error_code ec;
+        if (fs::exists(base + e, ec))
+            return base + e;
+    }
+    // Any other mixture of cases.
+    fs::path p(base);
+    std::error_code ec;
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    std::string want = Upper(p.filename().string() + ext);
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (Upper(it->path().filename().string()) == want)
+            return it->path().string();
+    return base + upper;
+}
+
+// Reads the records of a table's file in large blocks.
+class RecordScan {
+public:
+    ~RecordScan()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Open(Table& t)
+    {
+        fd_ = ::open(t.Path().c_str(), O_RDONLY | O_CLOEXEC);
+        recLen_ = t.RecordLength();
+        pos_ = t.HeaderLength();
+        count_ = t.PhysicalCount();
+        return fd_ >= 0 && recLen_ > 0;
+    }
+    // Next record, nullptr at the end (or on a short file).
+    const char* Next(uint32_t& recno)
+    {
+        if (next_ >= count_)
+            return nullptr;
+        if (at_ >= have_) {
+            size_t want = std::max<size_t>(1, (1u << 20) / recLen_);
+            want = std::min<size_t>(want, count_ - next_);
+            buf_.resize(want * recLen_);
+            size_t got = 0;
+            while (got < buf_.size()) {
+                ssize_t r = ::pread(fd_, buf_.data() + got, buf_.size() - got, off_t(pos_ + got));
+                if (r <= 0)
+                    break;
+                got += size_t(r);
+            }
+            pos_ += got;
+            have_ = got / recLen_;
+            at_ = 0;
+            if (have_ == 0)
+                return nullptr;
+        }
+        recno = ++next_;
+        return buf_.data() + (at_++) * recLen_;
+    }
+
+private:
+    int fd_ = -1;
+    size_t recLen_ = 0;
+    uint64_t pos_ = 0;
+    uint32_t count_ = 0, next_ = 0;
+    std::vector<char> buf_;
+    size_t have_ = 0, at_ = 0;
+};
+
+} // namespace
+
+Area::Area() = default;
+
+Area::~Area() { Close(); }
+
+bool Area::IsOpen() const { return table_.IsOpen(); }
+
+std::string Area::ProductionPath() const
+{
+    std::string p = table_.Path();
+    size_t dot = p.find_last_of('.');
+    size_t slash = p.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        p.resize(dot);
+    return WithExtension(p, kind_ == IndexKind::Nsx ? ".NSX" : ".CDX");
+}
+
+Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool production)
+{
+    Close();
+    note_.clear();
+    if (kind == IndexKind::Idx)
+        return Status::BadArgument;
+    kind_ = kind;
+    Status s = table_.Open(path, mode);
+    if (s != Status::Ok)
+        return s;
+    table_.SetIndexHook(this);
+    if (production && kind != IndexKind::Ntx) {
+        std::string p = ProductionPath();
+        std::error_code ec;
+        if (fs::exists(p, ec)) {
+            int first = 0;
+            s = OpenIndexFile(p, true, first);
+            if (s != Status::Ok)
+                return s;
+        }
+    }
+    return Status::Ok;
+}
+
+Status Area::Close()
+{
+    Status s = Status::Ok;
+    if (table_.IsOpen()) {
+        Status c = table_.Commit();
+        Settle();
+        if (!Done(c))
+            s = c;
+    }
+    for (auto& f : files_) {
+        Status c = f->Close();
+        if (s == Status::Ok && c != Status::Ok)
+            s = c;
+    }
+    orders_.clear();
+    files_.clear();
+    productionOpen_ = false;
+    current_ = 0;
+    curValid_ = false;
+    stale_ = convertPending_ = false;
+    scopeTop_.reset();
+    scopeBottom_.reset();
+    if (table_.IsOpen()) {
+        table_.SetIndexHook(nullptr);
+        Status c = table_.Close();
+        if (s == Status::Ok)
+            s = c;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- orders
+
+Status Area::OpenIndexFile(const std::string& path, bool production, int& firstOrder)
+{
+    std::unique_ptr<IndexFile> f;
+    std::string ext = Upper(fs::path(path).extension().string());
+    bool ro = table_.Mode().readOnly;
+    bool shared = !table_.Mode().exclusive;
+    Status s;
+    if (ext == ".NTX") {
+        s = OpenNtx(path, ro, shared, f);
+    } else if (ext == ".NSX") {
+        s = OpenNsx(path, f);
+    } else {
+        std::unique_ptr<CdxFile> c;
+        s = CdxFile::Open(path, ro, shared, c);
+        f = std::move(c);
+    }
+    if (s != Status::Ok)
+        return s;
+    // Every order must compile against the table before the file is taken.
+    size_t before = orders_.size();
+    IndexFile* raw = f.get();
+    if (production) {
+        files_.insert(files_.begin(), std::move(f));
+        productionOpen_ = true;
+    } else {
+        files_.push_back(std::move(f));
+    }
+    RefreshOrders();
+    for (auto& o : orders_) {
+        if (o->file != raw)
+            continue;
+        Status p = PrepareOrder(*o);
+        if (p != Status::Ok) {
+            raw->Close();
+            files_.erase(std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == raw; }));
+            if (production)
+                productionOpen_ = false;
+            RefreshOrders();
+            return p;
+        }
+    }
+    (void)before;
+    firstOrder = 0;
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->file == raw) {
+            firstOrder = int(i) + 1;
+            break;
+        }
+    return Status::Ok;
+}
+
+void Area::RefreshOrders()
+{
+    // Keep compiled orders that still exist; the current order follows its tag.
+    IndexFile* curFile = nullptr;
+    std::string curName;
+    if (current_ > 0 && size_t(current_) <= orders_.size()) {
+        curFile = orders_[size_t(current_) - 1]->file;
+        curName = orders_[size_t(current_) - 1]->name;
+    }
+    std::vector<std::unique_ptr<OrderRef>> old = std::move(orders_);
+    orders_.clear();
+    current_ = 0;
+    for (auto& f : files_) {
+        for (int t = 0; t < f->TagCount(); ++t) {
+            std::unique_ptr<OrderRef> o;
+            for (auto& x : old)
+                if (x && x->file == f.get() && x->name == f->Info(t).name) {
+                    o = std::move(x);
+                    break;
+                }
+            if (!o) {
+                o = std::make_unique<OrderRef>();
+                o->file = f.get();
+                o->name = f->Info(t).name;
+            }
+            o->tag = t;
+            orders_.push_back(std::move(o));
+            if (orders_.back()->file == curFile && orders_.back()->name == curName)
+                current_ = int(orders_.size());
+        }
+    }
+    curValid_ = false;
+}
+
+Status Area::PrepareOrder(OrderRef& o)
+{
+    if (o.ready)
+        return o.prepared;
+    o.ready = true;
+    const OrderInfo& info = o.file->Info(o.tag);
+    o.desc = info.descending;
+    o.keyLen = info.keyLen;
+    Status s = o.key.Compile(info.keyExpr, table_);
+    if (s == Status::Ok && !KeyTypeOf(o.key.Type(), o.type))
+        s = Status::TypeMismatch;
+    o.hasCond = !Trim(info.forExpr).empty();
+    if (s == Status::Ok && o.hasCond) {
+        s = o.cond.Compile(info.forExpr, table_);
+        if (s == Status::Ok && o.cond.Type() != ValueType::Logical)
+            s = Status::TypeMismatch;
+    }
+    if (s == Status::Ok)
+        o.file->SetKeyType(o.tag, o.type);
+    o.prepared = s;
+    return s;
+}
+
+bool Area::KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in)
+{
+    RecordContext ctx{rec, recno};
+    in = !o.hasCond || o.cond.IsTrue(ctx);
+    const Value& v = o.key.Evaluate(ctx);
+    if (!o.file->MakeFileKey(v, o.type, o.keyLen, key)) {
+        std::memset(key, KeyFill(o.type), o.keyLen);
+        return false;
+    }
+    return true;
+}
+
+Status Area::SetOrder(int order)
+{
+    Settle();
+    if (order < 0 || order > OrderCount())
+        return Status::BadArgument;
+    if (order > 0) {
+        Status s = PrepareOrder(*orders_[size_t(order) - 1]);
+        if (s != Status::Ok)
+            return s;
+    }
+    current_ = order;
+    curValid_ = false;
+    return Status::Ok;
+}
+
+Status Area::SetOrder(std::string_view tag)
+{
+    int n = TagArea(tag);
+    if (n == 0)
+        return Trim(tag).empty() ? SetOrder(0) : Status::NotFound;
+    return SetOrder(n);
+}
+
+int Area::TagArea(std::string_view tag) const
+{
+    std::string want = Upper(Trim(tag));
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->name == want)
+            return int(i) + 1;
+    return 0;
+}
+
+const OrderInfo* Area::Order(int order) const
+{
+    if (order < 1 || order > OrderCount())
+        return nullptr;
+    const OrderRef& o = *orders_[size_t(order) - 1];
+    return &o.file->Info(o.tag);
+}
+
+std::string Area::OrderFile(int order) const
+{
+    if (order < 1 || order > OrderCount())
+        return {};
+    return orders_[size_t(order) - 1]->file->Path();
+}
+
+const char* Area::OrderKind(int order) const
+{
+    if (order < 1 || order > OrderCount())
+        return "";
+    return orders_[size_t(order) - 1]->file->Kind();
+}
+
+// ---------------------------------------------------------------- physical and logical steps
+
+Status Area::PFirst(OrderRef& o, IndexEntry& e, bool last)
+{
+    return last ? o.file->Last(o.tag, e) : o.file->First(o.tag, e);
+}
+
+Status Area::PStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back)
+{
+    return back ? o.file->Prev(o.tag, cur, out) : o.file->Next(o.tag, cur, out);
+}
+
+Status Area::PSeek(OrderRef& o, std::string_view key, bool after, IndexEntry& e)
+{
+    bool full = key.size() >= o.keyLen;
+    return o.file->Seek(o.tag, key, full && after ? 0xFFFFFFFFu : 0, after, e);
+}
+
+Status Area::LFirst(OrderRef& o, IndexEntry& e, bool bottom)
+{
+    bool physLast = bottom != o.desc;
+    const std::optional<std::string>& bound = bottom ? scopeBottom_ : scopeTop_;
+    if (!bound)
+        return PFirst(o, e, physLast);
+    std::string b = bound->substr(0, o.keyLen);
+    if (!physLast)
+        return PSeek(o, b, false, e);
+    Status s = PSeek(o, b, true, e);
+    if (s == Status::NotFound)
+        return PFirst(o, e, true);
+    if (s != Status::Ok)
+        return s;
+    IndexEntry p;
+    s = PStep(o, e, p, true);
+    e = std::move(p);
+    return s;
+}
+
+Status Area::LStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back)
+{
+    return PStep(o, cur, out, back != o.desc);
+}
+
+bool Area::InScope(const OrderRef& o, const IndexEntry& e) const
+{
+    auto cmp = [&](const std::string& bound) {
+        size_t n = std::min<size_t>(bound.size(), o.keyLen);
+        return std::memcmp(e.key.data(), bound.data(), n);
+    };
+    if (scopeTop_) {
+        int c = cmp(*scopeTop_);
+        if (o.desc ? c > 0 : c < 0)
+            return false;
+    }
+    if (scopeBottom_) {
+        int c = cmp(*scopeBottom_);
+        if (o.desc ? c < 0 : c > 0)
+            return false;
+    }
+    return true;
+}
+
+bool Area::Visible(uint32_t recno)
+{
+    if (table_.Go(recno) != Status::Ok)
+        return false;
+    if (!EngineSettings().deleted && table_.FilterText().empty())
+        return true;
+    return table_.IsVisible();
+}
+
+Status Area::CurrentEntry(OrderRef& o, IndexEntry& e)
+{
+    if (curValid_ && cur_.recno == table_.RecNo()) {
+        e = cur_;
+        return Status::Ok;
+    }
+    e.key.assign(o.keyLen, ' ');
+    e.recno = table_.RecNo();
+    bool in = false;
+    KeyOf(o, table_.Record(), e.recno, e.key.data(), in);
+    return Status::Ok;
+}
+
+Status Area::StandOn(const IndexEntry& e)
+{
+    cur_ = e;
+    curValid_ = true;
+    table_.SetBof(false);
+    table_.SetEof(false);
+    return Status::Ok;
+}
+
+Status Area::StandAtEof(bool bofToo)
+{
+    curValid_ = false;
+    Status s = table_.GoPhantom();
+    table_.SetEof(true);
+    table_.SetBof(bofToo);
+    return s;
+}
+
+Status Area::GoTop()
+{
+    Settle();
+    last_ = Status::Ok;
+    if (current_ == 0)
+        return table_.GoTop();
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    IndexEntry e;
+    Status s = LFirst(o, e, false);
+    while (s == Status::Ok && InScope(o, e)) {
+        if (Visible(e.recno))
+            return StandOn(e);
+        IndexEntry n;
+        s = LStep(o, e, n, false);
+        e = std::move(n);
+    }
+    if (s != Status::Ok && s != Status::NotFound)
+        last_ = s;
+    StandAtEof(true);
+    return last_;
+}
+
+Status Area::GoBottom()
+{
+    Settle();
+    last_ = Status::Ok;
+    if (current_ == 0)
+        return table_.GoBottom();
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    IndexEntry e;
+    Status s = LFirst(o, e, true);
+    while (s == Status::Ok && InScope(o, e)) {
+        if (Visible(e.recno))
+            return StandOn(e);
+        IndexEntry n;
+        s = LStep(o, e, n, true);
+        e = std::move(n);
+    }
+    if (s != Status::Ok && s != Status::NotFound)
+        last_ = s;
+    StandAtEof(true);
+    return last_;
+}
+
+Status Area::Go(uint32_t recno)
+{
+    Settle();
+    curValid_ = false;
+    return table_.Go(recno);
+}
+
+Status Area::Skip(int64_t count)
+{
+    Settle();
+    last_ = Status::Ok;
+    if (current_ == 0)
+        return table_.Skip(count);
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    if (count == 0)
+        return table_.Eof() ? Status::Ok : table_.Go(table_.RecNo());
+    IndexEntry e;
+    if (table_.Eof()) {
+        if (count > 0)
+            return Status::Ok;
+        Status s = GoBottom();
+        if (s != Status::Ok || table_.Eof())
+            return s;
+        ++count;
+        if (count == 0)
+            return Status::Ok;
+    }
+    CurrentEntry(o, e);
+    bool back = count < 0;
+    uint64_t left = back ? uint64_t(-count) : uint64_t(count);
+    while (left > 0) {
+        IndexEntry n;
+        Status s = LStep(o, e, n, back);
+        if (s == Status::Ok && !InScope(o, n))
+            s = Status::NotFound;
+        if (s != Status::Ok) {
+            if (s != Status::NotFound)
+                last_ = s;
+            if (back) {
+                // Before the first record: stand on the first one, BOF set.
+                if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible())
+                    GoTop();
+                table_.SetBof(true);
+                return last_;
+            }
+            StandAtEof(false);
+            return last_;
+        }
+        e = std::move(n);
+        if (Visible(e.recno)) {
+            --left;
+            StandOn(e);
+        }
+    }
+    return Status::Ok;
+}
+
+uint32_t Area::Count()
+{
+    Settle();
+    if (current_ == 0)
+        return table_.Count();
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    uint32_t saved = table_.RecNo();
+    bool eof = table_.Eof(), bof = table_.Bof();
+    bool plain = !EngineSettings().deleted && table_.FilterText().empty();
+    uint32_t n = 0;
+    IndexEntry e;
+    Status s = LFirst(o, e, false);
+    while (s == Status::Ok && InScope(o, e)) {
+        if (plain || Visible(e.recno))
+            ++n;
+        IndexEntry x;
+        s = LStep(o, e, x, false);
+        e = std::move(x);
+    }
+    if (!plain || curValid_) {
+        curValid_ = false;
+        if (eof)
+            table_.GoPhantom();
+        else
+            table_.Go(saved);
+        table_.SetBof(bof);
+        table_.SetEof(eof);
+    }
+    return n;
+}
+
+uint32_t Area::KeyNo()
+{
+    Settle();
+    if (table_.Eof())
+        return 0;
+    if (current_ == 0)
+        return table_.RecNo();
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    uint32_t target = table_.RecNo();
+    uint32_t n = 0;
+    IndexEntry e;
+    Status s = LFirst(o, e, false);
+    while (s == Status::Ok && InScope(o, e)) {
+        if (Visible(e.recno)) {
+            ++n;
+            if (e.recno == target)
+                break;
+        }
+        IndexEntry x;
+        s = LStep(o, e, x, false);
+        e = std::move(x);
+    }
+    table_.Go(target);
+    curValid_ = false;
+    return s == Status::Ok ? n : 0;
+}
+
+// ---------------------------------------------------------------- seeking
+
+bool Area::SoftSeekSetting() { return EngineSettings().softSeek; }
+
+bool Area::SeekSoft(std::string_view key)
+{
+    EngineSettings().softSeek = true;
+    return Seek(key, true);
+}
+
+bool Area::SeekExact(std::string_view key)
+{
+    EngineSettings().softSeek = false;
+    return Seek(key, false);
+}
+
+bool Area::Seek(std::string_view key, bool soft)
+{
+    Settle();
+    return SeekKey(std::string(key), soft);
+}
+
+bool Area::SeekNumber(double value, bool soft)
+{
+    Settle();
+    if (current_ == 0)
+        return SeekKey({}, soft);
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    Value v;
+    v.type = ValueType::Number;
+    v.number = value;
+    std::string k(o.keyLen, ' ');
+    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data()))
+        k.clear();
+    return SeekKey(k, soft);
+}
+
+bool Area::SeekDate(Date value, bool soft)
+{
+    Settle();
+    if (current_ == 0)
+        return SeekKey({}, soft);
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    Value v;
+    v.type = ValueType::Date;
+    v.date = value;
+    std::string k(o.keyLen, ' ');
+    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data()))
+        k.clear();
+    return SeekKey(k, soft);
+}
+
+bool Area::SeekKey(std::string k, bool soft)
+{
+    last_ = Status::Ok;
+    if (current_ == 0 || !table_.IsOpen()) {
+        last_ = Status::BadArgument;
+        StandAtEof(false);
+        table_.SetFound(false);
+        return false;
+    }
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    // Blanks beyond the key width do not count; anything else there makes the
+    // sought key greater than every key that shares the first keyLen bytes.
+    bool over = false;
+    if (k.size() > o.keyLen) {
+        over = k.find_first_not_of(KeyFill(o.type), o.keyLen) != std::string::npos;
+        k.resize(o.keyLen);
+    }
+    IndexEntry e;
+    Status s;
+    if (!o.desc) {
+        s = PSeek(o, k, over, e);
+    } else {
+        // Descending: the last stored entry not greater than the key.
+        s = PSeek(o, k, true, e);
+        if (s == Status::NotFound) {
+            s = PFirst(o, e, true);
+        } else if (s == Status::Ok) {
+            IndexEntry p;
+            s = PStep(o, e, p, true);
+            e = std::move(p);
+        }
+    }
+    if (s == Status::Ok && !InScope(o, e)) {
+        // Before the top of the scope: the scope's first entry; beyond its bottom: nothing.
+        bool beforeTop = false;
+        if (scopeTop_) {
+            size_t n = std::min<size_t>(scopeTop_->size(), o.keyLen);
+            int c = std::memcmp(e.key.data(), scopeTop_->data(), n);
+            beforeTop = o.desc ? c > 0 : c < 0;
+        }
+        if (beforeTop)
+            s = LFirst(o, e, false);
+    }
+    while (s == Status::Ok && InScope(o, e)) {
+        bool match = !over && std::memcmp(e.key.data(), k.data(), k.size()) == 0;
+        if (!match && !soft)
+            break;
+        if (Visible(e.recno)) {
+            StandOn(e);
+            table_.SetFound(match);
+            return match;
+        }
+        IndexEntry n;
+        s = LStep(o, e, n, false);
+        e = std::move(n);
+    }
+    if (s != Status::Ok && s != Status::NotFound)
+        last_ = s;
+    StandAtEof(false);
+    table_.SetFound(false);
+    return false;
+}
+
+void Area::SetScope(std::optional<std::string> top, std::optional<std::string> bottom)
+{
+    scopeTop_ = std::move(top);
+    scopeBottom_ = std::move(bottom);
+    curValid_ = false;
+}
+
+void Area::ClearScope() { SetScope(std::nullopt, std::nullopt); }
+
+// ---------------------------------------------------------------- building
+
+std::string Area::ResolveIndexPath(std::string_view file, const char* ext) const
+{
+    std::string f = Trim(file);
+    fs::path p(f);
+    if (p.is_relative())
+        p = fs::path(table_.Path()).parent_path() / p;
+    if (!p.has_extension())
+        return WithExtension(p.string(), ext);
+    return p.string();
+}
+
+Status Area::BuildBatch(OrderRef& o, KeyBatch& batch)
+{
+    batch.Reset(o.keyLen);
+    RecordScan scan;
+    if (!scan.Open(table_))
+        return Status::IoError;
+    batch.Reserve(table_.PhysicalCount());
+    std::string key(o.keyLen, ' ');
+    uint32_t recno = 0;
+    while (const char* rec = scan.Next(recno)) {
+        bool in = false;
+        KeyOf(o, rec, recno, key.data(), in);
+        if (in)
+            batch.Add(key.data(), recno);
+    }
+    batch.Sort(o.file->Info(o.tag).unique);
+    return Status::Ok;
+}
+
+Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr, std::string_view forExpr,
+                      bool descending, bool unique, int& order)
+{
+    Status s = Settle();
+    if (!table_.IsOpen())
+        return Status::NotOpen;
+    if (table_.Mode().readOnly)
+        return Status::ReadOnly;
+    std::string name = Upper(Trim(tag));
+    if (name.empty() || name.size() > 10)
+        return Status::BadArgument;
+    s = table_.Flush();
+    if (!Done(s))
+        return s;
+    bool production = Trim(file).empty();
+    std::string path = production ? ProductionPath() : ResolveIndexPath(file, ".CDX");
+    if (production && kind_ == IndexKind::Nsx) {
+        std::string p = table_.Path();
+        path = WithExtension(p.substr(0, p.find_last_of('.')), ".CDX");
+    }
+    // The compound file: already open, existing, or new.
+    CdxFile* cdx = nullptr;
+    for (auto& f : files_)
+        if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
+            cdx = static_cast<CdxFile*>(f.get());
+    if (!cdx) {
+        std::unique_ptr<CdxFile> c;
+        std::error_code ec;
+        bool shared = !table_.Mode().exclusive;
+        s = fs::exists(path, ec) ? CdxFile::Open(path, false, shared, c) : CdxFile::CreateCompound(path, shared, c);
+        if (s != Status::Ok)
+            return s;
+        cdx = c.get();
+        bool asProduction = production && kind_ == IndexKind::Cdx;
+        if (asProduction) {
+            files_.insert(files_.begin(), std::move(c));
+            productionOpen_ = true;
+        } else {
+            files_.push_back(std::move(c));
+        }
+        RefreshOrders();
+        if (asProduction && table_.Mode().exclusive && !(table_.TableFlags() & 0x01))
+            table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
+    }
+    // Compile and size the key.
+    OrderRef probe;
+    s = probe.key.Compile(keyExpr, table_);
+    if (s != Status::Ok)
+        return s;
+    if (!KeyTypeOf(probe.key.Type(), probe.type))
+        return Status::TypeMismatch;
+    if (!Trim(forExpr).empty()) {
+        s = probe.cond.Compile(forExpr, table_);
+        if (s != Status::Ok)
+            return s;
+        if (probe.cond.Type() != ValueType::Logical)
+            return Status::TypeMismatch;
+    }
+    size_t width = probe.key.ResultWidth(table_.BlankRecord());
+    uint16_t keyLen = cdx->KeyLengthFor(probe.type, width);
+    if (keyLen == 0 || keyLen > 240)
+        return Status::BadArgument;
+    OrderInfo info;
+    info.name = name;
+    info.keyExpr = std::string(keyExpr);
+    info.forExpr = Trim(forExpr);
+    info.keyLen = keyLen;
+    info.descending = descending;
+    info.unique = unique;
+    // Build with a temporary order bound to the file's new tag.
+    int existing = cdx->FindTag(name);
+    if (existing >= 0) {
+        for (auto& o : orders_)
+            if (o->file == cdx && o->name == name)
+                o->ready = false;
+    }
+    OrderRef build;
+    build.file = cdx;
+    build.keyLen = keyLen;
+    build.type = probe.type;
+    build.key = std::move(probe.key);
+    build.cond = std::move(probe.cond);
+    build.hasCond = !info.forExpr.empty();
+    KeyBatch batch(keyLen);
+    // BuildBatch reads uniqueness from the file's tag; sort here instead.
+    {
+        RecordScan scan;
+        if (!scan.Open(table_))
+            return Status::IoError;
+        batch.Reserve(table_.PhysicalCount());
+        std::string key(keyLen, ' ');
+        uint32_t recno = 0;
+        while (const char* rec = scan.Next(recno)) {
+            bool in = false;
+            KeyOf(build, rec, recno, key.data(), in);
+            if (in)
+                batch.Add(key.data(), recno);
+        }
+        batch.Sort(unique);
+    }
+    int tagNo = -1;
+    s = cdx->AddTag(info, build.type, batch, tagNo);
+    if (s != Status::Ok)
+        return s;
+    RefreshOrders();
+    order = 0;
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->file == cdx && orders_[i]->name == name) {
+            orders_[i]->ready = false;
+            order = int(i) + 1;
+        }
+    return SetOrder(order);
+}
+
+Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr, bool descending,
+                   bool unique, IndexKind kind, int& order)
+{
+    Status s = Settle();
+    if (!table_.IsOpen())
+        return Status::NotOpen;
+    if (table_.Mode().readOnly)
+        return Status::ReadOnly;
+    if (kind != IndexKind::Ntx && kind != IndexKind::Idx)
+        return Status::BadArgument;
+    if (Trim(file).empty())
+        return Status::BadArgument;
+    s = table_.Flush();
+    if (!Done(s))
+        return s;
+    std::string path = ResolveIndexPath(file, kind == IndexKind::Ntx ? ".NTX" : ".IDX");
+    // An open file of that name is closed and replaced.
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (fs::path(files_[i]->Path()) == fs::path(path)) {
+            files_[i]->Close();
+            files_.erase(files_.begin() + long(i));
+            if (i == 0 && productionOpen_)
+                productionOpen_ = false;
+            RefreshOrders();
+            break;
+        }
+    OrderRef build;
+    s = build.key.Compile(keyExpr, table_);
+    if (s != Status::Ok)
+        return s;
+    if (!KeyTypeOf(build.key.Type(), build.type))
+        return Status::TypeMismatch;
+    build.hasCond = !Trim(forExpr).empty();
+    if (build.hasCond) {
+        s = build.cond.Compile(forExpr, table_);
+        if (s != Status::Ok)
+            return s;
+        if (build.cond.Type() != ValueType::Logical)
+            return Status::TypeMismatch;
+    }
+    OrderInfo info;
+    info.name = Upper(fs::path(path).stem().string()).substr(0, 10);
+    info.keyExpr = std::string(keyExpr);
+    info.forExpr = Trim(forExpr);
+    info.descending = descending;
+    info.unique = unique;
+    size_t width = build.key.ResultWidth(table_.BlankRecord());
+    std::unique_ptr<IndexFile> f;
+    // Key length as the file kind stores it.
+    if (kind == IndexKind::Ntx) {
+        std::unique_ptr<IndexFile> probe;
+        info.keyLen = build.type == KeyType::Char ? uint16_t(width)
+                      : build.type == KeyType::Number ? uint16_t(std::max<size_t>(width, 1))
+                      : build.type == KeyType::Date   ? 8
+                                                      : 1;
+        if (build.type == KeyType::Number)
+            info.keyLen = uint16_t(width > 0 && width != 8 ? width : 10);
+    } else {
+        info.keyLen = build.type == KeyType::Char ? uint16_t(width) : (build.type == KeyType::Logical ? 1 : 8);
+    }
+    if (info.keyLen == 0 || info.keyLen > 240)
+        return Status::BadArgument;
+    build.keyLen = info.keyLen;
+    // A stand-in file object to make the keys the way the kind stores them.
+    KeyBatch batch(info.keyLen);
+    {
+        KeyBatch none(info.keyLen);
+        std::unique_ptr<IndexFile> tmp;
+        if (kind == IndexKind::Ntx) {
+            s = CreateNtx(path, info, build.type, none, tmp);
+        } else {
+            std::unique_ptr<CdxFile> c;
+            s = CdxFile::CreateIdx(path, info, build.type, none, c);
+            tmp = std::move(c);
+        }
+        if (s != Status::Ok)
+            return s;
+        build.file = tmp.get();
+        RecordScan scan;
+        if (!scan.Open(table_))
+            return Status::IoError;
+        std::string key(info.keyLen, ' ');
+        uint32_t recno = 0;
+        while (const char* rec = scan.Next(recno)) {
+            bool in = false;
+            KeyOf(build, rec, recno, key.data(), in);
+            if (in)
+                batch.Add(key.data(), recno);
+        }
+        batch.Sort(unique);
+        s = tmp->Load(0, batch);
+        if (s == Status::Ok)
+            s = tmp->Close();
+        if (s != Status::Ok)
+            return s;
+    }
+    int first = 0;
+    s = OpenIndexFile(path, false, first);
+    if (s != Status::Ok)
+        return s;
+    order = first;
+    return SetOrder(order);
+}
+
+Status Area::IndexOpen(std::string_view file, int& order)
+{
+    Settle();
+    if (!table_.IsOpen())
+        return Status::NotOpen;
+    std::string path = ResolveIndexPath(file, kind_ == IndexKind::Ntx ? ".NTX" : kind_ == IndexKind::Nsx ? ".NSX" : ".CDX");
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (fs::path(orders_[i]->file->Path()) == fs::path(path)) {
+            order = int(i) + 1;
+            return Status::Ok;
+        }
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return Status::NotFound;
+    return OpenIndexFile(path, false, order);
+}
+
+Status Area::DeleteTag(std::string_view tag)
+{
+    Settle();
+    int n = TagArea(tag);
+    if (n == 0)
+        return Status::NotFound;
+    OrderRef& o = *orders_[size_t(n) - 1];
+    if (std::string_view(o.file->Kind()) != "CDX")
+        return Status::BadArgument;
+    auto* cdx = static_cast<CdxFile*>(o.file);
+    if (current_ == n)
+        current_ = 0;
+    Status s = cdx->DropTag(o.name);
+    RefreshOrders();
+    return s;
+}
+
+Status Area::RebuildAll()
+{
+    Status result = Status::Ok;
+    for (auto& o : orders_) {
+        if (o->file->ReadOnly())
+            continue;
+        Status s = PrepareOrder(*o);
+        KeyBatch batch(o->keyLen);
+        if (s == Status::Ok)
+            s = BuildBatch(*o, batch);
+        if (s == Status::Ok)
+            s = o->file->Load(o->tag, batch);
+        if (s != Status::Ok && result == Status::Ok)
+            result = s;
+    }
+    curValid_ = false;
+    return result;
+}
+
+Status Area::Reindex()
+{
+    Settle();
+    if (!table_.IsOpen())
+        return Status::NotOpen;
+    Status s = table_.Flush();
+    if (!Done(s))
+        return s;
+    return RebuildAll();
+}
+
+Status Area::CloseIndexes()
+{
+    Settle();
+    Status result = Status::Ok;
+    for (auto& f : files_) {
+        Status s = f->Close();
+        if (result == Status::Ok && s != Status::Ok)
+            result = s;
+    }
+    files_.clear();
+    orders_.clear();
+    productionOpen_ = false;
+    current_ = 0;
+    curValid_ = false;
+    return result;
+}
+
+Status Area::Pack()
+{
+    Settle();
+    Status s = table_.Pack();
+    Status r = Settle();
+    return s != Status::Ok ? s : r;
+}
+
+Status Area::Zap()
+{
+    Settle();
+    Status s = table_.Zap();
+    Status r = Settle();
+    return s != Status::Ok ? s : r;
+}
+
+Status Area::Flush()
+{
+    Status s = Settle();
+    Status t = table_.Flush();
+    for (auto& f : files_) {
+        Status x = f->Flush();
+        if (s == Status::Ok)
+            s = x;
+    }
+    return Done(t) ? s : t;
+}
+
+Status Area::Settle()
+{
+    Status s = Status::Ok;
+    if (!stale_ && !convertPending_)
+        return s;
+    if (table_.IsOpen() && !table_.Dirty())
+        table_.Flush();
+    if (convertPending_) {
+        convertPending_ = false;
+        s = ConvertReadOnlyOrders();
+    }
+    if (stale_) {
+        stale_ = false;
+        Status r = RebuildAll();
+        if (s == Status::Ok)
+            s = r;
+    }
+    return s;
+}
+
+Status Area::ConvertReadOnlyOrders()
+{
+    // The tags of read-only index files (NSX) are built again as tags of the
+    // production CDX, which is kept up to date from now on.
+    std::vector<OrderInfo> tags;
+    std::vector<IndexFile*> gone;
+    for (auto& o : orders_)
+        if (o->file->ReadOnly() && !table_.Mode().readOnly) {
+            tags.push_back(o->file->Info(o->tag));
+            if (std::find(gone.begin(), gone.end(), o->file) == gone.end())
+                gone.push_back(o->file);
+        }
+    if (tags.empty())
+        return Status::Ok;
+    std::string curName = current_ > 0 ? orders_[size_t(current_) - 1]->name : std::string();
+    for (IndexFile* f : gone) {
+        f->Close();
+        files_.erase(std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == f; }));
+    }
+    if (kind_ == IndexKind::Nsx)
+        productionOpen_ = false;
+    RefreshOrders();
+    Status result = Status::Ok;
+    IndexKind was = kind_;
+    kind_ = IndexKind::Cdx;
+    for (const OrderInfo& t : tags) {
+        int order = 0;
+        Status s = IndexTag("", t.name, t.keyExpr, t.forExpr, t.descending, t.unique, order);
+        if (s != Status::Ok && result == Status::Ok)
+            result = s;
+    }
+    (void)was;
+    note_ = "NSX 인덱스를 CDX 인덱스로 다시 만들었습니다.";
+    SetOrder(curName.empty() ? 0 : std::max(TagArea(curName), 0));
+    return result;
+}
+
+// ---------------------------------------------------------------- hook
+
+bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec)
+{
+    curValid_ = false;
+    for (auto& o : orders_) {
+        if (o->file->ReadOnly()) {
+            convertPending_ = true;
+            continue;
+        }
+        if (PrepareOrder(*o) != Status::Ok)
+            continue;
+        o->oldKey.resize(o->keyLen);
+        KeyOf(*o, oldRec, recno, o->oldKey.data(), o->oldIn);
+        o->oldRec = recno;
+    }
+    return true;
+}
+
+bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
+{
+    curValid_ = false;
+    bool ok = true;
+    std::string key;
+    for (auto& o : orders_) {
+        if (o->file->ReadOnly()) {
+            convertPending_ = true;
+            continue;
+        }
+        if (PrepareOrder(*o) != Status::Ok)
+            continue;
+        key.resize(o->keyLen);
+        bool in = false;
+        KeyOf(*o, newRec, recno, key.data(), in);
+        bool hadOld = !appended && o->oldRec == recno;
+        if (hadOld && o->oldIn && (!in || key != o->oldKey)) {
+            Status s = o->file->Erase(o->tag, o->oldKey, recno);
+            if (s != Status::Ok && s != Status::NotFound)
+                ok = false;
+        }
+        if (in && (!hadOld || !o->oldIn || key != o->oldKey)) {
+            if (o->file->Insert(o->tag, key, recno) != Status::Ok)
+                ok = false;
+        }
+        o->oldRec = 0;
+    }
+    return ok;
+}
+
+bool Area::AfterPack(Table&)
+{
+    stale_ = true;
+    curValid_ = false;
+    return true;
+}
+
+bool Area::AfterZap(Table&)
+{
+    stale_ = true;
+    curValid_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- check
+
+std::vector<OrderCheck> Area::CheckOrders()
+{
+    Settle();
+    std::vector<OrderCheck> out;
+    table_.Flush();
+    uint32_t count = table_.PhysicalCount();
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        OrderRef& o = *orders_[i];
+        OrderCheck c;
+        c.order = int(i) + 1;
+        c.name = o.name;
+        auto fault = [&](std::string text) {
+            if (c.faults.size() < 20)
+                c.faults.push_back(std::move(text));
+        };
+        Status s = PrepareOrder(o);
+        if (s != Status::Ok) {
+            fault("키 식을 해석할 수 없습니다: " + o.file->Info(o.tag).keyExpr);
+            out.push_back(std::move(c));
+            continue;
+        }
+        if (std::string_view(o.file->Kind()) == "CDX" || std::string_view(o.file->Kind()) == "IDX") {
+            uint64_t n = 0;
+            std::string f;
+            if (static_cast<CdxFile*>(o.file)->CheckTree(o.tag, n, f) != Status::Ok)
+                fault("페이지 구조 오류: " + f);
+        }
+        // What the table says the order must hold.
+        std::vector<std::string> keys(size_t(count) + 1);
+        std::vector<char> want(size_t(count) + 1, 0);
+        {
+            RecordScan scan;
+            scan.Open(table_);
+            uint32_t recno = 0;
+            std::string key(o.keyLen, ' ');
+            while (const char* rec = scan.Next(recno)) {
+                bool in = false;
+                KeyOf(o, rec, recno, key.data(), in);
+                keys[recno] = key;
+                want[recno] = in ? 1 : 0;
+            }
+        }
+        bool unique = o.file->Info(o.tag).unique;
+        std::set<std::string> uniqueKeys;
+        if (unique)
+            for (uint32_t r = 1; r <= count; ++r)
+                if (want[r])
+                    uniqueKeys.insert(keys[r]);
+        // Walk the stored order.
+        std::vector<char> seen(size_t(count) + 1, 0);
+        IndexEntry e, prev;
+        bool havePrev = false;
+        s = PFirst(o, e, false);
+        while (s == Status::Ok) {
+            ++c.keys;
+            char buf[96];
+            if (e.recno == 0 || e.recno > count) {
+                std::snprintf(buf, sizeof buf, "레코드 번호 %u는 테이블에 없습니다", e.recno);
+                fault(buf);
+            } else {
+                if (seen[e.recno]) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u의 키가 두 번 있습니다", e.recno);
+                    fault(buf);
+                }
+                seen[e.recno] = 1;
+                if (!want[e.recno]) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u는 조건에 맞지 않는데 키가 있습니다", e.recno);
+                    fault(buf);
+                } else if (e.key != keys[e.recno]) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u의 키가 레코드와 다릅니다", e.recno);
+                    fault(buf);
+                }
+            }
+            if (havePrev) {
+                int cmp = std::memcmp(prev.key.data(), e.key.data(), o.keyLen);
+                if (cmp > 0 || (cmp == 0 && (unique || prev.recno >= e.recno))) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u의 키 순서가 틀립니다", e.recno);
+                    fault(buf);
+                }
+            }
+            prev = e;
+            havePrev = true;
+            IndexEntry n;
+            s = PStep(o, e, n, false);
+            e = std::move(n);
+            if (c.keys > uint64_t(count) + 1) {
+                fault("키가 레코드보다 많습니다");
+                break;
+            }
+        }
+        if (s != Status::Ok && s != Status::NotFound)
+            fault("인덱스 페이지를 읽을 수 없습니다");
+        // Every record that belongs in the order is there and found by its key.
+        for (uint32_t r = 1; r <= count; ++r) {
+            if (!want[r] || (unique && !seen[r] && uniqueKeys.count(keys[r]) == 0))
+                continue;
+            char buf[96];
+            IndexEntry f;
+            if (unique) {
+                Status fs2 = o.file->Seek(o.tag, keys[r], 0, false, f);
+                if (fs2 != Status::Ok || f.key != keys[r]) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u의 키로 찾을 수 없습니다", r);
+                    fault(buf);
+                }
+                continue;
+            }
+            if (!seen[r]) {
+                std::snprintf(buf, sizeof buf, "레코드 %u의 키가 없습니다", r);
+                fault(buf);
+                continue;
+            }
+            Status fs2 = o.file->Seek(o.tag, keys[r], r, false, f);
+            if (fs2 != Status::Ok || f.recno != r || f.key != keys[r]) {
+                std::snprintf(buf, sizeof buf, "레코드 %u의 키로 찾을 수 없습니다", r);
+                fault(buf);
+            }
+        }
+        out.push_back(std::move(c));
+    }
+    curValid_ = false;
+    return out;
+}
+
+} // namespace vyn::xbase

@@ -1,0 +1,180 @@
+#pragma once
+// A work area: one table with its open index files and the current order.
+//
+// Orders are numbered as xBase numbers them: 0 is the natural (record-number)
+// order, then the tags of the production index (the CDX of the table's base
+// name, opened with the table) in file order, then the orders of further
+// index files in the order they were opened. Navigation under an order honours
+// the deleted setting, the table's filter and the scope (top and bottom key);
+// deleted records stay in the indexes. The area keeps every open order correct
+// on each write of its table (it is the table's index hook).
+
+#include "xbase/expr.h"
+#include "xbase/indexfile.h"
+#include "xbase/indexhook.h"
+#include "xbase/table.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyn::xbase {
+
+// The kinds of index a table is opened with ("CDX", "NTX", "NSX") or one
+// order is built as ("CDX", "IDX", "NTX"). Compared exactly: upper case only.
+enum class IndexKind { Cdx, Ntx, Nsx, Idx };
+bool ParseIndexKind(std::string_view text, IndexKind& out);
+
+struct OrderCheck {
+    int order = 0;
+    std::string name;
+    uint64_t keys = 0;
+    std::vector<std::string> faults; // empty: sound
+};
+
+class Area final : public IndexHook {
+public:
+    Area();
+    ~Area() override;
+    Area(const Area&) = delete;
+    Area& operator=(const Area&) = delete;
+
+    // Opens the table and, for the kinds CDX and NSX, its production index
+    // when one exists (`production` false leaves it closed, for rebuilding it).
+    // A production index that does not hold together leaves the table open
+    // without it and answers Corrupt; Reindex() or IndexTag() rebuild it.
+    Status Open(const std::string& path, OpenMode mode = {}, IndexKind kind = IndexKind::Cdx, bool production = true);
+    Status Close();
+    bool IsOpen() const;
+    Table& table() { return table_; }
+    IndexKind Kind() const { return kind_; }
+    // A remark of the last operation worth telling the user (empty if none),
+    // e.g. that NSX tags were rebuilt as CDX tags.
+    const std::string& Note() const { return note_; }
+
+    // ---- orders ----
+    int OrderCount() const { return static_cast<int>(orders_.size()); }
+    int IndexOrd() const { return current_; }
+    Status SetOrder(int order); // keeps the current record
+    Status SetOrder(std::string_view tag);
+    int TagArea(std::string_view tag) const; // order number of a tag, 0 when absent
+    const OrderInfo* Order(int order) const; // nullptr for 0 or out of range
+    std::string OrderFile(int order) const;  // path of the order's index file
+    const char* OrderKind(int order) const;  // "CDX", "IDX", "NTX", "NSX"
+    std::string ProductionPath() const;       // the production CDX path (may not exist)
+
+    // ---- navigation in the current order ----
+    Status GoTop();
+    Status GoBottom();
+    Status Skip(int64_t count = 1);
+    Status Go(uint32_t recno);
+    uint32_t RecNo() const { return table_.RecNo(); }
+    bool Bof() const { return table_.Bof(); }
+    bool Eof() const { return table_.Eof(); }
+    bool Found() const { return table_.Found(); }
+    // Number of records as currently seen: in the order and its scope,
+    // without hidden deleted records, passing the filter.
+    uint32_t Count();
+    // Position (1-based) of the current record in the order as seen; 0 at EOF.
+    uint32_t KeyNo();
+
+    // ---- seeking ----
+    // Seeks a key in the current order. Found: stands on the first record of
+    // that key (a shorter key matches by its beginning; blanks beyond the key
+    // width do not count). Not found: with `soft` on the next greater key in
+    // the order (or at EOF), without it at EOF. Answers true when found.
+    bool Seek(std::string_view key, bool soft);
+    bool Seek(std::string_view key) { return Seek(key, SoftSeekSetting()); }
+    bool SeekNumber(double value, bool soft);
+    bool SeekDate(Date value, bool soft);
+    // The process-wide soft-seek switch, as the seek helpers leave it.
+    static bool SoftSeekSetting();
+    // Soft seek on (stays on); true when found exactly.
+    bool SeekSoft(std::string_view key);
+    // Soft seek off (stays off); true when found, else at EOF.
+    bool SeekExact(std::string_view key);
+    // Status of the last seek/navigation fault (Corrupt for a damaged index).
+    Status LastStatus() const { return last_; }
+
+    // ---- scope and filter ----
+    void SetScope(std::optional<std::string> top, std::optional<std::string> bottom);
+    void ClearScope();
+    Status SetFilter(std::string_view expression) { return table_.SetFilter(expression); }
+    void ClearFilter() { table_.ClearFilter(); }
+
+    // ---- building ----
+    // A tag in a compound index (empty file: the production CDX), built from
+    // every record; selects the new order and answers its number in `order`.
+    Status IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr, std::string_view forExpr,
+                    bool descending, bool unique, int& order);
+    // A single-order index file of kind NTX or IDX; selects it.
+    Status Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr, bool descending, bool unique,
+                 IndexKind kind, int& order);
+    // Opens another index file (CDX, IDX, NTX or NSX by its extension) and
+    // answers the number of its first order.
+    Status IndexOpen(std::string_view file, int& order);
+    Status DeleteTag(std::string_view tag);
+    // Rebuilds every order of every open index file from the table.
+    Status Reindex();
+    // Closes every index file (the production one too); order 0 remains.
+    Status CloseIndexes();
+    // Pack and zap of the table with every order kept correct.
+    Status Pack();
+    Status Zap();
+    Status Flush();
+
+    // Walks every order: keys in order, one key per record that satisfies the
+    // FOR condition (one per key value for unique orders), every record found
+    // by seeking its key, and the page structure of compact indexes.
+    std::vector<OrderCheck> CheckOrders();
+
+    // ---- IndexHook ----
+    bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) override;
+    bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) override;
+    bool AfterPack(Table& table) override;
+    bool AfterZap(Table& table) override;
+
+    struct OrderRef;
+
+private:
+    Status OpenIndexFile(const std::string& path, bool production, int& firstOrder);
+    void RefreshOrders();
+    Status PrepareOrder(OrderRef& o);
+    bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
+    Status BuildBatch(OrderRef& o, KeyBatch& batch);
+    Status Settle();
+    Status RebuildAll();
+    Status ConvertReadOnlyOrders();
+    std::string ResolveIndexPath(std::string_view file, const char* ext) const;
+
+    Status PFirst(OrderRef& o, IndexEntry& e, bool last);
+    Status PStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back);
+    Status PSeek(OrderRef& o, std::string_view key, bool after, IndexEntry& e);
+    Status LFirst(OrderRef& o, IndexEntry& e, bool bottom);
+    Status LStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back);
+    bool InScope(const OrderRef& o, const IndexEntry& e) const;
+    bool Visible(uint32_t recno);
+    Status CurrentEntry(OrderRef& o, IndexEntry& e);
+    Status StandOn(const IndexEntry& e);
+    Status StandAtEof(bool bofToo);
+    bool SeekKey(std::string key, bool soft);
+
+    Table table_;
+    IndexKind kind_ = IndexKind::Cdx;
+    std::vector<std::unique_ptr<IndexFile>> files_; // the production index first, when open
+    bool productionOpen_ = false;
+    std::vector<std::unique_ptr<OrderRef>> orders_;
+    int current_ = 0;
+    std::optional<std::string> scopeTop_, scopeBottom_;
+    IndexEntry cur_;
+    bool curValid_ = false;
+    bool stale_ = false;         // orders to rebuild (after pack or zap)
+    bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
+    Status last_ = Status::Ok;
+    std::string note_;
+};
+
+} // namespace vyn::xbase

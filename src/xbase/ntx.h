@@ -1,0 +1,17 @@
+#pragma once
+// Clipper single-order indexes (NTX): a B-tree of 1024-byte pages whose keys
+// are text (numbers as their STR text, dates as DTOS).
+
+#include "xbase/indexfile.h"
+
+#include <memory>
+#include <string>
+
+namespace vyn::xbase {
+
+Status OpenNtx(const std::string& path, bool readOnly, bool shared, std::unique_ptr<IndexFile>& out);
+// Writes a new NTX holding `keys` (sorted) and opens it.
+Status CreateNtx(const std::string& path, const OrderInfo& info, KeyType type, const KeyBatch& keys,
+                 std::unique_ptr<IndexFile>& out);
+
+} // namespace vyn::xbase
