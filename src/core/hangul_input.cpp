@@ -1,12 +1,17 @@
 #include "core/utils.h"
+#include "platform/ime.h"
 
 namespace vyn {
 
-// Until the platform input-method layer is in place the switch has nothing
-// to act on; it answers as the switch would.
 int SetHangulInput(int mode) {
-    if (mode == 1) return 1;
-    if (mode == 0) return 0;
+    if (mode == 1) {
+        SetInputMode(InputMode::Hangul);
+        return 1;
+    }
+    if (mode == 0) {
+        SetInputMode(InputMode::English);
+        return 0;
+    }
     return 99;
 }
 

@@ -531,7 +531,7 @@ std::string ExtractNumber(std::string_view text) {
 bool IsNumber(std::string& text) {
     std::string_view s = TrimView(text);
     if (s.empty()) {
-        text = "0";
+        text.assign(1, '0');
         return true;
     }
     int points = 0;
@@ -609,17 +609,27 @@ std::string GeneralNumberText(double v) {
         if (s[i] != '.') digits += s[i];
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
-    std::string out = neg ? "-" : "";
+    std::string out;
+    if (neg) out += '-';
     if (exp >= 15 || exp < -5) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exp);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(exp);
     } else if (exp < 0) {
-        out += "0." + std::string(-exp - 1, '0') + digits;
+        out += "0.";
+        out.append(size_t(-exp - 1), '0');
+        out += digits;
     } else if (size_t(exp) + 1 >= digits.size()) {
-        out += digits + std::string(exp + 1 - digits.size(), '0');
+        out += digits;
+        out.append(exp + 1 - digits.size(), '0');
     } else {
-        out += digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
+        out.append(digits, 0, exp + 1);
+        out += '.';
+        out.append(digits, exp + 1);
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/numfmt.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -426,12 +427,6 @@ bool DeleteFiles(const std::string& pattern) {
     return true;
 }
 
-std::string ProgramFolderForSafety() {
-    if (const char* h = std::getenv("VYN_HOME"); h && *h) return h;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "") + "/.local/share/vyn";
-}
-
 namespace {
 
 // True when the path or any folder on the way to it is a symbolic link.
@@ -449,7 +444,7 @@ bool PassesThroughLink(const fs::path& abs) {
 bool IsProtectedFolder(const fs::path& folder) {
     if (folder == folder.root_path()) return true;
     std::error_code ec;
-    fs::path prog = fs::absolute(fs::path(ProgramFolderForSafety()), ec).lexically_normal();
+    fs::path prog = fs::absolute(ProgramDir(), ec).lexically_normal();
     if (ec || prog.empty()) return false;
     if (prog.has_filename() == false) prog = prog.parent_path();
     for (fs::path up = prog.parent_path(); !up.empty(); up = up.parent_path()) {

@@ -141,15 +141,13 @@ bool CopyFileByStream(const std::string& source, const std::string& target);
 bool DeleteFiles(const std::string& pattern);
 // Deletes every file below the folder, and with removeFolders the emptied
 // folders and the folder itself. Refuses (false, nothing touched) "/", the
-// program folder's parent and every folder above it, and a path that is or
+// program folder's parent and every folder above it (ProgramDir()), and a path that is or
 // passes through a symbolic link; a link met inside the tree is removed as
 // a link, never followed. Never changes the current folder.
 bool DeleteDirTree(const std::string& folder, bool removeFolders);
 // Creates every missing folder of the path ("\" read as "/"); the last one is
 // always created: false when it exists already or any creation fails.
 bool MakeDirPath(const std::string& path);
-// The folder whose ancestors DeleteDirTree refuses.
-std::string ProgramFolderForSafety();
 
 // ---- .MEM files ----
 
@@ -163,7 +161,8 @@ std::string ReadMemVar(std::istream& in, std::string_view name);
 // ---- input method ----
 
 // 1: Hangul input (answers 1); 0: English (answers 0); anything else: 99 and
-// nothing changes.
+// nothing changes. Goes through the platform input-mode layer, whose listener
+// keeps the Hangul/English indicator in step.
 int SetHangulInput(int mode);
 
 // ---- dialog key logic ----

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/utils.h"
+#include "platform/ime.h"
 #include "support/testutil.h"
 
 using namespace vyn;
@@ -236,8 +237,11 @@ TEST(ComboKeys, Table) {
 
 TEST(HangulInput, Answers) {
     EXPECT_EQ(SetHangulInput(1), 1);
+    EXPECT_EQ(CurrentInputMode(), InputMode::Hangul);
     EXPECT_EQ(SetHangulInput(0), 0);
+    EXPECT_EQ(CurrentInputMode(), InputMode::English);
     EXPECT_EQ(SetHangulInput(5), 99);
+    EXPECT_EQ(CurrentInputMode(), InputMode::English);
 }
 
 // ---- files and folders ----

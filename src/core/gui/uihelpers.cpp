@@ -1,0 +1,141 @@
+#include "core/gui/uihelpers.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QTreeWidget>
+
+#include "core/utils.h"
+#include "platform/gui/qtext.h"
+
+namespace vyn {
+
+void GetPrinterMargins(const QPrinter& printer, int& offsetX, int& offsetY, int& rightMargin,
+                       int& bottomMargin) {
+    QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    offsetX = qRound(page.left() - paper.left());
+    offsetY = qRound(page.top() - paper.top());
+    rightMargin = qRound(paper.width()) - qRound(page.width()) - offsetX;
+    bottomMargin = qRound(paper.height()) - qRound(page.height()) - offsetY;
+}
+
+void SetPrinterOrigin(QPainter& painter, const QPrinter& printer, QPoint point,
+                      QPoint& previousOrigin) {
+    int offX, offY, right, bottom;
+    GetPrinterMargins(printer, offX, offY, right, bottom);
+    QRect window = painter.window();
+    previousOrigin = window.topLeft();
+    window.moveTopLeft(QPoint(offX - point.x(), point.y() - offY));
+    painter.setWindow(window);
+}
+
+namespace {
+
+QTreeWidgetItem* FindItem(QTreeWidgetItem* item, const QString& text) {
+    if (item->text(0) == text) return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (QTreeWidgetItem* hit = FindItem(item->child(i), text)) return hit;
+    return nullptr;
+}
+
+} // namespace
+
+bool SelectTreeNodeByText(QTreeWidget* tree, const QString& text) {
+    if (!tree) return false;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (QTreeWidgetItem* hit = FindItem(tree->topLevelItem(i), text)) {
+            tree->setCurrentItem(hit);
+            tree->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949) {
+    return SelectTreeNodeByText(tree, QStringFromCp949(textCp949));
+}
+
+namespace {
+
+int KeyCodeOf(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kKeyReturn;
+    case Qt::Key_Escape:
+        return kKeyEscape;
+    case Qt::Key_PageDown:
+        return kKeyPageDown;
+    case Qt::Key_Up:
+        return kKeyUp;
+    case Qt::Key_Down:
+        return kKeyDown;
+    case Qt::Key_Delete:
+        return kKeyDelete;
+    default:
+        return 0; // no key the decision knows
+    }
+}
+
+} // namespace
+
+int ComboKeyHandler(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers) {
+    int key = KeyCodeOf(qtKey);
+    if (!control || key == 0) return kComboKeyPassOn;
+    auto* lookup = dynamic_cast<LookupComboControl*>(control);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    ComboKeyState state;
+    state.key = key;
+    state.ctrl = modifiers.testFlag(Qt::ControlModifier);
+    if (lookup) {
+        state.kind = ComboKind::LookupCombo;
+        state.listOpen = lookup->IsListOpen();
+    } else if (combo) {
+        state.kind = ComboKind::ComboBox;
+        state.listOpen = combo->view() && combo->view()->isVisible();
+    } else if (control->property(kNumberEditProperty).toBool()) {
+        state.kind = ComboKind::NumberEdit;
+    }
+    ComboKeyResult r = ComboKeyDecide(state);
+    switch (r.action) {
+    case ComboAction::OpenList:
+        if (lookup)
+            lookup->OpenList();
+        else if (combo)
+            combo->showPopup();
+        break;
+    case ComboAction::CloseList:
+        if (lookup)
+            lookup->CloseList();
+        else if (combo)
+            combo->hidePopup();
+        break;
+    case ComboAction::ClearSelection:
+        if (lookup)
+            lookup->ClearValue();
+        else if (combo)
+            combo->setCurrentIndex(-1);
+        break;
+    case ComboAction::TakeLookupValue:
+        if (lookup) lookup->TakeListValue();
+        break;
+    case ComboAction::None:
+        break;
+    }
+    if (r.fireClick) {
+        if (lookup)
+            lookup->Click();
+        else if (combo)
+            emit combo->activated(combo->currentIndex());
+    }
+    // Keys answered as themselves (Up and Down in an open list, Delete in a
+    // control without a list) go on to the control as usual; 27 and 34 are
+    // answers of their own.
+    if (r.code == key && key != kKeyEscape && key != kKeyPageDown) return kComboKeyPassOn;
+    return r.code;
+}
+
+} // namespace vyn

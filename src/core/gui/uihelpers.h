@@ -1,0 +1,61 @@
+#pragma once
+// Qt side of the utility library: printer margins and origin for the report
+// page engine and direct prints, finding a tree node by its text, and the
+// shared key handling of dialog combo boxes over the headless decision in
+// core/utils.h.
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+#include <string>
+
+class QPainter;
+class QPrinter;
+class QTreeWidget;
+class QWidget;
+
+namespace vyn {
+
+// Printable-area offset and the unprintable right and bottom margins of the
+// printer's page, in device pixels: right = paper width - printable width -
+// offset X, bottom likewise.
+void GetPrinterMargins(const QPrinter& printer, int& offsetX, int& offsetY, int& rightMargin,
+                       int& bottomMargin);
+// Puts the painter's window origin at (offset X - x, y - offset Y), the
+// offsets those of GetPrinterMargins, and gives the origin it replaced.
+void SetPrinterOrigin(QPainter& painter, const QPrinter& printer, QPoint point,
+                      QPoint& previousOrigin);
+
+// Selects and focuses the first item, walking every item depth first from
+// the top (collapsed branches too), whose column-0 text equals `text`.
+bool SelectTreeNodeByText(QTreeWidget* tree, const QString& text);
+bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949);
+
+// Data-aware lookup combo boxes implement this so the shared key handling
+// can drive their list.
+class LookupComboControl {
+public:
+    virtual ~LookupComboControl() = default;
+    virtual bool IsListOpen() const = 0;
+    virtual void OpenList() = 0;
+    virtual void CloseList() = 0;
+    // The key value of the list source's current record becomes the value.
+    virtual void TakeListValue() = 0;
+    virtual void ClearValue() = 0; // a null key value
+    virtual void Click() = 0;
+};
+
+// Numeric edits mark themselves with this dynamic property set to true.
+inline constexpr const char* kNumberEditProperty = "vynNumberEdit";
+
+// Answer for a key the dialog processes as usual.
+inline constexpr int kComboKeyPassOn = -1;
+
+// The shared key-down handling of dialog combo boxes and numeric edits.
+// Applies the list action to a QComboBox or a LookupComboControl and answers
+// 0 key consumed, 1 previous control, 2 next control, 27 cancel the dialog,
+// 34 Ctrl+PgDn, 99 PgDn on an open list, or kComboKeyPassOn. A cleared or
+// chosen combo box reports through its activated() signal.
+int ComboKeyHandler(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers);
+
+} // namespace vyn
