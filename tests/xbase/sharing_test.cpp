@@ -1,0 +1,293 @@
+#include "support/testutil.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vyn::xbase;
+
+namespace {
+
+class XbaseSharing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+        EngineSettings().lockTimeoutMs = 20000;
+        path_ = (dir_.path() / "SHARED.DBF").string();
+        std::vector<FieldDef> fields = {{"F_CODE", 'C', 12, 0},
+                                        {"F_SEQ", 'N', 8, 0},
+                                        {"F_NAME", 'C', 20, 0},
+                                        {"F_MEMO", 'M', 10, 0}};
+        ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+
+    // Runs `body` in a child process; its result becomes the exit code.
+    static pid_t Spawn(const std::function<int()>& body) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                rc = body();
+            } catch (...) {
+                rc = 2;
+            }
+            _exit(rc);
+        }
+        return pid;
+    }
+
+    static int Wait(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string MemoText(const std::string& code, int seq) {
+        return code + "/" + std::to_string(seq) +
+               std::string(static_cast<size_t>(seq % 7) * 50, '#');
+    }
+
+    vyntest::TempDir dir_;
+    std::string path_;
+    Settings saved_;
+};
+
+std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+TEST_F(XbaseSharing, OpenModesConflictAcrossHandlesAndProcesses) {
+    Table a, b;
+    ASSERT_EQ(a.Open(path_), Status::Ok);
+    EXPECT_EQ(b.Open(path_), Status::Ok); // shared + shared
+    b.Close();
+    EXPECT_EQ(b.Open(path_, {.exclusive = true}), Status::InUse);
+    a.Close();
+    ASSERT_EQ(a.Open(path_, {.exclusive = true}), Status::Ok);
+    EXPECT_EQ(b.Open(path_), Status::InUse);
+    EXPECT_EQ(b.Open(path_, {.exclusive = false, .readOnly = true}), Status::InUse);
+    a.Close();
+
+    // Another process holding the table shared keeps an exclusive open out.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t pid = Spawn([&] {
+        Table t;
+        if (t.Open(path_) != Status::Ok) return 3;
+        char c = 'r';
+        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) return 4;
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(a.Open(path_, {.exclusive = true}), Status::InUse);
+    EXPECT_EQ(a.Open(path_), Status::Ok);
+    a.Close();
+    ASSERT_EQ(write(toChild[1], &c, 1), 1);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(a.Open(path_, {.exclusive = true}), Status::Ok); // free again
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        close(fd);
+}
+
+TEST_F(XbaseSharing, ForkedAppendersLoseNothing) {
+    constexpr int kProcs = 4, kEach = 150;
+    std::vector<pid_t> pids;
+    for (int p = 0; p < kProcs; ++p) {
+        pids.push_back(Spawn([&, p] {
+            Table t;
+            if (t.Open(path_) != Status::Ok) return 3;
+            std::string code = "P" + std::to_string(p);
+            for (int i = 1; i <= kEach; ++i) {
+                if (t.Append() != Status::Ok || t.PutString("F_CODE", code) != Status::Ok ||
+                    t.PutInteger("F_SEQ", i) != Status::Ok ||
+                    t.WriteMemo("F_MEMO", MemoText(code, i)) != Status::Ok ||
+                    t.Commit() != Status::Ok)
+                    return 4;
+            }
+            return t.Close() == Status::Ok ? 0 : 5;
+        }));
+    }
+    for (pid_t pid : pids)
+        EXPECT_EQ(Wait(pid), 0);
+
+    Table t;
+    ASSERT_EQ(t.Open(path_), Status::Ok);
+    EXPECT_EQ(t.PhysicalCount(), uint32_t(kProcs * kEach));
+    std::map<std::pair<std::string, int>, int> seen;
+    for (t.GoTop(); !t.Eof(); t.Skip()) {
+        std::string code = Trim(t.GetString("F_CODE"));
+        int seq = static_cast<int>(t.GetInteger("F_SEQ"));
+        std::string memo;
+        ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+        EXPECT_EQ(memo, MemoText(code, seq)) << t.RecNo();
+        seen[{code, seq}]++;
+    }
+    EXPECT_EQ(seen.size(), size_t(kProcs * kEach));
+    for (const auto& [key, n] : seen)
+        EXPECT_EQ(n, 1) << key.first << " " << key.second;
+}
+
+TEST_F(XbaseSharing, ForkedWritersOfOneRecordLoseNoUpdate) {
+    {
+        Table t;
+        ASSERT_EQ(t.Open(path_), Status::Ok);
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", 0), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    constexpr int kProcs = 3, kEach = 100;
+    std::vector<pid_t> pids;
+    for (int p = 0; p < kProcs; ++p) {
+        pids.push_back(Spawn([&, p] {
+            Table t;
+            if (t.Open(path_) != Status::Ok) return 3;
+            for (int i = 1; i <= kEach; ++i) {
+                // Counter: read under the lock, then write.
+                if (t.Lock(1) != Status::Ok || t.Go(1) != Status::Ok) return 4;
+                if (t.PutInteger("F_SEQ", t.GetInteger("F_SEQ") + 1) != Status::Ok ||
+                    t.Unlock(1) != Status::Ok)
+                    return 5;
+                // Each process's own field, written without an explicit lock:
+                // the automatic lock and re-read keep the other fields intact.
+                if (t.Go(1) != Status::Ok) return 6;
+                Status s = p == 0   ? t.PutString("F_CODE", "C" + std::to_string(i))
+                           : p == 1 ? t.PutString("F_NAME", "N" + std::to_string(i))
+                                    : t.WriteMemo("F_MEMO", "M" + std::to_string(i));
+                if (s != Status::Ok || t.Commit() != Status::Ok) return 7;
+            }
+            return 0;
+        }));
+    }
+    for (pid_t pid : pids)
+        EXPECT_EQ(Wait(pid), 0);
+    Table t;
+    ASSERT_EQ(t.Open(path_), Status::Ok);
+    ASSERT_EQ(t.Go(1), Status::Ok);
+    EXPECT_EQ(t.GetInteger("F_SEQ"), kProcs * kEach);
+    EXPECT_EQ(Trim(t.GetString("F_CODE")), "C" + std::to_string(kEach));
+    EXPECT_EQ(Trim(t.GetString("F_NAME")), "N" + std::to_string(kEach));
+    std::string memo;
+    ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+    EXPECT_EQ(memo, "M" + std::to_string(kEach));
+}
+
+TEST_F(XbaseSharing, KillInTheMiddleOfWritingLeavesAReadableTable) {
+    for (bool exclusive : {false, true}) {
+        ASSERT_EQ(Table::Create(path_, std::vector<FieldDef>{{"F_CODE", 'C', 12, 0},
+                                                             {"F_SEQ", 'N', 8, 0},
+                                                             {"F_MEMO", 'M', 10, 0}}),
+                  Status::Ok);
+        pid_t pid = Spawn([&] {
+            Table t;
+            if (t.Open(path_, {.exclusive = exclusive}) != Status::Ok) return 3;
+            for (int i = 1;; ++i) {
+                t.Append();
+                t.PutString("F_CODE", "K");
+                t.PutInteger("F_SEQ", i);
+                t.WriteMemo("F_MEMO", MemoText("K", i));
+                t.Commit();
+                if (exclusive && i % 50 == 0) t.Flush();
+            }
+        });
+        // Let it write a while, then kill it wherever it is.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code ec;
+            if (fs::file_size(path_, ec) > 40000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(pid, SIGKILL);
+        Wait(pid);
+
+        Table t;
+        ASSERT_EQ(t.Open(path_, {.exclusive = true}), Status::Ok) << exclusive;
+        uint32_t n = t.PhysicalCount();
+        EXPECT_GT(n, 100u) << exclusive;
+        // Header and file agree after the open.
+        EXPECT_EQ(fs::file_size(path_), t.HeaderLength() + uint64_t(n) * t.RecordLength() + 1);
+        uint32_t committed = 0;
+        for (uint32_t r = 1; r <= n; ++r) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            int seq = static_cast<int>(t.GetInteger("F_SEQ"));
+            if (seq == 0) {
+                EXPECT_GE(r + 1, n) << "only the record being written may be blank";
+                continue;
+            }
+            EXPECT_EQ(seq, static_cast<int>(r));
+            std::string memo;
+            ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok) << r;
+            if (r + 1 < n) {
+                EXPECT_EQ(memo, MemoText("K", seq)) << r;
+            }
+            ++committed;
+        }
+        EXPECT_GT(committed, 100u);
+        // And it takes new records.
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", "after"), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+}
+
+TEST_F(XbaseSharing, HeaderCountGivesWayToTheWholeRecords) {
+    {
+        Table t;
+        ASSERT_EQ(t.Open(path_), Status::Ok);
+        for (int i = 1; i <= 5; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+        }
+    }
+    auto setCount = [&](uint32_t n) {
+        std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        char b[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+        f.write(b, 4);
+    };
+    Table probe;
+    ASSERT_EQ(probe.Open(path_), Status::Ok);
+    uint64_t recLen = probe.RecordLength(), headerLen = probe.HeaderLength();
+    probe.Close();
+    struct Case {
+        const char* what;
+        uint32_t headerCount;
+        uint64_t fileSize; // 0: leave
+        uint32_t expected;
+    } cases[] = {
+        {"count too high", 9, 0, 5},
+        {"count too low", 2, 0, 5},
+        {"half a record at the end", 5, headerLen + 4 * recLen + recLen / 2, 4},
+        {"no records at all", 3, headerLen, 0},
+    };
+    for (const Case& c : cases) {
+        setCount(c.headerCount);
+        if (c.fileSize) fs::resize_file(path_, c.fileSize);
+        Table t;
+        ASSERT_EQ(t.Open(path_), Status::Ok) << c.what;
+        EXPECT_EQ(t.PhysicalCount(), c.expected) << c.what;
+        uint32_t n = 0;
+        for (t.GoTop(); !t.Eof(); t.Skip()) {
+            EXPECT_EQ(t.GetInteger("F_SEQ"), ++n) << c.what;
+        }
+        EXPECT_EQ(n, c.expected) << c.what;
+    }
+}

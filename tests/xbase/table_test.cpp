@@ -1,0 +1,526 @@
+#include "md5util.h"
+#include "support/testutil.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vyn::xbase;
+
+namespace {
+
+// Every test starts from the engine defaults and leaves them as it found them.
+class XbaseTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+    std::string Path(const char* name) const { return (dir_.path() / name).string(); }
+
+    vyntest::TempDir dir_;
+    Settings saved_;
+};
+
+std::vector<FieldDef> BillLayout() {
+    return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0},  {"F_NAME", 'C', 40, 0},
+            {"F_QTY", 'N', 19, 7},  {"F_DATE", 'D', 8, 0}, {"F_FLAG", 'L', 1, 0},
+            {"F_RATE", 'F', 10, 3}, {"F_MEMO", 'M', 10, 0}};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Trim(std::string_view s) {
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    return std::string(s);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- fixtures of another engine
+
+TEST_F(XbaseTable, FixtureFactsOfEveryRecord) {
+    fs::path dir = vyntest::FixtureDir("VYN_XBASE_FIXTURES", "xbase");
+    if (dir.empty()) GTEST_SKIP() << "no xBase fixtures";
+    int checkedSets = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".facts") continue;
+        fs::path dbfPath = entry.path();
+        dbfPath.replace_extension(".dbf");
+        if (!fs::exists(dbfPath)) continue;
+        std::ifstream facts(entry.path());
+        std::string line;
+        Table t;
+        ASSERT_EQ(t.Open(dbfPath.string(), {.exclusive = false, .readOnly = true}), Status::Ok)
+            << dbfPath;
+        int qty = t.FieldIndex("f_qty"), date = t.FieldIndex("F_Date"),
+            memo = t.FieldIndex("F_MEMO");
+        ASSERT_GE(qty, 0);
+        ASSERT_GE(date, 0);
+        ASSERT_GE(memo, 0);
+        EXPECT_EQ(t.Field(memo).width, 10);
+        uint32_t recs = 0;
+        while (std::getline(facts, line)) {
+            std::istringstream in(line);
+            std::string word;
+            in >> word;
+            if (word != "rec") continue;
+            uint32_t r = 0;
+            in >> r;
+            bool deleted = false;
+            std::string memoHash, qtyText, dateText;
+            size_t memoLen = 0;
+            while (in >> word) {
+                if (word == "deleted")
+                    deleted = true;
+                else if (word == "memolen")
+                    in >> memoLen;
+                else if (word == "memohash")
+                    in >> memoHash;
+                else if (word == "qty")
+                    in >> qtyText;
+                else if (word == "date")
+                    in >> dateText;
+            }
+            ++recs;
+            ASSERT_EQ(t.Go(r), Status::Ok) << "record " << r;
+            EXPECT_EQ(t.Deleted(), deleted) << "record " << r;
+            std::string text;
+            ASSERT_EQ(t.ReadMemo(memo, text), Status::Ok) << "record " << r;
+            EXPECT_EQ(text.size(), memoLen) << "record " << r;
+            EXPECT_EQ(xbasetest::Md5Hex(text), memoHash) << "record " << r;
+            EXPECT_EQ(Trim(t.Raw(qty)), qtyText) << "record " << r;
+            EXPECT_EQ(std::string(t.Raw(date)), dateText) << "record " << r;
+        }
+        if (recs == 0) continue;
+        EXPECT_EQ(t.PhysicalCount(), recs) << dbfPath;
+        ++checkedSets;
+    }
+    EXPECT_GT(checkedSets, 0);
+}
+
+TEST_F(XbaseTable, FixtureOpensReadOnlyAndHidesDeleted) {
+    fs::path dir = vyntest::FixtureDir("VYN_XBASE_FIXTURES", "xbase");
+    if (dir.empty() || !fs::exists(dir / "ITEMS.dbf")) GTEST_SKIP() << "no xBase fixtures";
+    Table t;
+    ASSERT_EQ(t.Open((dir / "ITEMS.dbf").string(), {.exclusive = false, .readOnly = true}),
+              Status::Ok);
+    uint32_t all = t.Count();
+    EngineSettings().deleted = true;
+    uint32_t seen = 0;
+    for (t.GoTop(); !t.Eof(); t.Skip())
+        ++seen;
+    EXPECT_EQ(seen, t.Count());
+    EXPECT_LT(seen, all);
+    EXPECT_EQ(t.PutString(0, "X"), Status::ReadOnly);
+}
+
+// ---------------------------------------------------------------- round trips
+
+TEST_F(XbaseTable, CreateWritesFoxProHeader) {
+    std::string p = Path("BILL.DBF");
+    auto fields = BillLayout();
+    fields[7].width = 4; // memo fields are always 10 wide
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    std::string bytes = ReadFile(p);
+    ASSERT_GE(bytes.size(), 32u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xF5);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x79);
+    EXPECT_TRUE(fs::exists(Path("BILL.FPT")));
+    EXPECT_EQ(fs::file_size(Path("BILL.FPT")), 512u);
+
+    std::vector<FieldDef> plain = {{"F_CODE", 'C', 12, 0}, {"F_TF", 'C', 1, 6}};
+    ASSERT_EQ(Table::Create(Path("plain.dbf"), plain), Status::Ok);
+    EXPECT_EQ(static_cast<unsigned char>(ReadFile(Path("plain.dbf"))[0]), 0x03);
+    EXPECT_FALSE(fs::exists(Path("plain.fpt")));
+    Table t;
+    ASSERT_EQ(t.Open(Path("plain.dbf")), Status::Ok);
+    EXPECT_EQ(t.Field(1).width, 1);
+    EXPECT_EQ(t.Field(1).decimals, 6);
+
+    Table m;
+    ASSERT_EQ(m.Open(p), Status::Ok);
+    EXPECT_EQ(m.Field(m.FieldIndex("F_MEMO")).width, 10);
+    EXPECT_EQ(m.FieldIndex("f_nAmE"), 2);
+    EXPECT_EQ(m.FieldIndex("F_NONE"), -1);
+}
+
+TEST_F(XbaseTable, CreateRefusesBadFieldLists) {
+    struct Case {
+        const char* what;
+        std::vector<FieldDef> fields;
+    } cases[] = {
+        {"empty", {}},
+        {"unknown type", {{"A", 'X', 5, 0}}},
+        {"long name", {{"ABCDEFGHIJK", 'C', 5, 0}}},
+        {"duplicate", {{"A", 'C', 5, 0}, {"a", 'C', 5, 0}}},
+        {"decimals too wide", {{"A", 'N', 5, 5}}},
+        {"zero width", {{"A", 'C', 0, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Table::Create(Path("bad.dbf"), c.fields), Status::BadArgument) << c.what;
+}
+
+TEST_F(XbaseTable, EveryFieldTypeRoundTrips) {
+    std::string p = Path("rt.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    std::string korean = vyntest::Cp949(u8"가나다라마바사아자차카타파하");
+    {
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+        ASSERT_EQ(t.Append(), Status::Ok);
+        EXPECT_EQ(t.PutString("F_CODE", "A-1"), Status::Ok);
+        EXPECT_EQ(t.PutInteger("F_SEQ", 42), Status::Ok);
+        EXPECT_EQ(t.PutString("F_NAME", korean), Status::Ok);
+        EXPECT_EQ(t.PutDouble("F_QTY", -1234.5678901), Status::Ok);
+        EXPECT_EQ(t.PutDate("F_DATE", DateFromYmd(2024, 2, 29)), Status::Ok);
+        EXPECT_EQ(t.PutLogical("F_FLAG", true), Status::Ok);
+        EXPECT_EQ(t.PutDouble("F_RATE", 2.675), Status::Ok);
+        EXPECT_EQ(t.WriteMemo("F_MEMO", korean + "\r\nline 2"), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        ASSERT_EQ(t.Append(), Status::Ok); // all blank
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    Table t;
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    ASSERT_EQ(t.PhysicalCount(), 2u);
+    ASSERT_EQ(t.Go(1), Status::Ok);
+    EXPECT_EQ(t.GetString("F_CODE"), "A-1         ");
+    EXPECT_EQ(t.GetInteger("F_SEQ"), 42);
+    EXPECT_EQ(std::string(t.Raw("F_SEQ")), "   42");
+    EXPECT_EQ(t.GetString("F_NAME").substr(0, korean.size()), korean);
+    EXPECT_EQ(std::string(t.Raw("F_QTY")), "      -1234.5678901");
+    EXPECT_DOUBLE_EQ(t.GetDouble("F_QTY"), -1234.5678901);
+    EXPECT_EQ(std::string(t.Raw("F_DATE")), "20240229");
+    EXPECT_EQ(t.GetDate("F_DATE"), DateFromYmd(2024, 2, 29));
+    EXPECT_TRUE(t.GetLogical("F_FLAG"));
+    EXPECT_EQ(std::string(t.Raw("F_RATE")), "     2.675");
+    std::string memo;
+    ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+    EXPECT_EQ(memo, korean + "\r\nline 2");
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    EXPECT_EQ(t.GetString("F_CODE"), std::string(12, ' '));
+    EXPECT_EQ(t.GetDouble("F_QTY"), 0);
+    EXPECT_EQ(t.GetDate("F_DATE"), 0);
+    EXPECT_FALSE(t.GetLogical("F_FLAG"));
+    ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+    EXPECT_EQ(memo, "");
+}
+
+TEST_F(XbaseTable, WritesReportCutsAndOverflows) {
+    std::string p = Path("w.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    std::string ga = vyntest::Cp949(u8"가");
+    struct NumberCase {
+        const char* field;
+        double value;
+        Status status;
+        const char* stored;
+    } numbers[] = {
+        {"F_SEQ", 99999, Status::Ok, "99999"},
+        {"F_SEQ", 100000, Status::Overflow, "*****"},
+        {"F_SEQ", -9999, Status::Ok, "-9999"},
+        {"F_SEQ", -10000, Status::Overflow, "*****"},
+        {"F_SEQ", 2.5, Status::Ok, "    3"},
+        {"F_SEQ", -2.5, Status::Ok, "   -3"},
+        {"F_SEQ", -0.4, Status::Ok, "    0"},
+        {"F_RATE", 1.0005, Status::Ok, "     1.001"},
+        {"F_RATE", 123456.789, Status::Ok, "123456.789"},
+        {"F_RATE", 1234567.8, Status::Overflow, "**********"},
+        {"F_QTY", 1e300, Status::Overflow, "*******************"},
+    };
+    for (const NumberCase& c : numbers) {
+        EXPECT_EQ(t.PutDouble(c.field, c.value), c.status) << c.field << " " << c.value;
+        EXPECT_EQ(std::string(t.Raw(c.field)), c.stored) << c.field << " " << c.value;
+    }
+    EXPECT_EQ(t.PutInteger("F_SEQ", 123456), Status::Overflow);
+    EXPECT_EQ(std::string(t.Raw("F_SEQ")), "*****");
+    EXPECT_EQ(t.GetDouble("F_SEQ"), 0); // asterisks read as 0
+
+    // Twelve bytes: eleven ASCII then a Korean syllable that does not fit whole.
+    EXPECT_EQ(t.PutString("F_CODE", "ABCDEFGHIJK" + ga), Status::Truncated);
+    EXPECT_EQ(std::string(t.Raw("F_CODE")), "ABCDEFGHIJK ");
+    EXPECT_EQ(t.PutString("F_CODE", "ABCDEFGHIJ" + ga + "X"), Status::Truncated);
+    EXPECT_EQ(std::string(t.Raw("F_CODE")), "ABCDEFGHIJ" + ga);
+    EXPECT_EQ(t.PutString("F_NOPE", "x"), Status::NoSuchField);
+    EXPECT_EQ(t.PutLogical("F_CODE", true), Status::WrongType);
+    EXPECT_EQ(t.PutString("F_DATE", "2024-13-01"), Status::BadArgument);
+    EXPECT_EQ(t.PutString("F_QTY", " 12.5"), Status::Ok);
+    EXPECT_DOUBLE_EQ(t.GetDouble("F_QTY"), 12.5);
+}
+
+TEST_F(XbaseTable, ReadsOtherFieldTypesOfTheFamily) {
+    // A Visual FoxPro style table built byte by byte: I B Y T fields, memo 4 wide.
+    std::string h(32, '\0');
+    h[0] = 0x30;
+    struct F {
+        const char* name;
+        char type;
+        int width, decimals;
+    } fields[] = {
+        {"N_INT", 'I', 4, 0}, {"N_DBL", 'B', 8, 2}, {"N_CUR", 'Y', 8, 4}, {"N_TIME", 'T', 8, 0}};
+    int recLen = 1;
+    for (const F& f : fields) {
+        std::string d(32, '\0');
+        std::memcpy(d.data(), f.name, std::strlen(f.name));
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.width);
+        d[17] = static_cast<char>(f.decimals);
+        h += d;
+        recLen += f.width;
+    }
+    h += '\x0D';
+    h += std::string(263, '\0'); // backlink area of Visual FoxPro
+    uint16_t hl = static_cast<uint16_t>(h.size());
+    h[4] = 1;
+    h[8] = static_cast<char>(hl & 0xFF);
+    h[9] = static_cast<char>(hl >> 8);
+    h[10] = static_cast<char>(recLen);
+    std::string rec(1, ' ');
+    int32_t i = -77;
+    double b = 3.25;
+    int64_t y = 123456; // 12.3456
+    int32_t tm[2] = {DateFromYmd(2001, 5, 6), 3600000};
+    rec.append(reinterpret_cast<const char*>(&i), 4);
+    rec.append(reinterpret_cast<const char*>(&b), 8);
+    rec.append(reinterpret_cast<const char*>(&y), 8);
+    rec.append(reinterpret_cast<const char*>(tm), 8);
+    WriteFile(Path("vfp.dbf"), h + rec + "\x1A");
+    Table t;
+    ASSERT_EQ(t.Open(Path("vfp.dbf")), Status::Ok);
+    ASSERT_EQ(t.PhysicalCount(), 1u);
+    EXPECT_EQ(t.GetInteger("N_INT"), -77);
+    EXPECT_DOUBLE_EQ(t.GetDouble("N_DBL"), 3.25);
+    EXPECT_DOUBLE_EQ(t.GetDouble("N_CUR"), 12.3456);
+    EXPECT_EQ(t.GetDate("N_TIME"), DateFromYmd(2001, 5, 6));
+    EXPECT_EQ(t.PutInteger("N_INT", 5), Status::Ok);
+    EXPECT_EQ(t.Commit(), Status::Ok);
+    EXPECT_EQ(t.GetInteger("N_INT"), 5);
+}
+
+// ---------------------------------------------------------------- memos
+
+TEST_F(XbaseTable, MemoGrowsShrinksAndReusesBlocks) {
+    std::string p = Path("memo.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    int m = t.FieldIndex("F_MEMO");
+    ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.Append(), Status::Ok); // a second record so the memo is not the file's last
+    ASSERT_EQ(t.Go(1), Status::Ok);
+    std::string fpt = t.MemoPath();
+
+    struct Step {
+        size_t length;
+        bool sameBlock; // stays where the previous text was
+    } steps[] = {{10, false},   {56, true}, {57, false}, {120, true},
+                 {4000, false}, {1, true},  {0, false},  {30, false}};
+    uint32_t prev = 0;
+    for (const Step& s : steps) {
+        std::string text(s.length, static_cast<char>('a' + s.length % 26));
+        ASSERT_EQ(t.WriteMemo(m, text), Status::Ok) << s.length;
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        uint32_t block = t.MemoBlock(m);
+        if (s.length == 0)
+            EXPECT_EQ(block, 0u);
+        else if (s.sameBlock)
+            EXPECT_EQ(block, prev) << s.length;
+        else
+            EXPECT_NE(block, prev) << s.length;
+        std::string back;
+        ASSERT_EQ(t.ReadMemo(m, back), Status::Ok);
+        EXPECT_EQ(back, text);
+        prev = block;
+        ASSERT_EQ(fs::file_size(fpt) % 64, 0u);
+    }
+    // The text of the second record is untouched by all that.
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    std::string back = "x";
+    ASSERT_EQ(t.ReadMemo(m, back), Status::Ok);
+    EXPECT_EQ(back, "");
+}
+
+TEST_F(XbaseTable, DamagedMemosAreReportedNotRead) {
+    std::string p = Path("dm.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    {
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", "hello"), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    std::string fptPath = Path("dm.fpt");
+    std::string good = ReadFile(fptPath);
+    struct Case {
+        const char* what;
+        const char* pointer; // raw 10 bytes of the memo field
+        std::string fpt;
+    } cases[] = {
+        {"block past the end", "     99999", good},
+        {"block inside the header", "         3", good},
+        {"garbage pointer", "   12x4567", good},
+        {"length past the end", "         8",
+         good.substr(0, 512) + std::string("\0\0\0\1\x7F\xFF\xFF\xFF", 8) + "abc"},
+        {"missing memo file", "         8", std::string()},
+    };
+    for (const Case& c : cases) {
+        if (c.fpt.empty())
+            fs::remove(fptPath);
+        else
+            WriteFile(fptPath, c.fpt);
+        Table t;
+        ASSERT_EQ(t.Open(p), Status::Ok) << c.what;
+        ASSERT_EQ(t.Go(1), Status::Ok);
+        ASSERT_EQ(t.PutRaw(t.FieldIndex("F_MEMO"), c.pointer), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        std::string out = "unchanged";
+        EXPECT_EQ(t.ReadMemo("F_MEMO", out), Status::DamagedMemo) << c.what;
+        EXPECT_EQ(out, "unchanged") << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- pack and zap
+
+TEST_F(XbaseTable, PackAndZapKeepMemosRight) {
+    std::string p = Path("pz.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutInteger("F_SEQ", i);
+        t.WriteMemo("F_MEMO",
+                    std::string(static_cast<size_t>(i * 37), static_cast<char>('A' + i % 26)));
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    for (uint32_t r = 3; r <= 30; r += 3) {
+        ASSERT_EQ(t.Go(r), Status::Ok);
+        ASSERT_EQ(t.Delete(), Status::Ok);
+    }
+    uintmax_t before = fs::file_size(t.MemoPath());
+    ASSERT_EQ(t.Pack(), Status::Ok);
+    EXPECT_EQ(t.PhysicalCount(), 20u);
+    EXPECT_LT(fs::file_size(t.MemoPath()), before);
+    int n = 0;
+    for (t.GoTop(); !t.Eof(); t.Skip()) {
+        int seq = static_cast<int>(t.GetInteger("F_SEQ"));
+        EXPECT_NE(seq % 3, 0);
+        std::string memo;
+        ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+        EXPECT_EQ(memo,
+                  std::string(static_cast<size_t>(seq * 37), static_cast<char>('A' + seq % 26)));
+        ++n;
+    }
+    EXPECT_EQ(n, 20);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    ASSERT_EQ(fs::file_size(p), 32u * 9 + 1 + 20u * t.RecordLength() + 1);
+
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    EXPECT_EQ(t.Pack(), Status::ReadOnly); // shared: not allowed
+    EXPECT_EQ(t.Zap(), Status::ReadOnly);
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    ASSERT_EQ(t.Zap(), Status::Ok);
+    EXPECT_EQ(t.PhysicalCount(), 0u);
+    EXPECT_TRUE(t.Eof() && t.Bof());
+    EXPECT_EQ(fs::file_size(t.MemoPath()), 512u);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.WriteMemo("F_MEMO", "after zap"), Status::Ok);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    std::string memo;
+    ASSERT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+    EXPECT_EQ(memo, "after zap");
+}
+
+TEST_F(XbaseTable, CopyFileTakesTheMemosAlong) {
+    std::string p = Path("src.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.WriteMemo("F_MEMO", "copied"), Status::Ok);
+    ASSERT_EQ(t.CopyFile(Path("dst.dbf")), Status::Ok);
+    Table c;
+    ASSERT_EQ(c.Open(Path("dst.dbf")), Status::Ok);
+    EXPECT_EQ(c.PhysicalCount(), 1u);
+    std::string memo;
+    ASSERT_EQ(c.ReadMemo("F_MEMO", memo), Status::Ok);
+    EXPECT_EQ(memo, "copied");
+}
+
+// ---------------------------------------------------------------- navigation, settings, filters
+
+TEST_F(XbaseTable, NavigationWithDeletedAndFilter) {
+    std::string p = Path("nav.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    EXPECT_TRUE(t.Bof() && t.Eof());
+    EXPECT_EQ(t.RecNo(), 1u);
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutInteger("F_SEQ", i);
+        t.PutString("F_CODE", i % 2 ? "ODD" : "EVEN");
+    }
+    ASSERT_EQ(t.Go(1), Status::Ok);
+    ASSERT_EQ(t.Delete(), Status::Ok);
+    ASSERT_EQ(t.Go(10), Status::Ok);
+    ASSERT_EQ(t.Delete(), Status::Ok);
+
+    EXPECT_EQ(t.Count(), 10u);
+    EngineSettings().deleted = true;
+    EXPECT_EQ(t.Count(), 8u);
+    t.GoTop();
+    EXPECT_EQ(t.RecNo(), 2u);
+    t.GoBottom();
+    EXPECT_EQ(t.RecNo(), 9u);
+    t.Skip();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.RecNo(), 11u);
+    t.Skip(-1);
+    EXPECT_EQ(t.RecNo(), 9u);
+    t.GoTop();
+    t.Skip(-1);
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.RecNo(), 2u);
+
+    ASSERT_EQ(t.SetFilter("F_CODE = 'ODD' .AND. F_SEQ > 3"), Status::Ok);
+    EXPECT_EQ(t.Count(), 3u);
+    std::vector<uint32_t> seen;
+    for (t.GoTop(); !t.Eof(); t.Skip())
+        seen.push_back(t.RecNo());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{5, 7, 9}));
+    EXPECT_EQ(t.SetFilter("F_NOPE = 1"), Status::UnknownName);
+    EXPECT_EQ(t.FilterText(), "F_CODE = 'ODD' .AND. F_SEQ > 3"); // the old filter stays
+    EXPECT_EQ(t.SetFilter("F_SEQ"), Status::TypeMismatch);
+    t.ClearFilter();
+    EXPECT_EQ(t.Count(), 8u);
+    EXPECT_EQ(t.Go(99), Status::NoRecord);
+    EXPECT_TRUE(t.Eof());
+}
