@@ -20,7 +20,8 @@ endfunction()
 # vyn_tests(<name> [GUI] DEPS <targets>... [ENV <VAR=value>...])
 #   Builds every *.cpp directly in the current test folder into one GoogleTest
 #   program and registers its tests with CTest. GUI tests get a QApplication. Every test runs with the
-#   offscreen Qt platform and a private program folder.
+#   offscreen Qt platform and a program folder inside the build tree (tests
+#   that write there make their own temp folder and set VYN_HOME to it).
 function(vyn_tests name)
     cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,7 +40,7 @@ function(vyn_tests name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYN_SOURCE_DIR=${PROJECT_SOURCE_DIR};VYN_HOME=${CMAKE_CURRENT_BINARY_DIR}/vyn-home;${ARG_ENV}"
                    TIMEOUT 600)
 endfunction()
 
