@@ -34,8 +34,7 @@ struct Area::OrderRef {
     uint32_t oldRec = 0;
 };
 
-bool ParseIndexKind(std::string_view text, IndexKind& out)
-{
+bool ParseIndexKind(std::string_view text, IndexKind& out) {
     if (text == "CDX")
         out = IndexKind::Cdx;
     else if (text == "NTX")
@@ -51,17 +50,14 @@ bool ParseIndexKind(std::string_view text, IndexKind& out)
 
 namespace {
 
-std::string Upper(std::string_view s)
-{
+std::string Upper(std::string_view s) {
     std::string r(s);
     for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
     return r;
 }
 
-std::string Trim(std::string_view s)
-{
+std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ')
         ++b;
@@ -72,38 +68,32 @@ std::string Trim(std::string_view s)
 
 // The file `base` + one of the spellings of `ext`, or the first spelling when
 // none exists.
-std::string WithExtension(const std::string& base, const char* ext)
-{
+std::string WithExtension(const std::string& base, const char* ext) {
     std::string lower = ext, upper = Upper(ext);
     for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
     for (const std::string& e : {upper, lower}) {
         std::error_code ec;
-        if (fs::exists(base + e, ec))
-            return base + e;
+        if (fs::exists(base + e, ec)) return base + e;
     }
     // Any other mixture of cases.
     fs::path p(base);
     std::error_code ec;
     fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
     std::string want = Upper(p.filename().string() + ext);
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (Upper(it->path().filename().string()) == want)
-            return it->path().string();
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (Upper(it->path().filename().string()) == want) return it->path().string();
     return base + upper;
 }
 
 // Reads the records of a table's file in large blocks.
 class RecordScan {
 public:
-    ~RecordScan()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+    ~RecordScan() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    bool Open(Table& t)
-    {
+    bool Open(Table& t) {
         fd_ = ::open(t.Path().c_str(), O_RDONLY | O_CLOEXEC);
         recLen_ = t.RecordLength();
         pos_ = t.HeaderLength();
@@ -111,10 +101,8 @@ public:
         return fd_ >= 0 && recLen_ > 0;
     }
     // Next record, nullptr at the end (or on a short file).
-    const char* Next(uint32_t& recno)
-    {
-        if (next_ >= count_)
-            return nullptr;
+    const char* Next(uint32_t& recno) {
+        if (next_ >= count_) return nullptr;
         if (at_ >= have_) {
             size_t want = std::max<size_t>(1, (1u << 20) / recLen_);
             want = std::min<size_t>(want, count_ - next_);
@@ -122,15 +110,13 @@ public:
             size_t got = 0;
             while (got < buf_.size()) {
                 ssize_t r = ::pread(fd_, buf_.data() + got, buf_.size() - got, off_t(pos_ + got));
-                if (r <= 0)
-                    break;
+                if (r <= 0) break;
                 got += size_t(r);
             }
             pos_ += got;
             have_ = got / recLen_;
             at_ = 0;
-            if (have_ == 0)
-                return nullptr;
+            if (have_ == 0) return nullptr;
         }
         recno = ++next_;
         return buf_.data() + (at_++) * recLen_;
@@ -149,30 +135,29 @@ private:
 
 Area::Area() = default;
 
-Area::~Area() { Close(); }
+Area::~Area() {
+    Close();
+}
 
-bool Area::IsOpen() const { return table_.IsOpen(); }
+bool Area::IsOpen() const {
+    return table_.IsOpen();
+}
 
-std::string Area::ProductionPath() const
-{
+std::string Area::ProductionPath() const {
     std::string p = table_.Path();
     size_t dot = p.find_last_of('.');
     size_t slash = p.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        p.resize(dot);
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
     return WithExtension(p, kind_ == IndexKind::Nsx ? ".NSX" : ".CDX");
 }
 
-Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool production)
-{
+Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool production) {
     Close();
     note_.clear();
-    if (kind == IndexKind::Idx)
-        return Status::BadArgument;
+    if (kind == IndexKind::Idx) return Status::BadArgument;
     kind_ = kind;
     Status s = table_.Open(path, mode);
-    if (s != Status::Ok)
-        return s;
+    if (s != Status::Ok) return s;
     table_.SetIndexHook(this);
     if (production && kind != IndexKind::Ntx) {
         std::string p = ProductionPath();
@@ -180,26 +165,22 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
         if (fs::exists(p, ec)) {
             int first = 0;
             s = OpenIndexFile(p, true, first);
-            if (s != Status::Ok)
-                return s;
+            if (s != Status::Ok) return s;
         }
     }
     return Status::Ok;
 }
 
-Status Area::Close()
-{
+Status Area::Close() {
     Status s = Status::Ok;
     if (table_.IsOpen()) {
         Status c = table_.Commit();
         Settle();
-        if (!Done(c))
-            s = c;
+        if (!Done(c)) s = c;
     }
     for (auto& f : files_) {
         Status c = f->Close();
-        if (s == Status::Ok && c != Status::Ok)
-            s = c;
+        if (s == Status::Ok && c != Status::Ok) s = c;
     }
     orders_.clear();
     files_.clear();
@@ -212,16 +193,14 @@ Status Area::Close()
     if (table_.IsOpen()) {
         table_.SetIndexHook(nullptr);
         Status c = table_.Close();
-        if (s == Status::Ok)
-            s = c;
+        if (s == Status::Ok) s = c;
     }
     return s;
 }
 
 // ---------------------------------------------------------------- orders
 
-Status Area::OpenIndexFile(const std::string& path, bool production, int& firstOrder)
-{
+Status Area::OpenIndexFile(const std::string& path, bool production, int& firstOrder) {
     std::unique_ptr<IndexFile> f;
     std::string ext = Upper(fs::path(path).extension().string());
     bool ro = table_.Mode().readOnly;
@@ -236,8 +215,7 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
         s = CdxFile::Open(path, ro, shared, c);
         f = std::move(c);
     }
-    if (s != Status::Ok)
-        return s;
+    if (s != Status::Ok) return s;
     // Every order must compile against the table before the file is taken.
     size_t before = orders_.size();
     IndexFile* raw = f.get();
@@ -249,14 +227,13 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
     }
     RefreshOrders();
     for (auto& o : orders_) {
-        if (o->file != raw)
-            continue;
+        if (o->file != raw) continue;
         Status p = PrepareOrder(*o);
         if (p != Status::Ok) {
             raw->Close();
-            files_.erase(std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == raw; }));
-            if (production)
-                productionOpen_ = false;
+            files_.erase(std::find_if(files_.begin(), files_.end(),
+                                      [&](auto& x) { return x.get() == raw; }));
+            if (production) productionOpen_ = false;
             RefreshOrders();
             return p;
         }
@@ -271,8 +248,7 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
     return Status::Ok;
 }
 
-void Area::RefreshOrders()
-{
+void Area::RefreshOrders() {
     // Keep compiled orders that still exist; the current order follows its tag.
     IndexFile* curFile = nullptr;
     std::string curName;
@@ -305,31 +281,25 @@ void Area::RefreshOrders()
     curValid_ = false;
 }
 
-Status Area::PrepareOrder(OrderRef& o)
-{
-    if (o.ready)
-        return o.prepared;
+Status Area::PrepareOrder(OrderRef& o) {
+    if (o.ready) return o.prepared;
     o.ready = true;
     const OrderInfo& info = o.file->Info(o.tag);
     o.desc = info.descending;
     o.keyLen = info.keyLen;
     Status s = o.key.Compile(info.keyExpr, table_);
-    if (s == Status::Ok && !KeyTypeOf(o.key.Type(), o.type))
-        s = Status::TypeMismatch;
+    if (s == Status::Ok && !KeyTypeOf(o.key.Type(), o.type)) s = Status::TypeMismatch;
     o.hasCond = !Trim(info.forExpr).empty();
     if (s == Status::Ok && o.hasCond) {
         s = o.cond.Compile(info.forExpr, table_);
-        if (s == Status::Ok && o.cond.Type() != ValueType::Logical)
-            s = Status::TypeMismatch;
+        if (s == Status::Ok && o.cond.Type() != ValueType::Logical) s = Status::TypeMismatch;
     }
-    if (s == Status::Ok)
-        o.file->SetKeyType(o.tag, o.type);
+    if (s == Status::Ok) o.file->SetKeyType(o.tag, o.type);
     o.prepared = s;
     return s;
 }
 
-bool Area::KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in)
-{
+bool Area::KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in) {
     RecordContext ctx{rec, recno};
     in = !o.hasCond || o.cond.IsTrue(ctx);
     const Value& v = o.key.Evaluate(ctx);
@@ -340,133 +310,104 @@ bool Area::KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& 
     return true;
 }
 
-Status Area::SetOrder(int order)
-{
+Status Area::SetOrder(int order) {
     Settle();
-    if (order < 0 || order > OrderCount())
-        return Status::BadArgument;
+    if (order < 0 || order > OrderCount()) return Status::BadArgument;
     if (order > 0) {
         Status s = PrepareOrder(*orders_[size_t(order) - 1]);
-        if (s != Status::Ok)
-            return s;
+        if (s != Status::Ok) return s;
     }
     current_ = order;
     curValid_ = false;
     return Status::Ok;
 }
 
-Status Area::SetOrder(std::string_view tag)
-{
+Status Area::SetOrder(std::string_view tag) {
     int n = TagArea(tag);
-    if (n == 0)
-        return Trim(tag).empty() ? SetOrder(0) : Status::NotFound;
+    if (n == 0) return Trim(tag).empty() ? SetOrder(0) : Status::NotFound;
     return SetOrder(n);
 }
 
-int Area::TagArea(std::string_view tag) const
-{
+int Area::TagArea(std::string_view tag) const {
     std::string want = Upper(Trim(tag));
     for (size_t i = 0; i < orders_.size(); ++i)
-        if (orders_[i]->name == want)
-            return int(i) + 1;
+        if (orders_[i]->name == want) return int(i) + 1;
     return 0;
 }
 
-const OrderInfo* Area::Order(int order) const
-{
-    if (order < 1 || order > OrderCount())
-        return nullptr;
+const OrderInfo* Area::Order(int order) const {
+    if (order < 1 || order > OrderCount()) return nullptr;
     const OrderRef& o = *orders_[size_t(order) - 1];
     return &o.file->Info(o.tag);
 }
 
-std::string Area::OrderFile(int order) const
-{
-    if (order < 1 || order > OrderCount())
-        return {};
+std::string Area::OrderFile(int order) const {
+    if (order < 1 || order > OrderCount()) return {};
     return orders_[size_t(order) - 1]->file->Path();
 }
 
-const char* Area::OrderKind(int order) const
-{
-    if (order < 1 || order > OrderCount())
-        return "";
+const char* Area::OrderKind(int order) const {
+    if (order < 1 || order > OrderCount()) return "";
     return orders_[size_t(order) - 1]->file->Kind();
 }
 
 // ---------------------------------------------------------------- physical and logical steps
 
-Status Area::PFirst(OrderRef& o, IndexEntry& e, bool last)
-{
+Status Area::PFirst(OrderRef& o, IndexEntry& e, bool last) {
     return last ? o.file->Last(o.tag, e) : o.file->First(o.tag, e);
 }
 
-Status Area::PStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back)
-{
+Status Area::PStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back) {
     return back ? o.file->Prev(o.tag, cur, out) : o.file->Next(o.tag, cur, out);
 }
 
-Status Area::PSeek(OrderRef& o, std::string_view key, bool after, IndexEntry& e)
-{
+Status Area::PSeek(OrderRef& o, std::string_view key, bool after, IndexEntry& e) {
     bool full = key.size() >= o.keyLen;
     return o.file->Seek(o.tag, key, full && after ? 0xFFFFFFFFu : 0, after, e);
 }
 
-Status Area::LFirst(OrderRef& o, IndexEntry& e, bool bottom)
-{
+Status Area::LFirst(OrderRef& o, IndexEntry& e, bool bottom) {
     bool physLast = bottom != o.desc;
     const std::optional<std::string>& bound = bottom ? scopeBottom_ : scopeTop_;
-    if (!bound)
-        return PFirst(o, e, physLast);
+    if (!bound) return PFirst(o, e, physLast);
     std::string b = bound->substr(0, o.keyLen);
-    if (!physLast)
-        return PSeek(o, b, false, e);
+    if (!physLast) return PSeek(o, b, false, e);
     Status s = PSeek(o, b, true, e);
-    if (s == Status::NotFound)
-        return PFirst(o, e, true);
-    if (s != Status::Ok)
-        return s;
+    if (s == Status::NotFound) return PFirst(o, e, true);
+    if (s != Status::Ok) return s;
     IndexEntry p;
     s = PStep(o, e, p, true);
     e = std::move(p);
     return s;
 }
 
-Status Area::LStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back)
-{
+Status Area::LStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back) {
     return PStep(o, cur, out, back != o.desc);
 }
 
-bool Area::InScope(const OrderRef& o, const IndexEntry& e) const
-{
+bool Area::InScope(const OrderRef& o, const IndexEntry& e) const {
     auto cmp = [&](const std::string& bound) {
         size_t n = std::min<size_t>(bound.size(), o.keyLen);
         return std::memcmp(e.key.data(), bound.data(), n);
     };
     if (scopeTop_) {
         int c = cmp(*scopeTop_);
-        if (o.desc ? c > 0 : c < 0)
-            return false;
+        if (o.desc ? c > 0 : c < 0) return false;
     }
     if (scopeBottom_) {
         int c = cmp(*scopeBottom_);
-        if (o.desc ? c < 0 : c > 0)
-            return false;
+        if (o.desc ? c < 0 : c > 0) return false;
     }
     return true;
 }
 
-bool Area::Visible(uint32_t recno)
-{
-    if (table_.Go(recno) != Status::Ok)
-        return false;
-    if (!EngineSettings().deleted && table_.FilterText().empty())
-        return true;
+bool Area::Visible(uint32_t recno) {
+    if (table_.Go(recno) != Status::Ok) return false;
+    if (!EngineSettings().deleted && table_.FilterText().empty()) return true;
     return table_.IsVisible();
 }
 
-Status Area::CurrentEntry(OrderRef& o, IndexEntry& e)
-{
+Status Area::CurrentEntry(OrderRef& o, IndexEntry& e) {
     if (curValid_ && cur_.recno == table_.RecNo()) {
         e = cur_;
         return Status::Ok;
@@ -478,8 +419,7 @@ Status Area::CurrentEntry(OrderRef& o, IndexEntry& e)
     return Status::Ok;
 }
 
-Status Area::StandOn(const IndexEntry& e)
-{
+Status Area::StandOn(const IndexEntry& e) {
     cur_ = e;
     curValid_ = true;
     table_.SetBof(false);
@@ -487,8 +427,7 @@ Status Area::StandOn(const IndexEntry& e)
     return Status::Ok;
 }
 
-Status Area::StandAtEof(bool bofToo)
-{
+Status Area::StandAtEof(bool bofToo) {
     curValid_ = false;
     Status s = table_.GoPhantom();
     table_.SetEof(true);
@@ -496,76 +435,61 @@ Status Area::StandAtEof(bool bofToo)
     return s;
 }
 
-Status Area::GoTop()
-{
+Status Area::GoTop() {
     Settle();
     last_ = Status::Ok;
-    if (current_ == 0)
-        return table_.GoTop();
+    if (current_ == 0) return table_.GoTop();
     OrderRef& o = *orders_[size_t(current_) - 1];
     IndexEntry e;
     Status s = LFirst(o, e, false);
     while (s == Status::Ok && InScope(o, e)) {
-        if (Visible(e.recno))
-            return StandOn(e);
+        if (Visible(e.recno)) return StandOn(e);
         IndexEntry n;
         s = LStep(o, e, n, false);
         e = std::move(n);
     }
-    if (s != Status::Ok && s != Status::NotFound)
-        last_ = s;
+    if (s != Status::Ok && s != Status::NotFound) last_ = s;
     StandAtEof(true);
     return last_;
 }
 
-Status Area::GoBottom()
-{
+Status Area::GoBottom() {
     Settle();
     last_ = Status::Ok;
-    if (current_ == 0)
-        return table_.GoBottom();
+    if (current_ == 0) return table_.GoBottom();
     OrderRef& o = *orders_[size_t(current_) - 1];
     IndexEntry e;
     Status s = LFirst(o, e, true);
     while (s == Status::Ok && InScope(o, e)) {
-        if (Visible(e.recno))
-            return StandOn(e);
+        if (Visible(e.recno)) return StandOn(e);
         IndexEntry n;
         s = LStep(o, e, n, true);
         e = std::move(n);
     }
-    if (s != Status::Ok && s != Status::NotFound)
-        last_ = s;
+    if (s != Status::Ok && s != Status::NotFound) last_ = s;
     StandAtEof(true);
     return last_;
 }
 
-Status Area::Go(uint32_t recno)
-{
+Status Area::Go(uint32_t recno) {
     Settle();
     curValid_ = false;
     return table_.Go(recno);
 }
 
-Status Area::Skip(int64_t count)
-{
+Status Area::Skip(int64_t count) {
     Settle();
     last_ = Status::Ok;
-    if (current_ == 0)
-        return table_.Skip(count);
+    if (current_ == 0) return table_.Skip(count);
     OrderRef& o = *orders_[size_t(current_) - 1];
-    if (count == 0)
-        return table_.Eof() ? Status::Ok : table_.Go(table_.RecNo());
+    if (count == 0) return table_.Eof() ? Status::Ok : table_.Go(table_.RecNo());
     IndexEntry e;
     if (table_.Eof()) {
-        if (count > 0)
-            return Status::Ok;
+        if (count > 0) return Status::Ok;
         Status s = GoBottom();
-        if (s != Status::Ok || table_.Eof())
-            return s;
+        if (s != Status::Ok || table_.Eof()) return s;
         ++count;
-        if (count == 0)
-            return Status::Ok;
+        if (count == 0) return Status::Ok;
     }
     CurrentEntry(o, e);
     bool back = count < 0;
@@ -573,15 +497,12 @@ Status Area::Skip(int64_t count)
     while (left > 0) {
         IndexEntry n;
         Status s = LStep(o, e, n, back);
-        if (s == Status::Ok && !InScope(o, n))
-            s = Status::NotFound;
+        if (s == Status::Ok && !InScope(o, n)) s = Status::NotFound;
         if (s != Status::Ok) {
-            if (s != Status::NotFound)
-                last_ = s;
+            if (s != Status::NotFound) last_ = s;
             if (back) {
                 // Before the first record: stand on the first one, BOF set.
-                if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible())
-                    GoTop();
+                if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible()) GoTop();
                 table_.SetBof(true);
                 return last_;
             }
@@ -597,11 +518,9 @@ Status Area::Skip(int64_t count)
     return Status::Ok;
 }
 
-uint32_t Area::Count()
-{
+uint32_t Area::Count() {
     Settle();
-    if (current_ == 0)
-        return table_.Count();
+    if (current_ == 0) return table_.Count();
     OrderRef& o = *orders_[size_t(current_) - 1];
     uint32_t saved = table_.RecNo();
     bool eof = table_.Eof(), bof = table_.Bof();
@@ -610,8 +529,7 @@ uint32_t Area::Count()
     IndexEntry e;
     Status s = LFirst(o, e, false);
     while (s == Status::Ok && InScope(o, e)) {
-        if (plain || Visible(e.recno))
-            ++n;
+        if (plain || Visible(e.recno)) ++n;
         IndexEntry x;
         s = LStep(o, e, x, false);
         e = std::move(x);
@@ -628,13 +546,10 @@ uint32_t Area::Count()
     return n;
 }
 
-uint32_t Area::KeyNo()
-{
+uint32_t Area::KeyNo() {
     Settle();
-    if (table_.Eof())
-        return 0;
-    if (current_ == 0)
-        return table_.RecNo();
+    if (table_.Eof()) return 0;
+    if (current_ == 0) return table_.RecNo();
     OrderRef& o = *orders_[size_t(current_) - 1];
     uint32_t target = table_.RecNo();
     uint32_t n = 0;
@@ -643,8 +558,7 @@ uint32_t Area::KeyNo()
     while (s == Status::Ok && InScope(o, e)) {
         if (Visible(e.recno)) {
             ++n;
-            if (e.recno == target)
-                break;
+            if (e.recno == target) break;
         }
         IndexEntry x;
         s = LStep(o, e, x, false);
@@ -657,58 +571,50 @@ uint32_t Area::KeyNo()
 
 // ---------------------------------------------------------------- seeking
 
-bool Area::SoftSeekSetting() { return EngineSettings().softSeek; }
+bool Area::SoftSeekSetting() {
+    return EngineSettings().softSeek;
+}
 
-bool Area::SeekSoft(std::string_view key)
-{
+bool Area::SeekSoft(std::string_view key) {
     EngineSettings().softSeek = true;
     return Seek(key, true);
 }
 
-bool Area::SeekExact(std::string_view key)
-{
+bool Area::SeekExact(std::string_view key) {
     EngineSettings().softSeek = false;
     return Seek(key, false);
 }
 
-bool Area::Seek(std::string_view key, bool soft)
-{
+bool Area::Seek(std::string_view key, bool soft) {
     Settle();
     return SeekKey(std::string(key), soft);
 }
 
-bool Area::SeekNumber(double value, bool soft)
-{
+bool Area::SeekNumber(double value, bool soft) {
     Settle();
-    if (current_ == 0)
-        return SeekKey({}, soft);
+    if (current_ == 0) return SeekKey({}, soft);
     OrderRef& o = *orders_[size_t(current_) - 1];
     Value v;
     v.type = ValueType::Number;
     v.number = value;
     std::string k(o.keyLen, ' ');
-    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data()))
-        k.clear();
+    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data())) k.clear();
     return SeekKey(k, soft);
 }
 
-bool Area::SeekDate(Date value, bool soft)
-{
+bool Area::SeekDate(Date value, bool soft) {
     Settle();
-    if (current_ == 0)
-        return SeekKey({}, soft);
+    if (current_ == 0) return SeekKey({}, soft);
     OrderRef& o = *orders_[size_t(current_) - 1];
     Value v;
     v.type = ValueType::Date;
     v.date = value;
     std::string k(o.keyLen, ' ');
-    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data()))
-        k.clear();
+    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data())) k.clear();
     return SeekKey(k, soft);
 }
 
-bool Area::SeekKey(std::string k, bool soft)
-{
+bool Area::SeekKey(std::string k, bool soft) {
     last_ = Status::Ok;
     if (current_ == 0 || !table_.IsOpen()) {
         last_ = Status::BadArgument;
@@ -747,13 +653,11 @@ bool Area::SeekKey(std::string k, bool soft)
             int c = std::memcmp(e.key.data(), scopeTop_->data(), n);
             beforeTop = o.desc ? c > 0 : c < 0;
         }
-        if (beforeTop)
-            s = LFirst(o, e, false);
+        if (beforeTop) s = LFirst(o, e, false);
     }
     while (s == Status::Ok && InScope(o, e)) {
         bool match = !over && std::memcmp(e.key.data(), k.data(), k.size()) == 0;
-        if (!match && !soft)
-            break;
+        if (!match && !soft) break;
         if (Visible(e.recno)) {
             StandOn(e);
             table_.SetFound(match);
@@ -763,68 +667,57 @@ bool Area::SeekKey(std::string k, bool soft)
         s = LStep(o, e, n, false);
         e = std::move(n);
     }
-    if (s != Status::Ok && s != Status::NotFound)
-        last_ = s;
+    if (s != Status::Ok && s != Status::NotFound) last_ = s;
     StandAtEof(false);
     table_.SetFound(false);
     return false;
 }
 
-void Area::SetScope(std::optional<std::string> top, std::optional<std::string> bottom)
-{
+void Area::SetScope(std::optional<std::string> top, std::optional<std::string> bottom) {
     scopeTop_ = std::move(top);
     scopeBottom_ = std::move(bottom);
     curValid_ = false;
 }
 
-void Area::ClearScope() { SetScope(std::nullopt, std::nullopt); }
+void Area::ClearScope() {
+    SetScope(std::nullopt, std::nullopt);
+}
 
 // ---------------------------------------------------------------- building
 
-std::string Area::ResolveIndexPath(std::string_view file, const char* ext) const
-{
+std::string Area::ResolveIndexPath(std::string_view file, const char* ext) const {
     std::string f = Trim(file);
     fs::path p(f);
-    if (p.is_relative())
-        p = fs::path(table_.Path()).parent_path() / p;
-    if (!p.has_extension())
-        return WithExtension(p.string(), ext);
+    if (p.is_relative()) p = fs::path(table_.Path()).parent_path() / p;
+    if (!p.has_extension()) return WithExtension(p.string(), ext);
     return p.string();
 }
 
-Status Area::BuildBatch(OrderRef& o, KeyBatch& batch)
-{
+Status Area::BuildBatch(OrderRef& o, KeyBatch& batch) {
     batch.Reset(o.keyLen);
     RecordScan scan;
-    if (!scan.Open(table_))
-        return Status::IoError;
+    if (!scan.Open(table_)) return Status::IoError;
     batch.Reserve(table_.PhysicalCount());
     std::string key(o.keyLen, ' ');
     uint32_t recno = 0;
     while (const char* rec = scan.Next(recno)) {
         bool in = false;
         KeyOf(o, rec, recno, key.data(), in);
-        if (in)
-            batch.Add(key.data(), recno);
+        if (in) batch.Add(key.data(), recno);
     }
     batch.Sort(o.file->Info(o.tag).unique);
     return Status::Ok;
 }
 
-Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr, std::string_view forExpr,
-                      bool descending, bool unique, int& order)
-{
+Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr,
+                      std::string_view forExpr, bool descending, bool unique, int& order) {
     Status s = Settle();
-    if (!table_.IsOpen())
-        return Status::NotOpen;
-    if (table_.Mode().readOnly)
-        return Status::ReadOnly;
+    if (!table_.IsOpen()) return Status::NotOpen;
+    if (table_.Mode().readOnly) return Status::ReadOnly;
     std::string name = Upper(Trim(tag));
-    if (name.empty() || name.size() > 10)
-        return Status::BadArgument;
+    if (name.empty() || name.size() > 10) return Status::BadArgument;
     s = table_.Flush();
-    if (!Done(s))
-        return s;
+    if (!Done(s)) return s;
     bool production = Trim(file).empty();
     std::string path = production ? ProductionPath() : ResolveIndexPath(file, ".CDX");
     if (production && kind_ == IndexKind::Nsx) {
@@ -840,9 +733,9 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         std::unique_ptr<CdxFile> c;
         std::error_code ec;
         bool shared = !table_.Mode().exclusive;
-        s = fs::exists(path, ec) ? CdxFile::Open(path, false, shared, c) : CdxFile::CreateCompound(path, shared, c);
-        if (s != Status::Ok)
-            return s;
+        s = fs::exists(path, ec) ? CdxFile::Open(path, false, shared, c)
+                                 : CdxFile::CreateCompound(path, shared, c);
+        if (s != Status::Ok) return s;
         cdx = c.get();
         bool asProduction = production && kind_ == IndexKind::Cdx;
         if (asProduction) {
@@ -858,21 +751,16 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     // Compile and size the key.
     OrderRef probe;
     s = probe.key.Compile(keyExpr, table_);
-    if (s != Status::Ok)
-        return s;
-    if (!KeyTypeOf(probe.key.Type(), probe.type))
-        return Status::TypeMismatch;
+    if (s != Status::Ok) return s;
+    if (!KeyTypeOf(probe.key.Type(), probe.type)) return Status::TypeMismatch;
     if (!Trim(forExpr).empty()) {
         s = probe.cond.Compile(forExpr, table_);
-        if (s != Status::Ok)
-            return s;
-        if (probe.cond.Type() != ValueType::Logical)
-            return Status::TypeMismatch;
+        if (s != Status::Ok) return s;
+        if (probe.cond.Type() != ValueType::Logical) return Status::TypeMismatch;
     }
     size_t width = probe.key.ResultWidth(table_.BlankRecord());
     uint16_t keyLen = cdx->KeyLengthFor(probe.type, width);
-    if (keyLen == 0 || keyLen > 240)
-        return Status::BadArgument;
+    if (keyLen == 0 || keyLen > 240) return Status::BadArgument;
     OrderInfo info;
     info.name = name;
     info.keyExpr = std::string(keyExpr);
@@ -884,8 +772,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     int existing = cdx->FindTag(name);
     if (existing >= 0) {
         for (auto& o : orders_)
-            if (o->file == cdx && o->name == name)
-                o->ready = false;
+            if (o->file == cdx && o->name == name) o->ready = false;
     }
     OrderRef build;
     build.file = cdx;
@@ -898,23 +785,20 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     // BuildBatch reads uniqueness from the file's tag; sort here instead.
     {
         RecordScan scan;
-        if (!scan.Open(table_))
-            return Status::IoError;
+        if (!scan.Open(table_)) return Status::IoError;
         batch.Reserve(table_.PhysicalCount());
         std::string key(keyLen, ' ');
         uint32_t recno = 0;
         while (const char* rec = scan.Next(recno)) {
             bool in = false;
             KeyOf(build, rec, recno, key.data(), in);
-            if (in)
-                batch.Add(key.data(), recno);
+            if (in) batch.Add(key.data(), recno);
         }
         batch.Sort(unique);
     }
     int tagNo = -1;
     s = cdx->AddTag(info, build.type, batch, tagNo);
-    if (s != Status::Ok)
-        return s;
+    if (s != Status::Ok) return s;
     RefreshOrders();
     order = 0;
     for (size_t i = 0; i < orders_.size(); ++i)
@@ -925,45 +809,34 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     return SetOrder(order);
 }
 
-Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr, bool descending,
-                   bool unique, IndexKind kind, int& order)
-{
+Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr,
+                   bool descending, bool unique, IndexKind kind, int& order) {
     Status s = Settle();
-    if (!table_.IsOpen())
-        return Status::NotOpen;
-    if (table_.Mode().readOnly)
-        return Status::ReadOnly;
-    if (kind != IndexKind::Ntx && kind != IndexKind::Idx)
-        return Status::BadArgument;
-    if (Trim(file).empty())
-        return Status::BadArgument;
+    if (!table_.IsOpen()) return Status::NotOpen;
+    if (table_.Mode().readOnly) return Status::ReadOnly;
+    if (kind != IndexKind::Ntx && kind != IndexKind::Idx) return Status::BadArgument;
+    if (Trim(file).empty()) return Status::BadArgument;
     s = table_.Flush();
-    if (!Done(s))
-        return s;
+    if (!Done(s)) return s;
     std::string path = ResolveIndexPath(file, kind == IndexKind::Ntx ? ".NTX" : ".IDX");
     // An open file of that name is closed and replaced.
     for (size_t i = 0; i < files_.size(); ++i)
         if (fs::path(files_[i]->Path()) == fs::path(path)) {
             files_[i]->Close();
             files_.erase(files_.begin() + long(i));
-            if (i == 0 && productionOpen_)
-                productionOpen_ = false;
+            if (i == 0 && productionOpen_) productionOpen_ = false;
             RefreshOrders();
             break;
         }
     OrderRef build;
     s = build.key.Compile(keyExpr, table_);
-    if (s != Status::Ok)
-        return s;
-    if (!KeyTypeOf(build.key.Type(), build.type))
-        return Status::TypeMismatch;
+    if (s != Status::Ok) return s;
+    if (!KeyTypeOf(build.key.Type(), build.type)) return Status::TypeMismatch;
     build.hasCond = !Trim(forExpr).empty();
     if (build.hasCond) {
         s = build.cond.Compile(forExpr, table_);
-        if (s != Status::Ok)
-            return s;
-        if (build.cond.Type() != ValueType::Logical)
-            return Status::TypeMismatch;
+        if (s != Status::Ok) return s;
+        if (build.cond.Type() != ValueType::Logical) return Status::TypeMismatch;
     }
     OrderInfo info;
     info.name = Upper(fs::path(path).stem().string()).substr(0, 10);
@@ -976,17 +849,17 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     // Key length as the file kind stores it.
     if (kind == IndexKind::Ntx) {
         std::unique_ptr<IndexFile> probe;
-        info.keyLen = build.type == KeyType::Char ? uint16_t(width)
+        info.keyLen = build.type == KeyType::Char     ? uint16_t(width)
                       : build.type == KeyType::Number ? uint16_t(std::max<size_t>(width, 1))
                       : build.type == KeyType::Date   ? 8
                                                       : 1;
         if (build.type == KeyType::Number)
             info.keyLen = uint16_t(width > 0 && width != 8 ? width : 10);
     } else {
-        info.keyLen = build.type == KeyType::Char ? uint16_t(width) : (build.type == KeyType::Logical ? 1 : 8);
+        info.keyLen = build.type == KeyType::Char ? uint16_t(width)
+                                                  : (build.type == KeyType::Logical ? 1 : 8);
     }
-    if (info.keyLen == 0 || info.keyLen > 240)
-        return Status::BadArgument;
+    if (info.keyLen == 0 || info.keyLen > 240) return Status::BadArgument;
     build.keyLen = info.keyLen;
     // A stand-in file object to make the keys the way the kind stores them.
     KeyBatch batch(info.keyLen);
@@ -1000,107 +873,86 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
             s = CdxFile::CreateIdx(path, info, build.type, none, c);
             tmp = std::move(c);
         }
-        if (s != Status::Ok)
-            return s;
+        if (s != Status::Ok) return s;
         build.file = tmp.get();
         RecordScan scan;
-        if (!scan.Open(table_))
-            return Status::IoError;
+        if (!scan.Open(table_)) return Status::IoError;
         std::string key(info.keyLen, ' ');
         uint32_t recno = 0;
         while (const char* rec = scan.Next(recno)) {
             bool in = false;
             KeyOf(build, rec, recno, key.data(), in);
-            if (in)
-                batch.Add(key.data(), recno);
+            if (in) batch.Add(key.data(), recno);
         }
         batch.Sort(unique);
         s = tmp->Load(0, batch);
-        if (s == Status::Ok)
-            s = tmp->Close();
-        if (s != Status::Ok)
-            return s;
+        if (s == Status::Ok) s = tmp->Close();
+        if (s != Status::Ok) return s;
     }
     int first = 0;
     s = OpenIndexFile(path, false, first);
-    if (s != Status::Ok)
-        return s;
+    if (s != Status::Ok) return s;
     order = first;
     return SetOrder(order);
 }
 
-Status Area::IndexOpen(std::string_view file, int& order)
-{
+Status Area::IndexOpen(std::string_view file, int& order) {
     Settle();
-    if (!table_.IsOpen())
-        return Status::NotOpen;
-    std::string path = ResolveIndexPath(file, kind_ == IndexKind::Ntx ? ".NTX" : kind_ == IndexKind::Nsx ? ".NSX" : ".CDX");
+    if (!table_.IsOpen()) return Status::NotOpen;
+    std::string path = ResolveIndexPath(file, kind_ == IndexKind::Ntx   ? ".NTX"
+                                              : kind_ == IndexKind::Nsx ? ".NSX"
+                                                                        : ".CDX");
     for (size_t i = 0; i < orders_.size(); ++i)
         if (fs::path(orders_[i]->file->Path()) == fs::path(path)) {
             order = int(i) + 1;
             return Status::Ok;
         }
     std::error_code ec;
-    if (!fs::exists(path, ec))
-        return Status::NotFound;
+    if (!fs::exists(path, ec)) return Status::NotFound;
     return OpenIndexFile(path, false, order);
 }
 
-Status Area::DeleteTag(std::string_view tag)
-{
+Status Area::DeleteTag(std::string_view tag) {
     Settle();
     int n = TagArea(tag);
-    if (n == 0)
-        return Status::NotFound;
+    if (n == 0) return Status::NotFound;
     OrderRef& o = *orders_[size_t(n) - 1];
-    if (std::string_view(o.file->Kind()) != "CDX")
-        return Status::BadArgument;
+    if (std::string_view(o.file->Kind()) != "CDX") return Status::BadArgument;
     auto* cdx = static_cast<CdxFile*>(o.file);
-    if (current_ == n)
-        current_ = 0;
+    if (current_ == n) current_ = 0;
     Status s = cdx->DropTag(o.name);
     RefreshOrders();
     return s;
 }
 
-Status Area::RebuildAll()
-{
+Status Area::RebuildAll() {
     Status result = Status::Ok;
     for (auto& o : orders_) {
-        if (o->file->ReadOnly())
-            continue;
+        if (o->file->ReadOnly()) continue;
         Status s = PrepareOrder(*o);
         KeyBatch batch(o->keyLen);
-        if (s == Status::Ok)
-            s = BuildBatch(*o, batch);
-        if (s == Status::Ok)
-            s = o->file->Load(o->tag, batch);
-        if (s != Status::Ok && result == Status::Ok)
-            result = s;
+        if (s == Status::Ok) s = BuildBatch(*o, batch);
+        if (s == Status::Ok) s = o->file->Load(o->tag, batch);
+        if (s != Status::Ok && result == Status::Ok) result = s;
     }
     curValid_ = false;
     return result;
 }
 
-Status Area::Reindex()
-{
+Status Area::Reindex() {
     Settle();
-    if (!table_.IsOpen())
-        return Status::NotOpen;
+    if (!table_.IsOpen()) return Status::NotOpen;
     Status s = table_.Flush();
-    if (!Done(s))
-        return s;
+    if (!Done(s)) return s;
     return RebuildAll();
 }
 
-Status Area::CloseIndexes()
-{
+Status Area::CloseIndexes() {
     Settle();
     Status result = Status::Ok;
     for (auto& f : files_) {
         Status s = f->Close();
-        if (result == Status::Ok && s != Status::Ok)
-            result = s;
+        if (result == Status::Ok && s != Status::Ok) result = s;
     }
     files_.clear();
     orders_.clear();
@@ -1110,41 +962,34 @@ Status Area::CloseIndexes()
     return result;
 }
 
-Status Area::Pack()
-{
+Status Area::Pack() {
     Settle();
     Status s = table_.Pack();
     Status r = Settle();
     return s != Status::Ok ? s : r;
 }
 
-Status Area::Zap()
-{
+Status Area::Zap() {
     Settle();
     Status s = table_.Zap();
     Status r = Settle();
     return s != Status::Ok ? s : r;
 }
 
-Status Area::Flush()
-{
+Status Area::Flush() {
     Status s = Settle();
     Status t = table_.Flush();
     for (auto& f : files_) {
         Status x = f->Flush();
-        if (s == Status::Ok)
-            s = x;
+        if (s == Status::Ok) s = x;
     }
     return Done(t) ? s : t;
 }
 
-Status Area::Settle()
-{
+Status Area::Settle() {
     Status s = Status::Ok;
-    if (!stale_ && !convertPending_)
-        return s;
-    if (table_.IsOpen() && !table_.Dirty())
-        table_.Flush();
+    if (!stale_ && !convertPending_) return s;
+    if (table_.IsOpen() && !table_.Dirty()) table_.Flush();
     if (convertPending_) {
         convertPending_ = false;
         s = ConvertReadOnlyOrders();
@@ -1152,14 +997,12 @@ Status Area::Settle()
     if (stale_) {
         stale_ = false;
         Status r = RebuildAll();
-        if (s == Status::Ok)
-            s = r;
+        if (s == Status::Ok) s = r;
     }
     return s;
 }
 
-Status Area::ConvertReadOnlyOrders()
-{
+Status Area::ConvertReadOnlyOrders() {
     // The tags of read-only index files (NSX) are built again as tags of the
     // production CDX, which is kept up to date from now on.
     std::vector<OrderInfo> tags;
@@ -1167,18 +1010,16 @@ Status Area::ConvertReadOnlyOrders()
     for (auto& o : orders_)
         if (o->file->ReadOnly() && !table_.Mode().readOnly) {
             tags.push_back(o->file->Info(o->tag));
-            if (std::find(gone.begin(), gone.end(), o->file) == gone.end())
-                gone.push_back(o->file);
+            if (std::find(gone.begin(), gone.end(), o->file) == gone.end()) gone.push_back(o->file);
         }
-    if (tags.empty())
-        return Status::Ok;
+    if (tags.empty()) return Status::Ok;
     std::string curName = current_ > 0 ? orders_[size_t(current_) - 1]->name : std::string();
     for (IndexFile* f : gone) {
         f->Close();
-        files_.erase(std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == f; }));
+        files_.erase(
+            std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == f; }));
     }
-    if (kind_ == IndexKind::Nsx)
-        productionOpen_ = false;
+    if (kind_ == IndexKind::Nsx) productionOpen_ = false;
     RefreshOrders();
     Status result = Status::Ok;
     IndexKind was = kind_;
@@ -1186,8 +1027,7 @@ Status Area::ConvertReadOnlyOrders()
     for (const OrderInfo& t : tags) {
         int order = 0;
         Status s = IndexTag("", t.name, t.keyExpr, t.forExpr, t.descending, t.unique, order);
-        if (s != Status::Ok && result == Status::Ok)
-            result = s;
+        if (s != Status::Ok && result == Status::Ok) result = s;
     }
     (void)was;
     note_ = "NSX 인덱스를 CDX 인덱스로 다시 만들었습니다.";
@@ -1197,16 +1037,14 @@ Status Area::ConvertReadOnlyOrders()
 
 // ---------------------------------------------------------------- hook
 
-bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec)
-{
+bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
     curValid_ = false;
     for (auto& o : orders_) {
         if (o->file->ReadOnly()) {
             convertPending_ = true;
             continue;
         }
-        if (PrepareOrder(*o) != Status::Ok)
-            continue;
+        if (PrepareOrder(*o) != Status::Ok) continue;
         o->oldKey.resize(o->keyLen);
         KeyOf(*o, oldRec, recno, o->oldKey.data(), o->oldIn);
         o->oldRec = recno;
@@ -1214,8 +1052,7 @@ bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec)
     return true;
 }
 
-bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
-{
+bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended) {
     curValid_ = false;
     bool ok = true;
     std::string key;
@@ -1224,35 +1061,30 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
             convertPending_ = true;
             continue;
         }
-        if (PrepareOrder(*o) != Status::Ok)
-            continue;
+        if (PrepareOrder(*o) != Status::Ok) continue;
         key.resize(o->keyLen);
         bool in = false;
         KeyOf(*o, newRec, recno, key.data(), in);
         bool hadOld = !appended && o->oldRec == recno;
         if (hadOld && o->oldIn && (!in || key != o->oldKey)) {
             Status s = o->file->Erase(o->tag, o->oldKey, recno);
-            if (s != Status::Ok && s != Status::NotFound)
-                ok = false;
+            if (s != Status::Ok && s != Status::NotFound) ok = false;
         }
         if (in && (!hadOld || !o->oldIn || key != o->oldKey)) {
-            if (o->file->Insert(o->tag, key, recno) != Status::Ok)
-                ok = false;
+            if (o->file->Insert(o->tag, key, recno) != Status::Ok) ok = false;
         }
         o->oldRec = 0;
     }
     return ok;
 }
 
-bool Area::AfterPack(Table&)
-{
+bool Area::AfterPack(Table&) {
     stale_ = true;
     curValid_ = false;
     return true;
 }
 
-bool Area::AfterZap(Table&)
-{
+bool Area::AfterZap(Table&) {
     stale_ = true;
     curValid_ = false;
     return true;
@@ -1260,8 +1092,7 @@ bool Area::AfterZap(Table&)
 
 // ---------------------------------------------------------------- check
 
-std::vector<OrderCheck> Area::CheckOrders()
-{
+std::vector<OrderCheck> Area::CheckOrders() {
     Settle();
     std::vector<OrderCheck> out;
     table_.Flush();
@@ -1272,8 +1103,7 @@ std::vector<OrderCheck> Area::CheckOrders()
         c.order = int(i) + 1;
         c.name = o.name;
         auto fault = [&](std::string text) {
-            if (c.faults.size() < 20)
-                c.faults.push_back(std::move(text));
+            if (c.faults.size() < 20) c.faults.push_back(std::move(text));
         };
         Status s = PrepareOrder(o);
         if (s != Status::Ok) {
@@ -1281,7 +1111,8 @@ std::vector<OrderCheck> Area::CheckOrders()
             out.push_back(std::move(c));
             continue;
         }
-        if (std::string_view(o.file->Kind()) == "CDX" || std::string_view(o.file->Kind()) == "IDX") {
+        if (std::string_view(o.file->Kind()) == "CDX" ||
+            std::string_view(o.file->Kind()) == "IDX") {
             uint64_t n = 0;
             std::string f;
             if (static_cast<CdxFile*>(o.file)->CheckTree(o.tag, n, f) != Status::Ok)
@@ -1306,8 +1137,7 @@ std::vector<OrderCheck> Area::CheckOrders()
         std::set<std::string> uniqueKeys;
         if (unique)
             for (uint32_t r = 1; r <= count; ++r)
-                if (want[r])
-                    uniqueKeys.insert(keys[r]);
+                if (want[r]) uniqueKeys.insert(keys[r]);
         // Walk the stored order.
         std::vector<char> seen(size_t(count) + 1, 0);
         IndexEntry e, prev;
@@ -1326,7 +1156,8 @@ std::vector<OrderCheck> Area::CheckOrders()
                 }
                 seen[e.recno] = 1;
                 if (!want[e.recno]) {
-                    std::snprintf(buf, sizeof buf, "레코드 %u는 조건에 맞지 않는데 키가 있습니다", e.recno);
+                    std::snprintf(buf, sizeof buf, "레코드 %u는 조건에 맞지 않는데 키가 있습니다",
+                                  e.recno);
                     fault(buf);
                 } else if (e.key != keys[e.recno]) {
                     std::snprintf(buf, sizeof buf, "레코드 %u의 키가 레코드와 다릅니다", e.recno);
@@ -1350,12 +1181,10 @@ std::vector<OrderCheck> Area::CheckOrders()
                 break;
             }
         }
-        if (s != Status::Ok && s != Status::NotFound)
-            fault("인덱스 페이지를 읽을 수 없습니다");
+        if (s != Status::Ok && s != Status::NotFound) fault("인덱스 페이지를 읽을 수 없습니다");
         // Every record that belongs in the order is there and found by its key.
         for (uint32_t r = 1; r <= count; ++r) {
-            if (!want[r] || (unique && !seen[r] && uniqueKeys.count(keys[r]) == 0))
-                continue;
+            if (!want[r] || (unique && !seen[r] && uniqueKeys.count(keys[r]) == 0)) continue;
             char buf[96];
             IndexEntry f;
             if (unique) {

@@ -46,7 +46,8 @@ public:
     // when one exists (`production` false leaves it closed, for rebuilding it).
     // A production index that does not hold together leaves the table open
     // without it and answers Corrupt; Reindex() or IndexTag() rebuild it.
-    Status Open(const std::string& path, OpenMode mode = {}, IndexKind kind = IndexKind::Cdx, bool production = true);
+    Status Open(const std::string& path, OpenMode mode = {}, IndexKind kind = IndexKind::Cdx,
+                bool production = true);
     Status Close();
     bool IsOpen() const;
     Table& table() { return table_; }
@@ -64,7 +65,7 @@ public:
     const OrderInfo* Order(int order) const; // nullptr for 0 or out of range
     std::string OrderFile(int order) const;  // path of the order's index file
     const char* OrderKind(int order) const;  // "CDX", "IDX", "NTX", "NSX"
-    std::string ProductionPath() const;       // the production CDX path (may not exist)
+    std::string ProductionPath() const;      // the production CDX path (may not exist)
 
     // ---- navigation in the current order ----
     Status GoTop();
@@ -108,11 +109,11 @@ public:
     // ---- building ----
     // A tag in a compound index (empty file: the production CDX), built from
     // every record; selects the new order and answers its number in `order`.
-    Status IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr, std::string_view forExpr,
-                    bool descending, bool unique, int& order);
+    Status IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr,
+                    std::string_view forExpr, bool descending, bool unique, int& order);
     // A single-order index file of kind NTX or IDX; selects it.
-    Status Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr, bool descending, bool unique,
-                 IndexKind kind, int& order);
+    Status Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr,
+                 bool descending, bool unique, IndexKind kind, int& order);
     // Opens another index file (CDX, IDX, NTX or NSX by its extension) and
     // answers the number of its first order.
     Status IndexOpen(std::string_view file, int& order);
@@ -171,7 +172,7 @@ private:
     std::optional<std::string> scopeTop_, scopeBottom_;
     IndexEntry cur_;
     bool curValid_ = false;
-    bool stale_ = false;         // orders to rebuild (after pack or zap)
+    bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
     Status last_ = Status::Ok;
     std::string note_;

@@ -2,6 +2,8 @@
 
 namespace vyn::xbase {
 
-Status OpenNsx(const std::string&, std::unique_ptr<IndexFile>&) { return Status::NotFound; }
+Status OpenNsx(const std::string&, std::unique_ptr<IndexFile>&) {
+    return Status::NotFound;
+}
 
 } // namespace vyn::xbase

@@ -9,7 +9,8 @@
 
 namespace vyn::xbase {
 
-Status OpenNtx(const std::string& path, bool readOnly, bool shared, std::unique_ptr<IndexFile>& out);
+Status OpenNtx(const std::string& path, bool readOnly, bool shared,
+               std::unique_ptr<IndexFile>& out);
 // Writes a new NTX holding `keys` (sorted) and opens it.
 Status CreateNtx(const std::string& path, const OrderInfo& info, KeyType type, const KeyBatch& keys,
                  std::unique_ptr<IndexFile>& out);
