@@ -97,7 +97,10 @@ std::string RandomCode(std::mt19937& rng) {
     return c.substr(0, 8);
 }
 
-TEST(IndexModel, RandomWritesKeepEveryOrderCorrect) {
+class IndexModel : public ::testing::TestWithParam<IndexKind> {};
+
+TEST_P(IndexModel, RandomWritesKeepEveryOrderCorrect) {
+    const bool ntx = GetParam() == IndexKind::Ntx;
     EngineSettings().deleted = false;
     vyntest::TempDir tmp;
     std::string path = (tmp.path() / "M.DBF").string();
@@ -105,11 +108,25 @@ TEST(IndexModel, RandomWritesKeepEveryOrderCorrect) {
         {"F_CODE", 'C', 8, 0}, {"F_SEQ", 'N', 5, 0}, {"F_FLAG", 'L', 1, 0}, {"F_MEMO", 'M', 10, 0}};
     ASSERT_EQ(Table::Create(path, fields), Status::Ok);
     Area a;
-    ASSERT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
+    bool built = false;
+    auto open = [&](bool exclusive) {
+        ASSERT_EQ(a.Open(path, OpenMode{exclusive, false}, GetParam()), Status::Ok);
+        if (ntx && built)
+            for (const TagSpec& t : kTags) {
+                int order = 0;
+                ASSERT_EQ(a.IndexOpen(t.name, order), Status::Ok);
+            }
+    };
+    open(true);
     for (const TagSpec& t : kTags) {
         int order = 0;
-        ASSERT_EQ(a.IndexTag("", t.name, t.key, t.cond, t.desc, false, order), Status::Ok);
+        if (ntx)
+            ASSERT_EQ(a.Index(t.name, t.key, t.cond, t.desc, false, IndexKind::Ntx, order),
+                      Status::Ok);
+        else
+            ASSERT_EQ(a.IndexTag("", t.name, t.key, t.cond, t.desc, false, order), Status::Ok);
     }
+    built = true;
     std::mt19937 rng(7);
     std::vector<ModelRec> model;
     Table& tb = a.table();
@@ -164,14 +181,19 @@ TEST(IndexModel, RandomWritesKeepEveryOrderCorrect) {
     }
     // Reopened, the orders are the same.
     ASSERT_EQ(a.Close(), Status::Ok);
-    ASSERT_EQ(a.Open(path, OpenMode{false, false}), Status::Ok);
+    open(false);
     ASSERT_EQ(a.OrderCount(), int(std::size(kTags)));
     check("after reopening shared");
     ASSERT_EQ(a.Close(), Status::Ok);
-    ASSERT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
+    open(true);
     ASSERT_EQ(a.Zap(), Status::Ok);
     model.clear();
     check("after zap");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexModel, ::testing::Values(IndexKind::Cdx, IndexKind::Ntx),
+                         [](const auto& p) {
+                             return std::string(p.param == IndexKind::Cdx ? "CDX" : "NTX");
+                         });
 
 } // namespace
