@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <climits>
 
@@ -14,7 +16,30 @@ namespace vyn {
 
 namespace {
 constexpr size_t kKeptRows = 512;
-}
+
+// Draws a cell's text straight onto the grid: one line, clipped, no
+// eliding and no style round trip, so a page paints quickly.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt,
+               const QModelIndex& index) const override {
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup cg =
+            (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        if (selected) p->fillRect(opt.rect, opt.palette.brush(cg, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
+            p->drawText(opt.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        if ((opt.state & QStyle::State_HasFocus) && !selected) {
+            p->setPen(QPen(opt.palette.color(cg, QPalette::Text), 1, Qt::DotLine));
+            p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+};
+} // namespace
 
 // ---------------------------------------------------------------- model
 
@@ -126,6 +151,7 @@ Qt::ItemFlags TVqRecordModel::flags(const QModelIndex& index) const {
 TVQ_DBGrid::TVQ_DBGrid(QWidget* parent) : QTableView(parent) {
     setFont(VynFixedFont(9));
     setModel(&model_);
+    setItemDelegate(new CellDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setMinimumSectionSize(1);

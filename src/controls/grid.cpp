@@ -84,6 +84,11 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
         toGrid = noSel && cursorPosition() == text().size();
         break;
     case Qt::Key_Escape:
+        if (grid_->OnKeyDown) {
+            int k = key;
+            grid_->OnKeyDown(grid_, k, e->modifiers());
+            if (k == 0) return;
+        }
         // Undo what was typed since the editor opened and close it.
         if (text() != grid_->editorOriginal_) {
             setText(grid_->editorOriginal_);
@@ -98,6 +103,12 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
     if (toGrid) {
         QCoreApplication::sendEvent(grid_, e);
         return;
+    }
+    // The grid's key event sees what is typed into its editor too.
+    if (grid_->OnKeyDown) {
+        int k = key;
+        grid_->OnKeyDown(grid_, k, e->modifiers());
+        if (k == 0) return;
     }
     QLineEdit::keyPressEvent(e);
 }

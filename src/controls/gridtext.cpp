@@ -7,12 +7,29 @@
 namespace vyn {
 namespace {
 
+// One descriptor per direction and thread, opened on first use.
+iconv_t Descriptor(const char* to, const char* from) {
+    struct Pair {
+        iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1), fromUtf8 = reinterpret_cast<iconv_t>(-1);
+        ~Pair() {
+            if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
+            if (fromUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf8);
+        }
+    };
+    thread_local Pair pair;
+    const bool toU = std::string_view(to) == "UTF-8";
+    iconv_t& cd = toU ? pair.toUtf8 : pair.fromUtf8;
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, from);
+    return cd;
+}
+
 // Converts with iconv, replacing an unconvertible or broken sequence by '?'
 // and going on with the next byte.
 std::string Convert(const char* to, const char* from, std::string_view in, const char* bad,
                     size_t badLen) {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = Descriptor(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     std::vector<char> buf(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
@@ -37,7 +54,6 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return out;
 }
 
