@@ -235,7 +235,7 @@ double CutDecimals(double v, int n) {
     size_t p = s.find('.');
     if (p == std::string::npos || s.find('E') != std::string::npos) return NumberOf(s);
     if (n >= 0) return NumberOf(s.substr(0, p + 1 + n));
-    int k = -n;
+    int k = n < -1000 ? 1000 : -n;
     if (p < size_t(k) + 1) return 0;
     std::string h = s.substr(0, p - k);
     if (h.empty() || h == "-") return 0;
@@ -302,6 +302,7 @@ std::string FormatNumFixedDecimals(double v, int n, int style) {
 }
 
 std::string FormatFixedWidth(double v, int width, int decimals) {
+    width = ClampTextCount(width);
     auto stars = [&] { return std::string(width > 0 ? width : 0, '*'); };
     std::string s = FixedText(v, 7);
     size_t p = s.find('.');

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,11 @@ char UpperAscii(char c) {
 }
 
 } // namespace
+
+int ClampTextCount(int64_t n) {
+    if (n <= 0) return 0;
+    return n > kMaxBuiltText ? kMaxBuiltText : int(n);
+}
 
 // ---- variants as text ----
 
@@ -94,6 +100,7 @@ std::string VarLTrim(const Variant& v) {
 }
 
 std::string PadRight(const Variant& v, int n) {
+    n = ClampTextCount(n);
     if (n <= 0) return "";
     std::string s = VarToStr(v);
     s.resize(size_t(n), ' ');
@@ -101,6 +108,7 @@ std::string PadRight(const Variant& v, int n) {
 }
 
 std::string PadLeft(const Variant& v, int n) {
+    n = ClampTextCount(n);
     if (n <= 0) return "";
     std::string s = VarToTrimStr(v);
     if (s.size() >= size_t(n)) return s.substr(0, size_t(n));
@@ -165,15 +173,17 @@ const Variant& MinVar(const Variant& a, const Variant& b) {
 // ---- texts ----
 
 std::string Spaces(int n) {
-    return n > 0 ? std::string(size_t(n), ' ') : std::string();
+    return std::string(size_t(ClampTextCount(n)), ' ');
 }
 
 std::string ReplicateChar(char c, int n) {
-    return n > 0 ? std::string(size_t(n), c) : std::string();
+    return std::string(size_t(ClampTextCount(n)), c);
 }
 
 std::string ReplicateStr(std::string_view s, int n) {
     std::string out;
+    if (s.empty()) return out;
+    n = std::min(ClampTextCount(n), int(kMaxBuiltText / s.size()));
     for (int i = 0; i < n; ++i)
         out += s;
     return out;
@@ -312,6 +322,7 @@ bool BinTextToInt(std::string_view text, int64_t& out) {
 }
 
 std::string FitToWidthDbcs(std::string_view text, int width, int& next) {
+    width = ClampTextCount(width);
     if (width <= 0) {
         next = 1;
         return "";
@@ -346,6 +357,7 @@ std::string FitToWidthDbcs(std::string_view text, int width, int& next) {
 }
 
 std::string AlignToWidth(std::string_view text, char mode, int width) {
+    width = ClampTextCount(width);
     std::string s = Trim(text);
     if (int(s.size()) < width) {
         size_t gap = size_t(width) - s.size();

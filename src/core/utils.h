@@ -20,6 +20,13 @@
 
 namespace vyn {
 
+// Texts these helpers build from a count (blanks, repeats, widths) stop at
+// this length, so a formula asking for billions of blanks cannot exhaust
+// memory.
+constexpr int kMaxBuiltText = 1 << 20;
+// n limited to 0..kMaxBuiltText.
+int ClampTextCount(int64_t n);
+
 // ---- variants as text ----
 
 // A date as "yyyy.mm.dd" ("" for the empty date).
