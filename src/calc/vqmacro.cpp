@@ -1,0 +1,327 @@
+#include "calc/vqmacro.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "calc/macronode.h"
+#include "core/numfmt.h"
+
+namespace vyn {
+
+using macro_detail::Node;
+using macro_detail::NodeKind;
+
+namespace {
+
+// Evaluations running inside one another (a field provider evaluating while
+// a formula runs); deeper ones fail with code 2.
+constexpr int kMaxNestedEvaluations = 24;
+// Tree levels evaluated at once, nested evaluations included.
+constexpr int kMaxEvalDepth = 1200;
+// Texts longer than this are compiled anew each time instead of kept.
+constexpr size_t kMaxCachedText = 4096;
+constexpr size_t kMaxCachedFormulas = 4096;
+constexpr double kLargestResult = 999999999999.0;
+
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+bool CostName(const std::string& upper) {
+    return upper == "MA" || upper == "LA" || upper == "EQ" || upper == "TOT";
+}
+
+} // namespace
+
+TVqMacro::TVqMacro() = default;
+TVqMacro::~TVqMacro() = default;
+
+TVqMacro::NodePtr TVqMacro::Compiled(const std::string& formula) {
+    auto it = cache_.find(formula);
+    if (it != cache_.end()) return it->second;
+    NodePtr node(macro_detail::CompileFormula(formula));
+    if (formula.size() <= kMaxCachedText) {
+        if (cache_.size() >= kMaxCachedFormulas) cache_.clear();
+        cache_.emplace(formula, node);
+    }
+    return node;
+}
+
+MacroValue TVqMacro::Evaluate(const std::string& formula) {
+    costRef_ = false;
+    error_ = 0;
+    if (nestDepth_ >= kMaxNestedEvaluations) {
+        error_ = 2;
+        return MacroValue();
+    }
+    DepthGuard nest(nestDepth_);
+    MacroValue out;
+    NodePtr node;
+    try {
+        node = Compiled(formula);
+    } catch (const std::bad_alloc&) {
+        error_ = 2;
+        return MacroValue();
+    }
+    if (!Eval(*node, out)) {
+        if (error_ == 0) error_ = 2;
+        return MacroValue();
+    }
+    if (error_ != 0) return MacroValue();
+    if (out.IsEmpty() || out.IsNull()) {
+        error_ = 1;
+    } else if (out.IsNumber() && out.number > kLargestResult) {
+        error_ = 4;
+    }
+    return out;
+}
+
+std::string TVqMacro::ResultType(const std::string& formula) {
+    size_t b = 0, e = formula.size();
+    while (b < e && static_cast<unsigned char>(formula[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(formula[e - 1]) <= ' ')
+        --e;
+    MacroValue v = Evaluate(formula.substr(b, e - b));
+    if (error_ >= 2) return "U";
+    if (error_ == 1) return "X";
+    switch (v.type) {
+    case MacroType::Logical:
+        return "B";
+    case MacroType::Text:
+        return "S";
+    case MacroType::Date:
+        return "D";
+    default:
+        return "F";
+    }
+}
+
+bool TVqMacro::Eval(const Node& n, MacroValue& out) {
+    if (error_ != 0) return false;
+    switch (n.kind) {
+    case NodeKind::Error:
+        Fail(n.code);
+        return false;
+    case NodeKind::Literal:
+        out = n.literal;
+        return true;
+    case NodeKind::Variable:
+        return EvalVariable(n, out);
+    case NodeKind::Call:
+        return EvalCall(n, out);
+    case NodeKind::Sequence:
+        break;
+    }
+    DepthGuard depth(evalDepth_);
+    if (evalDepth_ > kMaxEvalDepth) {
+        Fail(2);
+        return false;
+    }
+    MacroValue acc;
+    if (!Eval(*n.children[0], acc)) return false;
+    MacroValue v;
+    for (size_t i = 1; i < n.children.size(); ++i) {
+        if (!Eval(*n.children[i], v)) return false;
+        if (int e = macro_detail::Apply(n.links[i], acc, v)) {
+            Fail(e);
+            return false;
+        }
+    }
+    out = std::move(acc);
+    return true;
+}
+
+bool TVqMacro::EvalVariable(const Node& n, MacroValue& out) {
+    if (n.costRef) costRef_ = true;
+    auto it = vars_.find(n.name);
+    if (it == vars_.end()) {
+        Fail(2);
+        return false;
+    }
+    if (!n.negate) {
+        out = it->second.value;
+        return true;
+    }
+    MacroValue acc = MacroValue::Integer(-1);
+    if (int e = macro_detail::Apply(macro_detail::kMul, acc, it->second.value)) {
+        Fail(e);
+        return false;
+    }
+    out = std::move(acc);
+    return true;
+}
+
+MacroArgs& TVqMacro::ArgsAt(int depth) {
+    while (argPool_.size() <= size_t(depth))
+        argPool_.push_back(std::make_unique<MacroArgs>());
+    return *argPool_[size_t(depth)];
+}
+
+bool TVqMacro::EvalCall(const Node& n, MacroValue& out) {
+    DepthGuard depth(evalDepth_);
+    if (evalDepth_ > kMaxEvalDepth) {
+        Fail(2);
+        return false;
+    }
+    MacroArgs& args = ArgsAt(callDepth_);
+    DepthGuard calls(callDepth_);
+    args.SetCount(n.argCount);
+    if (n.lazyIf) {
+        if (n.argCount >= 1) {
+            if (!Eval(*n.children[0], args[1])) return false;
+            bool cond;
+            if (int e = macro_detail::ToLogical(args[1], cond, true)) {
+                Fail(e);
+                return false;
+            }
+            if (cond && n.argCount >= 2) {
+                if (!Eval(*n.children[1], args[2])) return false;
+            } else if (!cond && n.argCount >= 3) {
+                if (!Eval(*n.children[2], args[3])) return false;
+            }
+        }
+    } else {
+        for (int i = 0; i < n.argCount; ++i) {
+            if (!Eval(*n.children[size_t(i)], args[i + 1])) return false;
+        }
+    }
+    MacroValue result;
+    if (n.costRef) costRef_ = true;
+    auto it = functions_.find(n.name);
+    if (it != functions_.end()) {
+        try {
+            it->second(*this, args, result);
+        } catch (const MacroError& e) {
+            Fail(e.code >= 1 && e.code <= 4 ? e.code : 2);
+        } catch (const std::overflow_error&) {
+            Fail(4);
+        } catch (...) {
+            Fail(2);
+        }
+    }
+    if (error_ != 0) return false;
+    out = std::move(result);
+    return true;
+}
+
+// ---- variables ----
+
+bool TVqMacro::SetVariable(const std::string& name, const Variant& value,
+                           const std::string& letter) {
+    return SetVariable(name, MacroValue::FromVariant(value), letter);
+}
+
+bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
+                           const std::string& letter) {
+    std::string key = MacroUpper(name);
+    char l = letter.empty() ? ' ' : MacroUpper(letter.substr(0, 1))[0];
+    if (letter.size() != 1) l = ' ';
+    Var v;
+    v.letter = l;
+    switch (l) {
+    case 'S': {
+        std::string t = MacroValueText(value);
+        size_t z = t.find('\0');
+        if (z != std::string::npos) t.resize(z);
+        v.value = MacroValue::Text(std::move(t));
+        break;
+    }
+    case 'I': {
+        double d = 0;
+        int32_t i = 0;
+        if (macro_detail::ToInt32(value, i, true) != 0 &&
+            macro_detail::ToNumber(value, d, true) == 0) {
+            i = d > 0 ? INT32_MAX : INT32_MIN; // beyond 32 bits: the nearest end
+        }
+        v.value = MacroValue::Integer(i);
+        break;
+    }
+    case 'D':
+    case 'F': {
+        double d = 0;
+        if (macro_detail::ToNumber(value, d, true) != 0 || macro_detail::CheckNumber(d) != 0) d = 0;
+        v.value = l == 'D' ? MacroValue::DateDays(d) : MacroValue::Number(d);
+        break;
+    }
+    case 'B': {
+        bool b = false;
+        if (macro_detail::ToLogical(value, b, true) != 0) b = false;
+        v.value = MacroValue::Logical(b);
+        break;
+    }
+    default:
+        vars_.erase(key);
+        return true;
+    }
+    vars_[key] = std::move(v);
+    return true;
+}
+
+std::string TVqMacro::VariableType(const std::string& name) const {
+    auto it = vars_.find(MacroUpper(name));
+    if (it == vars_.end()) return "U";
+    return std::string(1, it->second.letter);
+}
+
+MacroValue TVqMacro::GetVariable(const std::string& name) {
+    std::string key = MacroUpper(name);
+    std::string head = key.substr(0, 2);
+    if (head == "MA" || head == "LA" || head == "EQ") costRef_ = true;
+    auto it = vars_.find(key);
+    if (it == vars_.end()) {
+        Fail(2);
+        return MacroValue();
+    }
+    return it->second.value;
+}
+
+void TVqMacro::ClearVariables() {
+    vars_.clear();
+}
+
+// ---- functions ----
+
+bool TVqMacro::RegisterFunction(const std::string& name, MacroFunction fn) {
+    functions_[MacroUpper(name)] = std::move(fn);
+    return true;
+}
+
+void TVqMacro::ClearFunctions() {
+    functions_.clear();
+}
+
+bool TVqMacro::HasFunction(const std::string& name) const {
+    return functions_.count(MacroUpper(name)) != 0;
+}
+
+void TVqMacro::CallFunction(const std::string& name, MacroArgs& args, MacroValue& result) {
+    std::string key = MacroUpper(name);
+    if (CostName(key)) costRef_ = true;
+    auto it = functions_.find(key);
+    if (it != functions_.end()) it->second(*this, args, result);
+}
+
+// ---- the shared instance ----
+
+namespace {
+std::unique_ptr<TVqMacro>& EngineSlot() {
+    static std::unique_ptr<TVqMacro> engine;
+    return engine;
+}
+} // namespace
+
+TVqMacro& CreateMacroEngine() {
+    auto& slot = EngineSlot();
+    if (!slot) slot = std::make_unique<TVqMacro>();
+    return *slot;
+}
+
+TVqMacro& MacroEngine() {
+    return CreateMacroEngine();
+}
+
+} // namespace vyn

@@ -1,0 +1,145 @@
+#pragma once
+// TVqMacro: the formula evaluator. It evaluates one formula text in the
+// xBase-like notation of the estimators' memos, macros and report formulas
+// to one value and reports an error code:
+//   0 ok, 1 syntax, 2 undefined name or other fault, 3 division by zero,
+//   4 overflow (also a numeric result above 999,999,999,999).
+//
+// The language is defined by a text procedure: keywords (.AND. .OR. .NOT.
+// .T. .F. and the comparisons) are rewritten into operator symbols, then the
+// text is split at the loosest level that yields two or more operands, in
+// the order + -, .OR., .AND., comparisons, * / %, ^, and the operands are
+// folded from left to right. So + and - bind loosest (a + b > c is
+// a + (b > c)), ^ is left-associative, a sign after * / % ^ ( binds tightest,
+// and IIF/IF evaluate only the branch they pick. The evaluator follows that
+// procedure exactly; it turns each distinct text into a small tree once and
+// keeps the trees of recent texts, so a text evaluated again is not split
+// again.
+//
+// It knows nothing of tables or codes: formulas see the program through the
+// variables a caller sets and the functions registered in it (see
+// funclib.h and funcsets.h). It never touches files, processes or the
+// environment.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "calc/macrovalue.h"
+
+namespace vyn {
+
+class TVqMacro;
+
+// A registered function: receives the argument array and a result slot that
+// it fills, or leaves untouched to give no value. It may report a fault with
+// TVqMacro::Fail or by throwing MacroError, and may evaluate further texts on
+// the same evaluator.
+using MacroFunction = std::function<void(TVqMacro& macro, MacroArgs& args, MacroValue& result)>;
+
+struct MacroError {
+    int code = 2;
+};
+
+namespace macro_detail {
+struct Node;
+}
+
+class TVqMacro {
+public:
+    TVqMacro();
+    ~TVqMacro();
+    TVqMacro(const TVqMacro&) = delete;
+    TVqMacro& operator=(const TVqMacro&) = delete;
+
+    // Evaluates a formula text; the value means something only when
+    // ErrorCode() is 0 afterwards. Resets the error code, the cost-reference
+    // flag and the recursion guard first.
+    MacroValue Evaluate(const std::string& formula);
+    int ErrorCode() const { return error_; }
+
+    // "U" when the text fails with code 2 or more, "X" with code 1, else the
+    // kind of its value: "B" logical, "S" text, "D" date, "F" anything else.
+    std::string ResultType(const std::string& formula);
+
+    // Typed variables, names found without regard to letter case. Letters:
+    // "S" text, "I" 32-bit integer (numbers round half to even), "D" date
+    // (day number), "B" logical, "F" number. Any other letter only removes
+    // an existing variable of that name. Always answers true.
+    bool SetVariable(const std::string& name, const Variant& value, const std::string& letter);
+    bool SetVariable(const std::string& name, const MacroValue& value, const std::string& letter);
+    // The variable's letter, or "U" when there is none.
+    std::string VariableType(const std::string& name) const;
+    // The value of a variable as formulas see it. Sets the cost-reference
+    // flag for names beginning with MA, LA or EQ; an undefined name sets
+    // error code 2 and gives the empty value.
+    MacroValue GetVariable(const std::string& name);
+    void ClearVariables();
+    size_t VariableCount() const { return vars_.size(); }
+
+    // Functions, names stored upper-cased; registering a name again replaces
+    // its procedure.
+    bool RegisterFunction(const std::string& name, MacroFunction fn);
+    void ClearFunctions();
+    bool HasFunction(const std::string& name) const;
+    // Sets the cost-reference flag for MA, LA, EQ and TOT, then runs the
+    // procedure registered under the name (nothing for an unknown name).
+    void CallFunction(const std::string& name, MacroArgs& args, MacroValue& result);
+
+    // Set when an evaluation touched a cost part (MA/LA/EQ variables, the
+    // MA, LA, EQ, TOT functions). Cleared at the start of every evaluation,
+    // also of one nested inside a function.
+    bool CostReference() const { return costRef_; }
+    void SetCostReference(bool on) { costRef_ = on; }
+
+    // For function procedures: reports a fault of the running evaluation
+    // (the first code stays).
+    void Fail(int code) {
+        if (error_ == 0) error_ = code;
+    }
+
+private:
+    friend struct MacroRunner;
+    struct Var {
+        char letter = 'F';
+        MacroValue value;
+    };
+    using NodePtr = std::shared_ptr<const macro_detail::Node>;
+
+    NodePtr Compiled(const std::string& formula);
+    bool Eval(const macro_detail::Node& n, MacroValue& out);
+    bool EvalCall(const macro_detail::Node& n, MacroValue& out);
+    bool EvalVariable(const macro_detail::Node& n, MacroValue& out);
+    MacroArgs& ArgsAt(int depth);
+
+    int error_ = 0;
+    bool costRef_ = false;
+    int evalDepth_ = 0; // tree levels being evaluated, nested evaluations included
+    int nestDepth_ = 0; // evaluations running inside one another
+    int callDepth_ = 0; // function calls being evaluated (argument arrays in use)
+    std::unordered_map<std::string, Var> vars_;                // upper-cased name
+    std::unordered_map<std::string, MacroFunction> functions_; // upper-cased name
+    std::unordered_map<std::string, NodePtr> cache_;           // formula text as given
+    std::deque<std::unique_ptr<MacroArgs>> argPool_;
+};
+
+// The one evaluator of the program. CreateMacroEngine makes it (start-up
+// calls it once; later calls give the same instance); MacroEngine answers it,
+// creating it when start-up has not.
+TVqMacro& CreateMacroEngine();
+TVqMacro& MacroEngine();
+
+// Text of a value as the functions read it: texts as they are, numbers in
+// the general form ("2.5", "1E20"), integers in decimal, dates
+// "yyyy.mm.dd", logicals ".T." and ".F.", empty and null as "".
+std::string MacroValueText(const MacroValue& v);
+// "yyyy.mm.dd" of a day number (the fraction ignored).
+std::string MacroDateText(double days);
+// Upper-cases the ASCII letters of a CP949 text, leaving double-byte
+// characters whole.
+std::string MacroUpper(std::string s);
+
+} // namespace vyn

@@ -1,0 +1,337 @@
+// The evaluator's interface: variables, result types, the cost-reference
+// flag, nested evaluation, limits; the function sets and field provider.
+
+#include <gtest/gtest.h>
+
+#include "calc/funcsets.h"
+#include "calc/vqmacro.h"
+#include "support/testutil.h"
+
+namespace {
+
+using vyn::MacroArgs;
+using vyn::MacroType;
+using vyn::MacroValue;
+using vyn::TVqMacro;
+
+class MacroTest : public ::testing::Test {
+protected:
+    void SetUp() override { vyn::RegisterFormulaFunctions(m, 100); }
+    void TearDown() override { vyn::SetFieldProvider(nullptr); }
+    TVqMacro m;
+};
+
+TEST_F(MacroTest, VariablesAreTypedByLetter) {
+    struct Case {
+        const char* letter;
+        MacroValue in;
+        MacroValue out;
+    } cases[] = {
+        {"F", MacroValue::Integer(3), MacroValue::Number(3)},
+        {"I", MacroValue::Number(2.5), MacroValue::Integer(2)}, // halves to even
+        {"I", MacroValue::Number(3.5), MacroValue::Integer(4)},
+        {"i", MacroValue::Text("12"), MacroValue::Integer(12)},
+        {"S", MacroValue::Number(1.5), MacroValue::Text("1.5")},
+        {"S", MacroValue::Text(std::string("ab\0cd", 5)), MacroValue::Text("ab")},
+        {"B", MacroValue::Number(2), MacroValue::Logical(true)},
+        {"D", MacroValue::Number(46368), MacroValue::DateDays(46368)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        EXPECT_TRUE(m.SetVariable("vName", c.in, c.letter));
+        EXPECT_EQ(m.VariableType("VNAME"), std::string(1, char(std::toupper(c.letter[0]))));
+        EXPECT_EQ(m.GetVariable("vname"), c.out);
+        EXPECT_EQ(m.ErrorCode(), 0);
+    }
+    // Another letter only removes the variable.
+    EXPECT_TRUE(m.SetVariable("VNAME", MacroValue::Number(1), "X"));
+    EXPECT_EQ(m.VariableType("vname"), "U");
+    m.GetVariable("vname");
+    EXPECT_EQ(m.ErrorCode(), 2);
+}
+
+TEST_F(MacroTest, VariantValuesConvert) {
+    m.SetVariable("D", vyn::Variant(vyn::Date::FromYmd(2026, 12, 12)), "D");
+    EXPECT_EQ(m.Evaluate("DTOC(D+1)").text, "2026.12.13");
+    vyn::Variant v = m.Evaluate("D").ToVariant();
+    ASSERT_TRUE(v.IsDate());
+    EXPECT_EQ(v.DateValue(), vyn::Date::FromYmd(2026, 12, 12));
+    m.SetVariable("T", vyn::Variant("x"), "S");
+    EXPECT_EQ(m.Evaluate("T+T").ToVariant(), vyn::Variant("xx"));
+}
+
+TEST_F(MacroTest, ResultTypeLetters) {
+    m.SetVariable("S", MacroValue::Text("abc"), "S");
+    struct Case {
+        const char* text;
+        const char* type;
+    } cases[] = {
+        {"1+1", "F"},  {" LEN(S) ", "F"}, {"S", "S"},   {".T.", "B"}, {"CTOD(\"20261212\")", "D"},
+        {"x=-1", "X"}, {"", "X"},         {"1/0", "U"}, {"B1", "U"},  {"1E300*1E300", "U"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.ResultType(c.text), c.type) << c.text;
+}
+
+TEST_F(MacroTest, CostReferenceFlag) {
+    m.SetVariable("MA1", MacroValue::Number(1), "F");
+    m.SetVariable("X", MacroValue::Number(1), "F");
+    m.RegisterFunction("TOT",
+                       [](TVqMacro&, MacroArgs&, MacroValue& r) { r = MacroValue::Number(1); });
+    m.RegisterFunction("TOTAL",
+                       [](TVqMacro&, MacroArgs&, MacroValue& r) { r = MacroValue::Number(1); });
+    struct Case {
+        const char* text;
+        bool flag;
+    } cases[] = {
+        {"X+1", false},     {"ma1+1", true}, {"-MA1", true}, {"TOT()", true},
+        {"TOTAL()", false}, {"LAX", true}, // an undefined name touches the flag all the same
+    };
+    for (const Case& c : cases) {
+        m.Evaluate(c.text);
+        EXPECT_EQ(m.CostReference(), c.flag) << c.text;
+    }
+}
+
+TEST_F(MacroTest, NestedEvaluationSharesTheErrorCodeAndFlag) {
+    m.SetVariable("MA1", MacroValue::Number(5), "F");
+    m.RegisterFunction(
+        "EV", [](TVqMacro& mm, MacroArgs& a, MacroValue& r) { r = mm.Evaluate(a[1].text); });
+    EXPECT_EQ(m.Evaluate("EV(\"2*3\")+1").number, 7);
+    EXPECT_EQ(m.ErrorCode(), 0);
+    // The inner error ends the outer evaluation with its code.
+    m.Evaluate("1+EV(\"1/0\")");
+    EXPECT_EQ(m.ErrorCode(), 3);
+    // The nested call clears the flag the outer one had set before it.
+    m.Evaluate("MA1+EV(\"1\")");
+    EXPECT_FALSE(m.CostReference());
+    m.Evaluate("EV(\"1\")+MA1");
+    EXPECT_TRUE(m.CostReference());
+    // Endless self-evaluation stops with code 2.
+    m.RegisterFunction("LOOP",
+                       [](TVqMacro& mm, MacroArgs&, MacroValue& r) { r = mm.Evaluate("LOOP()"); });
+    m.Evaluate("LOOP()");
+    EXPECT_EQ(m.ErrorCode(), 2);
+}
+
+TEST_F(MacroTest, FailuresInsideFunctions) {
+    m.RegisterFunction("THROWS",
+                       [](TVqMacro&, MacroArgs&, MacroValue&) { throw std::runtime_error("x"); });
+    m.RegisterFunction("ZERO",
+                       [](TVqMacro&, MacroArgs&, MacroValue&) { throw vyn::MacroError{3}; });
+    m.RegisterFunction("FAILS", [](TVqMacro& mm, MacroArgs&, MacroValue& r) {
+        mm.Fail(4);
+        r = MacroValue::Number(1);
+    });
+    m.Evaluate("THROWS()");
+    EXPECT_EQ(m.ErrorCode(), 2);
+    m.Evaluate("1+ZERO()");
+    EXPECT_EQ(m.ErrorCode(), 3);
+    m.Evaluate("FAILS()");
+    EXPECT_EQ(m.ErrorCode(), 4);
+    EXPECT_FALSE(m.HasFunction("nothing"));
+    EXPECT_TRUE(m.HasFunction("iif"));
+}
+
+TEST_F(MacroTest, ArgumentSlotsAndCount) {
+    int seen = -1;
+    m.RegisterFunction("COUNT", [&](TVqMacro&, MacroArgs& a, MacroValue& r) {
+        seen = a.Count();
+        r = MacroValue::Integer(a.Count());
+    });
+    EXPECT_EQ(m.Evaluate("COUNT()").integer, 0);
+    EXPECT_EQ(m.Evaluate("COUNT(MAX(1,2), 3)").integer, 2); // commas inside brackets stay
+    std::string twenty = "COUNT(1", twentyOne;
+    for (int i = 2; i <= 20; ++i)
+        twenty += "," + std::to_string(i);
+    twentyOne = twenty + ",21)";
+    twenty += ")";
+    EXPECT_EQ(m.Evaluate(twenty).integer, 20);
+    seen = -1;
+    m.Evaluate(twentyOne);
+    EXPECT_EQ(m.ErrorCode(), 1);
+    EXPECT_EQ(seen, -1); // never called
+}
+
+TEST_F(MacroTest, KeywordBytesInsideDoubleByteNames) {
+    // A double-byte character whose first byte equals an operator code is
+    // part of the name, not an operator.
+    std::string name = std::string("A") + "\x85\x41";
+    m.SetVariable(name, MacroValue::Number(5), "F");
+    EXPECT_EQ(m.Evaluate(name + "*2").number, 10);
+    EXPECT_EQ(m.ErrorCode(), 0);
+    // Names are found without regard to the case of ASCII letters only.
+    m.SetVariable(vyntest::Cp949(u8"a가"), MacroValue::Number(1), "F");
+    EXPECT_EQ(m.VariableType(vyntest::Cp949(u8"A가")), "F");
+}
+
+TEST_F(MacroTest, DeepNestingAndLongTextsEndInErrorCodes) {
+    struct Case {
+        std::string text;
+        int code;
+    } cases[] = {
+        {std::string(5000, '(') + "1" + std::string(5000, ')'), 0}, // plain brackets only strip
+        {[] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i)
+                 s += "1*(";
+             return s + "1" + std::string(2000, ')');
+         }(),
+         2},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i)
+                 s += "ABS(";
+             return s + "1" + std::string(2000, ')');
+         }(),
+         2},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i)
+                 s += "-(";
+             return s + "1" + std::string(2000, ')');
+         }(),
+         2},
+        {std::string(3000, '(') + "1", 1},
+        {"\"" + std::string(500000, 'x') + "\"", 0},
+        {"REPLICATE(\"x\", 600000)+REPLICATE(\"x\", 600000)", 2},
+        {"STRCH(1, 5000000, 2)", 2},
+    };
+    for (const Case& c : cases) {
+        m.Evaluate(c.text);
+        EXPECT_EQ(m.ErrorCode(), c.code) << c.text.substr(0, 40);
+    }
+    std::string sum = "1";
+    for (int i = 0; i < 50000; ++i)
+        sum += "+1";
+    EXPECT_EQ(m.Evaluate(sum).number, 50001);
+}
+
+TEST_F(MacroTest, SharedEngine) {
+    TVqMacro& a = vyn::CreateMacroEngine();
+    EXPECT_EQ(&a, &vyn::MacroEngine());
+    EXPECT_EQ(&a, &vyn::CreateMacroEngine());
+}
+
+// ---- function sets ----
+
+struct Request {
+    std::string name;
+    int number = 0;
+    int args = 0;
+};
+
+class FieldSetTest : public MacroTest {
+protected:
+    void SetUp() override {
+        vyn::SetFieldProvider([this](MacroArgs& a, const std::string& name, MacroValue& r, int no) {
+            last = {name, no, a.Count()};
+            r = answer;
+        });
+    }
+    Request last;
+    MacroValue answer;
+};
+
+TEST_F(FieldSetTest, RequestsByKind) {
+    struct Case {
+        int kind;
+        const char* call;
+        const char* name;
+        int number;
+        MacroType type;
+    } cases[] = {
+        {1, "LA(\"A\")", "F_LA", 1, MacroType::Number},
+        {1, "TOT()", " ", 7, MacroType::Number},
+        {1, "QTY(1)", "F_QQTY", 9, MacroType::Number},
+        {1, "BIGO()", "F_BIGO", 19, MacroType::Text},
+        {1, "EQ__(1)", "EQ__", 43, MacroType::Number},
+        {4, "UNIT()", "F_QUNIT", 15, MacroType::Text},
+        {2, "EQRATE()", "F_QVAL", 26, MacroType::Number},
+        {2, "TOT3()", " ", 20, MacroType::Number},
+        {2, "SOS()", "F_SOS", 36, MacroType::Text},
+        {3, "QTY(1)", "F_QTY", 1, MacroType::Number},
+        {3, "SIZE()", "F_SIZE", 4, MacroType::Text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        vyn::RegisterFormulaFunctions(m, c.kind);
+        answer = MacroValue();
+        last = {};
+        MacroValue v = m.Evaluate(c.call);
+        EXPECT_EQ(last.name, c.name);
+        EXPECT_EQ(last.number, c.number);
+        // An unanswered request reads as 0 or as an empty text.
+        EXPECT_EQ(v.type, c.type);
+        if (c.type == MacroType::Number) {
+            EXPECT_EQ(v.number, 0);
+        }
+        if (c.type == MacroType::Text) {
+            EXPECT_EQ(v.text, "");
+        }
+    }
+}
+
+TEST_F(FieldSetTest, PrefixesAndReplacedSets) {
+    vyn::RegisterFormulaFunctions(m, 1);
+    std::vector<std::string> set1 = vyn::FieldCallPrefixes();
+    ASSERT_EQ(set1.size(), 19u);
+    EXPECT_EQ(set1.front(), "LA(");
+    EXPECT_EQ(set1.back(), "BIGO(");
+    EXPECT_TRUE(m.HasFunction("TR_S"));
+    // Kind 100: only the general functions; the prefixes stay.
+    vyn::RegisterFormulaFunctions(m, 100);
+    m.Evaluate("LA(1)");
+    EXPECT_EQ(m.ErrorCode(), 1);
+    EXPECT_EQ(vyn::FieldCallPrefixes(), set1);
+    EXPECT_EQ(m.Evaluate("RND(1.5)").number, 2);
+    vyn::RegisterFormulaFunctions(m, 2);
+    EXPECT_EQ(vyn::FieldCallPrefixes().size(), 37u);
+    vyn::RegisterFormulaFunctions(m, 3);
+    EXPECT_EQ(vyn::FieldCallPrefixes(),
+              (std::vector<std::string>{"QTY(", "CODE(", "DES(", "SIZE(", "BIGO("}));
+    EXPECT_FALSE(m.HasFunction("LA"));
+}
+
+TEST_F(FieldSetTest, AnswersConvert) {
+    const std::string dots = vyntest::Cp949(u8"..철근");
+    const std::string bare = vyntest::Cp949(u8"철근");
+    struct Case {
+        int kind;
+        const char* call;
+        MacroValue answer;
+        int code;
+        MacroValue result;
+    } cases[] = {
+        {1, "DES()", MacroValue::Text(dots), 0, MacroValue::Text(bare)},
+        {1, "DES()", MacroValue::Text("  ..x "), 0, MacroValue::Text("x")},
+        {2, "DES()", MacroValue::Text(dots), 0, MacroValue::Text(dots)},
+        {3, "DES()", MacroValue::Text(dots), 0, MacroValue::Text(dots)},
+        {1, "LA()", MacroValue::Text("12.5"), 0, MacroValue::Number(12.5)},
+        {1, "LA()", MacroValue::Integer(3), 0, MacroValue::Number(3)},
+        {1, "LA()", MacroValue::Text("abc"), 2, MacroValue()},
+        {1, "CODE()", MacroValue::Number(1.5), 0, MacroValue::Text("1.5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        vyn::RegisterFormulaFunctions(m, c.kind);
+        answer = c.answer;
+        MacroValue v = m.Evaluate(c.call);
+        EXPECT_EQ(m.ErrorCode(), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(v, c.result);
+        }
+    }
+}
+
+TEST_F(FieldSetTest, ArgumentsReachTheProviderUnchecked) {
+    vyn::RegisterFormulaFunctions(m, 1);
+    answer = MacroValue::Number(2);
+    EXPECT_EQ(m.Evaluate("LA()*MA(1,2,3,4,5)").number, 4);
+    EXPECT_EQ(last.args, 5);
+    EXPECT_TRUE(m.CostReference());
+    vyn::SetFieldProvider(nullptr);
+    EXPECT_EQ(m.Evaluate("LA(1)+1").number, 1); // no provider: unanswered
+}
+
+} // namespace
