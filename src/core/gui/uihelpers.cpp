@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QTreeWidget>
@@ -136,6 +137,16 @@ int ComboKeyHandler(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers
     // answers of their own.
     if (r.code == key && key != kKeyEscape && key != kKeyPageDown) return kComboKeyPassOn;
     return r.code;
+}
+
+bool ComboKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* control = static_cast<QWidget*>(watched);
+    int answer = ComboKeyHandler(control, key->key(), key->modifiers());
+    if (answer == kComboKeyPassOn) return false;
+    if (answer != 0 && onAnswer_) onAnswer_(control, answer);
+    return true;
 }
 
 } // namespace vyn

@@ -4,9 +4,11 @@
 // shared key handling of dialog combo boxes over the headless decision in
 // core/utils.h.
 
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <Qt>
+#include <functional>
 #include <string>
 
 class QPainter;
@@ -57,5 +59,22 @@ inline constexpr int kComboKeyPassOn = -1;
 // 34 Ctrl+PgDn, 99 PgDn on an open list, or kComboKeyPassOn. A cleared or
 // chosen combo box reports through its activated() signal.
 int ComboKeyHandler(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers);
+
+// Event filter a dialog installs on its combo boxes and numeric edits: key
+// presses go through ComboKeyHandler; every answer but kComboKeyPassOn
+// consumes the key and, unless it is 0, is handed to `onAnswer` with the
+// control (the dialog moves the focus, cancels, pages ...).
+class ComboKeyFilter : public QObject {
+public:
+    using Callback = std::function<void(QWidget* control, int answer)>;
+    explicit ComboKeyFilter(Callback onAnswer, QObject* parent = nullptr)
+        : QObject(parent), onAnswer_(std::move(onAnswer)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Callback onAnswer_;
+};
 
 } // namespace vyn

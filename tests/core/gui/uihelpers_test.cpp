@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
@@ -106,4 +107,24 @@ TEST(ComboKeyHandlerQt, NumberEditAndLookup) {
     lookup.open = false;
     EXPECT_EQ(ComboKeyHandler(&lookup, Qt::Key_Delete, Qt::NoModifier), 0);
     EXPECT_EQ(lookup.calls, (QStringList{"open", "take", "click", "close", "clear", "click"}));
+}
+
+TEST(ComboKeyHandlerQt, Filter) {
+    QComboBox combo;
+    combo.addItems({QStringLiteral("one")});
+    std::vector<int> answers;
+    ComboKeyFilter filter([&](QWidget* w, int a) {
+        EXPECT_EQ(w, &combo);
+        answers.push_back(a);
+    });
+    combo.installEventFilter(&filter);
+    auto press = [&](int key) {
+        QKeyEvent ev(QEvent::KeyPress, key, Qt::NoModifier);
+        return QCoreApplication::sendEvent(&combo, &ev) && ev.isAccepted();
+    };
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    press(Qt::Key_Delete); // consumed, answer 0 not reported
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(answers, (std::vector<int>{27, 2}));
 }
