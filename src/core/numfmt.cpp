@@ -260,7 +260,7 @@ namespace {
 // Steps 1 and 2 shared by the display styles: the trimmed canonical text, or
 // an empty optional when the style hides zero.
 std::optional<std::string> DisplayBase(double v, int style) {
-    bool seps = style == 0 || style == 1;
+    bool seps = style != 2 && style != 3; // every other style writes separators
     std::string s(TrimView(CanonicalText(v, seps)));
     if (s == "0.0000000" && (style == 1 || style == 2)) return std::nullopt;
     return s;

@@ -63,7 +63,7 @@ Variant RoundVar(const Variant& v, int n);
 // ---- display texts ----
 
 // Styles: 0 separators, zero shown; 1 separators, zero empty; 2 plain, zero
-// empty; 3 plain, zero shown ("0").
+// empty; 3 plain, zero shown ("0"); any other style as 0.
 // Canonical text without trailing decimal zeros, but at least N decimals kept
 // (N >= 7 keeps all seven; N <= 0 drops them all, and a whole number loses
 // its point). Decimals that are not zero are never dropped.

@@ -452,18 +452,25 @@ bool PassesThroughLink(const fs::path& abs) {
     return false;
 }
 
-// Whether `folder` is "/" or one of the folders above the program folder.
-bool IsProtectedFolder(const fs::path& folder) {
-    if (folder == folder.root_path()) return true;
-    std::error_code ec;
-    fs::path prog = fs::absolute(ProgramDir(), ec).lexically_normal();
-    if (ec || prog.empty()) return false;
-    if (prog.has_filename() == false) prog = prog.parent_path();
-    for (fs::path up = prog.parent_path(); !up.empty(); up = up.parent_path()) {
+bool IsAncestorOf(const fs::path& folder, fs::path inner) {
+    if (!inner.has_filename()) inner = inner.parent_path();
+    for (fs::path up = inner.parent_path(); !up.empty(); up = up.parent_path()) {
         if (up == folder) return true;
         if (up == up.root_path()) break;
     }
     return false;
+}
+
+// Whether `folder` is "/" or one of the folders above the program folder,
+// as written or with its links resolved.
+bool IsProtectedFolder(const fs::path& folder) {
+    if (folder == folder.root_path()) return true;
+    std::error_code ec;
+    fs::path prog = fs::absolute(ProgramDir(), ec).lexically_normal();
+    if (ec || prog.empty()) return true; // no program folder to judge by: refuse
+    if (IsAncestorOf(folder, prog)) return true;
+    fs::path real = fs::weakly_canonical(prog, ec);
+    return !ec && IsAncestorOf(folder, real);
 }
 
 bool DeleteTree(const fs::path& dir, bool removeFolders) {

@@ -100,6 +100,7 @@ TEST(NumberRules, Table) {
         {"min zero style 1", [] { return FormatNumMinDecimals(0, 0, 1); }, ""},
         {"min zero style 2", [] { return FormatNumMinDecimals(0, 0, 2); }, ""},
         {"min zero style 3", [] { return FormatNumMinDecimals(0, 0, 3); }, "0"},
+        {"min other style", [] { return FormatNumMinDecimals(1234, 0, 5); }, "1,234"},
         {"min tiny negative hidden", [] { return FormatNumMinDecimals(-1e-8, 0, 1); }, ""},
         {"min exponent kept", [] { return FormatNumMinDecimals(1e20, 0, 3); }, "1E+20"},
         {"fixed 1234.5678,2", [] { return FormatNumFixedDecimals(1234.5678, 2, 0); }, "1,234.56"},

@@ -348,6 +348,14 @@ TEST(FileRoutines, DeleteDirTree) {
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(IsDirectory(prog.string()));
     EXPECT_FALSE(IsDirectory((prog / "none").string()));
+
+    // A program folder reached through a link still protects the real parent.
+    fs::path real = t.path() / "real";
+    fs::create_directories(real / "vyn");
+    fs::create_directory_symlink(real, t.path() / "via");
+    ::setenv("VYN_HOME", (t.path() / "via" / "vyn").c_str(), 1);
+    EXPECT_FALSE(DeleteDirTree(real.string(), true));
+    EXPECT_TRUE(fs::exists(real / "vyn"));
     ::unsetenv("VYN_HOME");
 }
 
