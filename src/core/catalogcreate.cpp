@@ -1,0 +1,266 @@
+#include "core/catalogcreate.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/paths.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+// The production index of a table file: the same base name with ".CDX".
+std::string CdxPathOf(const std::string& dbfPath) {
+    fs::path p(dbfPath);
+    std::string ext = p.extension().string();
+    bool lower = !ext.empty() && ext[1] >= 'a' && ext[1] <= 'z';
+    return p.replace_extension(lower ? ".cdx" : ".CDX").string();
+}
+
+void RemoveQuietly(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+bool IsName(const std::string& name, const char* upper) {
+    return UpperAscii(Trim(name)) == upper;
+}
+
+// A copy that is never seen half-written: written beside the target under
+// another name, then renamed over it.
+bool CopyFileSafely(const std::string& from, const std::string& to) {
+    std::string tmp = to + ".tmp";
+    std::error_code ec;
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, to, ec);
+    if (ec) {
+        RemoveQuietly(tmp);
+        return false;
+    }
+    return true;
+}
+
+bool WriteJungDefaults(TVynTable& jung) {
+    return AppendSeedRows(jung, TableDefinition(TableId::Jung).seeds);
+}
+
+} // namespace
+
+bool AppendSeedRows(TVynTable& table, const std::vector<SeedRow>& rows) {
+    xbase::Table& t = table.Data();
+    for (const SeedRow& row : rows) {
+        if (!xbase::Done(t.Append())) return false;
+        for (const SeedCell& cell : row) {
+            int i = t.FieldIndex(cell.field);
+            if (i < 0) {
+                t.Discard();
+                return false;
+            }
+            char type = t.Field(i).type;
+            xbase::Status s = (type == 'N' || type == 'F') ? t.PutDouble(i, cell.number)
+                                                           : t.PutString(i, cell.text);
+            if (!xbase::Done(s)) {
+                t.Discard();
+                return false;
+            }
+        }
+        if (!xbase::Done(t.Commit())) return false;
+    }
+    return true;
+}
+
+bool CreateTableFromDef(const std::string& folder, const std::string& name, int driver,
+                        const TableDef& def, bool buildTags) {
+    std::string file = name + ".DBF";
+    if (!FindFileNoCase(folder, file).empty()) return true;
+    std::string path = TablePath(folder, file);
+    if (!TVynTable::CreateTableFile(path, driver, def.fields)) return false;
+    bool tags = buildTags && !def.tags.empty();
+    if (!tags && def.seeds.empty()) return true;
+
+    TVynTable table;
+    table.SetExclusive(true);
+    bool ok = table.OpenTable(folder, file, "CDX");
+    if (ok && tags) {
+        for (const TagDef& tag : def.tags)
+            if (CreateIndexTag(table, tag.tag, tag.key, tag.condition) < 0) {
+                ok = false;
+                break;
+            }
+    }
+    if (ok && !def.seeds.empty()) {
+        table.SetOrder(0);
+        ok = AppendSeedRows(table, def.seeds);
+    }
+    table.Close();
+    table.SetExclusive(false);
+    if (!ok && tags) RemoveQuietly(CdxPathOf(path)); // no half-built index: it counts as missing
+    return ok;
+}
+
+bool CreateCodeDetailTable(const std::string& folder, const std::string& name, int driver) {
+    TableId id = IsName(name, "JCODE1") ? TableId::JCode1 : TableId::NCode1;
+    return CreateTableFromDef(folder, name, driver, TableDefinition(id));
+}
+
+bool CreateCodeHeaderTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::NCode2));
+}
+
+bool CreateMCodeTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::MCode),
+                              !IsName(name, "TMP_MCODE"));
+}
+
+bool CreateLCodeTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::LCode));
+}
+
+bool CreateGCodeTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::GCode));
+}
+
+bool CreateQCodeTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::QCode));
+}
+
+bool CreateJlmeTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::Jlme));
+}
+
+bool CreateProjectTables(const std::string& folder, int driver) {
+    using Creator = bool (*)(const std::string&, const std::string&, int);
+    const Creator creators[ProjTableCount] = {
+        CreateCodeDetailTable, CreateCodeHeaderTable, CreateCodeDetailTable, CreateCodeHeaderTable,
+        CreateCodeDetailTable, CreateCodeHeaderTable, CreateMCodeTable,      CreateLCodeTable,
+        CreateGCodeTable,      CreateQCodeTable,      CreateCodeDetailTable, CreateCodeHeaderTable,
+        CreateJlmeTable,
+    };
+    for (int i = 0; i < ProjTableCount; ++i)
+        if (!creators[i](folder, ProjectTableBaseName(i), driver)) return false;
+    return EnsureJungDbf(folder);
+}
+
+bool CreateJungDbf(const std::string& folderIn) {
+    std::string folder = Trim(folderIn);
+    std::string file = FindFileNoCase(folder, JungFileName);
+    if (file.empty()) {
+        if (!CreateTableFromDef(folder, "JUNG", FoxDriver, TableDefinition(TableId::Jung)))
+            return false;
+        return true;
+    }
+    // An existing table keeps what it holds; only an empty one gets the defaults.
+    TVynTable jung;
+    if (!jung.OpenTable(folder, fs::path(file).filename().string(), "CDX")) return false;
+    bool ok = true;
+    if (jung.Data().PhysicalCount() == 0) ok = WriteJungDefaults(jung);
+    jung.Close();
+    return ok;
+}
+
+bool ResetJungDbf(const std::string& folderIn) {
+    std::string folder = Trim(folderIn);
+    std::string file = FindFileNoCase(folder, JungFileName);
+    if (file.empty()) return CreateJungDbf(folder);
+    TVynTable jung;
+    if (!jung.SetDatabaseName(folder) || !jung.SetTableName(fs::path(file).filename().string()))
+        return false;
+    if (!jung.Zap()) return false;
+    if (!jung.OpenTable(folder, fs::path(file).filename().string(), "CDX")) return false;
+    bool ok = WriteJungDefaults(jung);
+    jung.Close();
+    return ok;
+}
+
+bool EnsureJungDbf(const std::string& folderIn, const std::string& programDir) {
+    std::string folder = Trim(folderIn);
+    if (!FindFileNoCase(folder, JungFileName).empty()) return true;
+    std::string templ = FindFileNoCase(programDir, "SYSCOM/jung.Dbf");
+    if (!programDir.empty() && !templ.empty() &&
+        CopyFileSafely(templ, TablePath(folder, JungFileName)))
+        return true;
+    return CreateJungDbf(folder);
+}
+
+bool EnsureJungDbf(const std::string& folder) {
+    return EnsureJungDbf(folder, ProgramDir().string());
+}
+
+bool JungIsCurrent(TVynTable& jung) {
+    xbase::Table& t = jung.Data();
+    int h1 = t.FieldIndex("F_H1");
+    return t.FieldIndex("F_SDR2WON") >= 0 && h1 >= 0 && t.Field(h1).width == 60;
+}
+
+bool UpgradeJungDbf(const std::string& folderIn) {
+    std::string folder = Trim(folderIn);
+    std::string found = FindFileNoCase(folder, JungFileName);
+    if (found.empty()) return false;
+    std::string file = fs::path(found).filename().string();
+
+    // Hold the old table alone while its values are carried over, so no
+    // write to it can be lost between the copy and the replacement.
+    TVynTable old;
+    old.SetExclusive(true);
+    if (!old.OpenTable(folder, file, "CDX")) {
+        old.SetExclusive(false);
+        return false;
+    }
+    if (JungIsCurrent(old)) return true;
+
+    const std::string tmpName = "JUNG_UPG";
+    std::string tmpPath = TablePath(folder, tmpName + ".DBF");
+    RemoveQuietly(tmpPath);
+    bool ok = CreateTableFromDef(folder, tmpName, FoxDriver, TableDefinition(TableId::Jung));
+    TVynTable fresh;
+    fresh.SetExclusive(true);
+    ok = ok && fresh.OpenTable(folder, tmpName + ".DBF", "CDX");
+    if (ok) {
+        xbase::Table& from = old.Data();
+        xbase::Table& to = fresh.Data();
+        ok = xbase::Done(to.GoTop()) && !to.Eof();
+        bool hadSdr = from.FieldIndex("F_SDR2WON") >= 0;
+        if (ok && xbase::Done(from.GoTop()) && !from.Eof()) {
+            for (int i = 0; ok && i < from.FieldCount(); ++i) {
+                const xbase::FieldInfo& f = from.Field(i);
+                int j = to.FieldIndex(f.name);
+                if (j < 0) continue;
+                char type = to.Field(j).type;
+                xbase::Status s;
+                if ((type == 'N' || type == 'F') && (f.type == 'N' || f.type == 'F'))
+                    s = to.PutDouble(j, from.GetDouble(i));
+                else
+                    s = to.PutString(j, from.GetTrimmed(i));
+                ok = xbase::Done(s);
+            }
+        }
+        if (ok && !hadSdr) ok = xbase::Done(to.PutDouble("F_SDR2WON", 1000));
+        ok = ok && xbase::Done(to.Commit());
+    }
+    fresh.Close();
+    fresh.SetExclusive(false);
+    if (ok) {
+        std::error_code ec;
+        fs::rename(tmpPath, found, ec);
+        ok = !ec;
+    }
+    if (!ok) RemoveQuietly(tmpPath);
+    old.Close();
+    old.SetExclusive(false);
+    return ok;
+}
+
+} // namespace vyn

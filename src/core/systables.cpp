@@ -1,0 +1,72 @@
+#include "core/systables.h"
+
+#include "core/catalog.h"
+#include "core/catalogcreate.h"
+#include "core/vyntable.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+} // namespace
+
+bool CreateSysProjTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::SysProj));
+}
+
+bool CreateSysTreeTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::SysTree));
+}
+
+bool CreateMpsInfoTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::MpsInfo));
+}
+
+bool CreateLdbcInfoTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::LdbcInfo));
+}
+
+bool CreateSanVarTable(const std::string& folderIn, bool reset) {
+    std::string folder = Trim(folderIn);
+    std::string found = FindFileNoCase(folder, "SANVAR.DBF");
+    if (found.empty())
+        return CreateTableFromDef(folder, "SANVAR", FoxDriver, TableDefinition(TableId::SanVar));
+    if (!reset) return true;
+    TVynTable table;
+    if (!table.SetDatabaseName(folder) ||
+        !table.SetTableName(found.substr(found.find_last_of('/') + 1)))
+        return false;
+    return table.Zap();
+}
+
+bool CreateMacroRefTable(const std::string& folder, const std::string& name, int driver) {
+    return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::MacroRef));
+}
+
+bool CreateBimokTable(const std::string& folder, int driver) {
+    return CreateTableFromDef(folder, "EjBIMK", driver, TableDefinition(TableId::Bimok));
+}
+
+bool CreateSpecialCodeTable(const std::string& folder, int driver) {
+    return CreateTableFromDef(folder, "EjSpcl", driver, TableDefinition(TableId::SpecialCode));
+}
+
+bool CreateCodeListTable(const std::string& folder, const std::string& name) {
+    return CreateTableFromDef(folder, name, FoxDriver, TableDefinition(TableId::CodeList));
+}
+
+bool SeedSysTree(TVynTable& tree) {
+    if (!tree.Active()) return false;
+    if (tree.Data().Count() > 0) return true;
+    return AppendSeedRows(tree, SysTreeSeedRows());
+}
+
+} // namespace vyn

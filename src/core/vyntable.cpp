@@ -1,0 +1,340 @@
+#include "core/vyntable.h"
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "xbase/area.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+using xbase::Done;
+using xbase::Status;
+
+namespace {
+
+const char* const kInUse = "다른 사용자가 사용하고 있습니다.";
+const char* const kInUseAlone = "다른 사용자가 단독으로 사용하고 있습니다.";
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+bool EndsWithSeparator(const std::string& s) {
+    return !s.empty() && (s.back() == '/' || s.back() == '\\');
+}
+
+// The kinds a table opens with.
+bool KnownKind(const std::string& kind) {
+    return kind == "CDX" || kind == "NTX" || kind == "NSX";
+}
+
+} // namespace
+
+std::string TablePath(const std::string& folder, const std::string& fileName) {
+    if (folder.empty() || EndsWithSeparator(folder)) return folder + fileName;
+    return folder + "/" + fileName;
+}
+
+std::string FindFileNoCase(const std::string& folder, const std::string& fileName) {
+    std::string f = folder;
+    while (f.size() > 1 && EndsWithSeparator(f))
+        f.pop_back();
+    if (f.empty() || fileName.empty()) return {};
+    PathResult r = JoinPath(fs::path(f), fileName);
+    if (!r || !r.exists) return {};
+    std::error_code ec;
+    if (!fs::is_regular_file(r.path, ec)) return {};
+    return r.path.string();
+}
+
+struct TVynTable::Impl {
+    xbase::Area area;
+    std::string folder;
+    std::string file;
+    std::string kind = "CDX";
+    bool exclusive = false;
+    bool opened = false;
+};
+
+TVynTable::TVynTable() : d_(std::make_unique<Impl>()) {}
+
+TVynTable::~TVynTable() {
+    Close();
+}
+
+xbase::Area& TVynTable::Engine() {
+    return d_->area;
+}
+xbase::Table& TVynTable::Data() {
+    return d_->area.table();
+}
+
+bool TVynTable::SetDatabaseName(const std::string& folder) {
+    if (Active()) return false;
+    d_->folder = folder;
+    return true;
+}
+
+bool TVynTable::SetTableName(const std::string& fileName) {
+    if (Active()) return false;
+    d_->file = fileName;
+    return true;
+}
+
+const std::string& TVynTable::DatabaseName() const {
+    return d_->folder;
+}
+const std::string& TVynTable::TableName() const {
+    return d_->file;
+}
+void TVynTable::SetExclusive(bool exclusive) {
+    d_->exclusive = exclusive;
+}
+bool TVynTable::Exclusive() const {
+    return d_->exclusive;
+}
+bool TVynTable::Active() const {
+    return d_->area.IsOpen();
+}
+bool TVynTable::Opened() const {
+    return d_->opened && Active();
+}
+std::string TVynTable::Path() const {
+    return TablePath(d_->folder, d_->file);
+}
+
+namespace {
+
+// Opens the dataset named by folder and file (found whatever the case of the
+// name) with the index kind.
+Status OpenArea(xbase::Area& area, const std::string& folder, const std::string& file,
+                const std::string& kind, bool exclusive, bool production = true) {
+    std::string path = FindFileNoCase(folder, file);
+    if (path.empty()) return Status::NotFound;
+    xbase::IndexKind k;
+    if (!xbase::ParseIndexKind(kind, k) || k == xbase::IndexKind::Idx) return Status::BadArgument;
+    xbase::OpenMode mode;
+    mode.exclusive = exclusive;
+    Status s = area.Open(path, mode, k, production);
+    if (!Done(s)) area.Close(); // a damaged production index leaves nothing half open
+    return s;
+}
+
+// "folder/file", a line break and the sentence, as an error box. Faults other
+// than another user's hold are named as what they are.
+void ShowRefusal(const std::string& folder, const std::string& file, const char* sentence,
+                 Status s) {
+    std::string text = PathText(fs::path(TablePath(folder, file))) + "\r";
+    if (s == Status::InUse || s == Status::LockFailed)
+        text += sentence;
+    else
+        text += xbase::StatusText(s);
+    ShowMessage(MsgKind::Error, text);
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    return UpperAscii(a) == UpperAscii(b);
+}
+
+} // namespace
+
+bool TVynTable::OpenTable(const std::string& folderIn, const std::string& fileIn,
+                          const std::string& indexKind) {
+    std::string folder = Trim(folderIn);
+    std::string file = Trim(fileIn);
+    if (d_->opened || Active()) Close();
+    if (!SetDatabaseName(folder) || !SetTableName(file)) return false;
+    if (!KnownKind(indexKind)) return false;
+    d_->kind = indexKind;
+    if (!Done(OpenArea(d_->area, folder, file, indexKind, d_->exclusive))) return false;
+    d_->opened = true;
+    return true;
+}
+
+bool TVynTable::OpenExclusive(const std::string& folder, const std::string& file,
+                              const std::string& indexKind) {
+    if (Active()) Close();
+    if (!SetDatabaseName(folder) || !SetTableName(file)) return false;
+    if (FindFileNoCase(folder, file).empty() || !KnownKind(indexKind)) return false;
+    d_->kind = indexKind;
+    d_->exclusive = true;
+    Status s = OpenArea(d_->area, folder, file, indexKind, true);
+    if (!Done(s)) {
+        ShowRefusal(folder, file, kInUse, s);
+        return false;
+    }
+    return true;
+}
+
+void TVynTable::Close() {
+    if (d_->area.IsOpen()) d_->area.Close();
+    d_->opened = false;
+}
+
+bool TVynTable::Reopen() {
+    if (!Active()) return true;
+    int order = IndexOrd();
+    uint32_t recno = RecNo();
+    d_->area.SetOrder(0);
+    d_->area.Close();
+    if (!Done(OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive))) {
+        d_->opened = false;
+        return false;
+    }
+    bool ok = SetOrder(order);
+    return Go(recno) && ok;
+}
+
+int TVynTable::IndexOrd() const {
+    return Active() ? d_->area.IndexOrd() : 0;
+}
+uint32_t TVynTable::RecNo() const {
+    return Active() ? d_->area.RecNo() : 0;
+}
+bool TVynTable::GoTop() {
+    return Active() && Done(d_->area.GoTop());
+}
+bool TVynTable::GoBottom() {
+    return Active() && Done(d_->area.GoBottom());
+}
+bool TVynTable::Skip(int64_t count) {
+    return Active() && Done(d_->area.Skip(count));
+}
+bool TVynTable::Eof() const {
+    return !Active() || d_->area.Eof();
+}
+bool TVynTable::Bof() const {
+    return !Active() || d_->area.Bof();
+}
+bool TVynTable::SetOrder(int order) {
+    return Active() && Done(d_->area.SetOrder(order));
+}
+bool TVynTable::Go(uint32_t recno) {
+    return Active() && Done(d_->area.Go(recno));
+}
+
+bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase::Area&)>& work,
+                              bool keepNewOrder) {
+    bool wasOpen = Active();
+    int order = IndexOrd();
+    if (wasOpen) d_->area.SetOrder(0);
+    Close();
+    const std::string folder = d_->folder;
+    const std::string file = d_->file;
+    const std::string kind = d_->kind;
+    auto restore = [&] {
+        d_->exclusive = false;
+        if (wasOpen && OpenTable(folder, file, kind) && order > 0) SetOrder(order);
+    };
+    d_->exclusive = true;
+    Status s = OpenArea(d_->area, folder, file, kind, true, production);
+    if (!Done(s)) {
+        if (s != Status::NotFound && s != Status::BadArgument)
+            ShowRefusal(folder, file, kInUseAlone, s);
+        restore();
+        return false;
+    }
+    Status w = work(d_->area);
+    if (keepNewOrder && Done(w)) order = d_->area.IndexOrd();
+    d_->area.SetOrder(0);
+    Status c = d_->area.Close();
+    restore();
+    return Done(w) && Done(c);
+}
+
+bool TVynTable::Pack() {
+    return ExclusiveWork(true, [](xbase::Area& a) { return a.Pack(); });
+}
+
+bool TVynTable::Zap() {
+    return ExclusiveWork(true, [](xbase::Area& a) { return a.Zap(); });
+}
+
+bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
+                           const std::string& indexFile) {
+    std::string file = Trim(indexFile);
+    if (!file.empty() && fs::path(file).extension().empty()) file += ".CDX";
+    // Is it the production index (same base name as the table)? Then the
+    // table is opened without it, so the old file can go once we hold the
+    // table alone, and the new one takes its place.
+    fs::path table(d_->file);
+    bool production =
+        file.empty() || (SameFileName(fs::path(file).stem().string(), table.stem().string()) &&
+                         SameFileName(fs::path(file).extension().string(), ".CDX") &&
+                         fs::path(file).parent_path().empty());
+    std::string folder = d_->folder;
+    return ExclusiveWork(!production, [&](xbase::Area& a) {
+        if (!file.empty()) {
+            std::string old = FindFileNoCase(folder, file);
+            std::error_code ec;
+            if (!old.empty() && !fs::remove(old, ec)) return Status::IoError;
+        }
+        int order = 0;
+        Status s = a.IndexTag(production ? "" : file, tag, keyExpr, "", false, false, order);
+        if (!Done(s)) return s;
+        return a.Pack();
+    });
+}
+
+bool TVynTable::CreateIndex(const std::string& indexFile, const std::string& tag,
+                            const std::string& keyExpr, int option, bool descending,
+                            const std::string& condition, const std::string& indexKind) {
+    xbase::IndexKind kind;
+    if (!xbase::ParseIndexKind(indexKind, kind)) return false;
+    bool single = kind == xbase::IndexKind::Ntx || kind == xbase::IndexKind::Idx;
+    bool unique = option == 1;
+    std::string file = Trim(indexFile);
+    bool wasOpen = Active();
+    bool ok = ExclusiveWork(true, [&](xbase::Area& a) {
+        int built = 0;
+        return single ? a.Index(file, keyExpr, condition, descending, unique, kind, built)
+                      : a.IndexTag(file, tag, keyExpr, condition, descending, unique, built);
+    });
+    if (!ok || !wasOpen) return ok;
+    // The open table takes the new index as its order.
+    int order = 0;
+    if (!file.empty()) {
+        std::string path = FindFileNoCase(d_->folder, file);
+        if (path.empty() && fs::path(file).extension().empty())
+            path = FindFileNoCase(d_->folder, file + (single ? "." + indexKind : ".CDX"));
+        bool isProduction = !path.empty() && fs::path(path) == fs::path(d_->area.ProductionPath());
+        if (!isProduction && (path.empty() || !Done(d_->area.IndexOpen(path, order)))) return false;
+    }
+    if (!single) order = d_->area.TagArea(tag);
+    return order > 0 && SetOrder(order);
+}
+
+bool TVynTable::CreateTableFile(const std::string& path, int driver,
+                                std::span<const FieldDef> fields) {
+    if (driver != FoxDriver || fields.empty()) return false;
+    std::vector<xbase::FieldDef> defs;
+    defs.reserve(fields.size());
+    for (const FieldDef& f : fields)
+        defs.push_back({UpperAscii(f.name), f.type, static_cast<uint16_t>(f.width),
+                        static_cast<uint8_t>(f.decimals)});
+    xbase::CreateOptions options;
+    options.overwrite = false;
+    return Done(xbase::Table::Create(path, defs, options));
+}
+
+int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
+                   const std::string& condition) {
+    if (!table.Active()) return -1;
+    int order = 0;
+    if (!Done(table.Engine().IndexTag("", tag, keyExpr, condition, false, false, order)) ||
+        order <= 0)
+        return -1;
+    if (!table.SetOrder(order)) return -1;
+    return order;
+}
+
+} // namespace vyn

@@ -1,0 +1,126 @@
+#pragma once
+// TVynTable: the one object through which the program reaches a data file.
+// It owns one work area of the xBase engine (a DBF with its FPT memo file and
+// its indexes: the production CDX, or NTX/NSX files for older data) and adds
+// what every caller needs: opening a named file in a folder with a chosen
+// index kind, exclusive reopening for work that needs the table alone (pack,
+// zap, index building) with the previous state restored afterwards, and
+// results instead of exceptions.
+//
+// Fields are read and written through Data() (the engine table: GetString,
+// PutString, Append, Commit ...); moves in the current order, orders, seeks,
+// scopes and filters through the wrapper or Engine() (the work area).
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/catalog.h"
+#include "xbase/status.h"
+
+namespace vyn {
+
+namespace xbase {
+class Table;
+class Area;
+} // namespace xbase
+
+class TVynTable {
+public:
+    TVynTable();
+    ~TVynTable();
+    TVynTable(const TVynTable&) = delete;
+    TVynTable& operator=(const TVynTable&) = delete;
+
+    // The engine objects. Data() is valid while the table is open.
+    xbase::Area& Engine();
+    xbase::Table& Data();
+
+    // Folder and file name of the dataset; refused (false) while it is open.
+    bool SetDatabaseName(const std::string& folder);
+    bool SetTableName(const std::string& fileName);
+    const std::string& DatabaseName() const;
+    const std::string& TableName() const;
+
+    // The mode the next open uses.
+    void SetExclusive(bool exclusive);
+    bool Exclusive() const;
+
+    bool Active() const;      // the file is open
+    bool Opened() const;      // OpenTable opened it (the next OpenTable closes it first)
+    std::string Path() const; // folder and file name joined
+
+    // Opens folder/fileName with the index kind "CDX", "NTX" or "NSX" (exact,
+    // upper case) in the mode Exclusive() holds. Folder and name are trimmed;
+    // a missing file, another kind or a refused open gives false, silently.
+    bool OpenTable(const std::string& folder, const std::string& fileName,
+                   const std::string& indexKind);
+    // Opens for exclusive use (arguments used as given). A table held by
+    // another user gives false after the message "...다른 사용자가 사용하고 있습니다.".
+    bool OpenExclusive(const std::string& folder, const std::string& fileName,
+                       const std::string& indexKind);
+    void Close();
+    // Closes and reopens an open table on the same order and record; nothing
+    // for a closed table.
+    bool Reopen();
+
+    // Exclusive work: each leaves the table open (shared, previous order) or
+    // closed as it found it. A table held by another user gives false after
+    // the message "...다른 사용자가 단독으로 사용하고 있습니다."; a failed pack,
+    // zap or index build gives false.
+    bool Pack();
+    bool Zap();
+    // Builds the tag anew in indexFile (empty: the production index) and packs.
+    bool RebuildTag(const std::string& tag, const std::string& keyExpr,
+                    const std::string& indexFile);
+    // Builds a tag of a compound index (kinds "CDX", "NSX") or a single-order
+    // file (kinds "NTX", "IDX"), and selects it when the table was open.
+    bool CreateIndex(const std::string& indexFile, const std::string& tag,
+                     const std::string& keyExpr, int option, bool descending,
+                     const std::string& condition, const std::string& indexKind);
+
+    // Moving in the current order (the engine table's own GoTop/Skip walk the
+    // natural order only).
+    bool GoTop();
+    bool GoBottom();
+    bool Skip(int64_t count = 1);
+    bool Eof() const;
+    bool Bof() const;
+
+    // Current order (0 = natural) and physical record number.
+    int IndexOrd() const;
+    uint32_t RecNo() const;
+    bool SetOrder(int order);
+    bool Go(uint32_t recno);
+
+    // Creates a new table file with the fields in order. The driver must be
+    // FoxDriver (DBF, CDX, FPT). An existing file is not replaced (false).
+    static bool CreateTableFile(const std::string& path, int driver,
+                                std::span<const FieldDef> fields);
+
+private:
+    // Closes the table, opens it exclusively (with or without its production
+    // index), runs the work and puts the table back as it was.
+    bool ExclusiveWork(bool production, const std::function<xbase::Status(xbase::Area&)>& work,
+                       bool keepNewOrder = false);
+
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Builds the tag in the production index of an open table, selects it and
+// returns its order number; -1 when it cannot be built. The table is neither
+// closed nor reopened.
+int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
+                   const std::string& condition = "");
+
+// Folder and file name joined with one separator ("/" added unless the folder
+// already ends in "/" or "\").
+std::string TablePath(const std::string& folder, const std::string& fileName);
+
+// The path of fileName in folder when such a file exists, matching the name
+// without regard to ASCII case when no exact match exists; empty otherwise.
+std::string FindFileNoCase(const std::string& folder, const std::string& fileName);
+
+} // namespace vyn

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/catalogcreate.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "support/testutil.h"
+#include "xbase/cdx.h"
+#include "xbase/table.h"
+
+using namespace vyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kInUse = "다른 사용자가 사용하고 있습니다.";
+const char* kInUseAlone = "다른 사용자가 단독으로 사용하고 있습니다.";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// T.DBF with 20 records: F_CODE runs backwards, F_SEQ forwards; tags CODE
+// (order 1) and SEQ (order 2).
+class VynTableTest : public testing::Test {
+protected:
+    void SetUp() override { MakeTable(); }
+
+    void MakeTable() {
+        for (const char* f : {"T.DBF", "T.CDX", "T.FPT"})
+            fs::remove(dir.path() / f);
+        TableDef def{"T",
+                     {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_MEMO", 'M', 10, 0}},
+                     {{"CODE", "F_CODE", ""}, {"SEQ", "str(F_SEQ,5)", ""}},
+                     {}};
+        for (int i = 1; i <= 20; ++i)
+            def.seeds.push_back(
+                {{"F_CODE", "C" + std::to_string(100 - i), 0}, {"F_SEQ", "", double(i)}});
+        ASSERT_TRUE(CreateTableFromDef(dir.str(), "T", FoxDriver, def));
+    }
+
+    uint32_t Records() {
+        xbase::Table t;
+        EXPECT_EQ(t.Open((dir.path() / "T.DBF").string()), xbase::Status::Ok);
+        return t.PhysicalCount();
+    }
+
+    std::string ReadAllCdx() {
+        std::ifstream in(dir.path() / "T.CDX", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // The compound index holds the tags named, each sound and with one key a record.
+    void ExpectIndexHolds(const char* file, std::vector<std::string> tags, uint64_t keys) {
+        std::unique_ptr<xbase::CdxFile> index;
+        ASSERT_EQ(xbase::CdxFile::Open((dir.path() / file).string(), true, true, index),
+                  xbase::Status::Ok);
+        ASSERT_EQ(index->TagCount(), int(tags.size()));
+        for (int i = 0; i < index->TagCount(); ++i) {
+            EXPECT_EQ(index->Info(i).name, tags[size_t(i)]);
+            uint64_t n = 0;
+            std::string fault;
+            EXPECT_EQ(index->CheckTree(i, n, fault), xbase::Status::Ok) << fault;
+            EXPECT_EQ(n, keys);
+        }
+    }
+
+    // Marks record n deleted through an open wrapper.
+    void DeleteRecord(TVynTable& t, uint32_t n) {
+        ASSERT_TRUE(t.Go(n));
+        ASSERT_EQ(t.Data().Delete(), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+    }
+
+    vyntest::TempDir dir;
+    ScriptedMessages messages;
+};
+
+// A second process that opens T.DBF (exclusively or not) and holds it until
+// the test lets it go.
+class Holder {
+public:
+    Holder(const std::string& folder, bool exclusive) {
+        if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            TVynTable t;
+            t.SetExclusive(exclusive);
+            char ok = t.OpenTable(folder, "T.DBF", "CDX") ? 'y' : 'n';
+            (void)!write(ready_[1], &ok, 1);
+            char c;
+            (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        char ok = 'n';
+        (void)!read(ready_[0], &ok, 1);
+        holding_ = ok == 'y';
+    }
+    ~Holder() {
+        if (pid_ > 0) {
+            (void)!write(release_[1], "x", 1);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+            if (fd >= 0) close(fd);
+    }
+    bool holding() const { return holding_; }
+
+private:
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
+} // namespace
+
+TEST_F(VynTableTest, OpenTableArguments) {
+    std::string d = dir.str();
+    struct Case {
+        std::string folder, file, kind;
+        bool exclusiveOpen; // OpenExclusive instead of OpenTable
+        bool opens;
+    } cases[] = {
+        {"  " + d + " ", " T.DBF  ", "CDX", false, true}, // OpenTable trims
+        {"  " + d + " ", " T.DBF  ", "CDX", true, false}, // OpenExclusive does not
+        {d + "/", "T.DBF", "CDX", false, true},
+        {d + "\\", "T.DBF", "CDX", false, true},
+        {d, "t.dbf", "CDX", false, true}, // names are found whatever their case
+        {d, "T.DBF", "NTX", false, true},
+        {d, "T.DBF", "NSX", false, true},
+        {d, "T.DBF", "cdx", false, false},
+        {d, "T.DBF", "IDX", false, false},
+        {d, "T.DBF", "", false, false},
+        {d, "NONE.DBF", "CDX", false, false},
+        {d + "/none", "T.DBF", "CDX", false, false},
+        {d, "T.DBF", "CDX", true, true},
+    };
+    for (const auto& c : cases) {
+        TVynTable t;
+        bool ok = c.exclusiveOpen ? t.OpenExclusive(c.folder, c.file, c.kind)
+                                  : t.OpenTable(c.folder, c.file, c.kind);
+        EXPECT_EQ(ok, c.opens) << "[" << c.folder << "][" << c.file << "][" << c.kind << "]";
+        EXPECT_EQ(t.Active(), c.opens);
+        EXPECT_EQ(t.Opened(), c.opens && !c.exclusiveOpen);
+    }
+    EXPECT_TRUE(messages.shown().empty()); // none of these failures speaks
+}
+
+TEST_F(VynTableTest, NamesRefusedWhileOpen) {
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    EXPECT_EQ(t.DatabaseName(), dir.str());
+    EXPECT_EQ(t.TableName(), "T.DBF");
+    EXPECT_FALSE(t.SetDatabaseName("/elsewhere"));
+    EXPECT_FALSE(t.SetTableName("U.DBF"));
+    // A second OpenTable closes the first file.
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    t.Close();
+    EXPECT_TRUE(t.SetTableName("U.DBF"));
+}
+
+TEST_F(VynTableTest, ReopenKeepsOrderAndRecord) {
+    TVynTable t;
+    EXPECT_TRUE(t.Reopen()); // closed: nothing happens
+    EXPECT_FALSE(t.Active());
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    ASSERT_TRUE(t.SetOrder(2));
+    ASSERT_TRUE(t.Go(17));
+    ASSERT_TRUE(t.Reopen());
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.IndexOrd(), 2);
+    EXPECT_EQ(t.RecNo(), 17u);
+}
+
+TEST_F(VynTableTest, ExclusiveWorkRestoresState) {
+    struct Case {
+        const char* what;
+        bool open;
+        int order;
+        uint32_t recordsAfter;
+    } cases[] = {
+        {"pack", false, 0, 18}, {"pack", true, 2, 18},    {"zap", true, 1, 0},
+        {"zap", false, 0, 0},   {"rebuild", true, 1, 18}, {"rebuild", false, 0, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.open ? " open" : " closed"));
+        MakeTable();
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+        DeleteRecord(t, 3);
+        DeleteRecord(t, 11);
+        t.Close();
+        if (c.open) {
+            ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+            ASSERT_TRUE(t.SetOrder(c.order));
+        } else {
+            ASSERT_TRUE(t.SetDatabaseName(dir.str()));
+            ASSERT_TRUE(t.SetTableName("T.DBF"));
+        }
+        std::string w = c.what;
+        bool ok = w == "pack"  ? t.Pack()
+                  : w == "zap" ? t.Zap()
+                               : t.RebuildTag("CODE", "F_CODE", "T.CDX");
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(t.Active(), c.open);
+        EXPECT_FALSE(t.Exclusive());
+        if (c.open) EXPECT_EQ(t.IndexOrd(), c.order);
+        t.Close();
+        EXPECT_EQ(Records(), c.recordsAfter);
+        if (w == "rebuild") // the rebuilt file holds just the one tag
+            ExpectIndexHolds("T.CDX", {"CODE"}, c.recordsAfter);
+        else
+            ExpectIndexHolds("T.CDX", {"CODE", "SEQ"}, c.recordsAfter);
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(VynTableTest, CreateIndexKinds) {
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    ASSERT_TRUE(t.CreateIndex("T_SEQ.NTX", "", "str(F_SEQ,5)", 0, true, "", "NTX"));
+    EXPECT_TRUE(fs::exists(dir.path() / "T_SEQ.NTX"));
+    EXPECT_TRUE(t.Active());
+    EXPECT_NE(t.IndexOrd(), 0);
+
+    ASSERT_TRUE(t.CreateIndex("", "CODE2", "F_CODE", 0, false, "F_SEQ > 10", "CDX"));
+    EXPECT_EQ(t.IndexOrd(), 3); // the third tag of the production index
+    ASSERT_TRUE(t.GoTop());
+    EXPECT_EQ(t.Data().GetTrimmed(0), "C80"); // F_SEQ 20 under its FOR condition
+
+    // On a closed table the index is built and the table stays closed.
+    t.Close();
+    ASSERT_TRUE(t.CreateIndex("", "SEQ2", "F_SEQ", 0, false, "", "CDX"));
+    EXPECT_FALSE(t.Active());
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(VynTableTest, CreateIndexTagSelectsTheNewOrder) {
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    ASSERT_TRUE(t.SetOrder(1));
+    EXPECT_EQ(CreateIndexTag(t, "DES", "F_CODE+str(F_SEQ,5)"), 3);
+    EXPECT_EQ(t.IndexOrd(), 3);
+    EXPECT_EQ(CreateIndexTag(t, "BAD", "NO_SUCH_FIELD"), -1);
+    TVynTable closed;
+    EXPECT_EQ(CreateIndexTag(closed, "X", "F_CODE"), -1);
+}
+
+TEST_F(VynTableTest, RefusedWhileAnotherProcessHoldsTheTable) {
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    ASSERT_TRUE(t.SetOrder(2));
+    ASSERT_TRUE(t.Go(5));
+    std::string cdx = ReadAllCdx();
+    {
+        Holder other(dir.str(), false);
+        ASSERT_TRUE(other.holding());
+        struct Case {
+            const char* what;
+        } cases[] = {{"pack"}, {"zap"}, {"rebuild"}, {"index"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::string w = c.what;
+            bool ok = w == "pack"      ? t.Pack()
+                      : w == "zap"     ? t.Zap()
+                      : w == "rebuild" ? t.RebuildTag("CODE", "F_CODE", "T.CDX")
+                                       : t.CreateIndex("", "N", "F_SEQ", 0, false, "", "CDX");
+            EXPECT_FALSE(ok);
+            ASSERT_FALSE(messages.shown().empty());
+            const auto& m = messages.shown().back();
+            EXPECT_EQ(m.kind, MsgKind::Error);
+            EXPECT_TRUE(EndsWith(m.text, std::string("T.DBF\r") + kInUseAlone)) << m.text;
+            EXPECT_TRUE(t.Active());
+            EXPECT_FALSE(t.Exclusive());
+            EXPECT_EQ(t.IndexOrd(), 2);
+        }
+        EXPECT_EQ(ReadAllCdx(), cdx); // the index was not touched
+        EXPECT_EQ(Records(), 20u);
+
+        TVynTable u;
+        EXPECT_FALSE(u.OpenExclusive(dir.str(), "T.DBF", "CDX"));
+        EXPECT_TRUE(EndsWith(messages.shown().back().text, std::string("T.DBF\r") + kInUse));
+        EXPECT_FALSE(u.Active());
+    }
+    t.Close();
+    {
+        Holder alone(dir.str(), true);
+        ASSERT_TRUE(alone.holding());
+        size_t before = messages.shown().size();
+        TVynTable u;
+        EXPECT_FALSE(u.OpenTable(dir.str(), "T.DBF", "CDX"));
+        EXPECT_EQ(messages.shown().size(), before); // silently
+    }
+    // Once the other process has let go, the same work succeeds.
+    EXPECT_TRUE(t.Pack());
+    EXPECT_FALSE(t.Active());
+}
