@@ -4,6 +4,7 @@
 // no library) so that dialogs in any GUI library can hold them.
 
 #include "controls/numeditlogic.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 
@@ -19,6 +20,8 @@ class TNumberEditBase : public QLineEdit {
 public:
     explicit TNumberEditBase(QWidget* parent = nullptr) : QLineEdit(parent) {
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setProperty(kNumberEditProperty,
+                    true); // the dialog-key routine treats it as a numeric edit
     }
 
     long double Value() const { return NumEditValue(ToAscii(text()), min_, max_); }
