@@ -115,6 +115,43 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
     }
     if (decimals < 0) decimals = 0;
     if (decimals > 30) decimals = 30;
+    if (decimals <= 15) {
+        // Fast path: scale, and round unless the value lies so near the
+        // half-way point that only the decimal text can tell the way.
+        static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        double scaled = std::fabs(value) * kPow10[decimals];
+        if (scaled < 1e15) {
+            double whole = std::floor(scaled);
+            double frac = scaled - whole;
+            if (std::fabs(frac - 0.5) > scaled * 1e-14 + 1e-9) {
+                uint64_t u = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+                char digits[32];
+                auto r = std::to_chars(digits, digits + sizeof digits, u);
+                size_t nd = static_cast<size_t>(r.ptr - digits);
+                char text[48];
+                size_t len = 0;
+                if (value < 0 && u != 0) text[len++] = '-';
+                size_t d = static_cast<size_t>(decimals);
+                size_t intDigits = nd > d ? nd - d : 0;
+                if (intDigits == 0) text[len++] = '0';
+                for (size_t i = 0; i < intDigits; ++i)
+                    text[len++] = digits[i];
+                if (d > 0) {
+                    text[len++] = '.';
+                    for (size_t i = nd; i < d; ++i)
+                        text[len++] = '0';
+                    for (size_t i = intDigits; i < nd; ++i)
+                        text[len++] = digits[i];
+                }
+                if (!Place(text, len, width, out)) {
+                    Stars(out, width);
+                    return false;
+                }
+                return true;
+            }
+        }
+    }
     // Shortest text that reads back as the same double, then decimal rounding
     // on that text: 2.675 rounds to 2.68 as the user wrote it.
     char buf[420];
@@ -210,6 +247,38 @@ double ParseNumber(std::string_view text) {
         }
     }
     if (!digits) return 0;
+    {
+        // Fast path: up to 15 significant digits are exact as a double, and
+        // one correctly rounded division by an exact power of ten gives the
+        // nearest double to the decimal text.
+        static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        size_t k = begin;
+        bool negative = false;
+        if (text[k] == '-' || text[k] == '+') negative = text[k++] == '-';
+        uint64_t mantissa = 0;
+        int significant = 0, fraction = 0;
+        bool afterPoint = false, ok = true;
+        for (; k < i; ++k) {
+            char c = text[k];
+            if (c == '.') {
+                afterPoint = true;
+                continue;
+            }
+            if (afterPoint) ++fraction;
+            if (mantissa == 0 && c == '0') continue;
+            if (++significant > 15) {
+                ok = false;
+                break;
+            }
+            mantissa = mantissa * 10 + uint64_t(c - '0');
+        }
+        if (ok && fraction <= 22) {
+            double v = static_cast<double>(mantissa) / kPow10[fraction];
+            return negative ? -v : v;
+        }
+    }
     std::string_view num = text.substr(begin, i - begin);
     if (!num.empty() && num[0] == '+') num.remove_prefix(1);
     double v = 0;

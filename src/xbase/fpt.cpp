@@ -74,7 +74,8 @@ Status MemoFile::Length(uint32_t block, uint32_t& length) const {
     unsigned char head[8];
     if (!file_.ReadAt(pos, head, sizeof head)) return Status::DamagedMemo;
     uint32_t len = GetBE32(head + 4);
-    if (uint64_t(len) > uint64_t(size) - pos - 8) return Status::DamagedMemo;
+    if (len > kMaxMemoLength || uint64_t(len) > uint64_t(size) - pos - 8)
+        return Status::DamagedMemo;
     length = len;
     return Status::Ok;
 }
@@ -95,16 +96,13 @@ Status MemoFile::Read(uint32_t block, std::string& out) const {
 }
 
 Status MemoFile::Allocate(uint32_t blocks, uint32_t& first) {
-    unsigned char header[4];
-    if (shared_) {
-        if (!file_.ReadAt(0, header, 4)) return Status::IoError;
-        nextFree_ = GetBE32(header);
-    }
     int64_t size = file_.Size();
     if (size < 0) return Status::IoError;
-    // Never hand out blocks that lie inside the header or the data already there.
+    // New blocks go at the end of the file. The header's next free block
+    // normally says the same; a larger one (a damaged header) must not make
+    // the file jump ahead, and a smaller one must not overwrite memos.
     uint64_t endBlock = (uint64_t(size) + blockSize_ - 1) / blockSize_;
-    uint64_t start = std::max<uint64_t>({nextFree_, HeaderBlocks(), endBlock});
+    uint64_t start = std::max<uint64_t>(HeaderBlocks(), endBlock);
     if (start + blocks > 0xFFFFFFFFull) return Status::IoError;
     first = static_cast<uint32_t>(start);
     nextFree_ = static_cast<uint32_t>(start + blocks);

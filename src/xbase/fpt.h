@@ -15,6 +15,8 @@ namespace vyn::xbase {
 class MemoFile {
 public:
     static constexpr uint32_t kHeaderSize = 512;
+    // Longer memos are taken for damage: no text of this program comes near.
+    static constexpr uint32_t kMaxMemoLength = 64u << 20;
     static constexpr uint64_t kLockOffset = 0x7FFFFFFE;
 
     static Status Create(const std::string& path, uint16_t blockSize);
@@ -26,7 +28,8 @@ public:
     uint32_t BlockSize() const { return blockSize_; }
 
     // The memo starting at `block`; block 0 is the empty memo. A block inside
-    // the header, past the end of the file, or a length running past it gives
+    // the header, past the end of the file, a length running past it (or
+    // beyond kMaxMemoLength) gives
     // DamagedMemo and leaves `out` unchanged.
     Status Read(uint32_t block, std::string& out) const;
     // Length of the memo at `block` without reading it (DamagedMemo as above).
@@ -48,7 +51,7 @@ private:
     bool shared_ = false;
     int lockTimeoutMs_ = 3000;
     uint32_t blockSize_ = 64;
-    uint32_t nextFree_ = 0; // exclusive mode: kept here, written with each allocation
+    uint32_t nextFree_ = 0; // as last written to the header
 };
 
 } // namespace vyn::xbase

@@ -1218,8 +1218,8 @@ Status Table::Append() {
         d.headerDirty = true;
         d.recno = d.count;
     }
+    // No old image for a new record: the index hook hears of it only after.
     std::memcpy(d.rec.data(), d.blank.data(), d.RecLen());
-    d.orig = d.rec;
     d.bof = d.eof = false;
     d.found = false;
     d.editing = d.dirty = d.appendPending = true;

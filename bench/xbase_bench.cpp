@@ -1,0 +1,226 @@
+// Throughput of the xBase table layer against plain buffered file I/O of the
+// same bytes: bulk append, natural-order scan, random positioning, memos.
+// Each benchmark reports records (or memos) per second and `x_plain`, the
+// engine's time divided by the plain I/O time.
+#include <benchmark/benchmark.h>
+
+#include "xbase/table.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vyn::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRecords = 1000000;
+constexpr uint32_t kRandom = 100000;
+constexpr uint32_t kMemos = 100000;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+const fs::path& Folder() {
+    static const fs::path dir = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vyn-xbase-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        return fs::path(tmpl);
+    }();
+    return dir;
+}
+
+struct Cleanup {
+    ~Cleanup() {
+        std::error_code ec;
+        fs::remove_all(Folder(), ec);
+    }
+} cleanup;
+
+std::vector<FieldDef> BillLine() {
+    return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_NAME", 'C', 40, 0},
+            {"F_QTY", 'N', 19, 7},  {"F_MA", 'N', 19, 6}, {"F_MEMO", 'M', 10, 0}};
+}
+
+std::string BillPath() {
+    return (Folder() / "BILL.DBF").string();
+}
+
+// Fills a table of kRecords bill lines; answers the seconds it took.
+double BuildBill(const std::string& path) {
+    Table::Create(path, BillLine());
+    Table t;
+    if (t.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+    auto start = Clock::now();
+    char code[9] = "A0000000";
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        if (i % 10 == 0 && i > 0) // next code: A0000001, A0000002, ...
+            for (int k = 7; k > 0 && ++code[k] > '9'; --k)
+                code[k] = '0';
+        t.Append();
+        t.PutString(0, code);
+        t.PutInteger(1, i % 10 + 1);
+        t.PutString(2, "Concrete pouring, ready-mixed 25-24-150");
+        t.PutDouble(3, i * 0.125);
+        t.PutDouble(4, 12345.678901 + i);
+        t.Commit();
+    }
+    t.Close();
+    return Seconds(start);
+}
+
+// Plain buffered write and read of `bytes` bytes in `chunk`-sized pieces.
+double PlainWrite(const std::string& path, const std::vector<char>& chunk, size_t count) {
+    auto start = Clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (size_t i = 0; i < count; ++i)
+        std::fwrite(chunk.data(), 1, chunk.size(), f);
+    std::fclose(f);
+    return Seconds(start);
+}
+
+double PlainRead(const std::string& path, size_t piece) {
+    auto start = Clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<char> buf(piece);
+    long sum = 0;
+    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size())
+        sum += buf[1];
+    std::fclose(f);
+    benchmark::DoNotOptimize(sum);
+    return Seconds(start);
+}
+
+void Report(benchmark::State& state, double engine, double plain, uint32_t items) {
+    state.counters["items_per_s"] = items / engine;
+    state.counters["x_plain"] = engine / plain;
+    state.SetIterationTime(engine);
+}
+
+} // namespace
+
+static void BM_Append(benchmark::State& state) {
+    for (auto _ : state) {
+        double engine = BuildBill(BillPath());
+        Table t;
+        t.Open(BillPath());
+        std::vector<char> rec(t.RecordLength(), ' ');
+        t.Close();
+        double plain = PlainWrite((Folder() / "plain.bin").string(), rec, kRecords);
+        Report(state, engine, plain, kRecords);
+    }
+}
+BENCHMARK(BM_Append)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Scan(benchmark::State& state) {
+    if (!fs::exists(BillPath())) BuildBill(BillPath());
+    for (auto _ : state) {
+        Table t;
+        t.Open(BillPath(), {.exclusive = true, .readOnly = true});
+        auto start = Clock::now();
+        double sum = 0;
+        size_t bytes = 0;
+        for (t.GoTop(); !t.Eof(); t.Skip()) {
+            bytes += t.Raw(0).size();
+            sum += static_cast<double>(t.GetInteger(1));
+            sum += t.GetDouble(3);
+        }
+        double engine = Seconds(start);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bytes);
+        size_t recLen = t.RecordLength();
+        t.Close();
+        double plain = PlainRead(BillPath(), recLen);
+        Report(state, engine, plain, kRecords);
+    }
+}
+BENCHMARK(BM_Scan)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_RandomGo(benchmark::State& state) {
+    if (!fs::exists(BillPath())) BuildBill(BillPath());
+    for (auto _ : state) {
+        std::mt19937 rng(7);
+        std::vector<uint32_t> order(kRandom);
+        for (uint32_t& r : order)
+            r = 1 + rng() % kRecords;
+        Table t;
+        t.Open(BillPath(), {.exclusive = true, .readOnly = true});
+        auto start = Clock::now();
+        double sum = 0;
+        for (uint32_t r : order) {
+            t.Go(r);
+            sum += t.GetDouble(3) + static_cast<double>(t.Raw(0).size());
+        }
+        double engine = Seconds(start);
+        benchmark::DoNotOptimize(sum);
+        size_t recLen = t.RecordLength(), header = t.HeaderLength();
+        t.Close();
+        // Plain: the same positioned reads through stdio.
+        start = Clock::now();
+        std::FILE* f = std::fopen(BillPath().c_str(), "rb");
+        std::vector<char> buf(recLen);
+        long s = 0;
+        for (uint32_t r : order) {
+            std::fseek(f, static_cast<long>(header + size_t(r - 1) * recLen), SEEK_SET);
+            if (std::fread(buf.data(), 1, recLen, f) == recLen) s += buf[1];
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(s);
+        Report(state, engine, Seconds(start), kRandom);
+    }
+}
+BENCHMARK(BM_RandomGo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Memos(benchmark::State& state) {
+    for (auto _ : state) {
+        std::mt19937 rng(11);
+        std::vector<std::string> texts(kMemos);
+        size_t total = 0;
+        for (std::string& s : texts) {
+            s.assign(100 + rng() % 3901, static_cast<char>('a' + rng() % 26));
+            total += s.size();
+        }
+        std::string path = (Folder() / "MEMO.DBF").string();
+        Table::Create(path, BillLine());
+        Table t;
+        t.Open(path, {.exclusive = true});
+        auto start = Clock::now();
+        for (const std::string& s : texts) {
+            t.Append();
+            t.WriteMemo(5, s);
+            t.Commit();
+        }
+        t.Flush();
+        std::string back;
+        size_t read = 0;
+        for (t.GoTop(); !t.Eof(); t.Skip()) {
+            t.ReadMemo(5, back);
+            read += back.size();
+        }
+        double engine = Seconds(start);
+        if (read != total) state.SkipWithError("memo bytes differ");
+        t.Close();
+        // Plain: write the texts one after the other, then read them back.
+        start = Clock::now();
+        std::string plainPath = (Folder() / "plain.memo").string();
+        std::FILE* f = std::fopen(plainPath.c_str(), "wb");
+        for (const std::string& s : texts)
+            std::fwrite(s.data(), 1, s.size(), f);
+        std::fclose(f);
+        f = std::fopen(plainPath.c_str(), "rb");
+        std::vector<char> buf(4000);
+        for (const std::string& s : texts)
+            if (std::fread(buf.data(), 1, s.size(), f) == 0) break;
+        std::fclose(f);
+        Report(state, engine, Seconds(start), 2 * kMemos);
+    }
+}
+BENCHMARK(BM_Memos)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
