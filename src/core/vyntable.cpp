@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/area.h"
+#include "xbase/expr.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -273,6 +274,9 @@ bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
                          fs::path(file).parent_path().empty());
     std::string folder = d_->folder;
     return ExclusiveWork(!production, [&](xbase::Area& a) {
+        // A key the table cannot evaluate must not cost the old index.
+        xbase::Expression probe;
+        if (Status s = probe.Compile(keyExpr, a.table()); s != Status::Ok) return s;
         if (!file.empty()) {
             std::string old = FindFileNoCase(folder, file);
             std::error_code ec;

@@ -17,14 +17,11 @@
 #include <string>
 
 #include "core/catalog.h"
+#include "xbase/area.h"
 #include "xbase/status.h"
+#include "xbase/table.h"
 
 namespace vyn {
-
-namespace xbase {
-class Table;
-class Area;
-} // namespace xbase
 
 class TVynTable {
 public:

@@ -288,3 +288,47 @@ TEST(CatalogCreateTest, JungDbfUpgrade) {
     ASSERT_TRUE(UpgradeJungDbf(dir.str()));
     EXPECT_EQ(ReadAll(dir.path() / "JUNG.DBF"), before);
 }
+
+TEST(CatalogCreateTest, EveryTableWritesPacksAndReindexes) {
+    vyntest::TempDir dir;
+    for (int id = 0; id <= int(TableId::CodeList); ++id) {
+        TableDef def = TableDefinition(TableId(id));
+        std::string name = def.name.empty() ? "CLIST" : def.name;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(CreateTableFromDef(dir.str(), name, FoxDriver, def));
+        uint32_t seeded = uint32_t(def.seeds.size());
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), name + ".DBF", "CDX"));
+        xbase::Table& d = t.Data();
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_EQ(d.Append(), xbase::Status::Ok);
+            for (int i = 0; i < d.FieldCount(); ++i) {
+                const xbase::FieldInfo& f = d.Field(i);
+                if (f.type == 'C')
+                    ASSERT_TRUE(xbase::Done(d.PutString(i, "K" + std::to_string(3 - r))));
+                else if (f.type == 'N')
+                    ASSERT_TRUE(xbase::Done(d.PutDouble(i, r)));
+                else if (f.type == 'M')
+                    ASSERT_EQ(d.WriteMemo(i, "메모 " + std::to_string(r)), xbase::Status::Ok);
+            }
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+        ASSERT_TRUE(t.Go(seeded + 2));
+        ASSERT_EQ(d.Delete(), xbase::Status::Ok);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        ASSERT_TRUE(t.Pack());
+        ASSERT_TRUE(t.Active());
+        EXPECT_EQ(t.Data().PhysicalCount(), seeded + 2);
+        if (!def.tags.empty()) {
+            const TagDef& first = def.tags[0];
+            ASSERT_TRUE(t.RebuildTag(first.tag, first.key, name + ".CDX"));
+            ASSERT_TRUE(t.SetOrder(1));
+            for (const auto& c : t.Engine().CheckOrders())
+                EXPECT_TRUE(c.faults.empty()) << c.name << ": " << c.faults[0];
+            EXPECT_EQ(t.Engine().TagArea(first.tag), 1);
+        }
+        t.Close();
+        if (def.tags.size() == 1) // the rebuilt index is the whole index again
+            ExpectTableMatches(dir.path() / (name + ".DBF"), def, seeded + 2);
+    }
+}

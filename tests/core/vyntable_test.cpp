@@ -242,6 +242,32 @@ TEST_F(VynTableTest, CreateIndexKinds) {
     EXPECT_TRUE(messages.shown().empty());
 }
 
+TEST_F(VynTableTest, FailedBuildsAnswerFalse) {
+    std::string cdx = ReadAllCdx();
+    struct Case {
+        const char* what;
+        bool open;
+    } cases[] = {{"rebuild", true}, {"rebuild", false}, {"cdx", true}, {"ntx", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.open ? " open" : " closed"));
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+        ASSERT_TRUE(t.SetOrder(2));
+        if (!c.open) t.Close();
+        std::string w = c.what;
+        bool ok = w == "rebuild" ? t.RebuildTag("CODE", "NO_SUCH(F_CODE", "T.CDX")
+                  : w == "cdx"   ? t.CreateIndex("", "X", "F_NONE", 0, false, "", "CDX")
+                                 : t.CreateIndex("X.NTX", "", "F_CODE+1", 0, false, "", "NTX");
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(t.Active(), c.open);
+        if (c.open) EXPECT_EQ(t.IndexOrd(), 2);
+        t.Close();
+        EXPECT_EQ(ReadAllCdx(), cdx); // the index is as it was
+        EXPECT_EQ(Records(), 20u);
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
 TEST_F(VynTableTest, CreateIndexTagSelectsTheNewOrder) {
     TVynTable t;
     ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
