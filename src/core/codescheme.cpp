@@ -1,0 +1,193 @@
+#include "core/codescheme.h"
+
+#include "core/catalog.h"
+#include "core/utils.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+
+namespace vyn {
+
+namespace {
+
+struct PrefixRule {
+    std::string_view kind;
+    std::string_view letters; // allowed first characters
+    const char* warning;
+};
+
+// Warnings of the first-letter rule, by kind letter.
+const PrefixRule kPrefixRules[] = {
+    {"A", BillCodeLetters, "내역서 코드는 \"ABCD0123456789\"로 시작해야 합니다."},
+    {"H", "_HIJKNOPQRSTUVWXYZ", "일위대가 코드는 \"_H~K,N~Z\"로 시작해야 합니다."},
+    {"E", "E", "중기사용료 코드는 \"E\"로 시작해야합니다."},
+    {"L", "L", "노임 코드는 \"L\"로 시작해야합니다."},
+    {"M", "M", "자재 코드는 \"M\"로 시작해야합니다."},
+    {"G", "G", "경비 코드는 \"G\"로 시작해야합니다."},
+    {"Q", "Q", "수량산출 코드는 \"Q\"로 시작해야합니다."},
+    {"F", "F", "공식 코드는 \"F\"로 시작해야합니다."},
+    {"Z", "Z", "메크로 코드는 \"Z\"로 시작해야합니다."},
+};
+
+constexpr std::string_view kJungVariables =
+    "/QEQTY1/QEQTY2/QEQTY3/QUS2WON/QUS2WON1/QYEN2WON/QDM2WON/QEINC2/QEINC3/QDECPEQ/QDECCEQ/"
+    "QDECEQ/QH1/QH2/QH31/QH32/QH33/QLINC2/QLINC3/QDECPLA/QDECCLA/QDECLA/QMINC2/QMINC3/"
+    "QDECPMA/QDECCMA/QDECMA/";
+
+std::string NormalCode(std::string_view code) {
+    return UpperAscii(Trim(code));
+}
+
+bool IsBillLetter(char c) {
+    return BillCodeLetters.find(c) != std::string_view::npos;
+}
+
+// Exact seek of the padded code; the table's record is put back unless the
+// code was found and keepFound is set.
+bool SeekRestoring(CodeLookup& project, int table, const std::string& key, bool keepFound) {
+    const uint32_t before = project.RecNo(table);
+    const bool found = project.SeekExact(table, key);
+    if (!found || !keepFound) project.Go(table, before);
+    return found;
+}
+
+} // namespace
+
+bool ValidateCodePrefix(std::string_view code, std::string_view kind, bool showMessage) {
+    for (const PrefixRule& rule : kPrefixRules) {
+        if (rule.kind != kind) continue;
+        const std::string c = NormalCode(code);
+        if (!c.empty() && rule.letters.find(c[0]) != std::string_view::npos) return true;
+        if (showMessage) ShowMessage(MsgKind::Warning, rule.warning);
+        return false;
+    }
+    return true;
+}
+
+bool TablesOfClass(int codeClass, int& detailIndex, int& listIndex) {
+    switch (codeClass) {
+    case ClassN:
+        detailIndex = TblNCode1, listIndex = TblNCode2;
+        return true;
+    case ClassH:
+        detailIndex = TblHCode1, listIndex = TblHCode2;
+        return true;
+    case ClassE:
+        detailIndex = TblECode1, listIndex = TblECode2;
+        return true;
+    case ClassJ:
+        detailIndex = TblJCode1, listIndex = TblJCode2;
+        return true;
+    case ClassM:
+        detailIndex = listIndex = TblMCode;
+        return true;
+    case ClassL:
+        detailIndex = listIndex = TblLCode;
+        return true;
+    case ClassJlme:
+        detailIndex = listIndex = TblJlme;
+        return true;
+    case ClassF:
+        detailIndex = listIndex = TblFormula;
+        return true;
+    default:
+        detailIndex = TblNCode1, listIndex = TblNCode2;
+        return false;
+    }
+}
+
+std::string TableFileName(int tableIndex) {
+    if (tableIndex < TblNCode1 || tableIndex > TblJCode2) return {};
+    return ProjectTableBaseName(tableIndex);
+}
+
+int ClassOfTable(int tableIndex) {
+    switch (tableIndex) {
+    case TblNCode1:
+    case TblNCode2:
+        return ClassN;
+    case TblECode1:
+    case TblECode2:
+        return ClassE;
+    case TblMCode:
+        return ClassM;
+    case TblLCode:
+        return ClassL;
+    case TblGCode:
+        return ClassG;
+    case TblQCode:
+        return ClassQ;
+    case TblJCode1:
+    case TblJCode2:
+        return ClassJ;
+    default:
+        return ClassH;
+    }
+}
+
+int ClassOfCode(CodeLookup& project, std::string_view code) {
+    const std::string key = PadRight(Variant(std::string(code)), 12);
+    const char first = code.empty() ? ' ' : code[0];
+    if (IsBillLetter(first)) return project.SeekExact(TblNCode2, key) ? ClassN : -1;
+    if (first == 'E' && SeekRestoring(project, TblECode2, key, true)) return ClassE;
+    return SeekRestoring(project, TblHCode2, key, true) ? ClassH : -1;
+}
+
+int ClassOfCodeEx(CodeLookup& project, std::string_view code) {
+    const char first = code.empty() ? ' ' : code[0];
+    if (IsBillLetter(first)) return ClassN;
+    const std::string key = PadRight(Variant(std::string(code)), 12);
+    if (first == 'E' && SeekRestoring(project, TblECode2, key, false)) return ClassE;
+    if (SeekRestoring(project, TblHCode2, key, false)) return ClassH;
+    return first == 'E' ? ClassE : ClassH;
+}
+
+bool IsCompositeCode(std::string_view code) {
+    const std::string c = NormalCode(code);
+    if (c.empty()) return false;
+    return std::string_view("LMFG").find(c[0]) == std::string_view::npos;
+}
+
+bool GetCodeDecimals(const CodeDecimalSettings& project, std::string_view code, int& priceDecimals,
+                     int& amountDecimals, int& listDecimals) {
+    const std::string group = CodeGroupKey(code);
+    if (group.size() == 1 && IsBillLetter(group[0]) && project.status != "N") {
+        priceDecimals = amountDecimals = listDecimals = 0;
+    } else {
+        priceDecimals = project.prcDec;
+        amountDecimals = project.cstDec;
+        listDecimals = project.mokDec;
+    }
+    return true;
+}
+
+std::string CodeGroupKey(std::string_view code) {
+    const std::string c = NormalCode(code);
+    if (c.empty()) return {};
+    if (c == "G") return "$";
+    if (c[0] == 'F' && c.size() > 1) return "F/";
+    return c.substr(0, 1);
+}
+
+std::string CodeKindLetter(std::string_view code, std::string_view typeLetter) {
+    const std::string c = NormalCode(code);
+    if (!c.empty() && c[0] == 'E') return "J";
+    const std::string t = Trim(typeLetter);
+    if (t == "H" || t == "D" || t == "M" || t == "J") return "J";
+    if (t == "A") return "A";
+    if (t == "F") return "F";
+    return "T";
+}
+
+std::string StripUnderscore(std::string_view code) {
+    if (!code.empty() && code[0] == '_') code.remove_prefix(1);
+    return std::string(code);
+}
+
+bool IsJungVariable(std::string_view name) {
+    const std::string n = NormalCode(name);
+    // A name holding the separator could match across two entries.
+    if (n.empty() || n.find('/') != std::string::npos) return false;
+    return kJungVariables.find("/" + n + "/") != std::string_view::npos;
+}
+
+} // namespace vyn

@@ -1,0 +1,130 @@
+#pragma once
+// Codes and code classes.
+//
+// Every row of a project's code tables is identified by a code (at most
+// CodeWidth bytes, upper case, stored padded with blanks) whose first letter
+// tells what it is. Here: the numeric code classes, the table indexes of the
+// project tables and the mapping between them, the first letters each kind of
+// code may start with, and the small classifiers the rest of the program
+// calls all the time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vyn {
+
+// Code classes (nClass of the work panels).
+enum CodeClass : int {
+    ClassN = 0,    // bill of quantities item (내역서)
+    ClassH = 1,    // unit-price analysis (일위대가)
+    ClassE = 2,    // equipment-cost analysis (중기사용료)
+    ClassM = 3,    // material (자재)
+    ClassL = 4,    // labour (노임)
+    ClassG = 5,    // expense (경비)
+    ClassQ = 6,    // quantity take-off (수량산출)
+    ClassJ = 7,    // cost summary sheet (총괄집계장)
+    ClassJlme = 8, // equipment base data
+    ClassF = 9,    // formula (공식)
+};
+
+// Table indexes: positions in the project's table array.
+enum TableIndex : int {
+    TblNCode1 = 0,
+    TblNCode2 = 1,
+    TblHCode1 = 2,
+    TblHCode2 = 3,
+    TblECode1 = 4,
+    TblECode2 = 5,
+    TblMCode = 6,
+    TblLCode = 7,
+    TblGCode = 8,
+    TblQCode = 9,
+    TblJCode1 = 10,
+    TblJCode2 = 11,
+    TblJlme = 12,
+    TblFormula = 13, // the system formula table
+    TblAll = 100,    // every table, where a routine accepts it
+};
+
+// First characters of bill-item codes.
+inline constexpr std::string_view BillCodeLetters = "ABCD0123456789";
+
+// True when the first character of the upper-cased, trimmed code is allowed
+// for the kind ("A" bill item, "H" unit-price analysis, "E", "L", "M", "G",
+// "Q", "F", "Z" work macro). A blank code fails every listed kind; any other
+// kind accepts everything. When the code fails and showMessage is set, the
+// kind's warning is shown first.
+bool ValidateCodePrefix(std::string_view code, std::string_view kind, bool showMessage);
+
+// The detail and list table of a class: N, H, E, J, M, L, 8 and 9 (the last
+// four name one table twice). False and the pair 0, 1 for G, Q and any other
+// value.
+bool TablesOfClass(int codeClass, int& detailIndex, int& listIndex);
+
+// Base name of the table file ("NCODE1" .. "JCODE2") for indexes 0 to 11;
+// empty for anything else.
+std::string TableFileName(int tableIndex);
+
+// Class of a table: 0,1 N; 2,3 H; 4,5 E; 6 M; 7 L; 8 G; 9 Q; 10,11 J; any
+// other index H.
+int ClassOfTable(int tableIndex);
+
+// Exact lookups in the list tables of an open project (NCODE2, HCODE2,
+// ECODE2), as the classifiers need them. The open-project object implements
+// it over its tables.
+class CodeLookup {
+public:
+    virtual ~CodeLookup() = default;
+    // Exact seek (soft seek off) of a key in the table's current order, its
+    // code tag. A miss leaves the table where the seek put it; a table that
+    // cannot be sought answers false.
+    virtual bool SeekExact(int tableIndex, const std::string& key) = 0;
+    virtual uint32_t RecNo(int tableIndex) = 0;
+    virtual void Go(int tableIndex, uint32_t recno) = 0;
+};
+
+// Class of a composite code by the list table that registers it: N, E or H,
+// or -1 when none of the tables concerned holds it. A bill code leaves
+// NCODE2 where the seek put it; an E code found in ECODE2 leaves it on the
+// record; every other miss puts the table's record back.
+int ClassOfCode(CodeLookup& project, std::string_view code);
+// Like ClassOfCode, but never fails: a code in neither table is E when it
+// begins with "E", else H. Tables are left on their records.
+int ClassOfCodeEx(CodeLookup& project, std::string_view code);
+
+// False when the code is blank or begins (upper-cased) with L, M, F or G:
+// the codes that own detail lines.
+bool IsCompositeCode(std::string_view code);
+
+// The project settings GetCodeDecimals reads (its register row).
+struct CodeDecimalSettings {
+    std::string status; // F_STATUS
+    int prcDec = 0;     // F_PRCDEC
+    int cstDec = 0;     // F_CSTDEC
+    int mokDec = 0;     // F_USERCNT
+};
+
+// Price, amount and list decimals of a code: all 0 for a bill code in a
+// project whose status is not "N" (bill items are then whole numbers),
+// otherwise the project's settings. Always true.
+bool GetCodeDecimals(const CodeDecimalSettings& project, std::string_view code, int& priceDecimals,
+                     int& amountDecimals, int& listDecimals);
+
+// Group letter of a code (upper-cased, trimmed): its first letter, except
+// "G" followed by anything gives "G", the bare "G" (the lump-sum code) "$"
+// and "F" followed by anything "F/". A blank code gives "".
+std::string CodeGroupKey(std::string_view code);
+
+// Report letter of a list item from its type letter (F_TF): H, D, M, J give
+// "J", A "A", F "F", anything else "T"; a code beginning with E is "J".
+std::string CodeKindLetter(std::string_view code, std::string_view typeLetter);
+
+// The code without a leading "_" (how such unit-price codes are printed).
+std::string StripUnderscore(std::string_view code);
+
+// True for the reserved equipment-cost variable names (QEQTY1, QH31 ...),
+// compared trimmed and without regard to case.
+bool IsJungVariable(std::string_view name);
+
+} // namespace vyn

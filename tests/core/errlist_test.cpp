@@ -1,0 +1,258 @@
+#include "core/errlist.h"
+#include "core/errlistmodel.h"
+
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "support/testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace vyn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A program folder of its own, so error files land in a fresh work folder.
+class ErrListTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("VYN_HOME");
+        oldHome_ = old ? old : "";
+        hadHome_ = old != nullptr;
+        setenv("VYN_HOME", home_.str().c_str(), 1);
+        ASSERT_TRUE(EnsureProgramFolders());
+        CalcErrorList.clear();
+    }
+    void TearDown() override {
+        CalcErrorList.clear();
+        if (hadHome_)
+            setenv("VYN_HOME", oldHome_.c_str(), 1);
+        else
+            unsetenv("VYN_HOME");
+    }
+    vyntest::TempDir home_;
+    std::string oldHome_;
+    bool hadHome_ = false;
+};
+
+TEST_F(ErrListTest, FileWrittenAndReadBackByteForByte) {
+    // 103 bytes: byte 100 falls inside "가", which is left out whole.
+    const std::string longText = std::string(99, 'x') + "가나";
+    AddCalcError("A01 코드가 없습니다.", 0, ErrorRowKey("A01"));
+    AddCalcError("순환참조", 1, ErrorRowKey("H01", 30));
+    AddCalcError(longText, -1, "");
+    AddCalcError("줄\r\n바꿈", 12345678, std::string(20, 'C'));
+    ASSERT_TRUE(WriteRunErrors(ErrorKind::Calc));
+
+    const fs::path file = WorkDir() / "CalcErr.Txt";
+    const std::string expected =
+        "A01 코드가 없습니다." + std::string(100 - 20, ' ') + "0    " + "A01" +
+        std::string(14, ' ') + "\r\n" + //
+        "순환참조" + std::string(92, ' ') + "1    " + "H01         " + "   30" + "\r\n" +
+        std::string(99, 'x') + " " + "-1   " + std::string(17, ' ') + "\r\n" + //
+        "줄  바꿈" + std::string(92, ' ') + "12345" + std::string(17, 'C') + "\r\n";
+    EXPECT_EQ(ReadBytes(file), expected);
+
+    const auto lines = ReadErrorFile(file);
+    ASSERT_EQ(lines.size(), 4u);
+    std::string again;
+    for (const auto& l : lines)
+        again += l.text + l.classText + l.codeText + "\r\n";
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(lines[1].codeText, "H01            30");
+    EXPECT_EQ(ErrorLineClass(lines[1].classText), 1);
+    EXPECT_EQ(ErrorLineClass(lines[2].classText), -1);
+}
+
+TEST_F(ErrListTest, TextCutAtByte100) {
+    const std::string text(130, 'z');
+    const std::string line = FormatErrorLine({text, 7, "Q1"});
+    EXPECT_EQ(line.size(), size_t(ErrorLineWidth));
+    EXPECT_EQ(line.substr(0, 100), std::string(100, 'z'));
+    EXPECT_EQ(line.substr(100, 5), "7    ");
+}
+
+TEST_F(ErrListTest, SecondRunReplacesFileOfAnyCase) {
+    // An older writer spelled the name in capitals: the same file is used.
+    WriteBytes(WorkDir() / "BOWERR.TXT", "old contents\r\n");
+    AddCalcError("second", 2, "E1");
+    ASSERT_TRUE(WriteRunErrors(ErrorKind::Bow));
+    EXPECT_EQ(ErrorFilePath(ErrorKind::Bow), WorkDir() / "BOWERR.TXT");
+    EXPECT_FALSE(fs::exists(WorkDir() / "BowErr.Txt") &&
+                 !fs::equivalent(WorkDir() / "BowErr.Txt", WorkDir() / "BOWERR.TXT"));
+    const auto lines = ReadErrorFile(WorkDir() / "BOWERR.TXT");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text.substr(0, 6), "second");
+
+    CalcErrorList.clear();
+    ASSERT_TRUE(WriteRunErrors(ErrorKind::Bow)); // an empty list leaves an empty file
+    EXPECT_EQ(ReadBytes(WorkDir() / "BOWERR.TXT"), "");
+    EXPECT_FALSE(WriteErrorFile(CalcErrorList, WorkDir() / "missing" / "x.txt"));
+}
+
+TEST_F(ErrListTest, LineClasses) {
+    const std::pair<const char*, int> cases[] = {
+        {"3    ", 3}, {"  12 ", 12}, {"-4", -4}, {"     ", 100}, {"", 100}, {"1a", 100}, {"x", 100},
+    };
+    for (auto [text, cls] : cases)
+        EXPECT_EQ(ErrorLineClass(text), cls) << "[" << text << "]";
+}
+
+TEST_F(ErrListTest, ModelOpensClassByCaption) {
+    WriteBytes(WorkDir() / "MacroErr.Txt", FormatErrorLine({"매크로 오류", 1, "H01"}) + "\r\n" +
+                                               FormatErrorLine({"두번째", 0, ""}).substr(0, 100) +
+                                               "   " + "\r\n");
+    struct Case {
+        const char* caption;
+        int index;
+        bool lumpSum;
+        int count;
+    };
+    const Case cases[] = {
+        {"메크로", 3, false, 2},    {"금액계산", 0, false, 0},    {"지수조정계산", 6, false, 0},
+        {"없는구분", -1, false, 0}, {"Lump-Sum보기", 8, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ErrorListModel m;
+        m.Open(c.caption);
+        EXPECT_EQ(m.ClassIndex(), c.index);
+        EXPECT_EQ(m.LumpSumMode(), c.lumpSum);
+        EXPECT_EQ(m.Count(), c.count);
+        EXPECT_EQ(m.ComboItems().size(), c.lumpSum ? 9u : 8u);
+        EXPECT_EQ(m.WindowCaption(), c.lumpSum ? "G(Lump-Sum) 리스트" : "에러 리스트 조회");
+    }
+    ErrorListModel m;
+    m.Open("메크로");
+    int cls = 0;
+    std::string code;
+    ASSERT_TRUE(m.JumpTarget(0, cls, code));
+    EXPECT_EQ(cls, 1);
+    EXPECT_EQ(code, "H01" + std::string(14, ' '));
+    ASSERT_TRUE(m.JumpTarget(1, cls, code)); // a short line: blank class text
+    EXPECT_EQ(cls, 100);
+    EXPECT_EQ(code, "");
+    EXPECT_FALSE(m.JumpTarget(2, cls, code));
+    EXPECT_FALSE(m.JumpTarget(-1, cls, code));
+    m.SelectClass(0);
+    EXPECT_EQ(m.Count(), 0);
+}
+
+TEST_F(ErrListTest, ClearAsksAndDeletes) {
+    ScriptedMessages boxes;
+    ErrorListModel m;
+    m.Open("복사");
+    EXPECT_FALSE(m.Clear());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "삭제할 에러내용이 없습니다.");
+    EXPECT_EQ(boxes.shown()[0].caption, "확인");
+
+    AddCalcError("복사 실패", 3, "M01");
+    ASSERT_TRUE(WriteRunErrors(ErrorKind::Copy));
+    m.ReadClass();
+    ASSERT_EQ(m.Count(), 1);
+    boxes.QueueAnswer(MsgButton::No);
+    EXPECT_FALSE(m.Clear());
+    EXPECT_EQ(m.Count(), 1);
+    EXPECT_TRUE(fs::exists(WorkDir() / "CopyErr.Txt"));
+    boxes.QueueAnswer(MsgButton::Yes);
+    EXPECT_TRUE(m.Clear());
+    EXPECT_EQ(m.Count(), 0);
+    EXPECT_FALSE(fs::exists(WorkDir() / "CopyErr.Txt"));
+    EXPECT_EQ(boxes.shown().back().text, "에러리스트를 지우시겠습니까?");
+    EXPECT_EQ(boxes.shown().back().caption, "삭제확인");
+}
+
+struct FakeHost : ErrorListHost {
+    void Open(const std::string& caption, const ErrorJump& jump) override {
+        opened.push_back(caption);
+        linked = static_cast<bool>(jump);
+        ErrListShowing = true;
+    }
+    void Raise() override { ++raised; }
+    void Close() override { ++closed; }
+    std::vector<std::string> opened;
+    bool linked = false;
+    int raised = 0, closed = 0;
+};
+
+TEST_F(ErrListTest, WindowOpensOnceAndRaises) {
+    FakeHost host;
+    ErrorListHost* previous = SetErrorListHost(&host);
+    SetErrorJumpHandler([](int, const std::string&) {});
+    ShowCalcErrList("금액계산");
+    EXPECT_TRUE(host.linked);
+    ShowCalcErrList("BOR계산"); // open already: new caption, raised, not reopened
+    EXPECT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.raised, 1);
+    EXPECT_EQ(ErrListClassCaption, "BOR계산");
+    AddCalcError("x", 0, "");
+    ResetCalcErrors(); // what a run does first
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_FALSE(ErrListShowing);
+    EXPECT_TRUE(CalcErrorList.empty());
+    ShowErrorListWindow("기타");
+    EXPECT_FALSE(host.linked);
+    ShowLumpSumList();
+    EXPECT_EQ(ErrListClassCaption, "Lump-Sum보기");
+    CloseCalcErrList();
+    SetErrorListHost(previous);
+    SetErrorJumpHandler(nullptr);
+}
+
+TEST(ErrorPrint, Pages) {
+    struct Case {
+        char orientation;
+        int lines;
+        int pages;
+    };
+    const Case cases[] = {
+        {'P', 0, 1},  {'P', 56, 1}, {'P', 57, 2}, {'P', 111, 2}, {'P', 112, 3},
+        {'L', 36, 1}, {'L', 37, 2}, {'L', 71, 2}, {'L', 72, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines(c.lines, "line");
+        const auto pages = LayoutErrorPages("1.금액계산 에러", lines, c.orientation);
+        EXPECT_EQ(int(pages.size()), c.pages) << c.orientation << c.lines;
+        int printed = 0;
+        for (const auto& page : pages)
+            for (const auto& row : page)
+                printed += row.text == "line";
+        EXPECT_EQ(printed, c.lines);
+    }
+
+    const auto pages = LayoutErrorPages("1.금액계산 에러", std::vector<std::string>(57, "e"), 'P');
+    const ErrorPrintPage& first = pages[0];
+    ASSERT_EQ(first.size(), 2u + 56u + 2u);
+    EXPECT_EQ(first[0].row, 2);
+    EXPECT_EQ(first[0].text,
+              "1.금액계산 에러" + std::string(50 - 15, ' ') + std::string(44, ' ') + "1 Page");
+    EXPECT_EQ(first[1].text, std::string(100, '='));
+    EXPECT_EQ(first[2].row, 4);
+    EXPECT_EQ(first[57].row, 59);
+    EXPECT_EQ(first[58].text, std::string(100, '='));
+    EXPECT_EQ(first[59].text, "VYN DUMP LIST");
+    const ErrorPrintPage& second = pages[1];
+    EXPECT_EQ(second[0].text.substr(94), "2 Page");
+    EXPECT_EQ(second[2].row, 4);
+    EXPECT_EQ(second.back().text, "End Of LIST" + std::string(39, ' ') + std::string(50 - 16, ' ') +
+                                      "에러갯수 : 57 개");
+    const auto land = LayoutErrorPages("x", {}, 'L');
+    EXPECT_EQ(land[0][1].text, std::string(150, '='));
+}
+
+} // namespace
+} // namespace vyn
