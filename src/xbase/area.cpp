@@ -162,6 +162,11 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
     if (production && kind != IndexKind::Ntx) {
         std::string p = ProductionPath();
         std::error_code ec;
+        if (kind == IndexKind::Nsx && !fs::exists(p, ec)) {
+            // Rebuilt as CDX tags after a write: the compound file of the base name.
+            std::string t = table_.Path();
+            p = WithExtension(t.substr(0, t.find_last_of('.')), ".CDX");
+        }
         if (fs::exists(p, ec)) {
             int first = 0;
             s = OpenIndexFile(p, true, first);
@@ -1015,6 +1020,9 @@ Status Area::ConvertReadOnlyOrders() {
     if (tags.empty()) return Status::Ok;
     std::string curName = current_ > 0 ? orders_[size_t(current_) - 1]->name : std::string();
     for (IndexFile* f : gone) {
+        // The old file no longer matches the table: no program may trust it.
+        std::error_code ec;
+        fs::remove(f->Path(), ec);
         f->Close();
         files_.erase(
             std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == f; }));

@@ -78,3 +78,90 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AreaFixture,
                          [](const auto& p) { return std::string(p.param.table); });
 
 } // namespace
+
+namespace {
+
+// A copy of a fixture table with its memo and index files in a fresh folder.
+std::string CopyFixture(const vyntest::TempDir& tmp, const char* table,
+                        std::initializer_list<const char*> exts) {
+    auto dir = vyntest::XbaseFixtures();
+    for (const char* ext : exts) {
+        fs::copy_file(dir / (std::string(table) + ext), tmp.path() / (std::string(table) + ext));
+        fs::permissions(tmp.path() / (std::string(table) + ext),
+                        fs::perms::owner_read | fs::perms::owner_write);
+    }
+    return (tmp.path() / (std::string(table) + ".dbf")).string();
+}
+
+void ExpectSound(Area& a) {
+    for (const OrderCheck& oc : a.CheckOrders()) {
+        SCOPED_TRACE(oc.name);
+        EXPECT_TRUE(oc.faults.empty()) << oc.faults.front();
+    }
+}
+
+// Writes into a CDX written by another engine keep all eight tags correct.
+TEST(AreaWrites, ForeignCdxStaysCorrect) {
+    if (vyntest::XbaseFixtures().empty()) GTEST_SKIP() << "no xbase fixtures";
+    vyntest::TempDir tmp;
+    std::string path = CopyFixture(tmp, "ITEMS", {".dbf", ".cdx", ".fpt"});
+    Area a;
+    ASSERT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
+    ASSERT_EQ(a.OrderCount(), 8);
+    Table& t = a.table();
+    for (uint32_t r = 1; r <= 2000; r += 37) {
+        ASSERT_EQ(a.Go(r), Status::Ok);
+        t.PutString("F_CODE", "Z" + std::to_string(r));
+        t.PutDouble("F_QTY", -double(r) / 3);
+        t.PutLogical("F_FLAG", r % 2 == 0);
+        t.PutString("F_NAME", "이름 " + std::to_string(r));
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        if (r % 3 == 0) {
+            ASSERT_EQ(t.Delete(), Status::Ok);
+        }
+    }
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutString("F_CODE", "N" + std::to_string(i % 17));
+        t.PutInteger("F_SEQ", i);
+        t.PutDate("F_DATE", DateFromYmd(2020, 1 + i % 12, 1 + i % 28));
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    ExpectSound(a);
+    ASSERT_EQ(a.Pack(), Status::Ok);
+    ExpectSound(a);
+    ASSERT_EQ(a.Close(), Status::Ok);
+    ASSERT_EQ(a.Open(path, OpenMode{false, false}), Status::Ok);
+    ExpectSound(a);
+}
+
+// Writing a table opened with an NSX index rebuilds its tags as CDX tags.
+TEST(AreaWrites, NsxTagsBecomeCdxTagsOnWrite) {
+    if (vyntest::XbaseFixtures().empty()) GTEST_SKIP() << "no xbase fixtures";
+    vyntest::TempDir tmp;
+    std::string path = CopyFixture(tmp, "ITEMSX", {".dbf", ".nsx", ".fpt"});
+    Area a;
+    ASSERT_EQ(a.Open(path, OpenMode{true, false}, IndexKind::Nsx), Status::Ok);
+    ASSERT_EQ(a.SetOrder("NAME"), Status::Ok);
+    EXPECT_STREQ(a.OrderKind(2), "NSX");
+    ASSERT_EQ(a.Go(5), Status::Ok);
+    a.table().PutString("F_CODE", "0000");
+    ASSERT_EQ(a.table().Commit(), Status::Ok);
+    a.GoTop();
+    EXPECT_FALSE(a.Note().empty());
+    EXPECT_EQ(a.IndexOrd(), 2);
+    EXPECT_STREQ(a.OrderKind(1), "CDX");
+    EXPECT_EQ(a.TagArea("CODE"), 1);
+    ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+    a.GoTop();
+    EXPECT_EQ(a.RecNo(), 5u);
+    ExpectSound(a);
+    // The stale NSX is gone; the table opens with its new CDX tags.
+    ASSERT_EQ(a.Close(), Status::Ok);
+    EXPECT_FALSE(fs::exists(tmp.path() / "ITEMSX.nsx"));
+    ASSERT_EQ(a.Open(path, OpenMode{false, true}, IndexKind::Nsx), Status::Ok);
+    EXPECT_EQ(a.TagArea("NAME"), 2);
+    ExpectSound(a);
+}
+
+} // namespace
