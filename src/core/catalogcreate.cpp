@@ -200,9 +200,30 @@ bool EnsureJungDbf(const std::string& folder) {
 }
 
 bool JungIsCurrent(TVynTable& jung) {
-    xbase::Table& t = jung.Data();
-    int h1 = t.FieldIndex("F_H1");
-    return t.FieldIndex("F_SDR2WON") >= 0 && h1 >= 0 && t.Field(h1).width == 60;
+    return jung.Active() && jung.Data().FieldIndex("F_SDR2WON") >= 0 &&
+           jung.Data().FieldIndex("F_H1") >= 0 &&
+           jung.Data().Field(jung.Data().FieldIndex("F_H1")).width == 60;
+}
+
+namespace {
+
+bool FieldIs(TVynTable& table, const char* name, int width, int decimals) {
+    if (!table.Active()) return false;
+    xbase::Table& t = table.Data();
+    int i = t.FieldIndex(name);
+    if (i < 0) return false;
+    const xbase::FieldInfo& f = t.Field(i);
+    return (width < 0 || f.width == width) && (decimals < 0 || f.decimals == decimals);
+}
+
+} // namespace
+
+bool MCodeIsCurrent(TVynTable& mcode) {
+    return FieldIs(mcode, "F_CS01", -1, 3);
+}
+
+bool SysProjIsCurrent(TVynTable& sysproj) {
+    return FieldIs(sysproj, "F_LASTD", 8, -1);
 }
 
 bool UpgradeJungDbf(const std::string& folderIn) {

@@ -45,6 +45,10 @@ bool ResetJungDbf(const std::string& folder);
 // Whether an open JUNG.DBF has the current structure (F_SDR2WON present,
 // F_H1 60 wide).
 bool JungIsCurrent(TVynTable& jung);
+// Whether an open MCODE has the current structure (F_CS01 with 3 decimals).
+bool MCodeIsCurrent(TVynTable& mcode);
+// Whether an open project register has the current structure (F_LASTD 8 wide).
+bool SysProjIsCurrent(TVynTable& sysproj);
 // Brings JUNG.DBF to the current structure: the values of the fields both
 // structures share are kept, a missing F_SDR2WON becomes 1000, the rest take
 // their defaults. The new table is built beside the old one and replaces it

@@ -112,6 +112,39 @@ TEST(CatalogCreateTest, ExistingTablesAreKept) {
     EXPECT_TRUE(fs::exists(dir.path() / "JUNG.DBF"));
 }
 
+TEST(CatalogCreateTest, ProjectCreationStopsAtTheFirstFailure) {
+    vyntest::TempDir dir;
+    fs::create_directory(dir.path() / "HCODE1.DBF"); // in the way of the third table
+    EXPECT_FALSE(CreateProjectTables(dir.str(), FoxDriver));
+    EXPECT_TRUE(fs::exists(dir.path() / "NCODE2.DBF"));
+    EXPECT_FALSE(fs::exists(dir.path() / "HCODE2.DBF"));
+    EXPECT_FALSE(fs::exists(dir.path() / "JUNG.DBF"));
+}
+
+TEST(CatalogCreateTest, StructureVersions) {
+    vyntest::TempDir dir;
+    ASSERT_TRUE(CreateMCodeTable(dir.str(), "MCODE", FoxDriver));
+    ASSERT_TRUE(CreateSysProjTable(dir.str(), "SYSPROJ", FoxDriver));
+    TableDef oldM{"", {{"F_CODE", 'C', 12, 0}, {"F_CS01", 'N', 12, 2}}, {}, {}};
+    TableDef oldP{"", {{"F_CODE", 'C', 10, 0}, {"F_LASTD", 'C', 6, 0}}, {}, {}};
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "OLDM", FoxDriver, oldM));
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "OLDP", FoxDriver, oldP));
+    struct Case {
+        const char* file;
+        bool (*check)(TVynTable&);
+        bool current;
+    } cases[] = {{"MCODE.DBF", MCodeIsCurrent, true},
+                 {"OLDM.DBF", MCodeIsCurrent, false},
+                 {"SYSPROJ.DBF", SysProjIsCurrent, true},
+                 {"OLDP.DBF", SysProjIsCurrent, false},
+                 {"OLDP.DBF", JungIsCurrent, false}};
+    for (const auto& c : cases) {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), c.file, "CDX"));
+        EXPECT_EQ(c.check(t), c.current) << c.file;
+    }
+}
+
 TEST(CatalogCreateTest, SingleCreators) {
     vyntest::TempDir dir;
     struct Case {
