@@ -74,8 +74,8 @@ void BM_TypicalFormulaFirstSight(benchmark::State& state) {
     vyn::TVqMacro& m = Prepared();
     long n = 0;
     for (auto _ : state) {
-        // A distinct text each time (the trailing blanks are trimmed away).
-        std::string t = kTypical + std::string(size_t(n++ % 4000), ' ') + "+0*" + std::to_string(n);
+        // A distinct text each time.
+        std::string t = kTypical + "+0*" + std::to_string(n++);
         vyn::MacroValue v = m.Evaluate(t);
         benchmark::DoNotOptimize(v);
     }

@@ -42,6 +42,10 @@ struct Node {
     std::string name;     // Variable: upper-cased name; Call: upper-cased name
     std::vector<std::unique_ptr<Node>> children; // Call: arguments; Sequence: operands
     std::vector<uint8_t> links;                  // Sequence: link of each operand
+    // Variable, Call: where the name was last found, valid while the
+    // evaluator's table generation is `cacheGen` (0: nothing kept).
+    mutable uint64_t cacheGen = 0;
+    mutable const void* cached = nullptr;
 };
 
 // Deepest nesting of sub-expressions a text may have; deeper texts fail

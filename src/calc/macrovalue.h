@@ -25,6 +25,24 @@ struct MacroValue {
     std::string text;
 
     MacroValue() = default;
+    // Copies carry the text only for texts (the hot paths copy numbers).
+    MacroValue(const MacroValue& o)
+        : type(o.type), logical(o.logical), integer(o.integer), number(o.number),
+          text(o.type == MacroType::Text ? o.text : std::string()) {}
+    MacroValue(MacroValue&&) noexcept = default;
+    MacroValue& operator=(const MacroValue& o) {
+        type = o.type;
+        logical = o.logical;
+        integer = o.integer;
+        number = o.number;
+        if (o.type == MacroType::Text) {
+            text = o.text;
+        } else {
+            text.clear();
+        }
+        return *this;
+    }
+    MacroValue& operator=(MacroValue&&) noexcept = default;
     static MacroValue Null() { return Of(MacroType::Null); }
     static MacroValue Number(double d) {
         MacroValue v = Of(MacroType::Number);

@@ -137,17 +137,25 @@ bool TVqMacro::Eval(const Node& n, MacroValue& out) {
 
 bool TVqMacro::EvalVariable(const Node& n, MacroValue& out) {
     if (n.costRef) costRef_ = true;
-    auto it = vars_.find(n.name);
-    if (it == vars_.end()) {
-        Fail(2);
-        return false;
+    const Var* var;
+    if (n.cacheGen == varGen_) {
+        var = static_cast<const Var*>(n.cached);
+    } else {
+        auto it = vars_.find(n.name);
+        if (it == vars_.end()) {
+            Fail(2);
+            return false;
+        }
+        var = &it->second;
+        n.cacheGen = varGen_;
+        n.cached = var;
     }
     if (!n.negate) {
-        out = it->second.value;
+        out = var->value;
         return true;
     }
     MacroValue acc = MacroValue::Integer(-1);
-    if (int e = macro_detail::Apply(macro_detail::kMul, acc, it->second.value)) {
+    if (int e = macro_detail::Apply(macro_detail::kMul, acc, var->value)) {
         Fail(e);
         return false;
     }
@@ -191,10 +199,18 @@ bool TVqMacro::EvalCall(const Node& n, MacroValue& out) {
     }
     MacroValue result;
     if (n.costRef) costRef_ = true;
-    auto it = functions_.find(n.name);
-    if (it != functions_.end()) {
+    const MacroFunction* fn;
+    if (n.cacheGen == funcGen_) {
+        fn = static_cast<const MacroFunction*>(n.cached);
+    } else {
+        auto it = functions_.find(n.name);
+        fn = it == functions_.end() ? nullptr : &it->second;
+        n.cacheGen = funcGen_;
+        n.cached = fn;
+    }
+    if (fn) {
         try {
-            it->second(*this, args, result);
+            (*fn)(*this, args, result);
         } catch (const MacroError& e) {
             Fail(e.code >= 1 && e.code <= 4 ? e.code : 2);
         } catch (const std::overflow_error&) {
@@ -254,7 +270,7 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
         break;
     }
     default:
-        vars_.erase(key);
+        if (vars_.erase(key)) ++varGen_;
         return true;
     }
     vars_[key] = std::move(v);
@@ -281,17 +297,20 @@ MacroValue TVqMacro::GetVariable(const std::string& name) {
 
 void TVqMacro::ClearVariables() {
     vars_.clear();
+    ++varGen_;
 }
 
 // ---- functions ----
 
 bool TVqMacro::RegisterFunction(const std::string& name, MacroFunction fn) {
     functions_[MacroUpper(name)] = std::move(fn);
+    ++funcGen_; // a name that was missing may exist now
     return true;
 }
 
 void TVqMacro::ClearFunctions() {
     functions_.clear();
+    ++funcGen_;
 }
 
 bool TVqMacro::HasFunction(const std::string& name) const {

@@ -120,6 +120,10 @@ private:
     int evalDepth_ = 0; // tree levels being evaluated, nested evaluations included
     int nestDepth_ = 0; // evaluations running inside one another
     int callDepth_ = 0; // function calls being evaluated (argument arrays in use)
+    // Raised whenever a variable or function entry may have gone or come,
+    // so the places trees keep of found entries are dropped.
+    uint64_t varGen_ = 1;
+    uint64_t funcGen_ = 1;
     std::unordered_map<std::string, Var> vars_;                // upper-cased name
     std::unordered_map<std::string, MacroFunction> functions_; // upper-cased name
     std::unordered_map<std::string, NodePtr> cache_;           // formula text as given

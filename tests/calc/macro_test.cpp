@@ -50,6 +50,26 @@ TEST_F(MacroTest, VariablesAreTypedByLetter) {
     EXPECT_EQ(m.ErrorCode(), 2);
 }
 
+TEST_F(MacroTest, ClearedNamesAreNotFoundAgain) {
+    m.SetVariable("V", MacroValue::Number(1), "F");
+    EXPECT_EQ(m.Evaluate("V+ABS(1)").number, 2);
+    m.ClearVariables();
+    m.Evaluate("V+ABS(1)");
+    EXPECT_EQ(m.ErrorCode(), 2);
+    m.SetVariable("V", MacroValue::Number(5), "F");
+    EXPECT_EQ(m.Evaluate("V+ABS(1)").number, 6);
+    m.SetVariable("V", MacroValue::Number(5), "-"); // removes it
+    m.Evaluate("V+ABS(1)");
+    EXPECT_EQ(m.ErrorCode(), 2);
+    m.SetVariable("V", MacroValue::Number(5), "F");
+    m.ClearFunctions();
+    m.Evaluate("V+ABS(1)");
+    EXPECT_EQ(m.ErrorCode(), 2); // no value met by "+"
+    m.RegisterFunction("ABS",
+                       [](TVqMacro&, MacroArgs&, MacroValue& r) { r = MacroValue::Number(10); });
+    EXPECT_EQ(m.Evaluate("V+ABS(1)").number, 15);
+}
+
 TEST_F(MacroTest, VariantValuesConvert) {
     m.SetVariable("D", vyn::Variant(vyn::Date::FromYmd(2026, 12, 12)), "D");
     EXPECT_EQ(m.Evaluate("DTOC(D+1)").text, "2026.12.13");
