@@ -411,6 +411,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         if (d.dbf.Open(path, false) != 0) return Status::IoError;
     }
     auto fail = [&](Status s) {
+        d.openLocked = false;
         d.dbf.Close();
         d.memo.Close();
         d.fields.clear();

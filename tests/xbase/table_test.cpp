@@ -524,3 +524,93 @@ TEST_F(XbaseTable, NavigationWithDeletedAndFilter) {
     EXPECT_EQ(t.Go(99), Status::NoRecord);
     EXPECT_TRUE(t.Eof());
 }
+
+// ---------------------------------------------------------------- index hook and locks
+
+namespace {
+
+struct RecordingHook : IndexHook {
+    std::vector<std::string> calls;
+    bool refuse = false;
+    bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec) override {
+        calls.push_back("before " + std::to_string(recno) + " " + std::string(oldRec, 4));
+        return !refuse;
+    }
+    bool AfterWrite(Table& t, uint32_t recno, const char* newRec, bool appended) override {
+        calls.push_back(std::string(appended ? "append " : "after ") + std::to_string(recno) + " " +
+                        std::string(newRec, 4));
+        return true;
+    }
+    bool AfterPack(Table&) override {
+        calls.push_back("pack");
+        return true;
+    }
+    bool AfterZap(Table&) override {
+        calls.push_back("zap");
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
+    std::string p = Path("hook.dbf");
+    ASSERT_EQ(Table::Create(p, std::vector<FieldDef>{{"F_CODE", 'C', 3, 0}}), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    RecordingHook hook;
+    t.SetIndexHook(&hook);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    t.PutString(0, "AAA");
+    ASSERT_EQ(t.Append(), Status::Ok); // commits the first
+    t.PutString(0, "BBB");
+    ASSERT_EQ(t.Go(1), Status::Ok); // commits the second
+    t.PutString(0, "CCC");
+    t.Discard(); // nothing written, nothing heard
+    t.PutString(0, "DDD");
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok); // nothing pending: silent
+    ASSERT_EQ(t.Delete(), Status::Ok);
+    hook.refuse = true;
+    t.PutString(0, "EEE");
+    EXPECT_EQ(t.Commit(), Status::LockFailed);
+    EXPECT_TRUE(t.Dirty());
+    hook.refuse = false;
+    t.Discard();
+    ASSERT_EQ(t.Pack(), Status::Ok);
+    ASSERT_EQ(t.Zap(), Status::Ok);
+    std::vector<std::string> expected = {
+        "append 1  AAA", "append 2  BBB", "before 1  AAA", "after 1  DDD", "before 1  DDD",
+        "after 1 *DDD",  "before 1 *DDD", "pack",          "zap",
+    };
+    EXPECT_EQ(hook.calls, expected);
+}
+
+TEST_F(XbaseTable, RecordAndFileLocksKeepOtherHandlesOut) {
+    std::string p = Path("locks.dbf");
+    ASSERT_EQ(Table::Create(p, std::vector<FieldDef>{{"F_CODE", 'C', 3, 0}}), Status::Ok);
+    EngineSettings().lockTimeoutMs = 20;
+    Table a, b;
+    ASSERT_EQ(a.Open(p), Status::Ok);
+    ASSERT_EQ(b.Open(p), Status::Ok);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(a.AppendRecord("    "), Status::Ok);
+    ASSERT_EQ(a.Lock(2), Status::Ok);
+    EXPECT_EQ(b.Lock(2), Status::LockFailed);
+    EXPECT_EQ(b.Lock(3), Status::Ok);
+    ASSERT_EQ(b.Go(2), Status::Ok);
+    EXPECT_EQ(b.PutString(0, "X"), Status::LockFailed); // the automatic lock cannot be had
+    EXPECT_EQ(b.LockFile(), Status::LockFailed);
+    EXPECT_EQ(a.Unlock(2), Status::Ok);
+    EXPECT_EQ(b.PutString(0, "X"), Status::Ok);
+    EXPECT_EQ(b.Commit(), Status::Ok);
+    EXPECT_FALSE(b.IsLocked(2)); // the automatic lock went with the commit
+    EXPECT_TRUE(b.IsLocked(3));
+    b.UnlockAll();
+    ASSERT_EQ(a.LockFile(), Status::Ok);
+    EXPECT_EQ(b.Lock(1), Status::LockFailed);
+    a.UnlockAll();
+    EXPECT_EQ(b.Lock(1), Status::Ok);
+    ASSERT_EQ(a.Go(2), Status::Ok);
+    EXPECT_EQ(a.GetString(0), "X  ");
+}
