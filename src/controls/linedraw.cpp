@@ -278,10 +278,7 @@ void TLineDraw::SetMemo(QWidget* memo) {
     oldStatusTip_ = memo->statusTip();
     memo->setStatusTip(KeyHelpText());
     memo->installEventFilter(this);
-    connect(memo, &QObject::destroyed, this, [this] {
-        caret_ = nullptr; // a child of the memo's viewport, gone with it
-        memo_ = nullptr;
-    });
+    connect(memo, &QObject::destroyed, this, [this] { memo_ = nullptr; });
     InstallWideCharLayout(memo);
     caret_ = new TLineDrawCaret(ed.viewport(), this);
     auto follow = [this] { ModeChanged(); };

@@ -66,7 +66,7 @@ private:
 
     TLineDrawModel model_;
     QPointer<QWidget> memo_;
-    TLineDrawCaret* caret_ = nullptr;
+    QPointer<TLineDrawCaret> caret_;
     int oldCursorWidth_ = 1;
     QString oldStatusTip_;
 };

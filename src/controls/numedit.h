@@ -20,8 +20,10 @@ class TNumberEditBase : public QLineEdit {
 public:
     explicit TNumberEditBase(QWidget* parent = nullptr) : QLineEdit(parent) {
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setProperty(kNumberEditProperty,
-                    true); // the dialog-key routine treats it as a numeric edit
+        // The dialog-key routine treats it as a numeric edit.
+        setProperty(kNumberEditProperty, true);
+        // Composed (input-method) text would pass by the key filter; numbers need none.
+        setAttribute(Qt::WA_InputMethodEnabled, false);
     }
 
     long double Value() const { return NumEditValue(ToAscii(text()), min_, max_); }

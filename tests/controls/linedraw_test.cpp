@@ -1,5 +1,6 @@
 #include "controls/linedraw.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,6 +82,39 @@ TEST_F(LineDrawWidget, ThickChordsAndSelection) {
     EXPECT_FALSE(edit.textCursor().hasSelection());
     EXPECT_TRUE(draw.KeyHelpText().contains(QStringLiteral("Shift+Alt")));
     EXPECT_EQ(edit.statusTip(), draw.KeyHelpText());
+}
+
+// The drawing keys win over application shortcuts, and the caret of each
+// pen mode is painted over the memo.
+TEST_F(LineDrawWidget, ShortcutsAndCaretShapes) {
+    QAction act(&edit);
+    act.setShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Right));
+    int triggered = 0;
+    QObject::connect(&act, &QAction::triggered, [&] { ++triggered; });
+    edit.addAction(&act);
+    QTest::keyClick(&edit, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("──"));
+
+    auto darkPixels = [&] {
+        QImage img = edit.viewport()->grab().toImage();
+        QRect r = edit.cursorRect();
+        r.setWidth(2 * QFontMetrics(edit.font()).horizontalAdvance(QLatin1Char(' ')));
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 80) ++n;
+        return n;
+    };
+    int drawn[5];
+    for (int mode : {4, 3, 2, 1, 0}) {
+        draw.SetLineMode(mode);
+        drawn[mode] = darkPixels();
+    }
+    EXPECT_GT(drawn[4], drawn[2]); // filled frame over ellipse
+    EXPECT_GT(drawn[2], drawn[0]);
+    EXPECT_GT(drawn[3], drawn[0]);
+    EXPECT_EQ(edit.cursorWidth(), 2); // pen up: the memo's own caret
 }
 
 // Box characters and Hangul take two columns of the fixed-pitch layout.
