@@ -1,6 +1,5 @@
 #include "core/catalogcreate.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 

@@ -223,8 +223,7 @@ bool TVynTable::Go(uint32_t recno) {
     return Active() && Done(d_->area.Go(recno));
 }
 
-bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase::Area&)>& work,
-                              bool keepNewOrder) {
+bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase::Area&)>& work) {
     bool wasOpen = Active();
     int order = IndexOrd();
     if (wasOpen) d_->area.SetOrder(0);
@@ -245,7 +244,6 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
         return false;
     }
     Status w = work(d_->area);
-    if (keepNewOrder && Done(w)) order = d_->area.IndexOrd();
     d_->area.SetOrder(0);
     Status c = d_->area.Close();
     restore();

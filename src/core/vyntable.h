@@ -99,8 +99,7 @@ public:
 private:
     // Closes the table, opens it exclusively (with or without its production
     // index), runs the work and puts the table back as it was.
-    bool ExclusiveWork(bool production, const std::function<xbase::Status(xbase::Area&)>& work,
-                       bool keepNewOrder = false);
+    bool ExclusiveWork(bool production, const std::function<xbase::Status(xbase::Area&)>& work);
 
     struct Impl;
     std::unique_ptr<Impl> d_;

@@ -61,6 +61,15 @@ void ExpectTableMatches(const fs::path& dbf, const TableDef& def, uint32_t rows)
         EXPECT_EQ(index->CheckTree(i, keys, fault), xbase::Status::Ok) << fault;
         EXPECT_EQ(keys, rows);
     }
+    // And as the work area sees them: keys in order, every record found by its key.
+    index.reset();
+    t.Close();
+    TVynTable area;
+    ASSERT_TRUE(area.OpenTable(dbf.parent_path().string(), dbf.filename().string(), "CDX"));
+    auto checks = area.Engine().CheckOrders();
+    EXPECT_EQ(checks.size(), def.tags.size());
+    for (const auto& c : checks)
+        EXPECT_TRUE(c.faults.empty()) << c.name << ": " << c.faults.front();
 }
 
 // The open table's value of a field, trimmed text or number as text.
