@@ -49,8 +49,10 @@ public:
     std::string Path() const; // folder and file name joined
 
     // Opens folder/fileName with the index kind "CDX", "NTX" or "NSX" (exact,
-    // upper case) in the mode Exclusive() holds. Folder and name are trimmed;
-    // a missing file, another kind or a refused open gives false, silently.
+    // upper case) in the mode Exclusive() holds; the production index (same
+    // base name) opens with it. Folder and name are trimmed and the name is
+    // found whatever its letter case. A missing file, another kind, a refused
+    // open or a damaged production index gives false (table closed), silently.
     bool OpenTable(const std::string& folder, const std::string& fileName,
                    const std::string& indexKind);
     // Opens for exclusive use (arguments used as given). A table held by
