@@ -1,5 +1,6 @@
 #include "controls/dbgrid.h"
 
+#include "controls/colors.h"
 #include "controls/fonts.h"
 #include "controls/gridtext.h"
 
@@ -31,7 +32,10 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         if (!text.isEmpty()) {
             p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
-            p->drawText(opt.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            p->save();
+            p->setClipRect(opt.rect.adjusted(0, 0, -1, 0), Qt::IntersectClip);
+            GridDrawText(*p, opt.rect, text);
+            p->restore();
         }
         if ((opt.state & QStyle::State_HasFocus) && !selected) {
             p->setPen(QPen(opt.palette.color(cg, QPalette::Text), 1, Qt::DotLine));
@@ -39,6 +43,30 @@ public:
         }
     }
 };
+// Titles and indicator drawn like the fixed cells of the other grids: button
+// face, raised edge, one line of text.
+class FlatHeader : public QHeaderView {
+public:
+    FlatHeader(Qt::Orientation o, QWidget* parent) : QHeaderView(o, parent) {}
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+        if (!rect.isValid()) return;
+        p->fillRect(rect, VynColor(clBtnFace));
+        p->setPen(VynColor(clBtnHighlight));
+        p->drawLine(rect.topLeft(), rect.topRight());
+        p->drawLine(rect.topLeft(), rect.bottomLeft());
+        p->setPen(VynColor(clBtnShadow));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        const QString text =
+            model() ? model()->headerData(logical, orientation()).toString() : QString();
+        if (text.isEmpty()) return;
+        p->setPen(VynColor(clWindowText));
+        p->drawText(rect.adjusted(1, 0, -1, 0), Qt::AlignCenter, text);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -150,6 +178,8 @@ Qt::ItemFlags TVqRecordModel::flags(const QModelIndex& index) const {
 
 TVQ_DBGrid::TVQ_DBGrid(QWidget* parent) : QTableView(parent) {
     setFont(VynFixedFont(9));
+    setHorizontalHeader(new FlatHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FlatHeader(Qt::Vertical, this));
     setModel(&model_);
     setItemDelegate(new CellDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

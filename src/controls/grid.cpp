@@ -1,6 +1,7 @@
 #include "controls/grid.h"
 
 #include "controls/fonts.h"
+#include "controls/gridtext.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -1037,8 +1038,7 @@ void TVQ_StringGrid::DrawCell(QPainter& p, int col, int row, const QRect& rect,
                               GridDrawState state) {
     if (DefaultDrawing) {
         const Cell* c = Find(col, row);
-        if (c && !c->text.isEmpty())
-            p.drawText(rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, c->text);
+        if (c && !c->text.isEmpty()) GridDrawText(p, rect, c->text);
     }
     TVQDrawGrid::DrawCell(p, col, row, rect, state);
 }

@@ -1,5 +1,7 @@
 #include "controls/gridtext.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -77,6 +79,13 @@ std::string GridToCp949(const QString& text) {
     std::string_view in(utf8.constData(), size_t(utf8.size()));
     if (IsAscii(in)) return std::string(in);
     return Convert("CP949", "UTF-8", in, "?", 1);
+}
+
+void GridDrawText(QPainter& p, const QRect& cell, const QString& text, int indent) {
+    if (text.isEmpty() || cell.isEmpty()) return;
+    const QFontMetrics fm(p.font());
+    const int y = cell.top() + (cell.height() - fm.height()) / 2 + fm.ascent();
+    p.drawText(QPoint(cell.left() + indent, y), text);
 }
 
 } // namespace vyn
