@@ -225,8 +225,11 @@ void TFM_MunJa::ChangeGrid(int group) {
         for (size_t i = 0; i < texts.size() && i < 100; ++i)
             C_Stg_Code->item(static_cast<int>(i) / 10, static_cast<int>(i) % 10)->setText(texts[i]);
     }
+    // Both grids start on their first cell, which becomes the selected cell
+    // even when it was current already.
+    C_Stg_FreeHand->setCurrentCell(0, 0);
     C_Stg_Code->setCurrentCell(0, 0);
-    if (QTableWidgetItem* it = C_Stg_Code->item(0, 0)) C_Pnl_Zoom->setText(it->text());
+    CellSelected(C_Stg_Code, 0, 0);
     C_Stg_Code->viewport()->update();
     VisibleGrid()->setFocus();
 }

@@ -103,6 +103,13 @@ TEST_F(MunjaWindow, GroupKeysAndButtons) {
     EXPECT_EQ(dlg.C_Pnl_Zoom->text(), QStringLiteral("─"));
     dlg.C_Stg_Code->setCurrentCell(0, 1);
     EXPECT_EQ(dlg.C_Pnl_Zoom->text(), QStringLiteral("│"));
+    // A snippet row chosen, then another group: its first cell is the pick.
+    dlg.ChangeGrid(0);
+    dlg.C_Stg_FreeHand->setCurrentCell(3, 0);
+    dlg.ChangeGrid(1);
+    dlg.ChangeGrid(2);
+    EXPECT_EQ(dlg.SelRow(), 0);
+    EXPECT_EQ(dlg.SelCol(), 0);
 }
 
 TEST_F(MunjaWindow, PickInsertsAtTheCaret) {
