@@ -463,6 +463,7 @@ std::unique_ptr<Node> CompileFormula(const std::string& formula) {
     while (e > b && static_cast<unsigned char>(formula[e - 1]) <= ' ')
         --e;
     if (b == e) return ErrorNode(1);
+    if (e - b > kMaxTextBytes) return ErrorNode(2); // beyond any formula line
     Sym s = Trim(KeywordPass(ReplaceDoubleStar(formula.substr(b, e - b))));
     if (s.empty()) return ErrorNode(1);
     Compiler c;

@@ -51,7 +51,8 @@ struct Node {
 // Deepest nesting of sub-expressions a text may have; deeper texts fail
 // with code 2 instead of exhausting the stack.
 inline constexpr int kMaxNesting = 150;
-// Longest text a formula may build (SPACE, REPLICATE, joins ...).
+// Longest text a formula may build (SPACE, REPLICATE, joins ...), and the
+// longest formula text evaluated (longer ones fail with code 2).
 inline constexpr size_t kMaxTextBytes = 1u << 20;
 
 // Turns a formula text into its tree (never null; a failing text gives

@@ -35,8 +35,10 @@ std::string Trimmed(const std::string& s) {
 
 } // namespace
 
+// The day of a day number is its whole part (toward zero: -1.5 is 29
+// December 1899 at noon).
 Date MacroValue::AsCalendarDate() const {
-    double f = std::floor(number);
+    double f = std::trunc(number);
     if (!(f > -1e9 && f < 1e9)) return Date{};
     return Date{int32_t(f) + kMacroDateEpochJd};
 }
@@ -103,7 +105,7 @@ bool operator==(const MacroValue& a, const MacroValue& b) {
 }
 
 std::string MacroDateText(double days) {
-    double f = std::floor(days);
+    double f = std::trunc(days);
     if (!(f > -1e8 && f < 1e8)) return "";
     int y, m, d;
     Date{int32_t(f) + kMacroDateEpochJd}.ToYmd(y, m, d);

@@ -59,14 +59,13 @@ MacroValue TVqMacro::Evaluate(const std::string& formula) {
     }
     DepthGuard nest(nestDepth_);
     MacroValue out;
-    NodePtr node;
     try {
-        node = Compiled(formula);
-    } catch (const std::bad_alloc&) {
-        error_ = 2;
-        return MacroValue();
-    }
-    if (!Eval(*node, out)) {
+        NodePtr node = Compiled(formula);
+        if (!Eval(*node, out)) {
+            if (error_ == 0) error_ = 2;
+            return MacroValue();
+        }
+    } catch (...) { // out of memory: a fault like any other
         if (error_ == 0) error_ = 2;
         return MacroValue();
     }

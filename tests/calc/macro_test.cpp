@@ -216,6 +216,7 @@ TEST_F(MacroTest, DeepNestingAndLongTextsEndInErrorCodes) {
         {"\"" + std::string(500000, 'x') + "\"", 0},
         {"REPLICATE(\"x\", 600000)+REPLICATE(\"x\", 600000)", 2},
         {"STRCH(1, 5000000, 2)", 2},
+        {"1+" + std::string(2000000, ' ') + "1", 2}, // longer than any formula line
     };
     for (const Case& c : cases) {
         m.Evaluate(c.text);
