@@ -428,12 +428,16 @@ bool TLineDraw::eventFilter(QObject* watched, QEvent* event) {
     if (watched != memo_) return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
-        // Keep the drawing keys from the application's shortcuts.
+        // Keep the drawing keys from the application's shortcuts; other
+        // chords (menu shortcuts) stay with the application.
         auto* ke = static_cast<QKeyEvent*>(event);
         LdKey k = MapKey(ke->key());
-        bool drawingKey = k != LdKey::Other && k != LdKey::Alt && k != LdKey::Ctrl;
         bool alt = ke->modifiers() & Qt::AltModifier;
-        if (drawingKey && (alt || model_.DrawMode() || model_.LineMode() != 0)) {
+        bool drawing = model_.DrawMode() || model_.LineMode() != 0;
+        bool move = k == LdKey::Left || k == LdKey::Right || k == LdKey::Up || k == LdKey::Down ||
+                    k == LdKey::Home || k == LdKey::End || k == LdKey::PgUp || k == LdKey::PgDn;
+        if ((move && (alt || drawing)) || (k == LdKey::D && alt && drawing) ||
+            (k == LdKey::Esc && drawing)) {
             event->accept();
             return true;
         }
