@@ -1,4 +1,5 @@
 // TVynGrid as a widget: layout captions, selection events, mouse and keys.
+#include "controls/gridtext.h"
 #include "controls/workgrid.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ TEST(WorkGrid, KindZeroCaptionsAndOptionalColumns) {
     EXPECT_EQ(g->ColWidths(g->ColIndex(gcName)), 140);
     EXPECT_EQ(g->CellText(g->ColIndex(gcMa), 0), "재료비");
     g->SetCellText(g->ColIndex(gcUnitConv), 3, "m3");
+    g->SetCellText(1, 4, "A\xB0"); // a lead byte without its trail byte
+    EXPECT_EQ(g->Cells(1, 4).size(), 2);
+    EXPECT_EQ(g->CellText(1, 4).substr(0, 1), "A");
     g->ShowIncColumn(false);
     EXPECT_EQ(g->ColCount(), 17);
     EXPECT_EQ(g->ColIndex(gcUnitConv), 14);
