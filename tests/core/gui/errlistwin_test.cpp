@@ -1,0 +1,189 @@
+#include "core/gui/errlistwin.h"
+
+#include "core/gui/printcopies.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "support/testutil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace vyn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ErrListWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("VYN_HOME");
+        hadHome_ = old != nullptr;
+        oldHome_ = old ? old : "";
+        setenv("VYN_HOME", home_.str().c_str(), 1);
+        ASSERT_TRUE(EnsureProgramFolders());
+        previous_ = SetErrorListHost(&QtErrorListHost());
+        CalcErrorList.clear();
+    }
+    void TearDown() override {
+        CloseCalcErrList();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetErrorListHost(previous_);
+        SetErrorJumpHandler(nullptr);
+        CalcErrorList.clear();
+        if (hadHome_)
+            setenv("VYN_HOME", oldHome_.c_str(), 1);
+        else
+            unsetenv("VYN_HOME");
+    }
+    static void WriteErrors(ErrorKind kind, int count) {
+        CalcErrorList.clear();
+        for (int i = 0; i < count; ++i)
+            AddCalcError("오류 " + std::to_string(i + 1), i % 3,
+                         ErrorRowKey("H" + std::to_string(i), i));
+        ASSERT_TRUE(WriteRunErrors(kind));
+    }
+    vyntest::TempDir home_;
+    std::string oldHome_;
+    bool hadHome_ = false;
+    ErrorListHost* previous_ = nullptr;
+};
+
+TEST_F(ErrListWindow, OpensForCaptionAndJumps) {
+    WriteErrors(ErrorKind::Calc, 3);
+    std::vector<std::pair<int, std::string>> jumps;
+    SetErrorJumpHandler([&](int cls, const std::string& code) { jumps.emplace_back(cls, code); });
+    ShowCalcErrList("금액계산");
+    TFm_CalErrList* w = QtErrorListHost().Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(ErrListShowing);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral(u"에러 리스트 조회"));
+    EXPECT_EQ(w->C_Cmb_Class->count(), 8);
+    EXPECT_EQ(w->C_Cmb_Class->currentText(), QStringLiteral(u"1.금액계산 에러"));
+    EXPECT_EQ(w->C_Lst_Error->count(), 3);
+    EXPECT_EQ(w->C_Nbe_ErrCount->text(), "3");
+    EXPECT_EQ(w->C_Lst_Error->item(1)->text().trimmed(), QStringLiteral(u"오류 2"));
+
+    w->C_Lst_ErrorDblClick(); // nothing selected
+    EXPECT_TRUE(jumps.empty());
+    w->C_Lst_Error->setCurrentRow(1);
+    w->C_Lst_ErrorDblClick();
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0].first, 1);
+    EXPECT_EQ(jumps[0].second, "H1" + std::string(10, ' ') + "    1");
+
+    w->C_Cmb_Class->setCurrentIndex(1); // BOR: no file
+    EXPECT_EQ(w->C_Lst_Error->count(), 0);
+    EXPECT_EQ(w->C_Nbe_ErrCount->text(), "0");
+
+    ShowCalcErrList("메크로"); // already open: raised, not re-read
+    EXPECT_EQ(QtErrorListHost().Window(), w);
+    EXPECT_EQ(w->C_Cmb_Class->currentIndex(), 1);
+
+    QTest::keyClick(w->C_Lst_Error, Qt::Key_Escape);
+    EXPECT_FALSE(ErrListShowing);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QtErrorListHost().Window(), nullptr);
+}
+
+TEST_F(ErrListWindow, LumpSumAndUnknownCaptions) {
+    WriteErrors(ErrorKind::LumpSum, 2);
+    ShowLumpSumList();
+    TFm_CalErrList* w = QtErrorListHost().Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral(u"G(Lump-Sum) 리스트"));
+    EXPECT_EQ(w->C_Cmb_Class->count(), 9);
+    EXPECT_EQ(w->C_Cmb_Class->currentText(), QStringLiteral(u"Lump-Sum 리스트"));
+    EXPECT_FALSE(w->C_Cmb_Class->isEnabled());
+    EXPECT_EQ(w->C_Lst_Error->count(), 2);
+    CloseCalcErrList();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ShowErrorListWindow("모르는 구분");
+    w = QtErrorListHost().Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->C_Cmb_Class->currentIndex(), -1);
+    EXPECT_EQ(w->C_Lst_Error->count(), 0);
+    EXPECT_EQ(w->C_Nbe_ErrCount->text(), "0");
+    EXPECT_FALSE(w->OnJumpToError);
+}
+
+TEST_F(ErrListWindow, ClearDeletesTheFile) {
+    WriteErrors(ErrorKind::Gita, 2);
+    ShowCalcErrList("기타");
+    TFm_CalErrList* w = QtErrorListHost().Window();
+    ASSERT_NE(w, nullptr);
+    ScriptedMessages boxes;
+    boxes.QueueAnswer(MsgButton::Yes);
+    w->c_spt_ErrorClearClick();
+    EXPECT_EQ(w->C_Lst_Error->count(), 0);
+    EXPECT_EQ(w->C_Nbe_ErrCount->text(), "0");
+    EXPECT_FALSE(fs::exists(ErrorFilePath(ErrorKind::Gita)));
+    w->C_Spt_PrintClick();
+    EXPECT_EQ(boxes.texts().back(), "프린트할 에러내용이 없습니다.");
+}
+
+int PdfPages(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+    static const std::regex page("/Type\\s*/Page[^s]");
+    return int(
+        std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+TEST_F(ErrListWindow, PrintsToChosenPdf) {
+    const struct {
+        int lines;
+        bool portrait;
+        int pages;
+    } cases[] = {{56, true, 1}, {57, true, 2}, {37, false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        WriteErrors(ErrorKind::Calc, c.lines);
+        TFm_CalErrList w;
+        w.OpenFor("금액계산");
+        ScriptedMessages boxes;
+        boxes.QueueAnswer(MsgButton::No); // asked only where a printer is installed
+        const fs::path pdf = home_.path() / ("list" + std::to_string(c.lines));
+        boxes.QueuePath(pdf);
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TFM_PrintOption*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            (c.portrait ? dlg->C_Rbt_Portrait : dlg->C_Rbt_LandScape)->setChecked(true);
+            dlg->C_Bbt_Print->click();
+        });
+        w.C_Spt_PrintClick();
+        ASSERT_FALSE(boxes.chosen().empty());
+        const fs::path written = fs::path(pdf) += ".pdf";
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_EQ(PdfPages(written), c.pages);
+    }
+}
+
+TEST_F(ErrListWindow, CancelledPrintWritesNothing) {
+    WriteErrors(ErrorKind::Calc, 5);
+    TFm_CalErrList w;
+    w.OpenFor("금액계산");
+    ScriptedMessages boxes;
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TFM_PrintOption*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->C_Bbt_Cancel->click();
+    });
+    w.C_Spt_PrintClick();
+    EXPECT_TRUE(boxes.chosen().empty());
+}
+
+} // namespace
+} // namespace vyn
