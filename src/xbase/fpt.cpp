@@ -13,23 +13,48 @@ uint32_t GetBE32(const unsigned char* p) {
 }
 
 void PutBE32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
+
+uint32_t GetLE32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void PutLE32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+constexpr unsigned char kDbtEnd = 0x1A;
 
 } // namespace
 
-Status MemoFile::Create(const std::string& path, uint16_t blockSize) {
+void MemoFile::PutNextFree(unsigned char* p, uint32_t v) const {
+    if (format_ == Format::Fpt)
+        PutBE32(p, v);
+    else
+        PutLE32(p, v);
+}
+
+Status MemoFile::Create(const std::string& path, uint16_t blockSize, Format format) {
+    if (format == Format::Dbt3) blockSize = 512;
     if (blockSize == 0) return Status::BadArgument;
     File f;
     if (f.Open(path, true, true, true) != 0) return Status::IoError;
     unsigned char header[kHeaderSize] = {};
     uint32_t headerBlocks = (kHeaderSize + blockSize - 1) / blockSize;
-    PutBE32(header, headerBlocks);
-    header[6] = static_cast<unsigned char>(blockSize >> 8);
-    header[7] = static_cast<unsigned char>(blockSize);
+    if (format == Format::Fpt) {
+        PutBE32(header, headerBlocks);
+        header[6] = static_cast<unsigned char>(blockSize >> 8);
+        header[7] = static_cast<unsigned char>(blockSize);
+    } else {
+        PutLE32(header, headerBlocks);
+        if (format == Format::Dbt4) {
+            header[20] = static_cast<unsigned char>(blockSize);
+            header[21] = static_cast<unsigned char>(blockSize >> 8);
+        }
+    }
     if (!f.WriteAt(0, header, sizeof header)) return Status::IoError;
     // A block size above 512 leaves the rest of the first block empty.
     if (uint64_t(headerBlocks) * blockSize > kHeaderSize &&
@@ -38,23 +63,38 @@ Status MemoFile::Create(const std::string& path, uint16_t blockSize) {
     return Status::Ok;
 }
 
-Status MemoFile::Open(const std::string& path, bool writable, bool shared, int lockTimeoutMs) {
+Status MemoFile::Open(const std::string& path, bool writable, bool shared, int lockTimeoutMs,
+                      Format format) {
     Close();
     if (file_.Open(path, writable) != 0) {
         if (!writable || file_.Open(path, false) != 0) return Status::NotFound;
         writable = false;
     }
+    format_ = format;
     writable_ = writable;
     shared_ = shared;
     lockTimeoutMs_ = lockTimeoutMs;
-    unsigned char header[8];
+    unsigned char header[24];
     if (!file_.ReadAt(0, header, sizeof header)) {
         file_.Close();
         return Status::Corrupt;
     }
-    blockSize_ = (uint32_t(header[6]) << 8) | header[7];
-    if (blockSize_ == 0) blockSize_ = 64; // seen in the wild: treat as the FoxPro default
-    nextFree_ = GetBE32(header);
+    switch (format) {
+    case Format::Fpt:
+        blockSize_ = (uint32_t(header[6]) << 8) | header[7];
+        if (blockSize_ == 0) blockSize_ = 64; // seen in the wild: treat as the FoxPro default
+        nextFree_ = GetBE32(header);
+        break;
+    case Format::Dbt4:
+        blockSize_ = uint32_t(header[20]) | (uint32_t(header[21]) << 8);
+        if (blockSize_ == 0) blockSize_ = 512;
+        nextFree_ = GetLE32(header);
+        break;
+    case Format::Dbt3:
+        blockSize_ = 512;
+        nextFree_ = GetLE32(header);
+        break;
+    }
     return Status::Ok;
 }
 
@@ -62,35 +102,68 @@ void MemoFile::Close() {
     file_.Close();
 }
 
+Status MemoFile::Locate(uint32_t block, uint64_t& dataPos, uint32_t& length) const {
+    if (!file_.IsOpen()) return Status::DamagedMemo;
+    int64_t size = file_.Size();
+    uint64_t pos = uint64_t(block) * blockSize_;
+    if (block < HeaderBlocks() || size < 0 || pos >= uint64_t(size)) return Status::DamagedMemo;
+    uint64_t room = uint64_t(size) - pos;
+    unsigned char head[8] = {};
+    bool haveHead = room >= 8 && file_.ReadAt(pos, head, sizeof head);
+    if (format_ == Format::Fpt || (format_ == Format::Dbt4 && haveHead && head[0] == 0xFF &&
+                                   head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00)) {
+        if (!haveHead) return Status::DamagedMemo;
+        uint32_t len = format_ == Format::Fpt ? GetBE32(head + 4) : GetLE32(head + 4);
+        if (format_ == Format::Dbt4) {
+            if (len < 8) return Status::DamagedMemo;
+            len -= 8;
+        }
+        if (len > kMaxMemoLength || uint64_t(len) > room - 8) return Status::DamagedMemo;
+        dataPos = pos + 8;
+        length = len;
+        return Status::Ok;
+    }
+    // dBASE III style: the text runs to the first end-of-text mark (or the file's end).
+    char buf[4096];
+    uint64_t scanned = 0;
+    while (scanned < room) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, room - scanned));
+        int64_t got = file_.ReadSome(pos + scanned, buf, want);
+        if (got <= 0) return Status::DamagedMemo;
+        const void* end = std::memchr(buf, kDbtEnd, static_cast<size_t>(got));
+        if (end) {
+            scanned += static_cast<uint64_t>(static_cast<const char*>(end) - buf);
+            break;
+        }
+        scanned += static_cast<uint64_t>(got);
+        if (scanned > kMaxMemoLength) return Status::DamagedMemo;
+    }
+    if (scanned > kMaxMemoLength) return Status::DamagedMemo;
+    dataPos = pos;
+    length = static_cast<uint32_t>(scanned);
+    return Status::Ok;
+}
+
 Status MemoFile::Length(uint32_t block, uint32_t& length) const {
     if (block == 0) {
         length = 0;
         return Status::Ok;
     }
-    if (!file_.IsOpen()) return Status::DamagedMemo;
-    int64_t size = file_.Size();
-    uint64_t pos = uint64_t(block) * blockSize_;
-    if (block < HeaderBlocks() || size < 0 || pos + 8 > uint64_t(size)) return Status::DamagedMemo;
-    unsigned char head[8];
-    if (!file_.ReadAt(pos, head, sizeof head)) return Status::DamagedMemo;
-    uint32_t len = GetBE32(head + 4);
-    if (len > kMaxMemoLength || uint64_t(len) > uint64_t(size) - pos - 8)
-        return Status::DamagedMemo;
-    length = len;
-    return Status::Ok;
+    uint64_t pos = 0;
+    return Locate(block, pos, length);
 }
 
 Status MemoFile::Read(uint32_t block, std::string& out) const {
-    uint32_t len = 0;
-    Status s = Length(block, len);
-    if (s != Status::Ok) return s;
     if (block == 0) {
         out.clear();
         return Status::Ok;
     }
+    uint64_t pos = 0;
+    uint32_t len = 0;
+    Status s = Locate(block, pos, len);
+    if (s != Status::Ok) return s;
     std::string text(len, '\0');
-    if (len && !file_.ReadAt(uint64_t(block) * blockSize_ + 8, text.data(), len))
-        return Status::DamagedMemo;
+    if (len && !file_.ReadAt(pos, text.data(), len)) return Status::DamagedMemo;
     out = std::move(text);
     return Status::Ok;
 }
@@ -115,23 +188,46 @@ Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBl
         newBlock = 0;
         return Status::Ok;
     }
-    if (text.size() > 0xFFFFFFFFull - 8) return Status::BadArgument;
-    uint64_t need = (uint64_t(text.size()) + 8 + blockSize_ - 1) / blockSize_;
+    if (text.size() > kMaxMemoLength) return Status::BadArgument;
+    // A dBASE III memo cannot hold its own end mark.
+    if (format_ == Format::Dbt3 && text.find(static_cast<char>(kDbtEnd)) != std::string_view::npos)
+        return Status::BadArgument;
+    uint32_t overhead = Overhead();
+    uint64_t need = (uint64_t(text.size()) + overhead + blockSize_ - 1) / blockSize_;
     std::vector<unsigned char> data(need * blockSize_, 0);
-    PutBE32(data.data(), 1); // text memo
-    PutBE32(data.data() + 4, static_cast<uint32_t>(text.size()));
-    std::memcpy(data.data() + 8, text.data(), text.size());
+    size_t headLen = 0;
+    switch (format_) {
+    case Format::Fpt:
+        PutBE32(data.data(), 1); // text memo
+        PutBE32(data.data() + 4, static_cast<uint32_t>(text.size()));
+        headLen = 8;
+        break;
+    case Format::Dbt4:
+        data[0] = 0xFF;
+        data[1] = 0xFF;
+        data[2] = 0x08;
+        data[3] = 0x00;
+        PutLE32(data.data() + 4, static_cast<uint32_t>(text.size() + 8));
+        headLen = 8;
+        break;
+    case Format::Dbt3:
+        data[text.size()] = kDbtEnd;
+        data[text.size() + 1] = kDbtEnd;
+        break;
+    }
+    std::memcpy(data.data() + headLen, text.data(), text.size());
+    size_t used = headLen + text.size() + (format_ == Format::Dbt3 ? 2 : 0);
 
     // Rewrite in place when the new text fits the blocks the old one used.
     uint32_t oldLen = 0;
     if (oldBlock != 0 && Length(oldBlock, oldLen) == Status::Ok) {
-        uint64_t had = (uint64_t(oldLen) + 8 + blockSize_ - 1) / blockSize_;
+        uint64_t had = (uint64_t(oldLen) + overhead + blockSize_ - 1) / blockSize_;
         if (need <= had) {
             uint64_t pos = uint64_t(oldBlock) * blockSize_;
-            // Write the text before the header so a torn write never shows a
+            // The text before the header, so a torn write never shows a
             // length longer than the bytes behind it.
-            if (!file_.WriteAt(pos + 8, data.data() + 8, text.size()) ||
-                !file_.WriteAt(pos, data.data(), 8))
+            if (!file_.WriteAt(pos + headLen, data.data() + headLen, used - headLen) ||
+                (headLen && !file_.WriteAt(pos, data.data(), headLen)))
                 return Status::IoError;
             newBlock = oldBlock;
             return Status::Ok;
@@ -150,7 +246,7 @@ Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBl
         // Data first, then the header's next free block: a kill in between
         // leaves only unreferenced blocks behind.
         unsigned char header[4];
-        PutBE32(header, nextFree_);
+        PutNextFree(header, nextFree_);
         if (!file_.WriteAt(uint64_t(first) * blockSize_, data.data(), data.size()) ||
             !file_.WriteAt(0, header, 4))
             s = Status::IoError;
@@ -166,7 +262,7 @@ Status MemoFile::Zap() {
     if (!file_.Truncate(keep)) return Status::IoError;
     nextFree_ = HeaderBlocks();
     unsigned char header[4];
-    PutBE32(header, nextFree_);
+    PutNextFree(header, nextFree_);
     return file_.WriteAt(0, header, 4) ? Status::Ok : Status::IoError;
 }
 

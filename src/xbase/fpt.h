@@ -1,7 +1,12 @@
 #pragma once
-// FoxPro FPT memo files: a 512-byte header (next free block and block size,
-// both big-endian) and memos stored from a block boundary as an 8-byte block
-// header (type, length; big-endian) followed by the bytes.
+// Memo files of the DBF family.
+//   FPT (FoxPro): a 512-byte header (next free block and block size, both
+//   big-endian); a memo starts on a block boundary with an 8-byte header
+//   (type, length; big-endian) followed by the bytes.
+//   DBT (dBASE III): 512-byte blocks, next free block little-endian at 0; a
+//   memo runs until the first 0x1A.
+//   DBT (dBASE IV): block size little-endian at 20; a memo block starts with
+//   FF FF 08 00 and the little-endian length including those 8 bytes.
 
 #include "xbase/fileio.h"
 #include "xbase/status.h"
@@ -14,23 +19,26 @@ namespace vyn::xbase {
 
 class MemoFile {
 public:
+    enum class Format { Fpt, Dbt3, Dbt4 };
+
     static constexpr uint32_t kHeaderSize = 512;
     // Longer memos are taken for damage: no text of this program comes near.
     static constexpr uint32_t kMaxMemoLength = 64u << 20;
     static constexpr uint64_t kLockOffset = 0x7FFFFFFE;
 
-    static Status Create(const std::string& path, uint16_t blockSize);
+    static Status Create(const std::string& path, uint16_t blockSize, Format format = Format::Fpt);
 
-    // `shared`: allocation takes the memo lock and re-reads the header.
-    Status Open(const std::string& path, bool writable, bool shared, int lockTimeoutMs);
+    // `shared`: allocation takes the memo lock and looks at the file size anew.
+    Status Open(const std::string& path, bool writable, bool shared, int lockTimeoutMs,
+                Format format = Format::Fpt);
     void Close();
     bool IsOpen() const { return file_.IsOpen(); }
     uint32_t BlockSize() const { return blockSize_; }
+    Format format() const { return format_; }
 
     // The memo starting at `block`; block 0 is the empty memo. A block inside
-    // the header, past the end of the file, a length running past it (or
-    // beyond kMaxMemoLength) gives
-    // DamagedMemo and leaves `out` unchanged.
+    // the header, past the end of the file, or a length running past it (or
+    // beyond kMaxMemoLength) gives DamagedMemo and leaves `out` unchanged.
     Status Read(uint32_t block, std::string& out) const;
     // Length of the memo at `block` without reading it (DamagedMemo as above).
     Status Length(uint32_t block, uint32_t& length) const;
@@ -44,9 +52,13 @@ public:
 
 private:
     Status Allocate(uint32_t blocks, uint32_t& first);
+    Status Locate(uint32_t block, uint64_t& dataPos, uint32_t& length) const;
     uint32_t HeaderBlocks() const { return (kHeaderSize + blockSize_ - 1) / blockSize_; }
+    uint32_t Overhead() const { return format_ == Format::Fpt || format_ == Format::Dbt4 ? 8 : 2; }
+    void PutNextFree(unsigned char* p, uint32_t v) const;
 
     File file_;
+    Format format_ = Format::Fpt;
     bool writable_ = false;
     bool shared_ = false;
     int lockTimeoutMs_ = 3000;

@@ -39,18 +39,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The memo file beside a DBF: same base name, extension FPT in whatever case
-// the folder holds it; a new one takes the case of the DBF's extension.
-std::string MemoPathFor(const std::string& dbfPath, bool mustExist) {
+// The memo file beside a DBF: same base name, extension `ext` (".FPT" or
+// ".DBT") in whatever case the folder holds it; a new one takes the case of
+// the DBF's extension.
+std::string MemoPathFor(const std::string& dbfPath, bool mustExist, std::string_view ext = ".FPT") {
     size_t slash = dbfPath.find_last_of('/');
     size_t dot = dbfPath.find_last_of('.');
     std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
                            ? dbfPath
                            : dbfPath.substr(0, dot);
-    std::string ext =
+    std::string dbfExt =
         dbfPath.size() > base.size() ? dbfPath.substr(base.size() + 1) : std::string();
-    bool upper = !ext.empty() && ext[0] >= 'A' && ext[0] <= 'Z';
-    std::string preferred = base + (upper ? ".FPT" : ".fpt");
+    bool upper = !dbfExt.empty() && dbfExt[0] >= 'A' && dbfExt[0] <= 'Z';
+    std::string preferred = base;
+    for (char c : ext)
+        preferred += upper || c == '.' ? c : static_cast<char>(c + 32);
     if (!mustExist || FileExists(preferred)) return preferred;
     std::string folder = slash == std::string::npos ? "." : dbfPath.substr(0, slash);
     std::string stem = slash == std::string::npos ? base : base.substr(slash + 1);
@@ -59,8 +62,9 @@ std::string MemoPathFor(const std::string& dbfPath, bool mustExist) {
     if (dir) {
         while (dirent* e = ::readdir(dir)) {
             std::string_view name(e->d_name);
-            if (name.size() == stem.size() + 4 && EqualNoCase(name.substr(0, stem.size()), stem) &&
-                EqualNoCase(name.substr(stem.size()), ".FPT")) {
+            if (name.size() == stem.size() + ext.size() &&
+                EqualNoCase(name.substr(0, stem.size()), stem) &&
+                EqualNoCase(name.substr(stem.size()), ext)) {
                 found =
                     (slash == std::string::npos ? std::string() : dbfPath.substr(0, slash + 1)) +
                     std::string(name);
@@ -437,10 +441,21 @@ Status Table::Open(const std::string& path, OpenMode mode) {
                                   [](const FieldInfo& f) { return dbf::IsMemoType(f.type); });
     d.memoPath.clear();
     if (d.hasMemoFields) {
+        // FoxPro memos; dBASE tables without an FPT may have a DBT.
         std::string mp = MemoPathFor(path, true);
+        MemoFile::Format format = MemoFile::Format::Fpt;
+        if (!FileExists(mp)) {
+            std::string dbt = MemoPathFor(path, true, ".DBT");
+            if (FileExists(dbt)) {
+                mp = dbt;
+                uint8_t v = d.header.version;
+                format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
+                                                             : MemoFile::Format::Dbt3;
+            }
+        }
         if (FileExists(mp)) {
-            Status ms =
-                d.memo.Open(mp, !mode.readOnly, !mode.exclusive, EngineSettings().lockTimeoutMs);
+            Status ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive,
+                                    EngineSettings().lockTimeoutMs, format);
             if (ms == Status::Ok) d.memoPath = mp;
         }
     }
@@ -528,7 +543,10 @@ Status Table::CopyFile(const std::string& path) {
     if (s != Status::Ok) return s;
     if (path == d.path) return Status::BadArgument;
     s = CopyBytes(d.dbf, path);
-    if (s == Status::Ok && d.memo.IsOpen()) s = CopyBytes(d.memo.file(), MemoPathFor(path, false));
+    if (s == Status::Ok && d.memo.IsOpen())
+        s = CopyBytes(
+            d.memo.file(),
+            MemoPathFor(path, false, d.memo.format() == MemoFile::Format::Fpt ? ".FPT" : ".DBT"));
     return s;
 }
 
@@ -1254,8 +1272,9 @@ Status Table::Pack() {
     std::string tmpMemo = d.memoPath + ".pack";
     MemoFile fresh;
     if (rewriteMemo) {
-        if (MemoFile::Create(tmpMemo, static_cast<uint16_t>(d.memo.BlockSize())) != Status::Ok ||
-            fresh.Open(tmpMemo, true, false, 0) != Status::Ok)
+        if (MemoFile::Create(tmpMemo, static_cast<uint16_t>(d.memo.BlockSize()), d.memo.format()) !=
+                Status::Ok ||
+            fresh.Open(tmpMemo, true, false, 0, d.memo.format()) != Status::Ok)
             return Status::IoError;
     }
     uint32_t out = 0;
@@ -1311,7 +1330,9 @@ Status Table::Pack() {
         fresh.file().Sync();
         fresh.Close();
         if (::rename(tmpMemo.c_str(), d.memoPath.c_str()) != 0) return Status::IoError;
-        if (d.memo.Open(d.memoPath, true, false, EngineSettings().lockTimeoutMs) != Status::Ok)
+        MemoFile::Format format = fresh.format();
+        if (d.memo.Open(d.memoPath, true, false, EngineSettings().lockTimeoutMs, format) !=
+            Status::Ok)
             return Status::IoError;
     }
     bool hookOk = !d.hook || d.hook->AfterPack(*this);

@@ -614,3 +614,61 @@ TEST_F(XbaseTable, RecordAndFileLocksKeepOtherHandlesOut) {
     ASSERT_EQ(a.Go(2), Status::Ok);
     EXPECT_EQ(a.GetString(0), "X  ");
 }
+
+TEST_F(XbaseTable, DbaseMemoFilesAreReadAndWritten) {
+    // dBASE III and IV tables with DBT memos, built byte by byte.
+    for (bool four : {false, true}) {
+        std::string h(32, '\0');
+        h[0] = static_cast<char>(four ? 0x8B : 0x83);
+        std::string d(32, '\0');
+        std::memcpy(d.data(), "NOTE", 4);
+        d[11] = 'M';
+        d[16] = 10;
+        h += d + "\x0D";
+        h[4] = 2;
+        h[8] = static_cast<char>(h.size());
+        h[10] = 11;
+        std::string dbf =
+            h + " " + std::string(9, ' ') + "1" + " " + std::string(9, ' ') + "2" + "\x1A";
+        std::string dbt(512, '\0');
+        dbt[0] = 3;
+        auto block = [&](const std::string& text) {
+            std::string b;
+            if (four) {
+                uint32_t len = static_cast<uint32_t>(text.size() + 8);
+                b = std::string("\xFF\xFF\x08\x00", 4) +
+                    std::string(reinterpret_cast<const char*>(&len), 4) + text;
+            } else {
+                b = text + "\x1A\x1A";
+            }
+            b.resize(512, '\0');
+            return b;
+        };
+        if (four) dbt[20] = 0, dbt[21] = 2; // block size 512
+        dbt += block("first memo") + block(std::string(300, 'x'));
+        std::string p = Path(four ? "D4.DBF" : "D3.DBF");
+        WriteFile(p, dbf);
+        WriteFile(Path(four ? "D4.DBT" : "D3.DBT"), dbt);
+
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok) << four;
+        EXPECT_EQ(t.MemoPath(), Path(four ? "D4.DBT" : "D3.DBT"));
+        std::string memo;
+        ASSERT_EQ(t.ReadMemo("NOTE", memo), Status::Ok);
+        EXPECT_EQ(memo, "first memo");
+        ASSERT_EQ(t.Go(2), Status::Ok);
+        ASSERT_EQ(t.ReadMemo("NOTE", memo), Status::Ok);
+        EXPECT_EQ(memo, std::string(300, 'x'));
+        ASSERT_EQ(t.WriteMemo("NOTE", std::string(700, 'y')), Status::Ok); // needs a second block
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        EXPECT_EQ(t.MemoBlock(0), 3u);
+        ASSERT_EQ(t.Go(1), Status::Ok);
+        ASSERT_EQ(t.Delete(), Status::Ok);
+        ASSERT_EQ(t.Pack(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+        ASSERT_EQ(t.Open(p), Status::Ok);
+        EXPECT_EQ(t.PhysicalCount(), 1u);
+        ASSERT_EQ(t.ReadMemo("NOTE", memo), Status::Ok);
+        EXPECT_EQ(memo, std::string(700, 'y'));
+    }
+}
