@@ -95,6 +95,10 @@ void TVqRecordModel::SetColumns(std::vector<TVqDBColumn> columns) {
     endResetModel();
 }
 
+void TVqRecordModel::SetColumnWidth(int column, int width) {
+    if (column >= 0 && column < int(columns_.size())) columns_[column].Width = width;
+}
+
 void TVqRecordModel::Reload() {
     beginResetModel();
     cache_.clear();
@@ -181,6 +185,8 @@ TVQ_DBGrid::TVQ_DBGrid(QWidget* parent) : QTableView(parent) {
     setHorizontalHeader(new FlatHeader(Qt::Horizontal, this));
     setVerticalHeader(new FlatHeader(Qt::Vertical, this));
     setModel(&model_);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { model_.SetColumnWidth(section, size); });
     setItemDelegate(new CellDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);

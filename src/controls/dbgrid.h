@@ -73,6 +73,8 @@ public:
     TVqRecordSource* Source() const { return source_; }
     void SetColumns(std::vector<TVqDBColumn> columns);
     const std::vector<TVqDBColumn>& Columns() const { return columns_; }
+    // Keeps a width the user gave a column.
+    void SetColumnWidth(int column, int width);
     void SetIndicator(bool on) { indicator_ = on; }
     // Re-reads the row count and forgets the kept rows.
     void Reload();

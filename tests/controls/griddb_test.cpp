@@ -110,6 +110,9 @@ TEST(DBGrid, ClickMovesRecordThenFiresMouseDown) {
     EXPECT_EQ(seen[seen.size() - 2], "dbl");
     EXPECT_EQ(seen.back(), "down 4");
 
+    g->horizontalHeader()->resizeSection(2, 77);
+    EXPECT_EQ(g->Columns()[2].Width, 77);
+
     // The grid follows the table when the record moves elsewhere.
     s.source.current = 30;
     g->SyncToSource();

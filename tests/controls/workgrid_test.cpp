@@ -66,6 +66,19 @@ TEST(WorkGrid, UserMoveAndResizeAreReadBack) {
     EXPECT_EQ(g->Cells(2, 0), QStringLiteral(u"재료비%"));
     g->SetColWidths(g->ColIndex(gcName), 222);
     EXPECT_EQ(g->ColWidth()[gcName], 222);
+
+    // Dragging the right border of the size column in the header.
+    g->SetOptions(g->Options() | goColSizing);
+    const QRect size = g->CellRect(g->ColIndex(gcSize), 0);
+    const QPoint border(size.right() + 1, size.center().y());
+    QTest::mousePress(vp, Qt::LeftButton, {}, border);
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(30, 0)),
+                     vp->mapToGlobal(QPointF(border + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton,
+                     {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, border + QPoint(30, 0));
+    EXPECT_EQ(g->ColWidth()[gcSize], 130);
+    EXPECT_EQ(g->ColWidths(g->ColIndex(gcSize)), 130);
 }
 
 TEST(WorkGrid, SelectionEvents) {
