@@ -1,0 +1,84 @@
+#include "core/ccij.h"
+
+#include "core/errlist.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace vyn {
+
+std::unique_ptr<TVynTable> CalcWorkTable;
+
+namespace {
+
+bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
+    const std::string path = FindFileNoCase(folder, fileName);
+    if (path.empty()) return true;
+    std::error_code ec;
+    return std::filesystem::remove(path, ec) && !ec;
+}
+
+} // namespace
+
+TableDef CalcWorkTableDef(bool withD) {
+    TableDef def;
+    def.name = "CCIJ";
+    if (withD) def.fields.push_back({"CC_D", 'C', 1, 0});
+    def.fields.push_back({"CC_I", 'C', CodeWidth, 0});
+    def.fields.push_back({"CC_J", 'C', CodeWidth, 0});
+    const std::string d = withD ? "CC_D+" : "";
+    def.tags = {{"CC_IJ", d + "CC_I+CC_J", ""}, {"CC_I", d + "CC_I", ""}, {"CC_J", d + "CC_J", ""}};
+    return def;
+}
+
+bool CreateCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
+    const std::string file = name + ".DBF";
+    if (!FindFileNoCase(folder, file).empty()) return true;
+    const TableDef def = CalcWorkTableDef(withD);
+    return TVynTable::CreateTableFile(TablePath(folder, file), FoxDriver, def.fields);
+}
+
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
+    try {
+        if (CalcWorkTable) CalcWorkTable->Close();
+        CalcWorkTable = std::make_unique<TVynTable>();
+        TVynTable& t = *CalcWorkTable;
+        // The old rows must not survive into the new run.
+        if (!RemoveIfPresent(folder, name + ".Dbf") || !RemoveIfPresent(folder, name + ".Cdx"))
+            return false;
+        if (!CreateCalcWorkTable(folder, name, withD)) return false;
+        const std::string file = name + ".DBF";
+        if (!t.OpenTable(folder, file, "CDX")) return false;
+        if (FindFileNoCase(folder, name + ".cdx").empty()) {
+            t.Close();
+            t.SetExclusive(true);
+            if (!t.OpenTable(folder, file, "CDX")) return false;
+            for (const TagDef& tag : CalcWorkTableDef(withD).tags)
+                if (CreateIndexTag(t, tag.tag, tag.key) < 0) return false;
+            t.Close();
+            if (!t.OpenTable(folder, file, "CDX")) return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CloseCalcWorkTable() {
+    try {
+        if (CalcWorkTable) CalcWorkTable->Close();
+    } catch (const std::exception&) {
+    }
+    CalcErrorList.clear();
+}
+
+bool FreeCalcWorkTable() {
+    try {
+        CalcWorkTable.reset();
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
+} // namespace vyn

@@ -1,0 +1,114 @@
+#include "core/ccij.h"
+
+#include "core/errlist.h"
+#include "support/testutil.h"
+#include "xbase/area.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vyn {
+namespace {
+
+namespace fs = std::filesystem;
+
+void AddRow(TVynTable& t, const std::string& d, const std::string& i, const std::string& j) {
+    xbase::Table& data = t.Data();
+    ASSERT_EQ(data.Append(), xbase::Status::Ok);
+    if (data.FieldIndex("CC_D") >= 0) ASSERT_EQ(data.PutString("CC_D", d), xbase::Status::Ok);
+    ASSERT_EQ(data.PutString("CC_I", i), xbase::Status::Ok);
+    ASSERT_EQ(data.PutString("CC_J", j), xbase::Status::Ok);
+    ASSERT_EQ(data.Commit(), xbase::Status::Ok);
+}
+
+std::string Pad(const std::string& code) {
+    return code + std::string(CodeWidth - code.size(), ' ');
+}
+
+TEST(CalcWorkTable, BothVariants) {
+    struct Case {
+        bool withD;
+        std::vector<std::string> fields;
+        std::vector<std::string> keys; // CC_IJ, CC_I, CC_J
+        std::string seekIJ;            // a key of the CC_IJ tag for row (" ", A1, H2)
+    };
+    const Case cases[] = {
+        {true,
+         {"CC_D", "CC_I", "CC_J"},
+         {"CC_D+CC_I+CC_J", "CC_D+CC_I", "CC_D+CC_J"},
+         " " + Pad("A1") + Pad("H2")},
+        {false, {"CC_I", "CC_J"}, {"CC_I+CC_J", "CC_I", "CC_J"}, Pad("A1") + Pad("H2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withD);
+        vyntest::TempDir dir;
+        ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", c.withD));
+        ASSERT_TRUE(CalcWorkTable && CalcWorkTable->Active());
+        TVynTable& t = *CalcWorkTable;
+        EXPECT_TRUE(fs::exists(dir.path() / "CCIJ.DBF"));
+        EXPECT_TRUE(fs::exists(dir.path() / "CCIJ.CDX"));
+        std::vector<std::string> fields;
+        for (const auto& f : t.Data().Fields()) {
+            fields.push_back(f.name);
+            EXPECT_EQ(f.type, 'C');
+            EXPECT_EQ(f.width, f.name == "CC_D" ? 1 : CodeWidth);
+        }
+        EXPECT_EQ(fields, c.fields);
+        const char* tags[] = {"CC_IJ", "CC_I", "CC_J"};
+        for (int k = 0; k < 3; ++k) {
+            const int order = t.Engine().TagArea(tags[k]);
+            ASSERT_GT(order, 0) << tags[k];
+            EXPECT_EQ(t.Engine().Order(order)->keyExpr, c.keys[size_t(k)]);
+        }
+        AddRow(t, " ", "A1", "H2");
+        AddRow(t, "*", "A1", "H3");
+        ASSERT_TRUE(t.SetOrder(t.Engine().TagArea("CC_IJ")));
+        EXPECT_TRUE(t.Engine().SeekExact(c.seekIJ));
+        EXPECT_EQ(t.RecNo(), 1u);
+
+        // The next run starts from an empty table.
+        ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", c.withD));
+        EXPECT_EQ(CalcWorkTable->Data().PhysicalCount(), 0u);
+        AddCalcError("x", 0, "");
+        CloseCalcWorkTable();
+        EXPECT_FALSE(CalcWorkTable->Active());
+        EXPECT_TRUE(CalcErrorList.empty());
+        EXPECT_TRUE(FreeCalcWorkTable());
+        EXPECT_EQ(CalcWorkTable, nullptr);
+    }
+}
+
+TEST(CalcWorkTable, OldFilesOfAnyCaseAreReplaced) {
+    vyntest::TempDir dir;
+    // A plain table left by an older run, under lower-case names.
+    ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", false));
+    AddRow(*CalcWorkTable, "", "Q1", "Q2");
+    FreeCalcWorkTable();
+    fs::rename(dir.path() / "CCIJ.DBF", dir.path() / "ccij.dbf");
+    fs::rename(dir.path() / "CCIJ.CDX", dir.path() / "ccij.cdx");
+
+    ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", true));
+    EXPECT_EQ(CalcWorkTable->Data().PhysicalCount(), 0u);
+    EXPECT_GE(CalcWorkTable->Data().FieldIndex("CC_D"), 0);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 2); // no stale copy beside the new files
+    FreeCalcWorkTable();
+}
+
+TEST(CalcWorkTable, FailuresAnswerFalse) {
+    vyntest::TempDir dir;
+    EXPECT_FALSE(OpenCalcWorkTable((dir.path() / "missing").string(), "CCIJ", true));
+    EXPECT_FALSE(CreateCalcWorkTable((dir.path() / "missing").string(), "CCIJ", true));
+    // An existing file is kept by the creation alone.
+    std::ofstream(dir.path() / "ccij.dbf") << "x";
+    EXPECT_TRUE(CreateCalcWorkTable(dir.str(), "CCIJ", true));
+    FreeCalcWorkTable();
+}
+
+} // namespace
+} // namespace vyn
