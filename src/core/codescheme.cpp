@@ -2,6 +2,7 @@
 
 #include "core/catalog.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 
@@ -122,6 +123,25 @@ int ClassOfTable(int tableIndex) {
     default:
         return ClassH;
     }
+}
+
+TVynTable* TableCodeLookup::Open(int tableIndex) const {
+    TVynTable* t = table_ ? table_(tableIndex) : nullptr;
+    return t && t->Active() ? t : nullptr;
+}
+
+bool TableCodeLookup::SeekExact(int tableIndex, const std::string& key) {
+    TVynTable* t = Open(tableIndex);
+    return t && t->Engine().SeekExact(key);
+}
+
+uint32_t TableCodeLookup::RecNo(int tableIndex) {
+    TVynTable* t = Open(tableIndex);
+    return t ? t->RecNo() : 0;
+}
+
+void TableCodeLookup::Go(int tableIndex, uint32_t recno) {
+    if (TVynTable* t = Open(tableIndex)) t->Go(recno);
 }
 
 int ClassOfCode(CodeLookup& project, std::string_view code) {

@@ -9,10 +9,13 @@
 // calls all the time.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace vyn {
+
+class TVynTable;
 
 // Code classes (nClass of the work panels).
 enum CodeClass : int {
@@ -82,6 +85,21 @@ public:
     virtual bool SeekExact(int tableIndex, const std::string& key) = 0;
     virtual uint32_t RecNo(int tableIndex) = 0;
     virtual void Go(int tableIndex, uint32_t recno) = 0;
+};
+
+// CodeLookup over open tables reached by table index (a table that is
+// missing or closed finds nothing).
+class TableCodeLookup : public CodeLookup {
+public:
+    explicit TableCodeLookup(std::function<TVynTable*(int tableIndex)> table)
+        : table_(std::move(table)) {}
+    bool SeekExact(int tableIndex, const std::string& key) override;
+    uint32_t RecNo(int tableIndex) override;
+    void Go(int tableIndex, uint32_t recno) override;
+
+private:
+    TVynTable* Open(int tableIndex) const;
+    std::function<TVynTable*(int)> table_;
 };
 
 // Class of a composite code by the list table that registers it: N, E or H,

@@ -1,6 +1,9 @@
 #include "core/codescheme.h"
 
+#include "core/catalog.h"
+#include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,65 @@ TEST(CodeScheme, ClassOfCode) {
     p.seeks = 0;
     EXPECT_EQ(ClassOfCodeEx(p, "7"), ClassN);
     EXPECT_EQ(p.seeks, 0); // bill codes are not looked up
+}
+
+} // namespace
+} // namespace vyn
+
+namespace vyn {
+namespace {
+
+// The classifiers over real list tables of the engine.
+TEST(CodeScheme, ClassOfCodeOverTables) {
+    vyntest::TempDir dir;
+    std::map<int, std::unique_ptr<TVynTable>> tables;
+    const std::map<int, std::vector<const char*>> rows = {
+        {TblNCode2, {"A01", "A02"}}, {TblHCode2, {"H01", "H02", "E09"}}, {TblECode2, {"E01"}}};
+    for (const auto& [index, codes] : rows) {
+        const std::string file = "T" + std::to_string(index) + ".DBF";
+        const FieldDef fields[] = {{"F_CODE", 'C', CodeWidth, 0}};
+        ASSERT_TRUE(TVynTable::CreateTableFile(dir.str() + "/" + file, FoxDriver, fields));
+        auto t = std::make_unique<TVynTable>();
+        ASSERT_TRUE(t->OpenTable(dir.str(), file, "CDX"));
+        for (const char* code : codes) {
+            ASSERT_EQ(t->Data().Append(), xbase::Status::Ok);
+            ASSERT_EQ(t->Data().PutString("F_CODE", code), xbase::Status::Ok);
+            ASSERT_EQ(t->Data().Commit(), xbase::Status::Ok);
+        }
+        ASSERT_GT(CreateIndexTag(*t, "CODE", "F_CODE"), 0);
+        tables[index] = std::move(t);
+    }
+    TableCodeLookup project([&](int index) -> TVynTable* {
+        auto it = tables.find(index);
+        return it == tables.end() ? nullptr : it->second.get();
+    });
+    TVynTable& n = *tables[TblNCode2];
+    TVynTable& h = *tables[TblHCode2];
+    TVynTable& e = *tables[TblECode2];
+
+    ASSERT_TRUE(n.Go(1));
+    EXPECT_EQ(ClassOfCode(project, "A02"), ClassN);
+    EXPECT_EQ(n.RecNo(), 2u);
+    EXPECT_EQ(ClassOfCode(project, "B99"), -1);
+    EXPECT_TRUE(n.Eof()); // left where the seek put it
+
+    ASSERT_TRUE(h.Go(2));
+    EXPECT_EQ(ClassOfCode(project, "H77"), -1);
+    EXPECT_EQ(h.RecNo(), 2u);
+    EXPECT_FALSE(h.Eof());
+    EXPECT_EQ(ClassOfCode(project, "E09"), ClassH);
+    EXPECT_EQ(h.RecNo(), 3u);
+    EXPECT_EQ(ClassOfCode(project, "E01"), ClassE);
+    EXPECT_EQ(e.RecNo(), 1u);
+
+    ASSERT_TRUE(h.Go(1));
+    EXPECT_EQ(ClassOfCodeEx(project, "E77"), ClassE);
+    EXPECT_EQ(ClassOfCodeEx(project, "H02"), ClassH);
+    EXPECT_EQ(h.RecNo(), 1u); // restored although found
+    EXPECT_EQ(ClassOfCodeEx(project, "Z1"), ClassH);
+
+    tables[TblHCode2]->Close(); // a closed table finds nothing
+    EXPECT_EQ(ClassOfCode(project, "H01"), -1);
 }
 
 } // namespace
