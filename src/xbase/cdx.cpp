@@ -113,6 +113,7 @@ struct CdxFile::Node {
     bool leaf = true;
     uint16_t keyLen = 0;
     char fill = ' ';
+    bool dirty = false;
     std::vector<char> keys;
     std::vector<uint32_t> recs;
     std::vector<uint32_t> kids;
@@ -323,8 +324,7 @@ Status CdxFile::Close() {
         ::close(fd_);
         fd_ = -1;
     }
-    cache_.clear();
-    dirty_.clear();
+    DropCache();
     return s;
 }
 
@@ -344,7 +344,28 @@ int CdxFile::FindTag(std::string_view name) const {
     return -1;
 }
 
+CdxFile::Node* CdxFile::Cached(uint32_t off) const {
+    size_t i = off / kPage;
+    return i < slots_.size() ? slots_[i] : nullptr;
+}
+
+CdxFile::Node* CdxFile::Keep(std::unique_ptr<Node> n) {
+    size_t i = n->offset / kPage;
+    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2), nullptr);
+    Node* raw = n.get();
+    slots_[i] = raw;
+    cache_[n->offset] = std::move(n);
+    return raw;
+}
+
+void CdxFile::Forget(uint32_t off) {
+    size_t i = off / kPage;
+    if (i < slots_.size()) slots_[i] = nullptr;
+    cache_.erase(off);
+}
+
 void CdxFile::DropCache() {
+    slots_.clear();
     cache_.clear();
     dirty_.clear();
     ++gen_;
@@ -515,9 +536,8 @@ Status CdxFile::WriteTagHeader(const Tag& t) {
 // ---------------------------------------------------------------- pages
 
 Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
-    auto it = cache_.find(offset);
-    if (it != cache_.end()) {
-        out = it->second.get();
+    if (Node* hit = Cached(offset)) {
+        out = hit;
         return Status::Ok;
     }
     if (offset % kPage != 0 || offset < kPage || offset >= fileEnd_) return Status::Corrupt;
@@ -577,14 +597,15 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
             n->kids[i] = Be32(e + kl + 4);
         }
     }
-    out = n.get();
-    cache_.emplace(offset, std::move(n));
+    out = Keep(std::move(n));
     return Status::Ok;
 }
 
 void CdxFile::MarkDirty(Node* n) {
-    if (std::find(dirty_.begin(), dirty_.end(), n->offset) == dirty_.end())
+    if (!n->dirty) {
+        n->dirty = true;
         dirty_.push_back(n->offset);
+    }
     ++gen_;
 }
 
@@ -593,9 +614,10 @@ Status CdxFile::Flush() {
     bool any = !dirty_.empty();
     unsigned char page[kPage];
     for (uint32_t off : dirty_) {
-        auto it = cache_.find(off);
-        if (it == cache_.end()) continue;
-        Node& n = *it->second;
+        Node* np = Cached(off);
+        if (!np || !np->dirty) continue;
+        Node& n = *np;
+        n.dirty = false;
         bool ok = n.leaf ? EncodeLeaf(n, page) : EncodeInterior(n, page);
         if (!ok) return Status::Corrupt;
         if (!WriteAll(fd_, page, kPage, off)) return Status::IoError;
@@ -727,11 +749,11 @@ Status CdxFile::NextIn(Tag& t, const IndexEntry& cur, IndexEntry& out, bool back
     size_t i = 0;
     bool placed = false;
     if (t.curGen == gen_ && t.curLeaf != kNone) {
-        auto it = cache_.find(t.curLeaf);
-        if (it != cache_.end() && t.curIdx < it->second->Count() &&
-            it->second->recs[t.curIdx] == cur.recno && cur.key.size() == t.info.keyLen &&
-            std::memcmp(it->second->Key(t.curIdx), cur.key.data(), t.info.keyLen) == 0) {
-            n = it->second.get();
+        Node* c = Cached(t.curLeaf);
+        if (c && t.curIdx < c->Count() && c->recs[t.curIdx] == cur.recno &&
+            cur.key.size() == t.info.keyLen &&
+            std::memcmp(c->Key(t.curIdx), cur.key.data(), t.info.keyLen) == 0) {
+            n = c;
             i = t.curIdx;
             placed = true;
         }
@@ -914,7 +936,7 @@ Status CdxFile::Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node*
         MarkDirty(r);
     }
     node->right = nn->offset;
-    cache_.emplace(nn->offset, std::move(fresh));
+    Keep(std::move(fresh));
     MarkDirty(node);
     MarkDirty(nn);
     if (path.empty()) {
@@ -933,7 +955,7 @@ Status CdxFile::Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node*
             r->recs.push_back(c->recs.back());
             r->kids.push_back(c->offset);
         }
-        cache_.emplace(r->offset, std::move(root));
+        Keep(std::move(root));
         MarkDirty(r);
         t.root = r->offset;
         t.headerDirty = true;
@@ -974,8 +996,7 @@ Status CdxFile::RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, 
         r->left = left;
         MarkDirty(r);
     }
-    cache_.erase(off);
-    dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), off), dirty_.end());
+    Forget(off);
     if (!shared_) freePages_.push_back(off);
     ++gen_;
     auto [poff, idx] = path.back();
@@ -1091,8 +1112,7 @@ void CdxFile::FreeTree(Tag& t) {
         if (!n->leaf) stack.insert(stack.end(), n->kids.begin(), n->kids.end());
     }
     for (uint32_t off : pages) {
-        cache_.erase(off);
-        dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), off), dirty_.end());
+        Forget(off);
         if (!shared_) freePages_.push_back(off);
     }
     ++gen_;
@@ -1436,7 +1456,7 @@ Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {
         if (i > 0) {
             Node* p = nullptr;
             LoadNode(t, leaves[i - 1], p);
-            n = cache_[leaves[i]].get();
+            n = Cached(leaves[i]);
             if (p->Count() && n->Count()) {
                 int c = std::memcmp(p->Key(p->Count() - 1), n->Key(0), kl);
                 if (c > 0 || (c == 0 && p->recs.back() >= n->recs[0]))

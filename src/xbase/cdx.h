@@ -92,6 +92,9 @@ private:
     Status End(bool write, Status s);
     Tag* TagAt(int tag);
     void DropCache();
+    Node* Cached(uint32_t off) const;
+    Node* Keep(std::unique_ptr<Node> n);
+    void Forget(uint32_t off);
 
     std::string path_;
     int fd_ = -1;
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<Tag> dir_;
     std::vector<std::unique_ptr<Tag>> tags_;
     std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
+    std::vector<Node*> slots_; // cache_ by page number
     std::vector<uint32_t> dirty_;
     std::vector<uint32_t> freePages_;
     uint64_t gen_ = 1;

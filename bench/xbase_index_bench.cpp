@@ -1,0 +1,181 @@
+// Throughput of the index layer: building a tag over a million bill lines,
+// random exact seeks, a full skip through the order, and appends with three
+// tags kept up to date. Each reports keys (or records) per second.
+#include <benchmark/benchmark.h>
+
+#include "xbase/area.h"
+#include "xbase/settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vyn::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRecords = 1000000;
+constexpr uint32_t kSeeks = 1000000;
+constexpr uint32_t kAppends = 100000;
+
+const fs::path& Folder() {
+    static const fs::path dir = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vyn-xbase-index-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        return fs::path(tmpl);
+    }();
+    return dir;
+}
+
+struct Cleanup {
+    ~Cleanup() {
+        std::error_code ec;
+        fs::remove_all(Folder(), ec);
+    }
+} cleanup;
+
+std::vector<FieldDef> BillLine() {
+    return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_NAME", 'C', 40, 0},
+            {"F_QTY", 'N', 19, 7},  {"F_MA", 'N', 19, 6}, {"F_MEMO", 'M', 10, 0}};
+}
+
+std::string Code(uint32_t i) // codes repeat: about twenty lines per code
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%c%07u", "ABCDEFGH"[i % 8], (i * 2654435761u) % 50000u);
+    return b;
+}
+
+// The million-record table, written once.
+const std::string& BigTable() {
+    static const std::string path = [] {
+        std::string p = (Folder() / "BIG.DBF").string();
+        Table::Create(p, BillLine());
+        Table t;
+        t.Open(p, OpenMode{true, false});
+        std::string rec(t.BlankRecord(), t.RecordLength());
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            std::string c = Code(i);
+            std::memcpy(rec.data() + 1, c.data(), c.size());
+            char seq[8];
+            std::snprintf(seq, sizeof seq, "%5u", i % 100000);
+            std::memcpy(rec.data() + 13, seq, 5);
+            t.AppendRecord(rec.data());
+        }
+        t.Close();
+        return p;
+    }();
+    return path;
+}
+
+void BM_BuildTag(benchmark::State& state) {
+    const std::string& path = BigTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(Folder() / "BIG.CDX");
+        Area a;
+        a.Open(path, OpenMode{true, false});
+        state.ResumeTiming();
+        int order = 0;
+        if (a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order) != Status::Ok)
+            state.SkipWithError("build failed");
+        a.Close();
+    }
+    state.counters["keys_per_s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SeekExact(benchmark::State& state) {
+    const std::string& path = BigTable();
+    Area a;
+    a.Open(path, OpenMode{true, false});
+    if (a.SetOrder("CODE") != Status::Ok) {
+        int order = 0;
+        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
+    }
+    std::mt19937 rng(1);
+    std::vector<std::string> keys;
+    keys.reserve(kSeeks);
+    for (uint32_t i = 0; i < kSeeks; ++i) {
+        uint32_t r = rng() % kRecords;
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%5u", r % 100000);
+        std::string k = Code(r);
+        k.resize(12, ' ');
+        keys.push_back(k + seq);
+    }
+    uint64_t found = 0;
+    for (auto _ : state) {
+        for (const std::string& k : keys)
+            found += a.SeekExact(k);
+    }
+    if (found != uint64_t(kSeeks) * state.iterations()) state.SkipWithError("a key was not found");
+    state.counters["seeks_per_s"] = benchmark::Counter(double(kSeeks) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SeekExact)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SkipOrder(benchmark::State& state) {
+    const std::string& path = BigTable();
+    Area a;
+    a.Open(path, OpenMode{true, false});
+    if (a.SetOrder("CODE") != Status::Ok) {
+        int order = 0;
+        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
+    }
+    EngineSettings().deleted = false;
+    uint64_t n = 0;
+    for (auto _ : state) {
+        for (a.GoTop(); !a.Eof(); a.Skip(1))
+            ++n;
+    }
+    if (n != uint64_t(kRecords) * state.iterations()) state.SkipWithError("wrong record count");
+    state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SkipOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AppendThreeTags(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string path = (Folder() / "APP.DBF").string();
+        fs::remove(Folder() / "APP.CDX");
+        Table::Create(path, BillLine());
+        Area a;
+        a.Open(path, OpenMode{true, false});
+        int order = 0;
+        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
+        a.IndexTag("", "NAME", "F_NAME", "", false, false, order);
+        a.IndexTag("", "QTY", "F_QTY", "", false, false, order);
+        Table& t = a.table();
+        std::string rec(t.BlankRecord(), t.RecordLength());
+        state.ResumeTiming();
+        for (uint32_t i = 0; i < kAppends; ++i) {
+            std::string c = Code(i);
+            std::memcpy(rec.data() + 1, c.data(), c.size());
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "%5u", i % 100000);
+            std::memcpy(rec.data() + 13, buf, 5);
+            std::snprintf(buf, sizeof buf, "NAME %08u", (i * 40503u) % 1000000u);
+            std::memcpy(rec.data() + 18, buf, std::strlen(buf));
+            std::snprintf(buf, sizeof buf, "%19.7f", double((i * 7919u) % 100000u) / 7.0);
+            std::memcpy(rec.data() + 58, buf, 19);
+            if (t.AppendRecord(rec.data()) != Status::Ok) {
+                state.SkipWithError("append failed");
+                break;
+            }
+        }
+        a.Close();
+    }
+    state.counters["appends_per_s"] = benchmark::Counter(
+        double(kAppends) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AppendThreeTags)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
