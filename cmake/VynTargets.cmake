@@ -17,13 +17,14 @@ function(vyn_library name)
     endif()
 endfunction()
 
-# vyn_tests(<name> [GUI] DEPS <targets>... [ENV <VAR=value>...])
+# vyn_tests(<name> [GUI] DEPS <targets>...)
 #   Builds every *.cpp directly in the current test folder into one GoogleTest
-#   program and registers its tests with CTest. GUI tests get a QApplication. Every test runs with the
-#   offscreen Qt platform and a program folder inside the build tree (tests
-#   that write there make their own temp folder and set VYN_HOME to it).
+#   program and registers its tests with CTest. GUI tests get a QApplication.
+#   Every test runs with the offscreen Qt platform and a program folder inside
+#   the build tree (tests that write there make their own temp folder and set
+#   VYN_HOME to it).
 function(vyn_tests name)
-    cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -37,11 +38,12 @@ function(vyn_tests name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     include(GoogleTest)
+    # The test mains set QT_QPA_PLATFORM, VYN_SOURCE_DIR and VYN_HOME when the
+    # environment lacks them (a property list here would lose its semicolons).
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYN_SOURCE_DIR=${PROJECT_SOURCE_DIR};VYN_HOME=${CMAKE_CURRENT_BINARY_DIR}/vyn-home;${ARG_ENV}"
-                   TIMEOUT 600)
+        PROPERTIES TIMEOUT 600)
 endfunction()
 
 # vyn_fuzz(<name> SOURCE <file.cpp> DEPS <targets>... [CORPUS <folder>] [RUNS <n>])

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vyntest::InitTestEnvironment();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -9,6 +9,12 @@ namespace fs = std::filesystem;
 
 namespace vyntest {
 
+void InitTestEnvironment() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("VYN_SOURCE_DIR", VYN_SOURCE_DIR_DEFAULT, 0);
+    setenv("VYN_HOME", VYN_TEST_HOME_DEFAULT, 0);
+}
+
 TempDir::TempDir() {
     std::string tmpl = (fs::temp_directory_path() / "vyntest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

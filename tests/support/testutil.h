@@ -6,6 +6,11 @@
 
 namespace vyntest {
 
+// Sets what the tests expect of the environment when it is not set already:
+// QT_QPA_PLATFORM=offscreen, VYN_SOURCE_DIR (the checkout) and VYN_HOME (a
+// program folder inside the build tree). Both test mains call it first.
+void InitTestEnvironment();
+
 // A fresh folder below the system temp folder, removed with everything in it
 // when the object goes.
 class TempDir {
