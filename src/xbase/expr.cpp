@@ -150,10 +150,6 @@ bool SameNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsLead(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
 struct Node {
     Op op = Op::Const;
     Fn fn = Fn::Str;
@@ -917,16 +913,14 @@ void Expression::Impl::EvalFunc(Node& n, const RecordContext& ctx) {
         const Value& a = arg(0);
         n.buf.assign(a.text.data(), a.text.size());
         bool up = n.fn == Fn::Upper;
-        for (size_t i = 0; i < n.buf.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(n.buf[i]);
-            if (IsLead(c)) { // a double-byte character: its trail byte is no letter
-                ++i;
-                continue;
-            }
-            if (up && c >= 'a' && c <= 'z')
-                n.buf[i] = static_cast<char>(c - 32);
-            else if (!up && c >= 'A' && c <= 'Z')
-                n.buf[i] = static_cast<char>(c + 32);
+        // ASCII letters only, byte by byte, as the find dialogs upper-case
+        // what the user typed: a CP949 trail byte in the letter range changes
+        // on both sides alike.
+        for (char& ch : n.buf) {
+            if (up && ch >= 'a' && ch <= 'z')
+                ch = static_cast<char>(ch - 32);
+            else if (!up && ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch + 32);
         }
         r.text = n.buf;
         return;

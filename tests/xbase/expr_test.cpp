@@ -130,12 +130,12 @@ TEST_F(XbaseExpr, KeyAndFilterExpressions) {
         EXPECT_EQ(Eval(c.expr), c.expected) << c.expr;
 }
 
-TEST_F(XbaseExpr, UpperLeavesKoreanBytesAlone) {
-    // A CP949 trail byte can be an ASCII letter (0xB0 0x61 is one syllable);
-    // only real ASCII letters change case.
+TEST_F(XbaseExpr, UpperChangesAsciiLettersByteByByte) {
+    // Like the find dialogs' upper-casing of typed text: every byte a-z, also
+    // a CP949 trail byte (0xB0 0x61), so both sides of a comparison agree.
     Expression e;
-    ASSERT_EQ(e.Compile("Upper('\xB0\x61z') + Lower('\xB0\x41Z')", table_), Status::Ok);
-    EXPECT_EQ(std::string(e.Evaluate(table_).text), "\xB0\x61Z\xB0\x41z");
+    ASSERT_EQ(e.Compile("Upper('\xB0\x61z\xB0\xA1') + Lower('\xB0\x41Z')", table_), Status::Ok);
+    EXPECT_EQ(std::string(e.Evaluate(table_).text), "\xB0\x41Z\xB0\xA1\xB0\x61z");
 }
 
 TEST_F(XbaseExpr, TextComparisonFollowsExactSetting) {
@@ -219,4 +219,23 @@ TEST_F(XbaseExpr, ResultWidthIsTheKeyLength) {
         ASSERT_EQ(e.Compile(c.expr, table_), Status::Ok) << c.expr;
         EXPECT_EQ(e.ResultWidth(table_.BlankRecord()), c.width) << c.expr;
     }
+}
+
+TEST_F(XbaseExpr, FindDialogExpressions) {
+    // Filters as the find dialog builds them from what the user typed.
+    EngineSettings().exact = true;
+    struct Case {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"(at(\"12\",F_CODE)>0)", ".T."},
+        {"(F_SEQ=7 .and. F_CODE=\"AB12\")", ".T."},
+        {"(\"7\"=alltrim(Str(F_SEQ)) .and. alltrim(F_CODE)=\"AB12\")", ".T."},
+        {"AT('STEEL',upper(F_NAME))>0.AND.F_QTY<10", ".T."},
+        {"(upper(F_CODE)='AB')", ".F."},
+        {"upper(F_CODE)='AB12'", ".T."},
+        {"F_MAX(F_SEQ,1)>5", "error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.expr), c.expected) << c.expr;
 }
