@@ -101,6 +101,8 @@ TFm_CalErrList::TFm_CalErrList(QWidget* parent) : QDialog(parent) {
     connect(C_Cmb_Class, &QComboBox::currentIndexChanged, this, &TFm_CalErrList::C_Cmb_ClassChange);
     C_Cmb_Class->installEventFilter(this);
     C_Lst_Error->installEventFilter(this);
+    for (QToolButton* b : {c_spt_close, C_Spt_Print, c_spt_ErrorClear})
+        b->installEventFilter(this);
 }
 
 TFm_CalErrList::~TFm_CalErrList() = default;
@@ -182,6 +184,11 @@ void TFm_CalErrList::reject() {
 }
 
 bool TFm_CalErrList::eventFilter(QObject* watched, QEvent* event) {
+    // The hand cursor only over an enabled button.
+    if (event->type() == QEvent::EnabledChange) {
+        if (auto* b = qobject_cast<QToolButton*>(watched))
+            b->setCursor(b->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         (watched == C_Cmb_Class || watched == C_Lst_Error)) {

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,6 +133,28 @@ TEST_F(ErrListWindow, ClearDeletesTheFile) {
     EXPECT_FALSE(fs::exists(ErrorFilePath(ErrorKind::Gita)));
     w->C_Spt_PrintClick();
     EXPECT_EQ(boxes.texts().back(), "프린트할 에러내용이 없습니다.");
+}
+
+TEST_F(ErrListWindow, ModalForCaption) {
+    WriteErrors(ErrorKind::Bor, 4);
+    int count = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TFm_CalErrList*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(ErrListShowing);
+        count = dlg->C_Lst_Error->count();
+        dlg->c_spt_close->click();
+    });
+    ShowCalcErrListModal("BOR계산");
+    EXPECT_EQ(count, 4);
+    EXPECT_FALSE(ErrListShowing);
+    EXPECT_EQ(QtErrorListHost().Window(), nullptr);
+
+    TFm_CalErrList w;
+    w.C_Spt_Print->setEnabled(false);
+    EXPECT_EQ(w.C_Spt_Print->cursor().shape(), Qt::ArrowCursor);
+    w.C_Spt_Print->setEnabled(true);
+    EXPECT_EQ(w.C_Spt_Print->cursor().shape(), Qt::PointingHandCursor);
 }
 
 int PdfPages(const fs::path& file) {
