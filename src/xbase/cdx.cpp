@@ -114,6 +114,10 @@ struct CdxFile::Node {
     uint16_t keyLen = 0;
     char fill = ' ';
     bool dirty = false;
+    // Key bytes a compressed leaf needs and its largest record number
+    // (an upper bound after erasing); dataBytes < 0: not measured yet.
+    int64_t dataBytes = -1;
+    uint32_t maxRec = 0;
     std::vector<char> keys;
     std::vector<uint32_t> recs;
     std::vector<uint32_t> kids;
@@ -170,6 +174,26 @@ size_t Common(const char* a, const char* b, uint16_t keyLen) {
     while (d < keyLen && a[d] == b[d])
         ++d;
     return d;
+}
+
+// Key bytes of entry i as stored after entry i-1.
+size_t EntryBytes(const CdxFile::Node& n, size_t i) {
+    size_t trail = Trail(n.Key(i), n.keyLen, n.fill);
+    size_t dup = i == 0 ? 0 : std::min(Common(n.Key(i - 1), n.Key(i), n.keyLen), n.keyLen - trail);
+    return n.keyLen - trail - dup;
+}
+
+void Measure(CdxFile::Node& n) {
+    n.dataBytes = 0;
+    n.maxRec = 0;
+    for (size_t i = 0; i < n.Count(); ++i) {
+        n.dataBytes += int64_t(EntryBytes(n, i));
+        n.maxRec = std::max(n.maxRec, n.recs[i]);
+    }
+}
+
+size_t MeasuredBytes(const CdxFile::Node& n) {
+    return size_t(n.dataBytes) + n.Count() * size_t(LayoutFor(n.keyLen, n.maxRec).bytes);
 }
 
 size_t LeafBytes(const CdxFile::Node& n, size_t from, size_t to) {
@@ -921,6 +945,7 @@ Status CdxFile::Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node*
     nn->keys.assign(node->keys.begin() + m * kl, node->keys.end());
     nn->recs.assign(node->recs.begin() + m, node->recs.end());
     node->keys.resize(m * kl);
+    node->dataBytes = -1;
     node->recs.resize(m);
     if (!node->leaf) {
         nn->kids.assign(node->kids.begin() + m, node->kids.end());
@@ -1042,15 +1067,20 @@ Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
     if (pos < leaf->Count() && leaf->recs[pos] == recno &&
         std::memcmp(leaf->Key(pos), k.data(), kl) == 0)
         return Status::Ok;
+    if (leaf->dataBytes < 0) Measure(*leaf);
+    int64_t before = pos < leaf->Count() ? int64_t(EntryBytes(*leaf, pos)) : 0;
     leaf->keys.insert(leaf->keys.begin() + pos * kl, k.begin(), k.end());
     leaf->recs.insert(leaf->recs.begin() + pos, recno);
+    leaf->dataBytes += int64_t(EntryBytes(*leaf, pos)) - before;
+    if (pos + 1 < leaf->Count()) leaf->dataBytes += int64_t(EntryBytes(*leaf, pos + 1));
+    leaf->maxRec = std::max(leaf->maxRec, recno);
     MarkDirty(leaf);
     if (shared_) t.headerDirty = true;
     if (pos + 1 == leaf->Count()) {
         s = UpdateMax(t, path, leaf);
         if (s != Status::Ok) return s;
     }
-    if (LeafBytes(*leaf, 0, leaf->Count()) > kLeafRoom) return Split(t, path, leaf);
+    if (MeasuredBytes(*leaf) > kLeafRoom) return Split(t, path, leaf);
     return Status::Ok;
 }
 
@@ -1066,8 +1096,12 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     if (pos >= leaf->Count() || leaf->recs[pos] != recno ||
         std::memcmp(leaf->Key(pos), k.data(), kl) != 0)
         return Status::NotFound;
+    if (leaf->dataBytes < 0) Measure(*leaf);
+    leaf->dataBytes -= int64_t(EntryBytes(*leaf, pos));
+    if (pos + 1 < leaf->Count()) leaf->dataBytes -= int64_t(EntryBytes(*leaf, pos + 1));
     leaf->keys.erase(leaf->keys.begin() + pos * kl, leaf->keys.begin() + (pos + 1) * kl);
     leaf->recs.erase(leaf->recs.begin() + pos);
+    if (pos < leaf->Count()) leaf->dataBytes += int64_t(EntryBytes(*leaf, pos));
     MarkDirty(leaf);
     if (shared_) t.headerDirty = true;
     if (leaf->Count() == 0) return path.empty() ? Status::Ok : RemoveNode(t, path, leaf);
@@ -1077,7 +1111,7 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     }
     // A leaf left small takes in its right neighbour under the same parent
     // when both fit in one page.
-    if (path.empty() || LeafBytes(*leaf, 0, leaf->Count()) > kLeafRoom / 4) return Status::Ok;
+    if (path.empty() || MeasuredBytes(*leaf) > kLeafRoom / 4) return Status::Ok;
     auto [poff, idx] = path.back();
     Node* parent = nullptr;
     s = LoadNode(t, poff, parent);
@@ -1093,6 +1127,7 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     if (LeafBytes(merged, 0, merged.Count()) > kLeafRoom) return Status::Ok;
     right->keys.insert(right->keys.begin(), leaf->keys.begin(), leaf->keys.end());
     right->recs.insert(right->recs.begin(), leaf->recs.begin(), leaf->recs.end());
+    right->dataBytes = -1;
     MarkDirty(right);
     leaf->keys.clear();
     leaf->recs.clear();
