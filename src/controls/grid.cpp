@@ -63,6 +63,19 @@ void TInplaceEdit::SetFocus() {
     if (isVisible()) setFocus(Qt::OtherFocusReason);
 }
 
+bool TInplaceEdit::event(QEvent* e) {
+    // Tab moves between cells (not out of the grid) when the grid takes tabs.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            (grid_->Options() & goTabs) && !(k->modifiers() & Qt::AltModifier)) {
+            QCoreApplication::sendEvent(grid_, k);
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
 void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     const bool noSel = !hasSelectedText();

@@ -229,6 +229,15 @@ TEST(GridBase, TypingSpaceAndLetters) {
     QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
     EXPECT_EQ(g->Cells(1, 1), QStringLiteral("old"));
     EXPECT_FALSE(g->EditorMode());
+
+    // Tab in the open editor goes to the next cell when the grid takes tabs.
+    g->SetOptions(g->Options() | goTabs);
+    QTest::keyClick(g, Qt::Key_B);
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClick(g->InplaceEditor(), Qt::Key_Tab);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("b"));
+    EXPECT_TRUE(g->hasFocus() || g->InplaceEditor()->hasFocus());
 }
 
 TEST(GridBase, HomeEndF2AndRowSelectScroll) {
