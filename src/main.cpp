@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "core/gui/munjawindow.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("VYN"));
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
+    vyn::InstallMunjaShortcut(&app);
 
     std::string error;
     if (!vyn::EnsureProgramFolders(&error)) {
