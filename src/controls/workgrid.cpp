@@ -36,7 +36,8 @@ private:
     TVynGrid* g_;
 };
 
-TVynGrid::TVynGrid(QWidget* parent) : TVQ_StringGrid(parent), surface_(std::make_unique<Surface>(this)) {
+TVynGrid::TVynGrid(QWidget* parent)
+    : TVQ_StringGrid(parent), surface_(std::make_unique<Surface>(this)) {
     SetOptions(Options() | goEditing);
 }
 
