@@ -157,6 +157,7 @@ struct Node {
     int field = -1;      // Op::Field
     uint32_t offset = 0; // field offset and width
     uint16_t width = 0;
+    uint8_t decimals = 0;
     char fieldType = 0;
     std::vector<uint32_t> args; // children
     Value value;                // result of the last evaluation (or the constant)
@@ -491,6 +492,7 @@ struct Expression::Impl {
             n.offset = f.offset;
             n.width = f.width;
             n.fieldType = f.type;
+            n.decimals = f.decimals;
             switch (f.type) {
             case 'C':
                 n.type = ValueType::Char;
@@ -891,7 +893,13 @@ void Expression::Impl::EvalFunc(Node& n, const RecordContext& ctx) {
         double v = arg(0).number;
         int len = n.args.size() > 1 ? static_cast<int>(ClampCount(arg(1).number, 255)) : 10;
         int dec = n.args.size() > 2 ? static_cast<int>(ClampCount(arg(2).number, 255)) : 0;
-        if (n.args.size() < 2 && n.args.size() < 3) len = 10;
+        // STR of a numeric field without a length takes the field's width and decimals.
+        const Node& source = nodes[n.args[0]];
+        if (n.args.size() == 1 && source.op == Op::Field &&
+            (source.fieldType == 'N' || source.fieldType == 'F')) {
+            len = source.width;
+            dec = source.decimals;
+        }
         StrText(v, len, dec, n.buf);
         if (n.fn == Fn::StrZero && n.buf[0] != '*') {
             bool neg = false;

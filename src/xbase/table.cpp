@@ -1201,14 +1201,10 @@ Status Table::Append() {
         int timeout = EngineSettings().lockTimeoutMs;
         if (!d.dbf.Lock(dbf::kHeaderLockOffset, 1, File::LockKind::Write, timeout))
             return Status::LockFailed;
-        // Under the header lock: the count as the header and the file tell it now.
-        unsigned char h[8];
-        uint32_t hc = 0;
-        if (d.dbf.ReadAt(0, h, sizeof h))
-            hc = uint32_t(h[4]) | (uint32_t(h[5]) << 8) | (uint32_t(h[6]) << 16) |
-                 (uint32_t(h[7]) << 24);
-        uint32_t n = std::max(hc, d.FileRecords());
-        // A record past the whole ones means a writer died mid-record; overwrite it.
+        // Under the header lock: the whole records the file holds now. Every
+        // writer puts the record before the header count, so the file is never
+        // behind; a piece of a record left by a writer that died is overwritten.
+        uint32_t n = d.FileRecords();
         if (n >= dbf::kMaxRecords) {
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
             return Status::IoError;
