@@ -118,6 +118,8 @@ struct CdxFile::Node {
     // (an upper bound after erasing); dataBytes < 0: not measured yet.
     int64_t dataBytes = -1;
     uint32_t maxRec = 0;
+    // Filled by bulk builds only: the compression of each entry, known already.
+    std::vector<uint16_t> dups, trails;
     std::vector<char> keys;
     std::vector<uint32_t> recs;
     std::vector<uint32_t> kids;
@@ -234,8 +236,14 @@ bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
     size_t pos = kPage;
     for (size_t i = 0; i < n.Count(); ++i) {
         const char* k = n.Key(i);
-        size_t trail = Trail(k, n.keyLen, n.fill);
-        size_t dup = i == 0 ? 0 : std::min(Common(n.Key(i - 1), k, n.keyLen), n.keyLen - trail);
+        size_t trail, dup;
+        if (n.dups.size() == n.Count()) {
+            trail = n.trails[i];
+            dup = n.dups[i];
+        } else {
+            trail = Trail(k, n.keyLen, n.fill);
+            dup = i == 0 ? 0 : std::min(Common(n.Key(i - 1), k, n.keyLen), n.keyLen - trail);
+        }
         size_t len = n.keyLen - trail - dup;
         if (pos < entryEnd + len) return false;
         pos -= len;
@@ -295,32 +303,35 @@ void KeyBatch::Add(const char* key, uint32_t recno) {
 }
 
 void KeyBatch::Sort(bool unique) {
-    // Sort on the first eight key bytes as a number first; ties compare the rest.
+    // Sort on the first sixteen key bytes as two numbers, then the record
+    // number (which orders equal keys); longer keys compare the rest on ties.
     struct Item {
-        uint64_t prefix;
-        uint32_t idx;
+        uint64_t hi, lo;
+        uint32_t rec, idx;
     };
     size_t n = recs_.size();
     std::vector<Item> items(n);
-    size_t pl = std::min<size_t>(keyLen_, 8);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * keyLen_);
+    const uint16_t kl = keyLen_;
+    auto word = [kl](const unsigned char* k, size_t from) {
         uint64_t p = 0;
-        for (size_t b = 0; b < 8; ++b)
-            p = (p << 8) | (b < pl ? k[b] : 0);
-        items[i] = {p, uint32_t(i)};
+        for (size_t b = from; b < from + 8; ++b)
+            p = (p << 8) | (b < kl ? k[b] : 0);
+        return p;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * kl);
+        items[i] = {word(k, 0), word(k, 8), recs_[i], uint32_t(i)};
     }
     const char* base = keys_.data();
-    uint16_t kl = keyLen_;
-    const uint32_t* recs = recs_.data();
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (kl > 8) {
-            int c =
-                std::memcmp(base + size_t(a.idx) * kl + 8, base + size_t(b.idx) * kl + 8, kl - 8);
+        if (a.hi != b.hi) return a.hi < b.hi;
+        if (a.lo != b.lo) return a.lo < b.lo;
+        if (kl > 16) {
+            int c = std::memcmp(base + size_t(a.idx) * kl + 16, base + size_t(b.idx) * kl + 16,
+                                kl - 16);
             if (c != 0) return c < 0;
         }
-        return recs[a.idx] < recs[b.idx];
+        return a.rec < b.rec;
     });
     order_.clear();
     order_.reserve(n);
@@ -1197,6 +1208,8 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
             if (!emit(n)) return Status::BadArgument;
             n.keys.clear();
             n.recs.clear();
+            n.dups.clear();
+            n.trails.clear();
             data = 0;
             maxRec = 0;
             dup = 0;
@@ -1204,6 +1217,8 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
         }
         n.keys.insert(n.keys.end(), k, k + kl);
         n.recs.push_back(r);
+        n.dups.push_back(uint16_t(dup));
+        n.trails.push_back(uint16_t(trail));
         data += kl - trail - dup;
         maxRec = mr;
     }
