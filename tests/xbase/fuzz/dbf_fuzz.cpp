@@ -1,6 +1,7 @@
 // Input: 4 bytes (little-endian length n of the table part), n bytes of DBF,
-// the rest is its FPT memo file. Opens the pair, walks every record, reads
-// every field every way and every memo, filters, then changes and packs.
+// the rest is its memo file (a DBT for dBASE III/IV tables, else an FPT).
+// Opens the pair, walks every record, reads every field every way and every
+// memo, filters, then changes and packs.
 #include "fuzz_files.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -18,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 4;
     if (n > size) n = size;
     std::string dbf = xbasefuzz::WriteScratch("F.dbf", data, n);
-    xbasefuzz::WriteScratch("F.fpt", data + n, size - n);
+    // dBASE tables get the memo part as a DBT, the others as an FPT.
+    bool dbase = n > 0 && (data[0] == 0x83 || data[0] == 0x8B);
+    std::filesystem::remove(xbasefuzz::Scratch() / (dbase ? "F.fpt" : "F.dbt"));
+    xbasefuzz::WriteScratch(dbase ? "F.dbt" : "F.fpt", data + n, size - n);
 
     EngineSettings().lockTimeoutMs = 0;
     for (bool writable : {false, true}) {

@@ -1,5 +1,6 @@
-// Input: 1 byte count k, k big-endian 4-byte block numbers, then the memo
-// file. Reads those blocks and every block up to the end, then rewrites some.
+// Input: 1 byte (low 4 bits: a count k; the rest picks FPT, dBASE III or
+// dBASE IV), k big-endian 4-byte block numbers, then the memo file. Reads
+// those blocks and every block up to the end, then rewrites some.
 #include "fuzz_files.h"
 #include "xbase/fpt.h"
 
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          (uint32_t(data[pos + 2]) << 8) | uint32_t(data[pos + 3]));
     std::string path = xbasefuzz::WriteScratch("M.fpt", data + pos, size - pos);
     MemoFile memo;
-    if (memo.Open(path, true, false, 0) != Status::Ok) return 0;
+    static const MemoFile::Format formats[] = {MemoFile::Format::Fpt, MemoFile::Format::Dbt3,
+                                               MemoFile::Format::Dbt4};
+    if (memo.Open(path, true, false, 0, formats[(data[0] >> 4) % 3]) != Status::Ok) return 0;
     std::string out;
     for (uint32_t b : blocks)
         (void)memo.Read(b, out);
