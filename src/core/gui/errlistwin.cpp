@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
@@ -248,6 +250,9 @@ bool ChoosePrintTarget(QPrinter& printer, const std::string& pdfFileName) {
     if (path.extension().empty()) path += ".pdf";
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QStringFromPath(path));
+    // A sheet of paper as a printer gives it: A4 with a small unprintable edge.
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
     return true;
 }
 
