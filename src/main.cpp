@@ -1,6 +1,10 @@
 #include <QApplication>
 
+#include "core/errlist.h"
+#include "core/gui/errlistwin.h"
 #include "core/gui/munjawindow.h"
+#include "core/gui/progresswin.h"
+#include "core/progress.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -13,6 +17,8 @@ int main(int argc, char** argv) {
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
+    vyn::SetProgressBackend(&vyn::QtProgressBackend());
+    vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
     std::string error;
     if (!vyn::EnsureProgramFolders(&error)) {
