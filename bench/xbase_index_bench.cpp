@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "xbase/area.h"
+#include "xbase/cdx.h"
 #include "xbase/settings.h"
 
 #include <chrono>
@@ -140,6 +141,55 @@ void BM_SkipOrder(benchmark::State& state) {
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SkipOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The index alone, without moving the table onto each record.
+void BM_IndexOnlySeekAndWalk(benchmark::State& state) {
+    const std::string& path = BigTable();
+    {
+        Area a;
+        a.Open(path, OpenMode{true, false});
+        if (a.SetOrder("CODE") != Status::Ok) {
+            int order = 0;
+            a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
+        }
+    }
+    std::unique_ptr<CdxFile> cdx;
+    CdxFile::Open((Folder() / "BIG.CDX").string(), true, false, cdx);
+    std::mt19937 rng(1);
+    std::vector<std::string> keys;
+    for (uint32_t i = 0; i < kSeeks; ++i) {
+        uint32_t r = rng() % kRecords;
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%5u", r % 100000);
+        std::string k = Code(r);
+        k.resize(12, ' ');
+        keys.push_back(k + seq);
+    }
+    double seekSeconds = 0, walkSeconds = 0;
+    uint64_t n = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        IndexEntry e;
+        for (const std::string& k : keys)
+            n += cdx->Seek(0, k, 0, false, e) == Status::Ok;
+        auto t1 = std::chrono::steady_clock::now();
+        Status s = cdx->First(0, e);
+        while (s == Status::Ok) {
+            IndexEntry x;
+            s = cdx->Next(0, e, x);
+            std::swap(e, x);
+            ++n;
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        seekSeconds += std::chrono::duration<double>(t1 - t0).count();
+        walkSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    benchmark::DoNotOptimize(n);
+    state.counters["seeks_per_s"] = double(kSeeks) * double(state.iterations()) / seekSeconds;
+    state.counters["keys_walked_per_s"] =
+        double(kRecords) * double(state.iterations()) / walkSeconds;
+}
+BENCHMARK(BM_IndexOnlySeekAndWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AppendThreeTags(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "xbase/cdx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,12 +48,7 @@ void PutBe32(unsigned char* p, uint32_t v) {
 }
 
 int BitsFor(uint32_t v) {
-    int b = 0;
-    while (v) {
-        ++b;
-        v >>= 1;
-    }
-    return b;
+    return int(std::bit_width(v));
 }
 
 bool ReadAll(int fd, void* buf, size_t n, off_t off) {
@@ -1197,13 +1193,16 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
     n.attr = 2;
     size_t data = 0;
     uint32_t maxRec = 0;
+    size_t entryBytes = 0;
+    n.keys.reserve(size_t(kl) * 64);
     for (size_t i = 0; i < keys.Size(); ++i) {
         const char* k = keys.Key(i);
         uint32_t r = keys.Recno(i);
         size_t trail = Trail(k, kl, fill);
         size_t dup = n.Count() == 0 ? 0 : std::min(Common(n.Key(n.Count() - 1), k, kl), kl - trail);
         uint32_t mr = std::max(maxRec, r);
-        size_t need = data + kl - trail - dup + (n.Count() + 1) * size_t(LayoutFor(kl, mr).bytes);
+        if (mr != maxRec || entryBytes == 0) entryBytes = size_t(LayoutFor(kl, mr).bytes);
+        size_t need = data + kl - trail - dup + (n.Count() + 1) * entryBytes;
         if (n.Count() > 0 && need > kLeafRoom) {
             if (!emit(n)) return Status::BadArgument;
             n.keys.clear();
@@ -1214,6 +1213,7 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
             maxRec = 0;
             dup = 0;
             mr = r;
+            entryBytes = 0;
         }
         n.keys.insert(n.keys.end(), k, k + kl);
         n.recs.push_back(r);
