@@ -198,16 +198,20 @@ bool TVqMacro::EvalCall(const Node& n, MacroValue& out) {
     }
     MacroValue result;
     if (n.costRef) costRef_ = true;
-    const MacroFunction* fn;
+    using FnPtr = std::shared_ptr<const MacroFunction>;
+    const FnPtr* entry;
     if (n.cacheGen == funcGen_) {
-        fn = static_cast<const MacroFunction*>(n.cached);
+        entry = static_cast<const FnPtr*>(n.cached);
     } else {
         auto it = functions_.find(n.name);
-        fn = it == functions_.end() ? nullptr : &it->second;
+        entry = it == functions_.end() ? nullptr : &it->second;
         n.cacheGen = funcGen_;
-        n.cached = fn;
+        n.cached = entry;
     }
-    if (fn) {
+    if (entry) {
+        // Held for the call: the procedure may clear or replace the
+        // functions (a provider starting another calculation does).
+        FnPtr fn = *entry;
         try {
             (*fn)(*this, args, result);
         } catch (const MacroError& e) {
@@ -302,7 +306,7 @@ void TVqMacro::ClearVariables() {
 // ---- functions ----
 
 bool TVqMacro::RegisterFunction(const std::string& name, MacroFunction fn) {
-    functions_[MacroUpper(name)] = std::move(fn);
+    functions_[MacroUpper(name)] = std::make_shared<const MacroFunction>(std::move(fn));
     ++funcGen_; // a name that was missing may exist now
     return true;
 }
@@ -320,7 +324,10 @@ void TVqMacro::CallFunction(const std::string& name, MacroArgs& args, MacroValue
     std::string key = MacroUpper(name);
     if (CostName(key)) costRef_ = true;
     auto it = functions_.find(key);
-    if (it != functions_.end()) it->second(*this, args, result);
+    if (it != functions_.end()) {
+        std::shared_ptr<const MacroFunction> fn = it->second;
+        (*fn)(*this, args, result);
+    }
 }
 
 // ---- the shared instance ----

@@ -124,9 +124,10 @@ private:
     // so the places trees keep of found entries are dropped.
     uint64_t varGen_ = 1;
     uint64_t funcGen_ = 1;
-    std::unordered_map<std::string, Var> vars_;                // upper-cased name
-    std::unordered_map<std::string, MacroFunction> functions_; // upper-cased name
-    std::unordered_map<std::string, NodePtr> cache_;           // formula text as given
+    std::unordered_map<std::string, Var> vars_; // upper-cased name
+    std::unordered_map<std::string, std::shared_ptr<const MacroFunction>>
+        functions_;                                  // upper-cased name
+    std::unordered_map<std::string, NodePtr> cache_; // formula text as given
     std::deque<std::unique_ptr<MacroArgs>> argPool_;
 };
 

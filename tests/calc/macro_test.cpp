@@ -134,6 +134,18 @@ TEST_F(MacroTest, NestedEvaluationSharesTheErrorCodeAndFlag) {
     EXPECT_EQ(m.ErrorCode(), 2);
 }
 
+TEST_F(MacroTest, FunctionsReplacedWhileOneRuns) {
+    // A provider that starts another calculation registers the functions
+    // anew while the field function that called it still runs.
+    vyn::RegisterFormulaFunctions(m, 1);
+    vyn::SetFieldProvider([this](MacroArgs&, const std::string&, MacroValue& r, int) {
+        vyn::RegisterFormulaFunctions(m, 1);
+        r = m.Evaluate("2+3");
+    });
+    EXPECT_EQ(m.Evaluate("TOT(\"A\")*DES(\"B\")+1").number, 26);
+    EXPECT_EQ(m.ErrorCode(), 0);
+}
+
 TEST_F(MacroTest, FailuresInsideFunctions) {
     m.RegisterFunction("THROWS",
                        [](TVqMacro&, MacroArgs&, MacroValue&) { throw std::runtime_error("x"); });
