@@ -56,6 +56,11 @@ std::string BillPath() {
 
 // Fills a table of kRecords bill lines; answers the seconds it took.
 double BuildBill(const std::string& path) {
+    // A fresh file each time: truncating last run's large file would time
+    // the file system's write-back of it.
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(fs::path(path).replace_extension(".FPT"), ec);
     Table::Create(path, BillLine());
     Table t;
     if (t.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
@@ -79,6 +84,8 @@ double BuildBill(const std::string& path) {
 
 // Plain buffered write and read of `bytes` bytes in `chunk`-sized pieces.
 double PlainWrite(const std::string& path, const std::vector<char>& chunk, size_t count) {
+    std::error_code ec;
+    fs::remove(path, ec);
     auto start = Clock::now();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     for (size_t i = 0; i < count; ++i)

@@ -394,10 +394,12 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
     dbf::WriteHeader(header.data(), h);
     header.push_back(dbf::kEofMark);
 
+    // An existing file is replaced only while nobody has it open: its
+    // open-mode byte is held for writing until the new table stands.
     File f;
-    if (f.Open(path, true, true, true) != 0) return Status::IoError;
-    if (!f.WriteAt(0, header.data(), header.size())) return Status::IoError;
-    f.Close();
+    if (f.Open(path, true, true, false) != 0) return Status::IoError;
+    if (!f.TryLock(dbf::kOpenLockOffset, 1, File::LockKind::Write)) return Status::InUse;
+    if (!f.Truncate(0) || !f.WriteAt(0, header.data(), header.size())) return Status::IoError;
     if (memo) return MemoFile::Create(MemoPathFor(path, false), options.memoBlockSize);
     return Status::Ok;
 }

@@ -83,6 +83,10 @@ TEST_F(XbaseSharing, OpenModesConflictAcrossHandlesAndProcesses) {
     ASSERT_EQ(a.Open(path_, {.exclusive = true}), Status::Ok);
     EXPECT_EQ(b.Open(path_), Status::InUse);
     EXPECT_EQ(b.Open(path_, {.exclusive = false, .readOnly = true}), Status::InUse);
+    // Nor can the table be created anew under an open handle.
+    std::vector<FieldDef> other = {{"F_X", 'C', 1, 0}};
+    EXPECT_EQ(Table::Create(path_, other), Status::InUse);
+    EXPECT_EQ(a.FieldCount(), 4);
     a.Close();
 
     // Another process holding the table shared keeps an exclusive open out.
