@@ -1,0 +1,205 @@
+// Building, deleting and rebuilding orders; single-order files; two work
+// areas sharing one table; a damaged index found and rebuilt.
+
+#include "xbase/area.h"
+#include "xbase/cdx.h"
+#include "xbase/settings.h"
+#include "xbase_index_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace vyn::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint32_t> Walk(Area& a) {
+    std::vector<uint32_t> out;
+    for (a.GoTop(); !a.Eof(); a.Skip(1))
+        out.push_back(a.RecNo());
+    return out;
+}
+
+class AreaBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineSettings().deleted = false;
+        path_ = (tmp_.path() / "B.DBF").string();
+        std::vector<FieldDef> fields = {
+            {"F_CODE", 'C', 6, 0}, {"F_SEQ", 'N', 5, 0}, {"F_FLAG", 'L', 1, 0}};
+        ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
+        ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
+        // codes C, A, D, B, A ; seq 5 4 3 2 1 ; flags on odd records
+        const char* codes[] = {"C", "A", "D", "B", "A"};
+        for (int i = 0; i < 5; ++i)
+            Add(codes[i], 5 - i, i % 2 == 0);
+    }
+    void Add(const char* code, int seq, bool flag) {
+        Table& t = a_.table();
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutString("F_CODE", code);
+        t.PutInteger("F_SEQ", seq);
+        t.PutLogical("F_FLAG", flag);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    vyntest::TempDir tmp_;
+    std::string path_;
+    Area a_;
+};
+
+TEST_F(AreaBuild, SingleOrderFilesOfEachKind) {
+    struct Case {
+        const char* file;
+        IndexKind kind;
+        const char* key;
+        const char* cond;
+        bool desc;
+        bool unique;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        {"BYCODE", IndexKind::Ntx, "F_CODE", "", false, false, {2, 5, 4, 1, 3}},
+        {"BYSEQ", IndexKind::Ntx, "F_SEQ", "", true, false, {1, 2, 3, 4, 5}},
+        {"FLAGGED", IndexKind::Ntx, "F_CODE", "F_FLAG", false, false, {5, 1, 3}},
+        {"CODEIDX", IndexKind::Idx, "F_CODE", "", true, true, {3, 1, 4, 2}},
+        {"SEQIDX", IndexKind::Idx, "F_SEQ", "F_SEQ > 2", false, false, {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int order = 0;
+        ASSERT_EQ(a_.Index(c.file, c.key, c.cond, c.desc, c.unique, c.kind, order), Status::Ok);
+        EXPECT_EQ(a_.IndexOrd(), order);
+        EXPECT_STREQ(a_.OrderKind(order), c.kind == IndexKind::Ntx ? "NTX" : "IDX");
+        EXPECT_EQ(Walk(a_), c.order);
+    }
+    // Kept up to date on writes, and the same after reopening.
+    Add("0", 9, true);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    ASSERT_EQ(a_.Open(path_, OpenMode{false, false}, IndexKind::Ntx), Status::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int order = 0;
+        ASSERT_EQ(
+            a_.IndexOpen(std::string(c.file) + (c.kind == IndexKind::Ntx ? ".NTX" : ".IDX"), order),
+            Status::Ok);
+    }
+    for (const OrderCheck& oc : a_.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    ASSERT_EQ(a_.SetOrder("BYCODE"), Status::Ok);
+    EXPECT_EQ(Walk(a_).front(), 6u);
+    ASSERT_EQ(a_.SetOrder("BYSEQ"), Status::Ok);
+    EXPECT_EQ(Walk(a_).front(), 6u);
+    // Wrong kinds are refused.
+    IndexKind k;
+    EXPECT_FALSE(ParseIndexKind("cdx", k));
+    int order = 0;
+    EXPECT_EQ(a_.Index("X", "F_CODE", "", false, false, IndexKind::Cdx, order),
+              Status::BadArgument);
+}
+
+TEST_F(AreaBuild, TagsDeletedRebuiltAndBadExpressionsRefused) {
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "FLAG", "F_CODE", "F_FLAG", false, false, order), Status::Ok);
+    EXPECT_EQ(order, 3);
+    EXPECT_EQ(a_.TagArea("seq"), 2);
+    EXPECT_NE(a_.IndexTag("", "BAD", "F_NOPE", "", false, false, order), Status::Ok);
+    EXPECT_NE(a_.IndexTag("", "BAD", "F_CODE", "F_SEQ", false, false, order), Status::Ok);
+    EXPECT_NE(a_.IndexTag("", "TOOLONGNAME1", "F_CODE", "", false, false, order), Status::Ok);
+    EXPECT_EQ(a_.OrderCount(), 3);
+    // The record stays current when its order goes away.
+    ASSERT_EQ(a_.SetOrder("SEQ"), Status::Ok);
+    a_.Go(4);
+    ASSERT_EQ(a_.DeleteTag("SEQ"), Status::Ok);
+    EXPECT_EQ(a_.IndexOrd(), 0);
+    EXPECT_EQ(a_.RecNo(), 4u);
+    EXPECT_EQ(a_.TagArea("FLAG"), 2);
+    // Rebuilding the same tag name replaces it.
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_SEQ", "", true, false, order), Status::Ok);
+    EXPECT_EQ(a_.TagArea("CODE"), 2);
+    EXPECT_EQ(Walk(a_), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(a_.Reindex(), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    // The production index opens with the table, tags in file order.
+    ASSERT_EQ(a_.Open(path_, OpenMode{false, true}), Status::Ok);
+    ASSERT_EQ(a_.OrderCount(), 2);
+    EXPECT_EQ(a_.Order(1)->name, "FLAG");
+    EXPECT_EQ(a_.Order(2)->name, "CODE");
+    EXPECT_TRUE(a_.Order(2)->descending);
+    // Without the production index, for rebuilding it.
+    ASSERT_EQ(a_.Open(path_, OpenMode{true, false}, IndexKind::Cdx, false), Status::Ok);
+    EXPECT_EQ(a_.OrderCount(), 0);
+}
+
+// A second work area on the same table sees the first one's changes.
+TEST_F(AreaBuild, SharedAreasSeeEachOthersWrites) {
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    Area x, y;
+    ASSERT_EQ(x.Open(path_, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(y.Open(path_, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(x.SetOrder(1), Status::Ok);
+    ASSERT_EQ(y.SetOrder(1), Status::Ok);
+    EXPECT_EQ(Walk(y), (std::vector<uint32_t>{2, 5, 4, 1, 3}));
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(x.table().Append(), Status::Ok);
+        x.table().PutString("F_CODE", "0" + std::to_string(i % 7));
+        ASSERT_EQ(x.table().Commit(), Status::Ok);
+    }
+    ASSERT_TRUE(y.SeekExact("03"));
+    EXPECT_EQ(y.RecNo(), 9u);
+    ASSERT_EQ(y.Go(3), Status::Ok);
+    y.table().PutString("F_CODE", "00");
+    ASSERT_EQ(y.table().Commit(), Status::Ok);
+    ASSERT_TRUE(x.SeekExact("00"));
+    EXPECT_EQ(x.RecNo(), 3u);
+    EXPECT_EQ(Walk(x).size(), 305u);
+    for (Area* a : {&x, &y})
+        for (const OrderCheck& oc : a->CheckOrders())
+            EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+}
+
+// A damaged page is found by the check, reported by navigation, and the
+// rebuild from the table makes the index sound again.
+TEST_F(AreaBuild, DamagedPagesFoundAndRebuilt) {
+    for (int i = 0; i < 400; ++i)
+        Add(("K" + std::to_string(i)).c_str(), i, true);
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    std::string cdx = (tmp_.path() / "B.CDX").string();
+    {
+        std::unique_ptr<CdxFile> f;
+        ASSERT_EQ(CdxFile::Open(cdx, true, false, f), Status::Ok);
+        uint64_t n = 0;
+        std::string fault;
+        ASSERT_EQ(f->CheckTree(0, n, fault), Status::Ok);
+    }
+    // Scribble over the second page of the tag (a leaf past its header).
+    uint32_t tagHeader = 1536;
+    {
+        std::fstream io(cdx, std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(tagHeader + 1024 + 2);
+        const char junk[] = "\xFF\x7F\x01\x02\x03\x04\x05\x06\x07\x08";
+        io.write(junk, sizeof junk - 1);
+    }
+    ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
+    ASSERT_EQ(a_.SetOrder(1), Status::Ok);
+    a_.GoTop();
+    for (int i = 0; i < 500 && !a_.Eof() && a_.LastStatus() == Status::Ok; ++i)
+        a_.Skip(1);
+    auto checks = a_.CheckOrders();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_FALSE(checks[0].faults.empty());
+    ASSERT_EQ(a_.Reindex(), Status::Ok);
+    checks = a_.CheckOrders();
+    EXPECT_TRUE(checks[0].faults.empty()) << checks[0].faults.front();
+    EXPECT_EQ(Walk(a_).size(), 405u);
+}
+
+} // namespace
