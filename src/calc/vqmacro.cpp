@@ -22,6 +22,8 @@ constexpr int kMaxEvalDepth = 1200;
 // Texts longer than this are compiled anew each time instead of kept.
 constexpr size_t kMaxCachedText = 4096;
 constexpr size_t kMaxCachedFormulas = 4096;
+// Total length of the kept texts (their trees take some tens of times more).
+constexpr size_t kMaxCachedBytes = 512 * 1024;
 constexpr double kLargestResult = 999999999999.0;
 
 struct DepthGuard {
@@ -44,8 +46,12 @@ TVqMacro::NodePtr TVqMacro::Compiled(const std::string& formula) {
     if (it != cache_.end()) return it->second;
     NodePtr node(macro_detail::CompileFormula(formula));
     if (formula.size() <= kMaxCachedText) {
-        if (cache_.size() >= kMaxCachedFormulas) cache_.clear();
+        if (cache_.size() >= kMaxCachedFormulas || cacheBytes_ + formula.size() > kMaxCachedBytes) {
+            cache_.clear();
+            cacheBytes_ = 0;
+        }
         cache_.emplace(formula, node);
+        cacheBytes_ += formula.size();
     }
     return node;
 }

@@ -128,6 +128,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const MacroFunction>>
         functions_;                                  // upper-cased name
     std::unordered_map<std::string, NodePtr> cache_; // formula text as given
+    size_t cacheBytes_ = 0;
     std::deque<std::unique_ptr<MacroArgs>> argPool_;
 };
 
