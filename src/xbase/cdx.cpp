@@ -505,7 +505,7 @@ Status CdxFile::ReadHeaderAndTags() {
     return Status::Ok;
 }
 
-Status CdxFile::Begin(bool write) {
+Status CdxFile::Begin(bool write, Tag* only) {
     if (fd_ < 0) return Status::NotOpen;
     if (write && readOnly_) return Status::ReadOnly;
     if (!shared_) return Status::Ok;
@@ -517,7 +517,10 @@ Status CdxFile::Begin(bool write) {
     struct stat st {};
     if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
     bool changed = Le32(h + 8) != counter_ || uint32_t(st.st_size / kPage * kPage) != fileEnd_;
-    for (auto& t : tags_) {
+    // The tag about to be used (or all of them) may have a new root.
+    for (auto& tp : tags_) {
+        Tag* t = tp.get();
+        if (only && t != only) continue;
         unsigned char th[12];
         if (!ReadAll(fd_, th, sizeof th, t->header)) return Status::IoError;
         if (Le32(th + 8) != t->counter || Le32(th) != t->root) {
@@ -868,7 +871,7 @@ Status CdxFile::NextIn(Tag& t, const IndexEntry& cur, IndexEntry& out, bool back
 Status CdxFile::First(int tag, IndexEntry& out) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(false);
+    Status s = Begin(false, t);
     if (s != Status::Ok) return End(false, s);
     return End(false, FirstIn(*t, out, false));
 }
@@ -876,7 +879,7 @@ Status CdxFile::First(int tag, IndexEntry& out) {
 Status CdxFile::Last(int tag, IndexEntry& out) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(false);
+    Status s = Begin(false, t);
     if (s != Status::Ok) return End(false, s);
     return End(false, FirstIn(*t, out, true));
 }
@@ -884,7 +887,7 @@ Status CdxFile::Last(int tag, IndexEntry& out) {
 Status CdxFile::Seek(int tag, std::string_view key, uint32_t recno, bool after, IndexEntry& out) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(false);
+    Status s = Begin(false, t);
     if (s != Status::Ok) return End(false, s);
     return End(false, SeekIn(*t, key, recno, after, out));
 }
@@ -893,7 +896,7 @@ Status CdxFile::Next(int tag, const IndexEntry& cur, IndexEntry& out) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
     if (!shared_) return NextIn(*t, cur, out, false);
-    Status s = Begin(false);
+    Status s = Begin(false, t);
     if (s != Status::Ok) return End(false, s);
     return End(false, NextIn(*t, cur, out, false));
 }
@@ -901,7 +904,7 @@ Status CdxFile::Next(int tag, const IndexEntry& cur, IndexEntry& out) {
 Status CdxFile::Prev(int tag, const IndexEntry& cur, IndexEntry& out) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(false);
+    Status s = Begin(false, t);
     if (s != Status::Ok) return End(false, s);
     return End(false, NextIn(*t, cur, out, true));
 }
@@ -1280,7 +1283,7 @@ Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
 Status CdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(true);
+    Status s = Begin(true, t);
     if (s != Status::Ok) return End(false, s);
     return End(true, InsertIn(*t, key, recno));
 }
@@ -1288,7 +1291,7 @@ Status CdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
 Status CdxFile::Erase(int tag, std::string_view key, uint32_t recno) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(true);
+    Status s = Begin(true, t);
     if (s != Status::Ok) return End(false, s);
     return End(true, EraseIn(*t, key, recno));
 }
@@ -1296,7 +1299,7 @@ Status CdxFile::Erase(int tag, std::string_view key, uint32_t recno) {
 Status CdxFile::Load(int tag, const KeyBatch& keys) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(true);
+    Status s = Begin(true, t);
     if (s != Status::Ok) return End(false, s);
     return End(true, LoadIn(*t, keys));
 }
@@ -1440,7 +1443,7 @@ Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {
     if (!tp) return Status::BadArgument;
     Tag& t = *tp;
     keyCount = 0;
-    Status s = Begin(false);
+    Status s = Begin(false, tp);
     if (s != Status::Ok) return End(false, s);
     std::vector<uint32_t> leaves;
     std::unordered_set<uint32_t> seen;

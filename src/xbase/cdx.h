@@ -88,7 +88,7 @@ private:
     Status WriteNode(Tag& t, Node* n);
     Status WriteTagHeader(const Tag& t);
     Status WriteFileHeader();
-    Status Begin(bool write);
+    Status Begin(bool write, Tag* only = nullptr);
     Status End(bool write, Status s);
     Tag* TagAt(int tag);
     void DropCache();
