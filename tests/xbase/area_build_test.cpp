@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vyn::xbase;
 namespace fs = std::filesystem;
@@ -162,6 +164,42 @@ TEST_F(AreaBuild, SharedAreasSeeEachOthersWrites) {
     for (Area* a : {&x, &y})
         for (const OrderCheck& oc : a->CheckOrders())
             EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+}
+
+// Two processes appending through their own work areas lose no key.
+TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "", true, false, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    constexpr int kEach = 400;
+    auto work = [&](const char* prefix) {
+        Area a;
+        if (a.Open(path_, OpenMode{false, false}) != Status::Ok) return false;
+        a.SetOrder(1);
+        for (int i = 0; i < kEach; ++i) {
+            if (a.table().Append() != Status::Ok) return false;
+            a.table().PutString("F_CODE", std::string(prefix) + std::to_string(i % 13));
+            a.table().PutInteger("F_SEQ", i);
+            if (a.table().Commit() != Status::Ok) return false;
+            if (i % 50 == 0) a.SeekSoft(prefix); // reading between writes
+        }
+        return a.Close() == Status::Ok;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(work("P") ? 0 : 1);
+    bool ok = work("Q");
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(a_.Open(path_, OpenMode{false, true}), Status::Ok);
+    ASSERT_EQ(a_.table().PhysicalCount(), 5u + 2 * kEach);
+    for (const OrderCheck& oc : a_.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    ASSERT_EQ(a_.SetOrder(1), Status::Ok);
+    EXPECT_EQ(a_.Count(), 5u + 2 * kEach);
 }
 
 // A damaged page is found by the check, reported by navigation, and the
