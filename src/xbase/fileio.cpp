@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -118,6 +119,22 @@ bool File::Lock(uint64_t offset, uint64_t length, LockKind kind, int timeoutMs) 
 
 void File::Unlock(uint64_t offset, uint64_t length) {
     SetLock(fd_, offset, length, F_UNLCK);
+}
+
+bool FileMap::Map(const File& file, uint64_t size) {
+    Unmap();
+    if (!file.IsOpen() || size == 0 || size > (uint64_t(1) << 40)) return false;
+    void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, file.Fd(), 0);
+    if (p == MAP_FAILED) return false;
+    data_ = static_cast<const char*>(p);
+    size_ = size;
+    return true;
+}
+
+void FileMap::Unmap() {
+    if (data_) ::munmap(const_cast<char*>(data_), static_cast<size_t>(size_));
+    data_ = nullptr;
+    size_ = 0;
 }
 
 } // namespace vyn::xbase

@@ -43,4 +43,23 @@ private:
     int fd_ = -1;
 };
 
+// A read-only shared mapping of the first `size` bytes of a file. Writes made
+// through File::WriteAt show in it (one page cache).
+class FileMap {
+public:
+    FileMap() = default;
+    ~FileMap() { Unmap(); }
+    FileMap(const FileMap&) = delete;
+    FileMap& operator=(const FileMap&) = delete;
+
+    bool Map(const File& file, uint64_t size);
+    void Unmap();
+    const char* data() const { return data_; }
+    uint64_t size() const { return size_; }
+
+private:
+    const char* data_ = nullptr;
+    uint64_t size_ = 0;
+};
+
 } // namespace vyn::xbase

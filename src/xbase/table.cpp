@@ -119,10 +119,10 @@ struct Table::Impl {
     std::vector<char> appendBuf;
     bool headerDirty = false;
 
-    // exclusive-mode read cache of consecutive records
-    std::vector<char> cache;
-    uint32_t cacheFirst = 0, cacheCount = 0;
-    uint32_t lastRead = 0;
+    // exclusive mode: the file mapped for reading (nobody else changes it);
+    // `mappedCount` is diskCount when it was mapped
+    FileMap map;
+    uint32_t mappedCount = 0;
 
     // position and current record
     uint32_t recno = 0;
@@ -169,32 +169,21 @@ struct Table::Impl {
             return true;
         }
         if (Shared()) return dbf.ReadAt(RecordPos(r), out, RecLen());
-        if (r >= cacheFirst && r < cacheFirst + cacheCount) {
-            std::memcpy(out, cache.data() + size_t(r - cacheFirst) * RecLen(), RecLen());
-            lastRead = r;
+        uint64_t pos = RecordPos(r);
+        if (pos + RecLen() > map.size() && mappedCount != diskCount) Remap();
+        if (pos + RecLen() <= map.size()) {
+            std::memcpy(out, map.data() + pos, RecLen());
             return true;
         }
-        bool forward = lastRead != 0 && r == lastRead + 1;
-        bool backward = lastRead != 0 && r + 1 == lastRead;
-        lastRead = r;
-        if (!forward && !backward) return dbf.ReadAt(RecordPos(r), out, RecLen());
-        uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / RecLen()));
-        uint32_t begin = r, end = std::min<uint32_t>(diskCount, r + per - 1);
-        if (backward) {
-            begin = r >= per ? r - per + 1 : 1;
-            end = r;
-        }
-        cache.resize(size_t(end - begin + 1) * RecLen());
-        int64_t got = dbf.ReadSome(RecordPos(begin), cache.data(), cache.size());
-        if (got < 0) {
-            cacheCount = 0;
-            return false;
-        }
-        cacheFirst = begin;
-        cacheCount = static_cast<uint32_t>(uint64_t(got) / RecLen());
-        if (r < cacheFirst || r >= cacheFirst + cacheCount) return false;
-        std::memcpy(out, cache.data() + size_t(r - cacheFirst) * RecLen(), RecLen());
-        return true;
+        return dbf.ReadAt(pos, out, RecLen());
+    }
+
+    void Remap() {
+        map.Unmap();
+        mappedCount = diskCount;
+        if (Shared()) return;
+        int64_t size = dbf.Size();
+        if (size > 0) map.Map(dbf, static_cast<uint64_t>(size));
     }
 
     bool WriteRecordAt(uint32_t r, const char* data) {
@@ -204,10 +193,7 @@ struct Table::Impl {
             std::memcpy(appendBuf.data() + at, data, RecLen());
             return true;
         }
-        if (!dbf.WriteAt(RecordPos(r), data, RecLen())) return false;
-        if (r >= cacheFirst && r < cacheFirst + cacheCount)
-            std::memcpy(cache.data() + size_t(r - cacheFirst) * RecLen(), data, RecLen());
-        return true;
+        return dbf.WriteAt(RecordPos(r), data, RecLen());
     }
 
     bool FlushAppends() {
@@ -476,8 +462,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         d.dbf.WriteAt(d.RecordPos(whole + 1), &eofMark, 1);
     }
     d.open = true;
-    d.cacheCount = 0;
-    d.lastRead = 0;
+    d.Remap();
     d.editing = d.dirty = d.appendPending = d.autoLocked = false;
     d.filter = Expression();
     d.filterText.clear();
@@ -499,8 +484,7 @@ Status Table::Close() {
     d.open = false;
     d.fields.clear();
     d.appendBuf.clear();
-    d.cache.clear();
-    d.cacheCount = 0;
+    d.map.Unmap();
     d.filter = Expression();
     d.filterText.clear();
     d.recno = 0;
@@ -1259,7 +1243,9 @@ Status Table::Pack() {
     Status s = Commit();
     if (!Done(s)) return s;
     if (!d.FlushAppends()) return Status::IoError;
-    d.cacheCount = 0;
+    // The file shrinks below the mapping: drop it now, map anew on the next read.
+    d.map.Unmap();
+    d.mappedCount = UINT32_MAX;
 
     // Live memos go to a fresh memo file, written beside the old one and
     // put in its place when the records are done.
@@ -1344,7 +1330,8 @@ Status Table::Zap() {
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
     Discard();
     d.appendBuf.clear();
-    d.cacheCount = 0;
+    d.map.Unmap();
+    d.mappedCount = UINT32_MAX;
     unsigned char eofMark = dbf::kEofMark;
     if (!d.WriteHeaderCount(0) || !d.dbf.Truncate(d.header.headerLength) ||
         !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1))
