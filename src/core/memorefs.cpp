@@ -1,0 +1,460 @@
+#include "core/memorefs.h"
+
+#include <algorithm>
+
+#include "core/codescheme.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/projservices.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "xbase/status.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+bool FatalMemoFlag = false;
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+bool IsBlankChar(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// First occurrence of `what` at or after `from` that begins a character
+// (never inside a double-byte character); npos when none.
+size_t FindChar(std::string_view text, std::string_view what, size_t from = 0) {
+    if (what.empty()) return std::string_view::npos;
+    size_t pos = text.find(what, from);
+    while (pos != std::string_view::npos && IsTrailByteAt(text, pos))
+        pos = text.find(what, pos + 1);
+    return pos;
+}
+
+bool Contains(std::string_view text, std::string_view what) {
+    return FindChar(text, what) != std::string_view::npos;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// One pass of ReplaceCodeInMemo over the pair open/close.
+std::string ReplacePass(const std::string& text, char open, char close, const std::string& oldCode,
+                        const std::string& newCode) {
+    std::string out;
+    std::string_view rest = text;
+    for (;;) {
+        if (!Contains(UpperAscii(rest), oldCode)) break;
+        const size_t o = rest.find(open);
+        if (o == std::string_view::npos) break;
+        out.append(rest.substr(0, o + 1));
+        rest.remove_prefix(o + 1);
+        const size_t c = rest.find(close);
+        if (c == std::string_view::npos) break;
+        const std::string_view between = rest.substr(0, c);
+        if (HasLineBreak(between)) {
+            // Not a reference: keep it and let the closing marker open the next one.
+            out.append(between);
+            rest.remove_prefix(c);
+            continue;
+        }
+        std::string code, suffix;
+        SplitCodeSuffix(between, code, suffix);
+        out += UpperAscii(code) == oldCode ? newCode : code;
+        out += suffix;
+        out += close;
+        rest.remove_prefix(c + 1);
+    }
+    out.append(rest);
+    return out;
+}
+
+bool AddOnce(std::vector<std::string>& list, const std::string& item) {
+    if (item.empty()) return false;
+    for (const std::string& s : list)
+        if (EqualsNoCase(s, item)) return false;
+    list.push_back(item);
+    return true;
+}
+
+int LeadingCount(std::string_view text, char c) {
+    size_t i = 0;
+    while (i < text.size() && IsBlankChar(text[i]))
+        ++i;
+    int n = 0;
+    while (i < text.size() && text[i] == c) {
+        ++n;
+        ++i;
+    }
+    return n;
+}
+
+void ShowMemoDamage() {
+    CurrentMessageBackend().Show(MsgKind::Error, "치명적오류",
+                                 "산출근거식 내용에 치명적 오류가 존재합니다.\r\n\r\n"
+                                 "프로젝트복사(검증복사)를 실행한 후 사용하십시오.\r\n"
+                                 "(단, 복구할 수 없는 산출근거식이 존재할 수 있습니다.)",
+                                 MsgButtons::Ok, MsgButton::Ok);
+}
+
+} // namespace
+
+// ---- reading ----
+
+bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& text) {
+    const int f = table.FieldIndex(field);
+    if (f < 0 || !table.IsOpen()) return false;
+    std::string memo;
+    xbase::Status s = table.ReadMemo(f, memo);
+    if (s == xbase::Status::Ok && memo.size() <= MemoMaxLength) {
+        text = std::move(memo);
+        return true;
+    }
+    if (s == xbase::Status::Ok || s == xbase::Status::DamagedMemo) {
+        ShowMemoDamage();
+        FatalMemoFlag = true;
+    }
+    return false;
+}
+
+bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text) {
+    text.clear();
+    const int f = table.FieldIndex(field);
+    if (f < 0 || !table.IsOpen()) return false;
+    std::string memo;
+    if (table.ReadMemo(f, memo) != xbase::Status::Ok || memo.size() > MemoMaxLength) return false;
+    text = std::move(memo);
+    return true;
+}
+
+// ---- renaming in memo text ----
+
+void SplitCodeSuffix(std::string_view ref, std::string& code, std::string& suffix) {
+    const size_t dot = ref.find('.');
+    if (dot == std::string_view::npos) {
+        code = Trim(ref);
+        suffix.clear();
+        return;
+    }
+    code = Trim(ref.substr(0, dot));
+    suffix = Trim(ref.substr(dot));
+}
+
+std::string ReplaceCodeInMemo(std::string_view memo, std::string_view oldCode,
+                              std::string_view newCode) {
+    const std::string oldC(oldCode), newC(newCode);
+    if (oldC.empty() || !Contains(UpperAscii(memo), oldC)) return std::string(memo);
+    std::string text(memo);
+    text = ReplacePass(text, '~', '~', oldC, newC);
+    text = ReplacePass(text, '"', '"', oldC, newC);
+    text = ReplacePass(text, '[', ']', oldC, newC);
+    return text;
+}
+
+std::string ReplaceCodeRef(std::string_view memo, std::string_view oldCode,
+                           std::string_view newCode) {
+    if (IsBlank(memo)) return {};
+    return ReplaceCodeInMemo(memo, UpperAscii(Trim(oldCode)), UpperAscii(Trim(newCode)));
+}
+
+std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
+                             std::string_view newName) {
+    if (oldName.empty() || !Contains(UpperAscii(memo), oldName)) return std::string(memo);
+    std::vector<std::string> lines;
+    TextToLines(memo, lines);
+    std::string out;
+    for (const std::string& line : lines) {
+        std::string built;
+        std::string_view rest = line;
+        for (;;) {
+            if (IsBlank(rest)) break;
+            const size_t at = FindChar(UpperAscii(rest), oldName);
+            if (at == std::string_view::npos) {
+                built.append(rest);
+                break;
+            }
+            const size_t end = at + oldName.size();
+            char before = 0, after = 0;
+            for (size_t i = at; i > 0; --i)
+                if (!IsBlankChar(rest[i - 1])) {
+                    before = rest[i - 1];
+                    break;
+                }
+            for (size_t i = end; i < rest.size(); ++i)
+                if (!IsBlankChar(rest[i])) {
+                    after = rest[i];
+                    break;
+                }
+            const size_t quotes = size_t(std::count(built.begin(), built.end(), '\'')) +
+                                  size_t(std::count(rest.begin(), rest.begin() + long(at), '\''));
+            const bool replace = (before == '~' && (after == '~' || after == '.')) ||
+                                 (before == '"' && after == '"') ||
+                                 (quotes % 2 == 1 && before == '[' && after == ']');
+            if (replace) {
+                built.append(rest.substr(0, at));
+                built.append(newName);
+            } else {
+                built.append(rest.substr(0, end));
+            }
+            rest.remove_prefix(end);
+        }
+        out += built;
+        out += kCrLf;
+    }
+    return out;
+}
+
+// ---- collecting references ----
+
+bool HasOddQuotes(std::string_view text) {
+    return std::count(text.begin(), text.end(), '\'') % 2 == 1;
+}
+
+std::string RefCodePart(std::string_view ref) {
+    std::string s = UpperAscii(Trim(ref));
+    s.erase(std::remove(s.begin(), s.end(), '~'), s.end());
+    const size_t dot = s.find('.');
+    if (dot != std::string::npos) s.erase(dot);
+    return Trim(s);
+}
+
+std::string RemoveQuoted(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t q = text.find('\'', i);
+        if (q == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, q - i));
+        const size_t e = text.find('\'', q + 1);
+        if (e == std::string_view::npos) break;
+        i = e + 1;
+    }
+    return out;
+}
+
+void CollectAssignLines(std::string_view memo, std::vector<std::string>& lines) {
+    lines.clear();
+    std::vector<std::string> raw;
+    TextToLines(memo, raw);
+    for (const std::string& line : raw) {
+        std::string s = UpperAscii(RemoveSpaces(RemoveQuoted(Trim(line))));
+        if (s.find('=') != std::string::npos) lines.push_back(std::move(s));
+    }
+}
+
+void CollectTildeRefs(const std::vector<std::string>& lines, std::vector<std::string>& refs) {
+    refs.clear();
+    static constexpr std::string_view kFunctions[] = {"MA(", "LA(", "EQ(", "TOT("};
+    for (const std::string& line : lines) {
+        std::string s = line;
+        for (size_t i; (i = s.find('~')) != std::string::npos;) {
+            const size_t j = s.find('~', i + 1);
+            if (j == std::string::npos) {
+                s.erase(i, 1);
+                continue;
+            }
+            std::string ref = s.substr(i + 1, j - i - 1);
+            if (size_t dot = ref.find('.'); dot != std::string::npos) ref.erase(dot);
+            AddOnce(refs, ref);
+            s.erase(i, j - i + 1);
+        }
+        s = line;
+        for (std::string_view fn : kFunctions) {
+            for (;;) {
+                const size_t p = FindChar(s, fn);
+                if (p == std::string::npos) break;
+                const size_t q = s.find(')', p + fn.size());
+                if (q == std::string::npos) break;
+                AddOnce(refs, s.substr(p + fn.size(), q - p - fn.size()));
+                s.erase(p, q - p + 1);
+            }
+        }
+    }
+}
+
+void ExtractMemoRefs(std::string_view memo, int kind, std::vector<std::string>& list) {
+    static constexpr char kLetters[] = {0, 'M', 'L', 'E', 'G'};
+    if (kind < 1 || kind > 5) return;
+    std::vector<std::string> lines, refs;
+    CollectAssignLines(memo, lines);
+    CollectTildeRefs(lines, refs);
+    for (std::string& r : refs)
+        if (kind == 5 || (!r.empty() && UpperAscii(r.substr(0, 1))[0] == kLetters[kind]))
+            list.push_back(std::move(r));
+}
+
+int LeadingDotCount(std::string_view text) {
+    return LeadingCount(text, '.');
+}
+
+int LeadingGtCount(std::string_view text) {
+    return LeadingCount(text, '>');
+}
+
+// ---- renaming throughout a project ----
+
+namespace {
+
+// Writes the prepared changes of the current record and commits them; on any
+// refusal the record is left as it was in the file.
+bool PostRecord(xbase::Table& t, const std::string* code1, const std::string* memo) {
+    xbase::Status s = xbase::Status::Ok;
+    if (code1) s = t.PutString("F_CODE1", *code1);
+    if (xbase::Done(s) && memo) s = t.WriteMemo("F_MEMO", *memo);
+    if (xbase::Done(s)) s = t.Commit();
+    if (xbase::Done(s)) return true;
+    t.Discard();
+    return false;
+}
+
+struct ChangeRun {
+    CodeChangeResult result;
+    void Changed(int tableIndex) {
+        std::string name = ProjectTableBaseName(tableIndex);
+        if (std::find(result.changedTables.begin(), result.changedTables.end(), name) ==
+            result.changedTables.end())
+            result.changedTables.push_back(name);
+    }
+    bool Fail(int tableIndex) {
+        result.ok = false;
+        result.failedTable = ProjectTableBaseName(tableIndex);
+        return false;
+    }
+};
+
+bool RenameKeys(TProjInfo& project, int detailIndex, const std::string& newCode,
+                const std::string& oldCode, ChangeRun& run) {
+    TVynTable& t = project.Table(detailIndex);
+    if (!t.Active()) return run.Fail(detailIndex);
+    const uint32_t recno = t.RecNo();
+    const int order = t.IndexOrd();
+    if (order == 0) t.SetOrder(1);
+    const std::string key = FitBytes(oldCode, CodeWidth);
+    bool ok = true;
+    if (UpperAscii(Trim(newCode)) == UpperAscii(Trim(oldCode))) return true;
+    while (SeekSoft(t, key)) {
+        xbase::Table& d = t.Data();
+        xbase::Status s = d.PutString("F_CODE", newCode);
+        if (xbase::Done(s)) s = d.Commit();
+        if (!xbase::Done(s)) {
+            d.Discard();
+            ok = run.Fail(detailIndex);
+            break;
+        }
+        run.Changed(detailIndex);
+    }
+    if (order == 0) t.SetOrder(0);
+    t.Go(recno);
+    return ok;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names)
+        s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+} // namespace
+
+bool RenameDetailKeys(TProjInfo& project, int detailIndex, const std::string& newCode,
+                      const std::string& oldCode) {
+    if (detailIndex < 0 || detailIndex >= ProjTableCount) return false;
+    ChangeRun run;
+    return RenameKeys(project, detailIndex, newCode, oldCode, run);
+}
+
+CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldCodeIn,
+                                     const std::string& newCodeIn, const std::string& mode,
+                                     bool changeKeys, bool showProgress) {
+    (void)mode; // every kind of code is renamed in all three pairs
+    const std::string oldCode = UpperAscii(Trim(oldCodeIn));
+    const std::string newCode = UpperAscii(Trim(newCodeIn));
+    const int pairs[3][2] = {
+        {TblNCode1, TblNCode2}, {TblHCode1, TblHCode2}, {TblECode1, TblECode2}};
+    ChangeRun run;
+
+    auto report = [&] {
+        if (run.result.ok) return;
+        std::string text = oldCode + "를 " + newCode + "로 변경하는 중 " + run.result.failedTable +
+                           "의 자료를 저장하지 못했습니다.\r";
+        text += run.result.changedTables.empty()
+                    ? std::string("변경된 테이블은 없습니다.")
+                    : "이미 변경된 테이블: " + JoinNames(run.result.changedTables);
+        ShowMessage(MsgKind::Error, text);
+    };
+
+    if (oldCode.empty() || oldCode == newCode) return run.result;
+    // Nothing is touched unless every table can be reached.
+    for (const auto& pair : pairs)
+        for (int index : pair)
+            if (!project.Table(index).Active()) {
+                run.Fail(index);
+                report();
+                return run.result;
+            }
+
+    if (showProgress) {
+        int total = 0;
+        for (const auto& pair : pairs)
+            for (int index : pair)
+                total += int(project.Table(index).Data().PhysicalCount());
+        ProgressStart(total, oldCode + "를 " + newCode + "로 변경하고 있습니다.");
+    }
+
+    for (const auto& [detailIndex, listIndex] : pairs) {
+        TVynTable& detail = project.Table(detailIndex);
+        TVynTable& list = project.Table(listIndex);
+        const uint32_t detailRec = detail.RecNo();
+        const uint32_t listRec = list.RecNo();
+        bool ok = !changeKeys || RenameKeys(project, detailIndex, newCode, oldCode, run);
+
+        for (bool more = ok && list.GoTop(); ok && more && !list.Eof(); more = list.Skip(1)) {
+            if (showProgress) ProgressStep(1);
+            std::string memo;
+            if (!ReadMemoField(list.Data(), "F_MEMO", memo) || IsBlank(memo)) continue;
+            std::string changed = ReplaceCodeRef(memo, oldCode, newCode);
+            if (changed == memo) continue;
+            if (!PostRecord(list.Data(), nullptr, &changed))
+                ok = run.Fail(listIndex);
+            else
+                run.Changed(listIndex);
+        }
+
+        for (bool more = ok && detail.GoTop(); ok && more && !detail.Eof(); more = detail.Skip(1)) {
+            if (showProgress) ProgressStep(1);
+            xbase::Table& d = detail.Data();
+            const bool codeUsed = Trim(d.GetString("F_CODE1")) == oldCode;
+            std::string memo, changed;
+            bool memoChanged = false;
+            if (ReadMemoField(d, "F_MEMO", memo) && !IsBlank(memo) &&
+                Contains(UpperAscii(memo), oldCode)) {
+                changed = ReplaceCodeRef(memo, oldCode, newCode);
+                memoChanged = changed != memo;
+            }
+            if (!codeUsed && !memoChanged) continue;
+            if (!PostRecord(d, codeUsed ? &newCode : nullptr, memoChanged ? &changed : nullptr))
+                ok = run.Fail(detailIndex);
+            else
+                run.Changed(detailIndex);
+        }
+
+        detail.Go(detailRec);
+        list.Go(listRec);
+        if (!ok) break;
+    }
+
+    if (showProgress) ProgressEnd();
+    report();
+    return run.result;
+}
+
+} // namespace vyn

@@ -1,0 +1,110 @@
+#pragma once
+// What the program does with the text of calculation-basis memos without
+// interpreting it: reading a memo field safely, renaming a code or a variable
+// inside memo text, collecting the codes a memo refers to, and renaming a
+// code throughout a project.
+//
+// A memo refers to other codes between tildes (a code, optionally followed by
+// "." and a part name such as LA), between double quotes, in brackets inside
+// single-quoted text, and as the argument of MA(, LA(, EQ( and TOT(. Lines
+// end in CR LF. Texts are CP949: a code is only ever matched where a
+// character begins, never at the second byte of a Korean syllable.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyn::xbase {
+class Table;
+}
+
+namespace vyn {
+
+class TProjInfo;
+
+// A memo longer than this is treated as damaged.
+inline constexpr size_t MemoMaxLength = 65518;
+// A damaged memo was met (set by ReadMemoField; the calculation clears it
+// when a run begins).
+extern bool FatalMemoFlag;
+
+// Blank memo: text "". Readable memo of at most MemoMaxLength bytes: text =
+// the memo. Otherwise (damaged, too long, no such memo field) the damage
+// message (caption "치명적오류"), FatalMemoFlag set and text left as it was;
+// false then.
+bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& text);
+// text = "" first; true for a blank or readable memo (text = the memo);
+// false, silently, for a damaged or too long one.
+bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text);
+
+// At the first ".": code = the trimmed text before it, suffix = the trimmed
+// text from the "." on; without ".": the trimmed reference and "".
+void SplitCodeSuffix(std::string_view ref, std::string& code, std::string& suffix);
+// The memo with every reference to `oldCode` (trimmed, upper case) between
+// tildes, double quotes or brackets replaced by `newCode`; blanks around the
+// code and its suffix inside the markers are dropped where old occurs.
+std::string ReplaceCodeInMemo(std::string_view memo, std::string_view oldCode,
+                              std::string_view newCode);
+// "" for a blank memo, else ReplaceCodeInMemo with both codes trimmed and
+// upper-cased.
+std::string ReplaceCodeRef(std::string_view memo, std::string_view oldCode,
+                           std::string_view newCode);
+// The memo with the variable `oldName` (upper case) replaced by newName where
+// it stands between tildes (or before ".": ~NAME.LA~), between double quotes,
+// or in brackets inside single-quoted text; a bare name is kept. Every line,
+// the last included, ends in CR LF; trailing blanks of a line are dropped.
+std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
+                             std::string_view newName);
+
+// The text holds an odd number of "'".
+bool HasOddQuotes(std::string_view text);
+// Upper-cased, trimmed, every "~" removed, cut before the first "." (and
+// trimmed again).
+std::string RefCodePart(std::string_view ref);
+// Every part from a "'" to the next "'" removed with both quotes; an
+// unclosed quote removes the rest.
+std::string RemoveQuoted(std::string_view text);
+// The assignment lines of a memo: each line trimmed, its quoted parts and
+// every blank removed, upper-cased, kept when it holds "=". The list is
+// emptied first.
+void CollectAssignLines(std::string_view memo, std::vector<std::string>& lines);
+// The codes the lines refer to between tildes (cut before ".") and as the
+// argument of MA(, LA(, EQ( and TOT(, each once (without regard to case).
+// The output is emptied first.
+void CollectTildeRefs(const std::vector<std::string>& lines, std::vector<std::string>& refs);
+// Appends the codes referred to by the memo's assignment lines whose first
+// letter fits the kind: 1 M, 2 L, 3 E, 4 G, 5 every code.
+void ExtractMemoRefs(std::string_view memo, int kind, std::vector<std::string>& list);
+// Number of "." (">") at the start of the text after its leading blanks.
+int LeadingDotCount(std::string_view text);
+int LeadingGtCount(std::string_view text);
+
+// What a project-wide code change did.
+struct CodeChangeResult {
+    bool ok = true;
+    // Base names of the tables in which at least one record was written, in
+    // the order they were first written.
+    std::vector<std::string> changedTables;
+    // Base name of the table where the change stopped (empty when ok).
+    std::string failedTable;
+};
+
+// Renames a code throughout the project: in the three pairs (NCODE1,NCODE2),
+// (HCODE1,HCODE2), (ECODE1,ECODE2) the keys of the detail table (changeKeys,
+// for composite codes), every memo of the list and detail tables that
+// mentions it, and the child code F_CODE1 of the detail lines. `mode` names
+// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty).
+// Each record is written whole or not at all. A record that cannot be
+// written stops the change: the message names the table and the tables
+// already changed, and the result tells the same. The tables are put back on
+// the records they stood on.
+CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldCode,
+                                     const std::string& newCode, const std::string& mode,
+                                     bool changeKeys, bool showProgress);
+// Every row of the detail table whose key F_CODE is the old code gets the
+// new code; the table's current record is restored. False when a row cannot
+// be written (that row keeps the old code).
+bool RenameDetailKeys(TProjInfo& project, int detailIndex, const std::string& newCode,
+                      const std::string& oldCode);
+
+} // namespace vyn

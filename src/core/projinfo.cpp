@@ -1,0 +1,346 @@
+#include "core/projinfo.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/progress.h"
+#include "core/utils.h"
+#include "platform/cp949.h"
+#include "platform/inifile.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "xbase/area.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+
+int OpenProjectCount = 0;
+bool StartingUp = false;
+
+namespace {
+
+const char kIniSection[] = "SYSPROJ";
+const char kIniFile[] = "SYSPROJ.INI";
+
+// Slot objects at positions 1..7 (0 unused).
+std::array<std::unique_ptr<TProjInfo>, ProjSlotCount + 1> gSlots;
+
+ProjectOpener& Opener() {
+    static ProjectOpener opener;
+    return opener;
+}
+
+std::string CdxNameOf(const std::string& fileName) {
+    return fs::path(fileName).replace_extension(".CDX").string();
+}
+
+std::string Key(const std::string& code) {
+    return UpperAscii(Trim(code));
+}
+
+} // namespace
+
+std::string ProjectTableKey(int tableIndex) {
+    std::string base = ProjectTableBaseName(tableIndex);
+    if (!base.empty() && base.back() == '1') return "F_CODE+str(F_SEQ,5)";
+    return "F_CODE";
+}
+
+TProjInfo::TProjInfo() {
+    for (int i = 0; i < ProjTableCount; ++i)
+        Tables[size_t(i)].SetTableName(ProjectTableFileName(i));
+}
+
+TProjInfo::~TProjInfo() {
+    Open(false);
+}
+
+bool TProjInfo::Open(bool active) {
+    Active = active;
+    if (!active) {
+        for (TVynTable& t : Tables)
+            t.Close();
+        return true;
+    }
+    try {
+        for (int i = 0; i < ProjTableCount; ++i) {
+            TVynTable& t = Tables[size_t(i)];
+            t.Close();
+            t.SetTableName(ProjectTableFileName(i));
+            t.SetDatabaseName(ProjPath);
+        }
+        for (int i = 0; i < ProjTableCount; ++i) {
+            TVynTable& t = Tables[size_t(i)];
+            const std::string file = t.TableName();
+            if (FindFileNoCase(ProjPath, CdxNameOf(file)).empty()) {
+                t.SetExclusive(true);
+                bool built = t.OpenTable(ProjPath, file, "CDX") &&
+                             CreateIndexTag(t, "CODE", ProjectTableKey(i)) > 0;
+                t.Close();
+                t.SetExclusive(false);
+                if (!built) return false;
+            }
+            t.SetExclusive(false);
+            if (!t.OpenTable(ProjPath, file, "CDX")) return false;
+            t.SetOrder(1);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void TProjInfo::SetProjPath(const std::string& folder) {
+    ProjPath = folder;
+    for (TVynTable& t : Tables) {
+        if (t.Active()) {
+            int order = t.IndexOrd();
+            t.Close();
+            t.SetDatabaseName(folder);
+            if (t.OpenTable(folder, t.TableName(), "CDX")) t.SetOrder(order);
+        } else {
+            t.SetDatabaseName(folder);
+        }
+    }
+}
+
+void TProjInfo::Reindex(int tableIndex) {
+    if (tableIndex >= 0 && tableIndex < ProjTableCount) {
+        ReindexTable(tableIndex);
+    } else if (tableIndex == TblAll) {
+        for (int i : {0, 1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9, 12})
+            ReindexTable(i);
+    }
+}
+
+void TProjInfo::ReindexTable(int tableIndex) {
+    if (tableIndex < 0 || tableIndex >= ProjTableCount) return;
+    TVynTable& t = Tables[size_t(tableIndex)];
+    try {
+        const bool wasOpen = t.Active();
+        const int order = wasOpen ? t.IndexOrd() : 1;
+        std::string folder = t.DatabaseName().empty() ? ProjPath : t.DatabaseName();
+        std::string file = t.TableName().empty() ? ProjectTableFileName(tableIndex) : t.TableName();
+        if (wasOpen) t.SetOrder(0);
+        t.Close();
+        t.SetExclusive(false);
+        auto putBack = [&](int newOrder) {
+            if (wasOpen && t.OpenTable(folder, file, "CDX")) t.SetOrder(newOrder);
+        };
+        const std::string dbf = FindFileNoCase(folder, file);
+        if (dbf.empty()) {
+            putBack(order);
+            return;
+        }
+        // The index goes only while we hold the table alone: another user's
+        // open table must never lose its index under it.
+        xbase::OpenMode mode;
+        mode.exclusive = true;
+        if (!xbase::Done(t.Engine().Open(dbf, mode, xbase::IndexKind::Cdx, false))) {
+            t.Close();
+            putBack(order);
+            return;
+        }
+        const std::string cdx = FindFileNoCase(folder, CdxNameOf(file));
+        std::error_code ec;
+        if (!cdx.empty() && !fs::remove(cdx, ec)) {
+            t.Close();
+            putBack(order);
+            return;
+        }
+        int built = 0;
+        t.Engine().IndexTag("", "CODE", ProjectTableKey(tableIndex), "", false, false, built);
+        t.Engine().Pack();
+        t.Engine().SetOrder(0);
+        t.Close();
+        putBack(1);
+    } catch (...) {
+    }
+    t.SetExclusive(false);
+}
+
+void TProjInfo::Clear() {
+    Open(false);
+    const std::string path = ProjPath;
+    Code.clear();
+    Des.clear();
+    Dir.clear();
+    ComName.clear();
+    ClassNo = AcostLa = AcostMa = AcostEq = 0;
+    NoJun = NoRec = NoLa = NoMa = NoEq = 0;
+    PrcDec = CstDec = MokDec = 0;
+    DecPEq = DecCEq = DecEq = DecPLa = DecCLa = DecLa = DecPMa = DecCMa = DecMa = 0;
+    DecPMax = DecCMax = DecMax = 0;
+    TotAdj.clear();
+    LastD.clear();
+    AutoCalc.clear();
+    Status.clear();
+    MaDb1.clear();
+    MaDbDb.clear();
+    MaName1.clear();
+    MaName2.clear();
+    MaName3.clear();
+    MaName4.clear();
+    MaName5.clear();
+    MaSeq1 = MaSeq2 = MaSeq3 = MaSeq4 = MaSeq5 = MaSeq6 = MaSeq7 = 0;
+    MaCal11 = MaCal12 = MaCal13 = MaCal14 = MaCal15 = MaCal2 = 0;
+    LaDb1.clear();
+    LaDb2.clear();
+    ProjPath = path;
+}
+
+bool TProjInfo::SeekExact(int tableIndex, const std::string& key) {
+    if (tableIndex < 0 || tableIndex >= ProjTableCount) return false;
+    TVynTable& t = Tables[size_t(tableIndex)];
+    return t.Active() && t.Engine().SeekExact(key);
+}
+
+uint32_t TProjInfo::RecNo(int tableIndex) {
+    if (tableIndex < 0 || tableIndex >= ProjTableCount) return 0;
+    return Tables[size_t(tableIndex)].RecNo();
+}
+
+void TProjInfo::Go(int tableIndex, uint32_t recno) {
+    if (tableIndex < 0 || tableIndex >= ProjTableCount) return;
+    Tables[size_t(tableIndex)].Go(recno);
+}
+
+// ---- the slots ----
+
+bool CreateProjectSlots() {
+    for (int i = 1; i <= ProjSlotCount; ++i)
+        gSlots[size_t(i)] = std::make_unique<TProjInfo>();
+    return true;
+}
+
+void FreeProjectSlots() {
+    for (auto& s : gSlots)
+        s.reset();
+    OpenProjectCount = 0;
+}
+
+TProjInfo* ProjSlot(int slot) {
+    if (slot < 1 || slot > ProjSlotCount) return nullptr;
+    return gSlots[size_t(slot)].get();
+}
+
+bool RemoveProjectSlot(int slot) {
+    if (slot < 1 || slot > OpenProjectCount || slot > ProjSlotCount || !gSlots[size_t(slot)])
+        return false;
+    gSlots[size_t(slot)]->Open(false);
+    const int last = OpenProjectCount;
+    for (int i = slot; i < last; ++i)
+        gSlots[size_t(i)] = std::move(gSlots[size_t(i + 1)]);
+    gSlots[size_t(last)] = std::make_unique<TProjInfo>();
+    --OpenProjectCount;
+    return true;
+}
+
+ProjectOpener SetProjectOpener(ProjectOpener opener) {
+    ProjectOpener old = std::move(Opener());
+    Opener() = std::move(opener);
+    return old;
+}
+
+bool SetProject(int slot, const std::string& code) {
+    TProjInfo* p = ProjSlot(slot);
+    if (!p) return false;
+    // No hole: the slot is an open one or the first free one.
+    if (slot > OpenProjectCount + 1) return false;
+    if (!IsBlank(p->Code) && Key(p->Code) != Key(code)) {
+        // Never close another project to make room for this one.
+        if (!StartingUp) {
+            if (OpenProjectCount >= ProjSlotCount)
+                ShowMessage(MsgKind::Warning, "프로젝트는 " + std::to_string(ProjSlotCount) +
+                                                  "개 까지만 가능합니다.");
+            else
+                ShowMessage(MsgKind::Warning, "프로젝트 \"" + Trim(p->Code) +
+                                                  "\"가 열려 있는 자리에는 다른 프로젝트를 "
+                                                  "열 수 없습니다.");
+        }
+        return false;
+    }
+
+    ProgressStart(1, "프로젝트 셋팅");
+    p->Open(false);
+    ProgressStep(1, "프로젝트 \"" + code + "\"를 셋팅하고 있습니다.");
+    p->Code = code;
+    std::string result;
+    try {
+        if (Opener()) result = Opener()(slot, code);
+    } catch (...) {
+        result.clear();
+    }
+
+    if (result == "1") {
+        ProgressEnd();
+        StartingUp = false;
+        if (slot > OpenProjectCount) OpenProjectCount = slot;
+        WriteSysProjIni();
+        return true;
+    }
+
+    ProgressEnd();
+    if (!IsBlank(result) && !StartingUp) ShowMessage(MsgKind::Error, result);
+    p = ProjSlot(slot);
+    p->Clear();
+    if (slot <= OpenProjectCount) {
+        // The slot was part of the open range: close the gap it leaves.
+        RemoveProjectSlot(slot);
+        WriteSysProjIni();
+    }
+    return false;
+}
+
+// ---- SYSPROJ.INI ----
+
+std::string SysProjIniPath() {
+    PathResult r = JoinPath(WorkDir(), kIniFile);
+    return r ? r.path.string() : (WorkDir() / kIniFile).string();
+}
+
+bool WriteSysProjIni() {
+    bool ok = true;
+    try {
+        TIniFile ini{fs::path(SysProjIniPath())};
+        if (OpenProjectCount < 1) {
+            ok = ini.WriteInteger(kIniSection, "X_CURPROJ", 0) &&
+                 ini.WriteInteger(kIniSection, "X_MAXPROJ", 0);
+            for (int n = 1; ok && n <= ProjSlotCount; ++n)
+                ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n), "");
+        } else {
+            ok = ini.WriteInteger(kIniSection, "X_MAXPROJ", OpenProjectCount);
+            for (int n = 1; ok && n <= ProjSlotCount; ++n) {
+                const TProjInfo* p = ProjSlot(n);
+                std::string code = (n <= OpenProjectCount && p) ? p->Code : std::string();
+                ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n), code);
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) ShowMessage(MsgKind::Error, "SYSPROJ.INI에 WRITE할 수 없습니다.");
+    return ok;
+}
+
+bool CreateSysProjIni() {
+    TIniFile ini{fs::path(SysProjIniPath())};
+    bool ok = true;
+    for (int n = 1; ok && n <= ProjSlotCount; ++n)
+        ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n), "");
+    return ok && ini.WriteInteger(kIniSection, "X_CURPROJ", 0) &&
+           ini.WriteInteger(kIniSection, "X_MAXPROJ", 0);
+}
+
+bool ReadSysProjIni() {
+    if (!ProjSlot(1)) return false;
+    TIniFile ini{fs::path(SysProjIniPath())};
+    int count = ini.ReadInteger(kIniSection, "X_MaxProj", 0);
+    OpenProjectCount = count < 0 ? 0 : (count > ProjSlotCount ? ProjSlotCount : count);
+    for (int n = 1; n <= ProjSlotCount; ++n)
+        ProjSlot(n)->Code = ini.ReadString(kIniSection, "X_CODE" + std::to_string(n), "");
+    return true;
+}
+
+} // namespace vyn

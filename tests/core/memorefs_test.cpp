@@ -1,0 +1,331 @@
+#include "core/memorefs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/catalog.h"
+#include "core/catalogcreate.h"
+#include "core/codescheme.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "support/testutil.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+namespace vyn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Korean syllables whose second byte reads as "M" and "m".
+const std::string kTrailM = "\x81\x4D"; // 갡
+const std::string kTrailm = "\x81\x6D"; // 걅
+
+TEST(MemoRefs, ReplaceCodeRef) {
+    struct Case {
+        std::string memo, oldCode, newCode, want;
+    };
+    const Case cases[] = {
+        {"A=~m001~+~ M001 .LA~*2", "m001", " M100", "A=~M100~+~M100.LA~*2"},
+        {"A=~M0011~+~M001~", "M001", "M100", "A=~M0011~+~M100~"},
+        {"철근~M001~가공 \"M001\" '[M001]'", "M001", "M100", "철근~M100~가공 \"M100\" '[M100]'"},
+        {"A=~자재 M001\r\nB=M001~", "M001", "M100", "A=~자재 M001\r\nB=M001~"},
+        {"합계=~ H001 ~+~M001.LA~", "M001", "M100", "합계=~H001~+~M100.LA~"},
+        {"A=M001+MA(M001)", "M001", "M100", "A=M001+MA(M001)"}, // bare names stay
+        {"A=~H001~", "M001", "M100", "A=~H001~"},               // untouched when absent
+        {"~" + kTrailM + "001~", "M001", "M100", "~" + kTrailM + "001~"},
+        {"  ", "M001", "M100", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceCodeRef(c.memo, c.oldCode, c.newCode), c.want) << c.memo;
+}
+
+TEST(MemoRefs, ReplaceMemoToken) {
+    struct Case {
+        std::string memo, want;
+    };
+    const Case cases[] = {
+        {"A=~X1~+\"X1\"+X1", "A=~Y22~+\"Y22\"+X1\r\n"},
+        {"A=~ X1 .LA~", "A=~ Y22 .LA~\r\n"},
+        {"'길이[X1] 및 X1'", "'길이[Y22] 및 X1'\r\n"},
+        {"B=[X1]", "B=[X1]\r\n"}, // brackets outside quoted text
+        {"'a' [X1]", "'a' [X1]\r\n"},
+        {"C=~X10~   \r\n\r\nx1=~x1~", "C=~X10~   \r\n\r\nx1=~Y22~\r\n"},
+        {"A=~X1~ X1   ", "A=~Y22~ X1\r\n"},
+        {"A=~" + kTrailm + "X1~", "A=~" + kTrailm + "X1~\r\n"},
+        {"A=~Z9~", "A=~Z9~"}, // the name does not occur: unchanged
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceMemoToken(c.memo, "X1", "Y22"), c.want) << c.memo;
+}
+
+TEST(MemoRefs, SmallHelpers) {
+    std::string code, suffix;
+    SplitCodeSuffix(" M001 . LA ", code, suffix);
+    EXPECT_EQ(code, "M001");
+    EXPECT_EQ(suffix, ". LA");
+    SplitCodeSuffix(" H1 ", code, suffix);
+    EXPECT_EQ(code, "H1");
+    EXPECT_EQ(suffix, "");
+
+    struct Case {
+        const char* in;
+        const char* refPart;
+        const char* unquoted;
+        bool odd;
+        int dots, gts;
+    };
+    const Case cases[] = {
+        {" ~h001.la~ ", "H001", " ~h001.la~ ", false, 0, 0},
+        {"  ..>x", "", "  ..>x", false, 2, 0},
+        {" >>'a'b'c", ">>'A'B'C", " >>b", true, 0, 2},
+        {"'안녕'=1", "'안녕'=1", "=1", false, 0, 0},
+        {"", "", "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(RefCodePart(c.in), c.refPart);
+        EXPECT_EQ(RemoveQuoted(c.in), c.unquoted);
+        EXPECT_EQ(HasOddQuotes(c.in), c.odd);
+        EXPECT_EQ(LeadingDotCount(c.in), c.dots);
+        EXPECT_EQ(LeadingGtCount(c.in), c.gts);
+    }
+}
+
+TEST(MemoRefs, CollectReferences) {
+    const std::string memo = " a = ~M001.LA~ * MA(H002) '~Z9~ 비고' \r\n"
+                             "설명 ~L001~\r\n"
+                             "b=~m001~+LA(L002)+EQ(E001)+TOT(G01)+~~+~M3\r\n"
+                             "c=자재" +
+                             kTrailM + "A(Q1)\r\n";
+    std::vector<std::string> lines;
+    lines.push_back("stale");
+    CollectAssignLines(memo, lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "A=~M001.LA~*MA(H002)");
+    EXPECT_EQ(lines[1], "B=~M001~+LA(L002)+EQ(E001)+TOT(G01)+~~+~M3");
+
+    std::vector<std::string> refs{"stale"};
+    CollectTildeRefs(lines, refs);
+    EXPECT_EQ(refs, (std::vector<std::string>{"M001", "H002", "L002", "E001", "G01"}));
+
+    struct Case {
+        int kind;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {1, {"X", "M001"}},
+        {2, {"X", "L002"}},
+        {3, {"X", "E001"}},
+        {4, {"X", "G01"}},
+        {5, {"X", "M001", "H002", "L002", "E001", "G01"}},
+        {0, {"X"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> list{"X"};
+        ExtractMemoRefs(memo, c.kind, list);
+        EXPECT_EQ(list, c.want) << c.kind;
+    }
+}
+
+TEST(MemoRefs, ReadMemoFieldAndQuiet) {
+    vyntest::TempDir dir;
+    const std::string path = dir.str() + "/MEMO.DBF";
+    const std::vector<xbase::FieldDef> fields = {{"F_CODE", 'C', 12, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
+    const std::string longest(MemoMaxLength, 'x');
+    {
+        xbase::Table t;
+        ASSERT_EQ(t.Open(path), xbase::Status::Ok);
+        for (const std::string& m : {std::string(), std::string("철근 ~M001~"), longest,
+                                     longest + "y", std::string("z")}) {
+            ASSERT_EQ(t.Append(), xbase::Status::Ok);
+            if (!m.empty()) ASSERT_EQ(t.WriteMemo("F_MEMO", m), xbase::Status::Ok);
+            ASSERT_EQ(t.Commit(), xbase::Status::Ok);
+        }
+    }
+    // The last memo's blocks are cut off the memo file: a damaged memo.
+    const fs::path fpt = dir.path() / "MEMO.FPT";
+    fs::resize_file(fpt, fs::file_size(fpt) - 64);
+
+    xbase::Table t;
+    ASSERT_EQ(t.Open(path), xbase::Status::Ok);
+    struct Case {
+        uint32_t rec;
+        bool ok;
+        std::string text; // ReadMemoField's text, starting from "old"
+    };
+    const Case cases[] = {
+        {1, true, ""},     {2, true, "철근 ~M001~"}, {3, true, longest},
+        {4, false, "old"}, {5, false, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rec);
+        ASSERT_EQ(t.Go(c.rec), xbase::Status::Ok);
+        ScriptedMessages msgs;
+        FatalMemoFlag = false;
+        std::string text = "old";
+        EXPECT_EQ(ReadMemoField(t, "F_MEMO", text), c.ok);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(FatalMemoFlag, !c.ok);
+        ASSERT_EQ(msgs.shown().size(), c.ok ? 0u : 1u);
+        if (!c.ok) {
+            EXPECT_EQ(msgs.shown()[0].caption, "치명적오류");
+            EXPECT_EQ(msgs.shown()[0].text.substr(0, 20), "산출근거식 내용에 치");
+        }
+        text = "old";
+        EXPECT_EQ(ReadMemoQuiet(t, "F_MEMO", text), c.ok);
+        EXPECT_EQ(text, c.ok ? c.text : "");
+        EXPECT_EQ(msgs.shown().size(), c.ok ? 0u : 1u);
+    }
+    FatalMemoFlag = false;
+}
+
+// A project in a temp folder with its thirteen tables open in a slot object.
+class ProjectChange : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateProjectTables(dir_.str(), FoxDriver));
+        p_.SetProjPath(dir_.str());
+        ASSERT_TRUE(p_.Open(true));
+        AddItem(TblNCode2, "A001", "합계=~M001~*2\r\n비고='M001'");
+        AddItem(TblNCode2, "A002", "X=~M0011~");
+        AddItem(TblNCode2, "A003", "");
+        AddItem(TblNCode2, "A004", "Y=\"H001\"");
+        AddLine(TblNCode1, "A001", 10, "M001", "수량=~m001.LA~+1");
+        AddLine(TblNCode1, "A001", 20, "L001", "");
+        AddLine(TblNCode1, "A004", 10, "H001", "");
+        AddItem(TblHCode2, "H001", "T=MA(M001)");
+        AddLine(TblHCode1, "H001", 10, "M001", "");
+        AddLine(TblHCode1, "H001", 20, "L001", "");
+        AddItem(TblECode2, "E001", "");
+        AddLine(TblECode1, "E001", 10, "M001", "");
+    }
+
+    void AddItem(int index, const std::string& code, const std::string& memo) {
+        xbase::Table& d = p_.Table(index).Data();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        d.PutString("F_CODE", code);
+        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    }
+    void AddLine(int index, const std::string& code, int seq, const std::string& child,
+                 const std::string& memo) {
+        xbase::Table& d = p_.Table(index).Data();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        d.PutString("F_CODE", code);
+        d.PutInteger("F_SEQ", seq);
+        d.PutString("F_CODE1", child);
+        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    }
+    // Field of a record as the file holds it.
+    std::string Field(int index, uint32_t rec, const char* field) {
+        xbase::Table t;
+        EXPECT_EQ(t.Open(dir_.str() + "/" + ProjectTableFileName(index)), xbase::Status::Ok);
+        EXPECT_EQ(t.Go(rec), xbase::Status::Ok);
+        std::string text;
+        if (t.Field(t.FieldIndex(field)).type == 'M')
+            t.ReadMemo(field, text);
+        else
+            text = t.GetTrimmed(t.FieldIndex(field));
+        return text;
+    }
+
+    vyntest::TempDir dir_;
+    TProjInfo p_;
+};
+
+TEST_F(ProjectChange, MaterialCodeEverywhere) {
+    p_.Table(TblNCode1).Go(2);
+    p_.Table(TblNCode2).Go(3);
+    p_.Table(TblHCode1).Go(1);
+    CodeChangeResult r = ChangeCodeInProject(p_, "M001", "M100", "MCODE", false, true);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.changedTables, (std::vector<std::string>{"NCODE2", "NCODE1", "HCODE1", "ECODE1"}));
+    EXPECT_FALSE(SharedProgress().open);
+
+    struct Expect {
+        int index;
+        uint32_t rec;
+        const char* field;
+        std::string value;
+    };
+    const Expect expects[] = {
+        {TblNCode2, 1, "F_MEMO", "합계=~M100~*2\r\n비고='M001'"},
+        {TblNCode2, 2, "F_MEMO", "X=~M0011~"},
+        {TblNCode1, 1, "F_CODE1", "M100"},
+        {TblNCode1, 1, "F_MEMO", "수량=~M100.LA~+1"},
+        {TblNCode1, 2, "F_CODE1", "L001"},
+        {TblHCode2, 1, "F_MEMO", "T=MA(M001)"},
+        {TblHCode1, 1, "F_CODE1", "M100"},
+        {TblECode1, 1, "F_CODE1", "M100"},
+    };
+    for (const Expect& e : expects)
+        EXPECT_EQ(Field(e.index, e.rec, e.field), e.value)
+            << ProjectTableBaseName(e.index) << " " << e.rec << " " << e.field;
+    EXPECT_EQ(p_.Table(TblNCode1).RecNo(), 2u);
+    EXPECT_EQ(p_.Table(TblNCode2).RecNo(), 3u);
+    EXPECT_EQ(p_.Table(TblHCode1).RecNo(), 1u);
+}
+
+TEST_F(ProjectChange, CompositeCodeWithItsKeys) {
+    CodeChangeResult r = ChangeCodeInProject(p_, "H001", "H100", "NAE", true, false);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.changedTables, (std::vector<std::string>{"NCODE2", "NCODE1", "HCODE1"}));
+    EXPECT_EQ(Field(TblHCode1, 1, "F_CODE"), "H100");
+    EXPECT_EQ(Field(TblHCode1, 2, "F_CODE"), "H100");
+    EXPECT_EQ(Field(TblNCode1, 3, "F_CODE1"), "H100");
+    EXPECT_EQ(Field(TblNCode2, 4, "F_MEMO"), "Y=\"H100\"");
+    // The renamed lines are found under their new key.
+    EXPECT_TRUE(p_.SeekExact(TblHCode1, "H100        "));
+    EXPECT_FALSE(p_.SeekExact(TblHCode1, "H001        "));
+}
+
+TEST_F(ProjectChange, FailureHalfWayIsReported) {
+    xbase::Table other; // another user holds the HCODE1 line being edited
+    ASSERT_EQ(other.Open(dir_.str() + "/HCODE1.DBF"), xbase::Status::Ok);
+    ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
+    const int timeout = xbase::EngineSettings().lockTimeoutMs;
+    xbase::EngineSettings().lockTimeoutMs = 20;
+    ScriptedMessages msgs;
+    CodeChangeResult r = ChangeCodeInProject(p_, "M001", "M200", "MCODE", false, true);
+    xbase::EngineSettings().lockTimeoutMs = timeout;
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedTable, "HCODE1");
+    EXPECT_EQ(r.changedTables, (std::vector<std::string>{"NCODE2", "NCODE1"}));
+    ASSERT_EQ(msgs.texts().size(), 1u);
+    EXPECT_EQ(msgs.shown()[0].kind, MsgKind::Error);
+    EXPECT_NE(msgs.texts()[0].find("HCODE1"), std::string::npos);
+    EXPECT_NE(msgs.texts()[0].find("NCODE2, NCODE1"), std::string::npos);
+    EXPECT_FALSE(SharedProgress().open);
+    other.UnlockAll();
+    other.Close();
+
+    EXPECT_EQ(Field(TblNCode1, 1, "F_CODE1"), "M200");
+    EXPECT_EQ(Field(TblHCode1, 1, "F_CODE1"), "M001"); // whole record left as it was
+    EXPECT_EQ(Field(TblECode1, 1, "F_CODE1"), "M001"); // not reached
+    // The table can still be written: nothing was left half done.
+    xbase::Table& h = p_.Table(TblHCode1).Data();
+    ASSERT_TRUE(p_.Table(TblHCode1).Go(1));
+    EXPECT_EQ(h.PutString("F_BIGO", "ok"), xbase::Status::Ok);
+    EXPECT_EQ(h.Commit(), xbase::Status::Ok);
+}
+
+TEST_F(ProjectChange, ClosedTableChangesNothing) {
+    p_.Table(TblECode2).Close();
+    ScriptedMessages msgs;
+    CodeChangeResult r = ChangeCodeInProject(p_, "M001", "M300", "MCODE", false, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedTable, "ECODE2");
+    EXPECT_TRUE(r.changedTables.empty());
+    EXPECT_EQ(msgs.texts().size(), 1u);
+    EXPECT_EQ(Field(TblNCode1, 1, "F_CODE1"), "M001");
+}
+
+} // namespace
+} // namespace vyn
