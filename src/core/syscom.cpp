@@ -1,0 +1,241 @@
+#include "core/syscom.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/catalogcreate.h"
+#include "core/vyntable.h"
+#include "platform/paths.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FieldDef C(const char* name, int width) {
+    return {name, 'C', width, 0};
+}
+FieldDef N(const char* name, int width, int decimals) {
+    return {name, 'N', width, decimals};
+}
+FieldDef D(const char* name) {
+    return {name, 'D', 8, 0};
+}
+FieldDef M(const char* name) {
+    return {name, 'M', 10, 0};
+}
+
+constexpr int UnitWidth = 6;   // F_QUNIT and the other unit fields
+constexpr int PriceWidth = 16; // price columns: 12 digits and 3 decimals
+constexpr int PriceDecimals = 3;
+constexpr int BookCount = 10; // user price books: columns 01..10
+
+std::string Two(int n) {
+    char buf[3];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+// A register of price books or periods: column number, name, description.
+TableDef BookRegister(const char* name) {
+    return {name,
+            {C("F_DBFLD", 2), C("F_DBNAME", 12), C("F_DBDES", 30)},
+            {{"DBNAME", "F_DBNAME", ""}},
+            {}};
+}
+
+// Labour prices: code, name, size, unit and one price column per book.
+TableDef LabourPrices(const char* name) {
+    TableDef t{name,
+               {C("F_CODE", CodeWidth), C("F_DES", DesWidth), C("F_SIZE", DesWidth),
+                C("F_QUNIT", UnitWidth)},
+               {{"CODE", "F_CODE", ""}},
+               {}};
+    for (int n = 1; n <= BookCount; ++n)
+        t.fields.push_back(N(("F_CS" + Two(n)).c_str(), PriceWidth, PriceDecimals));
+    return t;
+}
+
+TableDef MaterialUserPrices() {
+    TableDef t{"MdbUser",
+               {C("F_CODE", CodeWidth), C("F_DES", DesWidth), C("F_SIZE", DesWidth)},
+               {{"CODE", "F_CODE", ""}},
+               {}};
+    for (int n = 1; n <= BookCount; ++n) {
+        std::string nn = Two(n);
+        t.fields.push_back(C(("F_CO" + nn).c_str(), CodeWidth));
+        t.fields.push_back(C(("F_UN" + nn).c_str(), UnitWidth));
+        t.fields.push_back(N(("F_CS" + nn).c_str(), PriceWidth, PriceDecimals));
+        t.fields.push_back(D(("F_YM" + nn).c_str()));
+    }
+    return t;
+}
+
+std::vector<TableDef> BuildDefinitions() {
+    std::vector<TableDef> d;
+    d.push_back({"FILE2F",
+                 {C("F_CODE", CodeWidth), C("F_DES", DesWidth), C("F_SIZE", DesWidth),
+                  C("F_QUNIT", UnitWidth), M("F_MEMO")},
+                 {{"CODE", "F_CODE", ""}},
+                 {}});
+    TableDef ldbc = TableDefinition(TableId::LdbcInfo);
+    d.push_back(ldbc);
+    d.push_back(BookRegister("LdbUInfo"));
+    d.push_back(LabourPrices("LdbUser"));
+    d.push_back(LabourPrices("LdbCost"));
+    d.push_back({"MpsUniA",
+                 {C("F_SUNIT", UnitWidth), C("F_TUNIT", UnitWidth), N("F_TMOD", 16, 6)},
+                 {{"SUNIT", "F_SUNIT", ""}},
+                 {}});
+    d.push_back({"MpsUniG", {C("F_GROUP", 200), C("F_QUNIT", UnitWidth)}, {}, {}});
+    d.push_back(MaterialUserPrices());
+    d.push_back(BookRegister("MdbUinfo"));
+    d.push_back(
+        {"MpsCdmk", {C("F_CODE", CodeWidth), C("F_DES", DesWidth)}, {{"CODE", "F_CODE", ""}}, {}});
+    d.push_back({"MpsClas",
+                 {C("F_CODE", CodeWidth), C("F_DES", DesWidth), C("F_FCODE", CodeWidth),
+                  C("F_TCODE", CodeWidth)},
+                 {{"CODE", "F_CODE", ""}},
+                 {}});
+    d.push_back({"CmpyInfo",
+                 {C("F_CODE", CodeWidth), C("F_CONAME", 40), C("F_TEL", 20), C("F_FAX", 20),
+                  C("F_OWNER", 14), C("F_ADDR", 50), C("F_ZIP", 10), C("F_BIGO", 60)},
+                 {{"CODE", "F_CODE", ""}},
+                 {}});
+    d.push_back({"CmpyRela",
+                 {C("F_CODE", CodeWidth), N("F_SEQ", SeqWidth, 0), C("F_COCODE", CodeWidth)},
+                 {{"CODESEQ", "F_CODE+Str(F_SEQ,5)", ""}},
+                 {}});
+    d.push_back({"SICODE",
+                 {C("F_CODE", CodeWidth), C("F_DES", DesWidth), C("F_SIZE", DesWidth),
+                  C("F_QUNIT", UnitWidth)},
+                 {{"CODE", "F_CODE", ""}},
+                 {}});
+    d.push_back({"SICODECLAS",
+                 {C("F_CODE", CodeWidth), C("F_DES", DesWidth)},
+                 {{"CODE", "F_CODE", ""}},
+                 {}});
+    d.push_back({"SICODECDMK",
+                 {C("F_ACODE", 5), C("F_DES", DesWidth), C("F_CODE", CodeWidth)},
+                 {{"CODE", "F_ACODE", ""}},
+                 {}});
+    d.push_back(
+        {"MAPPING",
+         {C("F_MPSCODE", CodeWidth), C("F_SCODE", CodeWidth), C("F_PSCODE", CodeWidth)},
+         {{"MPSCODE", "F_MPSCODE", ""}, {"SCODE", "F_SCODE", ""}, {"PSCODE", "F_PSCODE", ""}},
+         {}});
+    d.push_back({"MAPPINGL",
+                 {C("F_LCODE", CodeWidth), C("F_SCODE", CodeWidth), C("F_SCODE_G", CodeWidth)},
+                 {{"LCODE", "F_LCODE", ""}, {"SCODE", "F_SCODE", ""}, {"SCODE_G", "F_SCODE_G", ""}},
+                 {}});
+    d.push_back(TableDefinition(TableId::MacroRef));
+    d.push_back(TableDefinition(TableId::Bimok));
+    d.push_back(TableDefinition(TableId::SpecialCode));
+    return d;
+}
+
+const std::vector<TableDef>& Definitions() {
+    static const std::vector<TableDef> defs = BuildDefinitions();
+    return defs;
+}
+
+// A fresh private folder beside `target` (same file system, so a rename can
+// put it in place); empty when none could be made.
+fs::path MakeSiblingTempDir(const fs::path& target) {
+    std::string templ =
+        (target.parent_path() / ("." + target.filename().string() + ".new-XXXXXX")).string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return {};
+    return fs::path(buf.data());
+}
+
+} // namespace
+
+const std::vector<SyscomEntry>& SyscomEntries() {
+    using T = SyscomTable;
+    static const std::vector<SyscomEntry> entries = {
+        {T::Formula, "FILE2F", "\\SYSCOM\\FILE2F.DBF", true, false},
+        {T::LdbcInfo, "LdbcInfo", "\\SYSCOM\\LDBCINFO.DBF", true, false},
+        {T::LdbUInfo, "LdbUInfo", "\\SYSCOM\\LDBUINFO.DBF", true, false},
+        {T::LdbUser, "LdbUser", "\\SYSCOM\\LDBUSER.DBF", true, true},
+        {T::LdbCost, "LdbCost", "\\SYSCOM\\LDBCOST.DBF", true, true},
+        {T::UnitConv, "MpsUniA", "\\SYSCOM\\MPSUNIA.DBF", true, false},
+        {T::UnitGroup, "MpsUniG", "\\SYSCOM\\MPSUNIG.DBF", true, false},
+        {T::MdbUser, "MdbUser", "\\SYSCOM\\MDBUSER.DBF", true, true},
+        {T::MdbUInfo, "MdbUinfo", "\\SYSCOM\\MDBUINFO.DBF", true, false},
+        {T::MpsCdmk, "MpsCdmk", "\\SYSCOM\\MPSCDMK.DBF", true, false},
+        {T::MpsClas, "MpsClas", "\\SYSCOM\\MPSCLAS.DBF", true, false},
+        {T::CmpyInfo, "CmpyInfo", "\\SYSCOM\\CmpyInfo.DBF", true, false},
+        {T::CmpyRela, "CmpyRela", "\\SYSCOM\\CMPYRELA.DBF", true, true},
+        {T::SiCode, "SICODE", "\\SYSCOM\\SICODE.DBF", false, false},
+        {T::SiCodeClas, "SICODECLAS", "\\SYSCOM\\SICODECLAS.DBF", false, false},
+        {T::SiCodeCdmk, "SICODECDMK", "\\SYSCOM\\SICODECDMK.DBF", false, false},
+        {T::Mapping, "MAPPING", "\\SYSCOM\\MAPPING.DBF", false, false},
+        {T::MappingL, "MAPPINGL", "\\SYSCOM\\MAPPINGL.DBF", false, false},
+        {T::MacroRef, "MacroRef", "\\SYSCOM\\MacroRef.DBF", false, false},
+        {T::EjBimk, "EjBIMK", "\\SYSCOM\\EjBIMK.DBF", false, false},
+        {T::EjSpcl, "EjSpcl", "\\SYSCOM\\EjSpcl.DBF", false, false},
+    };
+    return entries;
+}
+
+const SyscomEntry& SyscomEntryOf(SyscomTable id) {
+    return SyscomEntries()[static_cast<size_t>(id)];
+}
+
+std::vector<SyscomEntry> SyscomStartupFiles() {
+    std::vector<SyscomEntry> out;
+    for (const SyscomEntry& e : SyscomEntries())
+        if (e.startupFile) out.push_back(e);
+    return out;
+}
+
+const TableDef& SyscomTableDefinition(SyscomTable id) {
+    return Definitions()[static_cast<size_t>(id)];
+}
+
+bool CreateSyscomTable(const std::string& folder, SyscomTable id) {
+    return CreateTableFromDef(folder, SyscomEntryOf(id).baseName, FoxDriver,
+                              SyscomTableDefinition(id));
+}
+
+bool CreateSyscomTables(const std::string& folder, std::vector<std::string>* failed) {
+    bool ok = true;
+    for (const SyscomEntry& e : SyscomEntries()) {
+        if (CreateSyscomTable(folder, e.id)) continue;
+        ok = false;
+        if (failed) failed->push_back(e.baseName);
+    }
+    return ok;
+}
+
+SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
+    fs::path target = programDir / "SYSCOM";
+    std::error_code ec;
+    if (fs::exists(target, ec) || !FindFileNoCase(programDir.string(), "SYSCOM").empty())
+        return SyscomSetup::Present;
+
+    auto fail = [&](const fs::path& staging) {
+        if (!staging.empty()) fs::remove_all(staging, ec);
+        if (error) *error = PathText(target) + " 디렉토리를 만들 수 없습니다.";
+        return SyscomSetup::Failed;
+    };
+    fs::create_directories(programDir, ec);
+    fs::path staging = MakeSiblingTempDir(target);
+    if (staging.empty()) return fail({});
+    if (!CreateSyscomTables(staging.string())) return fail(staging);
+    fs::rename(staging, target, ec);
+    if (ec) {
+        // Another start may have made SYSCOM meanwhile: theirs stands.
+        bool other = fs::exists(target);
+        fs::remove_all(staging, ec);
+        if (other) return SyscomSetup::Present;
+        return fail({});
+    }
+    return SyscomSetup::Created;
+}
+
+} // namespace vyn

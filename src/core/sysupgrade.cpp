@@ -1,0 +1,376 @@
+#include "core/sysupgrade.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <system_error>
+
+#include "core/catalog.h"
+#include "core/progress.h"
+#include "core/transfer.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "xbase/area.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+using xbase::Done;
+using xbase::Status;
+
+namespace {
+
+constexpr int MaxConvertFields = 50;
+
+// A fresh private folder beside the table, on its file system; empty when
+// none could be made.
+fs::path MakeStagingDir(const fs::path& folder, const std::string& stem) {
+    std::string templ = (folder / ("." + stem + ".upgrade-XXXXXX")).string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return {};
+    return fs::path(buf.data());
+}
+
+// The files of one table in a folder: the DBF and the index and memo files
+// of the same base name, found whatever their letter case.
+std::vector<fs::path> TableFiles(const fs::path& folder, const std::string& stem) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        fs::path p = it->path();
+        std::string ext = UpperAscii(p.extension().string());
+        if (EqualsNoCase(p.stem().string(), stem) &&
+            (ext == ".DBF" || ext == ".CDX" || ext == ".FPT" || ext == ".DBT"))
+            out.push_back(p);
+    }
+    return out;
+}
+
+// Moves each file into `to` under the same name; on a failure moves the ones
+// already moved back and answers false.
+bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to,
+               std::vector<fs::path>* moved) {
+    std::vector<std::pair<fs::path, fs::path>> done;
+    for (const fs::path& f : files) {
+        fs::path dest = to / f.filename();
+        std::error_code ec;
+        fs::rename(f, dest, ec);
+        if (ec) {
+            for (auto it = done.rbegin(); it != done.rend(); ++it)
+                fs::rename(it->second, it->first, ec);
+            return false;
+        }
+        done.emplace_back(f, dest);
+    }
+    if (moved)
+        for (auto& d : done)
+            moved->push_back(d.second);
+    return true;
+}
+
+bool Hook(const RebuildOptions& o, RebuildStage stage, uint32_t count) {
+    return !o.hook || o.hook(stage, count);
+}
+
+// Shows a rebuild on the shared progress window.
+class ShownProgress final : public TransferProgress {
+public:
+    explicit ShownProgress(std::string caption) : caption_(std::move(caption)) {}
+    ~ShownProgress() override {
+        if (started_) ProgressEnd();
+    }
+    void SetTotal(int size) override { started_ = ProgressStart(size, caption_); }
+    void SetStep(int size) override {
+        step_ = size;
+        pos_ = 0;
+    }
+    void Advance(int n, const std::string& text) override {
+        if (!started_) return;
+        pos_ += n;
+        ProgressStep(n == 0 ? -1 : n, text);
+    }
+    void CompleteStep() override {
+        if (started_ && pos_ < step_) ProgressStep(step_ - pos_);
+        pos_ = step_;
+    }
+    void Finish() override {
+        if (started_) ProgressEnd();
+        started_ = false;
+    }
+
+private:
+    std::string caption_;
+    bool started_ = false;
+    int step_ = 0;
+    int pos_ = 0;
+};
+
+// Width of F_CODE of a table, -1 when it cannot be read or has none.
+int CodeFieldWidth(const std::string& path) {
+    xbase::Table t;
+    xbase::OpenMode mode;
+    mode.readOnly = true;
+    if (t.Open(path, mode) != Status::Ok) return -1;
+    int i = t.FieldIndex("F_CODE");
+    return i < 0 ? -1 : t.Field(i).width;
+}
+
+// The widening of one system table under a progress display, as start-up
+// runs it.
+int WidenWithProgress(const std::string& folder, const std::string& fileName,
+                      const std::vector<std::string>& fields) {
+    std::string path = FindFileNoCase(folder, fileName);
+    uint32_t records = 0;
+    {
+        xbase::Table t;
+        xbase::OpenMode mode;
+        mode.readOnly = true;
+        if (t.Open(path, mode) == Status::Ok) records = t.PhysicalCount();
+    }
+    ShownProgress progress(fs::path(path).filename().string());
+    progress.SetTotal(static_cast<int>(records) + 20);
+    progress.SetStep(10);
+    progress.Advance(5, "새 파일을 생성하고 있습니다.");
+    progress.CompleteStep();
+    RebuildOptions options;
+    options.title = fs::path(path).filename().string();
+    options.progress = &progress;
+    int code = WidenCodeFields(folder, fileName, fields, options);
+    progress.SetStep(10);
+    progress.Advance(3, "임시 파일을 삭제하고 있습니다.");
+    progress.CompleteStep();
+    progress.Finish();
+    return code;
+}
+
+} // namespace
+
+int RebuildTableStructure(const std::string& folder, const std::string& fileName,
+                          const ReshapeFields& reshape, const RebuildOptions& options) {
+    std::string path = FindFileNoCase(folder, fileName);
+    if (path.empty()) return UpgradeMissing;
+    fs::path dbf(path);
+    fs::path dir = dbf.parent_path();
+    std::string stem = dbf.stem().string();
+
+    // Hold the old table alone for the whole copy. A damaged production
+    // index does not stop the copy; the new table then has no index and its
+    // opener builds one.
+    xbase::Area old;
+    xbase::OpenMode exclusive;
+    exclusive.exclusive = true;
+    Status s = old.Open(path, exclusive);
+    if (s == Status::Corrupt && old.table().IsOpen())
+        old.CloseIndexes();
+    else if (!Done(s))
+        return UpgradeNotReplaced;
+
+    std::vector<xbase::FieldDef> fields;
+    for (const xbase::FieldInfo& f : old.table().Fields())
+        fields.push_back({f.name, f.type, f.width, f.decimals});
+    if (!reshape(fields)) return UpgradeRefused;
+
+    std::vector<xbase::OrderInfo> tags;
+    std::string production = old.ProductionPath();
+    for (int i = 1; i <= old.OrderCount(); ++i)
+        if (fs::path(old.OrderFile(i)) == fs::path(production)) tags.push_back(*old.Order(i));
+    old.SetOrder(0);
+
+    fs::path staging = MakeStagingDir(dir, stem);
+    if (staging.empty()) return UpgradeNotCreated;
+    std::error_code ec;
+    fs::path aside = staging / "old";
+    auto fail = [&](int code) {
+        // Old files that could not be put back are the only copy: kept.
+        if (!fs::exists(aside, ec) || fs::is_empty(aside, ec)) fs::remove_all(staging, ec);
+        return code;
+    };
+
+    // The new table, filled and indexed in the private folder.
+    fs::path newPath = staging / dbf.filename();
+    xbase::CreateOptions create;
+    create.overwrite = false;
+    if (old.table().CodePage() != 0) create.codePage = old.table().CodePage();
+    if (!Done(xbase::Table::Create(newPath.string(), fields, create)))
+        return fail(UpgradeNotCreated);
+    uint32_t written = 0;
+    {
+        xbase::Area fresh;
+        if (!Done(fresh.Open(newPath.string(), exclusive, xbase::IndexKind::Cdx, false)))
+            return fail(UpgradeNotCreated);
+        TransferOptions transfer;
+        transfer.progress = options.progress;
+        if (options.hook)
+            transfer.afterRecord = [&](uint32_t n) {
+                return Hook(options, RebuildStage::Copied, n);
+            };
+        TransferResult r = TransferTableRecords(
+            fresh.table(), old.table(),
+            options.title.empty() ? dbf.filename().string() : options.title, transfer);
+        if (!r.ok) return fail(UpgradeNotCreated);
+        written = r.written;
+        for (const xbase::OrderInfo& tag : tags) {
+            int order = 0;
+            if (!Done(fresh.IndexTag("", tag.name, tag.keyExpr, tag.forExpr, tag.descending,
+                                     tag.unique, order)))
+                return fail(UpgradeNotCreated);
+        }
+        if (!Done(fresh.Close())) return fail(UpgradeNotCreated);
+    }
+    // Count what reached the file.
+    {
+        xbase::Table check;
+        if (check.Open(newPath.string()) != Status::Ok || check.PhysicalCount() != written)
+            return fail(UpgradeNotCreated);
+    }
+    if (!Hook(options, RebuildStage::Built, written)) return fail(UpgradeNotCreated);
+
+    // Replace: the old files aside, the new ones in their place. The old
+    // table stays held until the new one stands, so no write slips in.
+    fs::create_directory(aside, ec);
+    if (ec) return fail(UpgradeNotReplaced);
+    std::vector<fs::path> oldFiles = TableFiles(dir, stem);
+    std::vector<fs::path> movedAside;
+    if (!MoveFiles(oldFiles, aside, &movedAside)) return fail(UpgradeNotReplaced);
+    auto putBack = [&]() {
+        for (const fs::path& f : movedAside)
+            fs::rename(f, dir / f.filename(), ec);
+    };
+    if (!Hook(options, RebuildStage::Replacing, written)) {
+        putBack();
+        return fail(UpgradeNotReplaced);
+    }
+    std::vector<fs::path> newFiles = TableFiles(staging, stem);
+    std::vector<fs::path> placed;
+    if (!MoveFiles(newFiles, dir, &placed)) {
+        putBack();
+        return fail(UpgradeNotReplaced);
+    }
+    old.Close();
+    fs::remove_all(staging, ec);
+    return UpgradeDone;
+}
+
+int WidenCodeFields(const std::string& folder, const std::string& fileName,
+                    const std::vector<std::string>& fieldNames, const RebuildOptions& options) {
+    return RebuildTableStructure(
+        folder, fileName,
+        [&](std::vector<xbase::FieldDef>& fields) {
+            if (fields.size() > size_t(MaxConvertFields)) return false;
+            for (xbase::FieldDef& f : fields)
+                for (const std::string& name : fieldNames)
+                    if (EqualsNoCase(f.name, name) && f.type == 'C') f.width = CodeWidth;
+            return true;
+        },
+        options);
+}
+
+bool HasOldCodeWidth(const std::string& folder, const std::string& fileName) {
+    std::string path = FindFileNoCase(folder, fileName);
+    if (path.empty()) return false;
+    int width = CodeFieldWidth(path);
+    return width > 0 && width != CodeWidth;
+}
+
+int UpgradeSystemCodeTable(const std::string& folder, const std::string& fileName) {
+    if (FindFileNoCase(folder, fileName).empty()) return UpgradeMissing;
+    if (!HasOldCodeWidth(folder, fileName)) return UpgradeDone;
+    return WidenWithProgress(folder, fileName, {"F_CODE"});
+}
+
+bool ConvertSystemCodeTables(const std::string& syscomDir) {
+    struct Item {
+        const char* name;
+        std::vector<std::string> fields;
+    };
+    const Item items[] = {
+        {"HCODE2", {"F_CODE"}},
+        {"HCODE1", {"F_CODE", "F_CODE1"}},
+        {"FILE2F", {"F_CODE"}},
+    };
+    std::string errors;
+    for (const Item& item : items) {
+        std::string file = std::string(item.name) + ".DBF";
+        if (!HasOldCodeWidth(syscomDir, file)) continue;
+        if (WidenWithProgress(syscomDir, file, item.fields) != UpgradeDone)
+            errors += std::string(item.name) + "을 변환중 에러가 발생하였습니다.\r\n";
+    }
+    if (errors.empty()) return true;
+    ShowMessage(MsgKind::Error, errors);
+    return false;
+}
+
+bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup& lookup) {
+    struct Work {
+        const char* path; // below the program folder, as messages show it
+        const char* tag;  // rebuilt tag; nullptr: pack only
+        const char* key;
+    };
+    const Work works[] = {
+        {"\\SYSTREE.DBF", "CODE", "F_CODE+Str(F_Seq,5)"},
+        {"\\SYSPROJ.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\FILE2F.DBF", "CODE", "F_CODE"},
+        {"\\MPSINFO.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\LDBCINFO.DBF", "DBNAME", "F_DBNAME"},
+        {"\\SYSCOM\\LDBUINFO.DBF", "DBNAME", "F_DBNAME"},
+        {"\\SYSCOM\\LDBUSER.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\LDBCOST.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\MPSUNIA.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\MPSCDMK.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\MPSCLAS.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\MPSUNIG.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\MDBUSER.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\MDBUINFO.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\CmpyInfo.DBF", nullptr, nullptr},
+        {"\\SYSCOM\\CMPYRELA.DBF", nullptr, nullptr},
+    };
+    ProgressStart(static_cast<int>(std::size(works)) + 1, "Pack/Reindex");
+    auto fail = [] {
+        ProgressEnd();
+        ShowMessage(MsgKind::Error, "Pack/ReIndex중에 오류가  발생했습니다.");
+        return false;
+    };
+    const std::string root = programDir.string();
+    for (const Work& w : works) {
+        std::string stored = w.path;
+        ProgressStep(1, PathText(programDir) + stored + "를 Pack/Reindex합니다.");
+        std::string rel = stored.substr(1);
+        std::string folder = root;
+        size_t sep = rel.find('\\');
+        if (sep != std::string::npos) {
+            std::string found = FindFileNoCase(root, rel.substr(0, sep));
+            if (found.empty()) return fail();
+            folder = found;
+            rel = rel.substr(sep + 1);
+        }
+        std::string file = FindFileNoCase(folder, rel);
+        if (file.empty()) return fail();
+        TVynTable local;
+        TVynTable* table = lookup ? lookup(stored) : nullptr;
+        if (!table) {
+            table = &local;
+            if (!local.SetDatabaseName(folder) ||
+                !local.SetTableName(fs::path(file).filename().string()))
+                return fail();
+        }
+        bool ok = w.tag ? table->RebuildTag(w.tag, w.key, "") : table->Pack();
+        if (!ok) return fail();
+    }
+    // The facility-code catalogue's indexes are rebuilt when next opened.
+    std::string syscom = FindFileNoCase(root, "SYSCOM");
+    if (!syscom.empty())
+        for (const char* name :
+             {"SICODE.CDX", "SICODECLAS.CDX", "SICODECDMK.CDX", "MAPPING.CDX", "MAPPINGL.CDX"}) {
+            std::string found = FindFileNoCase(syscom, name);
+            std::error_code ec;
+            if (!found.empty()) fs::remove(found, ec);
+        }
+    ProgressEnd();
+    return true;
+}
+
+} // namespace vyn

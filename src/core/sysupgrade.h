@@ -1,0 +1,100 @@
+#pragma once
+// Structure upgrades of tables and the pack and reindex of the system tables.
+//
+// Every structure change goes the same safe way (RebuildTableStructure):
+//   1. the old table is held exclusively, so nobody writes to it meanwhile;
+//   2. a new table of the new structure is built in a fresh private folder
+//      beside it (same file system), every record is copied into it field by
+//      field (TransferTableRecords) and counted, and the tags of the old
+//      production index are built on it;
+//   3. only when every record arrived, the old files (DBF, CDX, FPT) are moved
+//      aside and the new ones renamed into their place; should a rename fail,
+//      the old files are put back.
+// Whatever fails before the last rename, the old table stays as it was.
+//
+// Older installations keep codes 10 wide in some SYSCOM tables; the current
+// width is CodeWidth (12). A table counts as old when its F_CODE is not
+// CodeWidth wide.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xbase/table.h"
+
+namespace vyn {
+
+class TVynTable;
+class TransferProgress;
+
+// Result codes of a structure change (the openers of the start-up return
+// them; UpgradeMissing stands for a missing file).
+enum UpgradeCode : int {
+    UpgradeDone = 0,        // rebuilt, or nothing to do
+    UpgradeRefused = 1,     // the structure cannot be changed (51 or more fields)
+    UpgradeNotReplaced = 2, // the old table could not be held alone or replaced
+    UpgradeNotCreated = 3,  // the new table could not be made or filled
+    UpgradeMissing = 10,    // no such table
+};
+
+// Points at which a rebuild consults RebuildOptions::hook.
+enum class RebuildStage {
+    Copied,    // after each record written into the new table (count = written so far)
+    Built,     // the new table is complete and counted, nothing replaced yet
+    Replacing, // the old files have been moved aside, the new ones not yet placed
+};
+
+struct RebuildOptions {
+    std::string title;                    // names the table in progress texts
+    TransferProgress* progress = nullptr; // none: no progress shown
+    // False from the hook makes the rebuild fail at that point (for tests).
+    std::function<bool(RebuildStage stage, uint32_t count)> hook;
+};
+
+// Changes the field list of the table: receives the old fields, in order;
+// answers false to refuse the change.
+using ReshapeFields = std::function<bool(std::vector<xbase::FieldDef>& fields)>;
+
+// Rebuilds folder/fileName (any letter case) with the fields `reshape` makes
+// of the old ones, as described above. Returns an UpgradeCode.
+int RebuildTableStructure(const std::string& folder, const std::string& fileName,
+                          const ReshapeFields& reshape, const RebuildOptions& options = {});
+
+// Rebuilds the table with the named character fields CodeWidth wide (each
+// when present and of another width). Tables of 51 or more fields are
+// refused (UpgradeRefused).
+int WidenCodeFields(const std::string& folder, const std::string& fileName,
+                    const std::vector<std::string>& fieldNames, const RebuildOptions& options = {});
+
+// Whether folder/fileName exists and its F_CODE is not CodeWidth wide.
+bool HasOldCodeWidth(const std::string& folder, const std::string& fileName);
+
+// The conversion step of the openers of LdbUser, LdbCost, MdbUser and
+// CmpyRela (SyscomEntry::widenOnOpen): widens F_CODE of folder/fileName under
+// the progress display when it is old. UpgradeDone when the table is current
+// or was widened, UpgradeMissing when it does not exist, 1..3 on failure.
+int UpgradeSystemCodeTable(const std::string& folder, const std::string& fileName);
+
+// Before the system files are opened: widens F_CODE of HCODE2, HCODE1 (and
+// its F_CODE1) and FILE2F in syscomDir, each where present and old. Failures
+// are collected ("<name>을 변환중 에러가 발생하였습니다.") and shown in one
+// error box; false then. Current tables are left alone and no progress is shown.
+bool ConvertSystemCodeTables(const std::string& syscomDir);
+
+// Finds the open global table of a system file by its path below the program
+// folder as messages show it ("\SYSTREE.DBF", "\SYSCOM\FILE2F.DBF"); nullptr
+// when the file is not held open.
+using SystemTableLookup = std::function<TVynTable*(const std::string& messagePath)>;
+
+// Packs and reindexes every system table under the shared progress window:
+// the tree, the formula library and the two labour registers get their tag
+// rebuilt, the others are packed; then the index files of the facility-code
+// catalogue are deleted (they are rebuilt when next opened). Tables held open
+// by the program must be named by `lookup`, or they cannot be had alone.
+// The first failure ends the run with "Pack/ReIndex중에 오류가  발생했습니다."; false then.
+bool PackReindexSystemTables(const std::filesystem::path& programDir,
+                             const SystemTableLookup& lookup = {});
+
+} // namespace vyn

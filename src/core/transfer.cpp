@@ -1,0 +1,365 @@
+#include "core/transfer.h"
+
+#include <algorithm>
+
+#include "core/catalog.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+
+namespace vyn {
+
+namespace {
+
+using xbase::Done;
+using xbase::Status;
+
+std::string TrimBlanks(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string TrimRight(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+bool IsBlank(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Splits at CR LF; the pieces hold no line breaks.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t p = text.find("\r\n", start);
+        if (p == std::string::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, p - start));
+        start = p + 2;
+    }
+}
+
+// Every part from a "'" to the next one removed with both quotes; an unclosed
+// quote removes the rest.
+std::string RemoveQuoted(const std::string& s) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t q = s.find('\'', pos);
+        if (q == std::string::npos) {
+            out += s.substr(pos);
+            break;
+        }
+        out += s.substr(pos, q - pos);
+        size_t close = s.find('\'', q + 1);
+        if (close == std::string::npos) break;
+        pos = close + 1;
+    }
+    return out;
+}
+
+void AddUnique(std::vector<std::string>& list, const std::string& item) {
+    if (item.empty()) return;
+    for (const std::string& x : list)
+        if (EqualsNoCase(x, item)) return;
+    list.push_back(item);
+}
+
+// Seeks a code (padded to the order's key length) exactly in the current order.
+bool SeekCode(xbase::Area& area, const std::string& code) {
+    const xbase::OrderInfo* order = area.Order(area.IndexOrd());
+    size_t len = order && order->keyLen > 0 ? order->keyLen : CodeWidth;
+    std::string key = TrimRight(code);
+    if (key.size() > len) return false;
+    return area.SeekExact(PadBytes(key, len));
+}
+
+// Writes `value` into the destination field `name` when it has one.
+void PutIfPresent(xbase::Table& dest, const char* name, const std::string& value) {
+    int i = dest.FieldIndex(name);
+    if (i >= 0) dest.PutString(i, value);
+}
+
+// Copies field i of the source into field j of the destination by the source
+// type. False when the value could not be stored (the field is then skipped).
+bool CopyValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
+    const xbase::FieldInfo& f = source.Field(i);
+    std::string_view raw = source.Raw(i);
+    if (IsBlank(raw)) return true; // a blank stays blank
+    char type = static_cast<char>(toupper(static_cast<unsigned char>(f.type)));
+    Status s;
+    switch (type) {
+    case 'C':
+        s = dest.PutString(j, source.GetString(i));
+        break;
+    case 'N':
+    case 'F':
+        s = dest.PutDouble(j, source.GetDouble(i));
+        break;
+    case 'D':
+        s = dest.PutDate(j, source.GetDate(i));
+        break;
+    case 'L':
+        if (raw[0] == '?') return true;
+        s = dest.PutLogical(j, source.GetLogical(i));
+        break;
+    case 'I':
+        s = dest.PutInteger(j, source.GetInteger(i));
+        break;
+    default:
+        s = dest.PutString(j, std::string(raw));
+        break;
+    }
+    if (s == Status::WrongType) // e.g. a number into a text field: its text
+        s = dest.PutString(j, TrimBlanks(raw));
+    return Done(s);
+}
+
+// The key a record is named by in messages: F_CODE as stored, or for detail
+// lines F_CODE + " " + F_SEQ + ", " + F_CODE1.
+std::string RecordKey(xbase::Table& source, int code, int seq, int code1) {
+    if (code < 0) return {};
+    std::string key(source.Raw(code));
+    if (seq >= 0 && code1 > code && !key.empty())
+        key += " " + std::string(source.Raw(seq)) + ", " + std::string(source.Raw(code1));
+    return key;
+}
+
+// A memo field: read (refused when damaged or over-long), equipment
+// references widened, written cut to the longest memo.
+bool CopyMemo(xbase::Table& dest, int j, xbase::Table& source, int i, bool widen,
+              const std::string& title, const std::string& key, const TransferOptions& options,
+              TransferResult& result) {
+    std::string text;
+    Status s = source.ReadMemo(i, text);
+    if (!Done(s) || text.size() > MaxMemoLength) {
+        ++result.memoErrors;
+        if (options.errors) options.errors->push_back(title + " " + key + " 변환 에러");
+        return true;
+    }
+    if (text.empty()) return true;
+    if (widen && !IsBlank(text)) {
+        std::vector<std::pair<std::string, std::string>> map;
+        for (const std::string& ref : MemoEquipmentRefs(text)) {
+            std::string wide = WidenEquipmentCode(ref);
+            if (wide != ref) map.emplace_back(ref, wide);
+        }
+        if (!map.empty()) text = ReplaceMemoCodes(text, map);
+        if (text.size() > MaxMemoLength) text = CutBytes(text, MaxMemoLength);
+    }
+    if (j < 0 || dest.Field(j).type != 'M') return true;
+    return Done(dest.WriteMemo(j, text));
+}
+
+void AddFacilityCodes(xbase::Table& dest, xbase::Table& source, const TransferOptions& o) {
+    auto mapFor = [&](char first) -> xbase::Area* {
+        return first == 'M' ? o.mapping : first == 'L' ? o.mappingL : nullptr;
+    };
+    if (o.kind == TransferKind::Resource) {
+        std::string code = TrimRight(source.GetString("F_CODE"));
+        if (code.empty()) return;
+        xbase::Area* map = mapFor(code[0]);
+        if (!map || !SeekCode(*map, code)) return;
+        if (TrimRight(source.GetString("F_CODE2")) != code) return;
+        std::string scode = map->table().GetString("F_SCODE");
+        PutIfPresent(dest, "F_SCODE", scode);
+        PutIfPresent(dest, "F_SCODE1", scode);
+        return;
+    }
+    if (o.kind != TransferKind::Detail && o.kind != TransferKind::EquipDetail) return;
+    std::string child = TrimRight(source.GetString("F_CODE1"));
+    if (child.empty()) return;
+    xbase::Area* map = mapFor(child[0]);
+    if (!map) return;
+    xbase::Area* old = o.kind == TransferKind::EquipDetail ? o.oldJlme
+                       : child[0] == 'M'                   ? o.oldMCode
+                                                           : o.oldLCode;
+    if (!old || !SeekCode(*old, child)) return;
+    if (TrimRight(old->table().GetString("F_CODE2")) != child) return;
+    if (!SeekCode(*map, child)) return;
+    PutIfPresent(dest, "F_SCODE", map->table().GetString("F_SCODE"));
+}
+
+void WidenField(xbase::Table& dest, const char* name) {
+    int i = dest.FieldIndex(name);
+    if (i < 0) return;
+    std::string v = TrimBlanks(dest.GetString(i));
+    if (!v.empty() && v[0] == 'E') dest.PutString(i, WidenEquipmentCode(v));
+}
+
+} // namespace
+
+std::string WidenEquipmentCode(const std::string& code) {
+    std::string t = TrimBlanks(code);
+    if (t.empty() || t[0] != 'E') return t;
+    return "E00" + t.substr(1, 9);
+}
+
+std::vector<std::string> MemoEquipmentRefs(const std::string& memo) {
+    std::vector<std::string> refs;
+    for (const std::string& rawLine : SplitLines(memo)) {
+        std::string line = RemoveQuoted(TrimBlanks(rawLine));
+        line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+        line = UpperAscii(line);
+        if (line.find('=') == std::string::npos) continue;
+        // Between tildes, cut before a part name.
+        std::string rest = line;
+        while (true) {
+            size_t a = rest.find('~');
+            if (a == std::string::npos) break;
+            size_t b = rest.find('~', a + 1);
+            if (b == std::string::npos) {
+                rest.erase(a, 1);
+                continue;
+            }
+            std::string ref = rest.substr(a + 1, b - a - 1);
+            ref = ref.substr(0, ref.find('.'));
+            AddUnique(refs, ref);
+            rest.erase(a, b - a + 1);
+        }
+        // Arguments of the price functions.
+        for (const char* pattern : {"MA(", "LA(", "EQ(", "TOT("}) {
+            std::string s = line;
+            size_t plen = std::char_traits<char>::length(pattern);
+            while (true) {
+                size_t a = s.find(pattern);
+                if (a == std::string::npos) break;
+                size_t b = s.find(')', a + plen);
+                if (b == std::string::npos) break;
+                AddUnique(refs, s.substr(a + plen, b - a - plen));
+                s.erase(a, b - a + 1);
+            }
+        }
+    }
+    std::vector<std::string> out;
+    for (const std::string& r : refs)
+        if (r[0] == 'E') out.push_back(r);
+    return out;
+}
+
+std::string ReplaceMemoCodes(const std::string& memo,
+                             const std::vector<std::pair<std::string, std::string>>& oldToNew) {
+    std::string upper = UpperAscii(memo);
+    bool any = false;
+    for (const auto& [from, to] : oldToNew)
+        if (!from.empty() && upper.find(from) != std::string::npos) any = true;
+    if (!any) return memo;
+
+    std::string out;
+    size_t start = 0;
+    while (start <= memo.size()) {
+        size_t end = memo.find("\r\n", start);
+        bool last = end == std::string::npos;
+        if (last) end = memo.size();
+        std::string_view line(memo.data() + start, end - start);
+        std::string up = UpperAscii(line);
+        std::string built;
+        int quotes = 0; // single quotes before the position
+        size_t p = 0;
+        while (p < line.size()) {
+            const std::pair<std::string, std::string>* hit = nullptr;
+            for (const auto& pair : oldToNew) {
+                const std::string& from = pair.first;
+                if (from.empty() || up.compare(p, from.size(), from) != 0) continue;
+                if (hit && hit->first.size() >= from.size()) continue;
+                size_t bpos = line.find_last_not_of(' ', p == 0 ? std::string_view::npos : p - 1);
+                char b = (p == 0 || bpos == std::string_view::npos) ? '\0' : line[bpos];
+                size_t apos = line.find_first_not_of(' ', p + from.size());
+                char a = apos == std::string_view::npos ? '\0' : line[apos];
+                bool mark = (b == '~' && (a == '~' || a == '.')) || (b == '"' && a == '"') ||
+                            ((quotes % 2) == 1 && b == '[' && a == ']');
+                if (mark) hit = &pair;
+            }
+            if (hit) {
+                built += hit->second;
+                p += hit->first.size();
+                continue;
+            }
+            if (line[p] == '\'') ++quotes;
+            size_t step = IsLeadByte(line[p]) && p + 1 < line.size() ? 2 : 1;
+            built.append(line.substr(p, step));
+            p += step;
+        }
+        out += built;
+        if (last) break;
+        out += "\r\n";
+        start = end + 2;
+    }
+    return out;
+}
+
+TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
+                                    const std::string& title, const TransferOptions& options) {
+    TransferResult result;
+    uint32_t total = source.PhysicalCount();
+    if (total < 1) {
+        result.ok = true;
+        return result;
+    }
+    TransferProgress* progress = options.progress;
+    if (progress) {
+        progress->SetStep(static_cast<int>(total));
+        progress->Advance(0, title + "을(를) 변환하고 있습니다.");
+    }
+
+    // Where each source field goes.
+    const int count = source.FieldCount();
+    std::vector<int> target(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        target[size_t(i)] = dest.FieldIndex(source.Field(i).name);
+    const int code = source.FieldIndex("F_CODE");
+    const int seq = source.FieldIndex("F_SEQ");
+    const int code1 = source.FieldIndex("F_CODE1");
+    const bool widen = code >= 0 && source.Field(code).width < CodeWidth;
+
+    bool failed = false;
+    for (uint32_t recno = 1; recno <= total && !failed; ++recno) {
+        if (!Done(source.Go(recno))) {
+            failed = true;
+            break;
+        }
+        if (source.Deleted()) continue;
+        ++result.read;
+        if (!Done(dest.Append())) {
+            failed = true;
+            break;
+        }
+        std::string key = RecordKey(source, code, seq, code1);
+        for (int i = 0; i < count; ++i) {
+            int j = target[size_t(i)];
+            if (toupper(static_cast<unsigned char>(source.Field(i).type)) == 'M')
+                CopyMemo(dest, j, source, i, widen, title, key, options, result);
+            else if (j >= 0)
+                CopyValue(dest, j, source, i); // a value that does not fit is skipped
+        }
+        if (options.addFacilityCodes) AddFacilityCodes(dest, source, options);
+        if (widen) {
+            WidenField(dest, "F_CODE");
+            WidenField(dest, "F_CODE1");
+        }
+        if (!Done(dest.Commit())) {
+            dest.Discard();
+            failed = true;
+            break;
+        }
+        ++result.written;
+        if (progress) progress->Advance(1, title + " " + key + " 을(를) 변환하고 있습니다.");
+        if (options.afterRecord && !options.afterRecord(result.written)) failed = true;
+    }
+    if (progress) progress->CompleteStep();
+    result.ok = !failed && result.read == result.written;
+    return result;
+}
+
+TransferResult TransferTableRecords(TVynTable& dest, TVynTable& source, const std::string& title,
+                                    const TransferOptions& options) {
+    if (!dest.Active() || !source.Active()) return {};
+    return TransferTableRecords(dest.Data(), source.Data(), title, options);
+}
+
+} // namespace vyn
