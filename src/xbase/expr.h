@@ -2,16 +2,18 @@
 // xBase expressions for index keys, filters and scopes, compiled once against
 // a table's fields and evaluated per record without allocating.
 //
-// Supported: fields (by name, any case; an optional "alias->" prefix is
-// ignored), texts in "..", '..' or [..], numbers, .T. .F. .Y. .N., { } dates
-// are not supported; + - * / % ^ (text + text concatenates, text - text moves
-// trailing blanks to the end, date +/- number), comparisons = == <> # != < >
-// <= >=, $ (contained in), .AND. .OR. .NOT. !, parentheses, and the functions
-// STR STRZERO UPPER LOWER SUBSTR LEFT RIGHT ALLTRIM LTRIM RTRIM TRIM AT RAT VAL
-// LEN SPACE REPLICATE PADR PADL PADC DTOS DTOC CTOD STOD IIF EMPTY DELETED
-// RECNO ABS INT ROUND MAX MIN YEAR MONTH DAY DATE CHR ASC ISALPHA ISDIGIT
-// ISUPPER ISLOWER (a name may be cut to its first four letters). No macros (&), no assignment,
-// no function with side effects.
+// Supported: fields (by name, any case; an "alias->" prefix is ignored),
+// texts in "..", '..' or [..], numbers, .T. .F. .Y. .N. (no {date}
+// literals: CTOD/STOD make dates); + - * / % ^ (text + text concatenates,
+// text - text moves trailing blanks to the end, date +/- number, date - date);
+// comparisons = == <> # != < > <= >=, $ (contained in), .AND. .OR. .NOT. !,
+// parentheses, and the functions STR STRZERO UPPER LOWER SUBSTR LEFT RIGHT
+// ALLTRIM LTRIM RTRIM TRIM AT RAT VAL LEN SPACE REPLICATE PADR PADL PADC DTOS
+// DTOC CTOD STOD IIF (IF) EMPTY DELETED RECNO ABS INT ROUND MAX MIN YEAR MONTH
+// DAY DATE CHR ASC ISALPHA ISDIGIT ISUPPER ISLOWER; a function name may be cut
+// to its first four letters or more. UPPER and LOWER change the ASCII letters
+// byte by byte. No macros (&), no assignment, no function with side effects:
+// a filter can only select records. Division by zero gives 0.
 //
 // Text comparisons are byte comparisons (CP949 is compared as bytes). With the
 // exact setting off, "a" = "b" compares only as many bytes as the right side

@@ -1,7 +1,8 @@
 #pragma once
-// One xBase table: a DBF file and, when it has memo fields, its FPT memo file.
-// Natural (record-number) order only; index orders are layered on top through
-// IndexHook and the record access below.
+// One xBase table: a DBF file and, when it has memo fields, its memo file
+// (FPT; a DBT for dBASE tables without one). Natural (record-number) order
+// only; index orders are layered on top through IndexHook and the record
+// access below.
 //
 // Positioning follows xBase: records are numbered from 1; past the last
 // record the table stands on the phantom record (RecNo() == PhysicalCount()+1,
@@ -11,13 +12,22 @@
 // the change reaches the file on Commit(), which every move and Close() also
 // do first. In shared mode the first change of a record locks it and re-reads
 // it from the file, so concurrent writers never lose each other's updates.
+// A memo's text is written to the memo file at once (in its old blocks when
+// it fits); only the record's pointer waits for Commit().
+//
+// Records are counted from the file length (whole records): the header count
+// is rewritten to agree when a table is opened exclusively, so a writer killed
+// between a record and the header costs nothing. In shared mode every read
+// goes to the file; in exclusive mode reads come from a mapping of the file and
+// appends are buffered until Flush(), Close() or 1 MB.
 //
 // Sharing: byte-range locks (open file description locks) on the DBF:
 //   open mode   byte 0x7FFFFFFF: shared open = read lock, exclusive open = write lock
-//   header      byte 0x7FFFFFFE: held while appending or changing the header
+//               (also taken by Create, which never replaces a table in use)
+//   header      byte 0x7FFFFFFE: held while appending
 //   record n    byte 0x7FFFFFFE - n (FoxPro-style record lock bytes)
 //   whole file  bytes 0x40000000 .. 0x7FFFFFFD (LockFile: conflicts with every record lock)
-//   memo file   byte 0x7FFFFFFE of the FPT while memo blocks are allocated
+//   memo file   byte 0x7FFFFFFE of the memo file while memo blocks are allocated
 
 #include "xbase/indexhook.h"
 #include "xbase/status.h"
