@@ -1,0 +1,184 @@
+#include "controls/dbgridtable.h"
+
+#include <cstdlib>
+
+#include "core/numfmt.h"
+#include "core/vyntable.h"
+#include "xbase/value.h"
+
+namespace vyn {
+
+namespace {
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
+    return s;
+}
+
+std::string Trim(std::string s) {
+    s = TrimRight(std::move(s));
+    size_t i = s.find_first_not_of(' ');
+    return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+} // namespace
+
+TVynTableSource::TVynTableSource(TVynTable& table) : table_(table) {
+    Refresh();
+}
+
+int TVynTableSource::FieldCount() const {
+    return table_.Active() ? table_.Data().FieldCount() : 0;
+}
+
+std::string TVynTableSource::FieldName(int field) const {
+    return table_.Data().Field(field).name;
+}
+
+void TVynTableSource::Refresh() {
+    count_ = 0;
+    currentRow_ = -1;
+    anchorRow_ = -1;
+    if (!table_.Active()) return;
+    xbase::Area& area = table_.Engine();
+    uint32_t rec = area.RecNo();
+    bool atEnd = area.Eof();
+    count_ = area.Count();
+    if (count_ == 0) return;
+    if (atEnd) {
+        MoveTo(0);
+    } else {
+        area.Go(rec);
+        uint32_t keyNo = area.KeyNo();
+        if (keyNo == 0) {
+            MoveTo(0);
+        } else {
+            anchorRow_ = int64_t(keyNo) - 1;
+            anchorRec_ = rec;
+        }
+    }
+    currentRow_ = anchorRow_;
+    currentRec_ = anchorRec_;
+}
+
+bool TVynTableSource::MoveTo(int64_t row) {
+    if (row < 0 || row >= count_ || !table_.Active()) return false;
+    xbase::Area& area = table_.Engine();
+    // Start from whichever of top, bottom and the last position is nearest.
+    int64_t fromTop = row, fromBottom = count_ - 1 - row;
+    int64_t fromAnchor = anchorRow_ >= 0 ? std::llabs(row - anchorRow_) : INT64_MAX;
+    int64_t delta;
+    if (fromAnchor <= fromTop && fromAnchor <= fromBottom) {
+        area.Go(anchorRec_);
+        delta = row - anchorRow_;
+    } else if (fromTop <= fromBottom) {
+        area.GoTop();
+        delta = row;
+    } else {
+        area.GoBottom();
+        delta = row - (count_ - 1);
+    }
+    if (delta != 0) area.Skip(delta);
+    if (area.Eof() || area.Bof()) {
+        anchorRow_ = -1;
+        return false;
+    }
+    anchorRow_ = row;
+    anchorRec_ = area.RecNo();
+    return true;
+}
+
+void TVynTableSource::BackToCurrent() {
+    if (currentRow_ >= 0 && table_.Engine().RecNo() != currentRec_) table_.Engine().Go(currentRec_);
+}
+
+std::string TVynTableSource::FieldText(int field) const {
+    xbase::Table& t = table_.Data();
+    const xbase::FieldInfo& f = t.Field(field);
+    switch (f.type) {
+    case 'C':
+        return TrimRight(t.GetString(field));
+    case 'D': {
+        xbase::Date d = t.GetDate(field);
+        if (d == 0) return std::string();
+        int y, m, dd;
+        xbase::YmdFromDate(d, y, m, dd);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d.%02d.%02d", y, m, dd);
+        return buf;
+    }
+    case 'L':
+        return t.GetLogical(field) ? "T" : "F";
+    case 'M': {
+        std::string memo;
+        t.ReadMemo(field, memo);
+        return memo.empty() ? "(memo)" : "(MEMO)";
+    }
+    default:
+        return Trim(t.GetString(field));
+    }
+}
+
+bool TVynTableSource::ReadRow(int64_t row, std::vector<std::string>& fields) {
+    fields.clear();
+    bool ok = MoveTo(row);
+    if (ok) {
+        int n = FieldCount();
+        fields.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            fields.push_back(FieldText(i));
+    }
+    BackToCurrent();
+    return ok;
+}
+
+void TVynTableSource::GoToRow(int64_t row) {
+    if (!MoveTo(row)) {
+        BackToCurrent();
+        return;
+    }
+    currentRow_ = row;
+    currentRec_ = anchorRec_;
+}
+
+bool TVynTableSource::WriteField(int64_t row, int field, const std::string& value) {
+    if (field < 0 || field >= FieldCount() || !MoveTo(row)) {
+        BackToCurrent();
+        return false;
+    }
+    xbase::Table& t = table_.Data();
+    xbase::Status s;
+    switch (t.Field(field).type) {
+    case 'N':
+    case 'F': {
+        // Typed numbers may carry thousands separators.
+        std::string plain;
+        for (char c : value)
+            if (c != ',') plain += c;
+        s = t.PutDouble(field, StrToFloatDef0(plain));
+    } break;
+    case 'D': {
+        std::string digits;
+        for (char c : value)
+            if (c >= '0' && c <= '9') digits += c;
+        s = t.PutDate(field, xbase::DateFromDToS(digits));
+        break;
+    }
+    case 'L':
+        s = t.PutLogical(field, !value.empty() && (value[0] == 'T' || value[0] == 't' ||
+                                                   value[0] == 'Y' || value[0] == 'y'));
+        break;
+    case 'M':
+        s = t.WriteMemo(field, value);
+        break;
+    default:
+        s = t.PutString(field, value);
+        break;
+    }
+    bool ok = xbase::Done(s) && xbase::Done(t.Commit());
+    BackToCurrent();
+    return ok;
+}
+
+} // namespace vyn
