@@ -215,8 +215,8 @@ bool CreateSyscomTables(const std::string& folder, std::vector<std::string>* fai
 SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
     fs::path target = programDir / "SYSCOM";
     std::error_code ec;
-    if (fs::exists(target, ec) || !FindFileNoCase(programDir.string(), "SYSCOM").empty())
-        return SyscomSetup::Present;
+    PathResult found = JoinPath(programDir, "SYSCOM");
+    if (fs::exists(target, ec) || (found && found.exists)) return SyscomSetup::Present;
 
     auto fail = [&](const fs::path& staging) {
         if (!staging.empty()) fs::remove_all(staging, ec);

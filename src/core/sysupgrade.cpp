@@ -342,9 +342,9 @@ bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup
         std::string folder = root;
         size_t sep = rel.find('\\');
         if (sep != std::string::npos) {
-            std::string found = FindFileNoCase(root, rel.substr(0, sep));
-            if (found.empty()) return fail();
-            folder = found;
+            PathResult sub = JoinPath(programDir, rel.substr(0, sep));
+            if (!sub || !sub.exists) return fail();
+            folder = sub.path.string();
             rel = rel.substr(sep + 1);
         }
         std::string file = FindFileNoCase(folder, rel);
@@ -361,7 +361,8 @@ bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup
         if (!ok) return fail();
     }
     // The facility-code catalogue's indexes are rebuilt when next opened.
-    std::string syscom = FindFileNoCase(root, "SYSCOM");
+    PathResult sub = JoinPath(programDir, "SYSCOM");
+    std::string syscom = sub && sub.exists ? sub.path.string() : std::string();
     if (!syscom.empty())
         for (const char* name :
              {"SICODE.CDX", "SICODECLAS.CDX", "SICODECDMK.CDX", "MAPPING.CDX", "MAPPINGL.CDX"}) {

@@ -174,6 +174,12 @@ TEST(SyscomTest, ExistingFolderIsLeftAlone) {
     EXPECT_TRUE(failed.empty());
     ASSERT_TRUE(t.OpenTable(syscom.string(), "FILE2F.DBF", "CDX"));
     EXPECT_EQ(t.Data().PhysicalCount(), 1u);
+
+    // Spelt in another letter case, it is the same folder.
+    vyntest::TempDir other;
+    fs::create_directory(other.path() / "SysCom");
+    EXPECT_EQ(EnsureSyscomFolder(other.path()), SyscomSetup::Present);
+    EXPECT_FALSE(fs::exists(other.path() / "SYSCOM"));
 }
 
 TEST(SyscomTest, FailureLeavesNoFolder) {

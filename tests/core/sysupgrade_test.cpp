@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/catalogcreate.h"
+#include "core/syscom.h"
+#include "core/systables.h"
+#include "core/sysupgrade.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "support/testutil.h"
+#include "xbase/area.h"
+#include "xbase/table.h"
+
+using namespace vyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A table of an older installation: codes 10 wide, a tag on F_CODE, a memo,
+// three live records and one deleted.
+void MakeOld(const std::string& folder, const std::string& name, bool withCode1 = false) {
+    std::vector<FieldDef> fields = {{"F_CODE", 'C', 10, 0}};
+    if (withCode1) fields.push_back({"F_CODE1", 'C', 10, 0});
+    fields.insert(fields.end(),
+                  {{"F_DES", 'C', 40, 0}, {"F_CS01", 'N', 16, 3}, {"F_MEMO", 'M', 10, 0}});
+    ASSERT_TRUE(
+        CreateTableFromDef(folder, name, FoxDriver, {"", fields, {{"CODE", "F_CODE", ""}}, {}}));
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(folder, name + ".DBF", "CDX"));
+    xbase::Table& d = t.Data();
+    const char* codes[] = {"L003", "L001", "GONE", "L002"};
+    for (const char* code : codes) {
+        ASSERT_TRUE(xbase::Done(d.Append()));
+        d.PutString("F_CODE", code);
+        if (withCode1) d.PutString("F_CODE1", std::string(code) + "X");
+        d.PutString("F_DES", std::string("name ") + code);
+        d.PutDouble("F_CS01", 1234.5);
+        d.WriteMemo("F_MEMO", std::string("memo ") + code);
+        ASSERT_TRUE(xbase::Done(d.Commit()));
+    }
+    ASSERT_TRUE(t.Go(3));
+    ASSERT_TRUE(xbase::Done(d.Delete()) && xbase::Done(d.Commit()));
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& it : fs::directory_iterator(folder))
+        out.push_back(it.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The widened table: 12-wide codes, the three live records in order with
+// their values and memos, its tag rebuilt and sound.
+void ExpectWidened(const std::string& folder, const std::string& file, bool withCode1 = false) {
+    SCOPED_TRACE(file);
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(folder, file, "CDX"));
+    xbase::Table& d = t.Data();
+    EXPECT_EQ(d.Field(d.FieldIndex("F_CODE")).width, CodeWidth);
+    if (withCode1) EXPECT_EQ(d.Field(d.FieldIndex("F_CODE1")).width, CodeWidth);
+    EXPECT_EQ(d.Field(d.FieldIndex("F_DES")).width, 40);
+    ASSERT_EQ(d.PhysicalCount(), 3u);
+    const char* codes[] = {"L003", "L001", "L002"};
+    for (uint32_t r = 0; r < 3; ++r) {
+        ASSERT_TRUE(t.Go(r + 1));
+        EXPECT_EQ(d.GetTrimmed(d.FieldIndex("F_CODE")), codes[r]);
+        EXPECT_EQ(d.GetDouble("F_CS01"), 1234.5);
+        std::string memo;
+        d.ReadMemo("F_MEMO", memo);
+        EXPECT_EQ(memo, std::string("memo ") + codes[r]);
+    }
+    ASSERT_EQ(t.Engine().TagArea("CODE"), 1);
+    ASSERT_TRUE(t.SetOrder(1));
+    EXPECT_TRUE(t.Engine().SeekExact("L002        "));
+    for (const auto& c : t.Engine().CheckOrders())
+        EXPECT_TRUE(c.faults.empty()) << c.name;
+}
+
+} // namespace
+
+TEST(SysUpgradeTest, WidensOldCodeTables) {
+    vyntest::TempDir dir;
+    std::string syscom = dir.str();
+    MakeOld(syscom, "LdbUser");
+    EXPECT_TRUE(HasOldCodeWidth(syscom, "LDBUSER.DBF"));
+    EXPECT_EQ(UpgradeSystemCodeTable(syscom, "LDBUSER.DBF"), UpgradeDone);
+    ExpectWidened(syscom, "LdbUser.DBF");
+    EXPECT_FALSE(HasOldCodeWidth(syscom, "LdbUser.DBF"));
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"LdbUser.CDX", "LdbUser.DBF", "LdbUser.FPT"}));
+
+    // Current and missing tables.
+    std::string current = ReadAll(dir.path() / "LdbUser.DBF");
+    EXPECT_EQ(UpgradeSystemCodeTable(syscom, "LdbUser.Dbf"), UpgradeDone);
+    EXPECT_EQ(ReadAll(dir.path() / "LdbUser.DBF"), current);
+    EXPECT_EQ(UpgradeSystemCodeTable(syscom, "MdbUser.Dbf"), UpgradeMissing);
+}
+
+TEST(SysUpgradeTest, FailureLeavesTheOldTableWhole) {
+    struct Case {
+        RebuildStage stage;
+        uint32_t at;
+        int code;
+    } cases[] = {
+        {RebuildStage::Copied, 2, UpgradeNotCreated},
+        {RebuildStage::Built, 3, UpgradeNotCreated},
+        {RebuildStage::Replacing, 3, UpgradeNotReplaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.stage));
+        vyntest::TempDir dir;
+        MakeOld(dir.str(), "CmpyRela");
+        std::vector<std::string> before = Entries(dir.path());
+        std::string dbf = ReadAll(dir.path() / "CmpyRela.DBF");
+        std::string cdx = ReadAll(dir.path() / "CmpyRela.CDX");
+        std::string fpt = ReadAll(dir.path() / "CmpyRela.FPT");
+        RebuildOptions options;
+        std::vector<std::pair<RebuildStage, uint32_t>> seen;
+        options.hook = [&](RebuildStage stage, uint32_t n) {
+            seen.emplace_back(stage, n);
+            return !(stage == c.stage && n == c.at);
+        };
+        EXPECT_EQ(WidenCodeFields(dir.str(), "CMPYRELA.DBF", {"F_CODE"}, options), c.code);
+        EXPECT_EQ(seen.back(), std::make_pair(c.stage, c.at));
+        EXPECT_EQ(Entries(dir.path()), before); // no private folder left behind
+        EXPECT_EQ(ReadAll(dir.path() / "CmpyRela.DBF"), dbf);
+        EXPECT_EQ(ReadAll(dir.path() / "CmpyRela.CDX"), cdx);
+        EXPECT_EQ(ReadAll(dir.path() / "CmpyRela.FPT"), fpt);
+        EXPECT_TRUE(HasOldCodeWidth(dir.str(), "CmpyRela.DBF"));
+    }
+}
+
+TEST(SysUpgradeTest, TableHeldByAnotherIsNotTouched) {
+    vyntest::TempDir dir;
+    MakeOld(dir.str(), "MdbUser");
+    TVynTable holder;
+    ASSERT_TRUE(holder.OpenTable(dir.str(), "MdbUser.DBF", "CDX"));
+    EXPECT_EQ(WidenCodeFields(dir.str(), "MdbUser.DBF", {"F_CODE"}), UpgradeNotReplaced);
+    holder.Close();
+    EXPECT_TRUE(HasOldCodeWidth(dir.str(), "MdbUser.DBF"));
+
+    // 51 fields: refused.
+    std::vector<FieldDef> wide = {{"F_CODE", 'C', 10, 0}};
+    for (int i = 1; i <= 50; ++i)
+        wide.push_back({"F_X" + std::to_string(i), 'C', 2, 0});
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "WIDE", FoxDriver, {"", wide, {}, {}}));
+    EXPECT_EQ(WidenCodeFields(dir.str(), "WIDE.DBF", {"F_CODE"}), UpgradeRefused);
+}
+
+TEST(SysUpgradeTest, ConvertSystemCodeTables) {
+    vyntest::TempDir dir;
+    ScriptedMessages messages;
+    MakeOld(dir.str(), "HCODE1", true);
+    MakeOld(dir.str(), "HCODE2");
+    ASSERT_TRUE(CreateSyscomTable(dir.str(), SyscomTable::Formula));
+    std::string formula = ReadAll(dir.path() / "FILE2F.DBF");
+    EXPECT_TRUE(ConvertSystemCodeTables(dir.str()));
+    ExpectWidened(dir.str(), "HCODE1.DBF", true);
+    ExpectWidened(dir.str(), "HCODE2.DBF");
+    EXPECT_EQ(ReadAll(dir.path() / "FILE2F.DBF"), formula);
+    EXPECT_TRUE(messages.texts().empty());
+
+    // A table that cannot be widened is named in one error box.
+    vyntest::TempDir other;
+    std::vector<FieldDef> wide = {{"F_CODE", 'C', 10, 0}};
+    for (int i = 1; i <= 50; ++i)
+        wide.push_back({"F_X" + std::to_string(i), 'C', 2, 0});
+    ASSERT_TRUE(CreateTableFromDef(other.str(), "FILE2F", FoxDriver, {"", wide, {}, {}}));
+    EXPECT_FALSE(ConvertSystemCodeTables(other.str()));
+    EXPECT_EQ(messages.texts(),
+              std::vector<std::string>{"FILE2F을 변환중 에러가 발생하였습니다.\r\n"});
+}
+
+TEST(SysUpgradeTest, PackReindexSystemTables) {
+    vyntest::TempDir home;
+    ScriptedMessages messages;
+    ASSERT_EQ(EnsureSyscomFolder(home.path()), SyscomSetup::Created);
+    std::string root = home.str();
+    ASSERT_TRUE(CreateSysProjTable(root, "SYSPROJ", FoxDriver));
+    ASSERT_TRUE(CreateSysTreeTable(root, "SYSTREE", FoxDriver));
+    ASSERT_TRUE(CreateMpsInfoTable(root, "MPSINFO", FoxDriver));
+    // The tree is held open by the program the whole time.
+    TVynTable tree;
+    ASSERT_TRUE(tree.OpenTable(root, "SYSTREE.DBF", "CDX"));
+    ASSERT_TRUE(SeedSysTree(tree));
+    ASSERT_TRUE(tree.Go(2) && xbase::Done(tree.Data().Delete()) &&
+                xbase::Done(tree.Data().Commit()));
+    auto lookup = [&](const std::string& path) {
+        return path == "\\SYSTREE.DBF" ? &tree : nullptr;
+    };
+
+    EXPECT_TRUE(PackReindexSystemTables(home.path(), lookup));
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(tree.Active());
+    EXPECT_EQ(tree.Data().PhysicalCount(), 3u);
+    fs::path syscom = home.path() / "SYSCOM";
+    for (const char* cdx :
+         {"SICODE.CDX", "SICODECLAS.CDX", "SICODECDMK.CDX", "MAPPING.CDX", "MAPPINGL.CDX"})
+        EXPECT_FALSE(fs::exists(syscom / cdx)) << cdx;
+    EXPECT_TRUE(fs::exists(syscom / "FILE2F.CDX"));
+
+    // A missing system table ends the run with the message.
+    fs::remove(syscom / "MpsUniA.DBF");
+    EXPECT_FALSE(PackReindexSystemTables(home.path(), lookup));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Pack/ReIndex중에 오류가  발생했습니다."});
+}
