@@ -71,6 +71,7 @@ Status MemoFile::Open(const std::string& path, bool writable, bool shared, int l
         writable = false;
     }
     format_ = format;
+    size_ = shared ? -1 : file_.Size();
     writable_ = writable;
     shared_ = shared;
     lockTimeoutMs_ = lockTimeoutMs;
@@ -100,11 +101,12 @@ Status MemoFile::Open(const std::string& path, bool writable, bool shared, int l
 
 void MemoFile::Close() {
     file_.Close();
+    size_ = -1;
 }
 
 Status MemoFile::Locate(uint32_t block, uint64_t& dataPos, uint32_t& length) const {
     if (!file_.IsOpen()) return Status::DamagedMemo;
-    int64_t size = file_.Size();
+    int64_t size = FileSize();
     uint64_t pos = uint64_t(block) * blockSize_;
     if (block < HeaderBlocks() || size < 0 || pos >= uint64_t(size)) return Status::DamagedMemo;
     uint64_t room = uint64_t(size) - pos;
@@ -158,6 +160,24 @@ Status MemoFile::Read(uint32_t block, std::string& out) const {
         out.clear();
         return Status::Ok;
     }
+    if (format_ == Format::Fpt && file_.IsOpen() && block >= HeaderBlocks()) {
+        // One read for the block header and a short text.
+        int64_t size = FileSize();
+        uint64_t at = uint64_t(block) * blockSize_;
+        if (size >= 0 && at + 8 <= uint64_t(size)) {
+            char buf[4096];
+            size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, uint64_t(size) - at));
+            int64_t got = file_.ReadSome(at, buf, want);
+            if (got >= 8) {
+                uint32_t len = GetBE32(reinterpret_cast<const unsigned char*>(buf) + 4);
+                if (len <= kMaxMemoLength && uint64_t(len) <= uint64_t(size) - at - 8 &&
+                    uint64_t(len) + 8 <= uint64_t(got)) {
+                    out.assign(buf + 8, len);
+                    return Status::Ok;
+                }
+            }
+        }
+    }
     uint64_t pos = 0;
     uint32_t len = 0;
     Status s = Locate(block, pos, len);
@@ -169,7 +189,7 @@ Status MemoFile::Read(uint32_t block, std::string& out) const {
 }
 
 Status MemoFile::Allocate(uint32_t blocks, uint32_t& first) {
-    int64_t size = file_.Size();
+    int64_t size = FileSize();
     if (size < 0) return Status::IoError;
     // New blocks go at the end of the file. The header's next free block
     // normally says the same; a larger one (a damaged header) must not make
@@ -252,7 +272,11 @@ Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBl
             s = Status::IoError;
     }
     if (locked) file_.Unlock(kLockOffset, 1);
-    if (s == Status::Ok) newBlock = first;
+    if (s == Status::Ok) {
+        newBlock = first;
+        if (!shared_)
+            size_ = std::max<int64_t>(size_, int64_t((uint64_t(first) + need) * blockSize_));
+    }
     return s;
 }
 
@@ -260,6 +284,7 @@ Status MemoFile::Zap() {
     if (!writable_) return Status::ReadOnly;
     uint64_t keep = std::max<uint64_t>(kHeaderSize, uint64_t(HeaderBlocks()) * blockSize_);
     if (!file_.Truncate(keep)) return Status::IoError;
+    if (!shared_) size_ = static_cast<int64_t>(keep);
     nextFree_ = HeaderBlocks();
     unsigned char header[4];
     PutNextFree(header, nextFree_);

@@ -56,6 +56,9 @@ private:
     uint32_t HeaderBlocks() const { return (kHeaderSize + blockSize_ - 1) / blockSize_; }
     uint32_t Overhead() const { return format_ == Format::Fpt || format_ == Format::Dbt4 ? 8 : 2; }
     void PutNextFree(unsigned char* p, uint32_t v) const;
+    // The file's size: asked of the system in shared mode (others append),
+    // kept here otherwise.
+    int64_t FileSize() const { return shared_ || size_ < 0 ? file_.Size() : size_; }
 
     File file_;
     Format format_ = Format::Fpt;
@@ -64,6 +67,7 @@ private:
     int lockTimeoutMs_ = 3000;
     uint32_t blockSize_ = 64;
     uint32_t nextFree_ = 0; // as last written to the header
+    int64_t size_ = -1;     // exclusive mode: the file's size
 };
 
 } // namespace vyn::xbase
