@@ -170,6 +170,7 @@ TFM_UserConfig::TFM_UserConfig(QWidget* parent, std::filesystem::path iniFile)
     NumberEdit1->SetDigits(0);
     NumberEdit1->SetMin(0);
     NumberEdit1->SetMax(OPDecimalMax);
+    NumberEdit1->setFixedWidth(60);
     ComboBox1 = new QComboBox(C_Pnl_OutPut);
     ComboBox1->addItems({QStringLiteral("절사"), QStringLiteral("반올림"), QStringLiteral("올림")});
     {
@@ -229,6 +230,8 @@ void TFM_UserConfig::ShowPage(Page page) {
     C_Pgs_Pages->setCurrentIndex(page);
     QToolButton* b[] = {C_Sbt_Gibon, C_Sbt_Screen, C_Sbt_Input, C_Sbt_Output};
     b[page]->setChecked(true);
+    QWidget* first[] = {C_Edt_Company, C_Chk_DspNSub, C_Cmb_CodeIn, NumberEdit1};
+    first[page]->setFocus();
 }
 
 void TFM_UserConfig::FormShow() {
@@ -256,7 +259,6 @@ void TFM_UserConfig::FormShow() {
     SetIndex(C_Cmb_BigoIn, c.InputBigo);
     NumberEdit1->SetValue(c.OPDecimal);
     SetIndex(ComboBox1, c.OPDecimalOption);
-    C_Edt_Company->setFocus();
 }
 
 void TFM_UserConfig::C_Bbt_OkClick() {
