@@ -1,6 +1,7 @@
 #include "core/sysupgrade.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -22,11 +23,13 @@ using xbase::Status;
 namespace {
 
 constexpr int MaxConvertFields = 50;
+constexpr const char* kStagingInfix = ".upgrade-";
+constexpr const char* kPlacingMark = "placing";
 
 // A fresh private folder beside the table, on its file system; empty when
 // none could be made.
 fs::path MakeStagingDir(const fs::path& folder, const std::string& stem) {
-    std::string templ = (folder / ("." + stem + ".upgrade-XXXXXX")).string();
+    std::string templ = (folder / ("." + stem + kStagingInfix + "XXXXXX")).string();
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return {};
@@ -70,6 +73,14 @@ bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to,
         for (auto& d : done)
             moved->push_back(d.second);
     return true;
+}
+
+// Whether another open of the table holds it (it cannot be had alone).
+bool Held(const fs::path& dbf) {
+    xbase::Table t;
+    xbase::OpenMode mode;
+    mode.exclusive = true;
+    return t.Open(dbf.string(), mode) == Status::InUse;
 }
 
 bool Hook(const RebuildOptions& o, RebuildStage stage, uint32_t count) {
@@ -246,6 +257,8 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     }
     std::vector<fs::path> newFiles = TableFiles(staging, stem);
     std::vector<fs::path> placed;
+    // From here on every old file is aside: tells a later recovery so.
+    std::ofstream(staging / kPlacingMark).put('1');
     if (!MoveFiles(newFiles, dir, &placed)) {
         putBack();
         return fail(UpgradeNotReplaced);
@@ -253,6 +266,52 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     old.Close();
     fs::remove_all(staging, ec);
     return UpgradeDone;
+}
+
+int RecoverInterruptedRebuilds(const std::string& folderIn) {
+    fs::path folder(folderIn);
+    int restored = 0;
+    std::error_code ec;
+    std::vector<fs::path> stagings;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() > 1 && name[0] == '.' && name.find(kStagingInfix) != std::string::npos &&
+            it->is_directory(ec))
+            stagings.push_back(it->path());
+    }
+    for (const fs::path& staging : stagings) {
+        std::string name = staging.filename().string();
+        std::string stem = name.substr(1, name.rfind(kStagingInfix) - 1);
+        fs::path aside = staging / "old";
+        // A rebuild still running holds its old table alone: leave it be.
+        bool held = false;
+        for (const fs::path& f : TableFiles(folder, stem))
+            held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
+        for (const fs::path& f : TableFiles(aside, stem))
+            held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
+        if (held) continue;
+
+        std::vector<fs::path> oldFiles = TableFiles(aside, stem);
+        bool placing = fs::exists(staging / kPlacingMark, ec);
+        bool complete = placing && TableFiles(staging, stem).empty();
+        if (!oldFiles.empty() && !complete) {
+            // The new table did not stand whole: its placed files go, the old
+            // ones come back.
+            if (placing)
+                for (const fs::path& f : TableFiles(folder, stem))
+                    fs::remove(f, ec);
+            bool back = true;
+            for (const fs::path& f : oldFiles) {
+                if (fs::exists(folder / f.filename(), ec)) continue;
+                fs::rename(f, folder / f.filename(), ec);
+                back = back && !ec;
+            }
+            if (back) ++restored;
+        }
+        if (complete || TableFiles(aside, stem).empty()) fs::remove_all(staging, ec);
+    }
+    return restored;
 }
 
 int WidenCodeFields(const std::string& folder, const std::string& fileName,

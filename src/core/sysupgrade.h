@@ -62,6 +62,14 @@ using ReshapeFields = std::function<bool(std::vector<xbase::FieldDef>& fields)>;
 int RebuildTableStructure(const std::string& folder, const std::string& fileName,
                           const ReshapeFields& reshape, const RebuildOptions& options = {});
 
+// Finishes what an interrupted rebuild (a crash, a power cut) left in the
+// folder: when the old files had been moved aside and the new table was not
+// wholly in place, the old files are put back; private folders of rebuilds
+// no longer running are removed. Answers the number of tables put back. Run
+// it on a folder before its tables are opened (start-up: the program folder
+// and SYSCOM).
+int RecoverInterruptedRebuilds(const std::string& folder);
+
 // Rebuilds the table with the named character fields CodeWidth wide (each
 // when present and of another width). Tables of 51 or more fields are
 // refused (UpgradeRefused).

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "core/catalogcreate.h"
 #include "core/syscom.h"
@@ -212,4 +213,67 @@ TEST(SysUpgradeTest, PackReindexSystemTables) {
     fs::remove(syscom / "MpsUniA.DBF");
     EXPECT_FALSE(PackReindexSystemTables(home.path(), lookup));
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Pack/ReIndex중에 오류가  발생했습니다."});
+}
+
+TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
+    // Where the rebuild stopped, and how much of the new table had been put
+    // in place by then.
+    enum class Placed { None, Part, All };
+    struct Case {
+        RebuildStage stage;
+        Placed placed;
+        int restored;
+        bool widened; // the new table stands afterwards
+    } cases[] = {
+        {RebuildStage::Copied, Placed::None, 0, false},
+        {RebuildStage::Replacing, Placed::None, 1, false},
+        {RebuildStage::Replacing, Placed::Part, 1, false},
+        {RebuildStage::Replacing, Placed::All, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.placed));
+        vyntest::TempDir dir;
+        MakeOld(dir.str(), "LdbCost");
+        std::vector<std::string> before = Entries(dir.path());
+        std::string dbf = ReadAll(dir.path() / "LdbCost.DBF");
+        RebuildOptions options;
+        options.hook = [&](RebuildStage stage, uint32_t) {
+            if (stage == c.stage) throw std::runtime_error("power cut");
+            return true;
+        };
+        EXPECT_THROW(WidenCodeFields(dir.str(), "LdbCost.DBF", {"F_CODE"}, options),
+                     std::runtime_error);
+        fs::path staging;
+        for (const auto& it : fs::directory_iterator(dir.path()))
+            if (it.is_directory()) staging = it.path();
+        ASSERT_FALSE(staging.empty());
+        if (c.placed != Placed::None) {
+            std::ofstream(staging / "placing") << "1";
+            for (const char* f : {"LdbCost.DBF", "LdbCost.CDX", "LdbCost.FPT"}) {
+                fs::rename(staging / f, dir.path() / f);
+                if (c.placed == Placed::Part) break;
+            }
+        }
+        EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), c.restored);
+        EXPECT_EQ(Entries(dir.path()), before);
+        if (c.widened) {
+            ExpectWidened(dir.str(), "LdbCost.DBF");
+        } else {
+            EXPECT_EQ(ReadAll(dir.path() / "LdbCost.DBF"), dbf);
+            EXPECT_TRUE(HasOldCodeWidth(dir.str(), "LdbCost.DBF"));
+        }
+    }
+
+    // A rebuild still running (its table held) is left alone.
+    vyntest::TempDir dir;
+    MakeOld(dir.str(), "LdbCost");
+    fs::create_directory(dir.path() / ".LdbCost.upgrade-abc123");
+    TVynTable holder;
+    holder.SetExclusive(true);
+    ASSERT_TRUE(holder.OpenTable(dir.str(), "LdbCost.DBF", "CDX"));
+    EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
+    EXPECT_TRUE(fs::exists(dir.path() / ".LdbCost.upgrade-abc123"));
+    holder.Close();
+    EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
+    EXPECT_FALSE(fs::exists(dir.path() / ".LdbCost.upgrade-abc123"));
 }
