@@ -25,14 +25,16 @@ bool IsBlankChar(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-// First occurrence of `what` at or after `from` that begins a character
-// (never inside a double-byte character); npos when none.
+// First occurrence of `what` at or after `from` (a character start) that
+// begins a character, never the second byte of a double-byte one; npos when
+// none.
 size_t FindChar(std::string_view text, std::string_view what, size_t from = 0) {
     if (what.empty()) return std::string_view::npos;
-    size_t pos = text.find(what, from);
-    while (pos != std::string_view::npos && IsTrailByteAt(text, pos))
-        pos = text.find(what, pos + 1);
-    return pos;
+    for (size_t i = from; i + what.size() <= text.size();) {
+        if (text[i] == what[0] && text.compare(i, what.size(), what) == 0) return i;
+        i += IsLeadByte(text[i]) ? 2 : 1;
+    }
+    return std::string_view::npos;
 }
 
 bool Contains(std::string_view text, std::string_view what) {
@@ -43,24 +45,28 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// One pass of ReplaceCodeInMemo over the pair open/close.
+// One pass of ReplaceCodeInMemo over the pair open/close. `pos` is where
+// the unprocessed rest begins.
 std::string ReplacePass(const std::string& text, char open, char close, const std::string& oldCode,
                         const std::string& newCode) {
+    const std::string upper = UpperAscii(text);
     std::string out;
-    std::string_view rest = text;
+    size_t pos = 0;
+    size_t nextOld = FindChar(upper, oldCode);
     for (;;) {
-        if (!Contains(UpperAscii(rest), oldCode)) break;
-        const size_t o = rest.find(open);
-        if (o == std::string_view::npos) break;
-        out.append(rest.substr(0, o + 1));
-        rest.remove_prefix(o + 1);
-        const size_t c = rest.find(close);
-        if (c == std::string_view::npos) break;
-        const std::string_view between = rest.substr(0, c);
+        if (nextOld != std::string::npos && nextOld < pos) nextOld = FindChar(upper, oldCode, pos);
+        if (nextOld == std::string::npos) break;
+        const size_t o = text.find(open, pos);
+        if (o == std::string::npos) break;
+        out.append(text, pos, o + 1 - pos);
+        pos = o + 1;
+        const size_t c = text.find(close, pos);
+        if (c == std::string::npos) break;
+        const std::string_view between = std::string_view(text).substr(pos, c - pos);
         if (HasLineBreak(between)) {
             // Not a reference: keep it and let the closing marker open the next one.
             out.append(between);
-            rest.remove_prefix(c);
+            pos = c;
             continue;
         }
         std::string code, suffix;
@@ -68,9 +74,9 @@ std::string ReplacePass(const std::string& text, char open, char close, const st
         out += UpperAscii(code) == oldCode ? newCode : code;
         out += suffix;
         out += close;
-        rest.remove_prefix(c + 1);
+        pos = c + 1;
     }
-    out.append(rest);
+    out.append(text, pos, std::string::npos);
     return out;
 }
 
@@ -170,10 +176,14 @@ std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
     std::string out;
     for (const std::string& line : lines) {
         std::string built;
+        size_t builtQuotes = 0; // "'" in built
+        const std::string upperLine = UpperAscii(line);
         std::string_view rest = line;
         for (;;) {
             if (IsBlank(rest)) break;
-            const size_t at = FindChar(UpperAscii(rest), oldName);
+            const size_t offset = line.size() - rest.size();
+            size_t at = FindChar(upperLine, oldName, offset);
+            if (at != std::string::npos) at -= offset;
             if (at == std::string_view::npos) {
                 built.append(rest);
                 break;
@@ -190,17 +200,19 @@ std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
                     after = rest[i];
                     break;
                 }
-            const size_t quotes = size_t(std::count(built.begin(), built.end(), '\'')) +
-                                  size_t(std::count(rest.begin(), rest.begin() + long(at), '\''));
+            const size_t quotesBefore =
+                size_t(std::count(rest.begin(), rest.begin() + long(at), '\''));
+            const size_t quotes = builtQuotes + quotesBefore;
             const bool replace = (before == '~' && (after == '~' || after == '.')) ||
                                  (before == '"' && after == '"') ||
                                  (quotes % 2 == 1 && before == '[' && after == ']');
-            if (replace) {
-                built.append(rest.substr(0, at));
-                built.append(newName);
-            } else {
-                built.append(rest.substr(0, end));
-            }
+            built.append(rest.substr(0, replace ? at : end));
+            if (replace) built.append(newName);
+            builtQuotes =
+                quotes +
+                (replace
+                     ? size_t(std::count(newName.begin(), newName.end(), '\''))
+                     : size_t(std::count(rest.begin() + long(at), rest.begin() + long(end), '\'')));
             rest.remove_prefix(end);
         }
         out += built;

@@ -31,6 +31,11 @@ ProjectOpener& Opener() {
     return opener;
 }
 
+SelectionListsReset& ListsReset() {
+    static SelectionListsReset reset;
+    return reset;
+}
+
 std::string CdxNameOf(const std::string& fileName) {
     return fs::path(fileName).replace_extension(".CDX").string();
 }
@@ -243,6 +248,12 @@ ProjectOpener SetProjectOpener(ProjectOpener opener) {
     return old;
 }
 
+SelectionListsReset SetSelectionListsReset(SelectionListsReset reset) {
+    SelectionListsReset old = std::move(ListsReset());
+    ListsReset() = std::move(reset);
+    return old;
+}
+
 bool SetProject(int slot, const std::string& code) {
     TProjInfo* p = ProjSlot(slot);
     if (!p) return false;
@@ -276,6 +287,7 @@ bool SetProject(int slot, const std::string& code) {
     if (result == "1") {
         ProgressEnd();
         StartingUp = false;
+        if (ListsReset()) ListsReset()();
         if (slot > OpenProjectCount) OpenProjectCount = slot;
         WriteSysProjIni();
         return true;

@@ -115,6 +115,11 @@ bool RemoveProjectSlot(int slot);
 using ProjectOpener = std::function<std::string(int slot, const std::string& code)>;
 ProjectOpener SetProjectOpener(ProjectOpener opener);
 
+// Run after SetProject opened a project: the auxiliary windows install the
+// clearing of their selection lists here. Returns the hook replaced.
+using SelectionListsReset = std::function<void()>;
+SelectionListsReset SetSelectionListsReset(SelectionListsReset reset);
+
 // Opens the project into the slot behind the shared progress window and
 // records the slots in SYSPROJ.INI.
 // - The slot must be an open one or the first free one; a slot that holds

@@ -282,7 +282,13 @@ TEST_F(SlotTest, WriteSysProjIniFailureIsReported) {
 }
 
 TEST_F(SlotTest, SetProjectFillsSlotsAndRecordsThem) {
+    int resets = 0;
+    SetSelectionListsReset([&] { ++resets; });
+    StartingUp = true;
     OpenSlots({"P1", "P2", "P3"});
+    SetSelectionListsReset(nullptr);
+    EXPECT_EQ(resets, 3);
+    EXPECT_FALSE(StartingUp);
     EXPECT_EQ(OpenProjectCount, 3);
     EXPECT_TRUE(ProjSlot(2)->Table(TblNCode2).Active());
     auto ini = Ini();
