@@ -488,7 +488,9 @@ Status Area::Skip(int64_t count) {
     if (current_ == 0) return table_.Skip(count);
     OrderRef& o = *orders_[size_t(current_) - 1];
     if (count == 0) return table_.Eof() ? Status::Ok : table_.Go(table_.RecNo());
-    IndexEntry e;
+    // Two entries kept by the area, so that stepping allocates nothing.
+    IndexEntry& e = stepA_;
+    IndexEntry& n = stepB_;
     if (table_.Eof()) {
         if (count > 0) return Status::Ok;
         Status s = GoBottom();
@@ -500,7 +502,6 @@ Status Area::Skip(int64_t count) {
     bool back = count < 0;
     uint64_t left = back ? uint64_t(-count) : uint64_t(count);
     while (left > 0) {
-        IndexEntry n;
         Status s = LStep(o, e, n, back);
         if (s == Status::Ok && !InScope(o, n)) s = Status::NotFound;
         if (s != Status::Ok) {
@@ -514,7 +515,7 @@ Status Area::Skip(int64_t count) {
             StandAtEof(false);
             return last_;
         }
-        e = std::move(n);
+        std::swap(e, n);
         if (Visible(e.recno)) {
             --left;
             StandOn(e);

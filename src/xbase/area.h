@@ -171,6 +171,7 @@ private:
     int current_ = 0;
     std::optional<std::string> scopeTop_, scopeBottom_;
     IndexEntry cur_;
+    IndexEntry stepA_, stepB_;
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
