@@ -215,6 +215,7 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
             return fail(UpgradeNotCreated);
         TransferOptions transfer;
         transfer.progress = options.progress;
+        transfer.beforeWrite = options.beforeWrite;
         if (options.hook)
             transfer.afterRecord = [&](uint32_t n) {
                 return Hook(options, RebuildStage::Copied, n);

@@ -49,6 +49,8 @@ enum class RebuildStage {
 struct RebuildOptions {
     std::string title;                    // names the table in progress texts
     TransferProgress* progress = nullptr; // none: no progress shown
+    // Fills a new record beyond the field-by-field copy (see TransferOptions).
+    std::function<void(xbase::Table& dest, xbase::Table& source)> beforeWrite;
     // False from the hook makes the rebuild fail at that point (for tests).
     std::function<bool(RebuildStage stage, uint32_t count)> hook;
 };
@@ -58,7 +60,10 @@ struct RebuildOptions {
 using ReshapeFields = std::function<bool(std::vector<xbase::FieldDef>& fields)>;
 
 // Rebuilds folder/fileName (any letter case) with the fields `reshape` makes
-// of the old ones, as described above. Returns an UpgradeCode.
+// of the old ones, as described above; the tags of its production index are
+// built again on the new table. Returns an UpgradeCode. Serves any structure
+// change: `reshape` may put the current definition's fields in place of the
+// old ones, and options.beforeWrite fill values the old structure lacked.
 int RebuildTableStructure(const std::string& folder, const std::string& fileName,
                           const ReshapeFields& reshape, const RebuildOptions& options = {});
 

@@ -342,6 +342,7 @@ TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
             WidenField(dest, "F_CODE");
             WidenField(dest, "F_CODE1");
         }
+        if (options.beforeWrite) options.beforeWrite(dest, source);
         if (!Done(dest.Commit())) {
             dest.Discard();
             failed = true;

@@ -75,6 +75,9 @@ struct TransferOptions {
     xbase::Area* oldJlme = nullptr;
     TransferProgress* progress = nullptr;
     std::vector<std::string>* errors = nullptr; // damaged-memo lines (CP949)
+    // Called for each record after its fields were copied, before it is
+    // written: to fill what the new structure needs beyond the copy.
+    std::function<void(xbase::Table& dest, xbase::Table& source)> beforeWrite;
     // Called after each record is written with the number written so far;
     // false stops the transfer as a failure.
     std::function<bool(uint32_t written)> afterRecord;

@@ -277,3 +277,35 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
     EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
     EXPECT_FALSE(fs::exists(dir.path() / ".LdbCost.upgrade-abc123"));
 }
+
+TEST(SysUpgradeTest, RebuildsToAGivenStructure) {
+    vyntest::TempDir dir;
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "SET", FoxDriver,
+                                   {"", {{"F_US2WON", 'N', 9, 4}, {"F_H1", 'C', 30, 0}}, {}, {}}));
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "SET.DBF", "CDX"));
+        ASSERT_TRUE(AppendSeedRows(t, {{{"F_US2WON", "", 1200}, {"F_H1", "25/20", 0}}}));
+    }
+    RebuildOptions options;
+    options.beforeWrite = [](xbase::Table& dest, xbase::Table& source) {
+        if (source.FieldIndex("F_SDR2WON") < 0) dest.PutDouble("F_SDR2WON", 1000);
+    };
+    int code = RebuildTableStructure(
+        dir.str(), "set.dbf",
+        [](std::vector<xbase::FieldDef>& fields) {
+            fields = {{"F_US2WON", 'N', 9, 4}, {"F_SDR2WON", 'N', 9, 4}, {"F_H1", 'C', 60, 0}};
+            return true;
+        },
+        options);
+    ASSERT_EQ(code, UpgradeDone);
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "SET.DBF", "CDX"));
+    ASSERT_TRUE(t.GoTop());
+    xbase::Table& d = t.Data();
+    EXPECT_EQ(d.Field(d.FieldIndex("F_H1")).width, 60);
+    EXPECT_EQ(d.GetDouble("F_US2WON"), 1200);
+    EXPECT_EQ(d.GetDouble("F_SDR2WON"), 1000);
+    EXPECT_EQ(d.GetTrimmed(d.FieldIndex("F_H1")), "25/20");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"SET.DBF"});
+}
