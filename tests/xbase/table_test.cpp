@@ -68,6 +68,7 @@ TEST_F(XbaseTable, FixtureFactsOfEveryRecord) {
         if (entry.path().extension() != ".facts") continue;
         fs::path dbfPath = entry.path();
         dbfPath.replace_extension(".dbf");
+        if (!fs::exists(dbfPath)) dbfPath.replace_extension(".DBF");
         if (!fs::exists(dbfPath)) continue;
         std::ifstream facts(entry.path());
         std::string line;
