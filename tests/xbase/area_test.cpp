@@ -1,6 +1,7 @@
 // The work area over the fixture tables: orders as the other engine saw them.
 
 #include "xbase/area.h"
+#include "xbase/cdx.h"
 #include "xbase/settings.h"
 #include "xbase_index_support.h"
 
@@ -162,6 +163,51 @@ TEST(AreaWrites, NsxTagsBecomeCdxTagsOnWrite) {
     ASSERT_EQ(a.Open(path, OpenMode{false, true}, IndexKind::Nsx), Status::Ok);
     EXPECT_EQ(a.TagArea("NAME"), 2);
     ExpectSound(a);
+}
+
+} // namespace
+
+namespace {
+
+// Tags built by us from the fixture table give the orders the other engine gave.
+TEST(AreaWrites, OwnBuildReproducesTheOtherEnginesOrders) {
+    if (vyntest::XbaseFixtures().empty()) GTEST_SKIP() << "no xbase fixtures";
+    EngineSettings().deleted = false;
+    vyntest::TempDir tmp;
+    std::string path = CopyFixture(tmp, "ITEMS", {".dbf", ".fpt"});
+    auto facts = vyntest::ReadTagFacts(vyntest::XbaseFixtures() / "ITEMS.facts");
+    Area a;
+    ASSERT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
+    for (const auto& f : facts) {
+        SCOPED_TRACE(f.line);
+        // "tag NAME key EXPR [for EXPR] [descending] [unique] count N"
+        std::string rest = f.line.substr(f.line.find(" key ") + 5);
+        rest = rest.substr(0, rest.rfind(" count "));
+        bool unique = rest.size() > 7 && rest.compare(rest.size() - 7, 7, " unique") == 0;
+        if (unique) rest.resize(rest.size() - 7);
+        bool desc = rest.size() > 11 && rest.compare(rest.size() - 11, 11, " descending") == 0;
+        if (desc) rest.resize(rest.size() - 11);
+        std::string key = rest, cond;
+        if (size_t p = rest.find(" for "); p != std::string::npos) {
+            key = rest.substr(0, p);
+            cond = rest.substr(p + 5);
+        }
+        int order = 0;
+        ASSERT_EQ(a.IndexTag("", f.name, key, cond, desc, unique, order), Status::Ok);
+        EXPECT_EQ(WalkArea(a, false), f.order);
+    }
+    ASSERT_EQ(a.Close(), Status::Ok);
+    std::unique_ptr<CdxFile> cdx;
+    ASSERT_EQ(CdxFile::Open((tmp.path() / "ITEMS.CDX").string(), true, false, cdx), Status::Ok);
+    for (int i = 0; i < cdx->TagCount(); ++i) {
+        // Binary keys leave out trailing zero bytes, text keys trailing blanks.
+        if (cdx->Info(i).keyExpr == "F_QTY") cdx->SetKeyType(i, KeyType::Number);
+        if (cdx->Info(i).keyExpr == "F_DATE") cdx->SetKeyType(i, KeyType::Date);
+        uint64_t n = 0;
+        std::string fault;
+        EXPECT_EQ(cdx->CheckTree(i, n, fault), Status::Ok) << fault;
+        EXPECT_EQ(n, facts[size_t(i)].order.size());
+    }
 }
 
 } // namespace
