@@ -593,7 +593,7 @@ bool Area::SeekExact(std::string_view key) {
 
 bool Area::Seek(std::string_view key, bool soft) {
     Settle();
-    return SeekKey(std::string(key), soft);
+    return SeekKey(key, soft);
 }
 
 bool Area::SeekNumber(double value, bool soft) {
@@ -620,7 +620,7 @@ bool Area::SeekDate(Date value, bool soft) {
     return SeekKey(k, soft);
 }
 
-bool Area::SeekKey(std::string k, bool soft) {
+bool Area::SeekKey(std::string_view k, bool soft) {
     last_ = Status::Ok;
     if (current_ == 0 || !table_.IsOpen()) {
         last_ = Status::BadArgument;
@@ -634,9 +634,9 @@ bool Area::SeekKey(std::string k, bool soft) {
     bool over = false;
     if (k.size() > o.keyLen) {
         over = k.find_first_not_of(KeyFill(o.type), o.keyLen) != std::string::npos;
-        k.resize(o.keyLen);
+        k = k.substr(0, o.keyLen);
     }
-    IndexEntry e;
+    IndexEntry& e = stepA_;
     Status s;
     if (!o.desc) {
         s = PSeek(o, k, over, e);

@@ -161,7 +161,7 @@ private:
     Status CurrentEntry(OrderRef& o, IndexEntry& e);
     Status StandOn(const IndexEntry& e);
     Status StandAtEof(bool bofToo);
-    bool SeekKey(std::string key, bool soft);
+    bool SeekKey(std::string_view key, bool soft);
 
     Table table_;
     IndexKind kind_ = IndexKind::Cdx;
