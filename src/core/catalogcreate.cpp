@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/sysupgrade.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/paths.h"
@@ -230,57 +231,40 @@ bool UpgradeJungDbf(const std::string& folderIn) {
     std::string found = FindFileNoCase(folder, JungFileName);
     if (found.empty()) return false;
     std::string file = fs::path(found).filename().string();
-
-    // Hold the old table alone while its values are carried over, so no
-    // write to it can be lost between the copy and the replacement.
-    TVynTable old;
-    old.SetExclusive(true);
-    if (!old.OpenTable(folder, file, "CDX")) {
-        old.SetExclusive(false);
-        return false;
+    {
+        TVynTable current;
+        if (!current.OpenTable(folder, file, "CDX")) return false;
+        if (JungIsCurrent(current)) return true;
     }
-    if (JungIsCurrent(old)) return true;
 
-    const std::string tmpName = "JUNG_UPG";
-    std::string tmpPath = TablePath(folder, tmpName + ".DBF");
-    RemoveQuietly(tmpPath);
-    bool ok = CreateTableFromDef(folder, tmpName, FoxDriver, TableDefinition(TableId::Jung));
-    TVynTable fresh;
-    fresh.SetExclusive(true);
-    ok = ok && fresh.OpenTable(folder, tmpName + ".DBF", "CDX");
-    if (ok) {
-        xbase::Table& from = old.Data();
-        xbase::Table& to = fresh.Data();
-        ok = xbase::Done(to.GoTop()) && !to.Eof();
-        bool hadSdr = from.FieldIndex("F_SDR2WON") >= 0;
-        if (ok && xbase::Done(from.GoTop()) && !from.Eof()) {
-            for (int i = 0; ok && i < from.FieldCount(); ++i) {
-                const xbase::FieldInfo& f = from.Field(i);
-                int j = to.FieldIndex(f.name);
-                if (j < 0) continue;
-                char type = to.Field(j).type;
-                xbase::Status s;
-                if ((type == 'N' || type == 'F') && (f.type == 'N' || f.type == 'F'))
-                    s = to.PutDouble(j, from.GetDouble(i));
-                else
-                    s = to.PutString(j, from.GetTrimmed(i));
-                ok = xbase::Done(s);
-            }
+    // The safe rebuild: the old table is held alone, the new one is built and
+    // counted in a private folder and only then renamed into place (its memo
+    // and index files with it). Fields the old structure lacked take the
+    // values of the default row; the SDR rate starts at 1000.
+    const TableDef def = TableDefinition(TableId::Jung);
+    RebuildOptions options;
+    options.title = JungFileName;
+    options.beforeWrite = [&def](xbase::Table& dest, xbase::Table& source) {
+        if (def.seeds.empty()) return;
+        for (const SeedCell& cell : def.seeds.front()) {
+            if (source.FieldIndex(cell.field) >= 0) continue;
+            int j = dest.FieldIndex(cell.field);
+            if (j < 0) continue;
+            char type = dest.Field(j).type;
+            if (type == 'N' || type == 'F')
+                dest.PutDouble(j, cell.number);
+            else
+                dest.PutString(j, cell.text);
         }
-        if (ok && !hadSdr) ok = xbase::Done(to.PutDouble("F_SDR2WON", 1000));
-        ok = ok && xbase::Done(to.Commit());
-    }
-    fresh.Close();
-    fresh.SetExclusive(false);
-    if (ok) {
-        std::error_code ec;
-        fs::rename(tmpPath, found, ec);
-        ok = !ec;
-    }
-    if (!ok) RemoveQuietly(tmpPath);
-    old.Close();
-    old.SetExclusive(false);
-    return ok;
+        if (source.FieldIndex("F_SDR2WON") < 0) dest.PutDouble("F_SDR2WON", 1000);
+    };
+    auto reshape = [&def](std::vector<xbase::FieldDef>& fields) {
+        fields.clear();
+        for (const FieldDef& f : def.fields)
+            fields.push_back({f.name, f.type, uint16_t(f.width), uint8_t(f.decimals)});
+        return true;
+    };
+    return RebuildTableStructure(folder, file, reshape, options) == UpgradeDone;
 }
 
 } // namespace vyn
