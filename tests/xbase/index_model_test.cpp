@@ -140,8 +140,8 @@ TEST_P(IndexModel, RandomWritesKeepEveryOrderCorrect) {
         for (const OrderCheck& c : a.CheckOrders())
             ASSERT_TRUE(c.faults.empty()) << c.name << ": " << c.faults.front();
     };
-    for (int batch = 0; batch < 12; ++batch) {
-        for (int op = 0; op < 300; ++op) {
+    for (int batch = 0; batch < 20; ++batch) {
+        for (int op = 0; op < 400; ++op) {
             // Moving under a random order while writing.
             a.SetOrder(int(rng() % 5));
             int what = model.empty() ? 0 : int(rng() % 10);
@@ -173,7 +173,7 @@ TEST_P(IndexModel, RandomWritesKeepEveryOrderCorrect) {
             }
         }
         check("after a batch");
-        if (batch % 4 == 3) {
+        if (batch % 5 == 4) {
             ASSERT_EQ(a.Pack(), Status::Ok);
             std::erase_if(model, [](const ModelRec& r) { return r.deleted; });
             check("after pack");
