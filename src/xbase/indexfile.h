@@ -63,13 +63,11 @@ public:
     virtual bool ReadOnly() const = 0;
     // The stored key of an evaluated key expression (binary numbers and dates
     // by default; single-order text formats override).
-    virtual bool MakeFileKey(const Value& v, KeyType type, uint16_t keyLen, char* out) const
-    {
+    virtual bool MakeFileKey(const Value& v, KeyType type, uint16_t keyLen, char* out) const {
         return MakeKey(v, type, keyLen, out);
     }
     // Key length of a new order on an expression of this type.
-    virtual uint16_t KeyLengthFor(KeyType type, size_t charWidth) const
-    {
+    virtual uint16_t KeyLengthFor(KeyType type, size_t charWidth) const {
         return type == KeyType::Char ? uint16_t(charWidth) : (type == KeyType::Logical ? 1 : 8);
     }
 
