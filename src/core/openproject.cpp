@@ -1,0 +1,433 @@
+#include "core/openproject.h"
+
+#include "core/catalog.h"
+#include "core/catalogcreate.h"
+#include "core/openproject_reg.h"
+#include "core/projinfo.h"
+#include "core/projinifile.h"
+#include "core/projservices.h"
+#include "core/startup.h"
+#include "core/startupcalc.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace {
+
+OlderProjectHandler& OlderHandler() {
+    static OlderProjectHandler handler;
+    return handler;
+}
+
+// xbase field definitions of a table definition.
+std::vector<xbase::FieldDef> XbaseFields(const TableDef& def) {
+    std::vector<xbase::FieldDef> out;
+    for (const FieldDef& f : def.fields) {
+        xbase::FieldDef x;
+        x.name = f.name;
+        x.type = f.type;
+        x.width = f.width;
+        x.decimals = f.decimals;
+        out.push_back(x);
+    }
+    return out;
+}
+
+// Reads one field of a table found in the folder (any case): its width and
+// decimals; false when the table or field is missing or unreadable.
+bool FieldShape(const std::string& folder, const std::string& file, const std::string& field,
+                int& width, int& decimals) {
+    const std::string path = FindFileNoCase(folder, file);
+    if (path.empty()) return false;
+    xbase::Table t;
+    xbase::OpenMode mode;
+    mode.readOnly = true;
+    if (!xbase::Done(t.Open(path, mode))) return false;
+    const int i = t.FieldIndex(field);
+    if (i < 0) return false;
+    width = t.Field(i).width;
+    decimals = t.Field(i).decimals;
+    return true;
+}
+
+bool HasProjectTable(const std::string& folder, int index) {
+    return !FindFileNoCase(folder, ProjectTableFileName(index)).empty();
+}
+
+// The tables added to a project folder that lacks them, once the folder is
+// known to exist and to hold every other table: JCODE1, JCODE2 and JLME.
+void AddMissingTables(const std::string& folder) {
+    for (int i = 0; i < TblJCode1; ++i)
+        if (!HasProjectTable(folder, i)) return; // archived or unusable: leave it alone
+    if (!HasProjectTable(folder, TblJCode1)) CreateCodeDetailTable(folder, "JCODE1", FoxDriver);
+    if (!HasProjectTable(folder, TblJCode2)) CreateCodeHeaderTable(folder, "JCODE2", FoxDriver);
+    if (!HasProjectTable(folder, TblJlme)) CreateJlmeTable(folder, "JLME", FoxDriver);
+}
+
+// "프로젝트 N  F는" + CR + the state's sentence; empty for a usable folder.
+std::string StateText(int state, const std::string& name, const std::string& folder) {
+    const std::string head = "프로젝트 " + name + "  " + folder + "는" + "\r";
+    switch (state) {
+    case DirMissing:
+        return head + "디렉토리가 존재하지 않습니다." + "\r" + "이 프로젝트는 사용할 수 없습니다.";
+    case DirArchived:
+        return head + "압축 보관된 상태입니다.";
+    case DirUnusable:
+    case DirNotInRegister:
+        return head + "사용할 수 없는 프로젝트입니다.";
+    default:
+        return {};
+    }
+}
+
+std::string OlderText(const std::string& name, const std::string& folder) {
+    return "프로젝트 " + name + "(" + folder + ")는 " + "\r" +
+           "현재 버전에 맞지 않는 데이타입니다.";
+}
+
+std::string BusyText(const std::string& name, const std::string& folder) {
+    return "프로젝트 " + name + "[" + folder + "]에 있는 화일를 " + "\r" +
+           "다른 사용자가 단독으로 사용중입니다.";
+}
+
+// The register row under the cursor into the slot (Dir given by the caller).
+void CopyRegisterRow(TProjInfo& p, const std::string& dir) {
+    p.Code = RegText("F_CODE");
+    p.Dir = dir;
+    p.Des = RegText("F_DES");
+    p.ComName = RegText("F_COMNAME");
+    p.ClassNo = RegInt("F_CLASS");
+    p.AcostLa = RegInt("F_ACOSTLA");
+    p.AcostMa = RegInt("F_ACOSTMA");
+    p.AcostEq = RegInt("F_ACOSTEQ");
+    p.NoJun = RegInt("F_NOJUN");
+    p.NoRec = RegInt("F_NOREC");
+    p.NoLa = RegInt("F_NOLA");
+    p.NoMa = RegInt("F_NOMA");
+    p.NoEq = RegInt("F_NOEQ");
+    p.PrcDec = RegInt("F_PRCDEC");
+    p.CstDec = RegInt("F_CSTDEC");
+    p.MokDec = RegInt("F_USERCNT");
+    p.TotAdj = RegText("F_TOTADJ");
+    p.LastD = RegText("F_LASTD");
+    p.AutoCalc = RegText("F_AUTOCALC");
+    p.Status = RegText("F_STATUS");
+    p.MaDb1 = RegText("F_MADB1");
+    p.MaDbDb = Trim(RegText("F_MADBDB"));
+    p.MaName1 = RegText("F_MANAME1");
+    p.MaName2 = RegText("F_MANAME2");
+    p.MaName3 = RegText("F_MANAME3");
+    p.MaName4 = RegText("F_MANAME4");
+    p.MaName5 = RegText("F_MANAME5");
+    p.MaSeq1 = RegInt("F_MASEQ1");
+    p.MaSeq2 = RegInt("F_MASEQ2");
+    p.MaSeq3 = RegInt("F_MASEQ3");
+    p.MaSeq4 = RegInt("F_MASEQ4");
+    p.MaSeq5 = RegInt("F_MASEQ5");
+    p.MaSeq6 = RegInt("F_MASEQ6");
+    p.MaSeq7 = RegInt("F_MASEQ7");
+    p.MaCal11 = RegInt("F_MACAL11");
+    p.MaCal12 = RegInt("F_MACAL12");
+    p.MaCal13 = RegInt("F_MACAL13");
+    p.MaCal14 = RegInt("F_MACAL14");
+    p.MaCal15 = RegInt("F_MACAL15");
+    p.MaCal2 = RegInt("F_MACAL2");
+    p.LaDb1 = RegText("F_LADB1");
+    p.LaDb2 = RegText("F_LADB2");
+}
+
+} // namespace
+
+void OpenProject(int slot, const std::string& code, std::string& result) {
+    result.clear();
+    try {
+        TProjInfo* p = ProjSlot(slot);
+        if (!p || IsBlank(code)) return;
+        if (!SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return;
+        const std::string name = Trim(RegText("F_CODE"));
+        const std::string stored = Trim(RegText("F_LOC"));
+        std::string folder = NormalizePath(stored);
+
+        // Tables are added only to a folder that exists and is not archived.
+        if (ProjectDirState(folder) != DirMissing) AddMissingTables(folder);
+        const int state = ProjectDirState(folder);
+        if (state != DirComplete) {
+            result = StateText(state, name, stored);
+            return;
+        }
+        if (!UpgradeJLmeTable(folder)) {
+            result = "프로젝트 " + name + "  " + stored + "에 있는" + "\r" +
+                     "JLme.DBF의 구조가 다릅니다.";
+            return;
+        }
+        if (ProjectDataVersion(folder) == "4O") {
+            const OlderProjectHandler& convert = OlderHandler();
+            if (!convert || !convert(name, folder)) {
+                result = OlderText(name, stored);
+                return;
+            }
+            // The conversion registered the new folder: read the row again.
+            if (!SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return;
+        }
+
+        p->SetProjPath(folder);
+        CopyRegisterRow(*p, folder);
+        LoadJungDecimals(*p);
+        if (!p->Open(true)) {
+            result = BusyText(name, stored);
+            return;
+        }
+        SeekProjectRegister(PadRight(Variant(code), CodeWidth));
+        ReadPriceBookColumns(*p);
+        WriteProjInfoIni(p->Code);
+        EnsureJungDbf(folder, ProgramDir().string());
+        result = "1";
+    } catch (...) {
+        result.clear();
+    }
+}
+
+std::string OpenProjectText(int slot, const std::string& code) {
+    std::string result;
+    OpenProject(slot, code, result);
+    return result;
+}
+
+void InstallProjectOpener() {
+    SetProjectOpener(&OpenProjectText);
+}
+
+void ReopenProject(TProjInfo& p, const std::string& code) {
+    try {
+        if (IsBlank(code) || !SeekProjectRegister(code)) return;
+        const std::string name = Trim(RegText("F_CODE"));
+        const std::string stored = Trim(RegText("F_LOC"));
+        std::string folder = NormalizePath(stored);
+        const int state = ProjectDirState(folder);
+        if (state != DirComplete) {
+            ShowMessage(MsgKind::Error, StateText(state, name, stored));
+            return;
+        }
+        if (ProjectDataVersion(folder) == "4O") {
+            const OlderProjectHandler& convert = OlderHandler();
+            if (!convert || !convert(name, folder)) {
+                ShowMessage(MsgKind::Error, OlderText(name, stored));
+                return;
+            }
+            if (!SeekProjectRegister(code)) return;
+        }
+        p.SetProjPath(folder);
+        CopyRegisterRow(p, folder);
+        LoadJungDecimals(p);
+        const bool opened = p.Open(true);
+        SeekProjectRegister(code);
+        ReadPriceBookColumns(p);
+        WriteProjInfoIni(p.Code);
+        EnsureJungDbf(folder, ProgramDir().string());
+        if (!opened) ShowMessage(MsgKind::Error, BusyText(name, stored));
+    } catch (...) {
+    }
+}
+
+bool ReadPriceBookColumns(TProjInfo& p) {
+    p.MaDb1 = Trim(RegText("F_MADB1"));
+    if (!IsBlank(RegText("F_MANAME1"))) {
+        p.MaName1 = Trim(RegText("F_MANAME1"));
+        p.MaName2 = Trim(RegText("F_MANAME2"));
+        p.MaName3 = Trim(RegText("F_MANAME3"));
+        p.MaName4 = Trim(RegText("F_MANAME4"));
+        p.MaName5 = Trim(RegText("F_MANAME5"));
+    } else {
+        p.MaName1 = "가격정보";
+        p.MaName2 = "물가정보";
+        p.MaName3 = "거래가격";
+        p.MaName4 = "물가자료";
+        p.MaName5 = "유통물가";
+    }
+    if (!IsBlank(RegText("F_MASEQ1"))) {
+        p.MaSeq1 = RegInt("F_MASEQ1");
+        p.MaSeq2 = RegInt("F_MASEQ2");
+        p.MaSeq3 = RegInt("F_MASEQ3");
+        p.MaSeq4 = RegInt("F_MASEQ4");
+        p.MaSeq5 = RegInt("F_MASEQ5");
+        p.MaSeq6 = RegInt("F_MASEQ6");
+        p.MaSeq7 = RegInt("F_MASEQ7");
+    } else {
+        p.MaSeq1 = 1;
+        p.MaSeq2 = p.MaSeq3 = p.MaSeq4 = p.MaSeq5 = p.MaSeq6 = p.MaSeq7 = 0;
+    }
+    p.MaCal11 = RegInt("F_MACAL11");
+    p.MaCal12 = RegInt("F_MACAL12");
+    p.MaCal13 = RegInt("F_MACAL13");
+    p.MaCal14 = RegInt("F_MACAL14");
+    p.MaCal15 = RegInt("F_MACAL15");
+    p.MaCal2 = RegInt("F_MACAL2");
+    if (p.MaCal2 == 0) p.MaCal2 = 1;
+    return true;
+}
+
+bool WriteProjInfoToSysProj(TProjInfo& p) {
+    if (IsBlank(p.Code)) return false;
+    if (!SeekProjectRegister(PadRight(Variant(p.Code), CodeWidth))) return false;
+    // The register keeps the stored form of the folder: a row whose folder
+    // leads to Dir keeps its text; another native folder is stored anew.
+    std::string dir = p.Dir;
+    if (!dir.empty() && dir.front() == '/') {
+        if (NormalizePath(RegText("F_LOC")) == dir)
+            dir = Trim(RegText("F_LOC"));
+        else if (auto stored = ToStoredPath(dir))
+            dir = *stored;
+    }
+    RegPutText("F_CODE", p.Code);
+    RegPutText("F_LOC", dir);
+    RegPutText("F_DES", p.Des);
+    RegPutText("F_COMNAME", p.ComName);
+    RegPutInt("F_CLASS", p.ClassNo);
+    RegPutInt("F_NOREC", p.NoRec);
+    RegPutInt("F_NOJUN", p.NoJun);
+    RegPutInt("F_NOLA", p.NoLa);
+    RegPutInt("F_NOMA", p.NoMa);
+    RegPutInt("F_NOEQ", p.NoEq);
+    RegPutText("F_LASTD", p.LastD);
+    RegPutInt("F_ACOSTLA", p.AcostLa);
+    RegPutInt("F_ACOSTMA", p.AcostMa);
+    RegPutInt("F_ACOSTEQ", p.AcostEq);
+    RegPutInt("F_PRCDEC", p.PrcDec);
+    RegPutInt("F_CSTDEC", p.CstDec);
+    RegPutInt("F_USERCNT", p.MokDec);
+    RegPutText("F_TOTADJ", p.TotAdj);
+    RegPutText("F_STATUS", p.Status);
+    RegPutText("F_MADB1", p.MaDb1);
+    RegPutText("F_MADBDB", p.MaDbDb);
+    RegPutText("F_MANAME1", p.MaName1);
+    RegPutText("F_MANAME2", p.MaName2);
+    RegPutText("F_MANAME3", p.MaName3);
+    RegPutText("F_MANAME4", p.MaName4);
+    RegPutText("F_MANAME5", p.MaName5);
+    const int seq[] = {p.MaSeq1, p.MaSeq2, p.MaSeq3, p.MaSeq4, p.MaSeq5, p.MaSeq6, p.MaSeq7};
+    for (int i = 0; i < 7; ++i)
+        RegPutInt("F_MASEQ" + std::to_string(i + 1), seq[i]);
+    const int cal[] = {p.MaCal11, p.MaCal12, p.MaCal13, p.MaCal14, p.MaCal15};
+    for (int i = 0; i < 5; ++i)
+        RegPutInt("F_MACAL1" + std::to_string(i + 1), cal[i]);
+    RegPutInt("F_MACAL2", p.MaCal2);
+    RegPutText("F_LADB1", p.LaDb1);
+    RegPutText("F_LADB2", p.LaDb2);
+    return RegPost();
+}
+
+bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options) {
+    int width = 0, decimals = 0;
+    if (FindFileNoCase(folder, "MCODE.DBF").empty()) return false;
+    if (FieldShape(folder, "MCODE.DBF", "F_CS01", width, decimals) && decimals == 3) return true;
+    RebuildOptions opt = options;
+    if (opt.title.empty()) opt.title = "MCODE.DBF";
+    const std::vector<xbase::FieldDef> current = XbaseFields(TableDefinition(TableId::MCode));
+    return RebuildTableStructure(
+               folder, "MCODE.DBF",
+               [&](std::vector<xbase::FieldDef>& fields) {
+                   fields = current;
+                   return true;
+               },
+               opt) == UpgradeDone;
+}
+
+bool UpgradeJLmeTable(const std::string& folder) {
+    if (FindFileNoCase(folder, "JLME.DBF").empty()) return true;
+    int width = 0, decimals = 0;
+    if (FieldShape(folder, "JLME.DBF", "F_MA3", width, decimals)) return true;
+    const std::vector<xbase::FieldDef> current = XbaseFields(TableDefinition(TableId::Jlme));
+    RebuildOptions opt;
+    opt.title = "JLME.DBF";
+    return RebuildTableStructure(
+               folder, "JLME.DBF",
+               [&](std::vector<xbase::FieldDef>& fields) {
+                   fields = current;
+                   return true;
+               },
+               opt) == UpgradeDone;
+}
+
+OlderProjectHandler SetOlderProjectHandler(OlderProjectHandler handler) {
+    OlderProjectHandler old = std::move(OlderHandler());
+    OlderHandler() = std::move(handler);
+    return old;
+}
+
+// ---- the register row ----
+
+TVynTable* ProjectRegister() {
+    if (!SysProjTable.Active()) {
+        SysProjTable.SetExclusive(false);
+        if (!SysProjTable.OpenTable(ProgramDir().string(), "SYSPROJ.DBF", "CDX")) return nullptr;
+    }
+    return &SysProjTable;
+}
+
+bool SeekProjectRegister(const std::string& key) {
+    TVynTable* reg = ProjectRegister();
+    if (!reg) return false;
+    if (reg->IndexOrd() != 1 && !reg->SetOrder(1)) return false;
+    return SeekExact(*reg, key);
+}
+
+std::string RegText(const std::string& field) {
+    if (!SysProjTable.Active() || SysProjTable.Eof()) return {};
+    xbase::Table& t = SysProjTable.Data();
+    const int i = t.FieldIndex(field);
+    return i < 0 ? std::string() : t.GetString(i);
+}
+
+int RegInt(const std::string& field) {
+    if (!SysProjTable.Active() || SysProjTable.Eof()) return 0;
+    xbase::Table& t = SysProjTable.Data();
+    const int i = t.FieldIndex(field);
+    return i < 0 ? 0 : static_cast<int>(t.GetInteger(i));
+}
+
+std::string RegMemo(const std::string& field) {
+    std::string text;
+    if (!SysProjTable.Active() || SysProjTable.Eof()) return text;
+    xbase::Table& t = SysProjTable.Data();
+    const int i = t.FieldIndex(field);
+    if (i < 0 || !xbase::Done(t.ReadMemo(i, text))) text.clear();
+    return text;
+}
+
+void RegPutText(const std::string& field, const std::string& value) {
+    xbase::Table& t = SysProjTable.Data();
+    const int i = t.FieldIndex(field);
+    if (i < 0) return;
+    const char type = t.Field(i).type;
+    if (type == 'N' || type == 'F')
+        t.PutDouble(i, std::atof(Trim(value).c_str()));
+    else
+        t.PutString(i, value);
+}
+
+void RegPutInt(const std::string& field, int value) {
+    xbase::Table& t = SysProjTable.Data();
+    const int i = t.FieldIndex(field);
+    if (i < 0) return;
+    const char type = t.Field(i).type;
+    if (type == 'N' || type == 'F')
+        t.PutInteger(i, value);
+    else
+        t.PutString(i, std::to_string(value));
+}
+
+void RegPutMemo(const std::string& field, const std::string& value) {
+    xbase::Table& t = SysProjTable.Data();
+    const int i = t.FieldIndex(field);
+    if (i >= 0) t.WriteMemo(i, value);
+}
+
+bool RegPost() {
+    return SysProjTable.Active() && xbase::Done(SysProjTable.Data().Commit());
+}
+
+} // namespace vyn

@@ -1,0 +1,60 @@
+#pragma once
+// Opening a registered project into a project slot: its register row
+// (SysProjTable, core/startup.h) is found, its folder checked, missing
+// tables added, JLME brought up to date, the slot takes the register values
+// and the thirteen tables are opened. Also the way back (the slot's values
+// into the register) and the rebuild of an MCODE of the older structure.
+//
+// The register is sought for the code blank-padded to 12; its F_CODE is 10
+// wide, and blanks beyond the key width do not count.
+
+#include <functional>
+#include <string>
+
+#include "core/sysupgrade.h"
+
+namespace vyn {
+
+class TProjInfo;
+
+// Opens the project into slot 1..7. result: "1" on success, the message
+// text of a refused project, empty when the slot is out of range, the code
+// blank or not registered. Shows no message. After a refusal the caller
+// clears the slot (some tables may be open).
+void OpenProject(int slot, const std::string& code, std::string& result);
+// The same as a ProjectOpener (core/projinfo.h).
+std::string OpenProjectText(int slot, const std::string& code);
+// Makes SetProject (core/projinfo.h) open projects through OpenProject.
+void InstallProjectOpener();
+
+// Opens the project again into the same slot after its register row was
+// edited; refusals are shown in message boxes. The code is sought as given
+// (the caller pads it to 10).
+void ReopenProject(TProjInfo& slot, const std::string& code);
+
+// The material price-book settings of the slot from the register row under
+// the cursor; default book names and orders when the row has none.
+bool ReadPriceBookColumns(TProjInfo& slot);
+
+// Writes the slot's values back into its register row; false for a blank
+// code or a code not in the register.
+bool WriteProjInfoToSysProj(TProjInfo& slot);
+
+// Rebuilds the folder's MCODE.DBF in the current structure (F_CS01 with 3
+// decimals) keeping every record; the old table stays whole when anything
+// fails. False when there is no MCODE.DBF or the rebuild failed; true when
+// the table is current or was rebuilt.
+bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options = {});
+
+// When the folder's JLME.DBF lacks F_MA3, rebuilds it in the current
+// structure keeping every row. True when current, rebuilt or missing.
+bool UpgradeJLmeTable(const std::string& folder);
+
+// What is done with a project of the older 4.x data version: answers true
+// and the (possibly new) native folder when it was converted, false when it
+// is refused. Until project conversion is installed every such project is
+// refused.
+using OlderProjectHandler = std::function<bool(const std::string& code, std::string& folder)>;
+OlderProjectHandler SetOlderProjectHandler(OlderProjectHandler handler);
+
+} // namespace vyn

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "core/progress.h"
+#include "core/syscom.h"
+#include "core/utils.h"
+#include "core/variant.h"
+#include "platform/cp949.h"
+#include "startup_fixture.h"
+
+namespace vyntest {
+namespace {
+
+using vyn::FindFileNoCase;
+
+TEST_F(StartupTest, FreshProgramFolderStartsWithEverySystemFile) {
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(msgs_.texts().empty());
+    EXPECT_FALSE(vyn::StartingUp);
+    EXPECT_TRUE(fs::is_directory(home_ / "TEMP"));
+    ASSERT_TRUE(fs::is_directory(home_ / "SYSCOM"));
+    for (const vyn::SyscomEntry& e : vyn::SyscomStartupFiles())
+        EXPECT_FALSE(FindFileNoCase((home_ / "SYSCOM").string(), e.baseName + ".DBF").empty())
+            << e.baseName;
+    for (const char* f : {"SYSPROJ.DBF", "SYSTREE.DBF", "MPSINFO.DBF"})
+        EXPECT_FALSE(FindFileNoCase(home_.string(), f).empty()) << f;
+    EXPECT_EQ(RecordCount(FindFileNoCase(home_.string(), "SYSTREE.DBF")), 4u);
+    EXPECT_EQ(IniValue("X_MAXPROJ"), "0");
+    EXPECT_EQ(IniValue("X_CURPROJ"), "0");
+    EXPECT_EQ(vyn::OpenProjectCount, 0);
+
+    // The register, the tree and the formula library stay open; the others
+    // are named but closed.
+    EXPECT_TRUE(vyn::SysProjTable.Active());
+    EXPECT_EQ(vyn::SysProjTable.IndexOrd(), 1);
+    EXPECT_TRUE(vyn::SysTreeTable.Active());
+    EXPECT_TRUE(vyn::FormulaTable.Active());
+    EXPECT_FALSE(vyn::LdbUserTable.Active());
+    EXPECT_TRUE(vyn::LdbUserTable.OpenTable(vyn::LdbUserTable.DatabaseName(),
+                                            vyn::LdbUserTable.TableName(), "CDX"));
+    vyn::LdbUserTable.Close();
+    EXPECT_EQ(vyn::SystemTableByPath("\\SYSCOM\\cmpyrela.dbf"), &vyn::CmpyRelaTable);
+    EXPECT_EQ(vyn::SystemTableByPath("/SYSTREE.DBF"), &vyn::SysTreeTable);
+    EXPECT_EQ(vyn::SystemTableByPath("\\OTHER.DBF"), nullptr);
+
+    // A second start finds everything in place.
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(msgs_.texts().empty());
+    EXPECT_EQ(RecordCount(FindFileNoCase(home_.string(), "SYSTREE.DBF")), 4u);
+}
+
+TEST_F(StartupTest, SyscomLackingAFileIsReported) {
+    struct Case {
+        const char* base;
+        const char* place;   // as listed
+        const char* earlier; // a message of the opener itself, shown first
+    };
+    const Case cases[] = {
+        {"MpsUniG", "/SYSCOM/MPSUNIG.DBF", nullptr},
+        {"LdbUser", "/SYSCOM/LDBUSER.DBF", nullptr},
+        {"LdbCost", "/SYSCOM/LDBCOST.DBF", "/SYSCOM/LdbCost.DBF를 만들수 없습니다."},
+        {"FILE2F", "/SYSCOM/FILE2F.DBF", "/SYSCOM/FILE2F.DBF가 존재하지 않습니다."},
+    };
+    ASSERT_TRUE(Start());
+    Stop();
+    const std::string syscom = (home_ / "SYSCOM").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        const fs::path saved = tmp_.path() / (std::string(c.base) + ".DBF");
+        const std::string file = FindFileNoCase(syscom, std::string(c.base) + ".DBF");
+        ASSERT_FALSE(file.empty());
+        fs::rename(file, saved);
+        const size_t before = msgs_.texts().size();
+        EXPECT_FALSE(Start());
+        const std::vector<std::string> all = msgs_.texts();
+        std::vector<std::string> shown(all.begin() + long(before), all.end());
+        std::vector<std::string> expected;
+        if (c.earlier) expected.push_back(FileText(c.earlier));
+        expected.push_back(FileText(c.place) + "\r" + "위의 화일이 없거나 열수 없습니다");
+        EXPECT_EQ(shown, expected);
+        for (const auto& s : msgs_.shown())
+            EXPECT_EQ(s.kind, vyn::MsgKind::Error);
+        Stop();
+        fs::rename(saved, file);
+    }
+}
+
+TEST_F(StartupTest, MissingSyscomStopsBeforeAnyTableIsOpened) {
+    fs::create_directories(home_);
+    vyn::InitSystemGlobals();
+    EXPECT_FALSE(vyn::CheckSystemFiles());
+    ASSERT_EQ(msgs_.texts().size(), 1u);
+    EXPECT_EQ(msgs_.texts()[0], FileText("/SYSCOM") + " 디렉토리를 찾을 수 없습니다." + "\r\n" +
+                                    "실행하는 디렉토리가 맞는지 확인하십시오");
+    EXPECT_TRUE(fs::is_directory(home_ / "TEMP"));
+    EXPECT_TRUE(FindFileNoCase(home_.string(), "SYSPROJ.DBF").empty());
+}
+
+TEST_F(StartupTest, RemindedProjectsAreReopened) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> remembered;
+        bool startingUp;
+        std::vector<std::string> slots; // opened, in order
+        int messages;
+    };
+    const Case cases[] = {
+        {"two projects", {"P1", "P2"}, true, {"P1", "P2"}, 0},
+        {"missing folder dropped quietly", {"P1", "PX", "P3"}, true, {"P1", "P3"}, 0},
+        {"missing folder shown later", {"P1", "PX", "P3"}, false, {"P1", "P3"}, 1},
+        {"only leading codes count", {"", "P1"}, true, {}, 0},
+    };
+    ASSERT_TRUE(Start());
+    AddProject("P1", "P1");
+    AddProject("P2", "P2");
+    AddProject("P3", "P3");
+    AddProject("PX", "PX", false);
+    Stop();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remember(c.remembered);
+        const size_t before = msgs_.texts().size();
+        if (c.startingUp) {
+            ASSERT_TRUE(Start());
+        } else {
+            ASSERT_TRUE(Start());
+            // The project manager reopens the remembered set after the start.
+            for (int i = 1; i <= vyn::ProjSlotCount; ++i)
+                vyn::ProjSlot(i)->Code =
+                    i <= int(c.remembered.size()) ? c.remembered[size_t(i - 1)] : "";
+            ASSERT_TRUE(vyn::OpenAllProjects());
+            ASSERT_TRUE(vyn::WriteSysProjIni());
+        }
+        EXPECT_EQ(int(msgs_.texts().size() - before), c.messages);
+        if (c.messages)
+            EXPECT_EQ(msgs_.texts().back(),
+                      "프로젝트 PX  .\\DATA\\PX는\r디렉토리가 존재하지 않습니다.\r"
+                      "이 프로젝트는 사용할 수 없습니다.");
+        ASSERT_EQ(vyn::OpenProjectCount, int(c.slots.size()));
+        for (int i = 1; i <= vyn::ProjSlotCount; ++i) {
+            const std::string want = i <= int(c.slots.size()) ? c.slots[size_t(i - 1)] : "";
+            EXPECT_EQ(SlotCode(i), want) << "slot " << i;
+            EXPECT_EQ(vyn::Trim(IniValue("X_CODE" + std::to_string(i))), want);
+            EXPECT_EQ(vyn::ProjSlot(i)->Active, !want.empty());
+        }
+        EXPECT_EQ(IniValue("X_MAXPROJ"), std::to_string(c.slots.size()));
+        for (const std::string& code : c.slots)
+            EXPECT_TRUE(fs::exists(ProjectFolder(code) / "PROJINFO.INI"));
+        EXPECT_FALSE(vyn::SharedProgress().open);
+        Stop();
+    }
+}
+
+TEST_F(StartupTest, OldMCodeIsRebuiltAtStart) {
+    ASSERT_TRUE(Start());
+    AddProject("P1", "P1");
+    const fs::path folder = ProjectFolder("P1");
+    // MCODE of the older structure: F_CS01 .. F_CS05 with two decimals.
+    fs::remove(folder / "MCODE.DBF");
+    fs::remove(folder / "MCODE.CDX");
+    std::vector<vyn::FieldDef> fields = vyn::TableDefinition(vyn::TableId::MCode).fields;
+    std::erase_if(fields, [](const vyn::FieldDef& f) { return f.name.starts_with("F_SCODE"); });
+    for (vyn::FieldDef& f : fields)
+        if (f.name.starts_with("F_CS")) f.decimals = 2;
+    ASSERT_TRUE(
+        vyn::TVynTable::CreateTableFile((folder / "MCODE.DBF").string(), vyn::FoxDriver, fields));
+    {
+        vyn::xbase::Table t;
+        ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "MCODE.DBF").string())));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(vyn::xbase::Done(t.Append()));
+            t.PutString("F_CODE", "M00" + std::to_string(i));
+            t.PutString("F_DES", "자재");
+            t.PutDouble("F_CS01", 1.25 + i);
+            ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+        }
+    }
+    Remember({"P1"});
+    Stop();
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(msgs_.texts().empty());
+    ASSERT_EQ(vyn::OpenProjectCount, 1);
+    int width = 0, decimals = 0;
+    ASSERT_TRUE(HasField(folder / "MCODE.DBF", "F_CS01", width, decimals));
+    EXPECT_EQ(decimals, 3);
+    EXPECT_TRUE(HasField(folder / "MCODE.DBF", "F_SCODE", width, decimals));
+    vyn::TVynTable& mcode = vyn::ProjSlot(1)->Table(vyn::TblMCode);
+    ASSERT_TRUE(mcode.Active());
+    EXPECT_EQ(mcode.IndexOrd(), 1);
+    EXPECT_EQ(mcode.Data().Count(), 3u);
+    ASSERT_TRUE(mcode.Engine().SeekExact(vyn::PadRight(vyn::Variant("M002"), vyn::CodeWidth)));
+    EXPECT_DOUBLE_EQ(mcode.Data().GetDouble("F_CS01"), 3.25);
+    EXPECT_EQ(mcode.Data().GetTrimmed(mcode.Data().FieldIndex("F_DES")), "자재");
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(vyn::UpperAscii(e.path().filename().string()).starts_with("TMP_MCODE"));
+}
+
+} // namespace
+} // namespace vyntest
