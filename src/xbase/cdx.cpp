@@ -1483,9 +1483,11 @@ Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {
         }
         if (f.bounded) {
             if (n->Count() == 0) return End(false, bad("empty page", f.off));
-            if (std::memcmp(n->Key(n->Count() - 1), f.key.data(), kl) != 0 ||
-                n->recs.back() != f.rec)
-                return End(false, bad("parent key differs from the page's last key", f.off));
+            // A parent key above the page's last key still leads searches
+            // right; one below it hides keys.
+            int c = std::memcmp(n->Key(n->Count() - 1), f.key.data(), kl);
+            if (c > 0 || (c == 0 && n->recs.back() > f.rec))
+                return End(false, bad("parent key below the page's last key", f.off));
         }
         if (n->leaf) {
             if (leafDepth >= 0 && leafDepth != f.depth)
