@@ -537,8 +537,9 @@ private:
                 p->kids.erase(p->kids.begin() + long(slot));
                 MarkDirty(r);
                 MarkDirty(p);
-                cache_.erase(n->offset);
-                dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), n->offset), dirty_.end());
+                uint32_t gone = n->offset;
+                dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), gone), dirty_.end());
+                cache_.erase(gone);
                 if (r->Count() > maxItem_) {
                     Status x = SplitChild(p, slot);
                     if (x != Status::Ok) return x;
@@ -558,8 +559,9 @@ private:
                 p->kids.erase(p->kids.begin() + long(slot));
                 MarkDirty(l);
                 MarkDirty(p);
-                cache_.erase(n->offset);
-                dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), n->offset), dirty_.end());
+                uint32_t gone = n->offset;
+                dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), gone), dirty_.end());
+                cache_.erase(gone);
                 if (l->Count() > maxItem_) {
                     Status x = SplitChild(p, pk);
                     if (x != Status::Ok) return x;

@@ -1,6 +1,7 @@
 // Reading and writing FoxPro compact indexes at the page level.
 
 #include "xbase/cdx.h"
+#include "xbase/ntx.h"
 #include "xbase_index_support.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ struct TreeCase {
     uint16_t keyLen;
     int keys;
     KeyType type;
+    bool ntx = false;
 };
 
 class CdxTree : public ::testing::TestWithParam<TreeCase> {};
@@ -81,23 +83,38 @@ class CdxTree : public ::testing::TestWithParam<TreeCase> {};
 TEST_P(CdxTree, ChangesMatchASortedModel) {
     const TreeCase& c = GetParam();
     vyntest::TempDir tmp;
-    std::string path = (tmp.path() / "T.CDX").string();
-    std::unique_ptr<CdxFile> cdx;
-    ASSERT_EQ(CdxFile::CreateCompound(path, false, cdx), Status::Ok);
+    std::string path = (tmp.path() / (c.ntx ? "T.NTX" : "T.CDX")).string();
+    std::unique_ptr<IndexFile> cdx;
     OrderInfo info;
     info.name = "K";
     info.keyExpr = "F_KEY";
     info.keyLen = c.keyLen;
     KeyBatch none(c.keyLen);
-    int tag = -1;
-    ASSERT_EQ(cdx->AddTag(info, c.type, none, tag), Status::Ok);
+    int tag = 0;
+    if (c.ntx) {
+        ASSERT_EQ(CreateNtx(path, info, c.type, none, cdx), Status::Ok);
+    } else {
+        std::unique_ptr<CdxFile> made;
+        ASSERT_EQ(CdxFile::CreateCompound(path, false, made), Status::Ok);
+        ASSERT_EQ(made->AddTag(info, c.type, none, tag), Status::Ok);
+        cdx = std::move(made);
+    }
+    auto reopen = [&]() {
+        if (c.ntx) return OpenNtx(path, false, false, cdx);
+        std::unique_ptr<CdxFile> f;
+        Status s = CdxFile::Open(path, false, false, f);
+        cdx = std::move(f);
+        return s;
+    };
     std::mt19937 rng(42);
     std::set<std::pair<std::string, uint32_t>> model;
-    auto check = [&](CdxFile& f) {
-        uint64_t n = 0;
-        std::string fault;
-        ASSERT_EQ(f.CheckTree(tag, n, fault), Status::Ok) << fault;
-        ASSERT_EQ(n, model.size());
+    auto check = [&](IndexFile& f) {
+        if (auto* tree = dynamic_cast<CdxFile*>(&f)) {
+            uint64_t n = 0;
+            std::string fault;
+            ASSERT_EQ(tree->CheckTree(tag, n, fault), Status::Ok) << fault;
+            ASSERT_EQ(n, model.size());
+        }
         std::vector<uint32_t> want;
         for (auto& [k, r] : model)
             want.push_back(r);
@@ -144,7 +161,7 @@ TEST_P(CdxTree, ChangesMatchASortedModel) {
         }
     }
     ASSERT_EQ(cdx->Close(), Status::Ok);
-    ASSERT_EQ(CdxFile::Open(path, false, false, cdx), Status::Ok);
+    ASSERT_EQ(reopen(), Status::Ok);
     cdx->SetKeyType(tag, c.type);
     check(*cdx);
     // A bulk load replaces everything.
@@ -170,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
                          ::testing::Values(TreeCase{"short", 4, 300, KeyType::Char},
                                            TreeCase{"code", 17, 1500, KeyType::Char},
                                            TreeCase{"wide", 120, 200, KeyType::Char},
-                                           TreeCase{"number", 8, 1500, KeyType::Number}),
+                                           TreeCase{"number", 8, 1500, KeyType::Number},
+                                           TreeCase{"widest", 240, 120, KeyType::Char},
+                                           TreeCase{"ntx_code", 17, 1500, KeyType::Char, true},
+                                           TreeCase{"ntx_wide", 200, 150, KeyType::Char, true},
+                                           TreeCase{"ntx_number", 8, 800, KeyType::Number, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CdxTags, AddDropAndUniqueKeepTheDirectory) {
