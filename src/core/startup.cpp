@@ -17,6 +17,7 @@
 #include "core/syscom.h"
 #include "core/systables.h"
 #include "core/sysupgrade.h"
+#include "core/userconfig.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -293,7 +294,7 @@ bool CheckSystemFiles() {
             missing += FileText(place) + "\r";
     };
     check(OpenSysProjTable(), "\\SYSPROJ.DBF");
-    if (Hooks().readUserSettings) Hooks().readUserSettings();
+    ReadUserIni();
     check(OpenSysTreeTable(), "\\SYSTREE.DBF");
     check(OpenFormulaTable(), "\\SYSCOM\\FILE2F.DBF");
     check(OpenMpsInfoTable(), "\\MPSINFO.DBF");

@@ -8,7 +8,8 @@
 // with StartingUp set (core/projinfo.h). What lives in other layers (the
 // evaluator, the user settings, the selection lists of the auxiliary
 // windows, the splash window) is reached through StartupHooks, which the
-// program entry fills before the main window shows.
+// program entry fills before the main window shows. The user settings
+// (User.INI) are read right after the project register is opened.
 //
 // Messages name files by the program folder's native path followed by the
 // file's place in it ("<program folder>/SYSCOM/FILE2F.DBF가 존재하지 않습니다.").
@@ -79,7 +80,6 @@ public:
 
 struct StartupHooks {
     std::function<void()> createMacroEngine;   // InitSystemGlobals: the one evaluator
-    std::function<void()> readUserSettings;    // CheckSystemFiles, after the register: User.INI
     std::function<void()> clearSelectionLists; // after projects are (re)opened
     StartupSplash* splash = nullptr;           // none: the shared progress window instead
 };

@@ -15,12 +15,14 @@
 #include "core/openproject.h"
 #include "core/projinfo.h"
 #include "core/startup.h"
+#include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/testutil.h"
+#include "xbase/settings.h"
 #include "xbase/table.h"
 
 namespace vyntest {
@@ -36,12 +38,15 @@ protected:
         vyn::CloseSystemTables();
         vyn::FreeProjectSlots();
         vyn::StartingUp = true;
+        engine_ = vyn::xbase::EngineSettings();
     }
     void TearDown() override {
         vyn::FreeProjectSlots();
         vyn::CloseSystemTables();
         vyn::StartingUp = false;
         vyn::SetProjectOpener(nullptr);
+        vyn::UserConfig = vyn::TUserConfig{};
+        vyn::xbase::EngineSettings() = engine_;
         if (oldHome_.empty())
             unsetenv("VYN_HOME");
         else
@@ -98,6 +103,7 @@ protected:
     fs::path home_;
     std::string oldHome_;
     vyn::ScriptedMessages msgs_;
+    vyn::xbase::Settings engine_;
 };
 
 // Number of records of a table file.

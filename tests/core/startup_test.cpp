@@ -2,6 +2,7 @@
 
 #include "core/progress.h"
 #include "core/syscom.h"
+#include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/variant.h"
 #include "platform/cp949.h"
@@ -47,6 +48,36 @@ TEST_F(StartupTest, FreshProgramFolderStartsWithEverySystemFile) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(msgs_.texts().empty());
     EXPECT_EQ(RecordCount(FindFileNoCase(home_.string(), "SYSTREE.DBF")), 4u);
+}
+
+TEST_F(StartupTest, OlderRegisterIsRebuiltAndUserSettingsRead) {
+    // A register whose F_LASTD is 6 wide, with one row.
+    fs::create_directories(home_);
+    std::vector<vyn::FieldDef> fields = vyn::TableDefinition(vyn::TableId::SysProj).fields;
+    for (vyn::FieldDef& f : fields)
+        if (f.name == "F_LASTD") f.width = 6;
+    const fs::path reg = home_ / "SYSPROJ.DBF";
+    ASSERT_TRUE(vyn::TVynTable::CreateTableFile(reg.string(), vyn::FoxDriver, fields));
+    {
+        vyn::xbase::Table t;
+        ASSERT_TRUE(vyn::xbase::Done(t.Open(reg.string())));
+        ASSERT_TRUE(vyn::xbase::Done(t.Append()));
+        t.PutString("F_CODE", "OLD1");
+        t.PutString("F_LASTD", "990101");
+        ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+    }
+    vyn::TIniFile(home_ / "User.INI").WriteString("GIBON", "COMPANY", "대한건설");
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(msgs_.texts().empty());
+    int width = 0, decimals = 0;
+    ASSERT_TRUE(HasField(reg, "F_LASTD", width, decimals));
+    EXPECT_EQ(width, 8);
+    ASSERT_TRUE(vyn::SysProjTable.Active());
+    ASSERT_TRUE(vyn::SysProjTable.Engine().SeekExact("OLD1"));
+    EXPECT_EQ(vyn::SysProjTable.Data().GetTrimmed(vyn::SysProjTable.Data().FieldIndex("F_LASTD")),
+              "990101");
+    EXPECT_EQ(vyn::UserConfig.Company, "대한건설");
 }
 
 TEST_F(StartupTest, SyscomLackingAFileIsReported) {
