@@ -120,6 +120,22 @@ TEST_F(OpenProjectTest, MissingJobTablesAreAddedAndTheSlotFilled) {
     EXPECT_EQ(p.MaSeq1, 1);
 }
 
+TEST_F(OpenProjectTest, SetProjectOpensThroughTheOpener) {
+    AddProject("P1", "P1");
+    AddProject("PX", "PX", false);
+    EXPECT_TRUE(vyn::SetProject(1, "P1"));
+    EXPECT_EQ(vyn::OpenProjectCount, 1);
+    EXPECT_TRUE(vyn::ProjSlot(1)->Table(vyn::TblJlme).Active());
+    EXPECT_EQ(vyn::Trim(IniValue("X_CODE1")), "P1");
+    // A refused project is shown once started and leaves its slot free.
+    EXPECT_FALSE(vyn::SetProject(2, "PX"));
+    ASSERT_EQ(msgs_.texts().size(), 1u);
+    EXPECT_EQ(msgs_.shown()[0].kind, vyn::MsgKind::Error);
+    EXPECT_NE(msgs_.texts()[0].find("디렉토리가 존재하지 않습니다."), std::string::npos);
+    EXPECT_EQ(vyn::OpenProjectCount, 1);
+    EXPECT_TRUE(vyn::IsBlank(vyn::ProjSlot(2)->Code));
+}
+
 TEST_F(OpenProjectTest, JlmeOfTheOlderStructureIsRebuilt) {
     AddProject("P1", "P1");
     const fs::path folder = ProjectFolder("P1");
