@@ -730,6 +730,21 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         std::string p = table_.Path();
         path = WithExtension(p.substr(0, p.find_last_of('.')), ".CDX");
     }
+    // Compile and size the key before any file is touched.
+    OrderRef probe;
+    s = probe.key.Compile(keyExpr, table_);
+    if (s != Status::Ok) return s;
+    if (!KeyTypeOf(probe.key.Type(), probe.type)) return Status::TypeMismatch;
+    if (!Trim(forExpr).empty()) {
+        s = probe.cond.Compile(forExpr, table_);
+        if (s != Status::Ok) return s;
+        if (probe.cond.Type() != ValueType::Logical) return Status::TypeMismatch;
+    }
+    size_t width = probe.key.ResultWidth(table_.BlankRecord());
+    uint16_t keyLen = probe.type == KeyType::Char      ? uint16_t(std::min<size_t>(width, 65535))
+                      : probe.type == KeyType::Logical ? 1
+                                                       : 8;
+    if (keyLen == 0 || keyLen > 240) return Status::BadArgument;
     // The compound file: already open, existing, or new.
     CdxFile* cdx = nullptr;
     for (auto& f : files_)
@@ -754,19 +769,6 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         if (asProduction && table_.Mode().exclusive && !(table_.TableFlags() & 0x01))
             table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
     }
-    // Compile and size the key.
-    OrderRef probe;
-    s = probe.key.Compile(keyExpr, table_);
-    if (s != Status::Ok) return s;
-    if (!KeyTypeOf(probe.key.Type(), probe.type)) return Status::TypeMismatch;
-    if (!Trim(forExpr).empty()) {
-        s = probe.cond.Compile(forExpr, table_);
-        if (s != Status::Ok) return s;
-        if (probe.cond.Type() != ValueType::Logical) return Status::TypeMismatch;
-    }
-    size_t width = probe.key.ResultWidth(table_.BlankRecord());
-    uint16_t keyLen = cdx->KeyLengthFor(probe.type, width);
-    if (keyLen == 0 || keyLen > 240) return Status::BadArgument;
     OrderInfo info;
     info.name = name;
     info.keyExpr = std::string(keyExpr);
@@ -852,18 +854,22 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     info.unique = unique;
     size_t width = build.key.ResultWidth(table_.BlankRecord());
     std::unique_ptr<IndexFile> f;
-    // Key length as the file kind stores it.
-    if (kind == IndexKind::Ntx) {
-        std::unique_ptr<IndexFile> probe;
-        info.keyLen = build.type == KeyType::Char     ? uint16_t(width)
-                      : build.type == KeyType::Number ? uint16_t(std::max<size_t>(width, 1))
-                      : build.type == KeyType::Date   ? 8
-                                                      : 1;
-        if (build.type == KeyType::Number)
-            info.keyLen = uint16_t(width > 0 && width != 8 ? width : 10);
-    } else {
-        info.keyLen = build.type == KeyType::Char ? uint16_t(width)
-                                                  : (build.type == KeyType::Logical ? 1 : 8);
+    // Key length as the file kind stores it: NTX keeps numbers and dates as
+    // text (a number in 20 places with 6 decimals), IDX as eight binary bytes.
+    if (width > 240) width = 241;
+    switch (build.type) {
+    case KeyType::Char:
+        info.keyLen = uint16_t(width);
+        break;
+    case KeyType::Logical:
+        info.keyLen = 1;
+        break;
+    case KeyType::Number:
+        info.keyLen = kind == IndexKind::Ntx ? 20 : 8;
+        break;
+    case KeyType::Date:
+        info.keyLen = 8;
+        break;
     }
     if (info.keyLen == 0 || info.keyLen > 240) return Status::BadArgument;
     build.keyLen = info.keyLen;

@@ -94,6 +94,16 @@ TEST_F(AreaBuild, SingleOrderFilesOfEachKind) {
     EXPECT_EQ(Walk(a_).front(), 6u);
     ASSERT_EQ(a_.SetOrder("BYSEQ"), Status::Ok);
     EXPECT_EQ(Walk(a_).front(), 6u);
+    // Numbers of every size and sign keep their order in a text index.
+    const int seqs[] = {-1234, 99999, -1, 0, 1234};
+    for (int v : seqs)
+        Add("N", v, false);
+    EXPECT_TRUE(a_.SeekNumber(99999, false));
+    EXPECT_EQ(a_.RecNo(), 8u);
+    std::vector<uint32_t> desc = Walk(a_);
+    EXPECT_EQ(std::vector<uint32_t>(desc.begin(), desc.begin() + 3),
+              (std::vector<uint32_t>{8, 11, 6}));
+    EXPECT_EQ(std::vector<uint32_t>(desc.end() - 3, desc.end()), (std::vector<uint32_t>{10, 9, 7}));
     // Wrong kinds are refused.
     IndexKind k;
     EXPECT_FALSE(ParseIndexKind("cdx", k));
