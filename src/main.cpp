@@ -1,10 +1,13 @@
 #include <QApplication>
 
+#include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
 #include "core/gui/munjawindow.h"
 #include "core/gui/progresswin.h"
 #include "core/progress.h"
+#include "core/startup.h"
+#include "core/syscom.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -20,11 +23,17 @@ int main(int argc, char** argv) {
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
+    // A fresh install gets its SYSCOM tables before anything else makes the
+    // (then empty) folder; an existing SYSCOM is left to the start-up checks.
     std::string error;
-    if (!vyn::EnsureProgramFolders(&error)) {
+    if (vyn::EnsureSyscomFolder(vyn::ProgramDir(), &error) == vyn::SyscomSetup::Failed ||
+        !vyn::EnsureProgramFolders(&error)) {
         vyn::ShowMessage(vyn::MsgKind::Error, error);
         return 1;
     }
+    vyn::StartupHooks hooks;
+    hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
+    vyn::SetStartupHooks(hooks);
 
     vyn::TFM_WrkMain w;
     w.show();
