@@ -244,6 +244,18 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
         }
     }
     (void)before;
+    // Changes of an exclusive session that ended without writing them: the
+    // tags may miss keys, so they are built again from the table.
+    if (auto* cdx = dynamic_cast<CdxFile*>(raw); cdx && cdx->LeftOpen()) {
+        if (!table_.Mode().readOnly) {
+            Status r = RebuildAll();
+            if (r == Status::Ok) r = cdx->ClearLeftOpen();
+            if (r != Status::Ok) return r;
+            note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
+        } else {
+            note_ = "인덱스가 끝까지 기록되지 않았습니다. 인덱스를 다시 만드십시오.";
+        }
+    }
     firstOrder = 0;
     for (size_t i = 0; i < orders_.size(); ++i)
         if (orders_[i]->file == raw) {

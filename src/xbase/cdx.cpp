@@ -19,6 +19,10 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kLeafRoom = kPage - 24;     // bytes for entries and key data
 constexpr size_t kInteriorRoom = kPage - 12; // bytes for interior entries
 constexpr off_t kLockByte = 0x7FFFFFFE;
+// Reserved header bytes that say "changes of an exclusive session were not
+// all written": set with the first held-back change, cleared when written.
+constexpr off_t kOpenMark = 0x1E0;
+constexpr char kOpenMarkText[4] = {'V', 'Y', 'N', 'W'};
 
 constexpr uint8_t kOptUnique = 0x01;
 constexpr uint8_t kOptFor = 0x08;
@@ -463,6 +467,8 @@ Status CdxFile::ReadHeaderAndTags() {
     if (!ReadAll(fd_, h, sizeof h, 0)) return Status::IoError;
     counter_ = Le32(h + 8);
     compound_ = (h[14] & kOptCompound) != 0;
+    char mark[4];
+    leftOpen_ = ReadAll(fd_, mark, 4, kOpenMark) && std::memcmp(mark, kOpenMarkText, 4) == 0;
     tags_.clear();
     DropCache();
     if (!compound_) {
@@ -636,6 +642,11 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
 }
 
 void CdxFile::MarkDirty(Node* n) {
+    if (!shared_ && !marked_ && !readOnly_) {
+        // Pages held back in memory: the file says so until they are written.
+        WriteAll(fd_, kOpenMarkText, 4, kOpenMark);
+        marked_ = true;
+    }
     if (!n->dirty) {
         n->dirty = true;
         dirty_.push_back(n->offset);
@@ -668,10 +679,28 @@ Status CdxFile::Flush() {
         dir_->headerDirty = false;
         any = true;
     }
-    if (!any) return Status::Ok;
-    if (shared_) ++counter_;
-    if (!compound_) tags_[0]->counter = counter_;
-    return WriteFileHeader();
+    Status result = Status::Ok;
+    if (any) {
+        if (shared_) ++counter_;
+        if (!compound_) tags_[0]->counter = counter_;
+        result = WriteFileHeader();
+    }
+    if (marked_ && result == Status::Ok) {
+        static const char zero[4] = {};
+        if (!WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
+        marked_ = false;
+    }
+    return result;
+}
+
+Status CdxFile::ClearLeftOpen() {
+    if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
+    Status s = Flush();
+    if (s != Status::Ok) return s;
+    static const char zero[4] = {};
+    if (!WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
+    leftOpen_ = false;
+    return Status::Ok;
 }
 
 uint32_t CdxFile::AllocPage() {

@@ -62,6 +62,12 @@ public:
     // order, parent keys. Answers Corrupt with a description of the first fault.
     Status CheckTree(int tag, uint64_t& keyCount, std::string& fault);
 
+    // True when a session that held changes in memory ended without writing
+    // them (killed): the tags may miss keys and should be rebuilt.
+    bool LeftOpen() const { return leftOpen_; }
+    // After the rebuild: the file is whole again.
+    Status ClearLeftOpen();
+
     struct Node;
     struct Tag;
 
@@ -102,6 +108,8 @@ private:
     bool shared_ = false;
     bool compound_ = true;
     bool locked_ = false;
+    bool marked_ = false;
+    bool leftOpen_ = false;
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
     std::unique_ptr<Tag> dir_;

@@ -212,6 +212,45 @@ TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
     EXPECT_EQ(a_.Count(), 5u + 2 * kEach);
 }
 
+// A process killed while its index changes were held in memory leaves a
+// mark; the next open rebuilds the tags from the table.
+TEST_F(AreaBuild, IndexOfAKilledSessionIsRebuiltOnOpen) {
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Area a;
+        if (a.Open(path_, OpenMode{true, false}) != Status::Ok) _exit(1);
+        for (int i = 0; i < 200; ++i) {
+            a.table().Append();
+            a.table().PutString("F_CODE", "K" + std::to_string(i));
+            a.table().Commit();
+        }
+        a.table().Flush(); // the table is written, the index pages are not
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        std::unique_ptr<CdxFile> f;
+        ASSERT_EQ(CdxFile::Open((tmp_.path() / "B.CDX").string(), true, false, f), Status::Ok);
+        EXPECT_TRUE(f->LeftOpen());
+    }
+    ASSERT_EQ(a_.Open(path_, OpenMode{false, false}), Status::Ok);
+    EXPECT_FALSE(a_.Note().empty());
+    for (const OrderCheck& oc : a_.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    ASSERT_EQ(a_.SetOrder(1), Status::Ok);
+    EXPECT_EQ(a_.Count(), 205u);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    std::unique_ptr<CdxFile> f;
+    ASSERT_EQ(CdxFile::Open((tmp_.path() / "B.CDX").string(), true, false, f), Status::Ok);
+    EXPECT_FALSE(f->LeftOpen());
+}
+
 // A damaged page is found by the check, reported by navigation, and the
 // rebuild from the table makes the index sound again.
 TEST_F(AreaBuild, DamagedPagesFoundAndRebuilt) {
