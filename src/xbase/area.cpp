@@ -246,10 +246,10 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
     (void)before;
     // Changes of an exclusive session that ended without writing them: the
     // tags may miss keys, so they are built again from the table.
-    if (auto* cdx = dynamic_cast<CdxFile*>(raw); cdx && cdx->LeftOpen()) {
+    if (raw->LeftOpen()) {
         if (!table_.Mode().readOnly) {
             Status r = RebuildAll();
-            if (r == Status::Ok) r = cdx->ClearLeftOpen();
+            if (r == Status::Ok) r = raw->ClearLeftOpen();
             if (r != Status::Ok) return r;
             note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
         } else {

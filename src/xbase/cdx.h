@@ -62,11 +62,8 @@ public:
     // order, parent keys. Answers Corrupt with a description of the first fault.
     Status CheckTree(int tag, uint64_t& keyCount, std::string& fault);
 
-    // True when a session that held changes in memory ended without writing
-    // them (killed): the tags may miss keys and should be rebuilt.
-    bool LeftOpen() const { return leftOpen_; }
-    // After the rebuild: the file is whole again.
-    Status ClearLeftOpen();
+    bool LeftOpen() const override { return leftOpen_; }
+    Status ClearLeftOpen() override;
 
     struct Node;
     struct Tag;

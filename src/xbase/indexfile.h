@@ -92,6 +92,11 @@ public:
     // Writes pending pages.
     virtual Status Flush() = 0;
     virtual Status Close() = 0;
+    // True when a session that held changes in memory ended without writing
+    // them (killed): the orders may miss keys and should be rebuilt.
+    virtual bool LeftOpen() const { return false; }
+    // After the rebuild: the file is whole again.
+    virtual Status ClearLeftOpen() { return Status::Ok; }
 };
 
 // Compares an entry key with a seek target as Seek() describes.

@@ -20,6 +20,10 @@ constexpr uint32_t kPage = 1024;
 constexpr uint16_t kNumWidth = 20;
 constexpr uint16_t kNumDec = 6;
 constexpr off_t kLockByte = 1000000000LL;
+// Reserved header bytes that say "changes of an exclusive session were not
+// all written": set with the first held-back change, cleared when written.
+constexpr off_t kOpenMark = 1000;
+constexpr char kOpenMarkText[4] = {'V', 'Y', 'N', 'W'};
 
 uint16_t Le16(const unsigned char* p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -204,9 +208,19 @@ public:
         if (any) {
             headerDirty_ = false;
             if (shared_) ++version_;
-            return WriteHeader();
+            Status s = WriteHeader(); // also clears the mark
+            if (s != Status::Ok) return s;
+            marked_ = false;
         }
         return Status::Ok;
+    }
+    bool LeftOpen() const override { return leftOpen_; }
+    Status ClearLeftOpen() override {
+        if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
+        Status s = Flush();
+        if (s == Status::Ok) s = WriteHeader();
+        if (s == Status::Ok) leftOpen_ = false;
+        return s;
     }
     Status Close() override {
         Status s = Status::Ok;
@@ -279,6 +293,7 @@ private:
             return Status::Corrupt;
         const char* expr = reinterpret_cast<const char*>(h + 22);
         info_.keyExpr.assign(expr, strnlen(expr, 256));
+        leftOpen_ = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
         info_.unique = h[278] != 0;
         info_.descending = h[280] != 0;
         const char* cond = reinterpret_cast<const char*>(h + 282);
@@ -387,6 +402,10 @@ private:
     }
 
     void MarkDirty(Node* n) {
+        if (!shared_ && !marked_ && !readOnly_) {
+            WriteAll(fd_, kOpenMarkText, 4, kOpenMark);
+            marked_ = true;
+        }
         if (std::find(dirty_.begin(), dirty_.end(), n->offset) == dirty_.end())
             dirty_.push_back(n->offset);
         ++gen_;
@@ -670,7 +689,8 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    bool readOnly_ = false, shared_ = false, headerDirty_ = false;
+    bool readOnly_ = false, shared_ = false, headerDirty_ = false, marked_ = false,
+         leftOpen_ = false;
     KeyType type_ = KeyType::Char;
     uint16_t version_ = 0, itemSize_ = 0, keyDec_ = 0, maxItem_ = 0, halfPage_ = 0;
     uint32_t fileEnd_ = 0;

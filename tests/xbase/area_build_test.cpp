@@ -3,6 +3,7 @@
 
 #include "xbase/area.h"
 #include "xbase/cdx.h"
+#include "xbase/ntx.h"
 #include "xbase/settings.h"
 #include "xbase_index_support.h"
 
@@ -214,15 +215,29 @@ TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
 
 // A process killed while its index changes were held in memory leaves a
 // mark; the next open rebuilds the tags from the table.
-TEST_F(AreaBuild, IndexOfAKilledSessionIsRebuiltOnOpen) {
+class KilledSession : public AreaBuild, public ::testing::WithParamInterface<IndexKind> {};
+
+TEST_P(KilledSession, IndexIsRebuiltOnOpen) {
+    const bool ntx = GetParam() == IndexKind::Ntx;
+    const std::string file = (tmp_.path() / (ntx ? "CODE.NTX" : "B.CDX")).string();
     int order = 0;
-    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    if (ntx)
+        ASSERT_EQ(a_.Index("CODE", "F_CODE", "", false, false, IndexKind::Ntx, order), Status::Ok);
+    else
+        ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
     ASSERT_EQ(a_.Close(), Status::Ok);
+    auto open = [&](OpenMode mode) {
+        if (a_.Open(path_, mode, GetParam()) != Status::Ok) return false;
+        int o = 0;
+        return !ntx || a_.IndexOpen("CODE", o) == Status::Ok;
+    };
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         Area a;
-        if (a.Open(path_, OpenMode{true, false}) != Status::Ok) _exit(1);
+        if (a.Open(path_, OpenMode{true, false}, GetParam()) != Status::Ok) _exit(1);
+        int o = 0;
+        if (ntx && a.IndexOpen("CODE", o) != Status::Ok) _exit(1);
         for (int i = 0; i < 200; ++i) {
             a.table().Append();
             a.table().PutString("F_CODE", "K" + std::to_string(i));
@@ -234,22 +249,32 @@ TEST_F(AreaBuild, IndexOfAKilledSessionIsRebuiltOnOpen) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    {
-        std::unique_ptr<CdxFile> f;
-        ASSERT_EQ(CdxFile::Open((tmp_.path() / "B.CDX").string(), true, false, f), Status::Ok);
-        EXPECT_TRUE(f->LeftOpen());
-    }
-    ASSERT_EQ(a_.Open(path_, OpenMode{false, false}), Status::Ok);
+    auto leftOpen = [&]() {
+        std::unique_ptr<IndexFile> f;
+        if (ntx) {
+            EXPECT_EQ(OpenNtx(file, true, false, f), Status::Ok);
+        } else {
+            std::unique_ptr<CdxFile> c;
+            EXPECT_EQ(CdxFile::Open(file, true, false, c), Status::Ok);
+            f = std::move(c);
+        }
+        return f && f->LeftOpen();
+    };
+    EXPECT_TRUE(leftOpen());
+    ASSERT_TRUE(open(OpenMode{false, false}));
     EXPECT_FALSE(a_.Note().empty());
     for (const OrderCheck& oc : a_.CheckOrders())
         EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
     ASSERT_EQ(a_.SetOrder(1), Status::Ok);
     EXPECT_EQ(a_.Count(), 205u);
     ASSERT_EQ(a_.Close(), Status::Ok);
-    std::unique_ptr<CdxFile> f;
-    ASSERT_EQ(CdxFile::Open((tmp_.path() / "B.CDX").string(), true, false, f), Status::Ok);
-    EXPECT_FALSE(f->LeftOpen());
+    EXPECT_FALSE(leftOpen());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KilledSession, ::testing::Values(IndexKind::Cdx, IndexKind::Ntx),
+                         [](const auto& p) {
+                             return std::string(p.param == IndexKind::Cdx ? "CDX" : "NTX");
+                         });
 
 // A damaged page is found by the check, reported by navigation, and the
 // rebuild from the table makes the index sound again.
