@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/startupcalc.h" // DeleteAll, DesSizeFilter
+
 namespace vyn {
 
 // Appends to `list` every code a calculation-basis or take-off memo refers
@@ -13,14 +15,5 @@ namespace vyn {
 // upper-cased. The list is kept sorted (byte order) and holds each entry
 // once; it is not emptied first.
 void ExtractCodeRefs(const std::string& memoText, std::vector<std::string>& list);
-
-// The text with every occurrence of `part` removed, `count` bytes at a time
-// at the first occurrence. A count below 1 or an empty part changes nothing.
-std::string DeleteAll(const std::string& text, const std::string& part, int count);
-
-// A find expression with each condition DES = 'literal' or SIZE = "literal"
-// (name in any letter case) turned into AT('literal',DES)>0 or
-// AT("literal",SIZE)>0, so names and sizes are matched as parts.
-std::string DesSizeFilter(const std::string& expression);
 
 } // namespace vyn

@@ -73,7 +73,7 @@ std::string DesSizeFilter(std::string_view text) {
                 size_t close = match ? s.find_first_of("'\"", j + 1) : std::string::npos;
                 if (close != std::string::npos) {
                     const std::string repl =
-                        "AT(" + s.substr(j, close - j + 1) + "," + word + ")>0";
+                        "AT(" + s.substr(j, close - j + 1) + "," + upper + ")>0";
                     s.replace(wordStart, close + 1 - wordStart, repl);
                     i = wordStart + repl.size();
                     wordStart = i;

@@ -17,7 +17,7 @@ TEST(DesSizeFilter, RewritesEqualityOnDesAndSizeAsContains) {
     };
     const Case cases[] = {
         {"DES='A'", "AT('A',DES)>0"},
-        {"des = \"철근\"", "AT(\"철근\",des)>0"},
+        {"des = \"철근\"", "AT(\"철근\",DES)>0"}, // the name as the field is called
         {"SIZE=='D10'", "AT('D10',SIZE)>0"},
         {"DES='A' .AND. SIZE = 'B'", "AT('A',DES)>0 .AND. AT('B',SIZE)>0"},
         {".AND.DES='A'", ".AND.AT('A',DES)>0"},
