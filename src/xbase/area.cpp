@@ -68,7 +68,7 @@ std::string Trim(std::string_view s) {
 
 // The file `base` + one of the spellings of `ext`, or the first spelling when
 // none exists.
-std::string WithExtension(const std::string& base, const char* ext) {
+std::string WithExtension(const std::string& base, const char* ext, bool lowerIfNew = false) {
     std::string lower = ext, upper = Upper(ext);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -84,7 +84,13 @@ std::string WithExtension(const std::string& base, const char* ext) {
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
          it.increment(ec))
         if (Upper(it->path().filename().string()) == want) return it->path().string();
-    return base + upper;
+    return base + (lowerIfNew ? lower : upper);
+}
+
+// A new file beside the table takes the letter case of the table's extension.
+bool LowerExtension(const std::string& tablePath) {
+    std::string ext = fs::path(tablePath).extension().string();
+    return std::any_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // Reads the records of a table's file in large blocks.
@@ -148,7 +154,8 @@ std::string Area::ProductionPath() const {
     size_t dot = p.find_last_of('.');
     size_t slash = p.find_last_of('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
-    return WithExtension(p, kind_ == IndexKind::Nsx ? ".NSX" : ".CDX");
+    return WithExtension(p, kind_ == IndexKind::Nsx ? ".NSX" : ".CDX",
+                         LowerExtension(table_.Path()));
 }
 
 Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool production) {
@@ -165,7 +172,7 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
         if (kind == IndexKind::Nsx && !fs::exists(p, ec)) {
             // Rebuilt as CDX tags after a write: the compound file of the base name.
             std::string t = table_.Path();
-            p = WithExtension(t.substr(0, t.find_last_of('.')), ".CDX");
+            p = WithExtension(t.substr(0, t.find_last_of('.')), ".CDX", LowerExtension(t));
         }
         if (fs::exists(p, ec)) {
             int first = 0;
@@ -707,7 +714,7 @@ std::string Area::ResolveIndexPath(std::string_view file, const char* ext) const
     std::string f = Trim(file);
     fs::path p(f);
     if (p.is_relative()) p = fs::path(table_.Path()).parent_path() / p;
-    if (!p.has_extension()) return WithExtension(p.string(), ext);
+    if (!p.has_extension()) return WithExtension(p.string(), ext, LowerExtension(table_.Path()));
     return p.string();
 }
 
@@ -740,7 +747,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     std::string path = production ? ProductionPath() : ResolveIndexPath(file, ".CDX");
     if (production && kind_ == IndexKind::Nsx) {
         std::string p = table_.Path();
-        path = WithExtension(p.substr(0, p.find_last_of('.')), ".CDX");
+        path = WithExtension(p.substr(0, p.find_last_of('.')), ".CDX", LowerExtension(p));
     }
     // Compile and size the key before any file is touched.
     OrderRef probe;

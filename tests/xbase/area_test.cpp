@@ -198,7 +198,7 @@ TEST(AreaWrites, OwnBuildReproducesTheOtherEnginesOrders) {
     }
     ASSERT_EQ(a.Close(), Status::Ok);
     std::unique_ptr<CdxFile> cdx;
-    ASSERT_EQ(CdxFile::Open((tmp.path() / "ITEMS.CDX").string(), true, false, cdx), Status::Ok);
+    ASSERT_EQ(CdxFile::Open((tmp.path() / "ITEMS.cdx").string(), true, false, cdx), Status::Ok);
     for (int i = 0; i < cdx->TagCount(); ++i) {
         // Binary keys leave out trailing zero bytes, text keys trailing blanks.
         if (cdx->Info(i).keyExpr == "F_QTY") cdx->SetKeyType(i, KeyType::Number);
