@@ -574,24 +574,43 @@ uint32_t Area::Count() {
 uint32_t Area::KeyNo() {
     Settle();
     if (table_.Eof()) return 0;
-    if (current_ == 0) return table_.RecNo();
-    OrderRef& o = *orders_[size_t(current_) - 1];
     uint32_t target = table_.RecNo();
+    bool plain = !EngineSettings().deleted && table_.FilterText().empty();
     uint32_t n = 0;
+    if (current_ == 0) {
+        if (plain) return target;
+        // Position among the records as seen in natural order.
+        bool found = false;
+        for (uint32_t r = 1; r <= target; ++r)
+            if (Visible(r)) {
+                ++n;
+                found = r == target;
+            }
+        table_.Go(target);
+        curValid_ = false;
+        return found ? n : 0;
+    }
+    OrderRef& o = *orders_[size_t(current_) - 1];
     IndexEntry e;
+    bool found = false;
     Status s = LFirst(o, e, false);
     while (s == Status::Ok && InScope(o, e)) {
-        if (Visible(e.recno)) {
+        if (plain || Visible(e.recno)) {
             ++n;
-            if (e.recno == target) break;
+            if (e.recno == target) {
+                found = true;
+                break;
+            }
         }
         IndexEntry x;
         s = LStep(o, e, x, false);
         e = std::move(x);
     }
-    table_.Go(target);
-    curValid_ = false;
-    return s == Status::Ok ? n : 0;
+    if (!plain || curValid_) {
+        table_.Go(target);
+        curValid_ = false;
+    }
+    return found ? n : 0;
 }
 
 // ---------------------------------------------------------------- seeking

@@ -176,6 +176,17 @@ TEST_F(SeekTable, EdgesScopesAndOrderChanges) {
     EXPECT_EQ(area_.Count(), 6u);
     EngineSettings().deleted = false;
     EXPECT_EQ(area_.Count(), 7u);
+    // Positions as seen, in the order and in natural order.
+    area_.Go(4);
+    EXPECT_EQ(area_.KeyNo(), 4u); // DESC: 가나(6), D000(7), C100(5), B001(4)
+    ASSERT_EQ(area_.SetOrder(0), Status::Ok);
+    area_.Go(7);
+    EXPECT_EQ(area_.KeyNo(), 7u);
+    EngineSettings().deleted = true;
+    EXPECT_EQ(area_.KeyNo(), 6u); // record 5 is deleted
+    EXPECT_EQ(area_.RecNo(), 7u);
+    EngineSettings().deleted = false;
+    ASSERT_EQ(area_.SetOrder("DESC"), Status::Ok);
     // An empty scope: EOF and BOF at once.
     area_.SetScope(std::string("X"), std::string("X"));
     area_.GoTop();
