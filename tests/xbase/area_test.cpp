@@ -110,7 +110,7 @@ TEST(AreaWrites, ForeignCdxStaysCorrect) {
     ASSERT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
     ASSERT_EQ(a.OrderCount(), 8);
     Table& t = a.table();
-    for (uint32_t r = 1; r <= 2000; r += 37) {
+    for (uint32_t r = 1; r <= t.PhysicalCount(); r += 37) {
         ASSERT_EQ(a.Go(r), Status::Ok);
         t.PutString("F_CODE", "Z" + std::to_string(r));
         t.PutDouble("F_QTY", -double(r) / 3);

@@ -261,37 +261,69 @@ TEST(CdxIdx, SingleOrderFileRoundTrip) {
 
 // Damaged files answer Corrupt (or NotFound) and never loop.
 TEST(CdxDamage, BadHeadersAndPagesAreReported) {
-    auto dir = vyntest::XbaseFixtures();
-    if (dir.empty()) GTEST_SKIP() << "no xbase fixtures";
-    std::ifstream in(dir / "ITEMS.cdx", std::ios::binary);
+    // A file of our own: directory root leaf at 1024, the tag header at 1536,
+    // its leaves from 2560 on, interior pages after them.
+    vyntest::TempDir made;
+    std::string goodPath = (made.path() / "G.CDX").string();
+    {
+        std::unique_ptr<CdxFile> cdx;
+        ASSERT_EQ(CdxFile::CreateCompound(goodPath, false, cdx), Status::Ok);
+        OrderInfo info;
+        info.name = "K";
+        info.keyExpr = "F_KEY";
+        info.keyLen = 17;
+        KeyBatch b(17);
+        for (uint32_t i = 1; i <= 3000; ++i) {
+            char k[32];
+            std::snprintf(k, sizeof k, "%-12u%5u", (i * 7919u) % 5000u, i);
+            b.Add(k, i);
+        }
+        b.Sort(false);
+        int tag = 0;
+        ASSERT_EQ(cdx->AddTag(info, KeyType::Char, b, tag), Status::Ok);
+    }
+    std::ifstream in(goodPath, std::ios::binary);
     std::string good((std::istreambuf_iterator<char>(in)), {});
+    auto le32 = [](uint32_t v) {
+        std::string r(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            r[size_t(i)] = char((v >> (8 * i)) & 0xff);
+        return r;
+    };
+    auto be32 = [](uint32_t v) {
+        std::string r(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            r[size_t(i)] = char((v >> (8 * (3 - i))) & 0xff);
+        return r;
+    };
+    const uint32_t root = uint32_t(static_cast<unsigned char>(good[1536])) |
+                          (uint32_t(static_cast<unsigned char>(good[1537])) << 8) |
+                          (uint32_t(static_cast<unsigned char>(good[1538])) << 16);
+    ASSERT_GT(root, 2560u);
     struct Damage {
         const char* what;
         size_t offset;
         std::string bytes;
         bool openFails;
     };
+    // The root turned into an interior page whose one child is itself.
+    std::string selfRoot = std::string("\x01\x00\x01\x00", 4) + le32(0xFFFFFFFFu) +
+                           le32(0xFFFFFFFFu) + std::string(17, 'Z') + be32(1) + be32(root);
     std::vector<Damage> cases = {
-        {"truncated", 0, "", true},
-        {"root outside the file", 0, std::string("\x00\x00\xF0\x7F", 4), true},
+        {"truncated", 700, "", true},
+        {"root outside the file", 0, le32(0x7FF00000u), true},
         {"directory key length", 12, std::string("\x20\x00", 2), true},
-        {"tag root points at itself as interior", 0x3a00,
-         std::string("\x01\x00\x01\x00\xff\xff\xff\xff\xff\xff\xff\xff", 12), false},
-        {"leaf links to itself", 0xa00 + 8, std::string("\x00\x0a\x00\x00", 4), false},
+        {"tag root points at itself", root, selfRoot, false},
+        {"leaf links to itself", 2560 + 8, le32(2560), false},
+        {"leaf entry sizes past the page", 2560 + 23, std::string("\x09", 1), false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
-        if (std::string(c.what) == "truncated")
-            bytes.resize(700);
+        if (c.bytes.empty())
+            bytes.resize(c.offset);
         else
             bytes.replace(c.offset, c.bytes.size(), c.bytes);
-        if (std::string(c.what) == "tag root points at itself as interior") {
-            // one interior entry whose child is the page itself
-            std::string e(17, 'Z');
-            e += std::string("\x00\x00\x00\x01\x00\x00\x3a\x00", 8);
-            bytes.replace(0x3a00 + 12, e.size(), e);
-        }
         vyntest::TempDir tmp;
         std::string path = (tmp.path() / "D.CDX").string();
         std::ofstream(path, std::ios::binary) << bytes;
