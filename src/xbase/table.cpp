@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +97,151 @@ const FieldInfo& NoField() {
     return none;
 }
 
+// The memo file Open uses: the FPT, else a DBT (`dbt` set); empty when neither exists.
+std::string ExistingMemoPath(const std::string& dbfPath, bool& dbt) {
+    dbt = false;
+    std::string fpt = MemoPathFor(dbfPath, true);
+    if (FileExists(fpt)) return fpt;
+    std::string other = MemoPathFor(dbfPath, true, ".DBT");
+    if (!FileExists(other)) return {};
+    dbt = true;
+    return other;
+}
+
+// A memo pointer of `rec`: 0 for none, 0xFFFFFFFF for garbage.
+uint32_t MemoPointer(const FieldInfo& f, const char* rec) {
+    const char* p = rec + f.offset;
+    if (f.width == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < f.width; ++i) {
+        char c = p[i];
+        if (c >= '0' && c <= '9')
+            v = v * 10 + uint64_t(c - '0');
+        else if (c == ' ' || c == '\0')
+            continue;
+        else
+            return 0xFFFFFFFFu; // garbage: never a valid block
+        if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(v);
+}
+
+bool PutMemoPointer(const FieldInfo& f, char* rec, uint32_t block) {
+    char* p = rec + f.offset;
+    if (f.width == 4)
+        std::memcpy(p, &block, 4);
+    else if (block == 0)
+        std::memset(p, ' ', f.width);
+    else
+        return dbf::FormatInteger(block, f.width, 0, p);
+    return true;
+}
+
+// ---- pack files (see table.h)
+
+PackStageHook g_packHook = nullptr;
+
+bool PackStep(PackStage stage) {
+    return !g_packHook || g_packHook(stage);
+}
+
+struct PackFiles {
+    std::string table, memo, marker;
+};
+
+PackFiles PackFilesFor(const std::string& dbfPath) {
+    size_t slash = dbfPath.find_last_of('/');
+    size_t dot = dbfPath.find_last_of('.');
+    bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string base = hasExt ? dbfPath.substr(0, dot) : dbfPath;
+    bool upper =
+        hasExt && dot + 1 < dbfPath.size() && dbfPath[dot + 1] >= 'A' && dbfPath[dot + 1] <= 'Z';
+    auto name = [&](std::string_view ext) {
+        std::string n = base;
+        for (char c : ext)
+            n += !upper && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return n;
+    };
+    return {name(".PD$"), name(".PM$"), name(".PK$")};
+}
+
+bool SyncFolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void RemoveTemporaries(const PackFiles& pf) {
+    ::unlink(pf.table.c_str());
+    ::unlink(pf.memo.c_str());
+}
+
+// The part of a pack after its commit point, also run by Open after a kill:
+// the temporary files still there go into place, memo first, then the marker
+// goes. `placed` tells whether anything was renamed, even on failure.
+bool FinishPack(const PackFiles& pf, const std::string& dbfPath, const std::string& memoPath,
+                bool& placed) {
+    placed = false;
+    if (FileExists(pf.memo)) {
+        if (memoPath.empty() || ::rename(pf.memo.c_str(), memoPath.c_str()) != 0) return false;
+        placed = true;
+    }
+    if (!PackStep(PackStage::MemoPlaced)) return false;
+    if (FileExists(pf.table)) {
+        if (::rename(pf.table.c_str(), dbfPath.c_str()) != 0) return false;
+        placed = true;
+    }
+    if (!PackStep(PackStage::TablePlaced) || !SyncFolderOf(dbfPath)) return false;
+    // A marker left behind would only make the next Open look for the
+    // temporary files again.
+    if (::unlink(pf.marker.c_str()) == 0) SyncFolderOf(dbfPath);
+    return PackStep(PackStage::Finished);
+}
+
+enum class Recovery { None, Replaced, Failed };
+
+// Open's repair of a killed pack; the caller holds the open-mode lock, so no
+// pack is running.
+Recovery RecoverPack(const std::string& dbfPath) {
+    PackFiles pf = PackFilesFor(dbfPath);
+    bool haveTable = FileExists(pf.table), haveMemo = FileExists(pf.memo);
+    if (!FileExists(pf.marker)) {
+        if (haveTable || haveMemo) RemoveTemporaries(pf);
+        return Recovery::None;
+    }
+    bool dbt = false;
+    std::string memoPath = ExistingMemoPath(dbfPath, dbt);
+    if (memoPath.empty()) memoPath = MemoPathFor(dbfPath, false);
+    bool placed = false;
+    if (!FinishPack(pf, dbfPath, memoPath, placed)) return Recovery::Failed;
+    return haveTable ? Recovery::Replaced : Recovery::None;
+}
+
+bool SameFile(const File& file, const std::string& path) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(file.Fd(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+void CopyMode(const File& from, const File& to) {
+    struct stat st {};
+    if (::fstat(from.Fd(), &st) == 0) ::fchmod(to.Fd(), st.st_mode & 07777);
+}
+
 } // namespace
+
+void SetPackStageHook(PackStageHook hook) {
+    g_packHook = hook;
+}
 
 struct Table::Impl {
     // files
@@ -384,7 +529,13 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
     // open-mode byte is held for writing until the new table stands.
     File f;
     if (f.Open(path, true, true, false) != 0) return Status::IoError;
-    if (!f.TryLock(dbf::kOpenLockOffset, 1, File::LockKind::Write)) return Status::InUse;
+    if (!f.TryLock(dbf::kOpenLockOffset, 1, File::LockKind::Write) || !SameFile(f, path))
+        return Status::InUse;
+    // What a killed pack of an old table of this name left must not be taken
+    // for part of the new one: the marker first, so the rest counts as leftovers.
+    PackFiles pf = PackFilesFor(path);
+    if (FileExists(pf.marker) && ::unlink(pf.marker.c_str()) != 0) return Status::IoError;
+    RemoveTemporaries(pf);
     if (!f.Truncate(0) || !f.WriteAt(0, header.data(), header.size())) return Status::IoError;
     if (memo) return MemoFile::Create(MemoPathFor(path, false), options.memoBlockSize);
     return Status::Ok;
@@ -394,14 +545,6 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     Close();
     Impl& d = *d_;
     if (!FileExists(path)) return Status::NotFound;
-    // The handle is opened for writing whenever allowed: a write lock needs it.
-    bool writableFd = true;
-    if (d.dbf.Open(path, true) != 0) {
-        writableFd = false;
-        if (!mode.readOnly)
-            return errno == EACCES || errno == EROFS ? Status::ReadOnly : Status::IoError;
-        if (d.dbf.Open(path, false) != 0) return Status::IoError;
-    }
     auto fail = [&](Status s) {
         d.openLocked = false;
         d.dbf.Close();
@@ -409,10 +552,34 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         d.fields.clear();
         return s;
     };
-    File::LockKind kind =
-        mode.exclusive && writableFd ? File::LockKind::Write : File::LockKind::Read;
-    if (!d.dbf.TryLock(dbf::kOpenLockOffset, 1, kind)) return fail(Status::InUse);
-    d.openLocked = true;
+    // A pack puts a new file at the path: the file locked must still be the
+    // one there, and a killed pack is finished before anything is read.
+    for (int attempt = 0;; ++attempt) {
+        // The handle is opened for writing whenever allowed: a write lock needs it.
+        bool writableFd = true;
+        if (int err = d.dbf.Open(path, true); err != 0) {
+            writableFd = false;
+            if (!mode.readOnly) {
+                if (err == ENOENT) return Status::NotFound;
+                return err == EACCES || err == EROFS ? Status::ReadOnly : Status::IoError;
+            }
+            if (int err2 = d.dbf.Open(path, false); err2 != 0)
+                return err2 == ENOENT ? Status::NotFound : Status::IoError;
+        }
+        File::LockKind kind =
+            mode.exclusive && writableFd ? File::LockKind::Write : File::LockKind::Read;
+        if (!d.dbf.TryLock(dbf::kOpenLockOffset, 1, kind)) return fail(Status::InUse);
+        d.openLocked = true;
+        bool again = !SameFile(d.dbf, path);
+        if (!again) {
+            Recovery r = RecoverPack(path);
+            if (r == Recovery::Failed) return fail(Status::IoError);
+            again = r == Recovery::Replaced;
+        }
+        if (!again) break;
+        fail(Status::Ok);
+        if (attempt >= 8) return Status::InUse;
+    }
 
     unsigned char fixed[dbf::kHeaderFixed];
     if (!d.dbf.ReadAt(0, fixed, sizeof fixed)) return fail(Status::Corrupt);
@@ -430,18 +597,15 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.memoPath.clear();
     if (d.hasMemoFields) {
         // FoxPro memos; dBASE tables without an FPT may have a DBT.
-        std::string mp = MemoPathFor(path, true);
+        bool dbt = false;
+        std::string mp = ExistingMemoPath(path, dbt);
         MemoFile::Format format = MemoFile::Format::Fpt;
-        if (!FileExists(mp)) {
-            std::string dbt = MemoPathFor(path, true, ".DBT");
-            if (FileExists(dbt)) {
-                mp = dbt;
-                uint8_t v = d.header.version;
-                format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
-                                                             : MemoFile::Format::Dbt3;
-            }
+        if (dbt) {
+            uint8_t v = d.header.version;
+            format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
+                                                         : MemoFile::Format::Dbt3;
         }
-        if (FileExists(mp)) {
+        if (!mp.empty()) {
             Status ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive,
                                     EngineSettings().lockTimeoutMs, format);
             if (ms == Status::Ok) d.memoPath = mp;
@@ -902,24 +1066,7 @@ uint32_t Table::MemoBlock(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     if (!dbf::IsMemoType(f.type)) return 0;
-    const char* p = d_->rec.data() + f.offset;
-    if (f.width == 4) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    uint64_t v = 0;
-    for (size_t i = 0; i < f.width; ++i) {
-        char c = p[i];
-        if (c >= '0' && c <= '9')
-            v = v * 10 + uint64_t(c - '0');
-        else if (c == ' ' || c == '\0')
-            continue;
-        else
-            return 0xFFFFFFFFu; // garbage: never a valid block
-        if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-    }
-    return static_cast<uint32_t>(v);
+    return MemoPointer(f, d_->rec.data());
 }
 
 Status Table::ReadMemo(int field, std::string& out) {
@@ -953,14 +1100,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     uint32_t block = 0;
     s = d.memo.Write(old == 0xFFFFFFFFu ? 0 : old, text, block);
     if (s != Status::Ok) return s;
-    char* p = d.rec.data() + f.offset;
-    if (f.width == 4) {
-        std::memcpy(p, &block, 4);
-    } else if (block == 0) {
-        std::memset(p, ' ', f.width);
-    } else if (!dbf::FormatInteger(block, f.width, 0, p)) {
-        return Status::IoError;
-    }
+    if (!PutMemoPointer(f, d.rec.data(), block)) return Status::IoError;
     d.dirty = true;
     return Status::Ok;
 }
@@ -1242,83 +1382,136 @@ Status Table::Pack() {
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
     Status s = Commit();
     if (!Done(s)) return s;
-    if (!d.FlushAppends()) return Status::IoError;
-    // The file shrinks below the mapping: drop it now, map anew on the next read.
-    d.map.Unmap();
-    d.mappedCount = UINT32_MAX;
+    s = d.FlushAll();
+    if (s != Status::Ok) return s;
 
-    // Live memos go to a fresh memo file, written beside the old one and
-    // put in its place when the records are done.
+    // The packed table and its live memos are written to temporary files
+    // beside the originals, which stay untouched until the commit point (see
+    // table.h for the whole sequence and the repair on Open).
+    PackFiles pf = PackFilesFor(d.path);
     std::vector<int> memoFields;
     for (size_t i = 0; i < d.fields.size(); ++i)
         if (dbf::IsMemoType(d.fields[i].type)) memoFields.push_back(static_cast<int>(i));
     bool rewriteMemo = d.memo.IsOpen() && !memoFields.empty();
-    std::string tmpMemo = d.memoPath + ".pack";
+    RemoveTemporaries(pf);
+    File out;
     MemoFile fresh;
+    auto abandon = [&](Status result) {
+        out.Close();
+        fresh.Close();
+        RemoveTemporaries(pf);
+        return result;
+    };
+    // The packed DBF is held like the table from the start: once renamed into
+    // place, nobody can open it before this handle takes over.
+    if (out.Open(pf.table, true, true, true) != 0 ||
+        !out.TryLock(dbf::kOpenLockOffset, 1, File::LockKind::Write))
+        return abandon(Status::IoError);
+    CopyMode(d.dbf, out);
     if (rewriteMemo) {
-        if (MemoFile::Create(tmpMemo, static_cast<uint16_t>(d.memo.BlockSize()), d.memo.format()) !=
+        if (MemoFile::Create(pf.memo, static_cast<uint16_t>(d.memo.BlockSize()), d.memo.format()) !=
                 Status::Ok ||
-            fresh.Open(tmpMemo, true, false, 0, d.memo.format()) != Status::Ok)
-            return Status::IoError;
+            fresh.Open(pf.memo, true, false, 0, d.memo.format()) != Status::Ok)
+            return abandon(Status::IoError);
+        CopyMode(d.memo.file(), fresh.file());
     }
-    uint32_t out = 0;
-    std::vector<char> image(d.RecLen());
+
+    const size_t len = d.RecLen();
+    std::vector<unsigned char> head(d.header.headerLength);
+    if (!d.dbf.ReadAt(0, head.data(), head.size())) return abandon(Status::IoError);
+    const uint32_t perRead = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / len));
+    std::vector<char> in(size_t(perRead) * len);
+    std::vector<char> buf;
+    uint64_t outPos = d.header.headerLength;
+    uint32_t kept = 0;
     std::string text;
-    for (uint32_t r = 1; r <= d.diskCount; ++r) {
-        if (!d.dbf.ReadAt(d.RecordPos(r), image.data(), image.size())) {
-            s = Status::IoError;
-            break;
-        }
-        if (image[0] == '*') continue;
-        if (rewriteMemo) {
-            std::memcpy(d.rec.data(), image.data(), image.size());
-            for (int fi : memoFields) {
-                const FieldInfo& f = d.fields[static_cast<size_t>(fi)];
-                uint32_t block = MemoBlock(fi);
-                uint32_t nb = 0;
-                // A damaged memo is dropped rather than carried along.
-                if (block != 0 && d.memo.Read(block, text) == Status::Ok &&
-                    fresh.Write(0, text, nb) != Status::Ok) {
-                    s = Status::IoError;
-                    break;
+    for (uint32_t first = 1; first <= d.diskCount; first += perRead) {
+        uint32_t n = std::min(perRead, d.diskCount - first + 1);
+        if (!d.dbf.ReadAt(d.RecordPos(first), in.data(), size_t(n) * len))
+            return abandon(Status::IoError);
+        for (uint32_t k = 0; k < n; ++k) {
+            const char* image = in.data() + size_t(k) * len;
+            if (image[0] == '*') continue;
+            size_t at = buf.size();
+            buf.insert(buf.end(), image, image + len);
+            char* rec = buf.data() + at;
+            if (rewriteMemo) {
+                for (int fi : memoFields) {
+                    const FieldInfo& f = d.fields[static_cast<size_t>(fi)];
+                    uint32_t block = MemoPointer(f, rec);
+                    uint32_t nb = 0;
+                    // A memo that cannot be read is dropped rather than carried along.
+                    if (block != 0 && d.memo.Read(block, text) == Status::Ok &&
+                        fresh.Write(0, text, nb) != Status::Ok)
+                        return abandon(Status::IoError);
+                    if (!PutMemoPointer(f, rec, nb)) return abandon(Status::IoError);
                 }
-                char* p = image.data() + f.offset;
-                if (f.width == 4)
-                    std::memcpy(p, &nb, 4);
-                else if (nb == 0)
-                    std::memset(p, ' ', f.width);
-                else
-                    dbf::FormatInteger(nb, f.width, 0, p);
             }
-            if (s != Status::Ok) break;
+            ++kept;
+            if (!PackStep(PackStage::Copying)) return abandon(Status::IoError);
         }
-        ++out;
-        if ((out != r || rewriteMemo) &&
-            !d.dbf.WriteAt(d.RecordPos(out), image.data(), image.size())) {
-            s = Status::IoError;
-            break;
+        if (buf.size() >= kAppendBufferBytes) {
+            if (!out.WriteAt(outPos, buf.data(), buf.size())) return abandon(Status::IoError);
+            outPos += buf.size();
+            buf.clear();
         }
     }
-    if (s != Status::Ok) {
-        fresh.Close();
-        if (rewriteMemo) ::unlink(tmpMemo.c_str());
-        return s;
+    buf.push_back(static_cast<char>(dbf::kEofMark));
+    if (!out.WriteAt(outPos, buf.data(), buf.size())) return abandon(Status::IoError);
+    dbf::Header h = d.header;
+    Today(h.yy, h.mm, h.dd);
+    head[1] = h.yy;
+    head[2] = h.mm;
+    head[3] = h.dd;
+    for (int i = 0; i < 4; ++i)
+        head[4 + size_t(i)] = static_cast<unsigned char>(kept >> (8 * i));
+    if (!out.WriteAt(0, head.data(), head.size()) || !PackStep(PackStage::Written))
+        return abandon(Status::IoError);
+    if (!out.Sync() || (rewriteMemo && !fresh.file().Sync()) || !PackStep(PackStage::Synced))
+        return abandon(Status::IoError);
+    MemoFile::Format memoFormat = d.memo.format();
+    fresh.Close();
+
+    // Commit point: the marker says both temporary files are whole.
+    int marker = ::open(pf.marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (marker < 0) return abandon(Status::IoError);
+    ::close(marker);
+    if (!SyncFolderOf(d.path)) {
+        ::unlink(pf.marker.c_str());
+        return abandon(Status::IoError);
     }
-    unsigned char eofMark = dbf::kEofMark;
-    if (!d.WriteHeaderCount(out) || !d.dbf.Truncate(d.RecordPos(out + 1)) ||
-        !d.dbf.WriteAt(d.RecordPos(out + 1), &eofMark, 1))
+    bool placed = false;
+    if (!PackStep(PackStage::Marked) || !FinishPack(pf, d.path, d.memoPath, placed)) {
+        // Nothing renamed: the originals are whole once the marker is gone.
+        if (!placed && ::unlink(pf.marker.c_str()) == 0) {
+            SyncFolderOf(d.path);
+            return abandon(Status::IoError);
+        }
+        // Half in place: the next Open finishes it. Nothing more may be
+        // written through the old handles meanwhile.
+        out.Close();
+        Close();
         return Status::IoError;
-    d.count = d.diskCount = out;
-    d.headerDirty = false;
-    if (rewriteMemo) {
-        fresh.file().Sync();
-        fresh.Close();
-        if (::rename(tmpMemo.c_str(), d.memoPath.c_str()) != 0) return Status::IoError;
-        MemoFile::Format format = fresh.format();
-        if (d.memo.Open(d.memoPath, true, false, EngineSettings().lockTimeoutMs, format) !=
-            Status::Ok)
-            return Status::IoError;
     }
+
+    // The packed files are the table's now.
+    d.map.Unmap();
+    d.dbf = std::move(out);
+    d.openLocked = true;
+    unsigned char fixed[dbf::kHeaderFixed];
+    bool reopened = d.dbf.ReadAt(0, fixed, sizeof fixed);
+    if (reopened) dbf::ReadHeader(fixed, d.header);
+    d.count = d.diskCount = kept;
+    d.headerDirty = false;
+    d.mappedCount = UINT32_MAX;
+    if (rewriteMemo)
+        reopened = reopened && d.memo.Open(d.memoPath, true, false, EngineSettings().lockTimeoutMs,
+                                           memoFormat) == Status::Ok;
+    if (!reopened) {
+        Close();
+        return Status::IoError;
+    }
+    d.Remap();
     bool hookOk = !d.hook || d.hook->AfterPack(*this);
     GoTop();
     return hookOk ? Status::Ok : Status::IoError;

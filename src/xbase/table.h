@@ -28,6 +28,24 @@
 //   record n    byte 0x7FFFFFFE - n (FoxPro-style record lock bytes)
 //   whole file  bytes 0x40000000 .. 0x7FFFFFFD (LockFile: conflicts with every record lock)
 //   memo file   byte 0x7FFFFFFE of the memo file while memo blocks are allocated
+// Open checks, with the open-mode lock held, that the file it locked is still
+// the one at the path (a pack puts a new file there) and tries again if not.
+//
+// Pack never changes the table's files in place. Beside the DBF, with the
+// DBF's base name and the letter case of its extension:
+//   <base>.PD$  the packed DBF being written
+//   <base>.PM$  the memo file of the live memos being written
+//   <base>.PK$  an empty marker: the two above are complete and synced
+// Pack writes both temporary files and syncs them, then creates the marker
+// and syncs the folder (the commit point), renames the memo file and then the
+// DBF into place, syncs the folder and removes the marker. Open repairs what
+// a killed pack left, before reading anything:
+//   marker present: the pack had committed: the temporary files still there
+//     are renamed into place (memo, then DBF), then the marker is removed;
+//     should that fail, Open fails rather than show a half-packed table;
+//   no marker: the temporary files are leftovers of an unfinished pack and are
+//     removed (the originals are whole).
+// Create removes the three as well (the table is replaced anyway).
 
 #include "xbase/indexhook.h"
 #include "xbase/status.h"
@@ -72,6 +90,21 @@ struct CreateOptions {
     uint16_t memoBlockSize = 64; // block size of a new FPT
     bool overwrite = true;       // replace an existing file of that name
 };
+
+// The steps of Pack, in order (see the top of this file).
+enum class PackStage {
+    Copying,     // after each live record is copied (temporary files partly written)
+    Written,     // temporary files complete, not yet synced
+    Synced,      // temporary files synced, no marker yet
+    Marked,      // marker made and the folder synced: committed, nothing renamed
+    MemoPlaced,  // the memo file renamed into place, the DBF not yet
+    TablePlaced, // both in place, the marker still there
+    Finished,    // marker removed; the table's handles not yet switched
+};
+// For tests: called at each stage of every Pack; false makes the step after
+// that stage fail as an I/O error would. nullptr: none.
+using PackStageHook = bool (*)(PackStage stage);
+void SetPackStageHook(PackStageHook hook);
 
 class Table {
 public:
@@ -196,7 +229,10 @@ public:
     Status AppendRecord(const char* record);
 
     // Exclusive use only. Pack removes deleted records (and rewrites the memo
-    // file without the memos no longer referenced); Zap removes all records.
+    // file without the memos no longer referenced; a memo that cannot be read
+    // is dropped); Zap removes all records. A Pack that fails before its
+    // commit point leaves the files as they were; one that fails after it
+    // closes the table, and the next Open finishes the pack.
     Status Pack();
     Status Zap();
     // Writes buffered data and the header to the file.
