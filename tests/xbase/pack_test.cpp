@@ -74,6 +74,16 @@ bool KillAtStage(PackStage stage) {
     return true;
 }
 
+// Pipes between a packing child and the test: the child stops at each of
+// the stages below until the test lets it go on.
+int g_toTest = -1, g_toChild = -1;
+
+bool PauseAtStage(PackStage stage) {
+    if (stage != PackStage::Marked && stage != PackStage::TablePlaced) return true;
+    char c = static_cast<char>(stage);
+    return ::write(g_toTest, &c, 1) == 1 && ::read(g_toChild, &c, 1) == 1;
+}
+
 class XbasePack : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -284,6 +294,41 @@ TEST_F(XbasePack, KilledPackLeavesOldOrPackedTable) {
         EXPECT_EQ(FolderNames(dir), names);
         ASSERT_EQ(t.Close(), Status::Ok);
     }
+}
+
+TEST_F(XbasePack, NobodyOpensTheTableWhileItIsReplaced) {
+    std::string p = (dir_.path() / "BUSY.DBF").string();
+    std::vector<Row> rows = MakeStandard(p);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_toTest = up[1];
+        g_toChild = down[0];
+        Table t;
+        if (t.Open(p, {.exclusive = true}) != Status::Ok) ::_exit(3);
+        SetPackStageHook(PauseAtStage);
+        ::_exit(t.Pack() == Status::Ok && t.Close() == Status::Ok ? 0 : 4);
+    }
+    // Before the renames the old file is held; after them the new one.
+    for (PackStage expected : {PackStage::Marked, PackStage::TablePlaced}) {
+        char c = 0;
+        ASSERT_EQ(::read(up[0], &c, 1), 1);
+        EXPECT_EQ(c, static_cast<char>(expected));
+        Table other;
+        EXPECT_EQ(other.Open(p, {.exclusive = false, .readOnly = true}), Status::InUse);
+        ASSERT_EQ(::write(down[1], &c, 1), 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {up[0], up[1], down[0], down[1]})
+        ::close(fd);
+    Table t;
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    EXPECT_EQ(Snapshot(t, true), LiveRows(rows));
 }
 
 TEST_F(XbasePack, CreateClearsLeftoversOfAnOldTable) {
