@@ -203,9 +203,7 @@ std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
             const size_t quotesBefore =
                 size_t(std::count(rest.begin(), rest.begin() + long(at), '\''));
             const size_t quotes = builtQuotes + quotesBefore;
-            const bool replace = (before == '~' && (after == '~' || after == '.')) ||
-                                 (before == '"' && after == '"') ||
-                                 (quotes % 2 == 1 && before == '[' && after == ']');
+            const bool replace = IsMarkedRef(before, after, quotes % 2 == 1);
             built.append(rest.substr(0, replace ? at : end));
             if (replace) built.append(newName);
             builtQuotes =
@@ -219,6 +217,11 @@ std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
         out += kCrLf;
     }
     return out;
+}
+
+bool IsMarkedRef(char before, char after, bool quoted) {
+    return (before == '~' && (after == '~' || after == '.')) || (before == '"' && after == '"') ||
+           (quoted && before == '[' && after == ']');
 }
 
 // ---- collecting references ----

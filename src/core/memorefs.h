@@ -56,6 +56,12 @@ std::string ReplaceCodeRef(std::string_view memo, std::string_view oldCode,
 std::string ReplaceMemoToken(std::string_view memo, std::string_view oldName,
                              std::string_view newName);
 
+// Whether a name whose nearest non-blank neighbours are `before` and `after`
+// ('\0' at either end of the line) stands as a code reference: "~" before and
+// "~" or "." after, a double quote on both sides, or "[" before and "]" after
+// inside single-quoted text (`quoted`).
+bool IsMarkedRef(char before, char after, bool quoted);
+
 // The text holds an odd number of "'".
 bool HasOddQuotes(std::string_view text);
 // Upper-cased, trimmed, every "~" removed, cut before the first "." (and

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/catalog.h"
+#include "core/memorefs.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 
@@ -27,47 +28,6 @@ std::string TrimRight(std::string_view s) {
 
 bool IsBlank(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// Splits at CR LF; the pieces hold no line breaks.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        size_t p = text.find("\r\n", start);
-        if (p == std::string::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, p - start));
-        start = p + 2;
-    }
-}
-
-// Every part from a "'" to the next one removed with both quotes; an unclosed
-// quote removes the rest.
-std::string RemoveQuoted(const std::string& s) {
-    std::string out;
-    size_t pos = 0;
-    while (pos < s.size()) {
-        size_t q = s.find('\'', pos);
-        if (q == std::string::npos) {
-            out += s.substr(pos);
-            break;
-        }
-        out += s.substr(pos, q - pos);
-        size_t close = s.find('\'', q + 1);
-        if (close == std::string::npos) break;
-        pos = close + 1;
-    }
-    return out;
-}
-
-void AddUnique(std::vector<std::string>& list, const std::string& item) {
-    if (item.empty()) return;
-    for (const std::string& x : list)
-        if (EqualsNoCase(x, item)) return;
-    list.push_back(item);
 }
 
 // Seeks a code (padded to the order's key length) exactly in the current order.
@@ -202,44 +162,8 @@ std::string WidenEquipmentCode(const std::string& code) {
 
 std::vector<std::string> MemoEquipmentRefs(const std::string& memo) {
     std::vector<std::string> refs;
-    for (const std::string& rawLine : SplitLines(memo)) {
-        std::string line = RemoveQuoted(TrimBlanks(rawLine));
-        line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-        line = UpperAscii(line);
-        if (line.find('=') == std::string::npos) continue;
-        // Between tildes, cut before a part name.
-        std::string rest = line;
-        while (true) {
-            size_t a = rest.find('~');
-            if (a == std::string::npos) break;
-            size_t b = rest.find('~', a + 1);
-            if (b == std::string::npos) {
-                rest.erase(a, 1);
-                continue;
-            }
-            std::string ref = rest.substr(a + 1, b - a - 1);
-            ref = ref.substr(0, ref.find('.'));
-            AddUnique(refs, ref);
-            rest.erase(a, b - a + 1);
-        }
-        // Arguments of the price functions.
-        for (const char* pattern : {"MA(", "LA(", "EQ(", "TOT("}) {
-            std::string s = line;
-            size_t plen = std::char_traits<char>::length(pattern);
-            while (true) {
-                size_t a = s.find(pattern);
-                if (a == std::string::npos) break;
-                size_t b = s.find(')', a + plen);
-                if (b == std::string::npos) break;
-                AddUnique(refs, s.substr(a + plen, b - a - plen));
-                s.erase(a, b - a + 1);
-            }
-        }
-    }
-    std::vector<std::string> out;
-    for (const std::string& r : refs)
-        if (r[0] == 'E') out.push_back(r);
-    return out;
+    ExtractMemoRefs(memo, 3, refs);
+    return refs;
 }
 
 std::string ReplaceMemoCodes(const std::string& memo,
@@ -271,9 +195,7 @@ std::string ReplaceMemoCodes(const std::string& memo,
                 char b = (p == 0 || bpos == std::string_view::npos) ? '\0' : line[bpos];
                 size_t apos = line.find_first_not_of(' ', p + from.size());
                 char a = apos == std::string_view::npos ? '\0' : line[apos];
-                bool mark = (b == '~' && (a == '~' || a == '.')) || (b == '"' && a == '"') ||
-                            ((quotes % 2) == 1 && b == '[' && a == ']');
-                if (mark) hit = &pair;
+                if (IsMarkedRef(b, a, quotes % 2 == 1)) hit = &pair;
             }
             if (hit) {
                 built += hit->second;

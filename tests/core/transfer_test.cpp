@@ -259,4 +259,7 @@ TEST(TransferTest, MemoCodeRules) {
 
     EXPECT_EQ(MemoEquipmentRefs("A = ~E1.LA~ + EQ(E2) + '~E3~' + ~M1~\r\n~E4~\r\nB=TOT(e5)"),
               (std::vector<std::string>{"E1", "E2", "E5"}));
+    // A call name is only found where a character begins, never in the second
+    // byte of a double-byte one.
+    EXPECT_EQ(MemoEquipmentRefs("A = \x81MA(E9) + EQ(E2)"), (std::vector<std::string>{"E2"}));
 }
