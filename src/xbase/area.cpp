@@ -1108,7 +1108,7 @@ bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
 bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended) {
     curValid_ = false;
     bool ok = true;
-    std::string key;
+    std::string& key = keyScratch_;
     for (auto& o : orders_) {
         if (o->file->ReadOnly()) {
             convertPending_ = true;

@@ -172,6 +172,7 @@ private:
     std::optional<std::string> scopeTop_, scopeBottom_;
     IndexEntry cur_;
     IndexEntry stepA_, stepB_;
+    std::string keyScratch_;
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags

@@ -940,10 +940,9 @@ Status CdxFile::Prev(int tag, const IndexEntry& cur, IndexEntry& out) {
 
 // ---------------------------------------------------------------- changes
 
-Status CdxFile::UpdateMax(Tag& t, std::vector<std::pair<uint32_t, int>> path, Node* child) {
-    while (!path.empty() && child->Count() > 0) {
-        auto [poff, idx] = path.back();
-        path.pop_back();
+Status CdxFile::UpdateMax(Tag& t, const std::vector<std::pair<uint32_t, int>>& path, Node* child) {
+    for (size_t level = path.size(); level > 0 && child->Count() > 0; --level) {
+        auto [poff, idx] = path[level - 1];
         Node* parent = nullptr;
         Status s = LoadNode(t, poff, parent);
         if (s != Status::Ok) return s;
@@ -962,10 +961,13 @@ Status CdxFile::Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node*
     size_t m = count / 2;
     if (node->leaf) {
         // Split where both halves fit, as near the middle of the bytes as possible.
-        size_t total = LeafBytes(*node, 0, count);
+        std::vector<size_t> sizes(count);
+        size_t total = 0;
+        for (size_t i = 0; i < count; ++i)
+            total += sizes[i] = EntryBytes(*node, i);
         size_t acc = 0;
         for (m = 1; m < count - 1; ++m) {
-            acc = LeafBytes(*node, 0, m);
+            acc += sizes[m - 1];
             if (acc * 2 >= total) break;
         }
         while (m > 1 && LeafBytes(*node, 0, m) > kLeafRoom)
@@ -1089,7 +1091,8 @@ Status CdxFile::RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, 
 
 Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
     const uint16_t kl = t.info.keyLen;
-    std::string k(key.substr(0, std::min<size_t>(key.size(), kl)));
+    std::string& k = keyScratch_;
+    k.assign(key.substr(0, std::min<size_t>(key.size(), kl)));
     k.resize(kl, t.fill);
     Status s;
     if (t.info.unique) {
@@ -1098,7 +1101,8 @@ Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
         if (s == Status::Ok && std::memcmp(e.key.data(), k.data(), kl) == 0) return Status::Ok;
         if (s != Status::Ok && s != Status::NotFound) return s;
     }
-    std::vector<std::pair<uint32_t, int>> path;
+    std::vector<std::pair<uint32_t, int>>& path = pathScratch_;
+    path.clear();
     Node* leaf = nullptr;
     size_t pos = 0;
     s = Descend(t, k, recno, false, &path, leaf, pos);
@@ -1125,9 +1129,11 @@ Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
 
 Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     const uint16_t kl = t.info.keyLen;
-    std::string k(key.substr(0, std::min<size_t>(key.size(), kl)));
+    std::string& k = keyScratch_;
+    k.assign(key.substr(0, std::min<size_t>(key.size(), kl)));
     k.resize(kl, t.fill);
-    std::vector<std::pair<uint32_t, int>> path;
+    std::vector<std::pair<uint32_t, int>>& path = pathScratch_;
+    path.clear();
     Node* leaf = nullptr;
     size_t pos = 0;
     Status s = Descend(t, k, recno, false, &path, leaf, pos);

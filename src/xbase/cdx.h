@@ -82,7 +82,7 @@ private:
     Status EraseIn(Tag& t, std::string_view key, uint32_t recno);
     Status LoadIn(Tag& t, const KeyBatch& keys);
     Status Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
-    Status UpdateMax(Tag& t, std::vector<std::pair<uint32_t, int>> path, Node* child);
+    Status UpdateMax(Tag& t, const std::vector<std::pair<uint32_t, int>>& path, Node* child);
     Status RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
     Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root);
     void FreeTree(Tag& t);
@@ -115,6 +115,9 @@ private:
     std::vector<Node*> slots_; // cache_ by page number
     std::vector<uint32_t> dirty_;
     std::vector<uint32_t> freePages_;
+    // Reused by every change so that keeping orders up to date allocates little.
+    std::string keyScratch_;
+    std::vector<std::pair<uint32_t, int>> pathScratch_;
     uint64_t gen_ = 1;
 };
 
