@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/sysupgrade.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/paths.h"
@@ -14,13 +15,6 @@ namespace vyn {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 // The production index of a table file: the same base name with ".CDX".
 std::string CdxPathOf(const std::string& dbfPath) {
@@ -36,7 +30,7 @@ void RemoveQuietly(const std::string& path) {
 }
 
 bool IsName(const std::string& name, const char* upper) {
-    return UpperAscii(Trim(name)) == upper;
+    return UpperAscii(TrimSpaces(name)) == upper;
 }
 
 // A copy that is never seen half-written: written beside the target under
@@ -155,7 +149,7 @@ bool CreateProjectTables(const std::string& folder, int driver) {
 }
 
 bool CreateJungDbf(const std::string& folderIn) {
-    std::string folder = Trim(folderIn);
+    std::string folder = TrimSpaces(folderIn);
     std::string file = FindFileNoCase(folder, JungFileName);
     if (file.empty()) {
         if (!CreateTableFromDef(folder, "JUNG", FoxDriver, TableDefinition(TableId::Jung)))
@@ -172,7 +166,7 @@ bool CreateJungDbf(const std::string& folderIn) {
 }
 
 bool ResetJungDbf(const std::string& folderIn) {
-    std::string folder = Trim(folderIn);
+    std::string folder = TrimSpaces(folderIn);
     std::string file = FindFileNoCase(folder, JungFileName);
     if (file.empty()) return CreateJungDbf(folder);
     TVynTable jung;
@@ -186,7 +180,7 @@ bool ResetJungDbf(const std::string& folderIn) {
 }
 
 bool EnsureJungDbf(const std::string& folderIn, const std::string& programDir) {
-    std::string folder = Trim(folderIn);
+    std::string folder = TrimSpaces(folderIn);
     if (!FindFileNoCase(folder, JungFileName).empty()) return true;
     std::string templ = FindFileNoCase(programDir, "SYSCOM/jung.Dbf");
     if (!programDir.empty() && !templ.empty() &&
@@ -227,7 +221,7 @@ bool SysProjIsCurrent(TVynTable& sysproj) {
 }
 
 bool UpgradeJungDbf(const std::string& folderIn) {
-    std::string folder = Trim(folderIn);
+    std::string folder = TrimSpaces(folderIn);
     std::string found = FindFileNoCase(folder, JungFileName);
     if (found.empty()) return false;
     std::string file = fs::path(found).filename().string();

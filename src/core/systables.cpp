@@ -2,21 +2,11 @@
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "xbase/table.h"
 
 namespace vyn {
-
-namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
-} // namespace
 
 bool CreateSysProjTable(const std::string& folder, const std::string& name, int driver) {
     return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::SysProj));
@@ -35,7 +25,7 @@ bool CreateLdbcInfoTable(const std::string& folder, const std::string& name, int
 }
 
 bool CreateSanVarTable(const std::string& folderIn, bool reset) {
-    std::string folder = Trim(folderIn);
+    std::string folder = TrimSpaces(folderIn);
     std::string found = FindFileNoCase(folder, "SANVAR.DBF");
     if (found.empty())
         return CreateTableFromDef(folder, "SANVAR", FoxDriver, TableDefinition(TableId::SanVar));

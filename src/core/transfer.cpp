@@ -4,6 +4,7 @@
 
 #include "core/catalog.h"
 #include "core/memorefs.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 
@@ -14,19 +15,12 @@ namespace {
 using xbase::Done;
 using xbase::Status;
 
-std::string TrimBlanks(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string TrimRight(std::string_view s) {
+std::string TrimRightSpaces(std::string_view s) {
     size_t e = s.find_last_not_of(' ');
     return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
-bool IsBlank(std::string_view s) {
+bool IsSpaces(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
@@ -34,7 +28,7 @@ bool IsBlank(std::string_view s) {
 bool SeekCode(xbase::Area& area, const std::string& code) {
     const xbase::OrderInfo* order = area.Order(area.IndexOrd());
     size_t len = order && order->keyLen > 0 ? order->keyLen : CodeWidth;
-    std::string key = TrimRight(code);
+    std::string key = TrimRightSpaces(code);
     if (key.size() > len) return false;
     return area.SeekExact(PadBytes(key, len));
 }
@@ -50,7 +44,7 @@ void PutIfPresent(xbase::Table& dest, const char* name, const std::string& value
 bool CopyValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
     const xbase::FieldInfo& f = source.Field(i);
     std::string_view raw = source.Raw(i);
-    if (IsBlank(raw)) return true; // a blank stays blank
+    if (IsSpaces(raw)) return true; // a blank stays blank
     char type = static_cast<char>(toupper(static_cast<unsigned char>(f.type)));
     Status s;
     switch (type) {
@@ -76,7 +70,7 @@ bool CopyValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
         break;
     }
     if (s == Status::WrongType) // e.g. a number into a text field: its text
-        s = dest.PutString(j, TrimBlanks(raw));
+        s = dest.PutString(j, TrimSpaces(raw));
     return Done(s);
 }
 
@@ -103,7 +97,7 @@ bool CopyMemo(xbase::Table& dest, int j, xbase::Table& source, int i, bool widen
         return true;
     }
     if (text.empty()) return true;
-    if (widen && !IsBlank(text)) {
+    if (widen && !IsSpaces(text)) {
         std::vector<std::pair<std::string, std::string>> map;
         for (const std::string& ref : MemoEquipmentRefs(text)) {
             std::string wide = WidenEquipmentCode(ref);
@@ -121,18 +115,18 @@ void AddFacilityCodes(xbase::Table& dest, xbase::Table& source, const TransferOp
         return first == 'M' ? o.mapping : first == 'L' ? o.mappingL : nullptr;
     };
     if (o.kind == TransferKind::Resource) {
-        std::string code = TrimRight(source.GetString("F_CODE"));
+        std::string code = TrimRightSpaces(source.GetString("F_CODE"));
         if (code.empty()) return;
         xbase::Area* map = mapFor(code[0]);
         if (!map || !SeekCode(*map, code)) return;
-        if (TrimRight(source.GetString("F_CODE2")) != code) return;
+        if (TrimRightSpaces(source.GetString("F_CODE2")) != code) return;
         std::string scode = map->table().GetString("F_SCODE");
         PutIfPresent(dest, "F_SCODE", scode);
         PutIfPresent(dest, "F_SCODE1", scode);
         return;
     }
     if (o.kind != TransferKind::Detail && o.kind != TransferKind::EquipDetail) return;
-    std::string child = TrimRight(source.GetString("F_CODE1"));
+    std::string child = TrimRightSpaces(source.GetString("F_CODE1"));
     if (child.empty()) return;
     xbase::Area* map = mapFor(child[0]);
     if (!map) return;
@@ -140,7 +134,7 @@ void AddFacilityCodes(xbase::Table& dest, xbase::Table& source, const TransferOp
                        : child[0] == 'M'                   ? o.oldMCode
                                                            : o.oldLCode;
     if (!old || !SeekCode(*old, child)) return;
-    if (TrimRight(old->table().GetString("F_CODE2")) != child) return;
+    if (TrimRightSpaces(old->table().GetString("F_CODE2")) != child) return;
     if (!SeekCode(*map, child)) return;
     PutIfPresent(dest, "F_SCODE", map->table().GetString("F_SCODE"));
 }
@@ -148,14 +142,14 @@ void AddFacilityCodes(xbase::Table& dest, xbase::Table& source, const TransferOp
 void WidenField(xbase::Table& dest, const char* name) {
     int i = dest.FieldIndex(name);
     if (i < 0) return;
-    std::string v = TrimBlanks(dest.GetString(i));
+    std::string v = TrimSpaces(dest.GetString(i));
     if (!v.empty() && v[0] == 'E') dest.PutString(i, WidenEquipmentCode(v));
 }
 
 } // namespace
 
 std::string WidenEquipmentCode(const std::string& code) {
-    std::string t = TrimBlanks(code);
+    std::string t = TrimSpaces(code);
     if (t.empty() || t[0] != 'E') return t;
     return "E00" + t.substr(1, 9);
 }

@@ -89,6 +89,13 @@ std::string TrimLeft(std::string_view s) {
     return std::string(s.substr(b));
 }
 
+std::string TrimSpaces(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
 std::string VarToTrimStr(const Variant& v) {
     return Trim(VarToStr(v));
 }

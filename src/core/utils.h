@@ -41,6 +41,8 @@ std::string VarLTrim(const Variant& v);
 std::string Trim(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string TrimLeft(std::string_view s);
+// Without blanks (0x20 only) at either end; other control bytes are kept.
+std::string TrimSpaces(std::string_view s);
 
 // Text of the value (not trimmed) cut or blank-padded on the right to n bytes.
 std::string PadRight(const Variant& v, int n);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -21,13 +22,6 @@ namespace {
 
 const char* const kInUse = "다른 사용자가 사용하고 있습니다.";
 const char* const kInUseAlone = "다른 사용자가 단독으로 사용하고 있습니다.";
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 bool EndsWithSeparator(const std::string& s) {
     return !s.empty() && (s.back() == '/' || s.back() == '\\');
@@ -150,8 +144,8 @@ bool SameFileName(const std::string& a, const std::string& b) {
 
 bool TVynTable::OpenTable(const std::string& folderIn, const std::string& fileIn,
                           const std::string& indexKind) {
-    std::string folder = Trim(folderIn);
-    std::string file = Trim(fileIn);
+    std::string folder = TrimSpaces(folderIn);
+    std::string file = TrimSpaces(fileIn);
     if (d_->opened || Active()) Close();
     if (!SetDatabaseName(folder) || !SetTableName(file)) return false;
     if (!KnownKind(indexKind)) return false;
@@ -260,7 +254,7 @@ bool TVynTable::Zap() {
 
 bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
                            const std::string& indexFile) {
-    std::string file = Trim(indexFile);
+    std::string file = TrimSpaces(indexFile);
     if (!file.empty() && fs::path(file).extension().empty()) file += ".CDX";
     // Is it the production index (same base name as the table)? Then the
     // table is opened without it, so the old file can go once we hold the
@@ -294,7 +288,7 @@ bool TVynTable::CreateIndex(const std::string& indexFile, const std::string& tag
     if (!xbase::ParseIndexKind(indexKind, kind)) return false;
     bool single = kind == xbase::IndexKind::Ntx || kind == xbase::IndexKind::Idx;
     bool unique = option == 1;
-    std::string file = Trim(indexFile);
+    std::string file = TrimSpaces(indexFile);
     bool wasOpen = Active();
     bool ok = ExclusiveWork(true, [&](xbase::Area& a) {
         int built = 0;

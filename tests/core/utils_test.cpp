@@ -60,6 +60,7 @@ TEST(TextRoutines, Table) {
         {"varstr korean kept", [] { return VarToTrimStr(Variant(" " + kHan + " ")); }, kHan},
         {"rtrim", [] { return VarRTrim(Variant(" ab  ")); }, " ab"},
         {"ltrim", [] { return VarLTrim(Variant(" ab  ")); }, "ab  "},
+        {"trim spaces only", [] { return TrimSpaces("  \tab \r  "); }, "\tab \r"},
         {"padright cut", [] { return PadRight(Variant("ABCDEFGHIJKLMN"), 12); }, "ABCDEFGHIJKL"},
         {"padright pad", [] { return PadRight(Variant(" AB"), 5); }, " AB  "},
         {"padright null", [] { return PadRight(Variant(), 3); }, "   "},
