@@ -7,6 +7,7 @@
 #include "calc/macronode.h"
 #include "core/numfmt.h"
 #include "core/utils.h"
+#include "platform/cp949.h"
 
 namespace vyn {
 
@@ -43,19 +44,6 @@ int CompareArgs(const MacroValue& a, const MacroValue& b) {
     return c;
 }
 
-bool IsLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
-std::string TrimBoth(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 using Fn = void (*)(TVqMacro&, MacroArgs&, MacroValue&);
 
 // ---- texts ----
@@ -63,7 +51,7 @@ using Fn = void (*)(TVqMacro&, MacroArgs&, MacroValue&);
 void FnAllTrim(TVqMacro&, MacroArgs& a, MacroValue& r) {
     if (a.Count() != 1) return;
     if (a[1].IsEmpty()) throw MacroError{2};
-    r = MacroValue::Text(TrimBoth(Text(a[1])));
+    r = MacroValue::Text(Trim(Text(a[1])));
 }
 
 void FnLTrim(TVqMacro&, MacroArgs& a, MacroValue& r) {

@@ -8,6 +8,7 @@
 #include "calc/macronode.h"
 #include "calc/vqmacro.h"
 #include "core/numfmt.h"
+#include "core/utils.h"
 
 namespace vyn {
 
@@ -22,15 +23,6 @@ bool SameTextNoCase(const std::string& s, const char* word) {
         if (c != word[i]) return false;
     }
     return true;
-}
-
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 } // namespace
@@ -202,7 +194,7 @@ int ToLogical(const MacroValue& v, bool& out, bool lenient) {
         out = v.integer != 0;
         return 0;
     case MacroType::Text: {
-        std::string t = Trimmed(v.text);
+        std::string t = Trim(v.text);
         if (SameTextNoCase(t, "TRUE") || SameTextNoCase(t, ".T.")) {
             out = true;
             return 0;

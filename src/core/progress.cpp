@@ -3,6 +3,8 @@
 #include <exception>
 #include <vector>
 
+#include "core/utils.h"
+
 namespace vyn {
 
 bool ProgressShowing = false;
@@ -56,12 +58,6 @@ Shared& TheShared() {
 std::vector<std::unique_ptr<WaitView>>& WaitStack() {
     static std::vector<std::unique_ptr<WaitView>> stack;
     return stack;
-}
-
-bool IsBlankText(const std::string& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) > ' ') return false;
-    return true;
 }
 
 void ShowSharedGauge(Shared& s) {
@@ -142,7 +138,7 @@ bool ProgressStep(int n, const std::string& caption) {
             ShowSharedGauge(s);
         }
     }
-    if (!IsBlankText(caption)) {
+    if (!IsBlank(caption)) {
         s.state.caption = caption;
         s.view->SetCaption(caption);
     }
@@ -201,7 +197,7 @@ bool SmallProgressStep(SmallProgress* window, int value, const std::string& capt
         ++window->position_;
     else if (value != -1)
         window->position_ = value;
-    if (!IsBlankText(caption)) window->caption_ = caption;
+    if (!IsBlank(caption)) window->caption_ = caption;
     window->Show();
     PumpEvents();
     return true;
