@@ -41,7 +41,21 @@ bool KeyTypeOf(ValueType vt, KeyType& out);
 
 // Byte-wise comparison of two keys of equal length.
 inline int CompareKeys(const char* a, const char* b, size_t len) {
-    return std::memcmp(a, b, len);
+    // Eight bytes at a time as big-endian numbers: keys are short and this
+    // runs in every step of every search.
+    while (len >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        a += 8;
+        b += 8;
+        len -= 8;
+    }
+    for (; len > 0; --len, ++a, ++b)
+        if (*a != *b)
+            return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+    return 0;
 }
 
 } // namespace vyn::xbase
