@@ -23,20 +23,6 @@ OlderProjectHandler& OlderHandler() {
     return handler;
 }
 
-// xbase field definitions of a table definition.
-std::vector<xbase::FieldDef> XbaseFields(const TableDef& def) {
-    std::vector<xbase::FieldDef> out;
-    for (const FieldDef& f : def.fields) {
-        xbase::FieldDef x;
-        x.name = f.name;
-        x.type = f.type;
-        x.width = f.width;
-        x.decimals = f.decimals;
-        out.push_back(x);
-    }
-    return out;
-}
-
 // Reads one field of a table found in the folder (any case): its width and
 // decimals; false when the table or field is missing or unreadable.
 bool FieldShape(const std::string& folder, const std::string& file, const std::string& field,
@@ -326,30 +312,18 @@ bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options)
     if (FieldShape(folder, "MCODE.DBF", "F_CS01", width, decimals) && decimals == 3) return true;
     RebuildOptions opt = options;
     if (opt.title.empty()) opt.title = "MCODE.DBF";
-    const std::vector<xbase::FieldDef> current = XbaseFields(TableDefinition(TableId::MCode));
-    return RebuildTableStructure(
-               folder, "MCODE.DBF",
-               [&](std::vector<xbase::FieldDef>& fields) {
-                   fields = current;
-                   return true;
-               },
-               opt) == UpgradeDone;
+    return RebuildToDefinition(folder, "MCODE.DBF", TableDefinition(TableId::MCode), opt) ==
+           UpgradeDone;
 }
 
 bool UpgradeJLmeTable(const std::string& folder) {
     if (FindFileNoCase(folder, "JLME.DBF").empty()) return true;
     int width = 0, decimals = 0;
     if (FieldShape(folder, "JLME.DBF", "F_MA3", width, decimals)) return true;
-    const std::vector<xbase::FieldDef> current = XbaseFields(TableDefinition(TableId::Jlme));
     RebuildOptions opt;
     opt.title = "JLME.DBF";
-    return RebuildTableStructure(
-               folder, "JLME.DBF",
-               [&](std::vector<xbase::FieldDef>& fields) {
-                   fields = current;
-                   return true;
-               },
-               opt) == UpgradeDone;
+    return RebuildToDefinition(folder, "JLME.DBF", TableDefinition(TableId::Jlme), opt) ==
+           UpgradeDone;
 }
 
 OlderProjectHandler SetOlderProjectHandler(OlderProjectHandler handler) {

@@ -531,25 +531,11 @@ bool UpgradeSysProjTable(const std::string& programDir) {
         const int i = t.FieldIndex("F_LASTD");
         if (i >= 0 && t.Field(i).width == 8) return true;
     }
-    std::vector<xbase::FieldDef> current;
-    for (const FieldDef& f : TableDefinition(TableId::SysProj).fields) {
-        xbase::FieldDef x;
-        x.name = f.name;
-        x.type = f.type;
-        x.width = f.width;
-        x.decimals = f.decimals;
-        current.push_back(x);
-    }
     RebuildOptions opt;
     opt.title = "SYSPROJ.DBF";
     SysProjTable.Close();
-    return RebuildTableStructure(
-               programDir, fs::path(path).filename().string(),
-               [&](std::vector<xbase::FieldDef>& fields) {
-                   fields = current;
-                   return true;
-               },
-               opt) == UpgradeDone;
+    return RebuildToDefinition(programDir, fs::path(path).filename().string(),
+                               TableDefinition(TableId::SysProj), opt) == UpgradeDone;
 }
 
 } // namespace vyn

@@ -315,6 +315,18 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
     return restored;
 }
 
+int RebuildToDefinition(const std::string& folder, const std::string& fileName, const TableDef& def,
+                        const RebuildOptions& options) {
+    const std::vector<xbase::FieldDef> current = XbaseFieldDefs(def.fields);
+    return RebuildTableStructure(
+        folder, fileName,
+        [&](std::vector<xbase::FieldDef>& fields) {
+            fields = current;
+            return true;
+        },
+        options);
+}
+
 int WidenCodeFields(const std::string& folder, const std::string& fileName,
                     const std::vector<std::string>& fieldNames, const RebuildOptions& options) {
     return RebuildTableStructure(

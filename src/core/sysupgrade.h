@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalog.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -66,6 +67,10 @@ using ReshapeFields = std::function<bool(std::vector<xbase::FieldDef>& fields)>;
 // old ones, and options.beforeWrite fill values the old structure lacked.
 int RebuildTableStructure(const std::string& folder, const std::string& fileName,
                           const ReshapeFields& reshape, const RebuildOptions& options = {});
+// The same with the fields of a catalog definition in place of the old ones
+// (the values of the fields both share are kept).
+int RebuildToDefinition(const std::string& folder, const std::string& fileName, const TableDef& def,
+                        const RebuildOptions& options = {});
 
 // Finishes what an interrupted rebuild (a crash, a power cut) left in the
 // folder: when the old files had been moved aside and the new table was not

@@ -312,14 +312,18 @@ bool TVynTable::CreateIndex(const std::string& indexFile, const std::string& tag
 bool TVynTable::CreateTableFile(const std::string& path, int driver,
                                 std::span<const FieldDef> fields) {
     if (driver != FoxDriver || fields.empty()) return false;
+    xbase::CreateOptions options;
+    options.overwrite = false;
+    return Done(xbase::Table::Create(path, XbaseFieldDefs(fields), options));
+}
+
+std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields) {
     std::vector<xbase::FieldDef> defs;
     defs.reserve(fields.size());
     for (const FieldDef& f : fields)
         defs.push_back({UpperAscii(f.name), f.type, static_cast<uint16_t>(f.width),
                         static_cast<uint8_t>(f.decimals)});
-    xbase::CreateOptions options;
-    options.overwrite = false;
-    return Done(xbase::Table::Create(path, defs, options));
+    return defs;
 }
 
 int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,

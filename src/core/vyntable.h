@@ -107,6 +107,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// The engine's definitions of catalog fields (names upper-cased).
+std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields);
+
 // Builds the tag in the production index of an open table, selects it and
 // returns its order number; -1 when it cannot be built. The table is neither
 // closed nor reopened.
