@@ -383,19 +383,7 @@ std::string FormatByPicture(std::string_view picture, double v) {
 }
 
 std::string ValueToText(const Variant& v, std::string_view picture) {
-    switch (v.Type()) {
-    case VarType::Null:
-    case VarType::Empty:
-        return "";
-    case VarType::Text:
-        return v.Text();
-    case VarType::Date:
-        return DateToDotText(v.DateValue());
-    case VarType::Logical:
-        return v.Logical() ? ".T." : ".F.";
-    default:
-        break;
-    }
+    if (v.Type() != VarType::Number && v.Type() != VarType::Integer) return VarToStr(v);
     double d = v.Number();
     std::string_view pic = TrimView(picture);
     if (pic.empty()) return FormatNumMinDecimals(d, 0, 0);
