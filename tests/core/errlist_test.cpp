@@ -29,23 +29,11 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 class ErrListTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("VYN_HOME");
-        oldHome_ = old ? old : "";
-        hadHome_ = old != nullptr;
-        setenv("VYN_HOME", home_.str().c_str(), 1);
         ASSERT_TRUE(EnsureProgramFolders());
         CalcErrorList.clear();
     }
-    void TearDown() override {
-        CalcErrorList.clear();
-        if (hadHome_)
-            setenv("VYN_HOME", oldHome_.c_str(), 1);
-        else
-            unsetenv("VYN_HOME");
-    }
-    vyntest::TempDir home_;
-    std::string oldHome_;
-    bool hadHome_ = false;
+    void TearDown() override { CalcErrorList.clear(); }
+    vyntest::TempHome home_;
 };
 
 TEST_F(ErrListTest, FileWrittenAndReadBackByteForByte) {

@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 class SlotTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("VYN_HOME");
-        hadHome_ = old != nullptr;
-        oldHome_ = old ? old : "";
-        setenv("VYN_HOME", home_.str().c_str(), 1);
         ASSERT_TRUE(EnsureProgramFolders());
         ASSERT_TRUE(CreateProjectSlots());
         OpenProjectCount = 0;
@@ -50,10 +46,6 @@ protected:
         SetProjectOpener(std::move(oldOpener_));
         FreeProjectSlots();
         StartingUp = false;
-        if (hadHome_)
-            setenv("VYN_HOME", oldHome_.c_str(), 1);
-        else
-            unsetenv("VYN_HOME");
     }
 
     // The project folder of a code, created with its tables on first use.
@@ -87,9 +79,7 @@ protected:
             ASSERT_TRUE(SetProject(++slot, c)) << c;
     }
 
-    vyntest::TempDir home_;
-    std::string oldHome_;
-    bool hadHome_ = false;
+    vyntest::TempHome home_;
     ProjectOpener oldOpener_;
     int opens_ = 0;
 };

@@ -26,28 +26,14 @@ namespace fs = std::filesystem;
 // A program folder of its own, so stored ".\" paths lead into the test's folder.
 class ServicesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("VYN_HOME");
-        hadHome_ = old != nullptr;
-        oldHome_ = old ? old : "";
-        setenv("VYN_HOME", home_.str().c_str(), 1);
-        ASSERT_TRUE(EnsureProgramFolders());
-    }
-    void TearDown() override {
-        FreeProjectSlots();
-        if (hadHome_)
-            setenv("VYN_HOME", oldHome_.c_str(), 1);
-        else
-            unsetenv("VYN_HOME");
-    }
+    void SetUp() override { ASSERT_TRUE(EnsureProgramFolders()); }
+    void TearDown() override { FreeProjectSlots(); }
     fs::path Dir(const std::string& name) {
         fs::path d = home_.path() / name;
         fs::create_directories(d);
         return d;
     }
-    vyntest::TempDir home_;
-    std::string oldHome_;
-    bool hadHome_ = false;
+    vyntest::TempHome home_;
 };
 
 void Touch(const fs::path& p) {

@@ -32,9 +32,6 @@ namespace fs = std::filesystem;
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("VYN_HOME")) oldHome_ = old;
-        home_ = tmp_.path() / "vyn";
-        setenv("VYN_HOME", home_.c_str(), 1);
         vyn::CloseSystemTables();
         vyn::FreeProjectSlots();
         vyn::StartingUp = true;
@@ -47,10 +44,6 @@ protected:
         vyn::SetProjectOpener(nullptr);
         vyn::UserConfig = vyn::TUserConfig{};
         vyn::xbase::EngineSettings() = engine_;
-        if (oldHome_.empty())
-            unsetenv("VYN_HOME");
-        else
-            setenv("VYN_HOME", oldHome_.c_str(), 1);
     }
 
     // A start-up as the main window runs it.
@@ -100,8 +93,8 @@ protected:
     std::string FileText(const std::string& place) { return vyn::PathText(home_) + place; }
 
     TempDir tmp_;
-    fs::path home_;
-    std::string oldHome_;
+    fs::path home_ = tmp_.path() / "vyn";
+    ScopedEnv homeEnv_{"VYN_HOME", home_.string()};
     vyn::ScriptedMessages msgs_;
     vyn::xbase::Settings engine_;
 };

@@ -177,9 +177,7 @@ TEST_F(UserConfigTest, TextsReadBackAsWritten) {
 }
 
 TEST_F(UserConfigTest, ProgramWideRecordUsesTheProgramFolder) {
-    const char* saved = std::getenv("VYN_HOME");
-    std::string keep = saved ? saved : "";
-    setenv("VYN_HOME", dir.str().c_str(), 1);
+    vyntest::ScopedEnv home("VYN_HOME", dir.str());
     UserConfig = Changed();
     EXPECT_TRUE(WriteUserIni());
     UserConfig = TUserConfig{};
@@ -189,12 +187,8 @@ TEST_F(UserConfigTest, ProgramWideRecordUsesTheProgramFolder) {
     EXPECT_TRUE(ReadUserIni());
     EXPECT_EQ(UserConfig, TUserConfig{});
     // A folder that cannot take the file.
-    setenv("VYN_HOME", (dir.path() / "missing").c_str(), 1);
+    home.Set((dir.path() / "missing").string());
     EXPECT_FALSE(WriteUserIni());
-    if (saved)
-        setenv("VYN_HOME", keep.c_str(), 1);
-    else
-        unsetenv("VYN_HOME");
 }
 
 } // namespace

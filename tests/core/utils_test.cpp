@@ -312,7 +312,7 @@ TEST(FileRoutines, DeleteDirTree) {
     vyntest::TempDir t;
     fs::path prog = t.path() / "home" / "vyn";
     fs::create_directories(prog);
-    ::setenv("VYN_HOME", prog.c_str(), 1);
+    vyntest::ScopedEnv home("VYN_HOME", prog.string());
     fs::path cwd = fs::current_path();
 
     fs::path tree = t.path() / "tree";
@@ -354,10 +354,9 @@ TEST(FileRoutines, DeleteDirTree) {
     fs::path real = t.path() / "real";
     fs::create_directories(real / "vyn");
     fs::create_directory_symlink(real, t.path() / "via");
-    ::setenv("VYN_HOME", (t.path() / "via" / "vyn").c_str(), 1);
+    home.Set((t.path() / "via" / "vyn").string());
     EXPECT_FALSE(DeleteDirTree(real.string(), true));
     EXPECT_TRUE(fs::exists(real / "vyn"));
-    ::unsetenv("VYN_HOME");
 }
 
 // ---- .MEM files ----

@@ -29,22 +29,11 @@ namespace {
 // The program folder is a fresh temporary folder for each test.
 class UserSettingsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* h = std::getenv("VYN_HOME")) savedHome_ = h;
-        setenv("VYN_HOME", dir_.str().c_str(), 1);
-        UserConfig = TUserConfig{};
-    }
-    void TearDown() override {
-        if (savedHome_)
-            setenv("VYN_HOME", savedHome_->c_str(), 1);
-        else
-            unsetenv("VYN_HOME");
-        UserConfig = TUserConfig{};
-    }
+    void SetUp() override { UserConfig = TUserConfig{}; }
+    void TearDown() override { UserConfig = TUserConfig{}; }
     std::filesystem::path Ini() const { return dir_.path() / "User.INI"; }
 
-    vyntest::TempDir dir_;
-    std::optional<std::string> savedHome_;
+    vyntest::TempHome dir_;
 };
 
 // Clears a line edit and types the text; Korean arrives as the input method

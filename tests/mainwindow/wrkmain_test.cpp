@@ -17,20 +17,12 @@ namespace {
 // does it; VYN_HOME is put back afterwards.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("VYN_HOME");
-        oldHome_ = old ? old : "";
-        setenv("VYN_HOME", home.str().c_str(), 1);
-    }
-    void TearDown() override { setenv("VYN_HOME", oldHome_.c_str(), 1); }
-
     static void Prepare() {
         ASSERT_NE(vyn::EnsureSyscomFolder(vyn::ProgramDir()), vyn::SyscomSetup::Failed);
         ASSERT_TRUE(vyn::EnsureProgramFolders());
     }
 
-    vyntest::TempDir home;
-    std::string oldHome_;
+    vyntest::TempHome home;
 };
 
 TEST_F(MainWindowTest, FreshInstallOpensTheEnvironmentAndCloses) {

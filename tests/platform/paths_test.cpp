@@ -14,16 +14,6 @@ namespace {
 
 class PathsTest : public testing::Test {
 protected:
-    PathsTest() {
-        if (const char* old = std::getenv("VYN_HOME")) saved_ = old;
-        setenv("VYN_HOME", home.c_str(), 1);
-    }
-    ~PathsTest() override {
-        if (saved_)
-            setenv("VYN_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("VYN_HOME");
-    }
     static void Touch(const fs::path& p) {
         fs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
@@ -32,9 +22,7 @@ protected:
     vyntest::TempDir root;
     fs::path home = root.path() / "home";
     fs::path other = root.path() / "other";
-
-private:
-    std::optional<std::string> saved_;
+    vyntest::ScopedEnv homeEnv_{"VYN_HOME", home.string()};
 };
 
 TEST_F(PathsTest, ProgramFoldersAreCreatedOnceWithTheirSpelling) {

@@ -26,6 +26,22 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+void ScopedEnv::Set(const std::string& value) {
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
 std::string Cp949(const char8_t* utf8) {
     std::string in(reinterpret_cast<const char*>(utf8));
     iconv_t cd = iconv_open("CP949", "UTF-8");

@@ -2,6 +2,7 @@
 // Small helpers shared by the tests.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vyntest {
@@ -24,6 +25,30 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets an environment variable while the object lives; the earlier value, or
+// its absence, comes back when the object goes, whatever the test set since.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void Set(const std::string& value);
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh program folder: a TempDir that VYN_HOME names while the object lives.
+class TempHome : public TempDir {
+public:
+    TempHome() : env_("VYN_HOME", str()) {}
+
+private:
+    ScopedEnv env_;
 };
 
 // UTF-8 text (as tests write it with u8"...") as CP949 bytes.

@@ -29,10 +29,6 @@ namespace fs = std::filesystem;
 class ErrListWindow : public testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("VYN_HOME");
-        hadHome_ = old != nullptr;
-        oldHome_ = old ? old : "";
-        setenv("VYN_HOME", home_.str().c_str(), 1);
         ASSERT_TRUE(EnsureProgramFolders());
         previous_ = SetErrorListHost(&QtErrorListHost());
         CalcErrorList.clear();
@@ -43,10 +39,6 @@ protected:
         SetErrorListHost(previous_);
         SetErrorJumpHandler(nullptr);
         CalcErrorList.clear();
-        if (hadHome_)
-            setenv("VYN_HOME", oldHome_.c_str(), 1);
-        else
-            unsetenv("VYN_HOME");
     }
     static void WriteErrors(ErrorKind kind, int count) {
         CalcErrorList.clear();
@@ -55,9 +47,7 @@ protected:
                          ErrorRowKey("H" + std::to_string(i), i));
         ASSERT_TRUE(WriteRunErrors(kind));
     }
-    vyntest::TempDir home_;
-    std::string oldHome_;
-    bool hadHome_ = false;
+    vyntest::TempHome home_;
     ErrorListHost* previous_ = nullptr;
 };
 

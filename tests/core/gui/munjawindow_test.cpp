@@ -113,7 +113,7 @@ TEST_F(MunjaWindow, GroupKeysAndButtons) {
 }
 
 TEST_F(MunjaWindow, PickInsertsAtTheCaret) {
-    qputenv("VYN_HOME", QByteArray::fromStdString(dir.str()));
+    vyntest::ScopedEnv home("VYN_HOME", dir.str());
     std::filesystem::create_directories(dir.path() / "TEMP");
     QLineEdit edit(QStringLiteral("ab"));
     edit.setCursorPosition(1);
@@ -152,7 +152,6 @@ TEST_F(MunjaWindow, PickInsertsAtTheCaret) {
     });
     QTest::keyClick(&memo, Qt::Key_Q, Qt::AltModifier);
     EXPECT_EQ(memo.toPlainText(), QStringLiteral("x※ z"));
-    qunsetenv("VYN_HOME");
 }
 
 } // namespace
