@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using vyntest::ReadBytes;
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -112,9 +109,9 @@ TEST(CatalogCreateTest, ExistingTablesAreKept) {
         ASSERT_TRUE(t.OpenTable(dir.str(), "MCODE.DBF", "CDX"));
         ASSERT_TRUE(AppendSeedRows(t, {{{"F_CODE", "M001", 0}}}));
     }
-    std::string ncode1 = ReadAll(dir.path() / "NCODE1.DBF");
+    std::string ncode1 = ReadBytes(dir.path() / "NCODE1.DBF");
     ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
-    EXPECT_EQ(ReadAll(dir.path() / "NCODE1.DBF"), ncode1);
+    EXPECT_EQ(ReadBytes(dir.path() / "NCODE1.DBF"), ncode1);
     ExpectTableMatches(dir.path() / "MCODE.DBF", TableDefinition(TableId::MCode), 1);
     for (int i = 0; i < ProjTableCount; ++i)
         EXPECT_TRUE(fs::exists(dir.path() / ProjectTableFileName(i))) << i;
@@ -261,10 +258,10 @@ TEST(CatalogCreateTest, JungDbfCreation) {
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     }
     fs::rename(prog.path() / "JUNG.DBF", prog.path() / "SYSCOM" / "jung.Dbf");
-    std::string templ = ReadAll(prog.path() / "SYSCOM" / "jung.Dbf");
+    std::string templ = ReadBytes(prog.path() / "SYSCOM" / "jung.Dbf");
 
     ASSERT_TRUE(EnsureJungDbf(withTemplate.str(), prog.str()));
-    EXPECT_EQ(ReadAll(withTemplate.path() / "JUNG.DBF"), templ);
+    EXPECT_EQ(ReadBytes(withTemplate.path() / "JUNG.DBF"), templ);
 
     ASSERT_TRUE(EnsureJungDbf(without.str(), (without.path() / "none").string()));
     ExpectTableMatches(without.path() / "JUNG.DBF", TableDefinition(TableId::Jung), 1);
@@ -273,7 +270,7 @@ TEST(CatalogCreateTest, JungDbfCreation) {
     fs::copy_file(prog.path() / "SYSCOM" / "jung.Dbf", kept.path() / "Jung.DBF");
     ASSERT_TRUE(CreateJungDbf(kept.str()));
     ASSERT_TRUE(EnsureJungDbf(kept.str(), prog.str()));
-    EXPECT_EQ(ReadAll(kept.path() / "Jung.DBF"), templ);
+    EXPECT_EQ(ReadBytes(kept.path() / "Jung.DBF"), templ);
     EXPECT_FALSE(fs::exists(kept.path() / "JUNG.DBF"));
     ASSERT_TRUE(ResetJungDbf(kept.str()));
     TVynTable t;
@@ -326,9 +323,9 @@ TEST(CatalogCreateTest, JungDbfUpgrade) {
         EXPECT_TRUE(JungIsCurrent(t));
     }
     // A current table is left as it is.
-    std::string before = ReadAll(dir.path() / "JUNG.DBF");
+    std::string before = ReadBytes(dir.path() / "JUNG.DBF");
     ASSERT_TRUE(UpgradeJungDbf(dir.str()));
-    EXPECT_EQ(ReadAll(dir.path() / "JUNG.DBF"), before);
+    EXPECT_EQ(ReadBytes(dir.path() / "JUNG.DBF"), before);
 }
 
 TEST(CatalogCreateTest, EveryTableWritesPacksAndReindexes) {

@@ -16,14 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using vyntest::ReadBytes;
+using vyntest::WriteBytes;
 
 // A program folder of its own, so error files land in a fresh work folder.
 class ErrListTest : public testing::Test {

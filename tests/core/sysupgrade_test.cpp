@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using vyntest::ReadBytes;
 
 // A table of an older installation: codes 10 wide, a tag on F_CODE, a memo,
 // three live records and one deleted.
@@ -100,9 +97,9 @@ TEST(SysUpgradeTest, WidensOldCodeTables) {
               (std::vector<std::string>{"LdbUser.CDX", "LdbUser.DBF", "LdbUser.FPT"}));
 
     // Current and missing tables.
-    std::string current = ReadAll(dir.path() / "LdbUser.DBF");
+    std::string current = ReadBytes(dir.path() / "LdbUser.DBF");
     EXPECT_EQ(UpgradeSystemCodeTable(syscom, "LdbUser.Dbf"), UpgradeDone);
-    EXPECT_EQ(ReadAll(dir.path() / "LdbUser.DBF"), current);
+    EXPECT_EQ(ReadBytes(dir.path() / "LdbUser.DBF"), current);
     EXPECT_EQ(UpgradeSystemCodeTable(syscom, "MdbUser.Dbf"), UpgradeMissing);
 }
 
@@ -121,9 +118,9 @@ TEST(SysUpgradeTest, FailureLeavesTheOldTableWhole) {
         vyntest::TempDir dir;
         MakeOld(dir.str(), "CmpyRela");
         std::vector<std::string> before = Entries(dir.path());
-        std::string dbf = ReadAll(dir.path() / "CmpyRela.DBF");
-        std::string cdx = ReadAll(dir.path() / "CmpyRela.CDX");
-        std::string fpt = ReadAll(dir.path() / "CmpyRela.FPT");
+        std::string dbf = ReadBytes(dir.path() / "CmpyRela.DBF");
+        std::string cdx = ReadBytes(dir.path() / "CmpyRela.CDX");
+        std::string fpt = ReadBytes(dir.path() / "CmpyRela.FPT");
         RebuildOptions options;
         std::vector<std::pair<RebuildStage, uint32_t>> seen;
         options.hook = [&](RebuildStage stage, uint32_t n) {
@@ -133,9 +130,9 @@ TEST(SysUpgradeTest, FailureLeavesTheOldTableWhole) {
         EXPECT_EQ(WidenCodeFields(dir.str(), "CMPYRELA.DBF", {"F_CODE"}, options), c.code);
         EXPECT_EQ(seen.back(), std::make_pair(c.stage, c.at));
         EXPECT_EQ(Entries(dir.path()), before); // no private folder left behind
-        EXPECT_EQ(ReadAll(dir.path() / "CmpyRela.DBF"), dbf);
-        EXPECT_EQ(ReadAll(dir.path() / "CmpyRela.CDX"), cdx);
-        EXPECT_EQ(ReadAll(dir.path() / "CmpyRela.FPT"), fpt);
+        EXPECT_EQ(ReadBytes(dir.path() / "CmpyRela.DBF"), dbf);
+        EXPECT_EQ(ReadBytes(dir.path() / "CmpyRela.CDX"), cdx);
+        EXPECT_EQ(ReadBytes(dir.path() / "CmpyRela.FPT"), fpt);
         EXPECT_TRUE(HasOldCodeWidth(dir.str(), "CmpyRela.DBF"));
     }
 }
@@ -163,11 +160,11 @@ TEST(SysUpgradeTest, ConvertSystemCodeTables) {
     MakeOld(dir.str(), "HCODE1", true);
     MakeOld(dir.str(), "HCODE2");
     ASSERT_TRUE(CreateSyscomTable(dir.str(), SyscomTable::Formula));
-    std::string formula = ReadAll(dir.path() / "FILE2F.DBF");
+    std::string formula = ReadBytes(dir.path() / "FILE2F.DBF");
     EXPECT_TRUE(ConvertSystemCodeTables(dir.str()));
     ExpectWidened(dir.str(), "HCODE1.DBF", true);
     ExpectWidened(dir.str(), "HCODE2.DBF");
-    EXPECT_EQ(ReadAll(dir.path() / "FILE2F.DBF"), formula);
+    EXPECT_EQ(ReadBytes(dir.path() / "FILE2F.DBF"), formula);
     EXPECT_TRUE(messages.texts().empty());
 
     // A table that cannot be widened is named in one error box.
@@ -235,7 +232,7 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
         vyntest::TempDir dir;
         MakeOld(dir.str(), "LdbCost");
         std::vector<std::string> before = Entries(dir.path());
-        std::string dbf = ReadAll(dir.path() / "LdbCost.DBF");
+        std::string dbf = ReadBytes(dir.path() / "LdbCost.DBF");
         RebuildOptions options;
         options.hook = [&](RebuildStage stage, uint32_t) {
             if (stage == c.stage) throw std::runtime_error("power cut");
@@ -259,7 +256,7 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
         if (c.widened) {
             ExpectWidened(dir.str(), "LdbCost.DBF");
         } else {
-            EXPECT_EQ(ReadAll(dir.path() / "LdbCost.DBF"), dbf);
+            EXPECT_EQ(ReadBytes(dir.path() / "LdbCost.DBF"), dbf);
             EXPECT_TRUE(HasOldCodeWidth(dir.str(), "LdbCost.DBF"));
         }
     }

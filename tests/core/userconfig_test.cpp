@@ -20,14 +20,8 @@ void PrintTo(const TUserConfig& c, std::ostream* os) {
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const std::filesystem::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
+using vyntest::ReadBytes;
+using vyntest::WriteBytes;
 
 class UserConfigTest : public testing::Test {
 protected:
@@ -77,23 +71,24 @@ TEST_F(UserConfigTest, MissingFileOrKeysGiveTheDefaults) {
     EXPECT_EQ(d, TUserConfig{});
 
     // A file with other sections only reads the same.
-    Spit(file, "[DRIVEMAP]\r\nC=data/c\r\n[DISPLAY]\r\nOTHER=1\r\n");
+    WriteBytes(file, "[DRIVEMAP]\r\nC=data/c\r\n[DISPLAY]\r\nOTHER=1\r\n");
     EXPECT_EQ(ReadUserConfig(file), TUserConfig{});
 }
 
 TEST_F(UserConfigTest, WritesEveryKeyInOrderAndReadsThemBack) {
     const TUserConfig c = Changed();
     ASSERT_TRUE(WriteUserConfig(c, file));
-    EXPECT_EQ(Slurp(file), vyntest::Cp949(u8"[GIBON]\r\nCOMPANY=(주)대한건설\r\nNAME=홍길동\r\n"
-                                          u8"DATADIR=D:\\견적\\DATA\r\n\r\n"
-                                          u8"[FIND]\r\nSAVEOP=1\r\n\r\n"
-                                          u8"[INPUT]\r\nCODE=1\r\nDES=0\r\nSIZE=2\r\nUNIT=0\r\n"
-                                          u8"BIGO=2\r\nSCODE=1\r\n\r\n"
-                                          u8"[DISPLAY]\r\nDspINC=1\r\nDspUNITK=1\r\nDspGITA=1\r\n"
-                                          u8"DspQCODE=1\r\nDspBIGO=0\r\nPRICE=1\r\nNSUB=0\r\n"
-                                          u8"GSUB=0\r\nSSUB=0\r\nPROJTREE=0\r\n\r\n"
-                                          u8"[OUTPUT]\r\nOPDecimal=10\r\nOPDecimalOption=2\r\n\r\n"
-                                          u8"[SHOW]\r\nVYNDIRECT=1\r\n"));
+    EXPECT_EQ(ReadBytes(file),
+              vyntest::Cp949(u8"[GIBON]\r\nCOMPANY=(주)대한건설\r\nNAME=홍길동\r\n"
+                             u8"DATADIR=D:\\견적\\DATA\r\n\r\n"
+                             u8"[FIND]\r\nSAVEOP=1\r\n\r\n"
+                             u8"[INPUT]\r\nCODE=1\r\nDES=0\r\nSIZE=2\r\nUNIT=0\r\n"
+                             u8"BIGO=2\r\nSCODE=1\r\n\r\n"
+                             u8"[DISPLAY]\r\nDspINC=1\r\nDspUNITK=1\r\nDspGITA=1\r\n"
+                             u8"DspQCODE=1\r\nDspBIGO=0\r\nPRICE=1\r\nNSUB=0\r\n"
+                             u8"GSUB=0\r\nSSUB=0\r\nPROJTREE=0\r\n\r\n"
+                             u8"[OUTPUT]\r\nOPDecimal=10\r\nOPDecimalOption=2\r\n\r\n"
+                             u8"[SHOW]\r\nVYNDIRECT=1\r\n"));
     EXPECT_EQ(ReadUserConfig(file), c);
 
     // Back to the defaults over the same file: every key is rewritten.
@@ -102,9 +97,9 @@ TEST_F(UserConfigTest, WritesEveryKeyInOrderAndReadsThemBack) {
 }
 
 TEST_F(UserConfigTest, KeepsOtherSectionsAndKeys) {
-    Spit(file, "; drives\r\n[DRIVEMAP]\r\nC=data/c\r\nD=/mnt/d\r\n[display]\r\nmine=x\r\n");
+    WriteBytes(file, "; drives\r\n[DRIVEMAP]\r\nC=data/c\r\nD=/mnt/d\r\n[display]\r\nmine=x\r\n");
     ASSERT_TRUE(WriteUserConfig(Changed(), file));
-    std::string text = Slurp(file);
+    std::string text = ReadBytes(file);
     EXPECT_EQ(text.rfind("; drives\r\n[DRIVEMAP]\r\nC=data/c\r\nD=/mnt/d\r\n[display]\r\nmine=x\r\n"
                          "DspINC=1\r\n",
                          0),
@@ -154,7 +149,7 @@ TEST_F(UserConfigTest, OddValues) {
         {"[GIBON]\nNAME=a\nNAME=b\n[GIBON]\nNAME=c\n", with([](TUserConfig& c) { c.Name = "a"; })},
     };
     for (const Case& k : cases) {
-        Spit(file, k.file);
+        WriteBytes(file, k.file);
         EXPECT_EQ(ReadUserConfig(file), k.expected) << k.file;
     }
 }

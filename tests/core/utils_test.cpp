@@ -256,10 +256,7 @@ void Touch(const fs::path& p, const std::string& data = "x") {
     std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vyntest::ReadBytes;
 
 } // namespace
 
@@ -302,9 +299,9 @@ TEST(FileRoutines, CopyFileByStream) {
     Touch(b, "old and longer");
     EXPECT_FALSE(CopyFileByStream(a.string(), a.string()));
     EXPECT_FALSE(CopyFileByStream((t.path() / "missing").string(), b.string()));
-    EXPECT_EQ(Slurp(b), "old and longer");
+    EXPECT_EQ(ReadBytes(b), "old and longer");
     EXPECT_TRUE(CopyFileByStream(a.string(), b.string()));
-    EXPECT_EQ(Slurp(b), std::string("one\0two", 7));
+    EXPECT_EQ(ReadBytes(b), std::string("one\0two", 7));
     EXPECT_FALSE(CopyFileByStream(a.string(), (t.path() / "nofolder" / "c").string()));
 }
 

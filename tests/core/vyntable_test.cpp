@@ -50,10 +50,7 @@ protected:
         return t.PhysicalCount();
     }
 
-    std::string ReadAllCdx() {
-        std::ifstream in(dir.path() / "T.CDX", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string ReadAllCdx() { return vyntest::ReadBytes(dir.path() / "T.CDX"); }
 
     // The compound index holds the tags named, each sound and with one key a record.
     void ExpectIndexHolds(const char* file, std::vector<std::string> tags, uint64_t keys) {

@@ -10,14 +10,8 @@ using namespace vyn;
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const std::filesystem::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
+using vyntest::ReadBytes;
+using vyntest::WriteBytes;
 
 class IniFileTest : public testing::Test {
 protected:
@@ -33,8 +27,9 @@ TEST_F(IniFileTest, CreatesTheFileOnFirstWriteInCp949WithCrLf) {
     ASSERT_TRUE(ini.WriteString("GIBON", "PATH\\SUB", "C:\\VYN4.3DATA"));
     ASSERT_TRUE(ini.WriteString("GIBON", "BLANK", " "));
     ASSERT_TRUE(ini.WriteInteger("DISPLAY", "ROWS", -24));
-    EXPECT_EQ(Slurp(file), "[GIBON]\r\n회사명=(주)대한건설\r\nPATH\\SUB=C:\\VYN4.3DATA\r\nBLANK= "
-                           "\r\n\r\n[DISPLAY]\r\nROWS=-24\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              "[GIBON]\r\n회사명=(주)대한건설\r\nPATH\\SUB=C:\\VYN4.3DATA\r\nBLANK= "
+              "\r\n\r\n[DISPLAY]\r\nROWS=-24\r\n");
 
     TIniFile again(file);
     EXPECT_EQ(again.ReadString("gibon", "회사명", ""), "(주)대한건설");
@@ -46,29 +41,30 @@ TEST_F(IniFileTest, CreatesTheFileOnFirstWriteInCp949WithCrLf) {
 }
 
 TEST_F(IniFileTest, WritesKeepEverythingElse) {
-    Spit(file, "; top comment\r\n[A]\r\nx=1\r\n; note\r\nY = 2\r\n\r\n[B]\r\nodd line\r\nz=3\r\n");
+    WriteBytes(file,
+               "; top comment\r\n[A]\r\nx=1\r\n; note\r\nY = 2\r\n\r\n[B]\r\nodd line\r\nz=3\r\n");
     TIniFile ini(file);
     ASSERT_TRUE(ini.WriteString("a", "y", "20"));     // replaced in place, key spelling kept
     ASSERT_TRUE(ini.WriteString("A", "new", "새값")); // after the section's last line
     ASSERT_TRUE(ini.WriteString("b", "Z", "3"));      // unchanged
-    EXPECT_EQ(Slurp(file), "; top comment\r\n[A]\r\nx=1\r\n; note\r\nY=20\r\nnew=새값\r\n\r\n"
-                           "[B]\r\nodd line\r\nz=3\r\n");
+    EXPECT_EQ(ReadBytes(file), "; top comment\r\n[A]\r\nx=1\r\n; note\r\nY=20\r\nnew=새값\r\n\r\n"
+                               "[B]\r\nodd line\r\nz=3\r\n");
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(ini.ReadSection("a"), (std::vector<std::string>{"x", "Y", "new"}));
 
     ASSERT_TRUE(ini.DeleteKey("A", "X"));
     ASSERT_TRUE(ini.EraseSection("b"));
     ASSERT_TRUE(ini.DeleteKey("NONE", "X"));
-    EXPECT_EQ(Slurp(file), "; top comment\r\n[A]\r\n; note\r\nY=20\r\nnew=새값\r\n\r\n");
+    EXPECT_EQ(ReadBytes(file), "; top comment\r\n[A]\r\n; note\r\nY=20\r\nnew=새값\r\n\r\n");
     EXPECT_FALSE(ini.SectionExists("B"));
     EXPECT_TRUE(ini.ValueExists("a", "NEW"));
     EXPECT_FALSE(ini.ValueExists("a", "x"));
 }
 
 TEST_F(IniFileTest, ReadsOddFiles) {
-    Spit(file, "x=before any section\n[ 한글 ]\nkey=  spaced value  \nq=\"quoted \"\n"
-               "s='single'\nnoequals\n=nokey\n dup = "
-               "first\ndup=second\n[Open\nk=v\rk2=w\r\n[한글]\nlate=1\n");
+    WriteBytes(file, "x=before any section\n[ 한글 ]\nkey=  spaced value  \nq=\"quoted \"\n"
+                     "s='single'\nnoequals\n=nokey\n dup = "
+                     "first\ndup=second\n[Open\nk=v\rk2=w\r\n[한글]\nlate=1\n");
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("한글", "KEY", ""), "spaced value");
     EXPECT_EQ(ini.ReadString("한글", "q", ""), "quoted ");

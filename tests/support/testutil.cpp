@@ -1,7 +1,9 @@
 #include "support/testutil.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iconv.h>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -40,6 +42,15 @@ ScopedEnv::~ScopedEnv() {
 
 void ScopedEnv::Set(const std::string& value) {
     setenv(name_.c_str(), value.c_str(), 1);
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 std::string Cp949(const char8_t* utf8) {

@@ -51,6 +51,11 @@ private:
     ScopedEnv env_;
 };
 
+// The whole file as bytes ("" when it cannot be read).
+std::string ReadBytes(const std::filesystem::path& file);
+// Writes the bytes as the whole file.
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
 // UTF-8 text (as tests write it with u8"...") as CP949 bytes.
 std::string Cp949(const char8_t* utf8);
 

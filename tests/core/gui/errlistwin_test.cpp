@@ -148,8 +148,7 @@ TEST_F(ErrListWindow, ModalForCaption) {
 }
 
 int PdfPages(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+    const std::string pdf = vyntest::ReadBytes(file);
     static const std::regex page("/Type\\s*/Page[^s]");
     return int(
         std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
