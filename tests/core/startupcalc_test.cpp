@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/catalogcreate.h"
 #include "core/projinfo.h"
 #include "core/startupcalc.h"
@@ -57,12 +59,12 @@ TEST(LoadJungDecimals, ReadsTheProjectsSettingsOrDefaults) {
     TempDir dir;
     vyn::TProjInfo p;
     p.Dir = dir.str();
+    auto decimals = [&p] {
+        return std::vector<int>{p.DecPEq, p.DecCEq, p.DecEq, p.DecPLa,  p.DecCLa,  p.DecLa,
+                                p.DecPMa, p.DecCMa, p.DecMa, p.DecPMax, p.DecCMax, p.DecMax};
+    };
     vyn::LoadJungDecimals(p);
-    const int none[] = {p.DecPEq, p.DecCEq, p.DecEq, p.DecPLa,  p.DecCLa,  p.DecLa,
-                        p.DecPMa, p.DecCMa, p.DecMa, p.DecPMax, p.DecCMax, p.DecMax};
-    const int noneWant[] = {0, 0, 0, 0, 0, 0, 2, 1, 2, 2, 1, 2};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(none[i], noneWant[i]) << i;
+    EXPECT_EQ(decimals(), (std::vector<int>{0, 0, 0, 0, 0, 0, 2, 1, 2, 2, 1, 2}));
 
     ASSERT_TRUE(vyn::CreateJungDbf(dir.str()));
     {
@@ -75,11 +77,7 @@ TEST(LoadJungDecimals, ReadsTheProjectsSettingsOrDefaults) {
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
     vyn::LoadJungDecimals(p);
-    const int got[] = {p.DecPEq, p.DecCEq, p.DecEq, p.DecPLa,  p.DecCLa,  p.DecLa,
-                       p.DecPMa, p.DecCMa, p.DecMa, p.DecPMax, p.DecCMax, p.DecMax};
-    const int want[] = {3, 0, 0, 0, 4, 0, 2, 2, 1, 3, 4, 1};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(decimals(), (std::vector<int>{3, 0, 0, 0, 4, 0, 2, 2, 1, 3, 4, 1}));
 }
 
 } // namespace
