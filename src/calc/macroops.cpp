@@ -3,26 +3,20 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "calc/macronode.h"
 #include "calc/vqmacro.h"
 #include "core/numfmt.h"
 #include "core/utils.h"
+#include "platform/cp949.h"
 
 namespace vyn {
 
 namespace {
 
+// `word` is upper-case ASCII.
 bool SameTextNoCase(const std::string& s, const char* word) {
-    size_t n = std::strlen(word);
-    if (s.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = s[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (c != word[i]) return false;
-    }
-    return true;
+    return UpperAscii(s) == word;
 }
 
 } // namespace
@@ -126,15 +120,7 @@ std::string MacroValueText(const MacroValue& v) {
 }
 
 std::string MacroUpper(std::string s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
-            ++i; // the second byte of a double-byte character stays
-        } else if (c >= 'a' && c <= 'z') {
-            s[i] = char(c - 32);
-        }
-    }
-    return s;
+    return UpperAscii(s);
 }
 
 namespace macro_detail {
