@@ -1,6 +1,7 @@
 #include "core/gui/errlistwin.h"
 
 #include "core/gui/printcopies.h"
+#include "core/gui/uihelpers.h"
 #include "core/progress.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -28,15 +29,6 @@ namespace vyn {
 
 namespace {
 
-QFont GulimChe(double pixelHeight) {
-    QFont f;
-    f.setFamilies({QStringLiteral(u"굴림체"), QStringLiteral("GulimChe"),
-                   QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPixelSize(std::max(1, qRound(pixelHeight)));
-    return f;
-}
-
 QToolButton* FlatButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
@@ -57,7 +49,7 @@ TFm_CalErrList::TFm_CalErrList(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral(u"에러 리스트 조회"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setFont(GulimChe(12));
+    setFont(GulimCheFont(12));
     resize(374, 404);
 
     auto* top = new QWidget(this);
@@ -205,7 +197,7 @@ bool PaintErrorPages(QPrinter& printer, const std::vector<ErrorPrintPage>& pages
     if (!painter.begin(&printer)) return false;
     // Positions are in 0.1 mm from the top left of the printable area.
     const double unit = printer.resolution() / 254.0;
-    QFont font = GulimChe(30 * unit);
+    QFont font = GulimCheFont(30 * unit);
     {
         // Narrow the font to 1.2 mm per single-byte character.
         const double advance = QFontMetricsF(font, &printer).horizontalAdvance(QLatin1Char('0'));

@@ -1,5 +1,6 @@
 #include "core/gui/progresswin.h"
 
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 
 #include <QApplication>
@@ -12,16 +13,6 @@
 namespace vyn {
 
 namespace {
-
-QFont GulimChe(int pixelHeight, bool bold = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral(u"굴림체"), QStringLiteral("GulimChe"),
-                   QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPixelSize(pixelHeight);
-    f.setBold(bold);
-    return f;
-}
 
 void MakeToolWindow(QWidget* w, int width, int height) {
     w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -112,7 +103,7 @@ QPointer<TFm_Progress>& SharedWindowRef() {
 
 TFm_Progress::TFm_Progress(QWidget* parent) : QWidget(parent) {
     MakeToolWindow(this, 367, 39);
-    setFont(GulimChe(12));
+    setFont(GulimCheFont(12));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -136,11 +127,11 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QWidget(parent) {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     C_Pnl_Head = HeadPanel(this, QColor(64, 0, 128), Qt::white, 20);
-    C_Pnl_Head->setFont(GulimChe(12, true));
+    C_Pnl_Head->setFont(GulimCheFont(12, true));
     C_Gag_Progress = new QProgressBar(this);
     C_Gag_Progress->setRange(0, 100);
     C_Gag_Progress->setValue(0);
-    C_Gag_Progress->setFont(GulimChe(13));
+    C_Gag_Progress->setFont(GulimCheFont(13));
     C_Gag_Progress->setAlignment(Qt::AlignCenter);
     C_Gag_Progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: blue; }"));
     box->addWidget(C_Pnl_Head);
@@ -152,7 +143,7 @@ TFM_Message::TFM_Message(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(419, 40);
-    setFont(GulimChe(12));
+    setFont(GulimCheFont(12));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     C_Pnl_Message = new QLabel(this);

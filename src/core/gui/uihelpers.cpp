@@ -1,5 +1,7 @@
 #include "core/gui/uihelpers.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -53,6 +55,16 @@ bool SelectTreeNodeByText(QTreeWidget* tree, const QString& text) {
         }
     }
     return false;
+}
+
+QFont GulimCheFont(double pixelHeight, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral(u"굴림체"), QStringLiteral("GulimChe"),
+                   QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("monospace")});
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPixelSize(std::max(1, qRound(pixelHeight)));
+    f.setBold(bold);
+    return f;
 }
 
 bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949) {

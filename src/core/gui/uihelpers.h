@@ -4,6 +4,7 @@
 // shared key handling of dialog combo boxes over the headless decision in
 // core/utils.h.
 
+#include <QFont>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -32,6 +33,10 @@ void SetPrinterOrigin(QPainter& painter, const QPrinter& printer, QPoint point,
 // the top (collapsed branches too), whose column-0 text equals `text`.
 bool SelectTreeNodeByText(QTreeWidget* tree, const QString& text);
 bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949);
+
+// The fixed-pitch Korean font of the small tool windows (굴림체 where
+// installed, else a CJK monospace) at a pixel height of at least 1.
+QFont GulimCheFont(double pixelHeight, bool bold = false);
 
 // Data-aware lookup combo boxes implement this so the shared key handling
 // can drive their list.
