@@ -12,6 +12,7 @@
 #include "calc/macronode.h"
 #include "calc/vqmacro.h"
 #include "core/numfmt.h"
+#include "core/utils.h"
 
 namespace vyn::macro_detail {
 
@@ -457,14 +458,10 @@ std::unique_ptr<Node> Compiler::Call(const Sym& t, const Sym* last, int depth) {
 } // namespace
 
 std::unique_ptr<Node> CompileFormula(const std::string& formula) {
-    size_t b = 0, e = formula.size();
-    while (b < e && static_cast<unsigned char>(formula[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(formula[e - 1]) <= ' ')
-        --e;
-    if (b == e) return ErrorNode(1);
-    if (e - b > kMaxTextBytes) return ErrorNode(2); // beyond any formula line
-    Sym s = Trim(KeywordPass(ReplaceDoubleStar(formula.substr(b, e - b))));
+    const std::string trimmed = vyn::Trim(formula);
+    if (trimmed.empty()) return ErrorNode(1);
+    if (trimmed.size() > kMaxTextBytes) return ErrorNode(2); // beyond any formula line
+    Sym s = Trim(KeywordPass(ReplaceDoubleStar(trimmed)));
     if (s.empty()) return ErrorNode(1);
     Compiler c;
     return c.Step(s, nullptr, 0);

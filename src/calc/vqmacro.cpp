@@ -6,6 +6,7 @@
 
 #include "calc/macronode.h"
 #include "core/numfmt.h"
+#include "core/utils.h"
 
 namespace vyn {
 
@@ -85,12 +86,7 @@ MacroValue TVqMacro::Evaluate(const std::string& formula) {
 }
 
 std::string TVqMacro::ResultType(const std::string& formula) {
-    size_t b = 0, e = formula.size();
-    while (b < e && static_cast<unsigned char>(formula[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(formula[e - 1]) <= ' ')
-        --e;
-    MacroValue v = Evaluate(formula.substr(b, e - b));
+    MacroValue v = Evaluate(Trim(formula));
     if (error_ >= 2) return "U";
     if (error_ == 1) return "X";
     switch (v.type) {
