@@ -5,6 +5,7 @@
 //   vyn-xbase-interop write DIR RECORDS.tsv   DIR/KOREAN.DBF (+FPT, CDX tag NAME)
 //   vyn-xbase-interop dump TABLE              one line a record
 //   vyn-xbase-interop tag TABLE TAG KEY       adds a CDX tag
+//   vyn-xbase-interop ntx TABLE FILE KEY      writes an NTX index
 //
 // Dump line: recno, deleted (0/1), then one token a field, tab-separated:
 // C as hex of the bytes without trailing blanks, N/F as stored without blanks,
@@ -182,6 +183,17 @@ int Tag(const std::string& path, const std::string& tag, const std::string& key)
     return s == Status::Ok ? 0 : Fail(path, s);
 }
 
+int Ntx(const std::string& path, const std::string& file, const std::string& key) {
+    Area a;
+    Status s = a.Open(path, OpenMode{true, false}, IndexKind::Ntx);
+    if (s != Status::Ok) return Fail(path, s);
+    int order = 0;
+    s = a.Index(file, key, "", false, false, IndexKind::Ntx, order);
+    if (s != Status::Ok) return Fail(file, s);
+    s = a.Close();
+    return s == Status::Ok ? 0 : Fail(path, s);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,7 +201,9 @@ int main(int argc, char** argv) {
     if (cmd == "write" && argc == 4) return Write(argv[2], argv[3]);
     if (cmd == "dump" && argc == 3) return Dump(argv[2]);
     if (cmd == "tag" && argc == 5) return Tag(argv[2], argv[3], argv[4]);
-    std::fputs("usage: vyn-xbase-interop write DIR RECORDS.tsv | dump TABLE | tag TABLE TAG KEY\n",
+    if (cmd == "ntx" && argc == 5) return Ntx(argv[2], argv[3], argv[4]);
+    std::fputs("usage: vyn-xbase-interop write DIR RECORDS.tsv | dump TABLE | tag TABLE TAG KEY | "
+               "ntx TABLE FILE KEY\n",
                stderr);
     return 2;
 }

@@ -2,7 +2,7 @@
 # Tables written by our engine, read by Perl XBase: every record (deleted
 # flag, fields, memo) against our own dump and, for KOREAN, against the
 # record list it was written from; every CDX tag walked by XBase::Index
-# against `vyn-dbf order`.
+# against `vyn-dbf order`; NTX files our engine writes, walked likewise.
 # Arguments: vyn-dbf, vyn-xbase-interop, korean.tsv, work folder.
 use strict;
 use warnings;
@@ -28,8 +28,17 @@ sub run {
     return $out;
 }
 
-run($vyndbf, 'sample', $work, 300);
+run($vyndbf, 'sample', $work, 2000);
 run($tool, 'write', $work, $tsv);
+
+# Julian day number of YYYYMMDD: date keys are stored as that number.
+sub JulianDay {
+    my ($y, $m, $d) = $_[0] =~ /^(\d{4})(\d\d)(\d\d)$/ or return 0;
+    my $a = int((14 - $m) / 12);
+    $y += 4800 - $a;
+    $m += 12 * $a - 3;
+    return $d + int((153 * $m + 2) / 5) + 365 * $y + int($y / 4) - int($y / 100) + int($y / 400) - 32045;
+}
 
 # One table: Perl's reading against our dump, then every tag.
 sub compare_table {
@@ -83,18 +92,55 @@ sub compare_table {
         my $idx = XBase::Index->new("$dir$file", tag => $name, type => $type);
         if (!$idx) { fault("$path tag $name: ", XBase::Index->errstr); next; }
         $idx->prepare_select;
-        my @walk;
-        while (my ($k, $recno) = $idx->fetch) { push @walk, $recno; }
+        my (@walk, $decoded);
+        while (my ($k, $recno) = $idx->fetch) {
+            push @walk, $recno;
+            # A key that is one field: it decodes to that field's value.
+            next unless exists $ftype{ uc $key };
+            my %rec = $t->get_record_as_hash($recno - 1);
+            my $v = $rec{ uc $key };
+            my $same = $ft eq 'C' ? do { (my $c = $v) =~ s/ +$//; $k eq $c }
+                     : $ft eq 'D' ? $k == JulianDay($v)
+                     :              $k == $v;
+            fault("$path tag $name record $recno: key '$k', field '$v'") unless $same;
+            ++$decoded;
+        }
         # A descending tag keeps its keys ascending; the engine walks it backwards.
         @walk = reverse @walk if $desc;
         my @order = split /\n/, run($vyndbf, 'order', $path, $name);
         fault("$path tag $name: XBase::Index walks ", scalar(@walk), " keys (@walk[0..4] ...), vyn-dbf ",
               scalar(@order), " (@order[0..4] ...)") unless "@walk" eq "@order";
-        print "$path tag $name: ", scalar(@walk), " keys in the same order\n";
+        print "$path tag $name: ", scalar(@walk), " keys in the same order, ", $decoded // 0,
+            " decoded to their field's value\n";
     }
 }
 
 compare_table("$work/SAMPLE.DBF");
+
+# NTX files of the sample's ascending tags, walked by XBase::Index, against
+# the CDX tag of the same key (which `vyn-dbf order` uses while the CDX is there).
+for (['CODE', 'F_CODE + Str( F_SEQ, 5 )'], ['NAME', 'F_NAME'], ['QTY', 'F_QTY'],
+     ['DATE', 'F_DATE'], ['NAMEDATE', 'Upper( F_NAME ) + DToS( F_DATE )'], ['AMT', 'F_AMT']) {
+    my ($tag, $key) = @$_;
+    my $file = "$work/N_$tag.NTX";
+    run($tool, 'ntx', "$work/SAMPLE.DBF", $file, $key);
+    my $idx = XBase::Index->new($file, type => "C");
+    if (!$idx) { fault("$file: ", XBase::Index->errstr); next; }
+    $idx->prepare_select;
+    my @walk;
+    while (my ($k, $recno) = $idx->fetch) { push @walk, $recno; }
+    my @order;
+    if ($tag eq 'AMT') {    # no such tag: negative numbers too, by value then record
+        my $t = XBase->new(name => "$work/SAMPLE.DBF") or die XBase->errstr;
+        my @amt = map { ($t->get_record($_))[5] } 0 .. $t->last_record;
+        @order = sort { $amt[$a - 1] <=> $amt[$b - 1] or $a <=> $b } 1 .. @amt;
+    } else {
+        @order = split /\n/, run($vyndbf, 'order', "$work/SAMPLE.DBF", $tag);
+    }
+    fault("$file: XBase::Index walks ", scalar(@walk), " keys (@walk[0..4] ...), tag $tag ",
+          scalar(@order), " (@order[0..4] ...)") unless "@walk" eq "@order";
+    print "$file: ", scalar(@walk), " keys in the expected order ($tag)\n";
+}
 compare_table("$work/KOREAN.DBF");
 
 # KOREAN against the list it was written from.
@@ -124,4 +170,4 @@ if (@faults) {
     print "FAULT: $_\n" for @faults;
     exit 1;
 }
-print "OK: Perl XBase reads our tables, memos and CDX tags\n";
+print "OK: Perl XBase reads our tables, memos, CDX tags and NTX files\n";
