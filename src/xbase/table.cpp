@@ -269,10 +269,14 @@ struct Table::Impl {
     FileMap map;
     uint32_t mappedCount = 0;
 
-    // position and current record
+    // position and current record. In exclusive mode a record moved onto is
+    // copied out of the mapping only when it is first used (most steps through
+    // an order never read the record): `pending` then points at it in the
+    // mapping and `rec` does not hold it yet. Use Rec() to reach the buffer.
     uint32_t recno = 0;
     bool bof = true, eof = true, found = false;
     std::vector<char> rec, orig;
+    const char* pending = nullptr;
     bool editing = false, dirty = false, appendPending = false, autoLocked = false;
 
     // locks held (shared mode)
@@ -306,6 +310,29 @@ struct Table::Impl {
         count = diskCount = FileRecords();
     }
 
+    // The current record's buffer, copied from the mapping first when pending.
+    std::vector<char>& Rec() {
+        if (pending) {
+            std::memcpy(rec.data(), pending, RecLen());
+            pending = nullptr;
+        }
+        return rec;
+    }
+
+    // Replaces the current record's buffer with `image`.
+    void SetRec(const char* image) {
+        pending = nullptr;
+        std::memcpy(rec.data(), image, RecLen());
+    }
+
+    // Exclusive mode: record r (written to the file) within the mapping,
+    // remapped when the file has grown since; nullptr when it is not there.
+    const char* Mapped(uint32_t r) {
+        uint64_t pos = RecordPos(r);
+        if (pos + RecLen() > map.size() && mappedCount != diskCount) Remap();
+        return pos + RecLen() <= map.size() ? map.data() + pos : nullptr;
+    }
+
     bool ReadRecord(uint32_t r, char* out) {
         if (r > diskCount) {
             size_t at = size_t(r - diskCount - 1) * RecLen();
@@ -314,17 +341,21 @@ struct Table::Impl {
             return true;
         }
         if (Shared()) return dbf.ReadAt(RecordPos(r), out, RecLen());
-        uint64_t pos = RecordPos(r);
-        if (pos + RecLen() > map.size() && mappedCount != diskCount) Remap();
-        if (pos + RecLen() <= map.size()) {
-            std::memcpy(out, map.data() + pos, RecLen());
+        if (const char* p = Mapped(r)) {
+            std::memcpy(out, p, RecLen());
             return true;
         }
-        return dbf.ReadAt(pos, out, RecLen());
+        return dbf.ReadAt(RecordPos(r), out, RecLen());
+    }
+
+    // Drops the mapping; a pending record is copied out of it first.
+    void Unmap() {
+        Rec();
+        map.Unmap();
     }
 
     void Remap() {
-        map.Unmap();
+        Unmap();
         mappedCount = diskCount;
         if (Shared()) return;
         int64_t size = dbf.Size();
@@ -378,12 +409,26 @@ struct Table::Impl {
 
     void LoadPhantom() {
         recno = count + 1;
-        std::memcpy(rec.data(), blank.data(), RecLen());
+        SetRec(blank.data());
         eof = true;
     }
 
+    // Makes record r current. In exclusive mode a record in the mapping is
+    // only noted here; Rec() copies it when it is used.
     bool Load(uint32_t r) {
-        if (r < 1 || r > count || !ReadRecord(r, rec.data())) {
+        pending = nullptr; // `rec` is replaced anyway
+        if (r < 1 || r > count) {
+            LoadPhantom();
+            return false;
+        }
+        if (!Shared() && r <= diskCount) {
+            if (const char* p = Mapped(r)) {
+                pending = p;
+                recno = r;
+                return true;
+            }
+        }
+        if (!ReadRecord(r, rec.data())) {
             LoadPhantom();
             return false;
         }
@@ -393,8 +438,12 @@ struct Table::Impl {
 
     bool Visible() {
         if (recno < 1 || recno > count) return false;
-        if (EngineSettings().deleted && rec[0] == '*') return false;
-        if (filter.Valid() && !filter.IsTrue(RecordContext{rec.data(), recno})) return false;
+        bool hideDeleted = EngineSettings().deleted;
+        if (!hideDeleted && !filter.Valid()) return true;
+        // Read in place: the check leaves the record where it is.
+        const char* image = pending ? pending : rec.data();
+        if (hideDeleted && image[0] == '*') return false;
+        if (filter.Valid() && !filter.IsTrue(RecordContext{image, recno})) return false;
         return true;
     }
 
@@ -434,7 +483,7 @@ struct Table::Impl {
                 return Status::IoError;
             }
         }
-        d.orig = d.rec;
+        d.orig = d.Rec();
         d.editing = true;
         return Status::Ok;
     }
@@ -613,6 +662,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     }
 
     d.blank.assign(d.header.recordLength, ' ');
+    d.pending = nullptr;
     d.rec = d.blank;
     d.orig = d.blank;
     // The records that are whole: a count that disagrees with the file length
@@ -648,7 +698,7 @@ Status Table::Close() {
     d.open = false;
     d.fields.clear();
     d.appendBuf.clear();
-    d.map.Unmap();
+    d.Unmap();
     d.filter = Expression();
     d.filterText.clear();
     d.recno = 0;
@@ -780,7 +830,7 @@ uint32_t Table::Count() {
         for (uint32_t i = 0; i < whole; ++i) {
             const char* image = buf.data() + size_t(i) * len;
             // The record being edited counts as it stands in the buffer.
-            if (r + i == d.recno && d.dirty) image = d.rec.data();
+            if (r + i == d.recno && d.dirty) image = d.Rec().data();
             if (d.VisibleImage(image, r + i)) ++visible;
         }
         if (whole < n) break;
@@ -963,16 +1013,17 @@ const std::string& Table::FilterText() const {
 // ---------------------------------------------------------------- reading
 
 const char* Table::Record() const {
-    return d_->rec.data();
+    return d_->Rec().data();
 }
 bool Table::Deleted() const {
-    return !d_->rec.empty() && d_->rec[0] == '*';
+    const std::vector<char>& rec = d_->Rec();
+    return !rec.empty() && rec[0] == '*';
 }
 
 std::string_view Table::Raw(int field) const {
     if (field < 0 || field >= FieldCount()) return {};
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    return std::string_view(d_->rec.data() + f.offset, f.width);
+    return std::string_view(d_->Rec().data() + f.offset, f.width);
 }
 
 std::string Table::GetString(int field) const {
@@ -989,7 +1040,7 @@ std::string Table::GetTrimmed(int field) const {
 double Table::GetDouble(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->rec.data() + f.offset;
+    const char* p = d_->Rec().data() + f.offset;
     switch (f.type) {
     case 'I':
         return f.width >= 4 ? GetLE32s(p) : 0;
@@ -1020,7 +1071,7 @@ double Table::GetDouble(int field) const {
 int64_t Table::GetInteger(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->rec.data() + f.offset) : 0;
+    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->Rec().data() + f.offset) : 0;
     double v = GetDouble(field);
     if (!(v > -9.2e18 && v < 9.2e18)) return 0;
     return static_cast<int64_t>(v);
@@ -1029,7 +1080,7 @@ int64_t Table::GetInteger(int field) const {
 Date Table::GetDate(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->rec.data() + f.offset;
+    const char* p = d_->Rec().data() + f.offset;
     if (f.type == 'T') return f.width >= 8 ? std::max<int32_t>(0, GetLE32s(p)) : 0;
     return DateFromDToS(std::string_view(p, f.width));
 }
@@ -1066,7 +1117,7 @@ uint32_t Table::MemoBlock(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     if (!dbf::IsMemoType(f.type)) return 0;
-    return MemoPointer(f, d_->rec.data());
+    return MemoPointer(f, d_->Rec().data());
 }
 
 Status Table::ReadMemo(int field, std::string& out) {
@@ -1100,7 +1151,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     uint32_t block = 0;
     s = d.memo.Write(old == 0xFFFFFFFFu ? 0 : old, text, block);
     if (s != Status::Ok) return s;
-    if (!PutMemoPointer(f, d.rec.data(), block)) return Status::IoError;
+    if (!PutMemoPointer(f, d.Rec().data(), block)) return Status::IoError;
     d.dirty = true;
     return Status::Ok;
 }
@@ -1115,7 +1166,7 @@ Status Table::PutRaw(int field, std::string_view bytes) {
     Status s;
     const FieldInfo* f = Impl::WritableField(*d_, field, s);
     if (!f) return s;
-    char* p = d_->rec.data() + f->offset;
+    char* p = d_->Rec().data() + f->offset;
     size_t n = std::min<size_t>(bytes.size(), f->width);
     std::memcpy(p, bytes.data(), n);
     std::memset(p + n, ' ', f->width - n);
@@ -1127,7 +1178,7 @@ Status Table::PutDouble(int field, double value) {
     Status s;
     const FieldInfo* f = Impl::WritableField(*d_, field, s);
     if (!f) return s;
-    char* p = d_->rec.data() + f->offset;
+    char* p = d_->Rec().data() + f->offset;
     d_->dirty = true;
     switch (f->type) {
     case 'N':
@@ -1166,7 +1217,7 @@ Status Table::PutInteger(int field, int64_t value) {
             const FieldInfo* f = Impl::WritableField(*d_, field, s);
             if (!f) return s;
             d_->dirty = true;
-            return dbf::FormatInteger(value, f->width, f->decimals, d_->rec.data() + f->offset)
+            return dbf::FormatInteger(value, f->width, f->decimals, d_->Rec().data() + f->offset)
                        ? Status::Ok
                        : Status::Overflow;
         }
@@ -1178,7 +1229,7 @@ Status Table::PutDate(int field, Date value) {
     Status s;
     const FieldInfo* f = Impl::WritableField(*d_, field, s);
     if (!f) return s;
-    char* p = d_->rec.data() + f->offset;
+    char* p = d_->Rec().data() + f->offset;
     if (f->type == 'D' && f->width >= 8) {
         DToS(value, p);
     } else if (f->type == 'T' && f->width >= 8) {
@@ -1196,7 +1247,7 @@ Status Table::PutLogical(int field, bool value) {
     const FieldInfo* f = Impl::WritableField(*d_, field, s);
     if (!f) return s;
     if (f->type != 'L') return Status::WrongType;
-    d_->rec[f->offset] = value ? 'T' : 'F';
+    d_->Rec()[f->offset] = value ? 'T' : 'F';
     d_->dirty = true;
     return Status::Ok;
 }
@@ -1261,7 +1312,7 @@ Status Table::PutLogical(std::string_view name, bool value) {
 Status Table::PutRecord(const char* record) {
     Status s = Impl::BeginEdit(*d_);
     if (s != Status::Ok) return s;
-    std::memcpy(d_->rec.data(), record, d_->RecLen());
+    std::memcpy(d_->Rec().data(), record, d_->RecLen());
     d_->dirty = true;
     return Status::Ok;
 }
@@ -1269,7 +1320,7 @@ Status Table::PutRecord(const char* record) {
 Status Table::Delete() {
     Status s = Impl::BeginEdit(*d_);
     if (s != Status::Ok) return s;
-    d_->rec[0] = '*';
+    d_->Rec()[0] = '*';
     d_->dirty = true;
     return Commit();
 }
@@ -1277,7 +1328,7 @@ Status Table::Delete() {
 Status Table::Recall() {
     Status s = Impl::BeginEdit(*d_);
     if (s != Status::Ok) return s;
-    d_->rec[0] = ' ';
+    d_->Rec()[0] = ' ';
     d_->dirty = true;
     return Commit();
 }
@@ -1294,8 +1345,8 @@ Status Table::Commit() {
     if (d.dirty) {
         if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data()))
             return Status::LockFailed; // the record stays changed in the buffer
-        if (!d.WriteRecordAt(d.recno, d.rec.data())) return Status::IoError;
-        if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.rec.data(), d.appendPending))
+        if (!d.WriteRecordAt(d.recno, d.Rec().data())) return Status::IoError;
+        if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.Rec().data(), d.appendPending))
             result = Status::IoError;
     }
     d.dirty = d.editing = d.appendPending = false;
@@ -1308,11 +1359,11 @@ void Table::Discard() {
     if (!d.editing && !d.dirty) return;
     if (d.appendPending) {
         // The record exists already; it stays, blank.
-        std::memcpy(d.rec.data(), d.blank.data(), d.RecLen());
+        d.SetRec(d.blank.data());
         Commit();
         return;
     }
-    d.rec = d.orig;
+    d.SetRec(d.orig.data());
     d.dirty = d.editing = false;
     d.ReleaseAutoLock();
 }
@@ -1360,7 +1411,7 @@ Status Table::Append() {
         d.recno = d.count;
     }
     // No old image for a new record: the index hook hears of it only after.
-    std::memcpy(d.rec.data(), d.blank.data(), d.RecLen());
+    d.SetRec(d.blank.data());
     d.bof = d.eof = false;
     d.found = false;
     d.editing = d.dirty = d.appendPending = true;
@@ -1370,7 +1421,7 @@ Status Table::Append() {
 Status Table::AppendRecord(const char* record) {
     Status s = Append();
     if (s != Status::Ok) return s;
-    std::memcpy(d_->rec.data(), record, d_->RecLen());
+    std::memcpy(d_->Rec().data(), record, d_->RecLen());
     return Commit();
 }
 
@@ -1495,7 +1546,7 @@ Status Table::Pack() {
     }
 
     // The packed files are the table's now.
-    d.map.Unmap();
+    d.Unmap();
     d.dbf = std::move(out);
     d.openLocked = true;
     unsigned char fixed[dbf::kHeaderFixed];
@@ -1523,7 +1574,7 @@ Status Table::Zap() {
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
     Discard();
     d.appendBuf.clear();
-    d.map.Unmap();
+    d.Unmap();
     d.mappedCount = UINT32_MAX;
     unsigned char eofMark = dbf::kEofMark;
     if (!d.WriteHeaderCount(0) || !d.dbf.Truncate(d.header.headerLength) ||

@@ -1,0 +1,90 @@
+// Reading records in exclusive mode, where records come from a mapping of the
+// file, against the same steps in shared mode.
+#include "support/testutil.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vyn::xbase;
+
+namespace {
+
+class XbaseTableMapping : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+    std::string Path(const char* name) const { return (dir_.path() / name).string(); }
+
+    vyntest::TempDir dir_;
+    Settings saved_;
+};
+
+} // namespace
+
+// Exclusive opens copy a record out of the file mapping only when it is used;
+// every way of reading, changing and checking the record must see it as a
+// shared open does.
+TEST_F(XbaseTableMapping, RecordsReadTheSameSharedAndExclusive) {
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}};
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        std::string p = Path(exclusive ? "lazyx.dbf" : "lazys.dbf");
+        ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutInteger("F_SEQ", i);
+        }
+        ASSERT_EQ(t.Flush(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+        ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
+        for (uint32_t r : {2u, 5u}) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            ASSERT_EQ(t.Delete(), Status::Ok);
+        }
+        ASSERT_EQ(t.Go(5), Status::Ok);
+        EXPECT_TRUE(t.Deleted());
+
+        EngineSettings().deleted = true;
+        std::vector<int64_t> seen;
+        for (t.GoTop(); !t.Eof(); t.Skip())
+            seen.push_back(t.RecNo() * 10 + t.GetInteger("F_SEQ"));
+        EXPECT_EQ(seen, (std::vector<int64_t>{11, 33, 44, 66}));
+        ASSERT_EQ(t.SetFilter("F_SEQ > 3"), Status::Ok);
+        seen.clear();
+        for (t.GoBottom(); !t.Bof(); t.Skip(-1))
+            seen.push_back(t.GetInteger("F_SEQ"));
+        EXPECT_EQ(seen, (std::vector<int64_t>{6, 4}));
+        t.ClearFilter();
+        EngineSettings().deleted = false;
+
+        // Moves without reading, then a read, an undone change, a flush.
+        t.Go(3);
+        t.Go(4);
+        EXPECT_EQ(t.GetInteger("F_SEQ"), 4);
+        ASSERT_EQ(t.PutInteger("F_SEQ", 40), Status::Ok);
+        t.Discard();
+        EXPECT_EQ(t.GetInteger("F_SEQ"), 4);
+        t.Go(6);
+        ASSERT_EQ(t.Flush(), Status::Ok);
+        EXPECT_EQ(t.GetInteger("F_SEQ"), 6);
+        ASSERT_EQ(t.PutInteger("F_SEQ", 60), Status::Ok);
+        t.Go(1);
+        t.Go(6);
+        EXPECT_EQ(t.GetInteger("F_SEQ"), 60);
+        if (exclusive) {
+            ASSERT_EQ(t.Pack(), Status::Ok);
+            EXPECT_EQ(t.PhysicalCount(), 4u);
+            t.Go(4);
+            EXPECT_EQ(t.GetInteger("F_SEQ"), 60);
+        }
+    }
+}
