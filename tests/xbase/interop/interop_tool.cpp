@@ -6,6 +6,9 @@
 //   vyn-xbase-interop dump TABLE              one line a record
 //   vyn-xbase-interop tag TABLE TAG KEY       adds a CDX tag
 //   vyn-xbase-interop ntx TABLE FILE KEY      writes an NTX index
+//   vyn-xbase-interop edit TABLE NAME MEMO    record 1 gets the memo MEMO (UTF-8)
+//                                             repeated 40 times, record 2 is
+//                                             recalled, a record NAME + MEMO added
 //
 // Dump line: recno, deleted (0/1), then one token a field, tab-separated:
 // C as hex of the bytes without trailing blanks, N/F as stored without blanks,
@@ -194,6 +197,27 @@ int Ntx(const std::string& path, const std::string& file, const std::string& key
     return s == Status::Ok ? 0 : Fail(path, s);
 }
 
+int Edit(const std::string& path, const std::string& name, const std::string& memo) {
+    Area a;
+    Status s = a.Open(path, OpenMode{true, false});
+    if (s != Status::Ok) return Fail(path, s);
+    Table& t = a.table();
+    std::string text = Convert(memo, "CP949", "UTF-8"), longText;
+    for (int i = 0; i < 40; ++i)
+        longText += text;
+    if ((s = t.Go(1)) != Status::Ok || (s = t.WriteMemo("NOTE", longText)) != Status::Ok ||
+        !Done(s = t.Commit()))
+        return Fail("record 1", s);
+    if ((s = t.Go(2)) != Status::Ok || (s = t.Recall()) != Status::Ok || !Done(s = t.Commit()))
+        return Fail("record 2", s);
+    if ((s = t.Append()) != Status::Ok) return Fail("append", s);
+    t.PutString("NAME", Convert(name, "CP949", "UTF-8"));
+    t.WriteMemo("NOTE", text);
+    if (!Done(s = t.Commit())) return Fail("append", s);
+    s = a.Close();
+    return s == Status::Ok ? 0 : Fail(path, s);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,8 +226,9 @@ int main(int argc, char** argv) {
     if (cmd == "dump" && argc == 3) return Dump(argv[2]);
     if (cmd == "tag" && argc == 5) return Tag(argv[2], argv[3], argv[4]);
     if (cmd == "ntx" && argc == 5) return Ntx(argv[2], argv[3], argv[4]);
+    if (cmd == "edit" && argc == 5) return Edit(argv[2], argv[3], argv[4]);
     std::fputs("usage: vyn-xbase-interop write DIR RECORDS.tsv | dump TABLE | tag TABLE TAG KEY | "
-               "ntx TABLE FILE KEY\n",
+               "ntx TABLE FILE KEY | edit TABLE NAME MEMO\n",
                stderr);
     return 2;
 }

@@ -1,7 +1,7 @@
 """A FoxPro table with memos written by Python dbf, read by our engine:
 `vyn-dbf info`, `order` and `check`, every value through our dump, then two
 CDX tags our engine adds, walked by `vyn-dbf order` and `check`; Python dbf
-still reads the table after that.
+still reads the table after that, and after our engine edits it.
 Arguments: vyn-dbf, vyn-xbase-interop, work folder."""
 import datetime
 import os
@@ -97,6 +97,21 @@ names = [(dbf.is_deleted(r), r["name"].rstrip(" "), r["note"]) for r in table]
 table.close()
 if names != [(r[0], r[1], r[5]) for r in RECORDS]:
     faults.append(f"Python dbf after our tags: {names}")
+
+# Our engine edits their table (a longer memo, a recall, a new record with a
+# memo); Python dbf reads the changes and our tags stay sound.
+run(tool, "edit", path, "추가 항목", "수정된 메모 ")
+table = dbf.Table(path)
+table.open(dbf.READ_ONLY)
+got = [(dbf.is_deleted(r), r["name"].rstrip(" "), r["note"]) for r in table]
+table.close()
+expect = [(r[0], r[1], r[5]) for r in RECORDS] + [(False, "추가 항목", "수정된 메모 ")]
+expect[0] = (False, RECORDS[0][1], "수정된 메모 " * 40)
+expect[1] = (False,) + expect[1][1:]
+if got != expect:
+    faults.append(f"Python dbf after our edit: {got}")
+if run(vyndbf, "check", path).strip() != "OK":
+    faults.append("vyn-dbf check after our edit")
 
 for f in faults:
     print("FAULT:", f)
