@@ -444,7 +444,7 @@ Status Area::CurrentEntry(OrderRef& o, IndexEntry& e) {
 }
 
 Status Area::StandOn(const IndexEntry& e) {
-    cur_ = e;
+    if (&e != &cur_) cur_ = e;
     curValid_ = true;
     table_.SetBof(false);
     table_.SetEof(false);
@@ -507,7 +507,9 @@ Status Area::Skip(int64_t count) {
     if (current_ == 0) return table_.Skip(count);
     OrderRef& o = *orders_[size_t(current_) - 1];
     if (count == 0) return table_.Eof() ? Status::Ok : table_.Go(table_.RecNo());
-    // Two entries kept by the area, so that stepping allocates nothing.
+    // Two entries kept by the area, so that stepping allocates nothing: `e`
+    // holds a hidden record stepped over, `n` the next step. A record that is
+    // seen is swapped into cur_ rather than copied.
     IndexEntry& e = stepA_;
     IndexEntry& n = stepB_;
     if (table_.Eof()) {
@@ -517,11 +519,15 @@ Status Area::Skip(int64_t count) {
         ++count;
         if (count == 0) return Status::Ok;
     }
-    CurrentEntry(o, e);
+    const IndexEntry* at = &cur_; // where the next step starts
+    if (!curValid_ || cur_.recno != table_.RecNo()) {
+        CurrentEntry(o, e);
+        at = &e;
+    }
     bool back = count < 0;
     uint64_t left = back ? uint64_t(-count) : uint64_t(count);
     while (left > 0) {
-        Status s = LStep(o, e, n, back);
+        Status s = LStep(o, *at, n, back);
         if (s == Status::Ok && !InScope(o, n)) s = Status::NotFound;
         if (s != Status::Ok) {
             if (s != Status::NotFound) last_ = s;
@@ -534,10 +540,14 @@ Status Area::Skip(int64_t count) {
             StandAtEof(false);
             return last_;
         }
-        std::swap(e, n);
-        if (Visible(e.recno)) {
+        if (Visible(n.recno)) {
             --left;
-            StandOn(e);
+            std::swap(cur_, n);
+            StandOn(cur_);
+            at = &cur_;
+        } else {
+            std::swap(e, n);
+            at = &e;
         }
     }
     return Status::Ok;
@@ -703,7 +713,8 @@ bool Area::SeekKey(std::string_view k, bool soft) {
         bool match = !over && std::memcmp(e.key.data(), k.data(), k.size()) == 0;
         if (!match && !soft) break;
         if (Visible(e.recno)) {
-            StandOn(e);
+            std::swap(cur_, e);
+            StandOn(cur_);
             table_.SetFound(match);
             return match;
         }
