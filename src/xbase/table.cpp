@@ -312,11 +312,14 @@ struct Table::Impl {
 
     // The current record's buffer, copied from the mapping first when pending.
     std::vector<char>& Rec() {
-        if (pending) {
-            std::memcpy(rec.data(), pending, RecLen());
-            pending = nullptr;
-        }
+        if (pending) [[unlikely]]
+            CopyPending();
         return rec;
+    }
+    // Out of line, so that every field accessor stays a plain read.
+    [[gnu::noinline]] void CopyPending() {
+        std::memcpy(rec.data(), pending, RecLen());
+        pending = nullptr;
     }
 
     // Replaces the current record's buffer with `image`.
@@ -1345,8 +1348,9 @@ Status Table::Commit() {
     if (d.dirty) {
         if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data()))
             return Status::LockFailed; // the record stays changed in the buffer
-        if (!d.WriteRecordAt(d.recno, d.Rec().data())) return Status::IoError;
-        if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.Rec().data(), d.appendPending))
+        const char* image = d.Rec().data();
+        if (!d.WriteRecordAt(d.recno, image)) return Status::IoError;
+        if (d.hook && !d.hook->AfterWrite(*this, d.recno, image, d.appendPending))
             result = Status::IoError;
     }
     d.dirty = d.editing = d.appendPending = false;
