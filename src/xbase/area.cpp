@@ -50,6 +50,12 @@ bool ParseIndexKind(std::string_view text, IndexKind& out) {
 
 namespace {
 
+// Exchanges two entries member by member (cheaper than std::swap's three moves).
+void Exchange(IndexEntry& a, IndexEntry& b) {
+    a.key.swap(b.key);
+    std::swap(a.recno, b.recno);
+}
+
 std::string Upper(std::string_view s) {
     std::string r(s);
     for (char& c : r)
@@ -542,11 +548,11 @@ Status Area::Skip(int64_t count) {
         }
         if (Visible(n.recno)) {
             --left;
-            std::swap(cur_, n);
+            Exchange(cur_, n);
             StandOn(cur_);
             at = &cur_;
         } else {
-            std::swap(e, n);
+            Exchange(e, n);
             at = &e;
         }
     }
@@ -713,7 +719,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
         bool match = !over && std::memcmp(e.key.data(), k.data(), k.size()) == 0;
         if (!match && !soft) break;
         if (Visible(e.recno)) {
-            std::swap(cur_, e);
+            Exchange(cur_, e);
             StandOn(cur_);
             table_.SetFound(match);
             return match;
