@@ -18,8 +18,10 @@
 // Records are counted from the file length (whole records): the header count
 // is rewritten to agree when a table is opened exclusively, so a writer killed
 // between a record and the header costs nothing. In shared mode every read
-// goes to the file; in exclusive mode reads come from a mapping of the file and
-// appends are buffered until Flush(), Close() or 1 MB.
+// goes to the file; in exclusive mode reads come from a mapping of the file (a
+// record moved onto is copied out only when it is first read, so stepping
+// through an order over records nobody reads costs no copy) and appends are
+// buffered until Flush(), Close() or 1 MB.
 //
 // Sharing: byte-range locks (open file description locks) on the DBF:
 //   open mode   byte 0x7FFFFFFF: shared open = read lock, exclusive open = write lock
@@ -172,7 +174,9 @@ public:
     const std::string& FilterText() const;
 
     // ---- reading the current record ----
-    const char* Record() const; // RecordLength() bytes, deletion flag first
+    // RecordLength() bytes, deletion flag first. The pointer and Raw()'s views
+    // belong to the record current when they were taken: take them again after a move.
+    const char* Record() const;
     bool Deleted() const;
     std::string_view Raw(int field) const; // field bytes as stored
     std::string
