@@ -35,6 +35,8 @@ function(vyn_tests name)
         set(main vyn_test_main)
     endif()
     add_executable(${name} ${sources})
+    # GoogleTest's assertion macros under an unbraced if or for draw this one.
+    target_compile_options(${name} PRIVATE -Wno-dangling-else)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     include(GoogleTest)
