@@ -1,21 +1,11 @@
 #include "controls/fonts.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QStringList>
+#include "core/gui/uihelpers.h"
 
 namespace vyn {
 
 QFont VynFixedFont(int pointSize) {
-    static const bool haveNanum =
-        QFontDatabase::families().contains(QStringLiteral("NanumGothicCoding"));
-    QFont f;
-    if (haveNanum) {
-        f = QFont(QStringLiteral("NanumGothicCoding"));
-    } else {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    }
-    f.setStyleHint(QFont::Monospace);
+    QFont f = GulimCheFont(10);
     f.setPointSize(pointSize > 0 ? pointSize : 9);
     return f;
 }

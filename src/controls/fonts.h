@@ -6,7 +6,7 @@
 namespace vyn {
 
 // The fixed-pitch font of grids and edits at the given point size:
-// NanumGothicCoding when installed, else the system's fixed-pitch font.
+// 굴림체 as GulimCheFont (core/gui/uihelpers.h) maps it, in points.
 QFont VynFixedFont(int pointSize = 9);
 
 } // namespace vyn

@@ -1,5 +1,6 @@
 #include "core/gui/munjawindow.h"
 
+#include "core/gui/uihelpers.h"
 #include "core/munja.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -92,12 +93,8 @@ TFM_MunJa::TFM_MunJa(QWidget* parent, std::filesystem::path optionFile)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    QFont cellFont;
-    cellFont.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("NanumGothicCoding")});
-    cellFont.setBold(true);
-    cellFont.setPixelSize(15);
-    QFont snippetFont = cellFont;
-    snippetFont.setFamilies({QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
+    const QFont cellFont = GulimFont(15, true);
+    const QFont snippetFont = GulimCheFont(15, true);
 
     C_Stg_Code = MakeGrid(this, 10, 10, kCellWidth, cellFont);
     C_Stg_Code->move(8, 8);

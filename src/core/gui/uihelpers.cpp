@@ -1,5 +1,7 @@
 #include "core/gui/uihelpers.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 
 #include <QAbstractItemView>
@@ -57,14 +59,28 @@ bool SelectTreeNodeByText(QTreeWidget* tree, const QString& text) {
     return false;
 }
 
-QFont GulimCheFont(double pixelHeight, bool bold) {
-    QFont f;
-    f.setFamilies({QStringLiteral(u"굴림체"), QStringLiteral("GulimChe"),
-                   QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::TypeWriter);
+namespace {
+
+QFont KoreanFont(const QString& family, QFontDatabase::SystemFont fallback, double pixelHeight,
+                 bool bold) {
+    QFont f = QFontDatabase::systemFont(fallback);
+    f.setFamilies({family, f.family()});
     f.setPixelSize(std::max(1, qRound(pixelHeight)));
     f.setBold(bold);
     return f;
+}
+
+} // namespace
+
+QFont GulimCheFont(double pixelHeight, bool bold) {
+    QFont f = KoreanFont(QStringLiteral("NanumGothicCoding"), QFontDatabase::FixedFont, pixelHeight,
+                         bold);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+QFont GulimFont(double pixelHeight, bool bold) {
+    return KoreanFont(QStringLiteral("NanumGothic"), QFontDatabase::GeneralFont, pixelHeight, bold);
 }
 
 bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949) {

@@ -34,9 +34,12 @@ void SetPrinterOrigin(QPainter& painter, const QPrinter& printer, QPoint point,
 bool SelectTreeNodeByText(QTreeWidget* tree, const QString& text);
 bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949);
 
-// The fixed-pitch Korean font of the small tool windows (굴림체 where
-// installed, else a CJK monospace) at a pixel height of at least 1.
+// The program's Korean fonts, chosen here only: 굴림체 (fixed pitch) is
+// NanumGothicCoding and 굴림 (proportional) NanumGothic, both from Debian's
+// fonts-nanum packages; the system fixed and general fonts stand in when they
+// are missing.
 QFont GulimCheFont(double pixelHeight, bool bold = false);
+QFont GulimFont(double pixelHeight, bool bold = false);
 
 // Data-aware lookup combo boxes implement this so the shared key handling
 // can drive their list.
