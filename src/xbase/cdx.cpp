@@ -1,5 +1,7 @@
 #include "xbase/cdx.h"
 
+#include "xbase/bytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -28,28 +30,6 @@ constexpr uint8_t kOptUnique = 0x01;
 constexpr uint8_t kOptFor = 0x08;
 constexpr uint8_t kOptCompact = 0x20;
 constexpr uint8_t kOptCompound = 0x40;
-
-uint16_t Le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint32_t Be32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-void PutLe16(unsigned char* p, uint16_t v) {
-    p[0] = v & 0xff;
-    p[1] = v >> 8;
-}
-void PutLe32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = (v >> (8 * i)) & 0xff;
-}
-void PutBe32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = (v >> (8 * (3 - i))) & 0xff;
-}
 
 int BitsFor(uint32_t v) {
     return int(std::bit_width(v));

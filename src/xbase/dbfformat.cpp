@@ -1,5 +1,7 @@
 #include "xbase/dbfformat.h"
 
+#include "xbase/bytes.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,21 +9,12 @@
 
 namespace vyn::xbase::dbf {
 
-static uint32_t GetLE32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-static void PutLE32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 void ReadHeader(const unsigned char* p, Header& h) {
     h.version = p[0];
     h.yy = p[1];
     h.mm = p[2];
     h.dd = p[3];
-    h.count = GetLE32(p + 4);
+    h.count = Le32(p + 4);
     h.headerLength = static_cast<uint16_t>(p[8] | (p[9] << 8));
     h.recordLength = static_cast<uint16_t>(p[10] | (p[11] << 8));
     h.flags = p[28];
@@ -34,7 +27,7 @@ void WriteHeader(unsigned char* p, const Header& h) {
     p[1] = h.yy;
     p[2] = h.mm;
     p[3] = h.dd;
-    PutLE32(p + 4, h.count);
+    PutLe32(p + 4, h.count);
     p[8] = static_cast<unsigned char>(h.headerLength);
     p[9] = static_cast<unsigned char>(h.headerLength >> 8);
     p[10] = static_cast<unsigned char>(h.recordLength);

@@ -1,5 +1,7 @@
 #include "xbase/fpt.h"
 
+#include "xbase/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,33 +10,15 @@ namespace vyn::xbase {
 
 namespace {
 
-uint32_t GetBE32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-void PutBE32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-}
-
-uint32_t GetLE32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void PutLE32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 constexpr unsigned char kDbtEnd = 0x1A;
 
 } // namespace
 
 void MemoFile::PutNextFree(unsigned char* p, uint32_t v) const {
     if (format_ == Format::Fpt)
-        PutBE32(p, v);
+        PutBe32(p, v);
     else
-        PutLE32(p, v);
+        PutLe32(p, v);
 }
 
 Status MemoFile::Create(const std::string& path, uint16_t blockSize, Format format) {
@@ -45,11 +29,11 @@ Status MemoFile::Create(const std::string& path, uint16_t blockSize, Format form
     unsigned char header[kHeaderSize] = {};
     uint32_t headerBlocks = (kHeaderSize + blockSize - 1) / blockSize;
     if (format == Format::Fpt) {
-        PutBE32(header, headerBlocks);
+        PutBe32(header, headerBlocks);
         header[6] = static_cast<unsigned char>(blockSize >> 8);
         header[7] = static_cast<unsigned char>(blockSize);
     } else {
-        PutLE32(header, headerBlocks);
+        PutLe32(header, headerBlocks);
         if (format == Format::Dbt4) {
             header[20] = static_cast<unsigned char>(blockSize);
             header[21] = static_cast<unsigned char>(blockSize >> 8);
@@ -84,16 +68,16 @@ Status MemoFile::Open(const std::string& path, bool writable, bool shared, int l
     case Format::Fpt:
         blockSize_ = (uint32_t(header[6]) << 8) | header[7];
         if (blockSize_ == 0) blockSize_ = 64; // seen in the wild: treat as the FoxPro default
-        nextFree_ = GetBE32(header);
+        nextFree_ = Be32(header);
         break;
     case Format::Dbt4:
         blockSize_ = uint32_t(header[20]) | (uint32_t(header[21]) << 8);
         if (blockSize_ == 0) blockSize_ = 512;
-        nextFree_ = GetLE32(header);
+        nextFree_ = Le32(header);
         break;
     case Format::Dbt3:
         blockSize_ = 512;
-        nextFree_ = GetLE32(header);
+        nextFree_ = Le32(header);
         break;
     }
     return Status::Ok;
@@ -115,7 +99,7 @@ Status MemoFile::Locate(uint32_t block, uint64_t& dataPos, uint32_t& length) con
     if (format_ == Format::Fpt || (format_ == Format::Dbt4 && haveHead && head[0] == 0xFF &&
                                    head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00)) {
         if (!haveHead) return Status::DamagedMemo;
-        uint32_t len = format_ == Format::Fpt ? GetBE32(head + 4) : GetLE32(head + 4);
+        uint32_t len = format_ == Format::Fpt ? Be32(head + 4) : Le32(head + 4);
         if (format_ == Format::Dbt4) {
             if (len < 8) return Status::DamagedMemo;
             len -= 8;
@@ -169,7 +153,7 @@ Status MemoFile::Read(uint32_t block, std::string& out) const {
             size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, uint64_t(size) - at));
             int64_t got = file_.ReadSome(at, buf, want);
             if (got >= 8) {
-                uint32_t len = GetBE32(reinterpret_cast<const unsigned char*>(buf) + 4);
+                uint32_t len = Be32(reinterpret_cast<const unsigned char*>(buf) + 4);
                 if (len <= kMaxMemoLength && uint64_t(len) <= uint64_t(size) - at - 8 &&
                     uint64_t(len) + 8 <= uint64_t(got)) {
                     out.assign(buf + 8, len);
@@ -218,8 +202,8 @@ Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBl
     size_t headLen = 0;
     switch (format_) {
     case Format::Fpt:
-        PutBE32(data.data(), 1); // text memo
-        PutBE32(data.data() + 4, static_cast<uint32_t>(text.size()));
+        PutBe32(data.data(), 1); // text memo
+        PutBe32(data.data() + 4, static_cast<uint32_t>(text.size()));
         headLen = 8;
         break;
     case Format::Dbt4:
@@ -227,7 +211,7 @@ Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBl
         data[1] = 0xFF;
         data[2] = 0x08;
         data[3] = 0x00;
-        PutLE32(data.data() + 4, static_cast<uint32_t>(text.size() + 8));
+        PutLe32(data.data() + 4, static_cast<uint32_t>(text.size() + 8));
         headLen = 8;
         break;
     case Format::Dbt3:

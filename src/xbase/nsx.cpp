@@ -1,5 +1,7 @@
 #include "xbase/nsx.h"
 
+#include "xbase/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,12 +17,6 @@ namespace {
 
 constexpr uint32_t kPage = 1024;
 
-uint16_t Le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 uint32_t LeN(const unsigned char* p, int n) {
     uint32_t v = 0;
     for (int i = n - 1; i >= 0; --i)

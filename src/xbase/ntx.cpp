@@ -1,5 +1,7 @@
 #include "xbase/ntx.h"
 
+#include "xbase/bytes.h"
+
 #include "xbase/indextree.h"
 
 #include <algorithm>
@@ -24,21 +26,6 @@ constexpr off_t kLockByte = 1000000000LL;
 // all written": set with the first held-back change, cleared when written.
 constexpr off_t kOpenMark = 1000;
 constexpr char kOpenMarkText[4] = {'V', 'Y', 'N', 'W'};
-
-uint16_t Le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void PutLe16(unsigned char* p, uint16_t v) {
-    p[0] = v & 0xff;
-    p[1] = v >> 8;
-}
-void PutLe32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = (v >> (8 * i)) & 0xff;
-}
 
 bool ReadAll(int fd, void* buf, size_t n, off_t off) {
     auto* p = static_cast<char*>(buf);
