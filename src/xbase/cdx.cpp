@@ -1,6 +1,7 @@
 #include "xbase/cdx.h"
 
 #include "xbase/bytes.h"
+#include "xbase/fileio.h"
 
 #include <algorithm>
 #include <bit>
@@ -33,44 +34,6 @@ constexpr uint8_t kOptCompound = 0x40;
 
 int BitsFor(uint32_t v) {
     return int(std::bit_width(v));
-}
-
-bool ReadAll(int fd, void* buf, size_t n, off_t off) {
-    auto* p = static_cast<char*>(buf);
-    while (n) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-        off += r;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
-    auto* p = static_cast<const char*>(buf);
-    while (n) {
-        ssize_t r = ::pwrite(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-        off += r;
-    }
-    return true;
-}
-
-bool LockFd(int fd, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockByte;
-    fl.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
 }
 
 std::string UpperName(std::string_view s) {
@@ -495,7 +458,7 @@ Status CdxFile::Begin(bool write, Tag* only) {
     if (fd_ < 0) return Status::NotOpen;
     if (write && readOnly_) return Status::ReadOnly;
     if (!shared_) return Status::Ok;
-    if (!LockFd(fd_, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
+    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
     // Another process may have changed the file since we looked.
@@ -531,7 +494,7 @@ Status CdxFile::End(bool write, Status s) {
         if (s == Status::Ok) s = f;
     }
     if (locked_) {
-        LockFd(fd_, F_UNLCK);
+        LockByte(fd_, kLockByte, F_UNLCK);
         locked_ = false;
     }
     return s;

@@ -10,6 +10,44 @@
 
 namespace vyn::xbase {
 
+bool ReadAll(int fd, void* buf, size_t n, off_t off) {
+    auto* p = static_cast<char*>(buf);
+    while (n) {
+        ssize_t r = ::pread(fd, p, n, off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+        off += r;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
+    auto* p = static_cast<const char*>(buf);
+    while (n) {
+        ssize_t r = ::pwrite(fd, p, n, off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+        off += r;
+    }
+    return true;
+}
+
+bool LockByte(int fd, off_t byte, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 File::~File() {
     Close();
 }
@@ -61,18 +99,7 @@ int64_t File::ReadSome(uint64_t offset, void* buffer, size_t size) const {
 }
 
 bool File::WriteAt(uint64_t offset, const void* buffer, size_t size) {
-    const char* p = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(fd_, buffer, size, static_cast<off_t>(offset));
 }
 
 int64_t File::Size() const {

@@ -5,8 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace vyn::xbase {
+
+// Whole positioned transfers on a descriptor; false on a short transfer or an
+// error (interrupted calls are retried).
+bool ReadAll(int fd, void* buf, size_t n, off_t off);
+bool WriteAll(int fd, const void* buf, size_t n, off_t off);
+// Sets an open-file-description lock of type F_RDLCK, F_WRLCK or F_UNLCK on
+// the single byte at `byte`, waiting while another holder conflicts.
+bool LockByte(int fd, off_t byte, short type);
 
 class File {
 public:

@@ -1,6 +1,7 @@
 #include "xbase/nsx.h"
 
 #include "xbase/bytes.h"
+#include "xbase/fileio.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,19 +23,6 @@ uint32_t LeN(const unsigned char* p, int n) {
     for (int i = n - 1; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
-}
-
-bool ReadAll(int fd, void* buf, size_t n, off_t off) {
-    auto* p = static_cast<char*>(buf);
-    while (n) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-        off += r;
-    }
-    return true;
 }
 
 // One tag of an NSX file: a B-tree of 1024-byte pages. Leaves hold

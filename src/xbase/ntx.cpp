@@ -1,6 +1,7 @@
 #include "xbase/ntx.h"
 
 #include "xbase/bytes.h"
+#include "xbase/fileio.h"
 
 #include "xbase/indextree.h"
 
@@ -26,43 +27,6 @@ constexpr off_t kLockByte = 1000000000LL;
 // all written": set with the first held-back change, cleared when written.
 constexpr off_t kOpenMark = 1000;
 constexpr char kOpenMarkText[4] = {'V', 'Y', 'N', 'W'};
-
-bool ReadAll(int fd, void* buf, size_t n, off_t off) {
-    auto* p = static_cast<char*>(buf);
-    while (n) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-        off += r;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
-    auto* p = static_cast<const char*>(buf);
-    while (n) {
-        ssize_t r = ::pwrite(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-        off += r;
-    }
-    return true;
-}
-
-bool LockFd(int fd, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockByte;
-    fl.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0)
-        if (errno != EINTR) return false;
-    return true;
-}
 
 using Node = detail::TreeNode;
 
@@ -225,7 +189,7 @@ private:
         if (fd_ < 0) return Status::NotOpen;
         if (write && readOnly_) return Status::ReadOnly;
         if (shared_) {
-            if (!LockFd(fd_, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
+            if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
             unsigned char h[16];
             struct stat st {};
             if (ReadAll(fd_, h, sizeof h, 0) && ::fstat(fd_, &st) == 0 &&
@@ -244,7 +208,7 @@ private:
             Status fl = Flush();
             if (s == Status::Ok) s = fl;
         }
-        if (shared_) LockFd(fd_, F_UNLCK);
+        if (shared_) LockByte(fd_, kLockByte, F_UNLCK);
         return s;
     }
 
