@@ -466,34 +466,24 @@ Status Area::StandAtEof(bool bofToo) {
 }
 
 Status Area::GoTop() {
-    Settle();
-    last_ = Status::Ok;
-    if (current_ == 0) return table_.GoTop();
-    OrderRef& o = *orders_[size_t(current_) - 1];
-    IndexEntry e;
-    Status s = LFirst(o, e, false);
-    while (s == Status::Ok && InScope(o, e)) {
-        if (Visible(e.recno)) return StandOn(e);
-        IndexEntry n;
-        s = LStep(o, e, n, false);
-        e = std::move(n);
-    }
-    if (s != Status::Ok && s != Status::NotFound) last_ = s;
-    StandAtEof(true);
-    return last_;
+    return GoEnd(false);
 }
 
 Status Area::GoBottom() {
+    return GoEnd(true);
+}
+
+Status Area::GoEnd(bool bottom) {
     Settle();
     last_ = Status::Ok;
-    if (current_ == 0) return table_.GoBottom();
+    if (current_ == 0) return bottom ? table_.GoBottom() : table_.GoTop();
     OrderRef& o = *orders_[size_t(current_) - 1];
     IndexEntry e;
-    Status s = LFirst(o, e, true);
+    Status s = LFirst(o, e, bottom);
     while (s == Status::Ok && InScope(o, e)) {
         if (Visible(e.recno)) return StandOn(e);
         IndexEntry n;
-        s = LStep(o, e, n, true);
+        s = LStep(o, e, n, bottom);
         e = std::move(n);
     }
     if (s != Status::Ok && s != Status::NotFound) last_ = s;
@@ -651,24 +641,23 @@ bool Area::Seek(std::string_view key, bool soft) {
 }
 
 bool Area::SeekNumber(double value, bool soft) {
-    Settle();
-    if (current_ == 0) return SeekKey({}, soft);
-    OrderRef& o = *orders_[size_t(current_) - 1];
     Value v;
     v.type = ValueType::Number;
     v.number = value;
-    std::string k(o.keyLen, ' ');
-    if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data())) k.clear();
-    return SeekKey(k, soft);
+    return SeekValue(v, soft);
 }
 
 bool Area::SeekDate(Date value, bool soft) {
-    Settle();
-    if (current_ == 0) return SeekKey({}, soft);
-    OrderRef& o = *orders_[size_t(current_) - 1];
     Value v;
     v.type = ValueType::Date;
     v.date = value;
+    return SeekValue(v, soft);
+}
+
+bool Area::SeekValue(const Value& v, bool soft) {
+    Settle();
+    if (current_ == 0) return SeekKey({}, soft);
+    OrderRef& o = *orders_[size_t(current_) - 1];
     std::string k(o.keyLen, ' ');
     if (!o.file->MakeFileKey(v, o.type, o.keyLen, k.data())) k.clear();
     return SeekKey(k, soft);

@@ -161,6 +161,8 @@ private:
     Status CurrentEntry(OrderRef& o, IndexEntry& e);
     Status StandOn(const IndexEntry& e);
     Status StandAtEof(bool bofToo);
+    Status GoEnd(bool bottom);
+    bool SeekValue(const Value& v, bool soft);
     bool SeekKey(std::string_view key, bool soft);
 
     Table table_;
