@@ -789,25 +789,9 @@ Status CdxFile::NextIn(Tag& t, const IndexEntry& cur, IndexEntry& out, bool back
                 return Status::Ok;
             }
         }
-        // Step across leaves from an edge position.
-        size_t guard = fileEnd_ / kPage + 1;
-        for (;;) {
-            uint32_t next = back ? n->left : n->right;
-            if (next == kNone) return Status::NotFound;
-            if (guard-- == 0) return Status::Corrupt;
-            Status s2 = LoadNode(t, next, n);
-            if (s2 != Status::Ok) return s2;
-            if (!n->leaf) return Status::Corrupt;
-            if (n->Count() == 0) continue;
-            i = back ? n->Count() - 1 : 0;
-            int c = CompareEntry(*n, i, cur);
-            if (back ? c >= 0 : c <= 0) return Status::Corrupt;
-            SetEntry(out, *n, i);
-            t.curLeaf = n->offset;
-            t.curIdx = i;
-            t.curGen = gen_;
-            return Status::Ok;
-        }
+        // Here i is at the edge of its leaf (past the end going forward, 0
+        // going back): the steps within the leaf below do not apply and the
+        // walk goes on across leaves.
     }
     if (!back && i + 1 < n->Count()) {
         SetEntry(out, *n, i + 1);
