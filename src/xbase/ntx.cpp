@@ -492,50 +492,29 @@ private:
             Status s = LoadNode(poff, p);
             if (s != Status::Ok) return s;
             uint32_t lone = n->kids.empty() ? 0 : n->kids[0];
-            if (slot < p->Count()) {
-                // Into the right sibling: the parent key comes first there.
-                Node* r = nullptr;
-                s = LoadNode(p->kids[slot + 1], r);
-                if (s != Status::Ok) return s;
-                r->keys.insert(r->keys.begin(), KeyAt(*p, slot), KeyAt(*p, slot) + kl);
-                r->recs.insert(r->recs.begin(), p->recs[slot]);
-                if (r->kids.empty()) r->kids.assign(1, 0);
-                r->kids.insert(r->kids.begin(), lone);
-                p->keys.erase(p->keys.begin() + long(slot * kl),
-                              p->keys.begin() + long((slot + 1) * kl));
-                p->recs.erase(p->recs.begin() + long(slot));
-                p->kids.erase(p->kids.begin() + long(slot));
-                MarkDirty(r);
-                MarkDirty(p);
-                uint32_t gone = n->offset;
-                dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), gone), dirty_.end());
-                cache_.erase(gone);
-                if (r->Count() > maxItem_) {
-                    Status x = SplitChild(p, slot);
-                    if (x != Status::Ok) return x;
-                }
-            } else {
-                Node* l = nullptr;
-                s = LoadNode(p->kids[slot - 1], l);
-                if (s != Status::Ok) return s;
-                size_t pk = slot - 1;
-                l->keys.insert(l->keys.end(), KeyAt(*p, pk), KeyAt(*p, pk) + kl);
-                l->recs.push_back(p->recs[pk]);
-                if (l->kids.empty()) l->kids.assign(1, 0);
-                l->kids.push_back(lone);
-                p->keys.erase(p->keys.begin() + long(pk * kl),
-                              p->keys.begin() + long((pk + 1) * kl));
-                p->recs.erase(p->recs.begin() + long(pk));
-                p->kids.erase(p->kids.begin() + long(slot));
-                MarkDirty(l);
-                MarkDirty(p);
-                uint32_t gone = n->offset;
-                dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), gone), dirty_.end());
-                cache_.erase(gone);
-                if (l->Count() > maxItem_) {
-                    Status x = SplitChild(p, pk);
-                    if (x != Status::Ok) return x;
-                }
+            // Into a sibling through the parent key between them: it comes
+            // first in a right sibling, last in a left one.
+            const bool right = slot < p->Count();
+            const size_t pk = right ? slot : slot - 1;
+            Node* sib = nullptr;
+            s = LoadNode(p->kids[right ? slot + 1 : slot - 1], sib);
+            if (s != Status::Ok) return s;
+            sib->keys.insert(right ? sib->keys.begin() : sib->keys.end(), KeyAt(*p, pk),
+                             KeyAt(*p, pk) + kl);
+            sib->recs.insert(right ? sib->recs.begin() : sib->recs.end(), p->recs[pk]);
+            if (sib->kids.empty()) sib->kids.assign(1, 0);
+            sib->kids.insert(right ? sib->kids.begin() : sib->kids.end(), lone);
+            p->keys.erase(p->keys.begin() + long(pk * kl), p->keys.begin() + long((pk + 1) * kl));
+            p->recs.erase(p->recs.begin() + long(pk));
+            p->kids.erase(p->kids.begin() + long(slot));
+            MarkDirty(sib);
+            MarkDirty(p);
+            uint32_t gone = n->offset;
+            dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), gone), dirty_.end());
+            cache_.erase(gone);
+            if (sib->Count() > maxItem_) {
+                Status x = SplitChild(p, pk); // the sibling now sits at pk
+                if (x != Status::Ok) return x;
             }
             if (p->Count() > maxItem_) {
                 // cannot happen: a merge takes one key from the parent
