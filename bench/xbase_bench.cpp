@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "xbase/table.h"
+#include "xbase_bench_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,25 +31,11 @@ double Seconds(Clock::time_point from) {
 }
 
 const fs::path& Folder() {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vyn-xbase-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
-    return dir;
+    static const xbase_bench::ScratchFolder dir("vyn-xbase-bench");
+    return dir.path();
 }
 
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(Folder(), ec);
-    }
-} cleanup;
-
-std::vector<FieldDef> BillLine() {
-    return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_NAME", 'C', 40, 0},
-            {"F_QTY", 'N', 19, 7},  {"F_MA", 'N', 19, 6}, {"F_MEMO", 'M', 10, 0}};
-}
+using xbase_bench::BillLine;
 
 std::string BillPath() {
     return (Folder() / "BILL.DBF").string();

@@ -6,6 +6,7 @@
 #include "xbase/area.h"
 #include "xbase/cdx.h"
 #include "xbase/settings.h"
+#include "xbase_bench_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,25 +27,11 @@ constexpr uint32_t kSeeks = 1000000;
 constexpr uint32_t kAppends = 100000;
 
 const fs::path& Folder() {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vyn-xbase-index-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
-    return dir;
+    static const xbase_bench::ScratchFolder dir("vyn-xbase-index-bench");
+    return dir.path();
 }
 
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(Folder(), ec);
-    }
-} cleanup;
-
-std::vector<FieldDef> BillLine() {
-    return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_NAME", 'C', 40, 0},
-            {"F_QTY", 'N', 19, 7},  {"F_MA", 'N', 19, 6}, {"F_MEMO", 'M', 10, 0}};
-}
+using xbase_bench::BillLine;
 
 std::string Code(uint32_t i) // codes repeat: about twenty lines per code
 {
@@ -75,6 +62,31 @@ const std::string& BigTable() {
     return path;
 }
 
+// Opens the big table with the CODE tag current, building the tag when missing.
+void OpenCodeOrder(Area& a, const std::string& path) {
+    a.Open(path, OpenMode{true, false});
+    if (a.SetOrder("CODE") != Status::Ok) {
+        int order = 0;
+        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
+    }
+}
+
+// kSeeks CODE tag keys of random records, the same ones on every run.
+std::vector<std::string> SeekKeys() {
+    std::mt19937 rng(1);
+    std::vector<std::string> keys;
+    keys.reserve(kSeeks);
+    for (uint32_t i = 0; i < kSeeks; ++i) {
+        uint32_t r = rng() % kRecords;
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%5u", r % 100000);
+        std::string k = Code(r);
+        k.resize(12, ' ');
+        keys.push_back(k + seq);
+    }
+    return keys;
+}
+
 void BM_BuildTag(benchmark::State& state) {
     const std::string& path = BigTable();
     for (auto _ : state) {
@@ -96,22 +108,8 @@ BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_SeekExact(benchmark::State& state) {
     const std::string& path = BigTable();
     Area a;
-    a.Open(path, OpenMode{true, false});
-    if (a.SetOrder("CODE") != Status::Ok) {
-        int order = 0;
-        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
-    }
-    std::mt19937 rng(1);
-    std::vector<std::string> keys;
-    keys.reserve(kSeeks);
-    for (uint32_t i = 0; i < kSeeks; ++i) {
-        uint32_t r = rng() % kRecords;
-        char seq[8];
-        std::snprintf(seq, sizeof seq, "%5u", r % 100000);
-        std::string k = Code(r);
-        k.resize(12, ' ');
-        keys.push_back(k + seq);
-    }
+    OpenCodeOrder(a, path);
+    std::vector<std::string> keys = SeekKeys();
     uint64_t found = 0;
     for (auto _ : state) {
         for (const std::string& k : keys)
@@ -126,11 +124,7 @@ BENCHMARK(BM_SeekExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_SkipOrder(benchmark::State& state) {
     const std::string& path = BigTable();
     Area a;
-    a.Open(path, OpenMode{true, false});
-    if (a.SetOrder("CODE") != Status::Ok) {
-        int order = 0;
-        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
-    }
+    OpenCodeOrder(a, path);
     EngineSettings().deleted = false;
     uint64_t n = 0;
     for (auto _ : state) {
@@ -147,24 +141,11 @@ void BM_IndexOnlySeekAndWalk(benchmark::State& state) {
     const std::string& path = BigTable();
     {
         Area a;
-        a.Open(path, OpenMode{true, false});
-        if (a.SetOrder("CODE") != Status::Ok) {
-            int order = 0;
-            a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
-        }
+        OpenCodeOrder(a, path);
     }
     std::unique_ptr<CdxFile> cdx;
     CdxFile::Open((Folder() / "BIG.CDX").string(), true, false, cdx);
-    std::mt19937 rng(1);
-    std::vector<std::string> keys;
-    for (uint32_t i = 0; i < kSeeks; ++i) {
-        uint32_t r = rng() % kRecords;
-        char seq[8];
-        std::snprintf(seq, sizeof seq, "%5u", r % 100000);
-        std::string k = Code(r);
-        k.resize(12, ' ');
-        keys.push_back(k + seq);
-    }
+    std::vector<std::string> keys = SeekKeys();
     double seekSeconds = 0, walkSeconds = 0;
     uint64_t n = 0;
     for (auto _ : state) {

@@ -1,0 +1,43 @@
+#pragma once
+// Pieces the xBase benchmark programs share: a scratch folder removed at exit
+// and the bill-line record layout they fill.
+
+#include "xbase/table.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace xbase_bench {
+
+// A fresh folder under the system temporary folder, named `stem` plus a
+// unique suffix; it and all it holds are removed when the object goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const char* stem) {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        path_ = tmpl;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::vector<vyn::xbase::FieldDef> BillLine() {
+    return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_NAME", 'C', 40, 0},
+            {"F_QTY", 'N', 19, 7},  {"F_MA", 'N', 19, 6}, {"F_MEMO", 'M', 10, 0}};
+}
+
+} // namespace xbase_bench
