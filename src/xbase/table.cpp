@@ -450,6 +450,19 @@ struct Table::Impl {
         return true;
     }
 
+    // Makes the first (or last) visible record current; the phantom record,
+    // with BOF and EOF set, when none is visible.
+    void StandOnEnd(bool bottom) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (Load(bottom ? count - i : i + 1) && Visible()) {
+                bof = eof = false;
+                return;
+            }
+        }
+        LoadPhantom();
+        bof = eof = true;
+    }
+
     bool VisibleImage(const char* image, uint32_t r) {
         if (EngineSettings().deleted && image[0] == '*') return false;
         if (filter.Valid() && !filter.IsTrue(RecordContext{image, r})) return false;
@@ -899,14 +912,7 @@ Status Table::GoTop() {
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
-    for (uint32_t r = 1; r <= d.count; ++r) {
-        if (d.Load(r) && d.Visible()) {
-            d.bof = d.eof = false;
-            return Status::Ok;
-        }
-    }
-    d.LoadPhantom();
-    d.bof = d.eof = true;
+    d.StandOnEnd(false);
     return Status::Ok;
 }
 
@@ -917,14 +923,7 @@ Status Table::GoBottom() {
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
-    for (uint32_t r = d.count; r >= 1; --r) {
-        if (d.Load(r) && d.Visible()) {
-            d.bof = d.eof = false;
-            return Status::Ok;
-        }
-    }
-    d.LoadPhantom();
-    d.bof = d.eof = true;
+    d.StandOnEnd(true);
     return Status::Ok;
 }
 
