@@ -3,6 +3,7 @@
 #include "support/testutil.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
+#include "xbase_table_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,7 @@ using namespace vyn::xbase;
 
 namespace {
 
-class XbaseTableMapping : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = EngineSettings();
-        EngineSettings() = Settings{};
-    }
-    void TearDown() override { EngineSettings() = saved_; }
-    std::string Path(const char* name) const { return (dir_.path() / name).string(); }
-
-    vyntest::TempDir dir_;
-    Settings saved_;
-};
+class XbaseTableMapping : public vyntest::XbaseTableFixture {};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "support/testutil.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
+#include "xbase_table_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,7 @@ using namespace vyn::xbase;
 namespace {
 
 // Every test starts from the engine defaults and leaves them as it found them.
-class XbaseTable : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = EngineSettings();
-        EngineSettings() = Settings{};
-    }
-    void TearDown() override { EngineSettings() = saved_; }
-    std::string Path(const char* name) const { return (dir_.path() / name).string(); }
-
-    vyntest::TempDir dir_;
-    Settings saved_;
-};
+class XbaseTable : public vyntest::XbaseTableFixture {};
 
 std::vector<FieldDef> BillLayout() {
     return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0},  {"F_NAME", 'C', 40, 0},
