@@ -49,32 +49,7 @@ protected:
 
     Status Edge(IndexEntry& out, bool last) {
         Trail path;
-        uint32_t off = root_;
-        for (int depth = 0; depth < 32; ++depth) {
-            Node* n = nullptr;
-            Status s = LoadNode(off, n);
-            if (s != Status::Ok) return s;
-            size_t slot = last ? n->Count() : 0;
-            path.emplace_back(off, slot);
-            if (n->Leaf()) {
-                if (!last && n->Count() > 0) {
-                    SetOut(*n, 0, out);
-                    Remember(path);
-                    return Status::Ok;
-                }
-                if (last && n->Count() > 0) {
-                    path.back().second = n->Count() - 1;
-                    SetOut(*n, n->Count() - 1, out);
-                    Remember(path);
-                    return Status::Ok;
-                }
-                // An empty leaf: the neighbouring key in the ancestors.
-                path.pop_back();
-                return last ? Up(path, out, true) : Up(path, out, false);
-            }
-            off = n->kids[slot];
-        }
-        return Status::Corrupt;
+        return Down(path, root_, out, last);
     }
 
     // Climbs to the next key of an ancestor after a finished subtree.
