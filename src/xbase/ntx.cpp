@@ -412,17 +412,7 @@ private:
             InsertAt(*n, slot, upKey.data(), upRec, upKid);
             MarkDirty(n);
             if (n->Count() <= maxItem_) return Status::Ok;
-            size_t m = n->Count() / 2;
-            Node* r = NewNode();
-            r->keys.assign(n->keys.begin() + long((m + 1) * kl), n->keys.end());
-            r->recs.assign(n->recs.begin() + long(m) + 1, n->recs.end());
-            r->kids.assign(n->kids.begin() + long(m) + 1, n->kids.end());
-            upKey.assign(KeyAt(*n, m), kl);
-            upRec = n->recs[m];
-            upKid = r->offset;
-            n->keys.resize(m * kl);
-            n->recs.resize(m);
-            n->kids.resize(m + 1);
+            upKid = SplitOff(*n, upKey, upRec)->offset;
         }
         // The root split: a new root above.
         Node* root = NewNode();
@@ -525,22 +515,31 @@ private:
         return Status::Ok;
     }
 
+    // Moves the keys after the middle one of an overflowing page into a new
+    // page to its right; the middle key, which goes up, into midKey/midRec.
+    Node* SplitOff(Node& n, std::string& midKey, uint32_t& midRec) {
+        const uint16_t kl = info_.keyLen;
+        size_t m = n.Count() / 2;
+        Node* r = NewNode();
+        r->keys.assign(n.keys.begin() + long((m + 1) * kl), n.keys.end());
+        r->recs.assign(n.recs.begin() + long(m) + 1, n.recs.end());
+        r->kids.assign(n.kids.begin() + long(m) + 1, n.kids.end());
+        midKey.assign(KeyAt(n, m), kl);
+        midRec = n.recs[m];
+        n.keys.resize(m * kl);
+        n.recs.resize(m);
+        n.kids.resize(m + 1);
+        return r;
+    }
+
     // Splits child `i` of `p` (one key too many) and puts its middle key into p.
     Status SplitChild(Node* p, size_t i) {
-        const uint16_t kl = info_.keyLen;
         Node* c = nullptr;
         Status s = LoadNode(p->kids[i], c);
         if (s != Status::Ok) return s;
-        size_t m = c->Count() / 2;
-        Node* r = NewNode();
-        r->keys.assign(c->keys.begin() + long((m + 1) * kl), c->keys.end());
-        r->recs.assign(c->recs.begin() + long(m) + 1, c->recs.end());
-        r->kids.assign(c->kids.begin() + long(m) + 1, c->kids.end());
-        std::string midKey(KeyAt(*c, m), kl);
-        uint32_t midRec = c->recs[m];
-        c->keys.resize(m * kl);
-        c->recs.resize(m);
-        c->kids.resize(m + 1);
+        std::string midKey;
+        uint32_t midRec = 0;
+        Node* r = SplitOff(*c, midKey, midRec);
         MarkDirty(c);
         InsertAt(*p, i, midKey.data(), midRec, r->offset);
         MarkDirty(p);
