@@ -824,45 +824,38 @@ Status CdxFile::NextIn(Tag& t, const IndexEntry& cur, IndexEntry& out, bool back
     }
 }
 
-Status CdxFile::First(int tag, IndexEntry& out) {
+// Runs f on tag `tag` between Begin and End: in a shared file under the lock,
+// with a change written out before the lock goes.
+template <class F> Status CdxFile::OnTag(int tag, bool write, F&& f) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
-    Status s = Begin(false, t);
+    Status s = Begin(write, t);
     if (s != Status::Ok) return End(false, s);
-    return End(false, FirstIn(*t, out, false));
+    return End(write, f(*t));
+}
+
+Status CdxFile::First(int tag, IndexEntry& out) {
+    return OnTag(tag, false, [&](Tag& t) { return FirstIn(t, out, false); });
 }
 
 Status CdxFile::Last(int tag, IndexEntry& out) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    Status s = Begin(false, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(false, FirstIn(*t, out, true));
+    return OnTag(tag, false, [&](Tag& t) { return FirstIn(t, out, true); });
 }
 
 Status CdxFile::Seek(int tag, std::string_view key, uint32_t recno, bool after, IndexEntry& out) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    Status s = Begin(false, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(false, SeekIn(*t, key, recno, after, out));
+    return OnTag(tag, false, [&](Tag& t) { return SeekIn(t, key, recno, after, out); });
 }
 
 Status CdxFile::Next(int tag, const IndexEntry& cur, IndexEntry& out) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    if (!shared_) return NextIn(*t, cur, out, false);
-    Status s = Begin(false, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(false, NextIn(*t, cur, out, false));
+    if (!shared_) { // nothing to lock: straight to the step
+        Tag* t = TagAt(tag);
+        return t ? NextIn(*t, cur, out, false) : Status::BadArgument;
+    }
+    return OnTag(tag, false, [&](Tag& t) { return NextIn(t, cur, out, false); });
 }
 
 Status CdxFile::Prev(int tag, const IndexEntry& cur, IndexEntry& out) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    Status s = Begin(false, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(false, NextIn(*t, cur, out, true));
+    return OnTag(tag, false, [&](Tag& t) { return NextIn(t, cur, out, true); });
 }
 
 // ---------------------------------------------------------------- changes
@@ -1243,27 +1236,15 @@ Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
 }
 
 Status CdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    Status s = Begin(true, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(true, InsertIn(*t, key, recno));
+    return OnTag(tag, true, [&](Tag& t) { return InsertIn(t, key, recno); });
 }
 
 Status CdxFile::Erase(int tag, std::string_view key, uint32_t recno) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    Status s = Begin(true, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(true, EraseIn(*t, key, recno));
+    return OnTag(tag, true, [&](Tag& t) { return EraseIn(t, key, recno); });
 }
 
 Status CdxFile::Load(int tag, const KeyBatch& keys) {
-    Tag* t = TagAt(tag);
-    if (!t) return Status::BadArgument;
-    Status s = Begin(true, t);
-    if (s != Status::Ok) return End(false, s);
-    return End(true, LoadIn(*t, keys));
+    return OnTag(tag, true, [&](Tag& t) { return LoadIn(t, keys); });
 }
 
 // ---------------------------------------------------------------- tags

@@ -93,6 +93,7 @@ private:
     Status WriteFileHeader();
     Status Begin(bool write, Tag* only = nullptr);
     Status End(bool write, Status s);
+    template <class F> Status OnTag(int tag, bool write, F&& f);
     Tag* TagAt(int tag);
     void DropCache();
     Node* Cached(uint32_t off) const;
