@@ -196,15 +196,8 @@ Status Area::Close() {
         Settle();
         if (!Done(c)) s = c;
     }
-    for (auto& f : files_) {
-        Status c = f->Close();
-        if (s == Status::Ok && c != Status::Ok) s = c;
-    }
-    orders_.clear();
-    files_.clear();
-    productionOpen_ = false;
-    current_ = 0;
-    curValid_ = false;
+    Status indexes = CloseIndexFiles();
+    if (s == Status::Ok) s = indexes;
     stale_ = convertPending_ = false;
     scopeTop_.reset();
     scopeBottom_.reset();
@@ -1005,6 +998,11 @@ Status Area::Reindex() {
 
 Status Area::CloseIndexes() {
     Settle();
+    return CloseIndexFiles();
+}
+
+// Closes every index file and forgets its orders; answers the first failure.
+Status Area::CloseIndexFiles() {
     Status result = Status::Ok;
     for (auto& f : files_) {
         Status s = f->Close();

@@ -142,6 +142,7 @@ public:
 
 private:
     Status OpenIndexFile(const std::string& path, bool production, int& firstOrder);
+    Status CloseIndexFiles();
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
