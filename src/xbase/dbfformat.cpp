@@ -91,9 +91,13 @@ static void Stars(char* out, int width) {
     std::memset(out, '*', static_cast<size_t>(width));
 }
 
-// Places "[-]digits[.digits]" right-aligned; false when it does not fit.
+// Places "[-]digits[.digits]" right-aligned; stars and false when it does
+// not fit.
 static bool Place(const char* text, size_t len, int width, char* out) {
-    if (len > static_cast<size_t>(width)) return false;
+    if (len > static_cast<size_t>(width)) {
+        Stars(out, width);
+        return false;
+    }
     size_t pad = static_cast<size_t>(width) - len;
     std::memset(out, ' ', pad);
     std::memcpy(out + pad, text, len);
@@ -137,11 +141,7 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
                     for (size_t i = intDigits; i < nd; ++i)
                         text[len++] = digits[i];
                 }
-                if (!Place(text, len, width, out)) {
-                    Stars(out, width);
-                    return false;
-                }
-                return true;
+                return Place(text, len, width, out);
             }
         }
     }
@@ -196,11 +196,7 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
         for (size_t i = intDigits; i < nd; ++i)
             text[len++] = digits[i];
     }
-    if (!Place(text, len, width, out)) {
-        Stars(out, width);
-        return false;
-    }
-    return true;
+    return Place(text, len, width, out);
 }
 
 bool FormatInteger(int64_t value, int width, int decimals, char* out) {
@@ -214,11 +210,7 @@ bool FormatInteger(int64_t value, int width, int decimals, char* out) {
         for (int i = 0; i < decimals; ++i)
             text[len++] = '0';
     }
-    if (!Place(text, len, width, out)) {
-        Stars(out, width);
-        return false;
-    }
-    return true;
+    return Place(text, len, width, out);
 }
 
 double ParseNumber(std::string_view text) {
