@@ -13,6 +13,7 @@ namespace vyn {
 struct Date {
     int32_t jd = 0;
     bool IsEmpty() const { return jd == 0; }
+    // A date that does not exist (31 February, year 0) gives the empty date.
     static Date FromYmd(int y, int m, int d);
     void ToYmd(int& y, int& m, int& d) const;
     // "YYYYMMDD" as DBF date fields hold it; eight blanks for an empty date.
