@@ -1,0 +1,37 @@
+#pragma once
+// A single-line edit whose length counts CP949 bytes, as the tables store
+// text: a Korean syllable counts two, a character CP949 cannot hold is
+// refused, and ASCII letters can be forced to upper case. (QLineEdit's own
+// maxLength counts UTF-16 units.)
+
+#include <QLineEdit>
+#include <string>
+#include <string_view>
+
+namespace vyn {
+
+class TByteLimitEdit : public QLineEdit {
+public:
+    explicit TByteLimitEdit(QWidget* parent = nullptr, int maxBytes = 0, bool upperCase = false);
+
+    // 0 or less: no limit.
+    void SetMaxBytes(int maxBytes);
+    int MaxBytes() const { return maxBytes_; }
+    void SetUpperCase(bool on);
+    bool UpperCase() const { return upper_; }
+
+    // The text as CP949 bytes, and set from CP949 bytes (cut to the limit,
+    // never inside a character).
+    std::string Cp949Text() const;
+    void SetCp949Text(std::string_view cp949);
+
+private:
+    int maxBytes_ = 0;
+    bool upper_ = false;
+};
+
+// The check the edit applies, headless: the accepted form of `text` (upper-
+// cased when asked), or false when it is too long or CP949 cannot hold it.
+bool ByteLimitAccepts(const QString& text, int maxBytes, bool upperCase, QString* accepted);
+
+} // namespace vyn
