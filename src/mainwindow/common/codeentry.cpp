@@ -92,18 +92,20 @@ bool InitCodeInput(TProjInfo& project, int codeClass, const std::string& code) {
     H.kindCaption = KindCaption(codeClass);
     H.hint = ClassHint(codeClass);
     H.code = Pad(code, CodeWidth);
-    if (codeClass == -1) {
+    if (Trim(code).empty()) {
+        H.mode = "ADDM";
+    } else if (codeClass == -1) {
         H.mode = "ADD";
     } else {
         H.mode = SeekExact(project.Table(H.nFile2), H.code) ? "MOD" : "ADD";
     }
-    if (Trim(code).empty()) H.mode = "ADDM";
     return true;
 }
 
-void SetCodeInputFields(const std::string& code, const std::string& scode, const std::string& autoCalc,
-                        const std::string& kind, const std::string& unit, const std::string& qty,
-                        const std::string& size, const std::string& des) {
+void SetCodeInputFields(const std::string& code, const std::string& scode,
+                        const std::string& autoCalc, const std::string& kind,
+                        const std::string& unit, const std::string& qty, const std::string& size,
+                        const std::string& des) {
     if (!Trim(code).empty()) {
         H.code = Pad(code, CodeWidth);
         H.pendingCode = true;
@@ -252,9 +254,8 @@ struct PriceState {
 int KindColumn(const std::string& kind) {
     return kind == "M" ? 0 : kind == "L" ? 1 : 2;
 }
-const char* const kPriceFields[3][3] = {{"F_MA1", "F_LA1", "F_EQ1"},
-                                        {"F_MA2", "F_LA2", "F_EQ2"},
-                                        {"F_MA3", "F_LA3", "F_EQ3"}};
+const char* const kPriceFields[3][3] = {
+    {"F_MA1", "F_LA1", "F_EQ1"}, {"F_MA2", "F_LA2", "F_EQ2"}, {"F_MA3", "F_LA3", "F_EQ3"}};
 
 std::array<bool, 3> PriceColumns() {
     if (P.table == TblGCode) return {true, true, true};
@@ -263,7 +264,8 @@ std::array<bool, 3> PriceColumns() {
     return on;
 }
 
-void PreparePrice(TProjInfo& project, int codeClass, const std::string& kind, const std::string& code) {
+void PreparePrice(TProjInfo& project, int codeClass, const std::string& kind,
+                  const std::string& code) {
     P = PriceState{};
     P.project = &project;
     P.codeClass = codeClass;
@@ -280,13 +282,15 @@ void PreparePrice(TProjInfo& project, int codeClass, const std::string& kind, co
 
 } // namespace
 
-bool InitPriceInput(TProjInfo& project, int codeClass, const std::string& kind, const std::string& code) {
+bool InitPriceInput(TProjInfo& project, int codeClass, const std::string& kind,
+                    const std::string& code) {
     PreparePrice(project, codeClass, kind, code);
     P.mode = !Trim(code).empty() && SeekExact(project.Table(P.table), P.code) ? "MOD" : "ADD";
     return true;
 }
 
-bool InitPriceInputNew(TProjInfo& project, int codeClass, const std::string& kind, const std::string& code) {
+bool InitPriceInputNew(TProjInfo& project, int codeClass, const std::string& kind,
+                       const std::string& code) {
     PreparePrice(project, codeClass, kind, code);
     P.mode = "ADDM";
     return true;
@@ -322,11 +326,13 @@ CodeEntryForm ShowPriceInput() {
             for (int k = 0; k < 3; ++k)
                 if (f.priceEnabled[size_t(k)])
                     f.price[size_t(c)][size_t(k)] = t.GetDouble(kPriceFields[c][k]);
-        f.caption = (jung ? std::string("중기사용료 ") + kindText : std::string(kindText) + " ") + "수정";
+        f.caption =
+            (jung ? std::string("중기사용료 ") + kindText : std::string(kindText) + " ") + "수정";
         f.codeEnabled = false;
         f.focus = EntryField::Des;
     } else {
-        f.caption = jung ? std::string("중기사용료 ") + kindText + "추가" : std::string(kindText) + " 추가";
+        f.caption =
+            jung ? std::string("중기사용료 ") + kindText + "추가" : std::string(kindText) + " 추가";
         f.codeEnabled = P.mode == "ADDM";
         f.focus = f.codeEnabled ? EntryField::Code : EntryField::SCode;
     }

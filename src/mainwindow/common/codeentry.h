@@ -65,9 +65,10 @@ extern bool CodeInputDone;
 bool InitCodeInput(TProjInfo& project, int codeClass, const std::string& code);
 // Blank arguments leave their field alone; texts are right-trimmed. In "ADD"
 // and "ADDM" showing resets quantity, kind and calculation mode.
-void SetCodeInputFields(const std::string& code, const std::string& scode, const std::string& autoCalc,
-                        const std::string& kind, const std::string& unit, const std::string& qty,
-                        const std::string& size, const std::string& des);
+void SetCodeInputFields(const std::string& code, const std::string& scode,
+                        const std::string& autoCalc, const std::string& kind,
+                        const std::string& unit, const std::string& qty, const std::string& size,
+                        const std::string& des);
 CodeEntryForm ShowCodeInput();
 EntryOk CodeInputOk(const CodeEntryForm& form);
 // The state InitCodeInput left (for callers and tests).
@@ -82,9 +83,11 @@ extern std::string PriceInputNewCode;
 
 // Kind "M", "L" or "G"; class 2 (equipment-cost analysis) writes JLME. Always
 // true; the mode from an exact seek ("ADD" for a blank code).
-bool InitPriceInput(TProjInfo& project, int codeClass, const std::string& kind, const std::string& code);
+bool InitPriceInput(TProjInfo& project, int codeClass, const std::string& kind,
+                    const std::string& code);
 // The same in mode "ADDM" whatever the code.
-bool InitPriceInputNew(TProjInfo& project, int codeClass, const std::string& kind, const std::string& code);
+bool InitPriceInputNew(TProjInfo& project, int codeClass, const std::string& kind,
+                       const std::string& code);
 void SetPriceInputFields(const std::string& code, const std::string& scode, const std::string& des,
                          const std::string& size, const std::string& unit);
 CodeEntryForm ShowPriceInput();

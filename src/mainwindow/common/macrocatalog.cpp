@@ -43,13 +43,14 @@ int MacroTargetTable(int codeClass, const std::string& firstKey) {
 void InitMacro(TProjInfo& project, const std::vector<std::string>& keys, int codeClass) {
     MacroWindow.project = &project;
     MacroWindow.keys = keys;
-    MacroWindow.tableIndex = MacroTargetTable(codeClass, keys.empty() ? std::string() : keys.front());
+    MacroWindow.tableIndex =
+        MacroTargetTable(codeClass, keys.empty() ? std::string() : keys.front());
 }
 
 std::string MacroCategoryCaption(int entry) {
     static const char* const captions[MacroCategoryCount] = {
         "필드조작(내역서)", "필드조작(일위대가)", "필드조작(기초단가)", "계산 및 문자조작",
-        "특수응용기능",     "필드예약어 설명",     "사용자정의 기능",     "전체기능"};
+        "특수응용기능",     "필드예약어 설명",    "사용자정의 기능",    "전체기능"};
     return entry >= 0 && entry < MacroCategoryCount ? captions[entry] : "";
 }
 

@@ -47,11 +47,11 @@ struct RunState {
 // letter, so it never meets this one.
 const char* const kBraceTarget = "_BRACE_";
 
-const char* const kReservedFields[] = {
-    "F_MA",   "F_LA",   "F_EQ",    "F_DES",   "F_SIZE",  "F_QQTY", "F_QTY",  "F_QUNIT",
-    "F_CODE1", "F_MA0", "F_LA0",   "F_EQ0",   "F_QMOD",  "F_QINC", "F_TUNIT", "F_FORM",
-    "F_TF",   "F_BIGO", "MATOT",   "LATOT",   "EQTOT",   "MATOT1", "LATOT1", "EQTOT1",
-    "MATOT2", "LATOT2", "EQTOT2",  "MAUP",    "LAUP",    "EQUP"};
+const char* const kReservedFields[] = {"F_MA",   "F_LA",    "F_EQ",    "F_DES",  "F_SIZE", "F_QQTY",
+                                       "F_QTY",  "F_QUNIT", "F_CODE1", "F_MA0",  "F_LA0",  "F_EQ0",
+                                       "F_QMOD", "F_QINC",  "F_TUNIT", "F_FORM", "F_TF",   "F_BIGO",
+                                       "MATOT",  "LATOT",   "EQTOT",   "MATOT1", "LATOT1", "EQTOT1",
+                                       "MATOT2", "LATOT2",  "EQTOT2",  "MAUP",   "LAUP",   "EQUP"};
 
 bool IsReservedField(const std::string& target) {
     for (const char* n : kReservedFields)
@@ -155,6 +155,7 @@ std::vector<std::string> SplitStatements(const std::string& s) {
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
+        if (c == ',') comma = true;
         if (c == '\'') {
             sq = !sq;
             continue;
@@ -171,7 +172,6 @@ std::vector<std::string> SplitStatements(const std::string& s) {
         } else if (c == '}') {
             --brace;
         } else if (c == ',') {
-            comma = true;
             if (!dq && paren == 0 && brace == 0) {
                 out.push_back(s.substr(start, i - start));
                 start = i + 1;
@@ -238,8 +238,8 @@ bool IsNumericVar(int n) {
 }
 
 bool Allowed(RowKind k, int n) {
-    static const std::set<int> detail = {1,  2,  6,  7,  11, 12, 16, 17, 21, 22, 23, 24, 25,
-                                         26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37};
+    static const std::set<int> detail = {1,  2,  6,  7,  11, 12, 16, 17, 21, 22, 23, 24,
+                                         25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37};
     static const std::set<int> list = {1, 6, 11, 16, 21, 27, 28, 29, 30, 31, 32, 35, 37};
     static const std::set<int> material = {8, 9, 10, 18, 19, 20, 27, 28, 29, 30, 37};
     static const std::set<int> labour = {3, 4, 5, 18, 19, 20, 27, 28, 29, 30, 37};
@@ -304,26 +304,28 @@ bool ExpenseChild(xbase::Table& t) {
 }
 
 const char* const kDetailFields[38] = {
-    nullptr,  "F_LA",   "F_LA0",  nullptr,  nullptr,  nullptr, "F_MA",   "F_MA0",
-    nullptr,  nullptr,  nullptr,  "F_EQ",   "F_EQ0",  nullptr, nullptr,  nullptr,
-    nullptr,  nullptr,  nullptr,  nullptr,  nullptr,  "F_QQTY", "F_QMOD", "F_QINC",
-    "F_TMOD", "F_TQTY", "F_QVAL", "F_CODE1", "F_DES", "F_SIZE", "F_QUNIT", "F_TUNIT",
-    "F_FORM", "F_TUNIT", "F_TUNIT", nullptr, "F_SOS", "F_BIGO"};
+    nullptr,  "F_LA",    "F_LA0",   nullptr,   nullptr, nullptr,  "F_MA",    "F_MA0",
+    nullptr,  nullptr,   nullptr,   "F_EQ",    "F_EQ0", nullptr,  nullptr,   nullptr,
+    nullptr,  nullptr,   nullptr,   nullptr,   nullptr, "F_QQTY", "F_QMOD",  "F_QINC",
+    "F_TMOD", "F_TQTY",  "F_QVAL",  "F_CODE1", "F_DES", "F_SIZE", "F_QUNIT", "F_TUNIT",
+    "F_FORM", "F_TUNIT", "F_TUNIT", nullptr,   "F_SOS", "F_BIGO"};
 const char* const kListFields[38] = {
-    nullptr, "F_LA",   nullptr, nullptr,  nullptr, nullptr, "F_MA",   nullptr, nullptr, nullptr,
-    nullptr, "F_EQ",   nullptr, nullptr,  nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,
-    nullptr, "F_QQTY", nullptr, nullptr,  nullptr, nullptr, nullptr,  "F_CODE", "F_DES", "F_SIZE",
-    "F_QUNIT", "F_TF", nullptr, nullptr,  nullptr, "F_AUTO", nullptr, "F_BIGO"};
+    nullptr,   "F_LA",   nullptr, nullptr, nullptr, nullptr,  "F_MA",  nullptr,  nullptr, nullptr,
+    nullptr,   "F_EQ",   nullptr, nullptr, nullptr, nullptr,  nullptr, nullptr,  nullptr, nullptr,
+    nullptr,   "F_QQTY", nullptr, nullptr, nullptr, nullptr,  nullptr, "F_CODE", "F_DES", "F_SIZE",
+    "F_QUNIT", "F_TF",   nullptr, nullptr, nullptr, "F_AUTO", nullptr, "F_BIGO"};
 const char* const kResourceFields[38] = {
-    nullptr, nullptr, nullptr, "F_LA1", "F_LA2", "F_LA3", nullptr, nullptr, "F_MA1", "F_MA2",
-    "F_MA3", nullptr, nullptr, "F_EQ1", "F_EQ2", "F_EQ3", nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "F_CODE", "F_DES", "F_SIZE",
+    nullptr,   nullptr, nullptr, "F_LA1", "F_LA2", "F_LA3", nullptr, nullptr,  "F_MA1", "F_MA2",
+    "F_MA3",   nullptr, nullptr, "F_EQ1", "F_EQ2", "F_EQ3", nullptr, nullptr,  nullptr, nullptr,
+    nullptr,   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "F_CODE", "F_DES", "F_SIZE",
     "F_QUNIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "F_BIGO"};
 
 // The field of variable n on a row of the kind (TNO on a list row depends on
 // the row); empty when it names none.
 std::string FieldOf(RowKind k, int n, xbase::Table& t) {
-    auto pick = [](const char* const* table, int i) { return std::string(table[i] ? table[i] : ""); };
+    auto pick = [](const char* const* table, int i) {
+        return std::string(table[i] ? table[i] : "");
+    };
     switch (k) {
     case RowKind::Detail:
         return pick(kDetailFields, n);
@@ -404,16 +406,11 @@ double ValueNumber(const MacroValue& v) {
     return d;
 }
 
-// An argument as a project number; false when it is not a number.
+// An argument as a project number; false when it is not a number (a text
+// or an undefined value).
 bool ArgNumber(const MacroValue& a, double& out) {
-    if (a.IsNumber() || a.IsInteger()) return macro_detail::ToNumber(a, out, true) == 0;
-    if (a.IsText()) {
-        TVqMacro& m = MacroEngine();
-        MacroValue v = m.Evaluate(a.text);
-        if (m.ErrorCode() != 0 || !(v.IsNumber() || v.IsInteger())) return false;
-        return macro_detail::ToNumber(v, out, true) == 0;
-    }
-    return false;
+    if (!(a.IsNumber() || a.IsInteger())) return false;
+    return macro_detail::ToNumber(a, out, true) == 0;
 }
 
 int OccupiedSlots() {
@@ -460,8 +457,8 @@ MacroValue ReadOtherProjects(MacroArgs& args, int n) {
         int p = projects[i];
         if (p < 1 || p > slots) {
             failed = true;
-            AddCalcError("Error..... 프로젝트 " + std::to_string(p) + "는 존재하지 않음", R.codeClass,
-                         "");
+            AddCalcError("Error..... 프로젝트 " + std::to_string(p) + "는 존재하지 않음",
+                         R.codeClass, "");
             break;
         }
         TVynTable& other = ProjSlot(p)->Table(R.tableIndex);
@@ -647,7 +644,8 @@ bool CompileWorkMacro(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
         if (nl == std::string::npos) break;
