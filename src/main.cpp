@@ -8,6 +8,8 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "mainwindow/common/gui/macrowindow.h"
+#include "mainwindow/common/workhooks.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
     vyn::SetStartupHooks(hooks);
+    vyn::WorkHooks work = vyn::CurrentWorkHooks();
+    work.macroEditor = vyn::OpenMacroWindow;
+    vyn::SetWorkHooks(work);
 
     vyn::TFM_WrkMain w;
     w.show();
