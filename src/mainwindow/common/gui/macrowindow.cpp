@@ -80,7 +80,8 @@ TFM_Macro::TFM_Macro(QWidget* parent) : QDialog(parent) {
     auto* right = new QVBoxLayout(C_Pnl_Catalogue);
     right->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("분류목록"), C_Pnl_Catalogue));
+    gubunLabel_ = new QLabel(QStringLiteral("분류목록"), C_Pnl_Catalogue);
+    top->addWidget(gubunLabel_);
     C_Cmb_Gubun = new QComboBox(C_Pnl_Catalogue);
     for (int i = 0; i < MacroCategoryCount; ++i)
         C_Cmb_Gubun->addItem(QStringFromCp949(MacroCategoryCaption(i)));
@@ -235,6 +236,7 @@ void TFM_Macro::C_Spb_ReturnClick() {
         views_->setCurrentIndex(0);
         C_Spb_Return->setText(QStringLiteral("내용보기"));
         C_Cmb_Gubun->setVisible(true);
+        gubunLabel_->setVisible(true);
         C_Lvw_MacList->setFocus();
         return;
     }
@@ -247,6 +249,7 @@ void TFM_Macro::C_Spb_ReturnClick() {
     }
     C_Spb_Return->setText(QStringLiteral("화면전환"));
     C_Cmb_Gubun->setVisible(false);
+    gubunLabel_->setVisible(false);
     views_->setCurrentIndex(1);
     C_Edt_HangMok->setText(item->text(2));
     Change();

@@ -65,6 +65,7 @@ protected:
 private:
     QSplitter* splitter_ = nullptr;
     QStackedWidget* views_ = nullptr;
+    QWidget* gubunLabel_ = nullptr;
     QAction* catalogueAction_ = nullptr;
     bool catalogueShown_ = false;
     bool saved_ = false;

@@ -1,13 +1,21 @@
 #include "mainwindow/common/gui/macrowindow.h"
 
+#include "controls/linedraw.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "controls/bytelimitedit.h"
+#include "core/projservices.h"
 #include "mainwindow/common/common_fixture.h"
 #include "mainwindow/common/macrocatalog.h"
 #include "platform/gui/qtext.h"
@@ -84,8 +92,55 @@ TEST_F(MacroWindowTest, CatalogueByCategoryAndDetail) {
     w->C_Spb_ReturnClick(); // nothing chosen
     ASSERT_FALSE(msgs_.texts().empty());
     EXPECT_EQ(msgs_.texts().back(), "보고자하는 내용을 선택해 주세요.");
+
+    // An entry opened: its text in the detail view, Esc goes back.
+    ASSERT_TRUE(SeekExact(FormulaTable, PadRight(Variant("Z-M4B"), 12)));
+    ASSERT_TRUE(xbase::Done(FormulaTable.Data().WriteMemo("F_MEMO", "X = 1\r\nY = X * 2")));
+    ASSERT_TRUE(xbase::Done(FormulaTable.Data().Commit()));
+    QApplication::setActiveWindow(w);
+    w->C_Lvw_MacList->setCurrentItem(w->C_Lvw_MacList->topLevelItem(0));
+    w->C_Lvw_MacList->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->C_Lvw_MacList, &enter);
+    EXPECT_EQ(w->C_Spb_Return->text(), QStringLiteral("화면전환"));
+    EXPECT_EQ(w->C_Red_MacDetail->toPlainText(), QStringLiteral("X = 1\nY = X * 2"));
+    EXPECT_EQ(w->C_Edt_HangMok->text(), QStringLiteral("항목 Z-M4B"));
+    w->grab().save(QStringLiteral("/tmp/vyn_macro_detail.png"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->C_Red_MacDetail, &esc);
+    EXPECT_EQ(w->C_Spb_Return->text(), QStringLiteral("내용보기"));
+    w->ShowCatalogue(false);
+    w->grab().save(QStringLiteral("/tmp/vyn_macro_narrow.png"));
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MacroWindowTest, EditorKeys) {
+    QPointer<TFM_Macro> w = new TFM_Macro;
+    w->show();
+    w->C_Red_Macro->setPlainText(QStringLiteral("A = 1\nB = 2\nC = 3"));
+    auto key = [&](int k, Qt::KeyboardModifiers m) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(w->C_Red_Macro, &e);
+    };
+    struct Case {
+        int block; // caret line
+        QString left;
+    } cases[] = {{1, QStringLiteral("A = 1\nC = 3")}, {1, QStringLiteral("A = 1")}, {0, QString()}};
+    for (const Case& c : cases) {
+        QTextCursor cur(w->C_Red_Macro->document()->findBlockByNumber(c.block));
+        w->C_Red_Macro->setTextCursor(cur);
+        key(Qt::Key_Y, Qt::ControlModifier); // deletes the caret's line
+        EXPECT_EQ(w->C_Red_Macro->toPlainText(), c.left);
+    }
+    // Esc with the line-drawing mode on only switches it off.
+    w->C_LDW_MACRO->SetDrawMode(true);
+    key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(w->C_LDW_MACRO->DrawMode());
+    EXPECT_TRUE(w->isVisible());
+    key(Qt::Key_X, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(MacroWindowTest, SavingAUserMacroTwiceAsksFirst) {
