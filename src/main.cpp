@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     vyn::InstallMunjaShortcut(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
+    vyn::WorkHooks work = vyn::CurrentWorkHooks();
+    work.macroEditor = vyn::OpenMacroWindow;
+    vyn::SetWorkHooks(work);
 
     // A fresh install gets its SYSCOM tables before anything else makes the
     // (then empty) folder; an existing SYSCOM is left to the start-up checks.
@@ -36,9 +39,6 @@ int main(int argc, char** argv) {
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
     vyn::SetStartupHooks(hooks);
-    vyn::WorkHooks work = vyn::CurrentWorkHooks();
-    work.macroEditor = vyn::OpenMacroWindow;
-    vyn::SetWorkHooks(work);
 
     vyn::TFM_WrkMain w;
     w.show();
