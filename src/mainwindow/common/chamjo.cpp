@@ -15,7 +15,8 @@ bool InitChamjo() {
     if (!FindFileNoCase(folder, kMacroRefFile).empty()) return true;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    return CreateMacroRefTable(folder, kMacroRefFile, FoxDriver);
+    return CreateMacroRefTable(folder, "MacroRef", FoxDriver) &&
+           !FindFileNoCase(folder, kMacroRefFile).empty();
 }
 
 std::filesystem::path RetSizePath() {
