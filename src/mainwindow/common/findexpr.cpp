@@ -18,6 +18,7 @@ namespace vyn {
 bool FindDone = false;
 uint32_t FindRecNo = 0;
 std::string FindExpr;
+std::vector<std::string>* FindKeyList = nullptr;
 
 namespace {
 

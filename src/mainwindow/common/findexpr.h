@@ -120,5 +120,8 @@ FindPageLayout FindLayoutOf(const FindKind& kind);
 extern bool FindDone;            // a record was chosen
 extern uint32_t FindRecNo;       // its physical record number
 extern std::string FindExpr;     // the last filter built
+// The caller's list for the keys of the marked rows (the caller owns it;
+// nullptr: the keys are not wanted).
+extern std::vector<std::string>* FindKeyList;
 
 } // namespace vyn
