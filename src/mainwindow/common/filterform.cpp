@@ -30,8 +30,8 @@ LayoutFields FieldsOf(xbase::Table& t, FoundLayout layout) {
     f.unit = t.FieldIndex("F_QUNIT");
     f.bigo = t.FieldIndex("F_BIGO");
     if (layout == FoundLayout::Detail)
-        f.cells = {f.code, f.seq, t.FieldIndex("F_SOS"), t.FieldIndex("F_CODE1"), f.des, f.size,
-                   f.unit};
+        f.cells = {f.code, f.seq, t.FieldIndex("F_SOS"), t.FieldIndex("F_CODE1"), f.des,
+                   f.size, f.unit};
     else
         f.cells = {f.code, f.des, f.size, f.unit};
     return f;
@@ -199,7 +199,8 @@ void TFindMarks::ShiftClick(int64_t clicked) {
         Toggle(clicked);
         return;
     }
-    const int64_t from = dataAware_ ? (anchor_ >= 0 ? anchor_ : entries_.front()) : entries_.front();
+    const int64_t from =
+        dataAware_ ? (anchor_ >= 0 ? anchor_ : entries_.front()) : entries_.front();
     const int64_t anchor = anchor_;
     entries_.clear();
     const int64_t step = clicked >= from ? 1 : -1;
@@ -263,11 +264,14 @@ bool TFindSearch::SetFindFilter(TProjInfo* project, std::string_view kind,
     if (!table_) return Fail();
     std::string expr = filter;
     if (g == FindGroup::Jlme)
-        expr = std::string("(SubStr(F_CODE,1,1)=\"") + kind_->jLetter + "\") .and. (" + filter + ")";
+        expr =
+            std::string("(SubStr(F_CODE,1,1)=\"") + kind_->jLetter + "\") .and. (" + filter + ")";
     xbase::Area& area = table_->Engine();
     uint32_t count = 0;
-    if (xbase::Done(area.SetFilter(expr))) count = area.Count();
-    else area.ClearFilter();
+    if (xbase::Done(area.SetFilter(expr)))
+        count = area.Count();
+    else
+        area.ClearFilter();
     if (listView_) {
         if (count > 0) CopyFoundRows(*table_, layout_, rows_);
         if (kind_->Tree()) {
@@ -289,8 +293,7 @@ bool TFindSearch::SetFindText(TProjInfo* project, std::string_view kind, const s
     const FindGroup g = kind_->group;
     if (g == FindGroup::FCode || g == FindGroup::Ladb) f.bigo = false;
     if (g == FindGroup::Jlme)
-        table_->Engine().SetFilter(std::string("(SubStr(F_CODE,1,1)=\"") + kind_->jLetter +
-                                   "\")");
+        table_->Engine().SetFilter(std::string("(SubStr(F_CODE,1,1)=\"") + kind_->jLetter + "\")");
     if (ScanTextRows(*table_, layout_, f, text, rows_) == 0) return Fail();
     return true;
 }

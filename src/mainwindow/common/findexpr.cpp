@@ -44,16 +44,25 @@ const std::array<FindKind, 15> kKinds = {{
 const FindKind kUnknown = {"", G::None, -1, -1, -1, 0, "찾기", "찾기"};
 
 const FindKeyword kCommon[] = {
-    {"DES", "upper(F_DES)"}, {"SIZE", "upper(F_SIZE)"}, {"UNIT", "upper(F_QUNIT)"},
-    {"BIGO", "upper(F_BIGO)"}, {"TFNO", "F_TFNOS"}, {"TNO", "F_TFNO"},
+    {"DES", "upper(F_DES)"},   {"SIZE", "upper(F_SIZE)"}, {"UNIT", "upper(F_QUNIT)"},
+    {"BIGO", "upper(F_BIGO)"}, {"TFNO", "F_TFNOS"},       {"TNO", "F_TFNO"},
 };
 // The detail tables; the list-selection dialog adds SOS after SEQ.
 const FindKeyword kDetailHead[] = {{"SEQ", "F_SEQ"}};
 const FindKeyword kDetailSos[] = {{"SOS", "upper(F_SOS)"}};
 const FindKeyword kDetailTail[] = {
-    {"CODE", "upper(F_CODE1)"}, {"CODM", "upper(F_CODE)"}, {"QMOD", "F_QMOD"}, {"QTY", "F_QQTY"},
-    {"INC", "F_QINC"},          {"LA0", "F_LA0"},          {"MA0", "F_MA0"},  {"EQ0", "F_EQ0"},
-    {"LA", "F_LA"},             {"MA", "F_MA"},            {"EQ", "F_EQ"},    {"SPY", "upper(F_TUNIT)"},
+    {"CODE", "upper(F_CODE1)"},
+    {"CODM", "upper(F_CODE)"},
+    {"QMOD", "F_QMOD"},
+    {"QTY", "F_QQTY"},
+    {"INC", "F_QINC"},
+    {"LA0", "F_LA0"},
+    {"MA0", "F_MA0"},
+    {"EQ0", "F_EQ0"},
+    {"LA", "F_LA"},
+    {"MA", "F_MA"},
+    {"EQ", "F_EQ"},
+    {"SPY", "upper(F_TUNIT)"},
     {"OP", "F_QMOD"},
 };
 const FindKeyword kCode[] = {{"CODE", "upper(F_CODE)"}};
@@ -67,7 +76,8 @@ const FindKeyword kJlmeSelect[] = {{"MA", "F_MA"}, {"LA", "F_LA"}, {"EQ", "F_EQ"
 const FindKeyword kLadb[] = {{"LA", "F_LA"}};
 
 template <size_t N> void Add(std::vector<FindKeyword>& out, const FindKeyword (&words)[N]) {
-    out.insert(out.end(), words, words + N);
+    for (const FindKeyword& w : words)
+        out.push_back(w);
 }
 
 // The list tables' keywords for one kind.
@@ -94,15 +104,31 @@ std::vector<FindKeyword> GroupKeywords(const FindKind& kind, bool select) {
         if (select) Add(out, kDetailSos);
         Add(out, kDetailTail);
         break;
-    case G::List: AddList(out, kind.key); break;
-    case G::MCode: Add(out, kCode), Add(out, kMCode); break;
-    case G::LCode: Add(out, kCode), Add(out, kLCode); break;
-    case G::GCode: Add(out, kCode), Add(out, kGCode); break;
+    case G::List:
+        AddList(out, kind.key);
+        break;
+    case G::MCode:
+        Add(out, kCode), Add(out, kMCode);
+        break;
+    case G::LCode:
+        Add(out, kCode), Add(out, kLCode);
+        break;
+    case G::GCode:
+        Add(out, kCode), Add(out, kGCode);
+        break;
     case G::QCode:
-    case G::FCode: Add(out, kCode); break;
-    case G::Jlme: Add(out, kCode), Add(out, select ? kJlmeSelect : kJlme); break;
-    case G::Ladb: Add(out, kCode), Add(out, kLadb); break;
-    case G::None: out.clear(); break;
+    case G::FCode:
+        Add(out, kCode);
+        break;
+    case G::Jlme:
+        Add(out, kCode), Add(out, select ? kJlmeSelect : kJlme);
+        break;
+    case G::Ladb:
+        Add(out, kCode), Add(out, kLadb);
+        break;
+    case G::None:
+        out.clear();
+        break;
     }
     return out;
 }
@@ -128,10 +154,14 @@ const FindKind& FindKindOf(std::string_view key) {
 
 TVynTable* FindKindTable(const FindKind& kind, TProjInfo* project) {
     switch (kind.group) {
-    case G::FCode: return &FormulaTable;
-    case G::Ladb: return &LdbCostTable;
-    case G::None: return nullptr;
-    default: return project ? &project->Table(kind.table) : nullptr;
+    case G::FCode:
+        return &FormulaTable;
+    case G::Ladb:
+        return &LdbCostTable;
+    case G::None:
+        return nullptr;
+    default:
+        return project ? &project->Table(kind.table) : nullptr;
     }
 }
 
@@ -234,8 +264,8 @@ bool BuildPage1Filter(const FindKind& kind, FindPage1Mode mode, std::string text
         filter = std::string(ho ? "(F_TFNO=" : "(F_TFNOS=") + "\"" + PadLeft(Variant(text), 4) +
                  "\"" + (ho ? " .and. F_TF=\"T\")" : " .and. F_TF=\"F\")");
     } else {
-        filter = "(\"" + text + "\"=alltrim(F_FORM) .and. alltrim(F_TUNIT)=" +
-                 (ho ? "\"T\")" : "\"F\")");
+        filter = "(\"" + text +
+                 "\"=alltrim(F_FORM) .and. alltrim(F_TUNIT)=" + (ho ? "\"T\")" : "\"F\")");
     }
     return true;
 }

@@ -23,10 +23,10 @@ class TVynTable;
 enum class FindGroup { Detail, List, MCode, LCode, GCode, QCode, Jlme, FCode, Ladb, None };
 
 struct FindKind {
-    const char* key;           // "NCODE1" ... ("" for an unknown key)
-    FindGroup group;           // None: a key the dialogs do not know
-    int table;                 // project table index; -1 for FCODE, LADB and unknown keys
-    int detailIndex;           // tree kinds: the detail and list table indexes; else -1
+    const char* key; // "NCODE1" ... ("" for an unknown key)
+    FindGroup group; // None: a key the dialogs do not know
+    int table;       // project table index; -1 for FCODE, LADB and unknown keys
+    int detailIndex; // tree kinds: the detail and list table indexes; else -1
     int listIndex;
     char jLetter;              // 'L', 'M', 'G' for the equipment-cost base-data kinds, else 0
     const char* findCaption;   // CP949
@@ -107,19 +107,19 @@ bool WriteFindOptions(const TFindOptions& options);
 
 // How pages 1 and 2 are arranged for a kind.
 struct FindPageLayout {
-    bool numbers = false;     // "호표번호" and "산근번호" shown
-    bool codeSan = false;     // page-1 "산출근거" shown
+    bool numbers = false;           // "호표번호" and "산근번호" shown
+    bool codeSan = false;           // page-1 "산출근거" shown
     bool codeSanFromOption = false; // set from bCSan (else off when shown)
-    bool memoSan = false;     // page-2 "산출근거" shown (set from bMSan)
-    bool bigo = true;         // "비고" shown
+    bool memoSan = false;           // page-2 "산출근거" shown (set from bMSan)
+    bool bigo = true;               // "비고" shown
 };
 FindPageLayout FindLayoutOf(const FindKind& kind);
 
 // ---- results (module state of the dialog) ----
 
-extern bool FindDone;            // a record was chosen
-extern uint32_t FindRecNo;       // its physical record number
-extern std::string FindExpr;     // the last filter built
+extern bool FindDone;        // a record was chosen
+extern uint32_t FindRecNo;   // its physical record number
+extern std::string FindExpr; // the last filter built
 // The caller's list for the keys of the marked rows (the caller owns it;
 // nullptr: the keys are not wanted).
 extern std::vector<std::string>* FindKeyList;

@@ -3,8 +3,8 @@
 
 #include "core/utils.h"
 #include "mainwindow/common/filterform.h"
-#include "mainwindow/common/findexpr.h"
 #include "mainwindow/common/find_fixture.h"
+#include "mainwindow/common/findexpr.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "xbase/exprquote.h"
@@ -55,8 +55,10 @@ TEST(FindExprTest, RewriteByKind) {
         {"NCODE2", "des = 'ab'", "AT('AB',upper(F_DES))>0"},
         // Typed field names stay fields; a keyword only begins a name.
         {"NCODE2", "F_DES='X' .AND. F_MA>0", "F_DES='X' .AND. F_MA>0"},
-        {"HCODE2", "TFNO='  12'.OR.TNO='3'.OR.HON=SAN", "F_TFNOS='  12'.OR.F_TFNO='3'.OR.F_TFNO=F_TFNOS"},
-        {"ECODE2", "JUN='1' .AND. TID='T' .AND. AUTO='Y'", "F_TFNO='1' .AND. upper(F_TF)='T' .AND. upper(F_AUTO)='Y'"},
+        {"HCODE2", "TFNO='  12'.OR.TNO='3'.OR.HON=SAN",
+         "F_TFNOS='  12'.OR.F_TFNO='3'.OR.F_TFNO=F_TFNOS"},
+        {"ECODE2", "JUN='1' .AND. TID='T' .AND. AUTO='Y'",
+         "F_TFNO='1' .AND. upper(F_TF)='T' .AND. upper(F_AUTO)='Y'"},
         {"JLCODE", "LA1>0 .AND. MA2<EQ3", "F_LA1>0 .AND. F_MA2<F_EQ3"},
         {"LADB", "LA1>0 .AND. CODE='X'", "F_LA1>0 .AND. upper(F_CODE)='X'"},
         {"FCODE", "CODE='F1' .AND. BIGO<>''", "upper(F_CODE)='F1' .AND. upper(F_BIGO)<>''"},
@@ -172,7 +174,8 @@ TEST(FindExprTest, PageOneFilters) {
     };
     for (const Case& c : cases) {
         std::string filter;
-        EXPECT_EQ(BuildPage1Filter(FindKindOf(c.kind), c.mode, c.text, filter), c.filter != nullptr);
+        EXPECT_EQ(BuildPage1Filter(FindKindOf(c.kind), c.mode, c.text, filter),
+                  c.filter != nullptr);
         if (c.filter) EXPECT_EQ(filter, c.filter);
     }
     EXPECT_EQ(msgs.texts(), (std::vector<std::string>{"호표번호는 숫자만 가능합니다.",

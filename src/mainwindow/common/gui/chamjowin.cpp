@@ -108,8 +108,8 @@ void TFM_Chamjo::FormShow() {
     macroField_ = t.FieldIndex("F_MACRO");
     source_ = std::make_unique<TVynTableSource>(table_);
     DBGrid1->SetDataSource(source_.get());
-    DBGrid1->SetColumns({{desField_, QStringLiteral("설명"), 199},
-                         {macroField_, QStringLiteral("매크로식"), 201}});
+    DBGrid1->SetColumns(
+        {{desField_, QStringLiteral("설명"), 199}, {macroField_, QStringLiteral("매크로식"), 201}});
     DBGrid1->setItemDelegateForColumn(0, new ByteLimitDelegate(t.Field(desField_).width, DBGrid1));
     DBGrid1->setItemDelegateForColumn(1,
                                       new ByteLimitDelegate(t.Field(macroField_).width, DBGrid1));
@@ -176,12 +176,18 @@ void TFM_Chamjo::Copy() {
 
 bool TFM_Chamjo::Command(int key, Qt::KeyboardModifiers mods) {
     const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier));
-    if (key == Qt::Key_X && mods == Qt::AltModifier) Exit();
-    else if ((key == Qt::Key_F6 || key == Qt::Key_Insert) && plain) Add();
-    else if (key == Qt::Key_F7 && plain) Modify();
-    else if (key == Qt::Key_D && mods == Qt::ControlModifier) Delete();
-    else if (key == Qt::Key_F2 && plain) Copy();
-    else return false;
+    if (key == Qt::Key_X && mods == Qt::AltModifier)
+        Exit();
+    else if ((key == Qt::Key_F6 || key == Qt::Key_Insert) && plain)
+        Add();
+    else if (key == Qt::Key_F7 && plain)
+        Modify();
+    else if (key == Qt::Key_D && mods == Qt::ControlModifier)
+        Delete();
+    else if (key == Qt::Key_F2 && plain)
+        Copy();
+    else
+        return false;
     return true;
 }
 

@@ -290,9 +290,14 @@ bool TFm_FilterForm::GridKey(int key, Qt::KeyboardModifiers mods) {
         }
         return false;
     case Qt::Key_Return:
-    case Qt::Key_Enter: Choose(); return true;
-    case Qt::Key_Escape: EscapePressed(); return true;
-    default: return false;
+    case Qt::Key_Enter:
+        Choose();
+        return true;
+    case Qt::Key_Escape:
+        EscapePressed();
+        return true;
+    default:
+        return false;
     }
 }
 

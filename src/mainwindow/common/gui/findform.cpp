@@ -56,8 +56,8 @@ TFm_Find::TFm_Find(QWidget* parent) : QDialog(parent), kind_(&FindKindOf("")) {
     C_Edt_Pg2 = new QLineEdit(C_TSh_Pg2);
     auto* p2 = new QVBoxLayout(C_TSh_Pg2);
     auto* r2 = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{C_Chk_Des, C_Chk_Size, C_Chk_Unit, C_Chk_Bigo,
-                                                      C_Chk_MSan})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{C_Chk_Des, C_Chk_Size, C_Chk_Unit, C_Chk_Bigo, C_Chk_MSan})
         r2->addWidget(w);
     r2->addStretch();
     p2->addLayout(r2);
@@ -112,9 +112,9 @@ TFm_Find::TFm_Find(QWidget* parent) : QDialog(parent), kind_(&FindKindOf("")) {
              C_Edt_Pg1, C_Edt_Pg2, C_Edt_Pg3, C_Rbt_Code, C_Rbt_Ho, C_Rbt_San, C_Chk_Des,
              C_Chk_Size, C_Chk_Unit, C_Chk_Bigo, C_Chk_MSan, C_Bbt_Ok, C_Bbt_Cancel})
         w->installEventFilter(keys_);
-    for (QWidget* w : std::initializer_list<QWidget*>{C_Chk_Des, C_Chk_Size, C_Chk_Unit, C_Chk_Bigo,
-                                                      C_Chk_MSan, C_Spt_Chmjo, C_Bbt_Ok,
-                                                      C_Bbt_Cancel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{C_Chk_Des, C_Chk_Size, C_Chk_Unit, C_Chk_Bigo, C_Chk_MSan,
+                                         C_Spt_Chmjo, C_Bbt_Ok, C_Bbt_Cancel})
         w->installEventFilter(this);
     RunResultWindow = [](TFm_FilterForm& f) { return f.exec(); };
     if (QScreen* s = screen()) {
@@ -190,14 +190,19 @@ void TFm_Find::PageChanged(int index) {
 
 void TFm_Find::KeyAnswer(QWidget* control, int answer) {
     switch (answer) {
-    case 1: focusPreviousChild(); break;
+    case 1:
+        focusPreviousChild();
+        break;
     case 2:
         if (busy_) return;
         busy_ = true;
         C_Bbt_OkClick();
         break;
-    case 27: C_Bbt_CancelClick(); break;
-    default: break;
+    case 27:
+        C_Bbt_CancelClick();
+        break;
+    default:
+        break;
     }
 }
 

@@ -1,8 +1,8 @@
 // The find dialog, the result window, the list selection, the saved
 // expressions and the one-word prompt on the offscreen platform.
 
-#include "controls/dbgrid.h"
 #include "controls/bytelimitedit.h"
+#include "controls/dbgrid.h"
 #include "controls/grid.h"
 #include "core/utils.h"
 #include "mainwindow/common/find_fixture.h"
@@ -95,8 +95,8 @@ TEST_F(FindGui, PagesArrangedByKind) {
         const char* kind;
         bool numbers, codeSan, memoSan, bigo;
     } cases[] = {
-        {"HCODE2", true, true, true, true},   {"NCODE1", false, true, true, true},
-        {"QCODE", false, true, true, true},   {"MCODE", false, false, false, true},
+        {"HCODE2", true, true, true, true},    {"NCODE1", false, true, true, true},
+        {"QCODE", false, true, true, true},    {"MCODE", false, false, false, true},
         {"FCODE", false, false, false, false}, {"SUMMARY", false, false, false, true},
     };
     for (const Case& c : cases) {
