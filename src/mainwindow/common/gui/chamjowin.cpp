@@ -13,8 +13,11 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -218,6 +221,44 @@ void TFM_Chamjo::done(int result) {
     source_.reset();
     table_.Close();
     QDialog::done(result);
+}
+
+TExprPageWidgets BuildExprPage(QWidget* page) {
+    TExprPageWidgets w;
+    w.label = new QLabel(QStringLiteral("매크로식 사용예를 참조하세요. ▶"), page);
+    w.button = new QToolButton(page);
+    w.button->setText(QStringLiteral("참조"));
+    w.button->setAutoRaise(true);
+    w.edit = new QLineEdit(page);
+    auto* column = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(w.label);
+    row->addWidget(w.button);
+    row->addStretch();
+    column->addLayout(row);
+    column->addWidget(w.edit);
+    return w;
+}
+
+void ChooseSavedExpr(QWidget* parent, QLineEdit* edit) {
+    if (!InitChamjo()) return;
+    TFM_Chamjo chamjo(parent);
+    chamjo.exec();
+    if (!Trim(SavedExprResult).empty()) edit->setText(QStringFromCp949(SavedExprResult));
+}
+
+void LayOutPagedDialog(QDialog* dialog, QTabWidget* pages, QPushButton* ok, QPushButton* cancel) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {ok, cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        buttons->addWidget(b);
+    }
+    auto* main = new QVBoxLayout(dialog);
+    main->addWidget(pages);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 } // namespace vyn

@@ -9,7 +9,10 @@
 #include <QDialog>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTabWidget;
 class QToolButton;
 
 namespace vyn {
@@ -55,5 +58,20 @@ private:
     int desField_ = -1, macroField_ = -1;
     bool shown_ = false;
 };
+
+// The expression page of the find and list-selection dialogs: the label
+// "매크로식 사용예를 참조하세요. ▶", the flat button "참조" and the edit.
+struct TExprPageWidgets {
+    QLabel* label;
+    QToolButton* button;
+    QLineEdit* edit;
+};
+TExprPageWidgets BuildExprPage(QWidget* page);
+// "참조": prepares and shows the saved expressions (nothing when the table
+// cannot be had) and puts an expression given back into `edit`.
+void ChooseSavedExpr(QWidget* parent, QLineEdit* edit);
+// The two dialogs' frame: the pages above the right-aligned OK and cancel
+// buttons (neither a default button), the size fixed to the contents.
+void LayOutPagedDialog(QDialog* dialog, QTabWidget* pages, QPushButton* ok, QPushButton* cancel);
 
 } // namespace vyn

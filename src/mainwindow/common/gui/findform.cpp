@@ -63,33 +63,13 @@ TFm_Find::TFm_Find(QWidget* parent) : QDialog(parent), kind_(&FindKindOf("")) {
     p2->addLayout(r2);
     p2->addWidget(C_Edt_Pg2);
 
-    C_Lbl_Pg3 = new QLabel(QStringLiteral("매크로식 사용예를 참조하세요. ▶"), C_TSh_Pg3);
-    C_Spt_Chmjo = new QToolButton(C_TSh_Pg3);
-    C_Spt_Chmjo->setText(QStringLiteral("참조"));
-    C_Spt_Chmjo->setAutoRaise(true);
-    C_Edt_Pg3 = new QLineEdit(C_TSh_Pg3);
-    auto* p3 = new QVBoxLayout(C_TSh_Pg3);
-    auto* r3 = new QHBoxLayout;
-    r3->addWidget(C_Lbl_Pg3);
-    r3->addWidget(C_Spt_Chmjo);
-    r3->addStretch();
-    p3->addLayout(r3);
-    p3->addWidget(C_Edt_Pg3);
-
+    const TExprPageWidgets pg3 = BuildExprPage(C_TSh_Pg3);
+    C_Lbl_Pg3 = pg3.label;
+    C_Spt_Chmjo = pg3.button;
+    C_Edt_Pg3 = pg3.edit;
     C_Bbt_Ok = new QPushButton(QStringLiteral("확인"), this);
     C_Bbt_Cancel = new QPushButton(QStringLiteral("취소"), this);
-    for (QPushButton* b : {C_Bbt_Ok, C_Bbt_Cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(C_Bbt_Ok);
-    buttons->addWidget(C_Bbt_Cancel);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(C_PCl_Find);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutPagedDialog(this, C_PCl_Find, C_Bbt_Ok, C_Bbt_Cancel);
 
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &TFm_Find::C_Bbt_OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &TFm_Find::C_Bbt_CancelClick);
@@ -279,10 +259,7 @@ void TFm_Find::C_Bbt_CancelClick() {
 }
 
 void TFm_Find::C_Spt_ChmjoClick() {
-    if (!InitChamjo()) return;
-    TFM_Chamjo chamjo(this);
-    chamjo.exec();
-    if (!Trim(SavedExprResult).empty()) C_Edt_Pg3->setText(QStringFromCp949(SavedExprResult));
+    ChooseSavedExpr(this, C_Edt_Pg3);
 }
 
 void TFm_Find::WriteOption() {

@@ -39,32 +39,13 @@ TFM_SelDisplay::TFM_SelDisplay(QWidget* parent) : QDialog(parent) {
     p1->addWidget(C_Ckb_Ho);
     p1->addWidget(C_Ckb_San);
     p1->addStretch();
-    C_Lbl_Pg2 = new QLabel(QStringLiteral("매크로식 사용예를 참조하세요. ▶"), C_TSh_Pg2);
-    C_Spt_Chmjo = new QToolButton(C_TSh_Pg2);
-    C_Spt_Chmjo->setText(QStringLiteral("참조"));
-    C_Spt_Chmjo->setAutoRaise(true);
-    C_Edt_MacSel = new QLineEdit(C_TSh_Pg2);
-    auto* p2 = new QVBoxLayout(C_TSh_Pg2);
-    auto* r2 = new QHBoxLayout;
-    r2->addWidget(C_Lbl_Pg2);
-    r2->addWidget(C_Spt_Chmjo);
-    r2->addStretch();
-    p2->addLayout(r2);
-    p2->addWidget(C_Edt_MacSel);
+    const TExprPageWidgets pg2 = BuildExprPage(C_TSh_Pg2);
+    C_Lbl_Pg2 = pg2.label;
+    C_Spt_Chmjo = pg2.button;
+    C_Edt_MacSel = pg2.edit;
     C_Bbt_Ok = new QPushButton(QStringLiteral("선 택"), this);
     C_Bbt_Cancel = new QPushButton(QStringLiteral("취 소"), this);
-    for (QPushButton* b : {C_Bbt_Ok, C_Bbt_Cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(C_Bbt_Ok);
-    buttons->addWidget(C_Bbt_Cancel);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(C_PCl_Find);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutPagedDialog(this, C_PCl_Find, C_Bbt_Ok, C_Bbt_Cancel);
 
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &TFM_SelDisplay::C_Bbt_OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &TFM_SelDisplay::C_Bbt_CancelClick);
@@ -151,10 +132,7 @@ void TFM_SelDisplay::reject() {
 }
 
 void TFM_SelDisplay::C_Spt_ChmjoClick() {
-    if (!InitChamjo()) return;
-    TFM_Chamjo chamjo(this);
-    chamjo.exec();
-    if (!Trim(SavedExprResult).empty()) C_Edt_MacSel->setText(QStringFromCp949(SavedExprResult));
+    ChooseSavedExpr(this, C_Edt_MacSel);
 }
 
 } // namespace vyn
