@@ -63,6 +63,10 @@ TEST(FindExprTest, RewriteByKind) {
         {"LADB", "LA1>0 .AND. CODE='X'", "F_LA1>0 .AND. upper(F_CODE)='X'"},
         {"FCODE", "CODE='F1' .AND. BIGO<>''", "upper(F_CODE)='F1' .AND. upper(F_BIGO)<>''"},
         {"QCODE", "UNIT='M3' .AND. SIZE='A'", "upper(F_QUNIT)='M3' .AND. AT('A',upper(F_SIZE))>0"},
+        // Double-byte characters whose second byte reads as a letter ("갡"
+        // ends in M, "갵" in a) are neither keywords nor upper-cased.
+        {"MCODE", "DES=갡A1", "upper(F_DES)=갡A1"},
+        {"MCODE", "SIZE>'갵'", "upper(F_SIZE)>'갵'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RewriteFindExpr(c.typed, FindKeywords(FindKindOf(c.kind))), c.filter) << c.typed;

@@ -223,8 +223,8 @@ void TFm_Find::C_Bbt_OkClick() {
             return;
         }
     }
-    auto* form = new TFm_FilterForm(this);
-    form->setAttribute(Qt::WA_DeleteOnClose);
+    // Made for this OK and gone with it, shown or not.
+    TFm_FilterForm form(this);
     bool ready;
     if (page == 1) {
         TextScanFields f;
@@ -233,23 +233,22 @@ void TFm_Find::C_Bbt_OkClick() {
         f.unit = C_Chk_Unit->isChecked();
         f.bigo = C_Chk_Bigo->isChecked();
         f.memo = memo;
-        ready = form->SetFindText(project_, kind_->key, text, f, true);
+        ready = form.SetFindText(project_, kind_->key, text, f, true);
     } else {
-        ready = form->SetFindFilter(project_, kind_->key, FindExpr, text, memo);
+        ready = form.SetFindFilter(project_, kind_->key, FindExpr, text, memo);
     }
     if (!ready) {
-        form->done(0);
-        form->deleteLater();
+        form.done(0);
         busy_ = false;
         return;
     }
-    const int result = RunResultWindow(*form);
+    const int result = RunResultWindow(form);
     busy_ = false;
-    if (form->Chosen()) {
-        FindRecNo = form->ChosenRecNo();
+    if (form.Chosen()) {
+        FindRecNo = form.ChosenRecNo();
         FindDone = true;
     }
-    if (form->isVisible()) form->done(result);
+    if (form.isVisible()) form.done(result);
     if (result == 1) done(QDialog::Accepted);
 }
 

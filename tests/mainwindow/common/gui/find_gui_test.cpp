@@ -263,19 +263,17 @@ TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
         d.PutString("F_MACRO", "QTY>1");
         d.Commit();
     }
-    QRect where;
     {
         TFM_Chamjo c;
         c.show();
         QApplication::processEvents();
         EXPECT_EQ(c.Memo1->text(), QStringLiteral("QTY>1"));
         Shot(c, "chamjo");
+        c.setGeometry(30, 40, 500, 300);
         c.Memo1->setFocus();
         c.Memo1->setText(QStringLiteral("QTY>2 .AND. DES='관'"));
         QTest::keyClick(c.Memo1, Qt::Key_F2);
         EXPECT_FALSE(c.isVisible());
-        c.move(30, 40);
-        where = c.geometry();
     }
     EXPECT_EQ(SavedExprResult, "QTY>2 .AND. DES='관'");
     TVynTable t;
@@ -287,6 +285,7 @@ TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
         TFM_Chamjo c; // Esc after an earlier copy gives nothing back
         c.show();
         QApplication::processEvents();
+        EXPECT_EQ(c.geometry(), QRect(30, 40, 500, 300)); // where it was last closed
         c.DBGrid1->setFocus();
         QTest::keyClick(c.DBGrid1, Qt::Key_Escape);
         EXPECT_FALSE(c.isVisible());
