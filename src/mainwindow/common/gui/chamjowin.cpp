@@ -138,10 +138,24 @@ void TFM_Chamjo::Exit() {
     done(QDialog::Rejected);
 }
 
+void TFM_Chamjo::DropBlankAdded() {
+    if (!added_ || !table_.Active()) return;
+    const uint32_t back = table_.RecNo();
+    xbase::Table& t = table_.Data();
+    if (table_.Go(added_) && t.GetTrimmed(desField_).empty() && t.GetTrimmed(macroField_).empty()) {
+        t.Delete();
+        t.Commit();
+    }
+    added_ = 0;
+    table_.Go(back);
+}
+
 void TFM_Chamjo::Add() {
     if (!table_.Active()) return;
+    DropBlankAdded();
     xbase::Table& t = table_.Data();
     if (!xbase::Done(t.Append()) || !xbase::Done(t.Commit())) return;
+    added_ = table_.RecNo();
     source_->Refresh();
     DBGrid1->Reload();
     DBGrid1->SyncToSource();
@@ -217,6 +231,7 @@ void TFM_Chamjo::done(int result) {
     // An open cell editor writes its text as the focus leaves it.
     if (QWidget* f = QApplication::focusWidget(); f && f != DBGrid1 && DBGrid1->isAncestorOf(f))
         DBGrid1->setFocus();
+    DropBlankAdded();
     DBGrid1->SetDataSource(nullptr);
     source_.reset();
     table_.Close();

@@ -52,10 +52,14 @@ private:
     void FormShow();
     void RecordChanged();
     bool Command(int key, Qt::KeyboardModifiers mods);
+    // A record "추가" appended and the user left blank goes again, as an
+    // insert left without typing is not kept.
+    void DropBlankAdded();
 
     TVynTable table_;
     std::unique_ptr<TVynTableSource> source_;
     int desField_ = -1, macroField_ = -1;
+    uint32_t added_ = 0; // the record "추가" appended last
     bool shown_ = false;
 };
 

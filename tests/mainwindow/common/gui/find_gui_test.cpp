@@ -305,6 +305,9 @@ TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
         EXPECT_EQ(c.Table().Data().PhysicalCount(), 2u);
         c.Exit();
     }
+    // The record was left blank: it is not kept.
+    ASSERT_TRUE(t.OpenTable(SyscomDir().string(), kMacroRefFile, "CDX"));
+    EXPECT_TRUE(t.Data().Go(2) == xbase::Status::Ok && t.Data().Deleted());
 }
 
 TEST_F(FindGui, OneWordPrompt) {
