@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -37,6 +38,7 @@
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "mainwindow/modechg.h"
+#include "mainwindow/usersettings.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -180,8 +182,12 @@ void TFM_WrkMain::BuildRegions() {
         moveGroup->addButton(b);
         connect(b, &QToolButton::clicked, this, [this] { C_Sbt_MoveColClick(); });
     }
-    for (QWidget* w : {static_cast<QWidget*>(rel), static_cast<QWidget*>(notRel),
-                       static_cast<QWidget*>(moveCol), static_cast<QWidget*>(moveRow)})
+    QToolButton* settings = SpeedButton(iconBar_, "C_Sbt_Dsplay", QStringLiteral(u"환경설정"),
+                                        QStringLiteral(u"환경설정"));
+    connect(settings, &QToolButton::clicked, this, [this] { SetSCreenSet(); });
+    for (QWidget* w :
+         {static_cast<QWidget*>(rel), static_cast<QWidget*>(notRel), static_cast<QWidget*>(moveCol),
+          static_cast<QWidget*>(moveRow), static_cast<QWidget*>(settings)})
         icons->addWidget(w);
     icons->addStretch(1);
     nae->addWidget(iconBar_);
@@ -702,6 +708,22 @@ void TFM_WrkMain::SetAllRefresh() {
             w->ApplyDisplayOptions();
         }
     if (CurrentWindow) CurrentWindow->Refresh();
+}
+
+void TFM_WrkMain::SetSCreenSet() {
+    TFM_UserConfig dialog(this);
+    dialog.exec();
+    SetAllRefresh();
+}
+
+void TFM_WrkMain::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab that no menu took: "프로젝트 오른쪽 이동".
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier))
+        if (QAction* a = Action(QStringLiteral("C_Mni_ProjRightMove")); a && a->isEnabled()) {
+            a->trigger();
+            return;
+        }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TFM_WrkMain::C_Sbt_RelClick() {
