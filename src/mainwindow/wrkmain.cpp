@@ -68,6 +68,29 @@ bool Blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+// The hand cursor over enabled speed buttons and tabs, the arrow over
+// disabled ones.
+class HandCursor : public QObject {
+public:
+    using QObject::QObject;
+    static void Attach(QWidget* w) {
+        static HandCursor* filter = new HandCursor(qApp);
+        w->installEventFilter(filter);
+        Apply(w);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::EnabledChange) Apply(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    static void Apply(QWidget* w) {
+        w->setCursor(w->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+};
+
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
                          const QString& hint) {
     auto* b = new QToolButton(parent);
@@ -76,6 +99,7 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
     b->setToolTip(hint);
     b->setStatusTip(hint);
     b->setAutoRaise(true);
+    HandCursor::Attach(b);
     return b;
 }
 
@@ -106,7 +130,7 @@ TFM_WrkMain::TFM_WrkMain(QWidget* parent) : QMainWindow(parent) {
 
 TFM_WrkMain::~TFM_WrkMain() {
     SetStatusSink({});
-    if (previousControls_ || &CurrentMainControls() == this) SetMainControls(previousControls_);
+    if (&CurrentMainControls() == this) SetMainControls(previousControls_);
     SetInputModeListener({});
     MainMenuRef = {};
 }
@@ -203,6 +227,7 @@ void TFM_WrkMain::BuildRegions() {
     for (const TabInfo& t : WorkTabs)
         tabs_->addTab(QString::fromUtf16(t.caption));
     connect(tabs_, &QTabBar::currentChanged, this, &TFM_WrkMain::TabChanged);
+    HandCursor::Attach(tabs_);
     menuLayout->addWidget(tabs_);
     // The top edit line (its editors are added by the top-line work).
     pnlTop_ = new QFrame(pnlMenu_);

@@ -263,38 +263,13 @@ void TVynPanel::SetPanelShown(TWorkPanel* panel, bool shown) {
 }
 
 void TVynPanel::ShowPanelOfJob(int nJob) {
-    TWorkPanel* const N = NaePanel;
-    TWorkPanel* const M = MCodePanel;
-    TWorkPanel* const L = LcodePanel;
-    TWorkPanel* const G = GcodePanel;
-    TWorkPanel* const Q = QcodePanel;
-    // The shown panel first, except for the bill panel, which comes last.
-    switch (nJob) {
-    case JobBill:
-    case JobUnitPrice:
-    case JobEquipment:
-        SetPanelShown(M, false), SetPanelShown(L, false), SetPanelShown(G, false),
-            SetPanelShown(Q, false), SetPanelShown(N, true);
-        break;
-    case JobMaterial:
-        SetPanelShown(M, true), SetPanelShown(L, false), SetPanelShown(G, false),
-            SetPanelShown(Q, false), SetPanelShown(N, false);
-        break;
-    case JobLabour:
-        SetPanelShown(M, false), SetPanelShown(L, true), SetPanelShown(G, false),
-            SetPanelShown(Q, false), SetPanelShown(N, false);
-        break;
-    case JobExpense:
-        SetPanelShown(M, false), SetPanelShown(L, false), SetPanelShown(G, true),
-            SetPanelShown(Q, false), SetPanelShown(N, false);
-        break;
-    case JobQuantity:
-        SetPanelShown(M, false), SetPanelShown(L, false), SetPanelShown(G, false),
-            SetPanelShown(Q, true), SetPanelShown(N, false);
-        break;
-    default:
-        break;
-    }
+    const auto shown = PanelKindOfJob(nJob);
+    if (!shown) return;
+    // Always in this order, so that the panel that comes is shown before the
+    // ones after it are hidden.
+    for (PanelKind k :
+         {PanelKind::MCode, PanelKind::LCode, PanelKind::GCode, PanelKind::QCode, PanelKind::Nae})
+        SetPanelShown(Panel(k), k == *shown);
 }
 
 bool TVynPanel::ShowJob(int ProjNo, int nJob) {
