@@ -1,4 +1,3 @@
-#include <QApplication>
 
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
@@ -10,6 +9,8 @@
 #include "core/syscom.h"
 #include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
+#include "mainwindow/splash.h"
+#include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -17,16 +18,13 @@
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    vyn::TVynApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN"));
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
-    vyn::WorkHooks work = vyn::CurrentWorkHooks();
-    work.macroEditor = vyn::OpenMacroWindow;
-    vyn::SetWorkHooks(work);
 
     // A fresh install gets its SYSCOM tables before anything else makes the
     // (then empty) folder; an existing SYSCOM is left to the start-up checks.
@@ -38,7 +36,14 @@ int main(int argc, char** argv) {
     }
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
+    vyn::TFM_Splash splash;
+    hooks.splash = &splash;
     vyn::SetStartupHooks(hooks);
+    // The windows and runs of the other subsystems: each library fills its
+    // entries here; an empty entry says "준비 중인 기능입니다.".
+    vyn::WorkHooks workHooks;
+    workHooks.macroEditor = vyn::OpenMacroWindow;
+    vyn::SetWorkHooks(workHooks);
 
     vyn::TFM_WrkMain w;
     w.show();
