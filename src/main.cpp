@@ -7,6 +7,7 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     // The windows and runs of the other subsystems: each library fills its
     // entries here; an empty entry says "준비 중인 기능입니다.".
     vyn::WorkHooks workHooks;
+    workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
 
     vyn::TFM_WrkMain w;

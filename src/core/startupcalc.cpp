@@ -12,16 +12,11 @@
 
 namespace vyn {
 
-namespace {
-
-// A folder held by a slot: native already, or a stored path to resolve.
 std::string NativeFolder(const std::string& dir) {
     std::string d = Trim(dir);
     if (!d.empty() && d.front() == '/') return d;
     return NormalizePath(d);
 }
-
-} // namespace
 
 void LoadJungDecimals(TProjInfo& p) {
     int v[9] = {0, 0, 0, 0, 0, 0, 2, 1, 2};

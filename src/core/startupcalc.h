@@ -11,6 +11,10 @@ namespace vyn {
 
 class TProjInfo;
 
+// A project folder as a slot holds it (Dir): native already, or a stored
+// path resolved by NormalizePath.
+std::string NativeFolder(const std::string& dir);
+
 // Fills the twelve decimal fields of the project from the first record of
 // JUNG.DBF in its folder (Dir): F_DecPEQ .. F_DecMA, and the three maxima
 // over equipment, labour and material. Without a readable JUNG.DBF (or

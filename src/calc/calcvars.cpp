@@ -1,0 +1,62 @@
+#include "calc/calcvars.h"
+
+#include "calc/vqmacro.h"
+#include "core/projinfo.h"
+#include "core/startupcalc.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+int MemoErrorCode = 0;
+std::vector<TGlobalVar> GlobalVarList;
+std::vector<TGlobalVar> SavedVarList;
+
+bool LoadSanVar(TProjInfo& project) {
+    GlobalVarList.clear();
+    const std::string folder = NativeFolder(project.Dir);
+    if (folder.empty() || FindFileNoCase(folder, "SANVAR.DBF").empty()) return true;
+    TVynTable table;
+    if (!table.OpenTable(folder, "SANVAR.DBF", "CDX")) return false;
+    xbase::Table& data = table.Data();
+    const int fVar = data.FieldIndex("F_VAR");
+    const int fType = data.FieldIndex("F_TYPE");
+    const int fNum = data.FieldIndex("F_FVALUE");
+    const int fText = data.FieldIndex("F_SVALUE");
+    if (fVar < 0 || fType < 0 || fNum < 0 || fText < 0) return false;
+    if (!table.GoTop()) return false;
+    while (!table.Eof()) {
+        const std::string name = Trim(data.GetString(fVar));
+        if (!name.empty()) {
+            TGlobalVar v;
+            v.Name = MacroUpper(name);
+            const std::string type = data.GetString(fType);
+            if (type == "N") {
+                v.Value = MacroValue::Number(data.GetDouble(fNum));
+                v.TypeLetter = "F";
+            } else if (type == "S") {
+                v.Value = MacroValue::Text(TrimRight(data.GetString(fText)));
+                v.TypeLetter = "S";
+            }
+            GlobalVarList.push_back(std::move(v));
+        }
+        if (!table.Skip(1)) return false;
+    }
+    return true;
+}
+
+void CopyVariables(const std::string& mode) {
+    if (mode == "G->M") {
+        SavedVarList = GlobalVarList;
+        return;
+    }
+    const std::vector<TGlobalVar>* from = mode == "M->N"   ? &SavedVarList
+                                          : mode == "G->N" ? &GlobalVarList
+                                                           : nullptr;
+    if (from == nullptr) return;
+    TVqMacro& macro = MacroEngine();
+    for (const TGlobalVar& v : *from)
+        macro.SetVariable(v.Name, v.Value, v.TypeLetter);
+}
+
+} // namespace vyn
