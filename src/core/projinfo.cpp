@@ -119,8 +119,9 @@ void TProjInfo::Reindex(int tableIndex) {
     }
 }
 
-void TProjInfo::ReindexTable(int tableIndex) {
-    if (tableIndex < 0 || tableIndex >= ProjTableCount) return;
+bool TProjInfo::ReindexTable(int tableIndex) {
+    if (tableIndex < 0 || tableIndex >= ProjTableCount) return false;
+    bool ok = false;
     TVynTable& t = Tables[size_t(tableIndex)];
     try {
         const bool wasOpen = t.Active();
@@ -136,7 +137,8 @@ void TProjInfo::ReindexTable(int tableIndex) {
         const std::string dbf = FindFileNoCase(folder, file);
         if (dbf.empty()) {
             putBack(order);
-            return;
+            t.SetExclusive(false);
+            return true;
         }
         // The index goes only while we hold the table alone: another user's
         // open table must never lose its index under it.
@@ -145,24 +147,29 @@ void TProjInfo::ReindexTable(int tableIndex) {
         if (!xbase::Done(t.Engine().Open(dbf, mode, xbase::IndexKind::Cdx, false))) {
             t.Close();
             putBack(order);
-            return;
+            t.SetExclusive(false);
+            return false;
         }
         const std::string cdx = FindFileNoCase(folder, CdxNameOf(file));
         std::error_code ec;
         if (!cdx.empty() && !fs::remove(cdx, ec)) {
             t.Close();
             putBack(order);
-            return;
+            t.SetExclusive(false);
+            return false;
         }
         int built = 0;
-        t.Engine().IndexTag("", "CODE", ProjectTableKey(tableIndex), "", false, false, built);
-        t.Engine().Pack();
+        ok = xbase::Done(
+            t.Engine().IndexTag("", "CODE", ProjectTableKey(tableIndex), "", false, false, built));
+        ok = xbase::Done(t.Engine().Pack()) && ok;
         t.Engine().SetOrder(0);
         t.Close();
         putBack(1);
     } catch (...) {
+        ok = false;
     }
     t.SetExclusive(false);
+    return ok;
 }
 
 void TProjInfo::Clear() {

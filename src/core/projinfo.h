@@ -74,8 +74,9 @@ public:
     void Reindex(int tableIndex);
     // Deletes the table's CDX, builds the tag CODE anew and packs, holding the
     // table alone; the table is left open (order 1) or closed as it was. A
-    // table that cannot be had alone is left as it was.
-    void ReindexTable(int tableIndex);
+    // table that cannot be had alone is left as it was (false). A missing
+    // table file is nothing to rebuild (true).
+    bool ReindexTable(int tableIndex);
     // Blanks every register value and closes the tables (a free slot).
     void Clear();
 

@@ -185,6 +185,24 @@ TProjButtonBar::TProjButtonBar(QWidget* parent) : QWidget(parent) {
 
 TProjButtonBar::~TProjButtonBar() = default;
 
+void TProjButtonBar::SetVertical(bool vertical) {
+    auto* layout = static_cast<QBoxLayout*>(this->layout());
+    layout->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    for (TProjButton* b : Buttons) {
+        if (vertical) {
+            b->setFixedHeight(25);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            b->setMinimumHeight(QFontMetrics(b->font()).lineSpacing() + 8);
+            b->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    }
+    if (vertical)
+        layout->addStretch(1);
+    else if (QLayoutItem* last = layout->itemAt(layout->count() - 1); last && last->spacerItem())
+        delete layout->takeAt(layout->count() - 1);
+}
+
 void TProjButtonBar::Set_ProjBbt() {
     for (int n = 1; n <= ProjSlotCount; ++n) {
         const TProjInfo* p = ProjSlot(n);

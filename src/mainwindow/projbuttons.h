@@ -101,6 +101,10 @@ public:
 
     // A tree node dropped on button n (or double-clicked): open its project.
     void DropTreeProject(int n, const std::string& code);
+    // Buttons stacked top to bottom (the bar docked at a side), each 25 high,
+    // or left to right on the tool bar.
+    void SetVertical(bool vertical);
+
     // Grid rows dropped on button n.
     void DropGridRows(int n, const GridRowsDrag& drag);
     // Button click without a move: select and show.

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -38,6 +39,8 @@
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "mainwindow/modechg.h"
+#include "mainwindow/projbuttons.h"
+#include "mainwindow/topeditline.h"
 #include "mainwindow/usersettings.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
@@ -103,13 +106,11 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
     return b;
 }
 
-QAction* NamedAction(QMenu* menu, const char* name, const QString& caption) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
 } // namespace
+
+int TFM_WrkMain::TabJob(int index) {
+    return index >= 0 && index < int(std::size(WorkTabs)) ? WorkTabs[index].job : -1;
+}
 
 // ---- creation ----
 
@@ -125,6 +126,7 @@ TFM_WrkMain::TFM_WrkMain(QWidget* parent) : QMainWindow(parent) {
         SetGridRowRanges(screen->geometry().width());
     BuildRegions();
     BuildMenus();
+    BuildCommandControls();
     resize(1024, 768);
 }
 
@@ -142,8 +144,12 @@ void TFM_WrkMain::BuildRegions() {
     toolBar_->setMovable(false);
     toolBar_->setFixedHeight(25);
     addToolBar(Qt::TopToolBarArea, toolBar_);
-    prjPanel_ = new QWidget(toolBar_);
+    prjHolder_ = new QWidget(toolBar_);
+    auto* holder = new QHBoxLayout(prjHolder_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    prjPanel_ = new QWidget(prjHolder_);
     prjPanel_->setObjectName(QStringLiteral("C_Pnl_PrjPanel"));
+    holder->addWidget(prjPanel_);
     auto* prjLayout = new QHBoxLayout(prjPanel_);
     prjLayout->setContentsMargins(0, 0, 0, 0);
     auto* grip = new QFrame(prjPanel_);
@@ -151,9 +157,11 @@ void TFM_WrkMain::BuildRegions() {
     grip->setFixedWidth(9);
     grip->setFrameShape(QFrame::VLine);
     prjLayout->addWidget(grip);
-    prjLayout->addStretch(1);
+    projButtons_ = new TProjButtonBar(prjPanel_);
+    prjLayout->addWidget(projButtons_, 1);
     prjPanel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolBar_->addWidget(prjPanel_);
+    prjHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(prjHolder_);
     indicator_ = new QLabel(toolBar_);
     indicator_->setObjectName(QStringLiteral("C_Pnl_KE"));
     indicator_->setFixedWidth(24);
@@ -229,11 +237,15 @@ void TFM_WrkMain::BuildRegions() {
     connect(tabs_, &QTabBar::currentChanged, this, &TFM_WrkMain::TabChanged);
     HandCursor::Attach(tabs_);
     menuLayout->addWidget(tabs_);
-    // The top edit line (its editors are added by the top-line work).
-    pnlTop_ = new QFrame(pnlMenu_);
-    pnlTop_->setObjectName(QStringLiteral("C_Pnl_Top"));
-    static_cast<QFrame*>(pnlTop_)->setFrameShape(QFrame::StyledPanel);
-    pnlTop_->setFixedHeight(26);
+    // The buttons of the tab page shown.
+    pageButtons_ = new QStackedWidget(pnlMenu_);
+    pageButtons_->setObjectName(QStringLiteral("C_Pct_Pages"));
+    menuLayout->addWidget(pageButtons_);
+    // The top edit line.
+    topLine_ = new TTopEditLine(pnlMenu_);
+    topLine_->SetItemColor(QColor(255, 255, 225));
+    topLine_->RelPanel = [this](TWorkPanel* p, int col, int row) { SetRelPanel(p, col, row); };
+    pnlTop_ = topLine_;
     menuLayout->addWidget(pnlTop_);
     nae->addWidget(pnlMenu_);
     p5->addWidget(pnlNae_);
@@ -309,10 +321,15 @@ void TFM_WrkMain::BuildRegions() {
     });
     th->addWidget(treeClose);
     tl->addWidget(treeHeader);
-    tree_ = new QTreeWidget(treePanel_);
-    tree_->setObjectName(QStringLiteral("C_Trv_Proj"));
-    tree_->header()->hide();
+    tree_ = new TProjTree(treePanel_);
+    tree_->Buttons = projButtons_;
+    tree_->MoveWindowsOff = [this](int slot) { MoveWindowsOffSlot(slot); };
     tl->addWidget(tree_, 1);
+    projButtons_->EditMode = [this] { return EditMode; };
+    projButtons_->ShowSlot = [this](int slot) {
+        if (CurrentWindow) CurrentWindow->ShowJob(slot, CurrentJob);
+    };
+    projButtons_->RefreshWindows = [this] { SetRefreshWindow(); };
     column1_ = new QSplitter(Qt::Vertical, treeSplit_);
     column1_->setObjectName(QStringLiteral("WindowPanel1"));
     column1_->setChildrenCollapsible(false);
@@ -352,54 +369,6 @@ void TFM_WrkMain::BuildRegions() {
         d->SetLineDrawPattern(QStringLiteral(u"☆★☆★"));
         d->SetDrawMode(false);
     }
-}
-
-void TFM_WrkMain::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("C_Mnu_Main"));
-    const std::pair<const char*, const char16_t*> menus[5] = {
-        {"C_Mnu_File", u"화일(&F)"}, {"C_Mnu_Edit", u"편집(&E)"},     {"C_Mnu_Tool", u"기능(&T)"},
-        {"C_Mnu_View", u"보기(&V)"}, {"C_Mnu_Proj", u"프로젝트(&P)"},
-    };
-    for (size_t i = 0; i < 5; ++i) {
-        workMenus_[i] = bar->addMenu(QString::fromUtf16(menus[i].second));
-        workMenus_[i]->setObjectName(QString::fromLatin1(menus[i].first));
-    }
-    QMenu* gita = bar->addMenu(QStringLiteral(u"기타(&G)"));
-    gita->setObjectName(QStringLiteral("C_Mnu_Gita"));
-
-    QMenu* tool = workMenus_[2];
-    QAction* bigo = NamedAction(tool, "C_Mni_ToolBigo", QStringLiteral(u"비교모드 전환"));
-    connect(bigo, &QAction::triggered, this, [this] { C_Sbt_RelClick(); });
-    QAction* moveCol = NamedAction(tool, "C_Mni_ToolColMove", QStringLiteral(u"컬럼이동바꾸기"));
-    moveCol->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F7));
-    connect(moveCol, &QAction::triggered, this, [this] { C_Sbt_MoveColClick(); });
-
-    QMenu* view = workMenus_[3];
-    const std::pair<const char*, const char16_t*> switches[4] = {
-        {"C_Mni_VwProjBar", u"프로젝트 표시"},
-        {"C_Mni_VwToolBar", u"단축 아이콘"},
-        {"C_Mni_VwTabSheet", u"작업메뉴 표시"},
-        {"C_Mni_TreeView", u"프로젝트 트리"},
-    };
-    void (TFM_WrkMain::*handlers[4])() = {
-        &TFM_WrkMain::C_Mni_VwProjBarClick, &TFM_WrkMain::C_Mni_VwToolBarClick,
-        &TFM_WrkMain::C_Mni_VwTabSheetClick, &TFM_WrkMain::C_Mni_TreeViewClick};
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = NamedAction(view, switches[i].first, QString::fromUtf16(switches[i].second));
-        a->setCheckable(true);
-        a->setChecked(true);
-        // The handlers flip the check themselves, from the state before the click.
-        connect(a, &QAction::triggered, this, [this, a, h = handlers[i]](bool checked) {
-            a->setChecked(!checked);
-            (this->*h)();
-        });
-    }
-
-    QAction* munja = NamedAction(gita, "C_Mni_GitaMunja", QStringLiteral(u"특수문자 삽입..."));
-    connect(munja, &QAction::triggered, this, [this] {
-        if (CurrentWindow) CurrentWindow->CallSpecialChar();
-    });
 }
 
 QAction* TFM_WrkMain::Action(const QString& name) const {
@@ -465,7 +434,9 @@ void TFM_WrkMain::FormShow() {
     SetJob(JobBill);
     CreateWorkWindows();
     LoadSlotCodesFromSlots();
-    // The project tree is built by the project-tree work.
+    Set_ProjBbt();
+    SetColorProjBtn(CurrentSlot);
+    BuildProjectTree();
     if (!UserConfig.ProjTree) {
         QAction* tree = Action(QStringLiteral("C_Mni_TreeView"));
         tree->setChecked(true);
@@ -492,6 +463,11 @@ void TFM_WrkMain::CreateWorkWindows() {
             ModeChg(s, c, rs, e, n2);
         };
         w->OnPanelConfig = [this](TVynPanel* s, bool on) { PanelConfig(s, on); };
+        w->OnTopEdit = [this](TVynPanel* s, TVynGrid* g, int col, int row, const std::string&,
+                              bool) {
+            TWorkPanel* panel = s->NaePanel;
+            if (panel && panel->XGrid() == g) topLine_->TopEdit(panel, g, col, row);
+        };
         for (TWorkPanel* p : {w->NaePanel, w->QcodePanel}) {
             p->OnSanEnter = [this](const std::string& c, const std::string& d) { SanEnter(c, d); };
             for (TMemoEditor* m : {p->Xpnl_San(), p->Xpnl_Surang()})
@@ -677,21 +653,17 @@ void TFM_WrkMain::PanelConfig(TVynPanel* Sender, bool bMode) {
         if (!pnlTop_->isEnabled()) pnlTop_->setEnabled(true);
         return;
     }
-    for (const char* name : {"C_Pnl_DspCode", "C_Pnl_Dsp"})
-        if (auto* l = pnlTop_->findChild<QLabel*>(QString::fromLatin1(name))) l->clear();
-    if (auto* e = pnlTop_->findChild<QLineEdit*>(QStringLiteral("C_Edt_Input"))) e->clear();
+    topLine_->ClearStrip();
     pnlTop_->setEnabled(false);
 }
 
 void TFM_WrkMain::SelectCol(TVynPanel* PanelSender, TVynGrid* Sender, int Col, int Row,
                             bool bEdit) {
-    (void)bEdit;
-    if (CompareSyncing || !CompareMode) return;
+    if (CompareSyncing) return;
+    TWorkPanel* panel = nullptr;
     for (PanelKind k : AllPanelKinds)
-        if (PanelSender->Panel(k)->XGrid() == Sender) {
-            SetRelPanel(PanelSender->Panel(k), Col, Row);
-            return;
-        }
+        if (PanelSender->Panel(k)->XGrid() == Sender) panel = PanelSender->Panel(k);
+    topLine_->SelectCol(panel, Sender, Col, Row, bEdit);
 }
 
 void TFM_WrkMain::SetMoveWindow() {
@@ -836,8 +808,7 @@ bool TFM_WrkMain::CalcBillForSummary() {
 }
 
 void TFM_WrkMain::SetColorProjBtn(int n) {
-    // The project buttons paint the current one (project-button work).
-    CurrentSlot = n;
+    projButtons_->SetColorProjBtn(n);
 }
 
 void TFM_WrkMain::C_Mni_VwProjBarClick() {
@@ -920,6 +891,7 @@ void TFM_WrkMain::SetJob(int job) {
             const QSignalBlocker block(tabs_);
             tabs_->setCurrentIndex(i);
             tabIndex_ = i;
+            pageButtons_->setCurrentIndex(i);
         }
     CurrentJob = job;
 }
@@ -932,6 +904,7 @@ void TFM_WrkMain::TabChanged(int index) {
         return;
     }
     tabIndex_ = index;
+    pageButtons_->setCurrentIndex(index);
     try {
         if (CurrentWindow) CurrentWindow->ShowJob(0, WorkTabs[index].job);
     } catch (...) {

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -19,9 +20,13 @@ class QTreeWidget;
 namespace vyn {
 
 class TLineDraw;
+class TProjButtonBar;
+class TProjTree;
+class TTopEditLine;
 class TVynGrid;
 class TVynPanel;
 class TWorkPanel;
+struct CommandRow;
 
 // The program's one main window. Showing it the first time opens the system
 // environment (system tables, user settings, the remembered projects) and
@@ -111,7 +116,45 @@ public:
     // The input-mode indicator ("가" Hangul, "A" English).
     void ShowInputMode(bool hangul);
 
+    // ---- project buttons, tree and top edit line ----
+    TProjButtonBar* ProjButtons() const { return projButtons_; }
+    TProjTree* ProjTree() const { return tree_; }
+    TTopEditLine* TopLine() const { return topLine_; }
+    void Set_ProjBbt();
+    void BuildProjectTree();
+    // Before a project leaves its slot every window showing it is moved off
+    // it: window 1 to another project, any other window closed.
+    void MoveWindowsOffSlot(int slot);
+    // True when a control of the top edit line has the focus.
+    bool IsEditFocus() const;
+
+    // ---- command map ----
+    // Runs the command of an object name as its control does (guard first).
+    void RunCommand(const QString& name);
+    // The error list, the parent-code list and the sort view show a code.
+    void GoErrPoint(int nJob, const std::string& Key);
+    // Reopens every table of the current project and refreshes the windows.
+    void C_SpB_ReFreshClick();
+    void C_Mni_ProjPackClick();
+    void C_Mni_ToolCalcClick();
+    void C_Mni_ToolProjCalcClick();
+    void C_Sbt_CalculateClick();
+    void C_Mni_ToolClick();
+    void C_Mni_MngExitClick();
+    void C_Mni_ProjRightMoveClick();
+    void C_Mni_ProjLefttMoveClick();
+    void C_Mni_ViewBorClick();
+    void C_Mni_ViewBowClick();
+    void SpeedButton20Click();
+    void C_Pnl_KEClick();
+    // The project-button bar docked right ('R'), left ('L') or back up ('U').
+    void PlaceProjectBar(char where);
+    QMenu* CalcPopup() const { return calcPopup_; }
+    QMenu* QCodePopup() const { return qcodePopup_; }
+
     QTabBar* Tabs() const { return tabs_; }
+    // The job of a work-kind tab (0..6 in tab order).
+    static int TabJob(int index);
     TLineDraw* LineDraw() const { return lineDraw_; }
     TLineDraw* LineDrawSurang() const { return lineDrawSurang_; }
 
@@ -124,6 +167,12 @@ protected:
 private:
     void BuildRegions();
     void BuildMenus();
+    void BuildCommandControls();
+    void RunRow(const CommandRow& row);
+    void RunHandler(const CommandRow& row);
+    bool ForwardTarget(const std::string& target);
+    void ShowFeatureNotReady(const char* caption);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void FormShow();
     void CreateWorkWindows();
     void ApplyControlStates();
@@ -143,6 +192,7 @@ private:
 
     QToolBar* toolBar_ = nullptr;
     QWidget* prjPanel_ = nullptr;
+    QWidget* prjHolder_ = nullptr; // the project bar's place on the tool bar
     QLabel* indicator_ = nullptr;
     QWidget* panel5_ = nullptr;
     QWidget* pnlNae_ = nullptr;
@@ -157,7 +207,13 @@ private:
     QWidget* wrkMain_ = nullptr;
     QSplitter* treeSplit_ = nullptr;
     QWidget* treePanel_ = nullptr;
-    QTreeWidget* tree_ = nullptr;
+    TProjTree* tree_ = nullptr;
+    TProjButtonBar* projButtons_ = nullptr;
+    TTopEditLine* topLine_ = nullptr;
+    QStackedWidget* pageButtons_ = nullptr;
+    QMenu* calcPopup_ = nullptr;
+    QMenu* qcodePopup_ = nullptr;
+    QMenu* prjMovePopup_ = nullptr;
     QSplitter* column1_ = nullptr;
     QSplitter* column2_ = nullptr;
     std::array<QLabel*, 4> status_{};

@@ -13,9 +13,9 @@ CommandRow M(std::string_view menu, std::string_view caption, std::string_view s
     return {P::Menu, menu, caption, shortcut, hint, name, handler, guard, target, {}};
 }
 
-CommandRow T(std::string_view hint, std::string_view name, std::string_view handler, G guard,
-             std::string_view target) {
-    return {P::ToolStrip, {}, {}, {}, hint, name, handler, guard, target, {}};
+CommandRow T(std::string_view caption, std::string_view hint, std::string_view name,
+             std::string_view handler, G guard, std::string_view target) {
+    return {P::ToolStrip, {}, caption, {}, hint, name, handler, guard, target, {}};
 }
 
 CommandRow Tab(int page, std::string_view caption, std::string_view hint, std::string_view name,
@@ -126,25 +126,31 @@ std::vector<CommandRow> Build() {
         M("도움말", "WWW 기술지원", {}, "C_Mni_www", "C_Mni_wwwClick", G::None, {}),
 
         // ---- tool strip ----
-        T("추가(F6)", "C_Sbt_Add", "C_Sbt_AddClick", G::P, "AddRecord"),
-        T("수정(F7)", "C_Sbt_Mod", "C_Sbt_ModClick", G::P, "EditRecord"),
-        T("삭제(Ctrl+D)", "C_Sbt_Del", "C_Sbt_DelClick", G::P, "DeleteRecord"),
-        T("비교모드", "C_Sbt_Rel", "C_Sbt_RelClick", G::None, {}),
-        T("비교모드 전환", "C_Sbt_NotRel", "C_Sbt_RelClick", G::None, {}),
-        T("수정시 컬럼이동 방향(Ctrl+F7)", "C_Sbt_MoveCol", "C_Sbt_MoveColClick", G::None, {}),
-        T("수정시 컬럼이동 방향(Ctrl+F7)", "C_Sbt_MoveRow", "C_Sbt_MoveColClick", G::None, {}),
-        T(" 종료(Alt+X)", "SpeedButton5", "SpeedButton5Click", G::None, {}),
-        T("이전작업전환(Ctrl+Right)", "C_SpB_History", "C_SpB_HistoryClick", G::P, "ShowHistory"),
-        T("찾기(F4)", "C_SpB_Filter", "C_SpB_FilterClick", G::P, "FindCode"),
-        T("매크로(Ctrl+O)", "C_Sbt_Macro", "C_Sbt_MacroClick", G::P, "RunMacro"),
-        T("환경설정", "C_Sbt_ScreenSet", "SetSCreenSet", G::None, {}),
-        T("Refresh(Ctrl+S)", "C_SpB_ReFresh", "C_SpB_ReFreshClick", G::Special, {}),
-        T("보고서작성(Ctrl+P)", "C_Sbt_Report", "C_Mni_MngReportClick", G::P, {}),
-        T("데이타 정렬보기(Alt+S)", "C_Sbt_Sort", "C_Sbt_SortClick", G::P, "ShowSort"),
-        T("부모코드찾기(Alt+L)", "C_Sbt_UseList", "C_Sbt_UseListClick", G::P, "ShowUseList"),
-        T("프로젝트 Pack/Reindex (F9)", "C_Sbt_Pack", "C_Mni_ProjPackClick", G::P, {}),
-        T("계산(F3) / 전체계산(Ctrl+F3)", "C_Sbt_Calculate", "C_Sbt_CalculateClick", G::P, {}),
-        T("보조화면호출(Ctrl+Tab)", "C_Sbt_SubWin", "C_Mni_ToolSubWinClick", G::P, "CallSubWin"),
+        T("추가", "추가(F6)", "C_Sbt_Add", "C_Sbt_AddClick", G::P, "AddRecord"),
+        T("수정", "수정(F7)", "C_Sbt_Mod", "C_Sbt_ModClick", G::P, "EditRecord"),
+        T("삭제", "삭제(Ctrl+D)", "C_Sbt_Del", "C_Sbt_DelClick", G::P, "DeleteRecord"),
+        T("비교모드", "비교모드", "C_Sbt_Rel", "C_Sbt_RelClick", G::None, {}),
+        T("비교해제", "비교모드 전환", "C_Sbt_NotRel", "C_Sbt_RelClick", G::None, {}),
+        T("컬럼이동 →", "수정시 컬럼이동 방향(Ctrl+F7)", "C_Sbt_MoveCol", "C_Sbt_MoveColClick",
+          G::None, {}),
+        T("행이동 ↓", "수정시 컬럼이동 방향(Ctrl+F7)", "C_Sbt_MoveRow", "C_Sbt_MoveColClick",
+          G::None, {}),
+        T("종료", " 종료(Alt+X)", "SpeedButton5", "SpeedButton5Click", G::None, {}),
+        T("이전작업", "이전작업전환(Ctrl+Right)", "C_SpB_History", "C_SpB_HistoryClick", G::P,
+          "ShowHistory"),
+        T("찾기", "찾기(F4)", "C_SpB_Filter", "C_SpB_FilterClick", G::P, "FindCode"),
+        T("매크로", "매크로(Ctrl+O)", "C_Sbt_Macro", "C_Sbt_MacroClick", G::P, "RunMacro"),
+        T("환경설정", "환경설정", "C_Sbt_Dsplay", "SetSCreenSet", G::None, {}),
+        T("Refresh", "Refresh(Ctrl+S)", "C_SpB_ReFresh", "C_SpB_ReFreshClick", G::Special, {}),
+        T("보고서", "보고서작성(Ctrl+P)", "C_Sbt_Report", "C_Mni_MngReportClick", G::P, {}),
+        T("정렬", "데이타 정렬보기(Alt+S)", "C_Sbt_Sort", "C_Sbt_SortClick", G::P, "ShowSort"),
+        T("부모코드", "부모코드찾기(Alt+L)", "C_Sbt_UseList", "C_Sbt_UseListClick", G::P,
+          "ShowUseList"),
+        T("Pack", "프로젝트 Pack/Reindex (F9)", "C_Sbt_Pack", "C_Mni_ProjPackClick", G::P, {}),
+        T("계산", "계산(F3) / 전체계산(Ctrl+F3)", "C_Sbt_Calculate", "C_Sbt_CalculateClick", G::P,
+          {}),
+        T("보조화면", "보조화면호출(Ctrl+Tab)", "C_Sbt_SubWin", "C_Mni_ToolSubWinClick", G::P,
+          "CallSubWin"),
 
         // ---- buttons of the work-kind tab pages (jobs 0..6) ----
         Tab(0, "코드변경", "일괄 코드변경 (Ctrl+Y)", "C_Sbt_NCodeChg", "C_Sbt_ECodeChgClick",
