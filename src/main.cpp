@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <cstdio>
+
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
@@ -9,14 +11,24 @@
 #include "core/startup.h"
 #include "core/syscom.h"
 #include "mainwindow/wrkmain.h"
+#include "platform/display.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
+#include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
+    // Without a display the toolkit would abort with its own plug-in text.
+    if (const std::string missing = vyn::MissingDisplayText(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN"));
+    // The toolkit's own texts (file dialogs, standard buttons) in Korean,
+    // whatever the locale the program was started in.
+    vyn::InstallQtKoreanTranslation();
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
@@ -37,5 +49,7 @@ int main(int argc, char** argv) {
 
     vyn::TFM_WrkMain w;
     w.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A start that could not open the system environment is a failure.
+    return w.EnvironmentOpen() ? status : 1;
 }

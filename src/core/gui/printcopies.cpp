@@ -1,6 +1,6 @@
 #include "core/gui/printcopies.h"
 
-#include "controls/numedit.h"
+#include "core/gui/numedit.h"
 #include "core/gui/uihelpers.h"
 
 #include <QGridLayout>

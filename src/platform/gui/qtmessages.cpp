@@ -95,6 +95,7 @@ MsgButton QtMessages::Show(MsgKind kind, const std::string& caption, const std::
     QMessageBox box(IconOf(kind), QStringFromCp949(caption), Lines(text), ButtonsOf(buttons),
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // data may hold '<'
+    SetKoreanButtonCaptions(box);
     if (QtButton(defaultButton) != QMessageBox::NoButton)
         box.setDefaultButton(QtButton(defaultButton));
     box.exec();
@@ -125,6 +126,17 @@ std::optional<std::filesystem::path> QtMessages::Choose(FileChooser chooser,
     }
     if (chosen.isEmpty()) return std::nullopt;
     return PathFromQString(chosen);
+}
+
+void SetKoreanButtonCaptions(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, const char16_t*> captions[] = {
+        {QMessageBox::Yes, u"예"},
+        {QMessageBox::No, u"아니오"},
+        {QMessageBox::Cancel, u"취소"},
+        {QMessageBox::Ok, u"확인"},
+    };
+    for (const auto& [button, caption] : captions)
+        if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(caption));
 }
 
 void InstallQtMessageBackend() {

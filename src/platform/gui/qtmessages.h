@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QMessageBox;
+
 namespace vyn {
 
 class QtMessages : public MessageBackend {
@@ -21,6 +23,10 @@ public:
 // after the QApplication exists. On a platform without a screen (offscreen,
 // minimal) boxes still go to the headless backend so that nothing blocks.
 void InstallQtMessageBackend();
+
+// Gives the box's standard buttons their Korean captions ("예", "아니오",
+// "취소", "확인") whatever the locale the program runs in.
+void SetKoreanButtonCaptions(QMessageBox& box);
 
 // "desc|*.a;*.b|desc2|*.*" as a Qt name filter ("desc (*.a *.A *.b *.B);;desc2 (*)");
 // patterns match either letter case.
