@@ -3,8 +3,8 @@
 // TVq_NumberEdit for the amount fields of code entry. Header only (no moc,
 // no library) so that dialogs in any GUI library can hold them.
 
-#include "core/numeditlogic.h"
 #include "core/gui/uihelpers.h"
+#include "core/numeditlogic.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 
@@ -24,6 +24,8 @@ public:
         setProperty(kNumberEditProperty, true);
         // Composed (input-method) text would pass by the key filter; numbers need none.
         setAttribute(Qt::WA_InputMethodEnabled, false);
+        // Nor special characters: Alt+Q (the picker) gives nothing here.
+        setProperty("vynNoMunja", true);
     }
 
     long double Value() const { return NumEditValue(ToAscii(text()), min_, max_); }
