@@ -397,7 +397,9 @@ std::unique_ptr<Node> Compiler::Operand(const Sym& t, uint8_t link, const Sym* l
         (c0 == '.' || IsDigit(c0)) || (sign && j < t.size() && (t[j] == '.' || IsDigit(t[j])));
     if (number) {
         if (!LinkAllowed(link, kNumberLinks)) return ErrorNode(1);
-        std::string digits = sign ? std::string(1, char(c0)) + ToBytes(t, j) : ToBytes(t);
+        std::string digits;
+        if (sign) digits.push_back(char(c0));
+        digits += sign ? ToBytes(t, j) : ToBytes(t);
         double d;
         if (!ParseNumber(digits, d)) return ErrorNode(2);
         if (int e = CheckNumber(d)) return ErrorNode(uint8_t(e));
@@ -427,7 +429,7 @@ std::unique_ptr<Node> Compiler::Call(const Sym& t, const Sym* last, int depth) {
             size_t k = 1;
             while (k < n.size() && IsBlank(n[k]))
                 ++k;
-            n = n.substr(0, 1) + n.substr(k);
+            n.erase(1, k - 1);
         }
         for (size_t k = 1; k < n.size() && callShape; ++k) {
             char16_t c = n[k];

@@ -86,7 +86,7 @@ inline void RoundTo(const Decimal& d, int places, std::string& intPart, std::str
     frac.clear();
     for (int i = 0; i < point; ++i)
         intPart += i < static_cast<int>(digits.size()) ? digits[i] : '0';
-    if (intPart.empty()) intPart = "0";
+    if (intPart.empty()) intPart.push_back('0');
     for (int i = point; i < point + places; ++i)
         frac += (i >= 0 && i < static_cast<int>(digits.size())) ? digits[i] : '0';
 }

@@ -175,7 +175,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         ReadPriceBookColumns(*p);
         WriteProjInfoIni(p->Code);
         EnsureJungDbf(folder, ProgramDir().string());
-        result = "1";
+        result.assign(1, '1');
     } catch (...) {
         result.clear();
     }

@@ -134,7 +134,10 @@ bool TIniFile::Save() {
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string tmp = (folder / name).string();
 
     int fd = mkstemp(tmp.data());
     if (fd < 0) return false;
