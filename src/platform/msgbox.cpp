@@ -33,6 +33,8 @@ const char* MsgCaption(MsgKind kind) {
         return "확인";
     case MsgKind::Exception:
         return "에러";
+    case MsgKind::Plain:
+        return "";
     }
     return "";
 }
@@ -58,6 +60,16 @@ void ShowMessage(MsgKind kind, const std::string& text) {
 
 MsgButton Ask(MsgKind kind, const std::string& text, MsgButtons buttons, MsgButton defaultButton) {
     return CurrentMessageBackend().Show(kind, MsgCaption(kind), text, buttons,
+                                        OrFirst(defaultButton, buttons));
+}
+
+void ShowMessage(MsgKind kind, const std::string& text, const std::string& caption) {
+    CurrentMessageBackend().Show(kind, caption, text, MsgButtons::Ok, MsgButton::Ok);
+}
+
+MsgButton Ask(MsgKind kind, const std::string& text, MsgButtons buttons, MsgButton defaultButton,
+              const std::string& caption) {
+    return CurrentMessageBackend().Show(kind, caption, text, buttons,
                                         OrFirst(defaultButton, buttons));
 }
 

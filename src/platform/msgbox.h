@@ -23,6 +23,7 @@ enum class MsgKind {
     Error,       // "오류", stop icon
     Question,    // "확인"
     Exception,   // "에러", unhandled errors
+    Plain,       // no icon; the caller gives the caption
 };
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -58,6 +59,11 @@ void ShowMessage(MsgKind kind, const std::string& text);
 // defaultButton None means the first button of the set.
 MsgButton Ask(MsgKind kind, const std::string& text, MsgButtons buttons,
               MsgButton defaultButton = MsgButton::None);
+// The same under a caption of the caller's own instead of the kind's
+// ("매크로오류", "에 러").
+void ShowMessage(MsgKind kind, const std::string& text, const std::string& caption);
+MsgButton Ask(MsgKind kind, const std::string& text, MsgButtons buttons, MsgButton defaultButton,
+              const std::string& caption);
 
 std::optional<std::filesystem::path> ChooseOpenFile(const std::string& caption,
                                                     const std::filesystem::path& folder,

@@ -29,6 +29,8 @@ QMessageBox::Icon IconOf(MsgKind kind) {
     case MsgKind::Error:
     case MsgKind::Exception:
         return QMessageBox::Critical;
+    case MsgKind::Plain:
+        break;
     }
     return QMessageBox::NoIcon;
 }
