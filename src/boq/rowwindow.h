@@ -94,6 +94,12 @@ public:
     bool Tree() const { return kind_.detail != nullptr; }
     int Rows() const { return kind_.rows; }
     void SetRows(int rows);
+    // The job's tables (a flat list: detail nullptr).
+    void SetTables(TVynTable* list, TVynTable* detail) {
+        kind_.list = list;
+        kind_.detail = detail;
+        counted_ = false;
+    }
     const RowRef& Ref(int row) const { return refs_.at(size_t(row)); }
     // The number of filled rows from row 1 on.
     int FilledRows() const;

@@ -17,12 +17,16 @@ struct Line {
     int seq = 0;
     std::string child; // F_CODE1
     std::string des;
+    double ma0 = 0, la0 = 0, ma = 0, la = 0, qty = 0;
+    std::string sos, unit;
 };
 
 struct Item {
     std::string code;
     std::string des;
     std::vector<Line> lines;
+    double ma = 0, la = 0;
+    std::string proj; // F_PROJ
 };
 
 // "A0001" ... by number.
@@ -47,6 +51,9 @@ inline bool WriteJob(const std::string& folder, int detailIndex, int listIndex,
         t.PutString("F_CODE", it.code);
         t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des);
         t.PutDouble("F_QQTY", 1);
+        t.PutDouble("F_MA", it.ma);
+        t.PutDouble("F_LA", it.la);
+        t.PutString("F_PROJ", it.proj);
         t.Commit();
         for (const Line& l : it.lines) {
             auto& d = detail.Data();
@@ -55,6 +62,13 @@ inline bool WriteJob(const std::string& folder, int detailIndex, int listIndex,
             d.PutInteger("F_SEQ", l.seq);
             d.PutString("F_CODE1", l.child);
             d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des);
+            d.PutDouble("F_MA0", l.ma0);
+            d.PutDouble("F_LA0", l.la0);
+            d.PutDouble("F_MA", l.ma);
+            d.PutDouble("F_LA", l.la);
+            d.PutDouble("F_QQTY", l.qty);
+            d.PutString("F_SOS", l.sos);
+            d.PutString("F_QUNIT", l.unit);
             d.Commit();
         }
     }
@@ -83,7 +97,7 @@ inline std::vector<Item> MakeItems(int count, int maxLines, unsigned seed) {
         x = x * 1103515245u + 12345u;
         int lines = maxLines ? int((x >> 16) % unsigned(maxLines + 1)) : 0;
         for (int s = 1; s <= lines; ++s)
-            it.lines.push_back({s * 10, "M" + std::to_string(s), ""});
+            it.lines.push_back({s * 10, "M" + std::to_string(s), "", 0, 0, 0, 0, 0, "", ""});
         items.push_back(std::move(it));
     }
     return items;

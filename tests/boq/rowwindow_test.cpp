@@ -80,9 +80,9 @@ struct Fixture {
 std::vector<Item> Items(std::initializer_list<std::pair<const char*, int>> spec) {
     std::vector<Item> v;
     for (auto& [code, lines] : spec) {
-        Item it{code, "", {}};
+        Item it{code, "", {}, 0, 0, ""};
         for (int s = 1; s <= lines; ++s)
-            it.lines.push_back({s * 10, "M1", ""});
+            it.lines.push_back({s * 10, "M1", "", 0, 0, 0, 0, 0, "", ""});
         v.push_back(it);
     }
     return v;
