@@ -501,17 +501,17 @@ void TNaePanel::RowsScroll(int action) {
     default:
         return;
     }
-    window_->SetCursor(grid_->Row());
-    AfterMove(window_->Scroll(code));
+    ScrollRows(code);
     scbRows_->setSliderPosition(window_->ScrollPos());
+}
+
+void TNaePanel::ScrollRows(ScrollCode code, int pos) {
+    window_->SetCursor(grid_->Row());
+    AfterMove(window_->Scroll(code, pos));
     if (grid_->isEnabled()) grid_->setFocus();
 }
 
-void TNaePanel::ThumbReleased() {
-    window_->SetCursor(grid_->Row());
-    AfterMove(window_->Scroll(ScrollCode::EndScroll, scbRows_->sliderPosition()));
-    if (grid_->isEnabled()) grid_->setFocus();
-}
+void TNaePanel::ThumbReleased() { ScrollRows(ScrollCode::EndScroll, scbRows_->sliderPosition()); }
 
 void TNaePanel::SetKeyDown(bool down) {
     keyReleased_ = !down;

@@ -89,6 +89,9 @@ public:
     // Re-opens the job's tables and refills from ReloadSource/ReloadRecNo.
     void ReloadWindow();
     void ShowRowStatus(int col, int row);
+    // A scroll-bar action on the rows (line, page, thumb) with the cursor
+    // rules, the row status when the window moved.
+    void ScrollRows(ScrollCode code, int pos = 0);
     void SyncRowRecord(int col, int row);
     // The remembered position goes into the recent list when visible.
     void VisibleChanging();
