@@ -10,6 +10,7 @@
 #include "boq/gui/naepanel.h"
 #include "controls/workgrid.h"
 #include "core/userconfig.h"
+#include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "support/testutil.h"
@@ -190,6 +191,26 @@ TEST(NaePanel, RemembersThePositionAcrossJobs) {
     EXPECT_EQ(f.panel->List()[3].Seq, "20");
     EXPECT_EQ(f.panel->HelpContext(), 30001);
     EXPECT_EQ(f.panel->List().size(), 8u + 2);
+    // Equipment cost looks every child kind up in the base data.
+    f.panel->OpenJob(2);
+    EXPECT_EQ(f.panel->HelpContext(), 30003);
+    EXPECT_EQ(f.panel->nFileM, TblJlme);
+    EXPECT_EQ(f.panel->nFileL, TblJlme);
+    EXPECT_EQ(f.panel->nFileG, TblJlme);
+}
+
+TEST(NaePanel, RowsFollowTheScreenWidth) {
+    const int saved[] = {TreeRowFirst, TreeRowLast, CodeRowFirst, CodeRowLast};
+    for (auto [width, rows] : {std::pair{1000, 18}, std::pair{1001, 24}}) {
+        SetGridRowRanges(width);
+        TNaePanel panel;
+        EXPECT_EQ(panel.List().size(), size_t(rows) + 2) << width;
+        EXPECT_EQ(panel.XGrid()->RowCount(), rows + 1) << width;
+    }
+    TreeRowFirst = saved[0];
+    TreeRowLast = saved[1];
+    CodeRowFirst = saved[2];
+    CodeRowLast = saved[3];
 }
 
 TEST(NaePanel, MemoEditorSeam) {
