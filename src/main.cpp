@@ -1,4 +1,3 @@
-#include <QApplication>
 
 #include "boq/gui/naepanel.h"
 #include "calc/vqmacro.h"
@@ -9,6 +8,9 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "mainwindow/common/workhooks.h"
+#include "mainwindow/splash.h"
+#include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -16,7 +18,7 @@
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    vyn::TVynApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN"));
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
@@ -34,7 +36,13 @@ int main(int argc, char** argv) {
     }
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
+    vyn::TFM_Splash splash;
+    hooks.splash = &splash;
     vyn::SetStartupHooks(hooks);
+    // The windows and runs of the other subsystems: each library fills its
+    // entries here; an empty entry says "준비 중인 기능입니다.".
+    vyn::WorkHooks workHooks;
+    vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
 
     vyn::TFM_WrkMain w;
