@@ -21,6 +21,7 @@
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
+#include "core/progressguard.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/userconfig.h"
@@ -836,6 +837,7 @@ void TNaePanel::FireModeChg() {
 }
 
 void TNaePanel::GridEnter() {
+    SetWorkMenusEnabled(true);
     Fire(OnPanelEnter, this, Slot(), nClass);
     Fire(OnModeChg, this, std::string("NAE"), rowSelect_, false, int(TSelectList.items.size()));
 }
@@ -865,6 +867,7 @@ void TNaePanel::SanModify(bool modify, bool) {
         return;
     }
     pnlGrid_->setEnabled(true);
+    SetSanEditMode(true);
     if (grid_->isEnabled()) grid_->setFocus();
     const int row = grid_->Row();
     if (san_ && row >= 1 && row <= window_->Rows()) {
@@ -874,6 +877,7 @@ void TNaePanel::SanModify(bool modify, bool) {
 }
 
 void TNaePanel::SanEnter() {
+    SetSanEditMode(false); // the main window switches to memo editing
     std::string code, des;
     const int row = grid_->Row();
     TProjInfo* p = XA_Vyn();
