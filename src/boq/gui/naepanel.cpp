@@ -449,9 +449,13 @@ void TNaePanel::PushRows() {
     }
     const int cols = grid_->ColCount();
     grid_->SetRowCount(window_->Rows() + 1);
+    // One repaint for the whole window rather than one per cell.
+    QWidget* view = grid_->viewport();
+    view->setUpdatesEnabled(false);
     for (int r = 1; r <= window_->Rows(); ++r)
         for (int c = 1; c < cols; ++c)
             grid_->SetCells(c, r, Q(rows_.Cell(c, r)));
+    view->setUpdatesEnabled(true);
     const int max = window_->ScrollMax();
     scbRows_->setRange(0, max);
     if (!window_->Tracking()) scbRows_->setSliderPosition(window_->ScrollPos());
