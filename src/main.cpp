@@ -1,6 +1,6 @@
-
 #include <cstdio>
 
+#include "boq/gui/naepanel.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
+    vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
 
     vyn::TFM_WrkMain w;
     w.show();
