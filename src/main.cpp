@@ -1,4 +1,6 @@
+#include <cstdio>
 
+#include "boq/gui/naepanel.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
@@ -12,14 +14,24 @@
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
+#include "platform/display.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
+#include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
+    // Without a display the toolkit would abort with its own plug-in text.
+    if (const std::string missing = vyn::MissingDisplayText(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 2;
+    }
     vyn::TVynApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN"));
+    // The toolkit's own texts (file dialogs, standard buttons) in Korean,
+    // whatever the locale the program was started in.
+    vyn::InstallQtKoreanTranslation();
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
@@ -44,8 +56,11 @@ int main(int argc, char** argv) {
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
+    vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
 
     vyn::TFM_WrkMain w;
     w.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A start that could not open the system environment is a failure.
+    return w.EnvironmentOpen() ? status : 1;
 }

@@ -181,23 +181,44 @@ Sym KeywordPass(const std::string& s) {
 
 // ---- one recursive step ----
 
-Sym StripOuterParens(Sym s) {
-    s = Trim(s);
-    while (!s.empty() && s.back() == ')') {
-        if (s.front() == '(') {
-            if (MatchParen(s, 0) != s.size() - 1) break;
-            s = Trim(s.substr(1, s.size() - 2));
-            continue;
+// Takes off the brackets that enclose the whole text, any number of them,
+// and turns "-(...)" into "-1*(...)". One pass over the text: the brackets
+// are matched once, then the enclosing pairs are peeled by index, so deep
+// nesting costs no more than its length.
+Sym StripOuterParens(const Sym& text) {
+    size_t b = 0, e = text.size();
+    auto trim = [&] {
+        while (b < e && IsBlank(text[b]))
+            ++b;
+        while (e > b && IsBlank(text[e - 1]))
+            --e;
+    };
+    trim();
+    if (b < e && text[b] == '(' && text[e - 1] == ')') {
+        // The closing bracket of each "(" that can still enclose the rest.
+        std::vector<size_t> open, close(e - b, Sym::npos);
+        for (size_t i = b; i < e; ++i) {
+            if (text[i] == '(') {
+                open.push_back(i);
+            } else if (text[i] == ')' && !open.empty()) {
+                close[open.back() - b] = i;
+                open.pop_back();
+            }
         }
-        if (s.front() == '-') {
-            size_t j = 1;
-            while (j < s.size() && IsBlank(s[j]))
-                ++j;
-            if (j < s.size() && s[j] == '(') s = u"-1*" + s.substr(j);
+        const size_t base = b;
+        while (b < e && text[b] == '(' && text[e - 1] == ')' && close[b - base] == e - 1) {
+            ++b;
+            --e;
+            trim();
         }
-        break;
     }
-    return s;
+    if (b < e && text[e - 1] == ')' && text[b] == '-') {
+        size_t j = b + 1;
+        while (j < e && IsBlank(text[j]))
+            ++j;
+        if (j < e && text[j] == '(') return u"-1*" + text.substr(j, e - j);
+    }
+    return text.substr(b, e - b);
 }
 
 Sym ReplaceNot(const Sym& s) {
@@ -376,7 +397,9 @@ std::unique_ptr<Node> Compiler::Operand(const Sym& t, uint8_t link, const Sym* l
         (c0 == '.' || IsDigit(c0)) || (sign && j < t.size() && (t[j] == '.' || IsDigit(t[j])));
     if (number) {
         if (!LinkAllowed(link, kNumberLinks)) return ErrorNode(1);
-        std::string digits = sign ? std::string(1, char(c0)) + ToBytes(t, j) : ToBytes(t);
+        std::string digits;
+        if (sign) digits.push_back(char(c0));
+        digits += sign ? ToBytes(t, j) : ToBytes(t);
         double d;
         if (!ParseNumber(digits, d)) return ErrorNode(2);
         if (int e = CheckNumber(d)) return ErrorNode(uint8_t(e));
@@ -406,7 +429,7 @@ std::unique_ptr<Node> Compiler::Call(const Sym& t, const Sym* last, int depth) {
             size_t k = 1;
             while (k < n.size() && IsBlank(n[k]))
                 ++k;
-            n = n.substr(0, 1) + n.substr(k);
+            n.erase(1, k - 1);
         }
         for (size_t k = 1; k < n.size() && callShape; ++k) {
             char16_t c = n[k];

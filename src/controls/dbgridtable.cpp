@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "core/numfmt.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/msgbox.h"
 #include "xbase/value.h"
 
 namespace vyn {
@@ -152,11 +154,19 @@ bool TVynTableSource::WriteField(int64_t row, int field, const std::string& valu
     switch (t.Field(field).type) {
     case 'N':
     case 'F': {
-        // Typed numbers may carry thousands separators.
+        // Typed numbers may carry thousands separators; an empty cell is 0.
+        // Anything else that is no number is refused and the value stays.
         std::string plain;
         for (char c : value)
             if (c != ',') plain += c;
-        s = t.PutDouble(field, StrToFloatDef0(plain));
+        double number = 0;
+        if (!IsBlank(plain) && !ParseNumber(plain, number)) {
+            BackToCurrent();
+            ShowMessage(MsgKind::Warning,
+                        "\"" + value + "\"" + "\r" + "숫자가 아니므로 입력할 수 없습니다.");
+            return false;
+        }
+        s = t.PutDouble(field, number);
     } break;
     case 'D': {
         std::string digits;

@@ -26,7 +26,7 @@ const ErrorKindInfo kKinds[ErrorKindCount] = {
     {"5.복사 에러", "CopyErr.Txt", "복사"},
     {"6.일괄갱신 에러", "UpdateErr.Txt", "일괄갱신"},
     {"7.지수조정계산 에러", "JISUErr.Txt", "지수조정계산"},
-    {"8.기   타", "GITAErr.Txt", "기타"},
+    {"8.기   타", "GitaErr.Txt", "기타"},
     {"Lump-Sum 리스트", "CALCBORLIST.Txt", "Lump-Sum보기"},
 };
 

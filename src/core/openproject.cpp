@@ -8,6 +8,7 @@
 #include "core/projservices.h"
 #include "core/startup.h"
 #include "core/startupcalc.h"
+#include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -137,6 +138,9 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         const std::string name = Trim(RegText("F_CODE"));
         const std::string stored = Trim(RegText("F_LOC"));
         std::string folder = NormalizePath(stored);
+        // A structure change cut short (a crash, a power cut) is finished
+        // before any table of the folder is looked at.
+        if (ProjectDirState(folder) != DirMissing) RecoverInterruptedRebuilds(folder);
 
         // Tables are added only to a folder that exists and is not archived.
         if (ProjectDirState(folder) != DirMissing) AddMissingTables(folder);
@@ -171,7 +175,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         ReadPriceBookColumns(*p);
         WriteProjInfoIni(p->Code);
         EnsureJungDbf(folder, ProgramDir().string());
-        result = "1";
+        result.assign(1, '1');
     } catch (...) {
         result.clear();
     }
@@ -206,8 +210,9 @@ void ReopenProject(TProjInfo& p, const std::string& code) {
             }
             if (!SeekProjectRegister(code)) return;
         }
+        RecoverInterruptedRebuilds(folder);
         p.SetProjPath(folder);
-        CopyRegisterRow(p, folder);
+        CopyRegisterRow(p, stored); // Dir keeps the register's text here
         LoadJungDecimals(p);
         const bool opened = p.Open(true);
         SeekProjectRegister(code);
@@ -312,6 +317,13 @@ bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options)
     if (FieldShape(folder, "MCODE.DBF", "F_CS01", width, decimals) && decimals == 3) return true;
     RebuildOptions opt = options;
     if (opt.title.empty()) opt.title = "MCODE.DBF";
+    // The older table used F_SCODE and F_SCODE1 for something else: the
+    // facility codes of the current structure start out blank.
+    opt.beforeWrite = [outer = options.beforeWrite](xbase::Table& dest, xbase::Table& source) {
+        for (const char* name : {"F_SCODE", "F_SCODE1"})
+            if (const int i = dest.FieldIndex(name); i >= 0) dest.PutString(i, "");
+        if (outer) outer(dest, source);
+    };
     return RebuildToDefinition(folder, "MCODE.DBF", TableDefinition(TableId::MCode), opt) ==
            UpgradeDone;
 }

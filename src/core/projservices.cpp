@@ -241,7 +241,9 @@ int FirstFreeProjectSlot() {
 // ---- units ----
 
 std::string GetUnitGroupUnit(TVynTable& groups, const std::string& unit) {
-    const std::string key = "," + UpperAscii(RemoveSpaces(unit)) + ",";
+    std::string key = ",";
+    key += UpperAscii(RemoveSpaces(unit));
+    key += ',';
     if (key == ",,") return unit;
     if (!groups.Active() && !groups.OpenTable(groups.DatabaseName(), groups.TableName(), "CDX"))
         return unit;

@@ -124,11 +124,10 @@ bool OpenNamedTable(TVynTable& t, const std::string& folder, const std::string& 
 }
 
 // The frame of the four openers that widen an old F_CODE first.
-int OpenConvertingTable(TVynTable& t, const std::string& file, const std::vector<TagDef>& tags,
-                        const char* missingMessage) {
+int OpenConvertingTable(TVynTable& t, const std::string& file, const std::vector<TagDef>& tags) {
     const std::string folder = SyscomFolder();
     if (FindFileNoCase(folder, file).empty()) {
-        if (missingMessage) ShowMessage(MsgKind::Error, FileText(missingMessage));
+        // Named once, in the list CheckSystemFiles shows.
         t.SetDatabaseName(folder);
         t.SetTableName(file);
         return OpenerMissing;
@@ -259,6 +258,10 @@ bool OpenSystemEnvironment() {
         ShowMessage(MsgKind::Error, error);
         return false;
     }
+    // What a structure change cut short by a crash left behind is finished
+    // before any system table is looked at.
+    RecoverInterruptedRebuilds(ProgramFolder());
+    if (SyscomExists()) RecoverInterruptedRebuilds(SyscomFolder());
     if (SyscomExists() && !ConvertSystemCodeTables(SyscomFolder())) return false;
     if (!CheckSystemFiles()) return false;
     CreateProjectSlots();
@@ -363,7 +366,7 @@ bool OpenSysTreeTable() {
 bool OpenFormulaTable() {
     const std::string folder = SyscomFolder();
     if (FindFileNoCase(folder, "FILE2F.DBF").empty()) {
-        ShowMessage(MsgKind::Error, FileText("\\SYSCOM\\FILE2F.DBF가 존재하지 않습니다."));
+        // Named once, in the list CheckSystemFiles shows.
         FormulaTable.SetDatabaseName(folder);
         FormulaTable.SetTableName("FILE2F.DBF");
         return false;
@@ -411,12 +414,11 @@ bool OpenLdbUInfoTable() {
 }
 
 int OpenLdbUserTable() {
-    return OpenConvertingTable(LdbUserTable, "LdbUser.Dbf", {{"CODE", "F_CODE", ""}}, nullptr);
+    return OpenConvertingTable(LdbUserTable, "LdbUser.Dbf", {{"CODE", "F_CODE", ""}});
 }
 
 int OpenLdbCostTable() {
-    return OpenConvertingTable(LdbCostTable, "LdbCost.Dbf", {{"CODE", "F_CODE", ""}},
-                               "\\SYSCOM\\LdbCost.DBF를 만들수 없습니다.");
+    return OpenConvertingTable(LdbCostTable, "LdbCost.Dbf", {{"CODE", "F_CODE", ""}});
 }
 
 bool OpenUnitConvTable() {
@@ -429,7 +431,7 @@ bool OpenUnitGroupTable() {
 }
 
 int OpenMdbUserTable() {
-    return OpenConvertingTable(MdbUserTable, "MdbUser.Dbf", {{"CODE", "F_CODE", ""}}, nullptr);
+    return OpenConvertingTable(MdbUserTable, "MdbUser.Dbf", {{"CODE", "F_CODE", ""}});
 }
 
 bool OpenMdbUInfoTable() {
@@ -454,7 +456,7 @@ bool OpenCmpyInfoTable() {
 
 int OpenCmpyRelaTable() {
     return OpenConvertingTable(CmpyRelaTable, "CmpyRela.Dbf",
-                               {{"CODESEQ", "F_CODE+Str(F_SEQ,5)", ""}}, nullptr);
+                               {{"CODESEQ", "F_CODE+Str(F_SEQ,5)", ""}});
 }
 
 // ---- the remembered projects ----

@@ -144,8 +144,10 @@ const std::vector<TableDef>& Definitions() {
 // A fresh private folder beside `target` (same file system, so a rename can
 // put it in place); empty when none could be made.
 fs::path MakeSiblingTempDir(const fs::path& target) {
-    std::string templ =
-        (target.parent_path() / ("." + target.filename().string() + ".new-XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".new-XXXXXX";
+    std::string templ = (target.parent_path() / name).string();
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return {};

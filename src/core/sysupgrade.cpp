@@ -376,6 +376,41 @@ bool ConvertSystemCodeTables(const std::string& syscomDir) {
     return false;
 }
 
+namespace {
+
+// One system table of the pack and reindex: a tag is built in a new index
+// file (the old one, which may be damaged, is deleted once the table is held
+// alone), other tables are packed.
+bool PackOrReindex(const fs::path& programDir, const std::string& root, const std::string& stored,
+                   const char* tag, const char* key, const SystemTableLookup& lookup) {
+    std::string rel = stored.substr(1);
+    std::string folder = root;
+    size_t sep = rel.find('\\');
+    if (sep != std::string::npos) {
+        PathResult sub = JoinPath(programDir, rel.substr(0, sep));
+        if (!sub || !sub.exists) return false;
+        folder = sub.path.string();
+        rel = rel.substr(sep + 1);
+    }
+    std::string file = FindFileNoCase(folder, rel);
+    if (file.empty()) return false;
+    const std::string name = fs::path(file).filename().string();
+    TVynTable local;
+    TVynTable* table = lookup ? lookup(stored) : nullptr;
+    if (!table) {
+        table = &local;
+        if (!local.SetDatabaseName(folder) || !local.SetTableName(name)) return false;
+    }
+    try {
+        if (!tag) return table->Pack();
+        return table->RebuildTag(tag, key, fs::path(name).stem().string() + ".CDX");
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup& lookup) {
     struct Work {
         const char* path; // below the program folder, as messages show it
@@ -401,36 +436,14 @@ bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup
         {"\\SYSCOM\\CMPYRELA.DBF", nullptr, nullptr},
     };
     ProgressStart(static_cast<int>(std::size(works)) + 1, "Pack/Reindex");
-    auto fail = [] {
-        ProgressEnd();
-        ShowMessage(MsgKind::Error, "Pack/ReIndex중에 오류가  발생했습니다.");
-        return false;
-    };
+    // A table that fails is named at the end; the others are still done.
+    std::string failed;
     const std::string root = programDir.string();
     for (const Work& w : works) {
         std::string stored = w.path;
-        ProgressStep(1, PathText(programDir) + stored + "를 Pack/Reindex합니다.");
-        std::string rel = stored.substr(1);
-        std::string folder = root;
-        size_t sep = rel.find('\\');
-        if (sep != std::string::npos) {
-            PathResult sub = JoinPath(programDir, rel.substr(0, sep));
-            if (!sub || !sub.exists) return fail();
-            folder = sub.path.string();
-            rel = rel.substr(sep + 1);
-        }
-        std::string file = FindFileNoCase(folder, rel);
-        if (file.empty()) return fail();
-        TVynTable local;
-        TVynTable* table = lookup ? lookup(stored) : nullptr;
-        if (!table) {
-            table = &local;
-            if (!local.SetDatabaseName(folder) ||
-                !local.SetTableName(fs::path(file).filename().string()))
-                return fail();
-        }
-        bool ok = w.tag ? table->RebuildTag(w.tag, w.key, "") : table->Pack();
-        if (!ok) return fail();
+        const std::string named = PathText(programDir) + stored;
+        ProgressStep(1, named + "를 Pack/Reindex합니다.");
+        if (!PackOrReindex(programDir, root, stored, w.tag, w.key, lookup)) failed += named + "\r";
     }
     // The facility-code catalogue's indexes are rebuilt when next opened.
     PathResult sub = JoinPath(programDir, "SYSCOM");
@@ -443,7 +456,9 @@ bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup
             if (!found.empty()) fs::remove(found, ec);
         }
     ProgressEnd();
-    return true;
+    if (failed.empty()) return true;
+    ShowMessage(MsgKind::Error, failed + "Pack/ReIndex중에 오류가  발생했습니다.");
+    return false;
 }
 
 } // namespace vyn

@@ -108,10 +108,13 @@ using SystemTableLookup = std::function<TVynTable*(const std::string& messagePat
 
 // Packs and reindexes every system table under the shared progress window:
 // the tree, the formula library and the two labour registers get their tag
-// rebuilt, the others are packed; then the index files of the facility-code
-// catalogue are deleted (they are rebuilt when next opened). Tables held open
-// by the program must be named by `lookup`, or they cannot be had alone.
-// The first failure ends the run with "Pack/ReIndex중에 오류가  발생했습니다."; false then.
+// rebuilt in a new index file (the old one, damaged or not, is deleted once
+// the table is held alone), the others are packed; then the index files of
+// the facility-code catalogue are deleted (they are rebuilt when next
+// opened). Tables held open by the program must be named by `lookup`, or
+// they cannot be had alone. A table that fails does not stop the others: at
+// the end one error box lists the failed tables above "Pack/ReIndex중에
+// 오류가  발생했습니다."; false then.
 bool PackReindexSystemTables(const std::filesystem::path& programDir,
                              const SystemTableLookup& lookup = {});
 

@@ -80,7 +80,7 @@ std::string RecordKey(xbase::Table& source, int code, int seq, int code1) {
     if (code < 0) return {};
     std::string key(source.Raw(code));
     if (seq >= 0 && code1 > code && !key.empty())
-        key += " " + std::string(source.Raw(seq)) + ", " + std::string(source.Raw(code1));
+        key.append(" ").append(source.Raw(seq)).append(", ").append(source.Raw(code1));
     return key;
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -218,6 +219,28 @@ TFM_UserConfig::TFM_UserConfig(QWidget* parent, std::filesystem::path iniFile)
     for (QWidget* w : std::initializer_list<QWidget*>{
              NumberEdit1, ComboBox1, C_Bbt_Ok, C_Bbt_Cancel, C_Chk_DspScode, C_Chk_ShowVynDirect})
         w->installEventFilter(this);
+
+    // Pages by keyboard: Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp
+    // step through them, Alt+1 .. Alt+4 press the page buttons.
+    auto step = [this](int by) {
+        ShowPage(static_cast<Page>((C_Pgs_Pages->currentIndex() + by + 4) % 4));
+    };
+    for (QKeySequence keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(1); });
+    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                              QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(-1); });
+    int number = 0;
+    for (QToolButton* b : {C_Sbt_Gibon, C_Sbt_Screen, C_Sbt_Input, C_Sbt_Output}) {
+        const Page page = static_cast<Page>(number++);
+        const QKeySequence keys(Qt::ALT | (int(Qt::Key_1) + int(page)));
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this, page] { ShowPage(page); });
+        b->setToolTip(b->text() + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                      u')');
+    }
 
     ShowPage(PageGibon);
     if (QScreen* s = screen()) {

@@ -69,6 +69,16 @@ bool IsBlank(const std::string& line) {
     return Trim(line).empty();
 }
 
+// Names that would read back as something else: a section name holding "]"
+// (it would end early and alias another section), a key holding "=" (it
+// would split there), or starting with "[" (a header) or ";" (a comment).
+bool SectionNameOk(const std::string& name) {
+    return !name.empty() && name.find(']') == npos;
+}
+bool KeyNameOk(const std::string& name) {
+    return !name.empty() && name.find('=') == npos && name.front() != '[' && name.front() != ';';
+}
+
 } // namespace
 
 TIniFile::TIniFile(fs::path fileName) : fileName_(std::move(fileName)) {}
@@ -124,7 +134,10 @@ bool TIniFile::Save() {
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string tmp = (folder / name).string();
 
     int fd = mkstemp(tmp.data());
     if (fd < 0) return false;
@@ -190,7 +203,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     const std::string sec = OneLine(std::string(Trim(section)));
     const std::string name = OneLine(std::string(Trim(key)));
     const std::string val = OneLine(value);
-    if (sec.empty() || name.empty()) return false;
+    if (!SectionNameOk(sec) || !KeyNameOk(name)) return false;
 
     std::size_t h = FindSection(sec);
     if (h == npos) {

@@ -14,7 +14,8 @@
 //   leaves the old or the new file, never half of one. Other sections, keys,
 //   comments and odd lines keep their text and order. The file is created by
 //   the first write; its folder must exist. Writes report failure by
-//   returning false.
+//   returning false. So does a name that would not read back as itself: a
+//   section name holding "]", a key holding "=" or starting with "[" or ";".
 // - Reads see changes made by other objects or programs: the file is read
 //   again whenever it was replaced or its size or time stamp changed.
 //

@@ -48,6 +48,17 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& nam
     return best;
 }
 
+// True when p lies in root (or is root); rest gets the part below it.
+bool Below(const fs::path& p, const fs::path& root, fs::path& rest) {
+    auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+    // A trailing "/" in root leaves one empty component behind.
+    if (r != root.end() && !(std::next(r) == root.end() && r->empty())) return false;
+    rest.clear();
+    for (; q != p.end(); ++q)
+        rest /= *q;
+    return true;
+}
+
 // Resolves the "/"-separated UTF-8 path rel below root.
 PathResult ResolveBelow(const fs::path& root, std::string_view rel, std::string_view stored) {
     std::vector<std::string> parts;
@@ -70,11 +81,25 @@ PathResult ResolveBelow(const fs::path& root, std::string_view rel, std::string_
     r.path = root;
     std::error_code ec;
     r.exists = fs::exists(root, ec);
+    fs::path realRoot, realHome;
     for (const std::string& part : parts) {
         std::optional<std::string> found;
         if (r.exists) found = FindEntry(r.path, part);
         r.exists = found.has_value();
         r.path /= found ? *found : part;
+        // A link planted inside may lead neither nowhere nor out of the
+        // folder the path starts from and the program folder.
+        if (found && fs::is_symlink(fs::symlink_status(r.path, ec))) {
+            if (realRoot.empty()) {
+                realRoot = fs::weakly_canonical(root, ec);
+                realHome = fs::weakly_canonical(ProgramDir(), ec);
+            }
+            fs::path target = fs::canonical(r.path, ec);
+            fs::path rest;
+            if (ec || !(Below(target, realRoot, rest) || Below(target, realHome, rest)))
+                return {{}, false, Message(stored, "허용된 폴더 밖을 가리키는 경로입니다.")};
+            r.exists = fs::exists(target, ec);
+        }
     }
     return r;
 }
@@ -83,17 +108,6 @@ fs::path HomeDir() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return fs::temp_directory_path();
-}
-
-// True when p lies in root (or is root); rest gets the part below it.
-bool Below(const fs::path& p, const fs::path& root, fs::path& rest) {
-    auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
-    // A trailing "/" in root leaves one empty component behind.
-    if (r != root.end() && !(std::next(r) == root.end() && r->empty())) return false;
-    rest.clear();
-    for (; q != p.end(); ++q)
-        rest /= *q;
-    return true;
 }
 
 // Absolute, without "." and ".." and without a trailing "/".
@@ -115,7 +129,9 @@ std::vector<DriveFolder> MappedDrives() {
     TIniFile ini(UserIniPath());
     for (const auto& [key, value] : ini.ReadSectionValues(kDriveSection)) {
         if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
-        if (!value.empty()) drives.push_back({char(std::toupper(key[0])), DriveRoot(key[0])});
+        if (value.empty()) continue;
+        if (fs::path root = DriveRoot(key[0]); !root.empty())
+            drives.push_back({char(std::toupper(key[0])), std::move(root)});
     }
     return drives;
 }
@@ -131,17 +147,27 @@ fs::path ProgramDir() {
     return Normal(dir);
 }
 
+namespace {
+// A fixed entry of the program folder, as it is spelt there. It is the
+// installation's own: a link the installer made stays usable.
+fs::path ProgramEntry(const char* name) {
+    const fs::path home = ProgramDir();
+    std::optional<std::string> found = FindEntry(home, name);
+    return home / (found ? *found : std::string(name));
+}
+} // namespace
+
 fs::path SyscomDir() {
-    return JoinPath(ProgramDir(), "SYSCOM").path;
+    return ProgramEntry("SYSCOM");
 }
 fs::path WorkDir() {
-    return JoinPath(ProgramDir(), "TEMP").path;
+    return ProgramEntry("TEMP");
 }
 fs::path TrashDir() {
-    return JoinPath(ProgramDir(), "DUMMY").path;
+    return ProgramEntry("DUMMY");
 }
 fs::path UserIniPath() {
-    return JoinPath(ProgramDir(), "User.INI").path;
+    return ProgramEntry("User.INI");
 }
 
 bool EnsureProgramFolders(std::string* error) {
@@ -162,8 +188,17 @@ fs::path DriveRoot(char letter) {
     TIniFile ini(UserIniPath());
     std::string mapped = ini.ReadString(kDriveSection, std::string(1, upper), "");
     if (!mapped.empty()) {
-        if (auto utf8 = Cp949ToUtf8(mapped, Unmappable::Reject))
-            return Normal(ProgramDir() / fs::path(utf8.text)); // absolute values stay as they are
+        auto utf8 = Cp949ToUtf8(mapped, Unmappable::Reject);
+        if (!utf8) return {};
+        std::string text = std::move(utf8.text);
+        std::replace(text.begin(), text.end(), '\\', '/');
+        const fs::path value(text);
+        if (value.is_absolute()) return Normal(value);
+        // A relative value is taken below the program folder and stays there.
+        const fs::path home = ProgramDir();
+        const fs::path below = Normal(home / value);
+        fs::path rest;
+        return Below(below, home, rest) ? below : fs::path();
     }
     return JoinPath(ProgramDir(), std::string("DATA\\") + upper).path;
 }
@@ -181,14 +216,18 @@ PathResult ResolveStoredPath(std::string_view stored) {
 
     if (u.size() >= 2 && std::isalpha(static_cast<unsigned char>(u[0])) && u[1] == ':') {
         std::replace(u.begin(), u.end(), '\\', '/');
-        return ResolveBelow(DriveRoot(u[0]), std::string_view(u).substr(2), s);
+        const fs::path root = DriveRoot(u[0]);
+        if (root.empty()) return {{}, false, Message(s, "허용된 폴더 밖을 가리키는 경로입니다.")};
+        return ResolveBelow(root, std::string_view(u).substr(2), s);
     }
     if (u.starts_with("\\\\") || u.starts_with("//") || u.starts_with("\\/") ||
         u.starts_with("/\\"))
         return {{}, false, Message(s, "지원하지 않는 경로입니다.")};
     if (u.front() == '\\') {
         std::replace(u.begin(), u.end(), '\\', '/');
-        return ResolveBelow(DriveRoot('C'), u, s);
+        const fs::path root = DriveRoot('C');
+        if (root.empty()) return {{}, false, Message(s, "허용된 폴더 밖을 가리키는 경로입니다.")};
+        return ResolveBelow(root, u, s);
     }
     if (u.front() == '/') {
         // A native path: only inside the folders stored paths may reach.

@@ -19,7 +19,10 @@
 //                          mapped drive folder
 // ".." may not climb above the folder a path starts from, and UNC paths
 // ("\\server\share") are refused: a path read from a data file must not lead
-// anywhere else.
+// anywhere else. Neither may a symbolic link met on the way (it must lead to
+// an existing place in the folder the path starts from or in the program
+// folder), nor a relative [DRIVEMAP] value climbing out of the program folder
+// (DriveRoot then answers an empty path).
 
 #include <filesystem>
 #include <optional>

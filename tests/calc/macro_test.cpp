@@ -238,6 +238,14 @@ TEST_F(MacroTest, DeepNestingAndLongTextsEndInErrorCodes) {
     for (int i = 0; i < 50000; ++i)
         sum += "+1";
     EXPECT_EQ(m.Evaluate(sum).number, 50001);
+
+    // Brackets around brackets are peeled in one pass, however deep.
+    const std::string deep = std::string(200000, '(') + "1+2" + std::string(200000, ')');
+    EXPECT_EQ(m.Evaluate(deep).number, 3);
+    EXPECT_EQ(m.ResultType(deep), "F");
+    EXPECT_EQ(m.Evaluate("-" + deep).number, -3);
+    m.Evaluate(std::string(200000, '(') + "1+2" + std::string(199999, ')'));
+    EXPECT_EQ(m.ErrorCode(), 1);
 }
 
 TEST_F(MacroTest, SharedEngine) {

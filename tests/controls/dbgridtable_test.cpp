@@ -5,6 +5,7 @@
 
 #include "controls/dbgridtable.h"
 #include "core/vyntable.h"
+#include "platform/msgbox.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/settings.h"
@@ -102,6 +103,23 @@ TEST_F(TableSourceTest, WritesReachTheTable) {
     EXPECT_EQ(row[1], "1234.5000000");
     EXPECT_FALSE(src.WriteField(999, 0, "x"));
     EXPECT_FALSE(src.WriteField(0, 9, "x"));
+
+    // A text that is no number is refused with a word; the value stays.
+    ScriptedMessages messages;
+    for (const char* bad : {"abc", "1.2.3", "12abc", "-", "1,234.500※"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(src.WriteField(3, 1, bad));
+        ASSERT_TRUE(src.ReadRow(3, row));
+        EXPECT_EQ(row[1], "1234.5000000");
+    }
+    ASSERT_EQ(messages.shown().size(), 5u);
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+    EXPECT_EQ(messages.texts()[0], "\"abc\"\r숫자가 아니므로 입력할 수 없습니다.");
+    // Blank is zero, as an emptied cell always was.
+    ASSERT_TRUE(src.WriteField(3, 1, " "));
+    ASSERT_TRUE(src.ReadRow(3, row));
+    EXPECT_EQ(row[1], "0.0000000");
+    EXPECT_EQ(messages.shown().size(), 5u);
 }
 
 TEST_F(TableSourceTest, RefreshFollowsTheTable) {

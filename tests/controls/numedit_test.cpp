@@ -1,8 +1,10 @@
 #include "controls/numedit.h"
+#include "core/gui/munjawindow.h"
 #include "support/testutil.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -191,6 +193,40 @@ TEST_F(NumEditWidget, TypingAndFocus) {
     QTest::keyClick(e, Qt::Key_Return);
     EXPECT_TRUE(next->hasFocus());
     EXPECT_EQ(e->text(), "-7");
+}
+
+TEST_F(NumEditWidget, AltQGivesNothingToNumbers) {
+    InstallMunjaShortcut(qApp);
+    QWidget form;
+    auto* lay = new QVBoxLayout(&form);
+    auto* vq = new TVq_NumberEdit;
+    auto* text = new QLineEdit;
+    lay->addWidget(vq);
+    lay->addWidget(text);
+    vq->SetDigits(3);
+    vq->SetValue(1234.5L);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // Whatever window Alt+Q opens is noted and closed.
+    auto pressAltQ = [](QWidget* w) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = true;
+                modal->close();
+            }
+        });
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Q, Qt::AltModifier);
+        QApplication::processEvents();
+        return opened;
+    };
+    EXPECT_TRUE(pressAltQ(text)); // a text edit gets the picker
+    EXPECT_FALSE(pressAltQ(vq));
+    text->setFocus();
+    EXPECT_EQ(vq->text(), "1,234.500");
+    EXPECT_EQ(vq->Value(), 1234.5L);
 }
 
 } // namespace

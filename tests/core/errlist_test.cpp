@@ -83,6 +83,12 @@ TEST_F(ErrListTest, SecondRunReplacesFileOfAnyCase) {
     ASSERT_TRUE(WriteRunErrors(ErrorKind::Bow)); // an empty list leaves an empty file
     EXPECT_EQ(ReadBytes(WorkDir() / "BOWERR.TXT"), "");
     EXPECT_FALSE(WriteErrorFile(CalcErrorList, WorkDir() / "missing" / "x.txt"));
+
+    // A new lump-sum error file gets the name the program has always shown.
+    AddCalcError("gita", 1, "G");
+    ASSERT_TRUE(WriteRunErrors(ErrorKind::Gita));
+    EXPECT_EQ(ErrorFilePath(ErrorKind::Gita), WorkDir() / "GitaErr.Txt");
+    EXPECT_TRUE(fs::exists(WorkDir() / "GitaErr.Txt"));
 }
 
 TEST_F(ErrListTest, LineClasses) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "core/openproject_reg.h"
 #include "core/projinifile.h"
@@ -237,8 +238,26 @@ TEST_F(OpenProjectTest, SlotValuesGoBackIntoTheRegister) {
     ASSERT_TRUE(vyn::RegPost());
     vyn::ReopenProject(p, vyn::PadRight(vyn::Variant("P1"), vyn::ProjCodeWidth));
     EXPECT_EQ(p.MaName1, "첫책");
+    EXPECT_EQ(p.Dir, ".\\DATA\\P1"); // the register's text, not the folder it leads to
     EXPECT_TRUE(p.Table(vyn::TblMCode).Active());
     EXPECT_TRUE(msgs_.texts().empty());
+}
+
+TEST_F(OpenProjectTest, InterruptedRebuildIsFinishedBeforeOpening) {
+    AddProject("P1", "P1");
+    const fs::path folder = ProjectFolder("P1");
+    // A crash while MCODE was being rebuilt: its files sit aside.
+    vyn::RebuildOptions cut;
+    cut.hook = [](vyn::RebuildStage stage, uint32_t) {
+        if (stage == vyn::RebuildStage::Replacing) throw std::runtime_error("power cut");
+        return true;
+    };
+    EXPECT_THROW(vyn::RebuildToDefinition(folder.string(), "MCODE.DBF",
+                                          vyn::TableDefinition(vyn::TableId::MCode), cut),
+                 std::runtime_error);
+    ASSERT_TRUE(FindFileNoCase(folder.string(), "MCODE.DBF").empty());
+    EXPECT_EQ(Open(1, "P1"), "1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Table(vyn::TblMCode).Active());
 }
 
 TEST_F(OpenProjectTest, FailedMCodeMigrationLeavesTheOldTable) {
@@ -255,6 +274,9 @@ TEST_F(OpenProjectTest, FailedMCodeMigrationLeavesTheOldTable) {
         for (int i = 0; i < 5; ++i) {
             ASSERT_TRUE(vyn::xbase::Done(t.Append()));
             t.PutString("F_CODE", "M" + std::to_string(i));
+            t.PutString("F_SCODE", "OLD" + std::to_string(i));
+            t.PutString("F_SCODE1", "OLD1");
+            t.PutString("F_DES", "DES" + std::to_string(i));
             ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
         }
     }
@@ -273,6 +295,18 @@ TEST_F(OpenProjectTest, FailedMCodeMigrationLeavesTheOldTable) {
     }
     EXPECT_TRUE(vyn::MigrateMCodeTable(folder.string()));
     EXPECT_EQ(RecordCount(folder / "MCODE.DBF"), 5u);
+    {
+        // The listed fields survive; the old F_SCODE and F_SCODE1 do not.
+        vyn::xbase::Table t;
+        ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "MCODE.DBF").string())));
+        for (uint32_t r = 1; r <= 5; ++r) {
+            ASSERT_TRUE(vyn::xbase::Done(t.Go(r)));
+            EXPECT_EQ(vyn::Trim(t.GetString(t.FieldIndex("F_CODE"))), "M" + std::to_string(r - 1));
+            EXPECT_EQ(vyn::Trim(t.GetString(t.FieldIndex("F_DES"))), "DES" + std::to_string(r - 1));
+            EXPECT_EQ(vyn::Trim(t.GetString(t.FieldIndex("F_SCODE"))), "");
+            EXPECT_EQ(vyn::Trim(t.GetString(t.FieldIndex("F_SCODE1"))), "");
+        }
+    }
     EXPECT_TRUE(vyn::MigrateMCodeTable(folder.string())); // current: nothing to do
     EXPECT_FALSE(vyn::MigrateMCodeTable((folder / "none").string()));
 }

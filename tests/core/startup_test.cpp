@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/progress.h"
 #include "core/syscom.h"
+#include "core/sysupgrade.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/variant.h"
@@ -81,39 +84,59 @@ TEST_F(StartupTest, OlderRegisterIsRebuiltAndUserSettingsRead) {
 }
 
 TEST_F(StartupTest, SyscomLackingAFileIsReported) {
-    struct Case {
-        const char* base;
-        const char* place;   // as listed
-        const char* earlier; // a message of the opener itself, shown first
-    };
-    const Case cases[] = {
-        {"MpsUniG", "/SYSCOM/MPSUNIG.DBF", nullptr},
-        {"LdbUser", "/SYSCOM/LDBUSER.DBF", nullptr},
-        {"LdbCost", "/SYSCOM/LDBCOST.DBF", "/SYSCOM/LdbCost.DBF를 만들수 없습니다."},
-        {"FILE2F", "/SYSCOM/FILE2F.DBF", "/SYSCOM/FILE2F.DBF가 존재하지 않습니다."},
+    // Each missing file is named once, in the one list.
+    const std::pair<const char*, const char*> cases[] = {
+        {"MpsUniG", "/SYSCOM/MPSUNIG.DBF"},
+        {"LdbUser", "/SYSCOM/LDBUSER.DBF"},
+        {"LdbCost", "/SYSCOM/LDBCOST.DBF"},
+        {"FILE2F", "/SYSCOM/FILE2F.DBF"},
     };
     ASSERT_TRUE(Start());
     Stop();
     const std::string syscom = (home_ / "SYSCOM").string();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.base);
-        const fs::path saved = tmp_.path() / (std::string(c.base) + ".DBF");
-        const std::string file = FindFileNoCase(syscom, std::string(c.base) + ".DBF");
+    for (const auto& [base, place] : cases) {
+        SCOPED_TRACE(base);
+        const fs::path saved = tmp_.path() / (std::string(base) + ".DBF");
+        const std::string file = FindFileNoCase(syscom, std::string(base) + ".DBF");
         ASSERT_FALSE(file.empty());
         fs::rename(file, saved);
         const size_t before = msgs_.texts().size();
         EXPECT_FALSE(Start());
         const std::vector<std::string> all = msgs_.texts();
         std::vector<std::string> shown(all.begin() + long(before), all.end());
-        std::vector<std::string> expected;
-        if (c.earlier) expected.push_back(FileText(c.earlier));
-        expected.push_back(FileText(c.place) + "\r" + "위의 화일이 없거나 열수 없습니다");
-        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown, std::vector<std::string>{FileText(place) + "\r" +
+                                                  "위의 화일이 없거나 열수 없습니다"});
         for (const auto& s : msgs_.shown())
             EXPECT_EQ(s.kind, vyn::MsgKind::Error);
         Stop();
         fs::rename(saved, file);
     }
+}
+
+TEST_F(StartupTest, InterruptedRebuildsAreFinishedAtStart) {
+    ASSERT_TRUE(Start());
+    AddProject("P1", "P1", false);
+    Stop();
+    // A crash while a SYSCOM table and the register were being rebuilt: their
+    // old files sit aside, nothing stands in their place.
+    vyn::RebuildOptions cut;
+    cut.hook = [](vyn::RebuildStage stage, uint32_t) {
+        if (stage == vyn::RebuildStage::Replacing) throw std::runtime_error("power cut");
+        return true;
+    };
+    const std::string syscom = (home_ / "SYSCOM").string();
+    auto same = [](std::vector<vyn::xbase::FieldDef>&) { return true; };
+    EXPECT_THROW(vyn::RebuildTableStructure(syscom, "LdbCost.DBF", same, cut), std::runtime_error);
+    EXPECT_THROW(vyn::RebuildTableStructure(home_.string(), "SYSPROJ.DBF", same, cut),
+                 std::runtime_error);
+    ASSERT_TRUE(FindFileNoCase(syscom, "LdbCost.DBF").empty());
+    ASSERT_TRUE(FindFileNoCase(home_.string(), "SYSPROJ.DBF").empty());
+
+    const size_t before = msgs_.texts().size();
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(msgs_.texts().size(), before);
+    EXPECT_FALSE(FindFileNoCase(syscom, "LdbCost.DBF").empty());
+    EXPECT_EQ(vyn::SysProjTable.Data().PhysicalCount(), 1u); // the register kept its row
 }
 
 TEST_F(StartupTest, MissingSyscomStopsBeforeAnyTableIsOpened) {

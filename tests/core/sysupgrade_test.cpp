@@ -11,6 +11,7 @@
 #include "core/sysupgrade.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
@@ -206,10 +207,26 @@ TEST(SysUpgradeTest, PackReindexSystemTables) {
         EXPECT_FALSE(fs::exists(syscom / cdx)) << cdx;
     EXPECT_TRUE(fs::exists(syscom / "FILE2F.CDX"));
 
-    // A missing system table ends the run with the message.
+    // A damaged tree index is built anew; a missing table is named at the
+    // end while the tables after it are still packed.
+    tree.Close();
+    { std::ofstream(home.path() / "SYSTREE.CDX", std::ios::binary | std::ios::trunc) << "damaged"; }
     fs::remove(syscom / "MpsUniA.DBF");
-    EXPECT_FALSE(PackReindexSystemTables(home.path(), lookup));
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Pack/ReIndex중에 오류가  발생했습니다."});
+    TVynTable rela;
+    ASSERT_TRUE(rela.OpenTable(syscom.string(), "CmpyRela.DBF", "CDX"));
+    ASSERT_TRUE(xbase::Done(rela.Data().Append()) && xbase::Done(rela.Data().Commit()));
+    ASSERT_TRUE(rela.Go(1) && xbase::Done(rela.Data().Delete()) &&
+                xbase::Done(rela.Data().Commit()));
+    rela.Close();
+    EXPECT_FALSE(PackReindexSystemTables(home.path()));
+    EXPECT_EQ(messages.texts(),
+              std::vector<std::string>{PathText(home.path()) + "\\SYSCOM\\MPSUNIA.DBF\r" +
+                                       "Pack/ReIndex중에 오류가  발생했습니다."});
+    ASSERT_TRUE(tree.OpenTable(root, "SYSTREE.DBF", "CDX"));
+    EXPECT_TRUE(tree.SetOrder(1));
+    EXPECT_EQ(tree.Data().PhysicalCount(), 3u);
+    ASSERT_TRUE(rela.OpenTable(syscom.string(), "CmpyRela.DBF", "CDX"));
+    EXPECT_EQ(rela.Data().PhysicalCount(), 0u);
 }
 
 TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {

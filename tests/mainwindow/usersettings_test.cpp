@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QApplication>
@@ -185,6 +186,41 @@ TEST_F(UserSettingsTest, CancelAndEscChangeNothing) {
     }
     EXPECT_TRUE(UserConfig == before);
     EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+TEST_F(UserSettingsTest, PagesAreReachedFromTheKeyboard) {
+    TFM_UserConfig dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    vyntest::SaveShot(dlg.grab(), QStringLiteral("usersettings.png"));
+    auto page = [&] { return dlg.C_Pgs_Pages->currentIndex(); };
+    auto press = [&](int key, Qt::KeyboardModifiers mods) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+    };
+    ASSERT_EQ(page(), TFM_UserConfig::PageGibon);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, TFM_UserConfig::PageScreen},
+        {Qt::Key_PageDown, Qt::ControlModifier, TFM_UserConfig::PageInput},
+        {Qt::Key_Tab, Qt::ControlModifier, TFM_UserConfig::PageOutput},
+        {Qt::Key_Tab, Qt::ControlModifier, TFM_UserConfig::PageGibon}, // round again
+        {Qt::Key_PageUp, Qt::ControlModifier, TFM_UserConfig::PageOutput},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, TFM_UserConfig::PageInput},
+        {Qt::Key_2, Qt::AltModifier, TFM_UserConfig::PageScreen},
+        {Qt::Key_4, Qt::AltModifier, TFM_UserConfig::PageOutput},
+        {Qt::Key_1, Qt::AltModifier, TFM_UserConfig::PageGibon},
+    };
+    for (const auto& s : steps) {
+        press(s.key, s.mods);
+        EXPECT_EQ(page(), s.page) << s.key;
+        // The page's first control takes the focus, so typing goes on there.
+        EXPECT_TRUE(dlg.C_Pgs_Pages->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+    }
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(UserSettingsTest, OddRecordValuesAreKeptWhenTheirControlIsLeftAlone) {

@@ -129,6 +129,31 @@ TEST_F(IniFileTest, SeesOtherWritersAndRefusesLineBreaks) {
     EXPECT_FALSE(a.SectionExists("X"));
 }
 
+TEST_F(IniFileTest, RefusesNamesThatWouldReadBackAsOthers) {
+    TIniFile ini(file);
+    ASSERT_TRUE(ini.WriteString("A", "k", "1"));
+    const std::pair<const char*, const char*> refused[] = {
+        {"A]B", "k"},   // would alias section A
+        {"", "k"},      //
+        {"A", "[B]"},   // would become a section header
+        {"A", "k=v"},   // would read back as key "k"
+        {"A", ";note"}, // would be a comment, lost
+        {"A", "  "},    //
+    };
+    for (const auto& [section, key] : refused) {
+        SCOPED_TRACE(std::string(section) + "/" + key);
+        EXPECT_FALSE(ini.WriteString(section, key, "2"));
+    }
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"A"});
+    EXPECT_EQ(ini.ReadSection("A"), std::vector<std::string>{"k"});
+    // What reads back as itself is still written.
+    EXPECT_TRUE(ini.WriteString("[A", "k[1]", "3"));
+    EXPECT_TRUE(ini.WriteString("A", "x;y", "4"));
+    EXPECT_EQ(ini.ReadString("[A", "k[1]", ""), "3");
+    EXPECT_EQ(ini.ReadString("A", "x;y", ""), "4");
+}
+
 TEST_F(IniFileTest, FailedWriteLeavesTheFileAlone) {
     TIniFile missingFolder(dir.path() / "no" / "such.ini");
     EXPECT_FALSE(missingFolder.WriteString("S", "k", "v"));

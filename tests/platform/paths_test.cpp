@@ -112,6 +112,36 @@ TEST_F(PathsTest, StoredPathsMayNotEscape) {
     }
     EXPECT_FALSE(JoinPath(home, "..\\x"));
     EXPECT_FALSE(JoinPath(home, "C:\\x"));
+
+    // Links planted inside lead nowhere outside; one that stays inside is followed.
+    Touch(other / "secret.txt");
+    Touch(home / "SYSCOM" / "inside.txt");
+    fs::create_directories(home / "DATA" / "C");
+    fs::create_directory_symlink(other, home / "out");
+    fs::create_directory_symlink(other, home / "DATA" / "C" / "OUT");
+    fs::create_symlink(other / "secret.txt", home / "SYSCOM" / "secret.txt");
+    fs::create_symlink(other / "gone.txt", home / "SYSCOM" / "dangling.txt");
+    fs::create_directory_symlink(home / "SYSCOM", home / "DATA" / "C" / "SYS");
+    for (const char* stored :
+         {".\\out\\secret.txt", ".\\OUT", "C:\\out\\secret.txt", "\\OUT\\new.dbf",
+          ".\\SYSCOM\\secret.txt", ".\\SYSCOM\\dangling.txt"}) {
+        SCOPED_TRACE(stored);
+        EXPECT_FALSE(ResolveStoredPath(stored));
+    }
+    EXPECT_FALSE(JoinPath(home / "SYSCOM", "secret.txt"));
+    PathResult inside = ResolveStoredPath("C:\\SYS\\inside.txt");
+    ASSERT_TRUE(inside) << inside.error;
+    EXPECT_TRUE(inside.exists);
+
+    // A relative drive folder stays below the program folder.
+    TIniFile ini(UserIniPath());
+    ini.WriteString("DRIVEMAP", "E", "../other");
+    ini.WriteString("DRIVEMAP", "F", "sub\\..\\..\\other");
+    ini.WriteString("DRIVEMAP", "G", "maps\\g");
+    EXPECT_FALSE(ResolveStoredPath("E:\\secret.txt"));
+    EXPECT_FALSE(ResolveStoredPath("F:\\secret.txt"));
+    EXPECT_EQ(ResolveStoredPath("G:\\x").path, home / "maps" / "g" / "x");
+    EXPECT_EQ(ToStoredPath(other / "secret.txt"), std::nullopt);
     EXPECT_EQ(JoinPath(home / "TEMP", "\\sysproj.ini").path, home / "TEMP" / "sysproj.ini");
 }
 

@@ -71,8 +71,7 @@ std::string Cp949(const char8_t* utf8) {
 fs::path FixtureDir(const char* envVar, const char* fallback) {
     if (const char* v = std::getenv(envVar); v && *v) return fs::path(v);
     const char* src = std::getenv("VYN_SOURCE_DIR");
-    fs::path p = fs::path(src ? src : ".") / ".." / "shared" / "fixtures" / fallback;
-    return fs::exists(p) ? p : fs::path();
+    return fs::path(src ? src : ".") / "tests" / "fixtures" / fallback;
 }
 
 } // namespace vyntest

@@ -59,8 +59,8 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 // UTF-8 text (as tests write it with u8"...") as CP949 bytes.
 std::string Cp949(const char8_t* utf8);
 
-// The folder an environment variable names, or `fallback` below the shared
-// fixtures when it is unset; empty when neither exists.
+// The folder an environment variable names, or `fallback` below the
+// fixtures of the tree (tests/fixtures) when it is unset.
 std::filesystem::path FixtureDir(const char* envVar, const char* fallback);
 
 } // namespace vyntest

@@ -43,7 +43,7 @@ class AreaFixture : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(AreaFixture, OrdersWalkAndCheckAsTheOtherEngineSaw) {
     auto dir = vyntest::XbaseFixtures();
-    if (dir.empty()) GTEST_SKIP() << "no xbase fixtures";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     const FixtureCase& c = GetParam();
     EngineSettings().deleted = false;
     auto facts = vyntest::ReadTagFacts(dir / (std::string(c.table) + ".facts"));
@@ -103,7 +103,7 @@ void ExpectSound(Area& a) {
 
 // Writes into a CDX written by another engine keep all eight tags correct.
 TEST(AreaWrites, ForeignCdxStaysCorrect) {
-    if (vyntest::XbaseFixtures().empty()) GTEST_SKIP() << "no xbase fixtures";
+    ASSERT_TRUE(std::filesystem::is_directory(vyntest::XbaseFixtures()));
     vyntest::TempDir tmp;
     std::string path = CopyFixture(tmp, "ITEMS", {".dbf", ".cdx", ".fpt"});
     Area a;
@@ -138,7 +138,7 @@ TEST(AreaWrites, ForeignCdxStaysCorrect) {
 
 // Writing a table opened with an NSX index rebuilds its tags as CDX tags.
 TEST(AreaWrites, NsxTagsBecomeCdxTagsOnWrite) {
-    if (vyntest::XbaseFixtures().empty()) GTEST_SKIP() << "no xbase fixtures";
+    ASSERT_TRUE(std::filesystem::is_directory(vyntest::XbaseFixtures()));
     vyntest::TempDir tmp;
     std::string path = CopyFixture(tmp, "ITEMSX", {".dbf", ".nsx", ".fpt"});
     Area a;
@@ -171,7 +171,7 @@ namespace {
 
 // Tags built by us from the fixture table give the orders the other engine gave.
 TEST(AreaWrites, OwnBuildReproducesTheOtherEnginesOrders) {
-    if (vyntest::XbaseFixtures().empty()) GTEST_SKIP() << "no xbase fixtures";
+    ASSERT_TRUE(std::filesystem::is_directory(vyntest::XbaseFixtures()));
     EngineSettings().deleted = false;
     vyntest::TempDir tmp;
     std::string path = CopyFixture(tmp, "ITEMS", {".dbf", ".fpt"});

@@ -31,7 +31,7 @@ std::vector<uint32_t> WalkOrder(IndexFile& f, int tag, bool descending) {
 
 TEST(CdxFixture, EveryTagInTheOrderTheOtherEngineSaw) {
     auto dir = vyntest::XbaseFixtures();
-    if (dir.empty()) GTEST_SKIP() << "no xbase fixtures";
+    ASSERT_TRUE(std::filesystem::exists(dir / "ITEMS.facts")) << dir;
     auto facts = vyntest::ReadTagFacts(dir / "ITEMS.facts");
     ASSERT_EQ(facts.size(), 8u);
     std::unique_ptr<CdxFile> cdx;

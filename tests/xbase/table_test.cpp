@@ -52,7 +52,7 @@ std::string Trim(std::string_view s) {
 
 TEST_F(XbaseTable, FixtureFactsOfEveryRecord) {
     fs::path dir = vyntest::FixtureDir("VYN_XBASE_FIXTURES", "xbase");
-    if (dir.empty()) GTEST_SKIP() << "no xBase fixtures";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int checkedSets = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".facts") continue;
@@ -113,7 +113,7 @@ TEST_F(XbaseTable, FixtureFactsOfEveryRecord) {
 
 TEST_F(XbaseTable, FixtureOpensReadOnlyAndHidesDeleted) {
     fs::path dir = vyntest::FixtureDir("VYN_XBASE_FIXTURES", "xbase");
-    if (dir.empty() || !fs::exists(dir / "ITEMS.dbf")) GTEST_SKIP() << "no xBase fixtures";
+    ASSERT_TRUE(std::filesystem::exists(dir / "ITEMS.dbf")) << dir;
     Table t;
     ASSERT_EQ(t.Open((dir / "ITEMS.dbf").string(), {.exclusive = false, .readOnly = true}),
               Status::Ok);

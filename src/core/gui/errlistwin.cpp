@@ -1,5 +1,7 @@
 #include "core/gui/errlistwin.h"
 
+#include "platform/gui/qtmessages.h"
+
 #include "core/gui/printcopies.h"
 #include "core/gui/uihelpers.h"
 #include "core/progress.h"
@@ -121,8 +123,13 @@ void TFm_CalErrList::ErrorReadFile() {
 
 void TFm_CalErrList::FillList() {
     C_Lst_Error->clear();
-    for (const ErrorFileLine& line : model_.Lines())
-        C_Lst_Error->addItem(QStringFromCp949(line.text));
+    // One line of the font, Hangul included, and a pixel's gap each side.
+    const int rowHeight = TextRowHeight(C_Lst_Error->font());
+    const QFontMetrics fm(C_Lst_Error->font());
+    for (const ErrorFileLine& line : model_.Lines()) {
+        auto* item = new QListWidgetItem(QStringFromCp949(line.text), C_Lst_Error);
+        item->setSizeHint(QSize(fm.horizontalAdvance(item->text()) + 4, rowHeight));
+    }
     C_Nbe_ErrCount->setText(QLocale(QLocale::English).toString(model_.Count()));
 }
 
@@ -140,11 +147,13 @@ void TFm_CalErrList::C_Lst_ErrorDblClick() {
 }
 
 void TFm_CalErrList::c_spt_ErrorClearClick() {
+    DialogOwner owner(this);
     model_.Clear();
     FillList();
 }
 
 void TFm_CalErrList::C_Spt_PrintClick() {
+    DialogOwner owner(this); // the window stays on top: its dialogs go over it
     if (model_.Count() == 0) {
         CurrentMessageBackend().Show(MsgKind::Warning, "확인", "프린트할 에러내용이 없습니다.",
                                      MsgButtons::Ok, MsgButton::Ok);

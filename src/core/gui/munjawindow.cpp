@@ -57,6 +57,11 @@ QTableWidget* MakeGrid(QWidget* parent, int rows, int cols, int colWidth, const 
     g->setItemDelegate(new CellPainter(g));
     for (int c = 0; c < cols; ++c)
         g->setColumnWidth(c, colWidth);
+    // Rows exactly kCellHeight tall: the header would otherwise raise them to
+    // its own minimum for the font, and the tenth row would fall off the grid.
+    g->verticalHeader()->setMinimumSectionSize(1);
+    g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->verticalHeader()->setDefaultSectionSize(kCellHeight);
     for (int r = 0; r < rows; ++r)
         g->setRowHeight(r, kCellHeight);
     for (int r = 0; r < rows; ++r)

@@ -1,6 +1,6 @@
 #include "core/gui/printcopies.h"
 
-#include "controls/numedit.h"
+#include "core/gui/numedit.h"
 #include "core/gui/uihelpers.h"
 
 #include <QGridLayout>
@@ -33,10 +33,9 @@ TFM_PrintOption::TFM_PrintOption(QWidget* parent) : QDialog(parent) {
     C_Nbe_Copy->SetValue(1);
     C_Bbt_Print = new QPushButton(QStringLiteral("인  쇄"), this);
     C_Bbt_Cancel = new QPushButton(QStringLiteral("취  소"), this);
-    for (QPushButton* b : {C_Bbt_Print, C_Bbt_Cancel}) {
+    for (QPushButton* b : {C_Bbt_Print, C_Bbt_Cancel})
         b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    C_Bbt_Print->setDefault(true); // Enter on it prints
     auto* grid = new QGridLayout(this);
     grid->addWidget(C_Rbt_Portrait, 0, 0);
     grid->addWidget(C_Rbt_LandScape, 0, 1);
@@ -81,6 +80,12 @@ void TFM_PrintOption::reject() {
 bool TFM_PrintOption::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
+    // Enter on a button presses it (Esc cancels from everywhere, below).
+    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+        (watched == C_Bbt_Print || watched == C_Bbt_Cancel)) {
+        static_cast<QPushButton*>(watched)->click();
+        return true;
+    }
     switch (ComboKeyHandler(static_cast<QWidget*>(watched), ke->key(), ke->modifiers())) {
     case 0:
         return true;

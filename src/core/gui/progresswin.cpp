@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
@@ -28,6 +29,18 @@ void MakeToolWindow(QWidget* w, int width, int height) {
 void CentreOnScreen(QWidget* w) {
     if (QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
         w->move(s->availableGeometry().center() - w->rect().center());
+}
+
+// Over the middle of the program's main window (the shown top-level main
+// window), or of the screen when there is none.
+void CentreOnMainWindow(QWidget* w) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+            w->move(top->frameGeometry().center() - w->rect().center());
+            return;
+        }
+    }
+    CentreOnScreen(w);
 }
 
 QLabel* HeadPanel(QWidget* parent, const QColor& colour, const QColor& text, int height) {
@@ -151,7 +164,7 @@ TFM_Message::TFM_Message(QWidget* parent) : QWidget(parent) {
     C_Pnl_Message->setFrameShape(QFrame::Panel);
     C_Pnl_Message->setFrameShadow(QFrame::Raised);
     box->addWidget(C_Pnl_Message);
-    move(178, 259);
+    CentreOnMainWindow(this);
 }
 
 std::unique_ptr<ProgressView> QtProgress::CreateSharedProgress() {

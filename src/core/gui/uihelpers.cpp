@@ -1,5 +1,8 @@
 #include "core/gui/uihelpers.h"
 
+#include <QTextLayout>
+#include <cmath>
+
 #include <QFontDatabase>
 
 #include <algorithm>
@@ -81,6 +84,15 @@ QFont GulimCheFont(double pixelHeight, bool bold) {
 
 QFont GulimFont(double pixelHeight, bool bold) {
     return KoreanFont(QStringLiteral("NanumGothic"), QFontDatabase::GeneralFont, pixelHeight, bold);
+}
+
+int TextRowHeight(const QFont& font) {
+    QTextLayout layout(QString::fromUtf16(u"가힣ㄱ[Agjy]①㎥"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int laid = line.isValid() ? int(std::ceil(line.height())) : 0;
+    return std::max(QFontMetrics(font).lineSpacing(), laid) + 2;
 }
 
 bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949) {

@@ -40,6 +40,10 @@ bool SelectTreeNodeByText(QTreeWidget* tree, const std::string& textCp949);
 // are missing.
 QFont GulimCheFont(double pixelHeight, bool bold = false);
 QFont GulimFont(double pixelHeight, bool bold = false);
+// Height of a list row in the font: one laid-out line of Hangul and Latin
+// text (fallback fonts included), its line spacing at least, and a pixel's
+// gap above and below so that neighbouring rows never touch.
+int TextRowHeight(const QFont& font);
 
 // Data-aware lookup combo boxes implement this so the shared key handling
 // can drive their list.

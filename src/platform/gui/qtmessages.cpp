@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vyn {
@@ -81,6 +82,8 @@ MsgButton FromQt(int button, MsgButtons buttons) {
     return buttons == MsgButtons::Ok ? MsgButton::Ok : MsgButton::Cancel;
 }
 
+QPointer<QWidget> gOwner;
+
 // Our texts break lines with CR (or CR LF); Qt wants LF.
 QString Lines(const std::string& text) {
     QString s = QStringFromCp949(text);
@@ -91,12 +94,27 @@ QString Lines(const std::string& text) {
 
 } // namespace
 
+QWidget* DialogParent() {
+    if (gOwner) return gOwner.data();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+DialogOwner::DialogOwner(QWidget* owner) : previous_(gOwner.data()) {
+    gOwner = owner;
+}
+
+DialogOwner::~DialogOwner() {
+    gOwner = previous_;
+}
+
 MsgButton QtMessages::Show(MsgKind kind, const std::string& caption, const std::string& text,
                            MsgButtons buttons, MsgButton defaultButton) {
     if (NoScreen()) return HeadlessMessages().Show(kind, caption, text, buttons, defaultButton);
     QMessageBox box(IconOf(kind), QStringFromCp949(caption), Lines(text), ButtonsOf(buttons),
-                    QApplication::activeWindow());
+                    DialogParent());
     box.setTextFormat(Qt::PlainText); // data may hold '<'
+    SetKoreanButtonCaptions(box);
     if (QtButton(defaultButton) != QMessageBox::NoButton)
         box.setDefaultButton(QtButton(defaultButton));
     box.exec();
@@ -109,7 +127,7 @@ std::optional<std::filesystem::path> QtMessages::Choose(FileChooser chooser,
                                                         const std::string& filter,
                                                         const std::string& fileName) {
     if (NoScreen()) return HeadlessMessages().Choose(chooser, caption, folder, filter, fileName);
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = DialogParent();
     const QString title = QStringFromCp949(caption);
     QString dir = QStringFromPath(folder);
     QString chosen;
@@ -127,6 +145,17 @@ std::optional<std::filesystem::path> QtMessages::Choose(FileChooser chooser,
     }
     if (chosen.isEmpty()) return std::nullopt;
     return PathFromQString(chosen);
+}
+
+void SetKoreanButtonCaptions(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, const char16_t*> captions[] = {
+        {QMessageBox::Yes, u"예"},
+        {QMessageBox::No, u"아니오"},
+        {QMessageBox::Cancel, u"취소"},
+        {QMessageBox::Ok, u"확인"},
+    };
+    for (const auto& [button, caption] : captions)
+        if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(caption));
 }
 
 void InstallQtMessageBackend() {

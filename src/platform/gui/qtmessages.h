@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class QMessageBox;
+class QWidget;
+
 namespace vyn {
 
 class QtMessages : public MessageBackend {
@@ -21,6 +24,27 @@ public:
 // after the QApplication exists. On a platform without a screen (offscreen,
 // minimal) boxes still go to the headless backend so that nothing blocks.
 void InstallQtMessageBackend();
+
+// The window Qt boxes and choosers are shown over: the innermost living
+// DialogOwner's, else the active modal window, else the active window.
+QWidget* DialogParent();
+
+// While it lives, boxes and choosers are parented to `owner`, so that a
+// window that stays on top does not hide the dialogs it asks for.
+class DialogOwner {
+public:
+    explicit DialogOwner(QWidget* owner);
+    ~DialogOwner();
+    DialogOwner(const DialogOwner&) = delete;
+    DialogOwner& operator=(const DialogOwner&) = delete;
+
+private:
+    QWidget* previous_;
+};
+
+// Gives the box's standard buttons their Korean captions ("예", "아니오",
+// "취소", "확인") whatever the locale the program runs in.
+void SetKoreanButtonCaptions(QMessageBox& box);
 
 // "desc|*.a;*.b|desc2|*.*" as a Qt name filter ("desc (*.a *.A *.b *.B);;desc2 (*)");
 // patterns match either letter case.

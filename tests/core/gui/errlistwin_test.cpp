@@ -1,8 +1,10 @@
 #include "core/gui/errlistwin.h"
 
 #include "core/gui/printcopies.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QApplication>
@@ -50,6 +52,71 @@ protected:
     vyntest::TempHome home_;
     ErrorListHost* previous_ = nullptr;
 };
+
+TEST_F(ErrListWindow, RowsHoldAWholeLineEach) {
+    CalcErrorList.clear();
+    for (int i = 0; i < 6; ++i)
+        AddCalcError("[금액계산] 일위대가 " + std::to_string(i) + " 코드가 없습니다. 규격 ㎥ ①", 1,
+                     ErrorRowKey("H" + std::to_string(i), i));
+    ASSERT_TRUE(WriteRunErrors(ErrorKind::Calc));
+    ShowCalcErrList("금액계산");
+    TFm_CalErrList* w = QtErrorListHost().Window();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    vyntest::SaveShot(w->grab(), QStringLiteral("errlist.png"));
+    QListWidget* list = w->C_Lst_Error;
+    ASSERT_EQ(list->count(), 6);
+    // Every row's ink stands apart: between two rows there is a blank
+    // scan line, so the picture holds six bands of text.
+    const QImage img = list->viewport()->grab().toImage();
+    int bands = 0;
+    bool inInk = false;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x)
+            ink = qGray(img.pixel(x, y)) < 160;
+        if (ink && !inInk) ++bands;
+        inInk = ink;
+    }
+    EXPECT_EQ(bands, 6);
+    for (int i = 1; i < list->count(); ++i)
+        EXPECT_GT(list->visualItemRect(list->item(i)).top(),
+                  list->visualItemRect(list->item(i - 1)).top() +
+                      QFontMetrics(list->font()).height());
+}
+
+TEST_F(ErrListWindow, DialogsAskedFromTheWindowGoOverIt) {
+    WriteErrors(ErrorKind::Calc, 2);
+    ShowCalcErrList("금액계산");
+    TFm_CalErrList* w = QtErrorListHost().Window();
+    ASSERT_NE(w, nullptr);
+    // Records which window each dialog of the print would be shown over.
+    class Parents : public ScriptedMessages {
+    public:
+        std::vector<QWidget*> seen;
+        MsgButton Show(MsgKind kind, const std::string& caption, const std::string& text,
+                       MsgButtons buttons, MsgButton def) override {
+            seen.push_back(DialogParent());
+            return ScriptedMessages::Show(kind, caption, text, buttons, def);
+        }
+        std::optional<fs::path> Choose(FileChooser chooser, const std::string& caption,
+                                       const fs::path& folder, const std::string& filter,
+                                       const std::string& fileName) override {
+            seen.push_back(DialogParent());
+            return std::nullopt;
+        }
+    } parents;
+    parents.QueueAnswer(MsgButton::No); // to a PDF file, where printers exist
+    QTimer::singleShot(0, [] {
+        if (auto* dlg = qobject_cast<TFM_PrintOption*>(QApplication::activeModalWidget()))
+            dlg->C_Bbt_PrintClick();
+    });
+    w->C_Spt_PrintClick();
+    ASSERT_FALSE(parents.seen.empty());
+    for (QWidget* p : parents.seen)
+        EXPECT_EQ(p, w);
+    EXPECT_NE(DialogParent(), w); // only while the window asks
+}
 
 TEST_F(ErrListWindow, OpensForCaptionAndJumps) {
     WriteErrors(ErrorKind::Calc, 3);

@@ -2,10 +2,12 @@
 
 #include "core/munja.h"
 #include "platform/inifile.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,6 +112,30 @@ TEST_F(MunjaWindow, GroupKeysAndButtons) {
     dlg.ChangeGrid(2);
     EXPECT_EQ(dlg.SelRow(), 0);
     EXPECT_EQ(dlg.SelCol(), 0);
+}
+
+TEST_F(MunjaWindow, AllTenRowsShowWithoutScrolling) {
+    TFM_MunJa dlg(nullptr, file);
+    dlg.ChangeGrid(6); // a group that fills all hundred cells
+    dlg.show();
+    QApplication::processEvents();
+    vyntest::SaveShot(dlg.grab(), QStringLiteral("munja.png"));
+    for (QTableWidget* g : {dlg.C_Stg_Code, dlg.C_Stg_FreeHand}) {
+        const QRect view = g->viewport()->rect();
+        for (int r = 0; r < 10; ++r) {
+            const QRect cell = g->visualRect(g->model()->index(r, 0));
+            EXPECT_TRUE(view.contains(cell)) << r;
+            EXPECT_GE(cell.height(), QFontMetrics(g->font()).height()) << r;
+        }
+    }
+    // Moving onto the tenth row keeps the first in view.
+    dlg.C_Stg_Code->setFocus();
+    dlg.C_Stg_Code->setCurrentCell(0, 0);
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(dlg.C_Stg_Code, Qt::Key_Down);
+    EXPECT_EQ(dlg.C_Stg_Code->currentRow(), 9);
+    EXPECT_EQ(dlg.C_Stg_Code->rowAt(0), 0);
+    EXPECT_TRUE(dlg.C_Stg_Code->geometry().bottom() < dlg.height());
 }
 
 TEST_F(MunjaWindow, PickInsertsAtTheCaret) {

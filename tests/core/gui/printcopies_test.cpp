@@ -1,7 +1,9 @@
 #include "core/gui/printcopies.h"
 
-#include "controls/numedit.h"
+#include "core/gui/numedit.h"
+#include "support/shots.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,10 +81,9 @@ TEST_F(PrintCopies, CancelledFirstUseGivesLandscape) {
 TEST_F(PrintCopies, DialogKeys) {
     TFM_PrintOption dlg;
     Show(dlg);
-    dlg.C_Bbt_Print->setFocus();
-    QTest::keyClick(dlg.C_Bbt_Print, Qt::Key_Return); // moves on, does not print
-    EXPECT_TRUE(dlg.C_Bbt_Cancel->hasFocus());
-    EXPECT_TRUE(dlg.isVisible());
+    vyntest::SaveShot(dlg.grab(), QStringLiteral("printcopies.png"));
+    EXPECT_TRUE(dlg.C_Bbt_Print->isDefault());
+    dlg.C_Bbt_Cancel->setFocus();
     QTest::keyClick(dlg.C_Bbt_Cancel, Qt::Key_Up);
     EXPECT_TRUE(dlg.C_Bbt_Print->hasFocus());
     dlg.C_Nbe_Copy->setFocus();
@@ -94,6 +95,23 @@ TEST_F(PrintCopies, DialogKeys) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(PrintConfirmed);
+}
+
+TEST_F(PrintCopies, EnterOnAButtonPressesIt) {
+    for (bool print : {true, false}) {
+        SCOPED_TRACE(print);
+        PrintConfirmed = !print;
+        TFM_PrintOption dlg;
+        Show(dlg);
+        dlg.C_Nbe_Copy->SetValue(2);
+        QPushButton* button = print ? dlg.C_Bbt_Print : dlg.C_Bbt_Cancel;
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), print ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(PrintConfirmed, print);
+    }
+    EXPECT_EQ(vyn::PrintCopies, 2);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
 #include <QProgressBar>
 #include <gtest/gtest.h>
+
+#include "support/shots.h"
 
 namespace vyn {
 namespace {
@@ -76,6 +80,28 @@ TEST_F(ProgressWindows, SmallWindowAndWaitMessage) {
             EXPECT_EQ(m->C_Pnl_Message->text(), QStringLiteral(u"색인을 만들고 있습니다."));
     HideWaitMessage();
     EXPECT_EQ(CountVisible<TFM_Message>(), 0);
+}
+
+TEST_F(ProgressWindows, WaitMessageStandsOverTheMainWindow) {
+    QMainWindow main;
+    main.setGeometry(300, 150, 800, 600);
+    main.show();
+    ShowWaitMessage("자료를 정리하고 있습니다.");
+    TFM_Message* message = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TFM_Message*>(w); m && m->isVisible()) message = m;
+    ASSERT_NE(message, nullptr);
+    const QPoint off = message->frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+    EXPECT_TRUE(main.frameGeometry().contains(message->frameGeometry()));
+    QPixmap shot = main.grab();
+    {
+        QPainter p(&shot);
+        p.drawPixmap(message->frameGeometry().topLeft() - main.frameGeometry().topLeft(),
+                     message->grab());
+    }
+    vyntest::SaveShot(shot, QStringLiteral("waitmessage.png"));
+    HideWaitMessage();
 }
 
 } // namespace

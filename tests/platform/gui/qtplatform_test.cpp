@@ -1,9 +1,13 @@
 #include "platform/gui/qtext.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
+#include "platform/gui/qttranslation.h"
+#include "support/shots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 using namespace vyn;
@@ -19,6 +23,25 @@ TEST(QtPlatform, MessageBackendInstallsAndNeverBlocksOffscreen) {
               MsgButton::No);
     EXPECT_EQ(ChooseOpenFile("열기", "/tmp", "DBF|*.dbf"), std::nullopt);
     SetMessageBackend(previous);
+}
+
+TEST(QtPlatform, BoxesAndDialogsSpeakKorean) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf16(u"확인"),
+                    QString::fromUtf16(u"프린터로 인쇄하시겠습니까?\n(아니오: PDF 파일로 저장)"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    SetKoreanButtonCaptions(box);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf16(u"예"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf16(u"아니오"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf16(u"취소"));
+    box.show();
+    vyntest::SaveShot(box.grab(), QStringLiteral("msgbox.png"));
+    QMessageBox ok(QMessageBox::Information, QString(), QStringLiteral("x"), QMessageBox::Ok);
+    SetKoreanButtonCaptions(ok);
+    EXPECT_EQ(ok.button(QMessageBox::Ok)->text(), QString::fromUtf16(u"확인"));
+
+    // Qt's own texts (here a file dialog's button) come from its Korean translation.
+    ASSERT_TRUE(InstallQtKoreanTranslation());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QString::fromUtf16(u"열기(&O)"));
 }
 
 TEST(QtPlatform, TextAndFiltersConvert) {

@@ -1,0 +1,12 @@
+#pragma once
+// The toolkit's own texts (file dialogs, standard buttons, context menus of
+// edits) in Korean.
+
+namespace vyn {
+
+// Loads Qt's Korean translation (package qt6-translations-l10n) into the
+// running application for the rest of the run, whatever the locale; false
+// when it is not installed (the texts then stay English).
+bool InstallQtKoreanTranslation();
+
+} // namespace vyn
