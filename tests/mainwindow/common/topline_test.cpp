@@ -24,7 +24,7 @@ TEST(TopLine, DecisionTable) {
         const char* focus;
         int combo;
         bool conv;
-        std::string first, firstLabel, second, secondLabel;
+        std::string first = {}, firstLabel = {}, second = {}, secondLabel = {};
     };
     TopEditRecord sameUnit;
     sameUnit.qunit = "m3";
