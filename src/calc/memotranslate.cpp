@@ -14,7 +14,8 @@ namespace {
 constexpr int kMaxBraceDepth = 64;
 
 constexpr std::string_view kPartPieces = "\\LA_\\MA_\\EQ_\\TOT_\\";
-constexpr std::string_view kTailParts = "\\LA\\MA\\EQ\\LA_\\MA_\\EQ_\\LA+\\MA+\\EQ+\\LA_+\\MA_+\\EQ_+";
+constexpr std::string_view kTailParts =
+    "\\LA\\MA\\EQ\\LA_\\MA_\\EQ_\\LA+\\MA+\\EQ+\\LA_+\\MA_+\\EQ_+";
 constexpr std::array<std::string_view, 11> kValueCalls = {
     "LA()", "MA()", "EQ()", "LA_()", "MA_()", "EQ_()", "TOT()", "TOT_()", "QTY()", "OP()", "INC()"};
 constexpr std::array<const char*, 3> kParts = {"MA", "LA", "EQ"};
@@ -142,12 +143,24 @@ bool NextStatementAt(const std::string& line, size_t& pos, std::string& stmt) {
             continue;
         }
         switch (c) {
-        case '\'': sq = true; break;
-        case '"': dq = true; break;
-        case '(': ++paren; break;
-        case ')': --paren; break;
-        case '{': ++brace; break;
-        case '}': --brace; break;
+        case '\'':
+            sq = true;
+            break;
+        case '"':
+            dq = true;
+            break;
+        case '(':
+            ++paren;
+            break;
+        case ')':
+            --paren;
+            break;
+        case '{':
+            ++brace;
+            break;
+        case '}':
+            --brace;
+            break;
         case ',':
             anyComma = true;
             if (paren <= 0 && brace <= 0) {
@@ -156,7 +169,8 @@ bool NextStatementAt(const std::string& line, size_t& pos, std::string& stmt) {
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (anyComma) {
@@ -206,9 +220,10 @@ bool ConvertTildeRefs(std::string& stmt) {
             const std::string suffix = inner.substr(dot + 1);
             if (!IsLettersOnly(suffix)) return false;
             const char c = suffix.empty() ? ' ' : suffix[0];
-            fn = (c == 'L' || c == 'l') ? "LA" : (c == 'M' || c == 'm') ? "MA"
-                                              : (c == 'E' || c == 'e') ? "EQ"
-                                                                       : "TOT";
+            fn = (c == 'L' || c == 'l')   ? "LA"
+                 : (c == 'M' || c == 'm') ? "MA"
+                 : (c == 'E' || c == 'e') ? "EQ"
+                                          : "TOT";
         } else {
             code = inner;
         }
@@ -231,9 +246,12 @@ void SplitAssignment(const std::string& text, std::string& target, std::string& 
             if (c == '"') dq = false;
             continue;
         }
-        if (c == '"') dq = true;
-        else if (c == '(') ++depth;
-        else if (c == ')') --depth;
+        if (c == '"')
+            dq = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
         else if (c == '=' && depth == 0) {
             if (first == std::string::npos) first = i;
             last = i;
@@ -283,8 +301,8 @@ std::string ExpandMemoRanges(const std::string& text) {
         out.append(text, pos, (at ? s - 1 : s) - pos);
         out += '(';
         bool firstName = true;
-        for (const char* part : at ? std::vector<const char*>{"MA", "LA", "EQ"}
-                                   : std::vector<const char*>{""}) {
+        for (const char* part :
+             at ? std::vector<const char*>{"MA", "LA", "EQ"} : std::vector<const char*>{""}) {
             for (const std::string& c : chars) {
                 if (!firstName) out += '+';
                 out += part + prefix + c;
@@ -299,8 +317,7 @@ std::string ExpandMemoRanges(const std::string& text) {
     if (at != std::string::npos) {
         if (at + 1 < out.size() && IsAlnum(out[at + 1])) {
             const char c = out[at + 1];
-            out.replace(at, 2,
-                        std::string("(MA") + c + "+LA" + c + "+EQ" + c + ")");
+            out.replace(at, 2, std::string("(MA") + c + "+LA" + c + "+EQ" + c + ")");
         } else {
             out.replace(at, 1, "TOT()");
         }
@@ -375,6 +392,7 @@ void MemoTranslator::AddMemoStatement(const std::string& target, const std::stri
 bool MemoTranslator::TranslateLine(const std::string& text) {
     statements.clear();
     statementNo = 0;
+    parenParts = false;
     size_t pos = 0;
     while (pos < text.size()) {
         ++statementNo;
@@ -437,7 +455,8 @@ bool MemoTranslator::WrapReferenceCalls(std::string& stmt, bool listingMode) {
             open.pop_back();
             std::string content = out.substr(start + 1);
             out.resize(start);
-            out += listingMode && groupValue ? ListBraceGroup(content) : TranslateBraceGroup(content);
+            out +=
+                listingMode && groupValue ? ListBraceGroup(content) : TranslateBraceGroup(content);
         } else {
             out += c;
         }
@@ -550,12 +569,16 @@ void MemoTranslator::TranslateMemoStatement(std::string stmt) {
         std::string t1 = colon == std::string::npos ? tail : Trim(tail.substr(0, colon));
         if (StartsWith(t1, "((")) {
             parenParts = true;
-            if (EndsWith(t1, "))")) t1 = t1.substr(1, t1.size() - 2);
-            else if (EndsWith(t1, "))+")) t1 = t1.substr(1, t1.size() - 3) + "+";
+            if (EndsWith(t1, "))"))
+                t1 = t1.substr(1, t1.size() - 2);
+            else if (EndsWith(t1, "))+"))
+                t1 = t1.substr(1, t1.size() - 3) + "+";
         } else if (StartsWith(t1, "(")) {
             parenParts = true;
-            if (EndsWith(t1, ")+")) t1 = t1.substr(1, t1.size() - 3) + "+";
-            else t1 = t1.size() >= 2 ? t1.substr(1, t1.size() - 2) : std::string();
+            if (EndsWith(t1, ")+"))
+                t1 = t1.substr(1, t1.size() - 3) + "+";
+            else
+                t1 = t1.size() >= 2 ? t1.substr(1, t1.size() - 2) : std::string();
         }
         tails.push_back(t1);
         if (colon != std::string::npos) tails.push_back(Trim(tail.substr(colon + 1)));
@@ -572,10 +595,10 @@ void MemoTranslator::TranslateMemoStatement(std::string stmt) {
     for (const std::string& t : tails)
         vector = vector || Contains(t, "]");
     if (vector) {
-        std::string c = clause.empty() || clause == "?"
-                            ? DefaultRoundingClause(expr, clause,
-                                                    "CUT(?," + std::to_string(amountDec) + ")")
-                            : clause;
+        std::string c =
+            clause.empty() || clause == "?"
+                ? DefaultRoundingClause(expr, clause, "CUT(?," + std::to_string(amountDec) + ")")
+                : clause;
         ExpandPartVectors(target, expr, c, tails, !clause.empty());
         return;
     }
@@ -618,8 +641,10 @@ void MemoTranslator::ExpandPartVectors(std::string target, std::string expr, std
         const std::string internal = std::string("A") + kMemoSep2 + key + "_" + part;
         std::string t = forPart(target, part, i == 0);
         std::vector<std::string> further;
-        if (t.empty()) t = internal;
-        else further.push_back(internal);
+        if (t.empty())
+            t = internal;
+        else
+            further.push_back(internal);
         for (const std::string& tail : tails)
             further.push_back(forPart(tail, part, i == 0));
         AddMemoStatement(t, ReplaceAll(value, "__", part), further);

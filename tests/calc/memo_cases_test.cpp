@@ -47,9 +47,12 @@ std::string Render(const std::vector<vyn::MemoStatement>& statements) {
     }
     std::string shown;
     for (char c : out) {
-        if (c == vyn::kMemoSep1) shown += " & ";
-        else if (c == vyn::kMemoSep2) shown += '#';
-        else shown += c;
+        if (c == vyn::kMemoSep1)
+            shown += " & ";
+        else if (c == vyn::kMemoSep2)
+            shown += '#';
+        else
+            shown += c;
     }
     return shown;
 }
@@ -62,25 +65,34 @@ void RunCase(const std::string& where, const std::vector<std::string>& f) {
     bool listing = false;
     for (const std::string& w : Split(TrimField(f[1]), ' ')) {
         if (w.empty()) continue;
-        if (w.rfind("line=", 0) == 0) tr.lineNo = std::stoi(w.substr(5));
-        else if (w.rfind("price=", 0) == 0) tr.priceDec = std::stoi(w.substr(6));
-        else if (w.rfind("amount=", 0) == 0) tr.amountDec = std::stoi(w.substr(7));
-        else if (w.rfind("pic=", 0) == 0) tr.picture = w.substr(4);
-        else if (w == "listing") listing = true;
-        else FAIL() << "unknown setting " << w;
+        if (w.rfind("line=", 0) == 0)
+            tr.lineNo = std::stoi(w.substr(5));
+        else if (w.rfind("price=", 0) == 0)
+            tr.priceDec = std::stoi(w.substr(6));
+        else if (w.rfind("amount=", 0) == 0)
+            tr.amountDec = std::stoi(w.substr(7));
+        else if (w.rfind("pic=", 0) == 0)
+            tr.picture = w.substr(4);
+        else if (w == "listing")
+            listing = true;
+        else
+            FAIL() << "unknown setting " << w;
     }
     const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(Cp(TrimField(f[0])));
     tr.listing = listing || info.listing;
-    const bool ok = info.kind == vyn::MemoLineKind::Empty ||
-                    info.kind == vyn::MemoLineKind::Rule ||
+    const bool ok = info.kind == vyn::MemoLineKind::Empty || info.kind == vyn::MemoLineKind::Rule ||
                     info.kind == vyn::MemoLineKind::Separator || tr.TranslateLine(info.text);
     EXPECT_EQ(ok ? Render(tr.statements) : std::string("99"), Cp(TrimField(f[2])));
     if (f.size() < 4) return;
     for (const std::string& w : Split(TrimField(f[3]), ' ')) {
-        if (w.rfind("pic=", 0) == 0) EXPECT_EQ(tr.picture, w.substr(4));
-        else if (w.rfind("keys=", 0) == 0) EXPECT_EQ(tr.listedKeys, w.substr(5));
-        else if (w == "paren") EXPECT_TRUE(tr.parenParts);
-        else if (!w.empty()) ADD_FAILURE() << "unknown state " << w;
+        if (w.rfind("pic=", 0) == 0)
+            EXPECT_EQ(tr.picture, w.substr(4));
+        else if (w.rfind("keys=", 0) == 0)
+            EXPECT_EQ(tr.listedKeys, w.substr(5));
+        else if (w == "paren")
+            EXPECT_TRUE(tr.parenParts);
+        else if (!w.empty())
+            ADD_FAILURE() << "unknown state " << w;
     }
 }
 
