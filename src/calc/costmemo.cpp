@@ -21,7 +21,7 @@ CostMemoRun MemoRun;
 namespace {
 
 constexpr const char* kReserved =
-    "F_MA\\F_LA\\F_EQ\\F_DES\\F_SIZE\\F_QQTY\\F_QTY\\F_QUNIT\\F_CODE1\\F_MA0\\F_LA0\\F_EQ0\\"
+    "\\F_MA\\F_LA\\F_EQ\\F_DES\\F_SIZE\\F_QQTY\\F_QTY\\F_QUNIT\\F_CODE1\\F_MA0\\F_LA0\\F_EQ0\\"
     "F_QMOD\\F_QINC\\F_TUNIT\\F_FORM\\F_TF\\F_BIGO\\MATOT\\LATOT\\EQTOT\\MATOT1\\LATOT1\\EQTOT1\\"
     "MATOT2\\LATOT2\\EQTOT2\\MAUP\\LAUP\\EQUP\\";
 constexpr const char* kPartNames[3] = {"MA", "LA", "EQ"};

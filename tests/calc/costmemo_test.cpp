@@ -1,0 +1,264 @@
+// The calculation-basis memo interpreter on a small project: item H001 with
+// lines Seq 10 (labour L001), 20 (material M001, marked "*"), 30 (item H002)
+// and 40 (the lump-sum code G); resources with three price columns.
+
+#include <gtest/gtest.h>
+
+#include "calc/calcstate.h"
+#include "calc/costmemo.h"
+#include "calc/funcsets.h"
+#include "calc/vqmacro.h"
+#include "core/catalogcreate.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/projinfo.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace vyn;
+
+std::string Cp(const char8_t* utf8) {
+    return vyntest::Cp949(utf8);
+}
+
+struct Cell {
+    const char* field;
+    std::string text;
+    double number = 0;
+    bool isText = true;
+};
+Cell T(const char* f, std::string t) {
+    return {f, std::move(t), 0, true};
+}
+Cell N(const char* f, double v) {
+    return {f, "", v, false};
+}
+
+class CostMemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
+        p.SetProjPath(dir.str());
+        p.Dir = dir.str();
+        ASSERT_TRUE(p.Open(true));
+        p.AcostLa = 2;
+        p.AcostMa = 1;
+        p.AcostEq = 3;
+        p.PrcDec = 2;
+        p.CstDec = 1;
+        Add(TblHCode2, {T("F_CODE", "H001"), T("F_QUNIT", "M3")});
+        Add(TblHCode2, {T("F_CODE", "H002"), N("F_LA", 10), N("F_MA", 20), N("F_EQ", 30)});
+        Add(TblHCode1, {T("F_CODE", "H001"), N("F_SEQ", 10), T("F_CODE1", "L001"), N("F_LA", 100)});
+        Add(TblHCode1, {T("F_CODE", "H001"), N("F_SEQ", 20), T("F_CODE1", "M001"), N("F_MA", 50),
+                        T("F_SOS", "*")});
+        Add(TblHCode1, {T("F_CODE", "H001"), N("F_SEQ", 30), T("F_CODE1", "H002"), N("F_LA", 1),
+                        N("F_MA", 2), N("F_EQ", 3)});
+        Add(TblHCode1, {T("F_CODE", "H001"), N("F_SEQ", 40), T("F_CODE1", "G"), N("F_TMOD", 3),
+                        N("F_TQTY", 7), N("F_QVAL", 11)});
+        Add(TblLCode, {T("F_CODE", "L001"), N("F_LA1", 1000), N("F_LA2", 2000), N("F_LA3", 3000)});
+        Add(TblMCode, {T("F_CODE", "M001"), N("F_MA1", 10), N("F_MA2", 20), N("F_MA3", 30)});
+        Add(TblMCode, {T("F_CODE", "M002"), N("F_MA1", 2.5), T("F_QUNIT", "$/EA")});
+        Add(TblGCode, {T("F_CODE", "G001"), N("F_LA3", 1), N("F_MA3", 2), N("F_EQ3", 4)});
+        CalcErrorList.clear();
+    }
+    void TearDown() override {
+        SetFieldProvider(nullptr);
+        MacroEngine().ClearVariables();
+        CalcErrorList.clear();
+    }
+    void Add(int table, const std::vector<Cell>& cells) {
+        xbase::Table& d = p.Table(table).Data();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        for (const Cell& c : cells) {
+            if (c.isText)
+                d.PutString(c.field, c.text);
+            else
+                d.PutDouble(c.field, c.number);
+        }
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    }
+    // Positions the row: the list item H001 (seq 0) or its line of that Seq.
+    TVynTable& Row(int seq) {
+        TVynTable& list = p.Table(TblHCode2);
+        EXPECT_TRUE(list.Engine().Seek("H001        ", false));
+        TVynTable& detail = p.Table(TblHCode1);
+        if (seq == 0) {
+            EXPECT_TRUE(detail.Engine().Seek("H001        ", true));
+            return list;
+        }
+        EXPECT_TRUE(detail.Engine().Seek(
+            "H001        " + std::string(seq < 100 ? "   " : "  ") + std::to_string(seq), false));
+        return detail;
+    }
+    int Run(const std::string& memo, int seq = 0, bool firstOnly = true,
+            std::vector<std::string>* lines = nullptr) {
+        RegisterFormulaFunctions(1);
+        LoadCodeFieldVariables(p, seq == 0 ? "FILE2" : "FILE1", ClassH);
+        CurPriceDec = 2;
+        CurAmountDec = 1;
+        return EvalCostMemo(p, Row(seq), ClassH, memo, lines, lines != nullptr, false, firstOnly);
+    }
+    double Get(const char* name) {
+        const MacroValue v = MacroEngine().GetVariable(name);
+        return v.IsInteger() ? v.integer : v.number;
+    }
+    std::string Errors() {
+        std::string out;
+        for (const TVynError& e : CalcErrorList)
+            out += e.Text + "\n";
+        return out;
+    }
+
+    vyntest::TempDir dir;
+    TProjInfo p;
+};
+
+TEST_F(CostMemoTest, AmountsOfMemos) {
+    struct Case {
+        const char* memo;
+        int seq; // 0: the list item's memo
+        double ma, la, eq;
+    } cases[] = {
+        {"MA = 3.456", 0, 3.4, 0, 0},            // cut to the amount decimals (1)
+        {"LA_ = 3.456", 10, 0, 0, 0},            // unit-price part of a line
+        {"2.25 =? MA+, 1 =? MA+", 0, 3.2, 0, 0}, // each value cut, then added
+        {"X = 2\r\nMA = X*1.5", 0, 3, 0, 0},
+        // level lines: MAUP of ">>" carries the ">" subtotal before it
+        {"3 =? MA+\r\n>\r\n2 =? MA+\r\n>>\r\nEQ = MAUP\r\nLA = MATOT2", 0, 5, 5, 5},
+        {"3 =? MA+\r\n> EQ = MAUP\r\n>> LA = MAUP", 0, 3, 3, 0},
+        // a name used before its line: the block runs again backwards and
+        // the accumulation on line 1 is applied twice
+        {"1 =? MA+\r\nLA = B*2\r\nB = 3", 0, 2, 6, 0},
+        // two statements of one line resolved by the reverse pass
+        {"LA = C, C = 4", 0, 0, 4, 0},
+        // Seq list of the own code: stored lines, own line running
+        {"LA = LA(10), MA = MA(10,20), EQ = TOT(30)", 0, 50, 100, 6},
+        {"MA = 9, EQ = MA(40) + MA(10)", 40, 9, 0, 9},
+        // Seq ranges before the own line; -1 leaves out lines marked "*"
+        {"MA = MA(10,0,99), EQ = TOT(10,-1,99)", 30, 50, 0, 100},
+        // code arguments with the applied price columns
+        {"LA = LA(\"L001\"), MA = MA(\"m001\"), EQ = TOT(\"G001\")", 0, 10, 2000, 7},
+        {"LA = ~L001.L~ + ~H002~", 0, 0, 2060, 0},
+        // the lump-sum code reads the line itself
+        {"MA = MA(\"G\"), LA = LA(\"G\")", 40, 7, 3, 0},
+        {"MA = MA(\"\")", 20, 10, 0, 0},
+        // ranges and "@"
+        {"X1 = 1, X2 = 2, X3 = 4\r\nMA = X1..3", 0, 7, 0, 0},
+        {"MA1 = 1, LA1 = 2, EQ1 = 4\r\nEQ = @1", 0, 0, 0, 7},
+        // vectors over the three parts of line 30
+        {"[] = [(30)] * 2", 0, 4, 2, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        CalcErrorList.clear();
+        EXPECT_EQ(Run(c.memo, c.seq), 0) << Errors();
+        EXPECT_DOUBLE_EQ(Get("F_MA"), c.ma);
+        EXPECT_DOUBLE_EQ(Get("F_LA"), c.la);
+        EXPECT_DOUBLE_EQ(Get("F_EQ"), c.eq);
+    }
+}
+
+TEST_F(CostMemoTest, ErrorTexts) {
+    const std::string key = "(H001        ) Line ";
+    struct Case {
+        const char* memo;
+        int seq;
+        bool firstOnly;
+        std::string errors;
+    } cases[] = {
+        {"A = (1", 0, true, key + "1 Syntax ERR.-->A = (1\n"},
+        {"A = 1\r\n  B = 'x", 0, true, key + "2 Syntax ERR.-->B = 'x\n"},
+        {"A = 1/0", 0, true, key + "1 " + Cp(u8"0.0 으로 나눔-->") + "A = 1/0\n"},
+        {"A = 10^20", 0, true, key + "1 " + Cp(u8"숫자 OverFlow->") + "A = 10^20\n"},
+        {"F_MA = 1\r\nMA = 5", 0, true,
+         key + "1 " + Cp(u8"예약변수에 기록할 수 없음-->") + "F_MA = 1\n"},
+        {"A = Q\r\nB = 1\r\nC = Q", 0, true,
+         key + "1 " + Cp(u8"인식못하는 변수발생-->") + "A = Q\n" + key +
+             "3    \"     \"     \"   -->C = Q\n"},
+        {"A = Q", 0, true, key + "1 " + Cp(u8"인식못하는 변수발생-->") + "A = Q\n"},
+        {"A = MA(\"X1\")\r\nB = LA(\"M001\")\r\nC = 1/0", 0, true,
+         key + "1 " + Cp(u8"[코드 미정의] ERR.-->") + "A = MA(\"X1\")\n"},
+        {"A = MA(\"X1\")\r\nB = LA(\"M001\")\r\nC = 1/0", 0, false,
+         key + "1 " + Cp(u8"[코드 미정의] ERR.-->") + "A = MA(\"X1\")\n" + key + "2 " +
+             Cp(u8"[코드 미정의] ERR.-->") + "B = LA(\"M001\")\n" + key + "3 " +
+             Cp(u8"0.0 으로 나눔-->") + "C = 1/0\n"},
+        {"A = MA(\"M002\")", 0, true,
+         key + "1 " + Cp(u8"화폐단위 변환변수 미정의(US2WON/YEN2WON/DM2WON/SDR2WON등)-->") +
+             "A = MA(\"M002\")\n"},
+        {"A = LA_(\"L001\")", 0, true,
+         key + "1 " + Cp(u8"[코드 미정의] ERR.-->") + "A = LA_(\"L001\")\n"},
+        {"A = LA_()", 0, true, key + "1 " + Cp(u8"[코드 미정의] ERR.-->") + "A = LA_()\n"},
+        {"A = BIGO(\"X1\")", 0, true, key + "1 ERR.-->A = BIGO(\"X1\")\n"},
+        {"A = OP(1,\"X\")", 30, true,
+         "(H001           30) Line 1 " + Cp(u8"[코드 미정의] ERR.-->") + "A = OP(1,\"X\")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        CalcErrorList.clear();
+        EXPECT_EQ(Run(c.memo, c.seq, c.firstOnly), 20);
+        EXPECT_EQ(Errors(), c.errors);
+        for (const TVynError& e : CalcErrorList)
+            EXPECT_EQ(e.Class, ClassH);
+    }
+}
+
+TEST_F(CostMemoTest, CurrencyAndProcurementRule) {
+    RegisterFormulaFunctions(1);
+    LoadCodeFieldVariables(p, "FILE2", ClassH);
+    MacroEngine().SetVariable("US2WON", MacroValue::Number(1200.555), "F");
+    CurPriceDec = 2;
+    CurAmountDec = 1;
+    EXPECT_EQ(EvalCostMemo(p, Row(0), ClassH, "MA = MA(\"M002\")", nullptr, false, false, true), 0);
+    EXPECT_DOUBLE_EQ(Get("F_MA"), 3001.3); // 2.5 * 1200.555 cut to 2, then to 1
+
+    // A value that reads no cost goes to an amount only in an ordinary project.
+    p.ClassNo = 1;
+    EXPECT_EQ(Run("5 =? MA+\r\nLA = LA(10)", 0, false), 20);
+    EXPECT_EQ(Errors(),
+              "(H001        ) Line 1 " + Cp(u8"일반변수/값은 금액으로 못감-->") + "5 =? MA+\n");
+    EXPECT_DOUBLE_EQ(Get("F_MA"), 5);
+    EXPECT_DOUBLE_EQ(Get("F_LA"), 100);
+}
+
+TEST_F(CostMemoTest, KeptVariablesReachLaterMemos) {
+    SavedVarList.clear();
+    RegisterFormulaFunctions(1);
+    LoadCodeFieldVariables(p, "FILE2", ClassH);
+    CurAmountDec = 1;
+    EXPECT_EQ(EvalCostMemo(p, Row(0), ClassH, "A = B + 1\r\nB = 2 =?", nullptr, false, true, true),
+              0);
+    ASSERT_EQ(SavedVarList.size(), 2u); // forward records withdrawn, backward ones kept
+    EXPECT_EQ(SavedVarList[0].Name, "B");
+    EXPECT_EQ(SavedVarList[1].Name, "A");
+    EXPECT_EQ(SavedVarList[1].Value, MacroValue::Number(3));
+    SavedVarList.clear();
+}
+
+TEST_F(CostMemoTest, ResultLines) {
+    const std::string m1 = "\x01";
+    const std::string m2 = "\x02";
+    struct Case {
+        const char* memo;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"-", {m1 + "HDR"}},
+        {"", {}},
+        {"./=\r\n./-\r\n./x", {m1 + "LINE=", m1 + "LINE-"}},
+        {"; note\r\nA = 1 ; note", {"A = 1"}},
+        {"A = 2.345 =? 'x'", {"A = 2.345 =2.35  x"}},
+        {"3.17 =? MA+", {m1 + "VAL3.1" + m2 + "0" + m2 + "0|3.17 =3.1 MA+"}},
+        {"X = LA(10) * 2",
+         {m1 + "REFLA(10)" + m2 +
+          "LA(10)\x03"
+          "4|X = 100 * 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        std::vector<std::string> lines;
+        EXPECT_EQ(Run(c.memo, 0, false, &lines), 0) << Errors();
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+} // namespace
