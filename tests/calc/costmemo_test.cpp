@@ -12,6 +12,8 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/systables.h"
+#include "core/utils.h"
 #include "support/testutil.h"
 
 namespace {
@@ -259,6 +261,201 @@ TEST_F(CostMemoTest, ResultLines) {
         EXPECT_EQ(Run(c.memo, 0, false, &lines), 0) << Errors();
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- the calculation-state routines on the same project ----
+
+TEST(CalcStateTest, RoundCostParts) {
+    struct Case {
+        double p1, p2, p3, total;
+        int decimals;
+        const char* totAdj;
+        double r1, r2, r3;
+    } cases[] = {
+        {0.5, 0.5, 0.5, 0, 0, "Y", 1, 0, 0}, // one unit to the first largest remainder
+        {0.7, 0.7, 0.7, 0, 0, "Y", 1, 1, 0}, // two units: first and middle
+        {0.5, 0.5, 0.5, 0, 0, "N", 0, 0, 0}, // no adjustment: only cut
+        {0.2, 0.3, 0.9, 0, 0, "Y", 0, 0, 1}, // part 3 ranks first by its remainder
+        {1.005, 2.005, 3.005, 6.02, 2, "Y", 1.01, 2.01, 3},
+        {-0.5, -0.5, -0.5, 0, 0, "Y", -1, 0, 0},
+        // a part of 0 that gains the step takes the sign of the difference
+        {0, 0, 0, 1, 0, "Y", 1, 0, 0},
+        {1.29, 0, 0, 1.3, 1, "Y", 1.3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p1 << " " << c.p2 << " " << c.p3 << " " << c.total);
+        TProjInfo p;
+        p.TotAdj = c.totAdj;
+        double a = c.p1, b = c.p2, d = c.p3;
+        EXPECT_TRUE(RoundCostParts(p, a, b, d, c.total, c.decimals));
+        EXPECT_NEAR(a, c.r1, 1e-9);
+        EXPECT_NEAR(b, c.r2, 1e-9);
+        EXPECT_NEAR(d, c.r3, 1e-9);
+    }
+}
+
+TEST(CalcStateTest, AmountDecimals) {
+    TProjInfo p;
+    p.PrcDec = 2, p.CstDec = 1, p.MokDec = 3;
+    struct Case {
+        const char* code;
+        const char* status;
+        int price, amount, list;
+    } cases[] = {
+        {"A001", "", 0, 0, 0}, {"0012", "Y", 0, 0, 0}, {"A001", "N", 2, 1, 3},
+        {"H001", "", 2, 1, 3}, {"E001", "", 2, 1, 3},
+    };
+    for (const Case& c : cases) {
+        p.Status = c.status;
+        int pr = -1, am = -1, li = -1;
+        GetAmountDecimals(p, c.code, pr, am, li);
+        EXPECT_EQ(pr, c.price) << c.code;
+        EXPECT_EQ(am, c.amount) << c.code;
+        EXPECT_EQ(li, c.list) << c.code;
+    }
+}
+
+TEST_F(CostMemoTest, CurrencyVariable) {
+    TVqMacro& m = MacroEngine();
+    m.ClearVariables();
+    m.SetVariable("QUS2WON", MacroValue::Number(1100), "F");
+    m.SetVariable("US2WON", MacroValue::Number(1200), "F");
+    struct Case {
+        const char* unit;
+        const char* kind;
+        double rate;
+    } cases[] = {{"$/TON", "J", 1100}, {" $ ", "", 1200}, {"KG", "J", 1}, {"", "", 1}};
+    for (const Case& c : cases) {
+        double rate = -1;
+        EXPECT_TRUE(CurrencyVariable(rate, c.unit, c.kind));
+        EXPECT_DOUBLE_EQ(rate, c.rate) << c.unit;
+    }
+    EXPECT_TRUE(CalcErrorList.empty());
+    double rate = -1;
+    EXPECT_TRUE(CurrencyVariable(rate, "SDR/EA", "J"));
+    ASSERT_EQ(CalcErrorList.size(), 1u);
+    EXPECT_EQ(CalcErrorList[0].Text, Cp(u8"환율변수:\"SDR2WON\"이 전역변수및 목록에 미정의."));
+    EXPECT_EQ(CalcErrorList[0].Class, 1);
+}
+
+TEST_F(CostMemoTest, TakeoffQuantities) {
+    Add(TblQCode, {T("F_CODE", "Q001"), N("F_QTY", 3)});
+    ASSERT_EQ(p.Table(TblQCode).Data().WriteMemo("F_QTYMEMO", "QTYA:12.5\r\nQTYB:x\r\nQTYC:7"),
+              xbase::Status::Ok);
+    ASSERT_EQ(p.Table(TblQCode).Data().Commit(), xbase::Status::Ok);
+    struct Case {
+        const char* ref;
+        bool found;
+        double value;
+    } cases[] = {{"Q001", true, 3},       {"Q001.qtya", true, 12.5}, {"Q001.QTYB", true, -1},
+                 {"Q001.NONE", true, -1}, {"Q001.QTYC", true, 7},    {"Q999", false, -1}};
+    for (const Case& c : cases) {
+        double v = -1;
+        EXPECT_EQ(GetTakeoffQuantity(p, c.ref, v), c.found) << c.ref;
+        EXPECT_DOUBLE_EQ(v, c.value) << c.ref;
+    }
+}
+
+TEST_F(CostMemoTest, StoreTakeoffResults) {
+    Add(TblQCode, {T("F_CODE", "Q001")});
+    TVqMacro& m = MacroEngine();
+    RegisterFormulaFunctions(3);
+    LoadCodeFieldVariables(p, "QCODE", ClassQ);
+    m.SetVariable("QTYC", MacroValue::Number(2), "F");
+    m.SetVariable("qtya", MacroValue::Number(12.5), "F");
+    m.SetVariable("QTYB", MacroValue::Text("x"), "S");
+    m.SetVariable("QTY", MacroValue::Number(9), "F");
+    m.SetVariable("F_QTY", MacroValue::Number(4.25), "F");
+    m.SetVariable("F_DES", MacroValue::Text(Cp(u8"터파기")), "S");
+    ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+    xbase::Table& d = p.Table(TblQCode).Data();
+    std::string memo;
+    d.ReadMemo("F_QTYMEMO", memo);
+    EXPECT_EQ(memo, "QTYA:12.5\r\nQTYC:2\r\n");
+    EXPECT_DOUBLE_EQ(d.GetDouble("F_QTY"), 4.25);
+    EXPECT_EQ(TrimRight(d.GetString("F_DES")), Cp(u8"터파기"));
+}
+
+TEST_F(CostMemoTest, StoreMemoResultsWithPostingOverride) {
+    struct Case {
+        const char* override;
+        int amountMode;
+        double ma, la, eq, ma0, la0, eq0;
+    } cases[] = {
+        {"", 0, 1, 2, 3, 4, 5, 6},   {"L", 0, 0, 6, 0, 0, 15, 0}, {"M", 0, 6, 0, 0, 15, 0, 0},
+        {"E", 0, 0, 0, 6, 0, 0, 15}, {"L", 2, 0, 0, 0, 0, 15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.override);
+        TVynTable& row = Row(30);
+        row.Data().PutString("F_INT1", c.override);
+        row.Data().PutDouble("F_MA", 0);
+        row.Data().PutDouble("F_LA", 0);
+        row.Data().PutDouble("F_EQ", 0);
+        ASSERT_EQ(row.Data().Commit(), xbase::Status::Ok);
+        RegisterFormulaFunctions(1);
+        LoadCodeFieldVariables(p, "FILE1", ClassH);
+        TVqMacro& m = MacroEngine();
+        const char* names[] = {"F_MA", "F_LA", "F_EQ", "F_MA0", "F_LA0", "F_EQ0"};
+        for (int i = 0; i < 6; ++i)
+            m.SetVariable(names[i], MacroValue::Number(i + 1), "F");
+        m.SetVariable("F_QQTY", MacroValue::Text("2.5"), "S"); // QTY = ... keeps a text
+        ASSERT_TRUE(StoreMemoResults(p, "FILE1", ClassH, c.amountMode));
+        xbase::Table& d = Row(30).Data();
+        const double expect[] = {c.ma, c.la, c.eq, c.ma0, c.la0, c.eq0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_DOUBLE_EQ(d.GetDouble(names[i]), expect[i]) << names[i];
+        EXPECT_DOUBLE_EQ(d.GetDouble("F_QQTY"), 2.5);
+    }
+}
+
+TEST_F(CostMemoTest, SumsOfPrecedingLines) {
+    Row(40);
+    EXPECT_DOUBLE_EQ(SumPartMA(p, ClassH, 0, 0, 99999), 52);
+    EXPECT_DOUBLE_EQ(SumPartMA(p, ClassH, 0, -1, 99999), 2); // the "*" line left out
+    EXPECT_DOUBLE_EQ(SumPartLA(p, ClassH, 0, -1, 20), 100);
+    EXPECT_DOUBLE_EQ(SumPartEQ(p, ClassH, 30, 0, 30), 3);
+    EXPECT_EQ(p.Table(TblHCode1).Data().GetInteger("F_SEQ"), 40);
+    Row(10);
+    EXPECT_DOUBLE_EQ(SumPartLA(p, ClassH, 0, 0, 99999), 0); // the line itself never counts
+}
+
+TEST_F(CostMemoTest, BeginCalcAndJungVariables) {
+    ASSERT_TRUE(CreateSanVarTable(dir.str()));
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "SANVAR.DBF", "CDX"));
+        ASSERT_TRUE(AppendSeedRows(t, {{{"F_VAR", "K"}, {"F_TYPE", "N"}, {"F_FVALUE", "", 3}}}));
+    }
+    AddCalcError("old", 1, "");
+    SavedVarList.push_back({"OLD", MacroValue::Number(1), "F"});
+    CurAmountDec = 3;
+    BeginCalc(p);
+    EXPECT_EQ(CalcProject, &p);
+    EXPECT_TRUE(CalcErrorList.empty());
+    EXPECT_TRUE(SavedVarList.empty());
+    EXPECT_EQ(CurAmountDec, 0);
+    ASSERT_EQ(GlobalVarList.size(), 1u);
+    EXPECT_EQ(GlobalVarList[0].Name, "K");
+
+    CopyVariables("G->M");
+    ASSERT_TRUE(LoadJungVariables(p));
+    ASSERT_EQ(SavedVarList.size(), 40u); // K and the 39 of JUNG.DBF
+    EXPECT_EQ(SavedVarList[1].Name, "QUS2WON");
+    EXPECT_EQ(SavedVarList[1].Value, MacroValue::Number(1200));
+    EXPECT_EQ(SavedVarList[6].Name, "QEQTY1");
+    EXPECT_EQ(SavedVarList[6].Value, MacroValue::Text("\"(SANG + JUNG + KWAN)*10^-4\""));
+    EXPECT_EQ(SavedVarList[6].TypeLetter, "S");
+    EXPECT_EQ(SavedVarList.back().Name, "QDECMA");
+    EXPECT_EQ(SavedVarList.back().Value, MacroValue::Number(2));
+    CopyVariables("M->N");
+    EXPECT_EQ(MacroEngine().Evaluate("QEINC2*K"), MacroValue::Number(3.75));
+    SavedVarList.clear();
+    GlobalVarList.clear();
 }
 
 } // namespace
