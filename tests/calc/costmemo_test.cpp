@@ -459,3 +459,31 @@ TEST_F(CostMemoTest, BeginCalcAndJungVariables) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CostMemoTest, BadInputEndsInAResultOrAnError) {
+    std::string statements;
+    for (int i = 0; i < 5000; ++i)
+        statements += "A" + std::to_string(i % 50) + " = " + std::to_string(i) + ",";
+    struct Case {
+        std::string memo;
+        int result;
+    } cases[] = {
+        {std::string(200, '{') + "1" + std::string(200, '}'), 20},
+        {"A = " + std::string(3000, '(') + "1" + std::string(3000, ')'), 0},
+        {"A = 'x\r\nB = \"y\r\nC = ~z\r\nD = {1", 20},
+        {"A = ..\r\nB = A..\r\nC = ..3\r\nD = @..\r\nE = 1..%", 20},
+        {"A = 1..3..5", 20},
+        {"@\r\n@\r\n.\r\n>\r\n>>>>\r\n[", 0},
+        {statements, 0},
+        {std::string(3000, '\n') + "A = B\r\n" + std::string(3000, '\n'), 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo.substr(0, 40));
+        CalcErrorList.clear();
+        EXPECT_EQ(Run(c.memo, 0, false), c.result) << Errors();
+    }
+}
+
+} // namespace
