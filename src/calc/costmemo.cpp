@@ -9,6 +9,7 @@
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
@@ -407,6 +408,12 @@ int ApplyColumn(int column) {
 }
 
 } // namespace
+
+bool ReadRowMemo(TVynTable& row, std::string& memo) {
+    memo.clear();
+    if (!row.Active() || row.Eof()) return true;
+    return ReadMemoField(row.Data(), "F_MEMO", memo);
+}
 
 bool ParseCurrencyUnit(const std::string& unitText, double& rate) {
     const size_t slash = unitText.find('/');

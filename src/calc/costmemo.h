@@ -31,6 +31,11 @@ int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const s
                  std::vector<std::string>* resultLines, bool makeResultLines, bool keepVariables,
                  bool firstErrorOnly);
 
+// The row's F_MEMO for a run, read with ReadMemoField (a damaged memo is
+// reported there). The text starts empty, so a damaged memo never runs as
+// the memo of the row read before. False for a damaged memo.
+bool ReadRowMemo(TVynTable& row, std::string& memo);
+
 // The field provider of the memo run (LA, MA, EQ, TOT, QTY ... of function
 // set 1); EvalCostMemo installs it.
 void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& result, int kind);

@@ -11,9 +11,11 @@
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/systables.h"
 #include "core/utils.h"
+#include "platform/msgbox.h"
 #include "support/testutil.h"
 
 namespace {
@@ -484,6 +486,27 @@ TEST_F(CostMemoTest, BadInputEndsInAResultOrAnError) {
         CalcErrorList.clear();
         EXPECT_EQ(Run(c.memo, 0, false), c.result) << Errors();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CostMemoTest, DamagedMemoReadsEmpty) {
+    TVynTable& row = Row(10);
+    ASSERT_EQ(row.Data().WriteMemo("F_MEMO", "MA = 1"), xbase::Status::Ok);
+    ASSERT_EQ(row.Data().Commit(), xbase::Status::Ok);
+    std::string memo = "LA = 9";
+    EXPECT_TRUE(ReadRowMemo(row, memo));
+    EXPECT_EQ(memo, "MA = 1");
+    // A block number far beyond the memo file.
+    ASSERT_EQ(row.Data().PutRaw(row.Data().FieldIndex("F_MEMO"), "    999999"), xbase::Status::Ok);
+    ASSERT_EQ(row.Data().Commit(), xbase::Status::Ok);
+    ScriptedMessages msgs;
+    EXPECT_FALSE(ReadRowMemo(row, memo));
+    EXPECT_EQ(memo, "");
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    FatalMemoFlag = false;
 }
 
 } // namespace
