@@ -54,22 +54,6 @@ void SetNumber(TVqMacro& m, const char* name, double v) {
     m.SetVariable(name, MacroValue::Number(v), "F");
 }
 
-double AsNumber(const MacroValue& v) {
-    switch (v.type) {
-    case MacroType::Number:
-    case MacroType::Date:
-        return v.number;
-    case MacroType::Integer:
-        return v.integer;
-    case MacroType::Text:
-        return ValLeading(v.text);
-    case MacroType::Logical:
-        return v.logical ? 1 : 0;
-    default:
-        return 0;
-    }
-}
-
 // Writes the variable of the same name into the field when it is defined
 // and differs from the stored value (always when `always`).
 void StoreField(TVqMacro& m, xbase::Table& data, const char* field, bool always = false) {
@@ -78,7 +62,7 @@ void StoreField(TVqMacro& m, xbase::Table& data, const char* field, bool always 
     const MacroValue v = m.GetVariable(field);
     const char type = data.Field(f).type;
     if (type == 'N' || type == 'F') {
-        const double d = AsNumber(v);
+        const double d = ValueNumber(v);
         if (always || d != data.GetDouble(f)) data.PutDouble(f, d);
     } else {
         const std::string t = MacroValueText(v);
@@ -96,7 +80,7 @@ void StoreNumber(xbase::Table& data, const char* field, double v, bool always) {
 void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
                 const char* const names[3], bool always) {
     auto value = [&](const char* n) {
-        return m.VariableType(n) == "U" ? data.GetDouble(n) : AsNumber(m.GetVariable(n));
+        return m.VariableType(n) == "U" ? data.GetDouble(n) : ValueNumber(m.GetVariable(n));
     };
     double ma = value(names[0]), la = value(names[1]), eq = value(names[2]);
     const double sum = ma + la + eq;
@@ -251,12 +235,12 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         std::string memo;
         for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
             if (v.name.compare(0, 3, "QTY") != 0 || v.name == "QTY" || v.letter != "F") continue;
-            memo += v.name + ":" + GeneralNumberText(AsNumber(v.value)) + "\r\n";
+            memo += v.name + ":" + GeneralNumberText(ValueNumber(v.value)) + "\r\n";
         }
         if (!xbase::Done(data.WriteMemo("F_QTYMEMO", memo))) return false;
         StoreField(m, data, "F_DES");
         if (m.VariableType("F_QTY") != "U")
-            StoreNumber(data, "F_QTY", AsNumber(m.GetVariable("F_QTY")), false);
+            StoreNumber(data, "F_QTY", ValueNumber(m.GetVariable("F_QTY")), false);
         StoreField(m, data, "F_SIZE");
         return xbase::Done(data.Commit());
     }
@@ -311,7 +295,7 @@ bool CurrencyVariable(double& rate, const std::string& unitText, const std::stri
         if (m.ErrorCode() != 0) {
             AddCalcError("환율변수:\"" + name + "\"이 전역변수및 목록에 미정의.", 1, "");
         }
-        rate = AsNumber(v);
+        rate = ValueNumber(v);
     } catch (...) {
         return false;
     }

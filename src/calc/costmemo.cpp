@@ -36,42 +36,13 @@ bool IsInternalName(const std::string& name) {
                        [](char c) { return c == kMemoSep1 || c == kMemoSep2 || c == kMemoSep3; });
 }
 
-std::string LetterOf(const MacroValue& v) {
-    switch (v.type) {
-    case MacroType::Logical:
-        return "B";
-    case MacroType::Text:
-        return "S";
-    case MacroType::Date:
-        return "D";
-    default:
-        return "F";
-    }
-}
-
-double NumberOf(const MacroValue& v) {
-    switch (v.type) {
-    case MacroType::Number:
-    case MacroType::Date:
-        return v.number;
-    case MacroType::Integer:
-        return v.integer;
-    case MacroType::Logical:
-        return v.logical ? 1 : 0;
-    case MacroType::Text:
-        return ValLeading(v.text);
-    default:
-        return 0;
-    }
-}
-
 bool StartsWithPart(const std::string& upper) {
     const std::string head = upper.substr(0, 2);
     return head == "LA" || head == "MA" || head == "EQ";
 }
 
 double Var(TVqMacro& m, const std::string& name) {
-    return m.VariableType(name) == "U" ? 0.0 : NumberOf(m.GetVariable(name));
+    return m.VariableType(name) == "U" ? 0.0 : ValueNumber(m.GetVariable(name));
 }
 
 // Running parts and MATOT ... EQTOT2 (before every line and at level lines).
@@ -97,7 +68,7 @@ void WithdrawKept(size_t count) {
 // rule).
 void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue value,
                   const std::string& exprText, const std::string& lineText) {
-    std::string letter = LetterOf(value);
+    std::string letter = ValueTypeLetter(value);
     if (!target.empty() && target.back() == '+') {
         m.SetVariable(kTemp, value, letter);
         target = Trim(target.substr(0, target.size() - 1));
@@ -106,7 +77,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         const bool call = std::find(std::begin(calls), std::end(calls), target) != std::end(calls);
         value = m.Evaluate(target + (call ? "()" : "") + "+ " + kTemp);
         if (m.ErrorCode() != 0) throw MemoFault{};
-        letter = LetterOf(value);
+        letter = ValueTypeLetter(value);
     }
     const std::vector<std::string>& prefixes = FieldCallPrefixes();
     if (std::find(prefixes.begin(), prefixes.end(), target + "(") != prefixes.end()) {
@@ -144,7 +115,7 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
         const std::string t = MacroUpper(target);
         const bool partOrInternal =
             StartsWithPart(t) || t.compare(0, 2, std::string("A") + kMemoSep2) == 0;
-        const bool breach = costRef ? !partOrInternal : partOrInternal && NumberOf(value) != 0;
+        const bool breach = costRef ? !partOrInternal : partOrInternal && ValueNumber(value) != 0;
         if (breach) {
             MemoErrorCode = 101;
             CostErrorText(lineText);
@@ -399,7 +370,7 @@ void AddValue(MacroValue& sum, const MacroValue& v, bool text) {
     if (text) {
         sum = MacroValue::Text(MacroValueText(sum) + MacroValueText(v));
     } else {
-        sum = MacroValue::Number(NumberOf(sum) + NumberOf(v));
+        sum = MacroValue::Number(ValueNumber(sum) + ValueNumber(v));
     }
 }
 
@@ -433,7 +404,7 @@ bool ParseCurrencyUnit(const std::string& unitText, double& rate) {
     name += "2WON";
     TVqMacro& m = MacroEngine();
     if (m.VariableType(name) == "U") return false;
-    rate = NumberOf(m.GetVariable(name));
+    rate = ValueNumber(m.GetVariable(name));
     return true;
 }
 
@@ -460,7 +431,7 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
         const MacroValue& v = r.assignValue;
         if (kind <= 6) {
             const int dec = unitPriceKind ? r.priceDec : r.amountDec;
-            m.SetVariable(field, MacroValue::Number(CutDecimals(NumberOf(v), dec)), "F");
+            m.SetVariable(field, MacroValue::Number(CutDecimals(ValueNumber(v), dec)), "F");
         } else if (kind <= 11) {
             m.SetVariable(field, v, "S");
         } else {
@@ -500,7 +471,7 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
                 if (Trim(d.GetString("F_CODE1")).empty()) continue;
                 if (skipMarked && d.GetString("F_SOS") == "*") continue;
                 if (TrimLeft(d.GetString("F_DES")).rfind('>', 0) == 0) continue;
-                sum += NumberOf(StoredField(d, kind, field, true));
+                sum += ValueNumber(StoredField(d, kind, field, true));
             }
             result = MacroValue::Number(sum);
             return;
@@ -608,7 +579,7 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
         if (!ParseCurrencyUnit(FieldText(*source, "F_QUNIT"), rate)) {
             MemoErrorCode = 93;
         } else if (rate != 1) {
-            v = MacroValue::Number(CutDecimals(NumberOf(v) * rate, r.priceDec));
+            v = MacroValue::Number(CutDecimals(ValueNumber(v) * rate, r.priceDec));
         }
     }
     result = v;

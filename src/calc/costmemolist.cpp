@@ -31,13 +31,6 @@ bool ValueOf(TVqMacro& m, const std::string& name, MacroValue& out) {
     return true;
 }
 
-double NumberOf(const MacroValue& v) {
-    if (v.IsInteger()) return v.integer;
-    if (v.IsNumber() || v.IsDate()) return v.number;
-    if (v.IsText()) return ValLeading(v.text);
-    return 0;
-}
-
 int PartIndex(const std::string& upperName) {
     const std::string head = upperName.substr(0, 2);
     return head == "MA" ? 0 : head == "LA" ? 1 : head == "EQ" ? 2 : -1;
@@ -189,7 +182,7 @@ void ListCostMemoResults(int first, int last) {
                                     const std::string& user) {
                     MacroValue v;
                     if (!ValueOf(m, name, v)) return std::string("?");
-                    if (const int p = PartIndex(user); p >= 0) parts[p] = NumberOf(v);
+                    if (const int p = PartIndex(user); p >= 0) parts[p] = ValueNumber(v);
                     return FormatValue(v, pic);
                 };
                 if (!tr.WrapReferenceCalls(stmt, true)) throw 0;
@@ -219,7 +212,7 @@ void ListCostMemoResults(int first, int last) {
                         for (const char* p : {"_LA", "_MA", "_EQ"}) {
                             MacroValue pv;
                             if (ValueOf(m, std::string("A") + kMemoSep2 + key + p, pv)) {
-                                sum += NumberOf(pv);
+                                sum += ValueNumber(pv);
                                 have = true;
                             }
                         }
@@ -232,7 +225,8 @@ void ListCostMemoResults(int first, int last) {
                         std::string tail = MacroUpper(Trim(stmt.substr(stmt.rfind('?') + 1)));
                         while (!tail.empty() && tail[0] == '(')
                             tail.erase(0, 1);
-                        if (const int p = PartIndex(tail); have && p >= 0) parts[p] = NumberOf(v);
+                        if (const int p = PartIndex(tail); have && p >= 0)
+                            parts[p] = ValueNumber(v);
                     }
                     out += have ? FormatValue(v, pic) : std::string("?");
                     from = after;
@@ -294,7 +288,7 @@ void ListCostMemoResults(int first, int last) {
                 MacroValue pv;
                 const char* names[3] = {"_MA", "_LA", "_EQ"};
                 val[p] = ValueOf(m, std::string("A") + kMemoSep2 + key + names[p], pv)
-                             ? NumberOf(pv)
+                             ? ValueNumber(pv)
                              : 0;
             }
             writeVal = true;
