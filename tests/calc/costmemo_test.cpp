@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calc/calcerror.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
 #include "calc/funcsets.h"
@@ -507,6 +508,65 @@ TEST_F(CostMemoTest, DamagedMemoReadsEmpty) {
     EXPECT_EQ(memo, "");
     EXPECT_EQ(msgs.shown().size(), 1u);
     FatalMemoFlag = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CostMemoTest, CalcErrorMessages) {
+    Row(20); // H001 Seq 20, child M001; the list table on H001
+    const std::string ref = "(H001         20   ";
+    const std::string line = "H001           20";
+    const std::string list = "H001        ";
+    const std::string child = "M001        ";
+    struct Case {
+        int number;
+        const char* text;
+        std::string message;
+        std::string code;
+    } cases[] = {
+        {1, "", ref + Cp(u8") 하위코드 ") + child + Cp(u8"은 존재하지 않음."), line},
+        {10, "", ref + ") " + child + Cp(u8"의 단위변환 또는 화폐단위변환=0.0"), line},
+        {11, "", ref + ") " + child + Cp(u8"의 Q 값 = 0.0"), line},
+        {12, "", ref + ") " + child + Cp(u8"이 계산 미완료(FATAL)"), line},
+        {13, "", ref + ") " + child + Cp(u8"의 일위대가는 존재하지 않음"), line},
+        {20, "", Cp(u8"------> 이상은 (H001         20   ) 에서 발생.<------"), line},
+        {30, "", "30", ""},
+        {31, "H009", Cp(u8"H009가 일위대가 목록에서 찾을 수 없음"), "H009"},
+        {32, "", ref + ") " + child + Cp(u8"은 일위대가 목록에서 찾을 수 없음."), line},
+        {33, "", ref + ") " + child + Cp(u8"에서 \"*\"는 사용불가[조달청설계서]"), line},
+        {34, "", ref + ") " + child + Cp(u8"에서 G코드 사용불가[조달청설계서]"), line},
+        {35, "X1", ref + Cp(u8") X1은 일위대가 목록에서 찾을 수 없음."), line},
+        {36, "X1", "(" + list + Cp(u8") X1은 일위대가 목록에서 찾을 수 없음."), list},
+        {37, "", "(" + list + Cp(u8") 금액이 1조원을 초과했음."), list},
+        {38, "", ref + ") " + child + Cp(u8"에 금액 초과했음."), line},
+        {41, "", ref + Cp(u8") 금액집계항목(\".\")에 하위코드가 존재함."), line},
+        {42, "", ref + Cp(u8") 금액집계항목(10개까지) 범위초과."), line},
+        {51, "", "51", ""},
+        {54, "QH1", Cp(u8"중기관련변수 \"QH1\" 미정의."), ""},
+        {61, "", ref + ")  M001" + Cp(u8"G.LA의 비목이 정의되지 않았음"), line},
+        {62, "", ref + ")  M001" + Cp(u8"G.MA의 비목이 정의되지 않았음"), line},
+        {63, "", ref + ")  M001" + Cp(u8"G.EQ의 비목이 정의되지 않았음"), line},
+        {65, "", ref + ")  M001" + Cp(u8"의 비목입력이 잘못됨."), line},
+        {67, "", ref + ")  M001" + Cp(u8"이 ESC_F2에 존재하지 않음"), line},
+        {68, "", ref + ")  M001" + Cp(u8"소계코드의 정의가 잘못됨"), line},
+        {69, "M009", ref + ")  M001" + Cp(u8"의 하위코드가 M009에서 변경"), line},
+        {80, "", Cp(u8"(H001        에 금액집계항목[\".\",\">\"]는 같이 사용 불가"), line},
+        {81, "", ref + Cp(u8") 금액집계항목(\">\")에 하위코드가 존재함."), line},
+        {82, "", ref + Cp(u8") 금액집계항목(10개까지) 범위초과."), line},
+        {100, "free text", "free text", ""},
+        {2, "", "2", ""}, // an unknown number still leaves a record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        CalcErrorList.clear();
+        EXPECT_TRUE(ReportCalcError(p, ClassH, c.number, c.text));
+        ASSERT_EQ(CalcErrorList.size(), 1u);
+        EXPECT_EQ(CalcErrorList[0].Text, c.message);
+        EXPECT_EQ(CalcErrorList[0].Code, c.code);
+        EXPECT_EQ(CalcErrorList[0].Class, ClassH);
+    }
 }
 
 } // namespace
