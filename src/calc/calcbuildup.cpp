@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calc/calcequip.h"
 #include "calc/calcerror.h"
 #include "calc/calclines.h"
 #include "calc/calcstate.h"
@@ -28,11 +29,6 @@ PremiumFactorSet PremiumFactors;
 namespace {
 
 constexpr int kLevels = 10;
-
-EquipmentFormulaFunction& FormulaSlot() {
-    static EquipmentFormulaFunction fn;
-    return fn;
-}
 
 using Parts = std::array<double, 3>; // LA, MA, EQ
 
@@ -92,20 +88,6 @@ void RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::st
 }
 
 } // namespace
-
-void SetEquipmentFormula(EquipmentFormulaFunction fn) {
-    FormulaSlot() = std::move(fn);
-}
-
-int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& childCode) {
-    if (FormulaSlot()) return FormulaSlot()(project, codeClass, childCode);
-    int detailIndex = 0, listIndex = 0;
-    TablesOfClass(codeClass, detailIndex, listIndex);
-    const xbase::Table& d = project.Table(detailIndex).Data();
-    AddCalcError(Trim(childCode) + ": 중기공식 계산은 준비 중인 기능입니다.", codeClass,
-                 ErrorRowKey(Trim(d.GetString("F_CODE")), int(d.GetInteger("F_SEQ"))));
-    return 0;
-}
 
 char EquipmentGroupLetter(const std::string& code) {
     const std::string c = Trim(code);

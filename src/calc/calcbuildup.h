@@ -4,7 +4,6 @@
 // line by the kind of its child, the ">" heading sums and the "." summary
 // levels, and the final rounding of the three totals.
 
-#include <functional>
 #include <string>
 
 namespace vyn {
@@ -31,14 +30,6 @@ struct PremiumFactorSet {
     double eq = 0;
 };
 extern PremiumFactorSet PremiumFactors;
-
-// The equipment-cost formulas of a line of an equipment-type item: 0 or an
-// error number. Installed by the equipment-cost formula layer; until then
-// such lines report that the formulas are not available.
-using EquipmentFormulaFunction =
-    std::function<int(TProjInfo& project, int codeClass, const std::string& childCode)>;
-void SetEquipmentFormula(EquipmentFormulaFunction fn);
-int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& childCode);
 
 // The group letter of an equipment-cost analysis code: after a "/" as the
 // last but one character, or the last character of a code as long as the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/calcbuildup.h"
+#include "calc/calcequip.h"
 #include "calc/calclines.h"
 #include "calc/calcstate.h"
 #include "calc/funcsets.h"
@@ -11,6 +12,7 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/startupcalc.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "support/testutil.h"
@@ -514,6 +516,122 @@ TEST_F(BuildUpItemTest, PremiumPassTouchesOnlyLumpSumLines) {
     EXPECT_DOUBLE_EQ(LineField("H014", 10, "F_QVAL"), 3);
     EXPECT_DOUBLE_EQ(LineField("H014", 10, "F_LA"), 5);
     EXPECT_DOUBLE_EQ(LineField("H014", 20, "F_LA"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// An equipment-cost analysis for night work in a tunnel (group letter B),
+// priced from the equipment-cost basis the test writes.
+class EquipmentTest : public BuildUpTest {
+protected:
+    void SetUp() override {
+        BuildUpTest::SetUp();
+        TVynTable jung;
+        ASSERT_TRUE(jung.OpenTable(dir.str(), "JUNG.DBF", "CDX"));
+        ASSERT_TRUE(jung.GoTop());
+        jung.Data().PutDouble("F_US2WON", 1000);
+        jung.Data().PutDouble("F_US2WON1", 1100);
+        ASSERT_EQ(jung.Data().Commit(), xbase::Status::Ok);
+        jung.Close();
+        LoadJungDecimals(p);
+        Add(TblJlme, {T("F_CODE", "G001"), N("F_EQ1", 120000), T("F_QUNIT", "$/EA")});
+        Add(TblJlme, {T("F_CODE", "G002"), N("F_EQ1", 100000), T("F_QUNIT", "$")});
+        Add(TblJlme, {T("F_CODE", "G003"), N("F_EQ1", 50000), T("F_QUNIT", "EA")});
+        Add(TblJlme, {T("F_CODE", "L001"), N("F_LA1", 80000), T("F_QUNIT", Cp(u8"인"))});
+        Add(TblJlme, {T("F_CODE", "M001"), N("F_MA1", 1000.55), T("F_QUNIT", "L")});
+    }
+    void Line(const std::string& code, int seq, const char* child, double qty,
+              const std::string& memo = "") {
+        Add(TblECode1, {T("F_CODE", code), N("F_SEQ", seq), T("F_CODE1", child), N("F_QQTY", qty),
+                        N("F_QINC", 100), T("F_QUNIT", "L")});
+        if (!memo.empty()) {
+            ASSERT_EQ(p.Table(TblECode1).Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+            ASSERT_EQ(p.Table(TblECode1).Data().Commit(), xbase::Status::Ok);
+        }
+    }
+    double LineField(const std::string& code, int seq, const char* field) {
+        TVynTable& t = p.Table(TblECode1);
+        EXPECT_TRUE(t.Engine().Seek(PadRight(Variant(code), 12) + PadLeft(Variant(int64_t(seq)), 5),
+                                    false));
+        return t.Data().GetDouble(field);
+    }
+};
+
+TEST_F(EquipmentTest, NightTunnelAnalysisEndToEnd) {
+    const std::string code = "E0320045/B";
+    Add(TblECode2, {T("F_CODE", code)});
+    Line(code, 10, "G001", 0, "SANG = 1000, JUNG = 900, KWAN = 100"); // 0.2 an hour
+    Line(code, 20, "L001", 1);
+    Line(code, 30, "M001", 10);
+    Line(code, 40, "F/G", 0);
+    Line(code, 50, "F/L", 0);
+    Line(code, 60, "F/M", 0);
+    double out[3] = {-1, -1, -1};
+    ASSERT_TRUE(CalcCodeCost(code, p, ClassE, out[0], out[1], out[2], CalcModeAll, ""));
+    std::string errors;
+    for (const TVynError& e : CalcErrorList)
+        errors += e.Text + "\n";
+    EXPECT_EQ(errors, "");
+    // Machine: $120,000 x QUS2WON1 1100 x 0.001 = 132000 an hour-unit, x 0.2.
+    EXPECT_DOUBLE_EQ(LineField(code, 10, "F_QQTY"), 0.2);
+    EXPECT_DOUBLE_EQ(LineField(code, 10, "F_EQ0"), 132000);
+    EXPECT_DOUBLE_EQ(LineField(code, 10, "F_EQ"), 26400);
+    // Operator: 80000 x QH2 (25/20 x 16/12 x 1/8) cut to 0 decimals.
+    EXPECT_DOUBLE_EQ(LineField(code, 20, "F_LA0"), 16666);
+    EXPECT_DOUBLE_EQ(LineField(code, 20, "F_LA"), 16666);
+    // Fuel: same unit, 10 x 1000.55 cut to 2 decimals.
+    EXPECT_DOUBLE_EQ(LineField(code, 30, "F_MA"), 10005.5);
+    // Night surcharges: QEinc2 1.25, QLincB 1.6, QMinc2 1.11 of the parts above.
+    EXPECT_DOUBLE_EQ(LineField(code, 40, "F_QQTY"), 25);
+    EXPECT_DOUBLE_EQ(LineField(code, 40, "F_EQ"), 6600);
+    EXPECT_NEAR(LineField(code, 50, "F_QQTY"), 60, 1e-6);
+    EXPECT_DOUBLE_EQ(LineField(code, 50, "F_LA"), 9999);
+    EXPECT_NEAR(LineField(code, 60, "F_QQTY"), 11, 1e-6);
+    EXPECT_DOUBLE_EQ(LineField(code, 60, "F_MA"), 1100.6);
+    EXPECT_DOUBLE_EQ(out[0], 26665);
+    EXPECT_DOUBLE_EQ(out[1], 11106.1);
+    EXPECT_DOUBLE_EQ(out[2], 33000);
+
+    // The report's split of the machine line: the management share alone.
+    LineField(code, 10, "F_QQTY");
+    double qt = 0, qr = 0, at = 0, ar = 0, kam = 0;
+    ASSERT_TRUE(EquipmentCostFormulas(p, qt, qr, at, ar, kam));
+    EXPECT_NEAR(qt, 0.19, 1e-12);
+    EXPECT_NEAR(qr, 0.01, 1e-12);
+    EXPECT_DOUBLE_EQ(at, 25080);
+    EXPECT_DOUBLE_EQ(ar, 1320);
+    EXPECT_DOUBLE_EQ(kam, 1);
+    LineField(code, 20, "F_QQTY");
+    EXPECT_FALSE(EquipmentCostFormulas(p, qt, qr, at, ar, kam));
+}
+
+TEST_F(EquipmentTest, MachinePricesByCurrency) {
+    const std::string code = "E0001"; // group 1: day work, no surcharge
+    Add(TblECode2, {T("F_CODE", code)});
+    Line(code, 10, "G002", 2);
+    Line(code, 20, "G003", 2);
+    Line(code, 30, "F/G", 7);
+    Line(code, 40, "M001", 1);
+    p.Table(TblECode1).Data().PutString("F_QUNIT", "KG"); // another unit, no conversion given
+    p.Table(TblECode1).Data().Commit();
+    Line(code, 50, "H002", 1);
+    Add(TblHCode2, {T("F_CODE", "H003"), T("F_CALC", "N")});
+    Line(code, 60, "H003", 1);
+    double out[3];
+    ASSERT_TRUE(CalcCodeCost(code, p, ClassE, out[0], out[1], out[2], CalcModeAll, ""));
+    EXPECT_DOUBLE_EQ(LineField(code, 10, "F_EQ0"), 100000); // at 100,000: QUS2WON 1000 x 0.001
+    EXPECT_DOUBLE_EQ(LineField(code, 20, "F_EQ0"), 50000);  // no currency: as it stands
+    EXPECT_DOUBLE_EQ(LineField(code, 30, "F_QQTY"), 0);
+    EXPECT_DOUBLE_EQ(LineField(code, 30, "F_EQ"), 0);
+    EXPECT_DOUBLE_EQ(LineField(code, 50, "F_LA"), 1000);
+    std::string errors;
+    for (const TVynError& e : CalcErrorList)
+        errors += e.Text + "\n";
+    EXPECT_EQ(errors,
+              "(E0001        40   ) M001        " + Cp(u8"의 단위변환 또는 화폐단위변환=0.0") +
+                  "\n(E0001        60   ) H003        " + Cp(u8"이 계산 미완료(FATAL)") + "\n");
 }
 
 } // namespace
