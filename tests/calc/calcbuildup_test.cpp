@@ -635,3 +635,51 @@ TEST_F(EquipmentTest, MachinePricesByCurrency) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuildUpItemTest, GroupModesStopAtTheirGroup) {
+    Item("H020");
+    Line("H020", 10, "", 10);
+    Line("H020", 20, "", 20);
+    Line("H020", 30, ">", 0, "");
+    Line("H020", 40, "", 5);
+    Line("H020", 50, ">", 0, "");
+    double out[3] = {-1, -1, -1};
+    LineField("H020", 50, "F_LA"); // the ">" group that ends here: line 40 alone
+    EXPECT_FALSE(CalcCodeCost("H020", p, ClassH, out[0], out[1], out[2], CalcModeHeadingGroup, ""));
+    EXPECT_DOUBLE_EQ(LineField("H020", 50, "F_LA"), 5);
+    EXPECT_DOUBLE_EQ(LineField("H020", 30, "F_LA"), 0);
+    EXPECT_DOUBLE_EQ(out[0], -1);
+
+    Item("H021");
+    Line("H021", 10, ".", 0, "");
+    Line("H021", 20, "..", 10);
+    Line("H021", 30, "..", 20);
+    Line("H021", 40, ".", 0, "");
+    Line("H021", 50, "..", 7);
+    LineField("H021", 10, "F_LA"); // the summary group that starts here
+    EXPECT_FALSE(CalcCodeCost("H021", p, ClassH, out[0], out[1], out[2], CalcModeDotGroup, ""));
+    EXPECT_DOUBLE_EQ(LineField("H021", 10, "F_LA"), 30);
+    EXPECT_DOUBLE_EQ(LineField("H021", 50, "F_LA"), 0); // past the group
+}
+
+TEST_F(BuildUpItemTest, TakeoffQuantitiesOfBillLines) {
+    Add(TblQCode, {T("F_CODE", "Q001"), N("F_QTY", 7)});
+    Add(TblNCode2, {T("F_CODE", "A005"), T("F_AUTO", "Y")});
+    Add(TblNCode1, {T("F_CODE", "A005"), N("F_SEQ", 10), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                    T("F_QCODE", "Q001"), N("F_QQTY", 1), N("F_QINC", 100)});
+    Add(TblNCode1, {T("F_CODE", "A005"), N("F_SEQ", 20), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                    T("F_QCODE", "Q009"), N("F_QQTY", 2), N("F_QINC", 100)});
+    QtyAutoUpdate = true;
+    double out[3] = {-1, -1, -1};
+    ASSERT_TRUE(CalcCodeCost("A005", p, ClassN, out[0], out[1], out[2], CalcModeAll, ""));
+    QtyAutoUpdate = false;
+    EXPECT_DOUBLE_EQ(out[0], 9); // 7 from the take-off, 2 kept
+    ASSERT_EQ(CalcErrorList.size(), 1u);
+    EXPECT_EQ(CalcErrorList[0].Text, "A005         20" + Cp(u8"에 수량산출[Q009]를 찾을 수 없음"));
+    EXPECT_EQ(CalcErrorList[0].Class, ClassQ);
+    EXPECT_EQ(CalcErrorList[0].Code, "A005           20");
+}
+
+} // namespace
