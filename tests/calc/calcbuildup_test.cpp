@@ -15,36 +15,23 @@
 #include "core/startupcalc.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
+#include "projectrows.h"
 #include "support/testutil.h"
 
 namespace {
 
 using namespace vyn;
 
-std::string Cp(const char8_t* utf8) {
-    return vyntest::Cp949(utf8);
-}
+using vyntest::AddRow;
+using vyntest::Cell;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
 
-struct Cell {
-    const char* field;
-    std::string text;
-    double number = 0;
-    bool isText = true;
-};
-Cell T(const char* f, std::string t) {
-    return {f, std::move(t), 0, true};
-}
-Cell N(const char* f, double v) {
-    return {f, "", v, false};
-}
-
-class BuildUpTest : public ::testing::Test {
+class BuildUpTest : public vyntest::ProjectTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
-        p.SetProjPath(dir.str());
-        p.Dir = dir.str();
-        ASSERT_TRUE(p.Open(true));
+        ProjectTest::SetUp();
         p.AcostLa = p.AcostMa = p.AcostEq = 1;
         Add(TblLCode,
             {T("F_CODE", "L001"), N("F_LA1", 100000), N("F_LA2", 7), T("F_QUNIT", Cp(u8"인"))});
@@ -67,21 +54,7 @@ protected:
         SetFieldProvider(nullptr);
         MacroEngine().ClearVariables();
     }
-    void Add(int table, const std::vector<Cell>& cells) {
-        xbase::Table& d = p.Table(table).Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        for (const Cell& c : cells) {
-            if (c.isText)
-                d.PutString(c.field, c.text);
-            else
-                d.PutDouble(c.field, c.number);
-        }
-        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
-    }
     double F(int table, const char* field) { return p.Table(table).Data().GetDouble(field); }
-
-    vyntest::TempDir dir;
-    TProjInfo p;
 };
 
 TEST_F(BuildUpTest, LineCalculators) {
