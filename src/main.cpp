@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "boq/gui/naepanel.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
     vyn::SetStartupHooks(hooks);
+    vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
 
     vyn::TFM_WrkMain w;
     w.show();
