@@ -1,6 +1,6 @@
-#include <QApplication>
-
+#include "boq/gui/engineguiports.h"
 #include "boq/gui/naepanel.h"
+#include "boq/itemcopy.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
@@ -11,6 +11,9 @@
 #include "core/syscom.h"
 #include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
+#include "mainwindow/projbuttons.h"
+#include "mainwindow/splash.h"
+#include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -18,7 +21,7 @@
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    vyn::TVynApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN"));
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
@@ -39,10 +42,16 @@ int main(int argc, char** argv) {
     }
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
+    vyn::TFM_Splash splash;
+    hooks.splash = &splash;
     vyn::SetStartupHooks(hooks);
+    // The windows and runs of the other subsystems fill their work-hook
+    // entries above; an empty entry says "준비 중인 기능입니다.".
     vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
+    vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
 
     vyn::TFM_WrkMain w;
+    vyn::InstallItemEngineGui([&w] { w.SetAllRefresh(); }); // the item engine's windows
     w.show();
     return QApplication::exec();
 }

@@ -1,48 +1,172 @@
+// The main window over a program folder with two registered projects and
+// recording panels.
+
+#include <QAction>
 #include <QApplication>
-#include <cstdlib>
-#include <filesystem>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "controls/workgrid.h"
+#include "core/catalogcreate.h"
+#include "core/projinfo.h"
+#include "core/startup.h"
 #include "core/syscom.h"
+#include "core/userconfig.h"
+#include "core/utils.h"
+#include "mainwindow/common/gui/panelfactory.h"
+#include "mainwindow/common/gui/vynpanel.h"
+#include "mainwindow/common/mainglobals.h"
+#include "mainwindow/common/statusnotice.h"
 #include "mainwindow/wrkmain.h"
+#include "platform/cp949.h"
+#include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/testutil.h"
+#include "xbase/table.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder of its own for each test, prepared as the program entry
-// does it; VYN_HOME is put back afterwards.
+using vyn::PanelKind;
+using vyn::TWorkPanel;
+
+std::vector<std::string> g_log;
+
+class FakeMemo : public vyn::TMemoEditor {
+public:
+    explicit FakeMemo(QWidget* parent) : memo(new QPlainTextEdit(parent)) {}
+    QWidget* XC_Red_Memo() override { return memo; }
+    void ExitEdit() override {
+        g_log.push_back("exit edit");
+        vyn::SetSanEditMode(true);
+    }
+    QPlainTextEdit* memo;
+};
+
+class FakePanel : public QWidget, public TWorkPanel {
+public:
+    FakePanel(PanelKind kind, QWidget* parent)
+        : QWidget(parent), TWorkPanel(kind), grid_(new vyn::TVynGrid(this)), san_(this) {
+        auto* l = new QVBoxLayout(this);
+        l->addWidget(grid_);
+        grid_->SetKind(vyn::PanelGridKind(kind));
+    }
+    QWidget* Widget() override { return this; }
+    vyn::TVynGrid* XGrid() override { return grid_; }
+    vyn::TMemoEditor* Xpnl_San() override { return Kind() == PanelKind::Nae ? &san_ : nullptr; }
+    void OpenJob(int job) override {
+        if (Kind() == PanelKind::Nae) nClass = job;
+    }
+    void GotoKey(const std::string& key, int flag, int row) override {
+        g_log.push_back(std::string(KindTag()) + " " + vyn::Trim(XA_Vyn()->Code) + " [" + key +
+                        "] " + std::to_string(flag) + " " + std::to_string(row));
+    }
+    bool RowEntry(int row, vyn::PanelRow& e) const override {
+        if (row != 2) return false;
+        e = rowTwo;
+        return true;
+    }
+    vyn::PanelRow rowTwo{"A001", 3, "", "", "", "FILE1"};
+
+private:
+    vyn::TVynGrid* grid_;
+    FakeMemo san_;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        for (PanelKind k : vyn::AllPanelKinds)
+            vyn::SetPanelFactory(
+                k, [k](QWidget* parent) -> TWorkPanel* { return new FakePanel(k, parent); });
+        g_log.clear();
+    }
+    void TearDown() override {
+        for (PanelKind k : vyn::AllPanelKinds)
+            vyn::SetPanelFactory(k, {});
+        vyn::FreeProjectSlots();
+        vyn::CloseSystemTables();
+        vyn::UserConfig = vyn::TUserConfig{};
+        vyn::CompareMode = false;
+        vyn::CompareKeepPosition = false;
+    }
     static void Prepare() {
         ASSERT_NE(vyn::EnsureSyscomFolder(vyn::ProgramDir()), vyn::SyscomSetup::Failed);
         ASSERT_TRUE(vyn::EnsureProgramFolders());
     }
+    // Two registered projects remembered in slots 1 and 2; P2's bill has the
+    // detail line A001/3.
+    void PrepareTwoProjects() {
+        Prepare();
+        vyn::StartingUp = true;
+        ASSERT_TRUE(vyn::OpenSystemEnvironment());
+        for (const char* code : {"P1", "P2"}) {
+            const fs::path folder = home.path() / "DATA" / code;
+            fs::create_directories(folder);
+            ASSERT_TRUE(vyn::CreateProjectTables(folder.string(), vyn::FoxDriver));
+            vyn::xbase::Table& reg = vyn::SysProjTable.Data();
+            ASSERT_TRUE(vyn::xbase::Done(reg.Append()));
+            reg.PutString("F_CODE", code);
+            reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
+            reg.PutString("F_DES", std::string("Project ") + code);
+            ASSERT_TRUE(vyn::xbase::Done(reg.Commit()));
+        }
+        vyn::FreeProjectSlots();
+        vyn::CloseSystemTables();
+        vyn::xbase::Table detail;
+        const fs::path p2 = home.path() / "DATA" / "P2";
+        ASSERT_TRUE(vyn::xbase::Done(detail.Open((p2 / "NCODE1.DBF").string())));
+        ASSERT_TRUE(vyn::xbase::Done(detail.Append()));
+        detail.PutString("F_CODE", "A001");
+        detail.PutInteger("F_SEQ", 3);
+        ASSERT_TRUE(vyn::xbase::Done(detail.Commit()));
+        detail.Close();
+        for (const auto& f : fs::directory_iterator(p2))
+            if (vyn::UpperAscii(f.path().filename().string()) == "NCODE1.CDX") fs::remove(f.path());
+        vyn::TIniFile ini(vyn::WorkDir() / "SYSPROJ.INI");
+        ini.WriteInteger("SYSPROJ", "X_MAXPROJ", 2);
+        ini.WriteString("SYSPROJ", "X_CODE1", "P1");
+        ini.WriteString("SYSPROJ", "X_CODE2", "P2");
+    }
+    void Show(vyn::TFM_WrkMain& w) {
+        w.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.EnvironmentOpen());
+    }
+    FakePanel* Bill(int window) { return dynamic_cast<FakePanel*>(w_->Window(window)->NaePanel); }
 
     vyntest::TempHome home;
+    vyn::ScriptedMessages messages;
+    vyn::TFM_WrkMain* w_ = nullptr;
 };
 
 TEST_F(MainWindowTest, FreshInstallOpensTheEnvironmentAndCloses) {
     Prepare();
-    vyn::ScriptedMessages messages;
     vyn::TFM_WrkMain w;
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("VYN"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("VYN/4.3"));
     EXPECT_TRUE(w.EnvironmentOpen());
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_TRUE(fs::exists(home.path() / "SYSCOM" / "FILE2F.DBF"));
     EXPECT_TRUE(fs::exists(home.path() / "TEMP" / "SYSPROJ.INI"));
     EXPECT_TRUE(w.close());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, "VYN 시스템을 종료하겠습니까?");
 }
 
 TEST_F(MainWindowTest, ASyscomLackingAFileEndsTheStart) {
     Prepare();
     fs::remove(home.path() / "SYSCOM" / "FILE2F.DBF");
-    vyn::ScriptedMessages messages;
     vyn::TFM_WrkMain w;
     w.show();
     QApplication::processEvents();
@@ -50,6 +174,179 @@ TEST_F(MainWindowTest, ASyscomLackingAFileEndsTheStart) {
     ASSERT_FALSE(messages.shown().empty());
     EXPECT_EQ(messages.shown().back().text, "프로젝트관련 정보를 오픈하는데 오류가 발생했습니다.");
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, WindowOneShowsSlotOneAndASecondWindowOpensAndCloses) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    vyn::TVynPanel* w1 = w.Window(1);
+    vyn::TVynPanel* w2 = w.Window(2);
+    EXPECT_EQ(w.CurrentWindow, w1);
+    EXPECT_EQ(w1->XA_Vyn(), vyn::ProjSlot(1));
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(2)->Code), "P2");
+    EXPECT_EQ(w1->VisiblePanel(), w1->NaePanel);
+    EXPECT_EQ(vyn::StatusText(0), "Project P1");
+    EXPECT_EQ(vyn::StatusText(1), "일반");
+    EXPECT_FALSE(w2->isVisible());
+    EXPECT_EQ(vyn::SlotCodes[2], vyn::ProjSlot(2)->Code);
+
+    vyn::Fire(w1->NaePanel->OnScreenSet, 2, "TR");
+    QApplication::processEvents();
+    EXPECT_TRUE(w2->isVisible());
+    EXPECT_TRUE(w.findChild<QSplitter*>(QStringLiteral("WindowPanel2"))->isVisible());
+    EXPECT_EQ(w2->XA_Vyn(), vyn::ProjSlot(2));
+    EXPECT_EQ(w2->VisiblePanel(), w2->NaePanel);
+
+    vyn::Fire(w2->NaePanel->OnScreenSet, 1, "BL"); // a third window
+    vyn::Fire(w1->NaePanel->OnExitClick, w1->NaePanel);
+    const auto texts = messages.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "작업창은 2까지 만들 수 있습니다.");
+    EXPECT_EQ(texts[1], "편집창은 닫을 수 없습니다.");
+
+    vyn::Fire(w2->NaePanel->OnExitClick, w2->NaePanel);
+    QApplication::processEvents();
+    EXPECT_FALSE(w2->isVisible());
+    EXPECT_FALSE(w.findChild<QSplitter*>(QStringLiteral("WindowPanel2"))->isVisible());
+    EXPECT_EQ(w.CurrentWindow, w1);
+
+    vyn::Fire(w1->NaePanel->OnScreenSet, 2, "BL"); // under window 1, half the column
+    QApplication::processEvents();
+    EXPECT_EQ(w2->parentWidget(), w.findChild<QSplitter*>(QStringLiteral("WindowPanel1")));
+    EXPECT_EQ(w2->YScreenSort, 2);
+    EXPECT_NEAR(w2->height(), w1->height(), 8);
+    messages.QueueAnswer(vyn::MsgButton::Yes);
+}
+
+TEST_F(MainWindowTest, ComparisonMovesTheOtherWindowToTheSameLine) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    vyn::TVynPanel* w1 = w.Window(1);
+    vyn::Fire(w1->NaePanel->OnScreenSet, 2, "TR");
+    w.PanelEnter(w1, 1, 0);
+    w.C_Sbt_RelClick();
+    ASSERT_TRUE(vyn::CompareMode);
+    EXPECT_TRUE(vyn::CompareKeepPosition);
+    g_log.clear();
+
+    vyn::Fire(w1->NaePanel->OnSelectCol, w1->NaePanel->XGrid(), 1, 2, false);
+    EXPECT_EQ(g_log, std::vector<std::string>{"NAE P2 [A001            3] 1 2"});
+    EXPECT_TRUE(vyn::CompareMode);
+    EXPECT_FALSE(vyn::CompareSyncing);
+    EXPECT_EQ(w.CurrentWindow, w1);
+
+    Bill(1)->rowTwo.Seq = 4; // not in P2: the other window stays
+    g_log.clear();
+    vyn::Fire(w1->NaePanel->OnSelectCol, w1->NaePanel->XGrid(), 1, 2, false);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(MainWindowTest, ClosingWhileAMemoIsEditedClosesTheEditor) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    vyn::SetSanEditMode(false); // the bill panel opened its memo editor
+    EXPECT_TRUE(w.findChild<QWidget*>(QStringLiteral("C_Pnl_Nae"))->isHidden());
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("C_Pnl_Sanedit"))->isHidden());
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(g_log, std::vector<std::string>{"exit edit"});
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("C_Pnl_Nae"))->isHidden());
+
+    messages.QueueAnswer(vyn::MsgButton::No);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1"); // nothing was let go
+    EXPECT_TRUE(vyn::SysProjTable.Active());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].caption, "확인");
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindowTest, StoredSettingsDecideTreeAndNewsFile) {
+    struct Case {
+        bool projTree, vynDirect;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+        Prepare();
+        vyn::TIniFile ini(vyn::UserIniPath());
+        ini.WriteBool("DISPLAY", "PROJTREE", c.projTree);
+        ini.WriteBool("SHOW", "VYNDIRECT", c.vynDirect);
+        std::ofstream(home.path() / "CurrNews.txt") << "news";
+        vyn::TFM_WrkMain w;
+        Show(w);
+        EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("TreeViewPanel"))->isVisible(), c.projTree);
+        EXPECT_EQ(w.Action(QStringLiteral("C_Mni_TreeView"))->isChecked(), c.projTree);
+        EXPECT_EQ(fs::exists(home.path() / "CurrNews.txt"), c.vynDirect);
+        EXPECT_TRUE(w.close());
+        vyn::UserConfig = vyn::TUserConfig{};
+    }
+}
+
+TEST_F(MainWindowTest, TheThreeSwitchesEachKeepTheirOwnState) {
+    Prepare();
+    vyn::TFM_WrkMain w;
+    Show(w);
+    QWidget* top = w.findChild<QWidget*>(QStringLiteral("C_Tbr_Top"));
+    QWidget* work = w.findChild<QWidget*>(QStringLiteral("C_Pnl_WrkMain"));
+    QAction* viewItem = w.Action(QStringLiteral("C_Mni_VwProjBar"));
+    vyn::SetMainToolbarEnabled(false);
+    vyn::SetWorkMenusEnabled(false); // not skipped because the tool bar is already off
+    EXPECT_FALSE(viewItem->isEnabled());
+    vyn::SetMainToolbarEnabled(true);
+    EXPECT_TRUE(work->isEnabled());
+    EXPECT_FALSE(top->isEnabled()); // the work menus still hold it
+    vyn::SetWorkMenusEnabled(false);
+    vyn::SetWorkMenusEnabled(true);
+    EXPECT_TRUE(top->isEnabled());
+    EXPECT_TRUE(viewItem->isEnabled());
+
+    vyn::SetSanEditMode(false);
+    EXPECT_TRUE(w.Action(QStringLiteral("C_Mni_GitaMunja"))->isEnabled());
+    EXPECT_FALSE(viewItem->isEnabled());
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("TreeViewPanel"))->isVisible());
+    vyn::SetSanEditMode(true);
+    EXPECT_FALSE(w.Action(QStringLiteral("C_Mni_GitaMunja"))->isEnabled());
+    EXPECT_TRUE(viewItem->isEnabled());
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindowTest, ModeReportsDriveTheCommandsAndTheTabs) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    vyn::TVynPanel* w1 = w.Window(1);
+    QTabBar* tabs = w.Tabs();
+    vyn::Fire(w1->NaePanel->OnModeChg, w1->NaePanel, "NAE", false, true, 0);
+    EXPECT_TRUE(w.EditMode);
+    EXPECT_FALSE(w.NamedEnabled(QStringLiteral("C_Mni_ToolBigo")));
+    EXPECT_TRUE(w.NamedEnabled(QStringLiteral("C_Mni_GitaMunja")));
+    tabs->setCurrentIndex(2); // refused while a cell is edited
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(w1->VisiblePanel(), w1->NaePanel);
+
+    vyn::Fire(w1->NaePanel->OnModeChg, w1->NaePanel, "NAE", true, false, 2);
+    EXPECT_EQ(vyn::StatusText(3), "선택:2");
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(w1->VisiblePanel(), w1->MCodePanel);
+    EXPECT_EQ(w.CurrentJob, 3);
+}
+
+TEST(ExceptionBox, NamesTheMessage) {
+    const std::string text = vyn::TFM_WrkMain::ExceptionText("abc");
+    EXPECT_EQ(
+        text.rfind("에러메세지:[ abc ]\r위의 에러가 어디에서 발생했는지 연락주십시요.\r\r", 0), 0u);
+    vyn::ScriptedMessages messages;
+    vyn::TFM_WrkMain::ApplicationExcept("abc");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].caption, "에러");
+    EXPECT_EQ(messages.shown()[0].kind, vyn::MsgKind::Warning);
 }
 
 } // namespace
