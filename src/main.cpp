@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     vyn::SetStartupHooks(hooks);
     // The windows and runs of the other subsystems fill their work-hook
     // entries above; an empty entry says "준비 중인 기능입니다.".
-    vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
+    vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
 
     vyn::TFM_WrkMain w;

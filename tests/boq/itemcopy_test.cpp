@@ -103,10 +103,22 @@ TEST_F(ItemCopyTest, DispatchAndRenumbering) {
          "A1",
          {"10 LINE 10", "20 LINE 20", "30 ITEM C1", "50 LINE 30", "60 LINE 40"},
          1},
-        {"empty target row", "FILE1", {K("B1", 10)}, AList{}, 1, "A1",
-         {"10 LINE 10", "20 LINE 20", "30 LINE 30", "40 LINE 40"}, -1},
-        {"cancelled confirmation", "FILE1", {K("B1", 10)}, LineRow("A1", 10), 0, "A1",
-         {"10 LINE 10", "20 LINE 20", "30 LINE 30", "40 LINE 40"}, -1},
+        {"empty target row",
+         "FILE1",
+         {K("B1", 10)},
+         AList{},
+         1,
+         "A1",
+         {"10 LINE 10", "20 LINE 20", "30 LINE 30", "40 LINE 40"},
+         -1},
+        {"cancelled confirmation",
+         "FILE1",
+         {K("B1", 10)},
+         LineRow("A1", 10),
+         0,
+         "A1",
+         {"10 LINE 10", "20 LINE 20", "30 LINE 30", "40 LINE 40"},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +132,7 @@ TEST_F(ItemCopyTest, DispatchAndRenumbering) {
         EXPECT_EQ(Lines(p, TblNCode1, c.item), c.lines);
         if (c.copied >= 0) {
             EXPECT_EQ(Texts(), std::vector<std::string>{"총 " + std::to_string(c.copied) +
-                                                       "개 복사되었습니다."});
+                                                        "개 복사되었습니다."});
             EXPECT_TRUE(select.items.empty()); // the source selection is emptied
             EXPECT_EQ(refreshed, 1);
         } else {
@@ -202,11 +214,11 @@ TEST_F(ItemCopyTest, Refusals) {
     Drag(p, "FILE1", {K("B1", 10)});
     Drop(p, LineRow("A1", 15));
     EXPECT_FALSE(DropCopyRows(1, 1, true));
-    EXPECT_EQ(Texts(), (std::vector<std::string>{
-                           "중기사용료 내역은 중기사용료 내역으로만 복사 가능합니다.",
-                           "중기사용료 하위코드는 중기사용료의 기초자료를 사용해야 합니다.",
-                           "동일 프로젝트이면서 동일데이타입니다.",
-                           "Refresh 작업을 실행하십시오."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{
+                  "중기사용료 내역은 중기사용료 내역으로만 복사 가능합니다.",
+                  "중기사용료 하위코드는 중기사용료의 기초자료를 사용해야 합니다.",
+                  "동일 프로젝트이면서 동일데이타입니다.", "Refresh 작업을 실행하십시오."}));
     EXPECT_EQ(Lines(p, TblNCode1, "A1").size(), 4u);
     EXPECT_EQ(refreshed, 0);
 }

@@ -39,10 +39,18 @@ TEST_F(ItemDeleteTest, CountsAndWhatStays) {
     };
     const std::vector<Case> cases = {
         {"one line of three", false, {DetailKey("A1", 20)}, 1, {"10 LINE 10", "30 LINE 30"}, {}},
-        {"a line already gone", false, {DetailKey("A1", 25), DetailKey("A1", 30)}, 1,
-         {"10 LINE 10", "20 LINE 20"}, {}},
-        {"items with and without lines", true, {PadCode("C1"), PadCode("B1")}, 6,
-         {"10 LINE 10", "20 LINE 20", "30 LINE 30"}, {}},
+        {"a line already gone",
+         false,
+         {DetailKey("A1", 25), DetailKey("A1", 30)},
+         1,
+         {"10 LINE 10", "20 LINE 20"},
+         {}},
+        {"items with and without lines",
+         true,
+         {PadCode("C1"), PadCode("B1")},
+         6,
+         {"10 LINE 10", "20 LINE 20", "30 LINE 30"},
+         {}},
         {"an item used as a child elsewhere", true, {PadCode("A1")}, 4, {}, {}},
         {"empty selection", false, {}, 0, {"10 LINE 10", "20 LINE 20", "30 LINE 30"}, {}},
     };
@@ -58,8 +66,8 @@ TEST_F(ItemDeleteTest, CountsAndWhatStays) {
         EXPECT_TRUE(ok);
         EXPECT_EQ(deleted, c.count);
         ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_EQ(Texts()[0], c.items ? "내역(하위)도 삭제됩니다. 삭제하시겠습니까?"
-                                      : " 삭제하시겠습니까?");
+        EXPECT_EQ(Texts()[0],
+                  c.items ? "내역(하위)도 삭제됩니다. 삭제하시겠습니까?" : " 삭제하시겠습니까?");
         EXPECT_EQ(Lines(p, TblNCode1, "A1"), c.a1);
         if (c.items) {
             for (const std::string& k : c.keys)
@@ -106,8 +114,8 @@ TEST_F(ItemDeleteTest, FailedWriteKeepsTheItemWithItsRemainingLines) {
         EXPECT_FALSE(DeleteListItems(p, ClassN, keys, true, deleted, Buffer({})));
         EXPECT_EQ(deleted, k - 1);
         ASSERT_EQ(Texts().size(), 2u);
-        EXPECT_EQ(Texts()[1], WriteFailureText(k - 1, k <= 3 ? DetailKey("A1", 10 * k)
-                                                               : PadCode("A1")));
+        EXPECT_EQ(Texts()[1],
+                  WriteFailureText(k - 1, k <= 3 ? DetailKey("A1", 10 * k) : PadCode("A1")));
         // Lines go first: the list row stands while any line does.
         EXPECT_TRUE(Has(p, TblNCode2, PadCode("A1")));
         EXPECT_EQ(Lines(p, TblNCode1, "A1").size(), size_t(4 - k));

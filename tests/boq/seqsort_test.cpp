@@ -69,7 +69,9 @@ protected:
         p.Table(table).Data().ReadMemo("F_MEMO", m);
         return m;
     }
-    void At(TProjInfo& p, int seq) { ASSERT_TRUE(SeekExact(p.Table(TblNCode1), DetailKey("A1", seq))); }
+    void At(TProjInfo& p, int seq) {
+        ASSERT_TRUE(SeekExact(p.Table(TblNCode1), DetailKey("A1", seq)));
+    }
 };
 
 TEST_F(SeqSortTest, Runs) {
@@ -83,15 +85,42 @@ TEST_F(SeqSortTest, Runs) {
     };
     const std::vector<Case> cases = {
         {"from the first line", {3, 5, 7}, 3, 99999, 10, 10, true, {10, 20, 30}, ""},
-        {"a range inside the item", {10, 20, 21, 22, 50}, 20, 25, 20, 5, true,
-         {10, 20, 25, 30, 50}, ""},
-        {"last number exactly at the ceiling", {1, 2, 3}, 1, 99999, 99979, 10, true,
-         {99979, 99989, 99999}, ""},
-        {"one past the ceiling", {1, 2, 3}, 1, 99999, 99980, 10, false, {1, 2, 3},
-         SeqCeilingText},
-        {"reaching the line after the range", {10, 20, 30}, 10, 20, 10, 20, false, {10, 20, 30},
+        {"a range inside the item",
+         {10, 20, 21, 22, 50},
+         20,
+         25,
+         20,
+         5,
+         true,
+         {10, 20, 25, 30, 50},
+         ""},
+        {"last number exactly at the ceiling",
+         {1, 2, 3},
+         1,
+         99999,
+         99979,
+         10,
+         true,
+         {99979, 99989, 99999},
+         ""},
+        {"one past the ceiling", {1, 2, 3}, 1, 99999, 99980, 10, false, {1, 2, 3}, SeqCeilingText},
+        {"reaching the line after the range",
+         {10, 20, 30},
+         10,
+         20,
+         10,
+         20,
+         false,
+         {10, 20, 30},
          SeqOverlapText(30)},
-        {"falling on the line before", {10, 20, 30}, 20, 99999, 10, 10, false, {10, 20, 30},
+        {"falling on the line before",
+         {10, 20, 30},
+         20,
+         99999,
+         10,
+         10,
+         false,
+         {10, 20, 30},
          SeqOverlapText(10)},
         {"downward", {100, 200, 300}, 100, 99999, 1, 1, true, {1, 2, 3}, ""},
     };
@@ -113,8 +142,8 @@ TEST_F(SeqSortTest, MemosFollowTheNewNumbers) {
     // Bare formula lines only, unless the item is memo-priced; the item's
     // own memo always; other items never.
     TProjInfo& p = Item({10, 20, 30}, "", "S=TOT(10,0,30)\r\n");
-    AddRow(p, TblNCode1, {S("F_CODE", "A1"), N("F_SEQ", 40), S("F_CODE1", "M1"),
-                          S("F_MEMO", "Y=LA(20)\r\n")});
+    AddRow(p, TblNCode1,
+           {S("F_CODE", "A1"), N("F_SEQ", 40), S("F_CODE1", "M1"), S("F_MEMO", "Y=LA(20)\r\n")});
     At(p, 10);
     ASSERT_TRUE(RenumberSeq(p, ClassN, "A1", 0, 99999, 100, 100));
     EXPECT_EQ(Memo(p, TblNCode1, DetailKey("A1", 100)), "X=LA(300)\r\n");
@@ -124,8 +153,8 @@ TEST_F(SeqSortTest, MemosFollowTheNewNumbers) {
 
     Fresh();
     TProjInfo& q = Item({10, 20}, "A");
-    AddRow(q, TblNCode1, {S("F_CODE", "A1"), N("F_SEQ", 30), S("F_CODE1", "M1"),
-                          S("F_MEMO", "Y=LA(20)\r\n")});
+    AddRow(q, TblNCode1,
+           {S("F_CODE", "A1"), N("F_SEQ", 30), S("F_CODE1", "M1"), S("F_MEMO", "Y=LA(20)\r\n")});
     At(q, 10);
     ASSERT_TRUE(RenumberSeq(q, ClassN, "A1", 0, 99999, 1, 1));
     EXPECT_EQ(Memo(q, TblNCode1, DetailKey("A1", 3)), "Y=LA(2)\r\n");
@@ -133,8 +162,9 @@ TEST_F(SeqSortTest, MemosFollowTheNewNumbers) {
 
 TEST_F(SeqSortTest, UnreadableMemoIsSkippedAndNamed) {
     TProjInfo& p = Item({10, 20});
-    AddRow(p, TblNCode1, {S("F_CODE", "A1"), N("F_SEQ", 30), S("F_CODE1", "F"),
-                          S("F_MEMO", "X=LA(10)" + std::string(70000, ' ') + "\r\n")});
+    AddRow(p, TblNCode1,
+           {S("F_CODE", "A1"), N("F_SEQ", 30), S("F_CODE1", "F"),
+            S("F_MEMO", "X=LA(10)" + std::string(70000, ' ') + "\r\n")});
     At(p, 10);
     ASSERT_TRUE(RenumberSeq(p, ClassN, "A1", 0, 99999, 1, 1));
     EXPECT_EQ(Memo(p, TblNCode1, DetailKey("A1", 1)), "X=LA(2)\r\n");
