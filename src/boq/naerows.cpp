@@ -5,17 +5,12 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 
 namespace vyn {
 
 namespace {
-
-std::string RTrim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 std::string Plain(double v) {
     return FormatNumMaxDecimals(v, 0, 3);
@@ -89,7 +84,7 @@ void TNaeRows::Put(int row, BillCol c, const std::string& text) {
     if (g < 0) return;
     auto& r = Cells.at(size_t(row));
     if (size_t(g) >= r.size()) r.resize(size_t(g) + 1);
-    r[size_t(g)] = RTrim(text);
+    r[size_t(g)] = TrimRight(text);
 }
 
 bool TNaeRows::Selected(const std::string& key) {

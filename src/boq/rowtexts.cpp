@@ -4,17 +4,11 @@
 
 #include "core/codescheme.h"
 #include "core/numfmt.h"
+#include "core/utils.h"
 
 namespace vyn {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 
 std::string Upper(std::string s) {
     for (char& c : s)

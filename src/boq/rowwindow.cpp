@@ -64,6 +64,7 @@ void TRowWindow::SetCursor(int row) {
 
 void TRowWindow::Recount() {
     uint32_t n = kind_.list && kind_.list->Active() ? kind_.list->Engine().Count() : 0;
+    count_ = n;
     scrollMax_ = n == 1 ? 0 : int(n);
     counted_ = true;
 }
@@ -71,9 +72,28 @@ void TRowWindow::Recount() {
 void TRowWindow::SyncScrollPos(int row) {
     const RowRef& r = Ref(row);
     if (r.source != RowSource::List) return;
-    if (List().RecNo() != r.recNo) List().Go(r.recNo);
-    if (List().Eof()) return;
-    scrollPos_ = std::max(0, int(List().Engine().KeyNo()) - 1);
+    if (r.pos == 0) {
+        // Count once; the rows around it follow from this one.
+        if (List().RecNo() != r.recNo) List().Go(r.recNo);
+        if (List().Eof()) return;
+        Propagate(row, List().Engine().KeyNo());
+    }
+    scrollPos_ = std::max(0, int(r.pos) - 1);
+}
+
+void TRowWindow::Propagate(int row, uint32_t pos) {
+    if (pos == 0) return;
+    refs_[size_t(row)].pos = pos;
+    uint32_t cur = pos;
+    for (int r = row + 1; r <= kind_.rows && refs_[size_t(r)].source != RowSource::None; ++r) {
+        if (refs_[size_t(r)].source == RowSource::List) ++cur;
+        refs_[size_t(r)].pos = cur;
+    }
+    cur = pos;
+    for (int r = row - 1; r >= 1 && refs_[size_t(r)].source != RowSource::None; --r) {
+        if (refs_[size_t(r) + 1].source == RowSource::List) --cur;
+        refs_[size_t(r)].pos = cur;
+    }
 }
 
 // ---- reading ----
@@ -106,8 +126,9 @@ bool TRowWindow::IsExpanded(const std::string& code) {
     return !expanded_.items.empty() && ListContains(expanded_, PadCode(code));
 }
 
-void TRowWindow::ReadList(int row) {
+void TRowWindow::ReadList(int row, uint32_t pos) {
     RowRef r;
+    r.pos = pos;
     r.source = RowSource::List;
     r.recNo = List().RecNo();
     r.code = Code(List());
@@ -118,8 +139,9 @@ void TRowWindow::ReadList(int row) {
     reader_.ReadListRow(row, List(), has, r.expanded);
 }
 
-void TRowWindow::ReadDetail(int row) {
+void TRowWindow::ReadDetail(int row, uint32_t pos) {
     RowRef r;
+    r.pos = pos;
     r.source = RowSource::Detail;
     r.recNo = Detail().RecNo();
     r.code = Code(Detail());
@@ -157,21 +179,22 @@ void TRowWindow::ShiftUp() {
 void TRowWindow::ReadRef(int row, const RowRef& ref) {
     if (ref.source == RowSource::List) {
         List().Go(ref.recNo);
-        ReadList(row);
+        ReadList(row, ref.pos);
     } else {
         Detail().Go(ref.recNo);
-        ReadDetail(row);
+        ReadDetail(row, ref.pos);
     }
 }
 
 // ---- fills ----
 
-void TRowWindow::FillRows(int startRow) {
+void TRowWindow::FillRows(int startRow, uint32_t pos) {
     ready_ = false;
     if (!counted_) Recount();
     TVynTable& list = List();
     if (list.Eof()) {
-        list.Skip(-1);    // past the end: back to the last record
+        list.Skip(-1); // past the end: back to the last record
+        pos = counted_ ? count_ : 0;
         if (list.Eof()) { // an empty table
             BlankFrom(1);
             ready_ = true;
@@ -181,24 +204,25 @@ void TRowWindow::FillRows(int startRow) {
     int row = startRow - 1;
     while (!list.Eof() && row < kind_.rows) {
         ++row;
-        ReadList(row);
+        ReadList(row, pos);
         if (refs_[size_t(row)].expanded) {
             // ReadList left the detail table on the item's first line.
             const std::string code = refs_[size_t(row)].code;
             while (!Detail().Eof() && row < kind_.rows) {
                 ++row;
-                ReadDetail(row);
+                ReadDetail(row, pos);
                 Detail().Skip(1);
                 if (Detail().Eof() || Code(Detail()) != code) break;
             }
         }
         list.Skip(1);
+        if (pos) ++pos;
     }
     BlankFrom(row + 1);
     ready_ = true;
 }
 
-void TRowWindow::StartAtDetailLine(int row, uint32_t recNo) {
+void TRowWindow::StartAtDetailLine(int row, uint32_t recNo, uint32_t pos) {
     ready_ = false;
     if (!counted_) Recount();
     TVynTable& det = Detail();
@@ -207,7 +231,7 @@ void TRowWindow::StartAtDetailLine(int row, uint32_t recNo) {
     int r = row - 1;
     while (!det.Eof() && r < kind_.rows) {
         ++r;
-        ReadDetail(r);
+        ReadDetail(r, pos);
         det.Skip(1);
         if (det.Eof() || Code(det) != code) break;
     }
@@ -216,7 +240,7 @@ void TRowWindow::StartAtDetailLine(int row, uint32_t recNo) {
     if (List().Engine().Seek(code, false)) {
         List().Skip(1);
         if (!List().Eof()) {
-            FillRows(r + 1);
+            FillRows(r + 1, pos ? pos + 1 : 0);
             return;
         }
     }
@@ -224,7 +248,7 @@ void TRowWindow::StartAtDetailLine(int row, uint32_t recNo) {
     ready_ = true;
 }
 
-void TRowWindow::FillFrom(RowSource source, uint32_t recNo) {
+void TRowWindow::FillFrom(RowSource source, uint32_t recNo, uint32_t pos) {
     List().GoTop();
     if (List().Eof()) {
         FillRows(1); // an empty list table: every row blank
@@ -235,14 +259,20 @@ void TRowWindow::FillFrom(RowSource source, uint32_t recNo) {
         if (Detail().Eof()) source = RowSource::None;
     }
     if (source == RowSource::List) {
-        if (!GoRecord(List(), recNo)) List().GoTop();
-        FillRows(1);
+        if (!GoRecord(List(), recNo)) {
+            List().GoTop();
+            pos = 1;
+        }
+        FillRows(1, pos);
     } else if (source == RowSource::Detail && Tree()) {
-        if (!GoRecord(Detail(), recNo)) Detail().GoTop();
-        StartAtDetailLine(1, Detail().RecNo());
+        if (!GoRecord(Detail(), recNo)) {
+            Detail().GoTop();
+            pos = 0;
+        }
+        StartAtDetailLine(1, Detail().RecNo(), pos);
     } else {
         List().GoTop();
-        FillRows(1);
+        FillRows(1, 1);
     }
 }
 
@@ -267,6 +297,7 @@ bool TRowWindow::FirstListRef(RowRef& out) {
     List().GoTop();
     if (List().Eof()) return false;
     out = ListRefHere();
+    out.pos = 1;
     return true;
 }
 
@@ -293,10 +324,12 @@ bool TRowWindow::StepBack(const RowRef& at, RowRef& out) {
         List().Skip(-1);
         if (List().Bof() || List().Eof()) return false;
         RowRef prev = ListRefHere();
+        prev.pos = at.pos > 1 ? at.pos - 1 : 0;
         if (Tree() && IsExpanded(prev.code)) {
             RowRef line;
             if (LastLineOf(prev.code, line)) {
                 out = line;
+                out.pos = prev.pos;
                 return true;
             }
         }
@@ -308,10 +341,12 @@ bool TRowWindow::StepBack(const RowRef& at, RowRef& out) {
         Detail().Skip(-1);
         if (!Detail().Bof() && !Detail().Eof() && Code(Detail()) == at.code) {
             out = DetailRefHere();
+            out.pos = at.pos;
             return true;
         }
         if (!List().Engine().Seek(at.code, false)) return false;
         out = ListRefHere();
+        out.pos = at.pos;
         return true;
     }
     return false;
@@ -324,6 +359,7 @@ bool TRowWindow::StepForward(const RowRef& at, RowRef& out) {
             uint32_t first = 0;
             if (HasLines(at.code, &first)) {
                 out = DetailRefHere();
+                out.pos = at.pos;
                 return true;
             }
         }
@@ -331,6 +367,7 @@ bool TRowWindow::StepForward(const RowRef& at, RowRef& out) {
         List().Skip(1);
         if (List().Eof()) return false;
         out = ListRefHere();
+        out.pos = at.pos ? at.pos + 1 : 0;
         return true;
     }
     if (at.source == RowSource::Detail) {
@@ -338,12 +375,14 @@ bool TRowWindow::StepForward(const RowRef& at, RowRef& out) {
         Detail().Skip(1);
         if (!Detail().Eof() && Code(Detail()) == at.code) {
             out = DetailRefHere();
+            out.pos = at.pos;
             return true;
         }
         if (!List().Engine().Seek(at.code, false)) return false;
         List().Skip(1);
         if (List().Eof()) return false;
         out = ListRefHere();
+        out.pos = at.pos ? at.pos + 1 : 0;
         return true;
     }
     return false;
@@ -393,9 +432,9 @@ void TRowWindow::LoadWindowAt(RowSource source, int row) {
         RowRef top = CountBack(target, std::min(row, kind_.rows) - 1);
         if (top.source == RowSource::List) {
             List().Go(top.recNo);
-            FillRows(1);
+            FillRows(1, top.pos);
         } else {
-            FillFrom(RowSource::Detail, top.recNo);
+            FillFrom(RowSource::Detail, top.recNo, top.pos);
         }
     }
     PlaceCursorOnKey(source, target.code, target.seq);
@@ -470,11 +509,13 @@ bool TRowWindow::PageDown() {
         if (top.source == RowSource::None) return false;
         List().Go(top.recNo);
         List().Skip(n);
+        uint32_t pos = top.pos ? top.pos + uint32_t(n) : 0;
         if (List().Eof()) {
             if (kind_.pastEnd == PastEndRule::Stop) return false;
             List().GoBottom();
+            pos = counted_ ? count_ : 0;
         }
-        FillRows(1);
+        FillRows(1, pos);
         return true;
     }
     const RowRef bottom = refs_[size_t(n)];
@@ -484,7 +525,7 @@ bool TRowWindow::PageDown() {
         List().Skip(1);
         if (List().Eof()) return false;
         Move(1, n);
-        FillRows(2);
+        FillRows(2, bottom.pos ? bottom.pos + 1 : 0);
         return true;
     }
     if (bottom.source == RowSource::Detail) {
@@ -496,7 +537,7 @@ bool TRowWindow::PageDown() {
                 List().Skip(1);
                 if (List().Eof()) return false;
                 Move(1, n);
-                FillRows(2);
+                FillRows(2, bottom.pos ? bottom.pos + 1 : 0);
             }
             return true;
         }
@@ -517,8 +558,12 @@ bool TRowWindow::PageUp() {
         if (List().Bof()) return false;
         List().Go(top.recNo);
         List().Skip(-n);
-        if (List().Eof()) List().GoTop();
-        FillRows(1);
+        uint32_t pos = top.pos > uint32_t(n) ? top.pos - uint32_t(n) : (top.pos ? 1 : 0);
+        if (List().Eof() || List().Bof()) {
+            List().GoTop();
+            pos = 1;
+        }
+        FillRows(1, pos);
         return true;
     }
     if (top.source == RowSource::List) {
@@ -527,7 +572,7 @@ bool TRowWindow::PageUp() {
         if (List().Bof()) return false;
     }
     RowRef at = CountBack(top, n - 1);
-    FillFrom(at.source, at.recNo);
+    FillFrom(at.source, at.recNo, at.pos);
     if (refs_[1].source == RowSource::Detail) LineUp();
     return true;
 }
@@ -536,8 +581,12 @@ bool TRowWindow::ScrollToPosition(int pos) {
     if (!List().Active()) return false;
     List().GoTop();
     if (pos > 0) List().Skip(pos);
-    if (List().Eof()) List().GoBottom();
-    FillRows(1);
+    uint32_t at = uint32_t(std::max(pos, 0)) + 1;
+    if (List().Eof()) {
+        List().GoBottom();
+        at = counted_ ? count_ : 0;
+    }
+    FillRows(1, at);
     cursor_ = 1;
     return true;
 }

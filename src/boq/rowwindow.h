@@ -40,6 +40,10 @@ struct RowRef {
     std::string code;      // F_CODE as stored (blank-padded)
     int seq = 0;           // detail lines
     bool expanded = false; // list items shown with their lines
+    // Position of the list item (of a line: of its item) in index order,
+    // 1-based; 0 while unknown. Kept relative to the rows around it so that
+    // the scroll bar follows without counting the index.
+    uint32_t pos = 0;
     bool operator==(const RowRef&) const = default;
 };
 
@@ -124,12 +128,13 @@ public:
 
     // ---- fills ----
     // From the list table's current record downward, starting at startRow.
-    void FillRows(int startRow);
+    // pos: the position of that record when known (0: unknown).
+    void FillRows(int startRow, uint32_t pos = 0);
     // From a detail line, then the items that follow.
-    void StartAtDetailLine(int row, uint32_t recNo);
+    void StartAtDetailLine(int row, uint32_t recNo, uint32_t pos = 0);
     // The restart point: a record of the list or detail table (the first
     // record of its table when it is gone), or the top.
-    void FillFrom(RowSource source, uint32_t recNo);
+    void FillFrom(RowSource source, uint32_t recNo, uint32_t pos = 0);
     // The current record of the source table lands at grid row `row` (or as
     // low as the rows above it allow); the cursor goes on it.
     void LoadWindowAt(RowSource source, int row);
@@ -167,8 +172,10 @@ private:
     std::string Code(TVynTable& t) const;
     int Seq(TVynTable& t) const;
     bool HasLines(const std::string& code, uint32_t* firstLine);
-    void ReadList(int row);
-    void ReadDetail(int row);
+    void ReadList(int row, uint32_t pos);
+    void ReadDetail(int row, uint32_t pos);
+    // Positions of every row from a known one.
+    void Propagate(int row, uint32_t pos);
     void Blank(int row);
     void Move(int dst, int src);
     void BlankFrom(int row);
@@ -194,6 +201,7 @@ private:
     std::vector<RowRef> refs_;
     int cursor_ = 1;
     int scrollMax_ = 0;
+    uint32_t count_ = 0;
     int scrollPos_ = 0;
     bool ready_ = true;
     bool tracking_ = false;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -37,6 +38,7 @@
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "mainwindow/modechg.h"
+#include "mainwindow/usersettings.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -66,6 +68,29 @@ bool Blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+// The hand cursor over enabled speed buttons and tabs, the arrow over
+// disabled ones.
+class HandCursor : public QObject {
+public:
+    using QObject::QObject;
+    static void Attach(QWidget* w) {
+        static HandCursor* filter = new HandCursor(qApp);
+        w->installEventFilter(filter);
+        Apply(w);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::EnabledChange) Apply(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    static void Apply(QWidget* w) {
+        w->setCursor(w->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+};
+
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
                          const QString& hint) {
     auto* b = new QToolButton(parent);
@@ -74,6 +99,7 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
     b->setToolTip(hint);
     b->setStatusTip(hint);
     b->setAutoRaise(true);
+    HandCursor::Attach(b);
     return b;
 }
 
@@ -104,7 +130,7 @@ TFM_WrkMain::TFM_WrkMain(QWidget* parent) : QMainWindow(parent) {
 
 TFM_WrkMain::~TFM_WrkMain() {
     SetStatusSink({});
-    if (previousControls_ || &CurrentMainControls() == this) SetMainControls(previousControls_);
+    if (&CurrentMainControls() == this) SetMainControls(previousControls_);
     SetInputModeListener({});
     MainMenuRef = {};
 }
@@ -180,8 +206,12 @@ void TFM_WrkMain::BuildRegions() {
         moveGroup->addButton(b);
         connect(b, &QToolButton::clicked, this, [this] { C_Sbt_MoveColClick(); });
     }
-    for (QWidget* w : {static_cast<QWidget*>(rel), static_cast<QWidget*>(notRel),
-                       static_cast<QWidget*>(moveCol), static_cast<QWidget*>(moveRow)})
+    QToolButton* settings = SpeedButton(iconBar_, "C_Sbt_Dsplay", QStringLiteral(u"환경설정"),
+                                        QStringLiteral(u"환경설정"));
+    connect(settings, &QToolButton::clicked, this, [this] { SetSCreenSet(); });
+    for (QWidget* w :
+         {static_cast<QWidget*>(rel), static_cast<QWidget*>(notRel), static_cast<QWidget*>(moveCol),
+          static_cast<QWidget*>(moveRow), static_cast<QWidget*>(settings)})
         icons->addWidget(w);
     icons->addStretch(1);
     nae->addWidget(iconBar_);
@@ -197,6 +227,7 @@ void TFM_WrkMain::BuildRegions() {
     for (const TabInfo& t : WorkTabs)
         tabs_->addTab(QString::fromUtf16(t.caption));
     connect(tabs_, &QTabBar::currentChanged, this, &TFM_WrkMain::TabChanged);
+    HandCursor::Attach(tabs_);
     menuLayout->addWidget(tabs_);
     // The top edit line (its editors are added by the top-line work).
     pnlTop_ = new QFrame(pnlMenu_);
@@ -702,6 +733,22 @@ void TFM_WrkMain::SetAllRefresh() {
             w->ApplyDisplayOptions();
         }
     if (CurrentWindow) CurrentWindow->Refresh();
+}
+
+void TFM_WrkMain::SetSCreenSet() {
+    TFM_UserConfig dialog(this);
+    dialog.exec();
+    SetAllRefresh();
+}
+
+void TFM_WrkMain::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab that no menu took: "프로젝트 오른쪽 이동".
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier))
+        if (QAction* a = Action(QStringLiteral("C_Mni_ProjRightMove")); a && a->isEnabled()) {
+            a->trigger();
+            return;
+        }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TFM_WrkMain::C_Sbt_RelClick() {

@@ -82,6 +82,8 @@ public:
     void SetMoveWindow();
     void SetRefreshWindow();
     void SetAllRefresh();
+    // The settings icon: the user settings dialog, then SetAllRefresh.
+    void SetSCreenSet();
     void C_Sbt_RelClick();
     void SetRelPanel(TWorkPanel* P, int Col, int Row);
     bool CalcBillForSummary();
@@ -117,6 +119,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildRegions();

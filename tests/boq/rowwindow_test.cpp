@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -321,6 +322,9 @@ TEST(RowWindow, RandomWalkStaysASliceOfTheTree) {
     Fixture f(items, rows);
     for (const std::string& c : open)
         ListEdit(f.expanded, "ADD", PadCode(c));
+    std::map<std::string, uint32_t> itemPos;
+    for (size_t i = 0; i < items.size(); ++i)
+        itemPos[items[i].code] = uint32_t(i + 1);
     ASSERT_TRUE(f.win->GotoKey("", 1));
     for (int step = 0; step < 1500; ++step) {
         int what = int(rnd() % 7);
@@ -369,5 +373,11 @@ TEST(RowWindow, RandomWalkStaysASliceOfTheTree) {
         for (int r = 0; r < filled; ++r)
             ASSERT_EQ(win[size_t(r)], whole[start + size_t(r)]) << did << " row " << r + 1;
         if (filled < rows) ASSERT_EQ(start + size_t(filled), whole.size()) << did;
+        // Known positions agree with the index (a line carries its item's).
+        if (step % 3 == 0) f.win->SyncScrollPos(f.win->Cursor());
+        for (int r = 1; r <= filled; ++r) {
+            const RowRef& x = f.win->Ref(r);
+            if (x.pos) ASSERT_EQ(x.pos, itemPos[Trim(x.code)]) << did << " row " << r;
+        }
     }
 }

@@ -15,7 +15,9 @@
 
 #include "controls/workgrid.h"
 #include "core/catalogcreate.h"
+#include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/runflags.h"
 #include "core/startup.h"
 #include "core/syscom.h"
 #include "core/userconfig.h"
@@ -70,6 +72,12 @@ public:
         g_log.push_back(std::string(KindTag()) + " " + vyn::Trim(XA_Vyn()->Code) + " [" + key +
                         "] " + std::to_string(flag) + " " + std::to_string(row));
     }
+    void Calculate() override {
+        g_log.push_back("calc quiet " + std::to_string(vyn::QuietItemCalc) + " choice " +
+                        std::to_string(vyn::QuietItemChoice));
+        if (leavesErrors) vyn::ErrListShowing = true; // the error window stays open
+    }
+    bool leavesErrors = false;
     bool RowEntry(int row, vyn::PanelRow& e) const override {
         if (row != 2) return false;
         e = rowTwo;
@@ -336,6 +344,23 @@ TEST_F(MainWindowTest, ModeReportsDriveTheCommandsAndTheTabs) {
     tabs->setCurrentIndex(2);
     EXPECT_EQ(w1->VisiblePanel(), w1->MCodePanel);
     EXPECT_EQ(w.CurrentJob, 3);
+}
+
+TEST_F(MainWindowTest, TheSummaryRefusesWhenTheBillCalculationLeftErrors) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    EXPECT_TRUE(w.CalcBillForSummary());
+    Bill(1)->leavesErrors = true;
+    EXPECT_FALSE(w.CalcBillForSummary());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"calc quiet 1 choice 1", "calc quiet 1 choice 1"}));
+    EXPECT_FALSE(vyn::QuietItemCalc);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text,
+              "내역서 계산에 에러가 존재 합니다.\r\r총괄집계장 자동 작성을 실행 할 수 없습니다.");
+    EXPECT_EQ(messages.shown()[0].caption, "에 러");
+    vyn::ErrListShowing = false;
 }
 
 TEST(ExceptionBox, NamesTheMessage) {

@@ -17,12 +17,14 @@
 #include "boq/rowtexts.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
+#include "controls/usercolumns.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/userconfig.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "mainwindow/common/gui/panelfactory.h"
 #include "mainwindow/common/mainglobals.h"
@@ -49,24 +51,22 @@ SanEditorMaker& Maker() {
 constexpr TColor clTeal = 0x808000;
 constexpr TColor clOlive = 0x008080;
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 QPixmap Mark(const char* name) {
     QPixmap p(QStringLiteral(":/boq/") + QLatin1String(name));
     p.setMask(p.createMaskFromColor(VynColor(clOlive)));
     return p;
 }
 
+// Cell texts: most are ASCII (codes, numbers), which need no conversion.
 QString Q(const std::string& cp949) {
-    return QStringFromCp949(cp949);
+    for (unsigned char c : cp949)
+        if (c >= 0x80) return QStringFromCp949(cp949);
+    return QString::fromLatin1(cp949.data(), qsizetype(cp949.size()));
 }
 
+// Number texts are ASCII.
 QString Number(double v, int decimals) {
-    return Q(FormatNumMaxDecimals(v, decimals, 0));
+    return QString::fromLatin1(FormatNumMaxDecimals(v, decimals, 0));
 }
 
 } // namespace
@@ -211,6 +211,8 @@ void TNaePanel::Build() {
         }
     }
 
+    amountFont_ = VynFont(9);
+    unitFont_ = VynFont(8);
     plus_ = Mark("SPLUS");
     minus_ = Mark("SMINUS");
     selPlus_ = Mark("SSELPLUS");
@@ -303,16 +305,8 @@ bool TNaePanel::ListOpen() const {
 }
 
 void TNaePanel::ApplyDisplayOptions() {
-    WorkGridColumnSettings s;
-    s.DspInc = UserConfig.DspInc;
-    s.DspBigo = UserConfig.DspBigo;
-    s.DspQCode = UserConfig.DspQCode;
-    s.DspUnitK = UserConfig.DspUnitK;
-    s.DspGita = UserConfig.DspGita;
-    s.DspPrice = UserConfig.DspPrice;
-    s.SCode = UserConfig.SCode;
     const TProjInfo* p = XA_Vyn();
-    grid_->ApplyColumnSettings(s, p && p->ClassNo == 1, nClass == 0);
+    grid_->ApplyColumnSettings(UserColumnSettings(UserConfig), p && p->ClassNo == 1, nClass == 0);
     BillColumns c;
     const std::pair<BillCol, GridSlot> map[] = {
         {bcCode, gcCode}, {bcSos, gcMark},  {bcChild, gcSubCode}, {bcSCode, gcSCode},
@@ -511,7 +505,9 @@ void TNaePanel::ScrollRows(ScrollCode code, int pos) {
     if (grid_->isEnabled()) grid_->setFocus();
 }
 
-void TNaePanel::ThumbReleased() { ScrollRows(ScrollCode::EndScroll, scbRows_->sliderPosition()); }
+void TNaePanel::ThumbReleased() {
+    ScrollRows(ScrollCode::EndScroll, scbRows_->sliderPosition());
+}
 
 void TNaePanel::SetKeyDown(bool down) {
     keyReleased_ = !down;
@@ -692,14 +688,16 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
         p.setPen(VynColor(clSilver));
         p.drawRect(rect.adjusted(0, 0, -1, -1));
     };
+    // Text at a point (the grid clips to the cell): right-aligned 3 pixels
+    // from the right edge, or at 2 pixels from the left; `top` from the top.
     auto right = [&](const QRect& r, const QString& s, const QColor& c, int top = 2) {
         p.setPen(c);
-        QRect t = r.adjusted(0, top, -3, 0);
-        p.drawText(t, Qt::AlignRight | Qt::AlignTop, s);
+        const QFontMetrics fm = p.fontMetrics();
+        p.drawText(QPoint(r.right() - 2 - fm.horizontalAdvance(s), r.top() + top + fm.ascent()), s);
     };
     auto left = [&](const QString& s, const QColor& c) {
         p.setPen(c);
-        p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, s);
+        p.drawText(QPoint(rect.left() + 2, rect.top() + 2 + p.fontMetrics().ascent()), s);
     };
 
     // 1. Title row.
@@ -732,7 +730,7 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
     const bool selected = a.SelectMark == "+";
     const BillColumns& bc = rows_.Columns();
     auto is = [&](BillCol c) { return bc.col[size_t(c)] == col; };
-    const QString cell = grid_->Cells(col, row).trimmed();
+    auto cellText = [&] { return grid_->Cells(col, row).trimmed(); };
 
     if (col == 0) {
         // 3. Tree marks and the selection.
@@ -758,7 +756,7 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
             yellow();
         else
             clear(back);
-        right(rect, cell, expanded && !current ? black : text);
+        right(rect, cellText(), expanded && !current ? black : text);
     } else if (is(bcTotal) || is(bcMa) || is(bcLa) || is(bcEq)) {
         const int k = is(bcTotal) ? 0 : is(bcMa) ? 1 : is(bcLa) ? 2 : 3;
         const std::string des = Trim(a.Des);
@@ -773,22 +771,20 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
             const int amtD[4] = {d.amtTotal, d.amtMa, d.amtLa, d.amtEq};
             clear(back);
             const QFont keep = p.font();
-            QFont f9 = VynFont(9);
             if (PriceInCell()) {
                 // 8. Unit price over amount.
                 const int mid = rect.top() + (rect.height() + 1) / 2;
-                QFont f8 = VynFont(8);
-                p.setFont(f8);
+                p.setFont(unitFont_);
                 right(QRect(rect.left(), rect.top(), rect.width(), mid - rect.top()),
                       Number(unitV[k], unitD[k]), text, 0);
                 p.setPen(VynColor(clBtnFace));
                 p.drawLine(rect.left() + 6, mid - 1, rect.right() - 6, mid - 1);
-                p.setFont(f9);
+                p.setFont(amountFont_);
                 right(QRect(rect.left(), mid, rect.width(), rect.bottom() - mid + 1),
                       Number(amtV[k], amtD[k]), current ? windowColour : VynColor(clRed), 0);
             } else {
                 // 9. The amount only.
-                p.setFont(f9);
+                p.setFont(amountFont_);
                 right(rect, Number(amtV[k], amtD[k]), text);
             }
             p.setFont(keep);
@@ -800,14 +796,14 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
             else
                 clear(back);
             const QFont keep = p.font();
-            p.setFont(VynFont(9));
+            p.setFont(amountFont_);
             right(rect, Number(v[k], dec[k]), expanded && !current ? black : text);
             p.setFont(keep);
         }
     } else if (expanded && !current) {
         // 10. The yellow band of an expanded item.
         yellow();
-        left(cell, black);
+        left(cellText(), black);
     }
     // 11. Analysis codes not marked as the project's own: red.
     if (list && is(bcCode) && nClass != 0 && Trim(a.ProjMark) != "Y") {
@@ -815,7 +811,7 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
             yellow();
         else
             clear(back);
-        left(cell, VynColor(clRed));
+        left(cellText(), VynColor(clRed));
     }
     // 12. Procurement-office projects: red crosses.
     if (proj->ClassNo == 1) {

@@ -149,6 +149,7 @@ private:
     TVynGrid* grid_ = nullptr;
     TSanEditor* san_ = nullptr;
     QPixmap plus_, minus_, selPlus_, selMinus_;
+    QFont amountFont_, unitFont_; // 굴림 9 and 8 of the amount cells
 
     TNaeRows rows_;
     std::unique_ptr<TRowWindow> window_;

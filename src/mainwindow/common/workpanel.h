@@ -56,8 +56,8 @@ inline constexpr int JobOrSlotCurrent = 100;
 
 // ---- panel kinds ----
 // The bill tree panel (jobs 0, 1, 2), the material, labour and expense
-// panels (3, 4, 5) and the take-off panel (6), in the order the work window
-// creates them is Nae, LCode, MCode, GCode, QCode.
+// panels (3, 4, 5) and the take-off panel (6). The work window creates them
+// in the order Nae, LCode, MCode, GCode, QCode.
 enum class PanelKind { Nae, MCode, LCode, GCode, QCode };
 inline constexpr int PanelKindCount = 5;
 inline constexpr PanelKind AllPanelKinds[PanelKindCount] = {

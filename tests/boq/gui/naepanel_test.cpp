@@ -9,7 +9,12 @@
 #include "boq/boqfixture.h"
 #include "boq/gui/naepanel.h"
 #include "controls/workgrid.h"
+#include "core/catalogcreate.h"
 #include "core/userconfig.h"
+#include "core/utils.h"
+#include "mainwindow/common/gui/panelfactory.h"
+#include "mainwindow/common/gui/vynpanel.h"
+#include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "support/testutil.h"
@@ -190,6 +195,26 @@ TEST(NaePanel, RemembersThePositionAcrossJobs) {
     EXPECT_EQ(f.panel->List()[3].Seq, "20");
     EXPECT_EQ(f.panel->HelpContext(), 30001);
     EXPECT_EQ(f.panel->List().size(), 8u + 2);
+    // Equipment cost looks every child kind up in the base data.
+    f.panel->OpenJob(2);
+    EXPECT_EQ(f.panel->HelpContext(), 30003);
+    EXPECT_EQ(f.panel->nFileM, TblJlme);
+    EXPECT_EQ(f.panel->nFileL, TblJlme);
+    EXPECT_EQ(f.panel->nFileG, TblJlme);
+}
+
+TEST(NaePanel, RowsFollowTheScreenWidth) {
+    const int saved[] = {TreeRowFirst, TreeRowLast, CodeRowFirst, CodeRowLast};
+    for (auto [width, rows] : {std::pair{1000, 18}, std::pair{1001, 24}}) {
+        SetGridRowRanges(width);
+        TNaePanel panel;
+        EXPECT_EQ(panel.List().size(), size_t(rows) + 2) << width;
+        EXPECT_EQ(panel.XGrid()->RowCount(), rows + 1) << width;
+    }
+    TreeRowFirst = saved[0];
+    TreeRowLast = saved[1];
+    CodeRowFirst = saved[2];
+    CodeRowLast = saved[3];
 }
 
 TEST(NaePanel, MemoEditorSeam) {
@@ -223,4 +248,38 @@ TEST(NaePanel, MemoEditorSeam) {
         EXPECT_TRUE(f.Grid()->isVisible());
     }
     SetSanEditorMaker({});
+}
+
+// The work window makes its bill panel through the registered maker and
+// shows a project's three jobs in it.
+TEST(NaePanel, WorkWindowShowsTheThreeJobs) {
+    vyntest::TempDir dir;
+    xbase::EngineSettings().deleted = true;
+    ASSERT_TRUE(CreateProjectSlots());
+    TProjInfo* p = ProjSlot(1);
+    ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
+    ASSERT_TRUE(boqtest::WriteJob(dir.str(), TblNCode1, TblNCode2, {{"A10", "", {}, 0, 0, ""}}));
+    ASSERT_TRUE(boqtest::WriteJob(dir.str(), TblHCode1, TblHCode2, {{"H10", "", {}, 0, 0, "Y"}}));
+    ASSERT_TRUE(boqtest::WriteJob(dir.str(), TblECode1, TblECode2, {{"E10", "", {}, 0, 0, "Y"}}));
+    p->Code = "TEST";
+    p->SetProjPath(dir.str());
+    ASSERT_TRUE(p->Open(true));
+    OpenProjectCount = 1;
+    RegisterNaePanel();
+    {
+        TVynPanel window;
+        window.resize(1000, 500);
+        window.show();
+        auto* nae = dynamic_cast<TNaePanel*>(window.NaePanel);
+        ASSERT_NE(nae, nullptr);
+        for (auto [job, code] : {std::pair{0, "A10"}, std::pair{1, "H10"}, std::pair{2, "E10"}}) {
+            ASSERT_TRUE(window.ShowJob(1, job));
+            EXPECT_EQ(nae->nClass, job);
+            EXPECT_EQ(Trim(nae->List()[1].Code), code) << job;
+            EXPECT_TRUE(nae->isVisible());
+        }
+    }
+    SetPanelFactory(PanelKind::Nae, {});
+    OpenProjectCount = 0;
+    FreeProjectSlots();
 }

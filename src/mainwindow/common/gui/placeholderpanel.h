@@ -1,13 +1,15 @@
 #pragma once
 // The panel a kind shows until its library provides the real one: the work
 // grid of the kind's layout under the notice "준비 중인 작업화면입니다.".
-// Every operation does nothing and no event is raised.
+// Every operation does nothing; its head line asks for a second window
+// (OnScreenSet) and closes the window (OnExitClick, its XBbt_Exit).
 
 #include <QWidget>
 
 #include "mainwindow/common/workpanel.h"
 
 class QLabel;
+class QToolButton;
 
 namespace vyn {
 
@@ -18,10 +20,12 @@ public:
 
     QWidget* Widget() override { return this; }
     TVynGrid* XGrid() override { return grid_; }
+    QToolButton* XBbt_Exit() const { return exit_; }
 
 private:
     TVynGrid* grid_;
     QLabel* notice_;
+    QToolButton* exit_ = nullptr;
 };
 
 } // namespace vyn

@@ -263,38 +263,13 @@ void TVynPanel::SetPanelShown(TWorkPanel* panel, bool shown) {
 }
 
 void TVynPanel::ShowPanelOfJob(int nJob) {
-    TWorkPanel* const N = NaePanel;
-    TWorkPanel* const M = MCodePanel;
-    TWorkPanel* const L = LcodePanel;
-    TWorkPanel* const G = GcodePanel;
-    TWorkPanel* const Q = QcodePanel;
-    // The shown panel first, except for the bill panel, which comes last.
-    switch (nJob) {
-    case JobBill:
-    case JobUnitPrice:
-    case JobEquipment:
-        SetPanelShown(M, false), SetPanelShown(L, false), SetPanelShown(G, false),
-            SetPanelShown(Q, false), SetPanelShown(N, true);
-        break;
-    case JobMaterial:
-        SetPanelShown(M, true), SetPanelShown(L, false), SetPanelShown(G, false),
-            SetPanelShown(Q, false), SetPanelShown(N, false);
-        break;
-    case JobLabour:
-        SetPanelShown(M, false), SetPanelShown(L, true), SetPanelShown(G, false),
-            SetPanelShown(Q, false), SetPanelShown(N, false);
-        break;
-    case JobExpense:
-        SetPanelShown(M, false), SetPanelShown(L, false), SetPanelShown(G, true),
-            SetPanelShown(Q, false), SetPanelShown(N, false);
-        break;
-    case JobQuantity:
-        SetPanelShown(M, false), SetPanelShown(L, false), SetPanelShown(G, false),
-            SetPanelShown(Q, true), SetPanelShown(N, false);
-        break;
-    default:
-        break;
-    }
+    const auto shown = PanelKindOfJob(nJob);
+    if (!shown) return;
+    // Always in this order, so that the panel that comes is shown before the
+    // ones after it are hidden.
+    for (PanelKind k :
+         {PanelKind::MCode, PanelKind::LCode, PanelKind::GCode, PanelKind::QCode, PanelKind::Nae})
+        SetPanelShown(Panel(k), k == *shown);
 }
 
 bool TVynPanel::ShowJob(int ProjNo, int nJob) {
@@ -758,55 +733,60 @@ std::vector<TVynPanel::PopupEntry> TVynPanel::EditPopupEntries(const QLineEdit& 
     return out;
 }
 
+namespace {
+
+// Fills a popup from its entries; act(i, action) connects entry i's action.
+template <class Act>
+void FillPopup(QMenu* menu, const std::vector<TVynPanel::PopupEntry>& entries, Act act) {
+    menu->clear();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TVynPanel::PopupEntry& e = entries[i];
+        if (e.caption == u"-") {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(e.caption);
+        a->setShortcut(QKeySequence(e.shortcut));
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setEnabled(e.enabled);
+        act(i, a);
+    }
+}
+
+} // namespace
+
 void TVynPanel::RebuildRowPopup() {
-    rowPopup_->clear();
     const TWorkPanel* p = VisiblePanel();
     const PanelKind kind = p ? p->Kind() : PanelKind::Nae;
     const bool rowSelect = p ? p->RowSelect() : true;
     TVynGrid* grid = p ? const_cast<TWorkPanel*>(p)->XGrid() : nullptr;
     const bool editing = !rowSelect && grid && grid->EditorMode();
-    for (const PopupEntry& e : RowPopupEntries(kind, rowSelect, editing)) {
-        if (e.caption == u"-") {
-            rowPopup_->addSeparator();
-            continue;
-        }
-        QAction* a = rowPopup_->addAction(e.caption);
-        a->setShortcut(QKeySequence(e.shortcut));
-        a->setShortcutContext(Qt::WidgetShortcut);
-        a->setEnabled(e.enabled);
-        if (e.command)
-            connect(a, &QAction::triggered, this, [this, c = e.command] { (this->*c)(); });
+    const auto entries = RowPopupEntries(kind, rowSelect, editing);
+    FillPopup(rowPopup_, entries, [&](size_t i, QAction* a) {
+        if (auto c = entries[i].command)
+            connect(a, &QAction::triggered, this, [this, c] { (this->*c)(); });
         else
             connect(a, &QAction::triggered, this, [this] { ShowHistory(VisiblePanel()); });
-    }
+    });
 }
 
 void TVynPanel::RebuildEditPopup() {
     QLineEdit* editor = VisibleEditor();
     if (!editor) return;
-    editPopup_->clear();
     const TWorkPanel* p = VisiblePanel();
     TVynGrid* grid = const_cast<TWorkPanel*>(p)->XGrid();
     const bool subCode = p->Kind() == PanelKind::Nae && grid->Col() == grid->ColIndex(gcSubCode);
+    // The actions of the entries in order (the separator's is not used).
     static const EditOp ops[] = {EditOp::Cut,     EditOp::Copy,      EditOp::Paste,
                                  EditOp::Clear,   EditOp::SelectAll, EditOp::SelectAll,
                                  EditOp::CodeCall};
-    int i = 0;
-    for (const PopupEntry& e : EditPopupEntries(*editor, subCode)) {
-        const EditOp op = ops[i++];
-        if (e.caption == u"-") {
-            editPopup_->addSeparator();
-            continue;
-        }
-        QAction* a = editPopup_->addAction(e.caption);
-        a->setShortcut(QKeySequence(e.shortcut));
-        a->setShortcutContext(Qt::WidgetShortcut);
-        a->setEnabled(e.enabled);
+    FillPopup(editPopup_, EditPopupEntries(*editor, subCode), [&](size_t i, QAction* a) {
+        const EditOp op = ops[i];
         if (op == EditOp::CodeCall)
             connect(a, &QAction::triggered, this, [this] { NaePanel->CallSubWinCode(); });
         else
             connect(a, &QAction::triggered, this, [editor, op] { ApplyEditOp(editor, op); });
-    }
+    });
 }
 
 void TVynPanel::PopupAt(TVynGrid* grid, const QPoint& globalPos) {

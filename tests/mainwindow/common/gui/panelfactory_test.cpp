@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,17 @@ TEST(PanelFactory, PlaceholdersUntilALibraryRegisters) {
         EXPECT_TRUE(p->Widget()->findChild<QLabel*>()->text() ==
                     QStringLiteral(u"준비 중인 작업화면입니다."));
     }
+
+    // Its head line raises the second-window and close events.
+    vyn::TPlaceholderPanel p(PanelKind::MCode, &host);
+    std::vector<std::string> raised;
+    p.OnScreenSet = [&](int slot, const std::string& dir) {
+        raised.push_back(dir + std::to_string(slot));
+    };
+    p.OnExitClick = [&](vyn::TWorkPanel* s) { raised.push_back(s == &p ? "exit" : "?"); };
+    for (QToolButton* b : p.findChildren<QToolButton*>())
+        b->click();
+    EXPECT_EQ(raised, (std::vector<std::string>{"TR0", "BR0", "TL0", "BL0", "exit"}));
 
     struct Own : vyn::TPlaceholderPanel {
         using TPlaceholderPanel::TPlaceholderPanel;

@@ -1,6 +1,8 @@
+#include <QAction>
 #include <QApplication>
 #include <QHideEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -434,8 +436,23 @@ TEST_F(VynPanelTest, ModeReportsSwapThePopupAndReachTheMainWindow) {
         EXPECT_EQ(n, 2);
         ++reports;
     };
+    vyn::TVynGrid* grid = window->NaePanel->XGrid();
+    grid->SetCol(grid->ColIndex(vyn::gcSubCode));
+    grid->SetRow(1);
+    grid->SetEditorMode(true);
+    Fake(window->NaePanel)->rowSelect = false;
     vyn::Fire(window->NaePanel->OnModeChg, window->NaePanel, "NAE", false, true, 2);
-    EXPECT_TRUE(window->GridHasEditPopup(window->NaePanel->XGrid()));
+    EXPECT_TRUE(window->GridHasEditPopup(grid));
+    ASSERT_TRUE(grid->EditorMode());
+    QStringList edit;
+    for (QAction* a : window->EditPopup()->actions())
+        edit << a->text();
+    EXPECT_EQ(edit.size(), 7);
+    EXPECT_EQ(edit.back(), QStringLiteral(u"코드불러오기"));
+    window->RebuildRowPopup(); // a cell is edited: adding is off
+    EXPECT_FALSE(window->RowPopup()->actions().front()->isEnabled());
+    grid->SetEditorMode(false);
+    Fake(window->NaePanel)->rowSelect = true;
     vyn::Fire(window->NaePanel->OnModeChg, window->NaePanel, "NAE", true, false, 2);
     EXPECT_FALSE(window->GridHasEditPopup(window->NaePanel->XGrid()));
     EXPECT_EQ(reports, 2);
