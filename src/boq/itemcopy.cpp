@@ -1,6 +1,7 @@
 #include "boq/itemcopy.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "boq/engineports.h"
@@ -103,6 +104,37 @@ bool PlanFollowing(const Target& t, const std::vector<Line>& following, int n,
     return true;
 }
 
+bool WriteNewLine(TVynTable& detail, const TFile1& line, TEngineRun& run) {
+    return run.Write(DetailKey(line.F_CODE, line.F_SEQ),
+                     [&] { return WriteDetailRecord(line, detail, true); });
+}
+
+// Following lines and their new numbers; false after its message.
+bool PlanDrop(TVynTable& detail, const Target& t, int n, const std::set<std::string>& exclude,
+              std::vector<SeqChange>& changes) {
+    std::vector<Line> following;
+    return Following(detail, t, following) && PlanFollowing(t, following, n, exclude, changes);
+}
+
+// Renumbers the following lines, then adds a line per key that `build`
+// fills in key order; a key whose row is missing keeps its number as a gap.
+bool AddLinesAfter(TVynTable& detail, const Target& t, const std::vector<std::string>& keys,
+                   const std::vector<SeqChange>& changes, int& count, TEngineRun& run,
+                   ProgressScope& progress,
+                   const std::function<bool(const std::string& key, TFile1& line)>& build) {
+    if (!ApplySeqChanges(detail, changes, run)) return false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        progress.Step(Copying(keys[i]));
+        TFile1 f;
+        f.F_CODE = t.code;
+        f.F_SEQ = t.D + 10 * int(i + 1);
+        if (!build(keys[i], f)) continue;
+        if (!WriteNewLine(detail, f, run)) return false;
+        ++count;
+    }
+    return true;
+}
+
 std::string ClassCopyCaption(int cls) {
     switch (cls) {
     case ClassH:
@@ -141,11 +173,6 @@ void FinishCopy(TEngineRun& run) {
 bool Fail(TEngineRun& run) {
     run.ReportFailure();
     return false;
-}
-
-bool WriteNewLine(TVynTable& detail, const TFile1& line, TEngineRun& run) {
-    return run.Write(DetailKey(line.F_CODE, line.F_SEQ),
-                     [&] { return WriteDetailRecord(line, detail, true); });
 }
 
 } // namespace
@@ -275,11 +302,8 @@ bool CopyAsDetailLines(int row, int& count) {
     }
     const int n = int(recs.size());
 
-    std::vector<Line> following;
-    if (!Following(dst, t, following)) return false;
     std::vector<SeqChange> changes;
-    if (!PlanFollowing(t, following, n, move ? found : std::set<std::string>{}, changes))
-        return false;
+    if (!PlanDrop(dst, t, n, move ? found : std::set<std::string>{}, changes)) return false;
 
     TEngineRun run;
     ProgressScope progress(n, kCopying);
@@ -357,40 +381,34 @@ bool InsertItemsAsLines(int row, int& count) {
     TVynTable& srcList = source.Table(sli);
     TVynTable& dst = target.Table(tdi);
     const int n = int(keys.size());
-    std::vector<Line> following;
     std::vector<SeqChange> changes;
-    if (!srcList.Active() || !Following(dst, t, following)) return false;
-    if (!PlanFollowing(t, following, n, {}, changes)) return false;
+    if (!srcList.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
 
     TEngineRun run;
     ProgressScope progress(n, kCopying);
-    if (!ApplySeqChanges(dst, changes, run)) return Fail(run);
-    for (int i = 0; i < n; ++i) {
-        const std::string& key = keys[size_t(i)];
-        progress.Step(Copying(key));
-        if (!SeekExact(srcList, PadCode(key))) continue; // its number stays a gap
-        TFile2 item;
-        ReadListRecord(item, srcList);
-        TFile1 f;
-        f.F_CODE = t.code;
-        f.F_SEQ = t.D + 10 * (i + 1);
-        f.F_CODE1 = item.F_CODE;
-        f.F_SCODE = item.F_SCODE;
-        f.F_DES = item.F_DES;
-        f.F_SIZE = item.F_SIZE;
-        f.F_QUNIT = item.F_QUNIT;
-        f.F_QMOD = item.F_QQTY;
-        f.F_QQTY = 1;
-        f.F_QINC = f.F_TMOD = f.F_TQTY = f.F_QVAL = 100;
-        f.F_TUNIT = item.F_TF;
-        const std::string tf = Trim(item.F_TF);
-        f.F_FORM = tf == "T" || tf == "A" ? item.F_TFNO : tf == "F" ? item.F_TFNOS : "";
-        f.F_LA0 = f.F_LA = item.F_LA;
-        f.F_MA0 = f.F_MA = item.F_MA;
-        f.F_EQ0 = f.F_EQ = item.F_EQ;
-        if (!WriteNewLine(dst, f, run)) return Fail(run);
-        ++count;
-    }
+    const bool added = AddLinesAfter(
+        dst, t, keys, changes, count, run, progress, [&](const std::string& key, TFile1& f) {
+            if (!SeekExact(srcList, PadCode(key))) return false;
+            TFile2 item;
+            ReadListRecord(item, srcList);
+            f.F_CODE1 = item.F_CODE;
+            f.F_SCODE = item.F_SCODE;
+            f.F_DES = item.F_DES;
+            f.F_SIZE = item.F_SIZE;
+            f.F_QUNIT = item.F_QUNIT;
+            f.F_QMOD = item.F_QQTY;
+            f.F_QQTY = 1;
+            f.F_QINC = f.F_TMOD = f.F_TQTY = f.F_QVAL = 100;
+            f.F_TUNIT = item.F_TF;
+            const std::string tf = Trim(item.F_TF);
+            f.F_FORM = tf == "T" || tf == "A" ? item.F_TFNO : tf == "F" ? item.F_TFNOS : "";
+            // The item's amounts as they stand, not times its quantity.
+            f.F_LA0 = f.F_LA = item.F_LA;
+            f.F_MA0 = f.F_MA = item.F_MA;
+            f.F_EQ0 = f.F_EQ = item.F_EQ;
+            return true;
+        });
+    if (!added) return Fail(run);
     if (related) {
         progress.Start(n, "하위데이타를 복사하고 있습니다.");
         for (const std::string& key : keys) {
@@ -468,10 +486,8 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
                                                      : TblGCode;
     TVynTable& price = source.Table(priceIndex);
     const int n = int(keys.size());
-    std::vector<Line> following;
     std::vector<SeqChange> changes;
-    if (!price.Active() || !Following(dst, t, following)) return false;
-    if (!PlanFollowing(t, following, n, {}, changes)) return false;
+    if (!price.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
 
     const int acost = resourceClass == ClassM   ? source.AcostMa
                       : resourceClass == ClassL ? source.AcostLa
@@ -480,43 +496,37 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
 
     TEngineRun run;
     ProgressScope progress(n, kCopying);
-    if (!ApplySeqChanges(dst, changes, run)) return Fail(run);
-    for (int i = 0; i < n; ++i) {
-        const std::string& key = keys[size_t(i)];
-        progress.Step(Copying(key));
-        if (!SeekExact(price, PadCode(key))) continue; // its number stays a gap
-        const xbase::Table& p = price.Data();
-        TFile1 f;
-        f.F_CODE = t.code;
-        f.F_SEQ = t.D + 10 * (i + 1);
-        f.F_CODE1 = p.GetString("F_CODE");
-        f.F_SCODE = p.GetString("F_SCODE");
-        f.F_DES = p.GetString("F_DES");
-        f.F_SIZE = p.GetString("F_SIZE");
-        f.F_QUNIT = p.GetString("F_QUNIT");
-        f.F_FORM = p.GetString("F_QUNIT");
-        f.F_QQTY = 1;
-        f.F_QINC = 100;
-        f.F_QVAL = 1;
-        f.F_TQTY = 0;
-        if (resourceClass == ClassM) {
-            f.F_TUNIT = "1";
-            f.F_QMOD = 1;
-            f.F_MA0 = p.GetDouble("F_MA" + column);
-        } else if (resourceClass == ClassL) {
-            f.F_TUNIT = "D";
-            f.F_TMOD = 1;
-            f.F_LA0 = p.GetDouble("F_LA" + column);
-        } else {
-            f.F_TUNIT = "H";
-            f.F_QMOD = 1;
-            f.F_MA0 = p.GetDouble("F_MA" + column);
-            f.F_LA0 = p.GetDouble("F_LA" + column);
-            f.F_EQ0 = p.GetDouble("F_EQ" + column);
-        }
-        if (!WriteNewLine(dst, f, run)) return Fail(run);
-        ++count;
-    }
+    const bool added = AddLinesAfter(dst, t, keys, changes, count, run, progress,
+                                     [&](const std::string& key, TFile1& f) {
+                                         if (!SeekExact(price, PadCode(key))) return false;
+                                         const xbase::Table& p = price.Data();
+                                         f.F_CODE1 = p.GetString("F_CODE");
+                                         f.F_SCODE = p.GetString("F_SCODE");
+                                         f.F_DES = p.GetString("F_DES");
+                                         f.F_SIZE = p.GetString("F_SIZE");
+                                         f.F_QUNIT = p.GetString("F_QUNIT");
+                                         f.F_FORM = p.GetString("F_QUNIT");
+                                         f.F_QQTY = 1;
+                                         f.F_QINC = 100;
+                                         f.F_QVAL = 1;
+                                         if (resourceClass == ClassM) {
+                                             f.F_TUNIT = "1";
+                                             f.F_QMOD = 1;
+                                             f.F_MA0 = p.GetDouble("F_MA" + column);
+                                         } else if (resourceClass == ClassL) {
+                                             f.F_TUNIT = "D";
+                                             f.F_TMOD = 1;
+                                             f.F_LA0 = p.GetDouble("F_LA" + column);
+                                         } else {
+                                             f.F_TUNIT = "H";
+                                             f.F_QMOD = 1;
+                                             f.F_MA0 = p.GetDouble("F_MA" + column);
+                                             f.F_LA0 = p.GetDouble("F_LA" + column);
+                                             f.F_EQ0 = p.GetDouble("F_EQ" + column);
+                                         }
+                                         return true;
+                                     });
+    if (!added) return Fail(run);
     if (related) {
         progress.Start(n, kCopying);
         for (const std::string& key : keys) {

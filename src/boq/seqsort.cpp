@@ -293,36 +293,38 @@ bool InitJibSeqSort(TSeqSortState& s, TProjInfo& project, int codeClass,
     return true;
 }
 
+namespace {
+// The run starts at the detail table's current line with its Seq as the new start.
+void StartHere(TSeqSortState& s, TVynTable& detail, int minStart, int rangeStart) {
+    s.startRecord = detail.RecNo();
+    s.minStart = minStart;
+    s.rangeStart = rangeStart;
+    s.rangeEnd = SeqMax;
+    s.newStart = int(detail.Data().GetInteger("F_SEQ"));
+    s.step = 10;
+}
+} // namespace
+
 bool SeqSortFormShow(TSeqSortState& s) {
     s.done = false;
     TVynTable& detail = s.project->Table(s.detailIndex);
     if (s.codeClass == ClassJ) {
         s.itemCode = detail.Data().GetString("F_CODE");
         detail.GoTop();
-        s.startRecord = detail.RecNo();
-        s.minStart = 1;
-        s.rangeStart = 1;
-        s.rangeEnd = SeqMax;
-        s.newStart = int(detail.Data().GetInteger("F_SEQ"));
-        s.step = 10;
+        StartHere(s, detail, 1, 1);
         return true;
     }
     if (s.rowKind == "FILE1") {
-        s.startRecord = detail.RecNo();
+        const uint32_t rec = detail.RecNo();
         s.itemCode = detail.Data().GetString("F_CODE");
-        const int seq = int(detail.Data().GetInteger("F_SEQ"));
+        int minStart = int(detail.Data().GetInteger("F_SEQ"));
         detail.Skip(-1);
-        if (detail.Bof())
-            s.minStart = seq;
-        else if (detail.Data().GetString("F_CODE") != s.itemCode)
-            s.minStart = 1;
-        else
-            s.minStart = int(detail.Data().GetInteger("F_SEQ")) + 1;
-        detail.Go(s.startRecord);
-        s.rangeStart = s.minStart;
-        s.rangeEnd = SeqMax;
-        s.newStart = seq;
-        s.step = 10;
+        if (!detail.Bof())
+            minStart = detail.Data().GetString("F_CODE") != s.itemCode
+                           ? 1
+                           : int(detail.Data().GetInteger("F_SEQ")) + 1;
+        detail.Go(rec);
+        StartHere(s, detail, minStart, minStart);
         return true;
     }
     TVynTable& list = s.project->Table(s.listIndex);
@@ -333,12 +335,7 @@ bool SeqSortFormShow(TSeqSortState& s) {
         ShowMessage(MsgKind::Warning, kNoLines);
         return false;
     }
-    s.startRecord = detail.RecNo();
-    s.minStart = 1;
-    s.rangeStart = 1;
-    s.rangeEnd = SeqMax;
-    s.newStart = int(detail.Data().GetInteger("F_SEQ"));
-    s.step = 10;
+    StartHere(s, detail, 1, 1);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "boq/itemcopy.h"
 #include "boq/rowrecords.h"
 #include "core/codescheme.h"
+#include "core/progress.h"
+#include "core/progressguard.h"
 
 using namespace vyn;
 using namespace enginetest;
@@ -289,6 +291,8 @@ TEST_F(ItemCopyTest, WriteFailingAtEachRow) {
             for (const char* n : {"LINE 10", "LINE 20", "LINE 30", "LINE 40"})
                 EXPECT_TRUE(names.count(n)) << n;
             EXPECT_GE(refreshed, 1); // the window is reloaded
+            EXPECT_EQ(ControlLockDepth(ControlLock::MainToolbar), 0);
+            EXPECT_FALSE(SharedProgress().open);
         }
 }
 
