@@ -246,4 +246,27 @@ TEST_F(SeqSortTest, RunFromTheListRow) {
     EXPECT_EQ(Seqs(p), (std::vector<int>{10, 20, 30}));
 }
 
+TEST_F(SeqSortTest, CostSummaryGoesThroughItsPort) {
+    TProjInfo& p = Project(1);
+    AddRow(p, TblJCode1, {S("F_CODE", "J1"), N("F_SEQ", 5)});
+    AddRow(p, TblJCode1, {S("F_CODE", "J1"), N("F_SEQ", 7)});
+    TSeqSortState s;
+    ASSERT_TRUE(InitJibSeqSort(s, p, ClassJ, "FILE1"));
+    ASSERT_TRUE(SeqSortFormShow(s));
+    EXPECT_EQ(s.newStart, 5);
+    // Not built yet: the notice, and the dialog still counts as done.
+    EXPECT_FALSE(RunSeqSort(s, 1, 99999, 10, 10));
+    EXPECT_TRUE(s.done);
+    EXPECT_EQ(notReady, std::vector<std::string>{"Seq 재배열"});
+    std::vector<int> args;
+    EnginePorts().renumberJibSeq = [&](TProjInfo&, const std::string& code, int a, int b, int c,
+                                       int d) {
+        EXPECT_EQ(T(code), "J1");
+        args = {a, b, c, d};
+        return true;
+    };
+    EXPECT_TRUE(RunSeqSort(s, 1, 99999, 10, 20));
+    EXPECT_EQ(args, (std::vector<int>{1, 99999, 10, 20}));
+}
+
 } // namespace
