@@ -1,6 +1,8 @@
 #include <cstdio>
 
+#include "boq/gui/engineguiports.h"
 #include "boq/gui/naepanel.h"
+#include "boq/itemcopy.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
@@ -12,6 +14,7 @@
 #include "core/syscom.h"
 #include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
+#include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
@@ -58,9 +61,11 @@ int main(int argc, char** argv) {
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
-    vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
+    vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
+    vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
 
     vyn::TFM_WrkMain w;
+    vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows
     w.show();
     const int status = QApplication::exec();
     // A start that could not open the system environment is a failure.

@@ -1,0 +1,103 @@
+#include "boq/engineports.h"
+
+#include <cstdio>
+
+#include "core/progress.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+
+namespace vyn {
+
+namespace {
+ItemEnginePorts& Ports() {
+    static ItemEnginePorts ports;
+    return ports;
+}
+} // namespace
+
+ItemEnginePorts SetItemEnginePorts(ItemEnginePorts ports) {
+    ItemEnginePorts old = std::move(Ports());
+    Ports() = std::move(ports);
+    return old;
+}
+
+ItemEnginePorts& EnginePorts() {
+    return Ports();
+}
+
+void EngineRefresh() {
+    if (Ports().refresh) Ports().refresh();
+}
+
+void EngineSetRestart(const std::string& source, uint32_t recNo) {
+    if (Ports().setRestart) Ports().setRestart(source, recNo);
+}
+
+void EngineNotReady(const std::string& caption) {
+    if (Ports().notReady)
+        Ports().notReady(caption);
+    else
+        ShowMessage(MsgKind::Information, caption + ": 준비 중인 기능입니다.");
+}
+
+bool TEngineRun::Write(const std::string& key, const std::function<bool()>& write) {
+    if (failed_) return false;
+    bool ok = !Ports().writeGate || Ports().writeGate();
+    if (ok) ok = write();
+    if (!ok) {
+        failed_ = true;
+        stopKey_ = key;
+        return false;
+    }
+    ++written_;
+    return true;
+}
+
+std::string WriteFailureText(int written, const std::string& key) {
+    return "[" + key + "]를 기록하지 못해 작업을 멈췄습니다.\n그 전까지 " +
+           std::to_string(written) + "개의 행이 기록되었습니다.";
+}
+
+void TEngineRun::ReportFailure() {
+    ShowMessage(MsgKind::Error, WriteFailureText(written_, stopKey_));
+    EngineRefresh();
+}
+
+ProgressScope::~ProgressScope() {
+    End();
+}
+
+void ProgressScope::Start(int steps, const std::string& caption) {
+    ProgressStart(steps, caption);
+    open_ = true;
+}
+
+void ProgressScope::Step(const std::string& caption) {
+    if (open_) ProgressStep(1, caption);
+}
+
+void ProgressScope::End() {
+    if (open_) ProgressEnd();
+    open_ = false;
+}
+
+std::string SeqText5(int seq) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%5d", seq);
+    return buf;
+}
+
+bool DeleteRow(TVynTable& table) {
+    xbase::Table& t = table.Data();
+    if (!xbase::Done(t.Delete())) {
+        t.Discard();
+        return false;
+    }
+    return xbase::Done(t.Commit());
+}
+
+bool IsBillCode(const std::string& code) {
+    return !code.empty() && std::string_view("ABCD0123456789").find(code[0]) != std::string::npos;
+}
+
+} // namespace vyn

@@ -1,0 +1,99 @@
+#pragma once
+// What the item engine (delete, copy and drop, related codes, Seq
+// renumbering) needs of windows and subsystems it may not link: the paste
+// confirmation, the main window's refresh, the row window's restart point,
+// the take-off copy and the cost summary's renumbering. Each is a port the
+// program fills at start-up (boq/gui/engineguiports.h) and tests answer.
+//
+// Every row the engine writes goes through TEngineRun, which counts the rows
+// and stops the run at the first write that fails.
+
+#include <functional>
+#include <string>
+
+namespace vyn {
+
+class TProjInfo;
+class TVynTable;
+
+struct ItemEnginePorts {
+    // The paste confirmation inside one project: 0 cancel, 1 copy, 2 move.
+    std::function<int()> copyConfirm;
+    // The main window's full refresh after a copy (unset: nothing to refresh).
+    std::function<void()> refresh;
+    // Sets the row window's restart point ("FILE1", "FILE2" or "", record).
+    std::function<void(const std::string& source, uint32_t recNo)> setRestart;
+    // The take-off copy: (code, target, source, show progress, follow
+    // references, count). Unset: the take-off codes are left and the run says
+    // so with the not-ready notice.
+    std::function<bool(const std::string& code, TProjInfo& target, TProjInfo& source,
+                       bool showProgress, bool follow, int& count)>
+        copyQCodes;
+    // The cost summary's renumbering: (project, head code, range start,
+    // range end, new start, step).
+    std::function<bool(TProjInfo& project, const std::string& code, int rangeStart, int rangeEnd,
+                       int newStart, int step)>
+        renumberJibSeq;
+    // The notice of a feature whose subsystem is not built: the caption, to
+    // which the notice adds ": 준비 중인 기능입니다.". Unset: an information box.
+    std::function<void(const std::string& caption)> notReady;
+    // Asked before every row the engine writes; false makes that write fail
+    // (tests and the storage layer's own refusals).
+    std::function<bool()> writeGate;
+};
+
+// Installs the ports and returns the ones replaced.
+ItemEnginePorts SetItemEnginePorts(ItemEnginePorts ports);
+ItemEnginePorts& EnginePorts();
+
+// The port calls with their defaults.
+void EngineRefresh();
+void EngineSetRestart(const std::string& source, uint32_t recNo);
+void EngineNotReady(const std::string& caption);
+
+// The rows of one run of the engine.
+class TEngineRun {
+public:
+    // One row write (the function posts the row): false when the gate or the
+    // write refuses; the run then stands failed at that key and writes no more.
+    bool Write(const std::string& key, const std::function<bool()>& write);
+    bool Failed() const { return failed_; }
+    int Written() const { return written_; }
+    const std::string& StopKey() const { return stopKey_; }
+    // A copy needed take-off codes while the take-off copy is not installed.
+    bool takeOffSkipped = false;
+    // After a failure: the message naming the count and the key, the restart
+    // point re-set and the window refreshed.
+    void ReportFailure();
+
+private:
+    int written_ = 0;
+    bool failed_ = false;
+    std::string stopKey_;
+};
+
+// The text ReportFailure shows.
+std::string WriteFailureText(int written, const std::string& key);
+
+// Closes the shared progress window on every way out when it opened one.
+class ProgressScope {
+public:
+    ProgressScope() = default;
+    ProgressScope(int steps, const std::string& caption) { Start(steps, caption); }
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    void Start(int steps, const std::string& caption);
+    void Step(const std::string& caption);
+    void End();
+
+private:
+    bool open_ = false;
+};
+
+// Small helpers shared by the engine's parts.
+std::string SeqText5(int seq); // right-aligned in 5
+bool DeleteRow(TVynTable& table);
+bool IsBillCode(const std::string& code);
+
+} // namespace vyn
