@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -125,6 +127,17 @@ std::optional<std::filesystem::path> QtMessages::Choose(FileChooser chooser,
     }
     if (chosen.isEmpty()) return std::nullopt;
     return PathFromQString(chosen);
+}
+
+std::optional<std::string> QtMessages::Prompt(const std::string& caption, const std::string& prompt,
+                                              const std::string& value) {
+    if (NoScreen()) return HeadlessMessages().Prompt(caption, prompt, value);
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), QStringFromCp949(caption),
+                                         QStringFromCp949(prompt), QLineEdit::Normal,
+                                         QStringFromCp949(value), &ok);
+    if (!ok) return std::nullopt;
+    return Cp949FromQString(text);
 }
 
 void InstallQtMessageBackend() {
