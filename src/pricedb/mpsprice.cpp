@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 
 namespace vyn {
 
@@ -48,6 +49,11 @@ std::string Num2(int n) {
 }
 
 } // namespace
+
+bool EnsureTableOpen(TVynTable& t) {
+    return t.Active() ||
+           (!t.TableName().empty() && t.OpenTable(t.DatabaseName(), t.TableName(), "CDX"));
+}
 
 const std::array<std::string, MpsBookCount>& MpsBookNames() {
     static const std::array<std::string, MpsBookCount> names = {"가격정보", "물가정보", "거래가격",
@@ -345,7 +351,7 @@ TdbValue TMpsPriceDb::ReadPriceSlots() {
             }
         } else {
             slot.IsUser = true;
-            if (!userInfo->Active() || !userPrices->Active()) continue;
+            if (!EnsureTableOpen(*userInfo) || !EnsureTableOpen(*userPrices)) continue;
             if (!userInfo->Engine().SeekExact(Pad(name, 12))) continue;
             if (!userPrices->Engine().SeekExact(Pad(code, CodeWidth))) continue;
             std::string k = Trim(Text(*userInfo, "F_DBFLD"));
@@ -353,7 +359,7 @@ TdbValue TMpsPriceDb::ReadPriceSlots() {
             slot.Price = Number(*userPrices, "F_CS" + k);
             slot.PriceUnit = Text(*userPrices, "F_UN" + k);
             std::string co = Text(*userPrices, "F_CO" + k);
-            if (suppliers->Active() && suppliers->Engine().SeekExact(Pad(Trim(co), 12)))
+            if (EnsureTableOpen(*suppliers) && suppliers->Engine().SeekExact(Pad(Trim(co), 12)))
                 slot.Page = Text(*suppliers, "F_CONAME");
         }
     }
@@ -443,7 +449,7 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
     }
 
     bool userBook = false;
-    if (settings.hasUserSlot && userPrices->Active() && fCode_ >= 0)
+    if (settings.hasUserSlot && EnsureTableOpen(*userPrices) && fCode_ >= 0)
         userBook = userPrices->Engine().SeekExact(Pad(db.GetString(fCode_), CodeWidth));
     TVynTable& nameSource = userBook ? *userPrices : cost_;
     if (targets.name) row.PutString("F_DES", Text(nameSource, "F_DES"));
@@ -507,19 +513,20 @@ bool TMpsPriceDb::UpdateMaterialsFromMpsDb(TProjInfo& project, const std::vector
         return false;
     }
     if (!MpsInfoTable.Active()) OpenMpsInfoTable();
-    if (!MpsInfoTable.Active() || !MpsInfoTable.SetOrder(1) ||
+    if (!EnsureTableOpen(MpsInfoTable) || !MpsInfoTable.SetOrder(1) ||
         !MpsInfoTable.Engine().SeekExact(Pad(project.MaDb1, 6))) {
         ShowMessage(MsgKind::Error, "Db설정이 잘못 되었습니다.");
         return false;
     }
     std::string folder = Trim(Text(MpsInfoTable, "F_LOC"));
-    if (!OpenPriceTable(folder)) {
+    PathResult resolved = ResolveStoredPath(folder);
+    if (!resolved || !OpenPriceTable(resolved.path.string())) {
         ShowMessage(MsgKind::Error,
                     "Db설정이 잘못 되었습니다." + folder + "\\MPSCOST.DBF이 없습니다.");
         return false;
     }
     LoadRunSettings(project);
-    if (!userPrices->Active()) OpenMdbUserTable();
+    EnsureTableOpen(*userPrices);
     for (const std::string& key : keys) {
         if (!table.Active() || !table.Engine().SeekExact(key)) {
             ++failed;

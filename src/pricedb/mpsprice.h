@@ -23,6 +23,9 @@ namespace vyn {
 
 class TProjInfo;
 
+// A shared table that start-up named but left closed, opened (true when open).
+bool EnsureTableOpen(TVynTable& t);
+
 // ---- books, regions and delivery conditions ----
 
 inline constexpr int MpsBookCount = 5;

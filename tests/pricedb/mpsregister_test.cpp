@@ -1,0 +1,325 @@
+#include "pricedb/mpsregister.h"
+
+#include "core/startup_fixture.h"
+#include "core/syscom.h"
+#include "pricedb/fileset.h"
+#include "pricedb_fixture.h"
+
+#include <cstdlib>
+#include <map>
+
+using namespace vyn;
+namespace fs = std::filesystem;
+using vyntest::Cp949;
+using vyntest::ReadBytes;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// Every file below a folder with its bytes.
+Files Snapshot(const fs::path& dir) {
+    Files m;
+    std::error_code ec;
+    if (!fs::exists(dir)) return m;
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file())
+            m[fs::relative(it->path(), dir).string()] = ReadBytes(it->path());
+    return m;
+}
+
+void Arj(const fs::path& dir, const std::string& args) {
+    std::string cmd = "cd '" + dir.string() + "' && arj " + args + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// Rows of a table made by its SYSCOM definition in `folder`.
+void AddRows(const fs::path& folder, SyscomTable id,
+             const std::vector<std::map<std::string, std::string>>& rows) {
+    ASSERT_TRUE(CreateSyscomTable(folder.string(), id));
+    xbase::Table t;
+    ASSERT_EQ(t.Open(FindFileNoCase(folder.string(), SyscomEntryOf(id).baseName + ".DBF")),
+              xbase::Status::Ok);
+    for (const auto& row : rows) {
+        ASSERT_EQ(t.Append(), xbase::Status::Ok);
+        for (const auto& [f, v] : row) {
+            if (t.Field(t.FieldIndex(f)).type == 'N')
+                t.PutDouble(f, std::atof(v.c_str()));
+            else
+                t.PutString(f, v);
+        }
+        ASSERT_TRUE(xbase::Done(t.Commit()));
+    }
+}
+
+std::vector<std::string> Column(TVynTable& table, const char* field) {
+    std::vector<std::string> out;
+    if (!table.Active()) table.OpenTable(table.DatabaseName(), table.TableName(), "CDX");
+    xbase::Table& t = table.Data();
+    for (uint32_t r = 1; r <= t.PhysicalCount(); ++r)
+        if (t.Go(r) == xbase::Status::Ok && !t.Deleted()) out.push_back(Trim(t.GetString(field)));
+    return out;
+}
+
+class RegisterTest : public vyntest::StartupTest {
+protected:
+    fs::path disk = tmp_.path() / "disk1";
+    fs::path disk2 = tmp_.path() / "disk2";
+    TRegisterPort port; // answers through the scripted message layer
+
+    void SetUp() override {
+        StartupTest::SetUp();
+        ASSERT_TRUE(Start());
+        // The shared relations hold a user's own link (above 99) and a
+        // delivered one; the suppliers one that the delivery changes.
+        AddSharedRows();
+    }
+    void AddSharedRows() {
+        for (auto [table, rows] :
+             {std::pair{&CmpyRelaTable,
+                        std::vector<std::map<std::string, std::string>>{
+                            {{"F_CODE", "100001"}, {"F_SEQ", "5"}, {"F_COCODE", "OLD"}},
+                            {{"F_CODE", "100001"}, {"F_SEQ", "100"}, {"F_COCODE", "MINE1"}},
+                            {{"F_CODE", "100001"}, {"F_SEQ", "150"}, {"F_COCODE", "MINE2"}}}},
+              std::pair{&CmpyInfoTable, std::vector<std::map<std::string, std::string>>{
+                                            {{"F_CODE", "C1"}, {"F_CONAME", "old name"}},
+                                            {{"F_CODE", "C9"}, {"F_CONAME", "kept"}}}}}) {
+            ASSERT_TRUE(table->OpenTable(table->DatabaseName(), table->TableName(), "CDX"));
+            for (const auto& row : rows) {
+                xbase::Table& t = table->Data();
+                ASSERT_EQ(t.Append(), xbase::Status::Ok);
+                for (const auto& [f, v] : row)
+                    f == "F_SEQ" ? t.PutDouble(f, std::atof(v.c_str())) : t.PutString(f, v);
+                ASSERT_TRUE(xbase::Done(t.Commit()));
+            }
+        }
+    }
+
+    // A delivery of December 2002 on two "diskettes": MPS0212.MEM and
+    // MPS0212.ARJ on the first, MPS0212.A01 on the second.
+    void MakeDelivery(const std::string& mem = {}) {
+        fs::path work = tmp_.path() / "delivery";
+        fs::create_directories(work);
+        fs::create_directories(disk);
+        fs::create_directories(disk2);
+        std::vector<vyntest::MpsCostRow> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.push_back({std::to_string(100000 + i),
+                            Cp949(u8"철근") + std::to_string(i),
+                            "D10",
+                            "TON",
+                            "KG",
+                            1000,
+                            {{vyntest::MpsEntryBytes('A', 'b', uint16_t(i), 10), 500000.0 + i}}});
+        ASSERT_TRUE(vyntest::MakeMpsCost(work.string(), rows, 4));
+        AddRows(work, SyscomTable::MpsClas, {{{"F_CODE", "..A"}, {"F_DES", "class A"}}});
+        AddRows(work, SyscomTable::CmpyRela,
+                {{{"F_CODE", "100001"}, {"F_SEQ", "10"}, {"F_COCODE", "C1"}},
+                 {{"F_CODE", "100002"}, {"F_SEQ", "10"}, {"F_COCODE", "C2"}}});
+        AddRows(work, SyscomTable::CmpyInfo,
+                {{{"F_CODE", "C1"}, {"F_CONAME", "new name"}, {"F_TEL", "02"}},
+                 {{"F_CODE", "C2"}, {"F_CONAME", "second"}}});
+        Arj(work, "a -y -m1 -v20000 MPS0212.ARJ MPSCOST.DBF MpsClas.DBF CmpyRela.DBF CmpyInfo.DBF");
+        ASSERT_TRUE(fs::exists(work / "MPS0212.A01"));
+        fs::rename(work / "MPS0212.ARJ", disk / "MPS0212.ARJ");
+        for (auto& e : fs::directory_iterator(work))
+            if (e.path().extension().string().rfind(".A", 0) == 0)
+                fs::rename(e.path(),
+                           disk2 / ("mps0212.a" + e.path().extension().string().substr(2)));
+        if (mem.empty()) {
+            ASSERT_TRUE(WriteMemFile((disk / "MPS0212.MEM").string(),
+                                     {{"XM_ADPAS", 'N', "", 3},
+                                      {"XM_BASED", 'C', "0212", 0},
+                                      {"XM_CODE", 'C', "MPS0212", 0},
+                                      {"XM_DES", 'C', Cp949(u8"2002년 12월"), 0},
+                                      {"XM_KIND", 'C', "M", 0},
+                                      {"XM_N0", 'N', "", 7},
+                                      {"XM_NOMA", 'N', "", 3000},
+                                      {"XM_NOMOK", 'N', "", 12},
+                                      {"XM_USERID", 'C', "KPA", 0}}));
+        } else {
+            vyntest::WriteBytes(disk / "MPS0212.MEM", mem);
+        }
+    }
+
+    // The state a registration may change.
+    struct State {
+        Files syscom, target;
+        std::string mpsInfo;
+        bool operator==(const State&) const = default;
+    };
+    fs::path Target() { return home_ / "DATA" / "C" / "MPSDATA" / "0212"; }
+    State Now() {
+        return {Snapshot(home_ / "SYSCOM"), Snapshot(Target()),
+                ReadBytes(FindFileNoCase(home_.string(), "MPSINFO.DBF"))};
+    }
+    // Answers: the proposed folder, then the second disk's folder.
+    void Answer() {
+        msgs_.QueueText("C:\\MPSDATA\\0212");
+        msgs_.QueueText(disk2.string());
+    }
+};
+
+TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
+    MakeDelivery();
+    Answer();
+    ASSERT_TRUE(RegisterMaterialDb(disk / "MPS0212.MEM", port))
+        << ::testing::PrintToString(msgs_.texts());
+    ASSERT_EQ(msgs_.prompted().size(), 2u);
+    EXPECT_EQ(msgs_.prompted()[0].caption, Cp949(u8"자재DB를 저장할 디렉토리를 입력하십시오."));
+    EXPECT_EQ(msgs_.prompted()[0].value, "C:\\MPSDATA\\0212");
+    EXPECT_EQ(msgs_.prompted()[1].caption, Cp949(u8"자재DB DISK 2번을 넣으십시오."));
+    EXPECT_EQ(msgs_.prompted()[1].prompt, "MPS0212.A01");
+
+    EXPECT_EQ(Column(MpsInfoTable, "F_BASED"), std::vector<std::string>{"200212"});
+    EXPECT_EQ(Column(MpsInfoTable, "F_LOC"), std::vector<std::string>{"C:\\MPSDATA\\0212"});
+    EXPECT_EQ(Column(MpsInfoTable, "F_NOMA"), std::vector<std::string>{"3000"});
+    Files target = Snapshot(Target());
+    EXPECT_TRUE(target.count("MPSCOST.DBF"));
+    EXPECT_TRUE(target.count("XM_INFO.MEM"));
+    EXPECT_FALSE(target.count("MpsClas.DBF")); // moved to SYSCOM, not left here
+    EXPECT_EQ(target.size(), 2u);
+    std::string info = (Target() / "XM_INFO.MEM").string();
+    EXPECT_EQ(ReadMemFileVar(info, "XM_NO"), "7"); // from XM_N0
+    EXPECT_EQ(ReadMemFileVar(info, "XM_ADPAS"), "0");
+    EXPECT_EQ(ReadMemFileVar(info, "XM_LOC"), "C:\\MPSDATA\\0212");
+
+    // The refreshed tables are open at once.
+    ASSERT_TRUE(MpsClasTable.Active());
+    EXPECT_EQ(Column(MpsClasTable, "F_CODE"), std::vector<std::string>{"..A"});
+    ASSERT_TRUE(CmpyRelaTable.Active());
+    EXPECT_EQ(Column(CmpyRelaTable, "F_COCODE"),
+              (std::vector<std::string>{"MINE1", "MINE2", "C1", "C2"}));
+    ASSERT_TRUE(CmpyInfoTable.Active());
+    EXPECT_EQ(Column(CmpyInfoTable, "F_CONAME"),
+              (std::vector<std::string>{"new name", "kept", "second"}));
+    EXPECT_TRUE(Snapshot(home_ / "SYSCOM").size() > 0);
+    for (auto& [name, bytes] : Snapshot(home_ / "SYSCOM"))
+        EXPECT_EQ(name.find(".vyn"), std::string::npos) << name;
+
+    // The same month again is refused.
+    msgs_.QueueText("C:\\MPSDATA\\0212B");
+    EXPECT_FALSE(RegisterMaterialDb(disk / "MPS0212.MEM", port));
+    EXPECT_EQ(msgs_.texts().back(), Cp949(u8"동일한 DB가 존재합니다."));
+}
+
+TEST_F(RegisterTest, FailuresChangeNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string message; // part of the last message
+    };
+    std::vector<Case> cases = {
+        {"second volume missing, cancelled", [&] { msgs_.QueueText("C:\\MPSDATA\\0212"); },
+         Cp949(u8"취소")},
+        {"bad CRC",
+         [&] {
+             std::string a = ReadBytes(disk2 / "mps0212.a01");
+             a[a.size() / 2] ^= 0x55;
+             vyntest::WriteBytes(disk2 / "mps0212.a01", a);
+             Answer();
+         },
+         ""},
+        {"truncated .MEM",
+         [&] {
+             std::string m = ReadBytes(disk / "MPS0212.MEM");
+             vyntest::WriteBytes(disk / "MPS0212.MEM", m.substr(0, 60));
+             Answer();
+         },
+         "XM_INFO.MEM"},
+        {"a shared table held elsewhere", [&] { Answer(); }, Cp949(u8"다른 사용자")},
+        {"target inside SYSCOM", [&] { msgs_.QueueText(".\\SYSCOM\\X"); },
+         Cp949(u8"설치할 수 없습니다")},
+        {"target too long", [&] { msgs_.QueueText("C:\\" + std::string(70, 'A')); }, Cp949(u8"60")},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(disk);
+        fs::remove_all(disk2);
+        fs::remove_all(tmp_.path() / "delivery");
+        MakeDelivery();
+        c.prepare();
+        State before = Now();
+        std::unique_ptr<xbase::Table> holder;
+        if (std::string(c.what) == "a shared table held elsewhere") {
+            // Another user has the supplier list open.
+            holder = std::make_unique<xbase::Table>();
+            ASSERT_EQ(holder->Open(FindFileNoCase((home_ / "SYSCOM").string(), "CmpyInfo.DBF")),
+                      xbase::Status::Ok);
+        }
+        EXPECT_FALSE(RegisterMaterialDb(disk / "MPS0212.MEM", port));
+        ASSERT_FALSE(msgs_.texts().empty());
+        EXPECT_NE(msgs_.texts().back().find(c.message), std::string::npos) << msgs_.texts().back();
+        EXPECT_TRUE(Now() == before);
+    }
+}
+
+TEST_F(RegisterTest, AKillAtEachCommitStepRecoversTheOldSetOrTheWholeNewOne) {
+    MakeDelivery();
+    State before = Now();
+    for (int kill = 0;; ++kill) {
+        SCOPED_TRACE(kill);
+        Answer();
+        TRegisterOptions opt;
+        opt.commitHook = [&](int step) { return step != kill; };
+        bool done = RegisterMaterialDb(disk / "MPS0212.MEM", port, opt);
+        // The restart after the crash.
+        CloseSystemTables();
+        RecoverPriceDbRegistrations();
+        State after = Now();
+        ASSERT_TRUE(Start());
+        bool posted = Column(MpsInfoTable, "F_BASED") == std::vector<std::string>{"200212"};
+        if (done) break; // no step was stopped: the whole run went through
+        if (!posted) {
+            EXPECT_TRUE(after.syscom == before.syscom);
+            EXPECT_TRUE(after.mpsInfo == before.mpsInfo);
+            EXPECT_TRUE(after.target.empty());
+        } else {
+            // Stopped after the row: the whole new set stands.
+            EXPECT_GT(kill, 5); // every move before was a stop of its own
+            EXPECT_EQ(after.target.size(), 2u);
+            EXPECT_EQ(Column(CmpyRelaTable, "F_COCODE"),
+                      (std::vector<std::string>{"MINE1", "MINE2", "C1", "C2"}));
+            for (auto& [name, bytes] : after.syscom)
+                EXPECT_EQ(name.find(".vyn"), std::string::npos) << name;
+            break;
+        }
+        ASSERT_LT(kill, 100);
+    }
+}
+
+TEST_F(RegisterTest, ChosenFilesAndInPlaceRegistration) {
+    disk = home_ / "DATA" / "C" / "OLDDB"; // a folder a stored path reaches
+    fs::create_directories(disk);
+    // MPSCOST.DBF without XM_INFO.MEM names the folder.
+    ASSERT_TRUE(vyntest::MakeMpsCost(disk.string(), {{"100001", "A", "", "EA", "", 0, {}}}));
+    EXPECT_FALSE(RegisterMaterialDb(disk / "MPSCOST.DBF", port));
+    EXPECT_EQ(msgs_.texts().back(), PathText(disk) + "\\XM_INFO.MEM 화일이 없습니다.");
+    EXPECT_FALSE(RegisterMaterialDb(disk / "OTHER.TXT", port));
+    EXPECT_EQ(msgs_.texts().back(), Cp949(u8"관련 화일이 없습니다."));
+    // MPS9912.MEM beside MPSCOST.DBF: registered in place, December 1999.
+    ASSERT_TRUE(WriteMemFile((disk / "MPS9912.MEM").string(),
+                             {{"XM_BASED", 'C', "9912", 0}, {"XM_CODE", 'C', "M9912", 0}}));
+    ASSERT_TRUE(RegisterMaterialDb(disk / "MPS9912.MEM", port))
+        << ::testing::PrintToString(msgs_.texts());
+    EXPECT_EQ(Column(MpsInfoTable, "F_BASED"), std::vector<std::string>{"199912"});
+    EXPECT_TRUE(fs::exists(disk / "XM_INFO.MEM"));
+    EXPECT_FALSE(fs::exists(disk / "MPS9912.MEM"));
+    EXPECT_TRUE(fs::exists(disk / "MPSCOST.DBF"));
+    // Deleting the registration only: the files stay.
+    ASSERT_TRUE(MpsInfoTable.GoTop());
+    EXPECT_TRUE(DeleteMaterialDbRegistration(false));
+    EXPECT_TRUE(fs::exists(disk / "MPSCOST.DBF"));
+    // ... and it can be registered again through its MPSCOST.DBF.
+    ASSERT_TRUE(RegisterMaterialDb(disk / "MPSCOST.DBF", port));
+    ASSERT_TRUE(MpsInfoTable.GoTop());
+    EXPECT_TRUE(DeleteMaterialDbRegistration(true));
+    EXPECT_FALSE(fs::exists(disk / "MPSCOST.DBF"));
+    EXPECT_FALSE(fs::exists(disk / "XM_INFO.MEM"));
+    EXPECT_EQ(Get2000("0212"), "200212");
+    EXPECT_EQ(Get2000("9912"), "199912");
+    EXPECT_EQ(Get2000("9012"), "209012");
+}
+
+} // namespace
