@@ -2,7 +2,9 @@
 
 #include "core/startup_fixture.h"
 #include "core/syscom.h"
+#include "platform/cp949.h"
 #include "pricedb/fileset.h"
+#include "pricedb/mpsprice.h"
 #include "pricedb_fixture.h"
 
 #include <cstdlib>
@@ -320,6 +322,102 @@ TEST_F(RegisterTest, ChosenFilesAndInPlaceRegistration) {
     EXPECT_EQ(Get2000("0212"), "200212");
     EXPECT_EQ(Get2000("9912"), "199912");
     EXPECT_EQ(Get2000("9012"), "209012");
+}
+
+} // namespace
+
+namespace {
+
+class LabourRegisterTest : public RegisterTest {
+protected:
+    // 9905COST.DBF (codes 10 wide, as older deliveries have them) and
+    // 9905INFO.DBF in `folder`.
+    void MakePair(const fs::path& folder, bool withInfo = true) {
+        fs::create_directories(folder);
+        std::vector<FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_DES", 'C', 40, 0},
+                                   {"F_SIZE", 'C', 40, 0}, {"F_QUNIT", 'C', 6, 0},
+                                   {"F_CS01", 'N', 16, 3}, {"F_CS02", 'N', 16, 3}};
+        ASSERT_TRUE(TVynTable::CreateTableFile((folder / "9905COST.DBF").string(), FoxDriver, f));
+        xbase::Table t;
+        ASSERT_EQ(t.Open((folder / "9905COST.DBF").string()), xbase::Status::Ok);
+        for (auto [code, price] : {std::pair{"L0001", 91000.0}, std::pair{"L0002", 120500.0}}) {
+            ASSERT_EQ(t.Append(), xbase::Status::Ok);
+            t.PutString("F_CODE", code);
+            t.PutDouble("F_CS01", price);
+            ASSERT_TRUE(xbase::Done(t.Commit()));
+        }
+        t.Close();
+        if (!withInfo) return;
+        fs::path tmp = folder / "info";
+        fs::create_directories(tmp);
+        AddRows(tmp, SyscomTable::LdbcInfo,
+                {{{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.05"}, {"F_DBFLD", "01"}},
+                 {{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.09"}, {"F_DBFLD", "02"}}});
+        fs::rename(FindFileNoCase(tmp.string(), "LdbcInfo.DBF"), folder / "9905INFO.DBF");
+        fs::remove_all(tmp);
+    }
+    State Labour() {
+        Files f;
+        for (auto& [name, bytes] : Snapshot(home_ / "SYSCOM"))
+            if (Upper(name).rfind("LDBC", 0) == 0) f[name] = bytes;
+        return {f, {}, {}};
+    }
+    static std::string Upper(std::string s) { return UpperAscii(s); }
+};
+
+TEST_F(LabourRegisterTest, NamesOfTheDelivery) {
+    struct {
+        const char* name;
+        const char8_t* message;
+    } rows[] = {
+        {"LDB99.ARJ", u8"원하는 화일이 아닙니다."},  {"9905INFO.DBF", u8"원하는 화일이 아닙니다."},
+        {"COST.DBF", u8"원하는 화일이 아닙니다."},   {"ABCDCOST.DBF", u8"노임DB화일이 없습니다."},
+        {"LDBABCD.ARJ", u8"노임DB화일이 없습니다."},
+    };
+    for (auto& r : rows) {
+        EXPECT_FALSE(RegisterLabourDb(disk / r.name, port));
+        EXPECT_EQ(msgs_.texts().back(), Cp949(r.message)) << r.name;
+    }
+}
+
+TEST_F(LabourRegisterTest, ArchiveAndPairReplaceBothTables) {
+    fs::path work = tmp_.path() / "ldb";
+    MakePair(work);
+    Arj(work, "a -y LDB9905.ARJ 9905COST.DBF 9905INFO.DBF");
+    fs::create_directories(disk);
+    fs::rename(work / "LDB9905.ARJ", disk / "ldb9905.arj");
+    ASSERT_TRUE(RegisterLabourDb(disk / "ldb9905.arj", port))
+        << ::testing::PrintToString(msgs_.texts());
+    ASSERT_TRUE(EnsureTableOpen(LdbCostTable));
+    EXPECT_EQ(Column(LdbCostTable, "F_CODE"), (std::vector<std::string>{"L0001", "L0002"}));
+    EXPECT_EQ(LdbCostTable.Data().Field(LdbCostTable.Data().FieldIndex("F_CODE")).width, CodeWidth);
+    ASSERT_TRUE(LdbCostTable.SetOrder(1));
+    EXPECT_TRUE(LdbCostTable.Engine().SeekExact("L0002")); // tag CODE stands
+    ASSERT_TRUE(EnsureTableOpen(LdbcInfoTable));
+    EXPECT_EQ(Column(LdbcInfoTable, "F_DBDES"), (std::vector<std::string>{"1999.05", "1999.09"}));
+    for (auto& [name, bytes] : Snapshot(home_ / "SYSCOM"))
+        EXPECT_EQ(name.find(".vyn"), std::string::npos) << name;
+
+    // A pair whose INFO table is missing: the copy fails, nothing changes.
+    fs::path pair = tmp_.path() / "pair";
+    MakePair(pair, false);
+    State before = Labour();
+    EXPECT_FALSE(RegisterLabourDb(pair / "9905COST.DBF", port));
+    EXPECT_NE(msgs_.texts().back().find(Cp949(u8"복사하는데 실패했습니다.")), std::string::npos);
+    EXPECT_TRUE(Labour() == before);
+
+    // A crash in the middle of the renames: the old pair after recovery.
+    fs::remove_all(pair);
+    MakePair(pair);
+    TRegisterOptions opt;
+    opt.commitHook = [](int step) { return step != 2; };
+    EXPECT_FALSE(RegisterLabourDb(pair / "9905COST.DBF", port, opt));
+    CloseSystemTables();
+    EXPECT_EQ(RecoverPriceDbRegistrations(), 1);
+    EXPECT_TRUE(Labour() == before);
+    ASSERT_TRUE(Start());
+    // Without the crash, from a folder of its own.
+    EXPECT_TRUE(RegisterLabourDb(pair / "9905COST.DBF", port));
 }
 
 } // namespace
