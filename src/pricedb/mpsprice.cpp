@@ -1,5 +1,7 @@
 #include "pricedb/mpsprice.h"
 
+#include "pricedb/dbsettings.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -508,7 +510,7 @@ bool TMpsPriceDb::UpdateMaterialsFromMpsDb(TProjInfo& project, const std::vector
                                            const TMpsTargets& targets, int& updated, int& failed,
                                            bool equipment) {
     TVynTable& table = project.Table(equipment ? TblJlme : TblMCode);
-    if (IsBlank(project.MaDb1)) {
+    if (IsNoMaterialDb(project.MaDb1)) {
         ShowMessage(MsgKind::Warning, "설정된 DB가 없습니다.");
         return false;
     }
