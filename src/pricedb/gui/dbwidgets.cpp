@@ -1,0 +1,50 @@
+#include "pricedb/gui/dbwidgets.h"
+
+#include <QHeaderView>
+#include <QToolBar>
+
+#include "core/vyntable.h"
+
+namespace vyn {
+
+QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
+    auto* b = new QToolButton(bar);
+    b->setText(text);
+    b->setToolTip(text);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    bar->addWidget(b);
+    return b;
+}
+
+TTableGrid::TTableGrid(QWidget* parent, TVynTable& table, const std::vector<TListColumn>& columns,
+                       bool editable)
+    : grid_(new TVQ_DBGrid(parent)), table_(table), columns_(columns) {
+    grid_->SetOptions(editable ? DefaultDBGridOptions : ListDBGridOptions);
+    grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    Rebind();
+}
+
+void TTableGrid::Rebind() {
+    std::unique_ptr<TVynTableSource> old = std::move(source_);
+    if (!table_.Active()) {
+        grid_->SetDataSource(nullptr);
+        return;
+    }
+    source_ = std::make_unique<TVynTableSource>(table_);
+    grid_->SetDataSource(source_.get());
+    std::vector<TVqDBColumn> cols;
+    for (const TListColumn& c : columns_) {
+        int field = table_.Data().FieldIndex(c.field);
+        if (field < 0) continue;
+        cols.push_back({field, c.title, c.width > 0 ? c.width : 80});
+    }
+    grid_->SetColumns(cols);
+}
+
+void TTableGrid::Reload() {
+    if (source_) source_->Refresh();
+    grid_->Reload();
+}
+
+} // namespace vyn
