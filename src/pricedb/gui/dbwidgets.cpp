@@ -1,5 +1,6 @@
 #include "pricedb/gui/dbwidgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QToolBar>
 
@@ -15,6 +16,11 @@ QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
     b->setCursor(Qt::PointingHandCursor);
     bar->addWidget(b);
     return b;
+}
+
+bool CellEditing(const QWidget* view) {
+    QWidget* f = QApplication::focusWidget();
+    return f && f != view && view->isAncestorOf(f);
 }
 
 TTableGrid::TTableGrid(QWidget* parent, TVynTable& table, const std::vector<TListColumn>& columns,

@@ -4,6 +4,7 @@
 
 #include <QToolButton>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controls/dbgrid.h"
@@ -21,10 +22,13 @@ class TVynTable;
 // cursor while enabled.
 QToolButton* AddToolButton(QToolBar* bar, const QString& text);
 
+// A cell editor of the view has the focus.
+bool CellEditing(const QWidget* view);
+
 // A grid over an open table with the given columns (field name, title,
 // width; width 0 leaves the grid's own).
 struct TListColumn {
-    const char* field;
+    std::string field;
     QString title;
     int width = 0;
 };
