@@ -3,6 +3,7 @@
 #include "core/startup_fixture.h"
 #include "core/syscom.h"
 #include "platform/cp949.h"
+#include "pricedb/delivery_fixture.h"
 #include "pricedb/fileset.h"
 #include "pricedb/mpsprice.h"
 #include "pricedb_fixture.h"
@@ -29,30 +30,6 @@ Files Snapshot(const fs::path& dir) {
         if (it->is_regular_file())
             m[fs::relative(it->path(), dir).string()] = ReadBytes(it->path());
     return m;
-}
-
-void Arj(const fs::path& dir, const std::string& args) {
-    std::string cmd = "cd '" + dir.string() + "' && arj " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-// Rows of a table made by its SYSCOM definition in `folder`.
-void AddRows(const fs::path& folder, SyscomTable id,
-             const std::vector<std::map<std::string, std::string>>& rows) {
-    ASSERT_TRUE(CreateSyscomTable(folder.string(), id));
-    xbase::Table t;
-    ASSERT_EQ(t.Open(FindFileNoCase(folder.string(), SyscomEntryOf(id).baseName + ".DBF")),
-              xbase::Status::Ok);
-    for (const auto& row : rows) {
-        ASSERT_EQ(t.Append(), xbase::Status::Ok);
-        for (const auto& [f, v] : row) {
-            if (t.Field(t.FieldIndex(f)).type == 'N')
-                t.PutDouble(f, std::atof(v.c_str()));
-            else
-                t.PutString(f, v);
-        }
-        ASSERT_TRUE(xbase::Done(t.Commit()));
-    }
 }
 
 std::vector<std::string> Column(TVynTable& table, const char* field) {
@@ -98,52 +75,7 @@ protected:
         }
     }
 
-    // A delivery of December 2002 on two "diskettes": MPS0212.MEM and
-    // MPS0212.ARJ on the first, MPS0212.A01 on the second.
-    void MakeDelivery(const std::string& mem = {}) {
-        fs::path work = tmp_.path() / "delivery";
-        fs::create_directories(work);
-        fs::create_directories(disk);
-        fs::create_directories(disk2);
-        std::vector<vyntest::MpsCostRow> rows;
-        for (int i = 0; i < 3000; ++i)
-            rows.push_back({std::to_string(100000 + i),
-                            Cp949(u8"철근") + std::to_string(i),
-                            "D10",
-                            "TON",
-                            "KG",
-                            1000,
-                            {{vyntest::MpsEntryBytes('A', 'b', uint16_t(i), 10), 500000.0 + i}}});
-        ASSERT_TRUE(vyntest::MakeMpsCost(work.string(), rows, 4));
-        AddRows(work, SyscomTable::MpsClas, {{{"F_CODE", "..A"}, {"F_DES", "class A"}}});
-        AddRows(work, SyscomTable::CmpyRela,
-                {{{"F_CODE", "100001"}, {"F_SEQ", "10"}, {"F_COCODE", "C1"}},
-                 {{"F_CODE", "100002"}, {"F_SEQ", "10"}, {"F_COCODE", "C2"}}});
-        AddRows(work, SyscomTable::CmpyInfo,
-                {{{"F_CODE", "C1"}, {"F_CONAME", "new name"}, {"F_TEL", "02"}},
-                 {{"F_CODE", "C2"}, {"F_CONAME", "second"}}});
-        Arj(work, "a -y -m1 -v20000 MPS0212.ARJ MPSCOST.DBF MpsClas.DBF CmpyRela.DBF CmpyInfo.DBF");
-        ASSERT_TRUE(fs::exists(work / "MPS0212.A01"));
-        fs::rename(work / "MPS0212.ARJ", disk / "MPS0212.ARJ");
-        for (auto& e : fs::directory_iterator(work))
-            if (e.path().extension().string().rfind(".A", 0) == 0)
-                fs::rename(e.path(),
-                           disk2 / ("mps0212.a" + e.path().extension().string().substr(2)));
-        if (mem.empty()) {
-            ASSERT_TRUE(WriteMemFile((disk / "MPS0212.MEM").string(),
-                                     {{"XM_ADPAS", 'N', "", 3},
-                                      {"XM_BASED", 'C', "0212", 0},
-                                      {"XM_CODE", 'C', "MPS0212", 0},
-                                      {"XM_DES", 'C', Cp949(u8"2002년 12월"), 0},
-                                      {"XM_KIND", 'C', "M", 0},
-                                      {"XM_N0", 'N', "", 7},
-                                      {"XM_NOMA", 'N', "", 3000},
-                                      {"XM_NOMOK", 'N', "", 12},
-                                      {"XM_USERID", 'C', "KPA", 0}}));
-        } else {
-            vyntest::WriteBytes(disk / "MPS0212.MEM", mem);
-        }
-    }
+    void MakeDelivery() { vyntest::MakeMaterialDelivery(tmp_.path() / "delivery", disk, disk2); }
 
     // The state a registration may change.
     struct State {
@@ -350,9 +282,10 @@ protected:
         if (!withInfo) return;
         fs::path tmp = folder / "info";
         fs::create_directories(tmp);
-        AddRows(tmp, SyscomTable::LdbcInfo,
-                {{{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.05"}, {"F_DBFLD", "01"}},
-                 {{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.09"}, {"F_DBFLD", "02"}}});
+        vyntest::AddRows(
+            tmp, SyscomTable::LdbcInfo,
+            {{{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.05"}, {"F_DBFLD", "01"}},
+             {{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.09"}, {"F_DBFLD", "02"}}});
         fs::rename(FindFileNoCase(tmp.string(), "LdbcInfo.DBF"), folder / "9905INFO.DBF");
         fs::remove_all(tmp);
     }
@@ -383,7 +316,7 @@ TEST_F(LabourRegisterTest, NamesOfTheDelivery) {
 TEST_F(LabourRegisterTest, ArchiveAndPairReplaceBothTables) {
     fs::path work = tmp_.path() / "ldb";
     MakePair(work);
-    Arj(work, "a -y LDB9905.ARJ 9905COST.DBF 9905INFO.DBF");
+    vyntest::Arj(work, "a -y LDB9905.ARJ 9905COST.DBF 9905INFO.DBF");
     fs::create_directories(disk);
     fs::rename(work / "LDB9905.ARJ", disk / "ldb9905.arj");
     ASSERT_TRUE(RegisterLabourDb(disk / "ldb9905.arj", port))
