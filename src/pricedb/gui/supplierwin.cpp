@@ -327,7 +327,7 @@ TFM_Company::TFM_Company(QWidget* parent) : QDialog(parent) {
     layout->addWidget(C_Pnl_Class);
     layout->addWidget(C_Sgd_Cmpy);
     layout->addWidget(C_Pnl_Bottom);
-    resize(820, 360);
+    resize(900, 360);
     connect(C_Sbt_Close, &QToolButton::clicked, this, &QDialog::reject);
     connect(C_Sbt_Add, &QToolButton::clicked, this, &TFM_Company::AddLink);
     connect(C_Sbt_Mod, &QToolButton::clicked, this, &TFM_Company::ModifySupplier);

@@ -361,8 +361,10 @@ void TFM_MDbUser::FillUserGrid() {
         std::string supplier;
         if (!co.empty() && CmpyInfoTable.Active() && CmpyInfoTable.Engine().SeekExact(Pad(co, 12)))
             supplier = TrimRight(CmpyInfoTable.Data().GetString("F_CONAME"));
+        double value = u.GetDouble("F_CS" + nn);
+        // A book without a price for the material shows an empty cell.
         auto* price = new QTableWidgetItem(
-            QLocale(QLocale::English).toString(u.GetDouble("F_CS" + nn), 'f', 0));
+            value == 0 ? QString() : QLocale(QLocale::English).toString(value, 'f', 0));
         price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         C_Sgd_User->setItem(r, 0, new QTableWidgetItem(Q(books_[size_t(r)].name)));
         C_Sgd_User->setItem(r, 1, new QTableWidgetItem(Q(supplier)));
