@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/codescheme.h"
 #include "core/errlist.h"
@@ -45,8 +46,15 @@ double Number(TVynTable& t, std::string_view name) {
 }
 
 std::string Num2(int n) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%d", n);
+    return buf;
+}
+
+// Two digits: the slot number of the project's price fields (F_CS01 ...).
+std::string Two(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
 }
 
@@ -300,6 +308,12 @@ void TMpsPriceDb::IndexFields() {
     }
 }
 
+std::string TMpsPriceDb::EntryText(const std::string& entry, std::string_view kind) {
+    int n = std::atoi(entry.c_str());
+    if (n < 1 || n > int(entryFields_.size()) || !cost_.Active() || cost_.Data().Eof()) return "";
+    return MpsEntryText(cost_.Data().Raw(entryFields_[size_t(n - 1)].first), kind);
+}
+
 TMpsPriceMatrix TMpsPriceDb::ReadPriceMatrix() {
     TMpsPriceMatrix m;
     for (auto& row : m.page)
@@ -393,7 +407,7 @@ TdbValue TMpsPriceDb::CollectComparedPrices(char mode, int decimals) {
                 p = p * (!eunit.empty() && tmod > 0 ? tmod : 1);
             o.Price = RoundDecimals(p, decimals);
         } else if (!IsBlank(in.Entry)) {
-            o.Page = MpsPageText(cost_, "F_PG" + Trim(in.Entry), "PAGE");
+            o.Page = EntryText(in.Entry, "PAGE");
             o.Price = RoundDecimals(in.Price / factor, decimals);
         }
     }
@@ -464,10 +478,10 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
         prices[size_t(i)] = v[size_t(i)].Price;
     if (!equipment) {
         for (int i = 0; i < 5; ++i) {
-            std::string n = "0" + Num2(i + 1);
+            std::string n = Two(i + 1);
             if (IsBlank(settings.names[size_t(i)])) {
                 for (int j = i; j < 5; ++j) {
-                    std::string m = "0" + Num2(j + 1);
+                    std::string m = Two(j + 1);
                     row.PutDouble("F_CS" + m, 0);
                     row.PutString("F_PG" + m, "");
                 }
@@ -479,9 +493,8 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
                 row.PutString("F_ID" + n, "");
                 row.PutDouble("F_CS" + n, 0);
             } else if (!s.IsUser) {
-                std::string field = "F_PG" + Trim(s.Entry);
-                row.PutString("F_PG" + n, MpsPageText(cost_, field, "PAGE"));
-                row.PutString("F_ID" + n, MpsPageText(cost_, field, "INDO"));
+                row.PutString("F_PG" + n, EntryText(s.Entry, "PAGE"));
+                row.PutString("F_ID" + n, EntryText(s.Entry, "INDO"));
                 row.PutDouble("F_CS" + n, s.Price);
             } else {
                 row.PutString("F_PG" + n, Trim(s.Page));
@@ -564,10 +577,10 @@ void TMpsPriceDb::RecalcAppliedPrice(TProjInfo& project, const std::vector<std::
         std::array<double, 5> prices{};
         std::array<std::string, 5> pages;
         for (int i = 0; i < 5; ++i) {
-            std::string n = "0" + Num2(i + 1);
+            std::string n = Two(i + 1);
             if (IsBlank(settings.names[size_t(i)])) {
                 for (int j = i; j < 5; ++j) {
-                    std::string m = "0" + Num2(j + 1);
+                    std::string m = Two(j + 1);
                     row.PutDouble("F_CS" + m, 0);
                     row.PutString("F_PG" + m, "");
                 }

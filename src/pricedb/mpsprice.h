@@ -160,6 +160,8 @@ public:
 
 private:
     void IndexFields();
+    // MpsEntryText of entry field n (decimal text) of the current record.
+    std::string EntryText(const std::string& entry, std::string_view kind);
     TVynTable cost_;
     int fCnt_ = -1, fCode_ = -1, fQUnit_ = -1, fEUnit_ = -1, fTmod_ = -1;
     std::vector<std::pair<int, int>> entryFields_; // F_PGn, F_CSn by n-1
