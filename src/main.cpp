@@ -13,6 +13,7 @@
 #include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/mpsregister.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
         vyn::ShowMessage(vyn::MsgKind::Error, error);
         return 1;
     }
+    // A price-database registration a crash cut short: the old files or the
+    // whole new set, before the system tables are opened.
+    vyn::RecoverPriceDbRegistrations();
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
     vyn::SetStartupHooks(hooks);
