@@ -1,6 +1,7 @@
 #include "core/startup_fixture.h"
 #include "pricedb/dbsettings.h"
 #include "pricedb/mpsprice.h"
+#include "pricedb/pricedb_fixture.h"
 #include "pricedb/suppliers.h"
 #include "pricedb/userbooks.h"
 #include "xbase/value.h"
@@ -20,15 +21,7 @@ protected:
             ASSERT_TRUE(EnsureTableOpen(*t));
     }
     void Add(TVynTable& table, const std::vector<std::pair<const char*, std::string>>& values) {
-        xbase::Table& t = table.Data();
-        ASSERT_EQ(t.Append(), xbase::Status::Ok);
-        for (auto& [f, v] : values) {
-            if (t.Field(t.FieldIndex(f)).type == 'N')
-                t.PutDouble(f, std::atof(v.c_str()));
-            else
-                t.PutString(f, v);
-        }
-        ASSERT_TRUE(xbase::Done(t.Commit()));
+        vyntest::AddRow(table, values);
     }
     std::vector<std::string> Columns(TVynTable& books) {
         std::vector<std::string> out;

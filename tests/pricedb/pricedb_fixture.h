@@ -1,7 +1,10 @@
 #pragma once
 // Price databases made in the test: MPSCOST.DBF records with packed entries.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,20 @@ struct MpsCostRow {
     std::vector<std::pair<std::string, double>> entries; // F_PGn, F_CSn
     int count = -1;                                      // F_CNT; -1: entries.size()
 };
+
+// Appends a row to an open table: numbers by their field's type, text else.
+inline void AddRow(vyn::TVynTable& table,
+                   const std::vector<std::pair<const char*, std::string>>& values) {
+    vyn::xbase::Table& t = table.Data();
+    ASSERT_EQ(t.Append(), vyn::xbase::Status::Ok);
+    for (auto& [f, v] : values) {
+        if (t.Field(t.FieldIndex(f)).type == 'N')
+            t.PutDouble(f, std::atof(v.c_str()));
+        else
+            t.PutString(f, v);
+    }
+    ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+}
 
 // folder/MPSCOST.DBF with `slots` entry fields (F_PGn 8 wide, or `shortLast`
 // wide for the last one) and tag CODE.

@@ -17,17 +17,11 @@
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "pricedb/gui/dbwidgets.h"
 
 namespace vyn {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QStringFromCp949(s);
-}
-std::string S(const QString& s) {
-    return Cp949FromQString(s);
-}
 
 QLabel* Panel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);

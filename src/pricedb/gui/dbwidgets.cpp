@@ -1,10 +1,15 @@
 #include "pricedb/gui/dbwidgets.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QToolBar>
 
 #include "core/vyntable.h"
+#include "platform/gui/qtext.h"
 
 namespace vyn {
 
@@ -16,6 +21,32 @@ QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
     b->setCursor(Qt::PointingHandCursor);
     bar->addWidget(b);
     return b;
+}
+
+QString Q(const std::string& cp949) {
+    return QStringFromCp949(cp949);
+}
+std::string S(const QString& text) {
+    return Cp949FromQString(text);
+}
+
+QLabel* SunkenPanel(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    return l;
+}
+
+QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok) {
+    auto* strip = new QWidget(dialog);
+    ok = new QPushButton(u"선택"_qs, strip);
+    auto* cancel = new QPushButton(u"취소"_qs, strip);
+    auto* row = new QHBoxLayout(strip);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return strip;
 }
 
 bool CellEditing(const QWidget* view) {

@@ -11,6 +11,9 @@
 #include "controls/dbgridtable.h"
 
 class QBoxLayout;
+class QDialog;
+class QLabel;
+class QPushButton;
 class QToolBar;
 class QWidget;
 
@@ -21,6 +24,17 @@ class TVynTable;
 // A flat tool button with the text as its caption and hint; shows the hand
 // cursor while enabled.
 QToolButton* AddToolButton(QToolBar* bar, const QString& text);
+
+// CP949 text at the edge of the windows.
+QString Q(const std::string& cp949);
+std::string S(const QString& text);
+
+// A sunken panel showing a line of text.
+QLabel* SunkenPanel(QWidget* parent);
+
+// The "선택" / "취소" strip of a dialog that chooses: "취소" rejects, `ok`
+// is handed back for the caller's own handler.
+QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok);
 
 // A cell editor of the view has the focus.
 bool CellEditing(const QWidget* view);

@@ -26,13 +26,6 @@ namespace vyn {
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QStringFromCp949(s);
-}
-std::string S(const QString& s) {
-    return Cp949FromQString(s);
-}
-
 std::string Pad12(std::string s) {
     s.resize(12, ' ');
     return s;
@@ -160,13 +153,8 @@ TFM_AllCmpy::TFM_AllCmpy(QWidget* parent) : QDialog(parent) {
     C_Sbt_Del = AddToolButton(bar, u"삭제(Ctrl+D)"_qs);
     C_Sbt_Find = AddToolButton(bar, u"찾기(F4)"_qs);
     C_Dbg_Cmpy = std::make_unique<TTableGrid>(this, CmpyInfoTable, SupplierColumns(), false);
-    C_Pnl_Bottom = new QWidget(this);
-    auto* ok = new QPushButton(u"선택"_qs, C_Pnl_Bottom);
-    auto* cancel = new QPushButton(u"취소"_qs, C_Pnl_Bottom);
-    auto* bottom = new QHBoxLayout(C_Pnl_Bottom);
-    bottom->addStretch();
-    bottom->addWidget(ok);
-    bottom->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    C_Pnl_Bottom = ChooseStrip(this, ok);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
     layout->addWidget(C_Dbg_Cmpy->Grid());
@@ -178,7 +166,6 @@ TFM_AllCmpy::TFM_AllCmpy(QWidget* parent) : QDialog(parent) {
     connect(C_Sbt_Del, &QToolButton::clicked, this, &TFM_AllCmpy::Delete);
     connect(C_Sbt_Find, &QToolButton::clicked, this, &TFM_AllCmpy::Find);
     connect(ok, &QPushButton::clicked, this, &TFM_AllCmpy::Choose);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     C_Dbg_Cmpy->Grid()->OnDblClick = [this](TVQ_DBGrid*) {
         if (mode_ == "ADD") Choose();
     };
@@ -299,9 +286,7 @@ TFM_Company::TFM_Company(QWidget* parent) : QDialog(parent) {
     C_Sbt_Mod = AddToolButton(bar, u"수정(F7)"_qs);
     C_Sbt_Del = AddToolButton(bar, u"삭제(Ctrl+D)"_qs);
     C_Sbt_All = AddToolButton(bar, u"전체 업체 관리"_qs);
-    C_Pnl_Class = new QLabel(this);
-    C_Pnl_Class->setFrameShape(QFrame::Panel);
-    C_Pnl_Class->setFrameShadow(QFrame::Sunken);
+    C_Pnl_Class = SunkenPanel(this);
     C_Sgd_Cmpy = new QTableWidget(this);
     C_Sgd_Cmpy->setColumnCount(9);
     C_Sgd_Cmpy->setHorizontalHeaderLabels({u"코드"_qs, u"회사명"_qs, u"전화번호"_qs, u"주소"_qs,
@@ -315,13 +300,8 @@ TFM_Company::TFM_Company(QWidget* parent) : QDialog(parent) {
     const int widths[] = {70, 140, 90, 200, 70, 90, 70, 120};
     for (int i = 0; i < 8; ++i)
         C_Sgd_Cmpy->setColumnWidth(i, widths[i]);
-    C_Pnl_Bottom = new QWidget(this);
-    auto* ok = new QPushButton(u"선택"_qs, C_Pnl_Bottom);
-    auto* cancel = new QPushButton(u"취소"_qs, C_Pnl_Bottom);
-    auto* bottom = new QHBoxLayout(C_Pnl_Bottom);
-    bottom->addStretch();
-    bottom->addWidget(ok);
-    bottom->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    C_Pnl_Bottom = ChooseStrip(this, ok);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
     layout->addWidget(C_Pnl_Class);
@@ -339,7 +319,6 @@ TFM_Company::TFM_Company(QWidget* parent) : QDialog(parent) {
         SetCmpyGrid();
     });
     connect(ok, &QPushButton::clicked, this, &TFM_Company::Choose);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(C_Sgd_Cmpy, &QTableWidget::cellDoubleClicked, this, [this] { Choose(); });
 }
 

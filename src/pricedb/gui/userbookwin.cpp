@@ -27,13 +27,6 @@ namespace vyn {
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QStringFromCp949(s);
-}
-std::string S(const QString& s) {
-    return Cp949FromQString(s);
-}
-
 std::string Pad(std::string s, size_t n) {
     s.resize(n, ' ');
     return s;
@@ -134,9 +127,7 @@ TFM_MDbUser::TFM_MDbUser(QWidget* parent) : QDialog(parent) {
     C_Sbt_Add = AddToolButton(bar, u"사용자 단가 등록(Ins)"_qs);
     C_Sbt_Find = AddToolButton(bar, u"찾기(F4)"_qs);
     SpeedButton1 = AddToolButton(bar, u"사용자 자재DB 항목"_qs);
-    C_Pnl_Path = new QLabel(this);
-    C_Pnl_Path->setFrameShape(QFrame::Panel);
-    C_Pnl_Path->setFrameShadow(QFrame::Sunken);
+    C_Pnl_Path = SunkenPanel(this);
     auto* nav = new QToolBar(this);
     C_Sbt_Left = AddToolButton(nav, u"이전분류(Left)"_qs);
     C_Sbt_Right = AddToolButton(nav, u"다음분류(Right)"_qs);

@@ -6,6 +6,7 @@
 #include "pricedb/gui/supplierwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsprice.h"
+#include "pricedb/pricedb_fixture.h"
 #include "pricedb/suppliers.h"
 
 #include <QApplication>
@@ -45,15 +46,7 @@ protected:
             ASSERT_TRUE(EnsureTableOpen(*t));
     }
     void Add(TVynTable& table, const std::vector<std::pair<const char*, std::string>>& values) {
-        xbase::Table& t = table.Data();
-        ASSERT_EQ(t.Append(), xbase::Status::Ok);
-        for (auto& [f, v] : values) {
-            if (t.Field(t.FieldIndex(f)).type == 'N')
-                t.PutDouble(f, std::atof(v.c_str()));
-            else
-                t.PutString(f, v);
-        }
-        ASSERT_TRUE(xbase::Done(t.Commit()));
+        vyntest::AddRow(table, values);
     }
     // A registered database with two materials of one class, two books and
     // a supplier.
