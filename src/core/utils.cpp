@@ -393,19 +393,16 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-bool CopyFileByStream(const std::string& source, const std::string& target) {
-    if (source == target) return false;
+namespace {
+
+// The bytes as the whole target, written beside it (target + suffix) and
+// renamed over it; a failure leaves the target as it was.
+bool WriteBeside(const std::string& target, const char* suffix, const std::string& bytes) {
+    std::string tmp = target + suffix;
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return false;
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    std::string tmp = target + ".vyncopy";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(data.data(), std::streamsize(data.size()));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
         out.flush();
         if (!out) {
             out.close();
@@ -419,6 +416,19 @@ bool CopyFileByStream(const std::string& source, const std::string& target) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CopyFileByStream(const std::string& source, const std::string& target) {
+    if (source == target) return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return false;
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    return WriteBeside(target, ".vyncopy", data);
 }
 
 bool DeleteFiles(const std::string& pattern) {
@@ -633,24 +643,7 @@ bool WriteMemFile(const std::string& file, const std::vector<MemVar>& vars) {
                 bytes += char((bits >> (8 * i)) & 0xFF);
         }
     }
-    std::string tmp = file + ".vynmem";
-    std::error_code ec;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return WriteBeside(file, ".vynmem", bytes);
 }
 
 // ---- dialog key logic ----

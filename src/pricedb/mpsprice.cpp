@@ -77,34 +77,42 @@ const std::array<std::string, MpsRegionCount>& MpsRegionNames() {
     return names;
 }
 
-int MpsBookIndex(std::string_view text) {
+namespace {
+
+// A one-character text among the letter sets (after `fold`), else the
+// trimmed text among the names: 1-based, or 0.
+template <size_t N>
+int LetterOrName(std::string_view text, char (*fold)(char),
+                 std::initializer_list<const char*> letterSets,
+                 const std::array<std::string, N>& names) {
     if (text.size() == 1) {
-        char c = text[0];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        for (int i = 0; i < MpsBookCount; ++i)
-            if (kBookLetters[i] == c) return i + 1;
+        char c = fold(text[0]);
+        for (const char* letters : letterSets)
+            for (size_t i = 0; i < N; ++i)
+                if (letters[i] == c) return int(i) + 1;
         return 0;
     }
     std::string t = Trim(text);
-    for (int i = 0; i < MpsBookCount; ++i)
-        if (MpsBookNames()[size_t(i)] == t) return i + 1;
+    for (size_t i = 0; i < N; ++i)
+        if (names[i] == t) return int(i) + 1;
     return 0;
 }
 
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+int MpsBookIndex(std::string_view text) {
+    return LetterOrName(text, Upper, {kBookLetters}, MpsBookNames());
+}
+
 int MpsRegionIndex(std::string_view text) {
-    if (text.size() == 1) {
-        char c = text[0];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        for (int i = 0; i < MpsRegionCount; ++i)
-            if (kRegionLetters[i] == c) return i + 1;
-        for (int i = 0; i < MpsRegionCount; ++i)
-            if (kTaxFreeLetters[i] == c) return i + 1;
-        return 0;
-    }
-    std::string t = Trim(text);
-    for (int i = 0; i < MpsRegionCount; ++i)
-        if (MpsRegionNames()[size_t(i)] == t) return i + 1;
-    return 0;
+    return LetterOrName(text, Lower, {kRegionLetters, kTaxFreeLetters}, MpsRegionNames());
 }
 
 int MpsSlotIndex(std::string_view text) {
