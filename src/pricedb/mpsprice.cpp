@@ -294,6 +294,9 @@ void TMpsPriceDb::LoadRunSettings(const TProjInfo& project) {
 bool TMpsPriceDb::OpenPriceTable(const std::string& folder) {
     cost_.Close();
     entryFields_.clear();
+    // A database without its index gets tag CODE first.
+    if (FindFileNoCase(Trim(folder), "MPSCOST.CDX").empty() && !EnsureMpsCostIndex(folder))
+        return false;
     if (!cost_.OpenTable(Trim(folder), "MPSCOST.DBF", "CDX")) return false;
     cost_.SetOrder(1);
     IndexFields();

@@ -1,5 +1,7 @@
 #include "pricedb/mpsregister.h"
 
+#include "core/codescheme.h"
+
 #include "core/startup_fixture.h"
 #include "core/syscom.h"
 #include "platform/cp949.h"
@@ -131,6 +133,33 @@ TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
     EXPECT_TRUE(Snapshot(home_ / "SYSCOM").size() > 0);
     for (auto& [name, bytes] : Snapshot(home_ / "SYSCOM"))
         EXPECT_EQ(name.find(".vyn"), std::string::npos) << name;
+
+    // A project applying the new database takes its prices from it.
+    fs::path proj = tmp_.path() / "proj";
+    fs::create_directories(proj);
+    ASSERT_TRUE(CreateProjectTables(proj.string(), FoxDriver));
+    TProjInfo p;
+    p.SetProjPath(proj.string());
+    ASSERT_TRUE(p.Open(true));
+    p.MaDb1 = "200212";
+    p.MaName1 = Cp949(u8"가격정보");
+    p.MaSeq1 = 2;
+    p.MaCal11 = 1;
+    xbase::Table& m = p.Table(TblMCode).Data();
+    ASSERT_EQ(m.Append(), xbase::Status::Ok);
+    m.PutString("F_CODE", "M1");
+    m.PutString("F_QUNIT", "TON");
+    m.PutString("F_CODE2", "100007");
+    ASSERT_TRUE(xbase::Done(m.Commit()));
+    TMpsPriceDb mps;
+    int updated = 0, failed = 0;
+    TMpsTargets targets;
+    targets.price = {true, false, false};
+    ASSERT_TRUE(mps.UpdateMaterialsFromMpsDb(p, {"M1", "M2"}, targets, updated, failed, false));
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(failed, 1);
+    ASSERT_TRUE(p.Table(TblMCode).Engine().SeekExact("M1"));
+    EXPECT_EQ(m.GetDouble("F_MA1"), 500007);
 
     // The same month again is refused.
     msgs_.QueueText("C:\\MPSDATA\\0212B");
