@@ -24,6 +24,7 @@
 #include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/mpsregister.h"
 
 int main(int argc, char** argv) {
     // Without a display the toolkit would abort with its own plug-in text.
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
         vyn::ShowMessage(vyn::MsgKind::Error, error);
         return 1;
     }
+    // A price-database registration a crash cut short: the old files or the
+    // whole new set, before the system tables are opened.
+    vyn::RecoverPriceDbRegistrations();
     vyn::StartupHooks hooks;
     hooks.createMacroEngine = [] { vyn::CreateMacroEngine(); };
     vyn::TFM_Splash splash;

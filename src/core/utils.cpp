@@ -393,19 +393,16 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-bool CopyFileByStream(const std::string& source, const std::string& target) {
-    if (source == target) return false;
+namespace {
+
+// The bytes as the whole target, written beside it (target + suffix) and
+// renamed over it; a failure leaves the target as it was.
+bool WriteBeside(const std::string& target, const char* suffix, const std::string& bytes) {
+    std::string tmp = target + suffix;
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return false;
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    std::string tmp = target + ".vyncopy";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(data.data(), std::streamsize(data.size()));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
         out.flush();
         if (!out) {
             out.close();
@@ -419,6 +416,19 @@ bool CopyFileByStream(const std::string& source, const std::string& target) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CopyFileByStream(const std::string& source, const std::string& target) {
+    if (source == target) return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return false;
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    return WriteBeside(target, ".vyncopy", data);
 }
 
 bool DeleteFiles(const std::string& pattern) {
@@ -557,6 +567,7 @@ std::string ReadMemVar(std::istream& in, std::string_view name) {
         wanted += UpperAscii(c);
     unsigned char head[32];
     for (;;) {
+        if (in.peek() == 0x1A) return ""; // the end marker
         in.read(reinterpret_cast<char*>(head), sizeof head);
         if (in.gcount() < std::streamsize(sizeof head)) return ""; // end, or a short header
         size_t nameLen = 0;
@@ -591,6 +602,12 @@ std::string ReadMemVar(std::istream& in, std::string_view name) {
                 std::memcpy(&d, &bits, sizeof d);
                 return FormatNumMinDecimals(d, 0, 3);
             }
+        } else if (type == 'D') {
+            in.ignore(8);
+            if (in.gcount() < 8) return "";
+        } else if (type == 'L') {
+            in.ignore(1);
+            if (in.gcount() < 1) return "";
         }
         // Other type letters carry no value: the next header follows.
     }
@@ -600,6 +617,33 @@ std::string ReadMemFileVar(const std::string& file, std::string_view name) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return "";
     return ReadMemVar(in, name);
+}
+
+bool WriteMemFile(const std::string& file, const std::vector<MemVar>& vars) {
+    std::string bytes;
+    for (const MemVar& v : vars) {
+        if (v.name.empty() || v.name.size() > 10 || (v.type != 'C' && v.type != 'N')) return false;
+        unsigned char head[32] = {};
+        std::memcpy(head, v.name.data(), v.name.size());
+        head[11] = static_cast<unsigned char>(v.type | 0x80);
+        if (v.type == 'C') {
+            if (v.text.find('\0') != std::string::npos || v.text.size() + 1 > kMemMaxValue)
+                return false;
+            size_t len = v.text.size() + 1;
+            head[16] = static_cast<unsigned char>(len & 0xFF);
+            head[17] = static_cast<unsigned char>(len >> 8);
+            bytes.append(reinterpret_cast<const char*>(head), sizeof head);
+            bytes += v.text;
+            bytes += '\0';
+        } else {
+            bytes.append(reinterpret_cast<const char*>(head), sizeof head);
+            uint64_t bits;
+            std::memcpy(&bits, &v.number, sizeof bits);
+            for (int i = 0; i < 8; ++i)
+                bytes += char((bits >> (8 * i)) & 0xFF);
+        }
+    }
+    return WriteBeside(file, ".vynmem", bytes);
 }
 
 // ---- dialog key logic ----

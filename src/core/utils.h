@@ -164,8 +164,26 @@ bool MakeDirPath(const std::string& path);
 constexpr size_t kMemMaxValue = 1000;
 // Value of a variable of an xBase memory-variable file as text ("" when the
 // file cannot be read, the variable is missing or its value is refused).
+// Date ("D") and logical ("L") values are passed over; the byte 0x1A ends
+// the file.
 std::string ReadMemFileVar(const std::string& file, std::string_view name);
 std::string ReadMemVar(std::istream& in, std::string_view name);
+
+// One variable for WriteMemFile: type 'C' (text) or 'N' (number).
+struct MemVar {
+    std::string name; // at most 10 bytes
+    char type = 'C';
+    std::string text;
+    double number = 0;
+};
+// Writes the variables as a memory-variable file: for each a 32-byte header
+// (name NUL-terminated in bytes 0-10, type letter with the high bit set in
+// byte 11, a text's length with its NUL in bytes 16-17, other bytes zero),
+// then the text and a NUL or the number as an 8-byte IEEE double; no end
+// marker. Written beside the target and renamed over it. False, the target
+// untouched, for a name too long or empty, a text with a NUL or longer than
+// kMemMaxValue - 1, or a failed write.
+bool WriteMemFile(const std::string& file, const std::vector<MemVar>& vars);
 
 // ---- input method ----
 

@@ -141,4 +141,19 @@ std::optional<std::filesystem::path> ScriptedMessages::Choose(FileChooser choose
     return path;
 }
 
+std::optional<std::string> ScriptedMessages::Prompt(const std::string& caption,
+                                                    const std::string& prompt,
+                                                    const std::string& value) {
+    prompted_.push_back({caption, prompt, value});
+    if (texts_.empty()) return std::nullopt;
+    std::optional<std::string> text = texts_.front();
+    texts_.pop_front();
+    return text;
+}
+
+std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                   const std::string& value) {
+    return CurrentMessageBackend().Prompt(caption, prompt, value);
+}
+
 } // namespace vyn

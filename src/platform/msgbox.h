@@ -48,6 +48,13 @@ public:
     virtual std::optional<std::filesystem::path>
     Choose(FileChooser chooser, const std::string& caption, const std::filesystem::path& folder,
            const std::string& filter, const std::string& fileName) = 0;
+    // An input box: a line of text under the caption and the prompt (may be
+    // empty), starting from `value`. Nothing when cancelled; by default
+    // nothing is entered.
+    virtual std::optional<std::string> Prompt(const std::string& caption, const std::string& prompt,
+                                              const std::string& value) {
+        return std::nullopt;
+    }
 };
 
 // Installs a backend (nullptr: the headless one) and returns the one it
@@ -74,6 +81,9 @@ std::optional<std::filesystem::path> ChooseSaveFile(const std::string& caption,
                                                     const std::string& fileName = {});
 std::optional<std::filesystem::path> ChooseFolder(const std::string& caption,
                                                   const std::filesystem::path& folder);
+// An input box (see MessageBackend::Prompt).
+std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                   const std::string& value);
 
 // Writes boxes to stderr (as UTF-8) and answers the default button.
 class HeadlessMessages : public MessageBackend {
@@ -111,6 +121,12 @@ public:
 
     void QueueAnswer(MsgButton button) { answers_.push_back(button); }
     void QueuePath(std::optional<std::filesystem::path> path) { paths_.push_back(std::move(path)); }
+    // Answers of input boxes; an empty queue answers nothing (cancel).
+    void QueueText(std::optional<std::string> text) { texts_.push_back(std::move(text)); }
+    struct Prompted {
+        std::string caption, prompt, value;
+    };
+    const std::vector<Prompted>& prompted() const { return prompted_; }
 
     const std::vector<Shown>& shown() const { return shown_; }
     const std::vector<Chosen>& chosen() const { return chosen_; }
@@ -123,6 +139,8 @@ public:
                                                 const std::filesystem::path& folder,
                                                 const std::string& filter,
                                                 const std::string& fileName) override;
+    std::optional<std::string> Prompt(const std::string& caption, const std::string& prompt,
+                                      const std::string& value) override;
 
 private:
     MessageBackend* previous_;
@@ -130,6 +148,8 @@ private:
     std::deque<std::optional<std::filesystem::path>> paths_;
     std::vector<Shown> shown_;
     std::vector<Chosen> chosen_;
+    std::deque<std::optional<std::string>> texts_;
+    std::vector<Prompted> prompted_;
 };
 
 } // namespace vyn

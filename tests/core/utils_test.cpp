@@ -392,13 +392,16 @@ TEST(MemFile, Variables) {
     const std::string project = vyntest::Cp949(u8"도로공사");
     std::string file = MemText("PNAME", project) + MemNumber("RATE", 12.5) + MemNumber("ZERO", 0) +
                        MemHeader("LONG", 'C', 1200) + std::string(1200, 'x') +
-                       MemText("AFTER", "ok") + MemHeader("ODD", 'L', 0) + MemText("LAST", "end");
+                       MemText("AFTER", "ok") + MemHeader("FLAG", 'L', 0) + "T" +
+                       MemHeader("DAY", 'D', 0) + std::string(8, '\x41') + MemText("LAST", "end") +
+                       '\x1A' + MemText("GONE", "after the end marker");
     struct {
         const char* name;
         std::string want;
     } rows[] = {
         {"PNAME", project}, {"pname", project}, {"RATE", "12.5"}, {"ZERO", "0"},
         {"LONG", ""},       {"AFTER", "ok"},    {"LAST", "end"},  {"NONE", ""},
+        {"FLAG", ""},       {"DAY", ""},        {"GONE", ""},
     };
     for (const auto& r : rows)
         EXPECT_EQ(Read(file, r.name), r.want) << r.name;
@@ -414,4 +417,40 @@ TEST(MemFile, Variables) {
     std::ofstream(path, std::ios::binary) << file;
     EXPECT_EQ(ReadMemFileVar(path, "RATE"), "12.5");
     EXPECT_EQ(ReadMemFileVar((t.path() / "none.MEM").string(), "RATE"), "");
+}
+
+TEST(MemFile, WriterBytesAndTheReaderAtEveryCut) {
+    vyntest::TempDir t;
+    std::string path = (t.path() / "XM_INFO.MEM").string();
+    const std::string name = vyntest::Cp949(u8"2002년 12월 자재");
+    std::vector<MemVar> vars = {
+        {"XM_ADPAS", 'N', "", 0},    {"XM_BASED", 'C', "200212", 0}, {"XM_DES", 'C', name, 0},
+        {"XM_NOMA", 'N', "", 31250}, {"XM_USERID", 'C', "", 0},
+    };
+    std::ofstream(path, std::ios::binary) << std::string(4000, 'x'); // a longer old file
+    ASSERT_TRUE(WriteMemFile(path, vars));
+    std::string want = MemNumber("XM_ADPAS", 0) + MemText("XM_BASED", "200212") +
+                       MemText("XM_DES", name) + MemNumber("XM_NOMA", 31250) +
+                       MemText("XM_USERID", "");
+    std::string bytes = vyntest::ReadBytes(path);
+    EXPECT_EQ(bytes, want);
+    EXPECT_FALSE(std::filesystem::exists(path + ".vynmem"));
+
+    // Cut anywhere, the reader gives the variables wholly before the cut and
+    // nothing for the one cut through.
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        std::string part = bytes.substr(0, cut);
+        EXPECT_EQ(Read(part, "XM_BASED"), cut >= 40 + 32 + 7 ? "200212" : "") << cut;
+        EXPECT_EQ(Read(part, "XM_NOMA"), cut >= bytes.size() - 33 ? "31250" : "") << cut;
+    }
+
+    // Refused: the target stays as it was.
+    for (const auto& bad : std::vector<MemVar>{{"", 'C', "x", 0},
+                                               {"XM_TOO_LONG", 'C', "x", 0},
+                                               {"XM_BAD", 'C', std::string("a\0b", 3), 0},
+                                               {"XM_BIG", 'C', std::string(kMemMaxValue, 'a'), 0},
+                                               {"XM_DATE", 'D', "", 0}}) {
+        EXPECT_FALSE(WriteMemFile(path, {vars[0], bad})) << bad.name;
+        EXPECT_EQ(vyntest::ReadBytes(path), want);
+    }
 }

@@ -92,3 +92,16 @@ TEST(InputMode, RecordsAppliesAndNotifiesChanges) {
 }
 
 } // namespace
+
+TEST(MessageLayer, TextPromptIsScripted) {
+    {
+        vyn::ScriptedMessages msgs;
+        msgs.QueueText(std::string("C:\\MPSDATA\\0301"));
+        EXPECT_EQ(vyn::AskText("title", "", "C:\\MPSDATA\\0212"), "C:\\MPSDATA\\0301");
+        EXPECT_EQ(vyn::AskText("disk", "MPS0212.A01", "/a"), std::nullopt); // empty queue: cancel
+        ASSERT_EQ(msgs.prompted().size(), 2u);
+        EXPECT_EQ(msgs.prompted()[1].prompt, "MPS0212.A01");
+        EXPECT_EQ(msgs.prompted()[1].value, "/a");
+    }
+    EXPECT_EQ(vyn::AskText("title", "", "x"), std::nullopt); // headless: nothing entered
+}

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -156,6 +158,17 @@ void SetKoreanButtonCaptions(QMessageBox& box) {
     };
     for (const auto& [button, caption] : captions)
         if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(caption));
+}
+
+std::optional<std::string> QtMessages::Prompt(const std::string& caption, const std::string& prompt,
+                                              const std::string& value) {
+    if (NoScreen()) return HeadlessMessages().Prompt(caption, prompt, value);
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), QStringFromCp949(caption),
+                                         QStringFromCp949(prompt), QLineEdit::Normal,
+                                         QStringFromCp949(value), &ok);
+    if (!ok) return std::nullopt;
+    return Cp949FromQString(text);
 }
 
 void InstallQtMessageBackend() {

@@ -18,6 +18,8 @@ public:
                                                 const std::filesystem::path& folder,
                                                 const std::string& filter,
                                                 const std::string& fileName) override;
+    std::optional<std::string> Prompt(const std::string& caption, const std::string& prompt,
+                                      const std::string& value) override;
 };
 
 // Installs the Qt backend for the rest of the run; called once at start-up

@@ -1,0 +1,182 @@
+#include "pricedb/fileset.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vyn {
+
+namespace {
+
+constexpr const char* kJournalPrefix = ".vynset-";
+constexpr const char* kOldSuffix = ".vynold";
+
+fs::path Aside(const fs::path& dest) {
+    return fs::path(dest.string() + kOldSuffix);
+}
+
+struct Journal {
+    std::string note;
+    std::vector<std::pair<fs::path, fs::path>> moves; // dest, staged
+    std::vector<fs::path> stagings;
+};
+
+bool ReadJournal(const fs::path& file, Journal& j) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !std::getline(in, j.note)) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 2) continue;
+        std::string body = line.substr(2);
+        if (line[0] == 'M') {
+            auto tab = body.find('\t');
+            if (tab == std::string::npos) continue;
+            j.moves.push_back({body.substr(0, tab), body.substr(tab + 1)});
+        } else if (line[0] == 'S') {
+            j.stagings.push_back(body);
+        }
+    }
+    return true;
+}
+
+void DropStagings(const std::vector<fs::path>& stagings) {
+    std::error_code ec;
+    for (const auto& s : stagings)
+        fs::remove_all(s, ec);
+}
+
+// Puts the old files back and removes what was placed, last move first.
+void UndoMoves(const std::vector<std::pair<fs::path, fs::path>>& moves) {
+    std::error_code ec;
+    auto exists = [&](const fs::path& p) { return fs::exists(fs::symlink_status(p, ec)); };
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+        const auto& [dest, staged] = *it;
+        // A staged file no longer where it was staged stands at dest.
+        if (!staged.empty() && !exists(staged)) fs::remove(dest, ec);
+        if (exists(Aside(dest))) fs::rename(Aside(dest), dest, ec);
+    }
+}
+
+void FinishMoves(const std::vector<std::pair<fs::path, fs::path>>& moves) {
+    std::error_code ec;
+    for (const auto& [dest, staged] : moves)
+        fs::remove(Aside(dest), ec);
+}
+
+} // namespace
+
+TFileSet::TFileSet(fs::path journalFolder, std::string note)
+    : folder_(std::move(journalFolder)), note_(std::move(note)) {}
+
+TFileSet::~TFileSet() {
+    if (abandoned_) return;
+    if (placed_ && !done_) Undo();
+    if (!placed_) DropStagings(stagings_);
+}
+
+void TFileSet::Replace(const fs::path& dest, const fs::path& staged) {
+    entries_.push_back({dest, staged});
+}
+
+void TFileSet::AddStagingFolder(const fs::path& folder) {
+    stagings_.push_back(folder);
+}
+
+bool TFileSet::Place(const Hook& hook) {
+    std::string templ = (folder_ / (std::string(kJournalPrefix) + "XXXXXX")).string();
+    int fd = mkstemp(templ.data());
+    if (fd < 0) return false;
+    journal_ = templ;
+    std::string text = note_ + "\n";
+    for (const auto& e : entries_)
+        text += "M " + e.dest.string() + "\t" + e.staged.string() + "\n";
+    for (const auto& s : stagings_)
+        text += "S " + s.string() + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    placed_ = true;
+    if (!ok) {
+        Undo();
+        return false;
+    }
+    std::error_code ec;
+    int step = 0;
+    for (const auto& e : entries_) {
+        if (hook && !hook(step)) {
+            abandoned_ = true;
+            return false;
+        }
+        ++step;
+        if (fs::exists(fs::symlink_status(e.dest, ec))) {
+            fs::rename(e.dest, Aside(e.dest), ec);
+            if (ec) {
+                Undo();
+                return false;
+            }
+        }
+        if (!e.staged.empty()) {
+            fs::rename(e.staged, e.dest, ec);
+            if (ec) {
+                Undo();
+                return false;
+            }
+        }
+    }
+    if (hook && !hook(step)) {
+        abandoned_ = true;
+        return false;
+    }
+    return true;
+}
+
+void TFileSet::Finish() {
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (const auto& e : entries_)
+        moves.push_back({e.dest, e.staged});
+    FinishMoves(moves);
+    DropStagings(stagings_);
+    std::error_code ec;
+    if (!journal_.empty()) fs::remove(journal_, ec);
+    done_ = true;
+}
+
+void TFileSet::Undo() {
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (const auto& e : entries_)
+        moves.push_back({e.dest, e.staged});
+    UndoMoves(moves);
+    DropStagings(stagings_);
+    std::error_code ec;
+    if (!journal_.empty()) fs::remove(journal_, ec);
+    done_ = true;
+}
+
+int RecoverFileSets(const fs::path& folder,
+                    const std::function<bool(const std::string& note)>& committed) {
+    int undone = 0;
+    std::error_code ec;
+    std::vector<fs::path> journals;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().rfind(kJournalPrefix, 0) == 0 && it->is_regular_file(ec))
+            journals.push_back(it->path());
+    for (const auto& file : journals) {
+        Journal j;
+        if (ReadJournal(file, j)) {
+            if (committed(j.note)) {
+                FinishMoves(j.moves);
+            } else {
+                UndoMoves(j.moves);
+                ++undone;
+            }
+            DropStagings(j.stagings);
+        }
+        fs::remove(file, ec);
+    }
+    return undone;
+}
+
+} // namespace vyn

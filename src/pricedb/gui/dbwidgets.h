@@ -1,0 +1,65 @@
+#pragma once
+// Small pieces the price-database windows share: tool buttons with their
+// hints and keys, and a list grid over a table.
+
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/dbgrid.h"
+#include "controls/dbgridtable.h"
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QToolBar;
+class QWidget;
+
+namespace vyn {
+
+class TVynTable;
+
+// A flat tool button with the text as its caption and hint; shows the hand
+// cursor while enabled.
+QToolButton* AddToolButton(QToolBar* bar, const QString& text);
+
+// CP949 text at the edge of the windows.
+QString Q(const std::string& cp949);
+std::string S(const QString& text);
+
+// A sunken panel showing a line of text.
+QLabel* SunkenPanel(QWidget* parent);
+
+// The "선택" / "취소" strip of a dialog that chooses: "취소" rejects, `ok`
+// is handed back for the caller's own handler.
+QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok);
+
+// A cell editor of the view has the focus.
+bool CellEditing(const QWidget* view);
+
+// A grid over an open table with the given columns (field name, title,
+// width; width 0 leaves the grid's own).
+struct TListColumn {
+    std::string field;
+    QString title;
+    int width = 0;
+};
+class TTableGrid {
+public:
+    TTableGrid(QWidget* parent, TVynTable& table, const std::vector<TListColumn>& columns,
+               bool editable);
+    TVQ_DBGrid* Grid() const { return grid_; }
+    void Reload();
+    // After the table was closed and opened again (perhaps another file).
+    void Rebind();
+
+private:
+    TVQ_DBGrid* grid_;
+    TVynTable& table_;
+    std::vector<TListColumn> columns_;
+    std::unique_ptr<TVynTableSource> source_;
+};
+
+} // namespace vyn

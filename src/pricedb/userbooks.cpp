@@ -1,0 +1,153 @@
+#include "pricedb/userbooks.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+
+namespace vyn {
+
+namespace {
+
+std::string Two(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+} // namespace
+
+std::string NextFreeBookColumn(TVynTable& books) {
+    bool used[kMaxUserBooks + 1] = {};
+    if (books.Active()) {
+        xbase::Table& t = books.Data();
+        for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
+            if (t.Go(r) != xbase::Status::Ok || t.Deleted()) continue;
+            int n = int(std::atoi(Trim(t.GetString("F_DBFLD")).c_str()));
+            if (n >= 1 && n <= kMaxUserBooks) used[n] = true;
+        }
+    }
+    for (int n = 1; n <= kMaxUserBooks; ++n)
+        if (!used[n]) return Two(n);
+    return "";
+}
+
+bool AddUserBook(TVynTable& books) {
+    std::string column = NextFreeBookColumn(books);
+    if (column.empty()) {
+        ShowMessage(MsgKind::Warning, "사용자 DB는 10개까지 사용하실수 있습니다.");
+        return false;
+    }
+    xbase::Table& t = books.Data();
+    if (t.Append() != xbase::Status::Ok) return false;
+    t.PutString("F_DBFLD", column);
+    return xbase::Done(t.Commit());
+}
+
+bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material) {
+    if (!books.Active() || books.Eof() || books.Data().Count() == 0) return false;
+    std::string column = Trim(books.Data().GetString("F_DBFLD"));
+    if (books.Data().Delete() != xbase::Status::Ok || !xbase::Done(books.Data().Commit()))
+        return false;
+    if (column.empty() || !prices.Active()) return true;
+    xbase::Table& p = prices.Data();
+    uint32_t at = p.RecNo();
+    for (uint32_t r = 1; r <= p.PhysicalCount(); ++r) {
+        if (p.Go(r) != xbase::Status::Ok || p.Deleted()) continue;
+        p.PutDouble("F_CS" + column, 0);
+        if (material) {
+            p.PutString("F_CO" + column, "");
+            p.PutString("F_UN" + column, "");
+        }
+        p.Commit();
+    }
+    p.Go(at);
+    return true;
+}
+
+std::vector<TUserBook> LoadUserBooks(TVynTable& books, bool dropBlank) {
+    std::vector<TUserBook> out;
+    if (!books.Active()) return out;
+    for (bool ok = books.GoTop(); ok && !books.Eof(); ok = books.Skip(1)) {
+        xbase::Table& t = books.Data();
+        std::string name = TrimRight(t.GetString("F_DBNAME"));
+        std::string column = Trim(t.GetString("F_DBFLD"));
+        if (name.empty() || column.empty()) {
+            if (dropBlank) {
+                t.Delete();
+                t.Commit();
+            }
+            continue;
+        }
+        out.push_back({name, column});
+    }
+    return out;
+}
+
+std::vector<TMpsClass> ReadMpsClassTree(TVynTable& classes) {
+    std::vector<TMpsClass> top;
+    if (!classes.Active()) return top;
+    std::vector<TMpsClass> all;
+    for (bool ok = classes.GoTop(); ok && !classes.Eof(); ok = classes.Skip(1)) {
+        xbase::Table& t = classes.Data();
+        all.push_back({Trim(t.GetString("F_CODE")),
+                       TrimRight(t.GetString("F_DES")),
+                       t.FieldIndex("F_FCODE") >= 0 ? Trim(t.GetString("F_FCODE")) : "",
+                       t.FieldIndex("F_TCODE") >= 0 ? Trim(t.GetString("F_TCODE")) : "",
+                       {}});
+    }
+    std::sort(all.begin(), all.end(),
+              [](const TMpsClass& a, const TMpsClass& b) { return a.code < b.code; });
+    for (const TMpsClass& c : all) {
+        if (c.code.rfind("..", 0) != 0) continue;
+        TMpsClass node = c;
+        std::string prefix = c.code.size() >= 4 ? c.code.substr(1, 3) : c.code.substr(1);
+        for (const TMpsClass& child : all)
+            if (child.code.rfind("..", 0) != 0 && child.code.rfind(prefix, 0) == 0)
+                node.children.push_back(child);
+        top.push_back(node);
+    }
+    return top;
+}
+
+std::vector<TMpsClassName> ReadClassNames(TVynTable& names, const TMpsClass& second) {
+    std::vector<TMpsClassName> out;
+    if (!names.Active()) return out;
+    std::string from = second.fcode.size() > 1 ? second.fcode.substr(1, 5) : second.fcode;
+    std::string to = second.tcode.size() > 1 ? second.tcode.substr(1, 5) : second.tcode;
+    for (bool ok = names.GoTop(); ok && !names.Eof(); ok = names.Skip(1)) {
+        std::string code = Trim(names.Data().GetString("F_CODE"));
+        if (code >= from && code <= to)
+            out.push_back({code, TrimRight(names.Data().GetString("F_DES"))});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TMpsClassName& a, const TMpsClassName& b) { return a.code < b.code; });
+    return out;
+}
+
+std::string MaterialPrefixOfClass(const std::string& cdmkCode) {
+    std::string digits = Trim(cdmkCode).substr(0, 5);
+    return "M" + digits;
+}
+
+std::optional<std::string> XbaseTextLiteral(const std::string& word) {
+    if (word.find('"') == std::string::npos) return "\"" + word + "\"";
+    if (word.find('\'') == std::string::npos) return "'" + word + "'";
+    if (word.find('[') == std::string::npos && word.find(']') == std::string::npos)
+        return "[" + word + "]";
+    return std::nullopt;
+}
+
+std::optional<std::string> ContainsFilter(const std::string& word,
+                                          const std::vector<std::string>& fields) {
+    auto literal = XbaseTextLiteral(word);
+    if (!literal) return std::nullopt;
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i)
+        out += (i ? ".or." : "") + std::string("(at(") + *literal + "," + fields[i] + ")>0)";
+    return out;
+}
+
+} // namespace vyn

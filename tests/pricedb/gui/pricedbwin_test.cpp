@@ -1,0 +1,209 @@
+#include "core/startup_fixture.h"
+#include "pricedb/delivery_fixture.h"
+#include "pricedb/gui/dbconfigwin.h"
+#include "pricedb/gui/dbwidgets.h"
+#include "pricedb/gui/registerwin.h"
+#include "pricedb/gui/supplierwin.h"
+#include "pricedb/gui/userbookwin.h"
+#include "pricedb/mpsprice.h"
+#include "pricedb/pricedb_fixture.h"
+#include "pricedb/suppliers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+using namespace vyn;
+using vyntest::Cp949;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every window is grabbed as a user would see it; the pictures go to
+// VYN_GRAB_DIR (when set) for a look.
+void Grab(QWidget& w, const char* name) {
+    w.show();
+    QApplication::processEvents();
+    QPixmap p = w.grab();
+    EXPECT_FALSE(p.isNull());
+    if (const char* dir = std::getenv("VYN_GRAB_DIR"); dir && *dir)
+        p.save(QString::fromUtf8(dir) + u'/' + QString::fromUtf8(name) + u".png"_qs);
+    w.hide();
+}
+
+class PriceDbWindows : public vyntest::StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        ASSERT_TRUE(Start());
+        for (TVynTable* t :
+             {&MdbUInfoTable, &MdbUserTable, &LdbUInfoTable, &LdbUserTable, &CmpyInfoTable,
+              &CmpyRelaTable, &MpsClasTable, &MpsCdmkTable, &LdbcInfoTable})
+            ASSERT_TRUE(EnsureTableOpen(*t));
+    }
+    void Add(TVynTable& table, const std::vector<std::pair<const char*, std::string>>& values) {
+        vyntest::AddRow(table, values);
+    }
+    // A registered database with two materials of one class, two books and
+    // a supplier.
+    void Fill() {
+        fs::path db = home_ / "DATA" / "C" / "MPSDATA" / "0212";
+        fs::create_directories(db);
+        ASSERT_TRUE(vyntest::MakeMpsCost(
+            db.string(), {{"M10010001", Cp949(u8"이형철근"), "SD400 D10", "TON", "KG", 1000, {}},
+                          {"M10010002", Cp949(u8"이형철근"), "SD400 D13", "TON", "KG", 1000, {}},
+                          {"M10020001", Cp949(u8"레미콘"), "25-21-120", "M3", "", 0, {}}}));
+        ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
+        Add(MpsInfoTable, {{"F_CODE", "MPS0212"},
+                           {"F_DES", Cp949(u8"2002년 12월 물가")},
+                           {"F_LOC", "C:\\MPSDATA\\0212"},
+                           {"F_NOMA", "3"},
+                           {"F_BASED", "200212"}});
+        MpsInfoTable.GoTop();
+        Add(MpsClasTable, {{"F_CODE", "..A01"}, {"F_DES", Cp949(u8"철강재")}});
+        Add(MpsClasTable, {{"F_CODE", ".A01B"},
+                           {"F_DES", Cp949(u8"봉강")},
+                           {"F_FCODE", "M10010"},
+                           {"F_TCODE", "M10020"}});
+        Add(MpsCdmkTable, {{"F_CODE", "10010"}, {"F_DES", Cp949(u8"이형철근")}});
+        Add(MpsCdmkTable, {{"F_CODE", "10020"}, {"F_DES", Cp949(u8"레미콘")}});
+        Add(MdbUInfoTable, {{"F_DBNAME", Cp949(u8"현장조사")}, {"F_DBFLD", "01"}});
+        Add(MdbUInfoTable, {{"F_DBNAME", Cp949(u8"견적")}, {"F_DBFLD", "02"}});
+        Add(MdbUserTable,
+            {{"F_CODE", "M10010001"}, {"F_CO01", "C1"}, {"F_UN01", "TON"}, {"F_CS01", "12345.6"}});
+        Add(CmpyInfoTable, {{"F_CODE", "C1"},
+                            {"F_CONAME", Cp949(u8"대한제강")},
+                            {"F_TEL", "02-123-4567"},
+                            {"F_ADDR", Cp949(u8"서울시 중구")}});
+        Add(CmpyRelaTable, {{"F_CODE", "M10010"}, {"F_SEQ", "0"}, {"F_COCODE", "C1"}});
+        Add(LdbcInfoTable, {{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.05"}});
+        Add(LdbcInfoTable, {{"F_DBNAME", Cp949(u8"일반공사")}, {"F_DBDES", "1999.09"}});
+        Add(LdbUInfoTable, {{"F_DBNAME", Cp949(u8"우리회사")}, {"F_DBFLD", "01"}});
+        Add(LdbUserTable,
+            {{"F_CODE", "L001"}, {"F_DES", Cp949(u8"보통인부")}, {"F_CS01", "75000"}});
+    }
+};
+
+TEST_F(PriceDbWindows, EveryWindowShows) {
+    Fill();
+    {
+        ASSERT_TRUE(TFm_MpsInfo::OpenMaterialDbRegister());
+        TFm_MpsInfo w;
+        Grab(w, "TFm_MpsInfo");
+        TFM_MpsInfoDel del;
+        Grab(del, "TFM_MpsInfoDel");
+    }
+    {
+        ASSERT_TRUE(TFM_LdbInfo::OpenLabourDbRegister());
+        TFM_LdbInfo w;
+        Grab(w, "TFM_LdbInfo");
+    }
+    {
+        TFM_MDbUser w;
+        ASSERT_TRUE(w.InitUserMaterialDb()) << ::testing::PrintToString(msgs_.texts());
+        Grab(w, "TFM_MDbUser_classes");
+        // The second-level class lists its class names; the first opens the
+        // materials of exactly that class.
+        w.C_Trv_Class->setCurrentItem(w.C_Trv_Class->topLevelItem(0)->child(0)->child(0));
+        ASSERT_EQ(w.C_Sgd_Class->count(), 2);
+        w.OpenListRow(0);
+        EXPECT_EQ(w.Pages->currentIndex(), 1);
+        EXPECT_EQ(w.C_Dbg_Cost->Grid()->model()->rowCount(), 2);
+        EXPECT_FALSE(w.C_Sgd_User->isHidden());
+        // Books in name order: 견적 (02), then 현장조사 (01) with the price.
+        EXPECT_EQ(w.C_Sgd_User->item(0, 0)->text(), u"견적"_qs);
+        EXPECT_EQ(w.C_Sgd_User->item(1, 3)->text(), u"12,346"_qs);
+        EXPECT_EQ(w.C_Sgd_User->item(1, 1)->text(), u"대한제강"_qs);
+        Grab(w, "TFM_MDbUser_materials");
+        // 12a in the price column is refused and the stored price comes back.
+        w.C_Sgd_User->item(1, 3)->setText(u"12a"_qs);
+        EXPECT_EQ(msgs_.texts().back(), Cp949(u8"단가란은 숫지만 입력가능합니다."));
+        EXPECT_EQ(w.C_Sgd_User->item(1, 3)->text(), u"12,346"_qs);
+        TFM_MDBUserAdd add(&w, MdbUInfoTable, MdbUserTable, true);
+        Grab(add, "TFM_MDBUserAdd");
+    }
+    {
+        TFM_LdbUser w;
+        Grab(w, "TFM_LdbUser");
+        TFM_LdbuserAdd add(&w, LdbUInfoTable, LdbUserTable, false);
+        Grab(add, "TFM_LdbuserAdd");
+    }
+    {
+        TFM_MDbConfig w;
+        TMdbSettings::Stored st;
+        st.kind = 1;
+        st.madb1 = "200212";
+        st.names = {Cp949(u8"가격정보"), Cp949(u8"물가정보"), Cp949(u8"현장조사"), "", ""};
+        st.seq = {2, 1, 0, 0, 0, 0, 0};
+        st.cal = {6, 0, 0, 0, 0};
+        st.rule = 0;
+        w.InitMdbConfig(st);
+        ASSERT_TRUE(w.Setting());
+        EXPECT_EQ(w.C_Edt_Gijun->text(), u"서울>전국"_qs);
+        EXPECT_EQ(w.C_Edt_Daebi->text(), u"가격정보:물가정보:현장조사"_qs);
+        EXPECT_EQ(w.C_Edt_Juk->text(), u"[선택완료]"_qs);
+        EXPECT_EQ(w.C_Cmb_CRH->currentText(), u"중간값"_qs);
+        EXPECT_EQ(w.C_Cmb_JukDB->count(), 2); // 200212 and [EMPTY DB]
+        Grab(w, "TFM_MDbConfig");
+        TFM_Gijun g(&w, TMdbSettings::Current(), "DBOOK");
+        Grab(g, "TFM_Gijun");
+        TFm_LdbConfig l(nullptr, Cp949(u8"일반공사"), "1999.09");
+        EXPECT_EQ(l.C_Cmb_Gijun->count(), 2);
+        EXPECT_EQ(l.C_Cmb_Gijun->currentText(), u"1999.09"_qs);
+        Grab(l, "TFm_LdbConfig");
+    }
+    {
+        TFM_Company c;
+        c.InitRelatedSuppliers("M10010001", "VIEW");
+        Grab(c, "TFM_Company");
+        EXPECT_EQ(c.C_Sgd_Cmpy->item(0, 1)->text(), u"대한제강"_qs);
+        TFM_AllCmpy all;
+        all.InitSupplierList("ADD", "");
+        Grab(all, "TFM_AllCmpy");
+        TFM_CmpyAdd add;
+        ASSERT_TRUE(add.InitSupplierEdit("MOD", "C1"));
+        Grab(add, "TFM_CmpyAdd");
+        EXPECT_FALSE(add.InitSupplierEdit("MOD", "NONE"));
+    }
+}
+
+TEST_F(PriceDbWindows, TwoVolumeDeliveryFromTheMenuAndAFailedOne) {
+    fs::path disk = tmp_.path() / "disk1", disk2 = tmp_.path() / "disk2";
+    vyntest::MakeMaterialDelivery(tmp_.path() / "delivery", disk, disk2);
+    ASSERT_TRUE(TFm_MpsInfo::OpenMaterialDbRegister());
+    TFm_MpsInfo w;
+    // A failed one first: the second disk is not found and the user cancels.
+    msgs_.QueuePath(disk / "MPS0212.MEM");
+    msgs_.QueueText("C:\\MPSDATA\\0212");
+    std::string before = vyntest::ReadBytes(FindFileNoCase(home_.string(), "MPSINFO.DBF"));
+    w.C_Sbt_AddClick();
+    EXPECT_EQ(w.C_Dbg_MpsInfo->Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(vyntest::ReadBytes(FindFileNoCase(home_.string(), "MPSINFO.DBF")), before);
+    // Then with the second disk's folder.
+    msgs_.QueuePath(disk / "MPS0212.MEM");
+    msgs_.QueueText("C:\\MPSDATA\\0212");
+    msgs_.QueueText(disk2.string());
+    w.C_Sbt_AddClick();
+    EXPECT_EQ(w.C_Dbg_MpsInfo->Grid()->model()->rowCount(), 1);
+    Grab(w, "TFm_MpsInfo_registered");
+
+    // A labour pair from the labour register.
+    fs::path pair = tmp_.path() / "pair";
+    fs::create_directories(pair / "i");
+    vyntest::AddRows(pair / "i", SyscomTable::LdbCost, {{{"F_CODE", "L1"}, {"F_CS01", "5"}}});
+    vyntest::AddRows(pair / "i", SyscomTable::LdbcInfo,
+                     {{{"F_DBNAME", "N1"}, {"F_DBDES", "2002.12"}, {"F_DBFLD", "01"}}});
+    fs::rename(FindFileNoCase((pair / "i").string(), "LdbCost.DBF"), pair / "0212COST.DBF");
+    fs::rename(FindFileNoCase((pair / "i").string(), "LdbcInfo.DBF"), pair / "0212INFO.DBF");
+    ASSERT_TRUE(TFM_LdbInfo::OpenLabourDbRegister());
+    TFM_LdbInfo l;
+    msgs_.QueuePath(pair / "0212COST.DBF");
+    l.C_Sbt_AddClick();
+    EXPECT_EQ(l.C_Dbg_Ldbinfo->Grid()->model()->rowCount(), 1);
+}
+
+} // namespace
