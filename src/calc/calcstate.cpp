@@ -19,8 +19,6 @@
 namespace vyn {
 
 TProjInfo* CalcProject = nullptr;
-bool BorRunning = false;
-bool BowRunning = false;
 bool CalcBill = true;
 bool CalcUnitPrice = true;
 bool CalcEquipment = true;

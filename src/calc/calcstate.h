@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calc/calcvars.h"
+#include "core/runflags.h"
 
 namespace vyn {
 
@@ -17,10 +18,8 @@ class TProjInfo;
 
 // Project of the current calculation (set by BeginCalc).
 extern TProjInfo* CalcProject;
-// Set by the resource and work-type aggregation runs; they choose the
-// progress header.
-extern bool BorRunning;
-extern bool BowRunning;
+// BorRunning and BowRunning (core/runflags.h), set by the resource and
+// work-type aggregation runs, choose the progress header.
 // Classes taking part in a whole-project amount run.
 extern bool CalcBill;
 extern bool CalcUnitPrice;
