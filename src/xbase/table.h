@@ -11,7 +11,11 @@
 // Editing: Put*/WriteMemo/Delete/Recall change the current record's buffer;
 // the change reaches the file on Commit(), which every move and Close() also
 // do first. In shared mode the first change of a record locks it and re-reads
-// it from the file, so concurrent writers never lose each other's updates.
+// it from the file, so no writer overwrites a record another one is changing.
+// That is not enough for a read-modify-write (a counter raised by one): a
+// caller that reads a value, computes from it and puts the result must Lock()
+// the record before reading it, or two writers may both start from the same
+// old value and one update is lost.
 // A memo's text is written to the memo file at once (in its old blocks when
 // it fits); only the record's pointer waits for Commit().
 //
