@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -1123,16 +1124,56 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
         bool in = false;
         KeyOf(*o, newRec, recno, key.data(), in);
         bool hadOld = !appended && o->oldRec == recno;
+        const bool unique = o->file->Info(o->tag).unique;
         if (hadOld && o->oldIn && (!in || key != o->oldKey)) {
-            Status s = o->file->Erase(o->tag, o->oldKey, recno);
+            Status s = unique ? UniqueErase(*o, o->oldKey, recno)
+                              : o->file->Erase(o->tag, o->oldKey, recno);
             if (s != Status::Ok && s != Status::NotFound) ok = false;
         }
         if (in && (!hadOld || !o->oldIn || key != o->oldKey)) {
-            if (o->file->Insert(o->tag, key, recno) != Status::Ok) ok = false;
+            Status s = unique ? UniqueInsert(*o, key, recno) : o->file->Insert(o->tag, key, recno);
+            if (s != Status::Ok) ok = false;
         }
         o->oldRec = 0;
     }
     return ok;
+}
+
+// A unique order holds one entry per key: the lowest record number that has
+// the key, as a rebuild chooses. When that record leaves the key, the next
+// record holding it takes its place; a lower record taking the key displaces
+// the one that carried it.
+Status Area::UniqueErase(OrderRef& o, const std::string& key, uint32_t recno) {
+    IndexEntry e;
+    Status s = o.file->Seek(o.tag, key, 0, false, e);
+    if (s == Status::NotFound || (s == Status::Ok && (e.key != key || e.recno != recno)))
+        return Status::Ok; // not the carrier: nothing stored for it
+    if (s != Status::Ok) return s;
+    s = o.file->Erase(o.tag, key, recno);
+    if (s != Status::Ok) return s;
+    // Every other holder has a higher number than the carrier had.
+    std::vector<char> rec(table_.RecordLength());
+    std::string other(o.keyLen, ' ');
+    const uint32_t count = table_.PhysicalCount();
+    for (uint32_t r = recno + 1; r <= count; ++r) {
+        if (!table_.ReadRecordAt(r, rec.data())) return Status::IoError;
+        bool in = false;
+        KeyOf(o, rec.data(), r, other.data(), in);
+        if (in && other == key) return o.file->Insert(o.tag, key, r);
+    }
+    return Status::Ok;
+}
+
+Status Area::UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno) {
+    IndexEntry e;
+    Status s = o.file->Seek(o.tag, key, 0, false, e);
+    if (s == Status::Ok && e.key == key) {
+        if (e.recno <= recno) return Status::Ok;
+        s = o.file->Erase(o.tag, key, e.recno);
+    } else if (s == Status::NotFound) {
+        s = Status::Ok;
+    }
+    return s == Status::Ok ? o.file->Insert(o.tag, key, recno) : s;
 }
 
 bool Area::AfterPack(Table&) {
@@ -1191,10 +1232,10 @@ std::vector<OrderCheck> Area::CheckOrders() {
             }
         }
         bool unique = o.file->Info(o.tag).unique;
-        std::set<std::string> uniqueKeys;
+        std::map<std::string, uint32_t> uniqueKeys; // key -> lowest record holding it
         if (unique)
             for (uint32_t r = 1; r <= count; ++r)
-                if (want[r]) uniqueKeys.insert(keys[r]);
+                if (want[r]) uniqueKeys.emplace(keys[r], r);
         // Walk the stored order.
         std::vector<char> seen(size_t(count) + 1, 0);
         IndexEntry e, prev;
@@ -1218,6 +1259,10 @@ std::vector<OrderCheck> Area::CheckOrders() {
                     fault(buf);
                 } else if (e.key != keys[e.recno]) {
                     std::snprintf(buf, sizeof buf, "레코드 %u의 키가 레코드와 다릅니다", e.recno);
+                    fault(buf);
+                } else if (unique && uniqueKeys[e.key] != e.recno) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u 대신 레코드 %u가 키를 가져야 합니다",
+                                  e.recno, uniqueKeys[e.key]);
                     fault(buf);
                 }
             }

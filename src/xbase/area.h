@@ -147,6 +147,8 @@ private:
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
     Status BuildBatch(OrderRef& o, KeyBatch& batch);
+    Status UniqueErase(OrderRef& o, const std::string& key, uint32_t recno);
+    Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
     Status Settle();
     Status RebuildAll();
     Status ConvertReadOnlyOrders();

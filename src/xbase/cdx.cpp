@@ -1,4 +1,5 @@
 #include "xbase/cdx.h"
+#include "xbase/settings.h"
 
 #include "xbase/bytes.h"
 #include "xbase/fileio.h"
@@ -458,7 +459,8 @@ Status CdxFile::Begin(bool write, Tag* only) {
     if (fd_ < 0) return Status::NotOpen;
     if (write && readOnly_) return Status::ReadOnly;
     if (!shared_) return Status::Ok;
-    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
+    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK, EngineSettings().lockTimeoutMs))
+        return Status::LockFailed;
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
     // Another process may have changed the file since we looked.
@@ -494,7 +496,7 @@ Status CdxFile::End(bool write, Status s) {
         if (s == Status::Ok) s = f;
     }
     if (locked_) {
-        LockByte(fd_, kLockByte, F_UNLCK);
+        LockByte(fd_, kLockByte, F_UNLCK, 0);
         locked_ = false;
     }
     return s;

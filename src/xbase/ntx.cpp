@@ -1,4 +1,5 @@
 #include "xbase/ntx.h"
+#include "xbase/settings.h"
 
 #include "xbase/bytes.h"
 #include "xbase/fileio.h"
@@ -189,7 +190,9 @@ private:
         if (fd_ < 0) return Status::NotOpen;
         if (write && readOnly_) return Status::ReadOnly;
         if (shared_) {
-            if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
+            if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK,
+                          EngineSettings().lockTimeoutMs))
+                return Status::LockFailed;
             unsigned char h[16];
             struct stat st {};
             if (ReadAll(fd_, h, sizeof h, 0) && ::fstat(fd_, &st) == 0 &&
@@ -208,7 +211,7 @@ private:
             Status fl = Flush();
             if (s == Status::Ok) s = fl;
         }
-        if (shared_) LockByte(fd_, kLockByte, F_UNLCK);
+        if (shared_) LockByte(fd_, kLockByte, F_UNLCK, 0);
         return s;
     }
 

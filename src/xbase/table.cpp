@@ -1598,6 +1598,12 @@ Status Table::Flush() {
     return d_->FlushAll();
 }
 
+bool Table::ReadRecordAt(uint32_t recno, char* out) {
+    Impl& d = *d_;
+    if (!d.open || recno < 1 || recno > d.count) return false;
+    return d.ReadRecord(recno, out);
+}
+
 // ---------------------------------------------------------------- locks
 
 Status Table::Lock(uint32_t recno) {

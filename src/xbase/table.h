@@ -257,6 +257,11 @@ public:
     void SetIndexHook(IndexHook* hook); // nullptr: none
     IndexHook* Hook() const;
 
+    // Copies record `recno` as it is now (committed; appends not yet written
+    // included) into `out` (RecordLength() bytes) without moving; false when
+    // there is no such record or it cannot be read.
+    bool ReadRecordAt(uint32_t recno, char* out);
+
     // A blank record image (for key lengths and the like).
     const char* BlankRecord() const;
 
