@@ -196,6 +196,8 @@ Status Area::Close() {
         Status c = table_.Commit();
         Settle();
         if (!Done(c)) s = c;
+        // The records first: an index must never be whole before its table.
+        if (!table_.Mode().readOnly) table_.Flush();
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
@@ -251,9 +253,15 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
         }
     }
     (void)before;
-    // Changes of an exclusive session that ended without writing them: the
-    // tags may miss keys, so they are built again from the table.
-    if (raw->LeftOpen()) {
+    if (!ro) raw->SetRepair([this, raw] { return RebuildFile(raw); });
+    // A change that a killed process left unfinished: the tags may miss
+    // keys, so they are built again from the table. Shared files are
+    // repaired under their write lock by the first process that takes it.
+    if (raw->LeftOpen() && !ro && shared) {
+        Status h = raw->Hold();
+        if (h == Status::Ok) h = raw->Release();
+        if (h != Status::Ok && h != Status::LockFailed) return h;
+    } else if (raw->LeftOpen()) {
         if (!table_.Mode().readOnly) {
             Status r = RebuildAll();
             if (r == Status::Ok) r = raw->ClearLeftOpen();
@@ -977,14 +985,20 @@ Status Area::DeleteTag(std::string_view tag) {
 
 Status Area::RebuildAll() {
     Status result = Status::Ok;
-    for (auto& o : orders_) {
-        if (o->file->ReadOnly()) continue;
-        Status s = PrepareOrder(*o);
-        KeyBatch batch(o->keyLen);
-        if (s == Status::Ok) s = BuildBatch(*o, batch);
-        if (s == Status::Ok) s = o->file->Load(o->tag, batch);
+    std::string note = note_;
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        // Held and marked: a rebuild cut short is found like any other change.
+        Status s = f->Hold();
+        if (s == Status::Ok) {
+            s = f->Mark();
+            if (s == Status::Ok) s = RebuildFile(f.get());
+            Status r = f->Release();
+            if (s == Status::Ok) s = r;
+        }
         if (s != Status::Ok && result == Status::Ok) result = s;
     }
+    note_ = note;
     curValid_ = false;
     return result;
 }
@@ -1018,16 +1032,29 @@ Status Area::CloseIndexFiles() {
 }
 
 Status Area::Pack() {
-    Settle();
-    Status s = table_.Pack();
-    Status r = Settle();
-    return s != Status::Ok ? s : r;
+    return Renumber(false);
 }
 
 Status Area::Zap() {
+    return Renumber(true);
+}
+
+// Pack and zap change every record number: each index file is marked (and
+// the mark synced) before the table changes and keeps the mark until its
+// rebuilt pages are written, so a kill anywhere in between is repaired from
+// the table (old or new, never a mix) at the next open.
+Status Area::Renumber(bool zap) {
     Settle();
-    Status s = table_.Zap();
+    if (!table_.IsOpen()) return Status::NotOpen;
+    if (table_.Mode().readOnly || !table_.Mode().exclusive) return Status::ReadOnly;
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        Status m = f->Mark();
+        if (m != Status::Ok) return m;
+    }
+    Status s = zap ? table_.Zap() : table_.Pack();
     Status r = Settle();
+    if (r == Status::Ok && s == Status::Ok) r = Flush();
     return s != Status::Ok ? s : r;
 }
 
@@ -1094,6 +1121,52 @@ Status Area::ConvertReadOnlyOrders() {
 }
 
 // ---------------------------------------------------------------- hook
+
+// Every writable index file is held (shared: its write lock) and marked
+// before the table writes a byte; EndChange writes the pages of a shared file
+// and clears its mark. An exclusive file keeps its mark until Flush.
+bool Area::BeginChange(Table&) {
+    held_.clear();
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        Status s = f->Hold();
+        if (s == Status::Ok) {
+            held_.push_back(f.get());
+            s = f->Mark();
+        }
+        if (s != Status::Ok) {
+            last_ = s;
+            EndChange(table_);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Area::EndChange(Table&) {
+    bool ok = true;
+    for (IndexFile* f : held_)
+        if (f->Release() != Status::Ok) ok = false;
+    held_.clear();
+    return ok;
+}
+
+// The orders of one file built again from the table (a dead writer's mark
+// was found); the caller holds the file.
+Status Area::RebuildFile(IndexFile* file) {
+    Status result = Status::Ok;
+    for (auto& o : orders_) {
+        if (o->file != file) continue;
+        Status s = PrepareOrder(*o);
+        KeyBatch batch(o->keyLen);
+        if (s == Status::Ok) s = BuildBatch(*o, batch);
+        if (s == Status::Ok) s = o->file->Load(o->tag, batch);
+        if (s != Status::Ok && result == Status::Ok) result = s;
+    }
+    curValid_ = false;
+    note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
+    return result;
+}
 
 bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
     curValid_ = false;

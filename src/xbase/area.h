@@ -133,6 +133,8 @@ public:
     std::vector<OrderCheck> CheckOrders();
 
     // ---- IndexHook ----
+    bool BeginChange(Table& table) override;
+    bool EndChange(Table& table) override;
     bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) override;
     bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) override;
     bool AfterPack(Table& table) override;
@@ -151,6 +153,8 @@ private:
     Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
     Status Settle();
     Status RebuildAll();
+    Status RebuildFile(IndexFile* file);
+    Status Renumber(bool zap);
     Status ConvertReadOnlyOrders();
     std::string ResolveIndexPath(std::string_view file, const char* ext) const;
 
@@ -182,6 +186,7 @@ private:
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
     Status last_ = Status::Ok;
+    std::vector<IndexFile*> held_; // index files held for the change under way
     std::string note_;
 };
 

@@ -299,6 +299,7 @@ CdxFile::~CdxFile() {
 Status CdxFile::Close() {
     Status s = Status::Ok;
     if (fd_ >= 0) {
+        held_ = 0;
         if (!readOnly_) s = Flush();
         ::close(fd_);
         fd_ = -1;
@@ -458,12 +459,17 @@ Status CdxFile::ReadHeaderAndTags() {
 Status CdxFile::Begin(bool write, Tag* only) {
     if (fd_ < 0) return Status::NotOpen;
     if (write && readOnly_) return Status::ReadOnly;
-    if (!shared_) return Status::Ok;
+    if (!shared_ || held_ > 0) return Status::Ok; // held: nobody else changed the file
     if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK, EngineSettings().lockTimeoutMs))
         return Status::LockFailed;
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
-    // Another process may have changed the file since we looked.
+    Status s = Revalidate(only);
+    return s == Status::Ok ? RepairIfLeft(write) : s;
+}
+
+// Another process may have changed the file since we looked.
+Status CdxFile::Revalidate(Tag* only) {
     unsigned char h[12];
     struct stat st {};
     if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
@@ -490,16 +496,77 @@ Status CdxFile::Begin(bool write, Tag* only) {
     return Status::Ok;
 }
 
+// Shared files, lock held: an intent mark now belongs to a writer that died
+// in the middle of a change. The orders are rebuilt from the table (under the
+// write lock) before anyone uses them.
+Status CdxFile::RepairIfLeft(bool writeLocked) {
+    if (readOnly_ || !repair_) return Status::Ok;
+    char mark[4];
+    if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
+    if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok;
+    if (!writeLocked) {
+        LockByte(fd_, kLockByte, F_UNLCK, 0);
+        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs)) {
+            locked_ = false;
+            return Status::LockFailed;
+        }
+        Status s = Revalidate(nullptr);
+        if (s != Status::Ok) return s;
+        if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
+        if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok; // repaired meanwhile
+    }
+    ++held_;
+    Status s = repair_();
+    --held_;
+    if (s == Status::Ok) s = Flush();
+    if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
+    if (s == Status::Ok) s = WriteMark(false);
+    if (s == Status::Ok) leftOpen_ = false;
+    return s;
+}
+
 Status CdxFile::End(bool write, Status s) {
-    if (write && shared_) {
+    if (write && shared_ && held_ == 0) {
         Status f = Flush();
         if (s == Status::Ok) s = f;
     }
-    if (locked_) {
+    if (locked_ && held_ == 0) {
         LockByte(fd_, kLockByte, F_UNLCK, 0);
         locked_ = false;
     }
     return s;
+}
+
+Status CdxFile::WriteMark(bool set) {
+    static const char zero[4] = {};
+    return WriteAll(fd_, set ? kOpenMarkText : zero, 4, kOpenMark) ? Status::Ok : Status::IoError;
+}
+
+Status CdxFile::Hold() {
+    if (fd_ < 0) return Status::NotOpen;
+    if (!shared_ || readOnly_) return Status::Ok;
+    if (held_ > 0) {
+        ++held_;
+        return Status::Ok;
+    }
+    Status s = Begin(true);
+    if (s != Status::Ok) return End(false, s);
+    held_ = 1;
+    return Status::Ok;
+}
+
+Status CdxFile::Mark() {
+    if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
+    if (WriteMark(true) != Status::Ok || ::fdatasync(fd_) != 0) return Status::IoError;
+    marked_ = true;
+    return Status::Ok;
+}
+
+Status CdxFile::Release() {
+    if (!shared_ || held_ == 0) return Status::Ok;
+    if (--held_ > 0) return Status::Ok;
+    Status s = Flush(); // pages, then the mark cleared
+    return End(false, s);
 }
 
 Status CdxFile::WriteFileHeader() {
@@ -589,7 +656,7 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
 void CdxFile::MarkDirty(Node* n) {
     if (!shared_ && !marked_ && !readOnly_) {
         // Pages held back in memory: the file says so until they are written.
-        WriteAll(fd_, kOpenMarkText, 4, kOpenMark);
+        WriteMark(true);
         marked_ = true;
     }
     if (!n->dirty) {
@@ -630,9 +697,9 @@ Status CdxFile::Flush() {
         if (!compound_) tags_[0]->counter = counter_;
         result = WriteFileHeader();
     }
-    if (marked_ && result == Status::Ok) {
-        static const char zero[4] = {};
-        if (!WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
+    // The pages are on disk before the mark says so.
+    if (marked_ && held_ == 0 && result == Status::Ok) {
+        if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
         marked_ = false;
     }
     return result;
@@ -642,8 +709,7 @@ Status CdxFile::ClearLeftOpen() {
     if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
     Status s = Flush();
     if (s != Status::Ok) return s;
-    static const char zero[4] = {};
-    if (!WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
+    if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
     leftOpen_ = false;
     return Status::Ok;
 }

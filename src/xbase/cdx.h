@@ -64,6 +64,9 @@ public:
 
     bool LeftOpen() const override { return leftOpen_; }
     Status ClearLeftOpen() override;
+    Status Hold() override;
+    Status Mark() override;
+    Status Release() override;
 
     struct Node;
     struct Tag;
@@ -92,6 +95,9 @@ private:
     Status WriteTagHeader(const Tag& t);
     Status WriteFileHeader();
     Status Begin(bool write, Tag* only = nullptr);
+    Status Revalidate(Tag* only);
+    Status RepairIfLeft(bool writeLocked);
+    Status WriteMark(bool set);
     Status End(bool write, Status s);
     template <class F> Status OnTag(int tag, bool write, F&& f);
     Tag* TagAt(int tag);
@@ -108,6 +114,7 @@ private:
     bool locked_ = false;
     bool marked_ = false;
     bool leftOpen_ = false;
+    int held_ = 0; // Hold() depth: the write lock stays between operations
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
     std::unique_ptr<Tag> dir_;

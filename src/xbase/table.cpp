@@ -1345,12 +1345,20 @@ Status Table::Commit() {
     if (!d.editing && !d.dirty) return Status::Ok;
     Status result = Status::Ok;
     if (d.dirty) {
-        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data()))
-            return Status::LockFailed; // the record stays changed in the buffer
+        // The record stays changed in the buffer when the indexes cannot be had.
+        if (d.hook && !d.hook->BeginChange(*this)) return Status::LockFailed;
+        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data())) {
+            d.hook->EndChange(*this);
+            return Status::LockFailed;
+        }
         const char* image = d.Rec().data();
-        if (!d.WriteRecordAt(d.recno, image)) return Status::IoError;
+        if (!d.WriteRecordAt(d.recno, image)) {
+            if (d.hook) d.hook->EndChange(*this);
+            return Status::IoError;
+        }
         if (d.hook && !d.hook->AfterWrite(*this, d.recno, image, d.appendPending))
             result = Status::IoError;
+        if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
     }
     d.dirty = d.editing = d.appendPending = false;
     d.ReleaseAutoLock();
@@ -1390,10 +1398,19 @@ Status Table::Append() {
             return Status::IoError;
         }
         uint32_t r = n + 1;
+        // The blank record is indexed with its own write: no moment exists
+        // where the table holds a record the indexes have not heard of.
+        if (d.hook && !d.hook->BeginChange(*this)) {
+            d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+            return Status::LockFailed;
+        }
         std::vector<char> image(d.blank);
         image.push_back(static_cast<char>(dbf::kEofMark));
         bool ok =
             d.dbf.WriteAt(d.RecordPos(r), image.data(), image.size()) && d.WriteHeaderCount(r);
+        if (ok) d.count = d.diskCount = r;
+        if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
+        if (d.hook && !d.hook->EndChange(*this)) ok = false;
         if (ok && !d.HoldsLock(r)) {
             ok = d.dbf.Lock(dbf::RecordLockOffset(r), 1, File::LockKind::Write, timeout);
             if (ok) {
@@ -1403,8 +1420,15 @@ Status Table::Append() {
         }
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
         if (!ok) return Status::IoError;
-        d.count = d.diskCount = r;
         d.recno = r;
+        // From here on the new record is edited like any other.
+        d.SetRec(d.blank.data());
+        d.orig = d.blank;
+        d.bof = d.eof = false;
+        d.found = false;
+        d.editing = d.dirty = true;
+        d.appendPending = false;
+        return Status::Ok;
     } else {
         if (d.count >= dbf::kMaxRecords) return Status::IoError;
         if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;

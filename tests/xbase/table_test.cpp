@@ -523,6 +523,14 @@ namespace {
 struct RecordingHook : IndexHook {
     std::vector<std::string> calls;
     bool refuse = false;
+    bool BeginChange(Table&) override {
+        calls.push_back("begin");
+        return true;
+    }
+    bool EndChange(Table&) override {
+        calls.push_back("end");
+        return true;
+    }
     bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec) override {
         calls.push_back("before " + std::to_string(recno) + " " + std::string(oldRec, 4));
         return !refuse;
@@ -570,9 +578,11 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     t.Discard();
     ASSERT_EQ(t.Pack(), Status::Ok);
     ASSERT_EQ(t.Zap(), Status::Ok);
+    // Every write between begin and end (the index side's locks and marks).
     std::vector<std::string> expected = {
-        "append 1  AAA", "append 2  BBB", "before 1  AAA", "after 1  DDD", "before 1  DDD",
-        "after 1 *DDD",  "before 1 *DDD", "pack",          "zap",
+        "begin",         "append 1  AAA", "end", "begin", "append 2  BBB", "end",          "begin",
+        "before 1  AAA", "after 1  DDD",  "end", "begin", "before 1  DDD", "after 1 *DDD", "end",
+        "begin",         "before 1 *DDD", "end", "pack",  "zap",
     };
     EXPECT_EQ(hook.calls, expected);
 }
