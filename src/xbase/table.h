@@ -16,8 +16,11 @@
 // caller that reads a value, computes from it and puts the result must Lock()
 // the record before reading it, or two writers may both start from the same
 // old value and one update is lost.
-// A memo's text is written to the memo file at once (in its old blocks when
-// it fits); only the record's pointer waits for Commit().
+// A memo's text is written to the memo file at once, never into blocks the
+// committed record points to; only the record's pointer waits for Commit(),
+// so a kill or Discard() before it leaves the committed memo as it was. The
+// blocks a commit leaves behind are reused by later memo writes of an
+// exclusive session (FPT); Pack compacts the rest.
 //
 // Records are counted from the file length (whole records): the header count
 // is rewritten to agree when a table is opened exclusively, so a writer killed
