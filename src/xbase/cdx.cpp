@@ -354,7 +354,7 @@ void CdxFile::DropCache() {
 void CdxFile::SetKeyType(int tag, KeyType type) {
     Tag* t = TagAt(tag);
     if (!t || t->type == type) return;
-    Flush();
+    WritePages();
     t->type = type;
     t->fill = KeyFill(type);
     DropCache();
@@ -518,7 +518,7 @@ Status CdxFile::RepairIfLeft(bool writeLocked) {
     ++held_;
     Status s = repair_();
     --held_;
-    if (s == Status::Ok) s = Flush();
+    if (s == Status::Ok) s = WritePages();
     if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
     if (s == Status::Ok) s = WriteMark(false);
     if (s == Status::Ok) leftOpen_ = false;
@@ -667,6 +667,17 @@ void CdxFile::MarkDirty(Node* n) {
 }
 
 Status CdxFile::Flush() {
+    Status result = WritePages();
+    // The pages are on disk before the mark says so.
+    if (marked_ && held_ == 0 && result == Status::Ok) {
+        if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
+        marked_ = false;
+    }
+    return result;
+}
+
+// Writes the changed pages and headers; the intent mark stays as it is.
+Status CdxFile::WritePages() {
     if (fd_ < 0 || readOnly_) return Status::Ok;
     bool any = !dirty_.empty();
     unsigned char page[kPage];
@@ -696,11 +707,6 @@ Status CdxFile::Flush() {
         if (shared_) ++counter_;
         if (!compound_) tags_[0]->counter = counter_;
         result = WriteFileHeader();
-    }
-    // The pages are on disk before the mark says so.
-    if (marked_ && held_ == 0 && result == Status::Ok) {
-        if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
-        marked_ = false;
     }
     return result;
 }
@@ -1290,7 +1296,7 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
 
 Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
     if (keys.KeyLen() != t.info.keyLen) return Status::BadArgument;
-    Status s = Flush();
+    Status s = WritePages();
     if (s != Status::Ok) return s;
     FreeTree(t);
     freePages_.clear(); // new pages go to the end, in order
@@ -1404,7 +1410,7 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     }
     Status s = Begin(true);
     if (s != Status::Ok) return End(false, s);
-    s = Flush();
+    s = WritePages();
     if (s != Status::Ok) return End(false, s);
     auto t = std::make_unique<Tag>();
     t->info = info;
@@ -1430,7 +1436,7 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     dir_->headerDirty = true;
     tags_.push_back(std::move(t));
     tagOut = int(tags_.size()) - 1;
-    return End(true, Flush());
+    return End(true, WritePages());
 }
 
 Status CdxFile::DropTag(std::string_view name) {
@@ -1446,7 +1452,7 @@ Status CdxFile::DropTag(std::string_view name) {
     dir_->headerDirty = true;
     FreeTree(t);
     tags_.erase(tags_.begin() + i);
-    return End(true, Flush());
+    return End(true, WritePages());
 }
 
 Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {

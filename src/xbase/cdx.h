@@ -94,6 +94,7 @@ private:
     Status WriteNode(Tag& t, Node* n);
     Status WriteTagHeader(const Tag& t);
     Status WriteFileHeader();
+    Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
     Status Revalidate(Tag* only);
     Status RepairIfLeft(bool writeLocked);
