@@ -516,6 +516,7 @@ Status CdxFile::RepairIfLeft(bool writeLocked) {
         if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok; // repaired meanwhile
     }
     ++held_;
+    leftOpen_ = true; // the old trees are not to be trusted
     Status s = repair_();
     --held_;
     if (s == Status::Ok) s = WritePages();
@@ -1173,7 +1174,7 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     return RemoveNode(t, path, leaf);
 }
 
-void CdxFile::FreeTree(Tag& t) {
+void CdxFile::FreeTree(Tag& t, std::vector<uint32_t>* taken) {
     std::vector<uint32_t> stack{t.root}, pages;
     std::unordered_set<uint32_t> seen;
     while (!stack.empty() && pages.size() < fileEnd_ / kPage) {
@@ -1187,18 +1188,23 @@ void CdxFile::FreeTree(Tag& t) {
     }
     for (uint32_t off : pages) {
         Forget(off);
-        if (!shared_) freePages_.push_back(off);
+        if (taken)
+            taken->push_back(off);
+        else if (!shared_)
+            freePages_.push_back(off);
     }
     ++gen_;
 }
 
-Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
+Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
+                          std::vector<uint32_t>& spare) {
     const uint16_t kl = t.info.keyLen;
     const char fill = t.fill;
     const uint32_t base = fileEnd_;
     std::vector<unsigned char> buf;
     struct Made {
         uint32_t offset;
+        size_t idx;
         std::string lastKey;
         uint32_t lastRec;
     };
@@ -1206,18 +1212,36 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
     Node n;
     n.keyLen = kl;
     n.fill = fill;
+    // Page idx of the new tree goes to a spare page first, then to the end.
+    auto pageAddr = [&](size_t idx) {
+        return idx < spare.size() ? spare[idx] : base + uint32_t((idx - spare.size()) * kPage);
+    };
     auto pageAt = [&](size_t idx) { return buf.data() + idx * kPage; };
+    // Writes the pages, each run of neighbouring pages at once.
+    auto writeAll = [&]() {
+        size_t pages = buf.size() / kPage;
+        for (size_t i = 0; i < pages;) {
+            size_t j = i + 1;
+            while (j < pages && pageAddr(j) == pageAddr(j - 1) + kPage)
+                ++j;
+            if (!WriteAll(fd_, pageAt(i), (j - i) * kPage, pageAddr(i))) return false;
+            i = j;
+        }
+        if (pages > spare.size()) fileEnd_ = base + uint32_t((pages - spare.size()) * kPage);
+        spare.erase(spare.begin(), spare.begin() + long(std::min(pages, spare.size())));
+        return true;
+    };
     auto emit = [&](Node& node) {
         size_t idx = buf.size() / kPage;
         buf.resize(buf.size() + kPage);
-        node.offset = base + uint32_t(idx * kPage);
+        node.offset = pageAddr(idx);
         node.left = level.empty() ? kNone : level.back().offset;
         node.right = kNone;
         if (!level.empty()) // the previous page of this level points here
-            PutLe32(pageAt((level.back().offset - base) / kPage) + 8, node.offset);
+            PutLe32(pageAt(level.back().idx) + 8, node.offset);
         bool ok = node.leaf ? EncodeLeaf(node, pageAt(idx)) : EncodeInterior(node, pageAt(idx));
         level.push_back(
-            {node.offset, std::string(node.Key(node.Count() - 1), kl), node.recs.back()});
+            {node.offset, idx, std::string(node.Key(node.Count() - 1), kl), node.recs.back()});
         return ok;
     };
     // Leaves, filled as far as each page takes.
@@ -1258,11 +1282,10 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
         // An empty order: one empty leaf that is also the root.
         buf.resize(kPage);
         n.attr = 3;
-        n.offset = base;
+        n.offset = pageAddr(0);
         EncodeLeaf(n, buf.data());
-        root = base;
-        fileEnd_ = base + kPage;
-        return WriteAll(fd_, buf.data(), buf.size(), base) ? Status::Ok : Status::IoError;
+        root = n.offset;
+        return writeAll() ? Status::Ok : Status::IoError;
     }
     if (!emit(n)) return Status::BadArgument;
     // Interior levels up to a single root.
@@ -1288,21 +1311,30 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
         }
     }
     root = level[0].offset;
-    unsigned char* rp = pageAt((root - base) / kPage);
+    unsigned char* rp = pageAt(level[0].idx);
     PutLe16(rp, uint16_t(Le16(rp) | 1));
-    fileEnd_ = base + uint32_t(buf.size());
-    return WriteAll(fd_, buf.data(), buf.size(), base) ? Status::Ok : Status::IoError;
+    return writeAll() ? Status::Ok : Status::IoError;
 }
 
 Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
     if (keys.KeyLen() != t.info.keyLen) return Status::BadArgument;
     Status s = WritePages();
     if (s != Status::Ok) return s;
-    FreeTree(t);
-    freePages_.clear(); // new pages go to the end, in order
+    // The new tree takes the pages of the old one (and those freed before
+    // in this session), in file order, then the end: a rebuild of the same
+    // keys leaves the file its size. A file being repaired after a kill
+    // writes at the end only (its old tree may not hold together).
+    std::vector<uint32_t> spare;
+    FreeTree(t, &spare);
+    if (!shared_) spare.insert(spare.end(), freePages_.begin(), freePages_.end());
+    freePages_.clear();
+    if (leftOpen_) spare.clear();
+    std::sort(spare.begin(), spare.end());
+    spare.erase(std::unique(spare.begin(), spare.end()), spare.end());
     uint32_t root = 0;
-    s = WriteTree(t, keys, root);
+    s = WriteTree(t, keys, root, spare);
     if (s != Status::Ok) return s;
+    if (!shared_) freePages_ = std::move(spare); // what the new tree left
     t.root = root;
     t.headerDirty = true;
     if (compound_) return WriteTagHeader(t);
@@ -1386,7 +1418,8 @@ Status CdxFile::CreateIdx(const std::string& path, const OrderInfo& info, KeyTyp
     t.type = type;
     t.fill = KeyFill(type);
     uint32_t root = 0;
-    Status s = f->WriteTree(t, keys, root);
+    std::vector<uint32_t> none;
+    Status s = f->WriteTree(t, keys, root, none);
     if (s != Status::Ok) return s;
     unsigned char h[1024];
     if (!BuildHeader(h, root, info.keyLen, OptionsFor(info, false), info.descending, info.keyExpr,
@@ -1422,7 +1455,8 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     fileEnd_ += 1024;
     freePages_.clear();
     uint32_t root = 0;
-    s = WriteTree(*t, keys, root);
+    std::vector<uint32_t> none;
+    s = WriteTree(*t, keys, root, none);
     if (s != Status::Ok) return End(false, s);
     t->root = root;
     unsigned char h[1024];

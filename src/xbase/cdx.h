@@ -87,8 +87,8 @@ private:
     Status Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
     Status UpdateMax(Tag& t, const std::vector<std::pair<uint32_t, int>>& path, Node* child);
     Status RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
-    Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root);
-    void FreeTree(Tag& t);
+    Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root, std::vector<uint32_t>& spare);
+    void FreeTree(Tag& t, std::vector<uint32_t>* taken = nullptr);
     uint32_t AllocPage();
     void MarkDirty(Node* n);
     Status WriteNode(Tag& t, Node* n);

@@ -279,6 +279,44 @@ TEST_F(AreaBuild, UniqueOrdersKeepEveryKey) {
     }
 }
 
+// Rebuilding orders reuses the pages of the trees they replace: reindexing
+// an unchanged table keeps the file's size, in either mode, and a campaign of
+// deletes, appends and packs keeps the file near the size of a fresh build.
+TEST_F(AreaBuild, RebuildsReuseFreedPages) {
+    for (int i = 0; i < 3000; ++i)
+        Add(("K" + std::to_string(i * 7919 % 3001)).c_str(), i % 977, i % 3 == 0);
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "F_FLAG", true, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "UCODE", "F_CODE", "", false, true, order), Status::Ok);
+    ASSERT_EQ(a_.Flush(), Status::Ok);
+    const fs::path cdx = tmp_.path() / "B.CDX";
+    const auto built = fs::file_size(cdx);
+    for (OpenMode mode : {OpenMode{true, false}, OpenMode{false, false}}) {
+        ASSERT_EQ(a_.Close(), Status::Ok);
+        ASSERT_EQ(a_.Open(path_, mode), Status::Ok);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(a_.Reindex(), Status::Ok);
+        ASSERT_EQ(a_.Flush(), Status::Ok);
+        EXPECT_EQ(fs::file_size(cdx), built) << (mode.exclusive ? "exclusive" : "shared");
+    }
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
+    Table& t = a_.table();
+    for (int round = 0; round < 15; ++round) {
+        for (uint32_t r = 1 + round % 5; r <= t.PhysicalCount(); r += 9) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            ASSERT_EQ(t.Delete(), Status::Ok);
+        }
+        for (int i = 0; i < 300; ++i)
+            Add(("N" + std::to_string(round * 300 + i)).c_str(), i, i % 2 == 0);
+        ASSERT_EQ(a_.Pack(), Status::Ok);
+    }
+    for (const OrderCheck& oc : a_.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    EXPECT_LT(fs::file_size(cdx), built * 3) << "records now " << t.PhysicalCount();
+}
+
 // A writer stopped while it holds an index file's lock (SIGSTOP in the middle
 // of writing it) blocks nobody for good: after the lock timeout every other
 // process's read or write answers LockFailed, and works again once it is gone.
