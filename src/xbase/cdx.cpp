@@ -247,10 +247,10 @@ void KeyBatch::Add(const char* key, uint32_t recno) {
 }
 
 void KeyBatch::Sort(bool unique) {
-    // Sort on the first sixteen key bytes as two numbers, then the record
+    // Sort on the first 24 key bytes as three numbers, then the record
     // number (which orders equal keys); longer keys compare the rest on ties.
     struct Item {
-        uint64_t hi, lo;
+        uint64_t hi, mid, lo;
         uint32_t rec, idx;
     };
     size_t n = recs_.size();
@@ -264,19 +264,24 @@ void KeyBatch::Sort(bool unique) {
     };
     for (size_t i = 0; i < n; ++i) {
         const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * kl);
-        items[i] = {word(k, 0), word(k, 8), recs_[i], uint32_t(i)};
+        items[i] = {word(k, 0), word(k, 8), kl > 16 ? word(k, 16) : 0, recs_[i], uint32_t(i)};
     }
     const char* base = keys_.data();
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    auto less = [&](const Item& a, const Item& b) {
         if (a.hi != b.hi) return a.hi < b.hi;
+        if (a.mid != b.mid) return a.mid < b.mid;
         if (a.lo != b.lo) return a.lo < b.lo;
-        if (kl > 16) {
-            int c = std::memcmp(base + size_t(a.idx) * kl + 16, base + size_t(b.idx) * kl + 16,
-                                kl - 16);
+        if (kl > 24) {
+            int c = std::memcmp(base + size_t(a.idx) * kl + 24, base + size_t(b.idx) * kl + 24,
+                                kl - 24);
             if (c != 0) return c < 0;
         }
         return a.rec < b.rec;
-    });
+    };
+    // Most tables are already in key order, or close to it (codes appended in
+    // order): checked in one pass before sorting.
+    if (!std::is_sorted(items.begin(), items.end(), less))
+        std::sort(items.begin(), items.end(), less);
     order_.clear();
     order_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
