@@ -43,25 +43,28 @@ std::string Code(uint32_t i) // codes repeat: about twenty lines per code
     return b;
 }
 
+// A million bill lines with the code `code(i)` and F_SEQ i mod 100000.
+std::string WriteTable(const char* name, std::string (*code)(uint32_t)) {
+    std::string p = (Folder() / name).string();
+    Table::Create(p, BillLine());
+    Table t;
+    t.Open(p, OpenMode{true, false});
+    std::string rec(t.BlankRecord(), t.RecordLength());
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        std::string c = code(i);
+        std::memcpy(rec.data() + 1, c.data(), c.size());
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%5u", i % 100000);
+        std::memcpy(rec.data() + 13, seq, 5);
+        t.AppendRecord(rec.data());
+    }
+    t.Close();
+    return p;
+}
+
 // The million-record table, written once.
 const std::string& BigTable() {
-    static const std::string path = [] {
-        std::string p = (Folder() / "BIG.DBF").string();
-        Table::Create(p, BillLine());
-        Table t;
-        t.Open(p, OpenMode{true, false});
-        std::string rec(t.BlankRecord(), t.RecordLength());
-        for (uint32_t i = 0; i < kRecords; ++i) {
-            std::string c = Code(i);
-            std::memcpy(rec.data() + 1, c.data(), c.size());
-            char seq[8];
-            std::snprintf(seq, sizeof seq, "%5u", i % 100000);
-            std::memcpy(rec.data() + 13, seq, 5);
-            t.AppendRecord(rec.data());
-        }
-        t.Close();
-        return p;
-    }();
+    static const std::string path = WriteTable("BIG.DBF", Code);
     return path;
 }
 
@@ -112,23 +115,11 @@ BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond)->Iterations(1);
 // order), with a memo field: the key F_CODE+STR(F_SEQ,5) built as a tag, and
 // for comparison the same keys extracted and put in order with std::sort.
 const std::string& DistinctTable() {
-    static const std::string path = [] {
-        std::string p = (Folder() / "DIST.DBF").string();
-        Table::Create(p, BillLine());
-        Table t;
-        t.Open(p, OpenMode{true, false});
-        std::string rec(t.BlankRecord(), t.RecordLength());
-        for (uint32_t i = 0; i < kRecords; ++i) {
-            char b[16];
-            std::snprintf(b, sizeof b, "A%07u", (i * 7919u) % kRecords);
-            std::memcpy(rec.data() + 1, b, 8);
-            std::snprintf(b, sizeof b, "%5u", i % 100000);
-            std::memcpy(rec.data() + 13, b, 5);
-            t.AppendRecord(rec.data());
-        }
-        t.Close();
-        return p;
-    }();
+    static const std::string path = WriteTable("DIST.DBF", [](uint32_t i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "A%07u", (i * 7919u) % kRecords);
+        return std::string(b);
+    });
     return path;
 }
 

@@ -50,6 +50,17 @@ protected:
         t.PutLogical("F_FLAG", flag);
         ASSERT_EQ(t.Commit(), Status::Ok);
     }
+    // One order on F_CODE (the NTX file CODE.NTX or the CDX tag CODE); the
+    // area is closed after.
+    void IndexCodeAndClose(IndexKind kind) {
+        int order = 0;
+        if (kind == IndexKind::Ntx)
+            ASSERT_EQ(a_.Index("CODE", "F_CODE", "", false, false, IndexKind::Ntx, order),
+                      Status::Ok);
+        else
+            ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+        ASSERT_EQ(a_.Close(), Status::Ok);
+    }
     vyntest::TempDir tmp_;
     std::string path_;
     Area a_;
@@ -325,12 +336,7 @@ class StoppedHolder : public AreaBuild, public ::testing::WithParamInterface<Ind
 TEST_P(StoppedHolder, LocksTimeOut) {
     const bool ntx = GetParam() == IndexKind::Ntx;
     const char* ext = ntx ? ".NTX" : ".CDX";
-    int order = 0;
-    if (ntx)
-        ASSERT_EQ(a_.Index("CODE", "F_CODE", "", false, false, IndexKind::Ntx, order), Status::Ok);
-    else
-        ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
-    ASSERT_EQ(a_.Close(), Status::Ok);
+    IndexCodeAndClose(GetParam());
     auto open = [&](Area& a) {
         int o = 0;
         return a.Open(path_, OpenMode{false, false}, GetParam()) == Status::Ok &&
@@ -394,12 +400,7 @@ class KilledSession : public AreaBuild, public ::testing::WithParamInterface<Ind
 TEST_P(KilledSession, IndexIsRebuiltOnOpen) {
     const bool ntx = GetParam() == IndexKind::Ntx;
     const std::string file = (tmp_.path() / (ntx ? "CODE.NTX" : "B.CDX")).string();
-    int order = 0;
-    if (ntx)
-        ASSERT_EQ(a_.Index("CODE", "F_CODE", "", false, false, IndexKind::Ntx, order), Status::Ok);
-    else
-        ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
-    ASSERT_EQ(a_.Close(), Status::Ok);
+    IndexCodeAndClose(GetParam());
     auto open = [&](OpenMode mode) {
         if (a_.Open(path_, mode, GetParam()) != Status::Ok) return false;
         int o = 0;
