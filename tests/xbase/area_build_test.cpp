@@ -393,6 +393,48 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoppedHolder, ::testing::Values(IndexKind::Cdx,
                              return std::string(p.param == IndexKind::Cdx ? "CDX" : "NTX");
                          });
 
+// A shared writer killed between its record and its keys leaves its intent
+// mark; a process that had the table open before finds it at its next look
+// into the index (a seek) and rebuilds the orders under the write lock.
+TEST_F(AreaBuild, ReaderRepairsWhatAKilledSharedWriterLeft) {
+    IndexCodeAndClose(IndexKind::Cdx);
+    Area reader;
+    ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(reader.SetOrder("CODE"), Status::Ok);
+    EXPECT_FALSE(reader.SeekExact("Q"));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Area a;
+        if (a.Open(path_, OpenMode{false, false}) != Status::Ok) _exit(1);
+        a.table().Go(2);
+        a.table().PutString("F_CODE", "Q");
+        // Killed at the first index write after the record's.
+        static bool recordWritten;
+        SetWriteStepHook([](int fd) {
+            char link[512];
+            ssize_t n =
+                readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+            std::string_view name(link, n > 0 ? size_t(n) : 0);
+            if (name.ends_with(".DBF")) recordWritten = true;
+            if (name.ends_with(".CDX") && recordWritten) raise(SIGKILL);
+        });
+        a.table().Commit();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(reader.SeekExact("Q")); // record 2 now holds it
+    EXPECT_EQ(reader.RecNo(), 2u);
+    EXPECT_FALSE(reader.Note().empty());
+    for (const OrderCheck& oc : reader.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    std::unique_ptr<CdxFile> f;
+    ASSERT_EQ(CdxFile::Open((tmp_.path() / "B.CDX").string(), true, false, f), Status::Ok);
+    EXPECT_FALSE(f->LeftOpen());
+}
+
 // A process killed while its index changes were held in memory leaves a
 // mark; the next open rebuilds the tags from the table.
 class KilledSession : public AreaBuild, public ::testing::WithParamInterface<IndexKind> {};
