@@ -233,8 +233,9 @@ public:
     void Discard();  // forgets uncommitted changes
 
     // Appends a blank record and makes it current (Dirty). In shared mode the
-    // header is locked while the record count is re-read and the record
-    // reserved, and the new record stays locked until committed.
+    // header is locked while the record count is re-read and the blank record
+    // written (the index hook hears of it at once, like any write), and the
+    // new record stays locked until committed.
     Status Append();
     // Appends a whole record image at once (fast path for bulk loading).
     Status AppendRecord(const char* record);
