@@ -1,13 +1,16 @@
-// Throughput of the index layer: building a tag over a million bill lines,
-// random exact seeks, a full skip through the order, and appends with three
-// tags kept up to date. Each reports keys (or records) per second.
+// Throughput of the index layer: building a tag over a million bill lines
+// (and over a million distinct codes, against extracting and sorting the same
+// keys: build_ratio_to_sort), random exact seeks, a full skip through the order, and appends with
+// three tags kept up to date. Each reports keys (or records) per second.
 #include <benchmark/benchmark.h>
 
 #include "xbase/area.h"
 #include "xbase/cdx.h"
+#include "xbase/expr.h"
 #include "xbase/settings.h"
 #include "xbase_bench_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,25 +43,28 @@ std::string Code(uint32_t i) // codes repeat: about twenty lines per code
     return b;
 }
 
+// A million bill lines with the code `code(i)` and F_SEQ i mod 100000.
+std::string WriteTable(const char* name, std::string (*code)(uint32_t)) {
+    std::string p = (Folder() / name).string();
+    Table::Create(p, BillLine());
+    Table t;
+    t.Open(p, OpenMode{true, false});
+    std::string rec(t.BlankRecord(), t.RecordLength());
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        std::string c = code(i);
+        std::memcpy(rec.data() + 1, c.data(), c.size());
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%5u", i % 100000);
+        std::memcpy(rec.data() + 13, seq, 5);
+        t.AppendRecord(rec.data());
+    }
+    t.Close();
+    return p;
+}
+
 // The million-record table, written once.
 const std::string& BigTable() {
-    static const std::string path = [] {
-        std::string p = (Folder() / "BIG.DBF").string();
-        Table::Create(p, BillLine());
-        Table t;
-        t.Open(p, OpenMode{true, false});
-        std::string rec(t.BlankRecord(), t.RecordLength());
-        for (uint32_t i = 0; i < kRecords; ++i) {
-            std::string c = Code(i);
-            std::memcpy(rec.data() + 1, c.data(), c.size());
-            char seq[8];
-            std::snprintf(seq, sizeof seq, "%5u", i % 100000);
-            std::memcpy(rec.data() + 13, seq, 5);
-            t.AppendRecord(rec.data());
-        }
-        t.Close();
-        return p;
-    }();
+    static const std::string path = WriteTable("BIG.DBF", Code);
     return path;
 }
 
@@ -104,6 +110,69 @@ void BM_BuildTag(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A million records with distinct codes ("A" and seven digits, in scrambled
+// order), with a memo field: the key F_CODE+STR(F_SEQ,5) built as a tag, and
+// for comparison the same keys extracted and put in order with std::sort.
+const std::string& DistinctTable() {
+    static const std::string path = WriteTable("DIST.DBF", [](uint32_t i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "A%07u", (i * 7919u) % kRecords);
+        return std::string(b);
+    });
+    return path;
+}
+
+// Seconds to evaluate the key of every record and sort the keys.
+double ExtractAndSort(const std::string& path) {
+    auto t0 = std::chrono::steady_clock::now();
+    Table t;
+    t.Open(path, OpenMode{true, true});
+    Expression e;
+    e.Compile("F_CODE+STR(F_SEQ,5)", t);
+    struct Entry {
+        char key[17];
+        uint32_t recno;
+    };
+    std::vector<Entry> keys(t.PhysicalCount());
+    for (uint32_t r = 1; r <= keys.size(); ++r) {
+        t.Go(r);
+        const Value& v = e.Evaluate(t);
+        Entry& k = keys[r - 1];
+        std::memset(k.key, ' ', sizeof k.key);
+        std::memcpy(k.key, v.text.data(), std::min(v.text.size(), sizeof k.key));
+        k.recno = r;
+    }
+    std::sort(keys.begin(), keys.end(), [](const Entry& a, const Entry& b) {
+        int c = std::memcmp(a.key, b.key, sizeof a.key);
+        return c != 0 ? c < 0 : a.recno < b.recno;
+    });
+    benchmark::DoNotOptimize(keys.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_BuildDistinctCodes(benchmark::State& state) {
+    const std::string& path = DistinctTable();
+    double buildSeconds = 0, sortSeconds = 0;
+    for (auto _ : state) {
+        fs::remove(Folder() / "DIST.CDX");
+        Area a;
+        a.Open(path, OpenMode{true, false});
+        auto t0 = std::chrono::steady_clock::now();
+        int order = 0;
+        if (a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order) != Status::Ok)
+            state.SkipWithError("build failed");
+        a.Close();
+        double built = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        buildSeconds += built;
+        sortSeconds += ExtractAndSort(path);
+        state.SetIterationTime(built);
+    }
+    state.counters["build_keys_per_s"] =
+        double(kRecords) * double(state.iterations()) / buildSeconds;
+    state.counters["build_ratio_to_sort"] = buildSeconds / sortSeconds;
+}
+BENCHMARK(BM_BuildDistinctCodes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_SeekExact(benchmark::State& state) {
     const std::string& path = BigTable();

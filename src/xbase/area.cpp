@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -195,6 +196,8 @@ Status Area::Close() {
         Status c = table_.Commit();
         Settle();
         if (!Done(c)) s = c;
+        // The records first: an index must never be whole before its table.
+        if (!table_.Mode().readOnly) table_.Flush();
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
@@ -250,9 +253,15 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
         }
     }
     (void)before;
-    // Changes of an exclusive session that ended without writing them: the
-    // tags may miss keys, so they are built again from the table.
-    if (raw->LeftOpen()) {
+    if (!ro) raw->SetRepair([this, raw] { return RebuildFile(raw); });
+    // A change that a killed process left unfinished: the tags may miss
+    // keys, so they are built again from the table. Shared files are
+    // repaired under their write lock by the first process that takes it.
+    if (raw->LeftOpen() && !ro && shared) {
+        Status h = raw->Hold();
+        if (h == Status::Ok) h = raw->Release();
+        if (h != Status::Ok && h != Status::LockFailed) return h;
+    } else if (raw->LeftOpen()) {
         if (!table_.Mode().readOnly) {
             Status r = RebuildAll();
             if (r == Status::Ok) r = raw->ClearLeftOpen();
@@ -976,14 +985,20 @@ Status Area::DeleteTag(std::string_view tag) {
 
 Status Area::RebuildAll() {
     Status result = Status::Ok;
-    for (auto& o : orders_) {
-        if (o->file->ReadOnly()) continue;
-        Status s = PrepareOrder(*o);
-        KeyBatch batch(o->keyLen);
-        if (s == Status::Ok) s = BuildBatch(*o, batch);
-        if (s == Status::Ok) s = o->file->Load(o->tag, batch);
+    std::string note = note_;
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        // Held and marked: a rebuild cut short is found like any other change.
+        Status s = f->Hold();
+        if (s == Status::Ok) {
+            s = f->Mark();
+            if (s == Status::Ok) s = RebuildFile(f.get());
+            Status r = f->Release();
+            if (s == Status::Ok) s = r;
+        }
         if (s != Status::Ok && result == Status::Ok) result = s;
     }
+    note_ = note;
     curValid_ = false;
     return result;
 }
@@ -1017,16 +1032,29 @@ Status Area::CloseIndexFiles() {
 }
 
 Status Area::Pack() {
-    Settle();
-    Status s = table_.Pack();
-    Status r = Settle();
-    return s != Status::Ok ? s : r;
+    return Renumber(false);
 }
 
 Status Area::Zap() {
+    return Renumber(true);
+}
+
+// Pack and zap change every record number: each index file is marked (and
+// the mark synced) before the table changes and keeps the mark until its
+// rebuilt pages are written, so a kill anywhere in between is repaired from
+// the table (old or new, never a mix) at the next open.
+Status Area::Renumber(bool zap) {
     Settle();
-    Status s = table_.Zap();
+    if (!table_.IsOpen()) return Status::NotOpen;
+    if (table_.Mode().readOnly || !table_.Mode().exclusive) return Status::ReadOnly;
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        Status m = f->Mark();
+        if (m != Status::Ok) return m;
+    }
+    Status s = zap ? table_.Zap() : table_.Pack();
     Status r = Settle();
+    if (r == Status::Ok && s == Status::Ok) r = Flush();
     return s != Status::Ok ? s : r;
 }
 
@@ -1094,6 +1122,52 @@ Status Area::ConvertReadOnlyOrders() {
 
 // ---------------------------------------------------------------- hook
 
+// Every writable index file is held (shared: its write lock) and marked
+// before the table writes a byte; EndChange writes the pages of a shared file
+// and clears its mark. An exclusive file keeps its mark until Flush.
+bool Area::BeginChange(Table&) {
+    held_.clear();
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        Status s = f->Hold();
+        if (s == Status::Ok) {
+            held_.push_back(f.get());
+            s = f->Mark();
+        }
+        if (s != Status::Ok) {
+            last_ = s;
+            EndChange(table_);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Area::EndChange(Table&) {
+    bool ok = true;
+    for (IndexFile* f : held_)
+        if (f->Release() != Status::Ok) ok = false;
+    held_.clear();
+    return ok;
+}
+
+// The orders of one file built again from the table (a dead writer's mark
+// was found); the caller holds the file.
+Status Area::RebuildFile(IndexFile* file) {
+    Status result = Status::Ok;
+    for (auto& o : orders_) {
+        if (o->file != file) continue;
+        Status s = PrepareOrder(*o);
+        KeyBatch batch(o->keyLen);
+        if (s == Status::Ok) s = BuildBatch(*o, batch);
+        if (s == Status::Ok) s = o->file->Load(o->tag, batch);
+        if (s != Status::Ok && result == Status::Ok) result = s;
+    }
+    curValid_ = false;
+    note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
+    return result;
+}
+
 bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
     curValid_ = false;
     for (auto& o : orders_) {
@@ -1123,16 +1197,56 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
         bool in = false;
         KeyOf(*o, newRec, recno, key.data(), in);
         bool hadOld = !appended && o->oldRec == recno;
+        const bool unique = o->file->Info(o->tag).unique;
         if (hadOld && o->oldIn && (!in || key != o->oldKey)) {
-            Status s = o->file->Erase(o->tag, o->oldKey, recno);
+            Status s = unique ? UniqueErase(*o, o->oldKey, recno)
+                              : o->file->Erase(o->tag, o->oldKey, recno);
             if (s != Status::Ok && s != Status::NotFound) ok = false;
         }
         if (in && (!hadOld || !o->oldIn || key != o->oldKey)) {
-            if (o->file->Insert(o->tag, key, recno) != Status::Ok) ok = false;
+            Status s = unique ? UniqueInsert(*o, key, recno) : o->file->Insert(o->tag, key, recno);
+            if (s != Status::Ok) ok = false;
         }
         o->oldRec = 0;
     }
     return ok;
+}
+
+// A unique order holds one entry per key: the lowest record number that has
+// the key, as a rebuild chooses. When that record leaves the key, the next
+// record holding it takes its place; a lower record taking the key displaces
+// the one that carried it.
+Status Area::UniqueErase(OrderRef& o, const std::string& key, uint32_t recno) {
+    IndexEntry e;
+    Status s = o.file->Seek(o.tag, key, 0, false, e);
+    if (s == Status::NotFound || (s == Status::Ok && (e.key != key || e.recno != recno)))
+        return Status::Ok; // not the carrier: nothing stored for it
+    if (s != Status::Ok) return s;
+    s = o.file->Erase(o.tag, key, recno);
+    if (s != Status::Ok) return s;
+    // Every other holder has a higher number than the carrier had.
+    std::vector<char> rec(table_.RecordLength());
+    std::string other(o.keyLen, ' ');
+    const uint32_t count = table_.PhysicalCount();
+    for (uint32_t r = recno + 1; r <= count; ++r) {
+        if (!table_.ReadRecordAt(r, rec.data())) return Status::IoError;
+        bool in = false;
+        KeyOf(o, rec.data(), r, other.data(), in);
+        if (in && other == key) return o.file->Insert(o.tag, key, r);
+    }
+    return Status::Ok;
+}
+
+Status Area::UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno) {
+    IndexEntry e;
+    Status s = o.file->Seek(o.tag, key, 0, false, e);
+    if (s == Status::Ok && e.key == key) {
+        if (e.recno <= recno) return Status::Ok;
+        s = o.file->Erase(o.tag, key, e.recno);
+    } else if (s == Status::NotFound) {
+        s = Status::Ok;
+    }
+    return s == Status::Ok ? o.file->Insert(o.tag, key, recno) : s;
 }
 
 bool Area::AfterPack(Table&) {
@@ -1191,10 +1305,10 @@ std::vector<OrderCheck> Area::CheckOrders() {
             }
         }
         bool unique = o.file->Info(o.tag).unique;
-        std::set<std::string> uniqueKeys;
+        std::map<std::string, uint32_t> uniqueKeys; // key -> lowest record holding it
         if (unique)
             for (uint32_t r = 1; r <= count; ++r)
-                if (want[r]) uniqueKeys.insert(keys[r]);
+                if (want[r]) uniqueKeys.emplace(keys[r], r);
         // Walk the stored order.
         std::vector<char> seen(size_t(count) + 1, 0);
         IndexEntry e, prev;
@@ -1218,6 +1332,10 @@ std::vector<OrderCheck> Area::CheckOrders() {
                     fault(buf);
                 } else if (e.key != keys[e.recno]) {
                     std::snprintf(buf, sizeof buf, "레코드 %u의 키가 레코드와 다릅니다", e.recno);
+                    fault(buf);
+                } else if (unique && uniqueKeys[e.key] != e.recno) {
+                    std::snprintf(buf, sizeof buf, "레코드 %u 대신 레코드 %u가 키를 가져야 합니다",
+                                  e.recno, uniqueKeys[e.key]);
                     fault(buf);
                 }
             }

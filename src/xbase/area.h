@@ -8,6 +8,18 @@
 // the deleted setting, the table's filter and the scope (top and bottom key);
 // deleted records stay in the indexes. The area keeps every open order correct
 // on each write of its table (it is the table's index hook).
+//
+// Crash safety: before the table writes the first byte of a record (an edit,
+// an append, a shared append's blank record) the area holds every writable
+// index file (shared: its write lock until the keys are written, waiting at
+// most the lock timeout) and writes and syncs the file's intent mark. A shared
+// file clears it once its pages are written and synced; an exclusive one
+// keeps it until Flush() or Close() (the table's records are written first).
+// A mark found when a file is opened, or found under the lock while no live
+// writer can hold it, means a process died inside a change: the file's orders
+// are rebuilt from the table and Note() says so. Pack and Zap mark every file
+// before the table changes and clear the marks after the rebuilt pages are
+// written. Unique orders hold the lowest record number of each key.
 
 #include "xbase/expr.h"
 #include "xbase/indexfile.h"
@@ -133,6 +145,8 @@ public:
     std::vector<OrderCheck> CheckOrders();
 
     // ---- IndexHook ----
+    bool BeginChange(Table& table) override;
+    bool EndChange(Table& table) override;
     bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) override;
     bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) override;
     bool AfterPack(Table& table) override;
@@ -147,8 +161,12 @@ private:
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
     Status BuildBatch(OrderRef& o, KeyBatch& batch);
+    Status UniqueErase(OrderRef& o, const std::string& key, uint32_t recno);
+    Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
     Status Settle();
     Status RebuildAll();
+    Status RebuildFile(IndexFile* file);
+    Status Renumber(bool zap);
     Status ConvertReadOnlyOrders();
     std::string ResolveIndexPath(std::string_view file, const char* ext) const;
 
@@ -180,6 +198,7 @@ private:
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
     Status last_ = Status::Ok;
+    std::vector<IndexFile*> held_; // index files held for the change under way
     std::string note_;
 };
 

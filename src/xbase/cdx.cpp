@@ -1,4 +1,5 @@
 #include "xbase/cdx.h"
+#include "xbase/settings.h"
 
 #include "xbase/bytes.h"
 #include "xbase/fileio.h"
@@ -246,10 +247,10 @@ void KeyBatch::Add(const char* key, uint32_t recno) {
 }
 
 void KeyBatch::Sort(bool unique) {
-    // Sort on the first sixteen key bytes as two numbers, then the record
+    // Sort on the first 24 key bytes as three numbers, then the record
     // number (which orders equal keys); longer keys compare the rest on ties.
     struct Item {
-        uint64_t hi, lo;
+        uint64_t hi, mid, lo;
         uint32_t rec, idx;
     };
     size_t n = recs_.size();
@@ -263,19 +264,24 @@ void KeyBatch::Sort(bool unique) {
     };
     for (size_t i = 0; i < n; ++i) {
         const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * kl);
-        items[i] = {word(k, 0), word(k, 8), recs_[i], uint32_t(i)};
+        items[i] = {word(k, 0), word(k, 8), kl > 16 ? word(k, 16) : 0, recs_[i], uint32_t(i)};
     }
     const char* base = keys_.data();
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    auto less = [&](const Item& a, const Item& b) {
         if (a.hi != b.hi) return a.hi < b.hi;
+        if (a.mid != b.mid) return a.mid < b.mid;
         if (a.lo != b.lo) return a.lo < b.lo;
-        if (kl > 16) {
-            int c = std::memcmp(base + size_t(a.idx) * kl + 16, base + size_t(b.idx) * kl + 16,
-                                kl - 16);
+        if (kl > 24) {
+            int c = std::memcmp(base + size_t(a.idx) * kl + 24, base + size_t(b.idx) * kl + 24,
+                                kl - 24);
             if (c != 0) return c < 0;
         }
         return a.rec < b.rec;
-    });
+    };
+    // Most tables are already in key order, or close to it (codes appended in
+    // order): checked in one pass before sorting.
+    if (!std::is_sorted(items.begin(), items.end(), less))
+        std::sort(items.begin(), items.end(), less);
     order_.clear();
     order_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -298,6 +304,7 @@ CdxFile::~CdxFile() {
 Status CdxFile::Close() {
     Status s = Status::Ok;
     if (fd_ >= 0) {
+        held_ = 0;
         if (!readOnly_) s = Flush();
         ::close(fd_);
         fd_ = -1;
@@ -352,7 +359,7 @@ void CdxFile::DropCache() {
 void CdxFile::SetKeyType(int tag, KeyType type) {
     Tag* t = TagAt(tag);
     if (!t || t->type == type) return;
-    Flush();
+    WritePages();
     t->type = type;
     t->fill = KeyFill(type);
     DropCache();
@@ -457,11 +464,17 @@ Status CdxFile::ReadHeaderAndTags() {
 Status CdxFile::Begin(bool write, Tag* only) {
     if (fd_ < 0) return Status::NotOpen;
     if (write && readOnly_) return Status::ReadOnly;
-    if (!shared_) return Status::Ok;
-    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
+    if (!shared_ || held_ > 0) return Status::Ok; // held: nobody else changed the file
+    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK, EngineSettings().lockTimeoutMs))
+        return Status::LockFailed;
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
-    // Another process may have changed the file since we looked.
+    Status s = Revalidate(only);
+    return s == Status::Ok ? RepairIfLeft(write) : s;
+}
+
+// Another process may have changed the file since we looked.
+Status CdxFile::Revalidate(Tag* only) {
     unsigned char h[12];
     struct stat st {};
     if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
@@ -488,16 +501,78 @@ Status CdxFile::Begin(bool write, Tag* only) {
     return Status::Ok;
 }
 
+// Shared files, lock held: an intent mark now belongs to a writer that died
+// in the middle of a change. The orders are rebuilt from the table (under the
+// write lock) before anyone uses them.
+Status CdxFile::RepairIfLeft(bool writeLocked) {
+    if (readOnly_ || !repair_) return Status::Ok;
+    char mark[4];
+    if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
+    if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok;
+    if (!writeLocked) {
+        LockByte(fd_, kLockByte, F_UNLCK, 0);
+        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs)) {
+            locked_ = false;
+            return Status::LockFailed;
+        }
+        Status s = Revalidate(nullptr);
+        if (s != Status::Ok) return s;
+        if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
+        if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok; // repaired meanwhile
+    }
+    ++held_;
+    leftOpen_ = true; // the old trees are not to be trusted
+    Status s = repair_();
+    --held_;
+    if (s == Status::Ok) s = WritePages();
+    if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
+    if (s == Status::Ok) s = WriteMark(false);
+    if (s == Status::Ok) leftOpen_ = false;
+    return s;
+}
+
 Status CdxFile::End(bool write, Status s) {
-    if (write && shared_) {
+    if (write && shared_ && held_ == 0) {
         Status f = Flush();
         if (s == Status::Ok) s = f;
     }
-    if (locked_) {
-        LockByte(fd_, kLockByte, F_UNLCK);
+    if (locked_ && held_ == 0) {
+        LockByte(fd_, kLockByte, F_UNLCK, 0);
         locked_ = false;
     }
     return s;
+}
+
+Status CdxFile::WriteMark(bool set) {
+    static const char zero[4] = {};
+    return WriteAll(fd_, set ? kOpenMarkText : zero, 4, kOpenMark) ? Status::Ok : Status::IoError;
+}
+
+Status CdxFile::Hold() {
+    if (fd_ < 0) return Status::NotOpen;
+    if (!shared_ || readOnly_) return Status::Ok;
+    if (held_ > 0) {
+        ++held_;
+        return Status::Ok;
+    }
+    Status s = Begin(true);
+    if (s != Status::Ok) return End(false, s);
+    held_ = 1;
+    return Status::Ok;
+}
+
+Status CdxFile::Mark() {
+    if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
+    if (WriteMark(true) != Status::Ok || ::fdatasync(fd_) != 0) return Status::IoError;
+    marked_ = true;
+    return Status::Ok;
+}
+
+Status CdxFile::Release() {
+    if (!shared_ || held_ == 0) return Status::Ok;
+    if (--held_ > 0) return Status::Ok;
+    Status s = Flush(); // pages, then the mark cleared
+    return End(false, s);
 }
 
 Status CdxFile::WriteFileHeader() {
@@ -587,7 +662,7 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
 void CdxFile::MarkDirty(Node* n) {
     if (!shared_ && !marked_ && !readOnly_) {
         // Pages held back in memory: the file says so until they are written.
-        WriteAll(fd_, kOpenMarkText, 4, kOpenMark);
+        WriteMark(true);
         marked_ = true;
     }
     if (!n->dirty) {
@@ -598,6 +673,17 @@ void CdxFile::MarkDirty(Node* n) {
 }
 
 Status CdxFile::Flush() {
+    Status result = WritePages();
+    // The pages are on disk before the mark says so.
+    if (marked_ && held_ == 0 && result == Status::Ok) {
+        if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
+        marked_ = false;
+    }
+    return result;
+}
+
+// Writes the changed pages and headers; the intent mark stays as it is.
+Status CdxFile::WritePages() {
     if (fd_ < 0 || readOnly_) return Status::Ok;
     bool any = !dirty_.empty();
     unsigned char page[kPage];
@@ -628,11 +714,6 @@ Status CdxFile::Flush() {
         if (!compound_) tags_[0]->counter = counter_;
         result = WriteFileHeader();
     }
-    if (marked_ && result == Status::Ok) {
-        static const char zero[4] = {};
-        if (!WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
-        marked_ = false;
-    }
     return result;
 }
 
@@ -640,8 +721,7 @@ Status CdxFile::ClearLeftOpen() {
     if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
     Status s = Flush();
     if (s != Status::Ok) return s;
-    static const char zero[4] = {};
-    if (!WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
+    if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
     leftOpen_ = false;
     return Status::Ok;
 }
@@ -1099,7 +1179,7 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     return RemoveNode(t, path, leaf);
 }
 
-void CdxFile::FreeTree(Tag& t) {
+void CdxFile::FreeTree(Tag& t, std::vector<uint32_t>* taken) {
     std::vector<uint32_t> stack{t.root}, pages;
     std::unordered_set<uint32_t> seen;
     while (!stack.empty() && pages.size() < fileEnd_ / kPage) {
@@ -1113,18 +1193,23 @@ void CdxFile::FreeTree(Tag& t) {
     }
     for (uint32_t off : pages) {
         Forget(off);
-        if (!shared_) freePages_.push_back(off);
+        if (taken)
+            taken->push_back(off);
+        else if (!shared_)
+            freePages_.push_back(off);
     }
     ++gen_;
 }
 
-Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
+Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
+                          std::vector<uint32_t>& spare) {
     const uint16_t kl = t.info.keyLen;
     const char fill = t.fill;
     const uint32_t base = fileEnd_;
     std::vector<unsigned char> buf;
     struct Made {
         uint32_t offset;
+        size_t idx;
         std::string lastKey;
         uint32_t lastRec;
     };
@@ -1132,18 +1217,36 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
     Node n;
     n.keyLen = kl;
     n.fill = fill;
+    // Page idx of the new tree goes to a spare page first, then to the end.
+    auto pageAddr = [&](size_t idx) {
+        return idx < spare.size() ? spare[idx] : base + uint32_t((idx - spare.size()) * kPage);
+    };
     auto pageAt = [&](size_t idx) { return buf.data() + idx * kPage; };
+    // Writes the pages, each run of neighbouring pages at once.
+    auto writeAll = [&]() {
+        size_t pages = buf.size() / kPage;
+        for (size_t i = 0; i < pages;) {
+            size_t j = i + 1;
+            while (j < pages && pageAddr(j) == pageAddr(j - 1) + kPage)
+                ++j;
+            if (!WriteAll(fd_, pageAt(i), (j - i) * kPage, pageAddr(i))) return false;
+            i = j;
+        }
+        if (pages > spare.size()) fileEnd_ = base + uint32_t((pages - spare.size()) * kPage);
+        spare.erase(spare.begin(), spare.begin() + long(std::min(pages, spare.size())));
+        return true;
+    };
     auto emit = [&](Node& node) {
         size_t idx = buf.size() / kPage;
         buf.resize(buf.size() + kPage);
-        node.offset = base + uint32_t(idx * kPage);
+        node.offset = pageAddr(idx);
         node.left = level.empty() ? kNone : level.back().offset;
         node.right = kNone;
         if (!level.empty()) // the previous page of this level points here
-            PutLe32(pageAt((level.back().offset - base) / kPage) + 8, node.offset);
+            PutLe32(pageAt(level.back().idx) + 8, node.offset);
         bool ok = node.leaf ? EncodeLeaf(node, pageAt(idx)) : EncodeInterior(node, pageAt(idx));
         level.push_back(
-            {node.offset, std::string(node.Key(node.Count() - 1), kl), node.recs.back()});
+            {node.offset, idx, std::string(node.Key(node.Count() - 1), kl), node.recs.back()});
         return ok;
     };
     // Leaves, filled as far as each page takes.
@@ -1184,11 +1287,10 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
         // An empty order: one empty leaf that is also the root.
         buf.resize(kPage);
         n.attr = 3;
-        n.offset = base;
+        n.offset = pageAddr(0);
         EncodeLeaf(n, buf.data());
-        root = base;
-        fileEnd_ = base + kPage;
-        return WriteAll(fd_, buf.data(), buf.size(), base) ? Status::Ok : Status::IoError;
+        root = n.offset;
+        return writeAll() ? Status::Ok : Status::IoError;
     }
     if (!emit(n)) return Status::BadArgument;
     // Interior levels up to a single root.
@@ -1214,21 +1316,30 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root) {
         }
     }
     root = level[0].offset;
-    unsigned char* rp = pageAt((root - base) / kPage);
+    unsigned char* rp = pageAt(level[0].idx);
     PutLe16(rp, uint16_t(Le16(rp) | 1));
-    fileEnd_ = base + uint32_t(buf.size());
-    return WriteAll(fd_, buf.data(), buf.size(), base) ? Status::Ok : Status::IoError;
+    return writeAll() ? Status::Ok : Status::IoError;
 }
 
 Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
     if (keys.KeyLen() != t.info.keyLen) return Status::BadArgument;
-    Status s = Flush();
+    Status s = WritePages();
     if (s != Status::Ok) return s;
-    FreeTree(t);
-    freePages_.clear(); // new pages go to the end, in order
+    // The new tree takes the pages of the old one (and those freed before
+    // in this session), in file order, then the end: a rebuild of the same
+    // keys leaves the file its size. A file being repaired after a kill
+    // writes at the end only (its old tree may not hold together).
+    std::vector<uint32_t> spare;
+    FreeTree(t, &spare);
+    if (!shared_) spare.insert(spare.end(), freePages_.begin(), freePages_.end());
+    freePages_.clear();
+    if (leftOpen_) spare.clear();
+    std::sort(spare.begin(), spare.end());
+    spare.erase(std::unique(spare.begin(), spare.end()), spare.end());
     uint32_t root = 0;
-    s = WriteTree(t, keys, root);
+    s = WriteTree(t, keys, root, spare);
     if (s != Status::Ok) return s;
+    if (!shared_) freePages_ = std::move(spare); // what the new tree left
     t.root = root;
     t.headerDirty = true;
     if (compound_) return WriteTagHeader(t);
@@ -1312,7 +1423,8 @@ Status CdxFile::CreateIdx(const std::string& path, const OrderInfo& info, KeyTyp
     t.type = type;
     t.fill = KeyFill(type);
     uint32_t root = 0;
-    Status s = f->WriteTree(t, keys, root);
+    std::vector<uint32_t> none;
+    Status s = f->WriteTree(t, keys, root, none);
     if (s != Status::Ok) return s;
     unsigned char h[1024];
     if (!BuildHeader(h, root, info.keyLen, OptionsFor(info, false), info.descending, info.keyExpr,
@@ -1336,7 +1448,7 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     }
     Status s = Begin(true);
     if (s != Status::Ok) return End(false, s);
-    s = Flush();
+    s = WritePages();
     if (s != Status::Ok) return End(false, s);
     auto t = std::make_unique<Tag>();
     t->info = info;
@@ -1348,7 +1460,8 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     fileEnd_ += 1024;
     freePages_.clear();
     uint32_t root = 0;
-    s = WriteTree(*t, keys, root);
+    std::vector<uint32_t> none;
+    s = WriteTree(*t, keys, root, none);
     if (s != Status::Ok) return End(false, s);
     t->root = root;
     unsigned char h[1024];
@@ -1362,7 +1475,7 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     dir_->headerDirty = true;
     tags_.push_back(std::move(t));
     tagOut = int(tags_.size()) - 1;
-    return End(true, Flush());
+    return End(true, WritePages());
 }
 
 Status CdxFile::DropTag(std::string_view name) {
@@ -1378,7 +1491,7 @@ Status CdxFile::DropTag(std::string_view name) {
     dir_->headerDirty = true;
     FreeTree(t);
     tags_.erase(tags_.begin() + i);
-    return End(true, Flush());
+    return End(true, WritePages());
 }
 
 Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {

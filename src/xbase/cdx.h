@@ -64,6 +64,9 @@ public:
 
     bool LeftOpen() const override { return leftOpen_; }
     Status ClearLeftOpen() override;
+    Status Hold() override;
+    Status Mark() override;
+    Status Release() override;
 
     struct Node;
     struct Tag;
@@ -84,14 +87,18 @@ private:
     Status Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
     Status UpdateMax(Tag& t, const std::vector<std::pair<uint32_t, int>>& path, Node* child);
     Status RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
-    Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root);
-    void FreeTree(Tag& t);
+    Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root, std::vector<uint32_t>& spare);
+    void FreeTree(Tag& t, std::vector<uint32_t>* taken = nullptr);
     uint32_t AllocPage();
     void MarkDirty(Node* n);
     Status WriteNode(Tag& t, Node* n);
     Status WriteTagHeader(const Tag& t);
     Status WriteFileHeader();
+    Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
+    Status Revalidate(Tag* only);
+    Status RepairIfLeft(bool writeLocked);
+    Status WriteMark(bool set);
     Status End(bool write, Status s);
     template <class F> Status OnTag(int tag, bool write, F&& f);
     Tag* TagAt(int tag);
@@ -108,6 +115,7 @@ private:
     bool locked_ = false;
     bool marked_ = false;
     bool leftOpen_ = false;
+    int held_ = 0; // Hold() depth: the write lock stays between operations
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
     std::unique_ptr<Tag> dir_;

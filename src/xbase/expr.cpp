@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kMaxText = 65535;  // longest text a function builds
 constexpr size_t kMaxDepth = 200;   // nesting of the parser
 constexpr size_t kMaxNodes = 10000; // size of one expression
+constexpr size_t kMaxHeight = 1000; // levels of the tree (operator chains, nesting)
 
 enum class Op : uint8_t {
     Const,
@@ -159,6 +160,7 @@ struct Node {
     uint16_t width = 0;
     uint8_t decimals = 0;
     char fieldType = 0;
+    uint16_t height = 1;        // levels of the subtree under this node
     std::vector<uint32_t> args; // children
     Value value;                // result of the last evaluation (or the constant)
     std::string buf;            // text storage of this node
@@ -288,9 +290,19 @@ struct Expression::Impl {
         return tok.kind == Token::Op && SameNoCase(tok.text, op);
     }
 
-    uint32_t Add(Node n) {
+    // Every node goes through here: the node count and the height of the
+    // tree (evaluation recurses once per level) are bounded, so no text can
+    // make the parser or the evaluation run out of stack.
+    bool Add(Node n, uint32_t& out) {
+        uint32_t height = 1;
+        for (uint32_t a : n.args)
+            height = std::max<uint32_t>(height, nodes[a].height + 1u);
+        if (nodes.size() >= kMaxNodes || height > kMaxHeight)
+            return Fail(Status::SyntaxError, "식이 너무 깁니다.", tok.pos);
+        n.height = static_cast<uint16_t>(height);
         nodes.push_back(std::move(n));
-        return static_cast<uint32_t>(nodes.size() - 1);
+        out = static_cast<uint32_t>(nodes.size() - 1);
+        return true;
     }
 
     bool Limit() {
@@ -337,8 +349,7 @@ struct Expression::Impl {
             n.op = Op::Not;
             n.type = ValueType::Logical;
             n.args = {a};
-            out = Add(std::move(n));
-            return true;
+            return Add(std::move(n), out);
         }
         return ParseRelation(out);
     }
@@ -423,8 +434,7 @@ struct Expression::Impl {
             n.op = Op::Neg;
             n.type = ValueType::Number;
             n.args = {a};
-            out = Add(std::move(n));
-            return true;
+            return Add(std::move(n), out);
         }
         return ParsePrimary(out);
     }
@@ -437,19 +447,16 @@ struct Expression::Impl {
             n.type = ValueType::Number;
             n.value.type = ValueType::Number;
             n.value.number = tok.number;
-            out = Add(std::move(n));
-            return Next();
+            return Add(std::move(n), out) && Next();
         case Token::String:
             n.type = ValueType::Char;
             n.buf.assign(tok.text);
-            out = Add(std::move(n));
-            return Next();
+            return Add(std::move(n), out) && Next();
         case Token::Logical:
             n.type = ValueType::Logical;
             n.value.type = ValueType::Logical;
             n.value.logical = tok.logical;
-            out = Add(std::move(n));
-            return Next();
+            return Add(std::move(n), out) && Next();
         case Token::Ident: {
             std::string_view name = tok.text;
             if (!Next()) return false;
@@ -517,8 +524,7 @@ struct Expression::Impl {
             if ((f.type == 'I' && f.width < 4) ||
                 ((f.type == 'B' || f.type == 'Y' || f.type == 'T') && f.width < 8))
                 return Fail(Status::TypeMismatch, "이 필드는 식에 쓸 수 없습니다.", at);
-            out = Add(std::move(n));
-            return true;
+            return Add(std::move(n), out);
         }
         return Fail(Status::UnknownName, "없는 필드 이름입니다.", at);
     }
@@ -567,8 +573,7 @@ struct Expression::Impl {
         n.fn = info->fn;
         n.args = args;
         if (!TypeFunction(n, at)) return false;
-        out = Add(std::move(n));
-        return true;
+        return Add(std::move(n), out);
     }
 
     ValueType T(const Node& n, size_t i) const { return nodes[n.args[i]].type; }
@@ -729,8 +734,7 @@ struct Expression::Impl {
         n.op = op;
         n.type = result;
         n.args = {a, b};
-        out = Add(std::move(n));
-        return true;
+        return Add(std::move(n), out);
     }
 
     // ---- evaluation

@@ -10,6 +10,18 @@
 
 namespace vyn::xbase {
 
+namespace {
+WriteStepHook g_writeStep = nullptr;
+}
+
+void SetWriteStepHook(WriteStepHook hook) {
+    g_writeStep = hook;
+}
+
+void WriteStep(int fd) {
+    if (g_writeStep) g_writeStep(fd);
+}
+
 bool ReadAll(int fd, void* buf, size_t n, off_t off) {
     auto* p = static_cast<char*>(buf);
     while (n) {
@@ -24,6 +36,7 @@ bool ReadAll(int fd, void* buf, size_t n, off_t off) {
 }
 
 bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
+    WriteStep(fd);
     auto* p = static_cast<const char*>(buf);
     while (n) {
         ssize_t r = ::pwrite(fd, p, n, off);
@@ -36,16 +49,19 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
     return true;
 }
 
-bool LockByte(int fd, off_t byte, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-        if (errno != EINTR) return false;
+static bool SetLock(int fd, uint64_t offset, uint64_t length, short type);
+
+bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
+    if (type == F_UNLCK || timeoutMs <= 0) return SetLock(fd, uint64_t(byte), 1, type);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto pause = std::chrono::microseconds(20);
+    for (;;) {
+        if (SetLock(fd, uint64_t(byte), 1, type)) return true;
+        if (errno != EAGAIN && errno != EACCES) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(2)) pause *= 2;
     }
-    return true;
 }
 
 File::~File() {
@@ -109,10 +125,12 @@ int64_t File::Size() const {
 }
 
 bool File::Truncate(uint64_t size) {
+    WriteStep(fd_);
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
 bool File::Sync() {
+    WriteStep(fd_);
     return ::fdatasync(fd_) == 0;
 }
 

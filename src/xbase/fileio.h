@@ -9,13 +9,23 @@
 
 namespace vyn::xbase {
 
+// For tests: called before every write step of the engine (a write, a
+// truncate, a sync, a rename or removal) with the descriptor it is about to
+// change, -1 for a step on a path. A test stops or kills the process there to
+// see what a crash at that moment leaves. nullptr: none.
+using WriteStepHook = void (*)(int fd);
+void SetWriteStepHook(WriteStepHook hook);
+void WriteStep(int fd); // called by the engine
+
 // Whole positioned transfers on a descriptor; false on a short transfer or an
 // error (interrupted calls are retried).
 bool ReadAll(int fd, void* buf, size_t n, off_t off);
 bool WriteAll(int fd, const void* buf, size_t n, off_t off);
 // Sets an open-file-description lock of type F_RDLCK, F_WRLCK or F_UNLCK on
-// the single byte at `byte`, waiting while another holder conflicts.
-bool LockByte(int fd, off_t byte, short type);
+// the single byte at `byte`, retrying while another holder conflicts for at
+// most `timeoutMs` (a stopped or hung holder never blocks for good); false
+// when the time ran out or the system refused.
+bool LockByte(int fd, off_t byte, short type, int timeoutMs);
 
 class File {
 public:

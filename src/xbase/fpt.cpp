@@ -186,7 +186,7 @@ Status MemoFile::Allocate(uint32_t blocks, uint32_t& first) {
     return Status::Ok;
 }
 
-Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock) {
+Status MemoFile::Write(uint32_t reuse, std::string_view text, uint32_t& newBlock) {
     if (!writable_) return Status::ReadOnly;
     if (text.empty()) {
         newBlock = 0;
@@ -222,18 +222,18 @@ Status MemoFile::Write(uint32_t oldBlock, std::string_view text, uint32_t& newBl
     std::memcpy(data.data() + headLen, text.data(), text.size());
     size_t used = headLen + text.size() + (format_ == Format::Dbt3 ? 2 : 0);
 
-    // Rewrite in place when the new text fits the blocks the old one used.
+    // In the given blocks when the new text fits what the memo there used.
     uint32_t oldLen = 0;
-    if (oldBlock != 0 && Length(oldBlock, oldLen) == Status::Ok) {
+    if (reuse != 0 && Length(reuse, oldLen) == Status::Ok) {
         uint64_t had = (uint64_t(oldLen) + overhead + blockSize_ - 1) / blockSize_;
         if (need <= had) {
-            uint64_t pos = uint64_t(oldBlock) * blockSize_;
+            uint64_t pos = uint64_t(reuse) * blockSize_;
             // The text before the header, so a torn write never shows a
             // length longer than the bytes behind it.
             if (!file_.WriteAt(pos + headLen, data.data() + headLen, used - headLen) ||
                 (headLen && !file_.WriteAt(pos, data.data(), headLen)))
                 return Status::IoError;
-            newBlock = oldBlock;
+            newBlock = reuse;
             return Status::Ok;
         }
     }

@@ -42,9 +42,11 @@ public:
     Status Read(uint32_t block, std::string& out) const;
     // Length of the memo at `block` without reading it (DamagedMemo as above).
     Status Length(uint32_t block, uint32_t& length) const;
-    // Stores `text`, reusing the blocks of `oldBlock` when it fits there, else
-    // in new blocks at the end; `newBlock` is where it went (0 for an empty text).
-    Status Write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock);
+    // Stores `text`: in the blocks of the memo at `reuse` when it fits there
+    // (the caller passes only blocks no committed record points to; 0: none),
+    // else in new blocks at the end; `newBlock` is where it went (0 for an
+    // empty text).
+    Status Write(uint32_t reuse, std::string_view text, uint32_t& newBlock);
     // Back to an empty memo file (header only).
     Status Zap();
 

@@ -7,6 +7,7 @@
 #include "xbase/status.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,25 @@ public:
     virtual bool LeftOpen() const { return false; }
     // After the rebuild: the file is whole again.
     virtual Status ClearLeftOpen() { return Status::Ok; }
+
+    // ---- crash safety of a change (the work area calls these around every
+    // record write and rebuild; see area.h) ----
+    // Shared files: takes the file's write lock until Release() (waiting at
+    // most the lock timeout: LockFailed). Nests.
+    virtual Status Hold() { return Status::Ok; }
+    // Writes the intent mark and syncs it, unless it is set already.
+    virtual Status Mark() { return Status::Ok; }
+    // Shared files: writes the changed pages, syncs them, clears the mark and
+    // lets the lock go. Exclusive files keep pages and mark until Flush().
+    virtual Status Release() { return Status::Ok; }
+    // What rebuilds every order of this file from its table. A shared file
+    // that finds, under its lock, the mark of a writer that is gone (a live
+    // writer clears it before letting the lock go) calls it with the write
+    // lock held, then clears the mark.
+    void SetRepair(std::function<Status()> repair) { repair_ = std::move(repair); }
+
+protected:
+    std::function<Status()> repair_;
 };
 
 // Compares an entry key with a seek target as Seek() describes.

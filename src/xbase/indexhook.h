@@ -11,6 +11,14 @@ class Table;
 class IndexHook {
 public:
     virtual ~IndexHook() = default;
+    // A record write is about to start: before its first byte the index side
+    // takes its locks and writes (and syncs) its intent mark, so that a crash
+    // from here on is found and repaired by the next process. False: the
+    // write must not happen (a lock could not be had in time).
+    virtual bool BeginChange(Table& table) = 0;
+    // The write and its key changes are over (or were given up): pending
+    // pages written and the mark cleared as the mode asks, locks released.
+    virtual bool EndChange(Table& table) = 0;
     // Record `recno` is about to change; `oldRec` is its current image
     // (record length bytes, deletion flag first). Not called for appends.
     virtual bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) = 0;

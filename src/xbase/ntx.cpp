@@ -1,4 +1,5 @@
 #include "xbase/ntx.h"
+#include "xbase/settings.h"
 
 #include "xbase/bytes.h"
 #include "xbase/fileio.h"
@@ -139,6 +140,7 @@ public:
             struct stat st {};
             ::fstat(fd_, &st);
             fileEnd_ = kPage; // the old pages are dropped
+            WriteStep(fd_);
             if (::ftruncate(fd_, kPage) != 0) return Status::IoError;
             Status s = BuildTree(keys);
             ++gen_;
@@ -159,8 +161,13 @@ public:
         if (any) {
             headerDirty_ = false;
             if (shared_) ++version_;
-            Status s = WriteHeader(); // also clears the mark
+            Status s = WriteHeader(); // the mark as it stands
             if (s != Status::Ok) return s;
+        }
+        // The pages are on disk before the mark says so.
+        if (marked_ && held_ == 0) {
+            static const char zero[4] = {};
+            if (::fdatasync(fd_) != 0 || !WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
             marked_ = false;
         }
         return Status::Ok;
@@ -169,6 +176,7 @@ public:
     Status ClearLeftOpen() override {
         if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
         Status s = Flush();
+        if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
         if (s == Status::Ok) s = WriteHeader();
         if (s == Status::Ok) leftOpen_ = false;
         return s;
@@ -176,6 +184,7 @@ public:
     Status Close() override {
         Status s = Status::Ok;
         if (fd_ >= 0) {
+            held_ = 0;
             if (!readOnly_) s = Flush();
             ::close(fd_);
             fd_ = -1;
@@ -188,13 +197,31 @@ private:
     template <class F> Status Guard(bool write, F&& f) {
         if (fd_ < 0) return Status::NotOpen;
         if (write && readOnly_) return Status::ReadOnly;
-        if (shared_) {
-            if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK)) return Status::LockFailed;
-            unsigned char h[16];
+        if (shared_ && held_ == 0) {
+            Status l = Lock(write);
+            if (l != Status::Ok) return l;
+        }
+        Status s = f();
+        if (write && shared_ && held_ == 0) {
+            Status fl = Flush();
+            if (s == Status::Ok) s = fl;
+        }
+        if (shared_ && held_ == 0) LockByte(fd_, kLockByte, F_UNLCK, 0);
+        return s;
+    }
+
+    // Shared files: the lock, the header re-read when another process changed
+    // it, and the repair of what a writer that died in a change left (its
+    // intent mark seen under the lock).
+    Status Lock(bool write) {
+        if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK, EngineSettings().lockTimeoutMs))
+            return Status::LockFailed;
+        for (int round = 0;; ++round) {
+            unsigned char h[kPage];
             struct stat st {};
-            if (ReadAll(fd_, h, sizeof h, 0) && ::fstat(fd_, &st) == 0 &&
-                (Le16(h + 2) != version_ || Le32(h + 4) != root_ ||
-                 uint32_t(st.st_size) != fileEnd_)) {
+            if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) break;
+            if (Le16(h + 2) != version_ || Le32(h + 4) != root_ ||
+                uint32_t(st.st_size) != fileEnd_) {
                 version_ = Le16(h + 2);
                 root_ = Le32(h + 4);
                 fileEnd_ = uint32_t(st.st_size / kPage * kPage);
@@ -202,16 +229,60 @@ private:
                 dirty_.clear();
                 ++gen_;
             }
+            if (readOnly_ || !repair_ || std::memcmp(h + kOpenMark, kOpenMarkText, 4) != 0) break;
+            if (!write && round == 0) {
+                LockByte(fd_, kLockByte, F_UNLCK, 0);
+                if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs))
+                    return Status::LockFailed;
+                write = true;
+                continue; // look again under the write lock
+            }
+            ++held_;
+            Status s = repair_();
+            --held_;
+            bool wasMarked = marked_;
+            marked_ = false;
+            if (s == Status::Ok) s = Flush();
+            if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
+            if (s == Status::Ok) s = WriteHeader();
+            marked_ = wasMarked;
+            if (s != Status::Ok) {
+                LockByte(fd_, kLockByte, F_UNLCK, 0);
+                return s;
+            }
+            leftOpen_ = false;
+            break;
         }
-        Status s = f();
-        if (write && shared_) {
-            Status fl = Flush();
-            if (s == Status::Ok) s = fl;
+        return Status::Ok;
+    }
+
+public:
+    Status Hold() override {
+        if (fd_ < 0) return Status::NotOpen;
+        if (!shared_ || readOnly_) return Status::Ok;
+        if (held_ == 0) {
+            Status s = Lock(true);
+            if (s != Status::Ok) return s;
         }
-        if (shared_) LockByte(fd_, kLockByte, F_UNLCK);
+        ++held_;
+        return Status::Ok;
+    }
+    Status Mark() override {
+        if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
+        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || ::fdatasync(fd_) != 0)
+            return Status::IoError;
+        marked_ = true;
+        return Status::Ok;
+    }
+    Status Release() override {
+        if (!shared_ || held_ == 0) return Status::Ok;
+        if (--held_ > 0) return Status::Ok;
+        Status s = Flush();
+        LockByte(fd_, kLockByte, F_UNLCK, 0);
         return s;
     }
 
+private:
     void SetLayout(uint16_t keyLen) {
         itemSize_ = uint16_t(keyLen + 8);
         // As many items as fit with their offsets: 2 + 2(n+1) + (n+1)item <= 1024,
@@ -277,6 +348,7 @@ private:
         h[280] = info_.descending ? 1 : 0;
         std::memcpy(h + 282, info_.forExpr.data(), std::min<size_t>(info_.forExpr.size(), 255));
         std::memcpy(h + 538, info_.name.data(), std::min<size_t>(info_.name.size(), 10));
+        if (marked_) std::memcpy(h + kOpenMark, kOpenMarkText, 4);
         return WriteAll(fd_, h, kPage, 0) ? Status::Ok : Status::IoError;
     }
 
@@ -620,6 +692,7 @@ private:
     int fd_ = -1;
     bool readOnly_ = false, shared_ = false, headerDirty_ = false, marked_ = false,
          leftOpen_ = false;
+    int held_ = 0; // Hold() depth: the write lock stays between operations
     KeyType type_ = KeyType::Char;
     uint16_t version_ = 0, itemSize_ = 0, keyDec_ = 0, maxItem_ = 0, halfPage_ = 0;
     uint32_t fileEnd_ = 0;

@@ -286,6 +286,9 @@ struct Table::Impl {
 
     IndexHook* hook = nullptr;
     Expression filter;
+    // Exclusive mode: memo blocks no committed record points to any more
+    // (first block, blocks), reused by later memo writes; pack compacts the rest.
+    std::vector<std::pair<uint32_t, uint32_t>> memoFree;
     std::string filterText;
 
     bool Shared() const { return !mode.exclusive; }
@@ -478,6 +481,39 @@ struct Table::Impl {
     }
 
     bool HoldsLock(uint32_t r) const { return fileLocked || locks.count(r) != 0; }
+
+    // ---- memo blocks no committed record uses (exclusive mode only: in
+    // shared mode another process may still be reading them)
+    void FreeMemo(uint32_t block) {
+        uint32_t length = 0;
+        if (Shared() || block == 0 || block == 0xFFFFFFFFu ||
+            memo.format() != MemoFile::Format::Fpt || memo.Length(block, length) != Status::Ok)
+            return;
+        uint32_t blocks = (length + 8 + memo.BlockSize() - 1) / memo.BlockSize();
+        memoFree.emplace_back(block, blocks);
+    }
+    uint32_t TakeFreeMemo(size_t textSize) {
+        if (memoFree.empty() || memo.BlockSize() == 0) return 0;
+        uint64_t need = (uint64_t(textSize) + 8 + memo.BlockSize() - 1) / memo.BlockSize();
+        for (size_t i = 0; i < memoFree.size(); ++i)
+            if (memoFree[i].second >= need) {
+                uint32_t b = memoFree[i].first;
+                memoFree[i] = memoFree.back();
+                memoFree.pop_back();
+                return b;
+            }
+        return 0;
+    }
+    // After a commit (`committed`) or a discard (!`committed`): the blocks
+    // the record no longer points to are free.
+    void SettleMemos(const char* was, const char* now) {
+        if (Shared() || !memo.IsOpen()) return;
+        for (const FieldInfo& f : fields)
+            if (dbf::IsMemoType(f.type)) {
+                uint32_t a = MemoPointer(f, was), b = MemoPointer(f, now);
+                if (a != b) FreeMemo(a);
+            }
+    }
 
     // Makes the current record editable: in shared mode locks it (unless this
     // handle holds the lock already) and re-reads it so no other writer's change is lost.
@@ -681,6 +717,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.pending = nullptr;
     d.rec = d.blank;
     d.orig = d.blank;
+    d.memoFree.clear();
     // The records that are whole: a count that disagrees with the file length
     // (a writer killed between the record and the header) gives way to it.
     uint32_t whole = d.FileRecords();
@@ -1149,10 +1186,17 @@ Status Table::WriteMemo(int field, std::string_view text) {
     Status s = Impl::BeginEdit(d);
     if (s != Status::Ok) return s;
     if (!d.memo.IsOpen()) return Status::IoError;
-    uint32_t old = MemoBlock(field);
+    // Never into the blocks of the committed record: a kill or Discard()
+    // before the commit leaves its memo as it was. Blocks this edit wrote
+    // before, or blocks nothing points to any more, may take the text.
+    uint32_t current = MemoBlock(field);
+    uint32_t committed = d.appendPending ? 0 : MemoPointer(f, d.orig.data());
+    uint32_t reuse = current != committed && current != 0xFFFFFFFFu ? current : 0;
+    if (reuse == 0) reuse = d.TakeFreeMemo(text.size());
     uint32_t block = 0;
-    s = d.memo.Write(old == 0xFFFFFFFFu ? 0 : old, text, block);
+    s = d.memo.Write(reuse, text, block);
     if (s != Status::Ok) return s;
+    if (reuse != 0 && block != reuse) d.FreeMemo(reuse);
     if (!PutMemoPointer(f, d.Rec().data(), block)) return Status::IoError;
     d.dirty = true;
     return Status::Ok;
@@ -1345,12 +1389,21 @@ Status Table::Commit() {
     if (!d.editing && !d.dirty) return Status::Ok;
     Status result = Status::Ok;
     if (d.dirty) {
-        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data()))
-            return Status::LockFailed; // the record stays changed in the buffer
+        // The record stays changed in the buffer when the indexes cannot be had.
+        if (d.hook && !d.hook->BeginChange(*this)) return Status::LockFailed;
+        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data())) {
+            d.hook->EndChange(*this);
+            return Status::LockFailed;
+        }
         const char* image = d.Rec().data();
-        if (!d.WriteRecordAt(d.recno, image)) return Status::IoError;
+        if (!d.WriteRecordAt(d.recno, image)) {
+            if (d.hook) d.hook->EndChange(*this);
+            return Status::IoError;
+        }
         if (d.hook && !d.hook->AfterWrite(*this, d.recno, image, d.appendPending))
             result = Status::IoError;
+        if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
+        if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
     }
     d.dirty = d.editing = d.appendPending = false;
     d.ReleaseAutoLock();
@@ -1366,6 +1419,7 @@ void Table::Discard() {
         Commit();
         return;
     }
+    d.SettleMemos(d.Rec().data(), d.orig.data()); // what this edit wrote
     d.SetRec(d.orig.data());
     d.dirty = d.editing = false;
     d.ReleaseAutoLock();
@@ -1390,10 +1444,19 @@ Status Table::Append() {
             return Status::IoError;
         }
         uint32_t r = n + 1;
+        // The blank record is indexed with its own write: no moment exists
+        // where the table holds a record the indexes have not heard of.
+        if (d.hook && !d.hook->BeginChange(*this)) {
+            d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+            return Status::LockFailed;
+        }
         std::vector<char> image(d.blank);
         image.push_back(static_cast<char>(dbf::kEofMark));
         bool ok =
             d.dbf.WriteAt(d.RecordPos(r), image.data(), image.size()) && d.WriteHeaderCount(r);
+        if (ok) d.count = d.diskCount = r;
+        if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
+        if (d.hook && !d.hook->EndChange(*this)) ok = false;
         if (ok && !d.HoldsLock(r)) {
             ok = d.dbf.Lock(dbf::RecordLockOffset(r), 1, File::LockKind::Write, timeout);
             if (ok) {
@@ -1403,8 +1466,15 @@ Status Table::Append() {
         }
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
         if (!ok) return Status::IoError;
-        d.count = d.diskCount = r;
         d.recno = r;
+        // From here on the new record is edited like any other.
+        d.SetRec(d.blank.data());
+        d.orig = d.blank;
+        d.bof = d.eof = false;
+        d.found = false;
+        d.editing = d.dirty = true;
+        d.appendPending = false;
+        return Status::Ok;
     } else {
         if (d.count >= dbf::kMaxRecords) return Status::IoError;
         if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
@@ -1549,6 +1619,7 @@ Status Table::Pack() {
     }
 
     // The packed files are the table's now.
+    d.memoFree.clear();
     d.Unmap();
     d.dbf = std::move(out);
     d.openLocked = true;
@@ -1585,6 +1656,7 @@ Status Table::Zap() {
         return Status::IoError;
     d.count = d.diskCount = 0;
     d.headerDirty = false;
+    d.memoFree.clear();
     if (d.memo.IsOpen() && d.memo.Zap() != Status::Ok) return Status::IoError;
     bool hookOk = !d.hook || d.hook->AfterZap(*this);
     GoTop();
@@ -1596,6 +1668,12 @@ Status Table::Flush() {
     Status s = Commit();
     if (!Done(s)) return s;
     return d_->FlushAll();
+}
+
+bool Table::ReadRecordAt(uint32_t recno, char* out) {
+    Impl& d = *d_;
+    if (!d.open || recno < 1 || recno > d.count) return false;
+    return d.ReadRecord(recno, out);
 }
 
 // ---------------------------------------------------------------- locks

@@ -11,9 +11,16 @@
 // Editing: Put*/WriteMemo/Delete/Recall change the current record's buffer;
 // the change reaches the file on Commit(), which every move and Close() also
 // do first. In shared mode the first change of a record locks it and re-reads
-// it from the file, so concurrent writers never lose each other's updates.
-// A memo's text is written to the memo file at once (in its old blocks when
-// it fits); only the record's pointer waits for Commit().
+// it from the file, so no writer overwrites a record another one is changing.
+// That is not enough for a read-modify-write (a counter raised by one): a
+// caller that reads a value, computes from it and puts the result must Lock()
+// the record before reading it, or two writers may both start from the same
+// old value and one update is lost.
+// A memo's text is written to the memo file at once, never into blocks the
+// committed record points to; only the record's pointer waits for Commit(),
+// so a kill or Discard() before it leaves the committed memo as it was. The
+// blocks a commit leaves behind are reused by later memo writes of an
+// exclusive session (FPT); Pack compacts the rest.
 //
 // Records are counted from the file length (whole records): the header count
 // is rewritten to agree when a table is opened exclusively, so a writer killed
@@ -226,8 +233,9 @@ public:
     void Discard();  // forgets uncommitted changes
 
     // Appends a blank record and makes it current (Dirty). In shared mode the
-    // header is locked while the record count is re-read and the record
-    // reserved, and the new record stays locked until committed.
+    // header is locked while the record count is re-read and the blank record
+    // written (the index hook hears of it at once, like any write), and the
+    // new record stays locked until committed.
     Status Append();
     // Appends a whole record image at once (fast path for bulk loading).
     Status AppendRecord(const char* record);
@@ -252,6 +260,11 @@ public:
     // ---- indexes ----
     void SetIndexHook(IndexHook* hook); // nullptr: none
     IndexHook* Hook() const;
+
+    // Copies record `recno` as it is now (committed; appends not yet written
+    // included) into `out` (RecordLength() bytes) without moving; false when
+    // there is no such record or it cannot be read.
+    bool ReadRecordAt(uint32_t recno, char* out);
 
     // A blank record image (for key lengths and the like).
     const char* BlankRecord() const;

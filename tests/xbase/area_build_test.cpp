@@ -3,12 +3,14 @@
 
 #include "xbase/area.h"
 #include "xbase/cdx.h"
+#include "xbase/fileio.h"
 #include "xbase/ntx.h"
 #include "xbase/settings.h"
 #include "xbase_index_support.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -47,6 +49,17 @@ protected:
         t.PutInteger("F_SEQ", seq);
         t.PutLogical("F_FLAG", flag);
         ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    // One order on F_CODE (the NTX file CODE.NTX or the CDX tag CODE); the
+    // area is closed after.
+    void IndexCodeAndClose(IndexKind kind) {
+        int order = 0;
+        if (kind == IndexKind::Ntx)
+            ASSERT_EQ(a_.Index("CODE", "F_CODE", "", false, false, IndexKind::Ntx, order),
+                      Status::Ok);
+        else
+            ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+        ASSERT_EQ(a_.Close(), Status::Ok);
     }
     vyntest::TempDir tmp_;
     std::string path_;
@@ -213,6 +226,215 @@ TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
     EXPECT_EQ(a_.Count(), 5u + 2 * kEach);
 }
 
+// A unique order keeps one entry per key, always the lowest record holding
+// it, whichever record leaves or takes the key.
+TEST_F(AreaBuild, UniqueOrdersKeepEveryKey) {
+    Add("A", 6, true); // records: C A D B A A; flags on 1, 3, 5, 6
+    struct Edit {
+        uint32_t recno;
+        const char* code; // nullptr: unchanged
+        int flag;         // -1: unchanged
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+        bool pack;
+        const char* tag;
+        std::vector<std::pair<const char*, uint32_t>> seeks; // key -> record (0: not found)
+    } cases[] = {
+        {"carrier renamed", {{2, "E", -1}}, false, "UCODE", {{"A", 5}, {"E", 2}}},
+        {"non-carrier renamed", {{5, "E", -1}}, false, "UCODE", {{"A", 2}, {"E", 5}}},
+        {"lower record takes the key", {{1, "D", -1}}, false, "UCODE", {{"D", 1}, {"C", 0}}},
+        {"carrier's FOR turns false", {{5, nullptr, 0}}, false, "UFLAG", {{"A", 6}}},
+        {"every holder leaves",
+         {{2, "X", -1}, {5, "Y", -1}, {6, "Z", -1}},
+         false,
+         "UCODE",
+         {{"A", 0}, {"Z", 6}}},
+        {"carrier deleted and packed", {}, true, "UCODE", {{"A", 4}, {"D", 2}}},
+    };
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "UCODE", "F_CODE", "", false, true, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "UFLAG", "F_CODE", "F_FLAG", false, true, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    const std::string saved = (tmp_.path() / "SAVED").string();
+    fs::create_directory(saved);
+    for (const char* ext : {".DBF", ".CDX"})
+        fs::copy_file(tmp_.path() / (std::string("B") + ext), saved + "/B" + ext);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* ext : {".DBF", ".CDX"})
+            fs::copy_file(saved + "/B" + ext, tmp_.path() / (std::string("B") + ext),
+                          fs::copy_options::overwrite_existing);
+        ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
+        Table& t = a_.table();
+        for (const Edit& e : c.edits) {
+            ASSERT_EQ(t.Go(e.recno), Status::Ok);
+            if (e.code) t.PutString("F_CODE", e.code);
+            if (e.flag >= 0) t.PutLogical("F_FLAG", e.flag == 1);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+        }
+        if (c.pack) {
+            ASSERT_EQ(t.Go(2), Status::Ok);
+            ASSERT_EQ(t.Delete(), Status::Ok);
+            ASSERT_EQ(a_.Pack(), Status::Ok);
+        }
+        for (const OrderCheck& oc : a_.CheckOrders())
+            EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+        ASSERT_EQ(a_.SetOrder(c.tag), Status::Ok);
+        for (const auto& [key, recno] : c.seeks) {
+            EXPECT_EQ(a_.SeekExact(key), recno != 0) << key;
+            EXPECT_EQ(a_.Eof() ? 0u : a_.RecNo(), recno) << key;
+        }
+        ASSERT_EQ(a_.Close(), Status::Ok);
+    }
+}
+
+// Rebuilding orders reuses the pages of the trees they replace: reindexing
+// an unchanged table keeps the file's size, in either mode, and a campaign of
+// deletes, appends and packs keeps the file near the size of a fresh build.
+TEST_F(AreaBuild, RebuildsReuseFreedPages) {
+    for (int i = 0; i < 3000; ++i)
+        Add(("K" + std::to_string(i * 7919 % 3001)).c_str(), i % 977, i % 3 == 0);
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "F_FLAG", true, false, order), Status::Ok);
+    ASSERT_EQ(a_.IndexTag("", "UCODE", "F_CODE", "", false, true, order), Status::Ok);
+    ASSERT_EQ(a_.Flush(), Status::Ok);
+    const fs::path cdx = tmp_.path() / "B.CDX";
+    const auto built = fs::file_size(cdx);
+    for (OpenMode mode : {OpenMode{true, false}, OpenMode{false, false}}) {
+        ASSERT_EQ(a_.Close(), Status::Ok);
+        ASSERT_EQ(a_.Open(path_, mode), Status::Ok);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(a_.Reindex(), Status::Ok);
+        ASSERT_EQ(a_.Flush(), Status::Ok);
+        EXPECT_EQ(fs::file_size(cdx), built) << (mode.exclusive ? "exclusive" : "shared");
+    }
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
+    Table& t = a_.table();
+    for (int round = 0; round < 15; ++round) {
+        for (uint32_t r = 1 + round % 5; r <= t.PhysicalCount(); r += 9) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            ASSERT_EQ(t.Delete(), Status::Ok);
+        }
+        for (int i = 0; i < 300; ++i)
+            Add(("N" + std::to_string(round * 300 + i)).c_str(), i, i % 2 == 0);
+        ASSERT_EQ(a_.Pack(), Status::Ok);
+    }
+    for (const OrderCheck& oc : a_.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    EXPECT_LT(fs::file_size(cdx), built * 3) << "records now " << t.PhysicalCount();
+}
+
+// A writer stopped while it holds an index file's lock (SIGSTOP in the middle
+// of writing it) blocks nobody for good: after the lock timeout every other
+// process's read or write answers LockFailed, and works again once it is gone.
+class StoppedHolder : public AreaBuild, public ::testing::WithParamInterface<IndexKind> {};
+
+TEST_P(StoppedHolder, LocksTimeOut) {
+    const bool ntx = GetParam() == IndexKind::Ntx;
+    const char* ext = ntx ? ".NTX" : ".CDX";
+    IndexCodeAndClose(GetParam());
+    auto open = [&](Area& a) {
+        int o = 0;
+        return a.Open(path_, OpenMode{false, false}, GetParam()) == Status::Ok &&
+               (!ntx || a.IndexOpen("CODE", o) == Status::Ok) && a.SetOrder(1) == Status::Ok;
+    };
+    Area b;
+    ASSERT_TRUE(open(b));
+    static const char* stopAt;
+    stopAt = ext;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Area a;
+        if (!open(a)) _exit(1);
+        // Stop at the first write into the index file, its lock held.
+        SetWriteStepHook([](int fd) {
+            char link[512];
+            ssize_t n =
+                readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+            if (n > 4 && std::string_view(link + n - 4, 4) == stopAt) raise(SIGSTOP);
+        });
+        a.table().Append();
+        a.table().PutString("F_CODE", "Z");
+        a.table().Commit();
+        _exit(0);
+    }
+    struct Reap {
+        pid_t pid;
+        void operator()() {
+            if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        ~Reap() { (*this)(); }
+    } reap{child};
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EngineSettings().lockTimeoutMs = 300;
+    EXPECT_FALSE(b.SeekExact("A"));
+    EXPECT_EQ(b.LastStatus(), Status::LockFailed);
+    ASSERT_EQ(b.table().Go(1), Status::Ok);
+    ASSERT_EQ(b.table().PutString("F_CODE", "Y"), Status::Ok);
+    EXPECT_EQ(b.table().Commit(), Status::LockFailed);
+    b.table().Discard();
+    reap();
+    EngineSettings().lockTimeoutMs = Settings{}.lockTimeoutMs;
+    EXPECT_TRUE(b.SeekExact("A"));
+    for (const OrderCheck& oc : b.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoppedHolder, ::testing::Values(IndexKind::Cdx, IndexKind::Ntx),
+                         [](const auto& p) {
+                             return std::string(p.param == IndexKind::Cdx ? "CDX" : "NTX");
+                         });
+
+// A shared writer killed between its record and its keys leaves its intent
+// mark; a process that had the table open before finds it at its next look
+// into the index (a seek) and rebuilds the orders under the write lock.
+TEST_F(AreaBuild, ReaderRepairsWhatAKilledSharedWriterLeft) {
+    IndexCodeAndClose(IndexKind::Cdx);
+    Area reader;
+    ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(reader.SetOrder("CODE"), Status::Ok);
+    EXPECT_FALSE(reader.SeekExact("Q"));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Area a;
+        if (a.Open(path_, OpenMode{false, false}) != Status::Ok) _exit(1);
+        a.table().Go(2);
+        a.table().PutString("F_CODE", "Q");
+        // Killed at the first index write after the record's.
+        static bool recordWritten;
+        SetWriteStepHook([](int fd) {
+            char link[512];
+            ssize_t n =
+                readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+            std::string_view name(link, n > 0 ? size_t(n) : 0);
+            if (name.ends_with(".DBF")) recordWritten = true;
+            if (name.ends_with(".CDX") && recordWritten) raise(SIGKILL);
+        });
+        a.table().Commit();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(reader.SeekExact("Q")); // record 2 now holds it
+    EXPECT_EQ(reader.RecNo(), 2u);
+    EXPECT_FALSE(reader.Note().empty());
+    for (const OrderCheck& oc : reader.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    std::unique_ptr<CdxFile> f;
+    ASSERT_EQ(CdxFile::Open((tmp_.path() / "B.CDX").string(), true, false, f), Status::Ok);
+    EXPECT_FALSE(f->LeftOpen());
+}
+
 // A process killed while its index changes were held in memory leaves a
 // mark; the next open rebuilds the tags from the table.
 class KilledSession : public AreaBuild, public ::testing::WithParamInterface<IndexKind> {};
@@ -220,12 +442,7 @@ class KilledSession : public AreaBuild, public ::testing::WithParamInterface<Ind
 TEST_P(KilledSession, IndexIsRebuiltOnOpen) {
     const bool ntx = GetParam() == IndexKind::Ntx;
     const std::string file = (tmp_.path() / (ntx ? "CODE.NTX" : "B.CDX")).string();
-    int order = 0;
-    if (ntx)
-        ASSERT_EQ(a_.Index("CODE", "F_CODE", "", false, false, IndexKind::Ntx, order), Status::Ok);
-    else
-        ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
-    ASSERT_EQ(a_.Close(), Status::Ok);
+    IndexCodeAndClose(GetParam());
     auto open = [&](OpenMode mode) {
         if (a_.Open(path_, mode, GetParam()) != Status::Ok) return false;
         int o = 0;

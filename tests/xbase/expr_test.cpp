@@ -204,6 +204,31 @@ TEST_F(XbaseExpr, BadExpressionsGiveErrors) {
     EXPECT_EQ(e.Compile(deep + "1", table_), Status::SyntaxError);
 }
 
+TEST_F(XbaseExpr, LongOperatorChainsAreRefusedNotOverflowed) {
+    // 100,000 terms joined by each operator family: a clear error, through
+    // Compile and through a filter (which keeps the old one).
+    struct Join {
+        const char* op;
+        const char* term;
+    } joins[] = {{"+", "1"},       {"*", "F_SEQ"},   {"^", "1"},  {"-", "-1"},
+                 {".AND.", ".T."}, {".OR.", "!.F."}, {"+", "'a'"}};
+    for (const auto& [op, term] : joins) {
+        std::string text = term;
+        for (int i = 1; i < 100000; ++i)
+            text += std::string(op) + term;
+        Expression e;
+        EXPECT_EQ(e.Compile(text, table_), Status::SyntaxError) << op;
+        EXPECT_EQ(e.ErrorMessage(), "식이 너무 깁니다.") << op;
+        EXPECT_EQ(table_.SetFilter(text), Status::SyntaxError) << op;
+    }
+    EXPECT_EQ(table_.FilterText(), "");
+    // A chain of a few hundred terms still compiles and evaluates.
+    std::string sum = "F_SEQ";
+    for (int i = 0; i < 500; ++i)
+        sum += "+1";
+    EXPECT_EQ(Eval(sum), "507");
+}
+
 TEST_F(XbaseExpr, ResultWidthIsTheKeyLength) {
     struct Case {
         const char* expr;

@@ -326,29 +326,48 @@ TEST_F(XbaseTable, MemoGrowsShrinksAndReusesBlocks) {
     ASSERT_EQ(t.Go(1), Status::Ok);
     std::string fpt = t.MemoPath();
 
-    struct Step {
-        size_t length;
-        bool sameBlock; // stays where the previous text was
-    } steps[] = {{10, false},   {56, true}, {57, false}, {120, true},
-                 {4000, false}, {1, true},  {0, false},  {30, false}};
+    // A new text never goes into the blocks of the committed one (a kill
+    // before the commit must leave that intact), even when it would fit.
+    const size_t lengths[] = {10, 56, 57, 120, 4000, 1, 0, 30};
     uint32_t prev = 0;
-    for (const Step& s : steps) {
-        std::string text(s.length, static_cast<char>('a' + s.length % 26));
-        ASSERT_EQ(t.WriteMemo(m, text), Status::Ok) << s.length;
+    for (size_t length : lengths) {
+        std::string text(length, static_cast<char>('a' + length % 26));
+        ASSERT_EQ(t.WriteMemo(m, text), Status::Ok) << length;
         ASSERT_EQ(t.Commit(), Status::Ok);
         uint32_t block = t.MemoBlock(m);
-        if (s.length == 0)
+        if (length == 0)
             EXPECT_EQ(block, 0u);
-        else if (s.sameBlock)
-            EXPECT_EQ(block, prev) << s.length;
         else
-            EXPECT_NE(block, prev) << s.length;
+            EXPECT_NE(block, prev) << length;
         std::string back;
         ASSERT_EQ(t.ReadMemo(m, back), Status::Ok);
         EXPECT_EQ(back, text);
         prev = block;
         ASSERT_EQ(fs::file_size(fpt) % 64, 0u);
     }
+    // Rewritten again and again, the text alternates between blocks the
+    // commits left behind: the memo file stops growing.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(t.WriteMemo(m, std::string(100 + i % 3, 'r')), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(m, std::string(90, 's')), Status::Ok); // same edit: same blocks
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    auto size = fs::file_size(fpt);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(t.WriteMemo(m, std::string(100 + i % 3, 'r')), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+    EXPECT_EQ(fs::file_size(fpt), size);
+    // Discard leaves the committed text, blocks and bytes alike.
+    std::string before;
+    ASSERT_EQ(t.ReadMemo(m, before), Status::Ok);
+    uint32_t committed = t.MemoBlock(m);
+    ASSERT_EQ(t.WriteMemo(m, "x"), Status::Ok);
+    t.Discard();
+    EXPECT_EQ(t.MemoBlock(m), committed);
+    std::string after;
+    ASSERT_EQ(t.ReadMemo(m, after), Status::Ok);
+    EXPECT_EQ(after, before);
     // The text of the second record is untouched by all that.
     ASSERT_EQ(t.Go(2), Status::Ok);
     std::string back = "x";
@@ -523,6 +542,14 @@ namespace {
 struct RecordingHook : IndexHook {
     std::vector<std::string> calls;
     bool refuse = false;
+    bool BeginChange(Table&) override {
+        calls.push_back("begin");
+        return true;
+    }
+    bool EndChange(Table&) override {
+        calls.push_back("end");
+        return true;
+    }
     bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec) override {
         calls.push_back("before " + std::to_string(recno) + " " + std::string(oldRec, 4));
         return !refuse;
@@ -570,9 +597,11 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     t.Discard();
     ASSERT_EQ(t.Pack(), Status::Ok);
     ASSERT_EQ(t.Zap(), Status::Ok);
+    // Every write between begin and end (the index side's locks and marks).
     std::vector<std::string> expected = {
-        "append 1  AAA", "append 2  BBB", "before 1  AAA", "after 1  DDD", "before 1  DDD",
-        "after 1 *DDD",  "before 1 *DDD", "pack",          "zap",
+        "begin",         "append 1  AAA", "end", "begin", "append 2  BBB", "end",          "begin",
+        "before 1  AAA", "after 1  DDD",  "end", "begin", "before 1  DDD", "after 1 *DDD", "end",
+        "begin",         "before 1 *DDD", "end", "pack",  "zap",
     };
     EXPECT_EQ(hook.calls, expected);
 }
