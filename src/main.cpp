@@ -16,6 +16,7 @@
 #include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "resources/gui/copycdtdlg.h"
 
 int main(int argc, char** argv) {
     vyn::TVynApplication app(argc, argv);
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
+    vyn::InstallCopyConditionDialog();
 
     vyn::TFM_WrkMain w;
     w.show();
