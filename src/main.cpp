@@ -24,7 +24,13 @@
 #include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
+#include "pricedb/gui/registerwin.h"
+#include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "resources/gui/copycdtdlg.h"
+#include "resources/gui/sortwin.h"
+#include "resources/gui/uselistwin.h"
 
 int main(int argc, char** argv) {
     // Without a display the toolkit would abort with its own plug-in text.
@@ -64,9 +70,26 @@ int main(int argc, char** argv) {
     // entries here; an empty entry says "준비 중인 기능입니다.".
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
+    workHooks.recentPositions = []() -> std::optional<std::string> {
+        if (vyn::ShowHistoryDialog(QApplication::activeWindow())) return vyn::HistoryEntry;
+        return std::nullopt;
+    };
+    workHooks.materialDbRegister = [] { vyn::ShowMaterialDbRegister(QApplication::activeWindow()); };
+    workHooks.labourDbRegister = [] { vyn::ShowLabourDbRegister(QApplication::activeWindow()); };
+    workHooks.materialUserDb = [] { vyn::ShowUserMaterialDb(QApplication::activeWindow()); };
+    workHooks.labourUserDb = [] { vyn::ShowUserLabourDb(QApplication::activeWindow()); };
+    workHooks.closeUseList = [] {
+        if (QWidget* w = vyn::UseListWindow()) return w->close();
+        return false;
+    };
+    workHooks.closeSortView = [] {
+        if (QWidget* w = vyn::SortViewWindow()) return w->close();
+        return false;
+    };
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
+    vyn::InstallCopyConditionDialog();
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows
