@@ -1,4 +1,5 @@
 
+#include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
+    vyn::InstallQtCalcProgress();
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
     // A fresh install gets its SYSCOM tables before anything else makes the

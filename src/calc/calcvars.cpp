@@ -1,6 +1,7 @@
 #include "calc/calcvars.h"
 
 #include "calc/vqmacro.h"
+#include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/startupcalc.h"
 #include "core/utils.h"
@@ -11,6 +12,35 @@ namespace vyn {
 int MemoErrorCode = 0;
 std::vector<TGlobalVar> GlobalVarList;
 std::vector<TGlobalVar> SavedVarList;
+
+std::string ValueTypeLetter(const MacroValue& v) {
+    switch (v.type) {
+    case MacroType::Logical:
+        return "B";
+    case MacroType::Text:
+        return "S";
+    case MacroType::Date:
+        return "D";
+    default:
+        return "F";
+    }
+}
+
+double ValueNumber(const MacroValue& v) {
+    switch (v.type) {
+    case MacroType::Number:
+    case MacroType::Date:
+        return v.number;
+    case MacroType::Integer:
+        return v.integer;
+    case MacroType::Logical:
+        return v.logical ? 1 : 0;
+    case MacroType::Text:
+        return ValLeading(v.text);
+    default:
+        return 0;
+    }
+}
 
 bool LoadSanVar(TProjInfo& project) {
     GlobalVarList.clear();

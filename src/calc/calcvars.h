@@ -25,6 +25,13 @@ struct TGlobalVar {
     std::string TypeLetter;
 };
 
+// The type letter a value is stored under: "B" logical, "S" text, "D" date,
+// "F" anything else.
+std::string ValueTypeLetter(const MacroValue& v);
+// A value as a number: numbers, integers and day numbers as they are,
+// logicals 1 or 0, texts by their leading number, anything else 0.
+double ValueNumber(const MacroValue& v);
+
 // Error code of the last memo run, shared by the memo interpreters and the
 // work macros; 0 means no error.
 extern int MemoErrorCode;

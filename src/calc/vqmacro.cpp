@@ -1,5 +1,7 @@
 #include "calc/vqmacro.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -298,6 +300,16 @@ MacroValue TVqMacro::GetVariable(const std::string& name) {
         return MacroValue();
     }
     return it->second.value;
+}
+
+std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
+    std::vector<VariableEntry> out;
+    out.reserve(vars_.size());
+    for (const auto& [name, var] : vars_)
+        out.push_back({name, std::string(1, var.letter), var.value});
+    std::sort(out.begin(), out.end(),
+              [](const VariableEntry& a, const VariableEntry& b) { return a.name < b.name; });
+    return out;
 }
 
 void TVqMacro::ClearVariables() {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "calc/macrovalue.h"
 
@@ -79,6 +80,13 @@ public:
     MacroValue GetVariable(const std::string& name);
     void ClearVariables();
     size_t VariableCount() const { return vars_.size(); }
+    // Every variable with its letter and value, sorted by (upper-cased) name.
+    struct VariableEntry {
+        std::string name;
+        std::string letter;
+        MacroValue value;
+    };
+    std::vector<VariableEntry> ListVariables() const;
 
     // Functions, names stored upper-cased; registering a name again replaces
     // its procedure.

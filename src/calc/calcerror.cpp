@@ -1,0 +1,139 @@
+#include "calc/calcerror.h"
+
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+namespace {
+
+// A field of the current row, blank when the table stands nowhere.
+std::string FieldOf(TVynTable* t, const char* field) {
+    if (t == nullptr || !t->Active() || t->Eof() || t->Bof()) return "";
+    return t->Data().GetString(field);
+}
+
+} // namespace
+
+bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text) {
+    int detailIndex = 0, listIndex = 0;
+    TablesOfClass(codeClass, detailIndex, listIndex);
+    TVynTable* detail = &project.Table(detailIndex);
+    TVynTable* list = &project.Table(listIndex);
+    const std::string code = PadRight(Variant(FieldOf(detail, "F_CODE")), 12);
+    const std::string child = FieldOf(detail, "F_CODE1");
+    const std::string seqText = FieldOf(detail, "F_SEQ");
+    const std::string seq = Trim(seqText);
+    const std::string lineCode = code + PadLeft(Variant(seq), 5);
+    const std::string lineRef = "(" + code + " " + PadRight(Variant(seq), 5);
+    const std::string listCode = PadRight(Variant(FieldOf(list, "F_CODE")), 12);
+    const std::string dq = "\"";
+    const std::string trimmed = ")  " + Trim(child);
+    std::string message;
+    std::string rowCode = lineCode;
+    switch (errorNumber) {
+    case 1:
+        message = lineRef + ") 하위코드 " + child + "은 존재하지 않음.";
+        break;
+    case 10:
+        message = lineRef + ") " + child + "의 단위변환 또는 화폐단위변환=0.0";
+        break;
+    case 11:
+        message = lineRef + ") " + child + "의 Q 값 = 0.0";
+        break;
+    case 12:
+        message = lineRef + ") " + child + "이 계산 미완료(FATAL)";
+        break;
+    case 13:
+        message = lineRef + ") " + child + "의 일위대가는 존재하지 않음";
+        break;
+    case 20:
+        message =
+            "------> 이상은 (" + code + " " + PadRight(Variant(seq), 5) + ") 에서 발생.<------";
+        break;
+    case 31:
+        message = text + "가 일위대가 목록에서 찾을 수 없음";
+        rowCode = text;
+        break;
+    case 32:
+        message = lineRef + ") " + child + "은 일위대가 목록에서 찾을 수 없음.";
+        break;
+    case 33:
+        message = lineRef + ") " + child + "에서 " + dq + "*" + dq + "는 사용불가[조달청설계서]";
+        break;
+    case 34:
+        message = lineRef + ") " + child + "에서 G코드 사용불가[조달청설계서]";
+        break;
+    case 35:
+        message = lineRef + ") " + text + "은 일위대가 목록에서 찾을 수 없음.";
+        break;
+    case 36:
+        message = "(" + listCode + ") " + text + "은 일위대가 목록에서 찾을 수 없음.";
+        rowCode = listCode;
+        break;
+    case 37:
+        message = "(" + listCode + ") 금액이 1조원을 초과했음.";
+        rowCode = listCode;
+        break;
+    case 38:
+        message = lineRef + ") " + child + "에 금액 초과했음.";
+        break;
+    case 41:
+        message = lineRef + ") 금액집계항목(" + dq + "." + dq + ")에 하위코드가 존재함.";
+        break;
+    case 42:
+    case 82:
+        message = lineRef + ") 금액집계항목(10개까지) 범위초과.";
+        break;
+    case 54:
+        message = "중기관련변수 " + dq + text + dq + " 미정의.";
+        rowCode.clear();
+        break;
+    case 61:
+        message = lineRef + trimmed + "G.LA의 비목이 정의되지 않았음";
+        break;
+    case 62:
+        message = lineRef + trimmed + "G.MA의 비목이 정의되지 않았음";
+        break;
+    case 63:
+        message = lineRef + trimmed + "G.EQ의 비목이 정의되지 않았음";
+        break;
+    case 64:
+    case 65:
+    case 66:
+        message = lineRef + trimmed + "의 비목입력이 잘못됨.";
+        break;
+    case 67:
+        message = lineRef + trimmed + "이 ESC_F2에 존재하지 않음";
+        break;
+    case 68:
+        message = lineRef + trimmed + "소계코드의 정의가 잘못됨";
+        break;
+    case 69:
+        message = lineRef + trimmed + "의 하위코드가 " + text + "에서 변경";
+        break;
+    case 80:
+        message = "(" + code + "에 금액집계항목[" + dq + "." + dq + "," + dq + ">" + dq +
+                  "]는 같이 사용 불가";
+        break;
+    case 81:
+        message = lineRef + ") 금액집계항목(" + dq + ">" + dq + ")에 하위코드가 존재함.";
+        break;
+    case 100:
+        message = text;
+        rowCode.clear();
+        break;
+    default:
+        // 30, 51 and any number without a message of its own.
+        message = std::to_string(errorNumber);
+        rowCode.clear();
+        break;
+    }
+    AddCalcError(message, codeClass, rowCode);
+    return true;
+}
+
+} // namespace vyn

@@ -1,0 +1,338 @@
+#include "calc/calcorder.h"
+
+#include <algorithm>
+
+#include "calc/calcerror.h"
+#include "calc/calcprogress.h"
+#include "calc/calcstate.h"
+#include "calc/formulatext.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/numfmt.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace vyn {
+
+namespace {
+
+constexpr const char* kBillLetters = "ABCD0123456789";
+
+std::string Pad(const std::string& code) {
+    return PadRight(Variant(code), CodeWidth);
+}
+
+std::string NumberKey(int n) {
+    return PadLeft(Variant(int64_t(n)), CodeWidth);
+}
+
+// The work table with its key prefix: a blank done mark when it has CC_D.
+struct Work {
+    TVynTable& t;
+    xbase::Table& d;
+    std::string prefix;
+    explicit Work(TVynTable& table)
+        : t(table), d(table.Data()), prefix(table.Data().FieldIndex("CC_D") >= 0 ? " " : "") {}
+    bool Seek(int order, const std::string& key) {
+        t.SetOrder(order);
+        return t.Engine().Seek(prefix + key, false);
+    }
+    bool HasPair(const std::string& parent, const std::string& child) {
+        return Seek(1, Pad(parent) + Pad(child));
+    }
+    bool HasRow(const std::string& code) { return Seek(2, Pad(code)); }
+    bool Append(const std::string& i, const std::string& j) {
+        if (!xbase::Done(d.Append())) return false;
+        if (!prefix.empty()) d.PutString("CC_D", " ");
+        d.PutString("CC_I", i);
+        d.PutString("CC_J", j);
+        return xbase::Done(d.Commit());
+    }
+};
+
+std::string FirstLetter(const std::string& code) {
+    const std::string t = MacroUpper(TrimLeft(code));
+    return t.substr(0, 1);
+}
+
+} // namespace
+
+bool IsCodeIncluded(const std::string& mode, const std::string& code) {
+    const std::string c = FirstLetter(code);
+    const bool bill = !c.empty() && ContainsText(c, kBillLetters);
+    if (mode == "CALC") {
+        if (!CalcBill && bill) return false;
+        if (!CalcUnitPrice && !c.empty() && !ContainsText(c, "ABCD0123456789 LMGEF")) return false;
+        if (!CalcEquipment && c == "E") return false;
+        return true;
+    }
+    if (mode == "BOR") return c != "E";
+    return true;
+}
+
+void AddRelations(const std::string& memoText, std::vector<std::string>& list) {
+    std::vector<std::string> refs;
+    ExtractCodeRefs(memoText, refs);
+    for (std::string r : refs) {
+        if (size_t dot = r.find('.'); dot != std::string::npos) r.erase(dot);
+        list.push_back(r);
+    }
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
+                         bool compositeOnly, bool& added) {
+    if (Trim(memoText).empty() || !CalcWorkTable || !CalcWorkTable->Active()) return true;
+    std::vector<std::string> refs;
+    AddRelations(memoText, refs);
+    Work w(*CalcWorkTable);
+    const int order = w.t.IndexOrd();
+    for (const std::string& ref : refs) {
+        const std::string key = CodeGroupKey(ref);
+        if (key.size() == 1 && ContainsText(key, " FLMG")) continue;
+        if (key.empty()) continue;
+        w.t.SetOrder(order);
+        if (w.t.Engine().Seek(w.prefix + Pad(parentCode) + Pad(ref), false)) continue;
+        if (compositeOnly && !IsCompositeCode(ref)) continue;
+        if (w.Append(parentCode, ref)) added = true;
+    }
+    w.t.SetOrder(order);
+    return true;
+}
+
+bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
+                        bool showProgress, const std::string& mode, bool singleReady) {
+    if (!allCodes && Trim(code).empty()) return false;
+    if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
+    Work w(*CalcWorkTable);
+    w.t.SetOrder(1);
+    if (singleReady && !allCodes) return w.Append(code, NumberKey(1));
+
+    std::vector<std::string> queue;
+    int total = 0;
+    if (allCodes) {
+        struct Source {
+            int list, detail;
+            bool on;
+        } sources[] = {
+            {TblNCode2, TblNCode1, !(mode == "CALC" && !CalcBill)},
+            {TblHCode2, TblHCode1, !(mode == "CALC" && !CalcUnitPrice)},
+            {TblECode2, TblECode1, !(mode == "BOR" || (mode == "CALC" && !CalcEquipment))},
+        };
+        for (const Source& s : sources) {
+            if (!s.on) continue;
+            TVynTable& list = project.Table(s.list);
+            if (!list.Active()) continue;
+            TVynTable& detail = project.Table(s.detail);
+            total += int(list.Data().Count()) + (detail.Active() ? int(detail.Data().Count()) : 0);
+            for (list.GoTop(); !list.Eof(); list.Skip(1))
+                queue.push_back(list.Data().GetString("F_CODE"));
+        }
+    } else {
+        queue.push_back(code);
+    }
+    if (queue.empty()) return false;
+    if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
+    bool answer = true;
+    int counter = 0;
+    while (!queue.empty()) {
+        std::vector<std::string> next;
+        for (const std::string& x : queue) {
+            if (FatalMemoFlag) {
+                if (showProgress) ProgressEnd();
+                return false;
+            }
+            if (w.HasRow(x)) continue;
+            w.t.SetOrder(1);
+            if (showProgress) ProgressStep(1);
+            const int cls = ClassOfCode(project, x);
+            if (cls < 0) continue;
+            int detailIndex = 0, listIndex = 0;
+            TablesOfClass(cls, detailIndex, listIndex);
+            TVynTable& list = project.Table(listIndex);
+            TVynTable& detail = project.Table(detailIndex);
+            bool paired = false;
+            // Memo references first, then the children of the lines.
+            auto follow = [&](const std::string& memo, bool formulaLine) {
+                std::vector<std::string> refs;
+                AddRelations(memo, refs);
+                for (const std::string& ref : refs) {
+                    const std::string c = FirstLetter(ref);
+                    if (c == "L" || c == "M" || c == "G") continue;
+                    if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
+                    if (w.HasPair(x, ref)) continue;
+                    if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
+                        if (ClassOfCode(project, ref) < 0) {
+                            ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
+                            answer = false;
+                            continue;
+                        }
+                        w.Append(x, ref);
+                        next.push_back(ref);
+                        paired = true;
+                    }
+                }
+            };
+            std::string memo;
+            if (list.Engine().Seek(Pad(x), false)) ReadMemoField(list.Data(), "F_MEMO", memo);
+            follow(memo, false);
+            if (detail.Active() && detailIndex != listIndex) {
+                for (detail.Engine().Seek(Pad(x), true);
+                     !detail.Eof() && detail.Data().GetString("F_CODE") == Pad(x); detail.Skip(1)) {
+                    if (showProgress) ProgressStep(1);
+                    const std::string child = MacroUpper(Trim(detail.Data().GetString("F_CODE1")));
+                    if (!child.empty() && child[0] == 'F') {
+                        std::string lineMemo;
+                        ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
+                        const uint32_t rec = detail.RecNo();
+                        follow(lineMemo, true);
+                        detail.Go(rec);
+                        continue;
+                    }
+                    if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
+                    if (w.HasPair(x, child)) continue;
+                    const uint32_t rec = detail.RecNo();
+                    const bool known = ClassOfCode(project, child) >= 0;
+                    detail.Go(rec);
+                    if (!known) {
+                        ReportCalcError(project, cls, 1, "");
+                        answer = false;
+                        continue;
+                    }
+                    w.Append(x, child);
+                    next.push_back(child);
+                    paired = true;
+                }
+            }
+            if (!paired && !w.HasRow(x)) w.Append(x, NumberKey(++counter));
+        }
+        queue = std::move(next);
+    }
+    if (showProgress) ProgressEnd();
+    return answer;
+}
+
+bool OpenCalcOrder(TProjInfo& project) {
+    if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
+        ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
+        return false;
+    }
+    if (!BuildCostRelations("", project, true, true, "CALC", false)) {
+        FreeCalcWorkTable();
+        return false;
+    }
+    return true;
+}
+
+bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
+    PartSums = {};
+    if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
+    Work w(*CalcWorkTable);
+    const bool hasD = !w.prefix.empty();
+    int highest = 0;
+    w.t.SetOrder(3);
+    for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {
+        const std::string j = Trim(w.d.GetString("CC_J"));
+        if (!IsIntegerText(j)) break;
+        highest = int(StrToIntDef0(j));
+    }
+    for (;;) {
+        w.t.SetOrder(3);
+        w.t.GoTop();
+        if (w.t.Eof()) break;
+        if (hasD && w.d.GetString("CC_D") == "D") break;
+        const std::string j = w.d.GetString("CC_J");
+        if (j.empty() || j[0] != ' ') break;
+        const uint32_t readyRec = w.t.RecNo();
+        const std::string code = w.d.GetString("CC_I");
+        const int cls = ClassOfCode(project, code);
+        if (cls < 0) {
+            ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
+            FreeCalcWorkTable();
+            return false;
+        }
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(cls, detailIndex, listIndex);
+        try {
+            double la = 0, ma = 0, eq = 0;
+            if (computeCode(project, code, cls, la, ma, eq)) {
+                TVynTable& list = project.Table(listIndex);
+                if (list.Engine().Seek(Pad(code), false)) {
+                    xbase::Table& d = list.Data();
+                    d.PutString("F_CALC", "Y");
+                    if (d.GetString("F_AUTO") != "N") {
+                        d.PutDouble("F_LA", la);
+                        d.PutDouble("F_MA", ma);
+                        d.PutDouble("F_EQ", eq);
+                    }
+                    d.Commit();
+                }
+            }
+        } catch (...) {
+            AddCalcError(code + "에서 알 수 없는 에러발생", cls, code);
+        }
+        StepCalcProgress(1, -1);
+        if (CancelRequested) {
+            if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
+                MsgButton::Yes) {
+                FreeCalcWorkTable();
+                return false;
+            }
+            ReshowCalcProgress();
+            CancelRequested = false;
+        }
+        // The ready row is done; parents whose last pending pair this was
+        // become ready with the next number.
+        w.t.Go(readyRec);
+        if (hasD) {
+            w.d.PutString("CC_D", "D");
+        } else {
+            w.d.Delete();
+        }
+        w.d.Commit();
+        while (w.Seek(3, Pad(code))) {
+            const uint32_t pairRec = w.t.RecNo();
+            const std::string parent = w.d.GetString("CC_I");
+            bool waits = false;
+            if (w.Seek(2, parent) && w.t.Skip(1) && !w.t.Eof()) {
+                waits = w.d.GetString("CC_I") == parent && (!hasD || w.d.GetString("CC_D") != "D");
+            }
+            w.t.Go(pairRec);
+            if (waits) {
+                if (hasD)
+                    w.d.PutString("CC_D", "D");
+                else
+                    w.d.Delete();
+            } else {
+                w.d.PutString("CC_J", NumberKey(++highest));
+            }
+            w.d.Commit();
+        }
+    }
+    // Pairs still waiting form or hang on a loop.
+    bool answer = true;
+    w.t.SetOrder(1);
+    for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {
+        if (hasD && w.d.GetString("CC_D") == "D") break;
+        const std::string i = w.d.GetString("CC_I");
+        const std::string j = w.d.GetString("CC_J");
+        const uint32_t rec = w.t.RecNo();
+        const int cls = ClassOfCode(project, j);
+        w.t.Go(rec);
+        AddCalcError(i + "<-->" + j + " Looping 에러 발생", cls, "");
+        answer = false;
+    }
+    FreeCalcWorkTable();
+    return answer;
+}
+
+} // namespace vyn

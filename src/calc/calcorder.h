@@ -1,0 +1,61 @@
+#pragma once
+// Dependency relations and the calculation order of the amount runs.
+//
+// An item is computed after every item it uses: the child codes of its
+// detail lines and the codes its memos reference. The relations are built in
+// the work table CCIJ (core/ccij.h, variant with the done column): a pair row
+// CC_I = parent, CC_J = child says the parent waits for the child; a ready
+// row CC_I = code, CC_J = its order number right-aligned in 12 (so it sorts
+// before every pair on tag CC_J). The walk computes the ready codes in
+// number order and makes a parent ready when its last pending pair is done;
+// pairs still pending at the end wait in a loop.
+//
+// Everything runs on the rows of the table: no recursion follows the data,
+// so chains and loops of any depth end.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vyn {
+
+class TProjInfo;
+
+// Whether a build in mode "CALC" (the class options CalcBill, CalcUnitPrice,
+// CalcEquipment) or "BOR" (no equipment codes) follows the code.
+bool IsCodeIncluded(const std::string& mode, const std::string& code);
+
+// The codes a memo references, each once, without a "." suffix, sorted.
+void AddRelations(const std::string& memoText, std::vector<std::string>& list);
+
+// Appends a pair parent -> reference to the open work table for every
+// reference of the memo that is no labour, material or expense code (nor the
+// bare letter F), not yet paired and, with compositeOnly, composite. Sets
+// added when it appended one. Always true.
+bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
+                         bool compositeOnly, bool& added);
+
+// Builds the relations of the project (allCodes) or of one code and what
+// lies below it in the open work table; mode "CALC" or "BOR". singleReady
+// (without allCodes) only makes the code ready. False for a blank code, an
+// empty start, a damaged memo, or when a child or reference is not
+// registered (errors 1, 35, 36, reported and the build finished first).
+bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
+                        bool showProgress, const std::string& mode, bool singleReady);
+
+// Recreates CCIJ in the work folder and builds the whole project in mode
+// "CALC" with progress. False (after a message when the table is held by
+// another run) when it cannot.
+bool OpenCalcOrder(TProjInfo& project);
+
+// The amounts of one code (labour, material, expense). False when the code
+// could not be built up; an exception is reported and the walk goes on.
+using CodeCostFunction = std::function<bool(TProjInfo& project, const std::string& code,
+                                            int codeClass, double& la, double& ma, double& eq)>;
+
+// Computes every code of the relations in order, writing F_CALC "Y" and
+// (unless F_AUTO is "N") the amounts into its list row. True when every
+// code was computed and no pair was left waiting; frees the work table.
+bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
+
+} // namespace vyn

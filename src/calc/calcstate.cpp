@@ -1,0 +1,392 @@
+#include "calc/calcstate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/funcsets.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/catalogcreate.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/startupcalc.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+TProjInfo* CalcProject = nullptr;
+bool BorRunning = false;
+bool BowRunning = false;
+bool CalcBill = true;
+bool CalcUnitPrice = true;
+bool CalcEquipment = true;
+bool QtyAutoUpdate = false;
+int CurPriceDec = 0;
+int CurAmountDec = 0;
+int CurListDec = 0;
+CostParts PartSums;
+int ItemNoCounter = 0;
+int BasisNoCounter = 0;
+int EquipNoCounter = 0;
+
+namespace {
+
+// The table a field-variable routine works on; nullptr when it is not open.
+TVynTable* RowTable(TProjInfo& project, const std::string& tableName, int codeClass) {
+    int detail = 0, list = 0;
+    int index = -1;
+    if (tableName == "QCODE") {
+        index = TblQCode;
+    } else if (TablesOfClass(codeClass, detail, list)) {
+        if (tableName == "FILE1") index = detail;
+        if (tableName == "FILE2") index = list;
+    }
+    if (index < 0) return nullptr;
+    TVynTable& t = project.Table(index);
+    return t.Active() ? &t : nullptr;
+}
+
+void SetNumber(TVqMacro& m, const char* name, double v) {
+    m.SetVariable(name, MacroValue::Number(v), "F");
+}
+
+// Writes the variable of the same name into the field when it is defined
+// and differs from the stored value (always when `always`).
+void StoreField(TVqMacro& m, xbase::Table& data, const char* field, bool always = false) {
+    const int f = data.FieldIndex(field);
+    if (f < 0 || m.VariableType(field) == "U") return;
+    const MacroValue v = m.GetVariable(field);
+    const char type = data.Field(f).type;
+    if (type == 'N' || type == 'F') {
+        const double d = ValueNumber(v);
+        if (always || d != data.GetDouble(f)) data.PutDouble(f, d);
+    } else {
+        const std::string t = MacroValueText(v);
+        if (always || TrimRight(t) != data.GetTrimmed(f)) data.PutString(f, t);
+    }
+}
+
+void StoreNumber(xbase::Table& data, const char* field, double v, bool always) {
+    const int f = data.FieldIndex(field);
+    if (f >= 0 && (always || v != data.GetDouble(f))) data.PutDouble(f, v);
+}
+
+// The three parts of a row with the posting override ("L", "M", "E": the
+// sum goes to that part alone).
+void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
+                const char* const names[3], bool always) {
+    auto value = [&](const char* n) {
+        return m.VariableType(n) == "U" ? data.GetDouble(n) : ValueNumber(m.GetVariable(n));
+    };
+    double ma = value(names[0]), la = value(names[1]), eq = value(names[2]);
+    const double sum = ma + la + eq;
+    if (override == "L")
+        ma = 0, la = sum, eq = 0;
+    else if (override == "M")
+        ma = sum, la = 0, eq = 0;
+    else if (override == "E")
+        ma = 0, la = 0, eq = sum;
+    StoreNumber(data, names[0], ma, always);
+    StoreNumber(data, names[1], la, always);
+    StoreNumber(data, names[2], eq, always);
+}
+
+double SumPart(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, int toSeq,
+               const char* field) {
+    int detail = 0, list = 0;
+    TablesOfClass(codeClass, detail, list);
+    TVynTable& t = project.Table(detail);
+    if (!t.Active() || t.Eof()) return 0;
+    xbase::Table& data = t.Data();
+    const uint32_t rec = t.RecNo();
+    const std::string code = data.GetString("F_CODE");
+    double sum = 0;
+    while (t.Skip(-1) && !t.Bof()) {
+        if (data.GetString("F_CODE") != code) break;
+        const int64_t seq = data.GetInteger("F_SEQ");
+        if (seq < fromSeq || seq > toSeq) continue;
+        if (excludeMode == -1 && data.GetString("F_SOS") == "*") continue;
+        sum += data.GetDouble(field);
+    }
+    t.Go(rec);
+    return sum;
+}
+
+} // namespace
+
+void BeginCalc(TProjInfo& project) {
+    FatalMemoFlag = false;
+    BorRunning = false;
+    CalcProject = &project;
+    if (project.Table(TblJlme).Active()) project.Table(TblJlme).Engine().ClearFilter();
+    PartSums = {};
+    CurPriceDec = CurAmountDec = CurListDec = 0;
+    ItemNoCounter = BasisNoCounter = EquipNoCounter = 0;
+    RegisterFormulaFunctions(1);
+    GlobalVarList.clear();
+    SavedVarList.clear();
+    if (ErrListShowing) CloseCalcErrList();
+    CalcBill = CalcUnitPrice = CalcEquipment = true;
+    CalcErrorList.clear();
+    LoadSanVar(project);
+}
+
+bool LoadJungVariables(TProjInfo& project) {
+    const std::string folder = NativeFolder(project.Dir);
+    if (folder.empty()) return false;
+    if (FindFileNoCase(folder, JungFileName).empty()) EnsureJungDbf(folder);
+    UpgradeJungDbf(folder);
+    TVynTable table;
+    if (!table.OpenTable(folder, JungFileName, "CDX") || !table.GoTop()) return false;
+    xbase::Table& data = table.Data();
+    struct JungVar {
+        const char* field;
+        const char* name;
+        char kind; // F number, I integer number, S text
+    };
+    static const JungVar vars[] = {
+        {"F_US2WON", "QUS2WON", 'F'},   {"F_US2WON1", "QUS2WON1", 'F'},
+        {"F_YEN2WON", "QYEN2WON", 'F'}, {"F_DM2WON", "QDM2WON", 'F'},
+        {"F_SDR2WON", "QSDR2WON", 'F'}, {"F_Eqty1", "QEQTY1", 'S'},
+        {"F_Eqty2", "QEQTY2", 'S'},     {"F_Eqty3", "QEQTY3", 'S'},
+        {"F_EInc2", "QEINC2", 'F'},     {"F_EInc3", "QEINC3", 'F'},
+        {"F_DecPEQ", "QDECPEQ", 'I'},   {"F_DecCEQ", "QDECCEQ", 'I'},
+        {"F_DecEQ", "QDECEQ", 'I'},     {"F_H1", "QH1", 'S'},
+        {"F_H2", "QH2", 'S'},           {"F_H21", "QH21", 'S'},
+        {"F_H31", "QH31", 'S'},         {"F_H32", "QH32", 'S'},
+        {"F_H33", "QH33", 'S'},         {"F_LInc1", "QLINC1", 'F'},
+        {"F_LInc2", "QLINC2", 'F'},     {"F_LInc3", "QLINC3", 'F'},
+        {"F_LIncA", "QLINCA", 'F'},     {"F_LIncB", "QLINCB", 'F'},
+        {"F_LIncC", "QLINCC", 'F'},     {"F_LIncD", "QLINCD", 'F'},
+        {"F_LIncE", "QLINCE", 'F'},     {"F_LIncF", "QLINCF", 'F'},
+        {"F_LIncX", "QLINCX", 'F'},     {"F_LIncY", "QLINCY", 'F'},
+        {"F_LIncZ", "QLINCZ", 'F'},     {"F_DecPLA", "QDECPLA", 'I'},
+        {"F_DecCLA", "QDECCLA", 'I'},   {"F_DecLA", "QDECLA", 'I'},
+        {"F_MInc2", "QMINC2", 'F'},     {"F_MInc3", "QMINC3", 'F'},
+        {"F_DecPMA", "QDECPMA", 'I'},   {"F_DecCMA", "QDECCMA", 'I'},
+        {"F_DecMA", "QDECMA", 'I'},
+    };
+    for (const JungVar& v : vars) {
+        const int f = data.FieldIndex(v.field);
+        if (f < 0) continue; // F_SDR2WON of an old table
+        TGlobalVar g;
+        g.Name = v.name;
+        if (v.kind == 'S') {
+            g.Value = MacroValue::Text("\"" + data.GetTrimmed(f) + "\"");
+            g.TypeLetter = "S";
+        } else {
+            g.Value =
+                MacroValue::Number(v.kind == 'I' ? double(data.GetInteger(f)) : data.GetDouble(f));
+            g.TypeLetter = "F";
+        }
+        SavedVarList.push_back(std::move(g));
+    }
+    return true;
+}
+
+void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, int codeClass) {
+    TVynTable* t = RowTable(project, tableName, codeClass);
+    TVqMacro& m = MacroEngine();
+    auto text = [&](const char* field) {
+        m.SetVariable(field, MacroValue::Text(t ? t->Data().GetString(field) : std::string()), "S");
+    };
+    auto number = [&](const char* field) {
+        SetNumber(m, field, t ? t->Data().GetDouble(field) : 0.0);
+    };
+    if (tableName == "QCODE") {
+        SetNumber(m, "F_QTY", 0);
+        SetNumber(m, "QTY", 0);
+        text("F_DES");
+        text("F_SIZE");
+        text("F_BIGO");
+        return;
+    }
+    if (tableName != "FILE1" && tableName != "FILE2") return;
+    SetNumber(m, "F_MA", 0);
+    SetNumber(m, "F_LA", 0);
+    SetNumber(m, "F_EQ", 0);
+    text("F_DES");
+    text("F_SIZE");
+    number("F_QQTY");
+    text("F_QUNIT");
+    text("F_BIGO");
+    if (tableName == "FILE2") {
+        text("F_TF");
+        return;
+    }
+    text("F_CODE1");
+    for (const char* n : {"F_MA0", "F_LA0", "F_EQ0", "F_QMOD", "F_QINC"})
+        number(n);
+    text("F_TUNIT");
+    text("F_FORM");
+}
+
+bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
+                      int amountMode) {
+    TVynTable* t = RowTable(project, tableName, codeClass);
+    if (t == nullptr || t->Eof()) return false;
+    TVqMacro& m = MacroEngine();
+    xbase::Table& data = t->Data();
+    if (tableName == "QCODE") {
+        std::string memo;
+        for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
+            if (v.name.compare(0, 3, "QTY") != 0 || v.name == "QTY" || v.letter != "F") continue;
+            memo += v.name + ":" + GeneralNumberText(ValueNumber(v.value)) + "\r\n";
+        }
+        if (!xbase::Done(data.WriteMemo("F_QTYMEMO", memo))) return false;
+        StoreField(m, data, "F_DES");
+        if (m.VariableType("F_QTY") != "U")
+            StoreNumber(data, "F_QTY", ValueNumber(m.GetVariable("F_QTY")), false);
+        StoreField(m, data, "F_SIZE");
+        return xbase::Done(data.Commit());
+    }
+    const bool detail = tableName == "FILE1";
+    const std::string override = detail ? Trim(data.GetString("F_INT1")) : std::string();
+    static const char* const amounts[3] = {"F_MA", "F_LA", "F_EQ"};
+    static const char* const prices[3] = {"F_MA0", "F_LA0", "F_EQ0"};
+    if (amountMode != 2) StoreParts(m, data, override, amounts, true);
+    for (const char* n : {"F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIGO"})
+        StoreField(m, data, n);
+    if (detail) {
+        StoreField(m, data, "F_CODE1");
+        StoreParts(m, data, override, prices, false);
+        for (const char* n : {"F_QMOD", "F_QINC", "F_TUNIT", "F_FORM"})
+            StoreField(m, data, n);
+    } else {
+        StoreField(m, data, "F_TF");
+    }
+    return xbase::Done(data.Commit());
+}
+
+void GetAmountDecimals(const TProjInfo& project, const std::string& code, int& priceDec,
+                       int& amountDec, int& listDec) {
+    const std::string key = CodeGroupKey(Trim(code));
+    if (key.size() == 1 && ContainsText(key, "ABCD0123456789") && project.Status != "N") {
+        priceDec = amountDec = listDec = 0;
+        return;
+    }
+    priceDec = project.PrcDec;
+    amountDec = project.CstDec;
+    listDec = project.MokDec;
+}
+
+bool CurrencyVariable(double& rate, const std::string& unitText, const std::string& kind) {
+    const size_t slash = unitText.find('/');
+    const std::string unit =
+        Trim(slash == std::string::npos ? unitText : unitText.substr(0, slash));
+    std::string name;
+    if (unit == "$" || unit == "＄")
+        name = kind == "J" ? "QUS2WON" : "US2WON";
+    else if (unit == "YEN" || unit == "￥")
+        name = kind == "J" ? "QYEN2WON" : "YEN2WON";
+    else if (unit == "SDR" || unit == "DM")
+        name = unit + "2WON";
+    if (name.empty()) {
+        rate = 1.0;
+        return true;
+    }
+    try {
+        TVqMacro& m = MacroEngine();
+        const MacroValue v = m.Evaluate(name);
+        if (m.ErrorCode() != 0) {
+            AddCalcError("환율변수:\"" + name + "\"이 전역변수및 목록에 미정의.", 1, "");
+        }
+        rate = ValueNumber(v);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+double SumPartMA(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, int toSeq) {
+    return SumPart(project, codeClass, fromSeq, excludeMode, toSeq, "F_MA");
+}
+double SumPartLA(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, int toSeq) {
+    return SumPart(project, codeClass, fromSeq, excludeMode, toSeq, "F_LA");
+}
+double SumPartEQ(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, int toSeq) {
+    return SumPart(project, codeClass, fromSeq, excludeMode, toSeq, "F_EQ");
+}
+
+bool GetTakeoffQuantity(TProjInfo& project, const std::string& reference, double& value) {
+    std::string code = reference, name = "QTY";
+    const size_t dot = reference.find('.');
+    if (dot != std::string::npos) {
+        code = reference.substr(0, dot);
+        name = MacroUpper(reference.substr(dot + 1));
+    }
+    TVynTable& q = project.Table(TblQCode);
+    if (!q.Active() || !q.Engine().Seek(PadRight(Trim(code), CodeWidth), false)) return false;
+    xbase::Table& data = q.Data();
+    if (name == "QTY") {
+        value = data.GetDouble("F_QTY");
+        return true;
+    }
+    std::string memo;
+    if (!ReadMemoQuiet(data, "F_QTYMEMO", memo)) return true;
+    size_t pos = 0;
+    while (pos < memo.size()) {
+        size_t end = memo.find("\r\n", pos);
+        const std::string line = memo.substr(pos, end == std::string::npos ? end : end - pos);
+        pos = end == std::string::npos ? memo.size() : end + 2;
+        if (Trim(line).empty() && pos >= memo.size()) break;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        if (MacroUpper(Trim(line.substr(0, colon))) != MacroUpper(Trim(name))) continue;
+        double d;
+        if (ParseNumber(line.substr(colon + 1), d)) value = d;
+        return true;
+    }
+    return true;
+}
+
+bool RoundCostParts(const TProjInfo& project, double& part1, double& part2, double& part3,
+                    double total, int decimals) {
+    if (total == 0) total = part1 + part2 + part3;
+    double* parts[3] = {&part1, &part2, &part3};
+    double cut[3], rest[3];
+    for (int i = 0; i < 3; ++i)
+        cut[i] = CutDecimals(*parts[i], decimals);
+    const double diff = CutDecimals(total, decimals) - (cut[0] + cut[1] + cut[2]);
+    if (project.TotAdj != "Y" || (diff > -0.0001 && diff < 0.0001)) {
+        for (int i = 0; i < 3; ++i)
+            *parts[i] = cut[i];
+        return true;
+    }
+    const double step = decimals == 0 ? 1 : decimals == 1 ? 0.1 : decimals == 2 ? 0.01 : 0.001;
+    const double scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    const double units = std::fabs(diff) * scale;
+    for (int i = 0; i < 3; ++i)
+        rest[i] = std::fabs(*parts[i] - cut[i]);
+    int first = rest[1] > rest[0] ? 1 : 0, second = 1 - first;
+    int order[3];
+    if (rest[2] - rest[first] > 0.000001)
+        order[0] = 2, order[1] = first, order[2] = second;
+    else if (rest[2] <= rest[second])
+        order[0] = first, order[1] = second, order[2] = 2;
+    else
+        order[0] = first, order[1] = 2, order[2] = second;
+    double adjusted[3];
+    for (int i = 0; i < 3; ++i)
+        adjusted[i] = std::fabs(cut[i]);
+    adjusted[order[0]] += step;
+    if (units > 1.4) adjusted[order[1]] += step;
+    if (units > 2.4) adjusted[order[2]] += step;
+    for (int i = 0; i < 3; ++i) {
+        // A part of 0 that gained a step takes the sign of the difference, so
+        // the step moves the sum toward the total.
+        const bool negative = *parts[i] < 0 || (*parts[i] == 0 && diff < 0);
+        *parts[i] = negative ? -adjusted[i] : adjusted[i];
+    }
+    return true;
+}
+
+int MaxOfThree(int a, int b, int c) {
+    return std::max({a, b, c});
+}
+
+} // namespace vyn

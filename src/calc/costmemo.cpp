@@ -1,0 +1,711 @@
+#include "calc/costmemo.h"
+
+#include <algorithm>
+
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/costmemorun.h"
+#include "calc/funcsets.h"
+#include "calc/vqmacro.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+CostMemoRun MemoRun;
+
+namespace {
+
+constexpr const char* kReserved =
+    "\\F_MA\\F_LA\\F_EQ\\F_DES\\F_SIZE\\F_QQTY\\F_QTY\\F_QUNIT\\F_CODE1\\F_MA0\\F_LA0\\F_EQ0\\"
+    "F_QMOD\\F_QINC\\F_TUNIT\\F_FORM\\F_TF\\F_BIGO\\MATOT\\LATOT\\EQTOT\\MATOT1\\LATOT1\\EQTOT1\\"
+    "MATOT2\\LATOT2\\EQTOT2\\MAUP\\LAUP\\EQUP\\";
+constexpr const char* kPartNames[3] = {"MA", "LA", "EQ"};
+const std::string kTemp = std::string("IM") + kMemoSep2 + "SI";
+
+// Thrown where a failed step of an assignment ends the memo with error 91.
+struct MemoFault {};
+
+bool IsInternalName(const std::string& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return c == kMemoSep1 || c == kMemoSep2 || c == kMemoSep3; });
+}
+
+bool StartsWithPart(const std::string& upper) {
+    const std::string head = upper.substr(0, 2);
+    return head == "LA" || head == "MA" || head == "EQ";
+}
+
+double Var(TVqMacro& m, const std::string& name) {
+    return m.VariableType(name) == "U" ? 0.0 : ValueNumber(m.GetVariable(name));
+}
+
+// Running parts and MATOT ... EQTOT2 (before every line and at level lines).
+void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
+    running[0] = Var(m, "F_MA");
+    running[1] = Var(m, "F_LA");
+    running[2] = Var(m, "F_EQ");
+    for (int b = 0; b < 3; ++b) {
+        const std::string suffix = b == 0 ? "" : std::to_string(b);
+        for (int p = 0; p < 3; ++p) {
+            m.SetVariable(std::string(kPartNames[p]) + "TOT" + suffix,
+                          MacroValue::Number(running[p] - r.base[b][p]), "F");
+        }
+    }
+}
+
+void WithdrawKept(size_t count) {
+    count = std::min(count, SavedVarList.size());
+    SavedVarList.resize(SavedVarList.size() - count);
+}
+
+// One target of a statement (steps of the assignment after the procurement
+// rule).
+void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue value,
+                  const std::string& exprText, const std::string& lineText) {
+    std::string letter = ValueTypeLetter(value);
+    if (!target.empty() && target.back() == '+') {
+        m.SetVariable(kTemp, value, letter);
+        target = Trim(target.substr(0, target.size() - 1));
+        static const char* const calls[] = {"LA",  "MA",  "EQ",  "LA_", "MA_",
+                                            "EQ_", "QTY", "INC", "OP"};
+        const bool call = std::find(std::begin(calls), std::end(calls), target) != std::end(calls);
+        value = m.Evaluate(target + (call ? "()" : "") + "+ " + kTemp);
+        if (m.ErrorCode() != 0) throw MemoFault{};
+        letter = ValueTypeLetter(value);
+    }
+    const std::vector<std::string>& prefixes = FieldCallPrefixes();
+    if (std::find(prefixes.begin(), prefixes.end(), target + "(") != prefixes.end()) {
+        r.assignValue = value;
+        r.assignMode = true;
+        m.Evaluate(target + "()");
+        r.assignMode = false;
+        if (m.ErrorCode() != 0) throw MemoFault{};
+        return;
+    }
+    if (MacroUpper(target) == MacroUpper(exprText)) return;
+    std::vector<std::string> names;
+    SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
+    for (std::string name : names) {
+        name = Trim(name);
+        if (name.empty()) continue;
+        if (std::string(kReserved).find("\\" + name + "\\") != std::string::npos) {
+            MemoErrorCode = 95;
+            CostErrorText(lineText);
+            r.ended = true;
+            return;
+        }
+        m.SetVariable(name, value, letter);
+        if (r.keepVars && !IsInternalName(name)) {
+            SavedVarList.push_back({name, value, letter});
+            ++r.lineKept;
+            ++r.blockKept;
+        }
+    }
+}
+
+void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoStatement& s,
+            const MacroValue& value, bool costRef, const std::string& lineText) {
+    if (r.procurement) {
+        const std::string t = MacroUpper(target);
+        const bool partOrInternal =
+            StartsWithPart(t) || t.compare(0, 2, std::string("A") + kMemoSep2) == 0;
+        const bool breach = costRef ? !partOrInternal : partOrInternal && ValueNumber(value) != 0;
+        if (breach) {
+            MemoErrorCode = 101;
+            CostErrorText(lineText);
+            MemoErrorCode = 0;
+        }
+    }
+    AssignTarget(r, m, target, value, s.expr, lineText);
+    if (r.ended || s.further.empty()) return;
+    std::vector<std::string> further;
+    SplitToList(further, s.further, std::string(1, kMemoSep1));
+    for (std::string f : further) {
+        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f));
+        AssignTarget(r, m, f, value, s.expr, lineText);
+        if (r.ended) return;
+    }
+}
+
+// One statement; false ends the pass.
+bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& lineText) {
+    MemoErrorCode = 0;
+    const MemoStatement s = r.tr.statements[index];
+    std::string target = s.target;
+    bool isRange = false;
+    if (!CheckMemoTarget(target, isRange)) {
+        MemoErrorCode = kMemoSyntaxError;
+        CostErrorText(lineText);
+        r.stopped = true;
+        return false;
+    }
+    std::string expr = s.expr;
+    if (expr.find("..") != std::string::npos || expr.find('@') != std::string::npos) {
+        expr = ExpandMemoRanges(expr);
+    }
+    MacroValue value;
+    int err = 0;
+    bool costRef = false;
+    try {
+        value = m.Evaluate(expr);
+        err = m.ErrorCode();
+        costRef = m.CostReference();
+    } catch (...) {
+        err = -1;
+    }
+    if (err != 0) {
+        if (err == 1) {
+            MemoErrorCode = kMemoSyntaxError;
+        } else if (err == 3) {
+            MemoErrorCode = 92;
+        } else if (err == 4) {
+            MemoErrorCode = 94;
+        } else if (err == -1) {
+            MemoErrorCode = 91;
+        } else if (r.firstPass) {
+            r.retry = true;
+            return false;
+        } else if (r.forwardPass) {
+            r.undefined = true;
+            r.pendingLine = r.cur;
+            return false;
+        } else {
+            MemoErrorCode = 91;
+        }
+        CostErrorText(lineText);
+        r.stopped = true;
+        return false;
+    }
+    const int fieldError = MemoErrorCode;
+    try {
+        Assign(r, m, target, s, value, costRef, lineText);
+    } catch (...) {
+        MemoErrorCode = 91;
+        CostErrorText(lineText);
+        r.stopped = true;
+        return false;
+    }
+    if (r.ended) return false;
+    if (MemoErrorCode == 0) MemoErrorCode = fieldError;
+    if (MemoErrorCode != 0) {
+        CostErrorText(lineText);
+        if (MemoErrorCode >= 90) {
+            r.stopped = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void RunStatements(CostMemoRun& r, TVqMacro& m, const std::string& lineText) {
+    r.firstPass = true;
+    r.retry = false;
+    r.lineKept = 0;
+    const size_t n = r.tr.statements.size();
+    for (size_t i = 0; i < n; ++i)
+        if (!RunStatement(r, m, i, lineText)) break;
+    if (!r.retry || r.stopped || r.ended) return;
+    WithdrawKept(r.lineKept);
+    r.blockKept -= std::min(r.blockKept, r.lineKept);
+    r.lineKept = 0;
+    r.firstPass = false;
+    for (size_t i = n; i-- > 0;)
+        if (!RunStatement(r, m, i, lineText)) break;
+}
+
+void LevelStep(CostMemoRun& r, TVqMacro& m, int level) {
+    double running[3];
+    SetTotals(r, m, running);
+    double tot[3];
+    for (int p = 0; p < 3; ++p) {
+        tot[p] = running[p] - r.base[0][p];
+        const double up = tot[p] + (level >= 2 ? r.carry[level][p] : 0.0);
+        m.SetVariable(std::string(kPartNames[p]) + "UP", MacroValue::Number(up), "F");
+        m.SetVariable(std::string("A") + kMemoSep2 + std::to_string(r.cur) + "_1_" + kPartNames[p],
+                      MacroValue::Number(up), "F");
+    }
+    for (int p = 0; p < 3; ++p) {
+        if (level == 1) {
+            r.carry[2][p] += tot[p];
+            r.carry[3][p] += tot[p];
+        } else if (level == 2) {
+            r.carry[2][p] = 0;
+            r.carry[3][p] += tot[p];
+        } else {
+            r.carry[2][p] = r.carry[3][p] = 0;
+        }
+        r.base[0][p] = running[p];
+        if (level >= 2) r.base[1][p] = running[p];
+        if (level == 3) r.base[2][p] = running[p];
+    }
+}
+
+std::string FirstNonBlank(const std::string& s) {
+    const std::string t = TrimLeft(s);
+    return t.empty() ? std::string() : t.substr(0, 1);
+}
+
+// Walks the lines of a block in one direction. Answers with the line before
+// which the next block starts (next) and the last line of this block.
+void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& blockLast) {
+    const int last = int(r.lines.size()) - 1;
+    char prevFirst = ' ';
+    for (;;) {
+        if (r.firstErrorOnly && r.reported) {
+            r.stopped = true;
+            return;
+        }
+        r.cur += dir;
+        if (dir > 0 ? r.cur > end : r.cur < end) return;
+        if (r.cur > last) {
+            next = r.cur;
+            blockLast = r.cur - 1;
+            return;
+        }
+        if (r.cur < 0) return;
+        const std::string raw = TrimRight(r.lines[size_t(r.cur)]);
+        if (Trim(raw) == "-") continue;
+        const std::string t = TrimLeft(raw);
+        if (dir > 0 && prevFirst == '>' && (t.empty() || t[0] != '>')) {
+            next = r.cur;
+            blockLast = r.cur - 1;
+            return;
+        }
+        if (t == "." || t == "@") {
+            if (r.cur > 0 && FirstNonBlank(r.lines[size_t(r.cur - 1)]) == ">") continue;
+            next = r.cur + 1;
+            blockLast = r.cur;
+            return;
+        }
+        prevFirst = t.empty() ? ' ' : t[0];
+        const MemoLineInfo info = ClassifyMemoLine(r.lines[size_t(r.cur)]);
+        double running[3];
+        SetTotals(r, m, running);
+        if (info.kind == MemoLineKind::Empty) continue;
+        r.tr.lineNo = r.cur;
+        r.tr.listing = info.listing;
+        if (!r.tr.TranslateLine(info.text)) {
+            if (MemoErrorCode == 0) MemoErrorCode = kMemoSyntaxError;
+            CostErrorText(t);
+            r.stopped = true;
+            return;
+        }
+        if (!r.tr.statements.empty()) RunStatements(r, m, t);
+        if (r.stopped || r.ended) return;
+        if (info.kind == MemoLineKind::Level) LevelStep(r, m, info.level);
+        if (r.undefined) {
+            next = r.cur + 1;
+            blockLast = r.cur;
+            return;
+        }
+    }
+}
+
+// Restores the record of every table a field request moved.
+class PositionKeeper {
+public:
+    void Keep(TVynTable* t) {
+        if (t == nullptr || !t->Active()) return;
+        for (const auto& [table, rec] : kept_)
+            if (table == t) return;
+        kept_.push_back({t, t->RecNo()});
+    }
+    ~PositionKeeper() {
+        for (auto& [table, rec] : kept_)
+            if (table->RecNo() != rec) table->Go(rec);
+    }
+
+private:
+    std::vector<std::pair<TVynTable*, uint32_t>> kept_;
+};
+
+std::string FieldText(const xbase::Table& d, std::string_view name) {
+    return TrimRight(d.GetString(name));
+}
+
+bool IsTextKind(int kind) {
+    return kind >= 12 && kind < 40;
+}
+
+// The stored value of a request on the current record of a code table.
+MacroValue StoredField(xbase::Table& d, int kind, const std::string& field, bool detailRow) {
+    switch (kind) {
+    case 7:
+        return MacroValue::Number(d.GetDouble("F_LA") + d.GetDouble("F_MA") + d.GetDouble("F_EQ"));
+    case 8:
+        return MacroValue::Number(d.GetDouble("F_LA0") + d.GetDouble("F_MA0") +
+                                  d.GetDouble("F_EQ0"));
+    case 12:
+        return MacroValue::Text(FieldText(d, detailRow ? "F_CODE1" : "F_CODE"));
+    case 16:
+        return MacroValue::Text(FieldText(d, detailRow ? "F_TUNIT" : "F_TF"));
+    case 17:
+        if (!detailRow) {
+            return MacroValue::Text(FieldText(d, "F_TFNO") +
+                                    (FieldText(d, "F_TF") == "F" ? "S" : ""));
+        }
+        return MacroValue::Text(FieldText(d, field));
+    default:
+        if (IsTextKind(kind)) return MacroValue::Text(FieldText(d, field));
+        return MacroValue::Number(d.GetDouble(field));
+    }
+}
+
+// The running value of a request: the evaluator's variables of the memo row.
+MacroValue RunningField(TVqMacro& m, int kind, const std::string& field) {
+    if (kind == 7) return MacroValue::Number(Var(m, "F_LA") + Var(m, "F_MA") + Var(m, "F_EQ"));
+    if (kind == 8) return MacroValue::Number(Var(m, "F_LA0") + Var(m, "F_MA0") + Var(m, "F_EQ0"));
+    if (m.VariableType(field) == "U")
+        return IsTextKind(kind) ? MacroValue::Text("") : MacroValue::Number(0);
+    return m.GetVariable(field);
+}
+
+void AddValue(MacroValue& sum, const MacroValue& v, bool text) {
+    if (text) {
+        sum = MacroValue::Text(MacroValueText(sum) + MacroValueText(v));
+    } else {
+        sum = MacroValue::Number(ValueNumber(sum) + ValueNumber(v));
+    }
+}
+
+int ApplyColumn(int column) {
+    return column >= 1 && column <= 3 ? column : 1;
+}
+
+} // namespace
+
+bool ReadRowMemo(TVynTable& row, std::string& memo) {
+    memo.clear();
+    if (!row.Active() || row.Eof()) return true;
+    return ReadMemoField(row.Data(), "F_MEMO", memo);
+}
+
+bool ParseCurrencyUnit(const std::string& unitText, double& rate) {
+    const size_t slash = unitText.find('/');
+    const std::string unit =
+        Trim(slash == std::string::npos ? unitText : unitText.substr(0, slash));
+    std::string name;
+    if (unit == "$" || unit == "＄")
+        name = "US";
+    else if (unit == "YEN" || unit == "￥")
+        name = "YEN";
+    else if (unit == "SDR" || unit == "DM")
+        name = unit;
+    if (name.empty()) {
+        rate = 1;
+        return true;
+    }
+    name += "2WON";
+    TVqMacro& m = MacroEngine();
+    if (m.VariableType(name) == "U") return false;
+    rate = ValueNumber(m.GetVariable(name));
+    return true;
+}
+
+void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& result, int kind) {
+    CostMemoRun& r = MemoRun;
+    const bool text = IsTextKind(kind);
+    result = text ? MacroValue::Text("") : MacroValue::Number(0);
+    if (!r.active || kind < 1 || kind > 19) return;
+    TVqMacro& m = MacroEngine();
+    auto fail = [&] {
+        MemoErrorCode = kind;
+        result = text ? MacroValue::Text("") : MacroValue::Number(0);
+    };
+    const int n = args.Count();
+    if ((kind == 10 || kind == 11) && r.listRow) return fail();
+    if (n >= 2) {
+        for (int i = 1; i <= n; ++i)
+            if (!IsIntegerText(Trim(MacroValueText(args[i])))) return fail();
+    }
+    const bool unitPriceKind = kind >= 4 && kind <= 6;
+    if ((unitPriceKind || kind == 8) && r.listRow) return fail();
+    if (r.assignMode) {
+        if (kind == 7 || kind == 8 || n > 0) return fail();
+        const MacroValue& v = r.assignValue;
+        if (kind <= 6) {
+            const int dec = unitPriceKind ? r.priceDec : r.amountDec;
+            m.SetVariable(field, MacroValue::Number(CutDecimals(ValueNumber(v), dec)), "F");
+        } else if (kind <= 11) {
+            m.SetVariable(field, v, "S");
+        } else {
+            m.SetVariable(field, MacroValue::Text(ValueToText(v.ToVariant(), "")), "S");
+        }
+        return;
+    }
+    if (n == 0) {
+        result = RunningField(m, kind, field);
+        return;
+    }
+    PositionKeeper keeper;
+    keeper.Keep(r.detail);
+    keeper.Keep(r.list);
+    const std::string first = Trim(MacroValueText(args[1]));
+    const bool codeArgument =
+        n == 1 && args[1].IsText() &&
+        (first.empty() || IsAsciiLetter(first) || ValidateCodePrefix(first, "H", false));
+    if (!codeArgument) {
+        if (r.detail == nullptr || !r.detail->Active()) return fail();
+        xbase::Table& d = r.detail->Data();
+        const std::string code = d.GetString("F_CODE");
+        const int64_t ownSeq = d.GetInteger("F_SEQ");
+        const auto seqArg = [&](int i) { return StrToIntDef0(Trim(MacroValueText(args[i]))); };
+        if (n == 3 && (seqArg(2) == 0 || seqArg(2) == -1)) {
+            // A range of lines of the memo's own code before its own line.
+            const std::string third = Trim(MacroValueText(args[3]));
+            if (text || IsAsciiLetter(first) || IsAsciiLetter(third)) return fail();
+            const int64_t from = seqArg(1), to = seqArg(3);
+            const bool skipMarked = seqArg(2) == -1;
+            double sum = 0;
+            r.detail->Engine().Seek(code + PadLeft(Variant(int64_t(from)), 5), true);
+            for (; !r.detail->Eof(); r.detail->Skip(1)) {
+                if (d.GetString("F_CODE") != code) break;
+                const int64_t seq = d.GetInteger("F_SEQ");
+                if (seq > to || seq >= ownSeq) break;
+                if (Trim(d.GetString("F_CODE1")).empty()) continue;
+                if (skipMarked && d.GetString("F_SOS") == "*") continue;
+                if (TrimLeft(d.GetString("F_DES")).rfind('>', 0) == 0) continue;
+                sum += ValueNumber(StoredField(d, kind, field, true));
+            }
+            result = MacroValue::Number(sum);
+            return;
+        }
+        MacroValue sum = text ? MacroValue::Text("") : MacroValue::Number(0);
+        for (int i = 1; i <= n; ++i) {
+            const int64_t seq = seqArg(i);
+            MacroValue v;
+            if (seq == 0) {
+                if (r.listRow) {
+                    v = RunningField(m, kind, field);
+                } else if (r.list != nullptr && r.list->Active() &&
+                           r.list->Engine().Seek(code, false)) {
+                    v = StoredField(r.list->Data(), kind, field, false);
+                } else {
+                    return fail();
+                }
+            } else if (!r.listRow && seq == ownSeq) {
+                v = RunningField(m, kind, field);
+            } else if (r.detail->Engine().Seek(code + PadLeft(Variant(seq), 5), false)) {
+                v = StoredField(d, kind, field, true);
+            } else {
+                return fail();
+            }
+            AddValue(sum, v, text);
+        }
+        result = sum;
+        return;
+    }
+    // A code argument.
+    if (unitPriceKind || kind == 8) return fail();
+    std::string code = first;
+    if (code.empty()) {
+        if (r.listRow) return fail();
+        code = Trim(r.rowTable->Data().GetString("F_CODE1"));
+    }
+    code = MacroUpper(TrimLeft(code));
+    const char c = code.empty() ? ' ' : code[0];
+    const bool resource =
+        c == 'L' || c == 'M' || c == 'F' || c == ' ' || (c == 'G' && code.size() >= 2);
+    if (resource) {
+        if (kind == 9 || kind == 10 || kind == 11 || kind >= 16) return fail();
+        const char* allowed = kind == 1   ? "LG"
+                              : kind == 2 ? "MG"
+                              : kind == 3 ? "GLM"
+                              : kind == 7 ? "LGM"
+                                          : nullptr;
+        if (allowed != nullptr && std::string(allowed).find(c) == std::string::npos) return fail();
+    }
+    xbase::Table* source = nullptr;
+    MacroValue v;
+    bool convert = kind == 7;
+    if (code == "G") {
+        source = &r.rowTable->Data();
+        xbase::Table& d = *source;
+        if (kind == 1)
+            v = MacroValue::Number(d.GetDouble("F_TMOD"));
+        else if (kind == 2)
+            v = MacroValue::Number(d.GetDouble("F_TQTY"));
+        else if (kind == 3)
+            v = MacroValue::Number(d.GetDouble("F_QVAL"));
+        else if (kind == 7) {
+            v = MacroValue::Number(d.GetDouble("F_TMOD") + d.GetDouble("F_TQTY") +
+                                   d.GetDouble("F_QVAL"));
+        } else {
+            v = StoredField(d, kind, field, !r.listRow);
+        }
+        convert = kind <= 3 || kind == 7;
+    } else {
+        int index = c == 'L'                                                     ? TblLCode
+                    : c == 'G'                                                   ? TblGCode
+                    : c == 'M'                                                   ? TblMCode
+                    : c == 'E'                                                   ? TblECode2
+                    : std::string("0123456789ABCD").find(c) == std::string::npos ? TblHCode2
+                                                                                 : TblNCode2;
+        TVynTable& t = r.project->Table(index);
+        keeper.Keep(&t);
+        if (!t.Active() || !t.Engine().Seek(PadRight(Variant(code), CodeWidth), false))
+            return fail();
+        source = &t.Data();
+        xbase::Table& d = *source;
+        if ((c == 'L' || c == 'M' || c == 'G') && (kind <= 3 || kind == 7)) {
+            const int column = ApplyColumn(c == 'L'   ? r.project->AcostLa
+                                           : c == 'M' ? r.project->AcostMa
+                                                      : r.project->AcostEq);
+            const std::string digit = std::to_string(column);
+            if (kind == 7) {
+                if (c == 'G') {
+                    v = MacroValue::Number(d.GetDouble("F_LA" + digit) +
+                                           d.GetDouble("F_MA" + digit) +
+                                           d.GetDouble("F_EQ" + digit));
+                } else {
+                    v = MacroValue::Number(d.GetDouble((c == 'L' ? "F_LA" : "F_MA") + digit));
+                }
+            } else {
+                v = MacroValue::Number(d.GetDouble(field + digit));
+            }
+            convert = true;
+        } else {
+            v = StoredField(d, kind, field, false);
+        }
+    }
+    if (convert && !text) {
+        double rate = 1;
+        if (!ParseCurrencyUnit(FieldText(*source, "F_QUNIT"), rate)) {
+            MemoErrorCode = 93;
+        } else if (rate != 1) {
+            v = MacroValue::Number(CutDecimals(ValueNumber(v) * rate, r.priceDec));
+        }
+    }
+    result = v;
+}
+
+int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const std::string& memo,
+                 std::vector<std::string>* resultLines, bool makeResultLines, bool keepVariables,
+                 bool firstErrorOnly) {
+    CostMemoRun& r = MemoRun;
+    r = CostMemoRun{};
+    r.active = true;
+    r.project = &project;
+    r.rowTable = &rowTable;
+    r.codeClass = codeClass;
+    r.firstErrorOnly = firstErrorOnly;
+    r.keepVars = keepVariables;
+    r.procurement = project.ClassNo == 1;
+    r.results = makeResultLines ? resultLines : nullptr;
+    SetFieldProvider(CostFieldProvider);
+    TVqMacro& m = MacroEngine();
+    MemoErrorCode = 0;
+    for (const char* name : {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2",
+                             "LATOT2", "EQTOT2", "MAUP", "LAUP", "EQUP"}) {
+        m.SetVariable(name, MacroValue::Number(0), "F");
+    }
+    std::string file = MacroUpper(rowTable.TableName());
+    if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
+        file.erase(0, slash + 1);
+    r.listRow = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
+                file == "JCODE2.DBF" || file == "BOQMOK.DBF";
+    if (rowTable.Active() && !rowTable.Eof()) {
+        xbase::Table& d = rowTable.Data();
+        r.codeKey = r.listRow ? d.GetString("F_CODE")
+                              : d.GetString("F_CODE") + PadLeft(Variant(d.GetInteger("F_SEQ")), 5);
+    }
+    r.equipment = !r.codeKey.empty() && r.codeKey[0] == 'E';
+    r.priceDec = r.equipment ? project.DecPEq : CurPriceDec;
+    r.amountDec = r.equipment ? project.DecCEq : CurAmountDec;
+    if (r.equipment) {
+        r.partDec[0] = project.DecCMa, r.partDec[1] = project.DecCLa, r.partDec[2] = project.DecCEq;
+    } else {
+        r.partDec[0] = r.partDec[1] = r.partDec[2] = CurAmountDec;
+    }
+    r.tr.priceDec = r.priceDec;
+    r.tr.amountDec = r.amountDec;
+    int detail = 0, list = 0;
+    if (TablesOfClass(codeClass, detail, list) && detail != list) {
+        r.detail = &project.Table(detail);
+        r.list = &project.Table(list);
+    }
+    TextToLines(memo, r.lines);
+    const int last = int(r.lines.size()) - 1;
+    int next = 0;
+    while (next <= last && !r.stopped && !r.ended) {
+        const int blockStart = next;
+        r.undefined = false;
+        r.blockKept = 0;
+        r.forwardPass = true;
+        r.cur = blockStart - 1;
+        int blockLast = last;
+        next = last + 1;
+        WalkBlock(r, m, 1, 9999, next, blockLast);
+        if (r.stopped || r.ended) break;
+        if (r.undefined) {
+            // Run the block again from its last line upwards.
+            int found = r.cur + 1;
+            for (; found <= last; ++found) {
+                const std::string t = Trim(r.lines[size_t(found)]);
+                if (t == "@" || t == "." || (!t.empty() && t[0] == '>')) break;
+            }
+            WithdrawKept(r.blockKept);
+            r.blockKept = 0;
+            r.forwardPass = false;
+            r.undefined = false;
+            r.cur = found;
+            int unused = 0;
+            WalkBlock(r, m, -1, blockStart, unused, unused);
+            next = found;
+            blockLast = found - 1;
+            if (r.stopped || r.ended) break;
+        }
+        if (r.results != nullptr && MemoErrorCode == 0 && next != 0) {
+            ListCostMemoResults(std::min(blockStart, blockLast), std::max(blockStart, blockLast));
+        }
+        if (next <= blockStart) next = blockStart + 1;
+    }
+    r.active = false;
+    return r.result;
+}
+
+std::string MemoErrorText(int code) {
+    switch (code) {
+    case 91:
+        return "인식못하는 변수발생-->";
+    case 92:
+        return "0.0 으로 나눔-->";
+    case 93:
+        return "화폐단위 변환변수 미정의(US2WON/YEN2WON/DM2WON/SDR2WON등)-->";
+    case 94:
+        return "숫자 OverFlow->";
+    case 95:
+        return "예약변수에 기록할 수 없음-->";
+    case 99:
+        return "Syntax ERR.-->";
+    case 101:
+        return "일반변수/값은 금액으로 못감-->";
+    default:
+        return code >= 1 && code <= 18 ? "[코드 미정의] ERR.-->" : "ERR.-->";
+    }
+}
+
+void CostErrorText(const std::string& lineText) {
+    CostMemoRun& r = MemoRun;
+    if (r.firstErrorOnly && r.reported) return;
+    r.reported = true;
+    r.result = 20;
+    const std::string head = "(" + r.codeKey + ")" + " Line ";
+    std::string text = MemoErrorText(MemoErrorCode);
+    if (MemoErrorCode == 91 && r.pendingLine >= 0 && r.pendingLine != r.cur &&
+        size_t(r.pendingLine) < r.lines.size()) {
+        AddCalcError(head + std::to_string(r.pendingLine + 1) + " " + MemoErrorText(91) +
+                         Trim(r.lines[size_t(r.pendingLine)]),
+                     r.codeClass, r.codeKey);
+        text = "   \"     \"     \"   -->";
+    }
+    AddCalcError(head + std::to_string(r.cur + 1) + " " + text + lineText, r.codeClass, r.codeKey);
+}
+
+} // namespace vyn

@@ -1,0 +1,51 @@
+#pragma once
+// The calculation-basis memo interpreter: runs the memo of one row (a list
+// item or a detail line of a bill, unit-price analysis, equipment-cost
+// analysis or cost summary) and leaves the row's amounts in the evaluator
+// variables F_MA, F_LA and F_EQ; reports memo errors to the calculation
+// error list and, for display, turns the memo into result lines.
+//
+// Result line: zero or more marks, each starting with the control character
+// 1 (HDR, LINE- / LINE=, TOT1..TOT3, REF, VAL), then "|" and the display text
+// when a mark is present.
+
+#include <string>
+#include <vector>
+
+#include "calc/macrovalue.h"
+
+namespace vyn {
+
+class TProjInfo;
+class TVynTable;
+
+// Runs the memo of the current record of rowTable. Preconditions: the
+// evaluator holds function set 1 and the row's field variables
+// (LoadCodeFieldVariables), the global variables ("M->N") and CurPriceDec /
+// CurAmountDec hold the code's decimals. With keepVariables every user
+// variable assigned is also appended to "M"; with firstErrorOnly only the
+// first error is reported and the run ends before the next line. Result
+// lines are appended to resultLines when makeResultLines is set. Answers 0
+// when no error was reported, 20 otherwise.
+int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const std::string& memo,
+                 std::vector<std::string>* resultLines, bool makeResultLines, bool keepVariables,
+                 bool firstErrorOnly);
+
+// The row's F_MEMO for a run, read with ReadMemoField (a damaged memo is
+// reported there). The text starts empty, so a damaged memo never runs as
+// the memo of the row read before. False for a damaged memo.
+bool ReadRowMemo(TVynTable& row, std::string& memo);
+
+// The field provider of the memo run (LA, MA, EQ, TOT, QTY ... of function
+// set 1); EvalCostMemo installs it.
+void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& result, int kind);
+
+// Exchange rate of a unit text's currency from the evaluator's US2WON,
+// YEN2WON, SDR2WON or DM2WON; 1 for a unit that is no currency. False when
+// the variable is undefined.
+bool ParseCurrencyUnit(const std::string& unitText, double& rate);
+
+// The error text of a memo error code ("Syntax ERR.-->" ...).
+std::string MemoErrorText(int code);
+
+} // namespace vyn

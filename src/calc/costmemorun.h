@@ -1,0 +1,61 @@
+#pragma once
+// The state of the running calculation-basis memo, shared by the
+// interpreter (costmemo.cpp) and its listing (costmemolist.cpp). One memo
+// runs at a time.
+
+#include <string>
+#include <vector>
+
+#include "calc/memotranslate.h"
+
+namespace vyn {
+
+class TProjInfo;
+class TVynTable;
+
+struct CostMemoRun {
+    bool active = false;
+    TProjInfo* project = nullptr;
+    TVynTable* rowTable = nullptr;
+    TVynTable* detail = nullptr;
+    TVynTable* list = nullptr;
+    int codeClass = 0;
+    bool listRow = false; // the memo belongs to a list item
+    std::string codeKey;  // code padded to 12 (and Seq in 5 for a detail line)
+    bool equipment = false;
+    int priceDec = 0;           // unit-price decimals parts are cut to
+    int amountDec = 0;          // amount decimals
+    int partDec[3] = {0, 0, 0}; // amount decimals of MA, LA, EQ in the listing
+
+    std::vector<std::string> lines;
+    int cur = 0; // current line index
+    MemoTranslator tr;
+    int result = 0;
+    int pendingLine = -1;
+    bool assignMode = false;
+    MacroValue assignValue;
+    bool stopped = false;
+    bool ended = false;
+    bool firstPass = false;
+    bool retry = false;
+    bool forwardPass = true;
+    bool undefined = false;
+    bool firstErrorOnly = false;
+    bool reported = false;
+    bool procurement = false;
+    bool keepVars = false;
+    size_t lineKept = 0;
+    size_t blockKept = 0;
+    double base[3][3] = {};  // base 0..2, parts MA LA EQ
+    double carry[4][3] = {}; // levels 2 and 3
+    std::vector<std::string>* results = nullptr;
+};
+
+extern CostMemoRun MemoRun;
+
+// Reports the current memo error (MemoErrorCode) for the current line.
+void CostErrorText(const std::string& lineText);
+// Appends the result lines of memo lines first..last.
+void ListCostMemoResults(int first, int last);
+
+} // namespace vyn

@@ -1,0 +1,126 @@
+#pragma once
+// The calculation-basis memo language: cutting a memo line into statements
+// and translating each statement into plain evaluator statements (a target
+// name, an expression and further targets), ready for the memo interpreter
+// (costmemo.h).
+//
+// A line may hold several statements separated by commas; each may carry
+// quoted labels ('...'), tilde references (~A0012.L~), brace groups
+// ({L = 2*3}, {?}), a rounding clause ("=?" or an explicit RND/CUT call with
+// "?" for the value) with a tail naming where the value also goes (MA+,
+// LA_ ...), square-bracket vectors standing for the three cost parts, ranges
+// (A1..3) and "@" part sums. Everything here is pure text work: no table and
+// no evaluator is touched.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vyn {
+
+// Control characters of internal names and joined lists; a user never types
+// them.
+inline constexpr char kMemoSep1 = '\x01';
+inline constexpr char kMemoSep2 = '\x02';
+inline constexpr char kMemoSep3 = '\x03';
+
+// The memo error of a syntax failure.
+inline constexpr int kMemoSyntaxError = 99;
+
+// One entry of the statement table.
+struct MemoStatement {
+    std::string target;  // may be empty: the anonymous internal name is used
+    std::string expr;    // evaluator expression
+    std::string further; // further targets joined by kMemoSep1
+    friend bool operator==(const MemoStatement&, const MemoStatement&) = default;
+};
+
+// What a line is.
+enum class MemoLineKind {
+    Empty,     // nothing to evaluate (blank or only a comment)
+    Rule,      // "-"
+    Separator, // "." or "@"
+    Statement, // an ordinary line
+    Part,      // begins with "."
+    Level,     // begins with ">", ">>" or ">>>"
+};
+
+struct MemoLineInfo {
+    MemoLineKind kind = MemoLineKind::Empty;
+    int level = 0;        // 1 to 3 for a level line
+    bool listing = false; // "[" in the first column, or a part line
+    std::string text;     // the statements of the line (marks and comment removed)
+};
+
+// Classifies a memo line as written and takes its statements out.
+MemoLineInfo ClassifyMemoLine(const std::string& line);
+
+// The settings a translation works with, and what it changes.
+struct MemoTranslator {
+    // In: where the line is and the decimals parts are cut to (for an
+    // equipment code the equipment decimals).
+    int lineNo = 0; // zero-based
+    int priceDec = 0;
+    int amountDec = 0;
+    bool listing = false; // the line's listing flag
+    // In and out: the memo picture and the listed-statement keys.
+    std::string picture = "9.9R";
+    std::string listedKeys = "\\";
+    // Listing mode: the text shown in place of a brace group, given the
+    // group's internal name, its picture and the name it assigns.
+    std::function<std::string(const std::string& internalName, const std::string& picture,
+                              const std::string& userName)>
+        groupValue;
+    // Out: the statement table of the last line, and whether a rounding tail
+    // was written in parentheses.
+    std::vector<MemoStatement> statements;
+    bool parenParts = false;
+
+    // Translates the statements of one line (the text of ClassifyMemoLine).
+    // False on a syntax failure (memo error 99); the statements appended
+    // before it stay.
+    bool TranslateLine(const std::string& text);
+
+    // The pieces, for the listing and the tests.
+    int statementNo = 0;
+    int nameCounter = 0;
+    std::string MakeInternalName();
+    bool TranslateStatement(std::string stmt);
+    bool WrapReferenceCalls(std::string& stmt, bool listingMode);
+    bool ExtractQuotedLabels(std::string& stmt);
+    void TranslateMemoStatement(std::string stmt);
+    std::string TranslateBraceGroup(const std::string& content);
+    std::string ListBraceGroup(const std::string& content);
+    // One statement per part MA, LA, EQ; `clause` holds "?" for the value.
+    void ExpandPartVectors(std::string target, std::string expr, std::string clause,
+                           std::vector<std::string> tails, bool hadClause);
+    void AddMemoStatement(const std::string& target, const std::string& expr,
+                          const std::vector<std::string>& further);
+};
+
+// Decimal count of a number picture (characters after its first ".") and
+// whether it truncates (it holds "C").
+int PictureDecimals(const std::string& picture);
+bool PictureCuts(const std::string& picture);
+
+// Cuts the first statement off the line at the first comma outside quotes,
+// parentheses and braces. False when the line holds commas, none qualifies
+// and its single quotes are unpaired.
+bool NextMemoStatement(std::string& line, std::string& stmt);
+// ~CODE~, ~CODE.L~ ... become TOT("CODE"), LA("CODE") ...; false on an
+// unmatched "~" or a suffix other than letters.
+bool ConvertTildeRefs(std::string& stmt);
+// Target (before the first top-level "=", trimmed and upper-cased) and
+// expression (after the last top-level "=", trimmed).
+void SplitAssignment(const std::string& text, std::string& target, std::string& expr);
+bool IsPlainVariableName(const std::string& name);
+// Expands ranges (A1..3, @1..3) and "@" references.
+std::string ExpandMemoRanges(const std::string& text);
+// Position of the parenthesis closing the first "(" at or after `from`
+// (nesting counted); npos when there is none.
+size_t FindClosingBracket(const std::string& text, size_t from = 0);
+// The target read back at evaluation time: upper-cased, blanks removed,
+// ranges expanded. False (memo error 99) for a target no statement may have.
+bool CheckMemoTarget(std::string& target, bool& isRange);
+
+} // namespace vyn

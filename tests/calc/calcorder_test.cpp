@@ -1,0 +1,241 @@
+// Dependency relations and the calculation order on small projects.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calc/calcorder.h"
+#include "calc/calcstate.h"
+#include "core/catalogcreate.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace vyn;
+
+std::string Cp(const char8_t* utf8) {
+    return vyntest::Cp949(utf8);
+}
+
+class CalcOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(WorkDir());
+        ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
+        p.SetProjPath(dir.str());
+        p.Dir = dir.str();
+        ASSERT_TRUE(p.Open(true));
+        CalcErrorList.clear();
+        CalcBill = CalcUnitPrice = CalcEquipment = true;
+    }
+    void TearDown() override {
+        FreeCalcWorkTable();
+        CalcErrorList.clear();
+        CalcBill = CalcUnitPrice = CalcEquipment = true;
+        CancelRequested = false;
+    }
+    void Item(const std::string& code, const std::string& memo = "", const char* autoMark = "Y") {
+        const int cls = code[0] == 'E'                                      ? ClassE
+                        : ContainsText(code.substr(0, 1), "ABCD0123456789") ? ClassN
+                                                                            : ClassH;
+        int detail = 0, list = 0;
+        TablesOfClass(cls, detail, list);
+        xbase::Table& d = p.Table(list).Data();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        d.PutString("F_CODE", code);
+        d.PutString("F_AUTO", autoMark);
+        d.PutDouble("F_LA", -1);
+        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    }
+    void Line(const std::string& code, int seq, const std::string& child) {
+        const int cls = code[0] == 'E'                                      ? ClassE
+                        : ContainsText(code.substr(0, 1), "ABCD0123456789") ? ClassN
+                                                                            : ClassH;
+        int detail = 0, list = 0;
+        TablesOfClass(cls, detail, list);
+        xbase::Table& d = p.Table(detail).Data();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        d.PutString("F_CODE", code);
+        d.PutInteger("F_SEQ", seq);
+        d.PutString("F_CODE1", child);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    }
+    // Runs the whole project; the codes in the order computed, joined by ",".
+    bool RunAll(std::string& order) {
+        order.clear();
+        if (!OpenCalcOrder(p)) return false;
+        return RunCalcOrder(
+            p, [&](TProjInfo&, const std::string& code, int, double& la, double& ma, double& eq) {
+                order += (order.empty() ? "" : ",") + Trim(code);
+                la = 1, ma = 2, eq = 3;
+                if (onCompute) onCompute();
+                return true;
+            });
+    }
+    std::string Errors() {
+        std::string out;
+        for (const TVynError& e : CalcErrorList)
+            out += e.Text + "|" + std::to_string(e.Class) + "\n";
+        return out;
+    }
+    std::string ListField(int table, const std::string& code, const char* field) {
+        TVynTable& t = p.Table(table);
+        EXPECT_TRUE(t.Engine().Seek(PadRight(Variant(code), 12), false));
+        return Trim(t.Data().GetString(field));
+    }
+
+    vyntest::TempHome home;
+    vyntest::TempDir dir;
+    TProjInfo p;
+    std::function<void()> onCompute;
+};
+
+TEST_F(CalcOrderTest, ChainComputesChildrenFirst) {
+    Item("A1");
+    Line("A1", 10, "H1");
+    Item("H1");
+    Line("H1", 10, "H2");
+    Line("H1", 20, "M001");
+    Item("H2");
+    std::string order;
+    EXPECT_TRUE(RunAll(order)) << Errors();
+    EXPECT_EQ(order, "H2,H1,A1");
+    EXPECT_EQ(ListField(TblNCode2, "A1", "F_CALC"), "Y");
+    EXPECT_EQ(ListField(TblNCode2, "A1", "F_MA"), "2.000000");
+}
+
+TEST_F(CalcOrderTest, DiamondAndMemoReferences) {
+    Item("H1", "X = TOT(\"H3\")");
+    Line("H1", 10, "H2");
+    Item("H2");
+    Line("H2", 10, "H4");
+    Item("H3");
+    Line("H3", 10, "h4");
+    Item("H4");
+    std::string order;
+    EXPECT_TRUE(RunAll(order)) << Errors();
+    EXPECT_EQ(order, "H4,H2,H3,H1");
+}
+
+TEST_F(CalcOrderTest, LoopsAreReportedAndNothingInThemComputed) {
+    Item("H1");
+    Line("H1", 10, "H2");
+    Item("H2", "", "N");
+    Line("H2", 10, "H1");
+    Item("H3");
+    Line("H3", 10, "H1");
+    Item("H5");
+    std::string order;
+    EXPECT_FALSE(RunAll(order));
+    EXPECT_EQ(order, "H5");
+    // The pair whose child is entered by hand is reported too.
+    EXPECT_EQ(Errors(), "H1          <-->H2           Looping " + Cp(u8"에러 발생") + "|1\n" +
+                            "H2          <-->H1           Looping " + Cp(u8"에러 발생") + "|1\n" +
+                            "H3          <-->H1           Looping " + Cp(u8"에러 발생") + "|1\n");
+}
+
+TEST_F(CalcOrderTest, HandEnteredAmountsStay) {
+    Item("H1", "", "N");
+    std::string order;
+    EXPECT_TRUE(RunAll(order));
+    EXPECT_EQ(ListField(TblHCode2, "H1", "F_CALC"), "Y");
+    EXPECT_EQ(ListField(TblHCode2, "H1", "F_LA"), "-1.000000");
+}
+
+TEST_F(CalcOrderTest, MissingCodesStopTheWholeRun) {
+    Item("H1", "X = TOT(\"H8\")");
+    Line("H1", 20, "H9");
+    Item("H2");
+    std::string order;
+    EXPECT_FALSE(RunAll(order));
+    EXPECT_EQ(order, "");
+    EXPECT_EQ(Errors(), "(H1          ) H8" + Cp(u8"은 일위대가 목록에서 찾을 수 없음.") + "|1\n" +
+                            "(H1           20   ) " + Cp(u8"하위코드 ") + "H9          " +
+                            Cp(u8"은 존재하지 않음.") + "|1\n");
+}
+
+TEST_F(CalcOrderTest, ClassOptionsAndModes) {
+    Item("H1");
+    Line("H1", 10, "E1");
+    Item("E1");
+    Line("E1", 10, "H2");
+    Item("H2");
+    CalcEquipment = false; // H1 does not wait for E1, nor E1 for H2
+    std::string order;
+    EXPECT_TRUE(RunAll(order)) << Errors();
+    EXPECT_EQ(order, "H1,H2");
+
+    CalcEquipment = true;
+    ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
+    EXPECT_TRUE(BuildCostRelations("", p, true, false, "BOR", false));
+    std::string rows;
+    for (CalcWorkTable->GoTop(); !CalcWorkTable->Eof(); CalcWorkTable->Skip(1))
+        rows += Trim(CalcWorkTable->Data().GetString("CC_I")) + ">" +
+                Trim(CalcWorkTable->Data().GetString("CC_J")) + " ";
+    EXPECT_EQ(rows, "H1>1 H2>2 ");
+    FreeCalcWorkTable();
+
+    EXPECT_TRUE(IsCodeIncluded("CALC", "A1"));
+    CalcBill = false;
+    EXPECT_FALSE(IsCodeIncluded("CALC", "A1"));
+    CalcUnitPrice = false;
+    EXPECT_FALSE(IsCodeIncluded("CALC", "H1"));
+    EXPECT_TRUE(IsCodeIncluded("CALC", "E1"));
+    EXPECT_FALSE(IsCodeIncluded("BOR", "E1"));
+    EXPECT_TRUE(IsCodeIncluded("XX", "E1"));
+}
+
+TEST_F(CalcOrderTest, CancelAsksWhetherToStop) {
+    for (MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
+        SCOPED_TRACE(answer == MsgButton::Yes ? "yes" : "no");
+        FreeCalcWorkTable();
+        if (answer == MsgButton::No) {
+            Item("H1");
+            Line("H1", 10, "H2");
+            Item("H2");
+        }
+        ScriptedMessages msgs;
+        msgs.QueueAnswer(answer);
+        msgs.QueueAnswer(answer);
+        onCompute = [] { CancelRequested = true; };
+        std::string order;
+        EXPECT_EQ(RunAll(order), answer == MsgButton::No);
+        EXPECT_EQ(order, answer == MsgButton::No ? "H2,H1" : "H2");
+        ASSERT_GE(msgs.shown().size(), 1u);
+        EXPECT_EQ(msgs.shown()[0].text, Cp(u8" 프로젝트 계산을 중지할까요?"));
+        onCompute = nullptr;
+    }
+}
+
+TEST_F(CalcOrderTest, LongChainAndLoopEnd) {
+    const int n = 10000;
+    auto code = [](int i) { return "H" + std::to_string(i); };
+    for (int i = 0; i < n; ++i) {
+        Item(code(i));
+        Line(code(i), 10, code(i + 1 < n ? i + 1 : 0)); // the last closes the loop
+    }
+    std::string order;
+    EXPECT_FALSE(RunAll(order));
+    EXPECT_EQ(order, "");
+    EXPECT_EQ(CalcErrorList.size(), size_t(n));
+    // Open the loop: a chain of n codes computed from its end.
+    TVynTable& d = p.Table(TblHCode1);
+    ASSERT_TRUE(d.Engine().Seek(PadRight(Variant(code(n - 1)), 12), true));
+    d.Data().PutString("F_CODE1", "M001");
+    ASSERT_EQ(d.Data().Commit(), xbase::Status::Ok);
+    CalcErrorList.clear();
+    EXPECT_TRUE(RunAll(order)) << Errors().substr(0, 200);
+    EXPECT_EQ(order.substr(0, 12), "H9999,H9998,");
+    EXPECT_EQ(order.substr(order.size() - 3), ",H0");
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Fuzz target: any bytes as a calculation-basis memo, translated line by
+// line and evaluated with result lines on a small project (a list item with
+// three lines, resources with three price columns), as the memo of the list
+// item and of a detail line. Must end in a result or a memo error, never a
+// crash, a hang or unbounded memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calc/calcstate.h"
+#include "calc/costmemo.h"
+#include "calc/funcsets.h"
+#include "calc/memotranslate.h"
+#include "calc/vqmacro.h"
+#include "core/catalogcreate.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_dir;
+
+void RemoveFixture() {
+    std::error_code ec;
+    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
+}
+
+void Put(vyn::TProjInfo& p, int table,
+         const std::vector<std::pair<const char*, std::string>>& cells) {
+    vyn::xbase::Table& d = p.Table(table).Data();
+    if (!vyn::xbase::Done(d.Append())) __builtin_trap();
+    for (const auto& [field, value] : cells)
+        d.PutString(field, value);
+    if (!vyn::xbase::Done(d.Commit())) __builtin_trap();
+}
+
+vyn::TProjInfo* Fixture() {
+    static vyn::TProjInfo* project = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vyn_fuzz_memo_XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) __builtin_trap();
+        g_dir = tmpl;
+        std::atexit(RemoveFixture);
+        if (!vyn::CreateProjectTables(g_dir.string(), vyn::FoxDriver)) __builtin_trap();
+        auto* p = new vyn::TProjInfo;
+        p->SetProjPath(g_dir.string());
+        p->Dir = g_dir.string();
+        if (!p->Open(true)) __builtin_trap();
+        p->AcostLa = 2, p->AcostMa = 1, p->AcostEq = 3;
+        Put(*p, vyn::TblHCode2, {{"F_CODE", "H001"}});
+        Put(*p, vyn::TblHCode2, {{"F_CODE", "H002"}, {"F_LA", "10"}, {"F_MA", "20"}});
+        Put(*p, vyn::TblHCode1,
+            {{"F_CODE", "H001"}, {"F_SEQ", "10"}, {"F_CODE1", "L001"}, {"F_LA", "100"}});
+        Put(*p, vyn::TblHCode1,
+            {{"F_CODE", "H001"},
+             {"F_SEQ", "20"},
+             {"F_CODE1", "M001"},
+             {"F_MA", "50"},
+             {"F_SOS", "*"}});
+        Put(*p, vyn::TblHCode1,
+            {{"F_CODE", "H001"},
+             {"F_SEQ", "30"},
+             {"F_CODE1", "G"},
+             {"F_TQTY", "7"},
+             {"F_QUNIT", "$"}});
+        Put(*p, vyn::TblLCode,
+            {{"F_CODE", "L001"}, {"F_LA1", "1"}, {"F_LA2", "2"}, {"F_LA3", "3"}});
+        Put(*p, vyn::TblMCode, {{"F_CODE", "M001"}, {"F_MA1", "4"}, {"F_QUNIT", "YEN/KG"}});
+        Put(*p, vyn::TblMCode, {{"F_CODE", "M002"}, {"F_MA1", "2.5"}, {"F_QUNIT", "$/EA"}});
+        Put(*p, vyn::TblGCode, {{"F_CODE", "G001"}, {"F_LA3", "1"}, {"F_EQ3", "4"}});
+        return p;
+    }();
+    return project;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    const std::string memo(reinterpret_cast<const char*>(data), size);
+    vyn::TProjInfo& p = *Fixture();
+
+    // The translator alone, line by line.
+    std::vector<std::string> lines;
+    vyn::TextToLines(memo, lines);
+    vyn::MemoTranslator tr;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(lines[i]);
+        tr.lineNo = int(i);
+        tr.TranslateLine(info.text);
+        for (const vyn::MemoStatement& s : tr.statements) {
+            std::string target = s.target;
+            bool range = false;
+            vyn::CheckMemoTarget(target, range);
+            vyn::ExpandMemoRanges(s.expr);
+        }
+    }
+
+    // Evaluation as the list item's memo and as the memo of line 30.
+    vyn::TVqMacro& m = vyn::MacroEngine();
+    for (int seq : {0, 30}) {
+        m.ClearVariables();
+        vyn::RegisterFormulaFunctions(1);
+        vyn::TVynTable& list = p.Table(vyn::TblHCode2);
+        vyn::TVynTable& detail = p.Table(vyn::TblHCode1);
+        list.Engine().Seek("H001        ", false);
+        detail.Engine().Seek(seq == 0 ? "H001        " : "H001           30", seq == 0);
+        vyn::LoadCodeFieldVariables(p, seq == 0 ? "FILE2" : "FILE1", vyn::ClassH);
+        if (seq == 30) m.SetVariable("US2WON", vyn::MacroValue::Number(1100), "F");
+        vyn::CurPriceDec = 2;
+        vyn::CurAmountDec = 1;
+        std::vector<std::string> results;
+        const int r = vyn::EvalCostMemo(p, seq == 0 ? list : detail, vyn::ClassH, memo, &results,
+                                        true, seq == 0, seq == 30);
+        if (r != 0 && r != 20) __builtin_trap();
+        if (r == 20 && vyn::CalcErrorList.empty()) __builtin_trap();
+        vyn::CalcErrorList.clear();
+        vyn::SavedVarList.clear();
+    }
+    return 0;
+}

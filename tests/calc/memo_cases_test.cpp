@@ -1,0 +1,130 @@
+// Runs the memo translation case tables: tests/calc/cases/memo/*.txt and
+// every file named in VYN_MEMO_CASES (paths separated by ":"). The format is
+// described at the top of cases/memo/translate.txt.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "calc/memotranslate.h"
+#include "support/testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TrimField(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string piece;
+    while (std::getline(in, piece, sep))
+        out.push_back(piece);
+    if (!text.empty() && text.back() == sep) out.emplace_back();
+    return out;
+}
+
+std::string Cp(const std::string& utf8) {
+    return vyntest::Cp949(reinterpret_cast<const char8_t*>(utf8.c_str()));
+}
+
+std::string Render(const std::vector<vyn::MemoStatement>& statements) {
+    if (statements.empty()) return "-";
+    std::string out;
+    for (const vyn::MemoStatement& s : statements) {
+        if (!out.empty()) out += " ;; ";
+        out += s.target + " := " + s.expr;
+        if (!s.further.empty()) out += " => " + s.further;
+    }
+    std::string shown;
+    for (char c : out) {
+        if (c == vyn::kMemoSep1)
+            shown += " & ";
+        else if (c == vyn::kMemoSep2)
+            shown += '#';
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+void RunCase(const std::string& where, const std::vector<std::string>& f) {
+    SCOPED_TRACE(where);
+    vyn::MemoTranslator tr;
+    tr.priceDec = 2;
+    tr.amountDec = 1;
+    bool listing = false;
+    for (const std::string& w : Split(TrimField(f[1]), ' ')) {
+        if (w.empty()) continue;
+        if (w.rfind("line=", 0) == 0)
+            tr.lineNo = std::stoi(w.substr(5));
+        else if (w.rfind("price=", 0) == 0)
+            tr.priceDec = std::stoi(w.substr(6));
+        else if (w.rfind("amount=", 0) == 0)
+            tr.amountDec = std::stoi(w.substr(7));
+        else if (w.rfind("pic=", 0) == 0)
+            tr.picture = w.substr(4);
+        else if (w == "listing")
+            listing = true;
+        else
+            FAIL() << "unknown setting " << w;
+    }
+    const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(Cp(TrimField(f[0])));
+    tr.listing = listing || info.listing;
+    const bool ok = info.kind == vyn::MemoLineKind::Empty || info.kind == vyn::MemoLineKind::Rule ||
+                    info.kind == vyn::MemoLineKind::Separator || tr.TranslateLine(info.text);
+    EXPECT_EQ(ok ? Render(tr.statements) : std::string("99"), Cp(TrimField(f[2])));
+    if (f.size() < 4) return;
+    for (const std::string& w : Split(TrimField(f[3]), ' ')) {
+        if (w.rfind("pic=", 0) == 0)
+            EXPECT_EQ(tr.picture, w.substr(4));
+        else if (w.rfind("keys=", 0) == 0)
+            EXPECT_EQ(tr.listedKeys, w.substr(5));
+        else if (w == "paren")
+            EXPECT_TRUE(tr.parenParts);
+        else if (!w.empty())
+            ADD_FAILURE() << "unknown state " << w;
+    }
+}
+
+std::vector<fs::path> CaseFiles() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(fs::path(VYN_CALC_CASES_DIR) / "memo"))
+        if (e.path().extension() == ".txt") files.push_back(e.path());
+    if (const char* extra = std::getenv("VYN_MEMO_CASES")) {
+        for (const std::string& p : Split(extra, ':'))
+            if (!p.empty()) files.emplace_back(p);
+    }
+    return files;
+}
+
+TEST(MemoCasesTest, CaseFiles) {
+    int cases = 0;
+    for (const fs::path& file : CaseFiles()) {
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        std::string line;
+        int no = 0;
+        while (std::getline(in, line)) {
+            ++no;
+            if (TrimField(line).empty() || line[0] == '#') continue;
+            std::vector<std::string> f = Split(line, '|');
+            const std::string where = file.filename().string() + ":" + std::to_string(no);
+            ASSERT_TRUE(f.size() == 3 || f.size() == 4) << where;
+            RunCase(where, f);
+            ++cases;
+        }
+    }
+    EXPECT_GT(cases, 0);
+}
+
+} // namespace
