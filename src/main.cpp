@@ -1,4 +1,5 @@
 
+#include "boq/gui/naepanel.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
 #include "core/errlist.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
+    vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
 
     vyn::TFM_WrkMain w;
     w.show();

@@ -10,4 +10,10 @@ QFont VynFixedFont(int pointSize) {
     return f;
 }
 
+QFont VynFont(int pointSize) {
+    QFont f = GulimFont(10);
+    f.setPointSize(pointSize > 0 ? pointSize : 9);
+    return f;
+}
+
 } // namespace vyn

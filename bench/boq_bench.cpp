@@ -1,0 +1,118 @@
+// Paging the bill tree from top to end and back over a project of 20,000
+// items and 200,000 lines (a tenth of the items expanded): on the row model
+// alone and on the offscreen panel with a repaint per page. Counters:
+// pages_per_s and records_per_page (records read per page, bounded by the
+// window whatever the project's size).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "boq/boqfixture.h"
+#include "boq/gui/naepanel.h"
+#include "boq/naerows.h"
+#include "boq/rowwindow.h"
+#include "controls/workgrid.h"
+#include "xbase/settings.h"
+
+#include <filesystem>
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "boq_bench";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The project, built once per run in a temporary folder.
+struct BigProject {
+    std::filesystem::path dir;
+    vyn::TProjInfo proj;
+    std::vector<std::string> expanded;
+    BigProject() {
+        vyn::xbase::EngineSettings().deleted = true;
+        dir = std::filesystem::temp_directory_path() / ("boq_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        auto items = boqtest::MakeItems(20000, 20, 1);
+        for (size_t i = 0; i < items.size(); i += 10)
+            expanded.push_back(vyn::PadCode(items[i].code));
+        if (!boqtest::MakeProject(proj, dir.string(), items)) std::abort();
+    }
+    ~BigProject() {
+        proj.Open(false);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+BigProject& Project() {
+    static BigProject p;
+    return p;
+}
+
+void Report(benchmark::State& state, int64_t pages, uint64_t records) {
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    state.counters["records_per_page"] = double(records) / double(std::max<int64_t>(pages, 1));
+}
+
+void BM_ModelPaging(benchmark::State& state) {
+    BigProject& p = Project();
+    vyn::KeyList expanded, selected;
+    for (const auto& c : p.expanded)
+        vyn::ListEdit(expanded, "ADD", c);
+    vyn::TNaeRows rows(24, selected);
+    rows.SetProject(&p.proj);
+    vyn::RowWindowKind k;
+    k.list = &p.proj.Table(vyn::TblNCode2);
+    k.detail = &p.proj.Table(vyn::TblNCode1);
+    k.rows = 24;
+    vyn::TRowWindow win(k, rows, expanded);
+    win.GotoKey("", 1);
+    win.ResetRecordsRead();
+    bool down = true;
+    int64_t pages = 0;
+    for (auto _ : state) {
+        const vyn::RowRef top = win.Ref(1);
+        if (down)
+            win.PageDown();
+        else
+            win.PageUp();
+        ++pages;
+        if (win.Ref(1) == top) down = !down; // an end of the tree: turn round
+    }
+    Report(state, pages, win.RecordsRead());
+}
+BENCHMARK(BM_ModelPaging)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelPaging(benchmark::State& state) {
+    App();
+    BigProject& p = Project();
+    vyn::TNaePanel panel(nullptr, 24);
+    for (const auto& c : p.expanded)
+        vyn::ListEdit(panel.TExpandedList, "ADD", c);
+    panel.XProj_No = 1;
+    panel.SetXA_Vyn(&p.proj);
+    panel.resize(1280, 900);
+    panel.show();
+    QApplication::processEvents();
+    panel.OpenJob(0);
+    vyn::TVynGrid* grid = panel.XGrid();
+    panel.Window().ResetRecordsRead();
+    bool down = true;
+    int64_t pages = 0;
+    for (auto _ : state) {
+        const vyn::RowRef top = panel.Window().Ref(1);
+        grid->SetRow(down ? 24 : 1);
+        panel.ScrollRows(down ? vyn::ScrollCode::PageDown : vyn::ScrollCode::PageUp);
+        grid->viewport()->repaint();
+        ++pages;
+        if (panel.Window().Ref(1) == top) down = !down;
+    }
+    Report(state, pages, panel.Window().RecordsRead());
+}
+BENCHMARK(BM_PanelPaging)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,168 @@
+#pragma once
+// TNaePanel: the bill tree panel of the work windows (jobs 0 bill, 1
+// unit-price analyses, 2 equipment cost). A thin Qt layer over the headless
+// row window (boq/rowwindow.h) and row buffer (boq/naerows.h): it lays out
+// the grid with its own vertical bar and exit button, the calculation-basis
+// area (status line, memo editor, price strip) below a splitter, paints the
+// cells over the grid's default text and follows the cursor with the row
+// status.
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "boq/naerows.h"
+#include "boq/rowwindow.h"
+#include "boq/saneditor.h"
+#include "controls/grid.h"
+#include "mainwindow/common/workpanel.h"
+
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QScrollBar;
+class QSplitter;
+class QToolButton;
+
+namespace vyn {
+
+class TVynGrid;
+class TVqCustomGrid;
+
+// The restart point of ReloadWindow, shared by every tree panel: callers set
+// it and call ReloadWindow.
+extern std::string ReloadSource; // "FILE2", "FILE1" or ""
+extern uint32_t ReloadRecNo;
+
+// The memo editor's maker, registered by the take-off and memo subsystem;
+// unset, the panel's memo area stays empty.
+using SanEditorMaker = std::function<TSanEditor*(QWidget* parent)>;
+SanEditorMaker SetSanEditorMaker(SanEditorMaker maker);
+
+// Registers TNaePanel as the work windows' panel for jobs 0 to 2.
+void RegisterNaePanel();
+
+class TNaePanel : public QWidget, public TWorkPanel {
+    Q_OBJECT
+public:
+    // rows: data rows of the grid (TreeRows); 0 takes the main window's.
+    explicit TNaePanel(QWidget* parent = nullptr, int rows = 0);
+    ~TNaePanel() override;
+
+    // ---- the contract ----
+    QWidget* Widget() override { return this; }
+    TVynGrid* XGrid() override { return grid_; }
+    TMemoEditor* Xpnl_San() override;
+    bool GridAreaEnabled() const override;
+    void PanelHiding() override { VisibleChanging(); }
+    void SetXA_Vyn(TProjInfo* project) override;
+    bool RowSelect() const override { return rowSelect_; }
+    bool RowEntry(int row, PanelRow& entry) const override;
+    void SetbSub_Display(bool on) override;
+    bool bSub_Display() const { return subDisplay_; }
+    void SetYWindow_No(int) override {}
+    int YWindow_No() const { return 0; }
+    void OpenJob(int nJob) override;
+    void GotoKey(const std::string& Key, int Flag, int Row) override;
+    void SetEditorFullScreen(bool full) override { SetSanFullScreen(full); }
+    void RefreshRows() override;
+    void OpenMemoEditor(const std::string& how) override;
+    void InsertSpecialChar() override;
+
+    int XProj_No = 0;
+    // The memo editor (nullptr until the memo subsystem registers its maker).
+    TSanEditor* San() const { return san_; }
+    QWidget* XBbt_Exit() const;
+    QWidget* f() const;
+    // The row buffer: entry i belongs to grid row i (TreeRows + 2 entries).
+    const std::vector<AList>& List() const { return rows_.List; }
+    TRowWindow& Window() { return *window_; }
+    int TreeRows() const { return window_->Rows(); }
+    int HelpContext() const { return helpContext_; }
+    int nFileG = 8, nFileL = 7, nFileM = 6;
+    uint32_t FirstBillRecNo = 0;
+    bool WindowReady() const { return ready_; }
+
+    // ---- row window ----
+    // Re-opens the job's tables and refills from ReloadSource/ReloadRecNo.
+    void ReloadWindow();
+    void ShowRowStatus(int col, int row);
+    // A scroll-bar action on the rows (line, page, thumb) with the cursor
+    // rules, the row status when the window moved.
+    void ScrollRows(ScrollCode code, int pos = 0);
+    void SyncRowRecord(int col, int row);
+    // The remembered position goes into the recent list when visible.
+    void VisibleChanging();
+    void SetSanFullScreen(bool all);
+    // Key state: a key held down defers the full row status to its release.
+    void SetKeyDown(bool down);
+    // The status line and price strip as shown (for the main window's tests).
+    QString StatusLineText() const;
+    bool StatusLineVisible() const;
+    QString PriceText(int line, int column) const;
+    int ScrollBarPosition() const;
+    int ScrollBarMaximum() const;
+
+    // Row status and painting read [DISPLAY] PRICE through this.
+    bool PriceInCell() const;
+
+private:
+    void Build();
+    void ApplyDisplayOptions();
+    void PushRows();
+    void AfterMove(bool show);
+    void RowsScroll(int action);
+    void ThumbReleased();
+    void GridDrawCell(QPainter& p, int col, int row, const QRect& rect, GridDrawState st);
+    void GridSelectRow(int col, int row);
+    void GridSelectCol(int col, int row);
+    void GridEnter();
+    void ExitButtonClick();
+    void FireModeChg();
+    int Slot() const;
+    bool ListOpen() const;
+    void ClearPrice();
+    void SetPrice(int line, const double v[4], const int dec[4]);
+    void SanModify(bool modify, bool focus);
+    void SanEnter();
+    void SanValueChanged();
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+    // components
+    QWidget* pnlGrid_ = nullptr;
+    QWidget* pnlRight_ = nullptr;
+    QScrollBar* scbRows_ = nullptr;
+    QWidget* pnlExitTop_ = nullptr;
+    QToolButton* exit_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QWidget* pnlBottom_ = nullptr;
+    QLabel* pnlStatus_ = nullptr;
+    QWidget* pnlPrice_ = nullptr;
+    QWidget* sanHolder_ = nullptr;
+    QLabel* unitTitle_[4] = {};
+    QLabel* amtTitle_[4] = {};
+    QLabel* unit_[4] = {};
+    QLabel* amt_[4] = {};
+    QLineEdit* f_ = nullptr;
+    TVynGrid* grid_ = nullptr;
+    TSanEditor* san_ = nullptr;
+    QPixmap plus_, minus_, selPlus_, selMinus_;
+    QFont amountFont_, unitFont_; // 굴림 9 and 8 of the amount cells
+
+    TNaeRows rows_;
+    std::unique_ptr<TRowWindow> window_;
+    bool rowSelect_ = true;
+    bool subDisplay_ = true;
+    bool ready_ = false;
+    bool keyReleased_ = true;
+    bool statusPending_ = false;
+    bool pushing_ = false;
+    int helpContext_ = 0;
+    int savedBottomHeight_ = 0;
+    bool fullScreen_ = false;
+    bool statusVisible_ = false;
+};
+
+} // namespace vyn
