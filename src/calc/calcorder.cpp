@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calc/calcbuildup.h"
 #include "calc/calcerror.h"
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
@@ -333,6 +334,13 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
     }
     FreeCalcWorkTable();
     return answer;
+}
+
+bool RunCalcOrder(TProjInfo& project) {
+    return RunCalcOrder(project, [](TProjInfo& p, const std::string& code, int cls, double& la,
+                                    double& ma, double& eq) {
+        return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "");
+    });
 }
 
 } // namespace vyn

@@ -239,3 +239,27 @@ TEST_F(CalcOrderTest, LongChainAndLoopEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CalcOrderTest, WholeProjectWithTheBuildUp) {
+    Item("A1");
+    xbase::Table& n = p.Table(TblNCode1).Data();
+    ASSERT_EQ(n.Append(), xbase::Status::Ok);
+    n.PutString("F_CODE", "A1");
+    n.PutInteger("F_SEQ", 10);
+    n.PutString("F_CODE1", "H1");
+    n.PutDouble("F_QQTY", 3);
+    n.PutDouble("F_QINC", 100);
+    for (const char* f : {"F_TMOD", "F_TQTY", "F_QVAL"}) // part ratios of a bill line
+        n.PutDouble(f, 100);
+    ASSERT_EQ(n.Commit(), xbase::Status::Ok);
+    Item("H1", "MA = 2.5");
+    BeginCalc(p);
+    ASSERT_TRUE(OpenCalcOrder(p));
+    EXPECT_TRUE(RunCalcOrder(p)) << Errors();
+    EXPECT_EQ(ListField(TblHCode2, "H1", "F_MA"), "2.000000"); // list decimals 0
+    EXPECT_EQ(ListField(TblNCode2, "A1", "F_MA"), "6.000000");
+}
+
+} // namespace

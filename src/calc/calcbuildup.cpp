@@ -1,0 +1,366 @@
+#include "calc/calcbuildup.h"
+
+#include <array>
+
+#include "calc/calcequip.h"
+#include "calc/calcerror.h"
+#include "calc/calclines.h"
+#include "calc/calcstate.h"
+#include "calc/costmemo.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+std::string ItemKindLetter;
+std::string ChildLetter;
+char EquipGroupLetter = '1';
+int CurDotLevel = 0;
+int PrevDotLevel = 0;
+PremiumFactorSet PremiumFactors;
+
+namespace {
+
+constexpr int kLevels = 10;
+
+using Parts = std::array<double, 3>; // LA, MA, EQ
+
+Parts LineAmounts(const xbase::Table& d) {
+    return {d.GetDouble("F_LA"), d.GetDouble("F_MA"), d.GetDouble("F_EQ")};
+}
+
+void Add(Parts& to, const Parts& v) {
+    for (int i = 0; i < 3; ++i)
+        to[size_t(i)] += v[size_t(i)];
+}
+
+bool SeparateSupply(const xbase::Table& d) {
+    const std::string child = d.GetString("F_CODE1");
+    const std::string supply = Trim(d.GetString("F_TUNIT"));
+    return !child.empty() && child[0] == 'M' && (supply == "2" || supply == "3");
+}
+
+// The summary levels of one build-up.
+struct DotTables {
+    std::array<uint32_t, kLevels + 1> record{};
+    std::array<Parts, kLevels + 1> sum{};
+    int first = 0;
+    bool recordsCleared = false;
+    bool sumsCleared = false;
+};
+
+// Closes the levels from PrevDotLevel - 1 down to CurDotLevel: each summary
+// line gains the sum of the deeper lines below it.
+bool CloseDotLevels(TProjInfo& project, int codeClass, TVynTable& detail, DotTables& t) {
+    bool withChild = false;
+    for (int i = std::min(PrevDotLevel - 1, kLevels); i >= CurDotLevel && i >= 1; --i) {
+        if (t.record[size_t(i)] != 0) {
+            detail.Go(t.record[size_t(i)]);
+            xbase::Table& d = detail.Data();
+            if (!Trim(d.GetString("F_CODE1")).empty()) {
+                ReportCalcError(project, codeClass, 41, "");
+                withChild = true;
+            }
+            d.PutDouble("F_LA", d.GetDouble("F_LA") + t.sum[size_t(i)][0]);
+            d.PutDouble("F_MA", d.GetDouble("F_MA") + t.sum[size_t(i)][1]);
+            d.PutDouble("F_EQ", d.GetDouble("F_EQ") + t.sum[size_t(i)][2]);
+            d.Commit();
+        }
+        if (i >= 2) Add(t.sum[size_t(i - 1)], t.sum[size_t(i)]);
+        t.sum[size_t(i)] = {};
+    }
+    return withChild;
+}
+
+// Runs a row's memo as a line or item memo of the build-up.
+void RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
+                const std::string& memo, bool keep, int amountMode) {
+    LoadCodeFieldVariables(project, source, codeClass);
+    EvalCostMemo(project, row, codeClass, memo, nullptr, false, keep, true);
+    StoreMemoResults(project, source, codeClass, amountMode);
+}
+
+} // namespace
+
+char EquipmentGroupLetter(const std::string& code) {
+    const std::string c = Trim(code);
+    char letter = '1';
+    if (c.size() >= 2 && c[c.size() - 2] == '/')
+        letter = c.back();
+    else if (c.size() == size_t(CodeWidth))
+        letter = c.back();
+    return std::string("123ABCDEFXYZ").find(letter) == std::string::npos ? '1' : letter;
+}
+
+int GetDotLevel(const std::string& text) {
+    const std::string t = TrimLeft(text);
+    int n = 0;
+    while (size_t(n) < t.size() && t[size_t(n)] == '.')
+        ++n;
+    return n;
+}
+
+int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
+                   const std::string& childLetter, int mode) {
+    int detailIndex = 0, listIndex = 0;
+    TablesOfClass(codeClass, detailIndex, listIndex);
+    TVynTable& detail = project.Table(detailIndex);
+    xbase::Table& d = detail.Data();
+    const uint32_t rec = detail.RecNo();
+    // Every line starts from zero.
+    d.PutString("F_CODE1", MacroUpper(d.GetString("F_CODE1")));
+    for (const char* f : {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"})
+        d.PutDouble(f, 0);
+    d.Commit();
+    const std::string child = Trim(d.GetString("F_CODE1"));
+    if (d.GetString("F_SOS") == "*" && project.ClassNo == 1 && codeClass == ClassN)
+        ReportCalcError(project, codeClass, 33, "");
+    if (child == "G" && project.ClassNo == 1) ReportCalcError(project, codeClass, 34, "");
+    std::string memo;
+    ReadRowMemo(detail, memo);
+    int r = 0;
+    if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
+        // The line memo sets the line's fields, not its amounts.
+        if (!Trim(memo).empty()) RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2);
+        detail.Go(rec);
+        if (kindLetter == "J") {
+            r = CalcEquipmentFormula(project, codeClass, child);
+            detail.Go(rec);
+            if (r != 0) {
+                ReportCalcError(project, codeClass, r, "");
+                return r;
+            }
+        }
+    }
+    if (childLetter.empty() || childLetter == " ") return 0;
+    if (childLetter == "F" || kindLetter == "F") {
+        if (childLetter == "M" && kindLetter == "F") {
+            d.PutString("F_TUNIT", "1");
+            d.Commit();
+        }
+        if (kindLetter == "J" &&
+            (child == "F/M1" || child == "F/G" || child == "F/L" || child == "F/M")) {
+            r = CalcEquipmentFormula(project, codeClass, child);
+        } else {
+            RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 1);
+        }
+        if (r == 0) {
+            detail.Go(rec);
+            if (d.GetString("F_SOS") != "*") {
+                PartSums.LA += d.GetDouble("F_LA");
+                PartSums.MA += d.GetDouble("F_MA");
+                PartSums.EQ += d.GetDouble("F_EQ");
+            }
+        }
+    } else if (childLetter == "L") {
+        r = CalcLabourLine(project, codeClass, kindLetter);
+    } else if (childLetter == "M") {
+        r = CalcMaterialLine(project, codeClass, kindLetter);
+    } else if (childLetter == "G") {
+        r = CalcExpenseLine(project, codeClass, kindLetter);
+    } else if (mode == CalcModeSummary) {
+        r = CalcSummaryLink(project);
+    } else if (CodeKindLetter(child, Trim(d.GetString("F_TUNIT"))) == "J") {
+        r = CalcEquipItemLine(project, codeClass);
+    } else {
+        r = CalcNestedItemLine(project, codeClass);
+    }
+    detail.Go(rec);
+    if (r != 0) ReportCalcError(project, codeClass, r, "");
+    return r;
+}
+
+bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, double& la,
+                  double& ma, double& eq, int mode, const std::string& pass) {
+    int detailIndex = 0, listIndex = 0;
+    TablesOfClass(codeClass, detailIndex, listIndex);
+    TVynTable& detail = project.Table(detailIndex);
+    TVynTable& list = project.Table(listIndex);
+    const uint32_t startRec = detail.RecNo();
+    const std::string key = PadRight(Variant(Trim(code)), CodeWidth);
+    DotTables dots;
+    PartSums = {};
+    Parts headingRun{};
+    std::array<Parts, kLevels + 1> headingSum{};
+    int prevHeading = 0;
+    PrevDotLevel = 0;
+    if (!list.Active() || !list.Engine().Seek(key, false)) return false;
+    xbase::Table& l = list.Data();
+    ItemKindLetter = CodeKindLetter(key, Trim(l.GetString("F_TF")));
+    const bool bill = ValidateCodePrefix(key, "A", false);
+    const bool noListDecimals = project.Status != "N" && bill;
+    if (codeClass == ClassE) EquipGroupLetter = EquipmentGroupLetter(l.GetString("F_CODE"));
+
+    // The item memo.
+    TVqMacro& m = MacroEngine();
+    m.ClearVariables();
+    GetAmountDecimals(project, l.GetString("F_CODE"), CurPriceDec, CurAmountDec, CurListDec);
+    std::string memo;
+    ReadRowMemo(list, memo);
+    CopyVariables("G->M");
+    if (codeClass == ClassE) LoadJungVariables(project);
+    CopyVariables("M->N");
+    if (!Trim(memo).empty()) {
+        RunRowMemo(project, list, codeClass, "FILE2", memo, true,
+                   l.GetString("F_AUTO") == "Y" ? 1 : 2);
+        list.Engine().Seek(key, false);
+        PartSums = {l.GetDouble("F_LA"), l.GetDouble("F_MA"), l.GetDouble("F_EQ")};
+    }
+
+    // The lines: a code with lines takes its totals from them.
+    xbase::Table& d = detail.Data();
+    if (detail.Active() && detail.Engine().Seek(key, true) && !detail.Eof() &&
+        d.GetString("F_CODE") == key) {
+        PartSums = {};
+        PrevDotLevel = 0;
+    }
+    if (mode == CalcModeDotGroup) {
+        detail.Go(startRec);
+    } else if (mode == CalcModeHeadingGroup) {
+        detail.Go(startRec);
+        const int l0 = LeadingGtCount(d.GetString("F_DES"));
+        for (;;) {
+            // At the first record of the table the group starts there.
+            if (!detail.Skip(-1) || detail.Bof()) break;
+            if (d.GetString("F_CODE") != key || LeadingGtCount(d.GetString("F_DES")) >= l0) {
+                detail.Skip(1);
+                break;
+            }
+        }
+        prevHeading = 0;
+    }
+    const bool premium = pass == "99";
+    while (detail.Active() && !detail.Eof() && d.GetString("F_CODE") == key) {
+        if (premium) {
+            const std::string child = MacroUpper(TrimLeft(d.GetString("F_CODE1")));
+            if (!child.empty() && child[0] == 'G') {
+                d.PutDouble("F_TMOD", CutDecimals(d.GetDouble("F_LA0") * PremiumFactors.la, 0));
+                d.PutDouble("F_TQTY", CutDecimals(d.GetDouble("F_MA0") * PremiumFactors.ma, 0));
+                d.PutDouble("F_QVAL", CutDecimals(d.GetDouble("F_EQ0") * PremiumFactors.eq, 0));
+                d.Commit();
+            }
+            detail.Skip(1);
+            continue;
+        }
+        const uint32_t rec = detail.RecNo();
+        const std::string qcode = Trim(d.GetString("F_QCODE"));
+        if (QtyAutoUpdate && bill && !qcode.empty()) {
+            double q = 0;
+            if (GetTakeoffQuantity(project, qcode, q)) {
+                d.PutDouble("F_QQTY", q);
+                d.Commit();
+            } else {
+                const std::string seq = Trim(d.GetString("F_SEQ"));
+                AddCalcError(key + " " + seq + "에 " + "수량산출[" + qcode + "]를 찾을 수 없음",
+                             ClassQ, key + PadLeft(Variant(seq), 5));
+            }
+        }
+        // Summary level of the line.
+        CurDotLevel = GetDotLevel(d.GetString("F_DES"));
+        const bool inTables = CurDotLevel >= 1 && CurDotLevel <= kLevels;
+        if (CurDotLevel >= 1 && !dots.recordsCleared) {
+            dots.record = {};
+            dots.first = CurDotLevel;
+            dots.recordsCleared = true;
+        }
+        if (CurDotLevel >= 2 && !dots.sumsCleared) {
+            dots.sum = {};
+            dots.sumsCleared = true;
+        }
+        if (inTables && PrevDotLevel >= 1 && CurDotLevel > PrevDotLevel) {
+            for (int i = PrevDotLevel + 1; i <= CurDotLevel - 1; ++i)
+                dots.record[size_t(i)] = 0;
+        }
+        if (CurDotLevel > kLevels) {
+            // Deeper than the tables: reported, and kept out of them.
+            ReportCalcError(project, codeClass, 42, "");
+        } else if (CurDotLevel < PrevDotLevel) {
+            CloseDotLevels(project, codeClass, detail, dots);
+            if (mode == CalcModeDotGroup && CurDotLevel >= 1 && CurDotLevel <= dots.first) {
+                m.ClearVariables();
+                return false;
+            }
+        }
+        detail.Go(rec);
+        const std::string stored = d.GetString("F_CODE1");
+        ChildLetter = stored.empty() ? std::string(" ") : stored.substr(0, 1);
+        CalcDetailLine(project, codeClass, ItemKindLetter, MacroUpper(ChildLetter), mode);
+        detail.Go(rec);
+        // Headings.
+        const int h = LeadingGtCount(d.GetString("F_DES"));
+        bool headingError = false;
+        if (Trim(ChildLetter) != "" && h >= 1) {
+            ReportCalcError(project, codeClass, 81, "");
+            headingError = true;
+        } else if (h > kLevels) {
+            ReportCalcError(project, codeClass, 82, "");
+            headingError = true;
+        }
+        if (!headingError && h >= 1) {
+            const int p = prevHeading;
+            if (h > p && p != 0) {
+                Add(headingRun, headingSum[size_t(p)]);
+                Add(headingSum[size_t(h)], headingRun);
+                headingSum[size_t(p)] = {};
+            } else if (h > p || h < p) {
+                headingSum[size_t(h)] = headingRun;
+            } else {
+                Add(headingSum[size_t(h)], headingRun);
+            }
+            d.PutDouble("F_LA", headingRun[0]);
+            d.PutDouble("F_MA", headingRun[1]);
+            d.PutDouble("F_EQ", headingRun[2]);
+            d.Commit();
+            headingRun = {};
+            prevHeading = h;
+            if (mode == CalcModeHeadingGroup && rec == startRec) {
+                m.ClearVariables();
+                return false;
+            }
+        } else if (!headingError) {
+            const std::string child = d.GetString("F_CODE1");
+            if (!(d.GetString("F_SOS") == "*" || SeparateSupply(d) || child.empty() ||
+                  child[0] == ' '))
+                Add(headingRun, LineAmounts(d));
+        }
+        if (CurDotLevel >= 2 && inTables && !SeparateSupply(d))
+            Add(dots.sum[size_t(CurDotLevel - 1)], LineAmounts(d));
+        if (inTables) {
+            dots.record[size_t(CurDotLevel)] = rec;
+            PrevDotLevel = CurDotLevel;
+        }
+        detail.Skip(1);
+    }
+    if (premium) {
+        m.ClearVariables();
+        return true;
+    }
+    if (PrevDotLevel > 1) {
+        const uint32_t listRec = list.RecNo();
+        CurDotLevel = 1;
+        CloseDotLevels(project, codeClass, detail, dots);
+        list.Go(listRec);
+    }
+    if (ItemKindLetter == "J") {
+        PartSums.LA = CutDecimals(PartSums.LA, project.DecLa);
+        PartSums.MA = CutDecimals(PartSums.MA, project.DecMa);
+        PartSums.EQ = CutDecimals(PartSums.EQ, project.DecEq);
+    } else {
+        RoundCostParts(project, PartSums.LA, PartSums.MA, PartSums.EQ, 0,
+                       noListDecimals ? 0 : CurListDec);
+    }
+    la = PartSums.LA;
+    ma = PartSums.MA;
+    eq = PartSums.EQ;
+    m.ClearVariables();
+    return true;
+}
+
+} // namespace vyn

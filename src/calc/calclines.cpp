@@ -1,0 +1,360 @@
+#include "calc/calclines.h"
+
+#include <cmath>
+
+#include "calc/calcstate.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/userconfig.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+namespace {
+
+double Cut(double v, int d) {
+    return CutDecimals(v, d);
+}
+
+std::string Pad(const std::string& code) {
+    return PadRight(Variant(Trim(code)), CodeWidth);
+}
+
+int Column(int c) {
+    return c >= 1 && c <= 3 ? c : 1;
+}
+
+// The current detail line of the class with what every calculator reads.
+struct Line {
+    TVynTable& table;
+    xbase::Table& d;
+    bool procurement;
+    bool bill;
+    std::string override; // "L", "M", "E" or empty
+    Line(TProjInfo& p, int cls)
+        : table(DetailOf(p, cls)), d(table.Data()), procurement(p.ClassNo == 1),
+          bill(ValidateCodePrefix(d.GetString("F_CODE"), "A", false)) {
+        const std::string o = Trim(d.GetString("F_INT1"));
+        override = (o == "L" || o == "M" || o == "E") ? o : std::string();
+    }
+    static TVynTable& DetailOf(TProjInfo& p, int cls) {
+        int detail = 0, list = 0;
+        TablesOfClass(cls, detail, list);
+        return p.Table(detail);
+    }
+    double N(const char* f) const { return d.GetDouble(f); }
+    std::string S(const char* f) const { return Trim(d.GetString(f)); }
+    bool Marked() const { return d.GetString("F_SOS") == "*"; }
+    // The field of a part under the override: part 'L', 'M' or 'E'.
+    static std::string Field(const std::string& base, const std::string& over, char own) {
+        const char part = over.empty() ? own : over[0];
+        return std::string("F_") + (part == 'L' ? "LA" : part == 'M' ? "MA" : "EQ") + base;
+    }
+};
+
+void AddPart(char part, double v) {
+    if (part == 'L')
+        PartSums.LA += v;
+    else if (part == 'M')
+        PartSums.MA += v;
+    else
+        PartSums.EQ += v;
+}
+
+// Stores three prices or amounts: with an override their sum goes to that
+// part alone.
+void StoreThree(Line& l, const char* suffix, double la, double ma, double eq) {
+    const std::string s = suffix;
+    if (!l.override.empty()) {
+        const double sum = (la + ma) + eq;
+        for (char part : {'L', 'M', 'E'}) {
+            l.d.PutDouble(Line::Field(s, "", part), part == l.override[0] ? sum : 0.0);
+        }
+        return;
+    }
+    l.d.PutDouble("F_LA" + s, la);
+    l.d.PutDouble("F_MA" + s, ma);
+    l.d.PutDouble("F_EQ" + s, eq);
+}
+
+// The line's three amounts to PartSums, an override adding its one part.
+void AddThree(const Line& l) {
+    if (l.Marked()) return;
+    if (!l.override.empty()) {
+        AddPart(l.override[0], l.N(l.override == "L"   ? "F_LA"
+                                   : l.override == "M" ? "F_MA"
+                                                       : "F_EQ"));
+        return;
+    }
+    PartSums.LA += l.N("F_LA");
+    PartSums.MA += l.N("F_MA");
+    PartSums.EQ += l.N("F_EQ");
+}
+
+bool AllZero(const Line& l, const char* suffix) {
+    const std::string s = suffix;
+    return l.N(("F_LA" + s).c_str()) == 0 && l.N(("F_MA" + s).c_str()) == 0 &&
+           l.N(("F_EQ" + s).c_str()) == 0;
+}
+
+// The resource row of the line's child: JLME in an equipment-cost analysis.
+xbase::Table* ResourceRow(TProjInfo& p, int cls, int table, const std::string& child) {
+    TVynTable& t = p.Table(cls == ClassE ? TblJlme : table);
+    if (!t.Active() || !t.Engine().Seek(Pad(child), false)) return nullptr;
+    return &t.Data();
+}
+
+// Labour and material lines share their shape: one part, a price looked up
+// in the resource table and an amount from the quantity.
+int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
+    Line l(p, cls);
+    const double ratio = l.procurement ? 100.0 : l.N("F_QINC");
+    const char* ownPrice = own == 'L' ? "F_LA0" : "F_MA0";
+    double price = l.N(ownPrice);
+    if (price == 0) {
+        xbase::Table* child =
+            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.GetString("F_CODE1"));
+        if (child == nullptr) return 1;
+        double f = 1;
+        if (!l.procurement) {
+            if (own == 'L' && l.S("F_TUNIT") != "D" && (l.N("F_QVAL") == 0 || l.N("F_TMOD") == 0))
+                return 10;
+            if (!CurrencyVariable(f, TrimRight(child->GetString("F_QUNIT")), kind)) return 10;
+        }
+        const int column = Column(own == 'L' ? p.AcostLa : p.AcostMa);
+        price = child->GetDouble((own == 'L' ? "F_LA" : "F_MA") + std::to_string(column));
+        if (f != 1) price = Cut(price * f, CurPriceDec);
+        if (!l.procurement) {
+            if (own == 'L') {
+                // Hours or months per day: (QVAL x price) / TMOD.
+                if (l.S("F_TUNIT") != "D")
+                    price = Cut((l.N("F_QVAL") * price) / l.N("F_TMOD"), CurPriceDec);
+            } else if (MacroUpper(l.S("F_QUNIT")) !=
+                       MacroUpper(Trim(child->GetString("F_QUNIT")))) {
+                // Unit conversion: (QVAL x price) / QMOD.
+                if (l.N("F_QMOD") == 0 || l.N("F_QVAL") == 0) return 10;
+                price = Cut((l.N("F_QVAL") * price) / l.N("F_QMOD"), CurPriceDec);
+            }
+            if (l.bill && ratio != 100) price = Cut((price * ratio) * 0.01, CurPriceDec);
+        }
+        l.d.PutDouble(Line::Field("0", l.override, own), price);
+    }
+    const std::string amountField = Line::Field("", l.override, own);
+    if (l.N(own == 'L' ? "F_LA" : "F_MA") == 0) {
+        const double q = l.N("F_QQTY");
+        const double a =
+            l.bill ? Cut(q * price, CurAmountDec) : Cut(((q * price) * ratio) * 0.01, CurAmountDec);
+        l.d.PutDouble(amountField, a);
+    }
+    if (!xbase::Done(l.d.Commit())) return 0;
+    const std::string supply = l.S("F_TUNIT");
+    const bool separate = own == 'M' && (supply == "2" || supply == "3");
+    if (!l.Marked() && !separate)
+        AddPart(l.override.empty() ? own : l.override[0], l.d.GetDouble(amountField));
+    return 0;
+}
+
+} // namespace
+
+int CalcLabourLine(TProjInfo& project, int codeClass, const std::string& kindLetter) {
+    return OnePartLine(project, codeClass, kindLetter, 'L');
+}
+
+int CalcMaterialLine(TProjInfo& project, int codeClass, const std::string& kindLetter) {
+    return OnePartLine(project, codeClass, kindLetter, 'M');
+}
+
+int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLetter) {
+    Line l(project, codeClass);
+    const double ratio = l.N("F_QINC");
+    double pL = l.N("F_LA0"), pM = l.N("F_MA0"), pE = l.N("F_EQ0");
+    if (pL == 0 && pM == 0 && pE == 0) {
+        double f = 1;
+        const std::string child = l.S("F_CODE1");
+        if (child.size() == 1) {
+            // The lump sum keeps its three prices in TMOD, TQTY and QVAL.
+            if (!CurrencyVariable(f, l.S("F_QUNIT"), kindLetter)) return 10;
+            pL = l.N("F_TMOD"), pM = l.N("F_TQTY"), pE = l.N("F_QVAL");
+        } else {
+            xbase::Table* row = ResourceRow(project, codeClass, TblGCode, child);
+            if (row == nullptr) return 1;
+            if (!CurrencyVariable(f, TrimRight(row->GetString("F_QUNIT")), kindLetter)) return 10;
+            const std::string n = std::to_string(Column(project.AcostEq));
+            pL = row->GetDouble("F_LA" + n), pM = row->GetDouble("F_MA" + n),
+            pE = row->GetDouble("F_EQ" + n);
+        }
+        for (double* v : {&pL, &pM, &pE}) {
+            if (f != 1) *v = Cut(*v * f, CurPriceDec);
+            if (l.bill && ratio != 100) *v = Cut((*v * ratio) * 0.01, CurPriceDec);
+        }
+        l.d.PutDouble("F_LA0", pL);
+        l.d.PutDouble("F_MA0", pM);
+        l.d.PutDouble("F_EQ0", pE);
+    }
+    if (AllZero(l, "")) {
+        const double q = l.bill ? l.N("F_QQTY") : (l.N("F_QQTY") * ratio) * 0.01;
+        double aL = pL * q, aM = pM * q, aE = pE * q;
+        RoundCostParts(project, aL, aM, aE, ((pL + pM) + pE) * q, CurAmountDec);
+        l.d.PutDouble("F_LA", aL);
+        l.d.PutDouble("F_MA", aM);
+        l.d.PutDouble("F_EQ", aE);
+    }
+    l.d.Commit();
+    if (!l.Marked()) {
+        PartSums.LA += l.N("F_LA");
+        PartSums.MA += l.N("F_MA");
+        PartSums.EQ += l.N("F_EQ");
+    }
+    return 0;
+}
+
+int CalcNestedItemLine(TProjInfo& project, int codeClass) {
+    Line l(project, codeClass);
+    double pL = l.N("F_LA0"), pM = l.N("F_MA0"), pE = l.N("F_EQ0");
+    if (pL == 0 && pM == 0 && pE == 0) {
+        double rL = 1, rM = 1, rE = 1;
+        if (!l.procurement && l.bill) {
+            const double b = l.N("F_QINC") * 0.01;
+            rL = (l.N("F_TMOD") * b) * 0.01;
+            rM = (l.N("F_TQTY") * b) * 0.01;
+            rE = (l.N("F_QVAL") * b) * 0.01;
+        }
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(codeClass, detailIndex, listIndex);
+        TVynTable& ownList = project.Table(listIndex);
+        const uint32_t listRec = ownList.RecNo();
+        const std::string child = l.S("F_CODE1");
+        const int childClass = ClassOfCode(project, child);
+        if (childClass < 0) {
+            ownList.Go(listRec);
+            return 1;
+        }
+        TablesOfClass(childClass, detailIndex, listIndex);
+        xbase::Table& c = project.Table(listIndex).Data();
+        double qc = c.GetDouble("F_QQTY");
+        if (qc == 0) qc = 1;
+        double d = l.N("F_QMOD") != c.GetDouble("F_QQTY") ? l.N("F_QMOD") / qc : 1;
+        if (d == 0) d = 1;
+        if (d == 1 && rL == 1 && rM == 1 && rE == 1) {
+            pL = c.GetDouble("F_LA"), pM = c.GetDouble("F_MA"), pE = c.GetDouble("F_EQ");
+        } else {
+            pL = Cut((c.GetDouble("F_LA") * d) * rL, CurPriceDec);
+            pM = Cut((c.GetDouble("F_MA") * d) * rM, CurPriceDec);
+            pE = Cut((c.GetDouble("F_EQ") * d) * rE, CurPriceDec);
+        }
+        ownList.Go(listRec);
+        StoreThree(l, "0", pL, pM, pE);
+    }
+    if (AllZero(l, "")) {
+        double q = l.N("F_QQTY");
+        double aL, aM, aE, total;
+        if (!l.bill && !l.procurement) {
+            q = (l.N("F_QINC") * l.N("F_QQTY")) * 0.01;
+            const double tm = l.N("F_TMOD"), tq = l.N("F_TQTY"), qv = l.N("F_QVAL");
+            aL = (tm * (pL * q)) * 0.01;
+            aM = (tq * (pM * q)) * 0.01;
+            aE = (qv * (pE * q)) * 0.01;
+            total = ((((tm * pL) * 0.01) + ((tq * pM) * 0.01)) + ((qv * pE) * 0.01)) * q;
+        } else {
+            aL = pL * q, aM = pM * q, aE = pE * q;
+            total = ((pL + pM) + pE) * q;
+        }
+        RoundCostParts(project, aL, aM, aE, total, CurAmountDec);
+        StoreThree(l, "", aL, aM, aE);
+    }
+    l.d.Commit();
+    AddThree(l);
+    return 0;
+}
+
+int CalcEquipItemLine(TProjInfo& project, int codeClass) {
+    Line l(project, codeClass);
+    const double ratio = l.procurement ? 100.0 : l.N("F_QINC");
+    double pL = l.N("F_LA0"), pM = l.N("F_MA0"), pE = l.N("F_EQ0");
+    if (pL == 0 && pM == 0 && pE == 0) {
+        TVynTable& e = project.Table(TblECode2);
+        if (!e.Active() || !e.Engine().Seek(Pad(l.S("F_CODE1")), false)) return 1;
+        pL = e.Data().GetDouble("F_LA"), pM = e.Data().GetDouble("F_MA"),
+        pE = e.Data().GetDouble("F_EQ");
+        if (!l.procurement && l.S("F_TUNIT") != "H") {
+            if (l.N("F_TMOD") == 0 || l.N("F_QVAL") == 0) return 10;
+            const double c = l.N("F_QVAL") / l.N("F_TMOD");
+            for (double* v : {&pL, &pM, &pE})
+                *v = Cut(*v * c, CurPriceDec);
+        }
+        if (l.bill && ratio != 100) {
+            for (double* v : {&pL, &pM, &pE})
+                *v = Cut((*v * ratio) * 0.01, CurPriceDec);
+        }
+        StoreThree(l, "0", pL, pM, pE);
+    }
+    // A negative quantity gives units per hour.
+    const double q0 = l.N("F_QQTY");
+    double q = 0;
+    if (l.bill)
+        q = q0 < 0 ? -1 / q0 : q0 > 0 ? q0 : 0;
+    else
+        q = q0 < 0 ? ((-ratio) * 0.01) / q0 : q0 > 0 ? (ratio * 0.01) * q0 : 0;
+    if (AllZero(l, "")) {
+        const double op = l.N("F_QMOD");
+        const double aL = pL * q, aE = pE * q;
+        double aM, total;
+        if (op < 0) {
+            // A fixed quantity of fuel and the like.
+            aM = (((-op) * pM) * ratio) * 0.01;
+            total = aM + ((pL + pE) * q);
+        } else {
+            const int dec = UserConfig.OPDecimal;
+            double h = op * q;
+            if (UserConfig.OPDecimalOption == OpDecimalRound)
+                h = Cut(h + 0.5 * std::pow(0.1, dec), dec);
+            else if (UserConfig.OPDecimalOption == OpDecimalRoundUp)
+                h = Cut(h + std::pow(0.1, dec), dec);
+            else
+                h = Cut(h, dec);
+            aM = pM * h;
+            total = ((pL * q) + (pM * h)) + (pE * q);
+        }
+        double la = aL, ma = aM, eq = aE;
+        RoundCostParts(project, la, ma, eq, total, CurAmountDec);
+        StoreThree(l, "", la, ma, eq);
+    }
+    l.d.Commit();
+    AddThree(l);
+    return 0;
+}
+
+int CalcSummaryLink(TProjInfo& project) {
+    Line l(project, ClassJ);
+    const std::string child = l.d.GetString("F_CODE1");
+    if (child.empty() || child[0] == ' ') return 0;
+    const size_t dot = child.find('.');
+    static const char* const fields[6] = {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"};
+    if (dot == std::string::npos) {
+        TVynTable& n = project.Table(TblNCode2);
+        if (!n.Active() || !n.Engine().Seek(Pad(child), false)) return 1;
+        static const char* const from[6] = {"F_LA", "F_MA", "F_EQ", "F_LA", "F_MA", "F_EQ"};
+        for (int i = 0; i < 6; ++i)
+            l.d.PutDouble(fields[i], n.Data().GetDouble(from[i]));
+    } else {
+        const std::string key =
+            Pad(child.substr(0, dot)) + PadLeft(Variant(Trim(child.substr(dot + 1))), 5);
+        TVynTable& n = project.Table(TblNCode1);
+        if (!n.Active() || !n.Engine().Seek(key, false)) return 1;
+        for (const char* f : fields)
+            l.d.PutDouble(f, n.Data().GetDouble(f));
+    }
+    l.d.Commit();
+    if (!l.Marked()) {
+        PartSums.LA += l.N("F_LA");
+        PartSums.MA += l.N("F_MA");
+        PartSums.EQ += l.N("F_EQ");
+    }
+    return 0;
+}
+
+} // namespace vyn
