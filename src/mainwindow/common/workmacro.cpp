@@ -399,7 +399,7 @@ MacroValue ReadRow(RowKind k, xbase::Table& t, int n) {
     return ReadField(t, FieldOf(k, n, t));
 }
 
-double ValueNumber(const MacroValue& v) {
+double MacroArgNumber(const MacroValue& v) {
     double d = 0;
     if (v.IsText()) return StrToFloatDef0(Trim(v.text));
     if (macro_detail::ToNumber(v, d, true) != 0) return 0;
@@ -479,7 +479,7 @@ MacroValue ReadOtherProjects(MacroArgs& args, int n) {
         }
         other.Go(back);
         if (IsNumericVar(n)) {
-            sum += ValueNumber(v);
+            sum += MacroArgNumber(v);
         } else {
             text = MacroValueText(v);
         }
@@ -502,7 +502,7 @@ void WriteRow(MacroArgs& args, int n) {
     std::string text;
     double number = 0;
     if (IsNumericVar(n)) {
-        number = ValueNumber(R.value);
+        number = MacroArgNumber(R.value);
     } else {
         text = ValueToText(R.value.ToVariant(), "C");
     }
