@@ -18,6 +18,7 @@
 #include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "quantity/gui/sanpanel.h"
 
 int main(int argc, char** argv) {
     vyn::TVynApplication app(argc, argv);
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     workHooks.macroEditor = vyn::OpenMacroWindow;
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
+    vyn::RegisterSanPanel(); // its calculation-basis memo editor
 
     vyn::TFM_WrkMain w;
     w.show();

@@ -63,8 +63,8 @@ bool ReadStoredMemo(TVynTable& t, std::string& text) {
 
 // ---- the loaded row ----
 
-void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass,
-                 uint32_t recNo, std::string& text) {
+void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo,
+                 std::string& text) {
     text.clear();
     row.enabled = false;
     row.recNo = recNo;
@@ -207,8 +207,7 @@ SanCalcOutcome CalcSanMemo(SanMemoRow& row, const std::string& text) {
         CopyVariables("M->N");
         detail.Go(row.recNo);
         LoadCodeFieldVariables(p, "FILE1", row.codeClass);
-        GetAmountDecimals(p, detail.Data().GetString("F_CODE"), CurPriceDec, CurAmountDec,
-                          listDec);
+        GetAmountDecimals(p, detail.Data().GetString("F_CODE"), CurPriceDec, CurAmountDec, listDec);
         EvalCostMemo(p, detail, row.codeClass, text, &out.listing, true, false, false);
     }
     out.errors = !CalcErrorList.empty();
@@ -289,9 +288,9 @@ bool IsSectionLabel(const std::string& label) {
     return Trim(label).rfind(kSection, 0) == 0;
 }
 
-std::vector<ResultRow> SplitResultColumns(
-    const std::vector<std::string>& listing,
-    const std::function<std::string(const std::string&)>& describe) {
+std::vector<ResultRow>
+SplitResultColumns(const std::vector<std::string>& listing,
+                   const std::function<std::string(const std::string&)>& describe) {
     std::vector<ResultRow> rows;
     rows.reserve(listing.size());
     for (const std::string& line : listing) {
@@ -335,10 +334,10 @@ std::vector<ResultRow> SplitResultColumns(
             std::string parts[3];
             for (int i = 0, from = 0; i < 3; ++i) {
                 const size_t to = i < 2 ? v.find(kSep2, size_t(from)) : std::string::npos;
-                parts[i] = ReplaceAll(v.substr(size_t(from), to == std::string::npos
-                                                                 ? std::string::npos
-                                                                 : to - size_t(from)),
-                                      ",", "");
+                parts[i] =
+                    ReplaceAll(v.substr(size_t(from), to == std::string::npos ? std::string::npos
+                                                                              : to - size_t(from)),
+                               ",", "");
                 if (to == std::string::npos) {
                     for (int k = i + 1; k < 3; ++k)
                         parts[k].clear();
@@ -370,8 +369,8 @@ std::vector<ResultRow> SplitResultColumns(
         }
         rows.push_back(r);
         if (ref != std::string::npos && describe) {
-            std::string refMarks =
-                marks.substr(ref, val != std::string::npos && val > ref ? val - ref : std::string::npos);
+            std::string refMarks = marks.substr(
+                ref, val != std::string::npos && val > ref ? val - ref : std::string::npos);
             if (refMarks.find("(\"") != std::string::npos) {
                 const std::string d = describe(refMarks);
                 if (!d.empty()) {
@@ -574,7 +573,8 @@ bool SanFontFromText(const std::string& text, SanFontSpec& font) {
     const std::string body = ReplaceAll(text, "@@", "\r\n");
     std::vector<std::string> lines;
     TextToLines(body, lines);
-    if (lines.empty() || Trim(lines.front()).rfind("object ", 0) != 0 || Trim(lines.back()) != "end")
+    if (lines.empty() || Trim(lines.front()).rfind("object ", 0) != 0 ||
+        Trim(lines.back()) != "end")
         return false;
     SanFontSpec f;
     bool haveName = false, haveSize = false;

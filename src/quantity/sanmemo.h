@@ -37,8 +37,8 @@ struct SanMemoRow {
 // detail line of a lump-sum item ("T") that is no formula line, or a memo
 // the reader refuses give an empty text and a disabled row. The list and
 // detail tables end on the loaded row.
-void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass,
-                 uint32_t recNo, std::string& text);
+void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo,
+                 std::string& text);
 // The Seq of the loaded detail line (0 for a list item).
 int LoadedSeq(SanMemoRow& row);
 
@@ -92,8 +92,9 @@ std::string ShortAmountText(double v);
 std::string GroupedValue(const std::string& value);
 // The result rows of listing lines; describe turns the marks of a line with
 // reference calls into its description line (empty: none inserted).
-std::vector<ResultRow> SplitResultColumns(const std::vector<std::string>& listing,
-                                          const std::function<std::string(const std::string&)>& describe);
+std::vector<ResultRow>
+SplitResultColumns(const std::vector<std::string>& listing,
+                   const std::function<std::string(const std::string&)>& describe);
 // The description line of the reference groups of the marks ("◐◑" ...);
 // every table looked at is put back on its record.
 std::string DescribeReferences(TProjInfo& project, const std::string& marks);

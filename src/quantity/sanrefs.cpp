@@ -82,9 +82,8 @@ std::string PickedReference(SanMemoRow& row, const SubWinPick& pick,
             const std::string lastKey = pick.selectedKeys.back().substr(2);
             while (n < pick.selectedKeys.size() && detail.Skip(1) && !detail.Eof()) {
                 ++n;
-                const std::string k =
-                    detail.Data().GetString("F_CODE") +
-                    PadLeft(Trim(detail.Data().GetString("F_SEQ")), 5);
+                const std::string k = detail.Data().GetString("F_CODE") +
+                                      PadLeft(Trim(detail.Data().GetString("F_SEQ")), 5);
                 if (k == lastKey) break;
             }
             const std::string here = detail.Data().GetString("F_CODE") +
@@ -123,7 +122,8 @@ std::string DroppedReference(SanMemoRow& row, TProjInfo* source,
         return {};
     }
     if (keys.size() < 6) return SeqListLines(seqs);
-    const bool yes = ask(seqs.front() + " 번부터 " + seqs.back() + " 번까지중 별표를 포함하시겠습니까?");
+    const bool yes =
+        ask(seqs.front() + " 번부터 " + seqs.back() + " 번까지중 별표를 포함하시겠습니까?");
     return SeqRangeLines(seqs.front(), seqs.back(), yes);
 }
 
