@@ -19,8 +19,7 @@
 namespace vyn {
 
 TProjInfo* CalcProject = nullptr;
-bool BorRunning = false;
-bool BowRunning = false;
+// BorRunning and BowRunning are defined with the other run flags in core.
 bool CalcBill = true;
 bool CalcUnitPrice = true;
 bool CalcEquipment = true;
