@@ -131,7 +131,8 @@ MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text) {
     }
     if (row.project == nullptr || row.recNo == 0) return MemoWrite::Failed;
     TVynTable& t = row.project->Table(row.tableIndex);
-    if (!t.Go(row.recNo) || t.Data().WriteMemo("F_MEMO", stored) != xbase::Status::Ok ||
+    if (!t.Active() || !t.Go(row.recNo) ||
+        t.Data().WriteMemo("F_MEMO", stored) != xbase::Status::Ok ||
         t.Data().Commit() != xbase::Status::Ok) {
         ShowMessage(MsgKind::Error, "산출근거를 저장할 수 없습니다.");
         return MemoWrite::Failed;
