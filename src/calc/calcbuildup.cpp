@@ -24,7 +24,7 @@ std::string ChildLetter;
 char EquipGroupLetter = '1';
 int CurDotLevel = 0;
 int PrevDotLevel = 0;
-PremiumFactorSet PremiumFactors;
+CostParts PremiumFactors;
 
 namespace {
 
@@ -241,9 +241,9 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         if (premium) {
             const std::string child = MacroUpper(TrimLeft(d.GetString("F_CODE1")));
             if (!child.empty() && child[0] == 'G') {
-                d.PutDouble("F_TMOD", CutDecimals(d.GetDouble("F_LA0") * PremiumFactors.la, 0));
-                d.PutDouble("F_TQTY", CutDecimals(d.GetDouble("F_MA0") * PremiumFactors.ma, 0));
-                d.PutDouble("F_QVAL", CutDecimals(d.GetDouble("F_EQ0") * PremiumFactors.eq, 0));
+                d.PutDouble("F_TMOD", CutDecimals(d.GetDouble("F_LA0") * PremiumFactors.LA, 0));
+                d.PutDouble("F_TQTY", CutDecimals(d.GetDouble("F_MA0") * PremiumFactors.MA, 0));
+                d.PutDouble("F_QVAL", CutDecimals(d.GetDouble("F_EQ0") * PremiumFactors.EQ, 0));
                 d.Commit();
             }
             detail.Skip(1);

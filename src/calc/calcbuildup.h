@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "calc/calcstate.h"
+
 namespace vyn {
 
 class TProjInfo;
@@ -24,12 +26,7 @@ extern char EquipGroupLetter;
 extern int CurDotLevel;
 extern int PrevDotLevel;
 // Labour, material and expense factors of a premium pass ("99").
-struct PremiumFactorSet {
-    double la = 0;
-    double ma = 0;
-    double eq = 0;
-};
-extern PremiumFactorSet PremiumFactors;
+extern CostParts PremiumFactors;
 
 // The group letter of an equipment-cost analysis code: after a "/" as the
 // last but one character, or the last character of a code as long as the

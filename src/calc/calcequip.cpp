@@ -82,6 +82,23 @@ xbase::Table* JlmeRow(TProjInfo& p, const std::string& child) {
     return &t.Data();
 }
 
+// The base-data price of an operator or material line in the applied
+// column, converted by the currency of its unit and cut; 0 for a code the
+// base data lacks. False when the exchange rate cannot be evaluated.
+bool BasePrice(TProjInfo& project, const std::string& child, const char* field, int column,
+               int decimals, double& price, std::string& unitText) {
+    price = 0;
+    unitText.clear();
+    if (xbase::Table* j = JlmeRow(project, child)) {
+        price = j->GetDouble(field + std::to_string(Column(column)));
+        unitText = TrimRight(j->GetString("F_QUNIT"));
+    }
+    double f = 1;
+    if (!CurrencyVariable(f, unitText, "J")) return false;
+    if (f != 1) price = Cut(price * f, decimals);
+    return true;
+}
+
 // Runs the machine line's memo with the rates at 0 and KAM at 1.
 int RunMachineMemo(TProjInfo& project, TVynTable& detail, int cls) {
     TVqMacro& m = MacroEngine();
@@ -162,16 +179,10 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         }
         double p = 0;
         std::string unitText;
-        if (xbase::Table* j = JlmeRow(project, child)) {
-            p = j->GetDouble("F_LA" + std::to_string(Column(project.AcostLa)));
-            unitText = TrimRight(j->GetString("F_QUNIT"));
-        }
-        double f = 1;
-        if (!CurrencyVariable(f, unitText, "J")) {
+        if (!BasePrice(project, child, "F_LA", project.AcostLa, project.DecPLa, p, unitText)) {
             detail.Go(rec);
             return 10;
         }
-        if (f != 1) p = Cut(p * f, project.DecPLa);
         detail.Go(rec);
         d.PutDouble("F_LA0", Cut(p * w, project.DecPLa));
         const double la0 = d.GetDouble("F_LA0");
@@ -181,16 +192,10 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
     } else if (c == 'M') {
         double p = 0;
         std::string unitText;
-        if (xbase::Table* j = JlmeRow(project, child)) {
-            p = j->GetDouble("F_MA" + std::to_string(Column(project.AcostMa)));
-            unitText = TrimRight(j->GetString("F_QUNIT"));
-        }
-        double f = 1;
-        if (!CurrencyVariable(f, unitText, "J")) {
+        if (!BasePrice(project, child, "F_MA", project.AcostMa, project.DecPMa, p, unitText)) {
             detail.Go(rec);
             return 10;
         }
-        if (f != 1) p = Cut(p * f, project.DecPMa);
         detail.Go(rec);
         if (MacroUpper(Trim(d.GetString("F_QUNIT"))) != MacroUpper(Trim(unitText))) {
             if (d.GetDouble("F_QMOD") == 0 || d.GetDouble("F_QVAL") == 0) return 10;

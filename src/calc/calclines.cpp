@@ -81,7 +81,15 @@ void StoreThree(Line& l, const char* suffix, double la, double ma, double eq) {
     l.d.PutDouble("F_EQ" + s, eq);
 }
 
-// The line's three amounts to PartSums, an override adding its one part.
+// The line's three amounts to PartSums (unless it is marked "*").
+void AddAll(const Line& l) {
+    if (l.Marked()) return;
+    PartSums.LA += l.N("F_LA");
+    PartSums.MA += l.N("F_MA");
+    PartSums.EQ += l.N("F_EQ");
+}
+
+// The same, an override adding its one part.
 void AddThree(const Line& l) {
     if (l.Marked()) return;
     if (!l.override.empty()) {
@@ -90,9 +98,7 @@ void AddThree(const Line& l) {
                                                        : "F_EQ"));
         return;
     }
-    PartSums.LA += l.N("F_LA");
-    PartSums.MA += l.N("F_MA");
-    PartSums.EQ += l.N("F_EQ");
+    AddAll(l);
 }
 
 bool AllZero(const Line& l, const char* suffix) {
@@ -204,11 +210,7 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
         l.d.PutDouble("F_EQ", aE);
     }
     l.d.Commit();
-    if (!l.Marked()) {
-        PartSums.LA += l.N("F_LA");
-        PartSums.MA += l.N("F_MA");
-        PartSums.EQ += l.N("F_EQ");
-    }
+    AddAll(l);
     return 0;
 }
 
@@ -349,11 +351,7 @@ int CalcSummaryLink(TProjInfo& project) {
             l.d.PutDouble(f, n.Data().GetDouble(f));
     }
     l.d.Commit();
-    if (!l.Marked()) {
-        PartSums.LA += l.N("F_LA");
-        PartSums.MA += l.N("F_MA");
-        PartSums.EQ += l.N("F_EQ");
-    }
+    AddAll(l);
     return 0;
 }
 

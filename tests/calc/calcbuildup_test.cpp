@@ -15,36 +15,23 @@
 #include "core/startupcalc.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
+#include "projectrows.h"
 #include "support/testutil.h"
 
 namespace {
 
 using namespace vyn;
 
-std::string Cp(const char8_t* utf8) {
-    return vyntest::Cp949(utf8);
-}
+using vyntest::AddRow;
+using vyntest::Cell;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
 
-struct Cell {
-    const char* field;
-    std::string text;
-    double number = 0;
-    bool isText = true;
-};
-Cell T(const char* f, std::string t) {
-    return {f, std::move(t), 0, true};
-}
-Cell N(const char* f, double v) {
-    return {f, "", v, false};
-}
-
-class BuildUpTest : public ::testing::Test {
+class BuildUpTest : public vyntest::ProjectTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
-        p.SetProjPath(dir.str());
-        p.Dir = dir.str();
-        ASSERT_TRUE(p.Open(true));
+        ProjectTest::SetUp();
         p.AcostLa = p.AcostMa = p.AcostEq = 1;
         Add(TblLCode,
             {T("F_CODE", "L001"), N("F_LA1", 100000), N("F_LA2", 7), T("F_QUNIT", Cp(u8"인"))});
@@ -67,21 +54,7 @@ protected:
         SetFieldProvider(nullptr);
         MacroEngine().ClearVariables();
     }
-    void Add(int table, const std::vector<Cell>& cells) {
-        xbase::Table& d = p.Table(table).Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        for (const Cell& c : cells) {
-            if (c.isText)
-                d.PutString(c.field, c.text);
-            else
-                d.PutDouble(c.field, c.number);
-        }
-        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
-    }
     double F(int table, const char* field) { return p.Table(table).Data().GetDouble(field); }
-
-    vyntest::TempDir dir;
-    TProjInfo p;
 };
 
 TEST_F(BuildUpTest, LineCalculators) {
@@ -272,6 +245,19 @@ TEST_F(BuildUpTest, LineCalculators) {
          {100, 50, 10},
          {200, 100, 20},
          {200, 100, 20},
+         0},
+        // an exact 2 hours is still raised by one step (option 2): 3
+        {"equipment, exact operating hours",
+         Equip,
+         TblHCode1,
+         {T("F_CODE1", "E001"), T("F_TUNIT", "H"), N("F_QQTY", 2), N("F_QMOD", 1),
+          N("F_QINC", 100)},
+         0,
+         0,
+         0,
+         {100, 50, 10},
+         {200, 150, 20},
+         {200, 150, 20},
          0},
         {"equipment, no time unit",
          Equip,
@@ -632,6 +618,54 @@ TEST_F(EquipmentTest, MachinePricesByCurrency) {
     EXPECT_EQ(errors,
               "(E0001        40   ) M001        " + Cp(u8"의 단위변환 또는 화폐단위변환=0.0") +
                   "\n(E0001        60   ) H003        " + Cp(u8"이 계산 미완료(FATAL)") + "\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuildUpItemTest, GroupModesStopAtTheirGroup) {
+    Item("H020");
+    Line("H020", 10, "", 10);
+    Line("H020", 20, "", 20);
+    Line("H020", 30, ">", 0, "");
+    Line("H020", 40, "", 5);
+    Line("H020", 50, ">", 0, "");
+    double out[3] = {-1, -1, -1};
+    LineField("H020", 50, "F_LA"); // the ">" group that ends here: line 40 alone
+    EXPECT_FALSE(CalcCodeCost("H020", p, ClassH, out[0], out[1], out[2], CalcModeHeadingGroup, ""));
+    EXPECT_DOUBLE_EQ(LineField("H020", 50, "F_LA"), 5);
+    EXPECT_DOUBLE_EQ(LineField("H020", 30, "F_LA"), 0);
+    EXPECT_DOUBLE_EQ(out[0], -1);
+
+    Item("H021");
+    Line("H021", 10, ".", 0, "");
+    Line("H021", 20, "..", 10);
+    Line("H021", 30, "..", 20);
+    Line("H021", 40, ".", 0, "");
+    Line("H021", 50, "..", 7);
+    LineField("H021", 10, "F_LA"); // the summary group that starts here
+    EXPECT_FALSE(CalcCodeCost("H021", p, ClassH, out[0], out[1], out[2], CalcModeDotGroup, ""));
+    EXPECT_DOUBLE_EQ(LineField("H021", 10, "F_LA"), 30);
+    EXPECT_DOUBLE_EQ(LineField("H021", 50, "F_LA"), 0); // past the group
+}
+
+TEST_F(BuildUpItemTest, TakeoffQuantitiesOfBillLines) {
+    Add(TblQCode, {T("F_CODE", "Q001"), N("F_QTY", 7)});
+    Add(TblNCode2, {T("F_CODE", "A005"), T("F_AUTO", "Y")});
+    Add(TblNCode1, {T("F_CODE", "A005"), N("F_SEQ", 10), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                    T("F_QCODE", "Q001"), N("F_QQTY", 1), N("F_QINC", 100)});
+    Add(TblNCode1, {T("F_CODE", "A005"), N("F_SEQ", 20), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                    T("F_QCODE", "Q009"), N("F_QQTY", 2), N("F_QINC", 100)});
+    QtyAutoUpdate = true;
+    double out[3] = {-1, -1, -1};
+    ASSERT_TRUE(CalcCodeCost("A005", p, ClassN, out[0], out[1], out[2], CalcModeAll, ""));
+    QtyAutoUpdate = false;
+    EXPECT_DOUBLE_EQ(out[0], 9); // 7 from the take-off, 2 kept
+    ASSERT_EQ(CalcErrorList.size(), 1u);
+    EXPECT_EQ(CalcErrorList[0].Text, "A005         20" + Cp(u8"에 수량산출[Q009]를 찾을 수 없음"));
+    EXPECT_EQ(CalcErrorList[0].Class, ClassQ);
+    EXPECT_EQ(CalcErrorList[0].Code, "A005           20");
 }
 
 } // namespace

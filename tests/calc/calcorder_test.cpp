@@ -15,24 +15,22 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "projectrows.h"
 #include "support/testutil.h"
 
 namespace {
 
 using namespace vyn;
+using vyntest::AddRow;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
 
-std::string Cp(const char8_t* utf8) {
-    return vyntest::Cp949(utf8);
-}
-
-class CalcOrderTest : public ::testing::Test {
+class CalcOrderTest : public vyntest::ProjectTest {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(WorkDir());
-        ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
-        p.SetProjPath(dir.str());
-        p.Dir = dir.str();
-        ASSERT_TRUE(p.Open(true));
+        ProjectTest::SetUp();
         CalcErrorList.clear();
         CalcBill = CalcUnitPrice = CalcEquipment = true;
     }
@@ -42,32 +40,24 @@ protected:
         CalcBill = CalcUnitPrice = CalcEquipment = true;
         CancelRequested = false;
     }
-    void Item(const std::string& code, const std::string& memo = "", const char* autoMark = "Y") {
+    // The detail (first) or list (second) table of a code's class.
+    static std::pair<int, int> TablesOf(const std::string& code) {
         const int cls = code[0] == 'E'                                      ? ClassE
                         : ContainsText(code.substr(0, 1), "ABCD0123456789") ? ClassN
                                                                             : ClassH;
         int detail = 0, list = 0;
         TablesOfClass(cls, detail, list);
-        xbase::Table& d = p.Table(list).Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutString("F_AUTO", autoMark);
-        d.PutDouble("F_LA", -1);
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        return {detail, list};
+    }
+    void Item(const std::string& code, const std::string& memo = "", const char* autoMark = "Y") {
+        AddRow(p, TablesOf(code).second, {T("F_CODE", code), T("F_AUTO", autoMark), N("F_LA", -1)});
+        if (memo.empty()) return;
+        xbase::Table& d = p.Table(TablesOf(code).second).Data();
+        ASSERT_EQ(d.WriteMemo("F_MEMO", memo), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     void Line(const std::string& code, int seq, const std::string& child) {
-        const int cls = code[0] == 'E'                                      ? ClassE
-                        : ContainsText(code.substr(0, 1), "ABCD0123456789") ? ClassN
-                                                                            : ClassH;
-        int detail = 0, list = 0;
-        TablesOfClass(cls, detail, list);
-        xbase::Table& d = p.Table(detail).Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutInteger("F_SEQ", seq);
-        d.PutString("F_CODE1", child);
-        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        AddRow(p, TablesOf(code).first, {T("F_CODE", code), N("F_SEQ", seq), T("F_CODE1", child)});
     }
     // Runs the whole project; the codes in the order computed, joined by ",".
     bool RunAll(std::string& order) {
@@ -94,8 +84,6 @@ protected:
     }
 
     vyntest::TempHome home;
-    vyntest::TempDir dir;
-    TProjInfo p;
     std::function<void()> onCompute;
 };
 

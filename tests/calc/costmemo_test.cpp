@@ -17,36 +17,23 @@
 #include "core/systables.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "projectrows.h"
 #include "support/testutil.h"
 
 namespace {
 
 using namespace vyn;
 
-std::string Cp(const char8_t* utf8) {
-    return vyntest::Cp949(utf8);
-}
+using vyntest::AddRow;
+using vyntest::Cell;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
 
-struct Cell {
-    const char* field;
-    std::string text;
-    double number = 0;
-    bool isText = true;
-};
-Cell T(const char* f, std::string t) {
-    return {f, std::move(t), 0, true};
-}
-Cell N(const char* f, double v) {
-    return {f, "", v, false};
-}
-
-class CostMemoTest : public ::testing::Test {
+class CostMemoTest : public vyntest::ProjectTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CreateProjectTables(dir.str(), FoxDriver));
-        p.SetProjPath(dir.str());
-        p.Dir = dir.str();
-        ASSERT_TRUE(p.Open(true));
+        ProjectTest::SetUp();
         p.AcostLa = 2;
         p.AcostMa = 1;
         p.AcostEq = 3;
@@ -71,17 +58,6 @@ protected:
         SetFieldProvider(nullptr);
         MacroEngine().ClearVariables();
         CalcErrorList.clear();
-    }
-    void Add(int table, const std::vector<Cell>& cells) {
-        xbase::Table& d = p.Table(table).Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        for (const Cell& c : cells) {
-            if (c.isText)
-                d.PutString(c.field, c.text);
-            else
-                d.PutDouble(c.field, c.number);
-        }
-        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     // Positions the row: the list item H001 (seq 0) or its line of that Seq.
     TVynTable& Row(int seq) {
@@ -114,9 +90,6 @@ protected:
             out += e.Text + "\n";
         return out;
     }
-
-    vyntest::TempDir dir;
-    TProjInfo p;
 };
 
 TEST_F(CostMemoTest, AmountsOfMemos) {

@@ -1,0 +1,62 @@
+#pragma once
+// Rows of fixture projects written in a line: T("F_CODE", "H001"),
+// N("F_LA", 100) ...
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/catalogcreate.h"
+#include "core/projinfo.h"
+#include "support/testutil.h"
+
+namespace vyntest {
+
+struct Cell {
+    const char* field;
+    std::string text;
+    double number = 0;
+    bool isText = true;
+};
+inline Cell T(const char* f, std::string t) {
+    return {f, std::move(t), 0, true};
+}
+inline Cell N(const char* f, double v) {
+    return {f, "", v, false};
+}
+
+// Appends a row to a project table and commits it.
+inline void AddRow(vyn::TProjInfo& p, int table, const std::vector<Cell>& cells) {
+    vyn::xbase::Table& d = p.Table(table).Data();
+    ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
+    for (const Cell& c : cells) {
+        if (c.isText)
+            d.PutString(c.field, c.text);
+        else
+            d.PutDouble(c.field, c.number);
+    }
+    ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
+}
+
+// UTF-8 test text as CP949.
+inline std::string Cp(const char8_t* utf8) {
+    return Cp949(utf8);
+}
+
+// A project of empty tables in a temp folder, open in `p`.
+class ProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(vyn::CreateProjectTables(dir.str(), vyn::FoxDriver));
+        p.SetProjPath(dir.str());
+        p.Dir = dir.str();
+        ASSERT_TRUE(p.Open(true));
+    }
+    void Add(int table, const std::vector<Cell>& cells) { AddRow(p, table, cells); }
+
+    TempDir dir;
+    vyn::TProjInfo p;
+};
+
+} // namespace vyntest
