@@ -21,6 +21,7 @@
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
+#include "core/progressguard.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/userconfig.h"
@@ -448,9 +449,13 @@ void TNaePanel::PushRows() {
     }
     const int cols = grid_->ColCount();
     grid_->SetRowCount(window_->Rows() + 1);
+    // One repaint for the whole window rather than one per cell.
+    QWidget* view = grid_->viewport();
+    view->setUpdatesEnabled(false);
     for (int r = 1; r <= window_->Rows(); ++r)
         for (int c = 1; c < cols; ++c)
             grid_->SetCells(c, r, Q(rows_.Cell(c, r)));
+    view->setUpdatesEnabled(true);
     const int max = window_->ScrollMax();
     scbRows_->setRange(0, max);
     if (!window_->Tracking()) scbRows_->setSliderPosition(window_->ScrollPos());
@@ -836,6 +841,7 @@ void TNaePanel::FireModeChg() {
 }
 
 void TNaePanel::GridEnter() {
+    SetWorkMenusEnabled(true);
     Fire(OnPanelEnter, this, Slot(), nClass);
     Fire(OnModeChg, this, std::string("NAE"), rowSelect_, false, int(TSelectList.items.size()));
 }
@@ -865,6 +871,7 @@ void TNaePanel::SanModify(bool modify, bool) {
         return;
     }
     pnlGrid_->setEnabled(true);
+    SetSanEditMode(true);
     if (grid_->isEnabled()) grid_->setFocus();
     const int row = grid_->Row();
     if (san_ && row >= 1 && row <= window_->Rows()) {
@@ -874,6 +881,7 @@ void TNaePanel::SanModify(bool modify, bool) {
 }
 
 void TNaePanel::SanEnter() {
+    SetSanEditMode(false); // the main window switches to memo editing
     std::string code, des;
     const int row = grid_->Row();
     TProjInfo* p = XA_Vyn();

@@ -10,6 +10,7 @@
 #include "boq/gui/naepanel.h"
 #include "controls/workgrid.h"
 #include "core/catalogcreate.h"
+#include "core/progressguard.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "mainwindow/common/gui/panelfactory.h"
@@ -229,6 +230,7 @@ TEST(NaePanel, MemoEditorSeam) {
     {
         PanelFixture f(0, false);
         ASSERT_NE(fake, nullptr);
+        ListEdit(f.panel->TExpandedList, "ADD", PadCode("A10"));
         f.panel->OpenJob(0);
         ASSERT_FALSE(fake->loaded.empty());
         EXPECT_EQ(fake->loaded.back(), f.panel->List()[1].RecNo);
@@ -241,6 +243,27 @@ TEST(NaePanel, MemoEditorSeam) {
         f.panel->SetKeyDown(false);
         ASSERT_EQ(fake->loaded.size(), 1u);
         EXPECT_EQ(fake->loaded[0], f.panel->List()[3].RecNo);
+        // The memo gets the focus: the main window learns whose memo it is.
+        HeadlessMainControls controls;
+        MainControls* old = SetMainControls(&controls);
+        std::string code, des;
+        f.panel->OnSanEnter = [&](const std::string& c, const std::string& d) {
+            code = c;
+            des = d;
+        };
+        fake->OnSanEnter();
+        EXPECT_FALSE(controls.sanEdit);
+        EXPECT_EQ(code.substr(0, 13), PadCode("A10") + " ");
+        EXPECT_EQ(des.substr(0, 6), "   20 ");
+        // Unsaved changes lock the grid; saving frees it and reloads the memo.
+        fake->OnSanModify(true, false);
+        EXPECT_FALSE(f.panel->GridAreaEnabled());
+        fake->loaded.clear();
+        fake->OnSanModify(false, false);
+        EXPECT_TRUE(f.panel->GridAreaEnabled());
+        EXPECT_TRUE(controls.sanEdit);
+        ASSERT_EQ(fake->loaded.size(), 1u);
+        SetMainControls(old);
         // Full screen and back.
         f.panel->SetSanFullScreen(true);
         EXPECT_FALSE(f.Grid()->isVisible());
