@@ -3,6 +3,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace vyn {
@@ -86,20 +87,16 @@ ErrorPrintLayout ErrorPrintLayoutFor(char orientation) {
     return {150, 35};
 }
 
-std::vector<ErrorPrintPage> LayoutErrorPages(const std::string& classText,
-                                             const std::vector<std::string>& lines,
-                                             char orientation) {
-    const ErrorPrintLayout layout = ErrorPrintLayoutFor(orientation);
-    const std::string rule(layout.width, '=');
-    const auto rightPart = [&](const std::string& s) { return PadBytesLeft(s, layout.width - 50); };
-
+std::vector<ErrorPrintPage> LayoutTextPages(const TextPageSpec& spec,
+                                            const std::vector<std::string>& lines) {
+    const std::string rule(static_cast<size_t>(std::max(spec.width, 0)), '=');
     std::vector<ErrorPrintPage> pages;
     int row = 0;
     const auto put = [&](std::string text) { pages.back().push_back({row++, std::move(text)}); };
     const auto newPage = [&] {
         pages.emplace_back();
         row = 2;
-        put(FitBytes(classText, 50) + rightPart(std::to_string(pages.size()) + " Page"));
+        put(spec.header ? spec.header(static_cast<int>(pages.size())) : std::string());
         put(rule);
     };
 
@@ -108,15 +105,32 @@ std::vector<ErrorPrintPage> LayoutErrorPages(const std::string& classText,
     for (int j = 0; j < n; ++j) {
         put(lines[j]);
         // No break after the last line: the closing rows end that page.
-        if (j > 0 && j % layout.linesPerPage == 0 && j + 1 < n) {
+        if (j > 0 && spec.linesPerPage > 0 && j % spec.linesPerPage == 0 && j + 1 < n) {
             put(rule);
-            put("VYN DUMP LIST");
+            put(spec.footer);
             newPage();
         }
     }
     put(rule);
-    put(FitBytes("End Of LIST", 50) + rightPart("에러갯수 : " + std::to_string(n) + " 개"));
+    put(spec.closing);
     return pages;
+}
+
+std::vector<ErrorPrintPage> LayoutErrorPages(const std::string& classText,
+                                             const std::vector<std::string>& lines,
+                                             char orientation) {
+    const ErrorPrintLayout layout = ErrorPrintLayoutFor(orientation);
+    const auto rightPart = [&](const std::string& s) { return PadBytesLeft(s, layout.width - 50); };
+    TextPageSpec spec;
+    spec.width = layout.width;
+    spec.linesPerPage = layout.linesPerPage;
+    spec.header = [&](int page) {
+        return FitBytes(classText, 50) + rightPart(std::to_string(page) + " Page");
+    };
+    spec.footer = "VYN DUMP LIST";
+    spec.closing = FitBytes("End Of LIST", 50) +
+                   rightPart("에러갯수 : " + std::to_string(lines.size()) + " 개");
+    return LayoutTextPages(spec, lines);
 }
 
 } // namespace vyn

@@ -6,6 +6,7 @@
 #include "core/errlist.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,22 @@ struct ErrorPrintRow {
     std::string text;
 };
 using ErrorPrintPage = std::vector<ErrorPrintRow>;
+
+// A direct text listing as pages (the error list and the other plain
+// listings print through it): row 1 empty, row 2 the page header, row 3 a
+// rule of `width` "=", the lines from row 4; after line j (0-based) with
+// j > 0 and j a multiple of linesPerPage, unless it is the last line, a rule,
+// the footer and a new page (so the first page holds one line more); at the
+// end a rule and the closing line.
+struct TextPageSpec {
+    int width = 100;
+    int linesPerPage = 55;
+    std::function<std::string(int page)> header; // page counted from 1
+    std::string footer;
+    std::string closing;
+};
+std::vector<ErrorPrintPage> LayoutTextPages(const TextPageSpec& spec,
+                                            const std::vector<std::string>& lines);
 
 // The pages of the listing: row 1 empty, row 2 the class text and the page
 // number, row 3 a rule, the lines from row 4; a page ends after 56 lines on

@@ -1,0 +1,296 @@
+#include "resources/rescopy.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "mainwindow/common/statusnotice.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+
+namespace vyn {
+
+DbCdtState DbCdt;
+
+namespace {
+
+CopyConditionDialog& ConditionDialog() {
+    static CopyConditionDialog d;
+    return d;
+}
+
+MaterialConditionPort& MaterialPort() {
+    static MaterialConditionPort p;
+    return p;
+}
+
+CopyRunCounts lastCounts;
+
+enum class Kind { Material, Labour, Expense };
+
+struct KindInfo {
+    int table;
+    const char* tableName;
+    int codeClass;
+};
+
+KindInfo Info(Kind k) {
+    switch (k) {
+    case Kind::Material:
+        return {TblMCode, "MCODE", ClassM};
+    case Kind::Labour:
+        return {TblLCode, "LCODE", ClassL};
+    default:
+        return {TblGCode, "GCODE", ClassG};
+    }
+}
+
+std::string Key12(const std::string& key) {
+    return FitBytes(key, CodeWidth);
+}
+
+bool DeleteSelected(TProjInfo& project, int tableIndex, const KeyList& keys, int& deleted) {
+    if (Ask(MsgKind::Question, "선택된 데이타를 삭제하시겠습니까?", MsgButtons::YesNo) !=
+        MsgButton::Yes)
+        return false;
+    TVynTable& table = project.Table(tableIndex);
+    ProgressStart(static_cast<int>(keys.items.size()), "데이타 삭제");
+    for (const std::string& raw : keys.items) {
+        const std::string key = Key12(raw);
+        ProgressStep(1, "[" + key + "]를 삭제하고 있습니다.");
+        // A record another window deleted already counts as gone.
+        if (!table.Active() || !SeekExact(table, key) || table.Data().Deleted()) continue;
+        if (xbase::Done(table.Data().Delete()) && xbase::Done(table.Data().Commit()))
+            ++deleted;
+        else
+            table.Data().Discard();
+    }
+    ProgressEnd();
+    return true;
+}
+
+// The fields a copy writes, in order.
+std::vector<std::string> FieldsToWrite(Kind kind, bool exists, const CopyConditions& c) {
+    const bool des = exists ? c.UDes : c.SDes;
+    const bool size = exists ? c.USize : c.SSize;
+    const bool page = exists ? c.UPage : c.SPage;
+    const bool p[3] = {exists ? c.UP1 : c.SP1, exists ? c.UP2 : c.SP2, exists ? c.UP3 : c.SP3};
+    const bool anyPrice = p[0] || p[1] || p[2];
+    std::vector<std::string> f;
+    const auto optional = [&] {
+        if (des) f.push_back("F_DES");
+        if (size) f.push_back("F_SIZE");
+    };
+    switch (kind) {
+    case Kind::Labour:
+        f.push_back("F_CODE");
+        optional();
+        f.push_back("F_QUNIT");
+        for (int i = 0; i < 3; ++i)
+            if (p[i]) f.push_back("F_LA" + std::to_string(i + 1));
+        for (const char* n : {"F_INT1", "F_CODE1", "F_CODE2", "F_BIGO"})
+            f.push_back(n);
+        break;
+    case Kind::Expense:
+        f.push_back("F_CODE");
+        optional();
+        if (anyPrice) f.push_back("F_QUNIT");
+        for (int i = 0; i < 3; ++i)
+            if (p[i])
+                for (const char* part : {"F_MA", "F_LA", "F_EQ"})
+                    f.push_back(part + std::to_string(i + 1));
+        for (const char* n : {"F_INT1", "F_CODE1", "F_CODE2", "F_BIGO"})
+            f.push_back(n);
+        break;
+    case Kind::Material:
+        if (!exists) f.push_back("F_CODE");
+        f.push_back("F_CODE2");
+        f.push_back("F_CODE1");
+        optional();
+        if (page)
+            for (int i = 1; i <= 5; ++i)
+                for (const char* part : {"F_PG0", "F_ID0", "F_CS0"})
+                    f.push_back(part + std::to_string(i));
+        for (int i = 0; i < 3; ++i)
+            if (p[i]) f.push_back("F_MA" + std::to_string(i + 1));
+        if (!exists || anyPrice) f.push_back("F_QUNIT");
+        break;
+    }
+    return f;
+}
+
+// Writes one row; a failure leaves the target row as it was.
+xbase::Status WriteRow(xbase::Table& from, xbase::Table& to, bool exists,
+                       const std::vector<std::string>& fields) {
+    if (!exists) {
+        if (const xbase::Status s = to.Append(); !xbase::Done(s)) return s;
+    }
+    for (const std::string& name : fields) {
+        const int si = from.FieldIndex(name);
+        const int ti = to.FieldIndex(name);
+        if (si < 0 || ti < 0) continue;
+        const xbase::Status s = to.Field(ti).type == 'N' ? to.PutDouble(ti, from.GetDouble(si))
+                                                         : to.PutString(ti, from.GetString(si));
+        if (!xbase::Done(s)) {
+            to.Discard();
+            return s;
+        }
+    }
+    const xbase::Status s = to.Commit();
+    if (!xbase::Done(s)) to.Discard();
+    return s;
+}
+
+std::string FailureText(xbase::Status s) {
+    if (s == xbase::Status::LockFailed || s == xbase::Status::InUse)
+        return "다른 사용자가 사용하고 있어 복사할 수 없습니다.";
+    return "자료를 기록할 수 없어 복사하지 못했습니다.";
+}
+
+bool AskConditions(Kind kind, CopyConditions& options) {
+    if (kind == Kind::Material) {
+        if (!MaterialPort()) {
+            ShowNotReady(CaptionMaterialCondition);
+            return false;
+        }
+        return MaterialPort()(false, options);
+    }
+    InitCopyCondition(kind == Kind::Labour ? "LADB" : "EQDB", false, false);
+    DbCdt.Done = false;
+    if (!ConditionDialog()) {
+        ShowNotReady("복사 조건");
+        return false;
+    }
+    if (!ConditionDialog()()) return false;
+    options = DbCdt.Options;
+    return DbCdt.Done;
+}
+
+bool CopySelected(Kind kind, const ResourceCopySource& source, TProjInfo& target) {
+    const KindInfo info = Info(kind);
+    lastCounts = {};
+    const bool empty = !source.SelectList || source.SelectList->items.empty();
+    if (source.TableName != info.tableName) {
+        if (source.TableName == "FILE1" || source.TableName == "FILE2")
+            ShowMessage(MsgKind::Warning, "내역은 복사할 수 없습니다.");
+        else if (source.TableName.empty() || empty)
+            ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
+        else
+            ShowMessage(MsgKind::Warning, "다른 종류의 코드는 복사할 수 없습니다.");
+        return false;
+    }
+    if (empty) {
+        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
+        return false;
+    }
+    if (!source.Proj || Trim(source.Proj->Code) == Trim(target.Code)) {
+        ShowMessage(MsgKind::Warning, "동일한 프로젝트로 복사할 수 없습니다.");
+        return false;
+    }
+    TVynTable& from = source.Proj->Table(info.table);
+    TVynTable& to = target.Table(info.table);
+    if (!from.Active() || !to.Active()) {
+        ShowMessage(MsgKind::Warning, "프로젝트의 테이블이 열려 있지 않습니다.");
+        return false;
+    }
+    CopyConditions options;
+    if (!AskConditions(kind, options)) return false;
+
+    std::vector<std::string>& keys = source.SelectList->items;
+    std::sort(keys.begin(), keys.end());
+    source.SelectList->sorted = true;
+
+    ResetCalcErrors();
+    ProgressStart(static_cast<int>(keys.size()), "데이타 복사");
+    for (const std::string& raw : keys) {
+        const std::string key = Key12(raw);
+        ProgressStep(1, "[" + key + "]를 복사하고 있습니다.");
+        if (!SeekExact(from, key) || from.Data().Deleted()) continue;
+        const bool exists = SeekExact(to, key) && !to.Data().Deleted();
+        const xbase::Status s =
+            WriteRow(from.Data(), to.Data(), exists, FieldsToWrite(kind, exists, options));
+        if (xbase::Done(s)) {
+            ++(exists ? lastCounts.updated : lastCounts.copied);
+        } else {
+            ++lastCounts.failed;
+            AddCalcError(FailureText(s), info.codeClass, ErrorRowKey(key));
+        }
+    }
+    ProgressEnd();
+    if (!CalcErrorList.empty()) {
+        WriteRunErrors(ErrorKind::Copy);
+        ShowCalcErrList(ErrorKindOf(ErrorKind::Copy).caption);
+    }
+    CalcErrorList.clear();
+    return true;
+}
+
+} // namespace
+
+bool DeleteSelectedMaterials(TProjInfo& project, const KeyList& keys, int& deleted) {
+    return DeleteSelected(project, TblMCode, keys, deleted);
+}
+bool DeleteSelectedLabour(TProjInfo& project, const KeyList& keys, int& deleted) {
+    return DeleteSelected(project, TblLCode, keys, deleted);
+}
+bool DeleteSelectedExpenses(TProjInfo& project, const KeyList& keys, int& deleted) {
+    return DeleteSelected(project, TblGCode, keys, deleted);
+}
+
+bool InitCopyCondition(const std::string& kind, bool updateOnly, bool offerContinue) {
+    DbCdt.Kind = kind;
+    DbCdt.UpdateOnly = updateOnly;
+    DbCdt.OfferContinue = offerContinue;
+    return true;
+}
+
+std::pair<std::string, std::string> CopyConditionCaptions(const std::string& kind) {
+    if (kind == "EQDB") return {"신규경비", "갱신경비"};
+    if (kind == "MADB") return {"신규자재", "갱신자재"};
+    return {"신규노임", "갱신노임"};
+}
+
+void CopyConditionOk(const CopyConditions& options) {
+    DbCdt.Options = options;
+    DbCdt.Done = true;
+}
+
+void CopyConditionContinue(const CopyConditions& options) {
+    DbCdt.Continue = true;
+    CopyConditionOk(options);
+}
+
+void CopyConditionCancel() {
+    DbCdt.Done = false;
+}
+
+CopyConditionDialog SetCopyConditionDialog(CopyConditionDialog dialog) {
+    std::swap(ConditionDialog(), dialog);
+    return dialog;
+}
+
+MaterialConditionPort SetMaterialConditionPort(MaterialConditionPort port) {
+    std::swap(MaterialPort(), port);
+    return port;
+}
+
+bool CopySelectedMaterialsToProject(const ResourceCopySource& source, TProjInfo& target) {
+    return CopySelected(Kind::Material, source, target);
+}
+bool CopySelectedLabourToProject(const ResourceCopySource& source, TProjInfo& target) {
+    return CopySelected(Kind::Labour, source, target);
+}
+bool CopySelectedExpensesToProject(const ResourceCopySource& source, TProjInfo& target) {
+    return CopySelected(Kind::Expense, source, target);
+}
+
+const CopyRunCounts& LastCopyCounts() {
+    return lastCounts;
+}
+
+} // namespace vyn

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "core/errlist.h"
+#include "mainwindow/common/statusnotice.h"
+#include "res_fixture.h"
+#include "resources/rescopy.h"
+#include "xbase/settings.h"
+
+using namespace vyn;
+
+namespace {
+
+class ResCopyTest : public vyntest::ResFixture {
+protected:
+    void SetUp() override {
+        ResFixture::SetUp();
+        oldDialog_ = SetCopyConditionDialog([this] {
+            ++asked_;
+            if (!confirm_) {
+                CopyConditionCancel();
+                return false;
+            }
+            CopyConditionOk(options_);
+            return true;
+        });
+        oldPort_ = SetMaterialConditionPort([this](bool updateOnly, CopyConditions& out) {
+            ++asked_;
+            EXPECT_FALSE(updateOnly);
+            out = options_;
+            return confirm_;
+        });
+    }
+    void TearDown() override {
+        SetCopyConditionDialog(oldDialog_);
+        SetMaterialConditionPort(oldPort_);
+        ResFixture::TearDown();
+    }
+
+    using CopyFn = bool (*)(const ResourceCopySource&, TProjInfo&);
+
+    CopyConditions options_;
+    bool confirm_ = true;
+    int asked_ = 0;
+    CopyConditionDialog oldDialog_;
+    MaterialConditionPort oldPort_;
+};
+
+std::set<std::string> Pages() {
+    std::set<std::string> s;
+    for (int i = 1; i <= 5; ++i)
+        for (const char* p : {"F_PG0", "F_ID0", "F_CS0"})
+            s.insert(p + std::to_string(i));
+    return s;
+}
+
+std::set<std::string> Join(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+TEST_F(ResCopyTest, FieldsWrittenByKindExistenceAndConditions) {
+    CopyConditions upd2;
+    upd2.UP1 = false;
+    upd2.UP2 = true;
+    CopyConditions noPrice;
+    noPrice.UP1 = false;
+    CopyConditions noName;
+    noName.SDes = false;
+    const CopyConditions defaults;
+    struct Case {
+        const char* code;
+        int table;
+        CopyFn copy;
+        bool exists;
+        CopyConditions options;
+        std::set<std::string> written;
+    } cases[] = {
+        {"L001",
+         TblLCode,
+         CopySelectedLabourToProject,
+         true,
+         defaults,
+         {"F_CODE", "F_LA1", "F_QUNIT", "F_INT1", "F_CODE1", "F_CODE2", "F_BIGO"}},
+        {"L002",
+         TblLCode,
+         CopySelectedLabourToProject,
+         false,
+         defaults,
+         {"F_CODE", "F_DES", "F_SIZE", "F_QUNIT", "F_LA1", "F_INT1", "F_CODE1", "F_CODE2",
+          "F_BIGO"}},
+        {"G001",
+         TblGCode,
+         CopySelectedExpensesToProject,
+         true,
+         noPrice,
+         {"F_CODE", "F_INT1", "F_CODE1", "F_CODE2", "F_BIGO"}},
+        {"G002",
+         TblGCode,
+         CopySelectedExpensesToProject,
+         true,
+         upd2,
+         {"F_CODE", "F_QUNIT", "F_MA2", "F_LA2", "F_EQ2", "F_INT1", "F_CODE1", "F_CODE2",
+          "F_BIGO"}},
+        {"M001", TblMCode, CopySelectedMaterialsToProject, false, noName,
+         Join({"F_CODE", "F_CODE2", "F_CODE1", "F_SIZE", "F_MA1", "F_QUNIT"}, Pages())},
+        {"M002", TblMCode, CopySelectedMaterialsToProject, true, defaults,
+         Join({"F_CODE", "F_CODE2", "F_CODE1", "F_MA1", "F_QUNIT"}, Pages())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TVynTable& from = p1_->Table(c.table);
+        TVynTable& to = p2_->Table(c.table);
+        AddFull(from, c.code, "S", 10);
+        if (c.exists) AddFull(to, c.code, "T", 50);
+        const Row source = Read(from, c.code);
+        Row before = Read(to, c.code);
+        options_ = c.options;
+        KeyList keys = Keys({c.code});
+        ASSERT_TRUE(c.copy({p1_, &keys, TableFileName(c.table)}, *p2_));
+        const Row after = Read(to, c.code);
+        ASSERT_FALSE(after.empty());
+        for (const auto& [field, value] : after) {
+            if (c.written.count(field))
+                EXPECT_EQ(value, source.at(field)) << field;
+            else if (c.exists)
+                EXPECT_EQ(value, before.at(field)) << field;
+            else
+                EXPECT_TRUE(value.empty() || value == "0.000000") << field << "=" << value;
+        }
+    }
+    EXPECT_TRUE(msgs_.texts().empty());
+}
+
+TEST_F(ResCopyTest, RefusalsWriteNothing) {
+    AddFull(p1_->Table(TblLCode), "L001", "S", 10);
+    KeyList one = Keys({"L001"});
+    KeyList none;
+    struct Case {
+        const char* name;
+        ResourceCopySource source;
+        TProjInfo* target;
+        bool confirm;
+        const char* message; // "" none
+        int asked;
+    } cases[] = {
+        {"same project",
+         {p1_, &one, "LCODE"},
+         p1_,
+         true,
+         "동일한 프로젝트로 복사할 수 없습니다.",
+         0},
+        {"empty list", {p1_, &none, "LCODE"}, p2_, true, "선택된 데이타가 없습니다.", 0},
+        {"nothing selected", {p1_, &one, ""}, p2_, true, "선택된 데이타가 없습니다.", 0},
+        {"bill rows", {p1_, &one, "FILE2"}, p2_, true, "내역은 복사할 수 없습니다.", 0},
+        {"bill lines", {p1_, &one, "FILE1"}, p2_, true, "내역은 복사할 수 없습니다.", 0},
+        {"other kind",
+         {p1_, &one, "MCODE"},
+         p2_,
+         true,
+         "다른 종류의 코드는 복사할 수 없습니다.",
+         0},
+        {"cancelled", {p1_, &one, "LCODE"}, p2_, false, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyn::ScriptedMessages msgs;
+        asked_ = 0;
+        confirm_ = c.confirm;
+        EXPECT_FALSE(CopySelectedLabourToProject(c.source, *c.target));
+        EXPECT_EQ(asked_, c.asked);
+        if (*c.message)
+            EXPECT_EQ(msgs.texts(), std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(msgs.texts().empty());
+        EXPECT_TRUE(Read(p2_->Table(TblLCode), "L001").empty());
+    }
+}
+
+TEST_F(ResCopyTest, MaterialsWithoutTheConditionPortSayNotReady) {
+    AddFull(p1_->Table(TblMCode), "M001", "S", 10);
+    SetMaterialConditionPort({});
+    KeyList keys = Keys({"M001"});
+    EXPECT_FALSE(CopySelectedMaterialsToProject({p1_, &keys, "MCODE"}, *p2_));
+    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText(CaptionMaterialCondition));
+    EXPECT_TRUE(Read(p2_->Table(TblMCode), "M001").empty());
+}
+
+TEST_F(ResCopyTest, KeysAreSortedAndMissingSourceKeysPassedOver) {
+    for (const char* c : {"G003", "G001"})
+        AddFull(p1_->Table(TblGCode), c, "S", 10);
+    KeyList keys = Keys({"G003", "G002", "G001"});
+    ASSERT_TRUE(CopySelectedExpensesToProject({p1_, &keys, "GCODE"}, *p2_));
+    EXPECT_EQ(keys.items, Keys({"G001", "G002", "G003"}).items);
+    EXPECT_EQ(LastCopyCounts().copied, 2);
+    EXPECT_TRUE(Read(p2_->Table(TblGCode), "G002").empty());
+}
+
+TEST_F(ResCopyTest, ARowHeldByAnotherUserGoesToCopyErrAndTheOthersAreWritten) {
+    for (const char* c : {"L001", "L002", "L003"}) {
+        AddFull(p1_->Table(TblLCode), c, "S", 10);
+        AddFull(p2_->Table(TblLCode), c, "T", 50);
+    }
+    TVynTable& target = p2_->Table(TblLCode);
+    ASSERT_TRUE(SeekExact(target, FitBytes("L002", 12)));
+    const uint32_t held = target.RecNo();
+    // Another user holds the row (its own open of the file, its own lock).
+    xbase::Table other;
+    ASSERT_EQ(other.Open(target.Path()), xbase::Status::Ok);
+    ASSERT_EQ(other.Lock(held), xbase::Status::Ok);
+    const int oldTimeout = xbase::EngineSettings().lockTimeoutMs;
+    xbase::EngineSettings().lockTimeoutMs = 50;
+
+    std::filesystem::remove(ErrorFilePath(ErrorKind::Copy));
+    KeyList keys = Keys({"L001", "L002", "L003"});
+    const bool ran = CopySelectedLabourToProject({p1_, &keys, "LCODE"}, *p2_);
+    xbase::EngineSettings().lockTimeoutMs = oldTimeout;
+    other.Close();
+
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(LastCopyCounts().updated, 2);
+    EXPECT_EQ(LastCopyCounts().failed, 1);
+    EXPECT_EQ(Read(target, "L001")["F_LA1"], Read(p1_->Table(TblLCode), "L001")["F_LA1"]);
+    EXPECT_EQ(Read(target, "L003")["F_LA1"], Read(p1_->Table(TblLCode), "L003")["F_LA1"]);
+    EXPECT_NE(Read(target, "L002")["F_LA1"], Read(p1_->Table(TblLCode), "L002")["F_LA1"]);
+    const auto lines = ReadErrorFile(ErrorFilePath(ErrorKind::Copy));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ErrorLineClass(lines[0].classText), ClassL);
+    EXPECT_EQ(TrimRight(lines[0].codeText), "L002");
+    EXPECT_EQ(ErrListClassCaption, "복사");
+    EXPECT_TRUE(CalcErrorList.empty());
+}
+
+TEST_F(ResCopyTest, DeleteCountsOnlyCodesFound) {
+    for (const char* c : {"M001", "M002", "M003"})
+        AddFull(p1_->Table(TblMCode), c, "S", 10);
+    KeyList keys = Keys({"M001", "M002", "M003"});
+    int deleted = 0;
+    msgs_.QueueAnswer(MsgButton::No);
+    EXPECT_FALSE(DeleteSelectedMaterials(*p1_, keys, deleted));
+    EXPECT_EQ(deleted, 0);
+    // Another window deleted one already.
+    ASSERT_TRUE(SeekExact(p1_->Table(TblMCode), FitBytes("M002", 12)));
+    p1_->Table(TblMCode).Data().Delete();
+    p1_->Table(TblMCode).Data().Commit();
+    msgs_.QueueAnswer(MsgButton::Yes);
+    EXPECT_TRUE(DeleteSelectedMaterials(*p1_, keys, deleted));
+    EXPECT_EQ(deleted, 2);
+    for (const char* c : {"M001", "M003"})
+        EXPECT_TRUE(Read(p1_->Table(TblMCode), c).empty()) << c;
+}
+
+TEST(CopyConditionTest, ContinueAnswersLikeOkAndStaysSet) {
+    DbCdt = {};
+    CopyConditions chosen;
+    chosen.UDes = true;
+    ASSERT_TRUE(InitCopyCondition("LADB", true, true));
+    CopyConditionContinue(chosen);
+    EXPECT_TRUE(DbCdt.Done);
+    EXPECT_TRUE(DbCdt.Continue);
+    EXPECT_TRUE(DbCdt.Options.UDes);
+    CopyConditionCancel();
+    EXPECT_FALSE(DbCdt.Done);
+    EXPECT_TRUE(DbCdt.Continue);
+    EXPECT_EQ(CopyConditionCaptions("EQDB").first, "신규경비");
+    EXPECT_EQ(CopyConditionCaptions("XX").second, "갱신노임");
+    DbCdt = {};
+}
+
+} // namespace
