@@ -13,6 +13,7 @@
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/errlistmodel.h"
 #include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
@@ -700,45 +701,51 @@ std::string FitText(const std::string& text, int width) {
 
 namespace {
 
-struct PageBuilder {
+// The shared text-page layout, with the rule of each printed line attached.
+std::vector<LinePrintPage> TextPages(int width, int linesPerPage,
+                                     const std::function<std::string(int)>& header,
+                                     const std::vector<std::string>& lines,
+                                     const std::vector<LinePrintRow>& rules) {
+    TextPageSpec spec;
+    spec.width = width;
+    spec.linesPerPage = linesPerPage;
+    spec.header = header;
+    spec.footer = "VYN DUMP LIST";
+    spec.closing = "End Of LIST";
     std::vector<LinePrintPage> pages;
-    int slot = 0;
-    void NewPage() {
-        pages.emplace_back();
-        slot = 1;
+    size_t line = 0;
+    for (const ErrorPrintPage& page : LayoutTextPages(spec, lines)) {
+        LinePrintPage out;
+        for (size_t i = 0; i < page.size(); ++i) {
+            LinePrintRow r{page[i].row, page[i].text, 0, 0, 0};
+            // header, rule, the lines, rule, footer or closing
+            if (i >= 2 && i + 2 < page.size() && line < lines.size()) {
+                if (line < rules.size()) {
+                    r.rule = rules[line].rule;
+                    r.ruleFrom = rules[line].ruleFrom;
+                    r.ruleChars = rules[line].ruleChars;
+                }
+                ++line;
+            }
+            out.push_back(std::move(r));
+        }
+        pages.push_back(std::move(out));
     }
-    void Put(const std::string& text, int rule = 0, int from = 0, int chars = 0) {
-        ++slot;
-        pages.back().push_back({slot, text, rule, from, chars});
-    }
-};
+    return pages;
+}
 
 } // namespace
 
 std::vector<LinePrintPage> LayoutMemoDump(const std::string& header,
                                           const std::vector<std::string>& lines, char orientation) {
     const bool portrait = orientation == 'P';
-    const int w = portrait ? 100 : 150, perPage = portrait ? 55 : 35;
-    PageBuilder b;
-    int page = 1;
-    auto head = [&] {
-        b.NewPage();
-        b.Put(FitText(header, 50) + PadLeft(std::to_string(page) + " Page", w - 50));
-        b.Put(std::string(size_t(w), '='));
-    };
-    head();
-    for (size_t j = 0; j < lines.size(); ++j) {
-        b.Put(lines[j]);
-        if (j > 0 && j % size_t(perPage) == 0) {
-            b.Put(std::string(size_t(w), '='));
-            b.Put("VYN DUMP LIST");
-            ++page;
-            head();
-        }
-    }
-    b.Put(std::string(size_t(w), '='));
-    b.Put("End Of LIST");
-    return b.pages;
+    const int w = portrait ? 100 : 150;
+    return TextPages(w, portrait ? 55 : 35,
+                     [&header, w](int page) {
+                         return FitText(header, 50) +
+                                PadLeft(std::to_string(page) + " Page", w - 50);
+                     },
+                     lines, {});
 }
 
 std::string SanDumpHeader(const SanMemoRow& row) {
@@ -761,25 +768,12 @@ namespace {
 std::vector<LinePrintPage> LayoutGridPrint(const std::string& heading, int ruleWidth,
                                            const std::vector<std::vector<std::string>>& rows,
                                            int limit, int width, int figure, bool amounts) {
-    PageBuilder b;
-    auto head = [&] {
-        b.NewPage();
-        b.Put(heading);
-        b.Put(std::string(size_t(ruleWidth), '='));
-    };
-    head();
-    int onPage = 0, pageLimit = limit;
+    std::vector<std::string> lines;
+    std::vector<LinePrintRow> rules;
     const int columns = amounts ? 4 : 1;
     for (const std::vector<std::string>& r : rows) {
         const std::string raw = r.empty() ? std::string() : r[0];
         if (raw.find(kSection) != std::string::npos) continue;
-        if (onPage == pageLimit) {
-            b.Put(std::string(size_t(ruleWidth), '='));
-            b.Put("VYN DUMP LIST");
-            head();
-            onPage = 0;
-            pageLimit = limit - 1;
-        }
         int rule = 0;
         const std::string label = StripRuleMarker(raw, &rule);
         std::string figures;
@@ -787,16 +781,15 @@ std::vector<LinePrintPage> LayoutGridPrint(const std::string& heading, int ruleW
             const std::string cell = size_t(c) < r.size() ? Trim(r[size_t(c)]) : std::string();
             figures += "|" + PadLeft(cell, figure);
         }
-        const std::string line = FitText(label, width) + figures;
+        lines.push_back(FitText(label, width) + figures);
         if (amounts && rule > 0)
-            b.Put(line, rule, width + 1, int(figures.size()) - 1);
+            rules.push_back({0, {}, rule, width + 1, int(figures.size()) - 1});
         else
-            b.Put(line);
-        ++onPage;
+            rules.push_back({});
     }
-    b.Put(std::string(size_t(ruleWidth), '='));
-    b.Put("End Of LIST");
-    return b.pages;
+    // The first page holds `limit` rows, the others one fewer.
+    return TextPages(
+        ruleWidth, limit - 1, [&heading](int) { return heading; }, lines, rules);
 }
 
 } // namespace
