@@ -74,11 +74,10 @@ struct MemoProject {
         int n = 0;
         while (memo.size() < 65000 - 200) {
             const std::string k = std::to_string(n++);
-            memo += Cp("' 기초 콘크리트 물량 ") + k + "\r\n";
-            memo += "A" + k + " = 2.5 * 1.2 =?\r\n";
-            memo += "A" + k + " * MA(\"M001\") =? MA+\r\n";
-            memo += "A" + k + " * LA(\"L001\") / 10 =? LA+\r\n";
-            memo += Cp("> 소계") + "\r\n";
+            memo += "A" + k + " = 2.5 * 1.2 =? " + Cp("'기초 콘크리트 물량'") + "\r\n";
+            memo += "M" + k + " = A" + k + " * MA(\"M001\") =? MA+\r\n";
+            memo += "L" + k + " = A" + k + " * LA(\"L001\") / 10 =? LA+\r\n";
+            memo += ">\r\n";
         }
     }
     ~MemoProject() {
@@ -144,21 +143,28 @@ void BM_CalcMemo(benchmark::State& state) {
     san.LoadMemo(vyn::TblHCode2, &m.p, vyn::ClassH, m.item);
     san.SetMemoText(m.memo);
     QApplication::processEvents();
+    // Fonts and styles are loaded once per program: one calculation first,
+    // its window closed, so that every timed run opens a new one.
+    san.CalcMemo();
+    QApplication::processEvents();
+    if (vyn::TFM_SResult* r = vyn::TFM_SResult::Open()) delete r;
     double calc = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         san.CalcMemo();
         QApplication::processEvents();
+        if (vyn::TFM_SResult* r = vyn::TFM_SResult::Open()) {
+            state.counters["result_rows"] = r->RowCount();
+            delete r;
+        }
         calc += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++runs;
     }
+    if (!vyn::CalcErrorList.empty())
+        state.SkipWithError(vyn::Cp949ToUtf8(vyn::CalcErrorList.front().Text).text.c_str());
     const double eval = EvalAlone(m);
     state.counters["calc_ratio_to_eval"] = (calc / runs) / eval;
-    if (vyn::TFM_SResult* r = vyn::TFM_SResult::Open()) {
-        state.counters["result_rows"] = r->GridRows().size();
-        delete r;
-    }
 }
 BENCHMARK(BM_CalcMemo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -387,7 +387,8 @@ SplitResultColumns(const std::vector<std::string>& listing,
     return rows;
 }
 
-std::string DescribeReferences(TProjInfo& project, const std::string& marks) {
+std::string DescribeReferences(TProjInfo& project, const std::string& marks,
+                               std::map<std::string, std::string>* cache) {
     RecordKeeper keep(project);
     std::string out = kSection;
     size_t from = 0;
@@ -405,6 +406,13 @@ std::string DescribeReferences(TProjInfo& project, const std::string& marks) {
         if (q2 == std::string::npos) continue;
         const std::string code = Trim(group.substr(q1 + 2, q2 - q1 - 2));
         if (code.empty()) continue;
+        const std::string cacheKey = std::string(1, part) + code;
+        if (cache) {
+            if (const auto it = cache->find(cacheKey); it != cache->end()) {
+                out += it->second;
+                continue;
+            }
+        }
         int table = -1;
         std::string prefix;
         const char first = char(std::toupper(static_cast<unsigned char>(code[0])));
@@ -429,8 +437,11 @@ std::string DescribeReferences(TProjInfo& project, const std::string& marks) {
         TVynTable& t = project.Table(table);
         if (!t.Engine().Seek(Pad12(MacroUpper(code)), false)) continue;
         const xbase::Table& d = t.Data();
-        out += "  " + prefix + Trim(d.GetString("F_DES")) + " " + Trim(d.GetString("F_SIZE")) +
-               " " + Trim(d.GetString("F_QUNIT")) + ")";
+        const std::string text = "  " + prefix + Trim(d.GetString("F_DES")) + " " +
+                                 Trim(d.GetString("F_SIZE")) + " " + Trim(d.GetString("F_QUNIT")) +
+                                 ")";
+        if (cache) (*cache)[cacheKey] = text;
+        out += text;
     }
     return out == kSection ? std::string() : out;
 }

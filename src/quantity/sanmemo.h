@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,9 @@ SplitResultColumns(const std::vector<std::string>& listing,
                    const std::function<std::string(const std::string&)>& describe);
 // The description line of the reference groups of the marks ("◐◑" ...);
 // every table looked at is put back on its record.
-std::string DescribeReferences(TProjInfo& project, const std::string& marks);
+// cache (optional) keeps each reference's text for the rest of a listing.
+std::string DescribeReferences(TProjInfo& project, const std::string& marks,
+                               std::map<std::string, std::string>* cache = nullptr);
 // Column 0 of a result row with its rule marker (0x01 "LINE-", "LINE=",
 // "LINE3").
 std::string ResultLabel(const ResultRow& row);

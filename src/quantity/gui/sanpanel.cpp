@@ -663,8 +663,11 @@ void TSanPanel::CalcMemo() {
     } else {
         CloseErrorPane();
         TProjInfo& p = *row_.project;
-        const std::vector<ResultRow> rows = SplitResultColumns(
-            out.listing, [&p](const std::string& marks) { return DescribeReferences(p, marks); });
+        std::map<std::string, std::string> described;
+        const std::vector<ResultRow> rows =
+            SplitResultColumns(out.listing, [&p, &described](const std::string& marks) {
+                return DescribeReferences(p, marks, &described);
+            });
         TFM_SResult* r = TFM_SResult::ForEditor(memo_);
         r->SetAmountRows(QStringFromCp949(out.caption),
                          QStringFromCp949(MoneyText(out.ma, out.la, out.eq)), rows);

@@ -1,5 +1,6 @@
 #include "quantity/gui/sanwindows.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -343,9 +344,43 @@ public:
     }
 };
 
-QTableWidget* MakeGrid(QWidget* parent, std::initializer_list<int> widths) {
-    auto* g = new QTableWidget(parent);
-    g->setColumnCount(int(widths.size()));
+// The cells of a result grid as CP949 texts, converted when drawn.
+class ResultGridModel : public QAbstractTableModel {
+public:
+    ResultGridModel(QObject* parent, QStringList headers)
+        : QAbstractTableModel(parent), headers_(std::move(headers)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(cells.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(headers_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        const auto& row = cells[size_t(index.row())];
+        return size_t(index.column()) < row.size() ? QStringFromCp949(row[size_t(index.column())])
+                                                   : QString();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < headers_.size())
+            return headers_[section];
+        return {};
+    }
+    void Set(std::vector<std::vector<std::string>> rows) {
+        beginResetModel();
+        cells = std::move(rows);
+        endResetModel();
+    }
+    std::vector<std::vector<std::string>> cells;
+
+private:
+    QStringList headers_;
+};
+
+QTableView* MakeGrid(QWidget* parent, const QStringList& headers,
+                     std::initializer_list<int> widths) {
+    auto* g = new QTableView(parent);
+    g->setModel(new ResultGridModel(g, headers));
     int c = 0;
     for (int w : widths)
         g->setColumnWidth(c++, w);
@@ -408,12 +443,17 @@ TFM_SResult::TFM_SResult(QWidget* parent) : QWidget(parent, Qt::Window) {
     C_Pnl_Money->setFont(GulimCheFont(12, true));
     strip->addWidget(C_Pnl_Money, 1);
     lay->addLayout(strip);
-    C_Stg_Money = MakeGrid(this, {280, 93, 92, 89, 97});
-    C_Stg_Surang = MakeGrid(this, {556, 69});
+    C_Stg_Money =
+        MakeGrid(this,
+                 {QStringLiteral(u"산출근거"), QStringLiteral(u"재료비"), QStringLiteral(u"노무비"),
+                  QStringLiteral(u"경  비"), QStringLiteral(u"합  계")},
+                 {280, 93, 92, 89, 97});
+    C_Stg_Surang =
+        MakeGrid(this, {QStringLiteral(u"수량산출근거"), QStringLiteral(u"수 량")}, {556, 69});
     C_Stg_Surang->hide();
     lay->addWidget(C_Stg_Money, 1);
     lay->addWidget(C_Stg_Surang, 1);
-    for (QTableWidget* g : {C_Stg_Money, C_Stg_Surang}) {
+    for (QTableView* g : {C_Stg_Money, C_Stg_Surang}) {
         g->installEventFilter(this);
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) {
@@ -453,7 +493,7 @@ TFM_SResult* TFM_SResult::ForEditor(QPlainTextEdit* memo) {
     return w;
 }
 
-QTableWidget* TFM_SResult::Visible() const {
+QTableView* TFM_SResult::Visible() const {
     return C_Stg_Surang->isVisibleTo(const_cast<TFM_SResult*>(this)) ? C_Stg_Surang : C_Stg_Money;
 }
 
@@ -463,30 +503,41 @@ void TFM_SResult::SetAmountRows(const QString& caption, const QString& money,
     C_Pnl_Money->setText(money);
     C_Stg_Surang->hide();
     C_Stg_Money->show();
-    QTableWidget* g = C_Stg_Money;
-    g->clearContents();
-    g->setHorizontalHeaderLabels({QStringLiteral(u"산출근거"), QStringLiteral(u"재료비"),
-                                  QStringLiteral(u"노무비"), QStringLiteral(u"경  비"),
-                                  QStringLiteral(u"합  계")});
-    g->setRowCount(int(rows.size()));
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(rows.size());
     SectionRows.clear();
     for (size_t i = 0; i < rows.size(); ++i) {
         const ResultRow& r = rows[i];
-        const std::string cells[5] = {ResultLabel(r), r.ma, r.la, r.eq, r.total};
-        for (int c = 0; c < 5; ++c)
-            g->setItem(int(i), c, new QTableWidgetItem(QStringFromCp949(cells[c])));
+        cells.push_back({ResultLabel(r), r.ma, r.la, r.eq, r.total});
         if (IsSectionLabel(r.text)) SectionRows.push_back(int(i) + 1);
     }
+    static_cast<ResultGridModel*>(C_Stg_Money->model())->Set(std::move(cells));
+}
+
+void TFM_SResult::SetQuantityRows(const QString& caption,
+                                  std::vector<std::vector<std::string>> rows) {
+    setWindowTitle(caption);
+    C_Stg_Money->hide();
+    C_Stg_Surang->show();
+    SectionRows.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].empty() && IsSectionLabel(rows[i][0])) SectionRows.push_back(int(i) + 1);
+    static_cast<ResultGridModel*>(C_Stg_Surang->model())->Set(std::move(rows));
+}
+
+int TFM_SResult::RowCount() const {
+    return Visible()->model()->rowCount();
 }
 
 int TFM_SResult::CurrentRow() const {
-    return Visible()->currentRow() + 1;
+    return Visible()->currentIndex().row() + 1;
 }
 
 void TFM_SResult::SetCurrentRow(int row) {
-    QTableWidget* g = Visible();
-    if (g->rowCount() == 0) return;
-    g->setCurrentCell(std::clamp(row, 1, g->rowCount()) - 1, 0);
+    QTableView* g = Visible();
+    const int n = g->model()->rowCount();
+    if (n == 0) return;
+    g->setCurrentIndex(g->model()->index(std::clamp(row, 1, n) - 1, 0));
 }
 
 void TFM_SResult::ShowAtRow(int row) {
@@ -523,8 +574,8 @@ void TFM_SResult::IniSet(const std::string& mode) {
         g.moveTop(std::clamp(g.top(), a.top(), a.bottom() - g.height() + 1));
     }
     setGeometry(g);
-    QTableWidget* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
-    for (int c = 0; c < grid->columnCount(); ++c)
+    QTableView* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
         grid->setColumnWidth(
             c, ini.ReadInteger("RESULT", k + "COL" + std::to_string(c + 1), grid->columnWidth(c)));
 }
@@ -541,8 +592,8 @@ void TFM_SResult::SaveGeometry() {
     ini.WriteInteger("RESULT", k + "TOP", g.top());
     ini.WriteInteger("RESULT", k + "WIDTH", g.width());
     ini.WriteInteger("RESULT", k + "HEIGHT", g.height());
-    QTableWidget* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
-    for (int c = 0; c < grid->columnCount(); ++c)
+    QTableView* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
         ini.WriteInteger("RESULT", k + "COL" + std::to_string(c + 1), grid->columnWidth(c));
 }
 
@@ -595,17 +646,7 @@ bool TFM_SResult::eventFilter(QObject* o, QEvent* e) {
 }
 
 std::vector<std::vector<std::string>> TFM_SResult::GridRows() const {
-    std::vector<std::vector<std::string>> rows;
-    const QTableWidget* g = Visible();
-    for (int r = 0; r < g->rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < g->columnCount(); ++c) {
-            const QTableWidgetItem* it = g->item(r, c);
-            row.push_back(it ? Cp949FromQString(it->text()) : std::string());
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return static_cast<const ResultGridModel*>(Visible()->model())->cells;
 }
 
 void TFM_SResult::Print() {

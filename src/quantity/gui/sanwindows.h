@@ -18,7 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPrinter;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class QPushButton;
 
@@ -108,6 +108,9 @@ public:
 
     void SetAmountRows(const QString& caption, const QString& money,
                        const std::vector<ResultRow>& rows);
+    // The take-off caller's rows (label with its marker, quantity).
+    void SetQuantityRows(const QString& caption, std::vector<std::vector<std::string>> rows);
+    int RowCount() const;
     // Makes row current; shows the window when it is not shown yet.
     void ShowAtRow(int row);
     void IniSet(const std::string& mode);
@@ -118,8 +121,8 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int row);
 
-    QTableWidget* C_Stg_Money;
-    QTableWidget* C_Stg_Surang;
+    QTableView* C_Stg_Money;
+    QTableView* C_Stg_Surang;
     QLabel* C_Pnl_Money;
     QToolButton* c_spb_Close;
     QToolButton* c_spb_Print;
@@ -135,7 +138,7 @@ protected:
 
 private:
     void SaveGeometry();
-    QTableWidget* Visible() const;
+    QTableView* Visible() const;
 };
 
 // The geometry file of the result window and the error pane.

@@ -13,7 +13,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -216,7 +215,7 @@ TEST_F(SanPanelTest, ResultRowMovesTheCaret) {
     TFM_SResult* r = TFM_SResult::Open();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->CurrentRow(), 1);
-    ASSERT_EQ(r->C_Stg_Money->rowCount(), 5);
+    ASSERT_EQ(r->RowCount(), 5);
     EXPECT_EQ(r->SectionRows, std::vector<int>{3});
     Grab(r, "result_reference");
     r->SetCurrentRow(4); // memo line 3, below the description row
