@@ -91,6 +91,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+bool AskChoice(const std::string& question) {
+    return Ask(MsgKind::Question, question, MsgButtons::YesNo, MsgButton::Yes, "선택") ==
+           MsgButton::Yes;
+}
+
 bool ValidUtf8WithHighBytes(const std::string& s) {
     bool high = false;
     for (size_t i = 0; i < s.size();) {
@@ -466,22 +471,46 @@ void TSanPanel::SaveMemo() {
 
 // ---- keys ----
 
+namespace {
+
+// The memo's own keys; the ones the main window also has run here once.
+struct MemoKey {
+    Qt::KeyboardModifiers mods;
+    int key;
+    void (TSanPanel::*run)();
+};
+const MemoKey kMemoKeys[] = {
+    {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O, &TSanPanel::IndentLines},
+    {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_P, &TSanPanel::UnindentLines},
+    {Qt::ControlModifier, Qt::Key_Tab, &TSanPanel::CodeCall},
+    {Qt::ControlModifier, Qt::Key_F4, &TSanPanel::SaveMemo},
+    {Qt::ControlModifier, Qt::Key_W, &TSanPanel::SaveMemo},
+    {Qt::ControlModifier, Qt::Key_P, &TSanPanel::PrintMemo},
+    {Qt::ControlModifier, Qt::Key_F9, &TSanPanel::SaveToTextFile},
+    {Qt::ControlModifier, Qt::Key_F5, &TSanPanel::LoadFromTextFile},
+    {Qt::ControlModifier, Qt::Key_L, &TSanPanel::ChangeScreen},
+    {Qt::ControlModifier, Qt::Key_Q, &TSanPanel::ChangeScreen},
+    {Qt::ControlModifier, Qt::Key_Y, &TSanPanel::DeleteCurrentLine},
+    {Qt::NoModifier, Qt::Key_F2, &TSanPanel::QueryCodeAtCursor},
+    {Qt::NoModifier, Qt::Key_F3, &TSanPanel::CalcMemo},
+    {Qt::NoModifier, Qt::Key_F4, &TSanPanel::FindText},
+    {Qt::NoModifier, Qt::Key_Escape, &TSanPanel::ExitEdit},
+};
+
+const MemoKey* FindMemoKey(const QKeyEvent* k) {
+    const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    for (const MemoKey& m : kMemoKeys)
+        if (m.key == k->key() && m.mods == mods) return &m;
+    return nullptr;
+}
+
+} // namespace
+
 bool TSanPanel::eventFilter(QObject* o, QEvent* e) {
     if (o == memo_) {
         if (e->type() == QEvent::ShortcutOverride) {
             // Keys the main window also has run the memo's command, once.
-            auto* k = static_cast<QKeyEvent*>(e);
-            const int key = k->key();
-            const auto mods =
-                k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-            const bool ctrl = mods == Qt::ControlModifier;
-            if ((mods == Qt::NoModifier && (key == Qt::Key_F2 || key == Qt::Key_F3 ||
-                                            key == Qt::Key_F4 || key == Qt::Key_Escape)) ||
-                (ctrl && (key == Qt::Key_Tab || key == Qt::Key_F4 || key == Qt::Key_F5 ||
-                          key == Qt::Key_F9 || key == Qt::Key_P || key == Qt::Key_L ||
-                          key == Qt::Key_Q || key == Qt::Key_W || key == Qt::Key_Y)) ||
-                (mods == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                 (key == Qt::Key_O || key == Qt::Key_P))) {
+            if (FindMemoKey(static_cast<QKeyEvent*>(e))) {
                 e->accept();
                 return true;
             }
@@ -503,65 +532,18 @@ bool TSanPanel::eventFilter(QObject* o, QEvent* e) {
 }
 
 bool TSanPanel::HandleKey(QKeyEvent* k) {
-    const int key = k->key();
-    const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        if (key == Qt::Key_O)
-            Indent(true);
-        else if (key == Qt::Key_P)
-            Indent(false);
-        else
-            return false;
-        return true;
-    }
-    if (mods == Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_Tab:
-            CodeCall();
-            return true;
-        case Qt::Key_F4:
-        case Qt::Key_W:
-            SaveMemo();
-            return true;
-        case Qt::Key_P:
-            PrintMemo();
-            return true;
-        case Qt::Key_F9:
-            SaveToTextFile();
-            return true;
-        case Qt::Key_F5:
-            LoadFromTextFile();
-            return true;
-        case Qt::Key_L:
-        case Qt::Key_Q:
-            ChangeScreen();
-            return true;
-        case Qt::Key_Y:
-            DeleteCurrentLine();
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (mods == Qt::NoModifier) {
-        switch (key) {
-        case Qt::Key_F2:
-            QueryCodeAtCursor();
-            return true;
-        case Qt::Key_F3:
-            CalcMemo();
-            return true;
-        case Qt::Key_F4:
-            FindText();
-            return true;
-        case Qt::Key_Escape:
-            ExitEdit();
-            return true;
-        default:
-            return false;
-        }
-    }
-    return false;
+    const MemoKey* m = FindMemoKey(k);
+    if (m == nullptr) return false;
+    (this->*m->run)();
+    return true;
+}
+
+void TSanPanel::IndentLines() {
+    Indent(true);
+}
+
+void TSanPanel::UnindentLines() {
+    Indent(false);
 }
 
 void TSanPanel::DeleteCurrentLine() {
@@ -808,10 +790,7 @@ void TSanPanel::CodeCall() {
 }
 
 void TSanPanel::InsertPickedReference(const SubWinPick& pick) {
-    const std::string text = PickedReference(row_, pick, [](const std::string& q) {
-        return Ask(MsgKind::Question, q, MsgButtons::YesNo, MsgButton::Yes, "선택") ==
-               MsgButton::Yes;
-    });
+    const std::string text = PickedReference(row_, pick, AskChoice);
     memo_->setFocus();
     if (text.empty()) return;
     InsertText(text);
@@ -821,13 +800,8 @@ void TSanPanel::InsertPickedReference(const SubWinPick& pick) {
 void TSanPanel::InsertReference(const MemoReferenceSource& source) {
     memo_->setFocus();
     bool refused = false;
-    const std::string text = DroppedReference(
-        row_, source.project, source.keys, source.tableName,
-        [](const std::string& q) {
-            return Ask(MsgKind::Question, q, MsgButtons::YesNo, MsgButton::Yes, "선택") ==
-                   MsgButton::Yes;
-        },
-        refused);
+    const std::string text =
+        DroppedReference(row_, source.project, source.keys, source.tableName, AskChoice, refused);
     if (refused) return;
     if (!text.empty()) InsertText(text);
     if (OnSanModify) OnSanModify(true, false);

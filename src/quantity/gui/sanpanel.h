@@ -61,6 +61,9 @@ public:
     void FindNext(const QString& text);
     void InsertPickedReference(const SubWinPick& pick);
     void ChooseSanFontNow();
+    void IndentLines();
+    void UnindentLines();
+    void DeleteCurrentLine();
     void ShowErrorPane();
     void CloseErrorPane();
     void ToggleErrorWindow();
@@ -100,7 +103,6 @@ private:
     void InsertText(const std::string& cp949);
     bool HandleKey(QKeyEvent* k);
     void Indent(bool in);
-    void DeleteCurrentLine();
     void CloseFind();
     bool Encodable(std::string& out) const;
 

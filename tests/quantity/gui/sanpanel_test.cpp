@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,15 @@ protected:
 
 TEST_F(SanPanelTest, EditCalculateAndDiscard) {
     Host h;
+    // The main window has F3 and Esc too: in the memo they run the memo's
+    // command only.
+    int windowCommands = 0;
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_Escape)}) {
+        auto* a = new QAction(&h.window);
+        a->setShortcut(key);
+        h.window.addAction(a);
+        QObject::connect(a, &QAction::triggered, [&windowCommands] { ++windowCommands; });
+    }
     h.san->LoadMemo(TblHCode2, &s.p, ClassH, s.itemRec);
     EXPECT_EQ(h.Text(), "MA = 5");
     h.Enter();
@@ -127,6 +137,7 @@ TEST_F(SanPanelTest, EditCalculateAndDiscard) {
     QApplication::processEvents();
     EXPECT_EQ(TFM_SResult::Open(), nullptr);
     EXPECT_EQ(s.StoredMemo(TblHCode2, s.itemRec), "MA = 5");
+    EXPECT_EQ(windowCommands, 0);
 }
 
 TEST_F(SanPanelTest, WritingAndLeaving) {
