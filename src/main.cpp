@@ -19,6 +19,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "quantity/gui/sanpanel.h"
+#include "resources/gui/copycdtdlg.h"
 
 int main(int argc, char** argv) {
     vyn::TVynApplication app(argc, argv);
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel(); // the work windows' panel for jobs 0 to 2
     vyn::RegisterSanPanel(); // its calculation-basis memo editor
+    vyn::InstallCopyConditionDialog();
 
     vyn::TFM_WrkMain w;
     w.show();
