@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -290,6 +291,48 @@ TEST_F(SanPanelTest, LowEditorOpensTheErrorWindow) {
     h.Memo()->setPlainText(QStringLiteral("MA = ("));
     h.san->CalcMemo();
     EXPECT_TRUE(h.san->ErrorPaneSeparate());
+}
+
+TEST_F(SanPanelTest, DrawnTableSavedAndRoundTrippedAsTextFile) {
+    Host h;
+    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
+    h.Enter();
+    const QString table = QStringLiteral(u"┌──┬──┐\n│가│나│\n└──┴──┘\nLA = 7");
+    h.Memo()->setPlainText(table);
+    h.Memo()->document()->setModified(true);
+    QTest::keyClick(h.Memo(), Qt::Key_W, Qt::ControlModifier); // save and leave
+    const std::string stored = Cp(u8"┌──┬──┐\r\n│가│나│\r\n└──┴──┘\r\nLA = 7");
+    EXPECT_EQ(s.StoredMemo(TblHCode1, s.line30), stored);
+    EXPECT_EQ(h.modify.back(), std::make_pair(false, true));
+
+    // Saved as a CP949 text file; an existing file is overwritten only on Yes.
+    const auto file = s.dir.path() / "TABLE.TXT";
+    h.Enter();
+    msgs.QueuePath(s.dir.path() / "TABLE");
+    h.san->SaveToTextFile();
+    EXPECT_EQ(vyntest::ReadBytes(file), stored);
+    msgs.QueuePath(file);
+    msgs.QueueAnswer(MsgButton::No);
+    h.Memo()->setPlainText("X = 1");
+    h.san->SaveToTextFile();
+    EXPECT_EQ(msgs.texts().back(), "화일이 존재합니다. 덮어씌우시겠습니까?");
+    EXPECT_EQ(vyntest::ReadBytes(file), stored);
+
+    // Loaded back through the preview at the caret.
+    h.Memo()->clear();
+    msgs.QueuePath(file);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFM_LoadTxt*>(w); d && d->isVisible()) d->C_Bbt_Ok->click();
+    });
+    h.san->LoadFromTextFile();
+    EXPECT_EQ(h.san->MemoText(), stored);
+    // A file in another encoding is refused.
+    vyntest::WriteBytes(file, "\xEA\xB0\x80 = 1\r\n"); // UTF-8
+    msgs.QueuePath(file);
+    h.san->LoadFromTextFile();
+    EXPECT_EQ(msgs.texts().back(), "CP949 텍스트 파일이 아닙니다.");
+    EXPECT_EQ(h.san->MemoText(), stored);
 }
 
 class FakeSubWin : public SubWinPort {
