@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
 #include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
 #include "mainwindow/projbuttons.h"
@@ -24,10 +25,10 @@
 #include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "mainwindow/common/gui/gotojobdlg.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "quantity/gui/sanpanel.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
         if (vyn::ShowHistoryDialog(QApplication::activeWindow())) return vyn::HistoryEntry;
         return std::nullopt;
     };
-    workHooks.materialDbRegister = [] { vyn::ShowMaterialDbRegister(QApplication::activeWindow()); };
+    workHooks.materialDbRegister = [] {
+        vyn::ShowMaterialDbRegister(QApplication::activeWindow());
+    };
     workHooks.labourDbRegister = [] { vyn::ShowLabourDbRegister(QApplication::activeWindow()); };
     workHooks.materialUserDb = [] { vyn::ShowUserMaterialDb(QApplication::activeWindow()); };
     workHooks.labourUserDb = [] { vyn::ShowUserLabourDb(QApplication::activeWindow()); };
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
+    vyn::RegisterSanPanel();                           // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();
 
     vyn::TFM_WrkMain w;

@@ -19,6 +19,7 @@
 namespace vyn {
 
 TProjInfo* CalcProject = nullptr;
+// BorRunning and BowRunning are defined with the other run flags in core.
 bool CalcBill = true;
 bool CalcUnitPrice = true;
 bool CalcEquipment = true;

@@ -1,0 +1,133 @@
+#pragma once
+// TSanPanel: the calculation-basis memo editor under the bill panel (and
+// the cost summary). It implements the bill panel's memo-editor seam and
+// the main window's memo-editor bar; RegisterSanPanel sets the bill panel's
+// maker.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "boq/saneditor.h"
+#include "mainwindow/common/workpanel.h"
+#include "quantity/sanmemo.h"
+
+class QAction;
+class QDialog;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+
+namespace vyn {
+
+class TLineDraw;
+class TStsPanel;
+
+class TSanPanel : public QWidget, public TSanEditor, public TMemoEditor {
+    Q_OBJECT
+public:
+    explicit TSanPanel(QWidget* parent = nullptr);
+    ~TSanPanel() override;
+
+    // ---- the bill panel's seam ----
+    QWidget* Widget() override { return this; }
+    QWidget* MemoEdit() override;
+    void SetProject(TProjInfo* project) override { row_.project = project; }
+    void LoadMemo(int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo) override;
+    void InsertReference(const MemoReferenceSource& source) override;
+    void InsertSpecialChar() override;
+    void ToggleAllScreen() override;
+    bool MemoHasFocus() const override;
+    void FocusMemo() override;
+
+    // ---- the memo-editor bar ----
+    QWidget* XC_Red_Memo() override;
+    void SetDrawMode() override;
+    void SetTextMode() override;
+    void ExitEdit() override;
+    void PrintMemo() override;
+    void SaveMemo() override;
+    void FindText() override;
+    void CalcMemo() override;
+    void CodeCall() override;
+    void QueryCodeAtCursor() override;
+    void SaveToTextFile() override;
+    void LoadFromTextFile() override;
+    void ChangeScreen() override { ToggleAllScreen(); }
+
+    // ---- more ----
+    bool WriteMemo();
+    void FindNext(const QString& text);
+    void InsertPickedReference(const SubWinPick& pick);
+    void ChooseSanFontNow();
+    void IndentLines();
+    void UnindentLines();
+    void DeleteCurrentLine();
+    void ShowErrorPane();
+    void CloseErrorPane();
+    void ToggleErrorWindow();
+    void ErrorListDblClick(int index);
+    bool ErrorPaneShown() const { return errList_ != nullptr; }
+    bool ErrorPaneSeparate() const { return errWindow_ != nullptr; }
+    QListWidget* XC_Lst_Err() const { return errList_; }
+    QWidget* ErrorWindow() const { return errWindow_; }
+    TStsPanel* Xpnl_Sts() const { return sts_; }
+    QMenu* PopupMenu() const { return menu_; }
+    bool XIs_Modify() const { return isModify_; }
+    void SetXIs_Modify(bool on);
+    bool FullScreen() const { return fullScreen_; }
+    bool DrawModeOn() const;
+    const SanMemoRow& Row() const { return row_; }
+    // The memo text as CP949 with CR LF line ends.
+    std::string MemoText() const;
+    void SetMemoText(const std::string& cp949);
+    // The line-draw component bound to this memo (the main window's, else
+    // one of the editor's own).
+    TLineDraw* LineDraw();
+
+    std::function<void(bool)> OnChangeModify;
+    // The active calculation-basis editor (the last entered).
+    static TSanPanel* Active();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void BuildMenu();
+    void ShowCaret();
+    void LeaveMemo();
+    void FocusChanged(QWidget* old, QWidget* now);
+    void AfterLeave(bool fullScreenOff);
+    void ReloadStored();
+    void InsertText(const std::string& cp949);
+    bool HandleKey(QKeyEvent* k);
+    void Indent(bool in);
+    void CloseFind();
+    bool Encodable(std::string& out) const;
+
+    QPlainTextEdit* memo_;
+    TStsPanel* sts_;
+    QSplitter* split_;
+    QMenu* menu_ = nullptr;
+    QAction* allScreenItem_ = nullptr;
+    QListWidget* errList_ = nullptr;
+    QWidget* errWindow_ = nullptr;
+    QPointer<QDialog> find_;
+    QLineEdit* findEdit_ = nullptr;
+    TLineDraw* ownDraw_ = nullptr;
+    SanMemoRow row_;
+    RowSnapshot before_;
+    bool isModify_ = false;
+    bool fullScreen_ = false;
+    bool leaving_ = false;
+    bool entered_ = false;
+};
+
+// Sets the bill panel's memo-editor maker to TSanPanel.
+void RegisterSanPanel();
+
+// The font choice of the calculation-basis editor.
+void ChooseSanFont(TSanPanel* editor);
+
+} // namespace vyn
