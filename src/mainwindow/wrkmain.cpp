@@ -244,6 +244,7 @@ void TFM_WrkMain::BuildRegions() {
     // The top edit line.
     topLine_ = new TTopEditLine(pnlMenu_);
     topLine_->SetItemColor(QColor(255, 255, 225));
+    topLine_->setFixedHeight(26);
     topLine_->RelPanel = [this](TWorkPanel* p, int col, int row) { SetRelPanel(p, col, row); };
     pnlTop_ = topLine_;
     menuLayout->addWidget(pnlTop_);
