@@ -47,6 +47,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "quantity/gui/sanpanel.h"
 
 namespace vyn {
 

@@ -883,7 +883,7 @@ void ChooseSanFont(TSanPanel* editor) {
     if (editor == nullptr) return;
     auto* memo = static_cast<QPlainTextEdit*>(editor->XC_Red_Memo());
     QFontDialog dlg(memo->font(), editor);
-    dlg.exec();
+    if (dlg.exec() != QDialog::Accepted) return; // cancelled: the font stays
     const QFont font = dlg.currentFont();
     const SanFontSpec spec = SpecOf(font, memo->palette().color(QPalette::Text));
     SaveSanFontText(SanFontToText(spec));
