@@ -1,6 +1,7 @@
 #include "boq/fieldentry.h"
 
 #include <functional>
+#include <vector>
 
 #include "boq/rowtexts.h"
 #include "core/codescheme.h"
@@ -315,6 +316,185 @@ CommitOutcome CommitListField(const CommitJob& job, uint32_t recNo, BillCol col,
     case bcTotal:
     case bcUnitConv:
     case bcEtc:
+        return Refused(oldText);
+    default:
+        return Written();
+    }
+}
+
+namespace {
+
+// The parts of a "$"-separated value: each up to the next "$".
+std::vector<std::string> DollarParts(const std::string& text, size_t count) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (parts.size() < count) {
+        const size_t end = text.find('$', at);
+        parts.push_back(TrimBoth(text.substr(at, end == std::string::npos ? end : end - at)));
+        if (end == std::string::npos) {
+            at = text.size();
+        } else {
+            at = end + 1;
+        }
+    }
+    return parts;
+}
+
+bool ReadNumbers(const std::vector<std::string>& parts, size_t from, std::vector<double>& out) {
+    for (size_t i = from; i < parts.size(); ++i) {
+        double v = 0;
+        if (!ReadNumber(parts[i], v)) return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+struct FieldValue {
+    const char* field;
+    std::string text;
+    double number = 0;
+    bool isText = false;
+};
+
+bool PutValues(TVynTable& detail, uint32_t recNo, const std::vector<FieldValue>& values) {
+    if (!detail.Go(recNo)) return false;
+    return WriteRecord(detail, [&](xbase::Table& t) {
+        for (const FieldValue& v : values)
+            if (!xbase::Done(v.isText ? t.PutString(v.field, v.text)
+                                      : t.PutDouble(v.field, v.number)))
+                return false;
+        return true;
+    });
+}
+
+FieldValue Num(const char* field, double v) {
+    return {field, {}, v, false};
+}
+FieldValue Text(const char* field, std::string v) {
+    return {field, std::move(v), 0, true};
+}
+
+} // namespace
+
+CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol col,
+                                const std::string& text, const std::string& oldText, AList& row) {
+    TVynTable& detail = job.project->Table(job.detailIndex);
+    if (!detail.Go(recNo)) return Refused(oldText);
+    const std::string item = detail.Data().GetString("F_CODE");
+    const std::string child = Upper(TrimBoth(detail.Data().GetString("F_CODE1")));
+    const std::string kind = CodeGroupKey(child);
+    CommitOutcome done = Written();
+    done.reloadFromTop = true;
+    auto write = [&](const std::vector<FieldValue>& values) {
+        return PutValues(detail, recNo, values) ? done : Refused(oldText);
+    };
+    auto bad = [&] {
+        ShowBadInput(text);
+        return Refused(oldText);
+    };
+    switch (col) {
+    case bcCode: {
+        const std::string t = TrimBoth(text);
+        if (t.empty()) {
+            ShowMessage(MsgKind::Warning, "Seq 번호를 입력하십시오.", "확인");
+            return Refused(oldText);
+        }
+        if (t.size() > 5) {
+            Warn("Seq 번호는 99999까지 가능합니다.");
+            return Refused(oldText);
+        }
+        double v = 0;
+        if (!IsUnsignedNumber(t) || t.find('.') != std::string::npos || !ParseNumber(t, v) || v < 1)
+            return bad();
+        const int seq = int(v);
+        if (seq == int(detail.Data().GetInteger("F_SEQ"))) return Refused(oldText);
+        if (detail.Engine().Seek(DetailKey(item, seq), false)) {
+            Warn("동일한 번호가 존재합니다.");
+            return Refused(oldText);
+        }
+        CommitOutcome o = write({{"F_SEQ", {}, double(seq), false}});
+        if (o.ok) row.Seq = std::to_string(seq);
+        return o;
+    }
+    case bcSos: {
+        const std::string t = Upper(TrimBoth(text));
+        if (t.size() > 1 || (t.size() == 1 && t != "*" && t != "S" && t != "N"))
+            return Refused(oldText);
+        CommitOutcome o = Written();
+        if (t == Upper(TrimBoth(detail.Data().GetString("F_SOS")))) return o;
+        if (!PutValues(detail, recNo, {Text("F_SOS", t)})) return Refused(oldText);
+        row.Sos = t;
+        o.cellText = t;
+        return o;
+    }
+    case bcName:
+        return write({Text("F_DES", text)});
+    case bcSize:
+        return write({Text("F_SIZE", text)});
+    case bcUnit:
+        return write({Text("F_QUNIT", text)});
+    case bcBigo:
+    case bcQCode:
+    case bcSCode: {
+        CommitOutcome o = write({col == bcBigo    ? Text("F_BIGO", text)
+                                 : col == bcQCode ? Text("F_QCODE", Upper(text))
+                                                  : Text("F_SCODE", text)});
+        o.reloadFromTop = false;
+        return o;
+    }
+    case bcQty:
+    case bcInc: {
+        double v = 0;
+        if (!ReadNumber(text, v)) return bad();
+        return write({Num(col == bcQty ? "F_QQTY" : "F_QINC", v)});
+    }
+    case bcMa:
+    case bcLa:
+    case bcEq: {
+        double v = 0;
+        if (!ReadNumber(text, v)) return bad();
+        if (kind.empty()) return Refused(oldText);
+        if (kind == "$") {
+            CommitOutcome o = col == bcMa   ? write({Num("F_TQTY", v), Num("F_MA0", v)})
+                              : col == bcLa ? write({Num("F_TMOD", v), Num("F_LA0", v)})
+                                            : write({Num("F_QVAL", v), Num("F_EQ0", v)});
+            if (o.ok) (col == bcMa ? row.UnitMa : col == bcLa ? row.UnitLa : row.UnitEq) = v;
+            return o;
+        }
+        return write({Num(col == bcMa ? "F_MA" : col == bcLa ? "F_LA" : "F_EQ", v)});
+    }
+    case bcUnitConv: {
+        std::vector<double> n;
+        if (kind == "M") {
+            if (!ReadNumbers(DollarParts(text, 2), 0, n)) return bad();
+            return write({Num("F_QMOD", n[0]), Num("F_QVAL", n[1])});
+        }
+        if (kind == "L" || (kind.size() == 1 && kind[0] == 'E')) {
+            const std::vector<std::string> parts = DollarParts(text, 3);
+            const std::string unit = Upper(parts[0]).substr(0, 1);
+            if (!ReadNumbers(parts, 1, n)) return bad();
+            return write({Text("F_TUNIT", unit), Num("F_TMOD", n[0]), Num("F_QVAL", n[1])});
+        }
+        if (kind == "F/" || kind == "G" || kind == "F" || kind.empty()) return done;
+        double v = 0;
+        if (!ReadNumber(TrimBoth(text), v)) return bad();
+        return write({Num("F_QMOD", v)});
+    }
+    case bcEtc: {
+        if (kind == "M") {
+            return write({Text("F_TUNIT", TrimBoth(text))});
+        }
+        if (kind.size() == 1 && kind[0] == 'E') {
+            double v = 0;
+            if (!ReadNumber(TrimBoth(text), v)) v = 1; // an operating rate that is no number
+            return write({Num("F_QMOD", v)});
+        }
+        if (kind == "L" || kind == "G" || kind == "F/" || kind == "F" || kind.empty()) return done;
+        std::vector<double> n;
+        if (!ReadNumbers(DollarParts(text, 3), 0, n)) return bad();
+        return write({Num("F_TQTY", n[0]), Num("F_TMOD", n[1]), Num("F_QVAL", n[2])});
+    }
+    case bcTotal:
         return Refused(oldText);
     default:
         return Written();

@@ -88,6 +88,12 @@ struct CommitJob {
 CommitOutcome CommitListField(const CommitJob& job, uint32_t recNo, BillCol col,
                               const std::string& text, const std::string& oldText,
                               bool lastKeyEnter);
+// One field of a detail line (record recNo of the detail table) other than
+// its child code; `row` is the line's row-buffer entry, whose Seq, */S and
+// unit prices follow what is written. Values of the unit-relation and other
+// columns come from the top edit line as "$"-separated parts.
+CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol col,
+                                const std::string& text, const std::string& oldText, AList& row);
 // The entry row: only its code/Seq column. itemAbove is the code of the row
 // above (blank when none).
 CommitOutcome CommitEntryRow(const CommitJob& job, BillCol col, const std::string& text,

@@ -148,12 +148,14 @@ struct Project {
     vyntest::TempDir dir;
     TProjInfo proj;
     CommitJob job;
-    Project() {
-        xbase::EngineSettings().deleted = true;
-        std::vector<Item> items = {
+    static std::vector<Item> TwoItems() {
+        return {
             {"A00010", "", {{10, "M1", "", 0, 0, 0, 0, 1, "", ""}}, 0, 0, ""},
             {"A00020", "", {{10, "A00010", "", 0, 0, 0, 0, 1, "", ""}}, 0, 0, ""},
         };
+    }
+    explicit Project(const std::vector<Item>& items = TwoItems()) {
+        xbase::EngineSettings().deleted = true;
         EXPECT_TRUE(boqtest::MakeProject(proj, dir.str(), items));
         job.project = &proj;
         job.panelClass = 0;
@@ -303,4 +305,93 @@ TEST(FieldEntry, EntryRowCommits) {
     EXPECT_FALSE(CommitEntryRow(p.job, bcName, "x", "A00010").ok);
     CommitEntryRow(p.job, bcCode, "H1", "");
     EXPECT_EQ(msgs.shown().size(), 1u); // the prefix warning
+}
+
+namespace {
+
+struct DetailProject : Project {
+    DetailProject() : Project(Lines()) {}
+    static std::vector<Item> Lines() {
+        return {{"A00010",
+                 "",
+                 {{10, "M1", "", 0, 0, 0, 0, 1, "", ""},
+                  {20, "G", "", 0, 0, 0, 0, 1, "", ""},
+                  {30, "L1", "", 0, 0, 0, 0, 1, "", ""},
+                  {40, "H0001", "", 0, 0, 0, 0, 1, "", ""},
+                  {50, "E0001", "", 0, 0, 0, 0, 1, "", ""},
+                  {60, "", "", 0, 0, 0, 0, 1, "", ""}},
+                 0,
+                 0,
+                 ""}};
+    }
+    uint32_t LineRec(int seq) {
+        return Detail().Engine().Seek(DetailKey("A00010", seq), false) ? Detail().RecNo() : 0;
+    }
+};
+
+} // namespace
+
+TEST(FieldEntry, DetailLineCommits) {
+    struct Case {
+        int seq;
+        BillCol col;
+        const char* typed;
+        bool ok;
+        const char* message;
+        std::vector<std::pair<const char*, double>> numbers; // fields afterwards
+        const char* textField = nullptr;
+        const char* textValue = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {10, bcQty, "3", true, "", {{"F_QQTY", 3}}},
+        {10, bcInc, "x", false, "입력[x]이 잘못되어 습니다.", {{"F_QINC", 0}}},
+        {20, bcMa, "5000", true, "", {{"F_TQTY", 5000}, {"F_MA0", 5000}, {"F_MA", 0}}},
+        {10, bcMa, "5000", true, "", {{"F_MA", 5000}, {"F_MA0", 0}}},
+        {60, bcMa, "5000", false, "", {{"F_MA", 0}}},
+        {10, bcUnitConv, "2$3$", true, "", {{"F_QMOD", 2}, {"F_QVAL", 3}}},
+        {10, bcUnitConv, "2$x$", false, "입력[2$x$]이 잘못되어 습니다.", {{"F_QMOD", 0}}},
+        {30, bcUnitConv, "H$8$1$", true, "", {{"F_TMOD", 8}, {"F_QVAL", 1}}, "F_TUNIT", "H"},
+        {50, bcUnitConv, "D$2$10$", true, "", {{"F_TMOD", 2}, {"F_QVAL", 10}}, "F_TUNIT", "D"},
+        {40, bcUnitConv, "2.5", true, "", {{"F_QMOD", 2.5}}},
+        {40, bcUnitConv, "-", false, "입력[-]이 잘못되어 습니다.", {{"F_QMOD", 0}}},
+        {40, bcEtc, "90$80$70$", true, "", {{"F_TQTY", 90}, {"F_TMOD", 80}, {"F_QVAL", 70}}},
+        {20, bcEtc, "90$.$70$", false, "입력[90$.$70$]이 잘못되어 습니다.", {{"F_TQTY", 0}}},
+        {50, bcEtc, "abc", true, "", {{"F_QMOD", 1}}}, // operating rate that is no number
+        {10, bcEtc, "2", true, "", {}, "F_TUNIT", "2"},
+        {30, bcEtc, "2", true, "", {}, "F_TUNIT", ""},
+        {10, bcQCode, "q1", true, "", {}, "F_QCODE", "Q1"},
+        {10, bcCode, "20", false, "동일한 번호가 존재합니다.", {{"F_SEQ", 10}}},
+        {10, bcCode, "010", false, "", {{"F_SEQ", 10}}},
+        {10, bcCode, "15", true, "", {{"F_SEQ", 15}}},
+        {10, bcCode, "1.5", false, "입력[1.5]이 잘못되어 습니다.", {{"F_SEQ", 10}}},
+        {10, bcCode, "0", false, "입력[0]이 잘못되어 습니다.", {{"F_SEQ", 10}}},
+        {10, bcCode, "123456", false, "Seq 번호는 99999까지 가능합니다.", {{"F_SEQ", 10}}},
+        {10, bcCode, " ", false, "Seq 번호를 입력하십시오.", {{"F_SEQ", 10}}},
+        {10, bcSos, "s", true, "", {}, "F_SOS", "S"},
+        {10, bcSos, "x", false, "", {}, "F_SOS", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seq) + " " + c.typed);
+        DetailProject p;
+        ScriptedMessages msgs;
+        const uint32_t rec = p.LineRec(c.seq);
+        ASSERT_NE(rec, 0u);
+        AList row;
+        row.Seq = std::to_string(c.seq);
+        const CommitOutcome o = CommitDetailField(p.job, rec, c.col, c.typed, "OLD", row);
+        EXPECT_EQ(o.ok, c.ok);
+        EXPECT_EQ(Joined(msgs), c.message);
+        if (!c.ok) EXPECT_EQ(o.cellText, std::optional<std::string>("OLD"));
+        ASSERT_TRUE(p.Detail().Go(rec));
+        for (auto& [field, value] : c.numbers)
+            EXPECT_EQ(p.Detail().Data().GetDouble(field), value) << field;
+        if (c.textField) {
+            std::string v = p.Detail().Data().GetString(c.textField);
+            while (!v.empty() && v.back() == ' ')
+                v.pop_back();
+            EXPECT_EQ(v, c.textValue);
+        }
+        if (c.col == bcCode && c.ok) EXPECT_EQ(row.Seq, "15");
+        if (c.col == bcMa && c.seq == 20) EXPECT_EQ(row.UnitMa, 5000);
+    }
 }
