@@ -8,7 +8,9 @@
 #include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -17,23 +19,16 @@ namespace {
 
 constexpr size_t kCodeWidth = 12;
 
-std::string RTrim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
-    return s;
+std::string RTrim(const std::string& s) {
+    return TrimRight(s);
 }
 
 std::string TrimBoth(const std::string& s) {
-    size_t b = 0;
-    while (b < s.size() && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    return RTrim(s.substr(b));
+    return Trim(s);
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
+std::string Upper(const std::string& s) {
+    return UpperAscii(s);
 }
 
 // Start of the character that ends at `caret` (CP949: a lead byte from 0x81
