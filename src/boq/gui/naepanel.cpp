@@ -85,7 +85,8 @@ void RegisterNaePanel() {
 
 TNaePanel::TNaePanel(QWidget* parent, int rows)
     : QWidget(parent), TWorkPanel(PanelKind::Nae),
-      rows_(rows > 0 ? rows : TreeRowLast, TSelectList) {
+      rows_(rows > 0 ? rows : TreeRowLast, TSelectList),
+      selection_(std::make_unique<TSelection>(TSelectList, rows_.SelectTable)) {
     InitNaeResources();
     RowWindowKind k;
     k.rows = rows > 0 ? rows : TreeRowLast;
@@ -245,6 +246,7 @@ void TNaePanel::Build() {
         AfterMove(window_->Scroll(code));
     };
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
     connect(scbRows_, &QScrollBar::actionTriggered, this, [this](int a) { RowsScroll(a); });
     connect(scbRows_, &QScrollBar::sliderReleased, this, [this] { ThumbReleased(); });
     connect(exit_, &QToolButton::clicked, this, [this] { ExitButtonClick(); });
@@ -523,8 +525,13 @@ void TNaePanel::SetKeyDown(bool down) {
 }
 
 bool TNaePanel::eventFilter(QObject* o, QEvent* e) {
+    if (grid_ && o == grid_->viewport() && e->type() == QEvent::MouseButtonPress)
+        GridSelectPress(static_cast<QMouseEvent*>(e));
     if (o == grid_) {
-        if (e->type() == QEvent::KeyPress) keyReleased_ = false;
+        if (e->type() == QEvent::KeyPress) {
+            keyReleased_ = false;
+            if (GridSelectKey(static_cast<QKeyEvent*>(e))) return true;
+        }
         if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
             SetKeyDown(false);
         if (e->type() == QEvent::FocusIn) GridEnter();

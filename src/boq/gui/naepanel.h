@@ -16,10 +16,13 @@
 #include "boq/naerows.h"
 #include "boq/rowwindow.h"
 #include "boq/saneditor.h"
+#include "boq/selection.h"
 #include "controls/grid.h"
 #include "mainwindow/common/workpanel.h"
 
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QPainter;
 class QScrollBar;
@@ -108,6 +111,17 @@ public:
     // Row status and painting read [DISPLAY] PRICE through this.
     bool PriceInCell() const;
 
+    // ---- selection (naeselect.cpp) ----
+    // One selection step with the gesture on the grid row; the marks of the
+    // rows follow the keys.
+    void UpdateSelection(SelectGesture gesture, int row);
+    // Empties the selection and every row's mark.
+    void ClearSelection();
+    // Deletes the selected rows, or the current row alone when none is
+    // selected (in row-select mode with the editor closed).
+    void DeleteRecord() override;
+    const std::string& SelectAnchor() const { return selection_->Anchor(); }
+
 private:
     void Build();
     void ApplyDisplayOptions();
@@ -129,6 +143,10 @@ private:
     void SanEnter();
     void SanValueChanged();
     bool eventFilter(QObject* o, QEvent* e) override;
+    // The grid's keys and presses of the selection; true when consumed.
+    bool GridSelectKey(QKeyEvent* k);
+    void GridSelectPress(QMouseEvent* m);
+    void RefreshMarks();
 
     // components
     QWidget* pnlGrid_ = nullptr;
@@ -152,6 +170,7 @@ private:
     QFont amountFont_, unitFont_; // 굴림 9 and 8 of the amount cells
 
     TNaeRows rows_;
+    std::unique_ptr<TSelection> selection_;
     std::unique_ptr<TRowWindow> window_;
     bool rowSelect_ = true;
     bool subDisplay_ = true;
