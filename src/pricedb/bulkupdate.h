@@ -1,0 +1,57 @@
+#pragma once
+// Bulk price updates of selected resource rows: names, sizes and unit prices
+// from the project's labour price database or from another open project.
+// Headless: the dialog passes its choices; faults go to the error list and
+// FinishBulkUpdateErrors writes and shows them.
+
+#include <string>
+#include <vector>
+
+#include "core/vyntable.h"
+#include "pricedb/mpsprice.h"
+
+namespace vyn {
+
+class TProjInfo;
+
+enum class TBulkKind { Labour, Material, Expense };
+
+// The labour books and periods a run reads (default: the start-up's).
+struct TLabourDbTables {
+    TVynTable* userInfo;     // LdbUInfo: F_DBNAME, F_DBFLD
+    TVynTable* userPrices;   // LdbUser
+    TVynTable* periods;      // LdbcInfo: F_DBNAME, F_DBDES, F_DBFLD
+    TVynTable* periodPrices; // LdbCost
+    TLabourDbTables();
+};
+
+// The price table and its price field ("F_CS" + column) of the project's
+// labour database (LaDb1, and for a period book the period LaDb2); nullptr
+// after "Db설정이 잘못 되었습니다." when the name, the period or the field is
+// not found.
+TVynTable* FindLabourPrices(const TProjInfo& project, const TLabourDbTables& tables,
+                            std::string& priceField);
+
+// Name, size and the chosen F_LAn of each key's row of `target` from the
+// labour price database. Keys missing there become error entries (class 4);
+// keys missing in the target are skipped. False when the database is wrong.
+bool UpdateLabourFromDb(const TProjInfo& project, TVynTable& target,
+                        const std::vector<std::string>& keys, const TMpsTargets& targets,
+                        int& updated, const TLabourDbTables& tables = {});
+
+// The same from the same kind of table of another project; `column` 1..3 is
+// the source's price column. Material and expense rows take the code links
+// when blank here and, when any price is chosen, the unit: the target's unit
+// group, passed through the conversion table; when it still differs from the
+// source's, the unit question converts the prices (cancel: the row is left
+// and an error entry added).
+void CopyFromProject(TVynTable& target, TVynTable& source, const std::string& sourceCode,
+                     TBulkKind kind, int column, const std::vector<std::string>& keys,
+                     const TMpsTargets& targets, TVynTable& unitGroups, TVynTable& unitConv,
+                     int& updated);
+
+// When the error list holds entries: writes "UpdateErr.Txt", shows it as
+// "일괄갱신" and clears the list.
+void FinishBulkUpdateErrors();
+
+} // namespace vyn
