@@ -25,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "mainwindow/common/gui/gotojobdlg.h"
+#include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::InstallCopyConditionDialog();
+    vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows

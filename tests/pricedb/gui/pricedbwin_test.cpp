@@ -1,5 +1,8 @@
+#include "controls/numedit.h"
 #include "core/startup_fixture.h"
+#include "pricedb/copycdt.h"
 #include "pricedb/delivery_fixture.h"
+#include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/registerwin.h"
@@ -10,9 +13,13 @@
 #include "pricedb/suppliers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -204,6 +211,77 @@ TEST_F(PriceDbWindows, TwoVolumeDeliveryFromTheMenuAndAFailedOne) {
     msgs_.QueuePath(pair / "0212COST.DBF");
     l.C_Sbt_AddClick();
     EXPECT_EQ(l.C_Dbg_Ldbinfo->Grid()->model()->rowCount(), 1);
+}
+
+TEST(MaterialCopyDialogs, ConditionsAndUnitConversion) {
+    vyn::ScriptedMessages msgs;
+    const auto on = [](const CopyConditions& c) {
+        return std::vector<bool>{c.SDes, c.SSize, c.SPage, c.SP1, c.SP2, c.SP3,
+                                 c.UDes, c.USize, c.UPage, c.UP1, c.UP2, c.UP3};
+    };
+    {
+        TFM_MaDbCdt d;
+        d.InitCopyCondition(false);
+        EXPECT_TRUE(d.C_Pnl_Add->isEnabled());
+        EXPECT_TRUE(d.C_Bbt_Continue->isHidden());
+        Grab(d, "TFM_MaDbCdt");
+        QKeyEvent ctrlPgDn(QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier);
+        QApplication::sendEvent(&d, &ctrlPgDn); // confirms like 확인
+        EXPECT_TRUE(d.CdtDone);
+        EXPECT_FALSE(d.ContinueAll);
+        EXPECT_EQ(on(d.Conditions()), (std::vector<bool>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0}));
+    }
+    {
+        TFM_MaDbCdt d;
+        d.InitCopyCondition(true);
+        EXPECT_FALSE(d.C_Pnl_Add->isEnabled());
+        EXPECT_FALSE(d.C_Bbt_Continue->isHidden());
+        d.LimitToFirstPrice();
+        EXPECT_FALSE(d.C_Chk_UPage->isEnabled());
+        EXPECT_TRUE(d.C_Chk_Up1->isEnabled());
+        d.C_Bbt_ContinueClick();
+        EXPECT_TRUE(d.CdtDone && d.ContinueAll);
+        d.reject(); // Esc and the frame cancel
+        EXPECT_FALSE(d.CdtDone);
+    }
+    {
+        TFm_TranUnit t(Cp949(u8"톤"), "KG", Cp949(u8"철근 D10"));
+        Grab(t, "TFm_TranUnit");
+        t.C_Ned_A->SetValue(0);
+        t.C_Bbt_OkClick();
+        EXPECT_FALSE(t.TranDone);
+        EXPECT_EQ(msgs.texts().back(), Cp949(u8"환산계수가 \"0\"입니다."));
+        t.C_Ned_A->SetValue(1);
+        t.C_Ned_B->SetValue(1000);
+        t.C_Bbt_OkClick();
+        EXPECT_TRUE(t.TranDone);
+        EXPECT_EQ(t.TranValueA / t.TranValueB, 0.001);
+    }
+}
+
+TEST(MaterialCopyDialogs, ContinueIsRememberedByTheAskingWindowOnly) {
+    vyn::ScriptedMessages msgs;
+    int shown = 0;
+    auto old = SetMaDbCdtDialog([&](bool updateOnly, CopyConditions& out, bool& continueAll) {
+        ++shown;
+        out.UDes = updateOnly;
+        continueAll = true;
+        return true;
+    });
+    TMaDbCdtMemory window1, window2;
+    CopyConditions c;
+    EXPECT_TRUE(AskMaDbConditions(window1, true, c));
+    c = {};
+    EXPECT_TRUE(AskMaDbConditions(window1, false, c)); // not asked again
+    EXPECT_TRUE(c.UDes);
+    EXPECT_TRUE(AskMaDbConditions(window2, false, c));
+    EXPECT_FALSE(c.UDes);
+    EXPECT_EQ(shown, 2);
+    SetMaDbCdtDialog(nullptr);
+    TMaDbCdtMemory window3;
+    EXPECT_FALSE(AskMaDbConditions(window3, false, c));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"복사/갱신 조건: 준비 중인 기능입니다."));
+    SetMaDbCdtDialog(old);
 }
 
 } // namespace
