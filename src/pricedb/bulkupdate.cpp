@@ -5,11 +5,13 @@
 
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "pricedb/dbsettings.h"
 
 namespace vyn {
 
@@ -115,6 +117,7 @@ bool UpdateLabourFromDb(const TProjInfo& project, TVynTable& target,
     TVynTable* prices = FindLabourPrices(project, tables, field);
     if (!prices) return false;
     for (const std::string& key : keys) {
+        ProgressStep(1, TrimRight(key) + "를 갱신합니다.");
         if (!prices->Engine().SeekExact(key)) {
             AddCalcError(TrimRight(key) + "는 노임DB에 존재하지 않습니다.", 4, key);
             continue;
@@ -139,6 +142,7 @@ void CopyFromProject(TVynTable& target, TVynTable& source, const std::string& so
     const int errorClass = ErrorClassOf(kind);
     const bool anyPrice = targets.price[0] || targets.price[1] || targets.price[2];
     for (const std::string& key : keys) {
+        ProgressStep(1, TrimRight(key) + "를 갱신합니다.");
         if (!source.Active() || !source.Engine().SeekExact(key)) {
             AddCalcError(TrimRight(key) + "는 [" + Trim(sourceCode) + "]에 존재하지 않습니다.",
                          errorClass, key);
@@ -200,6 +204,103 @@ void CopyFromProject(TVynTable& target, TVynTable& source, const std::string& so
         }
         row.Post(key, errorClass, updated);
     }
+}
+
+TBulkKind TIlUpdateState::Kind() const {
+    if (tableIndex == TblJlme)
+        return jlmeKind == "LA"   ? TBulkKind::Labour
+               : jlmeKind == "MA" ? TBulkKind::Material
+                                  : TBulkKind::Expense;
+    return tableIndex == TblLCode   ? TBulkKind::Labour
+           : tableIndex == TblMCode ? TBulkKind::Material
+                                    : TBulkKind::Expense;
+}
+
+bool PrepareBulkUpdate(TIlUpdateState& state, TProjInfo& project, std::vector<std::string> keys,
+                       int tableIndex, const std::string& jlmeKind) {
+    state = TIlUpdateState{};
+    state.project = &project;
+    state.keys = std::move(keys);
+    state.tableIndex = tableIndex;
+    state.jlmeKind = jlmeKind;
+    state.targets.price = {true, false, false};
+    const TBulkKind kind = state.Kind();
+    if (kind == TBulkKind::Expense) {
+        state.dbVisible = false;
+        state.source = TBulkSource::None;
+    } else {
+        state.dbSet =
+            kind == TBulkKind::Labour ? !IsBlank(project.LaDb1) : !IsNoMaterialDb(project.MaDb1);
+        state.source = state.dbSet ? TBulkSource::Db : TBulkSource::Project;
+        state.dbEnabled = state.dbSet;
+    }
+    int count = 0;
+    for (int slot = 1; slot <= ProjSlotCount; ++slot) {
+        TProjInfo* p = ProjSlot(slot);
+        if (!p || IsBlank(p->Code)) break;
+        ++count;
+        if (p != &project) state.projects.push_back(Trim(p->Code));
+    }
+    if (!state.projects.empty()) state.chosenProject = state.projects.front();
+    if (count > 1) {
+        if (!state.dbSet) state.source = TBulkSource::Project;
+        state.projectEnabled = true;
+        state.projectListEnabled = !state.dbSet;
+    } else {
+        if (state.source == TBulkSource::Project) state.source = TBulkSource::None;
+        state.projectEnabled = state.projectListEnabled = false;
+    }
+    if (!state.dbVisible) { // as the dialog shows: the project source only
+        state.source = TBulkSource::Project;
+        state.projectEnabled = state.projectListEnabled = true;
+    }
+    if (!state.dbSet && state.projects.empty()) {
+        ShowMessage(MsgKind::Warning, "갱신해올 대상이 없습니다.", "경고");
+        return false;
+    }
+    return true;
+}
+
+bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
+                   const TLabourDbTables& labourDb) {
+    ResetCalcErrors();
+    state.updated = state.failed = 0;
+    TProjInfo& project = *state.project;
+    TVynTable& target = project.Table(state.tableIndex);
+    const TBulkKind kind = state.Kind();
+    bool closes = true, completed = false;
+    if (state.source == TBulkSource::Db) {
+        ProgressStart(int(state.keys.size()), "DB로부터 일괄갱신");
+        completed = kind == TBulkKind::Labour
+                        ? UpdateLabourFromDb(project, target, state.keys, state.targets,
+                                             state.updated, labourDb)
+                        : materialDb.UpdateMaterialsFromMpsDb(project, state.keys, state.targets,
+                                                              state.updated, state.failed,
+                                                              state.tableIndex == TblJlme);
+    } else if (state.source == TBulkSource::Project) {
+        TProjInfo* source = nullptr;
+        for (int slot = 1; slot <= ProjSlotCount && !source; ++slot) {
+            TProjInfo* p = ProjSlot(slot);
+            if (p && !IsBlank(p->Code) && Trim(p->Code) == Trim(state.chosenProject)) source = p;
+        }
+        if (!source) {
+            ShowMessage(MsgKind::Warning, "갱신해올 프로젝트를 선택하십시오.", "경고");
+            closes = false;
+        } else {
+            ProgressStart(int(state.keys.size()), "프로젝트로부터 일괄갱신");
+            CopyFromProject(target, source->Table(state.tableIndex), source->Code, kind,
+                            state.column, state.keys, state.targets, UnitGroupTable, UnitConvTable,
+                            state.updated);
+            completed = true;
+        }
+    }
+    ProgressEnd();
+    if (completed)
+        ShowMessage(MsgKind::Information,
+                    "총 " + std::to_string(state.updated) + "개 갱신되었습니다.", "확인");
+    state.done = completed;
+    FinishBulkUpdateErrors();
+    return closes;
 }
 
 void FinishBulkUpdateErrors() {

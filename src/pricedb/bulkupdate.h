@@ -50,6 +50,42 @@ void CopyFromProject(TVynTable& target, TVynTable& source, const std::string& so
                      const TMpsTargets& targets, TVynTable& unitGroups, TVynTable& unitConv,
                      int& updated);
 
+// ---- the bulk-update dialog's state and run ----
+
+enum class TBulkSource { None, Db, Project };
+
+struct TIlUpdateState {
+    TProjInfo* project = nullptr;
+    std::vector<std::string> keys; // sorted, codes padded to 12
+    int tableIndex = 0;            // TblLCode, TblMCode, TblGCode or TblJlme
+    std::string jlmeKind;          // "LA", "MA" or "EQ" for JLME
+    bool dbSet = true;             // the project's price database is set
+    bool done = false;             // a run completed: the caller reloads
+    int updated = 0, failed = 0;
+
+    // The controls: what is offered, what is chosen.
+    bool dbVisible = true, dbEnabled = true, projectEnabled = true, projectListEnabled = false;
+    TBulkSource source = TBulkSource::Db;
+    std::vector<std::string> projects; // codes of the other open projects
+    std::string chosenProject;         // the list's text
+    int column = 1;                    // 단가 #1..#3 of the source project
+    TMpsTargets targets;               // 단가 #1 ticked at creation
+
+    TBulkKind Kind() const;
+};
+
+// Fills the source choice and the project list; false after "갱신해올 대상이
+// 없습니다." when there is neither a set database nor another open project.
+bool PrepareBulkUpdate(TIlUpdateState& state, TProjInfo& project, std::vector<std::string> keys,
+                       int tableIndex, const std::string& jlmeKind = {});
+
+// 확인: runs the chosen source over the keys. True when the dialog closes
+// (a completed run with "총 n개 갱신되었습니다.", a wrong database, or no
+// source chosen); false when it stays open (no project chosen, the labour
+// period ended the walk). The error list goes to "UpdateErr.Txt" either way.
+bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
+                   const TLabourDbTables& labourDb = {});
+
 // When the error list holds entries: writes "UpdateErr.Txt", shows it as
 // "일괄갱신" and clears the list.
 void FinishBulkUpdateErrors();

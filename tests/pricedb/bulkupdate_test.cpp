@@ -5,6 +5,7 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "mainwindow/common/common_fixture.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb_fixture.h"
@@ -200,6 +201,64 @@ TEST_F(BulkUpdateTest, CopyFromAnotherProjectByKind) {
     EXPECT_EQ(ErrorLineClass(lines[0].classText), 3);
     EXPECT_EQ(TrimRight(lines[0].codeText), "M2");
     EXPECT_EQ(ErrListClassCaption, Cp949(u8"일괄갱신"));
+}
+
+class BulkUpdateDialog : public vyntest::CommonFixture {};
+
+TEST_F(BulkUpdateDialog, SourceChoiceAndProjectRun) {
+    TProjInfo& a = AddProject("A");
+    vyn::ScriptedMessages msgs;
+    TIlUpdateState s;
+    // Alone: expenses still open, and OK asks for a project.
+    ASSERT_TRUE(PrepareBulkUpdate(s, a, {"G1"}, TblGCode));
+    TMpsPriceDb mps;
+    EXPECT_FALSE(RunBulkUpdate(s, mps));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"갱신해올 프로젝트를 선택하십시오."));
+    // Alone, with no database: nothing to update from.
+    EXPECT_FALSE(PrepareBulkUpdate(s, a, {"M1"}, TblMCode));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"갱신해올 대상이 없습니다."));
+    a.MaDb1 = "[EMPTY DB]"; // the stored "no database" is not a database
+    EXPECT_FALSE(PrepareBulkUpdate(s, a, {"M1"}, TblMCode));
+    a.LaDb1 = "LDB2026";
+    EXPECT_TRUE(PrepareBulkUpdate(s, a, {"L1"}, TblLCode));
+    EXPECT_EQ(s.source, TBulkSource::Db);
+    EXPECT_FALSE(s.projectEnabled);
+
+    TProjInfo& b = AddProject("B");
+    AddRow(b.Table(TblGCode), {{"F_CODE", "G1"}, {"F_DES", "BG"}, {"F_MA1", "5"}});
+    AddRow(a.Table(TblGCode), {{"F_CODE", "G1"}});
+    struct {
+        int table;
+        const char* kind;
+        TBulkSource source;
+        bool dbVisible, listEnabled;
+    } rows[] = {
+        {TblMCode, "", TBulkSource::Project, true, true},  // no material database
+        {TblLCode, "", TBulkSource::Db, true, false},      // labour database set
+        {TblGCode, "", TBulkSource::Project, false, true}, // expenses never offer a database
+        {TblJlme, "LA", TBulkSource::Db, true, false},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(PrepareBulkUpdate(s, a, {"G1"}, r.table, r.kind)) << r.table;
+        EXPECT_EQ(s.source, r.source) << r.table;
+        EXPECT_EQ(s.dbVisible, r.dbVisible) << r.table;
+        EXPECT_EQ(s.projectListEnabled, r.listEnabled) << r.table;
+        EXPECT_EQ(s.projects, std::vector<std::string>{"B"});
+    }
+    // The expense run copies from B and reports the count.
+    ASSERT_TRUE(PrepareBulkUpdate(s, a, {"G1"}, TblGCode));
+    s.targets.name = true;
+    EXPECT_TRUE(RunBulkUpdate(s, mps));
+    EXPECT_TRUE(s.done);
+    EXPECT_EQ(s.updated, 1);
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"총 1개 갱신되었습니다."));
+    ASSERT_TRUE(a.Table(TblGCode).Engine().SeekExact("G1"));
+    EXPECT_EQ(a.Table(TblGCode).Data().GetDouble("F_MA1"), 5);
+    // A project that is no longer open: asked to choose, the dialog stays.
+    s.chosenProject = "GONE";
+    EXPECT_FALSE(RunBulkUpdate(s, mps));
+    EXPECT_FALSE(s.done);
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"갱신해올 프로젝트를 선택하십시오."));
 }
 
 } // namespace
