@@ -303,6 +303,25 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
     return closes;
 }
 
+std::array<bool, 3> AppliedPriceDefaultColumns(const TProjInfo& project) {
+    const int c = project.AcostMa == 2 || project.AcostMa == 3 ? project.AcostMa : 1;
+    std::array<bool, 3> columns{};
+    columns[size_t(c - 1)] = true;
+    return columns;
+}
+
+bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& keys,
+                           const std::array<bool, 3>& columns, int decimals,
+                           TMpsPriceDb& materialDb) {
+    if (!columns[0] && !columns[1] && !columns[2]) {
+        ShowMessage(MsgKind::Warning, "최소한 하나의 단가는 선택해야 합니다.", "경고");
+        return false;
+    }
+    int updated = 0, failed = 0;
+    materialDb.RecalcAppliedPrice(project, keys, columns, decimals, updated, failed);
+    return true;
+}
+
 void FinishBulkUpdateErrors() {
     if (CalcErrorList.empty()) return;
     WriteRunErrors(ErrorKind::Update);

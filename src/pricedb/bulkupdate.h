@@ -4,6 +4,7 @@
 // Headless: the dialog passes its choices; faults go to the error list and
 // FinishBulkUpdateErrors writes and shows them.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,18 @@ bool PrepareBulkUpdate(TIlUpdateState& state, TProjInfo& project, std::vector<st
 // period ended the walk). The error list goes to "UpdateErr.Txt" either way.
 bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
                    const TLabourDbTables& labourDb = {});
+
+// ---- the applied-price update ----
+
+// The column ticked at showing: the project's applied material column
+// (2 or 3, else 1).
+std::array<bool, 3> AppliedPriceDefaultColumns(const TProjInfo& project);
+// Recomputes the applied price of the keys into the ticked columns, cut to
+// `decimals`; false after "최소한 하나의 단가는 선택해야 합니다." when none is
+// ticked (nothing written).
+bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& keys,
+                           const std::array<bool, 3>& columns, int decimals,
+                           TMpsPriceDb& materialDb);
 
 // When the error list holds entries: writes "UpdateErr.Txt", shows it as
 // "일괄갱신" and clears the list.

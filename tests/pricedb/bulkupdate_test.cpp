@@ -261,4 +261,21 @@ TEST_F(BulkUpdateDialog, SourceChoiceAndProjectRun) {
     EXPECT_EQ(msgs.texts().back(), Cp949(u8"갱신해올 프로젝트를 선택하십시오."));
 }
 
+TEST_F(BulkUpdateDialog, AppliedPriceUpdateCutsToTheChosenDecimals) {
+    TProjInfo& a = AddProject("A");
+    vyn::ScriptedMessages msgs;
+    a.AcostMa = 2;
+    EXPECT_EQ(AppliedPriceDefaultColumns(a), (std::array<bool, 3>{false, true, false}));
+    a.AcostMa = 7;
+    EXPECT_EQ(AppliedPriceDefaultColumns(a), (std::array<bool, 3>{true, false, false}));
+    a.MaName1 = Cp949(u8"가격정보");
+    AddRow(a.Table(TblMCode), {{"F_CODE", "M1"}, {"F_CS01", "12345.678"}, {"F_MA2", "1"}});
+    TMpsPriceDb mps;
+    EXPECT_FALSE(RunAppliedPriceUpdate(a, {"M1"}, {false, false, false}, 0, mps));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"최소한 하나의 단가는 선택해야 합니다."));
+    EXPECT_TRUE(RunAppliedPriceUpdate(a, {"M1"}, {false, true, false}, 0, mps));
+    ASSERT_TRUE(a.Table(TblMCode).Engine().SeekExact("M1"));
+    EXPECT_EQ(a.Table(TblMCode).Data().GetDouble("F_MA2"), 12345);
+}
+
 } // namespace
