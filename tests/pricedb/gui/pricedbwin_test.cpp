@@ -1,7 +1,9 @@
 #include "controls/numedit.h"
 #include "core/startup_fixture.h"
+#include "mainwindow/common/common_fixture.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/delivery_fixture.h"
+#include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "pricedb/gui/dbwidgets.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -282,6 +285,37 @@ TEST(MaterialCopyDialogs, ContinueIsRememberedByTheAskingWindowOnly) {
     EXPECT_FALSE(AskMaDbConditions(window3, false, c));
     EXPECT_EQ(msgs.texts().back(), Cp949(u8"복사/갱신 조건: 준비 중인 기능입니다."));
     SetMaDbCdtDialog(old);
+}
+
+class BulkUpdateWindows : public vyntest::CommonFixture {};
+
+TEST_F(BulkUpdateWindows, ExpenseFromAnotherProjectAndAppliedPrices) {
+    vyn::ScriptedMessages msgs;
+    TProjInfo& a = AddProject("A");
+    TProjInfo& b = AddProject("B");
+    AddRow(b.Table(TblGCode), {{"F_CODE", "G1"}, {"F_MA2", "7"}});
+    AddRow(a.Table(TblGCode), {{"F_CODE", "G1"}});
+    TFm_IlUpdate u;
+    ASSERT_TRUE(u.InitBulkUpdate(a, {"G1"}, TblGCode));
+    EXPECT_TRUE(u.C_Rbt_Db->isHidden());
+    EXPECT_TRUE(u.C_Rbt_Project->isChecked());
+    EXPECT_EQ(u.C_Cmb_Project->currentText(), u"B"_qs);
+    Grab(u, "TFm_IlUpdate");
+    u.C_Rbt_P2->setChecked(true);
+    u.BitBtn1Click();
+    EXPECT_TRUE(u.Done());
+    ASSERT_TRUE(a.Table(TblGCode).Engine().SeekExact("G1"));
+    EXPECT_EQ(a.Table(TblGCode).Data().GetDouble("F_MA1"), 7);
+
+    a.AcostMa = 3;
+    Tfm_JukyDtUp j;
+    j.InitAppliedPriceUpdate(a, {"G1"});
+    EXPECT_TRUE(j.C_Chk_P3->isChecked() && !j.C_Chk_P1->isChecked());
+    EXPECT_TRUE(j.RadioButton4->isChecked());
+    Grab(j, "Tfm_JukyDtUp");
+    j.C_Chk_P3->setChecked(false);
+    j.C_Bbt_OkClick();
+    EXPECT_FALSE(j.Done());
 }
 
 } // namespace
