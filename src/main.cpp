@@ -25,6 +25,7 @@
 #include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();
+    vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows

@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "xbase/exprquote.h"
 
 namespace vyn {
 
@@ -132,21 +133,11 @@ std::string MaterialPrefixOfClass(const std::string& cdmkCode) {
     return "M" + digits;
 }
 
-std::optional<std::string> XbaseTextLiteral(const std::string& word) {
-    if (word.find('"') == std::string::npos) return "\"" + word + "\"";
-    if (word.find('\'') == std::string::npos) return "'" + word + "'";
-    if (word.find('[') == std::string::npos && word.find(']') == std::string::npos)
-        return "[" + word + "]";
-    return std::nullopt;
-}
-
-std::optional<std::string> ContainsFilter(const std::string& word,
-                                          const std::vector<std::string>& fields) {
-    auto literal = XbaseTextLiteral(word);
-    if (!literal) return std::nullopt;
+std::string ContainsFilter(const std::string& word, const std::vector<std::string>& fields) {
+    const std::string literal = xbase::QuoteLiteral(word);
     std::string out;
     for (size_t i = 0; i < fields.size(); ++i)
-        out += (i ? ".or." : "") + std::string("(at(") + *literal + "," + fields[i] + ")>0)";
+        out += (i ? ".or." : "") + std::string("(at(") + literal + "," + fields[i] + ")>0)";
     return out;
 }
 

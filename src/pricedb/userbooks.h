@@ -50,13 +50,8 @@ std::string MaterialPrefixOfClass(const std::string& cdmkCode);
 
 // ---- find words ----
 
-// The word as a literal of the engine's expressions ("...", '...' or
-// [...], whichever the word does not contain); nothing when it holds all
-// three delimiters.
-std::optional<std::string> XbaseTextLiteral(const std::string& word);
 // "at(<word>,F_DES)>0" and the like over the fields, joined by ".or."
-// each in parentheses.
-std::optional<std::string> ContainsFilter(const std::string& word,
-                                          const std::vector<std::string>& fields);
+// each in parentheses; the word is always one quoted text value.
+std::string ContainsFilter(const std::string& word, const std::vector<std::string>& fields);
 
 } // namespace vyn

@@ -157,7 +157,9 @@ TEST_F(BooksTest, ClassTreeAndFindWords) {
     EXPECT_EQ(ContainsFilter("a\"b", {"F_CONAME", "F_BIGO"}),
               "(at('a\"b',F_CONAME)>0).or.(at('a\"b',F_BIGO)>0)");
     EXPECT_EQ(ContainsFilter("\"'x", {"F_DES"}), "(at([\"'x],F_DES)>0)");
-    EXPECT_EQ(ContainsFilter("\"'[", {"F_DES"}), std::nullopt);
+    EXPECT_EQ(ContainsFilter("\"'[", {"F_DES"}), "(at([\"'[],F_DES)>0)");
+    // a word holding every closing delimiter stays one text value
+    EXPECT_EQ(ContainsFilter("\"']x", {"F_DES"}), "(at([\"']+\"]x\",F_DES)>0)");
 }
 
 TEST(DbSettings, OrderPicker) {

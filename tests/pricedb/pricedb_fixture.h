@@ -47,17 +47,17 @@ inline void AddRow(vyn::TVynTable& table,
     ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
 }
 
-// folder/MPSCOST.DBF with `slots` entry fields (F_PGn 8 wide, or `shortLast`
+// folder/MPSCOST.DBF with `slotCount` entry fields (F_PGn 8 wide, or `shortLast`
 // wide for the last one) and tag CODE.
 inline bool MakeMpsCost(const std::string& folder, const std::vector<MpsCostRow>& rows,
-                        int slots = 12, int shortLast = 8) {
+                        int slotCount = 12, int shortLast = 8) {
     using vyn::FieldDef;
     std::vector<FieldDef> f = {{"F_CODE", 'C', 12, 0},  {"F_DES", 'C', 40, 0},
                                {"F_SIZE", 'C', 40, 0},  {"F_QUNIT", 'C', 6, 0},
                                {"F_EUNIT", 'C', 6, 0},  {"F_TMOD", 'N', 10, 3},
                                {"F_CODE1", 'C', 10, 0}, {"F_CNT", 'N', 3, 0}};
-    for (int n = 1; n <= slots; ++n) {
-        f.push_back({"F_PG" + std::to_string(n), 'C', n == slots ? shortLast : 8, 0});
+    for (int n = 1; n <= slotCount; ++n) {
+        f.push_back({"F_PG" + std::to_string(n), 'C', n == slotCount ? shortLast : 8, 0});
         f.push_back({"F_CS" + std::to_string(n), 'N', 14, 2});
     }
     std::string path = vyn::TablePath(folder, "MPSCOST.DBF");

@@ -211,7 +211,7 @@ void TFM_AllCmpy::Find() {
     if (!word || Trim(*word).empty()) return;
     auto filter = ContainsFilter(Trim(*word), {"F_CONAME", "F_BIGO"});
     bool any = false;
-    if (filter && xbase::Done(CmpyInfoTable.Engine().SetFilter(*filter))) {
+    if (xbase::Done(CmpyInfoTable.Engine().SetFilter(filter))) {
         any = CmpyInfoTable.GoTop() && !CmpyInfoTable.Eof();
         if (!any) CmpyInfoTable.Data().ClearFilter();
     }

@@ -435,7 +435,7 @@ void TFM_MDbUser::Search() {
     auto filter = ContainsFilter(Trim(*word), {"F_DES"});
     rows_.clear();
     C_Sgd_Class->clear();
-    if (filter && xbase::Done(MpsCdmkTable.Engine().SetFilter(*filter))) {
+    if (xbase::Done(MpsCdmkTable.Engine().SetFilter(filter))) {
         for (bool ok = MpsCdmkTable.GoTop(); ok && !MpsCdmkTable.Eof(); ok = MpsCdmkTable.Skip(1)) {
             rows_.push_back({"CDMK", -1, Trim(MpsCdmkTable.Data().GetString("F_CODE"))});
             C_Sgd_Class->addItem(Q("..." + TrimRight(MpsCdmkTable.Data().GetString("F_DES"))));

@@ -1,5 +1,10 @@
+#include "controls/numedit.h"
 #include "core/startup_fixture.h"
+#include "mainwindow/common/common_fixture.h"
+#include "pricedb/copycdt.h"
 #include "pricedb/delivery_fixture.h"
+#include "pricedb/gui/bulkupdatewin.h"
+#include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/registerwin.h"
@@ -10,9 +15,14 @@
 #include "pricedb/suppliers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -204,6 +214,108 @@ TEST_F(PriceDbWindows, TwoVolumeDeliveryFromTheMenuAndAFailedOne) {
     msgs_.QueuePath(pair / "0212COST.DBF");
     l.C_Sbt_AddClick();
     EXPECT_EQ(l.C_Dbg_Ldbinfo->Grid()->model()->rowCount(), 1);
+}
+
+TEST(MaterialCopyDialogs, ConditionsAndUnitConversion) {
+    vyn::ScriptedMessages msgs;
+    const auto on = [](const CopyConditions& c) {
+        return std::vector<bool>{c.SDes, c.SSize, c.SPage, c.SP1, c.SP2, c.SP3,
+                                 c.UDes, c.USize, c.UPage, c.UP1, c.UP2, c.UP3};
+    };
+    {
+        TFM_MaDbCdt d;
+        d.InitCopyCondition(false);
+        EXPECT_TRUE(d.C_Pnl_Add->isEnabled());
+        EXPECT_TRUE(d.C_Bbt_Continue->isHidden());
+        Grab(d, "TFM_MaDbCdt");
+        QKeyEvent ctrlPgDn(QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier);
+        QApplication::sendEvent(&d, &ctrlPgDn); // confirms like 확인
+        EXPECT_TRUE(d.CdtDone);
+        EXPECT_FALSE(d.ContinueAll);
+        EXPECT_EQ(on(d.Conditions()), (std::vector<bool>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0}));
+    }
+    {
+        TFM_MaDbCdt d;
+        d.InitCopyCondition(true);
+        EXPECT_FALSE(d.C_Pnl_Add->isEnabled());
+        EXPECT_FALSE(d.C_Bbt_Continue->isHidden());
+        d.LimitToFirstPrice();
+        EXPECT_FALSE(d.C_Chk_UPage->isEnabled());
+        EXPECT_TRUE(d.C_Chk_Up1->isEnabled());
+        d.C_Bbt_ContinueClick();
+        EXPECT_TRUE(d.CdtDone && d.ContinueAll);
+        d.reject(); // Esc and the frame cancel
+        EXPECT_FALSE(d.CdtDone);
+    }
+    {
+        TFm_TranUnit t(Cp949(u8"톤"), "KG", Cp949(u8"철근 D10"));
+        Grab(t, "TFm_TranUnit");
+        t.C_Ned_A->SetValue(0);
+        t.C_Bbt_OkClick();
+        EXPECT_FALSE(t.TranDone);
+        EXPECT_EQ(msgs.texts().back(), Cp949(u8"환산계수가 \"0\"입니다."));
+        t.C_Ned_A->SetValue(1);
+        t.C_Ned_B->SetValue(1000);
+        t.C_Bbt_OkClick();
+        EXPECT_TRUE(t.TranDone);
+        EXPECT_EQ(t.TranValueA / t.TranValueB, 0.001);
+    }
+}
+
+TEST(MaterialCopyDialogs, ContinueIsRememberedByTheAskingWindowOnly) {
+    vyn::ScriptedMessages msgs;
+    int shown = 0;
+    auto old = SetMaDbCdtDialog([&](bool updateOnly, CopyConditions& out, bool& continueAll) {
+        ++shown;
+        out.UDes = updateOnly;
+        continueAll = true;
+        return true;
+    });
+    TMaDbCdtMemory window1, window2;
+    CopyConditions c;
+    EXPECT_TRUE(AskMaDbConditions(window1, true, c));
+    c = {};
+    EXPECT_TRUE(AskMaDbConditions(window1, false, c)); // not asked again
+    EXPECT_TRUE(c.UDes);
+    EXPECT_TRUE(AskMaDbConditions(window2, false, c));
+    EXPECT_FALSE(c.UDes);
+    EXPECT_EQ(shown, 2);
+    SetMaDbCdtDialog(nullptr);
+    TMaDbCdtMemory window3;
+    EXPECT_FALSE(AskMaDbConditions(window3, false, c));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"복사/갱신 조건: 준비 중인 기능입니다."));
+    SetMaDbCdtDialog(old);
+}
+
+class BulkUpdateWindows : public vyntest::CommonFixture {};
+
+TEST_F(BulkUpdateWindows, ExpenseFromAnotherProjectAndAppliedPrices) {
+    vyn::ScriptedMessages msgs;
+    TProjInfo& a = AddProject("A");
+    TProjInfo& b = AddProject("B");
+    AddRow(b.Table(TblGCode), {{"F_CODE", "G1"}, {"F_MA2", "7"}});
+    AddRow(a.Table(TblGCode), {{"F_CODE", "G1"}});
+    TFm_IlUpdate u;
+    ASSERT_TRUE(u.InitBulkUpdate(a, {"G1"}, TblGCode));
+    EXPECT_TRUE(u.C_Rbt_Db->isHidden());
+    EXPECT_TRUE(u.C_Rbt_Project->isChecked());
+    EXPECT_EQ(u.C_Cmb_Project->currentText(), u"B"_qs);
+    Grab(u, "TFm_IlUpdate");
+    u.C_Rbt_P2->setChecked(true);
+    u.BitBtn1Click();
+    EXPECT_TRUE(u.Done());
+    ASSERT_TRUE(a.Table(TblGCode).Engine().SeekExact("G1"));
+    EXPECT_EQ(a.Table(TblGCode).Data().GetDouble("F_MA1"), 7);
+
+    a.AcostMa = 3;
+    Tfm_JukyDtUp j;
+    j.InitAppliedPriceUpdate(a, {"G1"});
+    EXPECT_TRUE(j.C_Chk_P3->isChecked() && !j.C_Chk_P1->isChecked());
+    EXPECT_TRUE(j.RadioButton4->isChecked());
+    Grab(j, "Tfm_JukyDtUp");
+    j.C_Chk_P3->setChecked(false);
+    j.C_Bbt_OkClick();
+    EXPECT_FALSE(j.Done());
 }
 
 } // namespace
