@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "boq/engineports.h"
 #include "boq/rowrecords.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -15,11 +16,6 @@
 
 namespace vyn {
 namespace {
-
-std::string SeqText(int seq) {
-    std::string n = std::to_string(seq);
-    return n.size() < 5 ? std::string(5 - n.size(), ' ') + n : n;
-}
 
 const char* PrefixKind(int table) {
     switch (table) {
@@ -116,7 +112,7 @@ void SelfCopyFormShow(TSelfCopyState& s) {
     s.sourceKey = code;
     if (s.detail) {
         s.seq = int(d.GetInteger("F_SEQ"));
-        s.sourceKey += SeqText(s.seq);
+        s.sourceKey += SeqText5(s.seq);
     }
 }
 
@@ -128,7 +124,7 @@ bool RunSelfCopy(TSelfCopyState& s, const std::string& projectCode, const std::s
     if (!target) return false;
     const std::string code = FitBytes(UpperAscii(Trim(codeText)), CodeWidth);
     const int seq = int(std::lround(seqValue));
-    const std::string newKey = s.detail ? code + SeqText(seq) : code;
+    const std::string newKey = s.detail ? code + SeqText5(seq) : code;
 
     TVynTable& source = s.project->Table(s.tableIndex);
     if (!SeekExact(source, s.sourceKey)) {
