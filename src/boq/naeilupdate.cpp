@@ -159,9 +159,12 @@ bool InitNaeIlUpdate(TNaeIlUpdateState& s, TProjInfo& project, KeyList& keys, in
 bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
     if (!s.project || !s.keys) return false;
     CalcErrorList.clear();
+    s.close = false;
     if (Ask(MsgKind::Question, "일괄갱신 작업을 진행하겠습니다.", MsgButtons::OkCancel,
-            MsgButton::Cancel) != MsgButton::Ok)
+            MsgButton::Cancel) != MsgButton::Ok) {
+        s.close = true;
         return false;
+    }
     TProjInfo* source = ProjSlot(FindOpenProject(projectCode));
     if (!source || source == s.project || FindOpenProject(projectCode) > OpenProjectCount) {
         ShowMessage(MsgKind::Warning, "갱신해올 프로젝트를 선택하십시오.");
@@ -175,6 +178,7 @@ bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
     }
     ProgressEnd();
     s.done = 1;
+    s.close = true;
     if (!CalcErrorList.empty()) {
         WriteRunErrors(ErrorKind::Update);
         ShowCalcErrList("일괄갱신");

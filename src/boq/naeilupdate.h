@@ -25,6 +25,7 @@ struct TNaeIlUpdateState {
     int codeClass = 0;
     std::vector<std::string> projects; // the other open projects, by slot
     int done = 0;
+    bool close = false; // the dialog closes: updated, or the question cancelled
 };
 
 // Stores the arguments and lists the other open projects; false (after

@@ -67,8 +67,10 @@ TEST_F(NaeIlUpdate, SelectedLineAloneRefusalsAndCancel) {
     ASSERT_TRUE(InitNaeIlUpdate(s, *target, keys, ClassN));
     msgs->QueueAnswer(MsgButton::Cancel);
     EXPECT_FALSE(RunNaeIlUpdate(s, "P2"));
+    EXPECT_TRUE(s.close);
     msgs->QueueAnswer(MsgButton::Ok);
     EXPECT_FALSE(RunNaeIlUpdate(s, "P7"));
+    EXPECT_FALSE(s.close);
     EXPECT_EQ(Texts().back(), "갱신해올 프로젝트를 선택하십시오.");
     EXPECT_EQ(Lines(*target, TblNCode1, "A0001"),
               (std::vector<std::string>{"10 LINE 10", "20 LINE 20"}));
