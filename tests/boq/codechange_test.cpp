@@ -41,18 +41,10 @@ protected:
         CodeChangeFormShow(s);
     }
     std::string Child(int table, const std::string& code, int seq) {
-        const std::string n = std::to_string(seq);
-        EXPECT_TRUE(p->SeekExact(table, PadCode(code) + std::string(5 - n.size(), ' ') + n));
-        return T(p->Table(table).Data().GetString("F_CODE1"));
+        return FieldText(*p, table, DetailKey(code, seq), "F_CODE1");
     }
     std::string FieldOf(int table, const std::string& code, const char* field) {
-        if (!p->SeekExact(table, PadCode(code))) return "<none>";
-        std::string text;
-        if (std::string(field) == "F_MEMO")
-            p->Table(table).Data().ReadMemo(field, text);
-        else
-            text = T(p->Table(table).Data().GetString(field));
-        return text;
+        return FieldText(*p, table, PadCode(code), field);
     }
 };
 

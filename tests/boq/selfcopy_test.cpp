@@ -24,10 +24,7 @@ protected:
         AddLine(*p1, TblNCode1, "A0001", 20, "L01");
         AddRow(*p1, TblJlme, {S("F_CODE", "M1"), S("F_DES", "BASE")});
     }
-    static std::string Line(const std::string& code, int seq) {
-        const std::string n = std::to_string(seq);
-        return PadCode(code) + std::string(5 - n.size(), ' ') + n;
-    }
+    static std::string Line(const std::string& code, int seq) { return DetailKey(code, seq); }
     void Show(int codeClass, const char* table, const std::string& key) {
         ASSERT_TRUE(InitSelfCopy(s, *p1, codeClass, table));
         ASSERT_TRUE(SeekExact(p1->Table(s.tableIndex), key));

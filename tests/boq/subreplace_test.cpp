@@ -34,18 +34,9 @@ protected:
         ASSERT_TRUE(p->SeekExact(TblNCode1, Line("A0001", 10)));
         ASSERT_TRUE(InitSubReplace(s, *p, ClassN));
     }
-    static std::string Line(const std::string& code, int seq) {
-        const std::string n = std::to_string(seq);
-        return PadCode(code) + std::string(5 - n.size(), ' ') + n;
-    }
+    static std::string Line(const std::string& code, int seq) { return DetailKey(code, seq); }
     std::string Get(int table, const std::string& code, int seq, const char* field) {
-        if (!p->SeekExact(table, Line(code, seq))) return "<none>";
-        std::string text;
-        if (std::string(field) == "F_MEMO")
-            p->Table(table).Data().ReadMemo(field, text);
-        else
-            text = T(p->Table(table).Data().GetString(field));
-        return text;
+        return FieldText(*p, table, Line(code, seq), field);
     }
 };
 
