@@ -99,7 +99,10 @@ struct CodeChangeResult {
 // (HCODE1,HCODE2), (ECODE1,ECODE2) the keys of the detail table (changeKeys,
 // for composite codes), every memo of the list and detail tables that
 // mentions it, and the child code F_CODE1 of the detail lines. `mode` names
-// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty).
+// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty):
+// "JLME" (equipment base data) changes only the equipment-cost pair, a blank
+// mode (material, labour or expense code) only the bill and unit-price pairs,
+// any other mode all three.
 // Each record is written whole or not at all. A record that cannot be
 // written stops the change: the message names the table and the tables
 // already changed, and the result tells the same. The tables are put back on

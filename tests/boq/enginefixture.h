@@ -97,6 +97,20 @@ inline std::vector<std::string> Lines(TProjInfo& p, int table, const std::string
     return v;
 }
 
+// A field of the row found under `key` (a memo read whole, other fields
+// trimmed); "<none>" when no row has the key.
+inline std::string FieldText(TProjInfo& p, int table, const std::string& key,
+                             const std::string& field) {
+    if (!p.SeekExact(table, key)) return "<none>";
+    xbase::Table& t = p.Table(table).Data();
+    std::string text;
+    if (t.FieldIndex(field) >= 0 && t.Field(t.FieldIndex(field)).type == 'M')
+        t.ReadMemo(field, text);
+    else
+        text = Trim(t.GetString(field));
+    return text;
+}
+
 inline bool Has(TProjInfo& p, int table, const std::string& key) {
     return SeekExact(p.Table(table), key);
 }

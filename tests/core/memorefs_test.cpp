@@ -285,6 +285,33 @@ TEST_F(ProjectChange, CompositeCodeWithItsKeys) {
     EXPECT_FALSE(p_.SeekExact(TblHCode1, "H001        "));
 }
 
+// The mode picks the table pairs: a base-data code lives only in the
+// equipment-cost lines, a blank-mode resource code never there.
+TEST_F(ProjectChange, ModeLimitsThePairs) {
+    struct Case {
+        const char* mode;
+        std::vector<std::string> changed;
+        const char* bill;
+        const char* analysis;
+        const char* equipment;
+    };
+    const Case cases[] = {
+        {"JLME", {"ECODE1"}, "M001", "M001", "M100"},
+        {"", {"NCODE2", "NCODE1", "HCODE1"}, "M100", "M100", "M001"},
+        {"MCODE", {"NCODE2", "NCODE1", "HCODE1", "ECODE1"}, "M100", "M100", "M100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CodeChangeResult r = ChangeCodeInProject(p_, "M001", "M100", c.mode, false, false);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.changedTables, c.changed);
+        EXPECT_EQ(Field(TblNCode1, 1, "F_CODE1"), c.bill);
+        EXPECT_EQ(Field(TblHCode1, 1, "F_CODE1"), c.analysis);
+        EXPECT_EQ(Field(TblECode1, 1, "F_CODE1"), c.equipment);
+        ChangeCodeInProject(p_, "M100", "M001", "MCODE", false, false); // back
+    }
+}
+
 TEST_F(ProjectChange, FailureHalfWayIsReported) {
     xbase::Table other; // another user holds the HCODE1 line being edited
     ASSERT_EQ(other.Open(dir_.str() + "/HCODE1.DBF"), xbase::Status::Ok);

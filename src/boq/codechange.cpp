@@ -1,0 +1,323 @@
+#include "boq/codechange.h"
+
+#include <algorithm>
+
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/memorefs.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "xbase/settings.h"
+#include "xbase/status.h"
+#include "xbase/table.h"
+
+namespace vyn {
+namespace {
+
+// The engine's soft-seek setting as it was found, put back on the way out.
+class SoftSeekKept {
+public:
+    SoftSeekKept() : saved_(xbase::EngineSettings().softSeek) {}
+    ~SoftSeekKept() { xbase::EngineSettings().softSeek = saved_; }
+    SoftSeekKept(const SoftSeekKept&) = delete;
+    SoftSeekKept& operator=(const SoftSeekKept&) = delete;
+
+private:
+    bool saved_;
+};
+
+std::string Key(const std::string& code) {
+    return FitBytes(UpperAscii(Trim(code)), CodeWidth);
+}
+
+bool Holds(TProjInfo& p, int table, const std::string& code) {
+    return p.SeekExact(table, Key(code));
+}
+
+// The first-letter rule of the class while typing ("" for none).
+const char* TypingKind(int codeClass) {
+    switch (codeClass) {
+    case ClassN:
+        return "A";
+    case ClassH:
+        return "H";
+    case ClassE:
+        return "E";
+    case ClassM:
+        return "M";
+    case ClassL:
+        return "L";
+    case ClassG:
+        return "G";
+    case ClassQ:
+        return "Q";
+    default:
+        return "";
+    }
+}
+
+// The first-letter rule of the changed table, without message.
+bool FitsChangedTable(int table, const std::string& code) {
+    switch (table) {
+    case TblNCode2:
+        return ValidateCodePrefix(code, "A", false);
+    case TblHCode2:
+        return ValidateCodePrefix(code, "H", false);
+    case TblECode2:
+        return ValidateCodePrefix(code, "E", false);
+    case TblMCode:
+        return ValidateCodePrefix(code, "M", false);
+    case TblLCode:
+        return ValidateCodePrefix(code, "L", false);
+    case TblGCode:
+        return ValidateCodePrefix(code, "G", false);
+    case TblQCode:
+        return ValidateCodePrefix(code, "Q", false);
+    case TblJlme:
+        return ValidateCodePrefix(code, "L", false) || ValidateCodePrefix(code, "M", false) ||
+               ValidateCodePrefix(code, "G", false);
+    default:
+        return true;
+    }
+}
+
+bool WriteField(xbase::Table& t, const char* field, const std::string& value) {
+    xbase::Status st = t.PutString(field, value);
+    if (xbase::Done(st)) st = t.Commit();
+    if (xbase::Done(st)) return true;
+    t.Discard();
+    return false;
+}
+
+bool WriteMemo(xbase::Table& t, const char* field, const std::string& value) {
+    xbase::Status st = t.WriteMemo(field, value);
+    if (xbase::Done(st)) st = t.Commit();
+    if (xbase::Done(st)) return true;
+    t.Discard();
+    return false;
+}
+
+// A renamed take-off code: the bill lines' take-off references and the
+// take-off memos follow. The table of the first row that cannot be written,
+// -1 when every row was.
+int RenameTakeOffRefs(TProjInfo& p, const std::string& oldCode, const std::string& newCode) {
+    TVynTable& lines = p.Table(TblNCode1);
+    const uint32_t lineRec = lines.RecNo();
+    bool ok = true;
+    for (bool more = lines.GoTop(); ok && more && !lines.Eof(); more = lines.Skip(1)) {
+        xbase::Table& d = lines.Data();
+        const std::string ref = d.GetString("F_QCODE");
+        if (IsBlank(ref) || RefCodePart(ref) != oldCode) continue;
+        std::string code, suffix;
+        SplitCodeSuffix(ref, code, suffix);
+        ok = WriteField(d, "F_QCODE", newCode + suffix);
+    }
+    lines.Go(lineRec);
+    if (!ok) return TblNCode1;
+
+    TVynTable& q = p.Table(TblQCode);
+    const uint32_t qRec = q.RecNo();
+    for (bool more = ok && q.GoTop(); ok && more && !q.Eof(); more = q.Skip(1)) {
+        std::string memo;
+        if (!ReadMemoField(q.Data(), "F_MEMO", memo) || IsBlank(memo)) continue;
+        const std::string changed = ReplaceCodeRef(memo, oldCode, newCode);
+        if (changed != memo) ok = WriteMemo(q.Data(), "F_MEMO", changed);
+    }
+    q.Go(qRec);
+    return ok ? -1 : TblQCode;
+}
+
+void ShowWriteFailure(const std::string& oldCode, const std::string& newCode, int table) {
+    ShowMessage(MsgKind::Error, oldCode + "를 " + newCode + "로 변경하는 중 " +
+                                    ProjectTableBaseName(table) + "의 자료를 저장하지 못했습니다.");
+}
+
+} // namespace
+
+int ChangedTableOfClass(int codeClass) {
+    switch (codeClass) {
+    case ClassN:
+        return TblNCode2;
+    case ClassH:
+        return TblHCode2;
+    case ClassE:
+        return TblECode2;
+    case ClassM:
+        return TblMCode;
+    case ClassL:
+        return TblLCode;
+    case ClassG:
+        return TblGCode;
+    case ClassQ:
+        return TblQCode;
+    case ClassJ:
+        return TblJCode2;
+    case ClassJlme:
+        return TblJlme;
+    default:
+        return TblNCode2;
+    }
+}
+
+bool InitCodeChange(TCodeChAddState& s, TProjInfo& project, KeyList& keys, int codeClass) {
+    s = TCodeChAddState{};
+    s.project = &project;
+    s.codeClass = codeClass;
+    s.keys = &keys;
+    keys.sorted = true;
+    std::sort(keys.items.begin(), keys.items.end(), [](const std::string& a, const std::string& b) {
+        return UpperAscii(a) < UpperAscii(b);
+    });
+    s.changedTable = ChangedTableOfClass(codeClass);
+    return true;
+}
+
+bool OffersStandardCode(int codeClass) {
+    return codeClass == ClassM || codeClass == ClassL;
+}
+bool OffersProcurementCode(int codeClass) {
+    return codeClass == ClassM;
+}
+
+void CodeChangeFormShow(TCodeChAddState& s) {
+    SoftSeekKept kept;
+    s.rows.clear();
+    if (!OffersStandardCode(s.codeClass)) s.source = CodeSource::User;
+    if (s.source == CodeSource::Procurement && !OffersProcurementCode(s.codeClass))
+        s.source = CodeSource::User;
+    if (!s.project || !s.keys) return;
+    TVynTable& t = s.project->Table(s.changedTable);
+    const uint32_t rec = t.RecNo();
+    for (const std::string& key : s.keys->items) {
+        if (!Holds(*s.project, s.changedTable, key)) continue;
+        xbase::Table& d = t.Data();
+        s.rows.push_back({Trim(d.GetString("F_CODE")), Trim(d.GetString("F_DES")),
+                          Trim(d.GetString("F_SIZE")), ""});
+    }
+    t.Go(rec);
+}
+
+std::string ProposeNewCode(const TCodeChAddState& s, size_t row) {
+    if (row >= s.rows.size()) return {};
+    const CodeChangeRow& r = s.rows[row];
+    if (!IsBlank(r.newCode)) return r.newCode;
+    if (s.source == CodeSource::User || !s.project) return r.oldCode;
+    const char* field = nullptr;
+    int table = -1;
+    if (s.source == CodeSource::Standard && OffersStandardCode(s.codeClass)) {
+        field = "F_CODE2";
+        table = s.codeClass == ClassM ? TblMCode : TblLCode;
+    } else if (s.source == CodeSource::Procurement && OffersProcurementCode(s.codeClass)) {
+        field = "F_CODE1";
+        table = TblMCode;
+    }
+    if (table < 0) return r.oldCode;
+    SoftSeekKept kept;
+    TVynTable& t = s.project->Table(table);
+    const uint32_t rec = t.RecNo();
+    std::string value;
+    if (Holds(*s.project, table, r.oldCode)) value = Trim(t.Data().GetString(field));
+    t.Go(rec);
+    return value;
+}
+
+std::string FixTypedCode(const TCodeChAddState& s, const std::string& text) {
+    const std::string kind = TypingKind(s.codeClass);
+    if (kind.empty() || IsBlank(text)) return text;
+    if (ValidateCodePrefix(text, kind, true)) return text;
+    if (s.codeClass == ClassG) return "G" + text.substr(1);
+    return kind + text;
+}
+
+bool CloseEditor(TCodeChAddState& s, size_t row, const std::string& text) {
+    if (row >= s.rows.size()) return true;
+    CodeChangeRow& r = s.rows[row];
+    r.newCode = UpperAscii(Trim(text));
+    if (IsBlank(r.newCode) || r.newCode == UpperAscii(r.oldCode) || !s.project) return true;
+    SoftSeekKept kept;
+    TVynTable& t = s.project->Table(s.changedTable);
+    const uint32_t rec = t.RecNo();
+    const bool exists = Holds(*s.project, s.changedTable, r.newCode);
+    t.Go(rec);
+    if (!exists) return true;
+    ShowMessage(MsgKind::Warning, "동일한 코드[" + r.newCode + "]가 존재합니다.");
+    return false;
+}
+
+std::string CodeChangeErrors(TCodeChAddState& s) {
+    if (!s.project) return {};
+    SoftSeekKept kept;
+    TVynTable& t = s.project->Table(s.changedTable);
+    const uint32_t rec = t.RecNo();
+    std::string errors;
+    for (size_t i = 0; i < s.rows.size(); ++i) {
+        const std::string oldKey = Key(s.rows[i].oldCode);
+        const std::string newKey = Key(s.rows[i].newCode);
+        if (IsBlank(newKey) || newKey == oldKey) continue;
+        if (Holds(*s.project, s.changedTable, newKey))
+            errors += oldKey + " => " + newKey + "존재하는 코드\r";
+        for (size_t j = 0; j < s.rows.size(); ++j)
+            if (j != i && UpperAscii(Trim(s.rows[j].newCode)) == Trim(newKey))
+                errors += oldKey + " => " + newKey + "중복되는 코드\r";
+        if (!FitsChangedTable(s.changedTable, newKey))
+            errors += "[" + newKey + "]코드 시작문자 오류\r";
+    }
+    t.Go(rec);
+    return errors;
+}
+
+bool RunCodeChange(TCodeChAddState& s) {
+    if (!s.project) return false;
+    const std::string errors = CodeChangeErrors(s);
+    if (!IsBlank(errors)) {
+        ShowMessage(MsgKind::Warning, errors);
+        return false;
+    }
+    SoftSeekKept kept;
+    TProjInfo& p = *s.project;
+    const bool listTable =
+        s.changedTable == TblNCode2 || s.changedTable == TblHCode2 || s.changedTable == TblECode2;
+    ProgressStart(int(s.rows.size()) + 1, "코드를 변경하고 있습니다.");
+    for (const CodeChangeRow& r : s.rows) {
+        const std::string oldKey = Key(r.oldCode);
+        const std::string newKey = Key(r.newCode);
+        ProgressStep(1, "[" + oldKey + "]를 [" + newKey + "]로 변경하고 있습니다.");
+        if (IsBlank(newKey)) continue;
+        const std::string oldCode = Trim(oldKey), newCode = Trim(newKey);
+        if (Holds(p, s.changedTable, newKey)) continue;
+        int table = s.changedTable;
+        if (listTable) {
+            int detail = 0;
+            const int cls = ClassOfCode(p, oldKey);
+            if (cls < 0 || !TablesOfClass(cls, detail, table) || !Holds(p, table, oldKey)) continue;
+        } else if (!Holds(p, table, oldKey)) {
+            continue;
+        }
+        if (!WriteField(p.Table(table).Data(), "F_CODE", newCode)) {
+            ShowWriteFailure(oldCode, newCode, table);
+            break;
+        }
+        bool ok = true;
+        if (listTable) {
+            ok = ChangeCodeInProject(p, oldCode, newCode, "NAE", true, false).ok;
+        } else if (table == TblQCode) {
+            const int failed = RenameTakeOffRefs(p, oldCode, newCode);
+            if (failed >= 0) ShowWriteFailure(oldCode, newCode, failed);
+            ok = failed < 0;
+        } else {
+            ok = ChangeCodeInProject(p, oldCode, newCode, table == TblJlme ? "JLME" : "", false,
+                                     false)
+                     .ok;
+        }
+        if (!ok) break;
+    }
+    ProgressEnd();
+    s.done = 1;
+    return true;
+}
+
+} // namespace vyn

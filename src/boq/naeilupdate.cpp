@@ -1,0 +1,190 @@
+#include "boq/naeilupdate.h"
+
+#include "boq/engineports.h"
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "xbase/status.h"
+#include "xbase/table.h"
+
+namespace vyn {
+namespace {
+
+class Update {
+public:
+    Update(TProjInfo& target, TProjInfo& source, int codeClass)
+        : target_(target), source_(source), codeClass_(codeClass) {
+        TablesOfClass(codeClass, detail_, list_);
+        sourceCode_ = Trim(source.Code);
+    }
+
+    void Key(const std::string& key) {
+        if (key.size() > CodeWidth)
+            Line(key);
+        else
+            Item(key);
+    }
+
+private:
+    void Missing(const std::string& key) {
+        AddCalcError(key + "는 존재하지 않습니다.", codeClass_, "");
+    }
+    void MissingInSource(const std::string& key) {
+        AddCalcError(key + "는 [" + sourceCode_ + "]에 존재하지 않습니다.", codeClass_, key);
+    }
+
+    // Every field of the target row that the source table also has takes the
+    // source row's value; a memo that cannot be read is left and recorded.
+    void CopyCommon(int index, const std::string& key, bool append) {
+        xbase::Table& to = target_.Table(index).Data();
+        xbase::Table& from = source_.Table(index).Data();
+        if (append && !xbase::Done(to.Append())) return Failed(index, key);
+        for (int i = 0; i < to.FieldCount(); ++i) {
+            const xbase::FieldInfo& f = to.Field(i);
+            const int j = from.FieldIndex(f.name);
+            if (j < 0) continue;
+            const xbase::FieldInfo& g = from.Field(j);
+            xbase::Status st = xbase::Status::Ok;
+            if (f.type == 'M') {
+                std::string memo;
+                if (!ReadMemoQuiet(from, f.name, memo)) {
+                    AddCalcError(key + "의 산출근거를 [" + sourceCode_ + "]에서 읽지 못했습니다.",
+                                 codeClass_, key);
+                    continue;
+                }
+                st = to.WriteMemo(i, memo);
+            } else if (f.type == g.type && f.width == g.width && f.decimals == g.decimals) {
+                st = to.PutRaw(i, from.Raw(j));
+            } else if (f.type == 'N' || f.type == 'F') {
+                st = to.PutDouble(i, from.GetDouble(j));
+            } else {
+                st = to.PutString(i, from.GetTrimmed(j));
+            }
+            if (!xbase::Done(st)) {
+                to.Discard();
+                return Failed(index, key);
+            }
+        }
+        if (!xbase::Done(to.Commit())) {
+            to.Discard();
+            Failed(index, key);
+        }
+    }
+    void Failed(int index, const std::string& key) {
+        AddCalcError(key + "를 " + ProjectTableBaseName(index) + "에 저장하지 못했습니다.",
+                     codeClass_, key);
+    }
+
+    void Line(const std::string& key) {
+        if (!SeekExact(target_.Table(detail_), key)) return Missing(key);
+        if (!SeekExact(source_.Table(detail_), key)) return MissingInSource(key);
+        CopyCommon(detail_, key, false);
+    }
+
+    void Item(const std::string& key) {
+        if (!SeekExact(target_.Table(list_), key)) return Missing(key);
+        if (!SeekExact(source_.Table(list_), key)) return MissingInSource(key);
+        CopyCommon(list_, key, false);
+
+        TVynTable& lines = target_.Table(detail_);
+        TVynTable& from = source_.Table(detail_);
+        SeekSoft(lines, key);
+        while (!lines.Eof() && lines.Data().GetString("F_CODE") == key) {
+            const std::string lineKey = key + SeqText5(int(lines.Data().GetInteger("F_SEQ")));
+            const uint32_t rec = lines.RecNo();
+            if (!SeekExact(from, lineKey)) {
+                if (!DeleteRow(lines)) Failed(detail_, lineKey);
+            } else {
+                CopyCommon(detail_, lineKey, false);
+            }
+            lines.Go(rec);
+            lines.Skip(1);
+        }
+        SeekSoft(from, key);
+        while (!from.Eof() && from.Data().GetString("F_CODE") == key) {
+            const std::string lineKey = key + SeqText5(int(from.Data().GetInteger("F_SEQ")));
+            const uint32_t rec = from.RecNo();
+            if (!SeekExact(lines, lineKey)) {
+                from.Go(rec);
+                CopyCommon(detail_, lineKey, true);
+            }
+            from.Go(rec);
+            from.Skip(1);
+        }
+    }
+
+    TProjInfo& target_;
+    TProjInfo& source_;
+    int codeClass_;
+    int detail_ = 0, list_ = 1;
+    std::string sourceCode_;
+};
+
+} // namespace
+
+std::string NaeIlUpdateCaption(int codeClass) {
+    switch (codeClass) {
+    case ClassH:
+        return "일위대가 일괄갱신";
+    case ClassE:
+        return "중기사용료 일괄갱신";
+    default:
+        return "내역서 일괄갱신";
+    }
+}
+
+bool InitNaeIlUpdate(TNaeIlUpdateState& s, TProjInfo& project, KeyList& keys, int codeClass) {
+    s = TNaeIlUpdateState{};
+    s.project = &project;
+    s.keys = &keys;
+    s.codeClass = codeClass;
+    for (int slot = 1; slot <= OpenProjectCount; ++slot) {
+        TProjInfo* p = ProjSlot(slot);
+        if (p && p != &project && !IsBlank(p->Code)) s.projects.push_back(Trim(p->Code));
+    }
+    if (OpenProjectCount < 2) {
+        ShowMessage(MsgKind::Warning, "갱신해올 프로젝트가 없습니다.\r\r2개 이상의 프로젝트가 "
+                                      "선택되어 있어야 합니다.");
+        return false;
+    }
+    return true;
+}
+
+bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
+    if (!s.project || !s.keys) return false;
+    CalcErrorList.clear();
+    s.close = false;
+    if (Ask(MsgKind::Question, "일괄갱신 작업을 진행하겠습니다.", MsgButtons::OkCancel,
+            MsgButton::Cancel) != MsgButton::Ok) {
+        s.close = true;
+        return false;
+    }
+    TProjInfo* source = ProjSlot(FindOpenProject(projectCode));
+    if (!source || source == s.project || FindOpenProject(projectCode) > OpenProjectCount) {
+        ShowMessage(MsgKind::Warning, "갱신해올 프로젝트를 선택하십시오.");
+        return false;
+    }
+    Update update(*s.project, *source, s.codeClass);
+    ProgressStart(int(s.keys->items.size()), "일괄갱신 작업을 하고 있습니다.");
+    for (const std::string& key : s.keys->items) {
+        ProgressStep(1, key + "를 갱신합니다.");
+        update.Key(key);
+    }
+    ProgressEnd();
+    s.done = 1;
+    s.close = true;
+    if (!CalcErrorList.empty()) {
+        WriteRunErrors(ErrorKind::Update);
+        ShowCalcErrList("일괄갱신");
+        CalcErrorList.clear();
+    }
+    return true;
+}
+
+} // namespace vyn
