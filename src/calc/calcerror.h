@@ -14,4 +14,9 @@ class TProjInfo;
 // so a fault never passes unnoticed. Always true.
 bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text);
 
+// A bill line (code padded to the code width, Seq as text) whose take-off
+// code is not in QCODE: a record of class Q naming the line.
+void AddMissingTakeoffError(const std::string& codeKey, const std::string& seqText,
+                            const std::string& takeoffCode);
+
 } // namespace vyn
