@@ -20,6 +20,23 @@ extern int CalcItemChoice;
 extern bool CalcItemChoiceDone;
 // QuietItemCalc and QuietItemChoice (core/runflags.h) skip the dialog.
 
+// The options of the whole-project run ("전체 금액계산").
+struct CalcOptions {
+    bool Confirmed = false;
+    bool AnyAmounts = false;
+    bool Bill = true;       // "내역서"
+    bool UnitPrice = true;  // "일위대가"
+    bool Equipment = true;  // "중기사용료"
+    bool QtyUpdate = false; // "수량산출서로 부터 자동갱신"
+    bool Numbering = true;  // "① 일위대가 번호 매김"
+    int Mode = 0;           // 0 "내역서순", 1 "코드순", 2 "내역서 일위대가 순"
+};
+
+// The OK button of the options dialog: false (the dialog stays) when nothing
+// is chosen or the quantity question is cancelled; otherwise AnyAmounts and
+// Confirmed are set (QtyUpdate cleared by a No) and the dialog closes.
+bool AcceptCalcOptions(CalcOptions& options);
+
 // The forms of the calculation runs. The program installs the Qt forms;
 // tests install a scripted fake.
 class CalcRunForms {
@@ -28,6 +45,9 @@ public:
     // The dialog "계산방법 선택", modal: clears CalcItemChoiceDone as it
     // shows; OK sets CalcItemChoice and CalcItemChoiceDone.
     virtual void ShowItemChoice() = 0;
+    // The dialog "전체 금액계산", modal: Confirmed only through
+    // AcceptCalcOptions.
+    virtual void ShowCalcOptions(CalcOptions& options) = 0;
 };
 
 // Installs the forms (nullptr: none; the runs then say the form is not

@@ -279,7 +279,8 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
                         d.PutDouble("F_MA", ma);
                         d.PutDouble("F_EQ", eq);
                     }
-                    d.Commit();
+                    if (!xbase::Done(d.Commit()))
+                        AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));
                 }
             }
         } catch (...) {
@@ -289,6 +290,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         if (CancelRequested) {
             if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
                 MsgButton::Yes) {
+                AddStopRecord(code, cls);
                 FreeCalcWorkTable();
                 return false;
             }

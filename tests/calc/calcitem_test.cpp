@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "calc/calcitem.h"
+#include "calc/calcprogress.h"
 #include "calc/calcstate.h"
 #include "calc/funcsets.h"
 #include "calc/vqmacro.h"
+#include "calc/wholecalc.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
@@ -37,8 +42,32 @@ public:
         CalcItemChoice = answer;
         CalcItemChoiceDone = true;
     }
+    void ShowCalcOptions(CalcOptions& o) override {
+        ++optionsShown;
+        if (!options) return;
+        o = *options;
+        o.Confirmed = false;
+        AcceptCalcOptions(o);
+    }
     int answer = 1;
     int shown = 0;
+    std::optional<CalcOptions> options; // unset: cancel
+    int optionsShown = 0;
+};
+
+// Asks for a stop when the amount phase has taken `stopAt` steps.
+class StoppingView : public CalcProgressView {
+public:
+    explicit StoppingView(int stopAt) : stopAt_(stopAt) {}
+    bool Show(const CalcProgressState&) override { return true; }
+    void Update(const CalcProgressState& s) override {
+        if (s.amountCurrent && s.position == stopAt_) CancelRequested = true;
+    }
+    void Hide() override {}
+    void Close() override {}
+
+private:
+    int stopAt_;
 };
 
 class CalcItemTest : public vyntest::ProjectTest {
@@ -65,6 +94,8 @@ protected:
         FreeCalcWorkTable();
         CalcErrorList.clear();
         QuietItemCalc = false;
+        CancelRequested = false;
+        SetCalcProgressFactory(nullptr);
         SetFieldProvider(nullptr);
         MacroEngine().ClearVariables();
     }
@@ -274,6 +305,217 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
     EXPECT_FALSE(MakeCalcOrder(p, "H1", "2", false, false, ""));
     ASSERT_FALSE(messages.shown().empty());
     EXPECT_EQ(messages.shown().back().text, Cp(u8"계산관련 화일이 다른곳에서 사용중입니다."));
+}
+
+// ---- the whole-project run ----
+
+TEST_F(CalcItemTest, OptionChecks) {
+    struct Case {
+        const char* what;
+        CalcOptions in;
+        MsgButton answer; // to the quantity question
+        bool closes, qtyUpdate;
+        const char8_t* shown;
+    } cases[] = {
+        {"nothing chosen",
+         {false, false, false, false, false, false, false, 0},
+         MsgButton::None,
+         false,
+         false,
+         u8"계산할 항목을 선택하십시오"},
+        {"numbering only",
+         {false, false, false, false, false, false, true, 0},
+         MsgButton::None,
+         true,
+         false,
+         u8""},
+        {"quantity question cancelled",
+         {false, false, true, true, true, true, true, 0},
+         MsgButton::Cancel,
+         false,
+         true,
+         u8"수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?"},
+        {"quantities not refreshed",
+         {false, false, true, true, true, true, true, 0},
+         MsgButton::No,
+         true,
+         false,
+         u8"수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?"},
+        {"quantities refreshed",
+         {false, false, true, true, true, true, true, 0},
+         MsgButton::Yes,
+         true,
+         true,
+         u8"수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages msgs;
+        msgs.QueueAnswer(c.answer);
+        CalcOptions o = c.in;
+        EXPECT_EQ(AcceptCalcOptions(o), c.closes);
+        EXPECT_EQ(o.Confirmed, c.closes);
+        EXPECT_EQ(o.QtyUpdate, c.qtyUpdate);
+        EXPECT_EQ(msgs.shown().empty() ? std::string() : msgs.shown()[0].text, Cp(c.shown));
+    }
+}
+
+class WholeRunTest : public CalcItemTest {
+protected:
+    void SetUp() override {
+        CalcItemTest::SetUp();
+        // A1 uses H3 then H1; H3 uses H2; H4 (kind A) and H9 are used by no bill item.
+        Line(TblNCode1, "A1", 30, "H3", 1);
+        Line(TblNCode1, "A1", 40, "H1", 1);
+        Item(TblHCode2, "H3", 0);
+        Line(TblHCode1, "H3", 10, "H2", 1);
+        SetField(TblHCode2, "H3", "F_TF", "T");
+        Item(TblHCode2, "H4", 0);
+        SetField(TblHCode2, "H4", "F_TF", "A");
+        Item(TblHCode2, "H9", 0);
+        // Line 10 (H2) becomes a text line: the bill uses H3, then H1.
+        LineRec(TblNCode1, "A1", 10);
+        p.Table(TblNCode1).Data().PutString("F_CODE1", "");
+        ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
+    }
+    void SetField(int table, const std::string& code, const char* field, const std::string& v) {
+        ListRec(table, code);
+        p.Table(table).Data().PutString(field, v);
+        ASSERT_EQ(p.Table(table).Data().Commit(), xbase::Status::Ok);
+    }
+    std::string Field(int table, const std::string& code, const char* field) {
+        ListRec(table, code);
+        return p.Table(table).Data().GetString(field);
+    }
+    // "code:F_TFNO/F_TFNOS/F_PROJ" of the analyses.
+    std::string Numbers() {
+        std::string out;
+        for (const char* c : {"H1", "H2", "H3", "H4", "H9"})
+            out += std::string(c) + ":" + Trim(Field(TblHCode2, c, "F_TFNO")) + "/" +
+                   Trim(Field(TblHCode2, c, "F_TFNOS")) + "/" + Field(TblHCode2, c, "F_PROJ") + " ";
+        return out;
+    }
+    static CalcOptions Options(bool amounts, bool numbering, int mode) {
+        CalcOptions o;
+        o.Bill = o.UnitPrice = o.Equipment = amounts;
+        o.Numbering = numbering;
+        o.Mode = mode;
+        return o;
+    }
+};
+
+TEST_F(WholeRunTest, NumberingModes) {
+    struct Case {
+        int mode;
+        const char* numbers;
+    } cases[] = {
+        // bill order, level by level: H3 and H1 (the bill's lines), then H2 below H3
+        {0, "H1:2//Y H2:3//Y H3:1//Y H4:4/1/N H9:5//N "},
+        // code order: the list table's order
+        {1, "H1:1//Y H2:2//Y H3:3//Y H4:4/1/N H9:5//N "},
+        // depth-first: H3, what H3 uses, then H1
+        {2, "H1:3//Y H2:2//Y H3:1//Y H4:4/1/N H9:5//N "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        forms.options = Options(false, true, c.mode);
+        EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+        EXPECT_EQ(Numbers(), c.numbers);
+        // The bill line using H3 carries its letter and number.
+        LineRec(TblNCode1, "A1", 30);
+        EXPECT_EQ(p.Table(TblNCode1).Data().GetString("F_TUNIT"), "T");
+        EXPECT_EQ(p.Table(TblNCode1).Data().GetString("F_FORM"),
+                  PadLeft(Variant(Field(TblHCode2, "H3", "F_TFNO")), 4) + "  ");
+    }
+}
+
+TEST_F(WholeRunTest, SuccessWritesTheRegisterAndKeepsCalcMarks) {
+    forms.options = Options(true, true, 0);
+    p.LastD = "19990101";
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text, Cp(u8"계산이 완료되었습니다."));
+    EXPECT_EQ(p.LastD.size(), 8u);
+    EXPECT_NE(p.LastD, "19990101");
+    EXPECT_EQ(p.NoRec, 5);
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H3"), 6);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 5 + 6 + 2);
+    // Numbering after the amounts leaves the rows computed as computed.
+    EXPECT_EQ(Field(TblHCode2, "H3", "F_CALC"), "Y");
+    EXPECT_EQ(Field(TblNCode2, "A1", "F_CALC"), "Y");
+}
+
+TEST_F(WholeRunTest, FailureWritesTheErrorFileOnly) {
+    Line(TblHCode1, "H9", 10, "H404", 1);
+    forms.options = Options(true, true, 0);
+    p.LastD = "19990101";
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(p.LastD, "19990101");
+    ASSERT_FALSE(CalcErrorList.empty());
+    const std::string file = vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc));
+    EXPECT_EQ(file.size(), CalcErrorList.size() * (ErrorLineWidth + 2));
+    EXPECT_EQ(file.substr(0, ErrorLineWidth), FormatErrorLine(CalcErrorList[0]));
+}
+
+TEST_F(WholeRunTest, CancelKeepsBlankRowsAndProcurementCountsCodes) {
+    Add(TblNCode1, {T("F_CODE", ""), N("F_SEQ", 1)});
+    const auto lines = p.Table(TblNCode1).Data().Count();
+    forms.options.reset();
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(forms.optionsShown, 1);
+    EXPECT_EQ(p.Table(TblNCode1).Data().Count(), lines);
+    p.Table(TblNCode1).GoTop();
+    EXPECT_FALSE(p.Table(TblNCode1).Data().Deleted());
+
+    // A procurement project with one bill item and a blank one still runs.
+    Add(TblNCode2, {T("F_CODE", "")});
+    p.ClassNo = 1;
+    forms.options = Options(false, true, 1);
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_EQ(forms.optionsShown, 2);
+    p.Table(TblNCode1).GoTop();
+    EXPECT_TRUE(p.Table(TblNCode1).Data().Deleted()); // cleaned after OK
+    // Two coded bill items: refused before the dialog.
+    Item(TblNCode2, "A2", 0);
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(forms.optionsShown, 2);
+    p.ClassNo = 0;
+}
+
+TEST_F(WholeRunTest, StopKeepsWhatWasComputed) {
+    // The full run's amounts, then a stop after two codes from the old ones.
+    forms.options = Options(true, false, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    std::map<std::string, double> full;
+    const char* codes[] = {"H1", "H2", "H3", "H4", "H9"};
+    for (const char* c : codes) {
+        full[c] = ListLA(TblHCode2, c);
+        ListRec(TblHCode2, c);
+        p.Table(TblHCode2).Data().PutDouble("F_LA", -7);
+        p.Table(TblHCode2).Data().PutString("F_CALC", "N");
+        ASSERT_EQ(p.Table(TblHCode2).Data().Commit(), xbase::Status::Ok);
+    }
+    SetCalcProgressFactory([] { return std::make_unique<StoppingView>(2); });
+    messages.QueueAnswer(MsgButton::Yes);
+    p.LastD = "19990101";
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(p.LastD, "19990101");
+    int computed = 0;
+    std::string last;
+    for (const char* c : codes) {
+        if (Field(TblHCode2, c, "F_CALC") == "Y") {
+            ++computed;
+            EXPECT_DOUBLE_EQ(ListLA(TblHCode2, c), full[c]) << c;
+        } else {
+            EXPECT_DOUBLE_EQ(ListLA(TblHCode2, c), -7) << c;
+        }
+    }
+    EXPECT_EQ(computed, 2);
+    ASSERT_FALSE(CalcErrorList.empty());
+    EXPECT_NE(CalcErrorList.back().Text.find(Cp(u8"사용자가 계산을 중지함")), std::string::npos);
+    EXPECT_NE(
+        vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc)).find(Cp(u8"사용자가 계산을 중지함")),
+        std::string::npos);
 }
 
 } // namespace
