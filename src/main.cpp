@@ -3,8 +3,10 @@
 #include "boq/gui/engineguiports.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
+#include "calc/gui/calcforms.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
+#include "calc/wholecalc.h"
 #include "core/errlist.h"
 #include "core/gui/errlistwin.h"
 #include "core/gui/munjawindow.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     vyn::InstallMunjaShortcut(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
+    vyn::InstallQtCalcRunForms();
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
     // A fresh install gets its SYSCOM tables before anything else makes the
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     // entries here; an empty entry says "준비 중인 기능입니다.".
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
+    workHooks.calculateWholeProject = [](vyn::TProjInfo& p) { vyn::CalculateWholeProject(p); };
     workHooks.recentPositions = []() -> std::optional<std::string> {
         if (vyn::ShowHistoryDialog(QApplication::activeWindow())) return vyn::HistoryEntry;
         return std::nullopt;

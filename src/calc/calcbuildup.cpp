@@ -257,9 +257,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
                 d.PutDouble("F_QQTY", q);
                 d.Commit();
             } else {
-                const std::string seq = Trim(d.GetString("F_SEQ"));
-                AddCalcError(key + " " + seq + "에 " + "수량산출[" + qcode + "]를 찾을 수 없음",
-                             ClassQ, key + PadLeft(Variant(seq), 5));
+                AddMissingTakeoffError(key, Trim(d.GetString("F_SEQ")), qcode);
             }
         }
         // Summary level of the line.

@@ -137,3 +137,18 @@ bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const s
 }
 
 } // namespace vyn
+
+namespace vyn {
+
+void AddStopRecord(const std::string& lastCode, int codeClass) {
+    AddCalcError("사용자가 계산을 중지함 (마지막 계산: " + Trim(lastCode) + ")", codeClass,
+                 ErrorRowKey(Trim(lastCode)));
+}
+
+void AddMissingTakeoffError(const std::string& codeKey, const std::string& seqText,
+                            const std::string& takeoffCode) {
+    AddCalcError(codeKey + " " + seqText + "에 " + "수량산출[" + takeoffCode + "]를 찾을 수 없음",
+                 ClassQ, codeKey + PadLeft(Variant(seqText), 5));
+}
+
+} // namespace vyn

@@ -14,4 +14,12 @@ class TProjInfo;
 // so a fault never passes unnoticed. Always true.
 bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text);
 
+// A bill line (code padded to the code width, Seq as text) whose take-off
+// code is not in QCODE: a record of class Q naming the line.
+// The record a run stopped by the user leaves: the last code it finished.
+void AddStopRecord(const std::string& lastCode, int codeClass);
+
+void AddMissingTakeoffError(const std::string& codeKey, const std::string& seqText,
+                            const std::string& takeoffCode);
+
 } // namespace vyn

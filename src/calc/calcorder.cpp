@@ -235,6 +235,10 @@ bool OpenCalcOrder(TProjInfo& project) {
 }
 
 bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
+    return RunCalcOrder(project, computeCode, -1);
+}
+
+bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass) {
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -255,7 +259,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
         if (j.empty() || j[0] != ' ') break;
         const uint32_t readyRec = w.t.RecNo();
         const std::string code = w.d.GetString("CC_I");
-        const int cls = ClassOfCode(project, code);
+        const int cls = fixedClass >= 0 ? fixedClass : ClassOfCode(project, code);
         if (cls < 0) {
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
             FreeCalcWorkTable();
@@ -275,7 +279,8 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
                         d.PutDouble("F_MA", ma);
                         d.PutDouble("F_EQ", eq);
                     }
-                    d.Commit();
+                    if (!xbase::Done(d.Commit()))
+                        AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));
                 }
             }
         } catch (...) {
@@ -285,6 +290,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
         if (CancelRequested) {
             if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
                 MsgButton::Yes) {
+                AddStopRecord(code, cls);
                 FreeCalcWorkTable();
                 return false;
             }

@@ -57,6 +57,9 @@ using CodeCostFunction = std::function<bool(TProjInfo& project, const std::strin
 // (unless F_AUTO is "N") the amounts into its list row. True when every
 // code was computed and no pair was left waiting; frees the work table.
 bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
+// The same with every code taken as of the class fixedClass (the codes of
+// the cost-summary sheet are in no table ClassOfCode reads).
+bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass);
 // The same with the code cost build-up (CalcCodeCost, every line).
 bool RunCalcOrder(TProjInfo& project);
 

@@ -1,0 +1,576 @@
+#include "calc/wholecalc.h"
+
+#include <ctime>
+#include <vector>
+
+#include "calc/calcerror.h"
+#include "calc/calcitem.h"
+#include "calc/calcorder.h"
+#include "calc/calcprogress.h"
+#include "calc/calcstate.h"
+#include "calc/costmemo.h"
+#include "calc/vqmacro.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/openproject.h"
+#include "core/progress.h"
+#include "core/progressguard.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace vyn {
+
+int NumberingMode = 0;
+
+namespace {
+
+constexpr const char* kBillLetters = "ABCD0123456789";
+// First letters of codes that are never numbered.
+constexpr const char* kNotNumbered = " 0123456789ABCDFGLM";
+constexpr const char* kPackWarning = " Pack/Reindex작업을 수행하뒤 작업하십시오.";
+
+// The classes whose amounts this run computed (their F_CALC stays).
+bool AmountsRan = false;
+// The last code numbered, for the stop record.
+std::string LastNumbered;
+int LastNumberedClass = -1;
+
+std::string TodayYmd() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &tm);
+    return text;
+}
+
+std::string Pad(const std::string& code) {
+    return PadRight(Variant(Trim(code)), CodeWidth);
+}
+
+std::string Num4(int n) {
+    return PadLeft(Variant(int64_t(n)), 4);
+}
+
+bool In(char c, const char* set) {
+    return std::string(set).find(c) != std::string::npos;
+}
+
+char FirstChar(const std::string& s) {
+    return s.empty() ? ' ' : char(MacroUpper(s.substr(0, 1))[0]);
+}
+
+bool Blank(const std::string& s) {
+    return Trim(s).empty();
+}
+
+std::string KindOf(xbase::Table& list) {
+    return CodeKindLetter(list.GetString("F_CODE"), Trim(list.GetString("F_TF")));
+}
+
+// The stop question between rows; true when the user stops (the stop record
+// names the last row numbered).
+bool StopRequested() {
+    if (!CancelRequested) return false;
+    PumpEvents();
+    if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
+        MsgButton::Yes) {
+        AddStopRecord(LastNumbered, LastNumberedClass);
+        return true;
+    }
+    ReshowCalcProgress();
+    CancelRequested = false;
+    return false;
+}
+
+bool ClassComputed(int cls) {
+    if (!AmountsRan) return false;
+    return cls == ClassN ? CalcBill : cls == ClassH ? CalcUnitPrice : CalcEquipment;
+}
+
+// The list row of a code, found through its class.
+struct Found {
+    int cls = -1;
+    TVynTable* list = nullptr;
+    TVynTable* detail = nullptr;
+};
+Found FindCode(TProjInfo& project, const std::string& code) {
+    Found f;
+    f.cls = ClassOfCode(project, Trim(code));
+    if (f.cls < 0) return f;
+    int detailIndex = 0, listIndex = 0;
+    TablesOfClass(f.cls, detailIndex, listIndex);
+    f.list = &project.Table(listIndex);
+    f.detail = &project.Table(detailIndex);
+    if (!f.list->Engine().Seek(Pad(code), false)) f.cls = -1;
+    return f;
+}
+
+bool PackWarning() {
+    Ask(MsgKind::Warning, kPackWarning, MsgButtons::Ok, MsgButton::None, "경고");
+    return false;
+}
+
+// Numbers a row of a kind with the next numbers where `blankOnly` rows only
+// when the number is still blank.
+void NumberByKind(xbase::Table& l, const std::string& kind, bool blankOnly) {
+    auto give = [&](const char* field, int& counter) {
+        if (!blankOnly || Blank(l.GetString(field))) l.PutString(field, Num4(++counter));
+    };
+    if (kind != "F" && kind != "J") give("F_TFNO", ItemNoCounter);
+    if (kind != "T" && kind != "J") give("F_TFNOS", BasisNoCounter);
+    if (kind == "J") give("F_TFNO", EquipNoCounter);
+}
+
+// The codes a memo names that can be numbered, sorted.
+void AppendMemoCodes(const std::string& memo, std::vector<std::string>& out) {
+    std::vector<std::string> refs;
+    AddRelations(memo, refs);
+    for (const std::string& r : refs)
+        if (!In(FirstChar(r), kNotNumbered)) out.push_back(r);
+}
+
+// The analyses an analysis uses, in the order the depth-first numbering
+// visits them: the own memo's codes for kinds F and A, then the item
+// children of the lines in Seq order, a formula line contributing the codes
+// of its memo at its place.
+std::vector<std::string> UsedAnalyses(const Found& f, const std::string& kind) {
+    std::vector<std::string> out;
+    const std::string key = Pad(f.list->Data().GetString("F_CODE"));
+    if (kind == "F" || kind == "A") {
+        std::string memo;
+        ReadRowMemo(*f.list, memo);
+        AppendMemoCodes(memo, out);
+    }
+    TVynTable& d = *f.detail;
+    if (!d.Active() || f.detail == f.list) return out;
+    for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString("F_CODE") == key; d.Skip(1)) {
+        const std::string child = MacroUpper(Trim(d.Data().GetString("F_CODE1")));
+        if (child == "F") {
+            std::string memo;
+            ReadRowMemo(d, memo);
+            AppendMemoCodes(memo, out);
+        } else if (!In(FirstChar(child), kNotNumbered)) {
+            out.push_back(child);
+        }
+    }
+    return out;
+}
+
+// The message of a child missing from the list tables.
+std::string MissingChildText(const std::string& code, const std::string& child) {
+    return "       **  목록없는 내역 발견 ***\r   " + code + " --> " + child + "\r" +
+           "   단가/금액계산 결과가 정상이 아니었거나, " + "\r" + "   데이타 인덱스 에러입니다." +
+           "\r" + "   금액계산을 에러없이 완료했습니까? 그렇다면," + "\r" +
+           "   인덱스복구(Packing)를 한 뒤에 작업하십시오." + "\r" +
+           "   [프로젝트 검사]작업을 수행하십시오.";
+}
+
+bool AppendWorkRow(const std::string& i, const std::string& j) {
+    xbase::Table& w = CalcWorkTable->Data();
+    if (!xbase::Done(w.Append())) return false;
+    w.PutString("CC_I", i);
+    w.PutString("CC_J", j);
+    return xbase::Done(w.Commit());
+}
+
+bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
+    TVynTable& w = *CalcWorkTable;
+    std::string x = Trim(billCode);
+    int ready = 0;
+    uint32_t last = 0;
+    for (;;) {
+        w.SetOrder(1);
+        bool added = false;
+        Found f = FindCode(project, x);
+        if (f.cls < 0) return PackWarning();
+        xbase::Table& l = f.list->Data();
+        const std::string kind = KindOf(l);
+        const bool memoKind = kind == "F" || kind == "A";
+        if (NumberingMode == 0 && !ValidateCodePrefix(x, "A", false)) NumberByKind(l, kind, true);
+        l.PutString("F_PROJ", "Y");
+        l.Commit();
+        LastNumbered = x;
+        LastNumberedClass = f.cls;
+        if (memoKind) {
+            std::string memo;
+            ReadRowMemo(*f.list, memo);
+            AddRelationsForCode(x, memo, false, added);
+        }
+        TVynTable& d = *f.detail;
+        const std::string key = Pad(x);
+        if (d.Active() && f.detail != f.list) {
+            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString("F_CODE") == key;
+                 d.Skip(1)) {
+                if (StopRequested()) return false;
+                StepCalcProgress(-1, 1);
+                const uint32_t rec = d.RecNo();
+                const std::string child = Trim(d.Data().GetString("F_CODE1"));
+                const char c = FirstChar(child);
+                if (!memoKind && In(c, " LMG")) continue;
+                if (!In(c, " LMFG")) {
+                    if (ClassOfCode(project, child) < 0) {
+                        d.Go(rec);
+                        ShowMessage(MsgKind::Error,
+                                    MissingChildText(d.Data().GetString("F_CODE"),
+                                                     d.Data().GetString("F_CODE1")),
+                                    "오류");
+                        return false;
+                    }
+                    w.SetOrder(1);
+                    if (!w.Engine().Seek(key + Pad(child), false)) {
+                        AppendWorkRow(x, child);
+                        added = true;
+                    }
+                }
+                d.Go(rec);
+                if (memoKind || c == 'F') {
+                    std::string memo;
+                    ReadRowMemo(d, memo);
+                    w.SetOrder(1);
+                    AddRelationsForCode(x, memo, false, added);
+                }
+                d.Go(rec);
+            }
+        }
+        if (!added) AppendWorkRow(x, PadLeft(Variant(int64_t(++ready)), 12));
+        // The next code: the first pair child after the last one taken that
+        // has no rows of its own yet.
+        bool next = false;
+        const uint32_t count = uint32_t(w.Data().Count());
+        for (uint32_t rec = last + 1; rec <= count && !next; ++rec) {
+            w.Go(rec);
+            const std::string j = w.Data().GetString("CC_J");
+            if (j.empty() || j[0] == ' ') continue;
+            w.SetOrder(2);
+            const bool seen = w.Engine().Seek(Pad(j), false);
+            w.SetOrder(1);
+            if (seen) continue;
+            x = Trim(j);
+            last = rec;
+            next = true;
+        }
+        if (!next) return true;
+    }
+}
+
+} // namespace
+
+bool AcceptCalcOptions(CalcOptions& o) {
+    o.AnyAmounts = o.Bill || o.UnitPrice || o.Equipment;
+    if (!o.AnyAmounts && !o.Numbering) {
+        ShowMessage(MsgKind::Warning, "계산할 항목을 선택하십시오", "");
+        return false;
+    }
+    if (o.Bill && o.QtyUpdate) {
+        const MsgButton b =
+            Ask(MsgKind::Question, "수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?",
+                MsgButtons::YesNoCancel, MsgButton::No, "경고");
+        if (b == MsgButton::Cancel || b == MsgButton::None) return false;
+        if (b == MsgButton::No) o.QtyUpdate = false;
+    }
+    o.Confirmed = true;
+    return true;
+}
+
+void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
+    int detailIndex = 0, listIndex = 0;
+    TablesOfClass(codeClass, detailIndex, listIndex);
+    xbase::Table& l = project.Table(listIndex).Data();
+    if (!ClassComputed(codeClass)) l.PutString("F_CALC", "N");
+    l.PutString("F_PROJ", "N");
+    l.PutString("F_INT1", "    ");
+    const std::string group = CodeGroupKey(l.GetString("F_CODE"));
+    if ((group.size() == 1 && In(group[0], kBillLetters)) || mode != 1) {
+        l.PutString("F_TFNO", "    ");
+        l.PutString("F_TFNOS", "    ");
+    } else {
+        const std::string kind = KindOf(l);
+        if (kind == "F") {
+            l.PutString("F_TFNOS", Num4(++BasisNoCounter));
+        } else if (kind == "A") {
+            l.PutString("F_TFNOS", Num4(++BasisNoCounter));
+            l.PutString("F_TFNO", Num4(++ItemNoCounter));
+        } else if (kind == "J") {
+            l.PutString("F_TFNO", Num4(++EquipNoCounter));
+        } else {
+            l.PutString("F_TFNO", Num4(++ItemNoCounter));
+        }
+    }
+    if (!xbase::Done(l.Commit()))
+        AddCalcError(Trim(l.GetString("F_CODE")) + "의 번호를 기록할 수 없음", codeClass,
+                     ErrorRowKey(Trim(l.GetString("F_CODE"))));
+}
+
+bool ResetItemLineUnits(TProjInfo& project) {
+    for (int cls : {ClassN, ClassH, ClassE}) {
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(cls, detailIndex, listIndex);
+        TVynTable& list = project.Table(listIndex);
+        TVynTable& detail = project.Table(detailIndex);
+        if (!list.Active()) continue;
+        for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+            PrepareItemNumbering(project, cls, NumberingMode);
+            StepCalcProgress(-1, 1);
+            const std::string key = Pad(list.Data().GetString("F_CODE"));
+            LastNumbered = key;
+            LastNumberedClass = cls;
+            if (detail.Active()) {
+                xbase::Table& d = detail.Data();
+                for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString("F_CODE") == key;
+                     detail.Skip(1)) {
+                    if (In(FirstChar(d.GetString("F_CODE1")), " LEMFG")) continue;
+                    d.PutString("F_TUNIT", " ");
+                    d.PutString("F_FORM", "      ");
+                    d.Commit();
+                }
+            }
+            if (StopRequested()) return false;
+        }
+    }
+    return true;
+}
+
+bool NumberItemTree(TProjInfo& project, const std::string& code) {
+    // Each level keeps the codes it still has to visit.
+    struct Level {
+        std::vector<std::string> codes;
+        size_t next = 0;
+    };
+    std::vector<Level> stack;
+    auto visit = [&](const std::string& c) -> bool {
+        if (StopRequested()) return false;
+        Found f = FindCode(project, c);
+        if (f.cls < 0) return PackWarning();
+        xbase::Table& l = f.list->Data();
+        const std::string kind = KindOf(l);
+        const bool numbered = !Blank(l.GetString(kind == "F" ? "F_TFNOS" : "F_TFNO"));
+        if (numbered) return true;
+        if (kind == "T" || kind == "A") l.PutString("F_TFNO", Num4(++ItemNoCounter));
+        if (kind == "A" || kind == "F") l.PutString("F_TFNOS", Num4(++BasisNoCounter));
+        if (kind == "J") l.PutString("F_TFNO", Num4(++EquipNoCounter));
+        l.PutString("F_PROJ", "Y");
+        l.Commit();
+        LastNumbered = c;
+        LastNumberedClass = f.cls;
+        stack.push_back({UsedAnalyses(f, kind), 0});
+        return true;
+    };
+    if (!visit(code)) return false;
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next >= top.codes.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::string c = top.codes[top.next++];
+        if (!visit(c)) return false;
+    }
+    return true;
+}
+
+bool NumberItemsInBillOrder(TProjInfo& project, const std::string& billCode) {
+    if (NumberingMode != 2) return NumberBreadthFirst(project, billCode);
+    Found f = FindCode(project, billCode);
+    if (f.cls < 0) return PackWarning();
+    TVynTable& d = *f.detail;
+    const int order = d.IndexOrd();
+    d.SetOrder(1);
+    const std::string key = Pad(billCode);
+    std::vector<std::string> children;
+    for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString("F_CODE") == key; d.Skip(1))
+        children.push_back(Trim(d.Data().GetString("F_CODE1")));
+    for (const std::string& child : children) {
+        if (!In(FirstChar(child), kNotNumbered) && !NumberItemTree(project, child)) {
+            d.SetOrder(order);
+            return false;
+        }
+        StepCalcProgress(-1, 1);
+    }
+    d.SetOrder(order);
+    return true;
+}
+
+bool NumberUnitPriceItems(TProjInfo& project) {
+    if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
+    CalcWorkTable->SetOrder(1);
+    TVynTable& billLines = project.Table(TblNCode1);
+    TVynTable& bills = project.Table(TblNCode2);
+    billLines.GoTop();
+    if (!billLines.Eof() && ValidateCodePrefix(billLines.Data().GetString("F_CODE"), "A", false)) {
+        for (bills.GoTop();
+             !bills.Eof() && ValidateCodePrefix(bills.Data().GetString("F_CODE"), "A", false);
+             bills.Skip(1)) {
+            if (bills.Data().GetString("F_PROJ") == "Y") continue;
+            const uint32_t rec = bills.RecNo();
+            if (!NumberItemsInBillOrder(project, bills.Data().GetString("F_CODE"))) {
+                FreeCalcWorkTable();
+                return false;
+            }
+            bills.Go(rec);
+        }
+    }
+    // Analyses the bill does not use are numbered after the used ones.
+    if (NumberingMode != 1) {
+        for (int table : {TblHCode2, TblECode2}) {
+            TVynTable& list = project.Table(table);
+            if (!list.Active()) continue;
+            xbase::Table& l = list.Data();
+            for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+                if (StopRequested()) {
+                    FreeCalcWorkTable();
+                    return false;
+                }
+                StepCalcProgress(-1, 1);
+                const std::string code = l.GetString("F_CODE");
+                if (In(FirstChar(code), " ABCD0123456789") || l.GetString("F_PROJ") == "Y")
+                    continue;
+                const std::string kind = KindOf(l);
+                if (table == TblHCode2) {
+                    if (kind != "F" && kind != "J") l.PutString("F_TFNO", Num4(++ItemNoCounter));
+                    if (kind != "T" && kind != "J") l.PutString("F_TFNOS", Num4(++BasisNoCounter));
+                } else if (kind == "J") {
+                    l.PutString("F_TFNO", Num4(++EquipNoCounter));
+                }
+                l.Commit();
+                LastNumbered = code;
+                LastNumberedClass = table == TblHCode2 ? ClassH : ClassE;
+            }
+        }
+    }
+    // Every line that uses an analysis takes its letter and number.
+    for (int cls : {ClassN, ClassH, ClassE}) {
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(cls, detailIndex, listIndex);
+        TVynTable& detail = project.Table(detailIndex);
+        if (!detail.Active()) continue;
+        xbase::Table& d = detail.Data();
+        for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
+            if (StopRequested()) {
+                FreeCalcWorkTable();
+                return false;
+            }
+            StepCalcProgress(-1, 1);
+            const std::string child = Trim(d.GetString("F_CODE1"));
+            if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) continue;
+            const uint32_t rec = detail.RecNo();
+            Found f = FindCode(project, child);
+            detail.Go(rec);
+            if (f.cls < 0) {
+                ReportCalcError(project, cls, 13, "");
+                continue;
+            }
+            xbase::Table& l = f.list->Data();
+            if (KindOf(l) != "J") d.PutString("F_TUNIT", l.GetString("F_TF"));
+            d.PutString("F_FORM",
+                        l.GetString(Trim(d.GetString("F_TUNIT")) == "F" ? "F_TFNOS" : "F_TFNO"));
+            if (!xbase::Done(d.Commit()))
+                AddCalcError(Trim(d.GetString("F_CODE")) + "의 번호를 기록할 수 없음", cls,
+                             ErrorRowKey(Trim(d.GetString("F_CODE"))));
+            LastNumbered = d.GetString("F_CODE");
+            LastNumberedClass = cls;
+        }
+    }
+    FreeCalcWorkTable();
+    return true;
+}
+
+bool CalculateWholeProject(TProjInfo& project) {
+    ControlsDisabled guard;
+    BeginCalc(project);
+    NumberingMode = 0;
+    AmountsRan = false;
+    LastNumbered.clear();
+    LastNumberedClass = -1;
+    TVynTable& bills = project.Table(TblNCode2);
+    TVynTable& billLines = project.Table(TblNCode1);
+    if (project.ClassNo == 1) {
+        int withCode = 0;
+        for (bills.GoTop(); !bills.Eof(); bills.Skip(1))
+            if (!Blank(bills.Data().GetString("F_CODE"))) ++withCode;
+        if (withCode > 1) {
+            ShowMessage(MsgKind::Error,
+                        "[조달청 설계서 납품용]으로 설정된 프로젝트는\n 내역서 목록을 하나로 "
+                        "작성해야합니다.\n\n도움말을 참조하십시오.",
+                        "");
+            return false;
+        }
+    }
+    CalcOptions options;
+    CalcRunForms* forms = SetCalcRunForms(nullptr);
+    SetCalcRunForms(forms);
+    if (forms)
+        forms->ShowCalcOptions(options);
+    else
+        ShowMessage(MsgKind::Information, "전체 금액계산: 준비 중인 기능입니다.");
+    if (!options.Confirmed) return false;
+    // Bill rows without a code go, with the list row of the blank code.
+    std::vector<uint32_t> blankRows;
+    for (billLines.GoTop(); !billLines.Eof() && Blank(billLines.Data().GetString("F_CODE"));
+         billLines.Skip(1))
+        blankRows.push_back(billLines.RecNo());
+    for (uint32_t rec : blankRows) {
+        billLines.Go(rec);
+        billLines.Data().Delete();
+        billLines.Data().Commit();
+    }
+    if (!blankRows.empty() && bills.Engine().Seek(Pad(""), false)) {
+        bills.Data().Delete();
+        bills.Data().Commit();
+    }
+    CalcBill = options.Bill;
+    CalcUnitPrice = options.UnitPrice;
+    CalcEquipment = options.Equipment;
+    QtyAutoUpdate = options.QtyUpdate;
+    NumberingMode = options.Mode;
+    int lists = 0, lines = 0;
+    for (int t : {TblNCode2, TblHCode2, TblECode2})
+        if (project.Table(t).Active()) lists += int(project.Table(t).Data().Count());
+    for (int t : {TblNCode1, TblHCode1, TblECode1})
+        if (project.Table(t).Active()) lines += int(project.Table(t).Data().Count());
+    bool result = false;
+    if (!options.AnyAmounts) {
+        ShowCalcProgress(-1, 2 * lists + 2 * lines, false, true, "CALC");
+        result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
+    } else {
+        AmountsRan = true;
+        result = OpenCalcOrder(project);
+        if (result) {
+            const int numbers = options.Numbering ? (NumberingMode == 2 ? 2 * lists + lines + 1
+                                                                        : 2 * lists + 2 * lines + 1)
+                                                  : -1;
+            ShowCalcProgress(lists + 1, numbers, true, options.Numbering, "CALC");
+            result = RunCalcOrder(project);
+            if (result && options.Numbering)
+                result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
+        }
+    }
+    FreeCalcWorkTable();
+    CloseCalcProgress();
+    if (!CalcErrorList.empty()) {
+        result = false;
+        WriteRunErrors(ErrorKind::Calc);
+    }
+    if (result) {
+        ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "");
+        auto count = [&](int t) {
+            return project.Table(t).Active() ? int(project.Table(t).Data().Count()) : 0;
+        };
+        project.NoRec = count(TblHCode2);
+        project.NoJun = count(TblECode2);
+        project.NoLa = count(TblLCode);
+        project.NoMa = count(TblMCode);
+        project.NoEq = count(TblGCode);
+        project.LastD = TodayYmd();
+        WriteProjInfoToSysProj(project);
+    } else if (!CalcErrorList.empty()) {
+        ShowCalcErrList("금액계산");
+    }
+    return result;
+}
+
+} // namespace vyn

@@ -1,0 +1,521 @@
+// F3 on a small project: item mode with and without sub-items, the bill
+// item's choice, F_AUTO "N", line mode with nested items, take-off links and
+// groups, and loops.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "calc/calcitem.h"
+#include "calc/calcprogress.h"
+#include "calc/calcstate.h"
+#include "calc/funcsets.h"
+#include "calc/vqmacro.h"
+#include "calc/wholecalc.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "projectrows.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace vyn;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
+
+// The dialog answered from a script: 0 cancels, 1 or 2 is the choice.
+class FakeForms : public CalcRunForms {
+public:
+    void ShowItemChoice() override {
+        ++shown;
+        CalcItemChoiceDone = false;
+        if (answer == 0) return;
+        CalcItemChoice = answer;
+        CalcItemChoiceDone = true;
+    }
+    void ShowCalcOptions(CalcOptions& o) override {
+        ++optionsShown;
+        if (!options) return;
+        o = *options;
+        o.Confirmed = false;
+        AcceptCalcOptions(o);
+    }
+    int answer = 1;
+    int shown = 0;
+    std::optional<CalcOptions> options; // unset: cancel
+    int optionsShown = 0;
+};
+
+// Asks for a stop when the amount phase has taken `stopAt` steps.
+class StoppingView : public CalcProgressView {
+public:
+    explicit StoppingView(int stopAt) : stopAt_(stopAt) {}
+    bool Show(const CalcProgressState&) override { return true; }
+    void Update(const CalcProgressState& s) override {
+        if (s.amountCurrent && s.position == stopAt_) CancelRequested = true;
+    }
+    void Hide() override {}
+    void Close() override {}
+
+private:
+    int stopAt_;
+};
+
+class CalcItemTest : public vyntest::ProjectTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(WorkDir());
+        ProjectTest::SetUp();
+        p.AcostLa = p.AcostMa = p.AcostEq = 1;
+        Add(TblLCode, {T("F_CODE", "L002"), N("F_LA1", 1)});
+        // H1 = 2 (two days of L002), H2 = 3 x H1, A1 = 1 x H2 + 5 days.
+        Item(TblHCode2, "H1", 10);
+        Line(TblHCode1, "H1", 10, "L002", 2);
+        Item(TblHCode2, "H2", 10);
+        Line(TblHCode1, "H2", 10, "H1", 3);
+        Item(TblNCode2, "A1", 100);
+        Line(TblNCode1, "A1", 10, "H2", 1);
+        Line(TblNCode1, "A1", 20, "L002", 5);
+        SetCalcRunForms(&forms);
+        RegisterFormulaFunctions(1);
+        CalcErrorList.clear();
+    }
+    void TearDown() override {
+        SetCalcRunForms(nullptr);
+        FreeCalcWorkTable();
+        CalcErrorList.clear();
+        QuietItemCalc = false;
+        CancelRequested = false;
+        SetCalcProgressFactory(nullptr);
+        SetFieldProvider(nullptr);
+        MacroEngine().ClearVariables();
+    }
+    void Item(int table, const std::string& code, double la, const char* autoMark = "Y") {
+        Add(table, {T("F_CODE", code), T("F_AUTO", autoMark), N("F_LA", la)});
+    }
+    void Line(int table, const std::string& code, int seq, const std::string& child, double qty,
+              const std::string& des = "") {
+        Add(table, {T("F_CODE", code), N("F_SEQ", seq), T("F_CODE1", child), T("F_DES", des),
+                    T("F_TUNIT", child[0] == 'L' ? "D" : ""), N("F_QQTY", qty), N("F_QINC", 100),
+                    N("F_TMOD", 100), N("F_TQTY", 100), N("F_QVAL", 100)});
+    }
+    uint32_t ListRec(int table, const std::string& code) {
+        TVynTable& t = p.Table(table);
+        EXPECT_TRUE(t.Engine().Seek(PadRight(Variant(code), CodeWidth), false)) << code;
+        return t.RecNo();
+    }
+    uint32_t LineRec(int table, const std::string& code, int seq) {
+        TVynTable& t = p.Table(table);
+        EXPECT_TRUE(t.Engine().Seek(
+            PadRight(Variant(code), CodeWidth) + PadLeft(Variant(int64_t(seq)), 5), false))
+            << code << seq;
+        return t.RecNo();
+    }
+    double ListLA(int table, const std::string& code) {
+        ListRec(table, code);
+        return p.Table(table).Data().GetDouble("F_LA");
+    }
+    double LineField(int table, const std::string& code, int seq, const char* field = "F_LA") {
+        LineRec(table, code, seq);
+        return p.Table(table).Data().GetDouble(field);
+    }
+    // F3 on a list item of the class.
+    void F3Item(int codeClass, const std::string& code) {
+        int detail = 0, list = 0;
+        TablesOfClass(codeClass, detail, list);
+        EXPECT_TRUE(CalcCurrentItem(p, codeClass, list, 1, ListRec(list, code), "1", ""));
+    }
+    // F3 on a detail line.
+    void F3Line(int codeClass, const std::string& code, int seq) {
+        int detail = 0, list = 0;
+        TablesOfClass(codeClass, detail, list);
+        EXPECT_TRUE(CalcCurrentItem(p, codeClass, detail, LineRec(detail, code, seq),
+                                    ListRec(list, code), "1", ""));
+    }
+    std::string Errors() {
+        std::string out;
+        for (const TVynError& e : CalcErrorList)
+            out += e.Text + "|" + std::to_string(e.Class) + "\n";
+        return out;
+    }
+
+    FakeForms forms;
+    vyntest::TempHome home;
+    ScriptedMessages messages;
+};
+
+TEST_F(CalcItemTest, ItemModeByChoiceAndKind) {
+    struct Case {
+        const char* what;
+        int codeClass;
+        const char* code;
+        int answer; // dialog: 0 cancel
+        int shown;  // times the dialog showed
+        double a1, h2, h1;
+    } cases[] = {
+        {"bill item alone: the children's stored amounts", ClassN, "A1", 1, 1, 15, 10, 10},
+        {"bill item with sub-items, each after its own", ClassN, "A1", 2, 1, 11, 6, 2},
+        {"unit-price item: never asked, sub-items first", ClassH, "H2", 1, 0, 100, 6, 2},
+        {"cancel: nothing computed", ClassN, "A1", 0, 1, 100, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto [table, code, la] :
+             {std::tuple{TblNCode2, "A1", 100.0}, std::tuple{TblHCode2, "H2", 10.0},
+              std::tuple{TblHCode2, "H1", 10.0}}) {
+            ListRec(table, code);
+            p.Table(table).Data().PutDouble("F_LA", la);
+            ASSERT_EQ(p.Table(table).Data().Commit(), xbase::Status::Ok);
+        }
+        forms.answer = c.answer;
+        forms.shown = 0;
+        F3Item(c.codeClass, c.code);
+        EXPECT_EQ(forms.shown, c.shown);
+        EXPECT_EQ(Errors(), "");
+        EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), c.a1);
+        EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H2"), c.h2);
+        EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H1"), c.h1);
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(CalcItemTest, QuietCalculationAsksNothing) {
+    QuietItemCalc = true;
+    QuietItemChoice = 1;
+    F3Item(ClassN, "A1");
+    EXPECT_EQ(forms.shown, 0);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 15);
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H2"), 10);
+}
+
+TEST_F(CalcItemTest, ManualItemAsksAfterTheRun) {
+    ListRec(TblNCode2, "A1");
+    p.Table(TblNCode2).Data().PutString("F_AUTO", "N");
+    ASSERT_EQ(p.Table(TblNCode2).Data().Commit(), xbase::Status::Ok);
+    forms.answer = 2;
+    messages.QueueAnswer(MsgButton::No);
+    F3Item(ClassN, "A1");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text,
+              Cp(u8"자동계산 일위대가가 아닙니다.\r계산된 금액으로 갱신 할까요 ?"));
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 100); // No keeps the stored amounts
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H2"), 6);   // while its sub-items are updated
+
+    messages.QueueAnswer(MsgButton::Yes);
+    F3Item(ClassN, "A1");
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 11);
+    EXPECT_EQ(p.Table(TblNCode2).Data().GetString("F_CALC"), "Y");
+
+    // Without detail lines nothing is asked and the amounts stay.
+    Item(TblNCode2, "A9", 7, "N");
+    F3Item(ClassN, "A9");
+    EXPECT_EQ(messages.shown().size(), 2u);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A9"), 7);
+}
+
+TEST_F(CalcItemTest, LineWithNestedItemComputesItFirst) {
+    F3Line(ClassN, "A1", 10);
+    EXPECT_EQ(forms.shown, 0);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H1"), 2);
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H2"), 6);
+    EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A1", 10), 6);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 100); // the item is not rewritten in line mode
+}
+
+TEST_F(CalcItemTest, MissingTakeoffIsReportedAndTheLineKeepsItsQuantity) {
+    Add(TblQCode, {T("F_CODE", "Q001"), N("F_QTY", 7)});
+    LineRec(TblNCode1, "A1", 20);
+    p.Table(TblNCode1).Data().PutString("F_QCODE", "Q009");
+    ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
+    F3Line(ClassN, "A1", 20);
+    EXPECT_EQ(Errors(), "A1           20" + Cp(u8"에 수량산출[Q009]를 찾을 수 없음") + "|6\n");
+    EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A1", 20), 5);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 100);
+    EXPECT_EQ(vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc)).substr(0, 15), "A1           20");
+
+    // Found: the link applies whatever the update option says.
+    LineRec(TblNCode1, "A1", 20);
+    p.Table(TblNCode1).Data().PutString("F_QCODE", "Q001");
+    ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
+    QtyAutoUpdate = false;
+    F3Line(ClassN, "A1", 20);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A1", 20, "F_QQTY"), 7);
+    EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A1", 20), 7);
+}
+
+TEST_F(CalcItemTest, SummaryAndHeadingGroups) {
+    // A "." header over two dotted lines up to the next header, then lines
+    // closed by a ">" heading.
+    Item(TblHCode2, "H5", 0);
+    Line(TblHCode1, "H5", 10, "", 0, ".SUM");
+    Line(TblHCode1, "H5", 20, "H1", 1, "..a");
+    Line(TblHCode1, "H5", 30, "L002", 4, "..b");
+    Line(TblHCode1, "H5", 35, "", 0, ".NEXT");
+    Line(TblHCode1, "H5", 40, "L002", 1);
+    Line(TblHCode1, "H5", 50, "L002", 2);
+    Line(TblHCode1, "H5", 60, "", 0, ">HEAD");
+    F3Line(ClassH, "H5", 10);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H1"), 2); // the nested item first
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 20), 2);
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 30), 4);
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 10), 6);
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 40), 0); // outside both runs so far
+
+    F3Line(ClassH, "H5", 60);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 40), 1);
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 60), 9); // every line since the item began
+}
+
+TEST_F(CalcItemTest, MakeCalcOrderEdges) {
+    BeginCalc(p);
+    // A kept item is not computed for a line.
+    Item(TblHCode2, "H7", 9, "N");
+    Line(TblHCode1, "H7", 10, "L002", 4);
+    EXPECT_TRUE(MakeCalcOrder(p, "H7", "1", false, false, ""));
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H7"), 9);
+    // Two items that use each other: both pairs reported.
+    Item(TblHCode2, "H8", 0);
+    Line(TblHCode1, "H8", 10, "H9", 1);
+    Item(TblHCode2, "H9", 0);
+    Line(TblHCode1, "H9", 10, "H8", 1);
+    EXPECT_FALSE(MakeCalcOrder(p, "H8", "2", false, false, ""));
+    EXPECT_NE(Errors().find("H8          <-->H9"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("H9          <-->H8"), std::string::npos) << Errors();
+    // An unknown code: error 1.
+    CalcErrorList.clear();
+    EXPECT_FALSE(MakeCalcOrder(p, "H404", "2", false, false, ""));
+    EXPECT_EQ(CalcErrorList.size(), 1u);
+    // A work table that cannot be made stops the run with the message.
+    CalcErrorList.clear();
+    std::filesystem::remove_all(WorkDir());
+    vyntest::WriteBytes(WorkDir(), "not a folder");
+    EXPECT_FALSE(MakeCalcOrder(p, "H1", "2", false, false, ""));
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text, Cp(u8"계산관련 화일이 다른곳에서 사용중입니다."));
+}
+
+// ---- the whole-project run ----
+
+TEST_F(CalcItemTest, OptionChecks) {
+    struct Case {
+        const char* what;
+        CalcOptions in;
+        MsgButton answer; // to the quantity question
+        bool closes, qtyUpdate;
+        const char8_t* shown;
+    } cases[] = {
+        {"nothing chosen",
+         {false, false, false, false, false, false, false, 0},
+         MsgButton::None,
+         false,
+         false,
+         u8"계산할 항목을 선택하십시오"},
+        {"numbering only",
+         {false, false, false, false, false, false, true, 0},
+         MsgButton::None,
+         true,
+         false,
+         u8""},
+        {"quantity question cancelled",
+         {false, false, true, true, true, true, true, 0},
+         MsgButton::Cancel,
+         false,
+         true,
+         u8"수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?"},
+        {"quantities not refreshed",
+         {false, false, true, true, true, true, true, 0},
+         MsgButton::No,
+         true,
+         false,
+         u8"수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?"},
+        {"quantities refreshed",
+         {false, false, true, true, true, true, true, 0},
+         MsgButton::Yes,
+         true,
+         true,
+         u8"수량산출서와 연결된 내역서의 수량을 갱신하겠습니까?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages msgs;
+        msgs.QueueAnswer(c.answer);
+        CalcOptions o = c.in;
+        EXPECT_EQ(AcceptCalcOptions(o), c.closes);
+        EXPECT_EQ(o.Confirmed, c.closes);
+        EXPECT_EQ(o.QtyUpdate, c.qtyUpdate);
+        EXPECT_EQ(msgs.shown().empty() ? std::string() : msgs.shown()[0].text, Cp(c.shown));
+    }
+}
+
+class WholeRunTest : public CalcItemTest {
+protected:
+    void SetUp() override {
+        CalcItemTest::SetUp();
+        // A1 uses H3 then H1; H3 uses H2; H4 (kind A) and H9 are used by no bill item.
+        Line(TblNCode1, "A1", 30, "H3", 1);
+        Line(TblNCode1, "A1", 40, "H1", 1);
+        Item(TblHCode2, "H3", 0);
+        Line(TblHCode1, "H3", 10, "H2", 1);
+        SetField(TblHCode2, "H3", "F_TF", "T");
+        Item(TblHCode2, "H4", 0);
+        SetField(TblHCode2, "H4", "F_TF", "A");
+        Item(TblHCode2, "H9", 0);
+        // Line 10 (H2) becomes a text line: the bill uses H3, then H1.
+        LineRec(TblNCode1, "A1", 10);
+        p.Table(TblNCode1).Data().PutString("F_CODE1", "");
+        ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
+    }
+    void SetField(int table, const std::string& code, const char* field, const std::string& v) {
+        ListRec(table, code);
+        p.Table(table).Data().PutString(field, v);
+        ASSERT_EQ(p.Table(table).Data().Commit(), xbase::Status::Ok);
+    }
+    std::string Field(int table, const std::string& code, const char* field) {
+        ListRec(table, code);
+        return p.Table(table).Data().GetString(field);
+    }
+    // "code:F_TFNO/F_TFNOS/F_PROJ" of the analyses.
+    std::string Numbers() {
+        std::string out;
+        for (const char* c : {"H1", "H2", "H3", "H4", "H9"})
+            out += std::string(c) + ":" + Trim(Field(TblHCode2, c, "F_TFNO")) + "/" +
+                   Trim(Field(TblHCode2, c, "F_TFNOS")) + "/" + Field(TblHCode2, c, "F_PROJ") + " ";
+        return out;
+    }
+    static CalcOptions Options(bool amounts, bool numbering, int mode) {
+        CalcOptions o;
+        o.Bill = o.UnitPrice = o.Equipment = amounts;
+        o.Numbering = numbering;
+        o.Mode = mode;
+        return o;
+    }
+};
+
+TEST_F(WholeRunTest, NumberingModes) {
+    struct Case {
+        int mode;
+        const char* numbers;
+    } cases[] = {
+        // bill order, level by level: H3 and H1 (the bill's lines), then H2 below H3
+        {0, "H1:2//Y H2:3//Y H3:1//Y H4:4/1/N H9:5//N "},
+        // code order: the list table's order
+        {1, "H1:1//Y H2:2//Y H3:3//Y H4:4/1/N H9:5//N "},
+        // depth-first: H3, what H3 uses, then H1
+        {2, "H1:3//Y H2:2//Y H3:1//Y H4:4/1/N H9:5//N "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        forms.options = Options(false, true, c.mode);
+        EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+        EXPECT_EQ(Numbers(), c.numbers);
+        // The bill line using H3 carries its letter and number.
+        LineRec(TblNCode1, "A1", 30);
+        EXPECT_EQ(p.Table(TblNCode1).Data().GetString("F_TUNIT"), "T");
+        EXPECT_EQ(p.Table(TblNCode1).Data().GetString("F_FORM"),
+                  PadLeft(Variant(Field(TblHCode2, "H3", "F_TFNO")), 4) + "  ");
+    }
+}
+
+TEST_F(WholeRunTest, SuccessWritesTheRegisterAndKeepsCalcMarks) {
+    forms.options = Options(true, true, 0);
+    p.LastD = "19990101";
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text, Cp(u8"계산이 완료되었습니다."));
+    EXPECT_EQ(p.LastD.size(), 8u);
+    EXPECT_NE(p.LastD, "19990101");
+    EXPECT_EQ(p.NoRec, 5);
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H3"), 6);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A1"), 5 + 6 + 2);
+    // Numbering after the amounts leaves the rows computed as computed.
+    EXPECT_EQ(Field(TblHCode2, "H3", "F_CALC"), "Y");
+    EXPECT_EQ(Field(TblNCode2, "A1", "F_CALC"), "Y");
+}
+
+TEST_F(WholeRunTest, FailureWritesTheErrorFileOnly) {
+    Line(TblHCode1, "H9", 10, "H404", 1);
+    forms.options = Options(true, true, 0);
+    p.LastD = "19990101";
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(p.LastD, "19990101");
+    ASSERT_FALSE(CalcErrorList.empty());
+    const std::string file = vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc));
+    EXPECT_EQ(file.size(), CalcErrorList.size() * (ErrorLineWidth + 2));
+    EXPECT_EQ(file.substr(0, ErrorLineWidth), FormatErrorLine(CalcErrorList[0]));
+}
+
+TEST_F(WholeRunTest, CancelKeepsBlankRowsAndProcurementCountsCodes) {
+    Add(TblNCode1, {T("F_CODE", ""), N("F_SEQ", 1)});
+    const auto lines = p.Table(TblNCode1).Data().Count();
+    forms.options.reset();
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(forms.optionsShown, 1);
+    EXPECT_EQ(p.Table(TblNCode1).Data().Count(), lines);
+    p.Table(TblNCode1).GoTop();
+    EXPECT_FALSE(p.Table(TblNCode1).Data().Deleted());
+
+    // A procurement project with one bill item and a blank one still runs.
+    Add(TblNCode2, {T("F_CODE", "")});
+    p.ClassNo = 1;
+    forms.options = Options(false, true, 1);
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_EQ(forms.optionsShown, 2);
+    p.Table(TblNCode1).GoTop();
+    EXPECT_TRUE(p.Table(TblNCode1).Data().Deleted()); // cleaned after OK
+    // Two coded bill items: refused before the dialog.
+    Item(TblNCode2, "A2", 0);
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(forms.optionsShown, 2);
+    p.ClassNo = 0;
+}
+
+TEST_F(WholeRunTest, StopKeepsWhatWasComputed) {
+    // The full run's amounts, then a stop after two codes from the old ones.
+    forms.options = Options(true, false, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    std::map<std::string, double> full;
+    const char* codes[] = {"H1", "H2", "H3", "H4", "H9"};
+    for (const char* c : codes) {
+        full[c] = ListLA(TblHCode2, c);
+        ListRec(TblHCode2, c);
+        p.Table(TblHCode2).Data().PutDouble("F_LA", -7);
+        p.Table(TblHCode2).Data().PutString("F_CALC", "N");
+        ASSERT_EQ(p.Table(TblHCode2).Data().Commit(), xbase::Status::Ok);
+    }
+    SetCalcProgressFactory([] { return std::make_unique<StoppingView>(2); });
+    messages.QueueAnswer(MsgButton::Yes);
+    p.LastD = "19990101";
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(p.LastD, "19990101");
+    int computed = 0;
+    std::string last;
+    for (const char* c : codes) {
+        if (Field(TblHCode2, c, "F_CALC") == "Y") {
+            ++computed;
+            EXPECT_DOUBLE_EQ(ListLA(TblHCode2, c), full[c]) << c;
+        } else {
+            EXPECT_DOUBLE_EQ(ListLA(TblHCode2, c), -7) << c;
+        }
+    }
+    EXPECT_EQ(computed, 2);
+    ASSERT_FALSE(CalcErrorList.empty());
+    EXPECT_NE(CalcErrorList.back().Text.find(Cp(u8"사용자가 계산을 중지함")), std::string::npos);
+    EXPECT_NE(
+        vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc)).find(Cp(u8"사용자가 계산을 중지함")),
+        std::string::npos);
+}
+
+} // namespace

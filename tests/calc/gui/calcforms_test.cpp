@@ -1,0 +1,68 @@
+// The Qt dialogs of the calculation runs.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "calc/gui/calcforms.h"
+#include "platform/msgbox.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace vyn;
+
+void Grab(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("VYN_GRAB_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name));
+}
+
+TEST(CalcFormsTest, ItemChoice) {
+    for (bool ok : {true, false}) {
+        TFm_CalQ1Add dialog;
+        CalcItemChoiceDone = true;
+        dialog.show();
+        EXPECT_FALSE(CalcItemChoiceDone); // cleared as it shows
+        Grab(dialog, "calq1add.png");
+        dialog.C_Rbt_iL->setChecked(true);
+        (ok ? dialog.C_Bbt_Ok : dialog.C_Bbt_Cancel)->click();
+        EXPECT_EQ(CalcItemChoiceDone, ok);
+        if (ok) EXPECT_EQ(CalcItemChoice, 2);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST(CalcFormsTest, OptionsDialog) {
+    CalcOptions options;
+    TFm_CalWAdd dialog(options);
+    dialog.show();
+    Grab(dialog, "calwadd.png");
+    EXPECT_TRUE(dialog.C_Cbx_Nae->isChecked());
+    EXPECT_FALSE(dialog.C_Cbx_QCode->isChecked());
+    dialog.C_Cbx_Nae->setChecked(false);
+    EXPECT_FALSE(dialog.C_Cbx_QCode->isEnabled());
+    dialog.C_Cbx_HSNo->setChecked(false);
+    EXPECT_FALSE(dialog.C_Rbt_Il->isEnabled());
+    dialog.C_Cbx_Il->setChecked(false);
+    dialog.C_Cbx_Jung->setChecked(false);
+    {
+        ScriptedMessages msgs;
+        dialog.C_Bbt_Ok->click();
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        EXPECT_EQ(msgs.shown()[0].text, vyntest::Cp949(u8"계산할 항목을 선택하십시오"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(options.Confirmed);
+    }
+    dialog.C_Cbx_HSNo->setChecked(true);
+    dialog.C_Rbt_Il->setChecked(true);
+    dialog.C_Bbt_Ok->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(options.Confirmed);
+    EXPECT_FALSE(options.AnyAmounts);
+    EXPECT_EQ(options.Mode, 1);
+}
+
+} // namespace
