@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
 #include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
 #include "mainwindow/projbuttons.h"
@@ -24,11 +25,12 @@
 #include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "mainwindow/common/gui/gotojobdlg.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "resources/gui/copycdtdlg.h"
+#include "resources/gui/formulalibwin.h"
+#include "resources/gui/jungheaderdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
 
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
         if (vyn::ShowHistoryDialog(QApplication::activeWindow())) return vyn::HistoryEntry;
         return std::nullopt;
     };
-    workHooks.materialDbRegister = [] { vyn::ShowMaterialDbRegister(QApplication::activeWindow()); };
+    workHooks.materialDbRegister = [] {
+        vyn::ShowMaterialDbRegister(QApplication::activeWindow());
+    };
     workHooks.labourDbRegister = [] { vyn::ShowLabourDbRegister(QApplication::activeWindow()); };
     workHooks.materialUserDb = [] { vyn::ShowUserMaterialDb(QApplication::activeWindow()); };
     workHooks.labourUserDb = [] { vyn::ShowUserLabourDb(QApplication::activeWindow()); };
@@ -85,6 +89,12 @@ int main(int argc, char** argv) {
     workHooks.closeSortView = [] {
         if (QWidget* w = vyn::SortViewWindow()) return w->close();
         return false;
+    };
+    workHooks.formulaEditor = [](const std::string& code) {
+        vyn::ShowFormulaLibrary(QApplication::activeWindow(), code);
+    };
+    workHooks.equipmentBasis = [](vyn::TProjInfo& p) {
+        vyn::ShowJungHeader(QApplication::activeWindow(), p);
     };
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
