@@ -12,7 +12,6 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
-#include "mainwindow/common/gui/gotojobdlg.h"
 #include "mainwindow/common/gui/macrowindow.h"
 #include "mainwindow/common/workhooks.h"
 #include "mainwindow/projbuttons.h"
@@ -25,6 +24,7 @@
 #include "platform/gui/qttranslation.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
@@ -76,9 +76,7 @@ int main(int argc, char** argv) {
         if (vyn::ShowHistoryDialog(QApplication::activeWindow())) return vyn::HistoryEntry;
         return std::nullopt;
     };
-    workHooks.materialDbRegister = [] {
-        vyn::ShowMaterialDbRegister(QApplication::activeWindow());
-    };
+    workHooks.materialDbRegister = [] { vyn::ShowMaterialDbRegister(QApplication::activeWindow()); };
     workHooks.labourDbRegister = [] { vyn::ShowLabourDbRegister(QApplication::activeWindow()); };
     workHooks.materialUserDb = [] { vyn::ShowUserMaterialDb(QApplication::activeWindow()); };
     workHooks.labourUserDb = [] { vyn::ShowUserLabourDb(QApplication::activeWindow()); };
@@ -90,12 +88,8 @@ int main(int argc, char** argv) {
         if (QWidget* w = vyn::SortViewWindow()) return w->close();
         return false;
     };
-    workHooks.formulaEditor = [](const std::string& code) {
-        vyn::ShowFormulaLibrary(QApplication::activeWindow(), code);
-    };
-    workHooks.equipmentBasis = [](vyn::TProjInfo& p) {
-        vyn::ShowJungHeader(QApplication::activeWindow(), p);
-    };
+    workHooks.formulaEditor = vyn::OpenFormulaLibrary;
+    workHooks.equipmentBasis = vyn::OpenJungHeader;
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button

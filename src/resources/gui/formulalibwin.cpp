@@ -1,5 +1,6 @@
 #include "resources/gui/formulalibwin.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -266,6 +267,10 @@ void ShowFormulaLibrary(QWidget* parent, const std::string& startCode) {
     TFM_GongSik::SetStartCode(startCode);
     TFM_GongSik w(parent);
     w.exec();
+}
+
+void OpenFormulaLibrary(const std::string& startCode) {
+    ShowFormulaLibrary(QApplication::activeWindow(), startCode);
 }
 
 } // namespace vyn

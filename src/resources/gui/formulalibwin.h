@@ -79,5 +79,7 @@ private:
 
 // The menu command and the jumps to formula codes.
 void ShowFormulaLibrary(QWidget* parent, const std::string& startCode);
+// The same over the active window.
+void OpenFormulaLibrary(const std::string& startCode);
 
 } // namespace vyn

@@ -1,5 +1,6 @@
 #include "resources/gui/jungheaderdlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -334,6 +335,10 @@ void TFM_JungCopy::OkClick() {
 void ShowJungHeader(QWidget* parent, TProjInfo& project) {
     TFM_JungHeader w(parent);
     if (w.InitJungHeader(project)) w.exec();
+}
+
+void OpenJungHeader(TProjInfo& project) {
+    ShowJungHeader(QApplication::activeWindow(), project);
 }
 
 } // namespace vyn

@@ -65,5 +65,7 @@ private:
 
 // The menu command: prepares the editor and shows it modally when it could.
 void ShowJungHeader(QWidget* parent, TProjInfo& project);
+// The same over the active window.
+void OpenJungHeader(TProjInfo& project);
 
 } // namespace vyn
