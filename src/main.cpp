@@ -30,6 +30,7 @@
 #include "pricedb/mpsregister.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
+#include "resources/gui/jlmecdtdlg.h"
 #include "resources/gui/jungheaderdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::InstallCopyConditionDialog();
+    vyn::InstallJLmeConditionDialog();
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -14,9 +17,12 @@
 #include "controls/linedraw.h"
 #include "core/gui/numedit.h"
 #include "core/startup.h"
+#include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
+#include "resources/gui/jlmecdtdlg.h"
 #include "resources/gui/jungheaderdlg.h"
 #include "resources/res_fixture.h"
+#include "resources/rescopy.h"
 
 using namespace vyn;
 
@@ -81,6 +87,29 @@ TEST_F(JungFormulaWinsTest, FormulaBrowserAndEntry) {
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.Done());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JungFormulaWinsTest, JLmeConditionDialogStartsAllOnWithKindCaptions) {
+    InstallJLmeConditionDialog();
+    JLmeConditionDialog dialog = SetJLmeConditionDialog({});
+    QString addTitle;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TFM_DbCdt*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        addTitle = d->C_Pnl_Add->title();
+        EXPECT_TRUE(d->C_Chk_SP2->isChecked());
+        d->C_Chk_UP2->setChecked(false);
+        d->C_Bbt_OkClick();
+    });
+    JLmeConditions c;
+    EXPECT_TRUE(dialog("MA", c));
+    EXPECT_EQ(addTitle, QString::fromUtf16(u"신규자재"));
+    EXPECT_TRUE(c.SP2 && c.SP3 && c.UP1);
+    EXPECT_FALSE(c.UP2);
 }
 
 } // namespace
