@@ -122,6 +122,7 @@ bool TJungBasis::Init(TProjInfo& project) {
     RegisterFormulaFunctions(0);
     project_ = &project;
     folder_ = ProjectFolder(project);
+    if (folder_.empty()) return false; // never the current folder
     if (FindFileNoCase(folder_, JungFileName).empty()) EnsureJungDbf(folder_);
     UpgradeJungDbf(folder_);
     if (Hold()) return true;
@@ -219,7 +220,8 @@ bool JungCopyFrom(const std::string& code, JungValues& v) {
     const std::string folder = ProjectFolder(*source);
     TVynTable t;
     t.SetExclusive(false);
-    if (FindFileNoCase(folder, JungFileName).empty() || !t.OpenTable(folder, JungFileName, "CDX")) {
+    if (folder.empty() || FindFileNoCase(folder, JungFileName).empty() ||
+        !t.OpenTable(folder, JungFileName, "CDX")) {
         ShowMessage(MsgKind::Warning, "선택된 프로젝트에는 중기사용료 산출 기초가 없습니다.");
         return false;
     }
