@@ -33,6 +33,9 @@
 #include "pricedb/mpsregister.h"
 #include "quantity/gui/sanpanel.h"
 #include "resources/gui/copycdtdlg.h"
+#include "resources/gui/formulalibwin.h"
+#include "resources/gui/jlmecdtdlg.h"
+#include "resources/gui/jungheaderdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
 
@@ -94,12 +97,15 @@ int main(int argc, char** argv) {
         if (QWidget* w = vyn::SortViewWindow()) return w->close();
         return false;
     };
+    workHooks.formulaEditor = vyn::OpenFormulaLibrary;
+    workHooks.equipmentBasis = vyn::OpenJungHeader;
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
+    vyn::InstallJLmeConditionDialog();
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows

@@ -152,6 +152,21 @@ std::string FailureText(xbase::Status s) {
     return "자료를 기록할 수 없어 복사하지 못했습니다.";
 }
 
+// After a copy run: rows that could not be written to "CopyErr.Txt" and the
+// error list window; the list emptied.
+void ReportCopyErrors() {
+    if (!CalcErrorList.empty()) {
+        WriteRunErrors(ErrorKind::Copy);
+        ShowCalcErrList(ErrorKindOf(ErrorKind::Copy).caption);
+    }
+    CalcErrorList.clear();
+}
+
+JLmeConditionDialog& JLmeDialog() {
+    static JLmeConditionDialog d;
+    return d;
+}
+
 bool AskConditions(Kind kind, CopyConditions& options) {
     if (kind == Kind::Material) {
         if (!MaterialPort()) {
@@ -222,11 +237,7 @@ bool CopySelected(Kind kind, const ResourceCopySource& source, TProjInfo& target
         }
     }
     ProgressEnd();
-    if (!CalcErrorList.empty()) {
-        WriteRunErrors(ErrorKind::Copy);
-        ShowCalcErrList(ErrorKindOf(ErrorKind::Copy).caption);
-    }
-    CalcErrorList.clear();
+    ReportCopyErrors();
     return true;
 }
 
@@ -291,6 +302,73 @@ bool CopySelectedExpensesToProject(const ResourceCopySource& source, TProjInfo& 
 
 const CopyRunCounts& LastCopyCounts() {
     return lastCounts;
+}
+
+bool DeleteSelectedJLme(TProjInfo& project, const KeyList& keys, int& deleted) {
+    return DeleteSelected(project, TblJlme, keys, deleted);
+}
+
+JLmeConditionDialog SetJLmeConditionDialog(JLmeConditionDialog dialog) {
+    std::swap(JLmeDialog(), dialog);
+    return dialog;
+}
+
+std::pair<std::string, std::string> JLmeConditionCaptions(const std::string& kind) {
+    if (kind == "MA") return {"신규자재", "갱신자재"};
+    if (kind == "LA") return {"신규노임", "갱신노임"};
+    return {"신규경비", "갱신경비"};
+}
+
+bool CopySelectedJLmeToProject(TProjInfo& target, TProjInfo& source, KeyList& keys,
+                               const std::string& kind, int& added, int& updated) {
+    if (keys.items.empty()) {
+        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
+        return false;
+    }
+    if (Trim(source.Code) == Trim(target.Code)) {
+        ShowMessage(MsgKind::Warning, "동일한 프로젝트로 복사할 수 없습니다.");
+        return false;
+    }
+    TVynTable& from = source.Table(TblJlme);
+    TVynTable& to = target.Table(TblJlme);
+    if (!from.Active() || !to.Active()) {
+        ShowMessage(MsgKind::Warning, "프로젝트의 테이블이 열려 있지 않습니다.");
+        return false;
+    }
+    JLmeConditions c;
+    if (!JLmeDialog()) {
+        ShowNotReady("복사/갱신 조건");
+        return false;
+    }
+    if (!JLmeDialog()(kind, c)) return false;
+
+    std::sort(keys.items.begin(), keys.items.end());
+    keys.sorted = true;
+    const std::string prefix = "F_" + kind;
+    ResetCalcErrors();
+    ProgressStart(static_cast<int>(keys.items.size()), "데이타 복사");
+    for (const std::string& raw : keys.items) {
+        const std::string key = Key12(raw);
+        ProgressStep(1, "[" + key + "]를 복사하고 있습니다.");
+        if (!SeekExact(from, key) || from.Data().Deleted()) continue;
+        const bool exists = SeekExact(to, key) && !to.Data().Deleted();
+        const bool p[3] = {exists ? c.UP1 : c.SP1, exists ? c.UP2 : c.SP2, exists ? c.UP3 : c.SP3};
+        std::vector<std::string> fields = {"F_CODE", "F_SCODE"};
+        if (exists ? c.UDes : c.SDes) fields.push_back("F_DES");
+        if (exists ? c.USize : c.SSize) fields.push_back("F_SIZE");
+        for (int i = 0; i < 3; ++i)
+            if (p[i]) fields.push_back(prefix + std::to_string(i + 1));
+        if (p[0] || p[1] || p[2]) fields.push_back("F_QUNIT");
+        fields.push_back("F_BIGO");
+        const xbase::Status s = WriteRow(from.Data(), to.Data(), exists, fields);
+        if (xbase::Done(s))
+            ++(exists ? updated : added);
+        else
+            AddCalcError(FailureText(s), ClassJlme, ErrorRowKey(key));
+    }
+    ProgressEnd();
+    ReportCopyErrors();
+    return true;
 }
 
 } // namespace vyn

@@ -108,4 +108,33 @@ struct CopyRunCounts {
 };
 const CopyRunCounts& LastCopyCounts();
 
+// ---- equipment-cost base data (JLME) ----
+
+// The delete above on the project's JLME.DBF.
+bool DeleteSelectedJLme(TProjInfo& project, const KeyList& keys, int& deleted);
+
+// The pull's ten conditions: S* for codes new in the target, U* for codes
+// it has; P1..P3 are the kind's three prices. All on when asked.
+struct JLmeConditions {
+    bool SDes = true, SSize = true, SP1 = true, SP2 = true, SP3 = true;
+    bool UDes = true, USize = true, UP1 = true, UP2 = true, UP3 = true;
+};
+// Shows the condition dialog for the kind ("MA", "LA", "EQ") with `out` as
+// the starting flags; true with the flags when confirmed. Installed by the
+// program; empty: the not-ready notice and nothing copied.
+using JLmeConditionDialog = std::function<bool(const std::string& kind, JLmeConditions& out)>;
+JLmeConditionDialog SetJLmeConditionDialog(JLmeConditionDialog dialog);
+// Column captions of the dialog by kind (new, existing).
+std::pair<std::string, std::string> JLmeConditionCaptions(const std::string& kind);
+
+// Copies the JLME rows of the keys (sorted by the copy) from source into
+// target under the conditions: F_CODE, F_SCODE and F_BIGO always, F_DES and
+// F_SIZE and each of the kind's prices by its flag, F_QUNIT only with a
+// price; nothing else. False, with a message and nothing written, for an
+// empty list ("선택된 데이타가 없습니다."), the same project ("동일한
+// 프로젝트로 복사할 수 없습니다.") or declined conditions. Rows that cannot be
+// written go to the error list as the other copies do.
+bool CopySelectedJLmeToProject(TProjInfo& target, TProjInfo& source, KeyList& keys,
+                               const std::string& kind, int& added, int& updated);
+
 } // namespace vyn

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "controls/bytelimitedit.h"
+#include "controls/dbgrid.h"
+#include "controls/linedraw.h"
+#include "core/gui/numedit.h"
+#include "core/startup.h"
+#include "resources/gui/copycdtdlg.h"
+#include "resources/gui/formulalibwin.h"
+#include "resources/gui/jlmecdtdlg.h"
+#include "resources/gui/jungheaderdlg.h"
+#include "resources/res_fixture.h"
+#include "resources/rescopy.h"
+
+using namespace vyn;
+
+namespace {
+
+void Shot(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("VYN_SHOT_DIR"))
+        w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+class JungFormulaWinsTest : public vyntest::ResFixture {
+protected:
+    void SetUp() override {
+        ResFixture::SetUp();
+        for (TProjInfo* p : {p1_, p2_})
+            p->Dir = p->ProjPath;
+    }
+};
+
+TEST_F(JungFormulaWinsTest, BadFormulaShowsItsTabAndEdit) {
+    TFM_JungHeader w;
+    ASSERT_TRUE(w.InitJungHeader(*p1_));
+    auto* night = static_cast<TByteLimitEdit*>(w.Control("F_Eqty2"));
+    EXPECT_EQ(night->Cp949Text(), "(SANG + JUNG + KWAN)*10^-4");
+    EXPECT_EQ(static_cast<QComboBox*>(w.Control("F_DecMA"))->currentText(), "2");
+    w.show();
+    for (int i = 0; i < w.C_Pct_Jung->count(); ++i) {
+        w.C_Pct_Jung->setCurrentIndex(i);
+        Shot(w, ("jungheader" + std::to_string(i)).c_str());
+    }
+    w.C_Pct_Jung->setCurrentIndex(3);
+    night->SetCp949Text("(SANG + JUNG + KWAN)*10^");
+    w.C_Bbt_OkClick();
+    EXPECT_EQ(msgs_.texts(), std::vector<std::string>{"수식이 잘못되었습니다."});
+    EXPECT_EQ(w.C_Pct_Jung->currentIndex(), 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.focusWidget(), night);
+}
+
+TEST_F(JungFormulaWinsTest, FormulaBrowserAndEntry) {
+    ASSERT_TRUE(WriteFormulaRow({"F001", "name", "size", "m", "A*2"}, true));
+    ASSERT_TRUE(WriteFormulaRow({"F005", "other", "", "", "B*3"}, true));
+    TFM_GongSik::SetStartCode("F002");
+    TFM_GongSik w;
+    w.show();
+    EXPECT_EQ(w.DBMemo1->toPlainText(), "B*3");
+    Shot(w, "gongsik");
+
+    TFM_GongSikAdd d(&w);
+    d.InitFormulaEdit("MOD");
+    d.FormShow();
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf16(u"공식 수정"));
+    EXPECT_EQ(d.C_Edt_Code->Cp949Text(), "F005");
+    d.show();
+    Shot(d, "gongsikadd");
+    // Esc in drawing mode goes back to text mode; a second one closes.
+    d.SetDrawing(true);
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.LineDraw1->DrawMode());
+    EXPECT_EQ(d.C_Lbl_LineMode->text(), QString::fromUtf16(u"텍스트 입력모드"));
+    EXPECT_TRUE(d.isVisible());
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.Done());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JungFormulaWinsTest, JLmeConditionDialogStartsAllOnWithKindCaptions) {
+    InstallJLmeConditionDialog();
+    JLmeConditionDialog dialog = SetJLmeConditionDialog({});
+    QString addTitle;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TFM_DbCdt*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        addTitle = d->C_Pnl_Add->title();
+        EXPECT_TRUE(d->C_Chk_SP2->isChecked());
+        d->C_Chk_UP2->setChecked(false);
+        d->C_Bbt_OkClick();
+    });
+    JLmeConditions c;
+    EXPECT_TRUE(dialog("MA", c));
+    EXPECT_EQ(addTitle, QString::fromUtf16(u"신규자재"));
+    EXPECT_TRUE(c.SP2 && c.SP3 && c.UP1);
+    EXPECT_FALSE(c.UP2);
+}
+
+} // namespace
