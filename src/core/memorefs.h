@@ -99,7 +99,9 @@ struct CodeChangeResult {
 // (HCODE1,HCODE2), (ECODE1,ECODE2) the keys of the detail table (changeKeys,
 // for composite codes), every memo of the list and detail tables that
 // mentions it, and the child code F_CODE1 of the detail lines. `mode` names
-// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty).
+// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty);
+// "MCODE", "LCODE" and "GCODE" leave the equipment-cost pair alone (its M, L
+// and G children are equipment base-data rows).
 // Each record is written whole or not at all. A record that cannot be
 // written stops the change: the message names the table and the tables
 // already changed, and the result tells the same. The tables are put back on
