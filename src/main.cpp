@@ -28,6 +28,7 @@
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "resources/gui/rescodepanel.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     };
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
+    vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::InstallCopyConditionDialog();
 
