@@ -391,15 +391,13 @@ bool RenameDetailKeys(TProjInfo& project, int detailIndex, const std::string& ne
 
 CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldCodeIn,
                                      const std::string& newCodeIn, const std::string& mode,
-                                     bool changeKeys, bool showProgress) {
+                                     bool changeKeys, bool showProgress, bool equipmentLines) {
+    (void)mode; // the kind does not narrow the tables
     const std::string oldCode = UpperAscii(Trim(oldCodeIn));
     const std::string newCode = UpperAscii(Trim(newCodeIn));
     const int allPairs[3][2] = {
         {TblNCode1, TblNCode2}, {TblHCode1, TblHCode2}, {TblECode1, TblECode2}};
-    // Material, labour and expense children of equipment-cost lines are rows
-    // of the equipment base data, not of the renamed table: that pair stays.
-    const bool resource = mode == "MCODE" || mode == "LCODE" || mode == "GCODE";
-    const std::span<const int[2]> pairs(allPairs, resource ? 2 : 3);
+    const std::span<const int[2]> pairs(allPairs, equipmentLines ? 3 : 2);
     ChangeRun run;
 
     auto report = [&] {

@@ -99,16 +99,18 @@ struct CodeChangeResult {
 // (HCODE1,HCODE2), (ECODE1,ECODE2) the keys of the detail table (changeKeys,
 // for composite codes), every memo of the list and detail tables that
 // mentions it, and the child code F_CODE1 of the detail lines. `mode` names
-// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty);
-// "MCODE", "LCODE" and "GCODE" leave the equipment-cost pair alone (its M, L
-// and G children are equipment base-data rows).
+// the kind of the code ("NAE", "MCODE", "LCODE", "GCODE", "JLME" or empty).
+// equipmentLines false leaves the equipment-cost pair alone (a material,
+// labour or expense code renamed in its own table: the M, L and G children
+// of equipment-cost lines are equipment base-data rows).
 // Each record is written whole or not at all. A record that cannot be
 // written stops the change: the message names the table and the tables
 // already changed, and the result tells the same. The tables are put back on
 // the records they stood on.
 CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldCode,
                                      const std::string& newCode, const std::string& mode,
-                                     bool changeKeys, bool showProgress);
+                                     bool changeKeys, bool showProgress,
+                                     bool equipmentLines = true);
 // Every row of the detail table whose key F_CODE is the old code gets the
 // new code; the table's current record is restored. False when a row cannot
 // be written (that row keeps the old code).

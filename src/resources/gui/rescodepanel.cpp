@@ -883,11 +883,14 @@ void TResCodePanel::ShowUseList() {
                 window());
 }
 
+bool TResCodePanel::HasSelection() const {
+    if (!TSelectList.items.empty()) return true;
+    ShowMessage(MsgKind::Warning, Info().noSelection);
+    return false;
+}
+
 void TResCodePanel::CopyUnitPrice() {
-    if (TSelectList.items.empty()) {
-        ShowMessage(MsgKind::Warning, Info().noSelection);
-        return;
-    }
+    if (!HasSelection()) return;
     if (XA_Vyn() && RunPriceSwitch(window(), *XA_Vyn(), TSelectList, Info().priceKind, false,
                                    Info().priceCopyCaption)) {
         TSelectList.items.clear();
@@ -896,18 +899,12 @@ void TResCodePanel::CopyUnitPrice() {
 }
 
 void TResCodePanel::ChangeCode() {
-    if (TSelectList.items.empty()) {
-        ShowMessage(MsgKind::Warning, Info().noSelection);
-        return;
-    }
+    if (!HasSelection()) return;
     NotReady("코드변경");
 }
 
 void TResCodePanel::BulkUpdate() {
-    if (TSelectList.items.empty()) {
-        ShowMessage(MsgKind::Warning, Info().noSelection);
-        return;
-    }
+    if (!HasSelection()) return;
     NotReady("일괄갱신");
 }
 

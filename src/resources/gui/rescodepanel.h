@@ -118,6 +118,8 @@ private:
     void EditorToggled(bool shown);
     void EditTextChanged(int col, int row, const QString& text);
     void NotReady(const char* caption);
+    // Says the kind's "nothing selected" text when the selection is empty.
+    bool HasSelection() const;
     bool eventFilter(QObject* o, QEvent* e) override;
 
     struct Row {
