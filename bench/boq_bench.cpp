@@ -12,7 +12,11 @@
 #include "boq/naerows.h"
 #include "boq/rowwindow.h"
 #include "controls/workgrid.h"
+#include "resources/gui/rescodepanel.h"
+#include "xbase/table.h"
+
 #include "xbase/settings.h"
+#include <QKeyEvent>
 
 #include <filesystem>
 
@@ -114,5 +118,61 @@ void BM_PanelPaging(benchmark::State& state) {
     Report(state, pages, panel.Window().RecordsRead());
 }
 BENCHMARK(BM_PanelPaging)->Unit(benchmark::kMicrosecond);
+
+// The material panel over 100,000 codes, paged by PgDn on the last row and
+// PgUp on the first, with a repaint per page.
+struct BigMaterials {
+    std::filesystem::path dir;
+    vyn::TProjInfo proj;
+    BigMaterials() {
+        vyn::xbase::EngineSettings().deleted = true;
+        dir =
+            std::filesystem::temp_directory_path() / ("mcode_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        if (!boqtest::MakeProject(proj, dir.string(), {})) std::abort();
+        vyn::xbase::Table& t = proj.Table(vyn::TblMCode).Data();
+        char code[16];
+        for (int i = 0; i < 100000; ++i) {
+            std::snprintf(code, sizeof code, "M%07d", i);
+            t.Append();
+            t.PutString("F_CODE", code);
+            t.PutString("F_DES", "자재");
+            t.PutDouble("F_MA1", 1000.0 + i);
+            t.Commit();
+        }
+    }
+    ~BigMaterials() {
+        proj.Open(false);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_MaterialPanelPaging(benchmark::State& state) {
+    App();
+    static BigMaterials p;
+    vyn::TMCodePanel panel(nullptr, 30);
+    panel.XProj_No = 1;
+    panel.SetXA_Vyn(&p.proj);
+    panel.resize(1280, 900);
+    panel.show();
+    QApplication::processEvents();
+    panel.OpenJob(3);
+    vyn::TVynGrid* grid = panel.XGrid();
+    panel.Window().ResetRecordsRead();
+    bool down = true;
+    int64_t pages = 0;
+    for (auto _ : state) {
+        const vyn::RowRef top = panel.Window().Ref(1);
+        grid->SetRow(down ? 30 : 1);
+        QKeyEvent key(QEvent::KeyPress, down ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
+        QApplication::sendEvent(grid, &key);
+        grid->viewport()->repaint();
+        ++pages;
+        if (panel.Window().Ref(1) == top) down = !down;
+    }
+    Report(state, pages, panel.Window().RecordsRead());
+}
+BENCHMARK(BM_MaterialPanelPaging)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
 #include "resources/gui/jungheaderdlg.h"
+#include "resources/gui/rescodepanel.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     workHooks.equipmentBasis = vyn::OpenJungHeader;
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
+    vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();

@@ -390,19 +390,19 @@ bool RenameDetailKeys(TProjInfo& project, int detailIndex, const std::string& ne
 
 CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldCodeIn,
                                      const std::string& newCodeIn, const std::string& mode,
-                                     bool changeKeys, bool showProgress) {
+                                     bool changeKeys, bool showProgress, bool equipmentLines) {
     const std::string oldCode = UpperAscii(Trim(oldCodeIn));
     const std::string newCode = UpperAscii(Trim(newCodeIn));
     // Equipment-cost lines take their children from the base data: a base-data
     // code lives only there, and a material, labour or expense code (blank
-    // mode) never stands there.
+    // mode, or a caller renaming in its own table) never stands there.
     const std::string kind = UpperAscii(Trim(mode));
     std::vector<std::array<int, 2>> pairs;
     if (kind != "JLME") {
         pairs.push_back({TblNCode1, TblNCode2});
         pairs.push_back({TblHCode1, TblHCode2});
     }
-    if (!kind.empty()) pairs.push_back({TblECode1, TblECode2});
+    if (!kind.empty() && equipmentLines) pairs.push_back({TblECode1, TblECode2});
     ChangeRun run;
 
     auto report = [&] {

@@ -103,13 +103,16 @@ struct CodeChangeResult {
 // "JLME" (equipment base data) changes only the equipment-cost pair, a blank
 // mode (material, labour or expense code) only the bill and unit-price pairs,
 // any other mode all three.
+// equipmentLines false also leaves the equipment-cost pair alone (a
+// material, labour or expense code renamed in its own table).
 // Each record is written whole or not at all. A record that cannot be
 // written stops the change: the message names the table and the tables
 // already changed, and the result tells the same. The tables are put back on
 // the records they stood on.
 CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldCode,
                                      const std::string& newCode, const std::string& mode,
-                                     bool changeKeys, bool showProgress);
+                                     bool changeKeys, bool showProgress,
+                                     bool equipmentLines = true);
 // Every row of the detail table whose key F_CODE is the old code gets the
 // new code; the table's current record is restored. False when a row cannot
 // be written (that row keeps the old code).
