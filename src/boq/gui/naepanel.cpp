@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "boq/gui/itemdialogs.h"
 #include "boq/rowrecords.h"
 #include "boq/rowtexts.h"
 #include "controls/colors.h"
@@ -951,6 +952,16 @@ void TNaePanel::InsertSpecialChar() {
         san_->InsertSpecialChar();
     else
         Fire(OnMunja, grid_);
+}
+
+void TNaePanel::NotBuilt(const char* caption) {
+    ShowNotReady(caption);
+}
+
+void TNaePanel::ReplaceSubCode() {
+    if (TProjInfo* p = XA_Vyn()) {
+        if (ShowSubReplace(*p, nClass, this)) RefreshRows();
+    }
 }
 
 } // namespace vyn

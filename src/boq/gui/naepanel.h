@@ -120,9 +120,37 @@ public:
     // Deletes the selected rows, or the current row alone when none is
     // selected (in row-select mode with the editor closed).
     void DeleteRecord() override;
+    // Child-code replacement through its dialog.
+    void ReplaceSubCode() override;
+    // Commands of the bill panel still to be built say so in the status bar.
+    void AddRecord() override { NotBuilt("추    가"); }
+    void EditRecord() override { NotBuilt("수    정"); }
+    void CopySelection() override { NotBuilt("복    사"); }
+    void PasteSelection() override { NotBuilt("붙여넣기"); }
+    void SelectByCondition() override { NotBuilt("조건선택"); }
+    void FindCode() override { NotBuilt("찾기"); }
+    void ShowSort() override { NotBuilt("데이타 정렬"); }
+    void ShowUseList() override { NotBuilt("부모코드찾기"); }
+    void SelectJob() override { NotBuilt("화면전환"); }
+    void ToggleMode() override { NotBuilt("모드전환"); }
+    void CallSubWin() override { NotBuilt("보조화면 호출"); }
+    void ChangeCode() override { NotBuilt("코드변경"); }
+    void SelfCopy() override { NotBuilt("자신의복제"); }
+    void BulkUpdate() override { NotBuilt("일괄갱신"); }
+    void Calculate() override { NotBuilt("계  산"); }
+    void CopyChildLines() override { NotBuilt("하위코드복사"); }
+    void PrintItems() override { NotBuilt("간이인쇄"); }
+    void CallPriceDb() override { NotBuilt("DB호출"); }
+    void RenumberSeq() override { NotBuilt("Seq재배열"); }
+    void CollapseItem() override { NotBuilt("내역접기"); }
+    void ExpandItem() override { NotBuilt("하위내역보기"); }
+    void CollapseAll() override { NotBuilt("모든내역접기"); }
+    void ExpandAll() override { NotBuilt("모든내역펼치기"); }
+    void PostLumpSum() override { NotBuilt("금액 계상(Where)"); }
     const std::string& SelectAnchor() const { return selection_->Anchor(); }
 
 private:
+    static void NotBuilt(const char* caption);
     void Build();
     void ApplyDisplayOptions();
     void PushRows();
