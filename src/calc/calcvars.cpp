@@ -13,19 +13,6 @@ int MemoErrorCode = 0;
 std::vector<TGlobalVar> GlobalVarList;
 std::vector<TGlobalVar> SavedVarList;
 
-std::string ValueTypeLetter(const MacroValue& v) {
-    switch (v.type) {
-    case MacroType::Logical:
-        return "B";
-    case MacroType::Text:
-        return "S";
-    case MacroType::Date:
-        return "D";
-    default:
-        return "F";
-    }
-}
-
 double ValueNumber(const MacroValue& v) {
     switch (v.type) {
     case MacroType::Number:

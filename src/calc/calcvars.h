@@ -25,9 +25,7 @@ struct TGlobalVar {
     std::string TypeLetter;
 };
 
-// The type letter a value is stored under: "B" logical, "S" text, "D" date,
-// "F" anything else.
-std::string ValueTypeLetter(const MacroValue& v);
+// ValueTypeLetter (calc/macrovalue.h) gives the type letter a value is stored under.
 // A value as a number: numbers, integers and day numbers as they are,
 // logicals 1 or 0, texts by their leading number, anything else 0.
 double ValueNumber(const MacroValue& v);

@@ -114,4 +114,19 @@ public:
     std::array<MacroValue, kMaxArgs + 1> slot;
 };
 
+// The type letter of a value: "B" logical, "S" text, "D" date, "F" anything
+// else (what ResultType answers and what variables are stored under).
+inline std::string ValueTypeLetter(const MacroValue& v) {
+    switch (v.type) {
+    case MacroType::Logical:
+        return "B";
+    case MacroType::Text:
+        return "S";
+    case MacroType::Date:
+        return "D";
+    default:
+        return "F";
+    }
+}
+
 } // namespace vyn

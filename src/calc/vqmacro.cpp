@@ -91,16 +91,7 @@ std::string TVqMacro::ResultType(const std::string& formula) {
     MacroValue v = Evaluate(Trim(formula));
     if (error_ >= 2) return "U";
     if (error_ == 1) return "X";
-    switch (v.type) {
-    case MacroType::Logical:
-        return "B";
-    case MacroType::Text:
-        return "S";
-    case MacroType::Date:
-        return "D";
-    default:
-        return "F";
-    }
+    return ValueTypeLetter(v);
 }
 
 bool TVqMacro::Eval(const Node& n, MacroValue& out) {
