@@ -148,4 +148,15 @@ void TVynGrid::mousePressEvent(QMouseEvent* e) {
     TVQ_StringGrid::mousePressEvent(e);
 }
 
+void SetupPanelGrid(TVynGrid& grid, int kind, int windowRows) {
+    grid.SetKind(kind);
+    grid.SetDefaultRowHeight(20);
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
+                    goDrawFocusSelected | goColSizing | goColMoving | goRowSelect |
+                    goThumbTracking);
+    grid.SetScrollBars(GridScrollBars::Horizontal);
+    grid.SetGridLineWidth(1);
+    grid.SetRowCount(windowRows + 1);
+}
+
 } // namespace vyn

@@ -80,4 +80,9 @@ private:
     std::unique_ptr<Surface> surface_;
 };
 
+// The grid of a work panel: its Kind, 20-pixel rows, lines, column sizing
+// and moving, row selection, thumb tracking, the horizontal scroll bar and
+// one row more than the panel's window rows.
+void SetupPanelGrid(TVynGrid& grid, int kind, int windowRows);
+
 } // namespace vyn

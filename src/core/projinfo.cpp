@@ -1,5 +1,7 @@
 #include "core/projinfo.h"
 
+#include <array>
+
 #include <filesystem>
 #include <system_error>
 
@@ -320,6 +322,13 @@ std::string SysProjIniPath() {
 }
 
 bool WriteSysProjIni() {
+    std::array<std::string, ProjSlotCount> codes;
+    for (int n = 1; n <= OpenProjectCount && n <= ProjSlotCount; ++n)
+        if (const TProjInfo* p = ProjSlot(n)) codes[size_t(n - 1)] = p->Code;
+    return WriteSysProjCodes(codes);
+}
+
+bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes) {
     bool ok = true;
     try {
         TIniFile ini{fs::path(SysProjIniPath())};
@@ -330,11 +339,9 @@ bool WriteSysProjIni() {
                 ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n), "");
         } else {
             ok = ini.WriteInteger(kIniSection, "X_MAXPROJ", OpenProjectCount);
-            for (int n = 1; ok && n <= ProjSlotCount; ++n) {
-                const TProjInfo* p = ProjSlot(n);
-                std::string code = (n <= OpenProjectCount && p) ? p->Code : std::string();
-                ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n), code);
-            }
+            for (int n = 1; ok && n <= ProjSlotCount; ++n)
+                ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n),
+                                     n <= OpenProjectCount ? codes[size_t(n - 1)] : std::string());
         }
     } catch (...) {
         ok = false;

@@ -139,6 +139,9 @@ std::string SysProjIniPath();
 // Writes OpenProjectCount and the codes of slots 1..7 (empty above the
 // count). False after the message "SYSPROJ.INI에 WRITE할 수 없습니다.".
 bool WriteSysProjIni();
+// The same with the given codes for slots 1..OpenProjectCount (the main
+// window writes the codes its project buttons know).
+bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes);
 // A new file: X_CODE1 .. X_CODE7 empty, X_CURPROJ 0, X_MAXPROJ 0.
 bool CreateSysProjIni();
 // Reads X_MAXPROJ into OpenProjectCount (0..7) and X_CODE1 .. X_CODE7 into

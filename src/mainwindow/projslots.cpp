@@ -88,25 +88,7 @@ bool CheckTreeProject(const std::string& code) {
 }
 
 bool SaveSlotIni() {
-    bool ok = true;
-    try {
-        TIniFile ini{std::filesystem::path(SysProjIniPath())};
-        if (OpenProjectCount < 1) {
-            ok = ini.WriteInteger(kSection, "X_CURPROJ", 0) &&
-                 ini.WriteInteger(kSection, "X_MAXPROJ", 0);
-            for (int n = 1; ok && n <= ProjSlotCount; ++n)
-                ok = ini.WriteString(kSection, "X_CODE" + std::to_string(n), "");
-        } else {
-            ok = ini.WriteInteger(kSection, "X_MAXPROJ", OpenProjectCount);
-            for (int n = 1; ok && n <= ProjSlotCount; ++n)
-                ok = ini.WriteString(kSection, "X_CODE" + std::to_string(n),
-                                     n <= OpenProjectCount ? SlotCodes[n] : std::string());
-        }
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) ShowMessage(MsgKind::Error, "SYSPROJ.INI에 WRITE할 수 없습니다.");
-    return ok;
+    return WriteSysProjCodes(SlotCodes.codes);
 }
 
 void ReadSlotCodesFromIni() {

@@ -119,14 +119,7 @@ void TNaePanel::Build() {
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
     grid_ = new TVynGrid(pnlGrid_);
-    grid_->SetKind(0);
-    grid_->SetDefaultRowHeight(20);
-    grid_->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                      goDrawFocusSelected | goColSizing | goColMoving | goRowSelect |
-                      goThumbTracking);
-    grid_->SetScrollBars(GridScrollBars::Horizontal);
-    grid_->SetGridLineWidth(1);
-    grid_->SetRowCount(window_->Rows() + 1);
+    SetupPanelGrid(*grid_, 0, window_->Rows());
     gl->addWidget(grid_, 1);
 
     pnlRight_ = new QWidget(pnlGrid_);

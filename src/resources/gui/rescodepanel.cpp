@@ -102,14 +102,7 @@ void TResCodePanel::Build() {
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
     grid_ = new TVynGrid(pnlGrid_);
-    grid_->SetKind(Info().codeClass);
-    grid_->SetDefaultRowHeight(20);
-    grid_->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                      goDrawFocusSelected | goColSizing | goColMoving | goRowSelect |
-                      goThumbTracking);
-    grid_->SetScrollBars(GridScrollBars::Horizontal);
-    grid_->SetGridLineWidth(1);
-    grid_->SetRowCount(window_->Rows() + 1);
+    SetupPanelGrid(*grid_, Info().codeClass, window_->Rows());
     gl->addWidget(grid_, 1);
 
     // Bottom price strip: the code-system text over three price sets.
