@@ -30,29 +30,31 @@ bool SetDetailLineDefaults(TProjInfo& project, int codeClass, const std::string&
     if (first == 'L') {
         t.PutString("F_TUNIT", "D");
         t.PutDouble("F_TMOD", 1);
+        t.PutDouble("F_QVAL", 1);
     } else if (first == 'M') {
-        t.PutDouble("F_QMOD", 10000);
-        t.PutDouble("F_QVAL", 10000);
+        t.PutDouble("F_QMOD", 1);
+        t.PutDouble("F_QVAL", 1);
         t.PutString("F_TUNIT", "1");
-        t.PutString("F_INT1", "");
     } else if (code == "G" || code == "g") {
         t.PutDouble("F_TMOD", t.GetDouble("F_LA0"));
         t.PutDouble("F_TQTY", t.GetDouble("F_MA0"));
         t.PutDouble("F_QVAL", t.GetDouble("F_EQ0"));
-        t.PutString("F_INT1", "");
     } else if (first == 'G' || first == 'F') {
         return false;
     } else if (ClassOfCodeEx(project, PadRight(Variant(code), 12)) == ClassE) {
         t.PutString("F_TUNIT", "H");
-        t.PutDouble("F_QMOD", 10000);
+        t.PutDouble("F_QMOD", 1);
         t.PutDouble("F_TMOD", 1);
+        t.PutDouble("F_QVAL", 1);
     } else {
         t.PutString("F_TUNIT", "T");
         t.PutDouble("F_QMOD", 1);
         t.PutString("F_FORM", " ");
         t.PutDouble("F_TMOD", 100);
         t.PutDouble("F_TQTY", 100);
+        t.PutDouble("F_QVAL", 100);
     }
+    t.PutString("F_INT1", "");
     return true;
 }
 

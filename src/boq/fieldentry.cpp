@@ -351,13 +351,16 @@ struct FieldValue {
     bool isText = false;
 };
 
-bool PutValues(TVynTable& detail, uint32_t recNo, const std::vector<FieldValue>& values) {
+// Every write on a detail line carries a material line's unit repair.
+bool PutValues(const CommitJob& job, TVynTable& detail, uint32_t recNo,
+               const std::vector<FieldValue>& values) {
     if (!detail.Go(recNo)) return false;
     return WriteRecord(detail, [&](xbase::Table& t) {
         for (const FieldValue& v : values)
             if (!xbase::Done(v.isText ? t.PutString(v.field, v.text)
                                       : t.PutDouble(v.field, v.number)))
                 return false;
+        PutMaterialRepair(job, t);
         return true;
     });
 }
@@ -381,7 +384,7 @@ CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol co
     CommitOutcome done = Written();
     done.reloadFromTop = true;
     auto write = [&](const std::vector<FieldValue>& values) {
-        return PutValues(detail, recNo, values) ? done : Refused(oldText);
+        return PutValues(job, detail, recNo, values) ? done : Refused(oldText);
     };
     auto bad = [&] {
         ShowBadInput(text);
@@ -417,11 +420,13 @@ CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol co
             return Refused(oldText);
         CommitOutcome o = Written();
         if (t == Upper(TrimBoth(detail.Data().GetString("F_SOS")))) return o;
-        if (!PutValues(detail, recNo, {Text("F_SOS", t)})) return Refused(oldText);
+        if (!PutValues(job, detail, recNo, {Text("F_SOS", t)})) return Refused(oldText);
         row.Sos = t;
         o.cellText = t;
         return o;
     }
+    case bcChild:
+        return CommitChildCode(job, recNo, text, oldText, row);
     case bcName:
         return write({Text("F_DES", text)});
     case bcSize:

@@ -14,6 +14,9 @@ namespace vyn {
 
 class TProjInfo;
 class TVynTable;
+namespace xbase {
+class Table;
+}
 
 enum class EntryRowKind { Entry, List, Detail };
 
@@ -81,6 +84,9 @@ struct CommitJob {
     int panelClass = 0;
     int detailIndex = 0; // nFile1
     int listIndex = 0;   // nFile2
+    // Commit the child code even when unchanged (a pick from the auxiliary
+    // window).
+    bool forceCommit = false;
 };
 
 // One field of a list item (record recNo of the list table). `oldText` is
@@ -94,6 +100,20 @@ CommitOutcome CommitListField(const CommitJob& job, uint32_t recNo, BillCol col,
 // columns come from the top edit line as "$"-separated parts.
 CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol col,
                                 const std::string& text, const std::string& oldText, AList& row);
+// The child code of a detail line: an unknown code is offered for
+// registration (cancelling still assigns it), a found one is copied with the
+// factors of its kind after the name question (and, for a formula replacing
+// a line memo, the memo question).
+CommitOutcome CommitChildCode(const CommitJob& job, uint32_t recNo, const std::string& text,
+                              const std::string& oldText, AList& row);
+// The table in which a detail line's material ('M'), labour ('L') or expense
+// ('G') child is sought: the base data JLME in the equipment-cost class.
+int ResourceTableOf(int panelClass, char kind);
+// Puts a material line's unit repair on the detail table's current record,
+// which is in edit: F_FORM follows the material's unit, agreeing units get
+// F_QMOD and F_QVAL 1. Lines of other kinds are left alone.
+bool PutMaterialRepair(const CommitJob& job, xbase::Table& line);
+
 // The entry row: only its code/Seq column. itemAbove is the code of the row
 // above (blank when none).
 CommitOutcome CommitEntryRow(const CommitJob& job, BillCol col, const std::string& text,

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "boq/engineports.h"
+#include "boq/gui/boquiport.h"
 #include "boq/gui/naepanel.h"
 #include "mainwindow/common/gui/copyconfirm.h"
 #include "mainwindow/common/statusnotice.h"
@@ -19,6 +20,7 @@ void InstallItemEngineGui(std::function<void()> refresh) {
     };
     ports.refresh = std::move(refresh);
     SetItemEnginePorts(std::move(ports));
+    InstallBoqUi(); // the code-entry dialogs and the add choice
 }
 
 } // namespace vyn

@@ -18,10 +18,10 @@ TEST_F(DetailDefaultsTest, FieldsFollowTheKindOfTheNewChild) {
         std::string tunit, form;
         double qmod, qval, tmod, tqty;
     } cases[] = {
-        {"", "L1", true, "D", "F", 7, 7, 1, 7},    {"", "m1", true, "1", "F", 10000, 10000, 7, 7},
-        {"", "G", true, "X", "F", 7, 3, 1, 2},     {"", "E1", true, "H", "F", 10000, 7, 1, 7},
-        {"", "H1", true, "T", "", 1, 7, 100, 100}, {"", "G5", false, "X", "F", 7, 7, 7, 7},
-        {"", "F1", false, "X", "F", 7, 7, 7, 7},   {"l2", "L5", false, "X", "F", 7, 7, 7, 7},
+        {"", "L1", true, "D", "F", 7, 1, 1, 7},      {"", "m1", true, "1", "F", 1, 1, 7, 7},
+        {"", "G", true, "X", "F", 7, 3, 1, 2},       {"", "E1", true, "H", "F", 1, 1, 1, 7},
+        {"", "H1", true, "T", "", 1, 100, 100, 100}, {"", "G5", false, "X", "F", 7, 7, 7, 7},
+        {"", "F1", false, "X", "F", 7, 7, 7, 7},     {"l2", "L5", false, "X", "F", 7, 7, 7, 7},
         {"L2", " ", false, "X", "F", 7, 7, 7, 7},
     };
     TVynTable& t = p.Table(TblHCode1);
@@ -45,6 +45,7 @@ TEST_F(DetailDefaultsTest, FieldsFollowTheKindOfTheNewChild) {
         EXPECT_EQ(Num(t, "F_QVAL"), c.qval);
         EXPECT_EQ(Num(t, "F_TMOD"), c.tmod);
         EXPECT_EQ(Num(t, "F_TQTY"), c.tqty);
+        EXPECT_EQ(Str(t, "F_INT1"), c.set ? "" : "1");
         t.Data().Discard();
     }
 }

@@ -184,7 +184,7 @@ TEST_F(WorkMacroTest, RowVariablesByRowKind) {
     EXPECT_EQ(Errors(), "");
     TVynTable& d2 = At(TblNCode1, DetailKey("A1", 2));
     EXPECT_EQ(Str(d2, "F_CODE1"), "M1");
-    EXPECT_EQ(Num(d2, "F_QMOD"), 10000);
+    EXPECT_EQ(Num(d2, "F_QMOD"), 1);
     EXPECT_EQ(Str(d2, "F_TUNIT"), "1");
 
     // Resource rows: their code stays, the statement goes on.
