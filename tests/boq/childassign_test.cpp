@@ -9,6 +9,7 @@
 #include <map>
 
 #include "boq/boqfixture.h"
+#include "boq/childopen.h"
 #include "boq/detaildefaults.h"
 #include "boq/fieldentry.h"
 #include "boq/rowwindow.h"
@@ -400,4 +401,53 @@ TEST(ChildAssign, MaterialLineCommitsCarryTheUnitRepair) {
     EXPECT_TRUE(CommitDetailField(p.job, p.LineRec(20), bcName, "X", "", row).ok);
     EXPECT_EQ(p.Field(20, "F_FORM"), "");
     EXPECT_TRUE(msgs.shown().empty());
+}
+
+TEST(ChildAssign, OpeningAChild) {
+    struct Case {
+        int panelClass;
+        const char* child;
+        MsgButton question; // None: not asked
+        EntryResult dialog;
+        ChildOpen::Kind kind;
+        int job;
+        bool dialogRun;
+    };
+    using K = ChildOpen::Kind;
+    const std::vector<Case> cases = {
+        {ClassN, "M1", MsgButton::None, EntryResult::NotStored, K::History, 3, false},
+        {ClassN, "L1", MsgButton::None, EntryResult::NotStored, K::History, 4, false},
+        {ClassN, "G1", MsgButton::None, EntryResult::NotStored, K::History, 5, false},
+        {ClassN, "F1", MsgButton::None, EntryResult::NotStored, K::History, 9, false},
+        {ClassN, "H0001", MsgButton::None, EntryResult::NotStored, K::History, ClassH, false},
+        {ClassN, "E0001", MsgButton::None, EntryResult::NotStored, K::History, ClassE, false},
+        {ClassE, "M1", MsgButton::None, EntryResult::NotStored, K::JungLme, 0, false},
+        {ClassN, "F", MsgButton::None, EntryResult::NotStored, K::Memo, 0, false},
+        {ClassN, "G", MsgButton::None, EntryResult::NotStored, K::Nothing, 0, false},
+        {ClassN, "", MsgButton::None, EntryResult::NotStored, K::Nothing, 0, false},
+        {ClassN, "M9", MsgButton::No, EntryResult::Stored, K::Nothing, 0, false},
+        {ClassN, "M9", MsgButton::Yes, EntryResult::NotStored, K::Nothing, 0, true},
+        {ClassN, "M9", MsgButton::Yes, EntryResult::Stored, K::History, 3, true},
+        {ClassN, "X9", MsgButton::Yes, EntryResult::NotPrepared, K::History, ClassH, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.child);
+        ChildProject p(c.panelClass);
+        p.answer = c.dialog;
+        p.registerAs = {{"F_CODE", "M9"}};
+        ScriptedMessages msgs;
+        if (c.question != MsgButton::None) msgs.QueueAnswer(c.question);
+        ChildLine line;
+        line.child = c.child;
+        line.des = "PIPE  ";
+        const ChildOpen o = OpenChildCode(p.proj, c.panelClass, line);
+        EXPECT_EQ(o.kind, c.kind);
+        if (c.kind == K::History) EXPECT_EQ(o.job, c.job);
+        EXPECT_EQ(msgs.shown().size(), c.question == MsgButton::None ? 0u : 1u);
+        ASSERT_EQ(p.requests.size(), c.dialogRun ? 1u : 0u);
+        if (c.dialogRun) {
+            EXPECT_TRUE(p.requests[0].prefill);
+            EXPECT_EQ(p.requests[0].des, "PIPE");
+        }
+    }
 }
