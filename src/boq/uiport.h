@@ -26,6 +26,7 @@ struct CodeEntryRequest {
     std::string kind;     // "M", "L" or "G" for prices
     std::string code;     // trimmed
     bool prefill = false; // the fields below go into the dialog
+    std::string fillCode; // the code put in (empty: `code`)
     std::string scode, des, size, unit, tunit;
 };
 

@@ -54,18 +54,18 @@ template <class Dialog> void ShowModal() {
 }
 
 EntryResult RunEntry(const CodeEntryRequest& r) {
+    const std::string& fill = r.fillCode.empty() ? r.code : r.fillCode;
     switch (r.dialog) {
     case EntryDialog::ListItem:
         if (!r.project || !InitCodeInput(*r.project, r.codeClass, r.code))
             return EntryResult::NotPrepared;
-        if (r.prefill)
-            SetCodeInputFields(r.code, r.scode, "Y", r.tunit, r.unit, "1", r.size, r.des);
+        if (r.prefill) SetCodeInputFields(fill, r.scode, "Y", r.tunit, r.unit, "1", r.size, r.des);
         ShowModal<TFM_HCodeInput>();
         return CodeInputDone ? EntryResult::Stored : EntryResult::NotStored;
     case EntryDialog::Price:
         if (!r.project || !InitPriceInput(*r.project, r.codeClass, r.kind, r.code))
             return EntryResult::NotPrepared;
-        if (r.prefill) SetPriceInputFields(r.code, r.scode, r.des, r.size, r.unit);
+        if (r.prefill) SetPriceInputFields(fill, r.scode, r.des, r.size, r.unit);
         ShowModal<TFm_LMEInput>();
         return PriceInputDone ? EntryResult::Stored : EntryResult::NotStored;
     case EntryDialog::Formula:
@@ -73,7 +73,7 @@ EntryResult RunEntry(const CodeEntryRequest& r) {
             FormulaInputClose();
             return EntryResult::NotPrepared;
         }
-        if (r.prefill) SetFormulaInputFields(r.code, r.des, r.size, r.unit);
+        if (r.prefill) SetFormulaInputFields(fill, r.des, r.size, r.unit);
         ShowModal<TFm_FCodeinput>();
         return FormulaInputDone ? EntryResult::Stored : EntryResult::NotStored;
     }

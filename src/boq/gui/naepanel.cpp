@@ -222,7 +222,11 @@ void TNaePanel::Build() {
     grid_->OnSelectCell = [this](TVqCustomGrid*, int, int, bool& can) {
         if (can && !grid_->hasFocus() && grid_->isEnabled()) grid_->setFocus();
     };
-    grid_->OnKeyDown = [this](TVqCustomGrid*, int& key, Qt::KeyboardModifiers) {
+    grid_->OnKeyDown = [this](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
+        if (!rowSelect_ && grid_->EditorMode()) {
+            EditorKey(key, mods);
+            return;
+        }
         const int row = grid_->Row();
         ScrollCode code;
         if (key == Qt::Key_Up && row == 1)
@@ -239,6 +243,15 @@ void TNaePanel::Build() {
         window_->SetCursor(row);
         AfterMove(window_->Scroll(code));
     };
+    grid_->OnEditModeCh = [this](TVqCustomGrid*, bool editing) { GridEditModeChange(editing); };
+    grid_->OnSetEditText = [this](TVqCustomGrid*, int col, int row, const QString& text) {
+        GridSetEditText(col, row, text);
+    };
+    grid_->OnDblClick = [this](TVqCustomGrid*) {
+        if (rowSelect_ || !grid_->EditorMode()) GridDblClick();
+    };
+    grid_->viewport()->setAcceptDrops(true);
+    grid_->viewport()->setMouseTracking(true);
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     connect(scbRows_, &QScrollBar::actionTriggered, this, [this](int a) { RowsScroll(a); });
@@ -519,15 +532,24 @@ void TNaePanel::SetKeyDown(bool down) {
 }
 
 bool TNaePanel::eventFilter(QObject* o, QEvent* e) {
-    if (grid_ && o == grid_->viewport() && e->type() == QEvent::MouseButtonPress)
-        GridSelectPress(static_cast<QMouseEvent*>(e));
+    if (grid_ && o == grid_->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress) GridSelectPress(static_cast<QMouseEvent*>(e));
+        if (e->type() == QEvent::MouseMove) GridMouseMove(static_cast<QMouseEvent*>(e));
+        if ((e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+             e->type() == QEvent::Drop) &&
+            GridDrag(e))
+            return true;
+    }
     if (o == grid_) {
         if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
             keyReleased_ = false;
-            if (GridSelectKey(static_cast<QKeyEvent*>(e))) return true;
+            if (!rowSelect_ && grid_->EditorMode()) return false; // the editor's keys
+            if (GridKeyDown(k->key(), k->modifiers())) return true;
+            if (GridSelectKey(k)) return true;
         }
         if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
-            SetKeyDown(false);
+            GridKeyUp(static_cast<QKeyEvent*>(e));
         if (e->type() == QEvent::FocusIn) GridEnter();
         return false;
     }

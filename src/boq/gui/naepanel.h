@@ -21,6 +21,7 @@
 #include "mainwindow/common/workpanel.h"
 
 class QKeyEvent;
+class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QLineEdit;
@@ -123,8 +124,35 @@ public:
     // Child-code replacement through its dialog.
     void ReplaceSubCode() override;
     // Commands of the bill panel still to be built say so in the status bar.
-    void AddRecord() override { NotBuilt("추    가"); }
-    void EditRecord() override { NotBuilt("수    정"); }
+    // ---- editing (naeedit.cpp) ----
+    void AddRecord() override;
+    void EditRecord() override;
+    void ToggleMode() override;
+    void ExpandItem() override;
+    void CollapseItem() override;
+    void ExpandAll() override;
+    void CollapseAll() override;
+    void BeginInput(bool start, bool cancel, const std::string& value) override;
+    void CommitInput(int column, int gridColumn, int row, const std::string& value) override;
+    // Expands or collapses a list row; opens a detail line's child code.
+    void GridDblClick();
+    // Validates and writes one field of the row; false when refused (the
+    // cell shows its old text and the editor opens again).
+    bool CommitField(int fieldCol, int col, const std::string& text, int row);
+    // The cursor move after a commit (ColumnMoveAfterEdit decides).
+    bool MoveAfterEdit(int col, int row);
+    // Shows or hides the in-place editor; hiding with cancel puts the old
+    // text back.
+    void SetCellEditor(bool show, bool cancel);
+    // The grid's key handling in the panel's order; true when consumed.
+    bool GridKeyDown(int key, Qt::KeyboardModifiers mods);
+    // Commit the next child code even when unchanged (a pick).
+    void SetForceCommit(bool on) { forceCommit_ = on; }
+    // The grid column of a logical column (-1 when not shown).
+    int GridColOf(BillCol c) const { return rows_.Columns().col[size_t(c)]; }
+    // Runs a drag of the grid's rows (tests replace it: QDrag runs a loop).
+    using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
+    static DragRunner SetDragRunner(DragRunner runner);
     void CopySelection() override { NotBuilt("복    사"); }
     void PasteSelection() override { NotBuilt("붙여넣기"); }
     void SelectByCondition() override { NotBuilt("조건선택"); }
@@ -132,7 +160,6 @@ public:
     void ShowSort() override { NotBuilt("데이타 정렬"); }
     void ShowUseList() override { NotBuilt("부모코드찾기"); }
     void SelectJob() override { NotBuilt("화면전환"); }
-    void ToggleMode() override { NotBuilt("모드전환"); }
     void CallSubWin() override { NotBuilt("보조화면 호출"); }
     void ChangeCode() override { NotBuilt("코드변경"); }
     void SelfCopy() override { NotBuilt("자신의복제"); }
@@ -142,10 +169,6 @@ public:
     void PrintItems() override { NotBuilt("간이인쇄"); }
     void CallPriceDb() override { NotBuilt("DB호출"); }
     void RenumberSeq() override { NotBuilt("Seq재배열"); }
-    void CollapseItem() override { NotBuilt("내역접기"); }
-    void ExpandItem() override { NotBuilt("하위내역보기"); }
-    void CollapseAll() override { NotBuilt("모든내역접기"); }
-    void ExpandAll() override { NotBuilt("모든내역펼치기"); }
     void PostLumpSum() override { NotBuilt("금액 계상(Where)"); }
     const std::string& SelectAnchor() const { return selection_->Anchor(); }
 
@@ -175,6 +198,34 @@ private:
     bool GridSelectKey(QKeyEvent* k);
     void GridSelectPress(QMouseEvent* m);
     void RefreshMarks();
+    // editing (naeedit.cpp)
+    void GridEditModeChange(bool editing);
+    void GridSetEditText(int col, int row, const QString& text);
+    std::string PrepareCellEdit(int col, int row);
+    bool EditorKey(int& key, Qt::KeyboardModifiers mods);
+    void GridKeyUp(QKeyEvent* k);
+    BillCol BillColOf(int gridCol) const;
+    std::string CellText(int col, int row) const;
+    void SetCellText(int col, int row, const std::string& text);
+    void OpenBlankRow(int seq);
+    void ExpandCode(const std::string& code);
+    void ApplyModeOptions();
+    void GridMouseMove(QMouseEvent* m);
+    bool GridDrag(QEvent* e);
+    void StartRowDrag();
+
+    // edit state
+    std::string editOldText_;
+    int editCol_ = 0, editRow_ = 0;
+    bool moveAfterCommit_ = false;
+    bool editCancelled_ = false;
+    bool editRedirected_ = false;
+    bool forceCommit_ = false;
+    bool lastKeyEnter_ = false;
+    bool typing_ = false;
+    // mouse
+    bool dragArmed_ = false;
+    int downX_ = 0, downY_ = 0;
 
     // components
     QWidget* pnlGrid_ = nullptr;

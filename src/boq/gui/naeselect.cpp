@@ -1,14 +1,23 @@
 // The bill panel's selection: keys and presses of the grid that mark rows,
 // and the delete of the marked rows.
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
+#include <utility>
+
 #include "boq/gui/naepanel.h"
+#include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
+#include "boq/selection.h"
 #include "controls/workgrid.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
 #include "mainwindow/common/mainglobals.h"
 
 namespace vyn {
@@ -79,14 +88,21 @@ void TNaePanel::DeleteRecord() {
 }
 
 bool TNaePanel::GridSelectKey(QKeyEvent* k) {
-    if (grid_->EditorMode()) return false;
+    if (!rowSelect_ && grid_->EditorMode()) return false;
+    const int key = k->key();
     const Qt::KeyboardModifiers mods = k->modifiers();
     const bool shift = mods & Qt::ShiftModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
     const int row = grid_->Row();
-    switch (k->key()) {
+    TProjInfo* p = XA_Vyn();
+    // the selection keys
+    switch (key) {
     case Qt::Key_Escape:
         ClearSelection();
-        if (rowSelect_) FireModeChg();
+        if (!rowSelect_)
+            ToggleMode();
+        else
+            FireModeChg();
         return true;
     case Qt::Key_Space:
         if (!rowSelect_) return false;
@@ -100,33 +116,183 @@ bool TNaePanel::GridSelectKey(QKeyEvent* k) {
     case Qt::Key_Up:
         // the row being left is marked; the grid moves afterwards
         if (shift)
-            UpdateSelection(
-                k->key() == Qt::Key_Down ? SelectGesture::ShiftDown : SelectGesture::ShiftUp, row);
+            UpdateSelection(key == Qt::Key_Down ? SelectGesture::ShiftDown : SelectGesture::ShiftUp,
+                            row);
         return false;
     case Qt::Key_PageDown:
     case Qt::Key_PageUp:
     case Qt::Key_Home:
     case Qt::Key_End:
-        if (shift && !(mods & Qt::ControlModifier)) UpdateSelection(SelectGesture::ShiftClick, row);
-        return false;
-    case Qt::Key_Delete:
+        if (shift && !ctrl) UpdateSelection(SelectGesture::ShiftClick, row);
+        break;
+    default:
+        break;
+    }
+    // the rest of the keys with the editor closed
+    if (key == Qt::Key_Insert) {
+        AddRecord();
+        return true;
+    }
+    if (key == Qt::Key_Delete) {
         if (!rowSelect_) return false;
         DeleteRecord();
         return true;
-    default:
-        return false;
     }
+    if (!p || !ListOpen()) return false;
+    TVynTable& list = p->Table(nFile2);
+    if (ctrl && key == Qt::Key_Home) {
+        list.GoTop();
+        if (!list.Eof()) GotoKey(Trim(list.Data().GetString("F_CODE")), 1, 1);
+        return true;
+    }
+    if (ctrl && key == Qt::Key_End) {
+        if (row < 1 || row > window_->Rows() || rows_.List[size_t(row)].RecNo == 0) return true;
+        list.GoBottom();
+        if (list.Eof()) return true;
+        const std::string code = PadCode(Trim(list.Data().GetString("F_CODE")));
+        std::string key12 = code;
+        TVynTable& detail = p->Table(nFile1);
+        if (ListContains(TExpandedList, code)) {
+            detail.GoBottom();
+            if (!detail.Eof() && PadCode(Trim(detail.Data().GetString("F_CODE"))) == code)
+                key12 = DetailKey(code, int(detail.Data().GetInteger("F_SEQ")));
+        }
+        GotoKey(key12, 1, window_->Rows());
+        return true;
+    }
+    if (ctrl && key == Qt::Key_C) {
+        DragInfo.Proj = p;
+        DragInfo.SelectList = &TSelectList;
+        DragInfo.Grid = grid_;
+        DragInfo.nClass = nClass;
+        if (!TSelectList.items.empty()) DragInfo.TableName = rows_.SelectTable;
+        return true;
+    }
+    if (ctrl && key == Qt::Key_V) {
+        if (row < 1 || row > window_->Rows()) return true;
+        const AList& a = rows_.List[size_t(row)];
+        DropInfo.Proj = p;
+        DropInfo.List = &rows_.List;
+        DropInfo.Grid = grid_;
+        DropInfo.nClass = nClass;
+        DropInfo.TableName = a.RecNo ? a.Source : "FILE2";
+        if (DropCopyRows(grid_->Col(), row, true)) ReloadWindow();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F7 && !rowSelect_) {
+        ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
+        FireModeChg();
+        return true;
+    }
+    return false;
 }
 
 void TNaePanel::GridSelectPress(QMouseEvent* m) {
     const Qt::KeyboardModifiers mods = m->modifiers();
-    if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier))) return;
     int col = -1, row = -1;
     grid_->MouseToCell(int(m->position().x()), int(m->position().y()), col, row);
-    if (row < 1 || row > window_->Rows()) return;
-    grid_->SetRow(row);
-    UpdateSelection(mods & Qt::ShiftModifier ? SelectGesture::ShiftClick : SelectGesture::CtrlClick,
-                    row);
+    const bool dataRow = row >= 1 && row <= window_->Rows();
+    dragArmed_ = dataRow && col == 0 && rows_.List[size_t(row)].SelectMark == "+";
+    downX_ = int(m->position().x());
+    downY_ = int(m->position().y());
+    if (!dataRow || m->button() != Qt::LeftButton) return;
+    if (col == 0) grid_->SetRow(row);
+    grid_->VqClickStatus = 1;
+    if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        grid_->SetRow(row);
+        UpdateSelection(
+            mods & Qt::ShiftModifier ? SelectGesture::ShiftClick : SelectGesture::CtrlClick, row);
+    } else {
+        grid_->VqClickStatus = 0;
+        // a press on a list row's tree mark expands or collapses it
+        if (col == 0 && rows_.List[size_t(row)].Source == "FILE2") GridDblClick();
+    }
+    grid_->viewport()->update();
+}
+
+// ---- dragging rows, dropping rows and project buttons ----
+
+namespace {
+
+TNaePanel::DragRunner& Runner() {
+    static TNaePanel::DragRunner runner = [](QWidget* source, QMimeData* data) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    };
+    return runner;
+}
+
+} // namespace
+
+TNaePanel::DragRunner TNaePanel::SetDragRunner(DragRunner runner) {
+    return std::exchange(Runner(), std::move(runner));
+}
+
+void TNaePanel::GridMouseMove(QMouseEvent* m) {
+    int col = -1, row = -1;
+    const int x = int(m->position().x()), y = int(m->position().y());
+    grid_->MouseToCell(x, y, col, row);
+    const bool dataRow = row >= 1 && row <= window_->Rows();
+    grid_->viewport()->setCursor(dataRow && col == 0 && rows_.List[size_t(row)].Source == "FILE2"
+                                     ? Qt::PointingHandCursor
+                                     : Qt::ArrowCursor);
+    if (!dataRow || !dragArmed_ || !(m->buttons() & Qt::LeftButton) ||
+        (m->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return;
+    if (!DragStarts(downX_, downY_, x, y)) return;
+    dragArmed_ = false;
+    StartRowDrag();
+}
+
+void TNaePanel::StartRowDrag() {
+    DragInfo.Proj = XA_Vyn();
+    DragInfo.SelectList = &TSelectList;
+    DragInfo.Grid = grid_;
+    DragInfo.nClass = nClass;
+    if (!TSelectList.items.empty()) DragInfo.TableName = rows_.SelectTable;
+    auto* data = new QMimeData;
+    const int slot = XA_Vyn() ? FindOpenProject(XA_Vyn()->Code) : 0;
+    data->setData(QString::fromLatin1(BoqMimeGridRows),
+                  QByteArray::fromStdString(GridRowsPayload(rows_.SelectTable, nClass, slot)));
+    Runner()(grid_, data);
+    // after a drag the grid's own paste has nothing until its own copy
+    DragInfo.TableName.clear();
+}
+
+bool TNaePanel::GridDrag(QEvent* e) {
+    auto* d = static_cast<QDropEvent*>(e);
+    const QMimeData* mime = d->mimeData();
+    const bool rows = mime && mime->hasFormat(QString::fromLatin1(BoqMimeGridRows));
+    const bool button = mime && mime->hasFormat(QString::fromLatin1(BoqMimeProjectButton));
+    if (!rows && !button) return false;
+    if (e->type() != QEvent::Drop) {
+        d->acceptProposedAction();
+        return true;
+    }
+    const QPoint at = d->position().toPoint();
+    if (button) {
+        const int slot = mime->data(QString::fromLatin1(BoqMimeProjectButton)).toInt();
+        TProjInfo* target = ProjSlot(slot);
+        if (target && !Trim(target->Code).empty()) {
+            const QSize size = grid_->viewport()->size();
+            Fire(OnScreenSet, slot, DropQuadrant(at.x(), at.y(), size.width(), size.height()));
+        }
+        d->acceptProposedAction();
+        return true;
+    }
+    int col = -1, row = -1;
+    grid_->MouseToCell(at.x(), at.y(), col, row);
+    if (row < 1 || row > window_->Rows() || col < 0 || !XA_Vyn()) return true;
+    const AList& a = rows_.List[size_t(row)];
+    DropInfo.Proj = XA_Vyn();
+    DropInfo.List = &rows_.List;
+    DropInfo.Grid = grid_;
+    DropInfo.nClass = nClass;
+    DropInfo.TableName = a.RecNo ? a.Source : "FILE2";
+    d->acceptProposedAction();
+    if (DropCopyRows(col, row, true)) ReloadWindow();
+    return true;
 }
 
 } // namespace vyn

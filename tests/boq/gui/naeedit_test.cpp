@@ -1,0 +1,366 @@
+// The bill panel's editing offscreen on a fixture job: add with the choice
+// answered by a fake port, the in-place editor's commit and cursor move, the
+// top edit line, Esc out of cell-edit mode, expansion by press and
+// double-click, drags from the mark column and project-button drops.
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include "boq/boqfixture.h"
+#include "boq/gui/naepanel.h"
+#include "boq/itemcopy.h"
+#include "boq/selection.h"
+#include "boq/uiport.h"
+#include "controls/workgrid.h"
+#include "core/projinfo.h"
+#include "core/userconfig.h"
+#include "core/utils.h"
+#include "mainwindow/common/mainglobals.h"
+#include "platform/gui/qtext.h"
+#include "platform/msgbox.h"
+#include "support/testutil.h"
+#include "xbase/settings.h"
+
+using namespace vyn;
+using boqtest::Item;
+
+namespace {
+
+struct EditFixture {
+    vyntest::TempDir dir;
+    TProjInfo proj;
+    TUserConfig savedConfig = UserConfig;
+    bool savedMove = ColumnMoveAfterEdit;
+    BoqUiPort savedPort;
+    std::vector<CodeEntryRequest> requests;
+    int choice = 0;
+    std::unique_ptr<TNaePanel> panel;
+
+    EditFixture() {
+        xbase::EngineSettings().deleted = true;
+        UserConfig.NSub = false;
+        UserConfig.DspUnitK = true; // the unit-relation column shown
+        ColumnMoveAfterEdit = true;
+        std::vector<Item> bill;
+        for (const char* code : {"A10", "A20", "A30"}) {
+            Item it{code, "", {}, 0, 0, ""};
+            it.lines.push_back({10, "M1", "", 0, 0, 0, 0, 1, "", ""});
+            it.lines.push_back({20, "M2", "", 0, 0, 0, 0, 1, "", ""});
+            bill.push_back(it);
+        }
+        EXPECT_TRUE(boqtest::MakeProject(proj, dir.str(), bill));
+        BoqUiPort port;
+        port.addChoice = [this] { return choice; };
+        port.codeEntry = [this](const CodeEntryRequest& r) {
+            requests.push_back(r);
+            return EntryResult::NotStored;
+        };
+        savedPort = SetBoqUiPort(port);
+        panel = std::make_unique<TNaePanel>(nullptr, 8);
+        panel->XProj_No = 3;
+        panel->SetXA_Vyn(&proj);
+        panel->resize(1000, 360);
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+        panel->OpenJob(0);
+        QApplication::processEvents();
+        Grid()->setFocus();
+    }
+    ~EditFixture() {
+        panel.reset();
+        SetBoqUiPort(savedPort);
+        UserConfig = savedConfig;
+        ColumnMoveAfterEdit = savedMove;
+    }
+    TVynGrid* Grid() { return panel->XGrid(); }
+    QWidget* KeyTarget() {
+        TInplaceEdit* e = Grid()->InplaceEditor();
+        return e && e->isVisible() ? static_cast<QWidget*>(e) : Grid();
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QWidget* to = KeyTarget();
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(KeyTarget(), &release);
+    }
+    void Type(const QString& s) {
+        for (QChar c : s)
+            Key(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, Grid()->viewport()->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, mods);
+        QApplication::sendEvent(Grid()->viewport(), &e);
+    }
+    std::string Code(int row) {
+        std::string c = panel->List()[size_t(row)].Code;
+        while (!c.empty() && c.back() == ' ')
+            c.pop_back();
+        return c;
+    }
+    std::string Rows() {
+        std::string s;
+        for (int r = 1; r <= panel->TreeRows(); ++r) {
+            const AList& a = panel->List()[size_t(r)];
+            if (a.RecNo == 0) continue;
+            s += (s.empty() ? "" : " ") + (a.Source == "FILE1" ? a.Seq : Code(r) + a.ExpandMark);
+        }
+        return s;
+    }
+    TVynTable& Detail() { return proj.Table(TblNCode1); }
+    bool HasLine(const char* code, int seq) {
+        return Detail().Engine().Seek(DetailKey(code, seq), false);
+    }
+};
+
+} // namespace
+
+TEST(NaeEdit, InsertOpensAnEntryRowUnderACollapsedItem) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    EXPECT_EQ(f.Rows(), "A10+ A20+ A30+");
+    f.Grid()->SetRow(1);
+    f.choice = 0; // Esc on the choice: nothing
+    f.Key(Qt::Key_Insert);
+    EXPECT_TRUE(f.panel->RowSelect());
+    f.choice = 2; // a detail line
+    f.Key(Qt::Key_Insert);
+    EXPECT_FALSE(f.panel->RowSelect());
+    // the item was expanded and the blank row opened under the list row
+    EXPECT_EQ(f.Code(1), "A10");
+    EXPECT_EQ(f.panel->List()[1].ExpandMark, "-");
+    EXPECT_EQ(f.Grid()->Row(), 2);
+    EXPECT_EQ(f.panel->List()[2].RecNo, 0u);
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("5")); // half of the first Seq
+    f.Key(Qt::Key_Return);
+    EXPECT_TRUE(f.HasLine("A10", 5));
+    EXPECT_EQ(f.Rows(), "A10- 5 10 20 A20+ A30+");
+    EXPECT_TRUE(msgs.shown().empty());
+
+    // Esc while typing the entry row's Seq makes the row go away
+    f.Grid()->SetRow(4); // line 20, the last of A10
+    f.Key(Qt::Key_Insert);
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("30"));
+    f.Key(Qt::Key_Escape);
+    EXPECT_FALSE(f.HasLine("A10", 30));
+    EXPECT_EQ(f.Rows(), "A10- 5 10 20 A20+ A30+");
+
+    // a list item through the code-entry dialog, pre-filled from the row
+    f.Key(Qt::Key_Escape); // back to row-select mode
+    EXPECT_TRUE(f.panel->RowSelect());
+    f.Grid()->SetRow(5);
+    f.choice = 1;
+    f.Key(Qt::Key_Insert);
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.requests[0].dialog, EntryDialog::ListItem);
+    EXPECT_EQ(f.requests[0].code, "");
+    EXPECT_EQ(f.requests[0].fillCode, "A20");
+}
+
+TEST(NaeEdit, SeqGapTooSmallAndTheProcurementRule) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.choice = 2;
+    f.Grid()->SetRow(1);
+    f.Key(Qt::Key_Insert); // line 5
+    f.Key(Qt::Key_Return);
+    f.Key(Qt::Key_Escape);
+    f.Grid()->SetRow(2); // line 5; next 10: half the gap 2.5 rounds to 2
+    f.Key(Qt::Key_Insert);
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("7"));
+    f.Key(Qt::Key_Escape);
+    f.Key(Qt::Key_Escape);
+    // a bill with a list item in a procurement-office project: no second item,
+    // and on a list row the add is a line without asking
+    f.proj.ClassNo = 1;
+    f.choice = 1;
+    f.Grid()->SetRow(1);
+    f.Key(Qt::Key_Insert);
+    EXPECT_TRUE(f.requests.empty());
+    EXPECT_FALSE(f.panel->RowSelect());
+    EXPECT_TRUE(f.Grid()->EditorMode());
+    f.Key(Qt::Key_Escape);
+    f.Key(Qt::Key_Escape);
+    f.Grid()->SetRow(8); // a row without data
+    f.Key(Qt::Key_Insert);
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(msgs.shown()[0].caption, "경고");
+    EXPECT_TRUE(f.requests.empty());
+}
+
+TEST(NaeEdit, EditorCommitsAndMoves) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.Grid()->SetRow(1);
+    f.Key(Qt::Key_Return); // double-click action: expands A10
+    EXPECT_EQ(f.Rows(), "A10- 10 20 A20+ A30+");
+    f.panel->EditRecord(); // cell-edit mode
+    EXPECT_FALSE(f.panel->RowSelect());
+    const int name = f.panel->GridColOf(bcName);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(name);
+    f.Type(QStringLiteral("PIPE"));
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    f.Key(Qt::Key_Return);
+    ASSERT_TRUE(f.HasLine("A10", 10));
+    EXPECT_EQ(TrimRight(f.Detail().Data().GetString("F_DES")), "PIPE");
+    EXPECT_EQ(f.Grid()->Col(), name + 1); // the next column
+    EXPECT_EQ(f.Grid()->Row(), 2);
+
+    // rows instead of columns
+    ColumnMoveAfterEdit = false;
+    f.Grid()->SetCol(name);
+    f.Type(QStringLiteral("X"));
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(f.Grid()->Row(), 3);
+    EXPECT_EQ(f.Grid()->Col(), name);
+
+    // a refused Seq: the message, the old text back, the editor open again
+    const int code = f.panel->GridColOf(bcCode);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(code);
+    f.Type(QStringLiteral("20"));
+    f.Key(Qt::Key_Return);
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(msgs.shown()[0].text, "동일한 번호가 존재합니다.");
+    EXPECT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->Row(), 2);
+    EXPECT_EQ(Cp949FromQString(f.Grid()->Cells(code, 2)), "10");
+    f.Key(Qt::Key_Escape); // the editor closes cancelled
+    EXPECT_FALSE(f.Grid()->EditorMode());
+    EXPECT_FALSE(f.panel->RowSelect());
+    f.Key(Qt::Key_Escape); // then back to row-select mode, selection empty
+    EXPECT_TRUE(f.panel->RowSelect());
+    EXPECT_TRUE(f.panel->TSelectList.items.empty());
+}
+
+TEST(NaeEdit, TopEditLineValues) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->ToggleMode();
+    std::vector<std::string> topEdits;
+    f.panel->OnTopEdit = [&](TVynGrid*, int, int, const std::string& text, bool) {
+        topEdits.push_back(text);
+    };
+    // the unit relation goes to the top edit line, which hands back "2$3$"
+    const int conv = f.panel->GridColOf(bcUnitConv);
+    const int name = f.panel->GridColOf(bcName);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(name);
+    f.panel->BeginInput(true, false, "");
+    f.panel->BeginInput(false, false, "LINE TEN");
+    ASSERT_TRUE(f.HasLine("A10", 10));
+    EXPECT_EQ(TrimRight(f.Detail().Data().GetString("F_DES")), "LINE TEN");
+    ASSERT_GE(conv, 0);
+    f.Grid()->SetCol(conv);
+    f.Key(Qt::Key_Return); // the editor would open: the top line takes the cell
+    EXPECT_EQ(topEdits.size(), 1u);
+    EXPECT_FALSE(f.Grid()->EditorMode());
+    f.panel->CommitInput(conv, conv, 2, "2$3$");
+    ASSERT_TRUE(f.HasLine("A10", 10));
+    EXPECT_EQ(f.Detail().Data().GetDouble("F_QMOD"), 2);
+    EXPECT_EQ(f.Detail().Data().GetDouble("F_QVAL"), 3);
+    EXPECT_EQ(f.Grid()->Col(), conv + 1);
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+TEST(NaeEdit, PressesDragsAndDrops) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    // a plain press on a list row's mark expands and collapses it
+    const QPoint mark1 = f.Grid()->CellRect(0, 1).center();
+    f.Mouse(QEvent::MouseButtonPress, mark1);
+    f.Mouse(QEvent::MouseButtonRelease, mark1);
+    EXPECT_EQ(f.Rows(), "A10- 10 20 A20+ A30+");
+    f.Mouse(QEvent::MouseButtonPress, mark1);
+    f.Mouse(QEvent::MouseButtonRelease, mark1);
+    EXPECT_EQ(f.Rows(), "A10+ A20+ A30+");
+
+    // drags start from a marked row's mark cell beyond 4 pixels
+    int drags = 0;
+    std::string tableDuringDrag;
+    auto old = TNaePanel::SetDragRunner([&](QWidget*, QMimeData* data) {
+        ++drags;
+        tableDuringDrag = DragInfo.TableName;
+        EXPECT_TRUE(data->hasFormat(QString::fromLatin1(BoqMimeGridRows)));
+        delete data;
+    });
+    const QPoint name2 = f.Grid()->CellRect(f.panel->GridColOf(bcName), 2).center();
+    f.Mouse(QEvent::MouseButtonPress, name2, Qt::ControlModifier);
+    f.Mouse(QEvent::MouseButtonRelease, name2, Qt::ControlModifier);
+    ASSERT_EQ(f.panel->TSelectList.items.size(), 1u);
+    const QPoint mark2 = f.Grid()->CellRect(0, 2).center();
+    auto move = [&](int dx) {
+        QMouseEvent e(QEvent::MouseMove, mark2 + QPoint(dx, 0),
+                      f.Grid()->viewport()->mapToGlobal(mark2 + QPoint(dx, 0)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.Grid()->viewport(), &e);
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, mark2, f.Grid()->viewport()->mapToGlobal(mark2),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Grid()->viewport(), &press);
+    move(4);
+    EXPECT_EQ(drags, 0);
+    move(5);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(tableDuringDrag, "FILE2");
+    EXPECT_EQ(DragInfo.TableName, ""); // emptied when the drag ended
+    // a press outside the mark column never arms one
+    QMouseEvent pressName(QEvent::MouseButtonPress, name2, f.Grid()->viewport()->mapToGlobal(name2),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Grid()->viewport(), &pressName);
+    QMouseEvent far(QEvent::MouseMove, name2 + QPoint(30, 0),
+                    f.Grid()->viewport()->mapToGlobal(name2 + QPoint(30, 0)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Grid()->viewport(), &far);
+    EXPECT_EQ(drags, 1);
+    TNaePanel::SetDragRunner(old);
+
+    // project buttons dropped on the grid ask for a second window
+    ASSERT_TRUE(CreateProjectSlots());
+    ProjSlot(2)->Code = "P2";
+    std::vector<std::pair<int, std::string>> screens;
+    f.panel->OnScreenSet = [&](int slot, const std::string& dir) {
+        screens.push_back({slot, dir});
+    };
+    auto drop = [&](int slot, QPoint at) {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(BoqMimeProjectButton), QByteArray::number(slot));
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.Grid()->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent e(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.Grid()->viewport(), &e);
+    };
+    const QSize size = f.Grid()->viewport()->size();
+    drop(2, QPoint(size.width() / 2, size.height() / 2)); // the centre counts top left
+    drop(2, QPoint(size.width() - 5, size.height() - 5));
+    drop(3, QPoint(5, 5)); // a button without a project
+    EXPECT_EQ(screens, (std::vector<std::pair<int, std::string>>{{2, "TL"}, {2, "BR"}}));
+    FreeProjectSlots();
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+TEST(NaeEdit, GrabInCellEditMode) {
+    EditFixture f;
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->EditRecord();
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(f.panel->GridColOf(bcName));
+    f.Type(QStringLiteral("PIPE"));
+    f.panel->grab().save(QStringLiteral("/tmp/vyn_naeedit.png"));
+    EXPECT_TRUE(f.Grid()->EditorMode());
+}
