@@ -69,6 +69,9 @@ void SubWinForwardKey(int key, int modifiers) {
 void SubWinDbCall() {
     Call(Port().dbCall, "DB호출");
 }
+void SubWinClose() {
+    if (SubWinOpen() && Port().close) Port().close();
+}
 void SubWinAddRecord() {
     Call(Port().addRecord, kSubWinCaption);
 }

@@ -33,6 +33,8 @@ struct SubWinPort {
     std::function<void(int key, int modifiers)> forwardKey;
     // The window's price-database call.
     std::function<void()> dbCall;
+    // Closes the window.
+    std::function<void()> close;
     // The window's container operations (TSubVynPanel).
     std::function<void()> addRecord, nextProject, prevProject, findRecord, changeJob;
     // The two callbacks of the calling panel the window keeps: the focus
@@ -58,6 +60,7 @@ bool InitSubWin(const std::string& project, const std::string& startKey, int cod
 void SubWinSetJobByCode(const std::string& code);
 void SubWinForwardKey(int key, int modifiers);
 void SubWinDbCall();
+void SubWinClose(); // nothing when no window is open
 void SubWinAddRecord();
 void SubWinNextProject();
 void SubWinPrevProject();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 
 #include "boq/childopen.h"
 #include "boq/fieldentry.h"
@@ -214,7 +215,7 @@ void TNaePanel::GridEditModeChange(bool editing) {
                 SetCellText(ec, er, editOldText_);
             MoveAfterEdit(ec, er);
         }
-        if (SubWinOpen() && SubWin().setCaller) SubWin().setCaller(nullptr, nullptr);
+        SubWinClose();
         Fire(OnSelectCol, grid_, grid_->Col(), grid_->Row(), !rowSelect_);
     }
     editCancelled_ = false;
@@ -627,6 +628,10 @@ void TNaePanel::GridDblClick() {
     }
 }
 
+void TNaePanel::RefocusCellEditor() {
+    if (TInplaceEdit* e = grid_->InplaceEditor(); e && e->isVisible()) e->setFocus();
+}
+
 // ---- keys ----
 
 bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
@@ -708,7 +713,11 @@ bool TNaePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
         return true;
     }
     if (!editorOpen) {
-        if (key == Qt::Key_F10) Fire(OnMenuCall, nClass, std::string("MAIN"));
+        if (key == Qt::Key_F10) {
+            // the main window's menu bar takes over, as its own F10 would
+            if (QMenuBar* bar = window()->findChild<QMenuBar*>())
+                if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().first());
+        }
         if (ctrl && key == Qt::Key_F2) return CopyChildLines(), true;
         if (ctrl && key == Qt::Key_F) return FindCode(), true;
         if (!ctrl && !shift && key == Qt::Key_F2) return SelfCopy(), true;

@@ -146,6 +146,8 @@ public:
     void SetCellEditor(bool show, bool cancel);
     // The grid's key handling in the panel's order; true when consumed.
     bool GridKeyDown(int key, Qt::KeyboardModifiers mods);
+    // The auxiliary window gives the focus back to the open editor.
+    void RefocusCellEditor();
     // Commit the next child code even when unchanged (a pick).
     void SetForceCommit(bool on) { forceCommit_ = on; }
     // The grid column of a logical column (-1 when not shown).

@@ -242,6 +242,11 @@ TEST(NaeEdit, EditorCommitsAndMoves) {
     f.Key(Qt::Key_Escape); // then back to row-select mode, selection empty
     EXPECT_TRUE(f.panel->RowSelect());
     EXPECT_TRUE(f.panel->TSelectList.items.empty());
+    // modify: first the mode, then the editor
+    f.panel->EditRecord();
+    EXPECT_FALSE(f.Grid()->EditorMode());
+    f.panel->EditRecord();
+    EXPECT_TRUE(f.Grid()->EditorMode());
 }
 
 TEST(NaeEdit, TopEditLineValues) {
@@ -301,6 +306,10 @@ TEST(NaeEdit, PressesDragsAndDrops) {
     f.Mouse(QEvent::MouseButtonPress, name2, Qt::ControlModifier);
     f.Mouse(QEvent::MouseButtonRelease, name2, Qt::ControlModifier);
     ASSERT_EQ(f.panel->TSelectList.items.size(), 1u);
+    DragInfo.TableName.clear();
+    f.Key(Qt::Key_C, Qt::ControlModifier); // the grid's own copy fills the drag source
+    EXPECT_EQ(DragInfo.TableName, "FILE2");
+    EXPECT_EQ(DragInfo.SelectList, &f.panel->TSelectList);
     const QPoint mark2 = f.Grid()->CellRect(0, 2).center();
     auto move = [&](int dx) {
         QMouseEvent e(QEvent::MouseMove, mark2 + QPoint(dx, 0),
