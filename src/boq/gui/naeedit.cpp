@@ -632,6 +632,21 @@ void TNaePanel::RefocusCellEditor() {
     if (TInplaceEdit* e = grid_->InplaceEditor(); e && e->isVisible()) e->setFocus();
 }
 
+void TNaePanel::CallSubWinCode() {
+    if (rowSelect_ || !grid_->EditorMode() || SubWinOpen()) return;
+    const BillCol c = BillColOf(grid_->Col());
+    if (c != bcChild && c != bcQCode) return;
+    TProjInfo* p = XA_Vyn();
+    if (!p) return;
+    const bool takeOff = c == bcQCode;
+    if (!InitSubWin(p->Code, Trim(CellText(grid_->Col(), grid_->Row())), nClass,
+                    takeOff ? SubWinTakeOffPick : SubWinChildPick, takeOff ? "SU" : ""))
+        return;
+    // the picked key goes to the pick receiver of the clipboard commands
+    if (SubWin().setCaller) SubWin().setCaller([this] { RefocusCellEditor(); }, nullptr);
+    RefocusCellEditor();
+}
+
 // ---- keys ----
 
 bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {

@@ -146,6 +146,9 @@ public:
     void SetCellEditor(bool show, bool cancel);
     // The grid's key handling in the panel's order; true when consumed.
     bool GridKeyDown(int key, Qt::KeyboardModifiers mods);
+    // The auxiliary window as a code pick for the edited child-code or
+    // take-off cell.
+    void CallSubWinCode() override;
     // The auxiliary window gives the focus back to the open editor.
     void RefocusCellEditor();
     // Commit the next child code even when unchanged (a pick).

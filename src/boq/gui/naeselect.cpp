@@ -105,8 +105,7 @@ bool TNaePanel::GridSelectKey(QKeyEvent* k) {
             FireModeChg();
         return true;
     case Qt::Key_Space:
-        if (!rowSelect_) return false;
-        UpdateSelection(SelectGesture::Space, row);
+        if (rowSelect_) UpdateSelection(SelectGesture::Space, row);
         if (row < window_->Rows())
             grid_->SetRow(row + 1);
         else

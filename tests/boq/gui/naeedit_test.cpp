@@ -14,6 +14,7 @@
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
 #include "boq/selection.h"
+#include "boq/subwinport.h"
 #include "boq/uiport.h"
 #include "controls/workgrid.h"
 #include "core/projinfo.h"
@@ -372,4 +373,54 @@ TEST(NaeEdit, GrabInCellEditMode) {
     f.Type(QStringLiteral("PIPE"));
     f.panel->grab().save(QStringLiteral("/tmp/vyn_naeedit.png"));
     EXPECT_TRUE(f.Grid()->EditorMode());
+}
+
+TEST(NaeEdit, ChildCodeTypingOpensThePick) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    std::vector<std::string> inits;
+    bool open = false;
+    SubWinPort win;
+    win.isOpen = [&] { return open; };
+    win.initSubWin = [&](const std::string& proj, const std::string& key, int cls, int mode,
+                         const std::string& tag) {
+        inits.push_back(proj + "|" + key + "|" + std::to_string(cls) + "|" + std::to_string(mode) +
+                        "|" + tag);
+        return true;
+    };
+    std::vector<int> forwarded;
+    win.forwardKey = [&](int key, int) { forwarded.push_back(key); };
+    const SubWinPort old = SetSubWinPort(win);
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->ToggleMode();
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(f.panel->GridColOf(bcChild));
+    f.Type(QStringLiteral("L"));
+    EXPECT_EQ(inits, std::vector<std::string>{"TEST|L|0|1|"});
+    // while the window is open the editor's navigation keys go to it
+    open = true;
+    f.Key(Qt::Key_Down);
+    EXPECT_EQ(forwarded, std::vector<int>{Qt::Key_Down});
+    EXPECT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->Row(), 2);
+    SetSubWinPort(old);
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+TEST(NaeEdit, ExpandAndCollapse) {
+    EditFixture f;
+    f.panel->ExpandAll();
+    EXPECT_EQ(f.Rows(), "A10- 10 20 A20- 10 20 A30- 10");
+    f.Grid()->SetRow(3); // line 20 of A10
+    f.panel->CollapseItem();
+    EXPECT_EQ(f.Rows(), "A10+ A20- 10 20 A30- 10 20");
+    EXPECT_EQ(f.Grid()->Row(), 1);
+    f.Grid()->SetRow(2);
+    f.panel->CollapseItem(); // A20 on its list row
+    EXPECT_EQ(f.Rows(), "A10+ A20+ A30- 10 20");
+    f.panel->ExpandItem();
+    EXPECT_EQ(f.Rows(), "A10+ A20- 10 20 A30- 10 20");
+    f.panel->CollapseAll();
+    EXPECT_EQ(f.Rows(), "A10+ A20+ A30+");
 }
