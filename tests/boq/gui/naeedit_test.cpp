@@ -424,3 +424,58 @@ TEST(NaeEdit, ExpandAndCollapse) {
     f.panel->CollapseAll();
     EXPECT_EQ(f.Rows(), "A10+ A20+ A30+");
 }
+
+TEST(NaeEdit, RowDropsAndTheDoubleClickOnALine) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.panel->ExpandAll();
+    // options of the two modes
+    EXPECT_TRUE(f.Grid()->Options() & goRowSelect);
+    f.panel->ToggleMode();
+    EXPECT_FALSE(f.Grid()->Options() & goRowSelect);
+    EXPECT_TRUE(f.Grid()->Options() & goEditing);
+    f.panel->ToggleMode();
+
+    // a detail line dropped on another item's line is copied there
+    const QPoint line10 = f.Grid()->CellRect(2, 2).center();
+    f.Mouse(QEvent::MouseButtonPress, line10, Qt::ControlModifier);
+    f.Mouse(QEvent::MouseButtonRelease, line10, Qt::ControlModifier);
+    f.Grid()->SetRow(2);
+    f.Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(DragInfo.TableName, "FILE1");
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(BoqMimeGridRows), "FILE1\n0\n3");
+    const QPoint target = f.Grid()->CellRect(2, 5).center(); // A20, line 10
+    QDragEnterEvent enter(target, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Grid()->viewport(), &enter);
+    QDropEvent drop(QPointF(target), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Grid()->viewport(), &drop);
+    EXPECT_EQ(DropInfo.TableName, "FILE1");
+    int lines = 0;
+    for (f.Detail().Engine().Seek(PadCode("A20"), true);
+         !f.Detail().Eof() && f.Detail().Data().GetString("F_CODE") == PadCode("A20");
+         f.Detail().Skip(1))
+        ++lines;
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(f.Rows(), "A10- 10 20 A20- 10 20 30 A30-"); // re-read
+    DragInfo.TableName.clear();
+
+    // a line whose child is not registered asks first; No opens nothing
+    std::vector<int> jobs;
+    f.panel->OnHistory = [&](TWorkPanel*, int, int job, const std::string&, int) {
+        jobs.push_back(job);
+    };
+    const size_t before = msgs.shown().size();
+    msgs.QueueAnswer(MsgButton::No);
+    f.Grid()->SetRow(2);
+    f.Key(Qt::Key_Return);
+    ASSERT_EQ(msgs.shown().size(), before + 1);
+    EXPECT_EQ(msgs.shown().back().caption, "확인");
+    EXPECT_TRUE(jobs.empty());
+    TVynTable& m = f.proj.Table(TblMCode);
+    ASSERT_TRUE(xbase::Done(m.Data().Append()));
+    m.Data().PutString("F_CODE", "M1");
+    ASSERT_TRUE(xbase::Done(m.Data().Commit()));
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(jobs, std::vector<int>{JobMaterial});
+}
