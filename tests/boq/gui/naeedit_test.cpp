@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "boq/boqfixture.h"
+#include "boq/gui/boquiport.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
 #include "boq/selection.h"
@@ -478,4 +481,23 @@ TEST(NaeEdit, RowDropsAndTheDoubleClickOnALine) {
     ASSERT_TRUE(xbase::Done(m.Data().Commit()));
     f.Key(Qt::Key_Return);
     EXPECT_EQ(jobs, std::vector<int>{JobMaterial});
+}
+
+TEST(NaeEdit, AddChoiceDialog) {
+    for (int press : {0, 1, 2}) {
+        TFM_NaeInput d;
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("입력선택"));
+        EXPECT_EQ(d.Label1->text(), QStringLiteral("입력할 항목을 선택하세요."));
+        if (press == 0) {
+            d.adjustSize();
+            d.grab().save(QStringLiteral("/tmp/vyn_naeinput.png"));
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&d, &esc);
+        } else {
+            (press == 1 ? d.BitBtn1 : d.BitBtn2)->click();
+        }
+        EXPECT_EQ(d.Choice(), press);
+        EXPECT_FALSE(d.isVisible());
+    }
 }
