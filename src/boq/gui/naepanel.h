@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "boq/naecommands.h"
 #include "boq/naerows.h"
 #include "boq/rowwindow.h"
 #include "boq/saneditor.h"
@@ -125,28 +126,36 @@ public:
     // Commands of the bill panel still to be built say so in the status bar.
     void AddRecord() override { NotBuilt("추    가"); }
     void EditRecord() override { NotBuilt("수    정"); }
-    void CopySelection() override { NotBuilt("복    사"); }
-    void PasteSelection() override { NotBuilt("붙여넣기"); }
-    void SelectByCondition() override { NotBuilt("조건선택"); }
-    void FindCode() override { NotBuilt("찾기"); }
-    void ShowSort() override { NotBuilt("데이타 정렬"); }
-    void ShowUseList() override { NotBuilt("부모코드찾기"); }
-    void SelectJob() override { NotBuilt("화면전환"); }
+    void CopySelection() override;
+    void PasteSelection() override;
+    void SelectByCondition() override;
+    void FindCode() override;
+    void ShowSort() override;
+    void ShowUseList() override;
+    void SelectJob() override;
     void ToggleMode() override { NotBuilt("모드전환"); }
     void CallSubWin() override { NotBuilt("보조화면 호출"); }
-    void ChangeCode() override { NotBuilt("코드변경"); }
-    void SelfCopy() override { NotBuilt("자신의복제"); }
-    void BulkUpdate() override { NotBuilt("일괄갱신"); }
-    void Calculate() override { NotBuilt("계  산"); }
-    void CopyChildLines() override { NotBuilt("하위코드복사"); }
-    void PrintItems() override { NotBuilt("간이인쇄"); }
-    void CallPriceDb() override { NotBuilt("DB호출"); }
-    void RenumberSeq() override { NotBuilt("Seq재배열"); }
+    void ChangeCode() override;
+    void SelfCopy() override;
+    void BulkUpdate() override;
+    void Calculate() override;
+    void CopyChildLines() override;
+    void PrintItems() override;
+    void CallPriceDb() override;
+    void RenumberSeq() override;
     void CollapseItem() override { NotBuilt("내역접기"); }
     void ExpandItem() override { NotBuilt("하위내역보기"); }
     void CollapseAll() override { NotBuilt("모든내역접기"); }
     void ExpandAll() override { NotBuilt("모든내역펼치기"); }
-    void PostLumpSum() override { NotBuilt("금액 계상(Where)"); }
+    void PostLumpSum() override;
+    // ---- commands (naecommands.cpp) ----
+    void CalculateAll() override;
+    void MoveProject(const std::string& Dir) override;
+    void ShowBor() override;
+    void ShowBow() override;
+    // A code picked in the auxiliary window for the edited cell (slot,
+    // class, code): put into the cell and committed.
+    void ReceivePick(const std::string& pickKey);
     const std::string& SelectAnchor() const { return selection_->Anchor(); }
 
 private:
@@ -175,6 +184,11 @@ private:
     bool GridSelectKey(QKeyEvent* k);
     void GridSelectPress(QMouseEvent* m);
     void RefreshMarks();
+    // commands (naecommands.cpp)
+    bool CommandMode() const;
+    NaeRowRef CurrentRowRef() const;
+    void RestartFromTop();
+    void ShowBorBow(bool bor);
 
     // components
     QWidget* pnlGrid_ = nullptr;
