@@ -11,7 +11,9 @@
 #include "boq/naeports.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/errlist.h"
 #include "core/progressguard.h"
+#include "core/runflags.h"
 #include "core/userconfig.h"
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
@@ -190,9 +192,21 @@ TEST_F(NaeCommandsGui, WholeProjectRunHoldsTheControlsOnEveryWayOut) {
     };
     SetWorkHooks(hooks);
     n.CalculateAll();
-    SetMainControls(saved);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(controls.toolbar, (std::vector<bool>{false, true}));
+
+    // F3 on an item whose line names a material no table holds: the run
+    // lists the error under the amount run and the controls come back.
+    ErrListClassCaption.clear();
+    QuietItemCalc = true;
+    QuietItemChoice = 1;
+    Cursor("A1");
+    n.Calculate();
+    QuietItemCalc = false;
+    SetMainControls(saved);
+    EXPECT_EQ(controls.toolbar, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(ErrListClassCaption, "금액계산");
+    CloseCalcErrList();
 }
 
 TEST_F(NaeCommandsGui, MemoEditorAsksForTheBottomArea) {
