@@ -192,7 +192,11 @@ void TNaePanel::PasteSelection() {
     const NaeRowRef cur = CurrentRowRef();
     const TDropInfo target{XA_Vyn(), &rows_.List, cur.source.empty() ? "FILE2" : cur.source, grid_,
                            nClass};
-    if (PasteCopySource(target, grid_->Col(), grid_->Row())) ReloadWindow();
+    if (!PasteCopySource(target, grid_->Col(), grid_->Row())) return;
+    // The copy engine empties the source's selection after a copy; the Copy
+    // command's keys stay for the next paste.
+    if (CopyInfo.Grid == grid_) ClearSelection();
+    ReloadWindow();
 }
 
 // ---- picks of the auxiliary window ----

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "boq/enginefixture.h"
@@ -16,6 +18,7 @@
 #include "controls/numedit.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/gui/munjawindow.h"
 #include "platform/gui/qtext.h"
 
 namespace vyn {
@@ -97,6 +100,21 @@ TEST_F(ItemDialogs, EachRunsOnOk) {
         EXPECT_TRUE(d.Done());
         EXPECT_EQ(Texts().back(), "총 0개 복사되었습니다.");
     }
+}
+
+TEST_F(ItemDialogs, CtrlQOpensTheSpecialCharacters) {
+    TFm_SubReplace d;
+    ASSERT_TRUE(d.InitSubReplace(*p1, ClassN));
+    d.FormShow();
+    bool picker = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* opened = QApplication::activeModalWidget();
+        picker = qobject_cast<TFM_MunJa*>(opened) != nullptr;
+        if (opened) opened->close();
+    });
+    QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+    QApplication::sendEvent(d.C_Edt_Code, &ctrlQ);
+    EXPECT_TRUE(picker);
 }
 
 TEST_F(ItemDialogs, CodeChangeAndPostingRunOnOk) {
