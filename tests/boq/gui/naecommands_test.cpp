@@ -4,10 +4,15 @@
 // controls off, the memo editor's question.
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "boq/enginefixture.h"
+#include "boq/gui/codechangedlg.h"
 #include "boq/gui/naepanel.h"
+#include "boq/gui/pricetowhere.h"
 #include "boq/naeports.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
@@ -15,6 +20,7 @@
 #include "core/progressguard.h"
 #include "core/runflags.h"
 #include "core/userconfig.h"
+#include "mainwindow/common/gui/seldisplaywin.h"
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "mainwindow/common/workhooks.h"
@@ -78,6 +84,49 @@ protected:
         FAIL() << "no row " << code << " " << seq;
     }
 };
+
+// Runs `step` on the dialog of type T once it is shown modally.
+template <class T> void WhenShown(std::function<void(T*)> step) {
+    QTimer::singleShot(0, [step] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        step(d);
+    });
+}
+
+TEST_F(NaeCommandsGui, DialogsOpenFromTheCommands) {
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+
+    // Condition select "전  체" on a detail row: every line of the job.
+    Cursor("A1", 10);
+    WhenShown<TFM_SelDisplay>([](TFM_SelDisplay* d) { d->C_Bbt_Ok->click(); });
+    n.SelectByCondition();
+    EXPECT_EQ(n.TSelectList.items,
+              (std::vector<std::string>{DetailKey("A1", 10), DetailKey("B1", 10)}));
+
+    // Posting the selected lines as labour.
+    WhenShown<TFM_PriceToWhere>([](TFM_PriceToWhere* d) {
+        d->C_Rbt_La->setChecked(true);
+        d->C_Bbt_Ok->click();
+    });
+    n.PostLumpSum();
+    EXPECT_EQ(FieldText(*p1, TblNCode1, DetailKey("A1", 10), "F_INT1"), "L");
+    EXPECT_EQ(FieldText(*p1, TblNCode1, DetailKey("B1", 10), "F_INT1"), "L");
+
+    // The code change of a selected item empties the selection afterwards.
+    n.ClearSelection();
+    ListEdit(n.TSelectList, "ADD", PadCode("B1"));
+    WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
+        d->C_Sgd_CodeCh->SetCellText(3, 1, "B7");
+        d->BitBtn1->click();
+    });
+    n.ChangeCode();
+    EXPECT_TRUE(n.TSelectList.items.empty());
+    EXPECT_TRUE(Has(*p1, TblNCode2, PadCode("B7")));
+    EXPECT_EQ(Lines(*p1, TblNCode1, "B7"), std::vector<std::string>{"10 B"});
+}
 
 TEST_F(NaeCommandsGui, NextAndPreviousProjectFireTheJump) {
     Project(2, Codes({"A1"}));
