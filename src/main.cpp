@@ -3,6 +3,7 @@
 #include "boq/gui/engineguiports.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
+#include "boq/naeports.h"
 #include "calc/gui/calcforms.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
@@ -101,6 +102,15 @@ int main(int argc, char** argv) {
     workHooks.formulaEditor = vyn::OpenFormulaLibrary;
     workHooks.equipmentBasis = vyn::OpenJungHeader;
     vyn::SetWorkHooks(workHooks);
+    vyn::NaePorts naePorts; // windows the bill panel's commands open
+    naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
+                          const std::string& caption) {
+        vyn::OpenUseList(p, cls, code, caption, QApplication::activeWindow());
+    };
+    naePorts.sortView = [](vyn::TProjInfo& p, int cls) {
+        vyn::OpenSortView(p, cls, QApplication::activeWindow());
+    };
+    vyn::SetNaePorts(naePorts);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "controls/numedit.h"
 #include "core/codescheme.h"
+#include "core/gui/munjawindow.h"
 #include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "platform/gui/qtext.h"
@@ -45,8 +47,28 @@ QHBoxLayout* Buttons(QDialog* d, QPushButton*& ok, QPushButton*& cancel, const c
     return row;
 }
 
-// Up: previous control, Down and Enter: next, Esc: cancel.
+// Ctrl+Q: the special-character picker for the control.
+class CharPickerKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() != Qt::Key_Q || (k->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+            return false;
+        ShowCharPicker(qobject_cast<QWidget*>(watched));
+        return true;
+    }
+};
+
+// Up: previous control, Down and Enter: next, Esc: cancel; Ctrl+Q the
+// special characters.
 void ShareKeys(QDialog* d, std::initializer_list<QWidget*> controls) {
+    auto* picker = new CharPickerKey(d);
+    for (QWidget* w : controls)
+        w->installEventFilter(picker);
     auto* keys = new ComboKeyFilter(
         [d](QWidget* control, int answer) {
             if (answer == 1 && control) control->previousInFocusChain()->setFocus();

@@ -954,29 +954,8 @@ void TNaePanel::SanValueChanged() {
         grid_->SetCells(c, row, Q(rows_.Cell(c, row)));
 }
 
-void TNaePanel::OpenMemoEditor(const std::string&) {
-    if (!san_) {
-        ShowNotReady("산출근거");
-        return;
-    }
-    san_->FocusMemo();
-}
-
-void TNaePanel::InsertSpecialChar() {
-    if (san_ && san_->MemoHasFocus())
-        san_->InsertSpecialChar();
-    else
-        Fire(OnMunja, grid_);
-}
-
 void TNaePanel::NotBuilt(const char* caption) {
     ShowNotReady(caption);
-}
-
-void TNaePanel::ReplaceSubCode() {
-    if (TProjInfo* p = XA_Vyn()) {
-        if (ShowSubReplace(*p, nClass, this)) RefreshRows();
-    }
 }
 
 } // namespace vyn

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "boq/naecommands.h"
 #include "boq/naerows.h"
 #include "boq/rowwindow.h"
 #include "boq/saneditor.h"
@@ -158,23 +159,31 @@ public:
     // Runs a drag of the grid's rows (tests replace it: QDrag runs a loop).
     using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
     static DragRunner SetDragRunner(DragRunner runner);
-    void CopySelection() override { NotBuilt("복    사"); }
-    void PasteSelection() override { NotBuilt("붙여넣기"); }
-    void SelectByCondition() override { NotBuilt("조건선택"); }
-    void FindCode() override { NotBuilt("찾기"); }
-    void ShowSort() override { NotBuilt("데이타 정렬"); }
-    void ShowUseList() override { NotBuilt("부모코드찾기"); }
-    void SelectJob() override { NotBuilt("화면전환"); }
+    void CopySelection() override;
+    void PasteSelection() override;
+    void SelectByCondition() override;
+    void FindCode() override;
+    void ShowSort() override;
+    void ShowUseList() override;
+    void SelectJob() override;
     void CallSubWin() override { NotBuilt("보조화면 호출"); }
-    void ChangeCode() override { NotBuilt("코드변경"); }
-    void SelfCopy() override { NotBuilt("자신의복제"); }
-    void BulkUpdate() override { NotBuilt("일괄갱신"); }
-    void Calculate() override { NotBuilt("계  산"); }
-    void CopyChildLines() override { NotBuilt("하위코드복사"); }
-    void PrintItems() override { NotBuilt("간이인쇄"); }
-    void CallPriceDb() override { NotBuilt("DB호출"); }
-    void RenumberSeq() override { NotBuilt("Seq재배열"); }
-    void PostLumpSum() override { NotBuilt("금액 계상(Where)"); }
+    void ChangeCode() override;
+    void SelfCopy() override;
+    void BulkUpdate() override;
+    void Calculate() override;
+    void CopyChildLines() override;
+    void PrintItems() override;
+    void CallPriceDb() override;
+    void RenumberSeq() override;
+    void PostLumpSum() override;
+    // ---- commands (naecommands.cpp) ----
+    void CalculateAll() override;
+    void MoveProject(const std::string& Dir) override;
+    void ShowBor() override;
+    void ShowBow() override;
+    // A code picked in the auxiliary window for the edited cell (slot,
+    // class, code): put into the cell and committed.
+    void ReceivePick(const std::string& pickKey);
     const std::string& SelectAnchor() const { return selection_->Anchor(); }
 
 private:
@@ -231,6 +240,11 @@ private:
     // mouse
     bool dragArmed_ = false;
     int downX_ = 0, downY_ = 0;
+    // commands (naecommands.cpp)
+    bool CommandMode() const;
+    NaeRowRef CurrentRowRef() const;
+    void RestartFromTop();
+    void ShowBorBow(bool bor);
 
     // components
     QWidget* pnlGrid_ = nullptr;

@@ -1,0 +1,412 @@
+// The bill panel's commands that do not edit rows themselves: calculation,
+// jumps, find and condition select, copy and paste, the item dialogs, the
+// windows of other subsystems through their ports, lump-sum posting and the
+// memo editor. The rules and texts are headless (boq/naecommands.h).
+
+#include <QApplication>
+
+#include "boq/gui/codechangedlg.h"
+#include "boq/gui/itemdialogs.h"
+#include "boq/gui/naepanel.h"
+#include "boq/gui/pricetowhere.h"
+#include "boq/gui/seqsortdlg.h"
+#include "boq/naeports.h"
+#include "calc/calcitem.h"
+#include "controls/workgrid.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/progressguard.h"
+#include "core/projinfo.h"
+#include "core/userconfig.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "mainwindow/common/findexpr.h"
+#include "mainwindow/common/gotojob.h"
+#include "mainwindow/common/gui/findform.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
+#include "mainwindow/common/gui/seldisplaywin.h"
+#include "mainwindow/common/mainglobals.h"
+#include "mainwindow/common/seldisplay.h"
+#include "mainwindow/common/statusnotice.h"
+#include "mainwindow/common/workhooks.h"
+#include "platform/msgbox.h"
+
+namespace vyn {
+
+// ---- helpers ----
+
+bool TNaePanel::CommandMode() const {
+    return ready_ && (rowSelect_ || !grid_->EditorMode()) && XA_Vyn() && ListOpen();
+}
+
+NaeRowRef TNaePanel::CurrentRowRef() const {
+    NaeRowRef r;
+    const int row = grid_->Row();
+    if (row < 1 || row > window_->Rows()) return r;
+    const AList& a = rows_.List[size_t(row)];
+    if (a.RecNo == 0) return r;
+    r.source = a.Source;
+    r.code = a.Code;
+    r.seq = a.Seq.empty() ? 0 : std::atoi(a.Seq.c_str());
+    r.child = a.ChildCode;
+    r.des = a.Des;
+    r.size = a.Size;
+    r.recNo = a.RecNo;
+    return r;
+}
+
+void TNaePanel::RestartFromTop() {
+    RefreshRows();
+}
+
+// ---- calculation ----
+
+void TNaePanel::Calculate() {
+    if (!CommandMode()) return;
+    const NaeRowRef cur = CurrentRowRef();
+    if (cur.source.empty()) return;
+    TProjInfo& p = *XA_Vyn();
+    bool ran = false;
+    {
+        ControlsDisabled guard;
+        try {
+            TVynTable& list = p.Table(nFile2);
+            TVynTable& detail = p.Table(nFile1);
+            if (cur.source == "FILE1") {
+                if (SeekExact(list, PadCode(cur.code)))
+                    ran = CalcCurrentItem(p, nClass, nClass == ClassN ? nFile1 : nFile2, cur.recNo,
+                                          list.RecNo(), "1", "");
+            } else {
+                SeekSoft(detail, PadCode(cur.code));
+                const uint32_t detailRec = detail.Eof() ? 0 : detail.RecNo();
+                ran = CalcCurrentItem(p, nClass, nFile2, detailRec, cur.recNo, "1", "");
+            }
+            if (ran) RestartFromTop();
+        } catch (...) {
+            CloseCalcWorkTable();
+        }
+    }
+    if (ErrListShowing) ShowCalcErrList(ErrorKindOf(ErrorKind::Calc).caption);
+}
+
+void TNaePanel::CalculateAll() {
+    if (!CommandMode()) return;
+    const auto& run = CurrentWorkHooks().calculateWholeProject;
+    if (!run) {
+        ShowNotReady(CaptionWholeCalc);
+        return;
+    }
+    ControlsDisabled guard;
+    try {
+        run(*XA_Vyn());
+        RestartFromTop();
+    } catch (...) {
+        CloseCalcWorkTable();
+    }
+}
+
+// ---- jumps ----
+
+void TNaePanel::MoveProject(const std::string& dir) {
+    const int to = NextProjectSlot(Slot(), dir);
+    if (to == 0) return;
+    Fire(OnHistory, this, to, nClass, RowKeyOf(CurrentRowRef()), grid_->Row());
+}
+
+void TNaePanel::SelectJob() {
+    if (!CommandMode()) return;
+    if (!ShowSelectJobDialog(this, false)) return;
+    const std::string key = SelectJobKey;
+    int row = 1;
+    int detailIndex = 0, listIndex = 0;
+    if (key.size() > size_t(CodeWidth) && SelectJobJob >= ClassN && SelectJobJob <= ClassE &&
+        TablesOfClass(SelectJobJob, detailIndex, listIndex) &&
+        XA_Vyn()->Table(detailIndex).Active())
+        row = GotoRowOfKey(XA_Vyn()->Table(detailIndex), key, window_->Rows());
+    Fire(OnHistory, this, Slot(), SelectJobJob, key, row);
+}
+
+void TNaePanel::FindCode() {
+    if (!CommandMode()) return;
+    const bool onDetail = CurrentRowRef().source == "FILE1";
+    TProjInfo& p = *XA_Vyn();
+    TFm_Find f(this);
+    if (!f.InitFind(TableFileName(onDetail ? nFile1 : nFile2), &p)) return;
+    std::vector<std::string> found;
+    FindKeyList = &found;
+    f.exec();
+    FindKeyList = nullptr;
+    if (!FindDone) return;
+    ReloadSource = onDetail ? "FILE1" : "FILE2";
+    ReloadRecNo = FindRecNo;
+    grid_->SetRow(1);
+    ReloadWindow();
+    const AList& first = rows_.List[1];
+    if (!first.Code.empty()) ListEdit(TExpandedList, "ADD", PadCode(first.Code));
+    if (!found.empty() && selection_->Merge(found)) {
+        ReloadSource = first.Source;
+        ReloadRecNo = first.RecNo;
+        ReloadWindow();
+    }
+}
+
+void TNaePanel::SelectByCondition() {
+    if (!CommandMode() || CompareMode) return;
+    const bool onDetail = CurrentRowRef().source == "FILE1";
+    TProjInfo& p = *XA_Vyn();
+    SelProject = &p;
+    SelKind = TableFileName(onDetail ? nFile1 : nFile2);
+    SelCodeList = nullptr;
+    {
+        TFM_SelDisplay d(this);
+        d.exec();
+    }
+    if (!SelDone) return;
+    const ConditionChoice choice{SelAll, SelHo, SelSan, SelByExpr};
+    rows_.SelectTable =
+        CollectByCondition(p.Table(nFile2), p.Table(nFile1), onDetail, choice, TSelectList);
+    RestartFromTop();
+    FireModeChg();
+}
+
+// ---- copy and paste ----
+
+void TNaePanel::CopySelection() {
+    if (!ready_ || !rowSelect_ || grid_->EditorMode()) return;
+    if (TSelectList.items.empty()) {
+        const NaeRowRef cur = CurrentRowRef();
+        if (!cur.source.empty()) {
+            ListEdit(TSelectList, "ADD", RowKeyOf(cur));
+            rows_.SelectTable = cur.source;
+            rows_.List[size_t(grid_->Row())].SelectMark = "+";
+            grid_->viewport()->update();
+            FireModeChg();
+        }
+    }
+    RecordCopySource(XA_Vyn(), TSelectList, rows_.SelectTable, grid_, nClass);
+}
+
+void TNaePanel::PasteSelection() {
+    if (!ready_ || grid_->EditorMode() || !XA_Vyn()) return;
+    const NaeRowRef cur = CurrentRowRef();
+    const TDropInfo target{XA_Vyn(), &rows_.List, cur.source.empty() ? "FILE2" : cur.source, grid_,
+                           nClass};
+    if (!PasteCopySource(target, grid_->Col(), grid_->Row())) return;
+    // The copy engine empties the source's selection after a copy; the Copy
+    // command's keys stay for the next paste.
+    if (CopyInfo.Grid == grid_) ClearSelection();
+    ReloadWindow();
+}
+
+// ---- picks of the auxiliary window ----
+
+void TNaePanel::ReceivePick(const std::string& pickKey) {
+    if (!XA_Vyn() || !ready_) return;
+    const int col = grid_->Col();
+    const bool takeOff = col == rows_.Columns().col[bcQCode];
+    const std::optional<std::string> text =
+        takeOff ? TakeQuantityPick(*XA_Vyn(), pickKey) : TakeChildPick(*XA_Vyn(), nClass, pickKey);
+    if (!text) return;
+    grid_->ShowEditor();
+    grid_->SetCellText(col, grid_->Row(), *text);
+    grid_->HideEditor();
+}
+
+// ---- windows of other subsystems ----
+
+void TNaePanel::ShowSort() {
+    if (!CommandMode()) return;
+    const auto& port = CurrentNaePorts().sortView;
+    if (!port) {
+        ShowNotReady(CaptionSortView);
+        return;
+    }
+    if (const auto& close = CurrentWorkHooks().closeSortView) close();
+    QApplication::processEvents();
+    port(*XA_Vyn(), nClass);
+}
+
+void TNaePanel::ShowUseList() {
+    if (!CommandMode()) return;
+    const std::optional<UseListStart> start = UseListStartOf(*XA_Vyn(), nClass, CurrentRowRef());
+    if (!start) return;
+    const auto& port = CurrentNaePorts().useList;
+    if (!port) {
+        ShowNotReady(CaptionUseList);
+        return;
+    }
+    if (const auto& close = CurrentWorkHooks().closeUseList) close();
+    port(*XA_Vyn(), start->codeClass, start->code, start->caption);
+}
+
+void TNaePanel::ShowBorBow(bool bor) {
+    if (!CommandMode() || (nClass != ClassN && nClass != ClassH)) return;
+    const NaeRowRef cur = CurrentRowRef();
+    std::string code;
+    if (cur.source == "FILE1")
+        code = cur.child;
+    else if (cur.source == "FILE2")
+        code = cur.code;
+    else
+        return;
+    if (BorBowRefused(code)) {
+        RefuseNaeCommand(bor ? "ShowBor" : "ShowBow");
+        return;
+    }
+    code = Trim(code);
+    const std::string title = code + " " + Trim(cur.des) + " " + Trim(cur.size);
+    const NaePorts& ports = CurrentNaePorts();
+    const auto& port = bor ? ports.borView : ports.bowView;
+    if (!port) {
+        ShowNotReady(bor ? CaptionBorView : CaptionBowView);
+        return;
+    }
+    port(*XA_Vyn(), code, title);
+}
+
+void TNaePanel::ShowBor() {
+    ShowBorBow(true);
+}
+
+void TNaePanel::ShowBow() {
+    ShowBorBow(false);
+}
+
+void TNaePanel::PrintItems() {
+    if (!ready_ || grid_->EditorMode() || !XA_Vyn() || nClass < ClassN || nClass > ClassE) return;
+    const auto& port = CurrentNaePorts().simplePrint;
+    if (!port) {
+        ShowNotReady(CaptionSimplePrint);
+        return;
+    }
+    port(*XA_Vyn(), PadCode(CurrentRowRef().code), nClass + 1);
+}
+
+void TNaePanel::CallPriceDb() {
+    if (!XA_Vyn()) return;
+    const auto& port = CurrentNaePorts().facilityCodes;
+    if (!port) {
+        ShowNotReady(CaptionFacilityCodes);
+        return;
+    }
+    if (port(TSelectList, TblECode2)) RestartFromTop();
+}
+
+// ---- the memo editor and special characters ----
+
+void TNaePanel::OpenMemoEditor(const std::string& how) {
+    if (!CommandMode()) return;
+    const NaeRowRef cur = CurrentRowRef();
+    TProjInfo& p = *XA_Vyn();
+    std::string itemTf;
+    if (cur.source == "FILE1") {
+        p.Table(nFile1).Go(cur.recNo);
+        if (SeekExact(p.Table(nFile2), PadCode(cur.code)))
+            itemTf = p.Table(nFile2).Data().GetString("F_TF");
+    } else if (cur.source == "FILE2") {
+        p.Table(nFile2).Go(cur.recNo);
+    }
+    if (!MemoEditorQualifies(cur, itemTf)) return;
+    if (!subDisplay_) {
+        if (Ask(MsgKind::Question, MemoDisplayQuestion, MsgButtons::YesNo) != MsgButton::Yes)
+            return;
+        UserConfig.NSub = true;
+        SetbSub_Display(true);
+    }
+    if (!san_) {
+        ShowNotReady("산출근거");
+        return;
+    }
+    QWidget* memo = san_->MemoEdit();
+    if (!memo || !memo->isEnabled() || !memo->isVisible()) {
+        RefuseNaeCommand("OpenMemoEditor");
+        return;
+    }
+    if (how == "하위") san_->ToggleAllScreen();
+    san_->FocusMemo();
+}
+
+void TNaePanel::InsertSpecialChar() {
+    if (san_ && san_->MemoHasFocus())
+        san_->InsertSpecialChar();
+    else if (grid_->isEnabled() && grid_->EditorMode())
+        Fire(OnMunja, grid_);
+}
+
+// ---- item dialogs ----
+
+void TNaePanel::ChangeCode() {
+    if (!CommandMode()) return;
+    if (!ChangeCodeAllowed(TSelectList)) {
+        RefuseNaeCommand("ChangeCode");
+        return;
+    }
+    if (!ShowCodeChange(*XA_Vyn(), TSelectList, nClass, this)) return;
+    ClearSelection();
+    RestartFromTop();
+    FireModeChg();
+}
+
+void TNaePanel::ReplaceSubCode() {
+    if (!CommandMode()) return;
+    const NaeRowRef cur = CurrentRowRef();
+    if (cur.source != "FILE1") {
+        RefuseNaeCommand("ReplaceSubCode");
+        return;
+    }
+    XA_Vyn()->Table(nFile1).Go(cur.recNo);
+    if (ShowSubReplace(*XA_Vyn(), nClass, this)) RestartFromTop();
+}
+
+void TNaePanel::RenumberSeq() {
+    if (!CommandMode()) return;
+    const NaeRowRef cur = CurrentRowRef();
+    if (cur.source.empty()) return;
+    XA_Vyn()->Table(cur.source == "FILE1" ? nFile1 : nFile2).Go(cur.recNo);
+    TFM_SeqSort d(this);
+    if (!d.InitSeqSort(*XA_Vyn(), nClass, cur.source)) return;
+    d.exec();
+    if (d.Done()) RestartFromTop();
+}
+
+void TNaePanel::SelfCopy() {
+    if (!CommandMode()) return;
+    const NaeRowRef cur = CurrentRowRef();
+    if (cur.source.empty()) return;
+    XA_Vyn()->Table(cur.source == "FILE1" ? nFile1 : nFile2).Go(cur.recNo);
+    if (ShowSelfCopy(*XA_Vyn(), nClass, cur.source, this)) RestartFromTop();
+}
+
+void TNaePanel::CopyChildLines() {
+    if (!CommandMode()) return;
+    std::vector<std::string> entries;
+    if (!ChildCopyEntries(XA_Vyn()->Table(nFile1), nClass, TSelectList, CurrentRowRef(), entries))
+        return;
+    if (ShowSubCopy(*XA_Vyn(), nClass, entries, this)) RestartFromTop();
+}
+
+void TNaePanel::BulkUpdate() {
+    if (!ready_ || !XA_Vyn() || !ListOpen()) return;
+    if (TSelectList.items.empty()) {
+        RefuseNaeCommand("BulkUpdate");
+        return;
+    }
+    if (ShowNaeIlUpdate(*XA_Vyn(), TSelectList, nClass, this)) RestartFromTop();
+}
+
+// ---- lump-sum posting ----
+
+void TNaePanel::PostLumpSum() {
+    if (!CommandMode()) return;
+    std::vector<std::string> keys;
+    if (!LumpSumKeys(nClass, TSelectList, CurrentRowRef(), keys)) return;
+    TProjInfo& p = *XA_Vyn();
+    const std::optional<std::string> letter =
+        AskPriceToWhere(LumpSumInitialLetter(p.Table(nFile1), keys.front()), this);
+    if (!letter) return;
+    PostLumpSumLines(p, nClass, keys, *letter);
+    RefreshRows();
+}
+
+} // namespace vyn

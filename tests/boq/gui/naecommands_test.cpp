@@ -1,0 +1,278 @@
+// The bill panel's commands offscreen over fixture projects: next and
+// previous project, refusals, the ports of other subsystems' windows with
+// their not-ready notice, copy and paste, the whole-project run holding the
+// controls off, the memo editor's question.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "boq/enginefixture.h"
+#include "boq/gui/codechangedlg.h"
+#include "boq/gui/naepanel.h"
+#include "boq/gui/pricetowhere.h"
+#include "boq/naeports.h"
+#include "controls/workgrid.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/progressguard.h"
+#include "core/runflags.h"
+#include "core/userconfig.h"
+#include "mainwindow/common/gui/seldisplaywin.h"
+#include "mainwindow/common/mainglobals.h"
+#include "mainwindow/common/statusnotice.h"
+#include "mainwindow/common/workhooks.h"
+
+namespace vyn {
+namespace {
+
+using namespace enginetest;
+
+struct RecordingControls : MainControls {
+    std::vector<bool> toolbar;
+    void SetMainToolbarEnabled(bool on) override { toolbar.push_back(on); }
+    void SetWorkMenusEnabled(bool) override {}
+    void SetSanEditMode(bool) override {}
+};
+
+class NaeCommandsGui : public EngineTest {
+protected:
+    TUserConfig savedConfig = UserConfig;
+    std::unique_ptr<TNaePanel> panel;
+    TProjInfo* p1 = nullptr;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        RecentList.clear();
+        UserConfig.NSub = true;
+        p1 = &Project(1, Codes({"A1", "B1"}));
+        AddLine(*p1, TblNCode1, "A1", 10, "M1", "", {S("F_DES", "ONE")});
+        AddLine(*p1, TblNCode1, "B1", 10, "M1", "", {S("F_DES", "B")});
+    }
+    void TearDown() override {
+        panel.reset();
+        SetNaePorts({});
+        SetWorkHooks({});
+        CopyKeys = {};
+        CopyInfo = {};
+        DragInfo = {};
+        UserConfig = savedConfig;
+        EngineTest::TearDown();
+    }
+    TNaePanel& Open(TProjInfo& p) {
+        panel = std::make_unique<TNaePanel>(nullptr, 8);
+        panel->SetXA_Vyn(&p);
+        panel->OpenJob(ClassN);
+        panel->resize(900, 400);
+        panel->show();
+        QApplication::processEvents();
+        return *panel;
+    }
+    // Puts the cursor on the row showing `source` `code` (Seq for a line).
+    void Cursor(const std::string& code, int seq = 0) {
+        for (int r = 1; r <= panel->TreeRows(); ++r) {
+            const AList& a = panel->List()[size_t(r)];
+            if (Trim(a.Code) == code &&
+                (seq ? a.Source == "FILE1" && std::atoi(a.Seq.c_str()) == seq
+                     : a.Source == "FILE2")) {
+                panel->XGrid()->SetRow(r);
+                return;
+            }
+        }
+        FAIL() << "no row " << code << " " << seq;
+    }
+};
+
+// Runs `step` on the dialog of type T once it is shown modally.
+template <class T> void WhenShown(std::function<void(T*)> step) {
+    QTimer::singleShot(0, [step] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        step(d);
+    });
+}
+
+TEST_F(NaeCommandsGui, DialogsOpenFromTheCommands) {
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+
+    // Condition select "전  체" on a detail row: every line of the job.
+    Cursor("A1", 10);
+    WhenShown<TFM_SelDisplay>([](TFM_SelDisplay* d) { d->C_Bbt_Ok->click(); });
+    n.SelectByCondition();
+    EXPECT_EQ(n.TSelectList.items,
+              (std::vector<std::string>{DetailKey("A1", 10), DetailKey("B1", 10)}));
+
+    // Posting the selected lines as labour.
+    WhenShown<TFM_PriceToWhere>([](TFM_PriceToWhere* d) {
+        d->C_Rbt_La->setChecked(true);
+        d->C_Bbt_Ok->click();
+    });
+    n.PostLumpSum();
+    EXPECT_EQ(FieldText(*p1, TblNCode1, DetailKey("A1", 10), "F_INT1"), "L");
+    EXPECT_EQ(FieldText(*p1, TblNCode1, DetailKey("B1", 10), "F_INT1"), "L");
+
+    // The code change of a selected item empties the selection afterwards.
+    n.ClearSelection();
+    ListEdit(n.TSelectList, "ADD", PadCode("B1"));
+    WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
+        d->C_Sgd_CodeCh->SetCellText(3, 1, "B7");
+        d->BitBtn1->click();
+    });
+    n.ChangeCode();
+    EXPECT_TRUE(n.TSelectList.items.empty());
+    EXPECT_TRUE(Has(*p1, TblNCode2, PadCode("B7")));
+    EXPECT_EQ(Lines(*p1, TblNCode1, "B7"), std::vector<std::string>{"10 B"});
+}
+
+TEST_F(NaeCommandsGui, NextAndPreviousProjectFireTheJump) {
+    Project(2, Codes({"A1"}));
+    Project(3, Codes({"A1"}));
+    TNaePanel& n = Open(*ProjSlot(2));
+    std::vector<std::string> jumps;
+    const auto record = [&](TWorkPanel*, int slot, int job, const std::string& key, int row) {
+        jumps.push_back(std::to_string(slot) + "/" + std::to_string(job) + "/" + Trim(key) + "/" +
+                        std::to_string(row));
+    };
+    n.OnHistory = record;
+    Cursor("A1");
+    n.MoveProject("+");
+    n.MoveProject("-");
+    EXPECT_EQ(jumps, (std::vector<std::string>{"3/0/A1/1", "1/0/A1/1"}));
+    jumps.clear();
+    OpenProjectCount = 1;
+    TNaePanel& one = Open(*p1);
+    one.OnHistory = record;
+    one.MoveProject("+");
+    one.MoveProject("-");
+    EXPECT_TRUE(jumps.empty());
+}
+
+TEST_F(NaeCommandsGui, RefusalsAndNotReadyNotices) {
+    TNaePanel& n = Open(*p1);
+    Cursor("A1");
+    struct Case {
+        void (TNaePanel::*command)();
+        std::string text;
+    };
+    const Case refused[] = {
+        {&TNaePanel::ChangeCode, "코드변경은 목록이 선택되어져야 가능합니다."},
+        {&TNaePanel::BulkUpdate, "선택된 목록데이타가 없습니다."},
+        {&TNaePanel::ReplaceSubCode, "하위코드 대치는 내역에서만 가능합니다."},
+        {&TNaePanel::PostLumpSum, "내역에서만 가능합니다."},
+    };
+    for (const Case& c : refused) {
+        (n.*c.command)();
+        ASSERT_FALSE(Texts().empty());
+        EXPECT_EQ(Texts().back(), c.text);
+    }
+    const std::pair<void (TNaePanel::*)(), std::string> notReady[] = {
+        {&TNaePanel::ShowSort, "데이타 정렬"},
+        {&TNaePanel::ShowUseList, "부모코드찾기"},
+        {&TNaePanel::ShowBor, "소요자원(BOR)보기"},
+        {&TNaePanel::ShowBow, "소요공종(BOW)보기"},
+        {&TNaePanel::PrintItems, "간이인쇄"},
+        {&TNaePanel::CallPriceDb, "DB호출"},
+        {&TNaePanel::CalculateAll, "전체금액/수량 계산"},
+    };
+    for (const auto& [command, caption] : notReady) {
+        SetStatusText(StatusPanelHint, "");
+        (n.*command)();
+        EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText(caption)) << caption;
+    }
+
+    // With the ports filled the windows open on the row.
+    std::vector<std::string> calls;
+    NaePorts ports;
+    ports.borView = [&](TProjInfo&, const std::string& code, const std::string& title) {
+        calls.push_back("BOR " + code + "|" + title);
+    };
+    ports.useList = [&](TProjInfo&, int cls, const std::string& code, const std::string&) {
+        calls.push_back("USE " + std::to_string(cls) + " " + code);
+    };
+    ports.simplePrint = [&](TProjInfo&, const std::string& code, int kind) {
+        calls.push_back("PRINT " + code + std::to_string(kind));
+    };
+    SetNaePorts(ports);
+    n.ShowBor();
+    n.ShowUseList();
+    n.PrintItems();
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+    Cursor("A1", 10);
+    n.ShowUseList();
+    const size_t shown = msgs->shown().size();
+    n.ShowBor(); // a material child: refused
+    EXPECT_EQ(msgs->shown().size(), shown + 1);
+    EXPECT_EQ(Texts().back(), "소요자원(BOR) 집계는 내역서및 일위대가 코드에서 볼수 있습니다.");
+    EXPECT_EQ(calls, (std::vector<std::string>{"BOR A1|A1 ITEM A1 ", "USE 0 A1",
+                                               "PRINT " + PadCode("A1") + "1", "USE 0 M1"}));
+}
+
+TEST_F(NaeCommandsGui, CopyTakesTheCurrentRowAndPastesTwice) {
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    ListEdit(n.TExpandedList, "ADD", PadCode("B1"));
+    n.RefreshRows();
+    Cursor("A1", 10);
+    n.CopySelection();
+    EXPECT_EQ(n.TSelectList.items, std::vector<std::string>{DetailKey("A1", 10)});
+    EXPECT_EQ(CopyInfo.TableName, "FILE1");
+    n.ClearSelection();
+    Cursor("B1", 10);
+    n.PasteSelection();
+    Cursor("B1", 10);
+    n.PasteSelection();
+    EXPECT_EQ(Lines(*p1, TblNCode1, "B1"), (std::vector<std::string>{"10 B", "20 ONE", "30 ONE"}));
+}
+
+TEST_F(NaeCommandsGui, WholeProjectRunHoldsTheControlsOnEveryWayOut) {
+    TNaePanel& n = Open(*p1);
+    RecordingControls controls;
+    MainControls* saved = SetMainControls(&controls);
+    int runs = 0;
+    WorkHooks hooks;
+    hooks.calculateWholeProject = [&](TProjInfo&) {
+        ++runs;
+        throw std::runtime_error("stopped");
+    };
+    SetWorkHooks(hooks);
+    n.CalculateAll();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(controls.toolbar, (std::vector<bool>{false, true}));
+
+    // F3 on an item whose line names a material no table holds: the run
+    // lists the error under the amount run and the controls come back.
+    ErrListClassCaption.clear();
+    QuietItemCalc = true;
+    QuietItemChoice = 1;
+    Cursor("A1");
+    n.Calculate();
+    QuietItemCalc = false;
+    SetMainControls(saved);
+    EXPECT_EQ(controls.toolbar, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(ErrListClassCaption, "금액계산");
+    CloseCalcErrList();
+}
+
+TEST_F(NaeCommandsGui, MemoEditorAsksForTheBottomArea) {
+    TNaePanel& n = Open(*p1);
+    Cursor("A1");
+    n.SetbSub_Display(false);
+    msgs->QueueAnswer(MsgButton::No);
+    n.OpenMemoEditor("CTRL+Q");
+    EXPECT_EQ(Texts().back(),
+              "산출근거를 작성하려면 하단화면을 설정해야 합니다.\n\n설정하시겠습니까?");
+    EXPECT_FALSE(n.bSub_Display());
+    msgs->QueueAnswer(MsgButton::Yes);
+    SetStatusText(StatusPanelHint, "");
+    n.OpenMemoEditor("CTRL+Q");
+    EXPECT_TRUE(n.bSub_Display());
+    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("산출근거")); // no memo editor here
+}
+
+} // namespace
+} // namespace vyn
