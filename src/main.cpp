@@ -32,6 +32,7 @@
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "quantity/gui/sanpanel.h"
+#include "quantity/qcodeops.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows
+    vyn::InstallTakeOffCopies(); // take-off codes copied with bill items and child codes
     w.show();
     const int status = QApplication::exec();
     // A start that could not open the system environment is a failure.
