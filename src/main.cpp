@@ -32,6 +32,7 @@
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "quantity/gui/sanpanel.h"
+#include "quantity/gui/sanvarwin.h"
 #include "quantity/qcodeops.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
     };
     workHooks.formulaEditor = vyn::OpenFormulaLibrary;
     workHooks.equipmentBasis = vyn::OpenJungHeader;
+    workHooks.globalVariables = [](vyn::TProjInfo& p) {
+        vyn::OpenGlobalVariables(p, QApplication::activeWindow());
+    };
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5

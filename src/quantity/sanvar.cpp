@@ -21,11 +21,6 @@ std::string NameKey(const std::string& name) {
     return UpperAscii(Trim(name));
 }
 
-std::string FolderOf(const TProjInfo& p) {
-    const std::string native = NativeFolder(p.Dir);
-    return native.empty() ? TrimSpaces(p.ProjPath) : native;
-}
-
 void ReadValues(xbase::Table& t, TSanVarValues& v) {
     auto text = [&](const char* field) {
         const int i = t.FieldIndex(field);
@@ -41,6 +36,11 @@ void ReadValues(xbase::Table& t, TSanVarValues& v) {
 }
 
 } // namespace
+
+std::string SanVarFolder(const TProjInfo& p) {
+    const std::string native = NativeFolder(p.Dir);
+    return native.empty() ? TrimSpaces(p.ProjPath) : native;
+}
 
 const std::vector<std::string>& EquipmentVarNames() {
     static const std::vector<std::string> names = {
@@ -205,7 +205,7 @@ bool RunGlobalCopy(const TGlobalCopyState& s, const std::string& entry, TSanVarL
         ShowMessage(MsgKind::Warning, "복사해올 프로젝트를 선택하십시오.");
         return false;
     }
-    const std::string path = FindFileNoCase(FolderOf(*source), "SANVAR.DBF");
+    const std::string path = FindFileNoCase(SanVarFolder(*source), "SANVAR.DBF");
     std::vector<TSanVarValues> rows;
     {
         // The source is only read: no tag is built on it.

@@ -23,6 +23,9 @@ class TProjInfo;
 inline constexpr size_t VarNameBytes = 10;
 inline constexpr size_t VarTextBytes = 40;
 
+// The folder of the project's SANVAR.DBF.
+std::string SanVarFolder(const TProjInfo& project);
+
 // The names the equipment-cost basis uses (refused as variable names).
 const std::vector<std::string>& EquipmentVarNames();
 
