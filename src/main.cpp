@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
         vyn::OpenGlobalVariables(p, QApplication::activeWindow());
     };
     vyn::SetWorkHooks(workHooks);
-    vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
-    vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
-    vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
-    vyn::RegisterSanPanel();                           // its calculation-basis memo editor
+    vyn::RegisterNaePanel();      // the work windows' panel for jobs 0 to 2
+    vyn::RegisterResCodePanels(); // material, labour and expense: jobs 3 to 5
+    vyn::SetRowsToProjectHook(vyn::DropRowsOnProjectButton); // rows dropped on a project button
+    vyn::RegisterSanPanel();                                 // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallJLmeConditionDialog();

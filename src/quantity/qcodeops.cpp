@@ -193,9 +193,13 @@ bool CopySelectedQCodesToProject(int, int, bool) {
 }
 
 bool CopySelectedQCodesInto() {
-    TProjInfo* source = DragInfo.Proj;
-    TProjInfo* target = DropInfo.Proj;
-    if (!source || !target || !DragInfo.SelectList || DragInfo.SelectList->items.empty()) {
+    static const KeyList none;
+    return CopyQCodesBetween(DragInfo.Proj, DragInfo.SelectList ? *DragInfo.SelectList : none,
+                             DropInfo.Proj);
+}
+
+bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* target) {
+    if (!source || !target || offered.items.empty()) {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
         return false;
     }
@@ -207,7 +211,7 @@ bool CopySelectedQCodesInto() {
         Ask(MsgKind::Question, "관련코드도  복사하시겠습니까?", MsgButtons::YesNoCancel);
     if (answer != MsgButton::Yes && answer != MsgButton::No) return false;
     const bool related = answer == MsgButton::Yes;
-    const std::vector<std::string> keys = DragInfo.SelectList->items;
+    const std::vector<std::string> keys = offered.items;
     int count = 0;
     bool ok = true;
     {
@@ -225,6 +229,12 @@ bool CopySelectedQCodesInto() {
     if (!ok) return false;
     ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
+}
+
+void DropRowsOnProjectButton(TProjInfo& target, const std::string& sourceMark, int codeClass) {
+    if (sourceMark != "QCODE") return DropRowsOnProject(target, sourceMark, codeClass);
+    DropInfo = TDropInfo{&target, nullptr, "", nullptr, codeClass};
+    CopySelectedQCodesInto();
 }
 
 bool CopyQCodes(const std::string& code, TProjInfo& target, TProjInfo& source, bool showProgress,

@@ -34,6 +34,12 @@ bool CopySelectedQCodesToProject(int col, int row, bool fromPanel);
 // The same once the source table is known to be QCODE: refusals, the
 // question "관련코드도  복사하시겠습니까?", the copy, "총 n개 복사되었습니다.".
 bool CopySelectedQCodesInto();
+// The same with the source, its offered keys and the target given.
+bool CopyQCodesBetween(TProjInfo* source, const KeyList& keys, TProjInfo* target);
+// The project-button drop of grid rows (the main window's hook): take-off
+// rows (mark "QCODE") are copied here from DragInfo, other rows by the item
+// engine.
+void DropRowsOnProjectButton(TProjInfo& target, const std::string& sourceMark, int codeClass);
 
 // Copies `code` from source into target where the target lacks it, with
 // (withRelated) every take-off code the source's memos reach from it; only

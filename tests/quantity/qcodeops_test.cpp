@@ -21,7 +21,7 @@ namespace {
 using namespace vyn;
 using namespace enginetest;
 
-class QCodeOps : public EngineTest {
+class TakeOffCodeOps : public EngineTest {
 public: // the table's steps reach them through a reference
     using EngineTest::FailWriteAt;
     using EngineTest::msgs;
@@ -82,11 +82,11 @@ public: // the table's steps reach them through a reference
 
 // The copies as one table: what the target holds afterwards, the boxes
 // shown and the count.
-TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
+TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
     struct Case {
         const char* what;
-        std::function<void(QCodeOps&)> prepare;
-        std::function<bool(QCodeOps&, int& count)> run;
+        std::function<void(TakeOffCodeOps&)> prepare;
+        std::function<bool(TakeOffCodeOps&, int& count)> run;
         std::vector<std::string> target; // rows of P2
         std::vector<std::string> texts;  // boxes shown
         bool ok = true;
@@ -94,7 +94,7 @@ TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
     const std::string done3 = "총 3개 복사되었습니다.";
     const std::vector<std::string> chain = {"Q1 SRC Q1", "Q2 SRC Q2", "Q3 SRC Q3"};
     auto drop = [](MsgButton answer) {
-        return [answer](QCodeOps& t, int&) {
+        return [answer](TakeOffCodeOps& t, int&) {
             t.Drag(*t.p1, *t.p2, {"Q1"});
             t.msgs->QueueAnswer(answer);
             return CopySelectedQCodesToProject(1, 1, true);
@@ -118,18 +118,28 @@ TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
          {"관련코드도  복사하시겠습니까?"},
          false},
         {"a code the target has stays, the chain goes on through the source",
-         [](QCodeOps& t) { AddQ(*t.p2, "Q2", "TARGET Q2", ""); },
+         [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q2", "TARGET Q2", ""); },
          drop(MsgButton::Yes),
          {"Q1 SRC Q1", "Q2 TARGET Q2", "Q3 SRC Q3"},
          {"관련코드도  복사하시겠습니까?", "총 2개 복사되었습니다."}},
         {"a code the target has is skipped with its related codes",
-         [](QCodeOps& t) { AddQ(*t.p2, "Q1", "TARGET Q1", ""); },
+         [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q1", "TARGET Q1", ""); },
          drop(MsgButton::Yes),
          {"Q1 TARGET Q1"},
          {"관련코드도  복사하시겠습니까?", "총 0개 복사되었습니다."}},
+        {"a drop on a project button",
+         {},
+         [](TakeOffCodeOps& t, int&) {
+             t.Drag(*t.p1, *t.p2, {"Q1"});
+             t.msgs->QueueAnswer(MsgButton::Yes);
+             DropRowsOnProjectButton(*t.p2, "QCODE", ClassQ);
+             return true;
+         },
+         chain,
+         {"관련코드도  복사하시겠습니까?", done3}},
         {"the same project is refused before any question",
          {},
-         [](QCodeOps& t, int&) {
+         [](TakeOffCodeOps& t, int&) {
              t.Drag(*t.p1, *t.p1, {"Q1"});
              return CopySelectedQCodesToProject(1, 1, true);
          },
@@ -138,7 +148,7 @@ TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
          false},
         {"nothing offered",
          {},
-         [](QCodeOps& t, int&) {
+         [](TakeOffCodeOps& t, int&) {
              t.Drag(*t.p1, *t.p2, {});
              return CopySelectedQCodesToProject(1, 1, true);
          },
@@ -147,7 +157,7 @@ TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
          false},
         {"another source table is not ours",
          {},
-         [](QCodeOps& t, int&) {
+         [](TakeOffCodeOps& t, int&) {
              t.Drag(*t.p1, *t.p2, {"Q1"});
              DragInfo.TableName = "MCODE";
              return CopySelectedQCodesToProject(1, 1, true);
@@ -156,47 +166,49 @@ TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
          {},
          false},
         {"an unreadable memo skips its code and says so",
-         [](QCodeOps& t) { DamageMemo(*t.p1, "Q2"); },
+         [](TakeOffCodeOps& t) { DamageMemo(*t.p1, "Q2"); },
          drop(MsgButton::Yes),
          {"Q1 SRC Q1"},
          {"관련코드도  복사하시겠습니까?",
           "다음 코드는 산출근거를 읽을 수 없어 복사하지 않았습니다.\rQ2",
           "총 1개 복사되었습니다."}},
         {"a failed write stops the copy naming the code and the count",
-         [](QCodeOps& t) { t.FailWriteAt(2); },
+         [](TakeOffCodeOps& t) { t.FailWriteAt(2); },
          drop(MsgButton::Yes),
          {"Q1 SRC Q1"},
          {"관련코드도  복사하시겠습니까?", WriteFailureText(1, PadCode("Q2"))},
          false},
         {"the item engine's copy of a bill item brings its take-off codes",
-         [](QCodeOps& t) {
+         [](TakeOffCodeOps& t) {
              AddRow(*t.p1, TblNCode2, {S("F_CODE", "A3")});
              AddLine(*t.p1, TblNCode1, "A3", 10, "M1", "", {S("F_QCODE", "Q1.V")});
              InstallTakeOffCopies();
          },
-         [](QCodeOps& t, int& count) { return CopyCompositeCode("A3", *t.p1, *t.p2, true, count); },
+         [](TakeOffCodeOps& t, int& count) {
+             return CopyCompositeCode("A3", *t.p1, *t.p2, true, count);
+         },
          chain,
          {}},
         {"automatic: each missing code from the first open project that has it",
-         [](QCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~+~Q7~\r\n"); },
-         [](QCodeOps& t, int& count) {
+         [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~+~Q7~\r\n"); },
+         [](TakeOffCodeOps& t, int& count) {
              return CopySubCodesByMode({"Q5"}, *t.p2, nullptr, count, true, false);
          },
          {"Q1 SRC Q1", "Q2 SRC Q2", "Q3 SRC Q3", "Q5 TARGET Q5", "Q9 P3 Q9"},
          {}},
         {"a chosen source alone, for the whole project",
-         [](QCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~\r\n"); },
-         [](QCodeOps& t, int& count) {
+         [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~\r\n"); },
+         [](TakeOffCodeOps& t, int& count) {
              return CopySubCodesByMode({}, *t.p2, t.p3, count, false, true);
          },
          {"Q1 P3 Q1", "Q5 TARGET Q5", "Q9 P3 Q9"},
          {}},
         {"a fetch whose write fails answers false naming the code",
-         [](QCodeOps& t) {
+         [](TakeOffCodeOps& t) {
              AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q9~\r\n");
              t.FailWriteAt(1);
          },
-         [](QCodeOps& t, int& count) {
+         [](TakeOffCodeOps& t, int& count) {
              return CopyAllCodes("Q5", *t.p2, nullptr, false, true, count, true);
          },
          {"Q5 TARGET Q5"},
@@ -220,7 +232,7 @@ TEST_F(QCodeOps, CopiesFollowTheSourceMemos) {
 }
 
 // The work table of the last copy holds every code met, M1 too.
-TEST_F(QCodeOps, WorkTableHoldsEveryCodeMet) {
+TEST_F(TakeOffCodeOps, WorkTableHoldsEveryCodeMet) {
     Projects();
     int count = 0;
     ASSERT_TRUE(CopyQCodes("Q1", *p2, *p1, true, true, count));
@@ -238,7 +250,7 @@ TEST_F(QCodeOps, WorkTableHoldsEveryCodeMet) {
     EXPECT_EQ(count, 3);
 }
 
-TEST_F(QCodeOps, DeleteAsksAndCounts) {
+TEST_F(TakeOffCodeOps, DeleteAsksAndCounts) {
     Projects();
     keys.items = {PadCode("Q1"), PadCode("Q7"), PadCode("Q3")};
     int count = 0;
@@ -253,7 +265,7 @@ TEST_F(QCodeOps, DeleteAsksAndCounts) {
                                                  "선택된 데이타를 삭제하시겠습니까?"}));
 }
 
-TEST_F(QCodeOps, BulkUpdateOverwritesAndListsWhatIsMissing) {
+TEST_F(TakeOffCodeOps, BulkUpdateOverwritesAndListsWhatIsMissing) {
     Projects();
     // P2 is updated from P1: Q1 and Q3 there, Q2 damaged there, Q4 in
     // neither, Q8 missing in P1.
@@ -304,7 +316,7 @@ TEST_F(QCodeOps, BulkUpdateOverwritesAndListsWhatIsMissing) {
               "갱신해올 프로젝트가 없습니다.\r\r2개 이상의 프로젝트가 선택되어 있어야 합니다.");
 }
 
-TEST_F(QCodeOps, PickerLines) {
+TEST_F(TakeOffCodeOps, PickerLines) {
     Projects();
     SetQtyMemo(*p1, "Q1", "QTYA:12.5\r\nno colon\r\n  :7\r\nB: 4.5 \r\nC:1\r\n");
     SetQtyMemo(*p1, "Q2", "QTYA:1\r\n   ");
