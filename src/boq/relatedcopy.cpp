@@ -42,10 +42,6 @@ char First(const std::string& code) {
     return code.empty() ? ' ' : Upper(code.substr(0, 1))[0];
 }
 
-bool SameProject(const TProjInfo& a, const TProjInfo& b) {
-    return &a == &b || Trim(a.Code) == Trim(b.Code);
-}
-
 // The related codes of a composite code the project has as a list item.
 // False when the project lacks it.
 bool RelatedOf(TProjInfo& project, const std::string& code, bool blankChildIsFormula,
@@ -155,8 +151,12 @@ bool CopyFromWorkTable(WorkCodes& work, TProjInfo& source, TProjInfo& target, bo
     return !run.Failed();
 }
 
-// The open projects in slot order up to the first empty slot, without the
-// target.
+} // namespace
+
+bool SameProject(const TProjInfo& a, const TProjInfo& b) {
+    return &a == &b || Trim(a.Code) == Trim(b.Code);
+}
+
 std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target) {
     std::vector<TProjInfo*> v;
     for (int s = 1; s <= ProjSlotCount; ++s) {
@@ -166,8 +166,6 @@ std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target) {
     }
     return v;
 }
-
-} // namespace
 
 bool WorkCodes::Open(const std::string& name, const std::string& file) {
     const std::string folder = WorkDir().string();

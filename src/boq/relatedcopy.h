@@ -47,6 +47,12 @@ private:
     TVynTable table_;
 };
 
+// The same project (one object, or equal trimmed codes).
+bool SameProject(const TProjInfo& a, const TProjInfo& b);
+// The open projects in slot order up to the first empty slot, without the
+// target.
+std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target);
+
 // The codes a memo names: ExtractCodeRefs, each cut before its first ".",
 // once each, sorted. The list is replaced.
 void CollectMemoRefCodes(const std::string& memo, std::vector<std::string>& list);

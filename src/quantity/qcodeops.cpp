@@ -4,6 +4,7 @@
 
 #include "boq/engineports.h"
 #include "boq/itemcopy.h"
+#include "boq/naeilupdate.h"
 #include "boq/relatedcopy.h"
 #include "boq/rowwindow.h"
 #include "boq/subcopy.h"
@@ -64,10 +65,6 @@ std::string Key(const std::string& code) {
 bool IsTakeOff(const std::string& code) {
     const std::string t = Trim(code);
     return !t.empty() && (t[0] == 'Q' || t[0] == 'q');
-}
-
-bool SameProject(const TProjInfo& a, const TProjInfo& b) {
-    return &a == &b || Trim(a.Code) == Trim(b.Code);
 }
 
 // Every memo field of the table's current row can be read.
@@ -145,16 +142,6 @@ bool CopyQCodesIn(const std::string& code, TProjInfo& target, TProjInfo& source,
         if (CopyRowByFieldName(from, to, key, r.engine)) ++count;
     }
     return !r.engine.Failed();
-}
-
-std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target) {
-    std::vector<TProjInfo*> v;
-    for (int s = 1; s <= ProjSlotCount; ++s) {
-        TProjInfo* p = ProjSlot(s);
-        if (!p || Trim(p->Code).empty()) break;
-        if (!SameProject(*p, target)) v.push_back(p);
-    }
-    return v;
 }
 
 bool Holds(TProjInfo& p, const std::string& code) {
@@ -320,22 +307,13 @@ bool InitSurangIlUpdate(TSurangIlUpdateState& s, TProjInfo& project,
     s = TSurangIlUpdateState{};
     s.project = &project;
     s.codes = codes;
-    for (TProjInfo* p : OtherOpenProjects(project))
-        s.projects.push_back(Trim(p->Code));
-    if (OpenProjectCount < 2 || s.projects.empty()) {
-        ShowMessage(MsgKind::Warning, "갱신해올 프로젝트가 없습니다.\r\r2개 이상의 프로젝트가 "
-                                      "선택되어 있어야 합니다.");
-        return false;
-    }
-    return true;
+    return UpdateSourceProjects(project, s.projects);
 }
 
 bool RunSurangIlUpdate(TSurangIlUpdateState& s, const std::string& projectCode) {
     if (!s.project) return false;
-    CalcErrorList.clear();
     s.close = false;
-    if (Ask(MsgKind::Question, "일괄갱신 작업을 진행하겠습니다.", MsgButtons::OkCancel,
-            MsgButton::Cancel) != MsgButton::Ok) {
+    if (!ConfirmBulkUpdate()) {
         s.close = true;
         return false;
     }
@@ -380,11 +358,7 @@ bool RunSurangIlUpdate(TSurangIlUpdateState& s, const std::string& projectCode) 
     }
     s.done = true;
     s.close = true;
-    if (!CalcErrorList.empty()) {
-        WriteRunErrors(ErrorKind::Update);
-        ShowCalcErrList("일괄갱신");
-        CalcErrorList.clear();
-    }
+    ReportBulkUpdateErrors();
     return !failed;
 }
 

@@ -12,20 +12,14 @@
 #include <cstdlib>
 
 #include "boq/enginefixture.h"
+#include "grabpng.h"
 #include "quantity/gui/qcodewin.h"
 
 namespace {
 
 using namespace vyn;
 using namespace enginetest;
-
-void Grab(QWidget* w, const char* name) {
-    QApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    EXPECT_FALSE(img.isNull());
-    if (const char* d = std::getenv("VYN_GRAB_DIR"))
-        img.save(QString::fromLocal8Bit(d) + "/qcode_" + QString::fromLatin1(name) + ".png");
-}
+using quantitytest::GrabPng;
 
 class QCodeWindows : public EngineTest {
 protected:
@@ -46,7 +40,7 @@ TEST_F(QCodeWindows, PickerChoosesByKeyAndDoubleClick) {
         TFM_QCodeCall d;
         ASSERT_TRUE(d.LoadVariables(p, "Q1"));
         d.show();
-        Grab(&d, "picker");
+        GrabPng(&d, "qcode_picker");
         EXPECT_EQ(d.C_Sgd_QCode->rowCount(), 3);
         QTest::keyClick(d.C_Sgd_QCode, Qt::Key_Down);
         QTest::keyClick(d.C_Sgd_QCode, Qt::Key_Return);
@@ -92,7 +86,7 @@ TEST_F(QCodeWindows, BulkUpdateDialog) {
     ASSERT_TRUE(d.SetInit(target, keys));
     d.FormShow();
     d.show();
-    Grab(&d, "bulkupdate");
+    GrabPng(&d, "qcode_bulkupdate");
     EXPECT_EQ(d.C_Cmb_Project->currentText(), QStringLiteral("P2"));
     msgs->QueueAnswer(MsgButton::Ok);
     QTest::mouseClick(d.C_Bbt_Ok, Qt::LeftButton);

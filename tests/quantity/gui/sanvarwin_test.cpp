@@ -17,6 +17,7 @@
 #include "controls/bytelimitedit.h"
 #include "controls/dbgrid.h"
 #include "controls/numedit.h"
+#include "grabpng.h"
 #include "platform/gui/qtext.h"
 #include "quantity/gui/sanvarwin.h"
 
@@ -24,14 +25,7 @@ namespace {
 
 using namespace vyn;
 using namespace enginetest;
-
-void Grab(QWidget* w, const char* name) {
-    QApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    EXPECT_FALSE(img.isNull());
-    if (const char* d = std::getenv("VYN_GRAB_DIR"))
-        img.save(QString::fromLocal8Bit(d) + "/sanvar_" + QString::fromLatin1(name) + ".png");
-}
+using quantitytest::GrabPng;
 
 struct Typed {
     QString name;
@@ -61,13 +55,13 @@ protected:
                 else
                     in->C_Edt_SValue->setText(t.value);
                 in->C_Edt_VarSta->setText(t.description);
-                Grab(in, t.numeric ? "input_number" : "input_text");
+                GrabPng(in, t.numeric ? "sanvar_input_number" : "sanvar_input_text");
                 QTest::mouseClick(in->C_Bbt_Save, Qt::LeftButton);
                 return in->result();
             }
             if (auto* copy = dynamic_cast<TFM_GlobalCopy*>(&d)) {
                 copy->show();
-                Grab(copy, "copy");
+                GrabPng(copy, "sanvar_copy");
                 QTest::mouseClick(copy->C_Bbt_Ok, Qt::LeftButton);
                 return copy->result();
             }
@@ -126,7 +120,7 @@ TEST_F(SanVarWindows, EnterModifyDeleteAndCopy) {
     QTest::keyClick(w.C_Dbg_SanVar, Qt::Key_F7);
     EXPECT_EQ(shownNames.back(), "NAME");
     EXPECT_EQ(Names(w), (std::vector<std::string>{"NAME2=X", "RATE=1.500000"}));
-    Grab(&w, "list");
+    GrabPng(&w, "sanvar_list");
 
     // Copy from P2.
     w.C_Spt_CopyClick();
