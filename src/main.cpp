@@ -33,6 +33,9 @@
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "quantity/gui/sanpanel.h"
+#include "quantity/gui/sanvarwin.h"
+#include "quantity/gui/qcodewin.h"
+#include "quantity/qcodeops.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
     };
     workHooks.formulaEditor = vyn::OpenFormulaLibrary;
     workHooks.equipmentBasis = vyn::OpenJungHeader;
+    workHooks.globalVariables = [](vyn::TProjInfo& p) {
+        vyn::OpenGlobalVariables(p, QApplication::activeWindow());
+    };
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
@@ -110,10 +116,17 @@ int main(int argc, char** argv) {
     naePorts.sortView = [](vyn::TProjInfo& p, int cls) {
         vyn::OpenSortView(p, cls, QApplication::activeWindow());
     };
+    naePorts.quantityVariables = [](vyn::TProjInfo& p,
+                                    const std::string& code) -> std::optional<std::string> {
+        std::string chosen;
+        if (!vyn::PickTakeOffQuantity(p, code, chosen, QApplication::activeWindow()))
+            return std::nullopt;
+        return chosen;
+    };
     vyn::SetNaePorts(naePorts);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
-    vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
+    vyn::SetRowsToProjectHook(vyn::DropRowsOnProjectButton); // rows dropped on a project button
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows
+    vyn::InstallTakeOffCopies(); // take-off codes copied with bill items and child codes
     w.show();
     const int status = QApplication::exec();
     // A start that could not open the system environment is a failure.

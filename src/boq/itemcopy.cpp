@@ -29,10 +29,6 @@ namespace {
 constexpr const char* kCopying = "데이타를 복사하고 있습니다.";
 constexpr const char* kRefresh = "Refresh 작업을 실행하십시오.";
 
-bool SameProject(const TProjInfo& a, const TProjInfo& b) {
-    return &a == &b || Trim(a.Code) == Trim(b.Code);
-}
-
 std::string Copying(const std::string& key) {
     return "[" + key + "]를 복사하고 있습니다.";
 }

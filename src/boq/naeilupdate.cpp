@@ -1,6 +1,7 @@
 #include "boq/naeilupdate.h"
 
 #include "boq/engineports.h"
+#include "boq/relatedcopy.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
@@ -144,11 +145,27 @@ bool InitNaeIlUpdate(TNaeIlUpdateState& s, TProjInfo& project, KeyList& keys, in
     s.project = &project;
     s.keys = &keys;
     s.codeClass = codeClass;
-    for (int slot = 1; slot <= OpenProjectCount; ++slot) {
-        TProjInfo* p = ProjSlot(slot);
-        if (p && p != &project && !IsBlank(p->Code)) s.projects.push_back(Trim(p->Code));
-    }
-    if (OpenProjectCount < 2) {
+    return UpdateSourceProjects(project, s.projects);
+}
+
+bool ConfirmBulkUpdate() {
+    CalcErrorList.clear();
+    return Ask(MsgKind::Question, "일괄갱신 작업을 진행하겠습니다.", MsgButtons::OkCancel,
+               MsgButton::Cancel) == MsgButton::Ok;
+}
+
+void ReportBulkUpdateErrors() {
+    if (CalcErrorList.empty()) return;
+    WriteRunErrors(ErrorKind::Update);
+    ShowCalcErrList("일괄갱신");
+    CalcErrorList.clear();
+}
+
+bool UpdateSourceProjects(const TProjInfo& project, std::vector<std::string>& projects) {
+    projects.clear();
+    for (TProjInfo* p : OtherOpenProjects(project))
+        projects.push_back(Trim(p->Code));
+    if (OpenProjectCount < 2 || projects.empty()) {
         ShowMessage(MsgKind::Warning, "갱신해올 프로젝트가 없습니다.\r\r2개 이상의 프로젝트가 "
                                       "선택되어 있어야 합니다.");
         return false;
@@ -158,10 +175,8 @@ bool InitNaeIlUpdate(TNaeIlUpdateState& s, TProjInfo& project, KeyList& keys, in
 
 bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
     if (!s.project || !s.keys) return false;
-    CalcErrorList.clear();
     s.close = false;
-    if (Ask(MsgKind::Question, "일괄갱신 작업을 진행하겠습니다.", MsgButtons::OkCancel,
-            MsgButton::Cancel) != MsgButton::Ok) {
+    if (!ConfirmBulkUpdate()) {
         s.close = true;
         return false;
     }
@@ -179,11 +194,7 @@ bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
     ProgressEnd();
     s.done = 1;
     s.close = true;
-    if (!CalcErrorList.empty()) {
-        WriteRunErrors(ErrorKind::Update);
-        ShowCalcErrList("일괄갱신");
-        CalcErrorList.clear();
-    }
+    ReportBulkUpdateErrors();
     return true;
 }
 

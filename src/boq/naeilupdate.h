@@ -31,6 +31,15 @@ struct TNaeIlUpdateState {
 // Stores the arguments and lists the other open projects; false (after
 // its warning) when fewer than two projects are open.
 bool InitNaeIlUpdate(TNaeIlUpdateState& s, TProjInfo& project, KeyList& keys, int codeClass);
+// The other open projects an update can come from, in slot order; false
+// after "갱신해올 프로젝트가 없습니다." when fewer than two projects are open.
+bool UpdateSourceProjects(const TProjInfo& project, std::vector<std::string>& projects);
+// The start of a bulk update: the error list emptied, then the question
+// "일괄갱신 작업을 진행하겠습니다." (OK, Cancel the default); true on OK.
+bool ConfirmBulkUpdate();
+// The end: collected errors written to "UpdateErr.Txt" and shown under
+// "일괄갱신", the list emptied.
+void ReportBulkUpdateErrors();
 // "내역서 일괄갱신", "일위대가 일괄갱신" or "중기사용료 일괄갱신".
 std::string NaeIlUpdateCaption(int codeClass);
 // OK with the chosen project code: asks first (false on Cancel, nothing

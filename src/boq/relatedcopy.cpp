@@ -42,58 +42,6 @@ char First(const std::string& code) {
     return code.empty() ? ' ' : Upper(code.substr(0, 1))[0];
 }
 
-bool SameProject(const TProjInfo& a, const TProjInfo& b) {
-    return &a == &b || Trim(a.Code) == Trim(b.Code);
-}
-
-// The work table of one walk: deleted and made anew, held alone.
-class WorkCodes {
-public:
-    bool Open(const std::string& name, const std::string& file) {
-        const std::string folder = WorkDir().string();
-        if (!FindFileNoCase(folder, file).empty()) {
-            // Another run holds it: its own message, and the file stays.
-            if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-            table_.Close();
-        }
-        DeleteFiles(TablePath(folder, name + ".*"));
-        if (!CreateCodeListTable(folder, name)) return false;
-        if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-        return CreateIndexTag(table_, "CODE", "F_CODE+F_ETC") > 0;
-    }
-    bool Has(const std::string& code, char kind) {
-        return SeekExact(table_, PadCode(code) + std::string(1, kind));
-    }
-    // Adds the code unless present; true when it was added.
-    bool Add(const std::string& code, char kind) {
-        if (Has(code, kind)) return false;
-        xbase::Table& t = table_.Data();
-        t.Append();
-        t.PutString("F_CODE", PadCode(code));
-        t.PutString("F_ETC", std::string(1, kind));
-        t.Commit();
-        return true;
-    }
-    struct Entry {
-        std::string code;
-        char kind;
-    };
-    std::vector<Entry> All() {
-        std::vector<Entry> v;
-        table_.GoTop();
-        while (!table_.Eof()) {
-            const std::string kind = table_.Data().GetString("F_ETC");
-            v.push_back({Trim(table_.Data().GetString("F_CODE")), kind.empty() ? ' ' : kind[0]});
-            table_.Skip(1);
-        }
-        return v;
-    }
-    ~WorkCodes() { table_.Close(); }
-
-private:
-    TVynTable table_;
-};
-
 // The related codes of a composite code the project has as a list item.
 // False when the project lacks it.
 bool RelatedOf(TProjInfo& project, const std::string& code, bool blankChildIsFormula,
@@ -203,8 +151,12 @@ bool CopyFromWorkTable(WorkCodes& work, TProjInfo& source, TProjInfo& target, bo
     return !run.Failed();
 }
 
-// The open projects in slot order up to the first empty slot, without the
-// target.
+} // namespace
+
+bool SameProject(const TProjInfo& a, const TProjInfo& b) {
+    return &a == &b || Trim(a.Code) == Trim(b.Code);
+}
+
 std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target) {
     std::vector<TProjInfo*> v;
     for (int s = 1; s <= ProjSlotCount; ++s) {
@@ -215,7 +167,48 @@ std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target) {
     return v;
 }
 
-} // namespace
+bool WorkCodes::Open(const std::string& name, const std::string& file) {
+    const std::string folder = WorkDir().string();
+    if (!FindFileNoCase(folder, file).empty()) {
+        // Another run holds it: its own message, and the file stays.
+        if (!table_.OpenExclusive(folder, file, "CDX")) return false;
+        table_.Close();
+    }
+    DeleteFiles(TablePath(folder, name + ".*"));
+    if (!CreateCodeListTable(folder, name)) return false;
+    if (!table_.OpenExclusive(folder, file, "CDX")) return false;
+    return CreateIndexTag(table_, "CODE", "F_CODE+F_ETC") > 0;
+}
+
+bool WorkCodes::Has(const std::string& code, char kind) {
+    return SeekExact(table_, PadCode(code) + std::string(1, kind));
+}
+
+bool WorkCodes::Add(const std::string& code, char kind) {
+    if (Has(code, kind)) return false;
+    xbase::Table& t = table_.Data();
+    t.Append();
+    t.PutString("F_CODE", PadCode(code));
+    t.PutString("F_ETC", std::string(1, kind));
+    t.Commit();
+    return true;
+}
+
+std::vector<WorkCodes::Entry> WorkCodes::All() {
+    std::vector<Entry> v;
+    table_.GoTop();
+    while (!table_.Eof()) {
+        const std::string kind = table_.Data().GetString("F_ETC");
+        v.push_back({Trim(table_.Data().GetString("F_CODE")), kind.empty() ? ' ' : kind[0]});
+        table_.Skip(1);
+    }
+    return v;
+}
+
+WorkCodes::WorkCodes() = default;
+WorkCodes::~WorkCodes() {
+    table_.Close();
+}
 
 void CollectMemoRefCodes(const std::string& memo, std::vector<std::string>& list) {
     std::vector<std::string> refs;
@@ -231,10 +224,20 @@ void CollectMemoRefCodes(const std::string& memo, std::vector<std::string>& list
 
 bool CopyRowByFieldName(TVynTable& source, TVynTable& target, const std::string& key,
                         TEngineRun& run) {
+    return WriteFieldsByName(source, target, key, run, true);
+}
+
+bool OverwriteRowByFieldName(TVynTable& source, TVynTable& target, const std::string& key,
+                             TEngineRun& run) {
+    return WriteFieldsByName(source, target, key, run, false);
+}
+
+bool WriteFieldsByName(TVynTable& source, TVynTable& target, const std::string& key,
+                       TEngineRun& run, bool append) {
     return run.Write(key, [&] {
         xbase::Table& s = source.Data();
         xbase::Table& t = target.Data();
-        if (!xbase::Done(t.Append())) return false;
+        if (append && !xbase::Done(t.Append())) return false;
         bool ok = true;
         for (const xbase::FieldInfo& f : s.Fields()) {
             const int ti = t.FieldIndex(f.name);

@@ -16,11 +16,42 @@
 #include <string>
 #include <vector>
 
+#include "core/vyntable.h"
+
 namespace vyn {
 
 class TProjInfo;
 class TEngineRun;
 class TVynTable;
+
+// The work table of one walk (Copy.DBF, CopyAll.DBF, QCOPY.DBF ...): deleted
+// and made anew by Open, held by this process alone, the codes in key order.
+class WorkCodes {
+public:
+    WorkCodes();
+    ~WorkCodes();
+    WorkCodes(const WorkCodes&) = delete;
+    WorkCodes& operator=(const WorkCodes&) = delete;
+    // name: the base name ("COPY"), file: the table's file ("Copy.DBF").
+    bool Open(const std::string& name, const std::string& file);
+    bool Has(const std::string& code, char kind);
+    // Adds the code unless present; true when it was added.
+    bool Add(const std::string& code, char kind);
+    struct Entry {
+        std::string code; // trimmed
+        char kind;
+    };
+    std::vector<Entry> All();
+
+private:
+    TVynTable table_;
+};
+
+// The same project (one object, or equal trimmed codes).
+bool SameProject(const TProjInfo& a, const TProjInfo& b);
+// The open projects in slot order up to the first empty slot, without the
+// target.
+std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target);
 
 // The codes a memo names: ExtractCodeRefs, each cut before its first ".",
 // once each, sorted. The list is replaced.
@@ -30,6 +61,12 @@ void CollectMemoRefCodes(const std::string& memo, std::vector<std::string>& list
 // name the target also has (memos through the memo layer); counts one.
 bool CopyRowByFieldName(TVynTable& source, TVynTable& target, const std::string& key,
                         TEngineRun& run);
+// The target's current row takes those fields of the source's current row
+// in place (a bulk update); counts one.
+bool OverwriteRowByFieldName(TVynTable& source, TVynTable& target, const std::string& key,
+                             TEngineRun& run);
+bool WriteFieldsByName(TVynTable& source, TVynTable& target, const std::string& key,
+                       TEngineRun& run, bool append);
 
 // Single rows the target lacks: price rows (MCODE, LCODE, GCODE),
 // equipment base data (JLME), take-off rows (QCODE). True when copied.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calc/funcsets.h"
+#include "calc/qtymemo.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -327,17 +328,10 @@ bool GetTakeoffQuantity(TProjInfo& project, const std::string& reference, double
     }
     std::string memo;
     if (!ReadMemoQuiet(data, "F_QTYMEMO", memo)) return true;
-    size_t pos = 0;
-    while (pos < memo.size()) {
-        size_t end = memo.find("\r\n", pos);
-        const std::string line = memo.substr(pos, end == std::string::npos ? end : end - pos);
-        pos = end == std::string::npos ? memo.size() : end + 2;
-        if (Trim(line).empty() && pos >= memo.size()) break;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        if (MacroUpper(Trim(line.substr(0, colon))) != MacroUpper(Trim(name))) continue;
+    for (const QtyMemoLine& line : SplitQtyMemo(memo)) {
+        if (MacroUpper(Trim(line.name)) != MacroUpper(Trim(name))) continue;
         double d;
-        if (ParseNumber(line.substr(colon + 1), d)) value = d;
+        if (ParseNumber(line.value, d)) value = d;
         return true;
     }
     return true;

@@ -9,6 +9,7 @@
 namespace vyn {
 
 class TVynTable;
+struct RebuildOptions;
 
 // SYSPROJ: tags CODE and TCODE.
 bool CreateSysProjTable(const std::string& folder, const std::string& name, int driver);
@@ -21,6 +22,12 @@ bool CreateLdbcInfoTable(const std::string& folder, const std::string& name, int
 // folder/SANVAR.DBF with tag VAR. An existing table keeps its variables
 // unless `reset` asks for it to be emptied.
 bool CreateSanVarTable(const std::string& folder, bool reset = false);
+// A SANVAR.DBF of the older structure (no F_VARSTA) is rebuilt in the
+// current one, every variable kept, under the progress window: the new table
+// is built beside the old and renamed into place, so a failure leaves the old
+// table as it was (false). True for a current or missing table.
+bool ConvertSanVarTable(const std::string& folder);
+bool ConvertSanVarTable(const std::string& folder, const RebuildOptions& options);
 // The saved find expressions: no index.
 bool CreateMacroRefTable(const std::string& folder, const std::string& name, int driver);
 // folder/EjBIMK.DBF with tag F_BIMOK and its nine rows.

@@ -7,7 +7,9 @@
 
 #include "core/catalog.h"
 #include "core/progress.h"
+#include "core/systables.h"
 #include "core/transfer.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -325,6 +327,43 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
             return true;
         },
         options);
+}
+
+bool ConvertSanVarTable(const std::string& folder) {
+    return ConvertSanVarTable(folder, RebuildOptions{});
+}
+
+bool ConvertSanVarTable(const std::string& folderIn, const RebuildOptions& given) {
+    const std::string folder = TrimSpaces(folderIn);
+    const std::string path = FindFileNoCase(folder, "SANVAR.DBF");
+    if (path.empty()) return true;
+    uint32_t records = 0;
+    {
+        xbase::Table t;
+        xbase::OpenMode mode;
+        mode.readOnly = true;
+        if (t.Open(path, mode) != Status::Ok) return false;
+        if (t.FieldIndex("F_VARSTA") >= 0) return true;
+        records = t.PhysicalCount();
+    }
+    ShowMessage(MsgKind::Information, "데이터 구조가 바뀌었습니다. 변환합니다.", "확인");
+    ShownProgress progress("데이터 구조를 변환하고 있습니다.");
+    progress.SetTotal(static_cast<int>(records) * 2);
+    progress.SetStep(static_cast<int>(records));
+    RebuildOptions options = given;
+    if (options.title.empty()) options.title = "SANVAR.DBF";
+    options.progress = &progress;
+    const int code = RebuildToDefinition(folder, fs::path(path).filename().string(),
+                                         TableDefinition(TableId::SanVar), options);
+    progress.Finish();
+    if (code != UpgradeDone) return false;
+    // An old table without its index gets the tag now.
+    TVynTable table;
+    if (table.OpenExclusive(folder, fs::path(path).filename().string(), "CDX")) {
+        if (table.Engine().TagArea("VAR") == 0) CreateIndexTag(table, "VAR", "F_VAR");
+        table.Close();
+    }
+    return true;
 }
 
 int WidenCodeFields(const std::string& folder, const std::string& fileName,
