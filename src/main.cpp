@@ -35,6 +35,7 @@
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
+#include "resources/gui/jlmewin.h"
 #include "resources/gui/jungheaderdlg.h"
 #include "resources/gui/rescodepanel.h"
 #include "resources/gui/sortwin.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     };
     workHooks.formulaEditor = vyn::OpenFormulaLibrary;
     workHooks.equipmentBasis = vyn::OpenJungHeader;
+    workHooks.equipmentBaseData = vyn::OpenJungLme;
+    workHooks.equipmentBaseGoto = vyn::JungLmeGotoCode;
     vyn::SetWorkHooks(workHooks);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
