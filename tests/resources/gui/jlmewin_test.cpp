@@ -138,6 +138,7 @@ TEST_F(JLmeWinTest, GotoCodeMovesOnTheShownTabAndSwitchesTabs) {
     ASSERT_TRUE(JungLmeGotoCode(2, " L0030 "));
     EXPECT_EQ(w->Tabs()->currentIndex(), 1);
     EXPECT_EQ(Code(p, 1), "L0030");
+    EXPECT_EQ(p.ScrollBar()->value(), 29); // the thumb counts the kind's rows
     ASSERT_TRUE(JungLmeGotoCode(2, "M0002"));
     EXPECT_EQ(w->Tabs()->currentIndex(), 0);
     EXPECT_EQ(Code(p, 1), "M0002");
