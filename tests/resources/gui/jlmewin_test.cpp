@@ -19,6 +19,7 @@
 #include "resources/gui/jlmewin.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
+#include "xbase/settings.h"
 
 using namespace vyn;
 
@@ -188,6 +189,46 @@ TEST_F(JLmeWinTest, AddedRowCommitsOnItsTab) {
     EXPECT_FALSE(Read(p1_->Table(TblJlme), "M0005").empty());
     EXPECT_EQ(p.ScrollBar()->maximum(), 4);
     EXPECT_EQ(Code(p, 1), "M0005"); // shown from the new record on the first row
+}
+
+TEST_F(JLmeWinTest, RefusedCodeReopensWithTheOldTextAndDeleteRestartsBelow) {
+    auto w = Open("L0001");
+    TJLmePanel& p = *w->Panel();
+    TVynGrid& g = *p.XGrid();
+    p.EditRecord(); // cell-edit mode
+    g.SetRow(2);
+    g.SetCol(p.GridCol(int(JLmeCol::Code)));
+    g.ShowEditor();
+    ASSERT_TRUE(g.EditorMode());
+    g.InplaceEditor()->selectAll();
+    QTest::keyClicks(g.InplaceEditor(), "L0001");
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_FALSE(msgs_.shown().empty());
+    EXPECT_EQ(msgs_.shown().back().text, "동일한 코드가 존재합니다.");
+    ASSERT_TRUE(g.EditorMode()); // open again on the same cell
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("L0002"));
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape);
+    QTest::keyClick(&g, Qt::Key_Escape); // back to row-select mode
+    ASSERT_TRUE(p.RowSelect());
+
+    // Deleting the first three rows restarts the window at the first that stays.
+    xbase::EngineSettings().deleted = true; // as the program runs
+    g.SetRow(1);
+    p.SelectRows("CTRLCLICK");
+    g.SetRow(3);
+    QApplication::processEvents();
+    p.SelectRows("SHIFTCLICK");
+    ASSERT_EQ(p.TSelectList.items.size(), 3u);
+    msgs_.QueueAnswer(MsgButton::Yes);
+    QTest::keyClick(&g, Qt::Key_Delete);
+    EXPECT_TRUE(p.TSelectList.items.empty());
+    EXPECT_EQ(Code(p, 1), "L0004");
+    EXPECT_EQ(p.ScrollBar()->maximum(), 37);
+    EXPECT_TRUE(Read(p1_->Table(TblJlme), "L0002").empty());
+    EXPECT_EQ(msgs_.shown().back().text, "총 3개 삭제되었습니다.");
+    xbase::EngineSettings().deleted = false;
 }
 
 TEST_F(JLmeWinTest, ProjectWithoutTheFileGetsOurMessage) {
