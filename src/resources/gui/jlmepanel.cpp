@@ -16,6 +16,7 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "mainwindow/common/findexpr.h"
@@ -93,6 +94,8 @@ TJLmePanel::TJLmePanel(QWidget* parent, int rows) : QWidget(parent) {
         int col = -1, row = -1;
         grid_->MouseToCell(x, y, col, row);
         if (row < 1 || row > window_->Rows()) return;
+        // The mark column is fixed: a press there still moves the cursor.
+        if (col == 0 && row != grid_->Row()) grid_->SetRow(row);
         const char* gesture = (mods & Qt::ShiftModifier)     ? "SHIFTCLICK"
                               : (mods & Qt::ControlModifier) ? "CTRLCLICK"
                                                              : nullptr;
@@ -504,6 +507,26 @@ void TJLmePanel::EditorToggled(bool shown) {
         editRow_ = row;
         editOld_ = TrimRight(grid_->CellText(col, row));
         grid_->SetCellText(col, row, editOld_);
+        // The input language the user chose for the column.
+        switch (JLmeRole(logical)) {
+        case ResColRole::Code:
+            SetHangulInput(UserConfig.InputCode);
+            break;
+        case ResColRole::Des:
+            SetHangulInput(UserConfig.InputDes);
+            break;
+        case ResColRole::Size:
+            SetHangulInput(UserConfig.InputSize);
+            break;
+        case ResColRole::Unit:
+            SetHangulInput(UserConfig.InputUnit);
+            break;
+        case ResColRole::Bigo:
+            SetHangulInput(UserConfig.InputBigo);
+            break;
+        default:
+            break;
+        }
         FireModeChg();
         if (OnSetMenu) OnSetMenu(true);
         return;
