@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <optional>
 
 #include "boq/gui/engineguiports.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
 #include "boq/naeports.h"
+#include "boq/subwinport.h"
 #include "calc/gui/calcforms.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
@@ -39,6 +41,7 @@
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
+#include "resources/gui/jlmewin.h"
 #include "resources/gui/jungheaderdlg.h"
 #include "resources/gui/rescodepanel.h"
 #include "resources/gui/sortwin.h"
@@ -107,6 +110,9 @@ int main(int argc, char** argv) {
     workHooks.globalVariables = [](vyn::TProjInfo& p) {
         vyn::OpenGlobalVariables(p, QApplication::activeWindow());
     };
+    workHooks.equipmentBaseData = vyn::OpenJungLme;
+    workHooks.equipmentBaseGoto = vyn::JungLmeGotoCode;
+    vyn::SetJungLmeAt(vyn::OpenJungLmeAt); // a bill line's equipment child code
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
