@@ -205,17 +205,17 @@ struct SubWinPick {
 };
 // The auxiliary window as the memo editor calls it; the auxiliary-window
 // subsystem installs it. Without one, CodeCall shows the not-ready notice.
-class SubWinPort {
+class MemoSubWinPort {
 public:
-    virtual ~SubWinPort() = default;
+    virtual ~MemoSubWinPort() = default;
     virtual bool IsOpen() const = 0;
     // Binds and shows the window modally (tag "S", mode 2, or 52 for the
     // cost summary); false when it could not run.
     virtual bool Run(TProjInfo& project, const std::string& startKey, const std::string& tag,
                      int mode, int codeClass, SubWinPick& pick) = 0;
 };
-SubWinPort* SetSubWinPort(SubWinPort* port);
-SubWinPort* CurrentSubWinPort();
+MemoSubWinPort* SetMemoSubWinPort(MemoSubWinPort* port);
+MemoSubWinPort* CurrentMemoSubWinPort();
 // The caller mode of the calculation-basis editor for a class.
 int SanCallerMode(int codeClass);
 

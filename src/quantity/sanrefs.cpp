@@ -9,8 +9,8 @@ namespace vyn {
 
 namespace {
 
-SubWinPort*& Port() {
-    static SubWinPort* port = nullptr;
+MemoSubWinPort*& Port() {
+    static MemoSubWinPort* port = nullptr;
     return port;
 }
 
@@ -49,13 +49,13 @@ bool CheckSeqKeys(SanMemoRow& row, const std::vector<std::string>& keys, size_t 
 
 } // namespace
 
-SubWinPort* SetSubWinPort(SubWinPort* port) {
-    SubWinPort* old = Port();
+MemoSubWinPort* SetMemoSubWinPort(MemoSubWinPort* port) {
+    MemoSubWinPort* old = Port();
     Port() = port;
     return old;
 }
 
-SubWinPort* CurrentSubWinPort() {
+MemoSubWinPort* CurrentMemoSubWinPort() {
     return Port();
 }
 

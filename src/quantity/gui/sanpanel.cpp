@@ -776,7 +776,7 @@ void TSanPanel::ErrorListDblClick(int index) {
 // ---- references ----
 
 void TSanPanel::CodeCall() {
-    SubWinPort* port = CurrentSubWinPort();
+    MemoSubWinPort* port = CurrentMemoSubWinPort();
     if (port == nullptr) {
         ShowNotReady("보조화면 호출");
         return;

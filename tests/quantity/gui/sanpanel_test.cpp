@@ -335,7 +335,7 @@ TEST_F(SanPanelTest, DrawnTableSavedAndRoundTrippedAsTextFile) {
     EXPECT_EQ(h.san->MemoText(), stored);
 }
 
-class FakeSubWin : public SubWinPort {
+class FakeSubWin : public MemoSubWinPort {
 public:
     bool IsOpen() const override { return false; }
     bool Run(TProjInfo&, const std::string& startKey, const std::string& tag, int mode, int cls,
@@ -352,15 +352,15 @@ TEST_F(SanPanelTest, CodeCallThroughThePort) {
     Host h;
     h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
     h.Enter();
-    SetSubWinPort(nullptr);
+    SetMemoSubWinPort(nullptr);
     QTest::keyClick(h.Memo(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("보조화면 호출"));
     FakeSubWin port;
     port.answer = {true, "M001", {}};
-    SetSubWinPort(&port);
+    SetMemoSubWinPort(&port);
     h.Memo()->moveCursor(QTextCursor::End);
     QTest::keyClick(h.Memo(), Qt::Key_Tab, Qt::ControlModifier);
-    SetSubWinPort(nullptr);
+    SetMemoSubWinPort(nullptr);
     EXPECT_EQ(port.call, "H001           30|S|2|1");
     EXPECT_EQ(h.Text(), "LA = 7~M001~");
 }
