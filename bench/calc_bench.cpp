@@ -319,8 +319,7 @@ double CpuSeconds() {
 }
 
 void BM_WholeProjectCalculation(benchmark::State& state) {
-    static BenchProject* bench = new BenchProject;
-    BenchProject& b = *bench;
+    static BenchProject b; // its folder goes at exit
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
     bool ok = true;
     for (auto _ : state) {
