@@ -36,6 +36,11 @@ std::string Mid(const std::string& s, size_t from, size_t count = std::string::n
     return from >= s.size() ? std::string() : s.substr(from, count);
 }
 
+// The name line of the unit question: the target's name and size.
+std::string NameLine(TVynTable& target) {
+    return Trim(Text(target, "F_DES")) + " " + Trim(Text(target, "F_SIZE"));
+}
+
 constexpr const char* kHeavy = "중기";
 constexpr const char* kLabourPrefix = "5690001";
 
@@ -264,16 +269,16 @@ bool TSICodeSession::AskConditions(bool update, CopyConditions& cond) {
     return true;
 }
 
-bool TSICodeSession::PriceWithUnit(RowEdit& row, TVynTable& target, double price) {
+bool TSICodeSession::PriceWithUnit(RowEdit& row, const std::string& targetUnitIn,
+                                   const std::string& line, double price) {
     const std::string catalogueUnit = Trim(Text(siCode, "F_QUNIT"));
-    const std::string targetUnit = Trim(Text(target, "F_QUNIT"));
+    const std::string targetUnit = Trim(targetUnitIn);
     if (Trim(GetUnitGroupUnit(UnitGroupTable, catalogueUnit)) ==
         Trim(GetUnitGroupUnit(UnitGroupTable, targetUnit))) {
         row.Num("F_LA1", price);
         return true;
     }
-    auto ab = AskUnitQuestion(catalogueUnit, targetUnit,
-                              Trim(Text(target, "F_DES")) + " " + Trim(Text(target, "F_SIZE")));
+    auto ab = AskUnitQuestion(catalogueUnit, targetUnit, line);
     if (!ab) return false;
     auto [a, b] = *ab;
     if (a == b) {
@@ -305,11 +310,12 @@ bool TSICodeSession::Copy() {
         const double price = LabourPrice(TrimRight(code));
         if (target.Active() && target.Engine().SeekExact(key)) {
             // An existing row takes the conditions of existing rows.
+            const std::string unit = Text(target, "F_QUNIT"), line = NameLine(target);
             RowEdit row{target.Data()};
             row.Str("F_SCODE", TrimRight(code)), row.Str("F_SCODE1", TrimRight(code));
             if (c.UDes) row.Str("F_DES", des);
             if (c.USize) row.Str("F_SIZE", size);
-            if (price != 0 && c.UP1 && !PriceWithUnit(row, target, price)) {
+            if (price != 0 && c.UP1 && !PriceWithUnit(row, unit, line, price)) {
                 row.Drop(); // cancelled: the row stays as it was, the run ends
                 break;
             }
@@ -340,13 +346,14 @@ bool TSICodeSession::Update() {
         return false;
     ResetCalcErrors();
     const std::string code = TrimRight(Text(siCode, "F_CODE"));
+    const std::string unit = Text(target, "F_QUNIT"), line = NameLine(target);
     RowEdit row{target.Data()};
     row.Str("F_SCODE", code), row.Str("F_SCODE1", code);
     if (c.UDes) row.Str("F_DES", Text(siCode, "F_DES"));
     if (c.USize) row.Str("F_SIZE", Text(siCode, "F_SIZE"));
     const double price = LabourPrice(code);
     bool cancelled = false;
-    if (price != 0 && c.UP1 && !PriceWithUnit(row, target, price)) {
+    if (price != 0 && c.UP1 && !PriceWithUnit(row, unit, line, price)) {
         row.Drop(); // the edit is discarded, the next target shown
         cancelled = true;
     } else {

@@ -79,7 +79,8 @@ private:
     bool AskConditions(bool update, CopyConditions& cond);
     // F_LA1 of the row being edited: the unit check and conversion; false
     // when cancelled.
-    bool PriceWithUnit(RowEdit& row, TVynTable& target, double price);
+    bool PriceWithUnit(RowEdit& row, const std::string& targetUnit, const std::string& line,
+                       double price);
 };
 
 } // namespace vyn
