@@ -23,6 +23,13 @@ QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
     return b;
 }
 
+void SetToolVisible(QToolButton* button, bool visible) {
+    auto* bar = qobject_cast<QToolBar*>(button->parentWidget());
+    if (!bar) return button->setVisible(visible);
+    for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == button) a->setVisible(visible);
+}
+
 QString Q(const std::string& cp949) {
     return QStringFromCp949(cp949);
 }

@@ -24,6 +24,8 @@ class TVynTable;
 // A flat tool button with the text as its caption and hint; shows the hand
 // cursor while enabled.
 QToolButton* AddToolButton(QToolBar* bar, const QString& text);
+// Shows or hides a button AddToolButton put on its tool bar.
+void SetToolVisible(QToolButton* button, bool visible);
 
 // CP949 text at the edge of the windows.
 QString Q(const std::string& cp949);

@@ -1,0 +1,115 @@
+// The price-database call windows offscreen over a fixture project; each is
+// grabbed to VYN_GRAB_DIR (when set) for a look.
+#include "pricedb/catalogue_fixture.h"
+#include "pricedb/gui/madbwin.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "core/startup.h"
+#include "pricedb/gui/dbwidgets.h"
+
+using namespace vyn;
+using vyntest::Cp949;
+using vyntest::MpsEntryBytes;
+
+namespace {
+
+void Grab(QWidget& w, const char* name) {
+    w.show();
+    QApplication::processEvents();
+    QPixmap p = w.grab();
+    EXPECT_FALSE(p.isNull());
+    if (const char* dir = std::getenv("VYN_GRAB_DIR"); dir && *dir)
+        p.save(QString::fromUtf8(dir) + u'/' + QString::fromUtf8(name) + u".png"_qs);
+}
+
+class PriceDbCallWindows : public vyntest::CatalogueTest {
+protected:
+    TVynTable clas, cdmk;
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::filesystem::path dbDir = ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
+        std::filesystem::create_directories(dbDir);
+        ASSERT_TRUE(vyntest::MakeMpsCost(dbDir.string(),
+                                         {{"M100001",
+                                           Cp949(u8"이형철근"),
+                                           "D10 SD400",
+                                           "TON",
+                                           "KG",
+                                           1000,
+                                           {{MpsEntryBytes('A', 'b', 101, 10), 500000},
+                                            {MpsEntryBytes('B', 'b', 102, 11), 520000}}},
+                                          {"M100002",
+                                           Cp949(u8"이형철근"),
+                                           "D13 SD400",
+                                           "TON",
+                                           "KG",
+                                           1000,
+                                           {{MpsEntryBytes('A', 'b', 103, 10), 510000}}}},
+                                         4));
+        ASSERT_TRUE(OpenMpsInfoTable());
+        ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
+        vyntest::AddRow(MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
+        p.MaDb1 = "200212";
+        p.MaName1 = Cp949(u8"가격정보");
+        p.MaName2 = Cp949(u8"물가정보");
+        p.MaSeq1 = 2;
+        p.MaCal11 = 6;
+        p.MaCal2 = 1;
+        const std::string sys = SyscomDir().string();
+        ASSERT_TRUE(clas.OpenTable(sys, "MpsClas.DBF", "CDX"));
+        ASSERT_TRUE(cdmk.OpenTable(sys, "MpsCdmk.DBF", "CDX"));
+        vyntest::AddRow(clas, {{"F_CODE", "..10"}, {"F_DES", Cp949(u8"철강재")}});
+        vyntest::AddRow(clas, {{"F_CODE", ".1010"},
+                               {"F_DES", Cp949(u8"철근")},
+                               {"F_FCODE", "M10000"},
+                               {"F_TCODE", "M10099"}});
+        vyntest::AddRow(cdmk, {{"F_CODE", "10000"}, {"F_DES", Cp949(u8"이형철근")}});
+        Fill("SICODECLAS.DBF", {{{"F_CODE", "..01"}, {"F_DES", Cp949(u8"공통자재")}},
+                                {{"F_CODE", ".0101"}, {"F_DES", Cp949(u8"골재")}}});
+        Fill("SICODECDMK.DBF",
+             {{{"F_ACODE", ".0101"}, {"F_DES", Cp949(u8"모래")}, {"F_CODE", "X1234567"}}});
+        Fill("SICODE.DBF", {{{"F_CODE", "12345670001"},
+                             {"F_DES", Cp949(u8"모래")},
+                             {"F_SIZE", Cp949(u8"세척사")},
+                             {"F_QUNIT", "M3"}}});
+    }
+    void TearDown() override {
+        MpsInfoTable.Close();
+        CatalogueTest::TearDown();
+    }
+};
+
+TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
+    TFM_MaDb w;
+    w.s.mpsClas = &clas;
+    w.s.mpsCdmk = &cdmk;
+    ASSERT_TRUE(w.InitMaterialDb(p, {}, false));
+    EXPECT_EQ(w.C_Sgd_Class->rowCount(), 1);
+    EXPECT_EQ(w.C_Sgd_Class->item(0, 0)->text(), u"."_qs + u"공통자재"_qs);
+    Grab(w, "madb_classes");
+    // The material tab: 철강재 => 철근 => 이형철근 opens the prices.
+    w.PageControl1->setCurrentIndex(1);
+    w.Change(0);
+    w.Change(0);
+    ASSERT_EQ(w.C_Sgd_Class->rowCount(), 1);
+    EXPECT_EQ(w.C_Pnl_Path->text(), u"전체=>철강재=>철근"_qs);
+    w.Change(0);
+    ASSERT_EQ(w.Right->currentWidget(), w.C_Pnl_Cost);
+    EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500.000"_qs);
+    EXPECT_EQ(w.C_Lbl_Pc[1]->text(), u"520.000"_qs);
+    EXPECT_EQ(w.C_Lbl_P[0]->text(), u"10"_qs);
+    EXPECT_EQ(w.C_Lbl_Juk->text(), u"500.000"_qs);
+    EXPECT_FALSE(w.C_Pbl_Book[2]->isVisibleTo(&w));
+    Grab(w, "madb_prices");
+    w.C_Sbt_ChUnitClick(); // per trade unit
+    EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500,000.000"_qs);
+}
+
+} // namespace
