@@ -2,6 +2,7 @@
 // grabbed to VYN_GRAB_DIR (when set) for a look.
 #include "pricedb/catalogue_fixture.h"
 #include "pricedb/gui/madbwin.h"
+#include "pricedb/gui/sicodewin.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -110,6 +111,49 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     Grab(w, "madb_prices");
     w.C_Sbt_ChUnitClick(); // per trade unit
     EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500,000.000"_qs);
+}
+
+TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
+    Fill("SICODE.DBF", {{{"F_CODE", "56900017172"},
+                         {"F_DES", Cp949(u8"노무비")},
+                         {"F_SIZE", Cp949(u8"보통인부")},
+                         {"F_QUNIT", Cp949(u8"인")}}});
+    Fill("SICODECDMK.DBF",
+         {{{"F_ACODE", "E"}, {"F_DES", Cp949(u8"굴삭기")}, {"F_CODE", "X7777777"}}});
+    {
+        TFm_SICodecall w;
+        ASSERT_TRUE(w.SetInit(p, {}, TblGCode));
+        EXPECT_EQ(w.Layout, 1);
+        EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), u"."_qs + u"공통자재"_qs);
+        w.OpenGroupRow(0); // 공통자재 => 골재
+        ASSERT_EQ(w.StringGrid1->rowCount(), 1);
+        w.OpenGroupRow(0);
+        EXPECT_EQ(w.C_Pnl_Path->text(), u"전체=>공통자재=>골재"_qs);
+        Grab(w, "sicode_groups");
+        w.OpenGroupRow(0); // 모래: the codes 1234567 0000..9999
+        EXPECT_EQ(w.Layout, 3);
+        w.s.marks.Toggle("12345670001");
+        Grab(w, "sicode_codes");
+    }
+    {
+        TFm_SICodecall w;
+        ASSERT_TRUE(w.SetInit(p, {}, TblECode2));
+        EXPECT_EQ(w.Layout, 2);
+        ASSERT_EQ(w.StringGrid1->rowCount(), 1);
+        EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), u"...굴삭기"_qs);
+        Grab(w, "sicode_equipment");
+    }
+    TFm_LaDB l;
+    ASSERT_TRUE(l.InitLabourDb(p, {}, false));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"프로젝트정보에 설정된 DB가 없습니다."));
+    l.FormShow();
+    EXPECT_FALSE(l.PageControl1->isTabEnabled(1));
+    EXPECT_EQ(l.Panel2->text(), u"노임DB코드 :             "_qs);
+    Grab(l, "ladb");
+    TFM_ScodeLSearchResult r(
+        &l, {{"56900017172", Cp949(u8"노무비"), Cp949(u8"보통인부"), Cp949(u8"인")}});
+    r.Marks.Toggle("56900017172");
+    Grab(r, "ladb_search");
 }
 
 } // namespace
