@@ -1,6 +1,7 @@
 // The price-database call windows offscreen over a fixture project; each is
 // grabbed to VYN_GRAB_DIR (when set) for a look.
 #include "pricedb/catalogue_fixture.h"
+#include "pricedb/gui/mabookwin.h"
 #include "pricedb/gui/madbwin.h"
 #include "pricedb/gui/sicodewin.h"
 
@@ -154,6 +155,50 @@ TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
         &l, {{"56900017172", Cp949(u8"노무비"), Cp949(u8"보통인부"), Cp949(u8"인")}});
     r.Marks.Toggle("56900017172");
     Grab(r, "ladb_search");
+}
+
+TEST_F(PriceDbCallWindows, ComparisonSheetWithThreeSlots) {
+    p.MaName3 = Cp949(u8"거래가격");
+    p.MaCal11 = 2, p.MaCal12 = 1, p.MaCal13 = 3;
+    p.MaCal2 = 0;
+    AddTarget(TblMCode, {{"F_CODE", "100001"},
+                         {"F_CODE2", "100001"},
+                         {"F_SCODE", "5"},
+                         {"F_SCODE1", "5"},
+                         {"F_DES", Cp949(u8"이형철근")},
+                         {"F_SIZE", "D10"},
+                         {"F_QUNIT", "KG"},
+                         {"F_MA1", "500"},
+                         {"F_PGJY", Cp949(u8"가정/10")},
+                         {"F_CS01", "500"},
+                         {"F_PG01", "10"},
+                         {"F_ID01", "Ab 1063"},
+                         {"F_CS03", "700.5"},
+                         {"F_PG03", "33"},
+                         {"F_ID03", "Cc 1060"}});
+    AddTarget(TblMCode, {{"F_CODE", "M2"}, {"F_DES", "B"}});
+    TFM_MaBook w;
+    {
+        vyn::ScriptedMessages said;
+        TProjInfo none;
+        EXPECT_FALSE(w.SetInit(none, 0));
+        EXPECT_EQ(said.texts(), std::vector<std::string>{Cp949(u8"설정된 DB가 없습니다.")});
+    }
+    ASSERT_TRUE(w.SetInit(p, 1)); // at the first material
+    w.FormShow();
+    EXPECT_EQ(w.windowTitle(), u"자재조서 【P1】"_qs);
+    EXPECT_EQ(w.C_Lbl_T[0]->text(), u"(2)가격정보"_qs);
+    EXPECT_EQ(w.C_Lbl_T[1]->text(), u"(1)물가정보"_qs);
+    EXPECT_EQ(w.C_Lbl_T[2]->text(), u"(3)거래가격"_qs);
+    EXPECT_FALSE(w.C_Pnl_Book[3]->isVisibleTo(&w));
+    EXPECT_EQ(w.C_Lbl_Juk->text(), u"적용단가(중간값)"_qs);
+    EXPECT_EQ(w.C_Pnl_IG[0]->text(), u"수수료포함"_qs);
+    EXPECT_EQ(w.C_Pnl_ID[0]->text(), u"생산공장도"_qs);
+    EXPECT_EQ(w.C_Pnl_IG[2]->text(), u"[대리점]"_qs);
+    EXPECT_EQ(w.C_Pnl_CS[2]->text(), u"700.5"_qs);
+    EXPECT_TRUE(w.C_Pnl_CS[1]->text().isEmpty()); // no price: the slot is blank
+    EXPECT_EQ(w.C_Pnl_SubDsp->text(), u"[표준코드체계] [시설코드체계]"_qs);
+    Grab(w, "mabook");
 }
 
 } // namespace
