@@ -12,6 +12,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/catalogue.h"
 #include "pricedb/rowedit.h"
 #include "xbase/exprquote.h"
 
@@ -19,23 +20,10 @@ namespace vyn {
 
 namespace {
 
-std::string Pad(std::string_view s, size_t width = CodeWidth) {
-    std::string out(s.substr(0, std::min(s.size(), width)));
-    out.resize(width, ' ');
-    return out;
-}
-std::string Text(TVynTable& t, std::string_view name) {
-    if (!t.Active() || t.Data().FieldIndex(name) < 0) return {};
-    return t.Data().GetString(name);
-}
-bool Seek(TVynTable& t, int order, const std::string& key) {
-    return t.Active() && t.SetOrder(order) && t.Engine().SeekExact(key);
-}
-
 // The labour code and facility code of a labour database row.
 std::string MappedFacility(TVynTable& mappingL, const std::string& labourCode) {
-    return Seek(mappingL, 1, Pad(TrimRight(labourCode))) ? Text(mappingL, "F_SCODE")
-                                                         : std::string();
+    return SeekOrder(mappingL, 1, PadKey(TrimRight(labourCode))) ? FieldText(mappingL, "F_SCODE")
+                                                                 : std::string();
 }
 
 // What one labour write takes.
@@ -58,18 +46,18 @@ TLabourSource ResolveLabourSource(const TProjInfo& project, const TLabourDbTable
     TLabourSource s;
     if (IsBlank(project.LaDb1)) return s;
     const std::string key =
-        Pad(Trim(project.LaDb1), std::max<size_t>(Trim(project.LaDb1).size(), 12));
+        PadKey(Trim(project.LaDb1), std::max<size_t>(Trim(project.LaDb1).size(), 12));
     TVynTable* prices = nullptr;
-    if (EnsureTableOpen(*tables.userInfo) && Seek(*tables.userInfo, 1, key)) {
-        s.column = Trim(Text(*tables.userInfo, "F_DBFLD"));
+    if (EnsureTableOpen(*tables.userInfo) && SeekOrder(*tables.userInfo, 1, key)) {
+        s.column = Trim(FieldText(*tables.userInfo, "F_DBFLD"));
         prices = tables.userPrices;
         s.userBook = true;
     } else {
         TVynTable& periods = *tables.periods;
-        if (!EnsureTableOpen(periods) || !Seek(periods, 1, key)) return s;
-        for (; !periods.Eof() && Text(periods, "F_DBNAME") == key; periods.Skip(1))
-            if (TrimRight(Text(periods, "F_DBDES")) == TrimRight(project.LaDb2)) {
-                s.column = Trim(Text(periods, "F_DBFLD"));
+        if (!EnsureTableOpen(periods) || !SeekOrder(periods, 1, key)) return s;
+        for (; !periods.Eof() && FieldText(periods, "F_DBNAME") == key; periods.Skip(1))
+            if (TrimRight(FieldText(periods, "F_DBDES")) == TrimRight(project.LaDb2)) {
+                s.column = Trim(FieldText(periods, "F_DBFLD"));
                 break;
             }
         prices = tables.periodPrices;
@@ -88,7 +76,7 @@ namespace {
 // Updates or appends the row of `r.labour` in the target table.
 void WriteLabour(TVynTable& target, const LabourRow& r, const CopyConditions& c, int& updated,
                  int& copied) {
-    const std::string key = Pad(TrimRight(r.labour));
+    const std::string key = PadKey(TrimRight(r.labour));
     if (target.Active() && target.Engine().SeekExact(key)) {
         RowEdit e{target.Data()};
         e.Str("F_SCODE", r.facility), e.Str("F_SCODE1", r.facility);
@@ -125,19 +113,20 @@ bool CopyLabourFromDb(TProjInfo& project, TVynTable& siCode, TVynTable& mappingL
     for (const std::string& code : selection) {
         ProgressStep(1, TrimRight(code) + "를 복사/갱신합니다.");
         LabourRow r;
-        if (prices && Seek(*prices, 1, Pad(TrimRight(code)))) {
-            r.labour = Text(*prices, "F_CODE");
+        if (prices && SeekOrder(*prices, 1, PadKey(TrimRight(code)))) {
+            r.labour = FieldText(*prices, "F_CODE");
             r.facility = MappedFacility(mappingL, r.labour);
-            r.des = Text(*prices, "F_DES"), r.size = Text(*prices, "F_SIZE");
-            r.unit = Text(*prices, "F_QUNIT");
+            r.des = FieldText(*prices, "F_DES"), r.size = FieldText(*prices, "F_SIZE");
+            r.unit = FieldText(*prices, "F_QUNIT");
             r.price = source.Price();
-        } else if (Seek(siCode, 1, Pad(TrimRight(code)))) {
-            r.facility = Text(siCode, "F_CODE");
-            r.des = Text(siCode, "F_DES"), r.size = Text(siCode, "F_SIZE");
-            r.unit = Text(siCode, "F_QUNIT");
-            if (Seek(mappingL, 2, Pad(TrimRight(r.facility)))) {
-                r.labour = Text(mappingL, "F_LCODE");
-                if (prices && Seek(*prices, 1, Pad(TrimRight(r.labour)))) r.price = source.Price();
+        } else if (SeekOrder(siCode, 1, PadKey(TrimRight(code)))) {
+            r.facility = FieldText(siCode, "F_CODE");
+            r.des = FieldText(siCode, "F_DES"), r.size = FieldText(siCode, "F_SIZE");
+            r.unit = FieldText(siCode, "F_QUNIT");
+            if (SeekOrder(mappingL, 2, PadKey(TrimRight(r.facility)))) {
+                r.labour = FieldText(mappingL, "F_LCODE");
+                if (prices && SeekOrder(*prices, 1, PadKey(TrimRight(r.labour))))
+                    r.price = source.Price();
             } else {
                 r.labour = "L" + TrimRight(r.facility);
             }
@@ -157,17 +146,18 @@ bool UpdateLabourTarget(TProjInfo& project, TVynTable& pageRow, bool labourPage,
     if (!pageRow.Active() || pageRow.Eof()) return false;
     LabourRow r;
     if (labourPage) {
-        r.labour = Text(pageRow, "F_CODE");
+        r.labour = FieldText(pageRow, "F_CODE");
         r.facility = MappedFacility(mappingL, r.labour);
         r.price = source.Price();
     } else {
-        r.facility = Text(pageRow, "F_CODE");
-        r.labour = Seek(mappingL, 2, Pad(TrimRight(r.facility))) ? Text(mappingL, "F_LCODE")
-                                                                 : "L" + TrimRight(r.facility);
+        r.facility = FieldText(pageRow, "F_CODE");
+        r.labour = SeekOrder(mappingL, 2, PadKey(TrimRight(r.facility)))
+                       ? FieldText(mappingL, "F_LCODE")
+                       : "L" + TrimRight(r.facility);
     }
-    r.des = Text(pageRow, "F_DES"), r.size = Text(pageRow, "F_SIZE");
-    r.unit = Text(pageRow, "F_QUNIT");
-    const std::string key = Pad(TrimRight(targetCode));
+    r.des = FieldText(pageRow, "F_DES"), r.size = FieldText(pageRow, "F_SIZE");
+    r.unit = FieldText(pageRow, "F_QUNIT");
+    const std::string key = PadKey(TrimRight(targetCode));
     if (!target.Active() || !target.Engine().SeekExact(key)) return false;
     RowEdit e{target.Data()};
     e.Str("F_CODE2", r.Code2());
@@ -196,9 +186,9 @@ bool TLaDbSession::InitLabourDb(TProjInfo& proj, const std::vector<std::string>&
     TVynTable& t = proj.Table(jlme ? TblJlme : TblLCode);
     if (updateMode)
         for (const std::string& code : selected)
-            if (t.Active() && t.Engine().SeekExact(Pad(TrimRight(code))))
-                targets.push_back({Text(t, "F_CODE"), Text(t, "F_DES"), Text(t, "F_SIZE"),
-                                   Text(t, "F_CODE2"), ""});
+            if (t.Active() && t.Engine().SeekExact(PadKey(TrimRight(code))))
+                targets.push_back({FieldText(t, "F_CODE"), FieldText(t, "F_DES"),
+                                   FieldText(t, "F_SIZE"), FieldText(t, "F_CODE2"), ""});
     // None of the codes is in the project: nothing to step through.
     if (targets.empty()) updateMode = false;
     targetIndex = 1;
@@ -214,52 +204,17 @@ bool TLaDbSession::Prepare(const std::string& syscom) {
         if (!IsBlank(project->LaDb2)) dbLine += "," + Trim(project->LaDb2);
         source = ResolveLabourSource(*project, tables);
     }
-    struct {
-        TVynTable* t;
-        const char* file;
-        SyscomTable id;
-    } open[] = {{&siCode, "SICODE.DBF", SyscomTable::SiCode},
-                {&mappingL, "MAPPINGL.DBF", SyscomTable::MappingL}};
-    for (auto& o : open) {
-        const std::string base = std::filesystem::path(o.file).stem().string();
-        const bool indexed = !FindFileNoCase(syscom, base + ".CDX").empty();
-        if (!o.t->OpenTable(syscom, o.file, "CDX")) {
-            ShowMessage(MsgKind::Warning, std::string(o.file) + "를 찾을 수 없습니다.", "확인");
-            return false;
-        }
-        if (!indexed)
-            for (const TagDef& tag : SyscomTableDefinition(o.id).tags)
-                CreateIndexTag(*o.t, tag.tag, tag.key, tag.condition);
-    }
-    siCode.SetOrder(1);
-    siCode.Engine().SetScope(std::string("56900010000 "), std::string("56900019999 "));
-    siCode.GoTop();
-    if (siCode.Eof()) {
-        siCode.Engine().ClearScope();
-        siCode.GoTop();
-    }
+    if (!OpenCatalogueTable(siCode, syscom, "SICODE.DBF", SyscomTable::SiCode) ||
+        !OpenCatalogueTable(mappingL, syscom, "MAPPINGL.DBF", SyscomTable::MappingL))
+        return false;
+    ScopeOrLift(siCode, "56900010000 ", "56900019999 ");
     mappingL.SetOrder(1);
     return true;
 }
 
 TLaDbShown TLaDbSession::SetUpdate(int n, std::string_view direction) {
-    prevEnabled = nextEnabled = true;
-    const int count = int(targets.size());
-    if (n <= 0) {
-        if (direction != "PREV" && direction != "NEXT") return shown_;
-        n = targetIndex + (direction == "NEXT" ? 1 : -1);
-        if (n > count) {
-            nextEnabled = false;
-            targetIndex = count;
-            return shown_;
-        }
-        if (n < 1) {
-            prevEnabled = false;
-            targetIndex = 1;
-            return shown_;
-        }
-    }
-    if (n > count) return shown_;
+    n = StepTarget(n, direction, int(targets.size()), targetIndex, prevEnabled, nextEnabled);
+    if (n == 0) return shown_;
     const TLaDbTarget& t = targets[size_t(n - 1)];
     targetLine = Trim(t.code) + " " + Trim(t.des) + " " + Trim(t.size);
     targetStatus = Trim(t.status);
@@ -267,11 +222,11 @@ TLaDbShown TLaDbSession::SetUpdate(int n, std::string_view direction) {
     const std::string code = TrimRight(t.code);
     if (!prices) {
         shown_ = TLaDbShown::Facility;
-    } else if (Seek(*prices, 1, Pad(code))) {
+    } else if (SeekOrder(*prices, 1, PadKey(code))) {
         shown_ = TLaDbShown::Labour;
-    } else if (code.size() > 1 && Seek(siCode, 1, Pad(code.substr(1)))) {
+    } else if (code.size() > 1 && SeekOrder(siCode, 1, PadKey(code.substr(1)))) {
         shown_ = TLaDbShown::Facility;
-    } else if (!IsBlank(t.code2) && Seek(*prices, 1, Pad(TrimRight(t.code2)))) {
+    } else if (!IsBlank(t.code2) && SeekOrder(*prices, 1, PadKey(TrimRight(t.code2)))) {
         siCode.GoTop();
         shown_ = TLaDbShown::Labour;
     } else {
@@ -342,14 +297,15 @@ bool TLaDbSession::Update(bool labourPage) {
 
 std::string TLaDbSession::MappedCode(bool labourPage) {
     if (labourPage) {
-        const std::string code = source.prices ? Text(*source.prices, "F_CODE") : std::string();
-        if (!IsBlank(code) && Seek(mappingL, 1, Pad(TrimRight(code))))
-            return " 시설자재코드 : " + Text(mappingL, "F_SCODE");
+        const std::string code =
+            source.prices ? FieldText(*source.prices, "F_CODE") : std::string();
+        if (!IsBlank(code) && SeekOrder(mappingL, 1, PadKey(TrimRight(code))))
+            return " 시설자재코드 : " + FieldText(mappingL, "F_SCODE");
         return " 시설자재코드 :             ";
     }
-    const std::string code = Text(siCode, "F_CODE");
-    if (!IsBlank(code) && Seek(mappingL, 2, Pad(TrimRight(code))))
-        return "노임DB코드 : " + Text(mappingL, "F_LCODE");
+    const std::string code = FieldText(siCode, "F_CODE");
+    if (!IsBlank(code) && SeekOrder(mappingL, 2, PadKey(TrimRight(code))))
+        return "노임DB코드 : " + FieldText(mappingL, "F_LCODE");
     return "노임DB코드 :             ";
 }
 
@@ -358,10 +314,11 @@ std::vector<TLaDbSession::Found> TLaDbSession::FindFacility(const std::string& w
     if (!siCode.Active()) return rows;
     const uint32_t here = siCode.RecNo();
     siCode.SetOrder(1);
-    for (siCode.GoTop(); !siCode.Eof() && Trim(Text(siCode, "F_DES")) == "노무비"; siCode.Skip(1))
-        if (Text(siCode, "F_SIZE").find(word) != std::string::npos)
-            rows.push_back({Text(siCode, "F_CODE"), Text(siCode, "F_DES"), Text(siCode, "F_SIZE"),
-                            Text(siCode, "F_QUNIT")});
+    for (siCode.GoTop(); !siCode.Eof() && Trim(FieldText(siCode, "F_DES")) == "노무비";
+         siCode.Skip(1))
+        if (FieldText(siCode, "F_SIZE").find(word) != std::string::npos)
+            rows.push_back({FieldText(siCode, "F_CODE"), FieldText(siCode, "F_DES"),
+                            FieldText(siCode, "F_SIZE"), FieldText(siCode, "F_QUNIT")});
     if (rows.empty()) {
         ShowMessage(MsgKind::Warning, "조건에 맞는 데이타가 없습니다.", "");
         siCode.Go(here);

@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/catalogue.h"
 #include "pricedb/codemarks.h"
 #include "pricedb/dbsettings.h"
 #include "pricedb/rowedit.h"
@@ -25,25 +26,10 @@ namespace vyn {
 
 namespace {
 
-std::string Pad(std::string_view s, size_t width) {
-    std::string out(s.substr(0, std::min(s.size(), width)));
-    out.resize(width, ' ');
-    return out;
-}
-std::string Text(TVynTable& t, std::string_view name) {
-    if (!t.Active() || t.Data().FieldIndex(name) < 0) return {};
-    return t.Data().GetString(name);
-}
 size_t Width(TVynTable& t, std::string_view name, size_t fallback = CodeWidth) {
     if (!t.Active()) return fallback;
     int f = t.Data().FieldIndex(name);
     return f < 0 ? fallback : t.Data().Field(f).width;
-}
-bool Seek(TVynTable& t, int order, const std::string& key) {
-    return t.Active() && t.SetOrder(order) && t.Engine().SeekExact(key);
-}
-std::string Mid(const std::string& s, size_t from, size_t count = std::string::npos) {
-    return from >= s.size() ? std::string() : s.substr(from, count);
 }
 
 const char* const kCatalogue[] = {"SICODECLAS.DBF", "SICODECDMK.DBF", "SICODE.DBF", "MAPPING.DBF"};
@@ -73,7 +59,7 @@ TVynTable& TMaDbSession::Target() {
 
 bool TMaDbSession::ExistsInTarget(const std::string& code) {
     TVynTable& t = Target();
-    return t.Active() && t.Engine().SeekExact(Pad(Trim(code), CodeWidth));
+    return t.Active() && t.Engine().SeekExact(PadKey(Trim(code), CodeWidth));
 }
 
 bool TMaDbSession::Init(TProjInfo& proj, const std::vector<std::string>& selected, bool jlmeMode) {
@@ -98,8 +84,9 @@ bool TMaDbSession::Init(TProjInfo& proj, const std::vector<std::string>& selecte
         for (const std::string& code : selected) {
             if (!ExistsInTarget(code)) continue;
             TVynTable& t = Target();
-            targets.push_back({Text(t, "F_CODE"), Text(t, "F_DES"), Text(t, "F_SIZE"),
-                               Text(t, "F_CODE2"), "", Text(t, "F_QUNIT")});
+            targets.push_back({FieldText(t, "F_CODE"), FieldText(t, "F_DES"),
+                               FieldText(t, "F_SIZE"), FieldText(t, "F_CODE2"), "",
+                               FieldText(t, "F_QUNIT")});
         }
         // None of the codes is in the project: nothing to step through.
         if (targets.empty()) updateMode = false;
@@ -117,12 +104,12 @@ bool TMaDbSession::Init(TProjInfo& proj, const std::vector<std::string>& selecte
     std::string folder;
     if (!noDb) {
         if (!MpsInfoTable.Active()) OpenMpsInfoTable();
-        if (!EnsureTableOpen(MpsInfoTable) || !Seek(MpsInfoTable, 1, Pad(proj.MaDb1, 6))) {
+        if (!EnsureTableOpen(MpsInfoTable) || !SeekOrder(MpsInfoTable, 1, PadKey(proj.MaDb1, 6))) {
             ShowMessage(MsgKind::Warning, "DB 설정이 잘못되었습니다.", "확인");
             noDb = true;
         } else {
-            PathResult resolved = ResolveStoredPath(Trim(Text(MpsInfoTable, "F_LOC")));
-            folder = resolved ? resolved.path.string() : Trim(Text(MpsInfoTable, "F_LOC"));
+            PathResult resolved = ResolveStoredPath(Trim(FieldText(MpsInfoTable, "F_LOC")));
+            folder = resolved ? resolved.path.string() : Trim(FieldText(MpsInfoTable, "F_LOC"));
             if (!EnsureMpsCostIndex(folder)) noDb = true;
         }
     }
@@ -137,18 +124,8 @@ bool TMaDbSession::Init(TProjInfo& proj, const std::vector<std::string>& selecte
 bool TMaDbSession::OpenCatalogue(const std::string& syscom) {
     TVynTable* tables[] = {&siClass, &siCdmk, &siCode, &mapping};
     for (size_t i = 0; i < 4; ++i) {
-        TVynTable& t = *tables[i];
-        const std::string base = std::filesystem::path(kCatalogue[i]).stem().string();
-        const bool indexed = !FindFileNoCase(syscom, base + ".CDX").empty();
-        if (!t.OpenTable(syscom, kCatalogue[i], "CDX")) {
-            ShowMessage(MsgKind::Warning, std::string(kCatalogue[i]) + "를 찾을 수 없습니다.",
-                        "확인");
-            return false;
-        }
-        if (!indexed)
-            for (const TagDef& tag : SyscomTableDefinition(kCatalogueIds[i]).tags)
-                CreateIndexTag(t, tag.tag, tag.key, tag.condition);
-        t.SetOrder(1);
+        if (!OpenCatalogueTable(*tables[i], syscom, kCatalogue[i], kCatalogueIds[i])) return false;
+        tables[i]->SetOrder(1);
     }
     return true;
 }
@@ -181,15 +158,15 @@ namespace {
 void FillTree(TVynTable& t, TClassNode& root, bool stop50, bool ranges) {
     if (!t.Active() || !t.SetOrder(1) || !t.GoTop()) return;
     while (!t.Eof()) {
-        std::string code = Text(t, "F_CODE");
+        std::string code = FieldText(t, "F_CODE");
         if (code.rfind("..", 0) != 0 || (stop50 && Trim(code) == "..50")) break;
-        TClassNode top{code, Trim(Text(t, "F_DES")), "", "", {}};
+        TClassNode top{code, Trim(FieldText(t, "F_DES")), "", "", {}};
         const uint32_t here = t.RecNo();
-        const std::string key = Mid(code, 1, 3);
+        const std::string key = MidText(code, 1, 3);
         t.Engine().SeekSoft(key);
-        for (; !t.Eof() && Text(t, "F_CODE").substr(0, 3) == key; t.Skip(1)) {
-            TClassNode child{Text(t, "F_CODE"), Trim(Text(t, "F_DES")), "", "", {}};
-            if (ranges) child.from = Text(t, "F_FCODE"), child.to = Text(t, "F_TCODE");
+        for (; !t.Eof() && FieldText(t, "F_CODE").substr(0, 3) == key; t.Skip(1)) {
+            TClassNode child{FieldText(t, "F_CODE"), Trim(FieldText(t, "F_DES")), "", "", {}};
+            if (ranges) child.from = FieldText(t, "F_FCODE"), child.to = FieldText(t, "F_TCODE");
             top.children.push_back(std::move(child));
         }
         root.children.push_back(std::move(top));
@@ -217,10 +194,11 @@ std::vector<TClassRow> TMaDbSession::ClassRows(int tab, int level, const TClassN
     std::vector<TClassRow> rows;
     TVynTable& classes = tab == 1 ? *mpsClas : siClass;
     auto walk = [&](const std::string& key, const char* dots, const char* kind) {
-        for (; !classes.Eof() && Text(classes, "F_CODE").substr(0, key.size()) == key;
+        for (; !classes.Eof() && FieldText(classes, "F_CODE").substr(0, key.size()) == key;
              classes.Skip(1)) {
-            if (tab == 2 && key == ".." && Text(classes, "F_CODE").substr(0, 4) == "..50") break;
-            rows.push_back({dots + TrimRight(Text(classes, "F_DES")), classes.RecNo(), kind});
+            if (tab == 2 && key == ".." && FieldText(classes, "F_CODE").substr(0, 4) == "..50")
+                break;
+            rows.push_back({dots + TrimRight(FieldText(classes, "F_DES")), classes.RecNo(), kind});
         }
     };
     if (level == 0) {
@@ -228,26 +206,28 @@ std::vector<TClassRow> TMaDbSession::ClassRows(int tab, int level, const TClassN
         if (classes.Active() && classes.SetOrder(1) && classes.GoTop()) walk("..", ".", "CLASS1");
     } else if (level == 1) {
         path = "전체=>" + node.name;
-        const std::string key = Mid(node.code, 1, 3);
+        const std::string key = MidText(node.code, 1, 3);
         if (classes.Active() && classes.SetOrder(1) && classes.Engine().SeekSoft(key))
             walk(key, "..", "CLASS2");
     } else {
         path = "전체=>" + (parent ? parent->name : std::string()) + "=>" + node.name;
         if (tab == 1) {
             TVynTable& low = *mpsCdmk;
-            const std::string from = Mid(node.from, 1, 5), to = Mid(node.to, 1, 5);
+            const std::string from = MidText(node.from, 1, 5), to = MidText(node.to, 1, 5);
             if (low.Active() && low.SetOrder(1) && low.Engine().SeekSoft(from))
                 for (; !low.Eof(); low.Skip(1)) {
-                    std::string c = Text(low, "F_CODE");
+                    std::string c = FieldText(low, "F_CODE");
                     if (c < from || Trim(c) > to) break;
-                    rows.push_back({"..." + TrimRight(Text(low, "F_DES")), low.RecNo(), "CDMK"});
+                    rows.push_back(
+                        {"..." + TrimRight(FieldText(low, "F_DES")), low.RecNo(), "CDMK"});
                 }
         } else {
-            const std::string key = Pad(node.code.substr(0, 5), Width(siCdmk, "F_ACODE", 5));
-            if (Seek(siCdmk, 1, key))
-                for (; !siCdmk.Eof() && Trim(Text(siCdmk, "F_ACODE")) == Trim(key); siCdmk.Skip(1))
+            const std::string key = PadKey(node.code.substr(0, 5), Width(siCdmk, "F_ACODE", 5));
+            if (SeekOrder(siCdmk, 1, key))
+                for (; !siCdmk.Eof() && Trim(FieldText(siCdmk, "F_ACODE")) == Trim(key);
+                     siCdmk.Skip(1))
                     rows.push_back(
-                        {"..." + TrimRight(Text(siCdmk, "F_DES")), siCdmk.RecNo(), "CDMK"});
+                        {"..." + TrimRight(FieldText(siCdmk, "F_DES")), siCdmk.RecNo(), "CDMK"});
         }
     }
     return rows;
@@ -258,7 +238,7 @@ TVynTable* TMaDbSession::OpenLowestClass(int tab, uint32_t recno) {
     TVynTable* grid = nullptr;
     if (tab == 1) {
         if (noDb || !mpsCdmk->Active() || !mpsCdmk->Go(recno)) return nullptr;
-        const std::string c = Trim(Text(*mpsCdmk, "F_CODE"));
+        const std::string c = Trim(FieldText(*mpsCdmk, "F_CODE"));
         std::string upper = std::to_string(std::atoi(c.c_str()) + 1);
         if (upper.size() < 5) upper.insert(0, 5 - upper.size(), '0');
         if (upper.size() > 5) upper = upper.substr(1, 5);
@@ -266,18 +246,11 @@ TVynTable* TMaDbSession::OpenLowestClass(int tab, uint32_t recno) {
         grid = &db.Cost();
     } else {
         if (!siCdmk.Active() || !siCdmk.Go(recno)) return nullptr;
-        const std::string c = Trim(Mid(Text(siCdmk, "F_CODE"), 1, 7));
+        const std::string c = Trim(MidText(FieldText(siCdmk, "F_CODE"), 1, 7));
         low = c + "0000", high = c + "9999";
         grid = &siCode;
     }
-    grid->SetOrder(1);
-    grid->Engine().SetScope(low, high);
-    grid->GoTop();
-    // A range that holds nothing is lifted again.
-    if (grid->Eof()) {
-        grid->Engine().ClearScope();
-        grid->GoTop();
-    }
+    ScopeOrLift(*grid, low, high);
     currentTab = tab;
     return grid;
 }
@@ -290,8 +263,8 @@ std::vector<TClassRow> TMaDbSession::FindClasses(int tab, const std::string& wor
         if (xbase::Done(t.Engine().SetFilter("at(" + xbase::QuoteLiteral(word) + ",F_DES)>0")) &&
             t.GoTop())
             for (; !t.Eof(); t.Skip(1))
-                if (tab == 1 || Text(t, "F_ACODE").rfind(".", 0) == 0)
-                    rows.push_back({TrimRight(Text(t, "F_DES")), t.RecNo(), "CDMK"});
+                if (tab == 1 || FieldText(t, "F_ACODE").rfind(".", 0) == 0)
+                    rows.push_back({TrimRight(FieldText(t, "F_DES")), t.RecNo(), "CDMK"});
         t.Engine().ClearFilter();
         t.SetOrder(1);
     }
@@ -302,7 +275,7 @@ std::vector<TClassRow> TMaDbSession::FindClasses(int tab, const std::string& wor
 // ---- marks ----
 
 void TMaDbSession::AddSelect(const std::string& codeIn) {
-    const std::string code = Pad(TrimRight(codeIn), CodeWidth);
+    const std::string code = PadKey(TrimRight(codeIn), CodeWidth);
     if (auto it = selected_.find(code); it != selected_.end()) {
         selected_.erase(it);
         if (selection.Active() && selection.Engine().SeekExact(code)) {
@@ -323,7 +296,7 @@ void TMaDbSession::AddSelect(const std::string& codeIn) {
 }
 
 bool TMaDbSession::IsSelected(const std::string& code) {
-    return selected_.count(Pad(TrimRight(code), CodeWidth)) != 0;
+    return selected_.count(PadKey(TrimRight(code), CodeWidth)) != 0;
 }
 
 std::vector<std::string> TMaDbSession::Selected() {
@@ -341,7 +314,7 @@ void TMaDbSession::ClearSelection() {
 void TMaDbSession::SelectRange(TVynTable& grid) {
     if (!grid.Active() || grid.Eof()) return;
     if (selected_.empty()) {
-        AddSelect(Text(grid, "F_CODE"));
+        AddSelect(FieldText(grid, "F_CODE"));
         return;
     }
     const std::string stop = anchor;
@@ -352,43 +325,27 @@ void TMaDbSession::SelectRange(TVynTable& grid) {
 // ---- update targets ----
 
 TMaDbShown TMaDbSession::SetUpdate(int n, std::string_view direction) {
-    prevEnabled = nextEnabled = true;
-    const int count = int(targets.size());
-    bool byNumber = n > 0;
-    if (byNumber) {
-        if (n > count) return shown_;
-    } else if (direction == "NEXT" || direction == "PREV") {
-        n = targetIndex + (direction == "NEXT" ? 1 : -1);
-        if (n > count) {
-            nextEnabled = false;
-            return shown_;
-        }
-        if (n < 1) {
-            prevEnabled = false;
-            targetIndex = 1;
-            return shown_;
-        }
-    } else {
-        return shown_;
-    }
+    const bool byNumber = n > 0;
+    n = StepTarget(n, direction, int(targets.size()), targetIndex, prevEnabled, nextEnabled);
+    if (n == 0) return shown_;
     const TMaDbTarget& t = targets[size_t(n - 1)];
-    targetLine = (byNumber ? Pad(t.code, CodeWidth) : Trim(t.code)) + " " + TrimRight(t.des) + " " +
-                 TrimRight(t.size) + " [" + Trim(t.unit) + "]";
+    targetLine = (byNumber ? PadKey(t.code, CodeWidth) : Trim(t.code)) + " " + TrimRight(t.des) +
+                 " " + TrimRight(t.size) + " [" + Trim(t.unit) + "]";
     targetStatus = t.status;
     const std::string code = TrimRight(t.code);
     auto cost = [&] {
         if (noDb) return false;
         db.Cost().Engine().ClearScope();
-        return Seek(db.Cost(), 1, Pad(code, 10));
+        return SeekOrder(db.Cost(), 1, PadKey(code, 10));
     };
     auto facility = [&](const std::string& key) {
         siCode.Engine().ClearScope();
-        return !IsBlank(key) && Seek(siCode, 1, Pad(Trim(key), Width(siCode, "F_CODE")));
+        return !IsBlank(key) && SeekOrder(siCode, 1, PadKey(Trim(key), Width(siCode, "F_CODE")));
     };
     if (cost())
         shown_ = TMaDbShown::Cost, currentTab = 1;
-    else if (byNumber ? facility(noDb ? Mid(t.code2, 1) : Mid(code, 1))
-                      : facility(t.code2) || facility(Mid(code, 1)))
+    else if (byNumber ? facility(noDb ? MidText(t.code2, 1) : MidText(code, 1))
+                      : facility(t.code2) || facility(MidText(code, 1)))
         shown_ = TMaDbShown::SiCode, currentTab = 2;
     else
         shown_ = TMaDbShown::Class;
@@ -421,8 +378,8 @@ static bool MatchUnits(TMpsPriceDb& db, const std::string& rowUnit, const std::s
     TVynTable& cost = db.Cost();
     const std::string before = GetUnitGroupUnit(*db.unitGroups, rowUnit);
     std::string pu = before;
-    const std::string q = GetUnitGroupUnit(*db.unitGroups, Text(cost, "F_QUNIT"));
-    const std::string e = GetUnitGroupUnit(*db.unitGroups, Text(cost, "F_EUNIT"));
+    const std::string q = GetUnitGroupUnit(*db.unitGroups, FieldText(cost, "F_QUNIT"));
+    const std::string e = GetUnitGroupUnit(*db.unitGroups, FieldText(cost, "F_EUNIT"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (Trim(pu) == Trim(q) && (!update || !IsBlank(q))) {
             m.prices = db.CollectComparedPrices('Q', decimals);
@@ -435,7 +392,7 @@ static bool MatchUnits(TMpsPriceDb& db, const std::string& rowUnit, const std::s
         if (attempt == 0) GetUnitConvFactor(*db.unitConv, pu, q, e);
     }
     m.prices = db.CollectComparedPrices(mode, decimals);
-    const std::string dbUnit = mode == 'E' && !IsBlank(Text(cost, "F_EUNIT")) ? e : q;
+    const std::string dbUnit = mode == 'E' && !IsBlank(FieldText(cost, "F_EUNIT")) ? e : q;
     auto ab = AskUnitQuestion(Trim(before), Trim(dbUnit), what);
     if (!ab) return false;
     auto [a, b] = *ab;
@@ -531,45 +488,45 @@ bool TMaDbSession::CopyRun() {
         const std::string code = TrimRight(sel);
         const char mode = how.first;
         const int dec = how.second;
-        const bool inCost = dbOpen && Seek(db.Cost(), 1, Pad(code, 10));
-        const bool inCatalogue = !inCost && Seek(siCode, 1, Pad(code, siWidth));
-        std::string key = Pad(code, CodeWidth);
+        const bool inCost = dbOpen && SeekOrder(db.Cost(), 1, PadKey(code, 10));
+        const bool inCatalogue = !inCost && SeekOrder(siCode, 1, PadKey(code, siWidth));
+        std::string key = PadKey(code, CodeWidth);
         bool exists = ExistsInTarget(key);
         // A facility code copied earlier lives as "M" + code.
         if (!exists && inCatalogue && ExistsInTarget("M" + code)) {
-            key = Pad("M" + code, CodeWidth);
+            key = PadKey("M" + code, CodeWidth);
             exists = true;
         }
         Material m;
         auto mapped = [&](const std::string& facility) {
-            if (!dbOpen || !Seek(mapping, 2, Pad(facility, Width(mapping, "F_SCODE"))))
+            if (!dbOpen || !SeekOrder(mapping, 2, PadKey(facility, Width(mapping, "F_SCODE"))))
                 return false;
-            return Seek(db.Cost(), 1, Pad(TrimRight(Text(mapping, "F_MPSCODE")), 10));
+            return SeekOrder(db.Cost(), 1, PadKey(TrimRight(FieldText(mapping, "F_MPSCODE")), 10));
         };
         auto facilityOf = [&](const std::string& dbCode) {
-            return Seek(mapping, 1, Pad(dbCode, Width(mapping, "F_MPSCODE")))
-                       ? Text(mapping, "F_SCODE")
+            return SeekOrder(mapping, 1, PadKey(dbCode, Width(mapping, "F_MPSCODE")))
+                       ? FieldText(mapping, "F_SCODE")
                        : std::string();
         };
         if (exists) {
             ExistsInTarget(key);
-            const std::string rowUnit = Text(target, "F_QUNIT");
+            const std::string rowUnit = FieldText(target, "F_QUNIT");
             const std::string what =
-                Trim(Text(target, "F_DES")) + " " + Trim(Text(target, "F_SIZE"));
+                Trim(FieldText(target, "F_DES")) + " " + Trim(FieldText(target, "F_SIZE"));
             const Conditions c = Existing(cond);
             bool priced = false;
             if (inCost) {
-                m.dbCode = Text(db.Cost(), "F_CODE");
-                m.code1 = Text(db.Cost(), "F_CODE1");
-                m.des = Text(db.Cost(), "F_DES"), m.size = Text(db.Cost(), "F_SIZE");
+                m.dbCode = FieldText(db.Cost(), "F_CODE");
+                m.code1 = FieldText(db.Cost(), "F_CODE1");
+                m.des = FieldText(db.Cost(), "F_DES"), m.size = FieldText(db.Cost(), "F_SIZE");
                 m.facility = facilityOf(TrimRight(m.dbCode));
                 priced = true;
-            } else if (Seek(siCode, 1, Pad(Mid(TrimRight(key), 1), siWidth))) {
-                m.facility = m.dbCode = Text(siCode, "F_CODE");
-                m.des = Text(siCode, "F_DES"), m.size = Text(siCode, "F_SIZE");
+            } else if (SeekOrder(siCode, 1, PadKey(MidText(TrimRight(key), 1), siWidth))) {
+                m.facility = m.dbCode = FieldText(siCode, "F_CODE");
+                m.des = FieldText(siCode, "F_DES"), m.size = FieldText(siCode, "F_SIZE");
                 if (mapped(TrimRight(m.facility))) {
-                    m.dbCode = Text(mapping, "F_SCODE");
-                    m.code1 = Text(db.Cost(), "F_CODE1");
+                    m.dbCode = FieldText(mapping, "F_SCODE");
+                    m.code1 = FieldText(db.Cost(), "F_CODE1");
                     priced = true;
                 }
             } else {
@@ -582,30 +539,31 @@ bool TMaDbSession::CopyRun() {
         } else {
             if (inCatalogue) {
                 m.facility = code;
-                m.des = Text(siCode, "F_DES"), m.size = Text(siCode, "F_SIZE");
-                m.unit = GetUnitGroupUnit(*db.unitGroups, Text(siCode, "F_QUNIT"));
-                const std::string si = TrimRight(Text(siCode, "F_CODE"));
+                m.des = FieldText(siCode, "F_DES"), m.size = FieldText(siCode, "F_SIZE");
+                m.unit = GetUnitGroupUnit(*db.unitGroups, FieldText(siCode, "F_QUNIT"));
+                const std::string si = TrimRight(FieldText(siCode, "F_CODE"));
                 if (mapped(code)) {
-                    m.dbCode = Text(mapping, "F_MPSCODE");
+                    m.dbCode = FieldText(mapping, "F_MPSCODE");
                     m.prices = db.CollectComparedPrices(mode, dec);
                 } else {
                     m.dbCode = "M" + si;
                 }
             } else if (inCost) {
                 TVynTable& c = db.Cost();
-                m.dbCode = Text(c, "F_CODE");
-                m.code1 = Text(c, "F_CODE1");
-                m.des = Text(c, "F_DES"), m.size = Text(c, "F_SIZE");
+                m.dbCode = FieldText(c, "F_CODE");
+                m.code1 = FieldText(c, "F_CODE1");
+                m.des = FieldText(c, "F_DES"), m.size = FieldText(c, "F_SIZE");
                 m.facility = facilityOf(TrimRight(m.dbCode));
-                const std::string qu = Text(c, "F_QUNIT"), eu = Text(c, "F_EUNIT");
+                const std::string qu = FieldText(c, "F_QUNIT"), eu = FieldText(c, "F_EUNIT");
                 m.unit = GetUnitGroupUnit(*db.unitGroups, mode == 'E' ? eu : qu);
                 if (IsBlank(m.unit)) m.unit = IsBlank(eu) ? qu : IsBlank(qu) ? eu : m.unit;
                 m.prices = db.CollectComparedPrices(mode, dec);
             } else {
                 continue;
             }
-            WriteMaterial(db, target, mcode, bookCount, true, Pad(TrimRight(m.dbCode), CodeWidth),
-                          m, NewRow(cond), true, copied, updated);
+            WriteMaterial(db, target, mcode, bookCount, true,
+                          PadKey(TrimRight(m.dbCode), CodeWidth), m, NewRow(cond), true, copied,
+                          updated);
         }
     }
     changed = true;
@@ -620,7 +578,7 @@ bool TMaDbSession::UpdateCurrent() {
     if (!AskMaDbConditions(memory, true, cond)) return false;
     ResetCalcErrors();
     TMaDbTarget& t = targets[size_t(targetIndex - 1)];
-    const std::string key = Pad(TrimRight(t.code), CodeWidth);
+    const std::string key = PadKey(TrimRight(t.code), CodeWidth);
     bool cancelled = false;
     if (ExistsInTarget(key)) {
         TVynTable& target = Target();
@@ -630,35 +588,36 @@ bool TMaDbSession::UpdateCurrent() {
         const uint32_t costRow = dbOpen ? db.Cost().RecNo() : 0;
         const bool onGrid = grid.Active() && !grid.Eof();
         Material m;
-        m.des = onGrid ? Text(grid, "F_DES") : std::string();
-        m.size = onGrid ? Text(grid, "F_SIZE") : std::string();
-        const std::string gridCode = onGrid ? TrimRight(Text(grid, "F_CODE")) : std::string();
+        m.des = onGrid ? FieldText(grid, "F_DES") : std::string();
+        m.size = onGrid ? FieldText(grid, "F_SIZE") : std::string();
+        const std::string gridCode = onGrid ? TrimRight(FieldText(grid, "F_CODE")) : std::string();
         const size_t siWidth = Width(siCode, "F_CODE");
-        if (Seek(mapping, 1, Pad(TrimRight(t.code), Width(mapping, "F_MPSCODE")))) {
-            m.facility = Text(mapping, "F_SCODE");
-            m.dbCode = Text(mapping, "F_MPSCODE");
-        } else if (Seek(siCode, 1, Pad(Mid(TrimRight(t.code), 1), siWidth))) {
-            m.facility = Text(siCode, "F_CODE");
+        if (SeekOrder(mapping, 1, PadKey(TrimRight(t.code), Width(mapping, "F_MPSCODE")))) {
+            m.facility = FieldText(mapping, "F_SCODE");
+            m.dbCode = FieldText(mapping, "F_MPSCODE");
+        } else if (SeekOrder(siCode, 1, PadKey(MidText(TrimRight(t.code), 1), siWidth))) {
+            m.facility = FieldText(siCode, "F_CODE");
             m.dbCode = TrimRight(t.code);
         } else if (&grid == &db.Cost()) {
             m.dbCode = gridCode;
-            m.facility = Seek(mapping, 1, Pad(gridCode, Width(mapping, "F_MPSCODE")))
-                             ? Text(mapping, "F_SCODE")
+            m.facility = SeekOrder(mapping, 1, PadKey(gridCode, Width(mapping, "F_MPSCODE")))
+                             ? FieldText(mapping, "F_SCODE")
                              : std::string();
         } else {
             m.facility = gridCode;
-            m.dbCode = Seek(mapping, 2, Pad(gridCode, Width(mapping, "F_SCODE")))
-                           ? TrimRight(Text(mapping, "F_MPSCODE"))
+            m.dbCode = SeekOrder(mapping, 2, PadKey(gridCode, Width(mapping, "F_SCODE")))
+                           ? TrimRight(FieldText(mapping, "F_MPSCODE"))
                            : gridCode;
         }
-        const bool inCost = dbOpen && Seek(db.Cost(), 1, Pad(TrimRight(m.dbCode), 10));
-        m.code1 = inCost ? Text(db.Cost(), "F_CODE1") : std::string();
+        const bool inCost = dbOpen && SeekOrder(db.Cost(), 1, PadKey(TrimRight(m.dbCode), 10));
+        m.code1 = inCost ? FieldText(db.Cost(), "F_CODE1") : std::string();
         const Conditions c = Existing(cond);
         ExistsInTarget(key);
-        const std::string what = Trim(Text(target, "F_DES")) + " " + Trim(Text(target, "F_SIZE"));
+        const std::string what =
+            Trim(FieldText(target, "F_DES")) + " " + Trim(FieldText(target, "F_SIZE"));
         if (inCost && c.AnyPrice())
-            cancelled =
-                !MatchUnits(db, Text(target, "F_QUNIT"), what, unitMode, priceDecimals, true, m);
+            cancelled = !MatchUnits(db, FieldText(target, "F_QUNIT"), what, unitMode, priceDecimals,
+                                    true, m);
         if (!cancelled) {
             ExistsInTarget(key);
             if (WriteMaterial(db, target, targetTable == TblMCode, bookCount, false, key, m, c,
@@ -685,17 +644,18 @@ TMaDbSession::Strip TMaDbSession::ShowPrices() {
         if (noDb) return s;
         s.linked = "MPS 코드 : ";
         if (!siCode.Active() || siCode.Eof()) return s;
-        const std::string code = TrimRight(Text(siCode, "F_CODE"));
-        if (!Seek(mapping, 2, Pad(code, Width(mapping, "F_SCODE")))) return s;
-        const std::string mps = TrimRight(Text(mapping, "F_MPSCODE"));
+        const std::string code = TrimRight(FieldText(siCode, "F_CODE"));
+        if (!SeekOrder(mapping, 2, PadKey(code, Width(mapping, "F_SCODE")))) return s;
+        const std::string mps = TrimRight(FieldText(mapping, "F_MPSCODE"));
         cost.Engine().ClearScope();
-        if (!Seek(cost, 1, Pad(mps, 10))) return s;
+        if (!SeekOrder(cost, 1, PadKey(mps, 10))) return s;
         s.linked += mps;
     } else {
         if (noDb || !cost.Active() || cost.Eof()) return s;
         s.linked = "시설자재코드 : ";
-        if (Seek(mapping, 1, Pad(TrimRight(Text(cost, "F_CODE")), Width(mapping, "F_MPSCODE"))))
-            s.linked += Text(mapping, "F_SCODE");
+        if (SeekOrder(mapping, 1,
+                      PadKey(TrimRight(FieldText(cost, "F_CODE")), Width(mapping, "F_MPSCODE"))))
+            s.linked += FieldText(mapping, "F_SCODE");
     }
     TdbValue v = db.CollectComparedPrices(unitMode, 3);
     for (int i = 0; i < bookCount && i < 5; ++i) {

@@ -13,6 +13,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/catalogue.h"
 #include "pricedb/rowedit.h"
 #include "xbase/exprquote.h"
 
@@ -20,25 +21,9 @@ namespace vyn {
 
 namespace {
 
-std::string Pad(std::string_view s, size_t width = CodeWidth) {
-    std::string out(s.substr(0, std::min(s.size(), width)));
-    out.resize(width, ' ');
-    return out;
-}
-std::string Text(TVynTable& t, std::string_view name) {
-    if (!t.Active() || t.Data().FieldIndex(name) < 0) return {};
-    return t.Data().GetString(name);
-}
-bool Seek(TVynTable& t, int order, const std::string& key) {
-    return t.Active() && t.SetOrder(order) && t.Engine().SeekExact(key);
-}
-std::string Mid(const std::string& s, size_t from, size_t count = std::string::npos) {
-    return from >= s.size() ? std::string() : s.substr(from, count);
-}
-
 // The name line of the unit question: the target's name and size.
 std::string NameLine(TVynTable& target) {
-    return Trim(Text(target, "F_DES")) + " " + Trim(Text(target, "F_SIZE"));
+    return Trim(FieldText(target, "F_DES")) + " " + Trim(FieldText(target, "F_SIZE"));
 }
 
 constexpr const char* kHeavy = "중기";
@@ -73,15 +58,7 @@ bool TSICodeSession::SetInit(TProjInfo& proj, const std::vector<std::string>& se
                 {&siCdmk, "SICODECDMK.DBF", SyscomTable::SiCodeCdmk, 1},
                 {&mappingL, "MAPPINGL.DBF", SyscomTable::MappingL, 2}};
     for (auto& o : open) {
-        const std::string base = std::filesystem::path(o.file).stem().string();
-        const bool indexed = !FindFileNoCase(syscom, base + ".CDX").empty();
-        if (!o.t->OpenTable(syscom, o.file, "CDX")) {
-            ShowMessage(MsgKind::Warning, std::string(o.file) + "를 찾을 수 없습니다.", "확인");
-            return false;
-        }
-        if (!indexed)
-            for (const TagDef& tag : SyscomTableDefinition(o.id).tags)
-                CreateIndexTag(*o.t, tag.tag, tag.key, tag.condition);
+        if (!OpenCatalogueTable(*o.t, syscom, o.file, o.id)) return false;
         o.t->SetOrder(o.order);
     }
     targets.clear();
@@ -89,9 +66,10 @@ bool TSICodeSession::SetInit(TProjInfo& proj, const std::vector<std::string>& se
     TVynTable& t = proj.Table(TargetTable());
     if (updateMode)
         for (const std::string& code : selected)
-            if (t.Active() && t.Engine().SeekExact(Pad(TrimRight(code))))
-                targets.push_back({Pad(TrimRight(code)), Text(t, "F_SCODE"), Text(t, "F_DES"),
-                                   Text(t, "F_SIZE"), Text(t, "F_QUNIT"), ""});
+            if (t.Active() && t.Engine().SeekExact(PadKey(TrimRight(code))))
+                targets.push_back({PadKey(TrimRight(code)), FieldText(t, "F_SCODE"),
+                                   FieldText(t, "F_DES"), FieldText(t, "F_SIZE"),
+                                   FieldText(t, "F_QUNIT"), ""});
     if (targets.empty()) updateMode = false;
     targetIndex = 1;
     marks.Clear();
@@ -101,15 +79,16 @@ bool TSICodeSession::SetInit(TProjInfo& proj, const std::vector<std::string>& se
 TClassNode TSICodeSession::Tree() {
     TClassNode root{"", "전체", "", "", {}};
     if (siClass.SetOrder(1) && siClass.GoTop())
-        while (!siClass.Eof() && Text(siClass, "F_CODE").rfind("..", 0) == 0) {
-            const std::string code = Text(siClass, "F_CODE");
-            TClassNode top{code, Trim(Text(siClass, "F_DES")), "", "", {}};
+        while (!siClass.Eof() && FieldText(siClass, "F_CODE").rfind("..", 0) == 0) {
+            const std::string code = FieldText(siClass, "F_CODE");
+            TClassNode top{code, Trim(FieldText(siClass, "F_DES")), "", "", {}};
             const uint32_t here = siClass.RecNo();
-            const std::string key = Mid(code, 1, 3);
+            const std::string key = MidText(code, 1, 3);
             siClass.Engine().SeekSoft(key);
-            for (; !siClass.Eof() && Text(siClass, "F_CODE").substr(0, 3) == key; siClass.Skip(1))
+            for (; !siClass.Eof() && FieldText(siClass, "F_CODE").substr(0, 3) == key;
+                 siClass.Skip(1))
                 top.children.push_back(
-                    {Text(siClass, "F_CODE"), Trim(Text(siClass, "F_DES")), "", "", {}});
+                    {FieldText(siClass, "F_CODE"), Trim(FieldText(siClass, "F_DES")), "", "", {}});
             root.children.push_back(std::move(top));
             siClass.Go(here);
             siClass.Skip(1);
@@ -125,9 +104,10 @@ std::vector<TClassRow> TSICodeSession::ListGroups(int level, const TClassNode& n
     std::vector<TClassRow> rows;
     unchanged = false;
     auto groups = [&](const std::string& key) {
-        if (Seek(siCdmk, 1, Pad(key, 5)))
-            for (; !siCdmk.Eof() && Trim(Text(siCdmk, "F_ACODE")) == key; siCdmk.Skip(1))
-                rows.push_back({"..." + TrimRight(Text(siCdmk, "F_DES")), siCdmk.RecNo(), "CDMK"});
+        if (SeekOrder(siCdmk, 1, PadKey(key, 5)))
+            for (; !siCdmk.Eof() && Trim(FieldText(siCdmk, "F_ACODE")) == key; siCdmk.Skip(1))
+                rows.push_back(
+                    {"..." + TrimRight(FieldText(siCdmk, "F_DES")), siCdmk.RecNo(), "CDMK"});
     };
     const bool heavy = tableIndex == TblJlme && node.name == kHeavy && node.code.empty();
     if (level == 0) {
@@ -136,18 +116,20 @@ std::vector<TClassRow> TSICodeSession::ListGroups(int level, const TClassNode& n
     } else if (level == 1) {
         path = "전체";
         if (siClass.SetOrder(1) && siClass.GoTop())
-            for (; !siClass.Eof() && Text(siClass, "F_CODE").rfind("..", 0) == 0; siClass.Skip(1))
+            for (; !siClass.Eof() && FieldText(siClass, "F_CODE").rfind("..", 0) == 0;
+                 siClass.Skip(1))
                 rows.push_back(
-                    {"." + TrimRight(Text(siClass, "F_DES")), siClass.RecNo(), "CLASS1"});
+                    {"." + TrimRight(FieldText(siClass, "F_DES")), siClass.RecNo(), "CLASS1"});
         if (tableIndex == TblJlme) rows.push_back({std::string(".") + kHeavy, 0, "CLASS1"});
     } else if (level == 2) {
-        const std::string key = Mid(node.code, 1, 3);
+        const std::string key = MidText(node.code, 1, 3);
         if (heavy) {
             rows.push_back({std::string("..") + kHeavy, 0, "CLASS2"});
         } else if (siClass.SetOrder(1) && siClass.Engine().SeekSoft(key)) {
-            for (; !siClass.Eof() && Text(siClass, "F_CODE").substr(0, 3) == key; siClass.Skip(1))
+            for (; !siClass.Eof() && FieldText(siClass, "F_CODE").substr(0, 3) == key;
+                 siClass.Skip(1))
                 rows.push_back(
-                    {".." + TrimRight(Text(siClass, "F_DES")), siClass.RecNo(), "CLASS2"});
+                    {".." + TrimRight(FieldText(siClass, "F_DES")), siClass.RecNo(), "CLASS2"});
         }
         if (rows.empty()) {
             unchanged = true;
@@ -171,22 +153,16 @@ void TSICodeSession::OpenGroupRow(const TClassRow& row) {
     std::string low, high;
     if (row.kind == "CDMK") {
         if (!siCdmk.Go(row.recno)) return;
-        const std::string prefix = Trim(Mid(Text(siCdmk, "F_CODE"), 1, 7));
+        const std::string prefix = Trim(MidText(FieldText(siCdmk, "F_CODE"), 1, 7));
         low = prefix + (prefix == kLabourPrefix ? "7172" : "0000");
         high = prefix + "9999";
     } else if (row.kind == "L") {
         if (!siCode.Go(row.recno)) return;
-        low = high = TrimRight(Text(siCode, "F_CODE"));
+        low = high = TrimRight(FieldText(siCode, "F_CODE"));
     } else {
         return;
     }
-    siCode.SetOrder(1);
-    siCode.Engine().SetScope(low, high);
-    siCode.GoTop();
-    if (siCode.Eof()) {
-        siCode.Engine().ClearScope();
-        siCode.GoTop();
-    }
+    ScopeOrLift(siCode, low, high);
 }
 
 std::vector<TClassRow> TSICodeSession::FindInCatalogue(const std::string& word,
@@ -201,9 +177,10 @@ std::vector<TClassRow> TSICodeSession::FindInCatalogue(const std::string& word,
     if (xbase::Done(siCdmk.Engine().SetFilter(filter)) && siCdmk.GoTop())
         for (; !siCdmk.Eof(); siCdmk.Skip(1)) {
             anyGroup = true;
-            const std::string a = Text(siCdmk, "F_ACODE");
+            const std::string a = FieldText(siCdmk, "F_ACODE");
             if (heavy ? a.rfind("E", 0) == 0 : a.rfind(".", 0) == 0 || a.rfind("L", 0) == 0)
-                rows.push_back({"..." + TrimRight(Text(siCdmk, "F_DES")), siCdmk.RecNo(), "CDMK"});
+                rows.push_back(
+                    {"..." + TrimRight(FieldText(siCdmk, "F_DES")), siCdmk.RecNo(), "CDMK"});
         }
     siCdmk.Engine().ClearFilter();
     siCdmk.SetOrder(1);
@@ -215,8 +192,9 @@ std::vector<TClassRow> TSICodeSession::FindInCatalogue(const std::string& word,
                 siCode.Engine().SetFilter("at(" + xbase::QuoteLiteral(word) + ",F_SIZE)>0")) &&
             siCode.GoTop())
             for (; !siCode.Eof(); siCode.Skip(1))
-                rows.push_back({Trim(Text(siCode, "F_DES")) + " / " + Trim(Text(siCode, "F_SIZE")),
-                                siCode.RecNo(), "L"});
+                rows.push_back(
+                    {Trim(FieldText(siCode, "F_DES")) + " / " + Trim(FieldText(siCode, "F_SIZE")),
+                     siCode.RecNo(), "L"});
         siCode.Engine().ClearFilter();
         siCode.Engine().ClearScope();
     }
@@ -226,36 +204,22 @@ std::vector<TClassRow> TSICodeSession::FindInCatalogue(const std::string& word,
 
 double TSICodeSession::LabourPrice(const std::string& code) {
     if (code.substr(0, 7) != kLabourPrefix || IsBlank(labour.column) || !labour.prices) return 0;
-    if (!Seek(mappingL, 3, Pad(TrimRight(code)))) return 0;
-    const std::string lcode = TrimRight(Text(mappingL, "F_LCODE"));
+    if (!SeekOrder(mappingL, 3, PadKey(TrimRight(code)))) return 0;
+    const std::string lcode = TrimRight(FieldText(mappingL, "F_LCODE"));
     mappingL.SetOrder(2);
-    if (!Seek(*labour.prices, 1, Pad(lcode))) return 0;
+    if (!SeekOrder(*labour.prices, 1, PadKey(lcode))) return 0;
     return labour.Price();
 }
 
 bool TSICodeSession::SetUpdate(int n, std::string_view direction) {
-    prevEnabled = nextEnabled = true;
-    const int count = int(targets.size());
-    if (n <= 0) {
-        if (direction != "PREV" && direction != "NEXT") return shownCodes_;
-        n = targetIndex + (direction == "NEXT" ? 1 : -1);
-        if (n > count) {
-            nextEnabled = false;
-            return shownCodes_;
-        }
-        if (n < 1) {
-            prevEnabled = false;
-            targetIndex = 1;
-            return shownCodes_;
-        }
-    }
-    if (n > count) return shownCodes_;
+    n = StepTarget(n, direction, int(targets.size()), targetIndex, prevEnabled, nextEnabled);
+    if (n == 0) return shownCodes_;
     const TSICodeTarget& t = targets[size_t(n - 1)];
     targetLine = t.key + " " + Trim(t.des) + " " + Trim(t.size) + " [" + Trim(t.qunit) + "]";
     targetStatus = Trim(t.status);
     siCode.Engine().ClearScope();
-    shownCodes_ = Seek(siCode, 1, Pad(Mid(TrimRight(t.key), 1))) ||
-                  (!IsBlank(t.scode) && Seek(siCode, 1, Pad(TrimRight(t.scode))));
+    shownCodes_ = SeekOrder(siCode, 1, PadKey(MidText(TrimRight(t.key), 1))) ||
+                  (!IsBlank(t.scode) && SeekOrder(siCode, 1, PadKey(TrimRight(t.scode))));
     targetIndex = n;
     return shownCodes_;
 }
@@ -271,7 +235,7 @@ bool TSICodeSession::AskConditions(bool update, CopyConditions& cond) {
 
 bool TSICodeSession::PriceWithUnit(RowEdit& row, const std::string& targetUnitIn,
                                    const std::string& line, double price) {
-    const std::string catalogueUnit = Trim(Text(siCode, "F_QUNIT"));
+    const std::string catalogueUnit = Trim(FieldText(siCode, "F_QUNIT"));
     const std::string targetUnit = Trim(targetUnitIn);
     if (Trim(GetUnitGroupUnit(UnitGroupTable, catalogueUnit)) ==
         Trim(GetUnitGroupUnit(UnitGroupTable, targetUnit))) {
@@ -303,14 +267,14 @@ bool TSICodeSession::Copy() {
     copied = updated = 0;
     TVynTable& target = project->Table(TargetTable());
     for (const std::string& code : marks.Codes()) {
-        const std::string key = Pad("G" + TrimRight(code));
+        const std::string key = PadKey("G" + TrimRight(code));
         siCode.Engine().ClearScope();
-        if (!Seek(siCode, 1, Pad(TrimRight(code)))) continue;
-        const std::string des = Text(siCode, "F_DES"), size = Text(siCode, "F_SIZE");
+        if (!SeekOrder(siCode, 1, PadKey(TrimRight(code)))) continue;
+        const std::string des = FieldText(siCode, "F_DES"), size = FieldText(siCode, "F_SIZE");
         const double price = LabourPrice(TrimRight(code));
         if (target.Active() && target.Engine().SeekExact(key)) {
             // An existing row takes the conditions of existing rows.
-            const std::string unit = Text(target, "F_QUNIT"), line = NameLine(target);
+            const std::string unit = FieldText(target, "F_QUNIT"), line = NameLine(target);
             RowEdit row{target.Data()};
             row.Str("F_SCODE", TrimRight(code)), row.Str("F_SCODE1", TrimRight(code));
             if (c.UDes) row.Str("F_DES", des);
@@ -324,7 +288,7 @@ bool TSICodeSession::Copy() {
             RowEdit row = RowEdit::Append(target);
             row.Str("F_CODE", key);
             row.Str("F_SCODE", TrimRight(code)), row.Str("F_SCODE1", TrimRight(code));
-            row.Str("F_QUNIT", Text(siCode, "F_QUNIT"));
+            row.Str("F_QUNIT", FieldText(siCode, "F_QUNIT"));
             if (c.SDes) row.Str("F_DES", des);
             if (c.SSize) row.Str("F_SIZE", size);
             if (price != 0) row.Num("F_LA1", price);
@@ -345,12 +309,12 @@ bool TSICodeSession::Update() {
     if (!siCode.Active() || siCode.Eof() || !target.Active() || !target.Engine().SeekExact(t.key))
         return false;
     ResetCalcErrors();
-    const std::string code = TrimRight(Text(siCode, "F_CODE"));
-    const std::string unit = Text(target, "F_QUNIT"), line = NameLine(target);
+    const std::string code = TrimRight(FieldText(siCode, "F_CODE"));
+    const std::string unit = FieldText(target, "F_QUNIT"), line = NameLine(target);
     RowEdit row{target.Data()};
     row.Str("F_SCODE", code), row.Str("F_SCODE1", code);
-    if (c.UDes) row.Str("F_DES", Text(siCode, "F_DES"));
-    if (c.USize) row.Str("F_SIZE", Text(siCode, "F_SIZE"));
+    if (c.UDes) row.Str("F_DES", FieldText(siCode, "F_DES"));
+    if (c.USize) row.Str("F_SIZE", FieldText(siCode, "F_SIZE"));
     const double price = LabourPrice(code);
     bool cancelled = false;
     if (price != 0 && c.UP1 && !PriceWithUnit(row, unit, line, price)) {

@@ -6,8 +6,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
 
@@ -21,6 +24,68 @@ QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
     b->setCursor(Qt::PointingHandCursor);
     bar->addWidget(b);
     return b;
+}
+
+TCallButtons AddCallButtons(QToolBar* bar, bool unitButton) {
+    TCallButtons b{};
+    b.exit = AddToolButton(bar, u"닫기"_qs);
+    b.exit->setToolTip(u"닫기(Alt+X)"_qs);
+    b.find = AddToolButton(bar, u"찾기"_qs);
+    b.find->setToolTip(u"찾기(F4)"_qs);
+    b.copy = AddToolButton(bar, u"복사/갱신"_qs);
+    b.copy->setToolTip(u"복사/갱신(F10)"_qs);
+    if (unitButton) {
+        b.unit = AddToolButton(bar, u"단위변환"_qs);
+        b.unit->setToolTip(u"단위변환(F9)"_qs);
+    }
+    b.prev = AddToolButton(bar, u"이전대상"_qs);
+    b.next = AddToolButton(bar, u"다음대상"_qs);
+    return b;
+}
+
+void FillClassTree(QTreeWidget* tree, const TClassNode& root) {
+    tree->clear();
+    auto* top = new QTreeWidgetItem(tree, {Q(root.name)});
+    for (size_t i = 0; i < root.children.size(); ++i) {
+        auto* a = new QTreeWidgetItem(top, {Q(root.children[i].name)});
+        a->setData(0, Qt::UserRole, int(i));
+        for (size_t j = 0; j < root.children[i].children.size(); ++j)
+            (new QTreeWidgetItem(a, {Q(root.children[i].children[j].name)}))
+                ->setData(0, Qt::UserRole, int(j));
+    }
+    tree->expandItem(top);
+    tree->setCurrentItem(top);
+}
+
+const TClassNode* ClassNodeOf(const TClassNode& root, const QTreeWidgetItem* item, int& level,
+                              const TClassNode** parent) {
+    level = 0;
+    for (const QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent())
+        ++level;
+    *parent = nullptr;
+    if (level == 0) return &root;
+    auto at = [](const QTreeWidgetItem* i) { return size_t(i->data(0, Qt::UserRole).toInt()); };
+    if (level == 1) return &root.children[at(item)];
+    *parent = &root.children[at(item->parent())];
+    return &(*parent)->children[at(item)];
+}
+
+void ShowClassRows(QTableWidget* list, const std::vector<TClassRow>& rows) {
+    list->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r)
+        list->setItem(r, 0, new QTableWidgetItem(Q(rows[size_t(r)].text)));
+    if (!rows.empty()) list->setCurrentCell(0, 0);
+}
+
+void SelectNamedChild(QTreeWidget* tree, const TClassRow& row) {
+    const QString name = Q(Trim(row.text.substr(row.kind == "CLASS1" ? 1 : 2)));
+    QTreeWidgetItem* node = tree->currentItem();
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->text(0).trimmed() == name) {
+            tree->expandItem(node);
+            tree->setCurrentItem(node->child(i));
+            return;
+        }
 }
 
 void SetToolVisible(QToolButton* button, bool visible) {

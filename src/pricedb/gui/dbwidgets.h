@@ -11,15 +11,40 @@
 #include "controls/dbgridtable.h"
 
 class QBoxLayout;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QDialog;
 class QLabel;
 class QPushButton;
 class QToolBar;
 class QWidget;
 
+#include "pricedb/madbcopy.h"
+
 namespace vyn {
 
 class TVynTable;
+
+// The tool buttons of the call windows: close, find, copy/update, (unit
+// conversion,) previous and next target, with their hints.
+struct TCallButtons {
+    QToolButton *exit, *find, *copy, *unit, *prev, *next;
+};
+TCallButtons AddCallButtons(QToolBar* bar, bool unitButton = false);
+
+// A class tree: the root and two levels, each item keeping its index among
+// its siblings; the root expanded and current.
+void FillClassTree(QTreeWidget* tree, const TClassNode& root);
+// The node of `root` an item of that tree stands for, its level (0 root)
+// and its parent node.
+const TClassNode* ClassNodeOf(const TClassNode& root, const QTreeWidgetItem* item, int& level,
+                              const TClassNode** parent);
+// The list rows, the first one current.
+void ShowClassRows(QTableWidget* list, const std::vector<TClassRow>& rows);
+// A "CLASS1"/"CLASS2" row: selects the child of the tree's current node
+// that the row names.
+void SelectNamedChild(QTreeWidget* tree, const TClassRow& row);
 
 // A flat tool button with the text as its caption and hint; shows the hand
 // cursor while enabled.

@@ -65,16 +65,9 @@ TFM_MaDb::TFM_MaDb(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"자재 DB 호출"_qs);
     resize(900, 600);
     auto* bar = new QToolBar(this);
-    C_Sbt_Exit = AddToolButton(bar, u"닫기"_qs);
-    C_Sbt_Exit->setToolTip(u"닫기(Alt+X)"_qs);
-    C_Sbt_Find = AddToolButton(bar, u"찾기"_qs);
-    C_Sbt_Find->setToolTip(u"찾기(F4)"_qs);
-    C_Sbt_Copy = AddToolButton(bar, u"복사/갱신"_qs);
-    C_Sbt_Copy->setToolTip(u"복사/갱신(F10)"_qs);
-    C_Sbt_ChUnit = AddToolButton(bar, u"단위변환"_qs);
-    C_Sbt_ChUnit->setToolTip(u"단위변환(F9)"_qs);
-    C_Sbt_Prev = AddToolButton(bar, u"이전대상"_qs);
-    C_Sbt_Next = AddToolButton(bar, u"다음대상"_qs);
+    const TCallButtons b = AddCallButtons(bar, true);
+    C_Sbt_Exit = b.exit, C_Sbt_Find = b.find, C_Sbt_Copy = b.copy, C_Sbt_ChUnit = b.unit;
+    C_Sbt_Prev = b.prev, C_Sbt_Next = b.next;
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -196,21 +189,6 @@ TFM_MaDb::TFM_MaDb(QWidget* parent) : QDialog(parent) {
 
 TFM_MaDb::~TFM_MaDb() = default;
 
-void TFM_MaDb::FillTree(QTreeWidget* tree, const TClassNode& root) {
-    tree->clear();
-    auto* top = new QTreeWidgetItem(tree, {Q(root.name)});
-    for (size_t i = 0; i < root.children.size(); ++i) {
-        auto* a = new QTreeWidgetItem(top, {Q(root.children[i].name)});
-        a->setData(0, Qt::UserRole, int(i));
-        for (size_t j = 0; j < root.children[i].children.size(); ++j) {
-            auto* b = new QTreeWidgetItem(a, {Q(root.children[i].children[j].name)});
-            b->setData(0, Qt::UserRole, int(j));
-        }
-    }
-    tree->expandItem(top);
-    tree->setCurrentItem(top);
-}
-
 bool TFM_MaDb::InitMaterialDb(TProjInfo& project, const std::vector<std::string>& selected,
                               bool jlme) {
     if (!s.Init(project, selected, jlme)) return false;
@@ -262,8 +240,8 @@ bool TFM_MaDb::InitMaterialDb(TProjInfo& project, const std::vector<std::string>
     }
     facility_ = s.FacilityTree();
     material_ = s.MaterialTree();
-    FillTree(TreeView1, facility_);
-    if (!s.noDb) FillTree(C_Trv_Class, material_);
+    FillClassTree(TreeView1, facility_);
+    if (!s.noDb) FillClassTree(C_Trv_Class, material_);
     PageControl1->setTabEnabled(1, !s.noDb);
     PageControl1->setCurrentIndex(0);
     ShowClassPanel();
@@ -283,10 +261,7 @@ void TFM_MaDb::Reload() {
 
 void TFM_MaDb::ShowRows(const std::vector<TClassRow>& rows) {
     rows_ = rows;
-    C_Sgd_Class->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
-        C_Sgd_Class->setItem(r, 0, new QTableWidgetItem(Q(rows[size_t(r)].text)));
-    if (!rows.empty()) C_Sgd_Class->setCurrentCell(0, 0);
+    ShowClassRows(C_Sgd_Class, rows);
 }
 
 void TFM_MaDb::ShowClassPanel() {
@@ -319,15 +294,8 @@ void TFM_MaDb::TreeChanged(QTreeWidgetItem* node) {
     const int tab = node->treeWidget() == TreeView1 ? 2 : 1;
     const TClassNode& root = tab == 2 ? facility_ : material_;
     int level = 0;
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        ++level;
-    const TClassNode* n = &root;
     const TClassNode* parent = nullptr;
-    if (level >= 1) n = &root.children[size_t(node->data(0, Qt::UserRole).toInt())];
-    if (level == 2) {
-        parent = &root.children[size_t(node->parent()->data(0, Qt::UserRole).toInt())];
-        n = &parent->children[size_t(node->data(0, Qt::UserRole).toInt())];
-    }
+    const TClassNode* n = ClassNodeOf(root, node, level, &parent);
     std::string path;
     ShowRows(s.ClassRows(tab, level, *n, parent, path));
     C_Pnl_Path->setText(Q(path));
@@ -340,14 +308,7 @@ void TFM_MaDb::Change(int row) {
     const TClassRow& r = rows_[size_t(row)];
     QTreeWidget* tree = s.currentTab == 2 ? TreeView1 : C_Trv_Class;
     if (r.kind == "CLASS1" || r.kind == "CLASS2") {
-        const QString name = Q(Trim(r.text.substr(r.kind == "CLASS1" ? 1 : 2)));
-        QTreeWidgetItem* node = tree->currentItem();
-        for (int i = 0; node && i < node->childCount(); ++i)
-            if (node->child(i)->text(0).trimmed() == name) {
-                tree->expandItem(node);
-                tree->setCurrentItem(node->child(i));
-                break;
-            }
+        SelectNamedChild(tree, r);
         C_Sgd_Class->setFocus();
         return;
     }

@@ -74,7 +74,6 @@ private:
     void ShowClassPanel();
     void ShowPricePanel(TVynTable* grid);
     void UpdateUnitColumns();
-    void FillTree(QTreeWidget* tree, const TClassNode& root);
     TVQ_DBGrid* CurrentGrid() const;
     void Reload();
     std::vector<TClassRow> rows_;

@@ -62,14 +62,9 @@ TFm_SICodecall::TFm_SICodecall(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"시설자재코드 호출"_qs);
     resize(860, 560);
     auto* bar = new QToolBar(this);
-    C_Sbt_Exit = AddToolButton(bar, u"닫기"_qs);
-    C_Sbt_Exit->setToolTip(u"닫기(Alt+X)"_qs);
-    C_Sbt_Find = AddToolButton(bar, u"찾기"_qs);
-    C_Sbt_Find->setToolTip(u"찾기(F4)"_qs);
-    C_Sbt_Copy = AddToolButton(bar, u"복사/갱신"_qs);
-    C_Sbt_Copy->setToolTip(u"복사/갱신(F10)"_qs);
-    C_Sbt_Prev = AddToolButton(bar, u"이전대상"_qs);
-    C_Sbt_Next = AddToolButton(bar, u"다음대상"_qs);
+    const TCallButtons b = AddCallButtons(bar);
+    C_Sbt_Exit = b.exit, C_Sbt_Find = b.find, C_Sbt_Copy = b.copy;
+    C_Sbt_Prev = b.prev, C_Sbt_Next = b.next;
     auto* pathRow = new QHBoxLayout;
     C_Pnl_Path = SunkenPanel(this);
     pathRow->addWidget(C_Pnl_Path, 1);
@@ -137,17 +132,7 @@ bool TFm_SICodecall::SetInit(TProjInfo& project, const std::vector<std::string>&
     if (tableIndex == TblGCode || tableIndex == TblJlme) {
         SetLayout(1);
         tree_ = s.Tree();
-        TreeView1->clear();
-        auto* top = new QTreeWidgetItem(TreeView1, {Q(tree_.name)});
-        for (size_t i = 0; i < tree_.children.size(); ++i) {
-            auto* a = new QTreeWidgetItem(top, {Q(tree_.children[i].name)});
-            a->setData(0, Qt::UserRole, int(i));
-            for (size_t j = 0; j < tree_.children[i].children.size(); ++j)
-                (new QTreeWidgetItem(a, {Q(tree_.children[i].children[j].name)}))
-                    ->setData(0, Qt::UserRole, int(j));
-        }
-        TreeView1->expandItem(top);
-        TreeView1->setCurrentItem(top);
+        FillClassTree(TreeView1, tree_);
     } else {
         SetLayout(2);
         ListGroups(nullptr);
@@ -170,26 +155,14 @@ void TFm_SICodecall::SetLayout(int layout) {
 
 void TFm_SICodecall::ShowRows(const std::vector<TClassRow>& rows) {
     rows_ = rows;
-    StringGrid1->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
-        StringGrid1->setItem(r, 0, new QTableWidgetItem(Q(rows[size_t(r)].text)));
-    if (!rows.empty()) StringGrid1->setCurrentCell(0, 0);
+    ShowClassRows(StringGrid1, rows);
 }
 
 void TFm_SICodecall::ListGroups(QTreeWidgetItem* node) {
     int level = 0;
-    const TClassNode* n = &tree_;
     const TClassNode* parent = nullptr;
-    if (node) {
-        level = 1;
-        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-            ++level;
-        if (level >= 2) n = &tree_.children[size_t(node->data(0, Qt::UserRole).toInt())];
-        if (level == 3) {
-            parent = &tree_.children[size_t(node->parent()->data(0, Qt::UserRole).toInt())];
-            n = &parent->children[size_t(node->data(0, Qt::UserRole).toInt())];
-        }
-    }
+    const TClassNode* n = ClassNodeOf(tree_, node, level, &parent);
+    if (node) ++level; // the root lists the top classes: level 1
     std::string path;
     bool unchanged = false;
     auto rows = s.ListGroups(level, *n, parent, path, unchanged);
@@ -204,14 +177,7 @@ void TFm_SICodecall::OpenGroupRow(int row) {
     if (row < 0 || row >= int(rows_.size())) return;
     const TClassRow& r = rows_[size_t(row)];
     if (r.kind == "CLASS1" || r.kind == "CLASS2") {
-        const QString name = Q(Trim(r.text.substr(r.kind == "CLASS1" ? 1 : 2)));
-        QTreeWidgetItem* node = TreeView1->currentItem();
-        for (int i = 0; node && i < node->childCount(); ++i)
-            if (node->child(i)->text(0).trimmed() == name) {
-                TreeView1->expandItem(node);
-                TreeView1->setCurrentItem(node->child(i));
-                break;
-            }
+        SelectNamedChild(TreeView1, r);
         StringGrid1->setFocus();
         return;
     }
@@ -400,14 +366,9 @@ TFm_LaDB::TFm_LaDB(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"노임 DB호출"_qs);
     resize(760, 520);
     auto* bar = new QToolBar(this);
-    C_Sbt_Close = AddToolButton(bar, u"닫기"_qs);
-    C_Sbt_Close->setToolTip(u"닫기(Alt+X)"_qs);
-    C_Sbt_Find = AddToolButton(bar, u"찾기"_qs);
-    C_Sbt_Find->setToolTip(u"찾기(F4)"_qs);
-    C_Sbt_Copy = AddToolButton(bar, u"복사/갱신"_qs);
-    C_Sbt_Copy->setToolTip(u"복사/갱신(F10)"_qs);
-    C_Sbt_Prev = AddToolButton(bar, u"이전대상"_qs);
-    C_Sbt_Next = AddToolButton(bar, u"다음대상"_qs);
+    const TCallButtons b = AddCallButtons(bar);
+    C_Sbt_Close = b.exit, C_Sbt_Find = b.find, C_Sbt_Copy = b.copy;
+    C_Sbt_Prev = b.prev, C_Sbt_Next = b.next;
     Panel2 = new QLabel(bar);
     Panel2->setStyleSheet(u"color: red; font-weight: bold;"_qs);
     bar->addWidget(Panel2);
