@@ -12,6 +12,7 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/startup.h"
 #include "core/syscom.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
@@ -67,9 +68,27 @@ protected:
         vyn::CalcErrorList.clear();
     }
     void TearDown() override {
+        vyn::MpsInfoTable.Close();
         vyn::SetUnitQuestion(oldUnits);
         vyn::SetMaDbCdtDialog(oldDialog);
         vyn::CalcErrorList.clear();
+    }
+
+    // The project's material database "200212" (registered at C:\MPSDATA\0212)
+    // with the rows, compared in two books (가격정보, 물가정보) of 서울, lowest.
+    void RegisterMpsDb(const std::vector<MpsCostRow>& rows) {
+        const std::filesystem::path dir = vyn::ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(MakeMpsCost(dir.string(), rows, 4));
+        ASSERT_TRUE(vyn::OpenMpsInfoTable());
+        ASSERT_TRUE(vyn::EnsureTableOpen(vyn::MpsInfoTable));
+        AddRow(vyn::MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
+        p.MaDb1 = "200212";
+        p.MaName1 = Cp949(u8"가격정보");
+        p.MaName2 = Cp949(u8"물가정보");
+        p.MaSeq1 = 2;
+        p.MaCal11 = 6;
+        p.MaCal2 = 1;
     }
 
     // Adds rows to SYSCOM/<file>.

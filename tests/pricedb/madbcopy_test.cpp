@@ -17,8 +17,6 @@ protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path dbDir = ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
-        std::filesystem::create_directories(dbDir);
         std::vector<vyntest::MpsCostRow> rows = {
             {"M100001",
              Cp949(u8"철근"),
@@ -36,16 +34,7 @@ protected:
              0,
              {{MpsEntryBytes('A', 'b', 7, 5), 4000}}},
         };
-        ASSERT_TRUE(vyntest::MakeMpsCost(dbDir.string(), rows, 4));
-        ASSERT_TRUE(OpenMpsInfoTable());
-        ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
-        vyntest::AddRow(MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
-        p.MaDb1 = "200212";
-        p.MaName1 = Cp949(u8"가격정보");
-        p.MaName2 = Cp949(u8"물가정보");
-        p.MaSeq1 = 2;
-        p.MaCal11 = 6;
-        p.MaCal2 = 1;
+        RegisterMpsDb(rows);
         Fill("SICODE.DBF", {{{"F_CODE", "12345678901"},
                              {"F_DES", Cp949(u8"모래")},
                              {"F_SIZE", "S"},
@@ -55,10 +44,6 @@ protected:
                              {"F_SIZE", "SI"},
                              {"F_QUNIT", Cp949(u8"포")}}});
         Fill("MAPPING.DBF", {{{"F_MPSCODE", "M100002"}, {"F_SCODE", "22222222222"}}});
-    }
-    void TearDown() override {
-        MpsInfoTable.Close();
-        CatalogueTest::TearDown();
     }
     // A session on the project in copy mode (no codes passed).
     void Open(TMaDbSession& s, std::vector<std::string> codes = {}) {

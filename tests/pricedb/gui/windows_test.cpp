@@ -36,34 +36,21 @@ protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path dbDir = ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
-        std::filesystem::create_directories(dbDir);
-        ASSERT_TRUE(vyntest::MakeMpsCost(dbDir.string(),
-                                         {{"M100001",
-                                           Cp949(u8"이형철근"),
-                                           "D10 SD400",
-                                           "TON",
-                                           "KG",
-                                           1000,
-                                           {{MpsEntryBytes('A', 'b', 101, 10), 500000},
-                                            {MpsEntryBytes('B', 'b', 102, 11), 520000}}},
-                                          {"M100002",
-                                           Cp949(u8"이형철근"),
-                                           "D13 SD400",
-                                           "TON",
-                                           "KG",
-                                           1000,
-                                           {{MpsEntryBytes('A', 'b', 103, 10), 510000}}}},
-                                         4));
-        ASSERT_TRUE(OpenMpsInfoTable());
-        ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
-        vyntest::AddRow(MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
-        p.MaDb1 = "200212";
-        p.MaName1 = Cp949(u8"가격정보");
-        p.MaName2 = Cp949(u8"물가정보");
-        p.MaSeq1 = 2;
-        p.MaCal11 = 6;
-        p.MaCal2 = 1;
+        RegisterMpsDb({{"M100001",
+                        Cp949(u8"이형철근"),
+                        "D10 SD400",
+                        "TON",
+                        "KG",
+                        1000,
+                        {{MpsEntryBytes('A', 'b', 101, 10), 500000},
+                         {MpsEntryBytes('B', 'b', 102, 11), 520000}}},
+                       {"M100002",
+                        Cp949(u8"이형철근"),
+                        "D13 SD400",
+                        "TON",
+                        "KG",
+                        1000,
+                        {{MpsEntryBytes('A', 'b', 103, 10), 510000}}}});
         const std::string sys = SyscomDir().string();
         ASSERT_TRUE(clas.OpenTable(sys, "MpsClas.DBF", "CDX"));
         ASSERT_TRUE(cdmk.OpenTable(sys, "MpsCdmk.DBF", "CDX"));
@@ -81,10 +68,6 @@ protected:
                              {"F_DES", Cp949(u8"모래")},
                              {"F_SIZE", Cp949(u8"세척사")},
                              {"F_QUNIT", "M3"}}});
-    }
-    void TearDown() override {
-        MpsInfoTable.Close();
-        CatalogueTest::TearDown();
     }
 };
 
