@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
@@ -119,6 +121,30 @@ QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok) {
     row->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return strip;
+}
+
+void OnRowChanged(TVQ_DBGrid* grid, std::function<void()> changed) {
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+                     [changed = std::move(changed)] { changed(); });
+}
+
+void AddPopup(const std::vector<QWidget*>& on, const std::vector<TPopupItem>& items) {
+    for (QWidget* w : on) {
+        auto* menu = new QMenu(w);
+        for (const TPopupItem& item : items) {
+            if (item.text.isEmpty()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(item.text, item.action);
+            if (!item.keys.isEmpty()) a->setShortcut(QKeySequence(item.keys));
+            a->setShortcutContext(Qt::WidgetShortcut);
+            w->addAction(a); // the shortcut works while the widget has the focus
+        }
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(w, &QWidget::customContextMenuRequested, menu,
+                         [w, menu](const QPoint& at) { menu->popup(w->mapToGlobal(at)); });
+    }
 }
 
 bool CellEditing(const QWidget* view) {

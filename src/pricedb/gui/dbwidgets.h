@@ -3,6 +3,7 @@
 // hints and keys, and a list grid over a table.
 
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,17 @@ QLabel* SunkenPanel(QWidget* parent);
 // The "선택" / "취소" strip of a dialog that chooses: "취소" rejects, `ok`
 // is handed back for the caller's own handler.
 QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok);
+
+// Calls `changed` after the grid's current row moved (the table follows).
+void OnRowChanged(TVQ_DBGrid* grid, std::function<void()> changed);
+
+// A pop-up menu on the widgets: items (text, shortcut text, action); an
+// empty text is a separator.
+struct TPopupItem {
+    QString text, keys;
+    std::function<void()> action;
+};
+void AddPopup(const std::vector<QWidget*>& on, const std::vector<TPopupItem>& items);
 
 // A cell editor of the view has the focus.
 bool CellEditing(const QWidget* view);

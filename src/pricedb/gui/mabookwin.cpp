@@ -157,6 +157,25 @@ void TFM_MaBook::FormShow() {
         }
         MCODEDataChange();
     };
+    OnRowChanged(C_Dbg_MaBook->Grid(), [this] { MCODEDataChange(); });
+    AddPopup({C_Dbg_MaBook->Grid()},
+             {{u"수정"_qs, u"F7"_qs, [this] { C_Spt_ModeClick(); }},
+              {u"찾기"_qs, u"F4"_qs, [this] { C_Sbt_Find->click(); }},
+              {u"모두선택"_qs, u"Ctrl+A"_qs,
+               [this] {
+                   if (EditMode) return;
+                   TVynTable& m = project_->Table(TblMCode);
+                   Marks.Clear();
+                   for (m.GoTop(); !m.Eof(); m.Skip(1))
+                       Marks.Add(m.Data().GetString("F_CODE"));
+                   m.GoTop();
+                   C_Dbg_MaBook->Reload();
+               }},
+              {u"적용단가 갱신"_qs, u"Ctrl+J"_qs, [this] { C_Sbt_JukClick(); }},
+              {u"적용단가 소수점 자리수 갱신"_qs, u"Ctrl+D"_qs, [this] { C_Sbt_JukClick(); }},
+              {u"DB 호출"_qs, u"Ctrl+B"_qs, [this] { C_Sbt_DBCallClick(); }},
+              {u"관련업체조회"_qs, {}, [this] { C_Sbt_CompanyClick(); }},
+              {u"닫기"_qs, u"Alt+X"_qs, [this] { reject(); }}});
     C_Lbl_Juk->setText(Q(AppliedPriceTitle(p.MaCal2)));
     if (recno_) mcode.Go(recno_);
     C_Dbg_MaBook->Reload();
@@ -231,7 +250,6 @@ bool TFM_MaBook::eventFilter(QObject* o, QEvent* e) {
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     TVynTable& m = project_->Table(TblMCode);
-    const bool ctrl = k->modifiers() & Qt::ControlModifier;
     switch (k->key()) {
     case Qt::Key_Space:
         if (EditMode) break;
@@ -254,29 +272,10 @@ bool TFM_MaBook::eventFilter(QObject* o, QEvent* e) {
     case Qt::Key_F7:
         if (!EditMode) C_Spt_ModeClick();
         return !EditMode;
-    case Qt::Key_A:
-        if (!ctrl || EditMode) break;
-        Marks.Clear();
-        for (m.GoTop(); !m.Eof(); m.Skip(1))
-            Marks.Add(m.Data().GetString("F_CODE"));
-        m.GoTop();
-        C_Dbg_MaBook->Reload();
-        return true;
-    case Qt::Key_J:
-    case Qt::Key_D:
-        if (!ctrl || EditMode) break;
-        C_Sbt_JukClick();
-        return true;
-    case Qt::Key_B:
-        if (!ctrl) break;
-        C_Sbt_DBCallClick();
-        return true;
     default:
         break;
     }
-    const bool done = QDialog::eventFilter(o, e);
-    MCODEDataChange();
-    return done;
+    return QDialog::eventFilter(o, e);
 }
 
 bool ShowMaterialBook(QWidget* parent, TProjInfo& project, uint32_t recno) {

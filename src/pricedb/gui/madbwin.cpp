@@ -225,6 +225,7 @@ bool TFM_MaDb::InitMaterialDb(TProjInfo& project, const std::vector<std::string>
         g->Grid()->OnDblClick = [this](TVQ_DBGrid*) {
             if (s.updateMode) C_Sbt_CopyClick();
         };
+        OnRowChanged(g->Grid(), [this] { DspCrMst(); });
         TVynTable& table = g == CostGrid.get() ? s.db.Cost() : s.siCode;
         g->Grid()->OnMouseDown = [this, &table](TVQ_DBGrid*, Qt::MouseButton,
                                                 Qt::KeyboardModifiers m, int, int y) {
@@ -238,6 +239,13 @@ bool TFM_MaDb::InitMaterialDb(TProjInfo& project, const std::vector<std::string>
             DspCrMst();
         };
     }
+    AddPopup({TreeView1, C_Trv_Class, C_Sgd_Class, CostGrid->Grid(), SiGrid->Grid()},
+             {{u"찾기"_qs, u"F4"_qs, [this] { Search(); }},
+              {},
+              {u"복사/갱신"_qs, u"F10"_qs, [this] { C_Sbt_CopyClick(); }},
+              {u"단위변환"_qs, u"F9"_qs, [this] { C_Sbt_ChUnitClick(); }},
+              {},
+              {u"닫기"_qs, u"Alt+X"_qs, [this] { reject(); }}});
     facility_ = s.FacilityTree();
     material_ = s.MaterialTree();
     FillClassTree(TreeView1, facility_);
@@ -476,14 +484,6 @@ bool TFM_MaDb::eventFilter(QObject* o, QEvent* e) {
     case Qt::Key_Enter:
         if (s.updateMode) C_Sbt_CopyClick();
         return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        bool done = QDialog::eventFilter(o, e);
-        DspCrMst();
-        return done;
-    }
     default:
         return QDialog::eventFilter(o, e);
     }

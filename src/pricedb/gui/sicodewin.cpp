@@ -129,6 +129,11 @@ bool TFm_SICodecall::SetInit(TProjInfo& project, const std::vector<std::string>&
     Right->addWidget(DBGrid1->Grid());
     DBGrid1->Grid()->installEventFilter(this);
     MarkRows(DBGrid1->Grid(), [this](const std::string& c) { return s.marks.Has(c); });
+    AddPopup({TreeView1, StringGrid1, DBGrid1->Grid()},
+             {{u"찾기"_qs, u"F4"_qs, [this] { FindInCatalogue(); }},
+              {u"복사/갱신"_qs, u"F10"_qs, [this] { C_Sbt_CopyClick(); }},
+              {u"닫기"_qs, u"Alt+X"_qs, [this] { reject(); }},
+              {u"찾기1"_qs, u"Ctrl+F"_qs, [this] { FindInCatalogue(); }}});
     if (tableIndex == TblGCode || tableIndex == TblJlme) {
         SetLayout(1);
         tree_ = s.Tree();
@@ -428,6 +433,11 @@ void TFm_LaDB::FormShow() {
     }
     for (TTableGrid* g : {DBGrid1.get(), C_Dbg_Ladb.get()}) {
         if (!g) continue;
+        OnRowChanged(g->Grid(), [this] { ShowMappedCode(); });
+        AddPopup({g->Grid()}, {{u"찾기"_qs, u"F4"_qs, [this] { Find(); }},
+                               {u"전체선택"_qs, u"Ctrl+A"_qs, [this] { SelectAll(); }},
+                               {u"복사/갱신"_qs, u"F10"_qs, [this] { C_Sbt_CopyClick(); }},
+                               {u"닫기"_qs, u"Alt+X"_qs, [this] { reject(); }}});
         g->Grid()->installEventFilter(this);
         MarkRows(g->Grid(), [this](const std::string& c) { return s.marks.Has(c); });
     }
@@ -509,14 +519,6 @@ bool TFm_LaDB::eventFilter(QObject* o, QEvent* e) {
     case Qt::Key_F10:
         C_Sbt_CopyClick();
         return true;
-    case Qt::Key_A:
-        if (!(k->modifiers() & Qt::ControlModifier) || !s.source.prices) break;
-        s.marks.Clear();
-        for (s.source.prices->GoTop(); !s.source.prices->Eof(); s.source.prices->Skip(1))
-            s.marks.Add(s.source.prices->Data().GetString("F_CODE"));
-        s.source.prices->GoTop();
-        Reload();
-        return true;
     case Qt::Key_Space:
         if (s.updateMode || !table || table->Eof()) return true;
         s.marks.Toggle(table->Data().GetString("F_CODE"));
@@ -539,9 +541,16 @@ bool TFm_LaDB::eventFilter(QObject* o, QEvent* e) {
     default:
         break;
     }
-    bool done = QDialog::eventFilter(o, e);
-    ShowMappedCode();
-    return done;
+    return QDialog::eventFilter(o, e);
+}
+
+void TFm_LaDB::SelectAll() {
+    if (!s.source.prices) return;
+    s.marks.Clear();
+    for (s.source.prices->GoTop(); !s.source.prices->Eof(); s.source.prices->Skip(1))
+        s.marks.Add(s.source.prices->Data().GetString("F_CODE"));
+    s.source.prices->GoTop();
+    Reload();
 }
 
 bool InitLabourDb(QWidget* parent, TProjInfo& project, const std::vector<std::string>& selected,

@@ -93,6 +93,7 @@ public:
     void C_Sbt_CopyClick();
     void Find();
     void ShowMappedCode();
+    void SelectAll(); // 전체선택
 
     TLaDbSession s;
     QToolButton *C_Sbt_Close, *C_Sbt_Find, *C_Sbt_Copy, *C_Sbt_Prev, *C_Sbt_Next;

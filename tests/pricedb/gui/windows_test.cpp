@@ -10,8 +10,10 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
+#include "controls/dbgrid.h"
 #include "core/startup.h"
 #include "pricedb/gui/dbwidgets.h"
 
@@ -95,6 +97,17 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     Grab(w, "madb_prices");
     w.C_Sbt_ChUnitClick(); // per trade unit
     EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500,000.000"_qs);
+    // Space marks and moves down (the strip follows); Esc clears the marks.
+    TVQ_DBGrid* grid = w.CostGrid->Grid();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(w.s.Selected().size(), 1u);
+    EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"510,000.000"_qs);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500,000.000"_qs);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_TRUE(w.s.Selected().empty());
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
