@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "core/gui/uihelpers.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
@@ -121,6 +122,32 @@ QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok) {
     row->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return strip;
+}
+
+QWidget* UpdateStrip(QWidget* parent, QLabel*& des, QLabel*& status) {
+    auto* strip = new QWidget(parent);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(u"갱신대상"_qs, strip));
+    des = SunkenPanel(strip);
+    status = SunkenPanel(strip);
+    status->setStyleSheet(u"color: red; font-weight: bold;"_qs);
+    status->setMinimumWidth(50);
+    row->addWidget(des, 1);
+    row->addWidget(status);
+    return strip;
+}
+
+QTableWidget* ListGrid(QWidget* parent, const QStringList& titles) {
+    auto* g = new QTableWidget(0, titles.size(), parent);
+    g->setHorizontalHeaderLabels(titles);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(TextRowHeight(g->font()));
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    return g;
 }
 
 void OnRowChanged(TVQ_DBGrid* grid, std::function<void()> changed) {

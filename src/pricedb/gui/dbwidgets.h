@@ -2,6 +2,7 @@
 // Small pieces the price-database windows share: tool buttons with their
 // hints and keys, and a list grid over a table.
 
+#include <QStringList>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -63,6 +64,12 @@ QLabel* SunkenPanel(QWidget* parent);
 // The "선택" / "취소" strip of a dialog that chooses: "취소" rejects, `ok`
 // is handed back for the caller's own handler.
 QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok);
+
+// The update strip: "갱신대상", the target line and its status (red).
+QWidget* UpdateStrip(QWidget* parent, QLabel*& des, QLabel*& status);
+// A read-only list of whole rows with the given titles, rows one text line
+// high.
+QTableWidget* ListGrid(QWidget* parent, const QStringList& titles);
 
 // Calls `changed` after the grid's current row moved (the table follows).
 void OnRowChanged(TVQ_DBGrid* grid, std::function<void()> changed);

@@ -88,16 +88,7 @@ TFM_MaDb::TFM_MaDb(QWidget* parent) : QDialog(parent) {
     pathRow->addWidget(C_Pnl_Path, 1);
     pathRow->addWidget(Label3);
 
-    C_Pnl_UpDate = new QWidget(this);
-    auto* upRow = new QHBoxLayout(C_Pnl_UpDate);
-    upRow->setContentsMargins(0, 0, 0, 0);
-    upRow->addWidget(new QLabel(u"갱신대상"_qs, C_Pnl_UpDate));
-    C_Pnl_UpdateDes = Panel(C_Pnl_UpDate);
-    C_Pnl_TF = Panel(C_Pnl_UpDate);
-    C_Pnl_TF->setStyleSheet(u"color: red;"_qs);
-    C_Pnl_TF->setMinimumWidth(50);
-    upRow->addWidget(C_Pnl_UpdateDes, 1);
-    upRow->addWidget(C_Pnl_TF);
+    C_Pnl_UpDate = UpdateStrip(this, C_Pnl_UpdateDes, C_Pnl_TF);
 
     auto* split = new QSplitter(this);
     PageControl1 = new QTabWidget(split);
@@ -114,13 +105,7 @@ TFM_MaDb::TFM_MaDb(QWidget* parent) : QDialog(parent) {
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 
     Right = new QStackedWidget(split);
-    C_Sgd_Class = new QTableWidget(0, 1, Right);
-    C_Sgd_Class->setHorizontalHeaderLabels({QString::fromUtf16(kClassTitle)});
-    C_Sgd_Class->horizontalHeader()->setStretchLastSection(true);
-    C_Sgd_Class->verticalHeader()->hide();
-    C_Sgd_Class->verticalHeader()->setDefaultSectionSize(TextRowHeight(C_Sgd_Class->font()));
-    C_Sgd_Class->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    C_Sgd_Class->setSelectionBehavior(QAbstractItemView::SelectRows);
+    C_Sgd_Class = ListGrid(Right, {QString::fromUtf16(kClassTitle)});
     C_Sgd_Class->installEventFilter(this);
     connect(C_Sgd_Class, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { Change(r); });
     Right->addWidget(C_Sgd_Class);
