@@ -12,6 +12,8 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "pricedb/dbsettings.h"
+#include "pricedb/labourdb.h"
+#include "pricedb/rowedit.h"
 
 namespace vyn {
 
@@ -44,32 +46,6 @@ bool WrongDb() {
     return false;
 }
 
-// The edits of one row, written whole or not at all.
-struct RowEdit {
-    xbase::Table& row;
-    xbase::Status status = xbase::Status::Ok;
-    void Str(std::string_view field, const std::string& value) {
-        if (xbase::Done(status) && row.FieldIndex(field) >= 0) status = row.PutString(field, value);
-    }
-    void Num(std::string_view field, double value) {
-        if (xbase::Done(status) && row.FieldIndex(field) >= 0) status = row.PutDouble(field, value);
-    }
-    // Posts the row; a failed write leaves it as it was and becomes an
-    // error entry, never a row counted as updated.
-    void Post(const std::string& key, int errorClass, int& updated) {
-        if (xbase::Done(status)) status = row.Commit();
-        if (xbase::Done(status)) {
-            ++updated;
-            return;
-        }
-        row.Discard();
-        const bool held = status == xbase::Status::LockFailed || status == xbase::Status::InUse;
-        AddCalcError(TrimRight(key) + (held ? "는 다른 사용자가 사용하고 있어 갱신할 수 없습니다."
-                                            : "는 자료를 기록할 수 없어 갱신하지 못했습니다."),
-                     errorClass, key);
-    }
-};
-
 } // namespace
 
 TLabourDbTables::TLabourDbTables()
@@ -78,36 +54,10 @@ TLabourDbTables::TLabourDbTables()
 
 TVynTable* FindLabourPrices(const TProjInfo& project, const TLabourDbTables& tables,
                             std::string& priceField) {
-    std::string key = Trim(project.LaDb1);
-    key.resize(std::max<size_t>(key.size(), 12), ' ');
-    std::string column;
-    TVynTable* prices = nullptr;
-    if (EnsureTableOpen(*tables.userInfo) && tables.userInfo->SetOrder(1) &&
-        tables.userInfo->Engine().SeekExact(key)) {
-        column = Trim(Text(*tables.userInfo, "F_DBFLD"));
-        prices = tables.userPrices;
-    } else {
-        TVynTable& periods = *tables.periods;
-        if (!EnsureTableOpen(periods) || !periods.SetOrder(1) || !periods.Engine().SeekExact(key)) {
-            WrongDb();
-            return nullptr;
-        }
-        for (; !periods.Eof(); periods.Skip(1)) {
-            if (Text(periods, "F_DBNAME") != key) break;
-            if (TrimRight(Text(periods, "F_DBDES")) == TrimRight(project.LaDb2)) {
-                column = Trim(Text(periods, "F_DBFLD"));
-                break;
-            }
-        }
-        prices = tables.periodPrices;
-    }
-    priceField = "F_CS" + column;
-    if (column.empty() || !EnsureTableOpen(*prices) || prices->Data().FieldIndex(priceField) < 0) {
-        WrongDb();
-        return nullptr;
-    }
-    prices->SetOrder(1);
-    return prices;
+    TLabourSource source = ResolveLabourSource(project, tables);
+    priceField = source.priceField;
+    if (!source.prices) WrongDb();
+    return source.prices;
 }
 
 bool UpdateLabourFromDb(const TProjInfo& project, TVynTable& target,
@@ -169,13 +119,7 @@ void CopyFromProject(TVynTable& target, TVynTable& source, const std::string& so
                     // Prices of another unit are converted, never copied as they are.
                     std::string what =
                         Trim(Text(source, "F_DES")) + " " + Trim(Text(source, "F_SIZE"));
-                    std::optional<std::pair<double, double>> ab;
-                    if (TUnitQuestion* q = SetUnitQuestion(nullptr)) {
-                        SetUnitQuestion(q);
-                        ab = q->AskUnitFactors(Trim(u), Trim(s), what);
-                    } else {
-                        ShowMessage(MsgKind::Information, "단위 변환: 준비 중인 기능입니다.");
-                    }
+                    auto ab = AskUnitQuestion(Trim(u), Trim(s), what);
                     if (!ab || ab->first == 0) {
                         row.row.Discard();
                         AddCalcError(TrimRight(key) + "는 단위가 달라 갱신하지 않았습니다.",
@@ -323,10 +267,7 @@ bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& k
 }
 
 void FinishBulkUpdateErrors() {
-    if (CalcErrorList.empty()) return;
-    WriteRunErrors(ErrorKind::Update);
-    ShowCalcErrList(ErrorKindOf(ErrorKind::Update).caption);
-    CalcErrorList.clear();
+    FinishRunErrors(ErrorKind::Update);
 }
 
 } // namespace vyn

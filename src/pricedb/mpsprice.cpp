@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/rowedit.h"
 
 namespace vyn {
 
@@ -281,6 +282,14 @@ TUnitQuestion* SetUnitQuestion(TUnitQuestion* question) {
     return old;
 }
 
+std::optional<std::pair<double, double>> AskUnitQuestion(const std::string& projectUnit,
+                                                         const std::string& dbUnit,
+                                                         const std::string& material) {
+    if (g_unitQuestion) return g_unitQuestion->AskUnitFactors(projectUnit, dbUnit, material);
+    ShowMessage(MsgKind::Information, "단위 변환: 준비 중인 기능입니다.");
+    return std::nullopt;
+}
+
 TMpsPriceDb::TMpsPriceDb()
     : userInfo(&MdbUInfoTable), userPrices(&MdbUserTable), suppliers(&CmpyInfoTable),
       unitGroups(&UnitGroupTable), unitConv(&UnitConvTable) {}
@@ -458,11 +467,7 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
         }
         v = CollectComparedPrices('E', 3);
         std::string what = Trim(Text(cost_, "F_DES")) + " " + Trim(Text(cost_, "F_SIZE"));
-        std::optional<std::pair<double, double>> ab;
-        if (g_unitQuestion)
-            ab = g_unitQuestion->AskUnitFactors(Trim(rowUnit), Trim(dbUnit), what);
-        else
-            ShowMessage(MsgKind::Information, "단위 변환: 준비 중인 기능입니다.");
+        auto ab = AskUnitQuestion(Trim(rowUnit), Trim(dbUnit), what);
         if (!ab) return false;
         auto [a, b] = *ab;
         if (a == b) {
@@ -475,14 +480,15 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
         break;
     }
 
+    RowEdit r{row};
     bool userBook = false;
     if (settings.hasUserSlot && EnsureTableOpen(*userPrices) && fCode_ >= 0)
         userBook = userPrices->Engine().SeekExact(Pad(db.GetString(fCode_), CodeWidth));
     TVynTable& nameSource = userBook ? *userPrices : cost_;
-    if (targets.name) row.PutString("F_DES", Text(nameSource, "F_DES"));
-    if (targets.size) row.PutString("F_SIZE", Text(nameSource, "F_SIZE"));
-    if (replaceUnit) row.PutString("F_QUNIT", dbUnit);
-    if (std::string c1 = Text(cost_, "F_CODE1"); !IsBlank(c1)) row.PutString("F_CODE1", c1);
+    if (targets.name) r.Str("F_DES", Text(nameSource, "F_DES"));
+    if (targets.size) r.Str("F_SIZE", Text(nameSource, "F_SIZE"));
+    if (replaceUnit) r.Str("F_QUNIT", dbUnit);
+    if (std::string c1 = Text(cost_, "F_CODE1"); !IsBlank(c1)) r.Str("F_CODE1", c1);
 
     std::array<double, 5> prices{};
     for (int i = 0; i < 5; ++i)
@@ -493,24 +499,24 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
             if (IsBlank(settings.names[size_t(i)])) {
                 for (int j = i; j < 5; ++j) {
                     std::string m = Two(j + 1);
-                    row.PutDouble("F_CS" + m, 0);
-                    row.PutString("F_PG" + m, "");
+                    r.Num("F_CS" + m, 0);
+                    r.Str("F_PG" + m, "");
                 }
                 break;
             }
             const TdbSlot& s = v[size_t(i)];
             if (s.Price == 0) {
-                row.PutString("F_PG" + n, "");
-                row.PutString("F_ID" + n, "");
-                row.PutDouble("F_CS" + n, 0);
+                r.Str("F_PG" + n, "");
+                r.Str("F_ID" + n, "");
+                r.Num("F_CS" + n, 0);
             } else if (!s.IsUser) {
-                row.PutString("F_PG" + n, EntryText(s.Entry, "PAGE"));
-                row.PutString("F_ID" + n, EntryText(s.Entry, "INDO"));
-                row.PutDouble("F_CS" + n, s.Price);
+                r.Str("F_PG" + n, EntryText(s.Entry, "PAGE"));
+                r.Str("F_ID" + n, EntryText(s.Entry, "INDO"));
+                r.Num("F_CS" + n, s.Price);
             } else {
-                row.PutString("F_PG" + n, Trim(s.Page));
-                row.PutString("F_ID" + n, "");
-                row.PutDouble("F_CS" + n, s.Price);
+                r.Str("F_PG" + n, Trim(s.Page));
+                r.Str("F_ID" + n, "");
+                r.Num("F_CS" + n, s.Price);
             }
         }
     }
@@ -519,15 +525,14 @@ bool TMpsPriceDb::WriteMaterialPrices(TProjInfo& project, const TMpsTargets& tar
     bool anyPrice = false;
     for (int i = 0; i < 3; ++i)
         if (targets.price[size_t(i)]) {
-            row.PutDouble("F_MA" + Num2(i + 1), applied);
+            r.Num("F_MA" + Num2(i + 1), applied);
             anyPrice = true;
         }
     if (!equipment && anyPrice && slot != 0) {
         std::string page = Text(table, "F_PG0" + Num2(slot));
-        row.PutString("F_PGJY", MpsPriceSource(settings.names[size_t(slot - 1)], page));
+        r.Str("F_PGJY", MpsPriceSource(settings.names[size_t(slot - 1)], page));
     }
-    ++updated;
-    return row.Commit() == xbase::Status::Ok;
+    return r.Post(Text(table, "F_CODE"), 3, updated);
 }
 
 bool TMpsPriceDb::UpdateMaterialsFromMpsDb(TProjInfo& project, const std::vector<std::string>& keys,
@@ -584,7 +589,7 @@ void TMpsPriceDb::RecalcAppliedPrice(TProjInfo& project, const std::vector<std::
             ++failed;
             continue;
         }
-        xbase::Table& row = table.Data();
+        RowEdit r{table.Data()};
         std::array<double, 5> prices{};
         std::array<std::string, 5> pages;
         for (int i = 0; i < 5; ++i) {
@@ -592,25 +597,23 @@ void TMpsPriceDb::RecalcAppliedPrice(TProjInfo& project, const std::vector<std::
             if (IsBlank(settings.names[size_t(i)])) {
                 for (int j = i; j < 5; ++j) {
                     std::string m = Two(j + 1);
-                    row.PutDouble("F_CS" + m, 0);
-                    row.PutString("F_PG" + m, "");
+                    r.Num("F_CS" + m, 0);
+                    r.Str("F_PG" + m, "");
                 }
                 break;
             }
             prices[size_t(i)] = Number(table, "F_CS" + n);
             pages[size_t(i)] = Text(table, "F_PG" + n);
         }
-        row.PutString("F_PGJY", "");
+        r.Str("F_PGJY", "");
         int slot = 0;
         double applied = CalcAppliedPrice(settings, prices, slot);
         if (slot != 0)
-            row.PutString("F_PGJY", MpsPriceSource(settings.names[size_t(slot - 1)],
-                                                   pages[size_t(slot - 1)]));
+            r.Str("F_PGJY",
+                  MpsPriceSource(settings.names[size_t(slot - 1)], pages[size_t(slot - 1)]));
         for (int i = 0; i < 3; ++i)
-            if (columns[size_t(i)])
-                row.PutDouble("F_MA" + Num2(i + 1), CutDecimals(applied, decimals));
-        ++updated;
-        row.Commit();
+            if (columns[size_t(i)]) r.Num("F_MA" + Num2(i + 1), CutDecimals(applied, decimals));
+        if (!r.Post(key, 3, updated)) ++failed;
     }
 }
 

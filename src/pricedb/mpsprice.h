@@ -118,6 +118,11 @@ public:
 // The port the unit-conversion dialog fills; none installed: the question
 // says it is not ready and counts as cancelled. Returns the one replaced.
 TUnitQuestion* SetUnitQuestion(TUnitQuestion* question);
+// Asks the installed question; none installed: "단위 변환: 준비 중인 기능입니다."
+// and nothing, as for a cancel.
+std::optional<std::pair<double, double>> AskUnitQuestion(const std::string& projectUnit,
+                                                         const std::string& dbUnit,
+                                                         const std::string& material);
 
 // The targets of an update: name, size, unit price 1..3.
 struct TMpsTargets {

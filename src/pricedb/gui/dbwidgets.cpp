@@ -4,10 +4,16 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
+#include "core/gui/uihelpers.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
 
@@ -21,6 +27,75 @@ QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
     b->setCursor(Qt::PointingHandCursor);
     bar->addWidget(b);
     return b;
+}
+
+TCallButtons AddCallButtons(QToolBar* bar, bool unitButton) {
+    TCallButtons b{};
+    b.exit = AddToolButton(bar, u"닫기"_qs);
+    b.exit->setToolTip(u"닫기(Alt+X)"_qs);
+    b.find = AddToolButton(bar, u"찾기"_qs);
+    b.find->setToolTip(u"찾기(F4)"_qs);
+    b.copy = AddToolButton(bar, u"복사/갱신"_qs);
+    b.copy->setToolTip(u"복사/갱신(F10)"_qs);
+    if (unitButton) {
+        b.unit = AddToolButton(bar, u"단위변환"_qs);
+        b.unit->setToolTip(u"단위변환(F9)"_qs);
+    }
+    b.prev = AddToolButton(bar, u"이전대상"_qs);
+    b.next = AddToolButton(bar, u"다음대상"_qs);
+    return b;
+}
+
+void FillClassTree(QTreeWidget* tree, const TClassNode& root) {
+    tree->clear();
+    auto* top = new QTreeWidgetItem(tree, {Q(root.name)});
+    for (size_t i = 0; i < root.children.size(); ++i) {
+        auto* a = new QTreeWidgetItem(top, {Q(root.children[i].name)});
+        a->setData(0, Qt::UserRole, int(i));
+        for (size_t j = 0; j < root.children[i].children.size(); ++j)
+            (new QTreeWidgetItem(a, {Q(root.children[i].children[j].name)}))
+                ->setData(0, Qt::UserRole, int(j));
+    }
+    tree->expandItem(top);
+    tree->setCurrentItem(top);
+}
+
+const TClassNode* ClassNodeOf(const TClassNode& root, const QTreeWidgetItem* item, int& level,
+                              const TClassNode** parent) {
+    level = 0;
+    for (const QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent())
+        ++level;
+    *parent = nullptr;
+    if (level == 0) return &root;
+    auto at = [](const QTreeWidgetItem* i) { return size_t(i->data(0, Qt::UserRole).toInt()); };
+    if (level == 1) return &root.children[at(item)];
+    *parent = &root.children[at(item->parent())];
+    return &(*parent)->children[at(item)];
+}
+
+void ShowClassRows(QTableWidget* list, const std::vector<TClassRow>& rows) {
+    list->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r)
+        list->setItem(r, 0, new QTableWidgetItem(Q(rows[size_t(r)].text)));
+    if (!rows.empty()) list->setCurrentCell(0, 0);
+}
+
+void SelectNamedChild(QTreeWidget* tree, const TClassRow& row) {
+    const QString name = Q(Trim(row.text.substr(row.kind == "CLASS1" ? 1 : 2)));
+    QTreeWidgetItem* node = tree->currentItem();
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->text(0).trimmed() == name) {
+            tree->expandItem(node);
+            tree->setCurrentItem(node->child(i));
+            return;
+        }
+}
+
+void SetToolVisible(QToolButton* button, bool visible) {
+    auto* bar = qobject_cast<QToolBar*>(button->parentWidget());
+    if (!bar) return button->setVisible(visible);
+    for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == button) a->setVisible(visible);
 }
 
 QString Q(const std::string& cp949) {
@@ -47,6 +122,56 @@ QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok) {
     row->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return strip;
+}
+
+QWidget* UpdateStrip(QWidget* parent, QLabel*& des, QLabel*& status) {
+    auto* strip = new QWidget(parent);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(u"갱신대상"_qs, strip));
+    des = SunkenPanel(strip);
+    status = SunkenPanel(strip);
+    status->setStyleSheet(u"color: red; font-weight: bold;"_qs);
+    status->setMinimumWidth(50);
+    row->addWidget(des, 1);
+    row->addWidget(status);
+    return strip;
+}
+
+QTableWidget* ListGrid(QWidget* parent, const QStringList& titles) {
+    auto* g = new QTableWidget(0, titles.size(), parent);
+    g->setHorizontalHeaderLabels(titles);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(TextRowHeight(g->font()));
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    return g;
+}
+
+void OnRowChanged(TVQ_DBGrid* grid, std::function<void()> changed) {
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+                     [changed = std::move(changed)] { changed(); });
+}
+
+void AddPopup(const std::vector<QWidget*>& on, const std::vector<TPopupItem>& items) {
+    for (QWidget* w : on) {
+        auto* menu = new QMenu(w);
+        for (const TPopupItem& item : items) {
+            if (item.text.isEmpty()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(item.text, item.action);
+            if (!item.keys.isEmpty()) a->setShortcut(QKeySequence(item.keys));
+            a->setShortcutContext(Qt::WidgetShortcut);
+            w->addAction(a); // the shortcut works while the widget has the focus
+        }
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(w, &QWidget::customContextMenuRequested, menu,
+                         [w, menu](const QPoint& at) { menu->popup(w->mapToGlobal(at)); });
+    }
 }
 
 bool CellEditing(const QWidget* view) {

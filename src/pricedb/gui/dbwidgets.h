@@ -2,7 +2,9 @@
 // Small pieces the price-database windows share: tool buttons with their
 // hints and keys, and a list grid over a table.
 
+#include <QStringList>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,19 +13,46 @@
 #include "controls/dbgridtable.h"
 
 class QBoxLayout;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QDialog;
 class QLabel;
 class QPushButton;
 class QToolBar;
 class QWidget;
 
+#include "pricedb/madbcopy.h"
+
 namespace vyn {
 
 class TVynTable;
 
+// The tool buttons of the call windows: close, find, copy/update, (unit
+// conversion,) previous and next target, with their hints.
+struct TCallButtons {
+    QToolButton *exit, *find, *copy, *unit, *prev, *next;
+};
+TCallButtons AddCallButtons(QToolBar* bar, bool unitButton = false);
+
+// A class tree: the root and two levels, each item keeping its index among
+// its siblings; the root expanded and current.
+void FillClassTree(QTreeWidget* tree, const TClassNode& root);
+// The node of `root` an item of that tree stands for, its level (0 root)
+// and its parent node.
+const TClassNode* ClassNodeOf(const TClassNode& root, const QTreeWidgetItem* item, int& level,
+                              const TClassNode** parent);
+// The list rows, the first one current.
+void ShowClassRows(QTableWidget* list, const std::vector<TClassRow>& rows);
+// A "CLASS1"/"CLASS2" row: selects the child of the tree's current node
+// that the row names.
+void SelectNamedChild(QTreeWidget* tree, const TClassRow& row);
+
 // A flat tool button with the text as its caption and hint; shows the hand
 // cursor while enabled.
 QToolButton* AddToolButton(QToolBar* bar, const QString& text);
+// Shows or hides a button AddToolButton put on its tool bar.
+void SetToolVisible(QToolButton* button, bool visible);
 
 // CP949 text at the edge of the windows.
 QString Q(const std::string& cp949);
@@ -35,6 +64,23 @@ QLabel* SunkenPanel(QWidget* parent);
 // The "선택" / "취소" strip of a dialog that chooses: "취소" rejects, `ok`
 // is handed back for the caller's own handler.
 QWidget* ChooseStrip(QDialog* dialog, QPushButton*& ok);
+
+// The update strip: "갱신대상", the target line and its status (red).
+QWidget* UpdateStrip(QWidget* parent, QLabel*& des, QLabel*& status);
+// A read-only list of whole rows with the given titles, rows one text line
+// high.
+QTableWidget* ListGrid(QWidget* parent, const QStringList& titles);
+
+// Calls `changed` after the grid's current row moved (the table follows).
+void OnRowChanged(TVQ_DBGrid* grid, std::function<void()> changed);
+
+// A pop-up menu on the widgets: items (text, shortcut text, action); an
+// empty text is a separator.
+struct TPopupItem {
+    QString text, keys;
+    std::function<void()> action;
+};
+void AddPopup(const std::vector<QWidget*>& on, const std::vector<TPopupItem>& items);
 
 // A cell editor of the view has the focus.
 bool CellEditing(const QWidget* view);

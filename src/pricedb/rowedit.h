@@ -1,0 +1,70 @@
+#pragma once
+// One row of a project table written whole or not at all: every field is
+// set, then the row is posted; a failed write leaves the row as it was and
+// becomes an error entry, never a row counted as written.
+
+#include <string>
+#include <string_view>
+
+#include "core/errlist.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+struct RowEdit {
+    xbase::Table& row;
+    xbase::Status status = xbase::Status::Ok;
+    bool appended = false;
+
+    // A new row at the end of the table.
+    static RowEdit Append(TVynTable& t) {
+        RowEdit e{t.Data()};
+        e.status = e.row.Append();
+        e.appended = xbase::Done(e.status);
+        return e;
+    }
+    void Str(std::string_view field, const std::string& value) {
+        if (xbase::Done(status) && row.FieldIndex(field) >= 0) status = row.PutString(field, value);
+    }
+    void Num(std::string_view field, double value) {
+        if (xbase::Done(status) && row.FieldIndex(field) >= 0) status = row.PutDouble(field, value);
+    }
+    // Drops the edits (an appended row is removed again).
+    void Drop() {
+        row.Discard();
+        if (appended) {
+            row.Delete();
+            row.Commit();
+        }
+    }
+    // Posts the row and counts it; otherwise an error entry (copy runs say
+    // 복사, the others 갱신).
+    bool Post(const std::string& key, int errorClass, int& counter, bool copy = false) {
+        if (xbase::Done(status)) status = row.Commit();
+        if (xbase::Done(status)) {
+            ++counter;
+            return true;
+        }
+        const xbase::Status failed = status;
+        Drop();
+        const bool held = failed == xbase::Status::LockFailed || failed == xbase::Status::InUse;
+        const std::string verb = copy ? "복사" : "갱신";
+        AddCalcError(TrimRight(key) +
+                         (held ? "는 다른 사용자가 사용하고 있어 " + verb + "할 수 없습니다."
+                               : "는 자료를 기록할 수 없어 " + verb + "하지 못했습니다."),
+                     errorClass, key);
+        return false;
+    }
+};
+
+// After a run: the error list to its kind's file and window, then emptied.
+inline void FinishRunErrors(ErrorKind kind) {
+    if (!CalcErrorList.empty()) {
+        WriteRunErrors(kind);
+        ShowCalcErrList(ErrorKindOf(kind).caption);
+    }
+    CalcErrorList.clear();
+}
+
+} // namespace vyn
