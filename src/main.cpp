@@ -31,6 +31,7 @@
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "quantity/gui/qcodepanel.h"
 #include "quantity/gui/sanpanel.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
+    vyn::RegisterQCodePanel();                         // take-off codes: job 6
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallJLmeConditionDialog();

@@ -124,8 +124,8 @@ std::string MemoTextToStore(const std::string& text) {
     return text.substr(0, n);
 }
 
-MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text) {
-    const std::string stored = MemoTextToStore(text);
+MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text, bool keepTrailingBlanks) {
+    const std::string stored = keepTrailingBlanks ? text : MemoTextToStore(text);
     if (stored.size() > MemoMaxLength) {
         ShowMessage(MsgKind::Error, "내용이 너무 길어서 저장할 수 없습니다.");
         return MemoWrite::TooLong;

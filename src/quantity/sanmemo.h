@@ -49,7 +49,8 @@ enum class MemoWrite { Ok, TooLong, Failed };
 // Writes the text (trailing blanks removed) into F_MEMO of the loaded
 // record. More than MemoMaxLength bytes: "내용이 너무 길어서 저장할 수
 // 없습니다.", nothing written.
-MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text);
+// keepTrailingBlanks: the text is written as it is (take-off memos).
+MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text, bool keepTrailingBlanks = false);
 
 // ---- the row's values before a calculation ----
 
