@@ -28,6 +28,8 @@ constexpr const char* kReserved =
 constexpr const char* kPartNames[3] = {"MA", "LA", "EQ"};
 const std::string kTemp = std::string("IM") + kMemoSep2 + "SI";
 
+int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo);
+
 // Thrown where a failed step of an assignment ends the memo with error 91.
 struct MemoFault {};
 
@@ -74,7 +76,9 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         target = Trim(target.substr(0, target.size() - 1));
         static const char* const calls[] = {"LA",  "MA",  "EQ",  "LA_", "MA_",
                                             "EQ_", "QTY", "INC", "OP"};
-        const bool call = std::find(std::begin(calls), std::end(calls), target) != std::end(calls);
+        const bool call =
+            r.takeoff ? target == "QTY"
+                      : std::find(std::begin(calls), std::end(calls), target) != std::end(calls);
         value = m.Evaluate(target + (call ? "()" : "") + "+ " + kTemp);
         if (m.ErrorCode() != 0) throw MemoFault{};
         letter = ValueTypeLetter(value);
@@ -127,7 +131,7 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
     std::vector<std::string> further;
     SplitToList(further, s.further, std::string(1, kMemoSep1));
     for (std::string f : further) {
-        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f));
+        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f), r.takeoff);
         AssignTarget(r, m, f, value, s.expr, lineText);
         if (r.ended) return;
     }
@@ -139,7 +143,7 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
     const MemoStatement s = r.tr.statements[index];
     std::string target = s.target;
     bool isRange = false;
-    if (!CheckMemoTarget(target, isRange)) {
+    if (!CheckMemoTarget(target, isRange, r.takeoff)) {
         MemoErrorCode = kMemoSyntaxError;
         CostErrorText(lineText);
         r.stopped = true;
@@ -147,7 +151,7 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
     }
     std::string expr = s.expr;
     if (expr.find("..") != std::string::npos || expr.find('@') != std::string::npos) {
-        expr = ExpandMemoRanges(expr);
+        expr = ExpandMemoRanges(expr, r.takeoff);
     }
     MacroValue value;
     int err = 0;
@@ -272,21 +276,24 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
         const std::string raw = TrimRight(r.lines[size_t(r.cur)]);
         if (Trim(raw) == "-") continue;
         const std::string t = TrimLeft(raw);
-        if (dir > 0 && prevFirst == '>' && (t.empty() || t[0] != '>')) {
+        if (!r.takeoff && dir > 0 && prevFirst == '>' && (t.empty() || t[0] != '>')) {
             next = r.cur;
             blockLast = r.cur - 1;
             return;
         }
         if (t == "." || t == "@") {
-            if (r.cur > 0 && FirstNonBlank(r.lines[size_t(r.cur - 1)]) == ">") continue;
+            if (!r.takeoff && r.cur > 0 && FirstNonBlank(r.lines[size_t(r.cur - 1)]) == ">")
+                continue;
             next = r.cur + 1;
             blockLast = r.cur;
             return;
         }
         prevFirst = t.empty() ? ' ' : t[0];
-        const MemoLineInfo info = ClassifyMemoLine(r.lines[size_t(r.cur)]);
-        double running[3];
-        SetTotals(r, m, running);
+        const MemoLineInfo info = ClassifyMemoLine(r.lines[size_t(r.cur)], r.takeoff);
+        if (!r.takeoff) {
+            double running[3];
+            SetTotals(r, m, running);
+        }
         if (info.kind == MemoLineKind::Empty) continue;
         r.tr.lineNo = r.cur;
         r.tr.listing = info.listing;
@@ -630,6 +637,12 @@ int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const s
         r.detail = &project.Table(detail);
         r.list = &project.Table(list);
     }
+    return RunMemoBlocks(r, m, memo);
+}
+
+namespace {
+
+int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo) {
     TextToLines(memo, r.lines);
     const int last = int(r.lines.size()) - 1;
     int next = 0;
@@ -648,7 +661,7 @@ int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const s
             int found = r.cur + 1;
             for (; found <= last; ++found) {
                 const std::string t = Trim(r.lines[size_t(found)]);
-                if (t == "@" || t == "." || (!t.empty() && t[0] == '>')) break;
+                if (t == "@" || t == "." || (!r.takeoff && !t.empty() && t[0] == '>')) break;
             }
             WithdrawKept(r.blockKept);
             r.blockKept = 0;
@@ -662,12 +675,90 @@ int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const s
             if (r.stopped || r.ended) break;
         }
         if (r.results != nullptr && MemoErrorCode == 0 && next != 0) {
-            ListCostMemoResults(std::min(blockStart, blockLast), std::max(blockStart, blockLast));
+            const int from = std::min(blockStart, blockLast), to = std::max(blockStart, blockLast);
+            if (r.takeoff)
+                ListQtyMemoResults(from, to);
+            else
+                ListCostMemoResults(from, to);
         }
         if (next <= blockStart) next = blockStart + 1;
     }
     r.active = false;
     return r.result;
+}
+
+} // namespace
+
+void QtyFieldProvider(MacroArgs& args, const std::string& field, MacroValue& result, int kind) {
+    CostMemoRun& r = MemoRun;
+    const bool text = kind != 1;
+    const MacroValue none = text ? MacroValue::Text("") : MacroValue::Number(0);
+    result = none;
+    if (!r.active || kind < 1 || kind > 5) return;
+    TVqMacro& m = MacroEngine();
+    const int n = args.Count();
+    if (n > 1) {
+        MemoErrorCode = kind;
+        return;
+    }
+    if (r.assignMode) {
+        if (kind == 2) {
+            MemoErrorCode = kind;
+        } else if (kind == 1) {
+            const MacroValue v = MacroValue::Number(ValueNumber(r.assignValue));
+            m.SetVariable("F_QTY", v, "F");
+            m.SetVariable("QTY", v, "F");
+        } else {
+            m.SetVariable(field, MacroValue::Text(ValueToText(r.assignValue.ToVariant(), "")), "S");
+        }
+        return;
+    }
+    if (n == 0) {
+        if (m.VariableType(field) != "U") result = m.GetVariable(field);
+        return;
+    }
+    const std::string arg = MacroValueText(args[1]);
+    if (!arg.empty() && !IsAsciiLetter(arg)) return;
+    const std::string code = MacroUpper(TrimLeft(arg));
+    TVynTable& q = r.project->Table(TblQCode);
+    PositionKeeper keeper;
+    keeper.Keep(&q);
+    if (kind == 1) {
+        double value = 0;
+        if (!GetTakeoffQuantity(*r.project, code, value))
+            MemoErrorCode = kind;
+        else
+            result = MacroValue::Number(value);
+        return;
+    }
+    if (!q.Active() || !q.Engine().Seek(PadRight(Variant(code), CodeWidth), false)) {
+        MemoErrorCode = kind;
+        return;
+    }
+    result = MacroValue::Text(FieldText(q.Data(), field));
+}
+
+int EvalQtyMemo(TProjInfo& project, const std::string& memo, std::vector<std::string>* resultLines,
+                bool makeResultLines) {
+    CostMemoRun& r = MemoRun;
+    r = CostMemoRun{};
+    r.active = true;
+    r.takeoff = true;
+    r.project = &project;
+    r.rowTable = &project.Table(TblQCode);
+    r.codeClass = ClassQ;
+    r.results = makeResultLines ? resultLines : nullptr;
+    r.tr.takeoff = true;
+    r.tr.picture = "9.99999R";
+    SetFieldProvider(QtyFieldProvider);
+    MemoErrorCode = 0;
+    if (r.rowTable->Active() && !r.rowTable->Eof())
+        r.codeKey = r.rowTable->Data().GetString("F_CODE");
+    return RunMemoBlocks(r, MacroEngine(), memo);
+}
+
+void QtyErrorText(const std::string& lineText) {
+    CostErrorText(lineText);
 }
 
 std::string MemoErrorText(int code) {

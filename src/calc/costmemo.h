@@ -45,6 +45,20 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
 // the variable is undefined.
 bool ParseCurrencyUnit(const std::string& unitText, double& rate);
 
+// Runs the take-off memo of the current QCODE row of the project: the same
+// interpreter with one value, the QTY, CODE, DES, SIZE and BIGO functions
+// (function set 3, registered by the caller together with the row's field
+// variables, LoadCodeFieldVariables "QCODE", and the global variables) and
+// every error reported. Leaves F_QTY, QTY and the named quantities (QTY...)
+// in the evaluator for StoreMemoResults "QCODE". Answers 0 when no error was
+// reported, 20 otherwise.
+int EvalQtyMemo(TProjInfo& project, const std::string& memo, std::vector<std::string>* resultLines,
+                bool makeResultLines);
+
+// The field provider of the take-off memo run (set 3); EvalQtyMemo
+// installs it.
+void QtyFieldProvider(MacroArgs& args, const std::string& field, MacroValue& result, int kind);
+
 // The error text of a memo error code ("Syntax ERR.-->" ...).
 std::string MemoErrorText(int code);
 

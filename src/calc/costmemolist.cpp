@@ -19,6 +19,7 @@ constexpr std::array<const char*, 18> kRefCalls = {
     "LA(", "MA(",  "EQ(",   "LA_(", "MA_(",  "EQ_(",  "TOT(", "TOT_(", "QTY(",
     "OP(", "INC(", "CODE(", "DES(", "SIZE(", "UNIT(", "TID(", "TNO(",  "SPY("};
 constexpr size_t kAmountCalls = 8; // LA( through TOT_(
+constexpr std::array<const char*, 5> kQtyRefCalls = {"QTY(", "CODE(", "DES(", "SIZE(", "BIGO("};
 const std::string kBar = "│";
 
 std::string Mark(const std::string& name) {
@@ -29,6 +30,10 @@ bool ValueOf(TVqMacro& m, const std::string& name, MacroValue& out) {
     if (m.VariableType(name) == "U") return false;
     out = m.GetVariable(name);
     return true;
+}
+
+bool IsQuantityName(const std::string& upperName) {
+    return upperName.compare(0, 3, "QTY") == 0;
 }
 
 int PartIndex(const std::string& upperName) {
@@ -56,7 +61,11 @@ std::string BuildValuePicture(const CostMemoRun& r, const std::string& stmt, siz
     std::string tail = MacroUpper(Trim(stmt.substr(stmt.rfind('?') + 1)));
     while (!tail.empty() && tail[0] == '(')
         tail.erase(0, 1);
-    if (PartIndex(tail) >= 0) {
+    if (r.takeoff && IsQuantityName(tail)) {
+        const int dec = PictureDecimals(r.tr.picture);
+        return dec <= 0 ? std::string("9C") : "9." + std::string(size_t(std::min(dec, 7)), 'C');
+    }
+    if (!r.takeoff && PartIndex(tail) >= 0) {
         const int dec = tail.find('_') != std::string::npos ? r.priceDec : r.amountDec;
         return dec <= 0 ? std::string("9C") : "9." + std::string(size_t(std::min(dec, 7)), 'C');
     }
@@ -106,6 +115,10 @@ std::string AlignColumnMarks(const std::string& written, const std::string& show
 
 } // namespace
 
+void ListQtyMemoResults(int first, int last) {
+    ListCostMemoResults(first, last);
+}
+
 void ListCostMemoResults(int first, int last) {
     CostMemoRun& r = MemoRun;
     if (r.results == nullptr) return;
@@ -126,7 +139,7 @@ void ListCostMemoResults(int first, int last) {
         const size_t lead = text.find_first_not_of(' ');
         const char c0 = lead == std::string::npos ? ' ' : text[lead];
         std::string body = text;
-        if (c0 == '>') {
+        if (c0 == '>' && !r.takeoff) {
             size_t p = lead;
             while (p < body.size() && body[p] == '>' && level < 3) {
                 body[p++] = ' ';
@@ -145,12 +158,14 @@ void ListCostMemoResults(int first, int last) {
                 continue;
             }
             labelsOnly = true;
-        } else if (!text.empty() && text[0] == '[') {
+        } else if (!r.takeoff && !text.empty() && text[0] == '[') {
             labelsOnly = partValues = true;
         }
         double parts[3] = {0, 0, 0};
+        double shownQty = 0; // the line's display value in a take-off memo
         bool paren = false;
         MemoTranslator tr;
+        tr.takeoff = r.takeoff;
         tr.lineNo = i;
         tr.priceDec = r.priceDec;
         tr.amountDec = r.amountDec;
@@ -174,15 +189,19 @@ void ListCostMemoResults(int first, int last) {
             tr.statementNo = statementNo;
             tr.nameCounter = 0;
             try {
-                if (!ConvertTildeRefs(stmt)) throw 0;
+                if (!ConvertTildeRefs(stmt, r.takeoff)) throw 0;
                 std::string plain = stmt;
                 if (!tr.ExtractQuotedLabels(plain)) throw 0;
-                bool vector = plain.find(']') != std::string::npos;
+                bool vector = !r.takeoff && plain.find(']') != std::string::npos;
                 tr.groupValue = [&](const std::string& name, const std::string& pic,
                                     const std::string& user) {
                     MacroValue v;
                     if (!ValueOf(m, name, v)) return std::string("?");
-                    if (const int p = PartIndex(user); p >= 0) parts[p] = ValueNumber(v);
+                    if (r.takeoff) {
+                        if (IsQuantityName(user)) shownQty = ValueNumber(v);
+                    } else if (const int p = PartIndex(user); p >= 0) {
+                        parts[p] = ValueNumber(v);
+                    }
                     return FormatValue(v, pic);
                 };
                 if (!tr.WrapReferenceCalls(stmt, true)) throw 0;
@@ -225,8 +244,11 @@ void ListCostMemoResults(int first, int last) {
                         std::string tail = MacroUpper(Trim(stmt.substr(stmt.rfind('?') + 1)));
                         while (!tail.empty() && tail[0] == '(')
                             tail.erase(0, 1);
-                        if (const int p = PartIndex(tail); have && p >= 0)
+                        if (r.takeoff) {
+                            if (have && IsQuantityName(tail)) shownQty = ValueNumber(v);
+                        } else if (const int p = PartIndex(tail); have && p >= 0) {
                             parts[p] = ValueNumber(v);
+                        }
                     }
                     out += have ? FormatValue(v, pic) : std::string("?");
                     from = after;
@@ -243,8 +265,11 @@ void ListCostMemoResults(int first, int last) {
             shown += (k ? "," : "") + rendered[k];
         // Reference calls show their values; amount references are recorded.
         std::string refEntries, lastRef;
-        for (size_t kind = 0; kind < kRefCalls.size(); ++kind) {
-            const std::string call = kRefCalls[kind];
+        const std::vector<const char*> calls =
+            r.takeoff ? std::vector<const char*>(kQtyRefCalls.begin(), kQtyRefCalls.end())
+                      : std::vector<const char*>(kRefCalls.begin(), kRefCalls.end());
+        for (size_t kind = 0; kind < calls.size(); ++kind) {
+            const std::string call = calls[kind];
             size_t from = 0;
             for (;;) {
                 const std::string upper = MacroUpper(shown);
@@ -253,12 +278,13 @@ void ListCostMemoResults(int first, int last) {
                 const size_t close = FindClosingBracket(shown, p);
                 if (close == std::string::npos) break;
                 const std::string callText = shown.substr(p, close - p + 1);
-                if (kind < kAmountCalls) {
+                if (!r.takeoff && kind < kAmountCalls) {
                     if (!refEntries.empty()) refEntries += kMemoSep2;
                     refEntries += callText + kMemoSep3 + std::to_string(p);
                     lastRef = callText;
                 }
-                const MacroValue v = m.Evaluate("vq_DecTrim(" + callText + ",0,0)");
+                const MacroValue v =
+                    m.Evaluate("vq_DecTrim(" + callText + (r.takeoff ? ",1,0)" : ",0,0)"));
                 if (m.ErrorCode() == 0) {
                     const std::string value = MacroValueText(v);
                     shown.replace(p, callText.size(), value);
@@ -281,6 +307,24 @@ void ListCostMemoResults(int first, int last) {
         if (!refEntries.empty()) marks += Mark("REF") + lastRef + kMemoSep2 + refEntries;
         const std::string key =
             std::to_string(i) + "_" + std::to_string(level > 0 ? 1 : statementNo);
+        if (r.takeoff) {
+            MacroValue listed;
+            double v = shownQty;
+            bool write = v != 0;
+            if (tr.listedKeys.find("\\" + key + "\\") != std::string::npos) {
+                v = ValueOf(m, std::string("A") + kMemoSep2 + key + "_QTY", listed)
+                        ? ValueNumber(listed)
+                        : 0;
+                write = true;
+            }
+            if (write) {
+                const std::string t = FormatNumMaxDecimals(v, 1, 0);
+                marks += Mark("VAL") + (paren ? "(" + t + ")" : t);
+            }
+            r.results->push_back(marks.empty() ? shown : marks + "|" + shown);
+            if (MemoErrorCode != 0) r.cur = i;
+            continue;
+        }
         double val[3] = {parts[0], parts[1], parts[2]};
         bool writeVal = false;
         if (level > 0 || tr.listedKeys.find("\\" + key + "\\") != std::string::npos) {

@@ -15,6 +15,7 @@ class TVynTable;
 
 struct CostMemoRun {
     bool active = false;
+    bool takeoff = false; // a take-off memo (EvalQtyMemo)
     TProjInfo* project = nullptr;
     TVynTable* rowTable = nullptr;
     TVynTable* detail = nullptr;
@@ -57,5 +58,12 @@ extern CostMemoRun MemoRun;
 void CostErrorText(const std::string& lineText);
 // Appends the result lines of memo lines first..last.
 void ListCostMemoResults(int first, int last);
+
+// The same for a take-off memo: the code key is the take-off code, class Q,
+// and every error is reported.
+void QtyErrorText(const std::string& lineText);
+// Result lines of a take-off memo: one value (VAL) per line, reference calls
+// shown with one decimal trimmed.
+void ListQtyMemoResults(int first, int last);
 
 } // namespace vyn

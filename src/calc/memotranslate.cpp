@@ -16,6 +16,7 @@ constexpr int kMaxBraceDepth = 64;
 constexpr std::string_view kPartPieces = "\\LA_\\MA_\\EQ_\\TOT_\\";
 constexpr std::string_view kTailParts =
     "\\LA\\MA\\EQ\\LA_\\MA_\\EQ_\\LA+\\MA+\\EQ+\\LA_+\\MA_+\\EQ_+";
+constexpr std::string_view kTailQuantity = "\\QTY\\QTY+";
 constexpr std::array<std::string_view, 11> kValueCalls = {
     "LA()", "MA()", "EQ()", "LA_()", "MA_()", "EQ_()", "TOT()", "TOT_()", "QTY()", "OP()", "INC()"};
 constexpr std::array<const char*, 3> kParts = {"MA", "LA", "EQ"};
@@ -202,7 +203,7 @@ bool NextMemoStatement(std::string& line, std::string& stmt) {
     return true;
 }
 
-bool ConvertTildeRefs(std::string& stmt) {
+bool ConvertTildeRefs(std::string& stmt, bool takeoff) {
     std::string out;
     size_t pos = 0;
     for (;;) {
@@ -211,10 +212,12 @@ bool ConvertTildeRefs(std::string& stmt) {
         size_t b = stmt.find('~', a + 1);
         if (b == std::string::npos) return false;
         const std::string inner = Trim(stmt.substr(a + 1, b - a - 1));
-        std::string fn = "TOT", code;
+        std::string fn = takeoff ? "QTY" : "TOT", code;
         size_t dot = inner.find('.');
         if (inner.empty() || inner == ".") {
             code.clear();
+        } else if (takeoff) {
+            code = inner;
         } else if (dot != std::string::npos) {
             code = Trim(inner.substr(0, dot));
             const std::string suffix = inner.substr(dot + 1);
@@ -282,7 +285,7 @@ size_t FindClosingBracket(const std::string& text, size_t from) {
     return std::string::npos;
 }
 
-std::string ExpandMemoRanges(const std::string& text) {
+std::string ExpandMemoRanges(const std::string& text, bool takeoff) {
     std::string out;
     size_t pos = 0;
     for (size_t p = text.find("..", pos); p != std::string::npos; p = text.find("..", pos)) {
@@ -301,8 +304,11 @@ std::string ExpandMemoRanges(const std::string& text) {
         out.append(text, pos, (at ? s - 1 : s) - pos);
         out += '(';
         bool firstName = true;
-        for (const char* part :
-             at ? std::vector<const char*>{"MA", "LA", "EQ"} : std::vector<const char*>{""}) {
+        const std::vector<const char*> parts = !at ? std::vector<const char*>{""}
+                                               : takeoff
+                                                   ? std::vector<const char*>{"QTY"}
+                                                   : std::vector<const char*>{"MA", "LA", "EQ"};
+        for (const char* part : parts) {
             for (const std::string& c : chars) {
                 if (!firstName) out += '+';
                 out += part + prefix + c;
@@ -317,42 +323,44 @@ std::string ExpandMemoRanges(const std::string& text) {
     if (at != std::string::npos) {
         if (at + 1 < out.size() && IsAlnum(out[at + 1])) {
             const char c = out[at + 1];
-            out.replace(at, 2, std::string("(MA") + c + "+LA" + c + "+EQ" + c + ")");
+            out.replace(at, 2,
+                        takeoff ? std::string("(QTY") + c + ")"
+                                : std::string("(MA") + c + "+LA" + c + "+EQ" + c + ")");
         } else {
-            out.replace(at, 1, "TOT()");
+            out.replace(at, 1, takeoff ? "QTY()" : "TOT()");
         }
     }
     return out;
 }
 
-bool CheckMemoTarget(std::string& target, bool& isRange) {
+bool CheckMemoTarget(std::string& target, bool& isRange, bool takeoff) {
     std::string t = MacroUpper(target);
     isRange = Contains(t, "..");
     if (isRange) {
-        t = ExpandMemoRanges(t);
+        t = ExpandMemoRanges(t, takeoff);
     } else if (!IsPlainVariableName(t) && !StartsWith(t, std::string("A") + kMemoSep2) &&
-               !EndsWith(t, "+") && !IsPartPiece(t)) {
+               !EndsWith(t, "+") && (takeoff || !IsPartPiece(t))) {
         return false;
     }
     target = RemoveSpaces(t);
     return true;
 }
 
-MemoLineInfo ClassifyMemoLine(const std::string& line) {
+MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff) {
     MemoLineInfo info;
     std::string t = TrimRight(line);
     if (Trim(t) == "-") {
         info.kind = MemoLineKind::Rule;
         return info;
     }
-    info.listing = !t.empty() && t[0] == '[';
+    info.listing = !takeoff && !t.empty() && t[0] == '[';
     t = TrimLeft(t);
     if (t == "." || t == "@") {
         info.kind = MemoLineKind::Separator;
         return info;
     }
     info.kind = MemoLineKind::Statement;
-    if (!t.empty() && t[0] == '>') {
+    if (!takeoff && !t.empty() && t[0] == '>') {
         info.kind = MemoLineKind::Level;
         while (info.level < 3 && !t.empty() && t[0] == '>') {
             ++info.level;
@@ -405,7 +413,7 @@ bool MemoTranslator::TranslateLine(const std::string& text) {
 }
 
 bool MemoTranslator::TranslateStatement(std::string stmt) {
-    if (!ConvertTildeRefs(stmt)) return false;
+    if (!ConvertTildeRefs(stmt, takeoff)) return false;
     if (!WrapReferenceCalls(stmt, false)) return false;
     if (!ExtractQuotedLabels(stmt)) return false;
     if (Trim(stmt).empty()) return true;
@@ -417,6 +425,7 @@ bool MemoTranslator::WrapReferenceCalls(std::string& stmt, bool listingMode) {
     // Empty value references are brace groups of their own unless they stand
     // inside one already.
     for (std::string_view call : kValueCalls) {
+        if (takeoff && call != "QTY()") continue;
         const std::string upper = MacroUpper(stmt);
         std::vector<size_t> wrap;
         size_t nextOpen = std::string::npos, nextClose = std::string::npos;
@@ -497,7 +506,7 @@ std::string MemoTranslator::TranslateBraceGroup(const std::string& group) {
         expr = std::string(PictureCuts(picture) ? "CUT(" : "RND(") + expr + "," +
                std::to_string(PictureDecimals(picture)) + ")";
     }
-    if (!Contains(content, "]")) {
+    if (takeoff || !Contains(content, "]")) {
         AddMemoStatement(MakeInternalName(), expr, {name});
         return "(" + expr + ")";
     }
@@ -583,17 +592,24 @@ void MemoTranslator::TranslateMemoStatement(std::string stmt) {
         tails.push_back(t1);
         if (colon != std::string::npos) tails.push_back(Trim(tail.substr(colon + 1)));
         bool part = Contains(tail, "]");
-        for (const std::string& t : tails)
-            part = part || (!t.empty() && Contains(kTailParts, "\\" + t.substr(0, 2)));
+        for (const std::string& t : tails) {
+            if (takeoff)
+                part = part || (!t.empty() && Contains(kTailQuantity, "\\" + t.substr(0, 3)));
+            else
+                part = part || (!t.empty() && Contains(kTailParts, "\\" + t.substr(0, 2)));
+        }
         if (part) {
-            clause = "CUT(?," + std::to_string(Contains(tail, "_") ? priceDec : amountDec) + ")";
+            const int dec = takeoff               ? PictureDecimals(picture)
+                            : Contains(tail, "_") ? priceDec
+                                                  : amountDec;
+            clause = "CUT(?," + std::to_string(dec) + ")";
         }
     }
     std::string target, expr;
     SplitAssignment(stmt, target, expr);
-    bool vector = Contains(target, "]") || Contains(expr, "]");
+    bool vector = !takeoff && (Contains(target, "]") || Contains(expr, "]"));
     for (const std::string& t : tails)
-        vector = vector || Contains(t, "]");
+        vector = vector || (!takeoff && Contains(t, "]"));
     if (vector) {
         std::string c =
             clause.empty() || clause == "?"
@@ -603,7 +619,8 @@ void MemoTranslator::TranslateMemoStatement(std::string stmt) {
         return;
     }
     const std::string memoTemplate = RoundTemplate(picture);
-    if (IsPlainVariableName(target) || Contains(target, "..") || IsPartPiece(target)) {
+    if (IsPlainVariableName(target) || Contains(target, "..") ||
+        (!takeoff && IsPartPiece(target))) {
         std::string c = clause.empty() || clause == "?"
                             ? DefaultRoundingClause(expr, clause, memoTemplate)
                             : clause;

@@ -11,6 +11,11 @@
 // LA_ ...), square-bracket vectors standing for the three cost parts, ranges
 // (A1..3) and "@" part sums. Everything here is pure text work: no table and
 // no evaluator is touched.
+//
+// The take-off memo of a quantity code (`takeoff` below) is the same language
+// narrowed to one value: no level or vector lines, tilde markers and "@"
+// stand for QTY, a tail beginning with QTY cuts to the memo picture, and
+// targets are plain names, ranges, internal names or accumulations.
 
 #include <functional>
 #include <string>
@@ -52,8 +57,9 @@ struct MemoLineInfo {
     std::string text;     // the statements of the line (marks and comment removed)
 };
 
-// Classifies a memo line as written and takes its statements out.
-MemoLineInfo ClassifyMemoLine(const std::string& line);
+// Classifies a memo line as written and takes its statements out. A
+// take-off line has no level and no "[" listing mark.
+MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff = false);
 
 // The settings a translation works with, and what it changes.
 struct MemoTranslator {
@@ -63,6 +69,7 @@ struct MemoTranslator {
     int priceDec = 0;
     int amountDec = 0;
     bool listing = false; // the line's listing flag
+    bool takeoff = false; // a take-off memo (one value, QTY references)
     // In and out: the memo picture and the listed-statement keys.
     std::string picture = "9.9R";
     std::string listedKeys = "\\";
@@ -108,19 +115,21 @@ bool PictureCuts(const std::string& picture);
 // and its single quotes are unpaired.
 bool NextMemoStatement(std::string& line, std::string& stmt);
 // ~CODE~, ~CODE.L~ ... become TOT("CODE"), LA("CODE") ...; false on an
-// unmatched "~" or a suffix other than letters.
-bool ConvertTildeRefs(std::string& stmt);
+// unmatched "~" or a suffix other than letters. In a take-off memo the whole
+// marker text becomes the argument of QTY (~T-01.WALL~ is QTY("T-01.WALL")).
+bool ConvertTildeRefs(std::string& stmt, bool takeoff = false);
 // Target (before the first top-level "=", trimmed and upper-cased) and
 // expression (after the last top-level "=", trimmed).
 void SplitAssignment(const std::string& text, std::string& target, std::string& expr);
 bool IsPlainVariableName(const std::string& name);
-// Expands ranges (A1..3, @1..3) and "@" references.
-std::string ExpandMemoRanges(const std::string& text);
+// Expands ranges (A1..3, @1..3) and "@" references ("@" sums MA, LA and EQ,
+// in a take-off memo it stands for QTY).
+std::string ExpandMemoRanges(const std::string& text, bool takeoff = false);
 // Position of the parenthesis closing the first "(" at or after `from`
 // (nesting counted); npos when there is none.
 size_t FindClosingBracket(const std::string& text, size_t from = 0);
 // The target read back at evaluation time: upper-cased, blanks removed,
 // ranges expanded. False (memo error 99) for a target no statement may have.
-bool CheckMemoTarget(std::string& target, bool& isRange);
+bool CheckMemoTarget(std::string& target, bool& isRange, bool takeoff = false);
 
 } // namespace vyn

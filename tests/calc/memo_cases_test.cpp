@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +64,13 @@ void RunCase(const std::string& where, const std::vector<std::string>& f) {
     tr.priceDec = 2;
     tr.amountDec = 1;
     bool listing = false;
-    for (const std::string& w : Split(TrimField(f[1]), ' ')) {
-        if (w.empty()) continue;
+    const std::vector<std::string> settings = Split(TrimField(f[1]), ' ');
+    if (std::find(settings.begin(), settings.end(), "takeoff") != settings.end()) {
+        tr.takeoff = true;
+        tr.picture = "9.99999R";
+    }
+    for (const std::string& w : settings) {
+        if (w.empty() || w == "takeoff") continue;
         if (w.rfind("line=", 0) == 0)
             tr.lineNo = std::stoi(w.substr(5));
         else if (w.rfind("price=", 0) == 0)
@@ -78,7 +84,7 @@ void RunCase(const std::string& where, const std::vector<std::string>& f) {
         else
             FAIL() << "unknown setting " << w;
     }
-    const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(Cp(TrimField(f[0])));
+    const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(Cp(TrimField(f[0])), tr.takeoff);
     tr.listing = listing || info.listing;
     const bool ok = info.kind == vyn::MemoLineKind::Empty || info.kind == vyn::MemoLineKind::Rule ||
                     info.kind == vyn::MemoLineKind::Separator || tr.TranslateLine(info.text);

@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a calculation-basis memo, translated line by
 // line and evaluated with result lines on a small project (a list item with
 // three lines, resources with three price columns), as the memo of the list
-// item and of a detail line. Must end in a result or a memo error, never a
-// crash, a hang or unbounded memory.
+// item and of a detail line, and as the take-off memo of a quantity code. Must end in a result or a
+// memo error, never a crash, a hang or unbounded memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +74,8 @@ vyn::TProjInfo* Fixture() {
         Put(*p, vyn::TblMCode, {{"F_CODE", "M001"}, {"F_MA1", "4"}, {"F_QUNIT", "YEN/KG"}});
         Put(*p, vyn::TblMCode, {{"F_CODE", "M002"}, {"F_MA1", "2.5"}, {"F_QUNIT", "$/EA"}});
         Put(*p, vyn::TblGCode, {{"F_CODE", "G001"}, {"F_LA3", "1"}, {"F_EQ3", "4"}});
+        Put(*p, vyn::TblQCode, {{"F_CODE", "T01"}, {"F_QTY", "3"}, {"F_SIZE", "A"}});
+        Put(*p, vyn::TblQCode, {{"F_CODE", "T02"}});
         return p;
     }();
     return project;
@@ -89,16 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The translator alone, line by line.
     std::vector<std::string> lines;
     vyn::TextToLines(memo, lines);
-    vyn::MemoTranslator tr;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(lines[i]);
-        tr.lineNo = int(i);
-        tr.TranslateLine(info.text);
-        for (const vyn::MemoStatement& s : tr.statements) {
-            std::string target = s.target;
-            bool range = false;
-            vyn::CheckMemoTarget(target, range);
-            vyn::ExpandMemoRanges(s.expr);
+    for (bool takeoff : {false, true}) {
+        vyn::MemoTranslator tr;
+        tr.takeoff = takeoff;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(lines[i], takeoff);
+            tr.lineNo = int(i);
+            tr.TranslateLine(info.text);
+            for (const vyn::MemoStatement& s : tr.statements) {
+                std::string target = s.target;
+                bool range = false;
+                vyn::CheckMemoTarget(target, range, takeoff);
+                vyn::ExpandMemoRanges(s.expr, takeoff);
+            }
         }
     }
 
@@ -123,5 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vyn::CalcErrorList.clear();
         vyn::SavedVarList.clear();
     }
+
+    // The take-off memo of T02.
+    m.ClearVariables();
+    vyn::RegisterFormulaFunctions(3);
+    p.Table(vyn::TblQCode).Engine().Seek("T02         ", false);
+    vyn::LoadCodeFieldVariables(p, "QCODE", vyn::ClassQ);
+    std::vector<std::string> results;
+    const int r = vyn::EvalQtyMemo(p, memo, &results, true);
+    if (r != 0 && r != 20) __builtin_trap();
+    if (r == 20 && vyn::CalcErrorList.empty()) __builtin_trap();
+    vyn::CalcErrorList.clear();
     return 0;
 }
