@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/errlist.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "quantity/qcodes.h"
+#include "quantity/sanmemo.h"
 #include "sanfixture.h"
 #include "xbase/table.h"
 
@@ -176,6 +178,61 @@ TEST_F(QCodeCommitTest, DeleteRestartRecord) {
     // ... or the top when nothing stands before it.
     const std::vector<WindowRow> head = {{q1, "Q001"}};
     EXPECT_EQ(DeleteRestartRecord(t, head, keys), 0u);
+}
+
+} // namespace
+
+namespace {
+
+std::string QtyMemoOf(santest::SanProject& sp, uint32_t rec) {
+    TVynTable& t = sp.p.Table(TblQCode);
+    t.Go(rec);
+    std::string m;
+    t.Data().ReadMemo("F_QTYMEMO", m);
+    return m;
+}
+
+// The take-off memo's calculation stores the quantity and the named
+// quantities in name order; with an error nothing is written.
+TEST_F(QCodeCommitTest, TakeOffCalculationStoresOnlyWithoutErrors) {
+    SanMemoRow row;
+    row.project = &sp.p;
+    row.tableIndex = TblQCode;
+    row.recNo = q2;
+    row.codeClass = ClassQ;
+    SanCalcOutcome out = CalcTakeOffMemo(row, "QTYB = 0.25\r\nQTYA = 3\r\nQTY = ~Q001~ * 4");
+    ASSERT_FALSE(out.errors) << (out.listing.empty() ? "" : out.listing[0]);
+    EXPECT_TRUE(out.stored);
+    EXPECT_DOUBLE_EQ(sp.Field(TblQCode, q2, "F_QTY"), 0); // Q001 has no quantity yet
+    EXPECT_EQ(QtyMemoOf(sp, q2), "QTYA:3\r\nQTYB:0.25\r\n");
+    EXPECT_EQ(out.caption, "(Q002        ) 수량산출 결과");
+    EXPECT_EQ(QtySummary(sp.Field(TblQCode, q2, "F_QTY"), QtyMemoOf(sp, q2)),
+              "QTY=0,QTYA=3,QTYB=0.25");
+
+    // The reference row describes the take-off code it uses.
+    row.recNo = q1;
+    sp.p.Table(TblQCode).Go(q1);
+    out = CalcTakeOffMemo(row, "QTY = 12.5");
+    ASSERT_FALSE(out.errors);
+    EXPECT_DOUBLE_EQ(sp.Field(TblQCode, q1, "F_QTY"), 12.5);
+    EXPECT_EQ(QtyMemoOf(sp, q1), "");
+    row.recNo = q2;
+    out = CalcTakeOffMemo(row, "~Q001~ * 2 =? QTY\r\nQTYA = 1");
+    ASSERT_FALSE(out.errors);
+    EXPECT_DOUBLE_EQ(sp.Field(TblQCode, q2, "F_QTY"), 25);
+    const std::vector<ResultRow> rows = TakeOffResultRows(sp.p, out.listing);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].ma, "25");
+    // A reference group is described by the take-off code it names.
+    EXPECT_EQ(DescribeReferences(sp.p, "\x01REF\x02QTY(\"Q001.QTYA\")\x03", nullptr, true),
+              "◐◑  QTY(터파기  )");
+
+    // An error on line 2: line 1's quantity is not written either.
+    out = CalcTakeOffMemo(row, "QTY = 99\r\nQTYC = (");
+    EXPECT_TRUE(out.errors);
+    EXPECT_FALSE(out.stored);
+    EXPECT_DOUBLE_EQ(sp.Field(TblQCode, q2, "F_QTY"), 25);
+    EXPECT_EQ(QtyMemoOf(sp, q2), "QTYA:1\r\n");
 }
 
 } // namespace

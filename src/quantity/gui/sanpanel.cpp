@@ -647,10 +647,7 @@ void TSanPanel::CalcMemo() {
     if (before_.Empty()) before_ = SnapshotRow(row_);
     SanCalcOutcome out = CalcSanMemo(row_, MemoText());
     if (out.errors) {
-        if (!errList_) ShowErrorPane();
-        errList_->clear();
-        for (const std::string& l : out.listing)
-            errList_->addItem(QStringFromCp949(l));
+        ShowErrors(out.listing);
     } else {
         CloseErrorPane();
         TProjInfo& p = *row_.project;
@@ -665,6 +662,13 @@ void TSanPanel::CalcMemo() {
         r->ShowAtRow(ResultRowForCaret(rows, memo_->textCursor().blockNumber()));
     }
     if (OnChangeValue) OnChangeValue();
+}
+
+void TSanPanel::ShowErrors(const std::vector<std::string>& texts) {
+    if (!errList_) ShowErrorPane();
+    errList_->clear();
+    for (const std::string& l : texts)
+        errList_->addItem(QStringFromCp949(l));
 }
 
 void TSanPanel::ShowErrorPane() {

@@ -113,6 +113,8 @@ protected:
     void ReloadStored();
     void InsertText(const std::string& cp949);
     bool Encodable(std::string& out) const;
+    // The error pane with these texts (opened when closed).
+    void ShowErrors(const std::vector<std::string>& texts);
 
     QPlainTextEdit* memo_;
     SanMemoRow row_;

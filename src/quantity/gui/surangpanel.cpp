@@ -9,7 +9,9 @@
 #include "core/vyntable.h"
 #include "mainwindow/common/statusnotice.h"
 #include "platform/cp949.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "quantity/gui/sanwindows.h"
 #include "quantity/qcodes.h"
 #include "xbase/table.h"
 
@@ -99,7 +101,33 @@ void TSurangPanel::CodeCall() {
 }
 
 void TSurangPanel::CalcMemo() {
-    ShowNotReady("계산하기");
+    if (row_.project == nullptr || row_.recNo == 0) return;
+    if (before_.Empty()) {
+        before_ = SnapshotRow(row_);
+        TVynTable& t = row_.project->Table(TblQCode);
+        const uint32_t here = t.RecNo();
+        qtyMemoBefore_.clear();
+        if (t.Go(row_.recNo)) ReadMemoQuiet(t.Data(), "F_QTYMEMO", qtyMemoBefore_);
+        t.Go(here);
+    }
+    const SanCalcOutcome out = CalcTakeOffMemo(row_, MemoText());
+    ShowResult(out);
+}
+
+void TSurangPanel::ShowResult(const SanCalcOutcome& out) {
+    if (out.errors) {
+        if (TFM_SResult* r = TFM_SResult::Open()) r->close();
+        ShowErrors(out.listing);
+        return;
+    }
+    CloseErrorPane();
+    const std::vector<ResultRow> rows = TakeOffResultRows(*row_.project, out.listing);
+    std::vector<std::vector<std::string>> cells;
+    for (const ResultRow& row : rows)
+        cells.push_back({ResultLabel(row), row.ma});
+    TFM_SResult* r = TFM_SResult::ForEditor(memo_);
+    r->SetQuantityRows(QStringFromCp949(out.caption), std::move(cells));
+    r->ShowAtRow(ResultRowForCaret(rows, memo_->textCursor().blockNumber()));
 }
 
 std::string TSurangPanel::DumpHeader() const {

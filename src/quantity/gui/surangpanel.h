@@ -31,6 +31,8 @@ protected:
     void RestoreValues() override;
 
 private:
+    void ShowResult(const SanCalcOutcome& out);
+
     std::string qtyMemoBefore_;
 };
 
