@@ -31,26 +31,6 @@ CommitResult Refuse(bool reopen) {
     return {CommitAction::Refused, reopen, {}};
 }
 
-// Removes the character ending at `caret` (the one just typed).
-void RemoveBefore(std::string& text, size_t& caret) {
-    if (caret == 0 || caret > text.size()) return;
-    const size_t start = CharBoundary(text, caret - 1);
-    text.erase(start, caret - start);
-    caret = start;
-}
-
-bool GoRecord(TVynTable& t, uint32_t recNo) {
-    return xbase::Done(t.Data().Go(recNo)) && !t.Data().Eof() && !t.Data().Deleted();
-}
-
-// Whether a record has the code (the table is put back).
-bool CodeExists(TVynTable& t, const std::string& code) {
-    const uint32_t here = t.Data().RecNo();
-    const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0) t.Data().Go(here);
-    return found;
-}
-
 bool StartsWithQ(const std::string& code) {
     return !code.empty() && code[0] == 'Q';
 }
@@ -119,30 +99,7 @@ size_t QColumnLimit(int col) {
 }
 
 EditFix FixQCodeText(int col, std::string_view typed, size_t caret) {
-    EditFix fix{std::string(typed), std::min(caret, typed.size()), false};
-    const size_t limit = QColumnLimit(col);
-    if (limit == 0) return fix;
-    const bool code = QCol(col) == QCol::Code;
-    if (fix.text.size() > limit) {
-        while (fix.text.size() > limit && fix.caret > 0)
-            RemoveBefore(fix.text, fix.caret);
-        if (fix.text.size() > limit) fix.text = CutBytes(fix.text, limit);
-        if (code) fix.text = UpperAscii(fix.text);
-        fix.caret = std::min(fix.caret, fix.text.size());
-        fix.changed = true;
-        return fix;
-    }
-    if (code) {
-        const std::string t = Trim(fix.text);
-        if (!t.empty() && UpperAscii(t.substr(0, 1)) != "Q") {
-            ValidateCodePrefix(t, "Q", true);
-            const size_t first = fix.text.size() > 1 && IsLeadByte(fix.text[0]) ? 2 : 1;
-            fix.text = fix.text.substr(std::min(first, fix.text.size()));
-            fix.caret = std::min(fix.caret >= first ? fix.caret - first : 0, fix.text.size());
-            fix.changed = true;
-        }
-    }
-    return fix;
+    return FixTypedCell(typed, caret, QColumnLimit(col), QCol(col) == QCol::Code ? "Q" : nullptr);
 }
 
 // ---- commit ----
