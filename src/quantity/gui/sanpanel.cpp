@@ -788,18 +788,19 @@ void TSanPanel::ErrorListDblClick(int index) {
 
 // ---- references ----
 
-void TSanPanel::CodeCall() {
+bool TSanPanel::RunSubWin(const std::string& tag, int mode, SubWinPick& pick) {
     SubWinPort* port = CurrentSubWinPort();
     if (port == nullptr) {
-        ShowNotReady("보조화면 호출");
-        return;
+        ShowNotReady(Cp949FromQString(QString::fromUtf16(variant_.codeCallCaption)));
+        return false;
     }
-    if (port->IsOpen() || row_.project == nullptr) return;
+    if (port->IsOpen() || row_.project == nullptr) return false;
+    return port->Run(*row_.project, row_.startKey, tag, mode, row_.codeClass, pick);
+}
+
+void TSanPanel::CodeCall() {
     SubWinPick pick;
-    if (!port->Run(*row_.project, row_.startKey, "S", SanCallerMode(row_.codeClass), row_.codeClass,
-                   pick))
-        return;
-    InsertPickedReference(pick);
+    if (RunSubWin("S", SanCallerMode(row_.codeClass), pick)) InsertPickedReference(pick);
 }
 
 void TSanPanel::InsertPickedReference(const SubWinPick& pick) {

@@ -113,6 +113,9 @@ protected:
     void ReloadStored();
     void InsertText(const std::string& cp949);
     bool Encodable(std::string& out) const;
+    // The auxiliary window at the loaded row (tag, caller mode); false when
+    // it is missing (the not-ready notice), open already or did not run.
+    bool RunSubWin(const std::string& tag, int mode, SubWinPick& pick);
     // The error pane with these texts (opened when closed).
     void ShowErrors(const std::vector<std::string>& texts);
 

@@ -85,14 +85,8 @@ std::string TSurangPanel::PickedQuantityRef(const std::string& pickText) {
 }
 
 void TSurangPanel::CodeCall() {
-    SubWinPort* port = CurrentSubWinPort();
-    if (port == nullptr) {
-        ShowNotReady("보조화면호출");
-        return;
-    }
-    if (port->IsOpen() || row_.project == nullptr) return;
     SubWinPick pick;
-    if (!port->Run(*row_.project, row_.code, "SU", 3, JobQuantity, pick) || !pick.picked) return;
+    if (!RunSubWin("SU", 3, pick) || !pick.picked) return;
     const std::string ref = PickedQuantityRef(pick.text);
     memo_->setFocus();
     if (ref.empty()) return;

@@ -17,6 +17,7 @@
 
 #include "calc/vqmacro.h"
 #include "core/vyntable.h"
+#include "fakesubwin.h"
 #include "mainwindow/common/statusnotice.h"
 #include "platform/msgbox.h"
 #include "quantity/gui/sanwindows.h"
@@ -30,18 +31,7 @@ namespace {
 using namespace vyn;
 using santest::Cp;
 
-class FakeSubWin : public SubWinPort {
-public:
-    bool IsOpen() const override { return false; }
-    bool Run(TProjInfo&, const std::string& startKey, const std::string& tag, int mode, int cls,
-             SubWinPick& pick) override {
-        call = startKey + "|" + tag + "|" + std::to_string(mode) + "|" + std::to_string(cls);
-        pick = answer;
-        return true;
-    }
-    std::string call;
-    SubWinPick answer;
-};
+using santest::FakeSubWin;
 
 class SurangPanelTest : public ::testing::Test {
 protected:
