@@ -89,8 +89,6 @@ struct QCodeOps {
     std::function<bool(TProjInfo& project, const KeyList& keys, int& deleted)> deleteSelected;
     // Copies the keys of the source project into the target.
     std::function<bool(TProjInfo& source, const KeyList& keys, TProjInfo& target)> copySelected;
-    // The child-code copy dialog for the codes; true when it reports done.
-    std::function<bool(TProjInfo& project, const KeyList& codes)> copySubCodes;
     // The bulk update dialog for the selection; true when it reports done.
     std::function<bool(TProjInfo& project, const KeyList& keys)> bulkUpdate;
     // The named-quantity picker for a code: the chosen line, false when

@@ -1149,18 +1149,17 @@ void TQCodePanel::ChangeCode() {
 
 void TQCodePanel::CopyChildLines() {
     if ((!rowSelect_ && grid_->EditorMode()) || !XA_Vyn()) return;
-    KeyList codes;
-    codes.items = CurrentCodes();
-    if (codes.items.empty()) {
+    std::vector<std::string> codes = CurrentCodes();
+    if (codes.empty()) {
         const int row = grid_->Row();
         if (RowRecNo(row) == 0) return;
         if (Trim(RowCode(row)).empty()) {
             ShowMessage(MsgKind::Warning, "현재위치에 하위코드복사할 코드가 없습니다.");
             return;
         }
-        codes.items.push_back(PadCode(RowCode(row)));
+        codes.push_back(PadCode(RowCode(row)));
     }
-    if (RunOp(TakeOffOps().copySubCodes, "하위코드복사", *XA_Vyn(), codes)) ReloadFromTopRow();
+    if (ShowSubCopy(*XA_Vyn(), JobQuantity, codes, window())) ReloadFromTopRow();
 }
 
 void TQCodePanel::BulkUpdate() {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "calc/vqmacro.h"
 #include "core/vyntable.h"
@@ -115,6 +116,21 @@ TEST_F(SurangPanelTest, LoadKeepsTrailingBlanksAndTagsTheResultWindow) {
         if (a->objectName() == "MI_CODECALL") EXPECT_EQ(a->text(), QStringLiteral(u"보조화면호출"));
     }
     EXPECT_FALSE(dansearch);
+}
+
+// Saving to a text file that exists asks first; No leaves the file alone.
+TEST_F(SurangPanelTest, TextFileIsOverwrittenOnlyAfterAsking) {
+    ed->LoadMemo(TblQCode, &s.p, ClassQ, q2);
+    const std::filesystem::path file = s.dir.path() / "TAKEOFF.TXT";
+    vyntest::WriteBytes(file, "old\r\n");
+    for (MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
+        msgs.QueuePath(file);
+        msgs.QueueAnswer(answer);
+        ed->SaveToTextFile();
+        EXPECT_EQ(msgs.texts().back(), "화일이 존재합니다. 덮어씌우시겠습니까?");
+        const std::string bytes = vyntest::ReadBytes(file);
+        EXPECT_EQ(bytes.rfind(answer == MsgButton::No ? "old" : "QTY = 7  ", 0), 0u) << bytes;
+    }
 }
 
 TEST_F(SurangPanelTest, CodeCallPicksANamedQuantity) {
