@@ -6,6 +6,7 @@
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
 #include "calc/costmemo.h"
+#include "calc/qtycalc.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
@@ -154,6 +155,18 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
     };
 
     if (!lineMode) {
+        // With the take-off update on, the quantities the bill item's lines
+        // read are computed first.
+        if (QtyAutoUpdate && !isJ && codeClass == ClassN && detail.Active()) {
+            std::vector<std::string> takeoffs;
+            for (detail.Engine().Seek(Pad(listCode), true);
+                 !detail.Eof() && d.GetString("F_CODE") == Pad(listCode); detail.Skip(1)) {
+                if (!Blank(d.GetString("F_QCODE"))) takeoffs.push_back(d.GetString("F_QCODE"));
+            }
+            if (!takeoffs.empty()) UpdateTakeoffQuantities(project, takeoffs);
+            detail.Go(lineRec);
+            list.Go(listRec);
+        }
         ok = MakeCalcOrder(project, listCode, "2", itemAlone, isJ, pass);
     } else {
         detail.Go(lineRec);
@@ -162,6 +175,11 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         const std::string lineCode = d.GetString("F_CODE");
         if (!isJ && ValidateCodePrefix(lineCode, "A", false) && !Blank(d.GetString("F_QCODE"))) {
             const std::string qcode = Trim(d.GetString("F_QCODE"));
+            if (QtyAutoUpdate) {
+                UpdateTakeoffQuantities(project, {qcode});
+                detail.Go(lineRec);
+                list.Go(listRec);
+            }
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
                 detail.Go(lineRec);

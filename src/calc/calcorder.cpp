@@ -6,6 +6,7 @@
 #include "calc/calcerror.h"
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
+#include "calc/calcworkrows.h"
 #include "calc/formulatext.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
@@ -28,36 +29,14 @@ namespace {
 constexpr const char* kBillLetters = "ABCD0123456789";
 
 std::string Pad(const std::string& code) {
-    return PadRight(Variant(code), CodeWidth);
+    return CalcWorkKey(code);
 }
 
 std::string NumberKey(int n) {
-    return PadLeft(Variant(int64_t(n)), CodeWidth);
+    return CalcWorkNumber(n);
 }
 
-// The work table with its key prefix: a blank done mark when it has CC_D.
-struct Work {
-    TVynTable& t;
-    xbase::Table& d;
-    std::string prefix;
-    explicit Work(TVynTable& table)
-        : t(table), d(table.Data()), prefix(table.Data().FieldIndex("CC_D") >= 0 ? " " : "") {}
-    bool Seek(int order, const std::string& key) {
-        t.SetOrder(order);
-        return t.Engine().Seek(prefix + key, false);
-    }
-    bool HasPair(const std::string& parent, const std::string& child) {
-        return Seek(1, Pad(parent) + Pad(child));
-    }
-    bool HasRow(const std::string& code) { return Seek(2, Pad(code)); }
-    bool Append(const std::string& i, const std::string& j) {
-        if (!xbase::Done(d.Append())) return false;
-        if (!prefix.empty()) d.PutString("CC_D", " ");
-        d.PutString("CC_I", i);
-        d.PutString("CC_J", j);
-        return xbase::Done(d.Commit());
-    }
-};
+using Work = CalcWorkRows;
 
 std::string FirstLetter(const std::string& code) {
     const std::string t = MacroUpper(TrimLeft(code));
@@ -65,6 +44,77 @@ std::string FirstLetter(const std::string& code) {
 }
 
 } // namespace
+
+std::string CalcWorkKey(const std::string& code) {
+    return PadRight(Variant(code), CodeWidth);
+}
+
+std::string CalcWorkNumber(int n) {
+    return PadLeft(Variant(int64_t(n)), CodeWidth);
+}
+
+CalcWorkRows::CalcWorkRows(TVynTable& table)
+    : t(table), d(table.Data()), prefix(table.Data().FieldIndex("CC_D") >= 0 ? " " : "") {}
+
+bool CalcWorkRows::Seek(int order, const std::string& key) {
+    t.SetOrder(order);
+    return t.Engine().Seek(prefix + key, false);
+}
+
+bool CalcWorkRows::HasPair(const std::string& parent, const std::string& child) {
+    return Seek(1, Pad(parent) + Pad(child));
+}
+
+bool CalcWorkRows::HasRow(const std::string& code) {
+    return Seek(2, Pad(code));
+}
+
+bool CalcWorkRows::Append(const std::string& i, const std::string& j) {
+    if (!xbase::Done(d.Append())) return false;
+    if (hasD()) d.PutString("CC_D", " ");
+    d.PutString("CC_I", i);
+    d.PutString("CC_J", j);
+    return xbase::Done(d.Commit());
+}
+
+void CalcWorkRows::Finish() {
+    if (hasD())
+        d.PutString("CC_D", "D");
+    else
+        d.Delete();
+    d.Commit();
+}
+
+int CalcWorkRows::HighestNumber() {
+    int highest = 0;
+    t.SetOrder(3);
+    for (t.GoTop(); !t.Eof(); t.Skip(1)) {
+        const std::string j = Trim(d.GetString("CC_J"));
+        if (!IsIntegerText(j)) break;
+        highest = int(StrToIntDef0(j));
+    }
+    return highest;
+}
+
+void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
+                                  const std::function<void()>& step) {
+    while (Seek(3, Pad(code))) {
+        const uint32_t pairRec = t.RecNo();
+        const std::string parent = d.GetString("CC_I");
+        bool waits = false;
+        if (Seek(2, parent) && t.Skip(1) && !t.Eof()) {
+            waits = d.GetString("CC_I") == parent && (!hasD() || d.GetString("CC_D") != "D");
+        }
+        t.Go(pairRec);
+        if (waits) {
+            Finish();
+        } else {
+            d.PutString("CC_J", NumberKey(++highest));
+            d.Commit();
+        }
+        if (step) step();
+    }
+}
 
 bool IsCodeIncluded(const std::string& mode, const std::string& code) {
     const std::string c = FirstLetter(code);
@@ -242,14 +292,8 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
-    const bool hasD = !w.prefix.empty();
-    int highest = 0;
-    w.t.SetOrder(3);
-    for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {
-        const std::string j = Trim(w.d.GetString("CC_J"));
-        if (!IsIntegerText(j)) break;
-        highest = int(StrToIntDef0(j));
-    }
+    const bool hasD = w.hasD();
+    int highest = w.HighestNumber();
     for (;;) {
         w.t.SetOrder(3);
         w.t.GoTop();
@@ -300,30 +344,8 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         // The ready row is done; parents whose last pending pair this was
         // become ready with the next number.
         w.t.Go(readyRec);
-        if (hasD) {
-            w.d.PutString("CC_D", "D");
-        } else {
-            w.d.Delete();
-        }
-        w.d.Commit();
-        while (w.Seek(3, Pad(code))) {
-            const uint32_t pairRec = w.t.RecNo();
-            const std::string parent = w.d.GetString("CC_I");
-            bool waits = false;
-            if (w.Seek(2, parent) && w.t.Skip(1) && !w.t.Eof()) {
-                waits = w.d.GetString("CC_I") == parent && (!hasD || w.d.GetString("CC_D") != "D");
-            }
-            w.t.Go(pairRec);
-            if (waits) {
-                if (hasD)
-                    w.d.PutString("CC_D", "D");
-                else
-                    w.d.Delete();
-            } else {
-                w.d.PutString("CC_J", NumberKey(++highest));
-            }
-            w.d.Commit();
-        }
+        w.Finish();
+        w.ReleaseParents(code, highest);
     }
     // Pairs still waiting form or hang on a loop.
     bool answer = true;

@@ -9,6 +9,7 @@
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
+#include "calc/qtycalc.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
@@ -538,6 +539,8 @@ bool CalculateWholeProject(TProjInfo& project) {
         result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
     } else {
         AmountsRan = true;
+        // Bill quantities refreshed from the take-offs read them computed.
+        if (options.Bill && options.QtyUpdate) UpdateTakeoffQuantities(project, {});
         result = OpenCalcOrder(project);
         if (result) {
             const int numbers = options.Numbering ? (NumberingMode == 2 ? 2 * lists + lines + 1

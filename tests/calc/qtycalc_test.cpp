@@ -1,0 +1,240 @@
+// The take-off quantity run on small projects: dependency order, loops,
+// the stored results, references to codes that are no take-off codes, a
+// given code that does not exist, and the amount runs reading computed
+// quantities.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calc/calcitem.h"
+#include "calc/calcstate.h"
+#include "calc/funcsets.h"
+#include "calc/qtycalc.h"
+#include "calc/vqmacro.h"
+#include "calc/wholecalc.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "projectrows.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace vyn;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
+
+class QtyCalcTest : public vyntest::ProjectTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(WorkDir());
+        ProjectTest::SetUp();
+        CalcErrorList.clear();
+        ErrListClassCaption.clear();
+    }
+    void TearDown() override {
+        FreeCalcWorkTable();
+        CalcErrorList.clear();
+        SetFieldProvider(nullptr);
+        MacroEngine().ClearVariables();
+    }
+    // A take-off code with its memo (lines joined by "\n") and a stale
+    // quantity of 99.
+    void Code(const std::string& code, const std::string& memo) {
+        Add(TblQCode, {T("F_CODE", code), N("F_QTY", 99)});
+        TVynTable& q = p.Table(TblQCode);
+        ASSERT_TRUE(q.Engine().Seek(PadRight(Variant(code), CodeWidth), false));
+        ASSERT_EQ(q.Data().WriteMemo("F_MEMO", ReplaceAll(memo, "\n", "\r\n")), xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), xbase::Status::Ok);
+    }
+    double Qty(const std::string& code) {
+        TVynTable& q = p.Table(TblQCode);
+        EXPECT_TRUE(q.Engine().Seek(PadRight(Variant(code), CodeWidth), false)) << code;
+        return q.Data().GetDouble("F_QTY");
+    }
+    std::string QtyMemo(const std::string& code) {
+        TVynTable& q = p.Table(TblQCode);
+        EXPECT_TRUE(q.Engine().Seek(PadRight(Variant(code), CodeWidth), false)) << code;
+        std::string memo;
+        ReadMemoQuiet(q.Data(), "F_QTYMEMO", memo);
+        return memo;
+    }
+    std::string Errors() {
+        std::string out;
+        for (const TVynError& e : CalcErrorList)
+            out += e.Text + "|" + std::to_string(e.Class) + "\n";
+        return out;
+    }
+    std::string ErrorFile() { return vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc)); }
+    std::string LastMessage() {
+        return messages.shown().empty() ? std::string() : messages.shown().back().text;
+    }
+
+    vyntest::TempHome home;
+    ScriptedMessages messages;
+};
+
+TEST_F(QtyCalcTest, CodesAreComputedAfterWhatTheyUse) {
+    Code("Q1", "QTYA = 5\nQTY = QTY(\"Q2\") * 2");
+    Code("Q2", "QTY = 3\nDES = \"slab\"");
+    Code("Q3", "QTY = ~Q1.QTYA~ + QTY(\"Q2\") + ~Q2~");
+    CalcQuantities(p, "");
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(LastMessage(), Cp(u8"계산이 완료되었습니다."));
+    EXPECT_EQ(messages.shown().back().caption, Cp(u8"알림"));
+    EXPECT_DOUBLE_EQ(Qty("Q2"), 3);
+    EXPECT_DOUBLE_EQ(Qty("Q1"), 6);
+    EXPECT_DOUBLE_EQ(Qty("Q3"), 11);
+    EXPECT_EQ(QtyMemo("Q1"), "QTYA:5\r\n");
+    EXPECT_EQ(QtyMemo("Q2"), "");
+    TVynTable& q = p.Table(TblQCode);
+    ASSERT_TRUE(q.Engine().Seek("Q2          ", false));
+    EXPECT_EQ(Trim(q.Data().GetString("F_DES")), "slab");
+    EXPECT_FALSE(CalcWorkTable) << "the work table lives for one run";
+}
+
+TEST_F(QtyCalcTest, OneCodeComputesWhatItUsesButNotItsUsers) {
+    Code("Q1", "QTY = QTY(\"Q2\") + 1");
+    Code("Q2", "QTY = 3");
+    Code("Q4", "QTY = QTY(\"Q1\")");
+    CalcQuantities(p, "q1");
+    EXPECT_EQ(Errors(), "");
+    EXPECT_DOUBLE_EQ(Qty("Q1"), 4);
+    EXPECT_DOUBLE_EQ(Qty("Q2"), 3);
+    EXPECT_DOUBLE_EQ(Qty("Q4"), 99);
+}
+
+TEST_F(QtyCalcTest, LoopsAreReportedAndNotComputed) {
+    Code("Q1", "QTY = QTY(\"Q2\")");
+    Code("Q2", "QTY = QTY(\"Q1\") + 1");
+    Code("Q3", "QTY = 7");
+    CalcQuantities(p, "");
+    const std::string loops = "Q1          <-->Q2           Looping " + Cp(u8"에러 발생") +
+                              "|6\nQ2          <-->Q1           Looping " + Cp(u8"에러 발생") +
+                              "|6\n";
+    EXPECT_EQ(Errors(), loops);
+    EXPECT_DOUBLE_EQ(Qty("Q1"), 99);
+    EXPECT_DOUBLE_EQ(Qty("Q2"), 99);
+    EXPECT_DOUBLE_EQ(Qty("Q3"), 7);
+    EXPECT_NE(ErrorFile().find("Q1          <-->Q2"), std::string::npos);
+    EXPECT_NE(ErrorFile().find("Q2          <-->Q1"), std::string::npos);
+    EXPECT_EQ(ErrListClassCaption, Cp(u8"금액계산"));
+    EXPECT_NE(LastMessage(), Cp(u8"계산이 완료되었습니다."));
+}
+
+TEST_F(QtyCalcTest, RelationsHoldEachPairOnce) {
+    Code("Q1", "QTY = QTY(\"Q2\") + ~Q2~ + QTY(\"Q2.QTYA\") + QTY(\"H001\")");
+    Code("Q2", "QTY = 1");
+    ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", false));
+    EXPECT_TRUE(BuildQtyRelations(p, "Q1", false));
+    std::vector<std::string> rows;
+    TVynTable& w = *CalcWorkTable;
+    w.SetOrder(1);
+    for (w.GoTop(); !w.Eof(); w.Skip(1))
+        rows.push_back(Trim(w.Data().GetString("CC_I")) + ">" + Trim(w.Data().GetString("CC_J")));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Q1>Q2", "Q2>1"}));
+}
+
+TEST_F(QtyCalcTest, MemoErrorsAndMissingCodesAreErrors) {
+    // A reference to a code that is no take-off code makes no pair: the code
+    // runs and its memo line reports the reference.
+    Code("Q5", "QTY = QTY(\"H001\") + 1");
+    CalcQuantities(p, "");
+    EXPECT_EQ(Errors(), "(Q5          ) Line 1 " + Cp(u8"[코드 미정의] ERR.-->") +
+                            "QTY = QTY(\"H001\") + 1|6\n");
+    EXPECT_NE(ErrorFile().find("QTY(\"H001\")"), std::string::npos);
+    EXPECT_EQ(ErrListClassCaption, Cp(u8"금액계산"));
+
+    // A given code that does not exist is error 31, not a success.
+    CalcQuantities(p, "NOPE");
+    ASSERT_EQ(CalcErrorList.size(), 1u);
+    EXPECT_EQ(CalcErrorList[0].Class, ClassQ);
+    EXPECT_EQ(CalcErrorList[0].Text.substr(0, 12), "NOPE        ");
+    EXPECT_NE(LastMessage(), Cp(u8"계산이 완료되었습니다."));
+}
+
+TEST_F(QtyCalcTest, NothingToComputeShowsNothing) {
+    CalcQuantities(p, "");
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(Errors(), "");
+}
+
+// The amount runs read computed quantities when the take-off update is on.
+class QtyLinkTest : public QtyCalcTest {
+protected:
+    void SetUp() override {
+        QtyCalcTest::SetUp();
+        p.AcostLa = p.AcostMa = p.AcostEq = 1;
+        Add(TblLCode, {T("F_CODE", "L002"), N("F_LA1", 1)});
+        Add(TblNCode2, {T("F_CODE", "A1"), T("F_AUTO", "Y")});
+        Add(TblNCode1, {T("F_CODE", "A1"), N("F_SEQ", 10), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                        T("F_QCODE", "Q1"), N("F_QQTY", 1), N("F_QINC", 100), N("F_TMOD", 100),
+                        N("F_TQTY", 100), N("F_QVAL", 100)});
+        Code("Q1", "QTY = QTY(\"Q2\") * 2");
+        Code("Q2", "QTY = 4");
+        SetCalcRunForms(&forms);
+        RegisterFormulaFunctions(1);
+    }
+    void TearDown() override {
+        SetCalcRunForms(nullptr);
+        QtyAutoUpdate = false;
+        QuietItemCalc = false;
+        QtyCalcTest::TearDown();
+    }
+    double LineQty() {
+        TVynTable& t = p.Table(TblNCode1);
+        EXPECT_TRUE(t.Engine().Seek("A1             10", false));
+        return t.Data().GetDouble("F_QQTY");
+    }
+    class Forms : public CalcRunForms {
+    public:
+        void ShowItemChoice() override {
+            CalcItemChoice = 1;
+            CalcItemChoiceDone = true;
+        }
+        void ShowCalcOptions(CalcOptions& o) override {
+            o.QtyUpdate = qtyUpdate;
+            o.Numbering = false;
+            AcceptCalcOptions(o);
+        }
+        bool qtyUpdate = true;
+    } forms;
+};
+
+TEST_F(QtyLinkTest, WholeRunWithTheUpdateComputesTheTakeoffsFirst) {
+    messages.QueueAnswer(MsgButton::Yes);
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_DOUBLE_EQ(Qty("Q1"), 8);
+    EXPECT_DOUBLE_EQ(LineQty(), 8);
+
+    // Without the update nothing is recomputed.
+    forms.qtyUpdate = false;
+    TVynTable& q = p.Table(TblQCode);
+    ASSERT_TRUE(q.Engine().Seek("Q2          ", false));
+    ASSERT_EQ(q.Data().WriteMemo("F_MEMO", "QTY = 5"), xbase::Status::Ok);
+    ASSERT_EQ(q.Data().Commit(), xbase::Status::Ok);
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_DOUBLE_EQ(Qty("Q2"), 4);
+}
+
+TEST_F(QtyLinkTest, ItemRunWithTheUpdateComputesTheLinkedTakeoffs) {
+    QtyAutoUpdate = true;
+    QuietItemCalc = true;
+    QuietItemChoice = 1;
+    TVynTable& list = p.Table(TblNCode2);
+    ASSERT_TRUE(list.Engine().Seek("A1          ", false));
+    EXPECT_TRUE(CalcCurrentItem(p, ClassN, TblNCode2, 1, list.RecNo(), "1", ""));
+    EXPECT_EQ(Errors(), "");
+    EXPECT_DOUBLE_EQ(Qty("Q1"), 8);
+    EXPECT_DOUBLE_EQ(LineQty(), 8);
+    ASSERT_TRUE(list.Engine().Seek("A1          ", false));
+    EXPECT_DOUBLE_EQ(list.Data().GetDouble("F_LA"), 8);
+}
+
+} // namespace
