@@ -95,8 +95,6 @@ struct QCodeOps {
     // nothing was chosen.
     std::function<bool(TProjInfo& project, const std::string& code, std::string& chosen)>
         pickQuantity;
-    // The take-off calculation of one code, or of every code (code "").
-    std::function<bool(TProjInfo& project, const std::string& code)> calcQuantities;
 };
 QCodeOps& TakeOffOps();
 

@@ -20,6 +20,7 @@
 
 #include "boq/gui/itemdialogs.h"
 #include "boq/itemcopy.h"
+#include "calc/qtycalc.h"
 #include "controls/colors.h"
 #include "controls/workgrid.h"
 #include "core/ccij.h"
@@ -1171,7 +1172,8 @@ void TQCodePanel::Calculate() {
     const int row = grid_->Row();
     if (!XA_Vyn() || RowRecNo(row) == 0) return;
     reloadRecNo_ = rows_[1].recNo;
-    if (RunOp(TakeOffOps().calcQuantities, "계 산", *XA_Vyn(), RowCode(row))) ReloadWindow();
+    CalcQuantities(*XA_Vyn(), RowCode(row));
+    ReloadWindow();
 }
 
 void TQCodePanel::CalculateAll() {
@@ -1188,7 +1190,7 @@ void TQCodePanel::CalculateAll() {
     {
         ControlsDisabled off(ControlLock::MainToolbar);
         try {
-            RunOp(TakeOffOps().calcQuantities, "전체수량산출계산", *XA_Vyn(), std::string());
+            CalcQuantities(*XA_Vyn(), std::string());
         } catch (...) {
             CloseCalcWorkTable();
             throw;

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <stdexcept>
 
+#include "calc/vqmacro.h"
 #include "controls/workgrid.h"
 #include "core/progressguard.h"
 #include "mainwindow/common/mainglobals.h"
@@ -50,8 +50,10 @@ protected:
                        {"F_DES", "코드"},
                        {"F_QTY", std::to_string(i)}});
         TakeOffOps() = {};
+        CreateMacroEngine();
     }
     void TearDown() override {
+        MacroEngine().ClearVariables();
         TakeOffOps() = {};
         ResFixture::TearDown();
     }
@@ -267,8 +269,6 @@ TEST_F(QCodePanelTest, CommandsTheirPreconditionsAndNotices) {
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
     panel->ShowSort();
     EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("정렬보기"));
-    panel->Calculate();
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("계 산"));
 
     // Moving between projects follows the open slots.
     int to = 0;
@@ -281,21 +281,31 @@ TEST_F(QCodePanelTest, CommandsTheirPreconditionsAndNotices) {
     EXPECT_EQ(to, 2);
     panel->MoveProject("-");
     EXPECT_EQ(to, 2); // from slot 1 back to the highest slot holding a project
+}
 
-    // The whole calculation holds the tool strip off and gives it back even
-    // when the run throws.
+// F3 calculates the current code, Ctrl+F3 every code with the tool strip
+// held off; the window shows the new quantities.
+TEST_F(QCodePanelTest, CalculateOneAndAll) {
+    TVynTable& q = p1_->Table(TblQCode);
+    ASSERT_TRUE(SeekExact(q, FitBytes("Q002", 12)));
+    q.Data().WriteMemo("F_MEMO", "QTYA = 2\r\nQTY = ~Q001~ * QTYA");
+    q.Data().Commit();
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    g.SetRow(2);
+    QTest::keyClick(&g, Qt::Key_F3);
+    EXPECT_EQ(msgs_.shown().back().text, "계산이 완료되었습니다.");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 2), "QTY=25,QTYA=2");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 1), "QTY=12.5");
+
     HeadlessMainControls controls;
     MainControls* was = SetMainControls(&controls);
-    bool wasOff = false;
-    TakeOffOps().calcQuantities = [&](TProjInfo&, const std::string& code) -> bool {
-        wasOff = !controls.toolbar;
-        EXPECT_EQ(code, "");
-        throw std::runtime_error("run");
-    };
-    EXPECT_THROW(panel->CalculateAll(), std::runtime_error);
-    EXPECT_TRUE(wasOff);
-    EXPECT_TRUE(controls.toolbar);
+    QTest::keyClick(&g, Qt::Key_F3, Qt::ControlModifier);
     SetMainControls(was);
+    EXPECT_TRUE(controls.toolbar);
+    EXPECT_EQ(Cell(*panel, QCol::Values, 3), "QTY=0"); // no memo: no quantity
+    EXPECT_EQ(msgs_.shown().back().text, "계산이 완료되었습니다.");
 }
 
 TEST_F(QCodePanelTest, CopyAndPasteIntoASecondProject) {
