@@ -12,6 +12,7 @@
 #include "boq/naerows.h"
 #include "boq/rowwindow.h"
 #include "controls/workgrid.h"
+#include "quantity/gui/qcodepanel.h"
 #include "resources/gui/rescodepanel.h"
 #include "xbase/table.h"
 
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -119,60 +121,93 @@ void BM_PanelPaging(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelPaging)->Unit(benchmark::kMicrosecond);
 
-// The material panel over 100,000 codes, paged by PgDn on the last row and
-// PgUp on the first, with a repaint per page.
-struct BigMaterials {
+// A project whose code table `table` holds `count` rows, each filled by
+// `fill` (row number), built once per run in a temporary folder.
+struct BigCodes {
     std::filesystem::path dir;
     vyn::TProjInfo proj;
-    BigMaterials() {
+    BigCodes(const char* name, int table, int count,
+             const std::function<void(vyn::xbase::Table&, int)>& fill) {
         vyn::xbase::EngineSettings().deleted = true;
-        dir =
-            std::filesystem::temp_directory_path() / ("mcode_bench_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         if (!boqtest::MakeProject(proj, dir.string(), {})) std::abort();
-        vyn::xbase::Table& t = proj.Table(vyn::TblMCode).Data();
-        char code[16];
-        for (int i = 0; i < 100000; ++i) {
-            std::snprintf(code, sizeof code, "M%07d", i);
+        vyn::xbase::Table& t = proj.Table(table).Data();
+        for (int i = 0; i < count; ++i) {
             t.Append();
-            t.PutString("F_CODE", code);
-            t.PutString("F_DES", "자재");
-            t.PutDouble("F_MA1", 1000.0 + i);
+            fill(t, i);
             t.Commit();
         }
     }
-    ~BigMaterials() {
+    ~BigCodes() {
         proj.Open(false);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
 };
 
-void BM_MaterialPanelPaging(benchmark::State& state) {
-    App();
-    static BigMaterials p;
-    vyn::TMCodePanel panel(nullptr, 30);
+std::string NumberedCode(char letter, int i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%c%07d", letter, i);
+    return code;
+}
+
+// A code panel of 30 rows over the project's job, paged by PgDn on the last
+// row and PgUp on the first (key press and release) with a repaint per
+// page, turning round at either end.
+template <class Panel> void PageFlatPanel(benchmark::State& state, vyn::TProjInfo& proj, int job) {
+    constexpr int rows = 30;
+    Panel panel(nullptr, rows);
     panel.XProj_No = 1;
-    panel.SetXA_Vyn(&p.proj);
+    panel.SetXA_Vyn(&proj);
     panel.resize(1280, 900);
     panel.show();
     QApplication::processEvents();
-    panel.OpenJob(3);
+    panel.OpenJob(job);
     vyn::TVynGrid* grid = panel.XGrid();
     panel.Window().ResetRecordsRead();
     bool down = true;
     int64_t pages = 0;
     for (auto _ : state) {
         const vyn::RowRef top = panel.Window().Ref(1);
-        grid->SetRow(down ? 30 : 1);
-        QKeyEvent key(QEvent::KeyPress, down ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
+        grid->SetRow(down ? rows : 1);
+        const int k = down ? Qt::Key_PageDown : Qt::Key_PageUp;
+        QKeyEvent key(QEvent::KeyPress, k, Qt::NoModifier);
         QApplication::sendEvent(grid, &key);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QApplication::sendEvent(grid, &release);
         grid->viewport()->repaint();
         ++pages;
         if (panel.Window().Ref(1) == top) down = !down;
     }
     Report(state, pages, panel.Window().RecordsRead());
 }
+
+// The material panel over 100,000 codes.
+void BM_MaterialPanelPaging(benchmark::State& state) {
+    App();
+    static BigCodes p("mcode_bench_", vyn::TblMCode, 100000, [](vyn::xbase::Table& t, int i) {
+        t.PutString("F_CODE", NumberedCode('M', i));
+        t.PutString("F_DES", "자재");
+        t.PutDouble("F_MA1", 1000.0 + i);
+    });
+    PageFlatPanel<vyn::TMCodePanel>(state, p.proj, 3);
+}
 BENCHMARK(BM_MaterialPanelPaging)->Unit(benchmark::kMicrosecond);
+
+// The take-off panel over 20,000 codes, each with named quantities in
+// F_QTYMEMO (read for the summary column of every row shown).
+void BM_TakeOffPanelPaging(benchmark::State& state) {
+    App();
+    static BigCodes p("qcode_bench_", vyn::TblQCode, 20000, [](vyn::xbase::Table& t, int i) {
+        t.PutString("F_CODE", NumberedCode('Q', i));
+        t.PutString("F_DES", "터파기");
+        t.PutDouble("F_QTY", 12.5 + i);
+        t.WriteMemo("F_QTYMEMO", "QTYA:3\r\nQTYB:4.5\r\nQTYC:" + std::to_string(i) + "\r\n");
+        t.WriteMemo("F_MEMO", "QTYA = 3\r\nQTYB = 4.5\r\nQTY = QTYA * QTYB");
+    });
+    PageFlatPanel<vyn::TQCodePanel>(state, p.proj, 6);
+}
+BENCHMARK(BM_TakeOffPanelPaging)->Unit(benchmark::kMicrosecond);
 
 } // namespace

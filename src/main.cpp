@@ -34,6 +34,7 @@
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "quantity/gui/qcodepanel.h"
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/gui/qcodewin.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
     vyn::SetRowsToProjectHook(vyn::DropRowsOnProjectButton); // rows dropped on a project button
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
+    vyn::RegisterQCodePanel();                         // take-off codes: job 6
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallJLmeConditionDialog();

@@ -10,6 +10,7 @@
 #include "calc/calcvars.h"
 #include "calc/costmemo.h"
 #include "calc/formulatext.h"
+#include "calc/funcsets.h"
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
@@ -124,8 +125,8 @@ std::string MemoTextToStore(const std::string& text) {
     return text.substr(0, n);
 }
 
-MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text) {
-    const std::string stored = MemoTextToStore(text);
+MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text, bool keepTrailingBlanks) {
+    const std::string stored = keepTrailingBlanks ? text : MemoTextToStore(text);
     if (stored.size() > MemoMaxLength) {
         ShowMessage(MsgKind::Error, "내용이 너무 길어서 저장할 수 없습니다.");
         return MemoWrite::TooLong;
@@ -243,6 +244,42 @@ SanCalcOutcome CalcSanMemo(SanMemoRow& row, const std::string& text) {
     }
     MacroEngine().ClearVariables();
     return out;
+}
+
+SanCalcOutcome CalcTakeOffMemo(SanMemoRow& row, const std::string& text) {
+    SanCalcOutcome out;
+    if (row.project == nullptr || row.recNo == 0) return out;
+    TProjInfo& p = *row.project;
+    TVynTable& q = p.Table(TblQCode);
+    if (!q.Active()) return out;
+    RecordKeeper keep(p);
+    keep.Keep(TblQCode);
+    BeginCalc(p);
+    RegisterFormulaFunctions(3);
+    CopyVariables("G->N");
+    if (!q.Go(row.recNo)) return out;
+    LoadCodeFieldVariables(p, "QCODE", ClassQ);
+    EvalQtyMemo(p, text, &out.listing, true);
+    out.errors = !CalcErrorList.empty();
+    q.Go(row.recNo);
+    // A memo with errors leaves the row as it was.
+    if (!out.errors) out.stored = StoreMemoResults(p, "QCODE", ClassQ, 1);
+    if (out.errors) {
+        out.listing.clear();
+        for (const TVynError& e : CalcErrorList)
+            out.listing.push_back(e.Text);
+    }
+    out.caption = "(" + q.Data().GetString("F_CODE") + ") 수량산출 결과";
+    MacroEngine().ClearVariables();
+    return out;
+}
+
+std::vector<ResultRow> TakeOffResultRows(TProjInfo& project,
+                                         const std::vector<std::string>& listing) {
+    std::map<std::string, std::string> described;
+    return SplitResultColumns(listing, [&project, &described](const std::string& marks) {
+        return DescribeReferences(project, marks, &described, true);
+    });
 }
 
 // ---- result rows ----
@@ -388,7 +425,7 @@ SplitResultColumns(const std::vector<std::string>& listing,
 }
 
 std::string DescribeReferences(TProjInfo& project, const std::string& marks,
-                               std::map<std::string, std::string>* cache) {
+                               std::map<std::string, std::string>* cache, bool takeoff) {
     RecordKeeper keep(project);
     std::string out = kSection;
     size_t from = 0;
@@ -404,7 +441,8 @@ std::string DescribeReferences(TProjInfo& project, const std::string& marks,
         const size_t q1 = group.find("(\"");
         const size_t q2 = q1 == std::string::npos ? q1 : group.find("\")", q1 + 2);
         if (q2 == std::string::npos) continue;
-        const std::string code = Trim(group.substr(q1 + 2, q2 - q1 - 2));
+        std::string code = Trim(group.substr(q1 + 2, q2 - q1 - 2));
+        if (takeoff) code = Trim(code.substr(0, code.find('.')));
         if (code.empty()) continue;
         const std::string cacheKey = std::string(1, part) + code;
         if (cache) {
@@ -416,7 +454,10 @@ std::string DescribeReferences(TProjInfo& project, const std::string& marks,
         int table = -1;
         std::string prefix;
         const char first = char(std::toupper(static_cast<unsigned char>(code[0])));
-        if (first == 'M') {
+        if (takeoff) {
+            table = TblQCode;
+            prefix = "QTY(";
+        } else if (first == 'M') {
             table = TblMCode;
             prefix = "MA(";
         } else if (first == 'L') {

@@ -49,7 +49,8 @@ enum class MemoWrite { Ok, TooLong, Failed };
 // Writes the text (trailing blanks removed) into F_MEMO of the loaded
 // record. More than MemoMaxLength bytes: "내용이 너무 길어서 저장할 수
 // 없습니다.", nothing written.
-MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text);
+// keepTrailingBlanks: the text is written as it is (take-off memos).
+MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text, bool keepTrailingBlanks = false);
 
 // ---- the row's values before a calculation ----
 
@@ -78,6 +79,11 @@ struct SanCalcOutcome {
 // owning item's stored memo first, without listing), and stores the results
 // into the row when no error was reported. Every table moved is put back.
 SanCalcOutcome CalcSanMemo(SanMemoRow& row, const std::string& text);
+// The take-off memo of the loaded QCODE row: function set 3, the global
+// variables, the row's field variables; without errors F_QTY, F_QTYMEMO,
+// F_DES and F_SIZE are stored, with errors nothing is written and the
+// listing holds the error texts.
+SanCalcOutcome CalcTakeOffMemo(SanMemoRow& row, const std::string& text);
 
 // ---- result rows ----
 
@@ -99,8 +105,15 @@ SplitResultColumns(const std::vector<std::string>& listing,
 // The description line of the reference groups of the marks ("◐◑" ...);
 // every table looked at is put back on its record.
 // cache (optional) keeps each reference's text for the rest of a listing.
+// takeoff: the references are take-off codes ("Q001.QTYA" looks up Q001)
+// described as QTY(name size unit).
 std::string DescribeReferences(TProjInfo& project, const std::string& marks,
-                               std::map<std::string, std::string>* cache = nullptr);
+                               std::map<std::string, std::string>* cache = nullptr,
+                               bool takeoff = false);
+// The rows of a take-off listing: the quantity in `ma` (blank for 0), with
+// the description rows of its take-off references.
+std::vector<ResultRow> TakeOffResultRows(TProjInfo& project,
+                                         const std::vector<std::string>& listing);
 // Column 0 of a result row with its rule marker (0x01 "LINE-", "LINE=",
 // "LINE3").
 std::string ResultLabel(const ResultRow& row);

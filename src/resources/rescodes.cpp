@@ -80,24 +80,12 @@ bool FitsNumeric(double v, int width, int decimals) {
     return std::isfinite(v) && n > 0 && n <= width;
 }
 
-bool GoRecord(TVynTable& t, uint32_t recNo) {
-    return xbase::Done(t.Data().Go(recNo)) && !t.Data().Eof() && !t.Data().Deleted();
-}
-
 void Warn(const std::string& text) {
     ShowMessage(MsgKind::Warning, text);
 }
 
 const char* kDuplicate = "동일한 코드가 존재합니다.";
 const char* kShortExpense = "경비코드는 \"G\"로시작하는 2자리 이상만 가능합니다.";
-
-// Whether any record of the table has the code (the table is put back).
-bool CodeExists(TVynTable& t, const std::string& code) {
-    const uint32_t here = t.Data().RecNo();
-    const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0) t.Data().Go(here);
-    return found;
-}
 
 CommitResult Refuse(bool reopen) {
     return {CommitAction::Refused, reopen, {}};
@@ -251,12 +239,10 @@ std::string CodeSystemText(ResKind kind, const CodeSystemFields& f) {
 }
 
 EditFix FixEditText(ResKind kind, int col, std::string_view typed, size_t caret) {
-    EditFix fix{std::string(typed), std::min(caret, typed.size()), false};
     const ResColumn* c = ResColumnAt(kind, col);
-    if (!c) return fix;
-    const ResKindInfo& k = Info(kind);
-    const size_t limit = ResColumnLimit(c->role);
+    if (!c) return {std::string(typed), std::min(caret, typed.size()), false};
     if (c->role == R::Price) {
+        EditFix fix{std::string(typed), std::min(caret, typed.size()), false};
         std::string probe = fix.text;
         if (!IsNumber(probe)) {
             fix.text = ExtractNumber(fix.text);
@@ -265,26 +251,43 @@ EditFix FixEditText(ResKind kind, int col, std::string_view typed, size_t caret)
         }
         return fix;
     }
+    return FixTypedCell(typed, caret, ResColumnLimit(c->role),
+                        c->role == R::Code ? Info(kind).letter : nullptr);
+}
+
+EditFix FixTypedCell(std::string_view typed, size_t caret, size_t limit, const char* codeLetter) {
+    EditFix fix{std::string(typed), std::min(caret, typed.size()), false};
     if (limit != 0 && fix.text.size() > limit) {
         while (fix.text.size() > limit && fix.caret > 0)
             RemoveBefore(fix.text, fix.caret);
         if (fix.text.size() > limit) fix.text = CutBytes(fix.text, limit);
-        if (c->role == R::Code) fix.text = UpperAscii(fix.text);
+        if (codeLetter) fix.text = UpperAscii(fix.text);
         fix.caret = std::min(fix.caret, fix.text.size());
         fix.changed = true;
         return fix;
     }
-    if (c->role == R::Code) {
+    if (codeLetter) {
         const std::string t = Trim(fix.text);
-        if (!t.empty() && UpperAscii(t.substr(0, 1)) != k.letter) {
-            ValidateCodePrefix(t, k.letter, true);
+        if (!t.empty() && UpperAscii(t.substr(0, 1)) != codeLetter) {
+            ValidateCodePrefix(t, codeLetter, true);
             const size_t first = fix.text.size() > 1 && IsLeadByte(fix.text[0]) ? 2 : 1;
-            fix.text = CutBytes(fix.text.substr(first), 11);
-            fix.caret = std::min(fix.caret > 0 ? fix.caret - 1 : 0, fix.text.size());
+            fix.text = fix.text.substr(std::min(first, fix.text.size()));
+            fix.caret = std::min(fix.caret >= first ? fix.caret - first : 0, fix.text.size());
             fix.changed = true;
         }
     }
     return fix;
+}
+
+bool GoRecord(TVynTable& t, uint32_t recNo) {
+    return xbase::Done(t.Data().Go(recNo)) && !t.Data().Eof() && !t.Data().Deleted();
+}
+
+bool CodeExists(TVynTable& t, const std::string& code) {
+    const uint32_t here = t.Data().RecNo();
+    const bool found = SeekExact(t, FitBytes(code, 12));
+    if (here != 0) t.Data().Go(here);
+    return found;
 }
 
 CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t recNo,

@@ -14,6 +14,7 @@
 namespace vyn {
 
 class TProjInfo;
+class TVynTable;
 
 enum class ResKind { Material, Labour, Expense };
 
@@ -87,6 +88,9 @@ struct EditFix {
 // kind's shows the kind's prefix warning and loses that letter. A price keeps
 // only its number characters.
 EditFix FixEditText(ResKind kind, int col, std::string_view text, size_t caret);
+// The same for a code cell (codeLetter: the letter codes begin with) or a
+// text cell (nullptr) of `limit` bytes.
+EditFix FixTypedCell(std::string_view text, size_t caret, size_t limit, const char* codeLetter);
 
 // ---- commit ----
 
@@ -108,6 +112,10 @@ struct CommitResult {
 // touched; refusals show their message.
 CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t recNo,
                             const std::string& text);
+// The record when it is there and not deleted.
+bool GoRecord(TVynTable& t, uint32_t recNo);
+// Whether a record of the table has the code (the table is put back).
+bool CodeExists(TVynTable& t, const std::string& code);
 
 // ---- commands ----
 

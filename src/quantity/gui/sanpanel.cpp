@@ -122,7 +122,8 @@ TSanPanel* TSanPanel::Active() {
     return ActiveSan();
 }
 
-TSanPanel::TSanPanel(QWidget* parent) : QWidget(parent) {
+TSanPanel::TSanPanel(QWidget* parent, const SanVariant& variant)
+    : QWidget(parent), variant_(variant) {
     setObjectName(QStringLiteral("TSanPanel"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +137,7 @@ TSanPanel::TSanPanel(QWidget* parent) : QWidget(parent) {
     memo_->setTabChangesFocus(false);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_->setFont(FontOf(LoadSanFont()));
+    memo_->setFont(FontOf(variant_.userFont ? LoadSanFont() : SanFontSpec{}));
     memo_->setContextMenuPolicy(Qt::CustomContextMenu);
     memo_->setEnabled(false);
     InstallWideCharLayout(memo_);
@@ -183,14 +184,15 @@ void TSanPanel::BuildMenu() {
          [this] { memo_->selectAll(); }},
         {u"특수문자", "MI_CODEINSERT", QKeySequence(Qt::ALT | Qt::Key_Q),
          [this] { InsertSpecialChar(); }},
-        {u"보조화면 호출", "MI_CODECALL", QKeySequence(Qt::CTRL | Qt::Key_Tab),
+        {variant_.codeCallCaption, "MI_CODECALL", QKeySequence(Qt::CTRL | Qt::Key_Tab),
          [this] { CodeCall(); }},
         {u"-", "MI_GUBUN1", {}, {}},
         {u"저    장", "MI_SAVE", QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { SaveMemo(); }},
         {u"간이인쇄", "MI_PRINT", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintMemo(); }},
         {u"파일로저장", "MI_TXTCHANGE", QKeySequence(Qt::CTRL | Qt::Key_F9),
          [this] { SaveToTextFile(); }},
-        {u"파일불러오기", "MI_TXTLOAD", QKeySequence(Qt::CTRL | Qt::Key_F5),
+        {u"파일불러오기", "MI_TXTLOAD",
+         QKeySequence(Qt::CTRL | (variant_.loadFileKey ? variant_.loadFileKey : Qt::Key_F5)),
          [this] { LoadFromTextFile(); }},
         {u"-", "MI_GUBUN2", {}, {}},
         {u"계산하기", "MI_CAL", QKeySequence(Qt::Key_F3), [this] { CalcMemo(); }},
@@ -204,6 +206,7 @@ void TSanPanel::BuildMenu() {
         {u"빠져나가기", "MI_EXIT", QKeySequence(Qt::Key_Escape), [this] { ExitEdit(); }},
     };
     for (const Item& it : items) {
+        if (!variant_.codeQuery && std::string_view(it.name) == "MI_DANSEARCH") continue;
         QAction* a = std::u16string_view(it.caption) == u"-"
                          ? menu_->addSeparator()
                          : menu_->addAction(QString::fromUtf16(it.caption));
@@ -266,7 +269,7 @@ bool TSanPanel::Encodable(std::string& out) const {
 bool TSanPanel::WriteMemo() {
     std::string text;
     if (!Encodable(text)) return false;
-    if (WriteSanMemo(row_, text) != MemoWrite::Ok) return false;
+    if (WriteSanMemo(row_, text, variant_.keepTrailingBlanks) != MemoWrite::Ok) return false;
     memo_->document()->setModified(false);
     before_ = {};
     return true;
@@ -360,10 +363,10 @@ void TSanPanel::FocusChanged(QWidget* old, QWidget* now) {
     if (now == memo_ && old != memo_) {
         if (!entered_) {
             entered_ = true;
-            sts_->PanelType = true;
-            sts_->PanelMode = 1;
+            sts_->PanelType = variant_.stripType;
+            sts_->PanelMode = variant_.stripMode;
             LineDraw()->SetLineType(1);
-            TFM_SResult::Mode() = "SG";
+            TFM_SResult::Mode() = variant_.resultTag;
             ActiveSan() = this;
             sts_->show();
             QPalette pal = memo_->palette();
@@ -395,7 +398,7 @@ void TSanPanel::LeaveMemo() {
         }
         if (a == MsgButton::No) {
             if (!before_.Empty()) {
-                RestoreRow(row_, before_);
+                RestoreValues();
                 if (OnChangeValue) OnChangeValue();
             }
             ReloadStored();
@@ -445,7 +448,7 @@ void TSanPanel::ExitEdit() {
         } else if (a == MsgButton::No) {
             memo_->document()->setModified(false);
             if (!before_.Empty()) {
-                RestoreRow(row_, before_);
+                RestoreValues();
                 before_ = {};
                 if (OnChangeValue) OnChangeValue();
             }
@@ -497,10 +500,16 @@ const MemoKey kMemoKeys[] = {
     {Qt::NoModifier, Qt::Key_Escape, &TSanPanel::ExitEdit},
 };
 
-const MemoKey* FindMemoKey(const QKeyEvent* k) {
+// loadKey: the key that loads a text file with Ctrl (0: F5).
+const MemoKey* FindMemoKey(const QKeyEvent* k, int loadKey) {
     const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    int key = k->key();
+    if (loadKey != 0 && mods == Qt::ControlModifier) {
+        if (key == Qt::Key_F5) return nullptr;
+        if (key == loadKey) key = Qt::Key_F5;
+    }
     for (const MemoKey& m : kMemoKeys)
-        if (m.key == k->key() && m.mods == mods) return &m;
+        if (m.key == key && m.mods == mods) return &m;
     return nullptr;
 }
 
@@ -510,7 +519,7 @@ bool TSanPanel::eventFilter(QObject* o, QEvent* e) {
     if (o == memo_) {
         if (e->type() == QEvent::ShortcutOverride) {
             // Keys the main window also has run the memo's command, once.
-            if (FindMemoKey(static_cast<QKeyEvent*>(e))) {
+            if (FindMemoKey(static_cast<QKeyEvent*>(e), variant_.loadFileKey)) {
                 e->accept();
                 return true;
             }
@@ -532,7 +541,7 @@ bool TSanPanel::eventFilter(QObject* o, QEvent* e) {
 }
 
 bool TSanPanel::HandleKey(QKeyEvent* k) {
-    const MemoKey* m = FindMemoKey(k);
+    const MemoKey* m = FindMemoKey(k, variant_.loadFileKey);
     if (m == nullptr) return false;
     (this->*m->run)();
     return true;
@@ -638,10 +647,7 @@ void TSanPanel::CalcMemo() {
     if (before_.Empty()) before_ = SnapshotRow(row_);
     SanCalcOutcome out = CalcSanMemo(row_, MemoText());
     if (out.errors) {
-        if (!errList_) ShowErrorPane();
-        errList_->clear();
-        for (const std::string& l : out.listing)
-            errList_->addItem(QStringFromCp949(l));
+        ShowErrors(out.listing);
     } else {
         CloseErrorPane();
         TProjInfo& p = *row_.project;
@@ -656,6 +662,13 @@ void TSanPanel::CalcMemo() {
         r->ShowAtRow(ResultRowForCaret(rows, memo_->textCursor().blockNumber()));
     }
     if (OnChangeValue) OnChangeValue();
+}
+
+void TSanPanel::ShowErrors(const std::vector<std::string>& texts) {
+    if (!errList_) ShowErrorPane();
+    errList_->clear();
+    for (const std::string& l : texts)
+        errList_->addItem(QStringFromCp949(l));
 }
 
 void TSanPanel::ShowErrorPane() {
@@ -775,18 +788,19 @@ void TSanPanel::ErrorListDblClick(int index) {
 
 // ---- references ----
 
-void TSanPanel::CodeCall() {
+bool TSanPanel::RunSubWin(const std::string& tag, int mode, SubWinPick& pick) {
     MemoSubWinPort* port = CurrentMemoSubWinPort();
     if (port == nullptr) {
-        ShowNotReady("보조화면 호출");
-        return;
+        ShowNotReady(Cp949FromQString(QString::fromUtf16(variant_.codeCallCaption)));
+        return false;
     }
-    if (port->IsOpen() || row_.project == nullptr) return;
+    if (port->IsOpen() || row_.project == nullptr) return false;
+    return port->Run(*row_.project, row_.startKey, tag, mode, row_.codeClass, pick);
+}
+
+void TSanPanel::CodeCall() {
     SubWinPick pick;
-    if (!port->Run(*row_.project, row_.startKey, "S", SanCallerMode(row_.codeClass), row_.codeClass,
-                   pick))
-        return;
-    InsertPickedReference(pick);
+    if (RunSubWin("S", SanCallerMode(row_.codeClass), pick)) InsertPickedReference(pick);
 }
 
 void TSanPanel::InsertPickedReference(const SubWinPick& pick) {
@@ -870,9 +884,17 @@ void TSanPanel::PrintMemo() {
     QPrinter printer(QPrinter::HighResolution);
     if (!AskPrintOption(this, &printer)) return;
     if (!ChoosePrintTarget(printer, "MemoDump.pdf")) return;
-    const auto pages = LayoutMemoDump(SanDumpHeader(row_), SplitLines(MemoText()),
-                                      PrintOrientation == 'P' ? 'P' : 'L');
+    const auto pages =
+        LayoutMemoDump(DumpHeader(), SplitLines(MemoText()), PrintOrientation == 'P' ? 'P' : 'L');
     if (!PaintLinePages(printer, pages)) ShowMessage(MsgKind::Error, "인쇄를 시작할 수 없습니다.");
+}
+
+void TSanPanel::RestoreValues() {
+    RestoreRow(row_, before_);
+}
+
+std::string TSanPanel::DumpHeader() const {
+    return SanDumpHeader(row_);
 }
 
 void TSanPanel::ChooseSanFontNow() {

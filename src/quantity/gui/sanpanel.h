@@ -24,10 +24,23 @@ namespace vyn {
 class TLineDraw;
 class TStsPanel;
 
+// What sets an editor kind apart from the calculation-basis editor: the
+// take-off editor keeps trailing blanks, has no code query and its own tags.
+struct SanVariant {
+    bool keepTrailingBlanks = false;
+    bool codeQuery = true; // the F2 code query and its menu item
+    bool userFont = true;  // SanFont.INI (else 굴림체 10)
+    bool stripType = true; // the status strip's PanelType on entering
+    int stripMode = 1;     // its PanelMode
+    const char* resultTag = "SG";
+    const char16_t* codeCallCaption = u"보조화면 호출";
+    int loadFileKey = 0; // the key of "파일불러오기" besides Ctrl (0: F5)
+};
+
 class TSanPanel : public QWidget, public TSanEditor, public TMemoEditor {
     Q_OBJECT
 public:
-    explicit TSanPanel(QWidget* parent = nullptr);
+    explicit TSanPanel(QWidget* parent = nullptr) : TSanPanel(parent, SanVariant{}) {}
     ~TSanPanel() override;
 
     // ---- the bill panel's seam ----
@@ -57,7 +70,7 @@ public:
     void ChangeScreen() override { ToggleAllScreen(); }
 
     // ---- more ----
-    bool WriteMemo();
+    virtual bool WriteMemo();
     void FindNext(const QString& text);
     void InsertPickedReference(const SubWinPick& pick);
     void ChooseSanFontNow();
@@ -91,7 +104,24 @@ public:
     static TSanPanel* Active();
 
 protected:
+    TSanPanel(QWidget* parent, const SanVariant& variant);
     bool eventFilter(QObject* o, QEvent* e) override;
+    // The header of the printed dump.
+    virtual std::string DumpHeader() const;
+    // Puts back the row's values taken before the first calculation.
+    virtual void RestoreValues();
+    void ReloadStored();
+    void InsertText(const std::string& cp949);
+    bool Encodable(std::string& out) const;
+    // The auxiliary window at the loaded row (tag, caller mode); false when
+    // it is missing (the not-ready notice), open already or did not run.
+    bool RunSubWin(const std::string& tag, int mode, SubWinPick& pick);
+    // The error pane with these texts (opened when closed).
+    void ShowErrors(const std::vector<std::string>& texts);
+
+    QPlainTextEdit* memo_;
+    SanMemoRow row_;
+    RowSnapshot before_;
 
 private:
     void BuildMenu();
@@ -99,14 +129,11 @@ private:
     void LeaveMemo();
     void FocusChanged(QWidget* old, QWidget* now);
     void AfterLeave(bool fullScreenOff);
-    void ReloadStored();
-    void InsertText(const std::string& cp949);
     bool HandleKey(QKeyEvent* k);
     void Indent(bool in);
     void CloseFind();
-    bool Encodable(std::string& out) const;
 
-    QPlainTextEdit* memo_;
+    SanVariant variant_;
     TStsPanel* sts_;
     QSplitter* split_;
     QMenu* menu_ = nullptr;
@@ -116,8 +143,6 @@ private:
     QPointer<QDialog> find_;
     QLineEdit* findEdit_ = nullptr;
     TLineDraw* ownDraw_ = nullptr;
-    SanMemoRow row_;
-    RowSnapshot before_;
     bool isModify_ = false;
     bool fullScreen_ = false;
     bool leaving_ = false;

@@ -24,6 +24,7 @@
 #include <fstream>
 
 #include "calc/vqmacro.h"
+#include "fakesubwin.h"
 #include "mainwindow/common/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -335,18 +336,7 @@ TEST_F(SanPanelTest, DrawnTableSavedAndRoundTrippedAsTextFile) {
     EXPECT_EQ(h.san->MemoText(), stored);
 }
 
-class FakeSubWin : public MemoSubWinPort {
-public:
-    bool IsOpen() const override { return false; }
-    bool Run(TProjInfo&, const std::string& startKey, const std::string& tag, int mode, int cls,
-             SubWinPick& pick) override {
-        call = startKey + "|" + tag + "|" + std::to_string(mode) + "|" + std::to_string(cls);
-        pick = answer;
-        return true;
-    }
-    std::string call;
-    SubWinPick answer;
-};
+using santest::FakeSubWin;
 
 TEST_F(SanPanelTest, CodeCallThroughThePort) {
     Host h;

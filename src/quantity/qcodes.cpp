@@ -1,0 +1,222 @@
+#include "quantity/qcodes.h"
+
+#include <algorithm>
+
+#include "core/codescheme.h"
+#include "core/memorefs.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace {
+
+const QColumn kColumns[QColCount] = {
+    {"코  드", 100, "F_CODE"},  {"명  칭", 180, "F_DES"},  {"규  격", 100, "F_SIZE"},
+    {"계산된 변수값", 200, ""}, {"비  고", 100, "F_BIGO"},
+};
+
+const char* kDuplicate = "동일한 코드가 존재합니다.";
+
+void Warn(const std::string& text) {
+    ShowMessage(MsgKind::Warning, text);
+}
+
+CommitResult Refuse(bool reopen) {
+    return {CommitAction::Refused, reopen, {}};
+}
+
+bool StartsWithQ(const std::string& code) {
+    return !code.empty() && code[0] == 'Q';
+}
+
+// F_QCODE with its code part renamed ("Q001.QTYA" keeps ".QTYA"); "" when the
+// reference names another code.
+std::string RenamedRef(const std::string& stored, const std::string& oldCode,
+                       const std::string& newCode) {
+    const std::string ref = Trim(stored);
+    const size_t dot = ref.find('.');
+    const std::string code = UpperAscii(Trim(ref.substr(0, dot)));
+    if (code.empty() || code != oldCode) return {};
+    return newCode + (dot == std::string::npos ? std::string() : ref.substr(dot));
+}
+
+} // namespace
+
+// ---- named quantities ----
+
+std::vector<QtyMemoEntry> QtyMemoEntries(std::string_view memo) {
+    std::vector<QtyMemoEntry> out;
+    size_t pos = 0;
+    while (pos < memo.size()) {
+        const size_t end = memo.find("\r\n", pos);
+        const std::string_view line =
+            memo.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? memo.size() : end + 2;
+        if (Trim(line).empty()) continue;
+        QtyMemoEntry e;
+        const size_t colon = line.find(':');
+        e.hasValue = colon != std::string_view::npos;
+        e.name = std::string(line.substr(0, colon));
+        if (e.hasValue) e.value = std::string(line.substr(colon + 1));
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::string QtySummary(double qty, std::string_view qtyMemo) {
+    std::string s = "QTY=" + FormatNumMaxDecimals(qty, 0, 3);
+    for (const QtyMemoEntry& e : QtyMemoEntries(qtyMemo)) {
+        std::string part = e.name + (e.hasValue ? "=" + e.value : std::string());
+        std::replace(part.begin(), part.end(), ':', '=');
+        s += "," + part;
+    }
+    return s;
+}
+
+// ---- columns ----
+
+const QColumn* QColumnAt(int col) {
+    return col >= 1 && col <= QColCount ? &kColumns[col - 1] : nullptr;
+}
+
+size_t QColumnLimit(int col) {
+    switch (QCol(col)) {
+    case QCol::Code:
+        return 12;
+    case QCol::Des:
+    case QCol::Size:
+    case QCol::Bigo:
+        return 40;
+    default:
+        return 0;
+    }
+}
+
+EditFix FixQCodeText(int col, std::string_view typed, size_t caret) {
+    return FixTypedCell(typed, caret, QColumnLimit(col), QCol(col) == QCol::Code ? "Q" : nullptr);
+}
+
+// ---- commit ----
+
+CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
+                              const std::string& text) {
+    TVynTable& t = project.Table(TblQCode);
+    if (!t.Active()) return Refuse(false);
+    if (recNo != 0 && !GoRecord(t, recNo)) return {CommitAction::Dropped, false, {}};
+    xbase::Table& d = t.Data();
+    if (QCol(col) == QCol::Code) {
+        const std::string code = CutBytes(UpperAscii(Trim(text)), 12);
+        if (code.empty()) {
+            Warn("코드를 입력하십시오.");
+            return Refuse(true);
+        }
+        if (CodeExists(t, code)) {
+            Warn(kDuplicate);
+            return Refuse(true);
+        }
+        if (!StartsWithQ(code)) return {CommitAction::Dropped, false, {}};
+        if (recNo == 0) {
+            if (!xbase::Done(d.Append()) || !xbase::Done(d.PutString("F_CODE", code)) ||
+                !xbase::Done(d.Commit())) {
+                d.Discard();
+                ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
+                return Refuse(true);
+            }
+            return {CommitAction::Appended, false, code};
+        }
+        const std::string oldCode = Trim(d.GetString("F_CODE"));
+        if (!xbase::Done(d.PutString("F_CODE", code)) || !xbase::Done(d.Commit())) {
+            d.Discard();
+            ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
+            return Refuse(true);
+        }
+        if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo,
+                MsgButton::Yes, "확인") == MsgButton::Yes) {
+            if (ChangeCodeInProject(project, oldCode, code, "QCODE", false, true).ok)
+                RenameTakeOffRefs(project, oldCode, code);
+        }
+        return {CommitAction::Written, false, {}};
+    }
+    const QColumn* c = QColumnAt(col);
+    if (recNo == 0) return Refuse(true);
+    if (!c || *c->field == '\0') return {CommitAction::Written, false, {}};
+    if (!xbase::Done(d.PutString(c->field, CutBytes(text, QColumnLimit(col)))) ||
+        !xbase::Done(d.Commit())) {
+        d.Discard();
+        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
+        return Refuse(false);
+    }
+    return {CommitAction::Written, false, {}};
+}
+
+bool RenameTakeOffRefs(TProjInfo& project, const std::string& oldCodeIn,
+                       const std::string& newCodeIn) {
+    const std::string oldCode = UpperAscii(Trim(oldCodeIn));
+    const std::string newCode = UpperAscii(Trim(newCodeIn));
+    if (oldCode.empty() || oldCode == newCode) return true;
+    auto fail = [](int index) {
+        ShowMessage(MsgKind::Error,
+                    ProjectTableBaseName(index) + "의 수량산출 참조를 변경하지 못했습니다.");
+        return false;
+    };
+    for (int index : {int(TblNCode1), int(TblHCode1), int(TblECode1)}) {
+        TVynTable& t = project.Table(index);
+        if (!t.Active()) continue;
+        const uint32_t here = t.RecNo();
+        bool ok = true;
+        for (bool more = t.GoTop(); ok && more && !t.Eof(); more = t.Skip(1)) {
+            xbase::Table& d = t.Data();
+            const std::string renamed = RenamedRef(d.GetString("F_QCODE"), oldCode, newCode);
+            if (renamed.empty()) continue;
+            if (!xbase::Done(d.PutString("F_QCODE", renamed)) || !xbase::Done(d.Commit())) {
+                d.Discard();
+                ok = false;
+            }
+        }
+        t.Go(here);
+        if (!ok) return fail(index);
+    }
+    TVynTable& q = project.Table(TblQCode);
+    if (!q.Active()) return true;
+    const uint32_t here = q.RecNo();
+    bool ok = true;
+    for (bool more = q.GoTop(); ok && more && !q.Eof(); more = q.Skip(1)) {
+        xbase::Table& d = q.Data();
+        std::string memo;
+        if (!ReadMemoQuiet(d, "F_MEMO", memo) || Trim(memo).empty()) continue;
+        const std::string changed = ReplaceCodeRef(memo, oldCode, newCode);
+        if (changed == memo) continue;
+        if (!xbase::Done(d.WriteMemo("F_MEMO", changed)) || !xbase::Done(d.Commit())) {
+            d.Discard();
+            ok = false;
+        }
+    }
+    q.Go(here);
+    return ok || fail(TblQCode);
+}
+
+// ---- commands ----
+
+uint32_t DeleteRestartRecord(TVynTable& qcode, const std::vector<WindowRow>& rows, KeyList& keys) {
+    for (const WindowRow& r : rows)
+        if (r.recNo == 0 || !ListContains(keys, FitBytes(r.code, 12))) return r.recNo;
+    if (keys.items.empty()) return 0;
+    std::vector<std::string> sorted = keys.items;
+    std::sort(sorted.begin(), sorted.end());
+    if (!SeekSoft(qcode, FitBytes(sorted.front(), 12)) && qcode.Eof()) return 0;
+    if (!qcode.Skip(-1) || qcode.Bof()) return 0;
+    return qcode.RecNo();
+}
+
+QCodeOps& TakeOffOps() {
+    static QCodeOps ops;
+    return ops;
+}
+
+} // namespace vyn

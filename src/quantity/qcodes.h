@@ -1,0 +1,101 @@
+#pragma once
+// The take-off code panel without widgets: the named quantities of F_QTYMEMO
+// as one reader splits them, the calculated-values summary, the grid columns,
+// the typing fixes and the commit of a cell, the renaming of take-off
+// references, the restart record after a delete, and the port to the
+// take-off code operations the panel's commands call.
+//
+// Texts are CP949 bytes; limits count bytes and never split a character.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/projservices.h"
+#include "resources/rescodes.h"
+
+namespace vyn {
+
+class TProjInfo;
+class TVynTable;
+
+// ---- named quantities ----
+
+// One line of F_QTYMEMO: NAME ":" VALUE (both as stored, untrimmed). A line
+// without ":" keeps its whole text in name and hasValue false.
+struct QtyMemoEntry {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+};
+// The lines of a F_QTYMEMO text split at CR LF, blank lines left out.
+std::vector<QtyMemoEntry> QtyMemoEntries(std::string_view memo);
+// "QTY=" + the quantity (trailing zeros dropped, no separators), then every
+// line with ":" shown as "=", all joined by ",": QTY=12.5,A=3,B=4.5.
+std::string QtySummary(double qty, std::string_view qtyMemo);
+
+// ---- grid columns ----
+
+enum class QCol : int { None = 0, Code = 1, Des = 2, Size = 3, Values = 4, Bigo = 5 };
+inline constexpr int QColCount = 5;
+struct QColumn {
+    const char* caption;
+    int width;
+    const char* field; // "" for the summary
+};
+// Logical column 1..5; nullptr otherwise.
+const QColumn* QColumnAt(int col);
+// Bytes a typed cell takes: code 12, name, size and remark 40, summary 0.
+size_t QColumnLimit(int col);
+
+// ---- typing ----
+
+// The editor's text after a change with the caret at byte `caret`: over-long
+// text loses what was just typed; a code is upper-cased, and a code whose
+// first letter is not "Q" shows the prefix warning and loses that letter.
+EditFix FixQCodeText(int col, std::string_view typed, size_t caret);
+
+// ---- commit ----
+
+// Commits the typed text of a cell of the row at record recNo (0: a blank
+// row). Every check runs before the record is touched; refusals show their
+// message. A renamed code asks whether the references follow it.
+CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo, const std::string& text);
+
+// The take-off references of the project after a rename: the detail lines'
+// F_QCODE whose code part (before ".") is oldCode, and every take-off memo
+// (QCODE F_MEMO) that mentions it. Each record is written whole or not at
+// all; false (with a message naming the table) when a write failed.
+bool RenameTakeOffRefs(TProjInfo& project, const std::string& oldCode, const std::string& newCode);
+
+// ---- commands ----
+
+// The record a window starts from after deleting `keys`: the first visible
+// row (rows: record numbers and codes of the window, blank rows 0) whose code
+// is not deleted; when every visible row is deleted, the record before the
+// first key in the table (0: the top).
+struct WindowRow {
+    uint32_t recNo = 0;
+    std::string code;
+};
+uint32_t DeleteRestartRecord(TVynTable& qcode, const std::vector<WindowRow>& rows, KeyList& keys);
+
+// The take-off code operations the panel's commands call. Another part of
+// the program fills them; an unset one says the not-ready notice.
+struct QCodeOps {
+    // Deletes the selected codes; deleted: how many.
+    std::function<bool(TProjInfo& project, const KeyList& keys, int& deleted)> deleteSelected;
+    // Copies the keys of the source project into the target.
+    std::function<bool(TProjInfo& source, const KeyList& keys, TProjInfo& target)> copySelected;
+    // The bulk update dialog for the selection; true when it reports done.
+    std::function<bool(TProjInfo& project, const KeyList& keys)> bulkUpdate;
+    // The named-quantity picker for a code: the chosen line, false when
+    // nothing was chosen.
+    std::function<bool(TProjInfo& project, const std::string& code, std::string& chosen)>
+        pickQuantity;
+};
+QCodeOps& TakeOffOps();
+
+} // namespace vyn

@@ -1,0 +1,331 @@
+// The take-off code panel offscreen over two fixture projects: the row
+// window over QCODE, typing and committing, the selection, the coupling with
+// the take-off editor and the commands' preconditions.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "calc/vqmacro.h"
+#include "controls/workgrid.h"
+#include "core/progressguard.h"
+#include "mainwindow/common/mainglobals.h"
+#include "mainwindow/common/statusnotice.h"
+#include "platform/gui/qtext.h"
+#include "quantity/gui/qcodepanel.h"
+#include "quantity/gui/surangpanel.h"
+#include "quantity/qcodes.h"
+#include "resources/res_fixture.h"
+#include "xbase/settings.h"
+
+using namespace vyn;
+
+namespace {
+
+void Grab(QWidget* w, const char* name) {
+    QApplication::processEvents();
+    const QImage img = w->grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    if (const char* d = std::getenv("VYN_GRAB_DIR"))
+        img.save(QString::fromLocal8Bit(d) + "/qcode_" + QString::fromLatin1(name) + ".png");
+}
+
+class QCodePanelTest : public vyntest::ResFixture {
+protected:
+    void SetUp() override {
+        ResFixture::SetUp();
+        TVynTable& q = p1_->Table(TblQCode);
+        AddRow(
+            q,
+            {{"F_CODE", "Q001"}, {"F_DES", "터파기"}, {"F_SIZE", "보통토사"}, {"F_QTY", "12.5"}});
+        q.Data().WriteMemo("F_QTYMEMO", "QTYA:3\r\nQTYB:4.5\r\n");
+        q.Data().WriteMemo("F_MEMO", "QTY = 12.5  ");
+        q.Data().Commit();
+        for (int i = 2; i <= 30; ++i)
+            AddRow(q, {{"F_CODE", "Q" + std::string(i < 10 ? "00" : "0") + std::to_string(i)},
+                       {"F_DES", "코드"},
+                       {"F_QTY", std::to_string(i)}});
+        TakeOffOps() = {};
+        CreateMacroEngine();
+    }
+    void TearDown() override {
+        MacroEngine().ClearVariables();
+        TakeOffOps() = {};
+        ResFixture::TearDown();
+    }
+    std::unique_ptr<TQCodePanel> Open(TProjInfo& p, int rows = 10) {
+        auto panel = std::make_unique<TQCodePanel>(nullptr, rows);
+        panel->resize(900, 520);
+        panel->SetXA_Vyn(&p);
+        panel->show();
+        panel->OpenJob(JobQuantity);
+        QApplication::processEvents();
+        return panel;
+    }
+    static std::string Cell(TQCodePanel& panel, QCol col, int row) {
+        return panel.XGrid()->CellText(panel.GridCol(int(col)), row);
+    }
+};
+
+TEST_F(QCodePanelTest, RowsSummaryPagesAndKeys) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q001");
+    EXPECT_EQ(Cell(*panel, QCol::Des, 1), "터파기");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 1), "QTY=12.5,QTYA=3,QTYB=4.5");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 2), "QTY=2");
+    EXPECT_EQ(g.Cells(panel->GridCol(int(QCol::Values)), 0), QStringLiteral(u"계산된 변수값"));
+    // The editor shows the current code's memo, trailing blanks and all.
+    auto* memo = static_cast<QPlainTextEdit*>(panel->Editor()->XC_Red_Memo());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("QTY = 12.5  "));
+    Grab(panel.get(), "rows");
+
+    // Paging past the end leaves the last record alone on row 1.
+    g.SetRow(10);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(&g, Qt::Key_PageDown);
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q030");
+    EXPECT_EQ(Cell(*panel, QCol::Code, 2), "");
+    QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q001");
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q030");
+
+    // A missing start key starts at the top; a found one on row 1.
+    panel->StartKey = "Q0155";
+    panel->OpenJob(JobQuantity);
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q001");
+    panel->StartKey = "Q015";
+    panel->OpenJob(JobQuantity);
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q015");
+
+    // Hiding records the first row as the next start.
+    g.SetRow(3);
+    panel->PanelHiding();
+    EXPECT_EQ(panel->StartKey, FitBytes("Q015", 12));
+}
+
+TEST_F(QCodePanelTest, EmptyTableShowsBlankRows) {
+    auto panel = Open(*p2_);
+    EXPECT_EQ(panel->Window().ScrollMax(), 0);
+    for (int r = 1; r <= 10; ++r)
+        EXPECT_EQ(panel->RowRecNo(r), 0u);
+    QTest::keyClick(panel->XGrid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(panel->XGrid()->Row(), 1);
+    EXPECT_FALSE(panel->Editor()->XC_Red_Memo()->isEnabled());
+    panel->CalculateAll();
+    EXPECT_EQ(msgs_.shown().back().text, "수량산출 데이타가 없습니다.");
+}
+
+TEST_F(QCodePanelTest, InsertTypeEnterMovesOn) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    panel->AddRecord();
+    ASSERT_TRUE(g.EditorMode());
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(Cell(*panel, QCol::Code, 3), "Q002"); // the rows below moved down
+    QTest::keyClicks(g.InplaceEditor(), "q1005");
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    EXPECT_TRUE(SeekExact(p1_->Table(TblQCode), FitBytes("Q1005", 12)));
+    EXPECT_EQ(Cell(*panel, QCol::Code, 2), "Q1005");
+    // Enter to the right: on to the name of the new code.
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(panel->LogicalCol(g.Col()), int(QCol::Des));
+    g.ShowEditor();
+    ASSERT_TRUE(g.EditorMode());
+    g.InplaceEditor()->insert(QStringLiteral(u"되메우기")); // as the input method commits it
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(Cell(*panel, QCol::Des, 2), "되메우기");
+    EXPECT_EQ(panel->LogicalCol(g.Col()), int(QCol::Size));
+    Grab(panel.get(), "typed");
+
+    // A first letter other than Q warns at once and is dropped.
+    panel->AddRecord();
+    ASSERT_TRUE(g.EditorMode());
+    QTest::keyClicks(g.InplaceEditor(), "x");
+    EXPECT_EQ(msgs_.shown().back().text, "수량산출 코드는 \"Q\"로 시작해야합니다.");
+    EXPECT_EQ(g.InplaceEditor()->text(), QString());
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(g.EditorMode());
+}
+
+TEST_F(QCodePanelTest, ShiftClickSelectsTheRangeAndEscClears) {
+    auto panel = Open(*p1_, 5);
+    TVynGrid& g = *panel->XGrid();
+    int selected = -1;
+    panel->OnModeChg = [&](TWorkPanel*, const std::string&, bool, bool, int n) { selected = n; };
+    auto shiftClick = [&](int row) {
+        const QRect r = g.CellRect(0, row);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
+        QApplication::processEvents();
+    };
+    shiftClick(2);
+    EXPECT_EQ(selected, 1);
+    QTest::keyClick(&g, Qt::Key_PageDown); // leaves the window: row 5, then a page on
+    g.SetRow(5);
+    QTest::keyClick(&g, Qt::Key_PageDown);
+    QApplication::processEvents();
+    shiftClick(2);
+    // Q002 .. the code on row 2 now, rows outside the window included.
+    const std::string last = TrimRight(panel->RowCode(2));
+    EXPECT_EQ(selected, std::stoi(last.substr(1)) - 1);
+    EXPECT_TRUE(panel->RowMarked(1));
+    EXPECT_TRUE(panel->RowMarked(2));
+    EXPECT_FALSE(panel->RowMarked(3));
+    Grab(panel.get(), "selected");
+    QTest::keyClick(&g, Qt::Key_Escape);
+    EXPECT_EQ(selected, 0);
+    EXPECT_FALSE(panel->RowMarked(1));
+}
+
+TEST_F(QCodePanelTest, HeldKeyLoadsTheMemoOnceOnRelease) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    const int before = panel->MemoLoads();
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), i > 0);
+        QApplication::sendEvent(&g, &press);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(panel->MemoLoads(), before);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&g, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->MemoLoads(), before + 1);
+    EXPECT_EQ(g.Row(), 6);
+    EXPECT_EQ(panel->Editor()->Row().code, FitBytes("Q006", 12));
+}
+
+TEST_F(QCodePanelTest, EnterOpensTheEditorFullSize) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->EditorFullScreen());
+    EXPECT_TRUE(panel->Editor()->MemoHasFocus());
+    Grab(panel.get(), "editor");
+    panel->SetEditorFullScreen(false);
+    EXPECT_FALSE(panel->EditorFullScreen());
+    // Hidden lower area: the question first; No leaves it hidden.
+    panel->SetbPrc_Display(false);
+    msgs_.QueueAnswer(MsgButton::No);
+    panel->OpenMemoEditor("CTRL+Q");
+    EXPECT_FALSE(panel->bPrc_Display());
+    EXPECT_EQ(msgs_.shown().back().text,
+              "수량산출를 작성하려면 하단화면을 설정해야 합니다.\n\n설정하시겠습니까?");
+}
+
+TEST_F(QCodePanelTest, DeleteRestartsAtTheFirstRowLeft) {
+    xbase::EngineSettings().deleted = true;
+    auto panel = Open(*p1_, 5);
+    TakeOffOps().deleteSelected = [](TProjInfo& p, const KeyList& keys, int& n) {
+        TVynTable& q = p.Table(TblQCode);
+        n = 0;
+        for (const std::string& k : keys.items)
+            if (SeekExact(q, k)) {
+                q.Data().Delete();
+                q.Data().Commit();
+                ++n;
+            }
+        return true;
+    };
+    panel->TSelectList.items = {FitBytes("Q001", 12), FitBytes("Q002", 12)};
+    panel->DeleteRecord();
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q003");
+    EXPECT_TRUE(panel->TSelectList.items.empty());
+    // Every visible row deleted: the window restarts just before them.
+    panel->GotoKey("Q010", 0, 1);
+    for (int r = 1; r <= 5; ++r)
+        panel->TSelectList.items.push_back(PadCode(panel->RowCode(r)));
+    panel->DeleteRecord();
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q009");
+    EXPECT_EQ(Cell(*panel, QCol::Code, 2), "Q015");
+    xbase::EngineSettings().deleted = false;
+}
+
+TEST_F(QCodePanelTest, CommandsTheirPreconditionsAndNotices) {
+    auto panel = Open(*p1_);
+    int slot = 0;
+    std::string quadrant;
+    panel->OnScreenSet = [&](int n, const std::string& q) {
+        slot = n;
+        quadrant = q;
+    };
+    const QRect v = panel->XGrid()->viewport()->rect();
+    panel->DropProjectButton(2, v.width() - 5, v.height() - 5);
+    EXPECT_EQ(slot, 2);
+    EXPECT_EQ(quadrant, "BR");
+    panel->DropProjectButton(3, v.width() / 2, 1);
+    EXPECT_EQ(quadrant, "TL");
+
+    panel->BulkUpdate();
+    EXPECT_EQ(msgs_.shown().back().text, "선택된 목록데이타가 없습니다.");
+    panel->ChangeCode();
+    EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
+    panel->ShowSort();
+    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("정렬보기"));
+
+    // Moving between projects follows the open slots.
+    int to = 0;
+    panel->OnHistory = [&](TWorkPanel*, int s, int job, const std::string& key, int) {
+        to = s;
+        EXPECT_EQ(job, JobQuantity);
+        EXPECT_EQ(key, FitBytes("Q001", 12));
+    };
+    panel->MoveProject("+");
+    EXPECT_EQ(to, 2);
+    panel->MoveProject("-");
+    EXPECT_EQ(to, 2); // from slot 1 back to the highest slot holding a project
+}
+
+// F3 calculates the current code, Ctrl+F3 every code with the tool strip
+// held off; the window shows the new quantities.
+TEST_F(QCodePanelTest, CalculateOneAndAll) {
+    TVynTable& q = p1_->Table(TblQCode);
+    ASSERT_TRUE(SeekExact(q, FitBytes("Q002", 12)));
+    q.Data().WriteMemo("F_MEMO", "QTYA = 2\r\nQTY = ~Q001~ * QTYA");
+    q.Data().Commit();
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    g.SetRow(2);
+    QTest::keyClick(&g, Qt::Key_F3);
+    EXPECT_EQ(msgs_.shown().back().text, "계산이 완료되었습니다.");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 2), "QTY=25,QTYA=2");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 1), "QTY=12.5");
+
+    HeadlessMainControls controls;
+    MainControls* was = SetMainControls(&controls);
+    QTest::keyClick(&g, Qt::Key_F3, Qt::ControlModifier);
+    SetMainControls(was);
+    EXPECT_TRUE(controls.toolbar);
+    EXPECT_EQ(Cell(*panel, QCol::Values, 3), "QTY=0"); // no memo: no quantity
+    EXPECT_EQ(msgs_.shown().back().text, "계산이 완료되었습니다.");
+}
+
+TEST_F(QCodePanelTest, CopyAndPasteIntoASecondProject) {
+    auto from = Open(*p1_);
+    from->CopySelection(); // nothing selected: the current code
+    EXPECT_TRUE(from->RowMarked(1));
+    KeyList pasted;
+    TProjInfo* target = nullptr;
+    TakeOffOps().copySelected = [&](TProjInfo& src, const KeyList& keys, TProjInfo& into) {
+        EXPECT_EQ(&src, p1_);
+        pasted = keys;
+        target = &into;
+        return true;
+    };
+    from->TSelectList.items.push_back(FitBytes("Q002", 12)); // later selections stay out
+    auto to = Open(*p2_);
+    to->PasteSelection();
+    EXPECT_EQ(target, p2_);
+    ASSERT_EQ(pasted.items.size(), 1u);
+    EXPECT_EQ(pasted.items[0], FitBytes("Q001", 12));
+}
+
+} // namespace
