@@ -29,6 +29,7 @@
 #include "resources/gui/pricecolswitchdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
+#include "resources/pricedbport.h"
 #include "resources/rescopy.h"
 #include "xbase/table.h"
 
@@ -897,8 +898,8 @@ void TResCodePanel::ChangeCode() {
 }
 
 void TResCodePanel::BulkUpdate() {
-    if (!HasSelection()) return;
-    NotReady("일괄갱신");
+    if (!HasSelection() || !XA_Vyn()) return;
+    if (RunBulkUpdate(*XA_Vyn(), TSelectList, Info().tableIndex)) ReloadFromTopRow();
 }
 
 void TResCodePanel::UpdateAppliedPrice() {
@@ -906,7 +907,7 @@ void TResCodePanel::UpdateAppliedPrice() {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
         return;
     }
-    NotReady("적용단가갱신");
+    if (XA_Vyn() && RunAppliedPriceUpdate(*XA_Vyn(), TSelectList)) ReloadFromTopRow();
 }
 
 void TResCodePanel::SelfCopy() {
@@ -937,10 +938,34 @@ void TResCodePanel::CallSubWin() {
     NotReady("보조화면 호출");
 }
 void TResCodePanel::CallPriceDb() {
-    NotReady(kind_ == ResKind::Expense ? "시설자재코드호출" : "DB호출");
+    TProjInfo* p = XA_Vyn();
+    if (!p) return;
+    switch (kind_) {
+    case ResKind::Material:
+        if (RunMaterialDb(*p, TSelectList, 0)) ReloadFromTopRow();
+        break;
+    case ResKind::Labour:
+        // The labour panel starts again from its first record.
+        if (RunLabourDb(*p, TSelectList, 0)) {
+            reloadRecNo_ = 0;
+            ReloadWindow();
+        }
+        break;
+    case ResKind::Expense:
+        if (RunFacilityCodes(*p, TSelectList, Info().tableIndex)) ReloadFromTopRow();
+        break;
+    }
 }
+
 void TResCodePanel::ShowMaterialBook() {
-    if (kind_ == ResKind::Material) NotReady("자재조서");
+    if (kind_ != ResKind::Material || !TableOpen()) return;
+    const int row = grid_->Row();
+    const uint32_t recNo = rows_[size_t(std::clamp(row, 0, window_->Rows()))].recNo;
+    const bool shown = RunMaterialBook(*XA_Vyn(), recNo ? recNo : Table()->RecNo());
+    // The sheet may have written the table: reopen it on the code order.
+    Table()->Reopen();
+    Table()->SetOrder(1);
+    if (shown) ReloadFromTopRow();
 }
 void TResCodePanel::RunMacro() {
     if (OnMacro) OnMacro(this);

@@ -8,6 +8,7 @@
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "resources/gui/rescodepanel.h"
+#include "resources/pricedbport.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
 #include "xbase/settings.h"
@@ -129,6 +130,63 @@ TEST_F(ResPanelTest, UnbuiltCommandsGiveTheNotice) {
     EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("찾기"));
     panel->BulkUpdate(); // nothing selected
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
+}
+
+TEST_F(ResPanelTest, PriceDatabaseCommandsGoThroughThePort) {
+    auto panel = Open(*p1_);
+    panel->ToggleRowSelection(1);
+    using Cmd = void (TResCodePanel::*)();
+    const std::pair<Cmd, const char*> unfilled[] = {
+        {&TResCodePanel::CallPriceDb, "DB호출"},
+        {&TResCodePanel::BulkUpdate, "일괄갱신"},
+        {&TResCodePanel::UpdateAppliedPrice, "적용단가갱신"},
+        {&TResCodePanel::ShowMaterialBook, "자재조서"},
+    };
+    for (const auto& [cmd, caption] : unfilled) {
+        SetStatusText(StatusPanelHint, "");
+        (panel.get()->*cmd)();
+        EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText(caption)) << caption;
+    }
+
+    // Filled: each entry gets the project, the selection and the table; an
+    // entry that changed rows has the window re-read.
+    std::vector<std::string> calls;
+    auto rename = [&](TProjInfo& p, const char* des) {
+        TVynTable& t = p.Table(TblMCode);
+        ASSERT_TRUE(SeekExact(t, FitBytes("M001", 12)));
+        t.Data().PutString(t.Data().FieldIndex("F_DES"), des);
+        ASSERT_TRUE(xbase::Done(t.Data().Commit()));
+    };
+    PriceDbPort port;
+    port.materialDb = [&](TProjInfo& p, const KeyList& k, int mode) {
+        calls.push_back("db " + p.Code + " " + TrimRight(k.items.at(0)) + " " +
+                        std::to_string(mode));
+        rename(p, "가격갱신");
+        return true;
+    };
+    port.bulkUpdate = [&](TProjInfo&, const KeyList& k, int table) {
+        calls.push_back("bulk " + std::to_string(k.items.size()) + " " + std::to_string(table));
+        return false;
+    };
+    port.materialBook = [&](TProjInfo& p, uint32_t recNo) {
+        calls.push_back("book " + std::to_string(recNo));
+        rename(p, "조서");
+        return true;
+    };
+    port.appliedPriceUpdate = [&](TProjInfo&, const KeyList&) {
+        calls.push_back("applied");
+        return false;
+    };
+    const PriceDbPort old = SetPriceDbPort(port);
+    panel->CallPriceDb();
+    EXPECT_EQ(Cell(*panel, ResColRole::Des, 1), "가격갱신");
+    panel->BulkUpdate();
+    panel->UpdateAppliedPrice();
+    panel->XGrid()->SetRow(2);
+    panel->ShowMaterialBook();
+    EXPECT_EQ(Cell(*panel, ResColRole::Des, 1), "조서");
+    SetPriceDbPort(old);
+    EXPECT_EQ(calls, (std::vector<std::string>{"db P1 M001 0", "bulk 1 6", "applied", "book 2"}));
 }
 
 } // namespace
