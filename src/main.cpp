@@ -101,10 +101,13 @@ int main(int argc, char** argv) {
     workHooks.formulaEditor = vyn::OpenFormulaLibrary;
     workHooks.equipmentBasis = vyn::OpenJungHeader;
     vyn::SetWorkHooks(workHooks);
-    vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
-    vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
-    vyn::SetRowsToProjectHook(vyn::DropRowsOnProject); // rows dropped on a project button
-    vyn::RegisterSanPanel();                           // its calculation-basis memo editor
+    vyn::RegisterNaePanel();      // the work windows' panel for jobs 0 to 2
+    vyn::RegisterResCodePanels(); // material, labour and expense: jobs 3 to 5
+    // Rows dropped on a project button: code-panel rows by their kind's copy.
+    vyn::SetRowsToProjectHook([](vyn::TProjInfo& target, const std::string& mark, int cls) {
+        if (!vyn::DropResRowsOnProject(target, mark)) vyn::DropRowsOnProject(target, mark, cls);
+    });
+    vyn::RegisterSanPanel(); // its calculation-basis memo editor
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallJLmeConditionDialog();
