@@ -165,8 +165,12 @@ void BM_MaterialPanelPaging(benchmark::State& state) {
     for (auto _ : state) {
         const vyn::RowRef top = panel.Window().Ref(1);
         grid->SetRow(down ? 30 : 1);
-        QKeyEvent key(QEvent::KeyPress, down ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
-        QApplication::sendEvent(grid, &key);
+        // A press and its release: the row status is shown for every page.
+        const int k = down ? Qt::Key_PageDown : Qt::Key_PageUp;
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QApplication::sendEvent(grid, &release);
         grid->viewport()->repaint();
         ++pages;
         if (panel.Window().Ref(1) == top) down = !down;

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,13 +55,15 @@ PanelKind PanelOf(ResKind k) {
 }
 
 // The grid slot of each logical column, in the kinds' column order.
-std::vector<GridSlot> Slots(ResKind k) {
-    if (k == ResKind::Expense)
-        return {gcCode, gcSCode, gcName, gcSize, gcUnit, gcMa1, gcLa1, gcEq1,
-                gcMa2,  gcLa2,   gcEq2,  gcMa3,  gcLa3,  gcEq3, gcBigo};
-    if (k == ResKind::Material)
-        return {gcCode, gcU, gcSCode, gcName, gcSize, gcUnit, gcMa1, gcMa2, gcMa3, gcBigo};
-    return {gcCode, gcU, gcSCode, gcName, gcSize, gcUnit, gcLa1, gcLa2, gcLa3, gcBigo};
+const std::vector<GridSlot>& Slots(ResKind k) {
+    static const std::vector<GridSlot> expense = {gcCode, gcSCode, gcName, gcSize, gcUnit,
+                                                  gcMa1,  gcLa1,   gcEq1,  gcMa2,  gcLa2,
+                                                  gcEq2,  gcMa3,   gcLa3,  gcEq3,  gcBigo};
+    static const std::vector<GridSlot> material = {gcCode, gcU,   gcSCode, gcName, gcSize,
+                                                   gcUnit, gcMa1, gcMa2,   gcMa3,  gcBigo};
+    static const std::vector<GridSlot> labour = {gcCode, gcU,   gcSCode, gcName, gcSize,
+                                                 gcUnit, gcLa1, gcLa2,   gcLa3,  gcBigo};
+    return k == ResKind::Expense ? expense : k == ResKind::Material ? material : labour;
 }
 
 bool (*const kDeletes[3])(TProjInfo&, const KeyList&, int&) = {
@@ -83,6 +87,31 @@ bool ParseRows(const QMimeData& mime, std::string& mark, int& codeClass) {
     codeClass = parts[1].toInt(&ok);
     return ok;
 }
+
+// The row window's scroll bar, repainted only when its handle moves: paging
+// moves the position on every page, mostly by less than a pixel.
+class TRowScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        if (change == SliderValueChange && !isSliderDown() && handle == handle_) return;
+        handle_ = handle;
+        QScrollBar::sliderChange(change);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        handle_ = QRect();
+        QScrollBar::resizeEvent(e);
+    }
+
+private:
+    QRect handle_;
+};
 
 bool IsShiftMove(int key) {
     return key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown ||
@@ -139,6 +168,13 @@ void TResCodePanel::Build() {
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
     grid_ = new TVynGrid(pnlGrid_);
+    // The grid paints its whole client area: nothing beneath it needs painting.
+    grid_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    priceFont_ = VynFont(9);
+    const QFontMetrics priceMetrics(priceFont_);
+    priceAscent_ = priceMetrics.ascent();
+    for (size_t ch = 32; ch < priceAdvance_.size(); ++ch)
+        priceAdvance_[ch] = priceMetrics.horizontalAdvance(QChar(char16_t(ch)));
     SetupPanelGrid(*grid_, Info().codeClass, window_->Rows());
     gl->addWidget(grid_, 1);
 
@@ -201,7 +237,7 @@ void TResCodePanel::Build() {
     exit_->setGeometry(0, 0, 16 - 3, 20);
     exit_->setFocusPolicy(Qt::NoFocus);
     rl->addWidget(exitBox);
-    scb_ = new QScrollBar(Qt::Vertical, right);
+    scb_ = new TRowScrollBar(Qt::Vertical, right);
     scb_->setFocusPolicy(Qt::NoFocus);
     scb_->setRange(0, 0);
     rl->addWidget(scb_, 1);
@@ -320,14 +356,14 @@ void TResCodePanel::MoveRow(int dst, int src) {
 }
 
 int TResCodePanel::GridCol(int logical) const {
-    const auto cols = Slots(kind_);
+    const auto& cols = Slots(kind_);
     if (logical < 1 || size_t(logical) > cols.size()) return -1;
     const GridSlot s = cols[size_t(logical - 1)];
     return grid_->ColShown(s) ? grid_->ColIndex(s) : -1;
 }
 
 int TResCodePanel::LogicalCol(int gridCol) const {
-    const auto cols = Slots(kind_);
+    const auto& cols = Slots(kind_);
     for (size_t i = 0; i < cols.size(); ++i)
         if (grid_->ColShown(cols[i]) && grid_->ColIndex(cols[i]) == gridCol) return int(i) + 1;
     return 0;
@@ -591,12 +627,22 @@ void TResCodePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rec
     if (raw.isEmpty()) return;
     const bool current = row == grid_->Row() && (rowSelect_ || col == grid_->Col());
     p.fillRect(rect, (st & gdSelected) ? VynColor(clHighlight) : VynColor(clWindow));
-    const QString text = QString::fromLatin1(FormatNumMinDecimals(raw.toDouble(), 0, 0));
-    p.setFont(VynFont(9));
+    // The shown text and its width, kept per cell while the value stays.
+    const size_t at = size_t(row) * size_t(grid_->ColCount()) + size_t(col);
+    if (priceCells_.size() <= at) priceCells_.resize(at + 1);
+    PriceCell& cell = priceCells_[at];
+    if (cell.raw != raw) {
+        cell.raw = raw;
+        const std::string text = FormatNumMinDecimals(raw.toDouble(), 0, 0);
+        cell.text = QString::fromLatin1(text);
+        // Number characters only: their advances add up without shaping.
+        cell.width = 0;
+        for (const char ch : text)
+            cell.width += priceAdvance_[size_t(static_cast<unsigned char>(ch) & 0x7f)];
+    }
+    p.setFont(priceFont_);
     p.setPen(current ? VynColor(clWindow) : VynColor(clWindowText));
-    const QFontMetrics fm = p.fontMetrics();
-    p.drawText(QPoint(rect.right() - 2 - fm.horizontalAdvance(text), rect.top() + 2 + fm.ascent()),
-               text);
+    p.drawText(QPoint(rect.right() - 2 - cell.width, rect.top() + 2 + priceAscent_), cell.text);
 }
 
 // ---- modes and editing ----

@@ -7,8 +7,10 @@
 // resources/rescopy.h. Commands whose windows are not built yet give the
 // not-ready notice.
 
+#include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,6 +185,14 @@ private:
     bool keyReleased_ = true;
     bool statusPending_ = false;
     bool moveArmed_ = false;
+    struct PriceCell {
+        QString raw, text;
+        int width = 0;
+    };
+    std::vector<PriceCell> priceCells_; // by grid row and column
+    QFont priceFont_;
+    int priceAscent_ = 0;
+    std::array<int, 128> priceAdvance_{}; // advances of the ASCII characters
 };
 
 class TMCodePanel : public TResCodePanel {
