@@ -171,9 +171,10 @@ template <class Panel> void PageFlatPanel(benchmark::State& state, vyn::TProjInf
     for (auto _ : state) {
         const vyn::RowRef top = panel.Window().Ref(1);
         grid->SetRow(down ? rows : 1);
+        // A press and its release: the row status is shown for every page.
         const int k = down ? Qt::Key_PageDown : Qt::Key_PageUp;
-        QKeyEvent key(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(grid, &key);
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
         QApplication::sendEvent(grid, &release);
         grid->viewport()->repaint();

@@ -31,6 +31,8 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb/gui/copycdtwin.h"
+#include "pricedb/gui/pricedbports.h"
+#include "pricedb/gui/sicodewin.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
@@ -130,14 +132,23 @@ int main(int argc, char** argv) {
             return std::nullopt;
         return chosen;
     };
+    naePorts.facilityCodes = [](vyn::TProjInfo& p, vyn::KeyList& sel, int tableIndex) {
+        return vyn::ShowSICodeCall(QApplication::activeWindow(), p, sel.items, tableIndex);
+    };
     vyn::SetNaePorts(naePorts);
     vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
-    vyn::SetRowsToProjectHook(vyn::DropRowsOnProjectButton); // rows dropped on a project button
+    // Rows dropped on a project button: code-panel rows by their kind's copy,
+    // take-off rows by the take-off copy, the rest by the item engine.
+    vyn::SetRowsToProjectHook([](vyn::TProjInfo& target, const std::string& mark, int cls) {
+        if (!vyn::DropResRowsOnProject(target, mark))
+            vyn::DropRowsOnProjectButton(target, mark, cls);
+    });
     vyn::RegisterSanPanel();                           // its calculation-basis memo editor
     vyn::RegisterQCodePanel();                         // take-off codes: job 6
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
+    vyn::InstallPriceDbWindows();      // the code panels' price-database windows
     vyn::InstallJLmeConditionDialog();
 
     vyn::TFM_WrkMain w;

@@ -39,7 +39,7 @@ struct NaePorts {
     // The facility-code call (TFm_SICodecall), modal over the selection and
     // the target table index: true when it changed something. Price
     // databases.
-    std::function<bool(KeyList& selection, int tableIndex)> facilityCodes;
+    std::function<bool(TProjInfo& project, KeyList& selection, int tableIndex)> facilityCodes;
     // The take-off variable dialog (TFM_QCodeCall): lists the variables of a
     // take-off code (its own message when it cannot), shown modally; the
     // chosen text ("CODE.VAR") or nothing. Quantity take-off.

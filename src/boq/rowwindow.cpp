@@ -507,9 +507,15 @@ bool TRowWindow::PageDown() {
     if (!Tree()) {
         const RowRef top = refs_[1];
         if (top.source == RowSource::None) return false;
-        List().Go(top.recNo);
-        List().Skip(n);
-        uint32_t pos = top.pos ? top.pos + uint32_t(n) : 0;
+        // The record after the last row comes to the top: one step from a
+        // full window's last row, n steps from the top otherwise.
+        const RowRef bottom = refs_[size_t(n)];
+        const bool full = bottom.source == RowSource::List;
+        List().Go(full ? bottom.recNo : top.recNo);
+        List().Skip(full ? 1 : n);
+        uint32_t pos = full      ? (bottom.pos ? bottom.pos + 1 : 0)
+                       : top.pos ? top.pos + uint32_t(n)
+                                 : 0;
         if (List().Eof()) {
             if (kind_.pastEnd == PastEndRule::Stop) return false;
             List().GoBottom();

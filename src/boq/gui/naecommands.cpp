@@ -290,7 +290,7 @@ void TNaePanel::CallPriceDb() {
         ShowNotReady(CaptionFacilityCodes);
         return;
     }
-    if (port(TSelectList, TblECode2)) RestartFromTop();
+    if (port(*XA_Vyn(), TSelectList, TblECode2)) RestartFromTop();
 }
 
 // ---- the memo editor and special characters ----

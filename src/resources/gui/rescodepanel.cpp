@@ -1,17 +1,24 @@
 #include "resources/gui/rescodepanel.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "boq/itemcopy.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
 #include "controls/workgrid.h"
@@ -29,6 +36,7 @@
 #include "resources/gui/pricecolswitchdlg.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
+#include "resources/pricedbport.h"
 #include "resources/rescopy.h"
 #include "xbase/table.h"
 
@@ -47,13 +55,15 @@ PanelKind PanelOf(ResKind k) {
 }
 
 // The grid slot of each logical column, in the kinds' column order.
-std::vector<GridSlot> Slots(ResKind k) {
-    if (k == ResKind::Expense)
-        return {gcCode, gcSCode, gcName, gcSize, gcUnit, gcMa1, gcLa1, gcEq1,
-                gcMa2,  gcLa2,   gcEq2,  gcMa3,  gcLa3,  gcEq3, gcBigo};
-    if (k == ResKind::Material)
-        return {gcCode, gcU, gcSCode, gcName, gcSize, gcUnit, gcMa1, gcMa2, gcMa3, gcBigo};
-    return {gcCode, gcU, gcSCode, gcName, gcSize, gcUnit, gcLa1, gcLa2, gcLa3, gcBigo};
+const std::vector<GridSlot>& Slots(ResKind k) {
+    static const std::vector<GridSlot> expense = {gcCode, gcSCode, gcName, gcSize, gcUnit,
+                                                  gcMa1,  gcLa1,   gcEq1,  gcMa2,  gcLa2,
+                                                  gcEq2,  gcMa3,   gcLa3,  gcEq3,  gcBigo};
+    static const std::vector<GridSlot> material = {gcCode, gcU,   gcSCode, gcName, gcSize,
+                                                   gcUnit, gcMa1, gcMa2,   gcMa3,  gcBigo};
+    static const std::vector<GridSlot> labour = {gcCode, gcU,   gcSCode, gcName, gcSize,
+                                                 gcUnit, gcLa1, gcLa2,   gcLa3,  gcBigo};
+    return k == ResKind::Expense ? expense : k == ResKind::Material ? material : labour;
 }
 
 bool (*const kDeletes[3])(TProjInfo&, const KeyList&, int&) = {
@@ -61,7 +71,61 @@ bool (*const kDeletes[3])(TProjInfo&, const KeyList&, int&) = {
 bool (*const kCopies[3])(const ResourceCopySource&, TProjInfo&) = {
     CopySelectedMaterialsToProject, CopySelectedLabourToProject, CopySelectedExpensesToProject};
 
+// The kind's copy of the rows of the running drag into `target`.
+bool CopyDraggedRows(ResKind kind, TProjInfo& target) {
+    if (!DragInfo.Proj || !DragInfo.SelectList) return false;
+    const ResourceCopySource src{DragInfo.Proj, DragInfo.SelectList, DragInfo.TableName};
+    return kCopies[int(kind)](src, target);
+}
+
+// Source mark and class of a grid-rows drag ("mark\nclass\nslot").
+bool ParseRows(const QMimeData& mime, std::string& mark, int& codeClass) {
+    const QList<QByteArray> parts = mime.data(QString::fromLatin1(BoqMimeGridRows)).split('\n');
+    if (parts.size() != 3) return false;
+    bool ok = false;
+    mark = parts[0].toStdString();
+    codeClass = parts[1].toInt(&ok);
+    return ok;
+}
+
+// The row window's scroll bar, repainted only when its handle moves: paging
+// moves the position on every page, mostly by less than a pixel.
+class TRowScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        if (change == SliderValueChange && !isSliderDown() && handle == handle_) return;
+        handle_ = handle;
+        QScrollBar::sliderChange(change);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        handle_ = QRect();
+        QScrollBar::resizeEvent(e);
+    }
+
+private:
+    QRect handle_;
+};
+
+bool IsShiftMove(int key) {
+    return key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown ||
+           key == Qt::Key_PageUp || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
 } // namespace
+
+bool DropResRowsOnProject(TProjInfo& target, const std::string& sourceMark) {
+    ResKind kind;
+    if (!ResKindOfTable(sourceMark, kind)) return false;
+    if (DragInfo.TableName == sourceMark) CopyDraggedRows(kind, target);
+    return true;
+}
 
 ResCopyRecord& LastResCopy() {
     static ResCopyRecord record;
@@ -88,7 +152,9 @@ TResCodePanel::TResCodePanel(ResKind kind, QWidget* parent, int rows)
     Build();
 }
 
-TResCodePanel::~TResCodePanel() = default;
+TResCodePanel::~TResCodePanel() {
+    if (DragInfo.SelectList == &TSelectList) DragInfo = TDragInfo{};
+}
 
 void TResCodePanel::Build() {
     auto* outer = new QHBoxLayout(this);
@@ -102,6 +168,13 @@ void TResCodePanel::Build() {
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
     grid_ = new TVynGrid(pnlGrid_);
+    // The grid paints its whole client area: nothing beneath it needs painting.
+    grid_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    priceFont_ = VynFont(9);
+    const QFontMetrics priceMetrics(priceFont_);
+    priceAscent_ = priceMetrics.ascent();
+    for (size_t ch = 32; ch < priceAdvance_.size(); ++ch)
+        priceAdvance_[ch] = priceMetrics.horizontalAdvance(QChar(char16_t(ch)));
     SetupPanelGrid(*grid_, Info().codeClass, window_->Rows());
     gl->addWidget(grid_, 1);
 
@@ -164,7 +237,7 @@ void TResCodePanel::Build() {
     exit_->setGeometry(0, 0, 16 - 3, 20);
     exit_->setFocusPolicy(Qt::NoFocus);
     rl->addWidget(exitBox);
-    scb_ = new QScrollBar(Qt::Vertical, right);
+    scb_ = new TRowScrollBar(Qt::Vertical, right);
     scb_->setFocusPolicy(Qt::NoFocus);
     scb_->setRange(0, 0);
     rl->addWidget(scb_, 1);
@@ -172,10 +245,21 @@ void TResCodePanel::Build() {
 
     grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
                                GridDrawState st) { GridDrawCell(p, col, row, r, st); };
-    grid_->OnVqSelectRow = [this](TVynGrid*, int, int) {
-        if (!pushing_)
+    // The grid fires these before it moves; the status follows once the
+    // cursor is there, or on the key's release while a key is held.
+    auto selected = [this](int row) {
+        if (pushing_) return;
+        if (keyReleased_) {
             QMetaObject::invokeMethod(
-                this, [this] { ShowRowStatus(); }, Qt::QueuedConnection);
+                this, [this] { RowChanged(); }, Qt::QueuedConnection);
+        } else {
+            RowChangedQuiet(row);
+            statusPending_ = true;
+        }
+    };
+    grid_->OnVqSelectRow = [selected](TVynGrid*, int, int row) { selected(row); };
+    grid_->OnVqSelectCol = [this, selected](TVynGrid*, int, int row) {
+        if (!rowSelect_) selected(row);
     };
     grid_->OnKeyDown = [this](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
         if (GridKey(key, mods)) key = 0;
@@ -186,14 +270,22 @@ void TResCodePanel::Build() {
     };
     grid_->OnMouseDown = [this](TVqCustomGrid*, Qt::MouseButton, Qt::KeyboardModifiers mods, int x,
                                 int y) {
+        keyReleased_ = true; // no key is held while the mouse is pressed
         int col = -1, row = -1;
         grid_->MouseToCell(x, y, col, row);
         pressAt_ = {x, y};
-        dropEnabled_ =
-            col == 0 && row >= 1 && row <= window_->Rows() && rows_[size_t(row)].mark == "+";
-        if (rowSelect_ && (mods & Qt::ControlModifier) && row >= 1) ToggleRowSelection(row);
+        const bool dataRow = row >= 1 && row <= window_->Rows() && rows_[size_t(row)].recNo != 0;
+        dropEnabled_ = col == 0 && dataRow && rows_[size_t(row)].mark == "+";
+        const bool gesture = mods & (Qt::ShiftModifier | Qt::ControlModifier);
+        if (dataRow && (col == 0 || gesture) && grid_->Row() != row) grid_->SetRow(row);
+        if (!gesture) return;
+        gesture_ =
+            (mods & Qt::ShiftModifier) ? SelectGesture::ShiftClick : SelectGesture::CtrlClick;
+        RowChanged();
     };
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    grid_->viewport()->setAcceptDrops(true);
     connect(scb_, &QScrollBar::actionTriggered, this, [this](int a) {
         if (!rowSelect_ && grid_->EditorMode()) return;
         window_->SetCursor(grid_->Row());
@@ -264,14 +356,14 @@ void TResCodePanel::MoveRow(int dst, int src) {
 }
 
 int TResCodePanel::GridCol(int logical) const {
-    const auto cols = Slots(kind_);
+    const auto& cols = Slots(kind_);
     if (logical < 1 || size_t(logical) > cols.size()) return -1;
     const GridSlot s = cols[size_t(logical - 1)];
     return grid_->ColShown(s) ? grid_->ColIndex(s) : -1;
 }
 
 int TResCodePanel::LogicalCol(int gridCol) const {
-    const auto cols = Slots(kind_);
+    const auto& cols = Slots(kind_);
     for (size_t i = 0; i < cols.size(); ++i)
         if (grid_->ColShown(cols[i]) && grid_->ColIndex(cols[i]) == gridCol) return int(i) + 1;
     return 0;
@@ -325,7 +417,27 @@ void TResCodePanel::PushRows() {
 
 void TResCodePanel::AfterMove(bool show) {
     PushRows();
-    if (show) ShowRowStatus();
+    if (!show) return;
+    if (keyReleased_) {
+        ShowRowStatus();
+    } else {
+        RowChangedQuiet(grid_->Row());
+        statusPending_ = true;
+    }
+}
+
+void TResCodePanel::RowChanged() {
+    ShowRowStatus();
+    SelectRows(gesture_, grid_->Row());
+}
+
+void TResCodePanel::RowChangedQuiet(int row) {
+    if (row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0 || !TableOpen()) return;
+    TVynTable& t = *Table();
+    if (t.RecNo() != rows_[size_t(row)].recNo) t.Go(rows_[size_t(row)].recNo);
+    window_->SyncScrollPos(row);
+    scb_->setSliderPosition(window_->ScrollPos());
+    SelectRows(gesture_, row);
 }
 
 void TResCodePanel::OpenJob(int) {
@@ -364,7 +476,13 @@ void TResCodePanel::GotoKey(const std::string& key, int, int row) {
 void TResCodePanel::ReloadWindow() {
     if (!TableOpen()) return;
     TVynTable& t = *Table();
-    t.Reopen();
+    // While a key is held the table stays open; labour always reads in code order.
+    if (keyReleased_) {
+        t.Reopen();
+        t.SetOrder(1);
+    } else if (kind_ == ResKind::Labour && t.IndexOrd() != 1) {
+        t.SetOrder(1);
+    }
     window_->SetTables(&t, nullptr);
     window_->Recount();
     window_->SetCursor(std::max(1, grid_->Row()));
@@ -509,12 +627,22 @@ void TResCodePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rec
     if (raw.isEmpty()) return;
     const bool current = row == grid_->Row() && (rowSelect_ || col == grid_->Col());
     p.fillRect(rect, (st & gdSelected) ? VynColor(clHighlight) : VynColor(clWindow));
-    const QString text = QString::fromLatin1(FormatNumMinDecimals(raw.toDouble(), 0, 0));
-    p.setFont(VynFont(9));
+    // The shown text and its width, kept per cell while the value stays.
+    const size_t at = size_t(row) * size_t(grid_->ColCount()) + size_t(col);
+    if (priceCells_.size() <= at) priceCells_.resize(at + 1);
+    PriceCell& cell = priceCells_[at];
+    if (cell.raw != raw) {
+        cell.raw = raw;
+        const std::string text = FormatNumMinDecimals(raw.toDouble(), 0, 0);
+        cell.text = QString::fromLatin1(text);
+        // Number characters only: their advances add up without shaping.
+        cell.width = 0;
+        for (const char ch : text)
+            cell.width += priceAdvance_[size_t(static_cast<unsigned char>(ch) & 0x7f)];
+    }
+    p.setFont(priceFont_);
     p.setPen(current ? VynColor(clWindow) : VynColor(clWindowText));
-    const QFontMetrics fm = p.fontMetrics();
-    p.drawText(QPoint(rect.right() - 2 - fm.horizontalAdvance(text), rect.top() + 2 + fm.ascent()),
-               text);
+    p.drawText(QPoint(rect.right() - 2 - cell.width, rect.top() + 2 + priceAscent_), cell.text);
 }
 
 // ---- modes and editing ----
@@ -585,6 +713,7 @@ void TResCodePanel::EditTextChanged(int col, int row, const QString& text) {
 
 bool TResCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
     if (row < 1 || row > window_->Rows() || !XA_Vyn()) return false;
+    moveArmed_ = true;
     const CommitResult r =
         CommitResField(*XA_Vyn(), kind_, LogicalCol(gridCol), rows_[size_t(row)].recNo, text);
     switch (r.action) {
@@ -596,20 +725,38 @@ bool TResCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
         GotoKey(r.code, 0, row);
         return true;
     case CommitAction::Refused:
+        RefuseEdit(gridCol, row, r.reopenEditor);
         break;
     }
     return false;
 }
 
+void TResCodePanel::RefuseEdit(int col, int row, bool reopen) {
+    moveArmed_ = false;
+    // The cell shows its old value (an added row's code cell stays empty).
+    grid_->SetCellText(col, row, rows_[size_t(row)].recNo == 0 ? std::string() : editOld_);
+    pushing_ = true;
+    grid_->SetCol(col);
+    grid_->SetRow(row);
+    pushing_ = false;
+    if (!reopen) return;
+    grid_->setFocus();
+    grid_->ShowEditor();
+}
+
 void TResCodePanel::EditorToggled(bool shown) {
     if (rowSelect_) return;
-    const int col = grid_->Col(), row = grid_->Row();
-    const ResColumn* c = ResColumnAt(kind_, LogicalCol(col));
-    const bool added = rows_[size_t(std::clamp(row, 0, window_->Rows()))].recNo == 0;
     if (shown) {
-        // The letter column, and every cell of an added row but its code, never open.
+        const int col = grid_->Col(), row = grid_->Row();
+        const ResColumn* c = ResColumnAt(kind_, LogicalCol(col));
+        const bool added = rows_[size_t(std::clamp(row, 0, window_->Rows()))].recNo == 0;
+        // The letter column, and every cell of an added row but its code,
+        // never open: the cursor moves on instead.
         if (!c || c->role == ResColRole::Letter || (added && c->role != ResColRole::Code)) {
+            editRow_ = 0;
             grid_->HideEditor();
+            moveArmed_ = true;
+            MoveAfterEdit(col, row);
             return;
         }
         editCol_ = col;
@@ -622,8 +769,10 @@ void TResCodePanel::EditorToggled(bool shown) {
     if (editRow_ == 0) return;
     const int ecol = editCol_, erow = editRow_;
     editRow_ = 0;
-    const std::string text = TrimRight(grid_->CellText(ecol, erow));
+    const ResColumn* c = ResColumnAt(kind_, LogicalCol(ecol));
+    const bool added = rows_[size_t(erow)].recNo == 0;
     const bool codeCell = c && c->role == ResColRole::Code;
+    const std::string text = TrimRight(grid_->CellText(ecol, erow));
     if (cancel_) {
         cancel_ = false;
         if (added && codeCell)
@@ -637,8 +786,52 @@ void TResCodePanel::EditorToggled(bool shown) {
         ReloadFromTopRow();
         return;
     }
-    if (text == editOld_) return;
-    if (!CommitCell(ecol, erow, text)) grid_->SetCellText(ecol, erow, editOld_);
+    if (text == editOld_) {
+        moveArmed_ = true;
+        MoveAfterEdit(ecol, erow);
+        return;
+    }
+    CommitCell(ecol, erow, text);
+    MoveAfterEdit(ecol, erow);
+    if (OnSelectCol) OnSelectCol(grid_, grid_->Col(), grid_->Row(), !rowSelect_);
+}
+
+void TResCodePanel::AdvanceRow(int row) {
+    if (row < window_->Rows()) {
+        grid_->SetRow(row + 1);
+        return;
+    }
+    window_->SetCursor(row);
+    AfterMove(window_->Scroll(ScrollCode::LineDown));
+}
+
+void TResCodePanel::MoveAfterEdit(int col, int row) {
+    if (!moveArmed_) return;
+    moveArmed_ = false;
+    if (grid_->Col() != col || grid_->Row() != row || row < 1 || row > window_->Rows()) return;
+    const bool hasCode = rows_[size_t(row)].recNo != 0;
+    const int codeCol = GridCol(ResColumnIndex(kind_, ResColRole::Code));
+    const bool codeTyped = !Trim(grid_->CellText(codeCol, row)).empty();
+    const int lastCol = grid_->ColCount() - 1;
+    if (!hasCode) {
+        // An added row: the column advances once its code is typed.
+        if (codeTyped) {
+            if (col < lastCol) grid_->SetCol(col + 1);
+        } else if (!ColumnMoveAfterEdit && row < window_->Rows()) {
+            grid_->SetRow(row + 1);
+        }
+        return;
+    }
+    if (!ColumnMoveAfterEdit) {
+        AdvanceRow(row);
+        return;
+    }
+    if (col < lastCol) {
+        grid_->SetCol(col + 1);
+        return;
+    }
+    grid_->SetCol(1);
+    AdvanceRow(row);
 }
 
 // ---- keys ----
@@ -662,6 +855,19 @@ bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
         return false;
     }
     const int row = grid_->Row();
+    const bool shift = mods & Qt::ShiftModifier;
+    // Selection gestures apply to the row being left, before the grid moves.
+    if ((shift && !ctrl && IsShiftMove(key)) || key == Qt::Key_Space) {
+        gesture_ = key == Qt::Key_Space ? SelectGesture::Space : SelectGesture::ShiftClick;
+        RowChangedQuiet(row);
+        gesture_ = SelectGesture::None;
+    } else if (ctrl && key == Qt::Key_A) {
+        RowChangedQuiet(row);
+        gesture_ = SelectGesture::None;
+        return false;
+    } else {
+        gesture_ = SelectGesture::None;
+    }
     if (ctrl) {
         switch (key) {
         case Qt::Key_F:
@@ -704,6 +910,11 @@ bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_F2:
         SelfCopy();
         return true;
+    case Qt::Key_F7:
+        if (rowSelect_) return false;
+        ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
+        FireModeChg();
+        return true;
     case Qt::Key_Insert:
         AddRecord();
         return true;
@@ -726,7 +937,6 @@ bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
         FireModeChg();
         return true;
     case Qt::Key_Space:
-        if (rowSelect_) ToggleRowSelection(row);
         if (row == window_->Rows()) {
             window_->SetCursor(row);
             AfterMove(window_->Scroll(ScrollCode::LineDown));
@@ -753,32 +963,137 @@ bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
     return true;
 }
 
+void TResCodePanel::KeyReleased(int key, Qt::KeyboardModifiers mods) {
+    keyReleased_ = true;
+    bool run = statusPending_;
+    statusPending_ = false;
+    const int row = grid_->Row(), last = window_->Rows();
+    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
+    if (rowSelect_ && ((shift && IsShiftMove(key)) || key == Qt::Key_Space)) run = true;
+    if (!grid_->EditorMode() &&
+        ((key == Qt::Key_Down && row == last) || (key == Qt::Key_Up && row == 1) ||
+         (key == Qt::Key_PageDown && row == last) || (key == Qt::Key_PageUp && row == 1) ||
+         (key == Qt::Key_Space && row == last) ||
+         (ctrl && (key == Qt::Key_Home || key == Qt::Key_End))))
+        run = true;
+    if (run) RowChanged();
+}
+
 bool TResCodePanel::eventFilter(QObject* o, QEvent* e) {
-    if (o == grid_ && e->type() == QEvent::FocusIn) {
-        if (OnPanelEnter) OnPanelEnter(this, Slot(), Info().codeClass);
-        FireModeChg();
+    if (o == grid_) {
+        if (e->type() == QEvent::FocusIn) {
+            if (OnPanelEnter) OnPanelEnter(this, Slot(), Info().codeClass);
+            FireModeChg();
+        } else if (e->type() == QEvent::KeyPress) {
+            keyReleased_ = false;
+        } else if (e->type() == QEvent::KeyRelease) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (!k->isAutoRepeat()) KeyReleased(k->key(), k->modifiers());
+        }
+    } else if (o == grid_->viewport()) {
+        switch (e->type()) {
+        case QEvent::MouseMove: {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint at = m->position().toPoint();
+            int col = -1, row = -1;
+            grid_->MouseToCell(at.x(), at.y(), col, row);
+            if (dropEnabled_ && (m->buttons() & Qt::LeftButton) &&
+                !(m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && row >= 1 &&
+                row <= window_->Rows() && rows_[size_t(row)].recNo != 0 &&
+                DragStarts(pressAt_.x(), pressAt_.y(), at.x(), at.y())) {
+                StartDrag();
+                return true;
+            }
+            break;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->mimeData() && AcceptsDrop(*d->mimeData()))
+                d->acceptProposedAction();
+            else
+                d->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (!d->mimeData() || !AcceptsDrop(*d->mimeData())) return true;
+            d->acceptProposedAction();
+            DropAt(*d->mimeData(), d->position().toPoint());
+            return true;
+        }
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(o, e);
+}
+
+// ---- drag and drop ----
+
+void TResCodePanel::StartDrag() {
+    dropEnabled_ = false;
+    const std::string table = TSelectList.items.empty() ? "" : Info().tableName;
+    DragInfo = TDragInfo{XA_Vyn(), &TSelectList, table, grid_, Info().codeClass};
+    const QByteArray payload =
+        QByteArray::fromStdString(GridRowsPayload(table, Info().codeClass, Slot()));
+    if (DragRunner) {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(BoqMimeGridRows), payload);
+        DragRunner(mime);
+    } else {
+        auto* mime = new QMimeData;
+        mime->setData(QString::fromLatin1(BoqMimeGridRows), payload);
+        auto* drag = new QDrag(grid_);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction);
+    }
+    if (DragInfo.SelectList == &TSelectList) DragInfo.TableName.clear();
+}
+
+bool TResCodePanel::AcceptsDrop(const QMimeData& mime) const {
+    if (mime.hasFormat(QString::fromLatin1(BoqMimeProjectButton))) return true;
+    std::string mark;
+    int codeClass = 0;
+    return ParseRows(mime, mark, codeClass) && codeClass == Info().codeClass;
+}
+
+void TResCodePanel::DropAt(const QMimeData& mime, QPoint at) {
+    if (!AcceptsDrop(mime)) return;
+    if (mime.hasFormat(QString::fromLatin1(BoqMimeProjectButton))) {
+        // A project button: that project goes to the quarter of the screen.
+        const int slot = mime.data(QString::fromLatin1(BoqMimeProjectButton)).toInt();
+        const QSize size = grid_->viewport()->size();
+        if (slot >= 1 && slot <= 7 && OnScreenSet)
+            OnScreenSet(slot, DropQuadrant(at.x(), at.y(), 0, 0, size.width(), size.height()));
+        return;
+    }
+    if (!TableOpen() || !CopyDraggedRows(kind_, *XA_Vyn())) return;
+    Table()->GoTop();
+    reloadRecNo_ = Table()->Eof() ? 0 : Table()->RecNo();
+    ReloadWindow();
 }
 
 // ---- selection ----
 
 void TResCodePanel::ToggleRowSelection(int row) {
-    if (!rowSelect_ || row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0) return;
-    if (CompareMode) {
-        TSelectList.items.clear();
+    SelectRows(SelectGesture::CtrlClick, row);
+}
+
+void TResCodePanel::SelectRows(SelectGesture gesture, int row) {
+    if (!rowSelect_ || row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0 ||
+        !TableOpen())
         return;
-    }
-    const std::string key = FitBytes(rows_[size_t(row)].code, 12);
-    auto& items = TSelectList.items;
-    const auto it = std::find(items.begin(), items.end(), key);
-    if (it != items.end()) {
-        items.erase(it);
-        rows_[size_t(row)].mark.clear();
-    } else {
-        items.push_back(key);
-        rows_[size_t(row)].mark = "+";
-    }
+    gesture_ = SelectGesture::None;
+    if (!CompareMode && gesture == SelectGesture::None) return;
+    // A range runs from the first selected key in code order.
+    if (!TSelectList.items.empty())
+        selection_.SetAnchor(*std::min_element(TSelectList.items.begin(), TSelectList.items.end()));
+    const Row& r = rows_[size_t(row)];
+    TVynTable& t = *Table();
+    selection_.Step(gesture, SelectRow{selTable_, r.code, 0, r.recNo}, CompareMode, t, t);
+    for (Row& x : rows_)
+        x.mark = x.recNo != 0 && ListContains(TSelectList, FitBytes(x.code, 12)) ? "+" : "";
     grid_->viewport()->update();
     FireModeChg();
 }
@@ -897,8 +1212,8 @@ void TResCodePanel::ChangeCode() {
 }
 
 void TResCodePanel::BulkUpdate() {
-    if (!HasSelection()) return;
-    NotReady("일괄갱신");
+    if (!HasSelection() || !XA_Vyn()) return;
+    if (RunBulkUpdate(*XA_Vyn(), TSelectList, Info().tableIndex)) ReloadFromTopRow();
 }
 
 void TResCodePanel::UpdateAppliedPrice() {
@@ -906,7 +1221,7 @@ void TResCodePanel::UpdateAppliedPrice() {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
         return;
     }
-    NotReady("적용단가갱신");
+    if (XA_Vyn() && RunAppliedPriceUpdate(*XA_Vyn(), TSelectList)) ReloadFromTopRow();
 }
 
 void TResCodePanel::SelfCopy() {
@@ -937,10 +1252,34 @@ void TResCodePanel::CallSubWin() {
     NotReady("보조화면 호출");
 }
 void TResCodePanel::CallPriceDb() {
-    NotReady(kind_ == ResKind::Expense ? "시설자재코드호출" : "DB호출");
+    TProjInfo* p = XA_Vyn();
+    if (!p) return;
+    switch (kind_) {
+    case ResKind::Material:
+        if (RunMaterialDb(*p, TSelectList, 0)) ReloadFromTopRow();
+        break;
+    case ResKind::Labour:
+        // The labour panel starts again from its first record.
+        if (RunLabourDb(*p, TSelectList, 0)) {
+            reloadRecNo_ = 0;
+            ReloadWindow();
+        }
+        break;
+    case ResKind::Expense:
+        if (RunFacilityCodes(*p, TSelectList, Info().tableIndex)) ReloadFromTopRow();
+        break;
+    }
 }
+
 void TResCodePanel::ShowMaterialBook() {
-    if (kind_ == ResKind::Material) NotReady("자재조서");
+    if (kind_ != ResKind::Material || !TableOpen()) return;
+    const int row = grid_->Row();
+    const uint32_t recNo = rows_[size_t(std::clamp(row, 0, window_->Rows()))].recNo;
+    const bool shown = RunMaterialBook(*XA_Vyn(), recNo ? recNo : Table()->RecNo());
+    // The sheet may have written the table: reopen it on the code order.
+    Table()->Reopen();
+    Table()->SetOrder(1);
+    if (shown) ReloadFromTopRow();
 }
 void TResCodePanel::RunMacro() {
     if (OnMacro) OnMacro(this);

@@ -7,18 +7,23 @@
 // resources/rescopy.h. Commands whose windows are not built yet give the
 // not-ready notice.
 
+#include <QFont>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "boq/rowwindow.h"
+#include "boq/selection.h"
 #include "mainwindow/common/workpanel.h"
 #include "resources/rescodes.h"
 
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPainter;
 class QScrollBar;
 class QToolButton;
@@ -40,6 +45,10 @@ struct ResCopyRecord {
     KeyList keys;
 };
 ResCopyRecord& LastResCopy();
+
+// Grid rows of a code panel dropped on a project button: the kind's copy of
+// the dragged selection into `target`. False for rows of other panels.
+bool DropResRowsOnProject(TProjInfo& target, const std::string& sourceMark);
 
 class TResCodePanel : public QWidget, public TWorkPanel, public RowReader {
     Q_OBJECT
@@ -97,6 +106,17 @@ public:
     // Applies a cell's typed text as the grid editor would on closing.
     bool CommitCell(int gridCol, int row, const std::string& text);
     void ToggleRowSelection(int row);
+    // Applies the pending gesture to a row holding a record (row-select mode).
+    void SelectRows(SelectGesture gesture, int row);
+    // The cursor after a commit, by the move-direction option.
+    void MoveAfterEdit(int col, int row);
+
+    // Drag and drop of rows. A drag runs through DragRunner when set (tests),
+    // else through QDrag.
+    std::function<void(QMimeData& mime)> DragRunner;
+    bool AcceptsDrop(const QMimeData& mime) const;
+    // A drop at a point of the grid's viewport.
+    void DropAt(const QMimeData& mime, QPoint at);
 
 private:
     // RowReader
@@ -111,6 +131,14 @@ private:
     void PushRows();
     void AfterMove(bool show);
     void ShowRowStatus();
+    // The current cell changed: the strip, the events and the pending gesture.
+    void RowChanged();
+    // While a key is held: only the record, the scroll position and the gesture.
+    void RowChangedQuiet(int row);
+    void KeyReleased(int key, Qt::KeyboardModifiers mods);
+    void StartDrag();
+    void RefuseEdit(int col, int row, bool reopen);
+    void AdvanceRow(int row);
     void FireModeChg();
     int Slot() const;
     void GridDrawCell(QPainter& p, int col, int row, const QRect& r, unsigned st);
@@ -151,6 +179,20 @@ private:
     bool cancel_ = false;
     QPoint pressAt_;
     bool dropEnabled_ = false;
+    SelectGesture gesture_ = SelectGesture::None;
+    std::string selTable_ = "FILE2";
+    TSelection selection_{TSelectList, selTable_};
+    bool keyReleased_ = true;
+    bool statusPending_ = false;
+    bool moveArmed_ = false;
+    struct PriceCell {
+        QString raw, text;
+        int width = 0;
+    };
+    std::vector<PriceCell> priceCells_; // by grid row and column
+    QFont priceFont_;
+    int priceAscent_ = 0;
+    std::array<int, 128> priceAdvance_{}; // advances of the ASCII characters
 };
 
 class TMCodePanel : public TResCodePanel {

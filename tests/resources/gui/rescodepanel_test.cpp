@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <cstdlib>
 
+#include "boq/itemcopy.h"
 #include "controls/workgrid.h"
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "resources/gui/rescodepanel.h"
+#include "resources/pricedbport.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
 #include "xbase/settings.h"
@@ -43,6 +49,26 @@ protected:
     }
     static std::string Cell(TResCodePanel& panel, ResColRole role, int row) {
         return panel.XGrid()->CellText(panel.GridCol(ResColumnIndex(ResKind::Material, role)), row);
+    }
+    static int Col(TResCodePanel& panel, ResColRole role) {
+        return panel.GridCol(ResColumnIndex(ResKind::Material, role));
+    }
+    static QPoint At(TResCodePanel& panel, int col, int row) {
+        return panel.XGrid()->CellRect(col, row).center();
+    }
+    // The selected codes, trimmed, in order, joined by ",".
+    static std::string Selected(TResCodePanel& panel) {
+        std::vector<std::string> keys = panel.TSelectList.items;
+        std::sort(keys.begin(), keys.end());
+        std::string out;
+        for (const std::string& k : keys)
+            out += (out.empty() ? "" : ",") + TrimRight(k);
+        return out;
+    }
+    static void MoveHeld(QWidget* w, QPoint at) {
+        QMouseEvent ev(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &ev);
     }
 };
 
@@ -129,6 +155,315 @@ TEST_F(ResPanelTest, UnbuiltCommandsGiveTheNotice) {
     EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("찾기"));
     panel->BulkUpdate(); // nothing selected
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
+}
+
+TEST_F(ResPanelTest, PriceDatabaseCommandsGoThroughThePort) {
+    auto panel = Open(*p1_);
+    panel->ToggleRowSelection(1);
+    using Cmd = void (TResCodePanel::*)();
+    const std::pair<Cmd, const char*> unfilled[] = {
+        {&TResCodePanel::CallPriceDb, "DB호출"},
+        {&TResCodePanel::BulkUpdate, "일괄갱신"},
+        {&TResCodePanel::UpdateAppliedPrice, "적용단가갱신"},
+        {&TResCodePanel::ShowMaterialBook, "자재조서"},
+    };
+    for (const auto& [cmd, caption] : unfilled) {
+        SetStatusText(StatusPanelHint, "");
+        (panel.get()->*cmd)();
+        EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText(caption)) << caption;
+    }
+
+    // Filled: each entry gets the project, the selection and the table; an
+    // entry that changed rows has the window re-read.
+    std::vector<std::string> calls;
+    auto rename = [&](TProjInfo& p, const char* des) {
+        TVynTable& t = p.Table(TblMCode);
+        ASSERT_TRUE(SeekExact(t, FitBytes("M001", 12)));
+        t.Data().PutString(t.Data().FieldIndex("F_DES"), des);
+        ASSERT_TRUE(xbase::Done(t.Data().Commit()));
+    };
+    PriceDbPort port;
+    port.materialDb = [&](TProjInfo& p, const KeyList& k, int mode) {
+        calls.push_back("db " + p.Code + " " + TrimRight(k.items.at(0)) + " " +
+                        std::to_string(mode));
+        rename(p, "가격갱신");
+        return true;
+    };
+    port.bulkUpdate = [&](TProjInfo&, const KeyList& k, int table) {
+        calls.push_back("bulk " + std::to_string(k.items.size()) + " " + std::to_string(table));
+        return false;
+    };
+    port.materialBook = [&](TProjInfo& p, uint32_t recNo) {
+        calls.push_back("book " + std::to_string(recNo));
+        rename(p, "조서");
+        return true;
+    };
+    port.appliedPriceUpdate = [&](TProjInfo&, const KeyList&) {
+        calls.push_back("applied");
+        return false;
+    };
+    const PriceDbPort old = SetPriceDbPort(port);
+    panel->CallPriceDb();
+    EXPECT_EQ(Cell(*panel, ResColRole::Des, 1), "가격갱신");
+    panel->BulkUpdate();
+    panel->UpdateAppliedPrice();
+    panel->XGrid()->SetRow(2);
+    panel->ShowMaterialBook();
+    EXPECT_EQ(Cell(*panel, ResColRole::Des, 1), "조서");
+    SetPriceDbPort(old);
+    EXPECT_EQ(calls, (std::vector<std::string>{"db P1 M001 0", "bulk 1 6", "applied", "book 2"}));
+}
+
+// Gestures from a fresh window on M001..M010: (gesture, row) steps → selection.
+TEST_F(ResPanelTest, SelectionGestures) {
+    struct Step {
+        const char* gesture; // "ctrl", "shift" (clicks), "space", "shift+down" (keys)
+        int row;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* selected;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"shift alone selects the row", {{"shift", 3}}, "M003", 3},
+        {"a second shift selects the run", {{"shift", 3}, {"shift", 6}}, "M003,M004,M005,M006", 6},
+        {"the run starts at the first key and drops the rest",
+         {{"ctrl", 2}, {"ctrl", 5}, {"shift", 4}},
+         "M002,M003,M004",
+         4},
+        {"a run upward", {{"shift", 6}, {"shift", 4}}, "M004,M005,M006", 4},
+        {"ctrl twice unselects", {{"ctrl", 4}, {"ctrl", 4}}, "", 4},
+        {"space toggles the row and moves down",
+         {{"space", 1}, {"space", 2}, {"space", 1}},
+         "M002",
+         2},
+        {"shift+down selects the rows it leaves",
+         {{"shift+down", 1}, {"shift+down", 2}, {"shift+down", 3}},
+         "M001,M002,M003",
+         4},
+    };
+    for (const Case& c : cases) {
+        auto panel = Open(*p1_);
+        TVynGrid& g = *panel->XGrid();
+        for (const Step& st : c.steps) {
+            const std::string what = st.gesture;
+            if (what == "ctrl" || what == "shift") {
+                QTest::mouseClick(g.viewport(), Qt::LeftButton,
+                                  what == "ctrl" ? Qt::ControlModifier : Qt::ShiftModifier,
+                                  At(*panel, Col(*panel, ResColRole::Des), st.row));
+            } else {
+                g.SetRow(st.row);
+                QTest::keyClick(&g, what == "space" ? Qt::Key_Space : Qt::Key_Down,
+                                what == "space" ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(Selected(*panel), c.selected) << c.name;
+        EXPECT_EQ(g.Row(), c.cursor) << c.name;
+    }
+    // In comparison mode no selection survives a row change.
+    auto panel = Open(*p1_);
+    panel->ToggleRowSelection(1);
+    CompareMode = true;
+    QTest::mouseClick(panel->XGrid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      At(*panel, Col(*panel, ResColRole::Des), 3));
+    CompareMode = false;
+    EXPECT_EQ(Selected(*panel), "");
+}
+
+TEST_F(ResPanelTest, HeldKeyMovesQuietlyAndShowsTheRowOnRelease) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    std::vector<int> shown;
+    panel->OnSelectCol = [&](TVynGrid*, int, int row, bool) { shown.push_back(row); };
+    g.SetRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->PriceText(2, 0), "80");
+    shown.clear();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyPress(&g, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(panel->PriceText(2, 0), "80"); // the strip waits for the release
+    QTest::keyRelease(&g, Qt::Key_Down);
+    EXPECT_EQ(shown, std::vector<int>{5});
+    EXPECT_EQ(panel->PriceText(2, 0), "");
+
+    // At the window's edge the window scrolls quietly as well.
+    g.SetRow(10);
+    QApplication::processEvents();
+    shown.clear();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyPress(&g, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(Cell(*panel, ResColRole::Code, 1), "M004");
+    EXPECT_TRUE(shown.empty());
+    QTest::keyRelease(&g, Qt::Key_Down);
+    EXPECT_EQ(shown, std::vector<int>{10});
+}
+
+// (move to the next column, column, row) → where the cursor goes after a
+// committed edit of that cell.
+TEST_F(ResPanelTest, MoveAfterEditBothWaysAndF7) {
+    struct Case {
+        bool nextColumn;
+        ResColRole role;
+        int row;
+        const char* code; // the edited row's code
+        int toCol;        // 0: the first column
+        int toRow;
+        bool typed;
+    };
+    const Case cases[] = {
+        {false, ResColRole::Des, 2, "M002", -1, 3, true},
+        {true, ResColRole::Des, 2, "M002", -2, 2, true},
+        {true, ResColRole::Bigo, 2, "M002", 1, 3, true},
+        {false, ResColRole::Size, 10, "M010", -1, 10, true}, // the window scrolls a row
+        {true, ResColRole::Des, 3, "M003", -2, 3, false},    // unchanged moves too
+    };
+    for (const Case& c : cases) {
+        auto panel = Open(*p1_);
+        TVynGrid& g = *panel->XGrid();
+        panel->ToggleMode();
+        ColumnMoveAfterEdit = c.nextColumn;
+        const int col = Col(*panel, c.role);
+        g.SetCol(col);
+        g.SetRow(c.row);
+        g.ShowEditor();
+        ASSERT_TRUE(g.EditorMode());
+        if (c.typed) QTest::keyClicks(g.InplaceEditor(), "xy");
+        QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+        QApplication::processEvents();
+        const int toCol = c.toCol == -1 ? col : c.toCol == -2 ? col + 1 : c.toCol;
+        EXPECT_EQ(g.Col(), toCol) << c.code << " " << int(c.role);
+        EXPECT_EQ(g.Row(), c.toRow) << c.code << " " << int(c.role);
+        if (c.typed)
+            EXPECT_EQ(Read(p1_->Table(TblMCode),
+                           c.code)[ResColumnAt(ResKind::Material,
+                                               ResColumnIndex(ResKind::Material, c.role))
+                                       ->field],
+                      "xy");
+        if (c.row == 10) EXPECT_EQ(Cell(*panel, ResColRole::Code, 10), "M011");
+    }
+    EXPECT_EQ(ResColumnIndex(ResKind::Material, ResColRole::Bigo),
+              int(ResKindOf(ResKind::Material).columns.size())); // the last column
+
+    // F7 switches the direction in cell-edit mode only.
+    auto panel = Open(*p1_);
+    ColumnMoveAfterEdit = false;
+    QTest::keyClick(panel->XGrid(), Qt::Key_F7);
+    EXPECT_FALSE(ColumnMoveAfterEdit);
+    panel->ToggleMode();
+    QTest::keyClick(panel->XGrid(), Qt::Key_F7);
+    EXPECT_TRUE(ColumnMoveAfterEdit);
+    QTest::keyClick(panel->XGrid(), Qt::Key_F7);
+    EXPECT_FALSE(ColumnMoveAfterEdit);
+}
+
+TEST_F(ResPanelTest, RefusedCodeReopensTheEditorOnItsCell) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    panel->ToggleMode();
+    const int code = Col(*panel, ResColRole::Code);
+    g.SetCol(code);
+    g.SetRow(2);
+    g.ShowEditor();
+    QTest::keyClicks(g.InplaceEditor(), "m001");
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(msgs_.shown().back().text, "동일한 코드가 존재합니다.");
+    ASSERT_TRUE(g.EditorMode());
+    EXPECT_EQ(g.Col(), code);
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("M002"));
+    EXPECT_FALSE(Read(p1_->Table(TblMCode), "M002").empty());
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(g.EditorMode());
+    EXPECT_EQ(Cell(*panel, ResColRole::Code, 2), "M002");
+
+    // On an added row the refused code is emptied and the editor reopened.
+    panel->AddRecord();
+    QTest::keyClicks(g.InplaceEditor(), "m003");
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(msgs_.shown().back().text, "동일한 코드가 존재합니다.");
+    ASSERT_TRUE(g.EditorMode());
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(g.InplaceEditor()->text(), QString());
+}
+
+TEST_F(ResPanelTest, DragsDropsAndTheProjectButton) {
+    auto from = Open(*p1_);
+    auto to = Open(*p2_);
+    TLCodePanel labour(nullptr, 10);
+    labour.SetXA_Vyn(p2_);
+    vyn::SetMaterialConditionPort([](bool, CopyConditions& out) {
+        out = CopyConditions{};
+        return true;
+    });
+    from->ToggleRowSelection(1);
+    int drags = 0;
+    from->DragRunner = [&](QMimeData& mime) {
+        ++drags;
+        EXPECT_EQ(mime.data(QString::fromLatin1(BoqMimeGridRows)).toStdString(), "MCODE\n3\n1");
+        EXPECT_FALSE(labour.AcceptsDrop(mime)); // a grid of another kind
+        ASSERT_TRUE(to->AcceptsDrop(mime));
+        to->DropAt(mime, At(*to, 2, 3));
+    };
+    // (press column, row, move by) → a drag starts.
+    struct Case {
+        int col, row, dx, dy;
+        bool starts;
+    };
+    const Case cases[] = {
+        {0, 1, 4, 0, false}, {0, 1, 0, 4, false}, {0, 1, 5, 0, true},
+        {0, 1, 0, 5, true},  {0, 2, 9, 9, false}, // a row that is not selected
+        {2, 1, 9, 9, false},                      // not the mark cell
+    };
+    QWidget* vp = from->XGrid()->viewport();
+    for (const Case& c : cases) {
+        const int before = drags;
+        const QPoint p = At(*from, c.col, c.row);
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, p);
+        MoveHeld(vp, p + QPoint(c.dx, c.dy));
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, p + QPoint(c.dx, c.dy));
+        EXPECT_EQ(drags - before, c.starts ? 1 : 0)
+            << c.col << "," << c.row << " " << c.dx << "," << c.dy;
+    }
+    EXPECT_FALSE(Read(p2_->Table(TblMCode), "M001").empty()); // pasted into the other project
+    EXPECT_EQ(Cell(*to, ResColRole::Code, 1), "M001");
+    EXPECT_EQ(DragInfo.TableName, ""); // the drag ended
+
+    // Dropped on a project button: the kind's copy into that project.
+    from->ToggleRowSelection(2);
+    from->DragRunner = [&](QMimeData&) {
+        EXPECT_TRUE(DropResRowsOnProject(*p2_, "MCODE"));
+        EXPECT_FALSE(DropResRowsOnProject(*p2_, "FILE2"));
+    };
+    const QPoint p = At(*from, 0, 2);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, p);
+    MoveHeld(vp, p + QPoint(0, 8));
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, p + QPoint(0, 8));
+    EXPECT_FALSE(Read(p2_->Table(TblMCode), "M002").empty());
+    vyn::SetMaterialConditionPort({});
+
+    // A project button dropped on the grid sets that project on the screen's quarter.
+    std::vector<std::string> screens;
+    to->OnScreenSet = [&](int slot, const std::string& q) {
+        screens.push_back(std::to_string(slot) + q);
+    };
+    QMimeData button;
+    button.setData(QString::fromLatin1(BoqMimeProjectButton), "3");
+    QWidget* tvp = to->XGrid()->viewport();
+    const QPoint lowerRight(tvp->width() * 3 / 4, tvp->height() * 3 / 4);
+    QDragEnterEvent enter(lowerRight, Qt::CopyAction, &button, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tvp, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(lowerRight), Qt::CopyAction, &button, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tvp, &drop);
+    to->DropAt(button, QPoint(5, 5));
+    EXPECT_EQ(screens, (std::vector<std::string>{"3BR", "3TL"}));
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "pricedb/gui/pricedbports.h"
+
+#include <QApplication>
+
+#include "pricedb/gui/bulkupdatewin.h"
+#include "pricedb/gui/mabookwin.h"
+#include "pricedb/gui/madbwin.h"
+#include "pricedb/gui/sicodewin.h"
+#include "resources/pricedbport.h"
+
+namespace vyn {
+
+void InstallPriceDbWindows() {
+    PriceDbPort port;
+    port.materialDb = [](TProjInfo& p, const KeyList& sel, int mode) {
+        return InitMaterialDb(QApplication::activeWindow(), p, sel.items, mode != 0);
+    };
+    port.labourDb = [](TProjInfo& p, const KeyList& sel, int mode) {
+        return InitLabourDb(QApplication::activeWindow(), p, sel.items, mode != 0);
+    };
+    port.bulkUpdate = [](TProjInfo& p, const KeyList& sel, int tableIndex) {
+        return ShowBulkUpdate(QApplication::activeWindow(), p, sel.items, tableIndex);
+    };
+    port.appliedPriceUpdate = [](TProjInfo& p, const KeyList& sel) {
+        return ShowAppliedPriceUpdate(QApplication::activeWindow(), p, sel.items);
+    };
+    port.facilityCodes = [](TProjInfo& p, const KeyList& sel, int tableIndex) {
+        return ShowSICodeCall(QApplication::activeWindow(), p, sel.items, tableIndex);
+    };
+    port.materialBook = [](TProjInfo& p, uint32_t recNo) {
+        return ShowMaterialBook(QApplication::activeWindow(), p, recNo);
+    };
+    SetPriceDbPort(std::move(port));
+}
+
+} // namespace vyn
