@@ -41,6 +41,9 @@ bool RunLabourDb(TProjInfo& project, const KeyList& selection, int mode) {
 bool RunBulkUpdate(TProjInfo& project, const KeyList& selection, int tableIndex) {
     return Run(Port().bulkUpdate, CaptionBulkUpdate, project, selection, tableIndex);
 }
+bool RunBulkUpdateJLme(TProjInfo& project, const KeyList& selection, const std::string& jlmeKind) {
+    return Run(Port().bulkUpdateJLme, CaptionBulkUpdate, project, selection, jlmeKind);
+}
 bool RunAppliedPriceUpdate(TProjInfo& project, const KeyList& selection) {
     return Run(Port().appliedPriceUpdate, CaptionAppliedPriceUpdate, project, selection);
 }

@@ -16,13 +16,18 @@ class TProjInfo;
 
 struct PriceDbPort {
     // The material price-database window on the project with the panel's
-    // selection (mode 0 from the panels), modal: true when it changed rows.
+    // selection (mode 0 from the code panels, 1 from the equipment-cost base
+    // data, writing JLME.DBF), modal: true when it changed rows.
     std::function<bool(TProjInfo& project, const KeyList& selection, int mode)> materialDb;
     // The labour price-database window, as materialDb.
     std::function<bool(TProjInfo& project, const KeyList& selection, int mode)> labourDb;
     // The bulk price update of the selected codes of table 6, 7 or 8: true
     // when it updated.
     std::function<bool(TProjInfo& project, const KeyList& selection, int tableIndex)> bulkUpdate;
+    // The bulk price update of the selected JLME.DBF codes of one kind
+    // ("MA", "LA", "EQ"): true when it updated.
+    std::function<bool(TProjInfo& project, const KeyList& selection, const std::string& jlmeKind)>
+        bulkUpdateJLme;
     // The applied-price update of the selected materials: true when it updated.
     std::function<bool(TProjInfo& project, const KeyList& selection)> appliedPriceUpdate;
     // The facility-material code call for the selection of table 8: true
@@ -49,6 +54,7 @@ PriceDbPort SetPriceDbPort(PriceDbPort port);
 bool RunMaterialDb(TProjInfo& project, const KeyList& selection, int mode);
 bool RunLabourDb(TProjInfo& project, const KeyList& selection, int mode);
 bool RunBulkUpdate(TProjInfo& project, const KeyList& selection, int tableIndex);
+bool RunBulkUpdateJLme(TProjInfo& project, const KeyList& selection, const std::string& jlmeKind);
 bool RunAppliedPriceUpdate(TProjInfo& project, const KeyList& selection);
 bool RunFacilityCodes(TProjInfo& project, const KeyList& selection, int tableIndex);
 bool RunMaterialBook(TProjInfo& project, uint32_t recNo);

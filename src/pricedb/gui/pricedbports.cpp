@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "core/codescheme.h"
+
 #include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/mabookwin.h"
 #include "pricedb/gui/madbwin.h"
@@ -20,6 +22,9 @@ void InstallPriceDbWindows() {
     };
     port.bulkUpdate = [](TProjInfo& p, const KeyList& sel, int tableIndex) {
         return ShowBulkUpdate(QApplication::activeWindow(), p, sel.items, tableIndex);
+    };
+    port.bulkUpdateJLme = [](TProjInfo& p, const KeyList& sel, const std::string& kind) {
+        return ShowBulkUpdate(QApplication::activeWindow(), p, sel.items, TblJlme, kind);
     };
     port.appliedPriceUpdate = [](TProjInfo& p, const KeyList& sel) {
         return ShowAppliedPriceUpdate(QApplication::activeWindow(), p, sel.items);

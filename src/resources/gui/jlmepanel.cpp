@@ -1,15 +1,21 @@
 #include "resources/gui/jlmepanel.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 
+#include "boq/gui/codechangedlg.h"
 #include "boq/gui/itemdialogs.h"
 #include "boq/itemcopy.h"
+#include "boq/selection.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
 #include "controls/workgrid.h"
@@ -31,6 +37,7 @@
 #include "platform/msgbox.h"
 #include "resources/gui/jlmesubwin.h"
 #include "resources/gui/pricecolswitchdlg.h"
+#include "resources/pricedbport.h"
 #include "resources/rescopy.h"
 #include "xbase/table.h"
 
@@ -46,6 +53,8 @@ constexpr GridSlot kSlots[JLmeColCount] = {gcCode, gcU,      gcSCode,  gcName,  
                                            gcUnit, gcPrice1, gcPrice2, gcPrice3, gcBigo};
 
 const char* kNoSelection = "선택된 데이타가 없습니다.";
+// Mode of the price-database windows writing the base data.
+constexpr int kPriceDbJLme = 1;
 
 } // namespace
 
@@ -93,6 +102,9 @@ TJLmePanel::TJLmePanel(QWidget* parent, int rows) : QWidget(parent) {
                                 int y) {
         int col = -1, row = -1;
         grid_->MouseToCell(x, y, col, row);
+        pressAt_ = {x, y};
+        dragArmed_ = col == 0 && row >= 1 && row <= window_->Rows() &&
+                     rows_[size_t(row)].recNo != 0 && rows_[size_t(row)].mark == "+";
         if (row < 1 || row > window_->Rows()) return;
         // The mark column is fixed: a press there still moves the cursor.
         if (col == 0 && row != grid_->Row()) grid_->SetRow(row);
@@ -105,6 +117,8 @@ TJLmePanel::TJLmePanel(QWidget* parent, int rows) : QWidget(parent) {
             this, [this, gesture] { SelectRows(gesture); }, Qt::QueuedConnection);
     };
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    grid_->viewport()->setAcceptDrops(true);
     connect(scb_, &QScrollBar::actionTriggered, this, [this](int a) {
         if (!rowSelect_ && grid_->EditorMode()) return;
         window_->SetCursor(grid_->Row());
@@ -705,8 +719,66 @@ bool TJLmePanel::eventFilter(QObject* o, QEvent* e) {
             keyReleased_ = true;
             if (statusPending_) ShowRowStatus();
         }
+    } else if (o == grid_->viewport()) {
+        switch (e->type()) {
+        case QEvent::MouseMove: {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint at = m->position().toPoint();
+            int col = -1, row = -1;
+            grid_->MouseToCell(at.x(), at.y(), col, row);
+            if (dragArmed_ && (m->buttons() & Qt::LeftButton) &&
+                !(m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && row >= 1 &&
+                row <= window_->Rows() && rows_[size_t(row)].recNo != 0 &&
+                DragStarts(pressAt_.x(), pressAt_.y(), at.x(), at.y())) {
+                StartDrag();
+                return true;
+            }
+            break;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->mimeData() && AcceptsDrop(*d->mimeData()))
+                d->acceptProposedAction();
+            else
+                d->ignore();
+            return true;
+        }
+        case QEvent::Drop:
+            static_cast<QDropEvent*>(e)->ignore();
+            return true;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(o, e);
+}
+
+// ---- drag ----
+
+void TJLmePanel::StartDrag() {
+    dragArmed_ = false;
+    const std::string table = TSelectList.items.empty() ? "" : "JLME";
+    DragInfo = TDragInfo{XA_Vyn, &TSelectList, table, grid_, JLmeCodeClass};
+    const QByteArray payload =
+        QByteArray::fromStdString(GridRowsPayload(table, JLmeCodeClass, Slot()));
+    if (DragRunner) {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(BoqMimeGridRows), payload);
+        DragRunner(mime);
+    } else {
+        auto* mime = new QMimeData;
+        mime->setData(QString::fromLatin1(BoqMimeGridRows), payload);
+        auto* drag = new QDrag(grid_);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction);
+    }
+    if (DragInfo.SelectList == &TSelectList) DragInfo.TableName.clear();
+}
+
+bool TJLmePanel::AcceptsDrop(const QMimeData& mime) {
+    const QList<QByteArray> parts = mime.data(QString::fromLatin1(BoqMimeGridRows)).split('\n');
+    return parts.size() == 3 && parts[1].toInt() == JLmeCodeClass;
 }
 
 // ---- selection ----
@@ -834,17 +906,34 @@ void TJLmePanel::PullFromProject() {
 }
 
 void TJLmePanel::ChangeCode() {
-    if (!HasSelection()) return;
-    ShowNotReady("코드변경");
+    if (!HasSelection() || !XA_Vyn) return;
+    if (!ShowCodeChange(*XA_Vyn, TSelectList, JLmeCodeClass, window())) return;
+    ClearSelection();
+    RefreshRows();
 }
 
 void TJLmePanel::BulkUpdate() {
-    if (!HasSelection()) return;
-    ShowNotReady("일괄갱신");
+    if (!HasSelection() || !XA_Vyn) return;
+    if (RunBulkUpdateJLme(*XA_Vyn, TSelectList, JLmeKindOf(kind_).name)) RefreshRows();
 }
 
 void TJLmePanel::CallPriceDb() {
-    ShowNotReady(kind_ == JLmeKind::Expense ? "시설자재코드호출" : "DB호출");
+    if (!XA_Vyn) return;
+    switch (kind_) {
+    case JLmeKind::Labour:
+        // The labour window starts again from the first record.
+        if (RunLabourDb(*XA_Vyn, TSelectList, kPriceDbJLme)) {
+            grid_->SetRow(1);
+            ReloadAt(0);
+        }
+        break;
+    case JLmeKind::Material:
+        if (RunMaterialDb(*XA_Vyn, TSelectList, kPriceDbJLme)) RefreshRows();
+        break;
+    case JLmeKind::Expense:
+        if (RunFacilityCodes(*XA_Vyn, TSelectList, TblJlme)) RefreshRows();
+        break;
+    }
 }
 
 void TJLmePanel::CopyUnitPrice() {

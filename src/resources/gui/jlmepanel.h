@@ -16,6 +16,7 @@
 #include "core/projservices.h"
 #include "resources/jlmecodes.h"
 
+class QMimeData;
 class QPainter;
 class QScrollBar;
 
@@ -104,7 +105,14 @@ public:
     int LogicalCol(int gridCol) const;
     QScrollBar* ScrollBar() const { return scb_; }
 
+    // A drag of the selected rows, started from a marked row's mark column.
+    // It runs through DragRunner when set (tests), else through QDrag; the
+    // grid accepts it over itself, and a drop there does nothing.
+    std::function<void(QMimeData& mime)> DragRunner;
+    static bool AcceptsDrop(const QMimeData& mime);
+
 private:
+    void StartDrag();
     void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
     void ReadDetailRow(int, TVynTable&) override {}
     void BlankRow(int row) override;
@@ -138,6 +146,8 @@ private:
     bool pushing_ = false;
     bool keyReleased_ = true;
     bool statusPending_ = false;
+    QPoint pressAt_;
+    bool dragArmed_ = false;
     int editCol_ = 0, editRow_ = 0;
     std::string editOld_;
     bool cancel_ = false;

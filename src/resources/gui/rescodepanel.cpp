@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +19,10 @@
 
 #include <algorithm>
 
+#include "boq/gui/codechangedlg.h"
+#include "boq/gui/itemdialogs.h"
 #include "boq/itemcopy.h"
+#include "boq/subwinport.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
 #include "controls/workgrid.h"
@@ -27,8 +31,14 @@
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "mainwindow/common/findexpr.h"
+#include "mainwindow/common/gotojob.h"
+#include "mainwindow/common/gui/findform.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
 #include "mainwindow/common/gui/panelfactory.h"
+#include "mainwindow/common/gui/seldisplaywin.h"
 #include "mainwindow/common/mainglobals.h"
+#include "mainwindow/common/seldisplay.h"
 #include "mainwindow/common/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
@@ -43,6 +53,9 @@
 namespace vyn {
 
 namespace {
+
+// Caller mode of the auxiliary window opened from a code panel.
+constexpr int kSubWinResPanelCall = 20;
 
 QString Q(const std::string& cp949) {
     return QStringFromCp949(cp949);
@@ -157,6 +170,7 @@ TResCodePanel::~TResCodePanel() {
 }
 
 void TResCodePanel::Build() {
+    setProperty("helpContext", Info().helpContext);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -910,6 +924,11 @@ bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_F2:
         SelfCopy();
         return true;
+    case Qt::Key_F10:
+        // the main window's menu bar takes over, as its own F10 would
+        if (QMenuBar* bar = window()->findChild<QMenuBar*>())
+            if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().first());
+        return true;
     case Qt::Key_F7:
         if (rowSelect_) return false;
         ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
@@ -1100,10 +1119,6 @@ void TResCodePanel::SelectRows(SelectGesture gesture, int row) {
 
 // ---- commands ----
 
-void TResCodePanel::NotReady(const char* caption) {
-    ShowNotReady(caption);
-}
-
 void TResCodePanel::DeleteRecord() {
     if (!rowSelect_ || !XA_Vyn()) return;
     const int row = grid_->Row();
@@ -1207,13 +1222,19 @@ void TResCodePanel::CopyUnitPrice() {
 }
 
 void TResCodePanel::ChangeCode() {
-    if (!HasSelection()) return;
-    NotReady("코드변경");
+    if (!HasSelection() || !XA_Vyn()) return;
+    if (!ShowCodeChange(*XA_Vyn(), TSelectList, Info().codeClass, window())) return;
+    TSelectList.items.clear();
+    ReloadFromTopRow();
+    if (kind_ == ResKind::Expense) grid_->setFocus();
 }
 
 void TResCodePanel::BulkUpdate() {
     if (!HasSelection() || !XA_Vyn()) return;
-    if (RunBulkUpdate(*XA_Vyn(), TSelectList, Info().tableIndex)) ReloadFromTopRow();
+    setProperty("helpContext", Info().bulkHelpContext);
+    const bool done = RunBulkUpdate(*XA_Vyn(), TSelectList, Info().tableIndex);
+    setProperty("helpContext", Info().helpContext);
+    if (done) ReloadFromTopRow();
 }
 
 void TResCodePanel::UpdateAppliedPrice() {
@@ -1230,7 +1251,8 @@ void TResCodePanel::SelfCopy() {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
         return;
     }
-    NotReady("자신의복제");
+    if (!TableOpen() || !GoRecord(*Table(), rows_[size_t(row)].recNo)) return;
+    if (ShowSelfCopy(*XA_Vyn(), Info().codeClass, Info().tableName, window())) ReloadFromTopRow();
 }
 
 void TResCodePanel::SelectByCondition() {
@@ -1239,18 +1261,69 @@ void TResCodePanel::SelectByCondition() {
         if (kind_ == ResKind::Labour) TSelectList.items.clear();
         return;
     }
-    NotReady("조건선택");
+    if (!TableOpen()) return;
+    // The material panel hands its own selection (the dialog adds to it);
+    // labour and expense start from an empty list.
+    std::vector<std::string> fresh;
+    SelProject = XA_Vyn();
+    SelKind = Info().tableName;
+    SelCodeList = kind_ == ResKind::Material ? &TSelectList.items : &fresh;
+    SelDone = false;
+    {
+        TFM_SelDisplay d(window());
+        d.exec();
+    }
+    SelCodeList = nullptr;
+    if (!SelDone) return;
+    if (kind_ != ResKind::Material) TSelectList.items = std::move(fresh);
+    TakeSelection(TSelectList.items);
+    ReloadFromTopRow();
+}
+
+void TResCodePanel::TakeSelection(std::vector<std::string> codes) {
+    TSelectList.items.clear();
+    for (const std::string& c : codes) {
+        const std::string key = FitBytes(Trim(c), 12);
+        if (!Trim(key).empty() && !ListContains(TSelectList, key))
+            ListEdit(TSelectList, "ADD", key);
+    }
 }
 
 void TResCodePanel::FindCode() {
-    NotReady("찾기");
+    if (!TableOpen()) return;
+    std::vector<std::string> found;
+    {
+        TFm_Find f(window());
+        if (!f.InitFind(Info().tableName, XA_Vyn())) return;
+        FindKeyList = &found;
+        f.exec();
+        FindKeyList = nullptr;
+    }
+    if (!FindDone) return;
+    reloadRecNo_ = FindRecNo;
+    grid_->SetRow(1);
+    ReloadWindow();
+    if (found.empty()) return;
+    std::vector<std::string> keys = TSelectList.items;
+    keys.insert(keys.end(), found.begin(), found.end());
+    TakeSelection(std::move(keys));
+    ReloadWindow();
 }
+
 void TResCodePanel::SelectJob() {
-    NotReady("화면전환");
+    if (!XA_Vyn() || !ShowSelectJobDialog(window(), false)) return;
+    if (OnHistory) OnHistory(this, Slot(), SelectJobJob, SelectJobKey, 5);
 }
+
 void TResCodePanel::CallSubWin() {
-    NotReady("보조화면 호출");
+    if (!XA_Vyn()) return;
+    const int row = std::clamp(grid_->Row(), 0, window_->Rows());
+    const Row& r = rows_[size_t(row)];
+    const std::string start = r.recNo != 0 ? PadCode(r.code) : std::string(Info().startKey);
+    InitSubWin(XA_Vyn()->Code, start, Info().codeClass, kSubWinResPanelCall, "");
+    ReloadFromTopRow();
 }
+
 void TResCodePanel::CallPriceDb() {
     TProjInfo* p = XA_Vyn();
     if (!p) return;

@@ -4,8 +4,9 @@
 // (boq/rowwindow.h) of the project's code table, a bottom price strip with
 // the code-system text, selection, in-place editing through the commit
 // rules of resources/rescodes.h, delete and copy between projects through
-// resources/rescopy.h. Commands whose windows are not built yet give the
-// not-ready notice.
+// resources/rescopy.h. The windows of other subsystems open through their
+// ports (resources/pricedbport.h, boq/subwinport.h), which give the
+// not-ready notice while empty.
 
 #include <QFont>
 #include <QWidget>
@@ -145,7 +146,8 @@ private:
     bool GridKey(int key, Qt::KeyboardModifiers mods);
     void EditorToggled(bool shown);
     void EditTextChanged(int col, int row, const QString& text);
-    void NotReady(const char* caption);
+    // Makes the codes the selection: keys padded to 12, sorted, no repeats.
+    void TakeSelection(std::vector<std::string> codes);
     // Says the kind's "nothing selected" text when the selection is empty.
     bool HasSelection() const;
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -2,21 +2,30 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "boq/gui/codechangedlg.h"
+#include "boq/itemcopy.h"
+#include "boq/selection.h"
 #include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/startup.h"
+#include "mainwindow/common/statusnotice.h"
 #include "resources/gui/jlmepanel.h"
 #include "resources/gui/jlmesubwin.h"
 #include "resources/gui/jlmewin.h"
+#include "resources/pricedbport.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
 #include "xbase/settings.h"
@@ -24,6 +33,15 @@
 using namespace vyn;
 
 namespace {
+
+// Runs `step` on the dialog of type T once it is shown modally.
+template <class T> void WhenShown(std::function<void(T*)> step) {
+    QTimer::singleShot(0, [step] {
+        auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        step(d);
+    });
+}
 
 std::string Pad4(int i) {
     return (i < 10 ? "000" : "00") + std::to_string(i);
@@ -131,6 +149,103 @@ TEST_F(JLmeWinTest, EscClearsTheSelectionBeforeItCloses) {
     QTest::keyClick(&g, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(JungLmeWindowOpen);
+}
+
+TEST_F(JLmeWinTest, PriceDatabaseCallsGoThroughThePortByKind) {
+    auto w = Open("L0001");
+    TJLmePanel& p = *w->Panel();
+    QTest::keyClick(p.XGrid(), Qt::Key_Space);
+    ASSERT_EQ(p.TSelectList.items.size(), 1u);
+    using Cmd = void (TJLmePanel::*)();
+    for (const auto& [cmd, caption] :
+         {std::pair<Cmd, const char*>{&TJLmePanel::CallPriceDb, "DB호출"},
+          {&TJLmePanel::BulkUpdate, "일괄갱신"}}) {
+        SetStatusText(StatusPanelHint, "");
+        (p.*cmd)();
+        EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText(caption)) << caption;
+    }
+
+    std::vector<std::string> calls;
+    const auto entry = [&](const char* name) {
+        return [&calls, name](TProjInfo& pr, const KeyList& k, int arg) {
+            calls.push_back(std::string(name) + " " + pr.Code + " " +
+                            std::to_string(k.items.size()) + " " + std::to_string(arg));
+            return true;
+        };
+    };
+    PriceDbPort port;
+    port.labourDb = entry("la");
+    port.materialDb = entry("ma");
+    port.facilityCodes = entry("si");
+    port.bulkUpdateJLme = [&](TProjInfo&, const KeyList& k, const std::string& kind) {
+        calls.push_back("bulk " + TrimRight(k.items.at(0)) + " " + kind);
+        return false;
+    };
+    const PriceDbPort old = SetPriceDbPort(port);
+    p.CallPriceDb();
+    p.BulkUpdate();
+    EXPECT_EQ(Code(p, 1), "L0001"); // the labour call restarts at the first record
+    for (int tab : {0, 2}) {
+        w->Tabs()->setCurrentIndex(tab);
+        p.CallPriceDb();
+    }
+    SetPriceDbPort(old);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"la P1 1 1", "bulk L0001 LA", "ma P1 0 1", "si P1 0 12"}));
+}
+
+TEST_F(JLmeWinTest, CodeChangeRenamesTheSelection) {
+    auto w = Open("L0002");
+    TJLmePanel& p = *w->Panel();
+    p.ChangeCode(); // nothing selected
+    EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
+    QTest::keyClick(p.XGrid(), Qt::Key_Space);
+    ASSERT_EQ(p.TSelectList.items, (std::vector<std::string>{FitBytes("L0002", 12)}));
+    WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
+        d->C_Sgd_CodeCh->SetCellText(3, 1, "L0902");
+        d->BitBtn1->click();
+    });
+    p.ChangeCode();
+    EXPECT_TRUE(p.TSelectList.items.empty());
+    EXPECT_TRUE(Read(p1_->Table(TblJlme), "L0002").empty());
+    EXPECT_EQ(Read(p1_->Table(TblJlme), "L0902")["F_DES"], "조수");
+}
+
+TEST_F(JLmeWinTest, MarkColumnDragOfTheSelection) {
+    auto w = Open("L0001");
+    TJLmePanel& p = *w->Panel();
+    QTest::keyClick(p.XGrid(), Qt::Key_Space); // L0001 selected, cursor on row 2
+    int drags = 0;
+    p.DragRunner = [&](QMimeData& mime) {
+        ++drags;
+        EXPECT_TRUE(TJLmePanel::AcceptsDrop(mime));
+        EXPECT_EQ(DragInfo.TableName, "JLME");
+    };
+    struct Case {
+        int col, row, dx, dy;
+        bool starts;
+    };
+    const Case cases[] = {
+        {0, 1, 4, 0, false}, {0, 1, 5, 0, true},
+        {0, 1, 0, 5, true},  {0, 2, 9, 9, false}, // not selected
+        {2, 1, 9, 9, false},                      // not the mark column
+    };
+    QWidget* vp = p.XGrid()->viewport();
+    for (const Case& c : cases) {
+        const int before = drags;
+        const QPoint at = p.XGrid()->CellRect(c.col, c.row).center();
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(c.dx, c.dy)),
+                         QPointF(vp->mapToGlobal(at + QPoint(c.dx, c.dy))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at + QPoint(c.dx, c.dy));
+        EXPECT_EQ(drags - before, c.starts ? 1 : 0) << c.col << "," << c.row << " " << c.dx;
+    }
+    EXPECT_EQ(DragInfo.TableName, ""); // the drag ended
+    QMimeData other;
+    other.setData(QString::fromLatin1(BoqMimeGridRows), "MCODE\n3\n1");
+    EXPECT_FALSE(TJLmePanel::AcceptsDrop(other));
 }
 
 TEST_F(JLmeWinTest, GotoCodeMovesOnTheShownTabAndSwitchesTabs) {

@@ -2,14 +2,27 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 
+#include "boq/gui/codechangedlg.h"
+#include "boq/gui/itemdialogs.h"
 #include "boq/itemcopy.h"
+#include "boq/subwinport.h"
 #include "controls/workgrid.h"
+#include "mainwindow/common/gotojob.h"
+#include "mainwindow/common/gui/findform.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
+#include "mainwindow/common/gui/seldisplaywin.h"
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "resources/gui/rescodepanel.h"
@@ -149,12 +162,117 @@ TEST_F(ResPanelTest, DeleteWithNothingSelectedTakesTheCurrentRow) {
     xbase::EngineSettings().deleted = false;
 }
 
-TEST_F(ResPanelTest, UnbuiltCommandsGiveTheNotice) {
+// Runs `step` on the dialog of type T once it is shown modally.
+template <class T> void WhenShown(std::function<void(T*)> step) {
+    QTimer::singleShot(0, [step] {
+        auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        step(d);
+    });
+}
+
+TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
     auto panel = Open(*p1_);
-    panel->FindCode();
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("찾기"));
+    EXPECT_EQ(panel->property("helpContext").toInt(), 30300);
     panel->BulkUpdate(); // nothing selected
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
+
+    // Condition select "전  체": the material panel adds to its own selection.
+    panel->ToggleRowSelection(2);
+    WhenShown<TFM_SelDisplay>([](TFM_SelDisplay* d) {
+        d->C_Rbt_All->setChecked(true);
+        d->C_Bbt_Ok->click();
+    });
+    panel->SelectByCondition();
+    EXPECT_EQ(panel->TSelectList.items.size(), 40u);
+
+    // Find: the window restarts at the found record, the found codes join
+    // the selection once.
+    panel->TSelectList.items = {FitBytes("M001", 12)};
+    WhenShown<TFm_Find>([](TFm_Find* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral(u"[자재] 찾기"));
+        FindDone = true;
+        FindRecNo = 5;
+        FindKeyList->assign({"M001", "M006", "M006"});
+        d->accept();
+    });
+    panel->FindCode();
+    EXPECT_EQ(Cell(*panel, ResColRole::Code, 1), "M005");
+    EXPECT_EQ(Selected(*panel), "M001,M006");
+
+    // Code change of the selection: renamed, the selection emptied.
+    panel->TSelectList.items = {FitBytes("M002", 12)};
+    WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
+        d->C_Sgd_CodeCh->SetCellText(3, 1, "M902");
+        d->BitBtn1->click();
+    });
+    panel->ChangeCode();
+    EXPECT_TRUE(panel->TSelectList.items.empty());
+    EXPECT_TRUE(Read(p1_->Table(TblMCode), "M002").empty());
+    EXPECT_EQ(Read(p1_->Table(TblMCode), "M902")["F_DES"], "시멘트");
+
+    // Self copy of the current row under a new code.
+    panel->GotoKey("M003", 0, 1);
+    panel->XGrid()->SetRow(1);
+    WhenShown<TFm_SelfCopy>([](TFm_SelfCopy* d) {
+        EXPECT_EQ(d->C_Edt_Code->text(), "M003");
+        d->C_Edt_Code->setText("M903");
+        d->C_Bbt_Ok->click();
+    });
+    panel->SelfCopy();
+    EXPECT_EQ(Read(p1_->Table(TblMCode), "M903")["F_DES"], "자재");
+
+    // Job select: the chosen job and key go to the recent-position jump, row 5.
+    std::vector<std::string> jumps;
+    panel->OnHistory = [&](TWorkPanel*, int slot, int job, const std::string&, int row) {
+        jumps.push_back(std::to_string(slot) + "/" + std::to_string(job) + "/" +
+                        std::to_string(row));
+    };
+    WhenShown<TFm_SelectJob>([](TFm_SelectJob* d) {
+        d->C_LsB_SelectJob->setCurrentRow(0);
+        d->C_Bbt_Ok->click();
+    });
+    panel->SelectJob();
+    EXPECT_EQ(jumps, (std::vector<std::string>{"1/" + std::to_string(SelectJobJob) + "/5"}));
+}
+
+TEST_F(ResPanelTest, SubWindowStartsAtTheRowOrTheKindsKey) {
+    auto panel = Open(*p1_);
+    // Unfilled: the auxiliary window's notice, the window re-read.
+    panel->CallSubWin();
+    EXPECT_NE(msgs_.shown().back().text.find("준비 중인 기능입니다."), std::string::npos);
+
+    std::vector<std::string> calls;
+    SubWinPort port;
+    port.initSubWin = [&](const std::string& project, const std::string& key, int cls, int mode,
+                          const std::string& tag) {
+        calls.push_back(project + "|" + key + "|" + std::to_string(cls) + "|" +
+                        std::to_string(mode) + "|" + tag);
+        return true;
+    };
+    const SubWinPort old = SetSubWinPort(port);
+    panel->XGrid()->SetRow(2);
+    panel->CallSubWin();
+    TGCodePanel expense(nullptr, 10); // an empty table: the kind's start key
+    expense.SetXA_Vyn(p1_);
+    expense.OpenJob(5);
+    expense.CallSubWin();
+    SetSubWinPort(old);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"P1|" + PadCode("M002") + "|3|20|", "P1|G/    |5|20|"}));
+}
+
+TEST_F(ResPanelTest, F10HandsTheKeyToTheMainMenu) {
+    QMainWindow main;
+    QMenu* menu = main.menuBar()->addMenu(QStringLiteral("File"));
+    menu->addAction(QStringLiteral("Quit"));
+    auto* panel = new TMCodePanel(&main, 10);
+    main.setCentralWidget(panel);
+    panel->SetXA_Vyn(p1_);
+    main.show();
+    panel->OpenJob(3);
+    QTest::keyClick(panel->XGrid(), Qt::Key_F10);
+    EXPECT_EQ(main.menuBar()->activeAction(), menu->menuAction());
 }
 
 TEST_F(ResPanelTest, PriceDatabaseCommandsGoThroughThePort) {
