@@ -1,6 +1,5 @@
 #include "resources/gui/jlmepanel.h"
 
-#include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,7 +14,6 @@
 #include "boq/gui/codechangedlg.h"
 #include "boq/gui/itemdialogs.h"
 #include "boq/itemcopy.h"
-#include "boq/selection.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
 #include "controls/workgrid.h"
@@ -37,6 +35,7 @@
 #include "platform/msgbox.h"
 #include "resources/gui/jlmesubwin.h"
 #include "resources/gui/pricecolswitchdlg.h"
+#include "resources/gui/respanelgrid.h"
 #include "resources/pricedbport.h"
 #include "resources/rescopy.h"
 #include "xbase/table.h"
@@ -119,33 +118,9 @@ TJLmePanel::TJLmePanel(QWidget* parent, int rows) : QWidget(parent) {
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     grid_->viewport()->setAcceptDrops(true);
-    connect(scb_, &QScrollBar::actionTriggered, this, [this](int a) {
-        if (!rowSelect_ && grid_->EditorMode()) return;
-        window_->SetCursor(grid_->Row());
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepSub:
-            AfterMove(window_->Scroll(ScrollCode::LineUp));
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            AfterMove(window_->Scroll(ScrollCode::LineDown));
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            AfterMove(window_->Scroll(ScrollCode::PageUp));
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            AfterMove(window_->Scroll(ScrollCode::PageDown));
-            break;
-        case QAbstractSlider::SliderMove:
-            window_->Scroll(ScrollCode::Track);
-            break;
-        default:
-            break;
-        }
-    });
-    connect(scb_, &QScrollBar::sliderReleased, this, [this] {
-        window_->SetCursor(grid_->Row());
-        AfterMove(window_->Scroll(ScrollCode::EndScroll, scb_->sliderPosition()));
-    });
+    ConnectRowScrollBar(
+        *scb_, *this, *window_, *grid_, [this] { return !rowSelect_ && grid_->EditorMode(); },
+        [this](bool show) { AfterMove(show); });
 }
 
 TJLmePanel::~TJLmePanel() {
@@ -720,35 +695,15 @@ bool TJLmePanel::eventFilter(QObject* o, QEvent* e) {
             if (statusPending_) ShowRowStatus();
         }
     } else if (o == grid_->viewport()) {
-        switch (e->type()) {
-        case QEvent::MouseMove: {
-            const auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint at = m->position().toPoint();
-            int col = -1, row = -1;
-            grid_->MouseToCell(at.x(), at.y(), col, row);
-            if (dragArmed_ && (m->buttons() & Qt::LeftButton) &&
-                !(m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && row >= 1 &&
-                row <= window_->Rows() && rows_[size_t(row)].recNo != 0 &&
-                DragStarts(pressAt_.x(), pressAt_.y(), at.x(), at.y())) {
-                StartDrag();
-                return true;
-            }
-            break;
-        }
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* d = static_cast<QDropEvent*>(e);
-            if (d->mimeData() && AcceptsDrop(*d->mimeData()))
-                d->acceptProposedAction();
-            else
-                d->ignore();
+        const RowDragHooks hooks{
+            [this](int row) {
+                return row >= 1 && row <= window_->Rows() && rows_[size_t(row)].recNo != 0;
+            },
+            [this](const QMimeData& mime) { return AcceptsDrop(mime); }, [this] { StartDrag(); }};
+        if (RowDragEvent(*e, *grid_, dragArmed_, pressAt_, hooks)) return true;
+        if (e->type() == QEvent::Drop) {
+            static_cast<QDropEvent*>(e)->ignore(); // a drop here does nothing
             return true;
-        }
-        case QEvent::Drop:
-            static_cast<QDropEvent*>(e)->ignore();
-            return true;
-        default:
-            break;
         }
     }
     return QWidget::eventFilter(o, e);
@@ -758,27 +713,13 @@ bool TJLmePanel::eventFilter(QObject* o, QEvent* e) {
 
 void TJLmePanel::StartDrag() {
     dragArmed_ = false;
-    const std::string table = TSelectList.items.empty() ? "" : "JLME";
-    DragInfo = TDragInfo{XA_Vyn, &TSelectList, table, grid_, JLmeCodeClass};
-    const QByteArray payload =
-        QByteArray::fromStdString(GridRowsPayload(table, JLmeCodeClass, Slot()));
-    if (DragRunner) {
-        QMimeData mime;
-        mime.setData(QString::fromLatin1(BoqMimeGridRows), payload);
-        DragRunner(mime);
-    } else {
-        auto* mime = new QMimeData;
-        mime->setData(QString::fromLatin1(BoqMimeGridRows), payload);
-        auto* drag = new QDrag(grid_);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction);
-    }
-    if (DragInfo.SelectList == &TSelectList) DragInfo.TableName.clear();
+    RunRowsDrag(grid_, XA_Vyn, TSelectList, "JLME", JLmeCodeClass, Slot(), DragRunner);
 }
 
 bool TJLmePanel::AcceptsDrop(const QMimeData& mime) {
-    const QList<QByteArray> parts = mime.data(QString::fromLatin1(BoqMimeGridRows)).split('\n');
-    return parts.size() == 3 && parts[1].toInt() == JLmeCodeClass;
+    std::string mark;
+    int codeClass = 0;
+    return ParseGridRows(mime, mark, codeClass) && codeClass == JLmeCodeClass;
 }
 
 // ---- selection ----

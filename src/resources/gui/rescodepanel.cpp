@@ -1,7 +1,6 @@
 #include "resources/gui/rescodepanel.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,6 +43,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "resources/gui/pricecolswitchdlg.h"
+#include "resources/gui/respanelgrid.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
 #include "resources/pricedbport.h"
@@ -89,16 +89,6 @@ bool CopyDraggedRows(ResKind kind, TProjInfo& target) {
     if (!DragInfo.Proj || !DragInfo.SelectList) return false;
     const ResourceCopySource src{DragInfo.Proj, DragInfo.SelectList, DragInfo.TableName};
     return kCopies[int(kind)](src, target);
-}
-
-// Source mark and class of a grid-rows drag ("mark\nclass\nslot").
-bool ParseRows(const QMimeData& mime, std::string& mark, int& codeClass) {
-    const QList<QByteArray> parts = mime.data(QString::fromLatin1(BoqMimeGridRows)).split('\n');
-    if (parts.size() != 3) return false;
-    bool ok = false;
-    mark = parts[0].toStdString();
-    codeClass = parts[1].toInt(&ok);
-    return ok;
 }
 
 // The row window's scroll bar, repainted only when its handle moves: paging
@@ -300,33 +290,9 @@ void TResCodePanel::Build() {
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     grid_->viewport()->setAcceptDrops(true);
-    connect(scb_, &QScrollBar::actionTriggered, this, [this](int a) {
-        if (!rowSelect_ && grid_->EditorMode()) return;
-        window_->SetCursor(grid_->Row());
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepSub:
-            AfterMove(window_->Scroll(ScrollCode::LineUp));
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            AfterMove(window_->Scroll(ScrollCode::LineDown));
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            AfterMove(window_->Scroll(ScrollCode::PageUp));
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            AfterMove(window_->Scroll(ScrollCode::PageDown));
-            break;
-        case QAbstractSlider::SliderMove:
-            window_->Scroll(ScrollCode::Track);
-            return;
-        default:
-            return;
-        }
-    });
-    connect(scb_, &QScrollBar::sliderReleased, this, [this] {
-        window_->SetCursor(grid_->Row());
-        AfterMove(window_->Scroll(ScrollCode::EndScroll, scb_->sliderPosition()));
-    });
+    ConnectRowScrollBar(
+        *scb_, *this, *window_, *grid_, [this] { return !rowSelect_ && grid_->EditorMode(); },
+        [this](bool show) { AfterMove(show); });
     connect(exit_, &QToolButton::clicked, this, [this] {
         if (OnExitClick) OnExitClick(this);
     });
@@ -1010,30 +976,13 @@ bool TResCodePanel::eventFilter(QObject* o, QEvent* e) {
             if (!k->isAutoRepeat()) KeyReleased(k->key(), k->modifiers());
         }
     } else if (o == grid_->viewport()) {
+        const RowDragHooks hooks{
+            [this](int row) {
+                return row >= 1 && row <= window_->Rows() && rows_[size_t(row)].recNo != 0;
+            },
+            [this](const QMimeData& mime) { return AcceptsDrop(mime); }, [this] { StartDrag(); }};
+        if (RowDragEvent(*e, *grid_, dropEnabled_, pressAt_, hooks)) return true;
         switch (e->type()) {
-        case QEvent::MouseMove: {
-            const auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint at = m->position().toPoint();
-            int col = -1, row = -1;
-            grid_->MouseToCell(at.x(), at.y(), col, row);
-            if (dropEnabled_ && (m->buttons() & Qt::LeftButton) &&
-                !(m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && row >= 1 &&
-                row <= window_->Rows() && rows_[size_t(row)].recNo != 0 &&
-                DragStarts(pressAt_.x(), pressAt_.y(), at.x(), at.y())) {
-                StartDrag();
-                return true;
-            }
-            break;
-        }
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* d = static_cast<QDropEvent*>(e);
-            if (d->mimeData() && AcceptsDrop(*d->mimeData()))
-                d->acceptProposedAction();
-            else
-                d->ignore();
-            return true;
-        }
         case QEvent::Drop: {
             auto* d = static_cast<QDropEvent*>(e);
             if (!d->mimeData() || !AcceptsDrop(*d->mimeData())) return true;
@@ -1052,29 +1001,15 @@ bool TResCodePanel::eventFilter(QObject* o, QEvent* e) {
 
 void TResCodePanel::StartDrag() {
     dropEnabled_ = false;
-    const std::string table = TSelectList.items.empty() ? "" : Info().tableName;
-    DragInfo = TDragInfo{XA_Vyn(), &TSelectList, table, grid_, Info().codeClass};
-    const QByteArray payload =
-        QByteArray::fromStdString(GridRowsPayload(table, Info().codeClass, Slot()));
-    if (DragRunner) {
-        QMimeData mime;
-        mime.setData(QString::fromLatin1(BoqMimeGridRows), payload);
-        DragRunner(mime);
-    } else {
-        auto* mime = new QMimeData;
-        mime->setData(QString::fromLatin1(BoqMimeGridRows), payload);
-        auto* drag = new QDrag(grid_);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction);
-    }
-    if (DragInfo.SelectList == &TSelectList) DragInfo.TableName.clear();
+    RunRowsDrag(grid_, XA_Vyn(), TSelectList, Info().tableName, Info().codeClass, Slot(),
+                DragRunner);
 }
 
 bool TResCodePanel::AcceptsDrop(const QMimeData& mime) const {
     if (mime.hasFormat(QString::fromLatin1(BoqMimeProjectButton))) return true;
     std::string mark;
     int codeClass = 0;
-    return ParseRows(mime, mark, codeClass) && codeClass == Info().codeClass;
+    return ParseGridRows(mime, mark, codeClass) && codeClass == Info().codeClass;
 }
 
 void TResCodePanel::DropAt(const QMimeData& mime, QPoint at) {
