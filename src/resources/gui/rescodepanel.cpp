@@ -377,22 +377,11 @@ int TResCodePanel::Slot() const {
 
 void TResCodePanel::PushRows() {
     pushing_ = true;
-    const int n = int(Info().columns.size());
-    QWidget* view = grid_->viewport();
-    view->setUpdatesEnabled(false);
-    for (int r = 1; r <= window_->Rows(); ++r)
-        for (int c = 1; c <= n; ++c) {
-            const int g = GridCol(c);
-            if (g < 0) continue;
-            const auto& cells = rows_[size_t(r)].cells;
-            grid_->SetCells(g, r, size_t(c) < cells.size() ? Q(cells[size_t(c)]) : QString());
-        }
-    view->setUpdatesEnabled(true);
-    scb_->setRange(0, window_->ScrollMax());
-    if (!window_->Tracking()) scb_->setSliderPosition(window_->ScrollPos());
-    if (grid_->Row() != window_->Cursor()) grid_->SetRow(window_->Cursor());
+    PushWindowRows(
+        *grid_, *scb_, *window_, int(Info().columns.size()), [this](int c) { return GridCol(c); },
+        [this](int r) -> const std::vector<std::string>& { return rows_[size_t(r)].cells; });
     pushing_ = false;
-    view->update();
+    grid_->viewport()->update();
 }
 
 void TResCodePanel::AfterMove(bool show) {

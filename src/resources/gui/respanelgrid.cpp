@@ -10,8 +10,29 @@
 #include "boq/rowwindow.h"
 #include "boq/selection.h"
 #include "controls/workgrid.h"
+#include "platform/gui/qtext.h"
 
 namespace vyn {
+
+void PushWindowRows(TVynGrid& grid, QScrollBar& bar, TRowWindow& window, int columns,
+                    const std::function<int(int logical)>& gridCol,
+                    const std::function<const std::vector<std::string>&(int row)>& cellsOf) {
+    QWidget* view = grid.viewport();
+    view->setUpdatesEnabled(false);
+    for (int r = 1; r <= window.Rows(); ++r) {
+        const std::vector<std::string>& cells = cellsOf(r);
+        for (int c = 1; c <= columns; ++c) {
+            const int g = gridCol(c);
+            if (g < 0) continue;
+            grid.SetCells(
+                g, r, size_t(c) < cells.size() ? QStringFromCp949(cells[size_t(c)]) : QString());
+        }
+    }
+    view->setUpdatesEnabled(true);
+    bar.setRange(0, window.ScrollMax());
+    if (!window.Tracking()) bar.setSliderPosition(window.ScrollPos());
+    if (grid.Row() != window.Cursor()) grid.SetRow(window.Cursor());
+}
 
 void ConnectRowScrollBar(QScrollBar& bar, QObject& context, TRowWindow& window, TVynGrid& grid,
                          std::function<bool()> blocked, std::function<void(bool)> afterMove) {

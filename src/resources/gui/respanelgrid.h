@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/projservices.h"
 
@@ -22,6 +23,14 @@ namespace vyn {
 class TProjInfo;
 class TRowWindow;
 class TVynGrid;
+
+// Puts the window's rows into the grid with painting held: the cells of
+// logical columns 1..columns (cellsOf(row), by logical column) at their grid
+// columns (gridCol, -1 for a hidden one); then the bar's range and, unless
+// the thumb is held, its position, and the grid's row from the window.
+void PushWindowRows(TVynGrid& grid, QScrollBar& bar, TRowWindow& window, int columns,
+                    const std::function<int(int logical)>& gridCol,
+                    const std::function<const std::vector<std::string>&(int row)>& cellsOf);
 
 // The bar's line and page steps scroll the window at the grid's current row,
 // a held thumb only tracks, the released thumb moves the window to its
