@@ -25,6 +25,7 @@
 #include "resources/gui/jlmepanel.h"
 #include "resources/gui/jlmesubwin.h"
 #include "resources/gui/jlmewin.h"
+#include "resources/gui/whenshown.h"
 #include "resources/pricedbport.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
@@ -33,15 +34,6 @@
 using namespace vyn;
 
 namespace {
-
-// Runs `step` on the dialog of type T once it is shown modally.
-template <class T> void WhenShown(std::function<void(T*)> step) {
-    QTimer::singleShot(0, [step] {
-        auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        step(d);
-    });
-}
 
 std::string Pad4(int i) {
     return (i < 10 ? "000" : "00") + std::to_string(i);
@@ -201,7 +193,7 @@ TEST_F(JLmeWinTest, CodeChangeRenamesTheSelection) {
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
     QTest::keyClick(p.XGrid(), Qt::Key_Space);
     ASSERT_EQ(p.TSelectList.items, (std::vector<std::string>{FitBytes("L0002", 12)}));
-    WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
+    vyntest::WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
         d->C_Sgd_CodeCh->SetCellText(3, 1, "L0902");
         d->BitBtn1->click();
     });

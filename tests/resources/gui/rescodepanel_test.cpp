@@ -26,6 +26,7 @@
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
 #include "resources/gui/rescodepanel.h"
+#include "resources/gui/whenshown.h"
 #include "resources/pricedbport.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
@@ -162,15 +163,6 @@ TEST_F(ResPanelTest, DeleteWithNothingSelectedTakesTheCurrentRow) {
     xbase::EngineSettings().deleted = false;
 }
 
-// Runs `step` on the dialog of type T once it is shown modally.
-template <class T> void WhenShown(std::function<void(T*)> step) {
-    QTimer::singleShot(0, [step] {
-        auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        step(d);
-    });
-}
-
 TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
     auto panel = Open(*p1_);
     EXPECT_EQ(panel->property("helpContext").toInt(), 30300);
@@ -179,7 +171,7 @@ TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
 
     // Condition select "전  체": the material panel adds to its own selection.
     panel->ToggleRowSelection(2);
-    WhenShown<TFM_SelDisplay>([](TFM_SelDisplay* d) {
+    vyntest::WhenShown<TFM_SelDisplay>([](TFM_SelDisplay* d) {
         d->C_Rbt_All->setChecked(true);
         d->C_Bbt_Ok->click();
     });
@@ -189,7 +181,7 @@ TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
     // Find: the window restarts at the found record, the found codes join
     // the selection once.
     panel->TSelectList.items = {FitBytes("M001", 12)};
-    WhenShown<TFm_Find>([](TFm_Find* d) {
+    vyntest::WhenShown<TFm_Find>([](TFm_Find* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral(u"[자재] 찾기"));
         FindDone = true;
         FindRecNo = 5;
@@ -202,7 +194,7 @@ TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
 
     // Code change of the selection: renamed, the selection emptied.
     panel->TSelectList.items = {FitBytes("M002", 12)};
-    WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
+    vyntest::WhenShown<TFM_CodeChAdd>([](TFM_CodeChAdd* d) {
         d->C_Sgd_CodeCh->SetCellText(3, 1, "M902");
         d->BitBtn1->click();
     });
@@ -214,7 +206,7 @@ TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
     // Self copy of the current row under a new code.
     panel->GotoKey("M003", 0, 1);
     panel->XGrid()->SetRow(1);
-    WhenShown<TFm_SelfCopy>([](TFm_SelfCopy* d) {
+    vyntest::WhenShown<TFm_SelfCopy>([](TFm_SelfCopy* d) {
         EXPECT_EQ(d->C_Edt_Code->text(), "M003");
         d->C_Edt_Code->setText("M903");
         d->C_Bbt_Ok->click();
@@ -228,7 +220,7 @@ TEST_F(ResPanelTest, DialogCommandsOpenTheirWindows) {
         jumps.push_back(std::to_string(slot) + "/" + std::to_string(job) + "/" +
                         std::to_string(row));
     };
-    WhenShown<TFm_SelectJob>([](TFm_SelectJob* d) {
+    vyntest::WhenShown<TFm_SelectJob>([](TFm_SelectJob* d) {
         d->C_LsB_SelectJob->setCurrentRow(0);
         d->C_Bbt_Ok->click();
     });
