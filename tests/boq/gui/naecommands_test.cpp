@@ -434,6 +434,44 @@ TEST_F(NaeCommandsGui, PickedCodesAreCommittedIntoTheEditedCell) {
     ColumnMoveAfterEdit = savedMove;
 }
 
+TEST_F(NaeCommandsGui, TakeOffPickGoesThroughTheVariableDialog) {
+    UserConfig.DspQCode = true;
+    std::vector<std::string> asked;
+    std::optional<std::string> answer = "Q1.AREA";
+    NaePorts ports;
+    ports.quantityVariables = [&](TProjInfo&, const std::string& code) {
+        asked.push_back(code);
+        return answer;
+    };
+    SetNaePorts(ports);
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+    ASSERT_GE(n.GridColOf(bcQCode), 0);
+    FakeSubWin win;
+    SetSubWinPort(win.Port());
+    n.ToggleMode();
+    Cursor("A1", 10);
+    const int row = n.XGrid()->Row();
+    const std::string line = DetailKey("A1", 10);
+    for (const bool chosen : {false, true}) {
+        answer = chosen ? std::optional<std::string>("Q1.AREA") : std::nullopt;
+        n.XGrid()->SetCol(n.GridColOf(bcQCode));
+        n.XGrid()->SetRow(row);
+        n.XGrid()->setFocus();
+        n.XGrid()->SetEditorMode(true);
+        n.CallSubWinCode();
+        EXPECT_EQ(win.calls.back(), "P1||0|4|SU");
+        ASSERT_TRUE(win.picked);
+        win.picked("16" + PadCode("Q1"));
+        EXPECT_FALSE(win.open); // closed before the dialog
+        EXPECT_EQ(FieldText(*p1, TblNCode1, line, "F_QCODE"), chosen ? "Q1.AREA" : "");
+        if (!chosen) n.SetCellEditor(false, true);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"Q1", "Q1"}));
+    EXPECT_FALSE(n.XGrid()->EditorMode());
+}
+
 TEST_F(NaeCommandsGui, GoToPutsTheLineAtItsRowInTheItem) {
     AddLine(*p1, TblNCode1, "A1", 20, "M1", "", {S("F_DES", "TWO")});
     AddLine(*p1, TblNCode1, "A1", 30, "M1", "", {S("F_DES", "THREE")});
