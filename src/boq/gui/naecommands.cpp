@@ -221,7 +221,7 @@ void TNaePanel::PasteSelection() {
 
 void TNaePanel::ReceivePick(const std::string& pickKey) {
     TProjInfo* p = XA_Vyn();
-    if (!p || !ready_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
+    if (!p || !ready_ || rowSelect_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
     // The pick belongs to the cell whose edit began last, wherever the
     // cursor went meanwhile.
     auto putInCell = [this](const std::string& text) {
