@@ -94,6 +94,10 @@ bool TSelection::Merge(const std::vector<std::string>& keys) {
             return false;
         }
     }
+    // A selection begun by the merge takes its kind from the keys, so the
+    // rows show their marks and the commands know the table.
+    if (keys_.items.empty() && !keys.empty())
+        table_ = IsDetailKey(keys.front()) ? "FILE1" : "FILE2";
     for (const std::string& k : keys)
         ListEdit(keys_, "ADD", k);
     return true;

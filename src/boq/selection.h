@@ -42,7 +42,8 @@ public:
     bool Step(SelectGesture gesture, const SelectRow& row, bool comparisonMode, TVynTable& list,
               TVynTable& detail);
 
-    // Adds found keys; refuses (with the warning) keys of the other kind.
+    // Adds found keys; refuses (with the warning) keys of the other kind. An
+    // empty selection takes the table of the keys' kind.
     bool Merge(const std::vector<std::string>& keys);
 
     // Empties the selection (the anchor stays, as the next step resets it).

@@ -22,7 +22,9 @@ struct SubWinPort {
     // The open flag: set while the window exists.
     std::function<bool()> isOpen;
     // (source project code, start key, class, caller mode, caller tag):
-    // false when the project is not open.
+    // prepares the window and shows it, modally for the panel's own call
+    // (returning when it closed), modeless for the picks; false when the
+    // project is not open.
     std::function<bool(const std::string& project, const std::string& startKey, int codeClass,
                        int callerMode, const std::string& callerTag)>
         initSubWin;

@@ -155,13 +155,15 @@ TEST(Selection, MergeRefusesTheOtherKind) {
     struct Case {
         std::vector<std::string> have, incoming;
         std::string keys, message;
+        std::string table = ""; // the selection's table afterwards
     };
     const std::string l1 = PadCode("A1"), l2 = PadCode("A2"), d1 = DetailKey("A1", 10);
     const std::vector<Case> cases = {
         {{d1}, {l1}, "A1/10", "내역데이타가 선택되어져 있습니다. 목록데이타를 선택할 수 없습니다."},
         {{l1}, {d1}, "A1", "목록데이타가 선택되어져 있습니다. 내역데이타를 선택할 수 없습니다."},
         {{l1}, {l2, l1}, "A1 A2", ""},
-        {{}, {d1}, "A1/10", ""},
+        {{}, {d1}, "A1/10", "", "FILE1"},
+        {{}, {l2}, "A2", "", "FILE2"},
     };
     for (const Case& c : cases) {
         KeyList keys;
@@ -176,6 +178,7 @@ TEST(Selection, MergeRefusesTheOtherKind) {
             got += (got.empty() ? "" : " ") + Text(k);
         EXPECT_EQ(got, c.keys);
         EXPECT_EQ(msgs.texts().empty() ? "" : msgs.texts()[0], c.message);
+        EXPECT_EQ(table, c.table);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "boq/gui/pricetowhere.h"
 #include "boq/gui/seqsortdlg.h"
 #include "boq/naeports.h"
+#include "boq/subwinport.h"
 #include "calc/calcitem.h"
 #include "controls/workgrid.h"
 #include "core/ccij.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/common/seldisplay.h"
 #include "mainwindow/common/statusnotice.h"
 #include "mainwindow/common/workhooks.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -109,12 +111,23 @@ void TNaePanel::CalculateAll() {
 // ---- jumps ----
 
 void TNaePanel::MoveProject(const std::string& dir) {
+    if (SubWinOpen()) {
+        if (dir == "-")
+            SubWinPrevProject();
+        else
+            SubWinNextProject();
+        return;
+    }
     const int to = NextProjectSlot(Slot(), dir);
     if (to == 0) return;
     Fire(OnHistory, this, to, nClass, RowKeyOf(CurrentRowRef()), grid_->Row());
 }
 
 void TNaePanel::SelectJob() {
+    if (SubWinOpen()) {
+        SubWinChangeJob();
+        return;
+    }
     if (!CommandMode()) return;
     if (!ShowSelectJobDialog(this, false)) return;
     const std::string key = SelectJobKey;
@@ -125,9 +138,14 @@ void TNaePanel::SelectJob() {
         XA_Vyn()->Table(detailIndex).Active())
         row = GotoRowOfKey(XA_Vyn()->Table(detailIndex), key, window_->Rows());
     Fire(OnHistory, this, Slot(), SelectJobJob, key, row);
+    grid_->SetTopRow(1);
 }
 
 void TNaePanel::FindCode() {
+    if (SubWinOpen()) {
+        SubWinFindRecord();
+        return;
+    }
     if (!CommandMode()) return;
     const bool onDetail = CurrentRowRef().source == "FILE1";
     TProjInfo& p = *XA_Vyn();
@@ -202,18 +220,71 @@ void TNaePanel::PasteSelection() {
 // ---- picks of the auxiliary window ----
 
 void TNaePanel::ReceivePick(const std::string& pickKey) {
-    if (!XA_Vyn() || !ready_) return;
-    const int col = grid_->Col();
-    const bool takeOff = col == rows_.Columns().col[bcQCode];
-    const std::optional<std::string> text =
-        takeOff ? TakeQuantityPick(*XA_Vyn(), pickKey) : TakeChildPick(*XA_Vyn(), nClass, pickKey);
-    if (!text) return;
-    grid_->ShowEditor();
-    grid_->SetCellText(col, grid_->Row(), *text);
-    grid_->HideEditor();
+    TProjInfo* p = XA_Vyn();
+    if (!p || !ready_ || rowSelect_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
+    // The pick belongs to the cell whose edit began last, wherever the
+    // cursor went meanwhile.
+    auto putInCell = [this](const std::string& text) {
+        grid_->SetCol(editCol_);
+        grid_->SetRow(editRow_);
+        grid_->ShowEditor();
+        editRedirected_ = false;
+        const QString shown = QStringFromCp949(text);
+        typing_ = true; // a picked code is not typed: no typing rules
+        if (TInplaceEdit* e = grid_->InplaceEditor()) e->setText(shown);
+        grid_->SetCells(editCol_, editRow_, shown);
+        typing_ = false;
+        grid_->HideEditor(); // commits
+    };
+    if (BillColOf(editCol_) == bcQCode) {
+        moveAfterCommit_ = false;
+        SubWinClose();
+        QApplication::processEvents();
+        grid_->SetCol(editCol_);
+        grid_->SetRow(editRow_);
+        const std::optional<std::string> text = TakeQuantityPick(*p, pickKey);
+        moveAfterCommit_ = true;
+        if (text) putInCell(*text);
+        return;
+    }
+    editRedirected_ = true;
+    const std::optional<std::string> code = TakeChildPick(*p, nClass, pickKey);
+    if (!code) {
+        editRedirected_ = false;
+        return;
+    }
+    forceCommit_ = true;
+    putInCell(*code);
 }
 
 // ---- windows of other subsystems ----
+
+void TNaePanel::CallSubWin() {
+    TProjInfo* p = XA_Vyn();
+    if (!ready_ || !p || !ListOpen()) return;
+    if (!rowSelect_ && grid_->EditorMode()) {
+        const BillCol c = BillColOf(grid_->Col());
+        if (!SubWinOpen() && (c == bcChild || c == bcQCode)) CallSubWinCode();
+        return;
+    }
+    std::string key;
+    const NaeRowRef cur = CurrentRowRef();
+    TVynTable& detail = p->Table(nFile1);
+    TVynTable& list = p->Table(nFile2);
+    if (cur.source == "FILE1" && detail.Go(cur.recNo)) {
+        key = DetailKey(detail.Data().GetString("F_CODE"), int(detail.Data().GetInteger("F_SEQ")));
+    } else {
+        if (cur.source == "FILE2") list.Go(cur.recNo);
+        if (!list.Eof()) key = list.Data().GetString("F_CODE");
+    }
+    InitSubWin(p->Code, key, nClass, SubWinPanelCall, "");
+    // the window may have changed anything
+    RestartFromTop();
+}
+
+void TNaePanel::RunMacro() {
+    if (CommandMode()) Fire(OnMacro, this);
+}
 
 void TNaePanel::ShowSort() {
     if (!CommandMode()) return;

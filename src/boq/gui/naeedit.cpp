@@ -127,6 +127,8 @@ std::string TNaePanel::PrepareCellEdit(int col, int row) {
         toTopLine();
         return cell;
     }
+    if ((c == bcChild || c == bcQCode) && savedCellEditor_ && savedCellEditor_->isVisible())
+        savedCellEditor_->setFocus();
     if ((c == bcMa || c == bcLa || c == bcEq) && Trim(a.ChildCode) == "G") {
         // a lump-sum line edits its unit price, not its amount
         const double unit = c == bcMa ? a.UnitMa : c == bcLa ? a.UnitLa : a.UnitEq;
@@ -216,6 +218,7 @@ void TNaePanel::GridEditModeChange(bool editing) {
             MoveAfterEdit(ec, er);
         }
         SubWinClose();
+        savedCellEditor_ = nullptr;
         Fire(OnSelectCol, grid_, grid_->Col(), grid_->Row(), !rowSelect_);
     }
     editCancelled_ = false;
@@ -237,7 +240,10 @@ void TNaePanel::GridSetEditText(int col, int row, const QString& value) {
     const std::string text = Cp949FromQString(value);
     const int caret = int(Cp949FromQString(value.left(editor->cursorPosition())).size());
     const TypingResult r = ApplyTypingRules(in, text, caret);
-    if (r.subWinJob) SubWinSetJobByCode(*r.subWinJob);
+    if (r.subWinJob) {
+        savedCellEditor_ = editor;
+        SubWinSetJobByCode(*r.subWinJob);
+    }
     if (r.changed) {
         const QString shown = QStringFromCp949(r.text);
         typing_ = true;
@@ -629,7 +635,7 @@ void TNaePanel::GridDblClick() {
 }
 
 void TNaePanel::RefocusCellEditor() {
-    if (TInplaceEdit* e = grid_->InplaceEditor(); e && e->isVisible()) e->setFocus();
+    if (savedCellEditor_ && savedCellEditor_->isVisible()) savedCellEditor_->setFocus();
 }
 
 void TNaePanel::CallSubWinCode() {
@@ -639,11 +645,20 @@ void TNaePanel::CallSubWinCode() {
     TProjInfo* p = XA_Vyn();
     if (!p) return;
     const bool takeOff = c == bcQCode;
+    savedCellEditor_ = grid_->InplaceEditor();
     if (!InitSubWin(p->Code, Trim(CellText(grid_->Col(), grid_->Row())), nClass,
                     takeOff ? SubWinTakeOffPick : SubWinChildPick, takeOff ? "SU" : ""))
         return;
-    // the picked key goes to the pick receiver of the clipboard commands
-    if (SubWin().setCaller) SubWin().setCaller([this] { RefocusCellEditor(); }, nullptr);
+    if (SubWin().setCaller) {
+        QPointer<TNaePanel> self(this);
+        SubWin().setCaller(
+            [self] {
+                if (self) self->RefocusCellEditor();
+            },
+            [self](const std::string& key) {
+                if (self) self->ReceivePick(key);
+            });
+    }
     RefocusCellEditor();
 }
 

@@ -954,8 +954,4 @@ void TNaePanel::SanValueChanged() {
         grid_->SetCells(c, row, Q(rows_.Cell(c, row)));
 }
 
-void TNaePanel::NotBuilt(const char* caption) {
-    ShowNotReady(caption);
-}
-
 } // namespace vyn

@@ -8,6 +8,7 @@
 // status.
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -124,7 +125,6 @@ public:
     void DeleteRecord() override;
     // Child-code replacement through its dialog.
     void ReplaceSubCode() override;
-    // Commands of the bill panel still to be built say so in the status bar.
     // ---- editing (naeedit.cpp) ----
     void AddRecord() override;
     void EditRecord() override;
@@ -166,7 +166,11 @@ public:
     void ShowSort() override;
     void ShowUseList() override;
     void SelectJob() override;
-    void CallSubWin() override { NotBuilt("보조화면 호출"); }
+    // The auxiliary window: with the editor closed the panel's own modal call
+    // at the current row (the rows are re-read afterwards); with the editor
+    // open in the child-code or take-off column the code pick.
+    void CallSubWin() override;
+    void RunMacro() override;
     void ChangeCode() override;
     void SelfCopy() override;
     void BulkUpdate() override;
@@ -181,13 +185,14 @@ public:
     void MoveProject(const std::string& Dir) override;
     void ShowBor() override;
     void ShowBow() override;
-    // A code picked in the auxiliary window for the edited cell (slot,
-    // class, code): put into the cell and committed.
+    // A code picked in the auxiliary window for the cell whose edit began
+    // last (slot, class, code): put into that cell and committed; a child code
+    // is committed even when unchanged, a take-off code goes through the
+    // take-off variable dialog first.
     void ReceivePick(const std::string& pickKey);
     const std::string& SelectAnchor() const { return selection_->Anchor(); }
 
 private:
-    static void NotBuilt(const char* caption);
     void Build();
     void ApplyDisplayOptions();
     void PushRows();
@@ -235,6 +240,8 @@ private:
     bool editCancelled_ = false;
     bool editRedirected_ = false;
     bool forceCommit_ = false;
+    // the in-place editor remembered while the auxiliary window is open
+    QPointer<QWidget> savedCellEditor_;
     bool lastKeyEnter_ = false;
     bool typing_ = false;
     // mouse

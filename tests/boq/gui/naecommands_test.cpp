@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -14,12 +16,17 @@
 #include "boq/gui/naepanel.h"
 #include "boq/gui/pricetowhere.h"
 #include "boq/naeports.h"
+#include "boq/subwinport.h"
+#include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/progressguard.h"
 #include "core/runflags.h"
 #include "core/userconfig.h"
+#include "mainwindow/common/gui/filterformwin.h"
+#include "mainwindow/common/gui/findform.h"
+#include "mainwindow/common/gui/gotojobdlg.h"
 #include "mainwindow/common/gui/seldisplaywin.h"
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
@@ -55,6 +62,7 @@ protected:
         panel.reset();
         SetNaePorts({});
         SetWorkHooks({});
+        SetSubWinPort({});
         CopyKeys = {};
         CopyInfo = {};
         DragInfo = {};
@@ -85,10 +93,58 @@ protected:
     }
 };
 
-// Runs `step` on the dialog of type T once it is shown modally.
-template <class T> void WhenShown(std::function<void(T*)> step) {
-    QTimer::singleShot(0, [step] {
+// The auxiliary window as the bill panel sees it: its calls recorded, the
+// panel's callbacks kept.
+struct FakeSubWin {
+    bool open = false;
+    std::vector<std::string> calls;
+    std::function<void()> refocus;
+    std::function<void(const std::string&)> picked;
+    std::function<void()> duringModal; // runs inside the panel's modal call
+    SubWinPort Port() {
+        SubWinPort w;
+        w.isOpen = [this] { return open; };
+        w.initSubWin = [this](const std::string& proj, const std::string& key, int cls, int mode,
+                              const std::string& tag) {
+            calls.push_back(proj + "|" + key + "|" + std::to_string(cls) + "|" +
+                            std::to_string(mode) + "|" + tag);
+            if (mode == SubWinPanelCall) {
+                if (duringModal) duringModal();
+            } else {
+                open = true;
+            }
+            return true;
+        };
+        w.setCaller = [this](std::function<void()> r, std::function<void(const std::string&)> p) {
+            refocus = std::move(r);
+            picked = std::move(p);
+        };
+        w.close = [this] {
+            open = false;
+            calls.push_back("close");
+        };
+        w.addRecord = [this] { calls.push_back("add"); };
+        w.nextProject = [this] { calls.push_back("next"); };
+        w.prevProject = [this] { calls.push_back("prev"); };
+        w.findRecord = [this] { calls.push_back("find"); };
+        w.changeJob = [this] { calls.push_back("job"); };
+        return w;
+    }
+};
+
+void Shot(QWidget& w, const char* name) {
+    const QImage shot = w.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* out = std::getenv("VYN_SHOT_DIR"))
+        shot.save(QString::fromLocal8Bit(out) + "/" + name + ".png");
+}
+
+// Runs `step` on the dialog of type T once it is shown modally (a dialog's
+// preparation may let events run first: it is looked for a while).
+template <class T> void WhenShown(std::function<void(T*)> step, int tries = 100) {
+    QTimer::singleShot(tries == 100 ? 0 : 10, [step, tries] {
         auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!d && tries > 0) return WhenShown<T>(step, tries - 1);
         ASSERT_NE(d, nullptr);
         step(d);
     });
@@ -272,6 +328,221 @@ TEST_F(NaeCommandsGui, MemoEditorAsksForTheBottomArea) {
     n.OpenMemoEditor("CTRL+Q");
     EXPECT_TRUE(n.bSub_Display());
     EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("산출근거")); // no memo editor here
+}
+
+TEST_F(NaeCommandsGui, AuxiliaryWindowCallAndTheCommandsItTakesWhileOpen) {
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+    Cursor("A1", 10);
+    n.CallSubWin(); // no window subsystem yet
+    EXPECT_EQ(notReady, std::vector<std::string>{"보조화면"});
+
+    FakeSubWin win;
+    SetSubWinPort(win.Port());
+    // The modal call starts at the current row; whatever the window changed
+    // shows afterwards.
+    win.duringModal = [&] {
+        ASSERT_TRUE(SeekExact(p1->Table(TblNCode1), DetailKey("A1", 10)));
+        xbase::Table& t = p1->Table(TblNCode1).Data();
+        t.PutString("F_DES", "CHANGED");
+        ASSERT_TRUE(xbase::Done(t.Commit()));
+    };
+    n.CallSubWin();
+    Cursor("B1");
+    n.CallSubWin();
+    EXPECT_EQ(win.calls, (std::vector<std::string>{"P1|" + DetailKey("A1", 10) + "|0|10|",
+                                                   "P1|" + PadCode("B1") + "|0|10|"}));
+    EXPECT_EQ(Trim(n.List()[2].Des), "CHANGED");
+    EXPECT_FALSE(win.picked); // the panel's call is no pick
+
+    // While the window is open it takes add, next and previous project, go-to
+    // and find; the panel neither jumps nor opens its own dialogs.
+    win.calls.clear();
+    win.open = true;
+    int jumps = 0;
+    n.OnHistory = [&](TWorkPanel*, int, int, const std::string&, int) { ++jumps; };
+    n.MoveProject("+");
+    n.MoveProject("-");
+    n.SelectJob();
+    n.FindCode();
+    n.AddRecord();
+    n.CallSubWin(); // already open, editor closed: the panel's call again
+    EXPECT_EQ(win.calls, (std::vector<std::string>{"next", "prev", "job", "find", "add",
+                                                   "P1|" + PadCode("B1") + "|0|10|"}));
+    EXPECT_EQ(jumps, 0);
+}
+
+TEST_F(NaeCommandsGui, PickedCodesAreCommittedIntoTheEditedCell) {
+    TProjInfo& p2 = Project(2, Codes({"A1"}));
+    AddRow(p2, TblMCode, {S("F_CODE", "M7"), S("F_DES", "STEEL"), S("F_QUNIT", "TON")});
+    const bool savedMove = ColumnMoveAfterEdit;
+    ColumnMoveAfterEdit = true;
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+    FakeSubWin win;
+    SetSubWinPort(win.Port());
+    n.ToggleMode();
+    Cursor("A1", 10);
+    const int row = n.XGrid()->Row();
+    const int child = n.GridColOf(bcChild);
+    auto openPick = [&] {
+        n.XGrid()->SetCol(child);
+        n.XGrid()->SetRow(row);
+        n.XGrid()->setFocus();
+        n.XGrid()->SetEditorMode(true);
+        n.CallSubWin(); // the editor is open in the child-code column: a pick
+    };
+    openPick();
+    EXPECT_EQ(win.calls, std::vector<std::string>{"P1|M1|0|1|"});
+    ASSERT_TRUE(win.picked);
+    ASSERT_TRUE(win.refocus);
+    win.refocus();
+    EXPECT_TRUE(n.XGrid()->InplaceEditor()->hasFocus() || !n.isActiveWindow());
+
+    // A code of slot 2 is copied in first, then committed with its names.
+    msgs->QueueAnswer(MsgButton::Yes); // "명칭/규격/단위도 갱신하시겠습니까?"
+    win.picked("23" + PadCode("M7"));
+    EXPECT_TRUE(Has(*p1, TblMCode, PadCode("M7")));
+    const std::string line = DetailKey("A1", 10);
+    EXPECT_EQ(FieldText(*p1, TblNCode1, line, "F_CODE1"), "M7");
+    EXPECT_EQ(FieldText(*p1, TblNCode1, line, "F_DES"), "STEEL");
+    EXPECT_FALSE(n.XGrid()->EditorMode());
+    EXPECT_FALSE(win.open); // the end of the edit closes the window
+    EXPECT_EQ(n.XGrid()->Col(), child + 1);
+    EXPECT_EQ(n.XGrid()->Row(), row);
+    EXPECT_EQ(Trim(n.List()[size_t(row)].ChildCode), "M7");
+    Shot(n, "naepanel_pick");
+
+    // The same code picked again is committed all the same: the names come
+    // back from the material.
+    {
+        ASSERT_TRUE(SeekExact(p1->Table(TblNCode1), line));
+        xbase::Table& t = p1->Table(TblNCode1).Data();
+        t.PutString("F_DES", "EDITED");
+        ASSERT_TRUE(xbase::Done(t.Commit()));
+    }
+    n.RefreshRows();
+    openPick();
+    ASSERT_EQ(win.calls.size(), 3u);
+    EXPECT_EQ(win.calls.back(), "P1|M7|0|1|");
+    msgs->QueueAnswer(MsgButton::Yes);
+    win.picked("13" + PadCode("M7"));
+    EXPECT_EQ(FieldText(*p1, TblNCode1, line, "F_DES"), "STEEL");
+    EXPECT_EQ(Texts().back(), "명칭/규격/단위도 갱신하시겠습니까?");
+    ColumnMoveAfterEdit = savedMove;
+}
+
+TEST_F(NaeCommandsGui, TakeOffPickGoesThroughTheVariableDialog) {
+    UserConfig.DspQCode = true;
+    std::vector<std::string> asked;
+    std::optional<std::string> answer = "Q1.AREA";
+    NaePorts ports;
+    ports.quantityVariables = [&](TProjInfo&, const std::string& code) {
+        asked.push_back(code);
+        return answer;
+    };
+    SetNaePorts(ports);
+    TNaePanel& n = Open(*p1);
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+    ASSERT_GE(n.GridColOf(bcQCode), 0);
+    FakeSubWin win;
+    SetSubWinPort(win.Port());
+    n.ToggleMode();
+    Cursor("A1", 10);
+    const int row = n.XGrid()->Row();
+    const std::string line = DetailKey("A1", 10);
+    for (const bool chosen : {false, true}) {
+        answer = chosen ? std::optional<std::string>("Q1.AREA") : std::nullopt;
+        n.XGrid()->SetCol(n.GridColOf(bcQCode));
+        n.XGrid()->SetRow(row);
+        n.XGrid()->setFocus();
+        n.XGrid()->SetEditorMode(true);
+        n.CallSubWinCode();
+        EXPECT_EQ(win.calls.back(), "P1||0|4|SU");
+        ASSERT_TRUE(win.picked);
+        win.picked("16" + PadCode("Q1"));
+        EXPECT_FALSE(win.open); // closed before the dialog
+        EXPECT_EQ(FieldText(*p1, TblNCode1, line, "F_QCODE"), chosen ? "Q1.AREA" : "");
+        if (!chosen) n.SetCellEditor(false, true);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"Q1", "Q1"}));
+    EXPECT_FALSE(n.XGrid()->EditorMode());
+}
+
+TEST_F(NaeCommandsGui, GoToPutsTheLineAtItsRowInTheItem) {
+    AddLine(*p1, TblNCode1, "A1", 20, "M1", "", {S("F_DES", "TWO")});
+    AddLine(*p1, TblNCode1, "A1", 30, "M1", "", {S("F_DES", "THREE")});
+    TNaePanel& n = Open(*p1);
+    struct Case {
+        const char* code;
+        const char* seq;
+        std::string key;
+        int row;
+    };
+    const Case cases[] = {
+        {"a1", "30", DetailKey("A1", 30), 4}, // the third line under its list row
+        {"b1", "", "B1", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> jumps;
+        n.OnHistory = [&](TWorkPanel*, int slot, int job, const std::string& key, int row) {
+            jumps.push_back(std::to_string(slot) + "/" + std::to_string(job) + "/" + key + "/" +
+                            std::to_string(row));
+        };
+        WhenShown<TFm_SelectJob>([c](TFm_SelectJob* d) {
+            QTest::keyClicks(d->C_Edt_SelectJob, c.code);
+            d->C_Nbe_Seq->setText(QString::fromLatin1(c.seq));
+            d->C_Bbt_Ok->click();
+        });
+        n.SelectJob();
+        EXPECT_EQ(jumps, std::vector<std::string>{"1/0/" + c.key + "/" + std::to_string(c.row)});
+        EXPECT_EQ(n.XGrid()->TopRow(), 1);
+    }
+    // Cancelled: no jump.
+    int fired = 0;
+    n.OnHistory = [&](TWorkPanel*, int, int, const std::string&, int) { ++fired; };
+    WhenShown<TFm_SelectJob>([](TFm_SelectJob* d) { d->C_Bbt_Cancel->click(); });
+    n.SelectJob();
+    EXPECT_EQ(fired, 0);
+}
+
+TEST_F(NaeCommandsGui, FindShowsTheFoundItemFirstExpandedAndSelected) {
+    TNaePanel& n = Open(*p1);
+    Cursor("A1");
+    WhenShown<TFm_Find>([](TFm_Find* f) {
+        f->C_PCl_Find->setCurrentIndex(2);
+        f->C_Edt_Pg3->setText(QStringLiteral("code='B1'"));
+        WhenShown<TFm_FilterForm>([](TFm_FilterForm* form) {
+            QWidget* grid = form->VisibleGrid();
+            ASSERT_NE(grid, nullptr);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Space); // marks B1
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        f->C_Bbt_OkClick();
+    });
+    n.FindCode();
+    EXPECT_EQ(Trim(n.List()[1].Code), "B1");
+    EXPECT_EQ(n.List()[1].Source, "FILE2");
+    EXPECT_EQ(n.List()[2].Source, "FILE1"); // expanded
+    EXPECT_EQ(n.TSelectList.items, std::vector<std::string>{PadCode("B1")});
+    EXPECT_EQ(n.List()[1].SelectMark, "+");
+}
+
+TEST_F(NaeCommandsGui, MacroCommandFiresItsEvent) {
+    TNaePanel& n = Open(*p1);
+    int fired = 0;
+    n.RunMacro(); // unassigned: nothing
+    n.OnMacro = [&](TWorkPanel* s) { fired += s == &n; };
+    n.RunMacro();
+    n.ToggleMode();
+    n.XGrid()->SetCol(n.GridColOf(bcName));
+    n.XGrid()->SetEditorMode(true);
+    n.RunMacro(); // the editor is open
+    EXPECT_EQ(fired, 1);
 }
 
 } // namespace

@@ -97,6 +97,14 @@ TEST(NaeSelect, KeysAndPressesMarkRows) {
     f.Grid()->SetRow(4);
     f.Key(Qt::Key_Down, Qt::ShiftModifier); // the row being left
     EXPECT_EQ(f.Marks(), "A40");
+    // In cell-edit mode with the editor closed a space starts no editor: it
+    // moves down and marks nothing.
+    f.panel->ToggleMode();
+    f.Grid()->SetRow(1);
+    f.Key(Qt::Key_Space);
+    EXPECT_FALSE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->Row(), 2);
+    EXPECT_EQ(f.Marks(), "");
 }
 
 TEST(NaeSelect, DeleteTakesTheCurrentRowAlone) {
