@@ -22,10 +22,13 @@
 #include "mainwindow/common/findexpr.h"
 #include "mainwindow/common/gui/smallfindwin.h"
 #include "pricedb/gui/dbwidgets.h"
+#include "pricedb/gui/modal_fixture.h"
 
 using namespace vyn;
+using vyntest::AnswerFindWord;
 using vyntest::Cp949;
 using vyntest::MpsEntryBytes;
+using vyntest::WhenShown;
 
 namespace {
 
@@ -36,27 +39,6 @@ void Grab(QWidget& w, const char* name) {
     EXPECT_FALSE(p.isNull());
     if (const char* dir = std::getenv("VYN_GRAB_DIR"); dir && *dir)
         p.save(QString::fromUtf8(dir) + u'/' + QString::fromUtf8(name) + u".png"_qs);
-}
-
-// Acts on the modal dialog of type T as soon as it shows.
-template <class T> void WhenShown(std::function<void(T&)> act) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*d);
-        }
-    });
-    timer->start(5);
-}
-
-// Types the word into the next find prompt and confirms it.
-void AnswerFindWord(const QString& word) {
-    WhenShown<TFM_SmallFind>([word](TFM_SmallFind& f) {
-        f.C_Edt_Find->setText(word);
-        QTest::keyClick(f.C_Edt_Find, Qt::Key_Return);
-    });
 }
 
 // Stands in for the find dialog: records the kind and reports a record and
