@@ -52,7 +52,9 @@ public:
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logical) const override {
         if (!rect.isValid()) return;
-        p->fillRect(rect, VynColor(clBtnFace));
+        const QVariant back =
+            model() ? model()->headerData(logical, orientation(), Qt::BackgroundRole) : QVariant();
+        p->fillRect(rect, back.isValid() ? back.value<QColor>() : VynColor(clBtnFace));
         p->setPen(VynColor(clBtnHighlight));
         p->drawLine(rect.topLeft(), rect.topRight());
         p->drawLine(rect.topLeft(), rect.bottomLeft());
@@ -97,6 +99,12 @@ void TVqRecordModel::SetColumns(std::vector<TVqDBColumn> columns) {
 
 void TVqRecordModel::SetColumnWidth(int column, int width) {
     if (column >= 0 && column < int(columns_.size())) columns_[column].Width = width;
+}
+
+void TVqRecordModel::SetTitleColor(int column, const QColor& color) {
+    if (column < 0 || column >= int(columns_.size())) return;
+    columns_[size_t(column)].TitleColor = color;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void TVqRecordModel::Reload() {
@@ -164,6 +172,9 @@ bool TVqRecordModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 QVariant TVqRecordModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (role == Qt::BackgroundRole && o == Qt::Horizontal && section >= 0 &&
+        section < int(columns_.size()) && columns_[section].TitleColor.isValid())
+        return columns_[section].TitleColor;
     if (role != Qt::DisplayRole) return {};
     if (o == Qt::Horizontal) {
         if (section < 0 || section >= int(columns_.size())) return {};
@@ -174,7 +185,9 @@ QVariant TVqRecordModel::headerData(int section, Qt::Orientation o, int role) co
 
 Qt::ItemFlags TVqRecordModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (Editable && source_ && !source_->ReadOnly()) f |= Qt::ItemIsEditable;
+    const bool column = index.column() >= 0 && index.column() < int(columns_.size()) &&
+                        !columns_[size_t(index.column())].ReadOnly;
+    if (Editable && source_ && !source_->ReadOnly() && column) f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -6,6 +6,7 @@
 // that reads the current record sees the clicked row.
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,8 @@ struct TVqDBColumn {
     int Field = 0;
     QString Title;
     int Width = 64;
+    bool ReadOnly = false; // never edited, whatever the grid's options
+    QColor TitleColor{};   // background of the title; invalid: the button face
 };
 
 enum DBGridOption : unsigned {
@@ -75,6 +78,8 @@ public:
     const std::vector<TVqDBColumn>& Columns() const { return columns_; }
     // Keeps a width the user gave a column.
     void SetColumnWidth(int column, int width);
+    // Repaints a column's title on another background (invalid: the button face).
+    void SetTitleColor(int column, const QColor& color);
     void SetIndicator(bool on) { indicator_ = on; }
     // Re-reads the row count and forgets the kept rows.
     void Reload();

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "pricedb/catalogue.h"
 #include "pricedb/rowedit.h"
+#include "pricedb/userbooks.h"
 #include "xbase/exprquote.h"
 
 namespace vyn {
@@ -324,6 +325,24 @@ std::vector<TLaDbSession::Found> TLaDbSession::FindFacility(const std::string& w
         siCode.Go(here);
     }
     return rows;
+}
+
+std::vector<std::string> TLaDbSession::FindLabourRows(const std::string& word) {
+    std::vector<std::string> codes;
+    TVynTable* t = source.prices;
+    if (!t || !t->Active()) return codes;
+    const uint32_t here = t->RecNo();
+    uint32_t first = 0;
+    if (xbase::Done(t->Engine().SetFilter(ContainsFilter(word, {"F_DES", "F_SIZE"})))) {
+        for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+            if (!first) first = t->RecNo();
+            codes.push_back(FieldText(*t, "F_CODE"));
+        }
+    }
+    t->Engine().ClearFilter();
+    if (codes.empty()) ShowMessage(MsgKind::Warning, "조건에 맞는 데이타가 없습니다.", "");
+    t->Go(first ? first : here);
+    return codes;
 }
 
 } // namespace vyn

@@ -84,6 +84,11 @@ public:
         std::string code, des, size, unit;
     };
     std::vector<Found> FindFacility(const std::string& word);
+    // A user book on the labour page (the find dialog searches the common
+    // labour prices): the codes of the rows whose name or size holds the
+    // word, the table at the first of them; none: "조건에 맞는 데이타가
+    // 없습니다." and the table where it was.
+    std::vector<std::string> FindLabourRows(const std::string& word);
 
 private:
     TLaDbShown shown_ = TLaDbShown::Facility;

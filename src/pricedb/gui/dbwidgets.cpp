@@ -15,6 +15,8 @@
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "mainwindow/common/gui/findform.h"
+#include "mainwindow/common/gui/smallfindwin.h"
 #include "platform/gui/qtext.h"
 
 namespace vyn {
@@ -199,14 +201,42 @@ void TTableGrid::Rebind() {
     for (const TListColumn& c : columns_) {
         int field = table_.Data().FieldIndex(c.field);
         if (field < 0) continue;
-        cols.push_back({field, c.title, c.width > 0 ? c.width : 80});
+        cols.push_back({field, c.title, c.width > 0 ? c.width : 80, c.readOnly});
     }
     grid_->SetColumns(cols);
+}
+
+void TTableGrid::SetTitleColor(const std::string& field, const QColor& color) {
+    if (!table_.Active()) return;
+    const int index = table_.Data().FieldIndex(field);
+    const std::vector<TVqDBColumn>& cols = grid_->Columns();
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (index >= 0 && cols[i].Field == index) grid_->Model().SetTitleColor(int(i), color);
 }
 
 void TTableGrid::Reload() {
     if (source_) source_->Refresh();
     grid_->Reload();
+}
+
+std::function<bool(QWidget*, const std::string&, TProjInfo*, std::vector<std::string>&)>
+    RunFindDialog = [](QWidget* parent, const std::string& kind, TProjInfo* project,
+                       std::vector<std::string>& keys) {
+        TFm_Find f(parent);
+        if (!f.InitFind(kind, project)) return false;
+        std::vector<std::string>* before = FindKeyList;
+        FindKeyList = &keys;
+        f.exec();
+        FindKeyList = before;
+        return true;
+    };
+
+std::optional<std::string> AskFindWord(QWidget* parent, const std::string& initial) {
+    SmallFindWord = initial;
+    TFM_SmallFind prompt(parent);
+    prompt.exec();
+    if (!SmallFindDone) return std::nullopt;
+    return SmallFindWord;
 }
 
 } // namespace vyn

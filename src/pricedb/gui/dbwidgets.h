@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "controls/dbgridtable.h"
 
 class QBoxLayout;
+class QColor;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -26,6 +28,7 @@ class QWidget;
 
 namespace vyn {
 
+class TProjInfo;
 class TVynTable;
 
 // The tool buttons of the call windows: close, find, copy/update, (unit
@@ -53,6 +56,18 @@ void SelectNamedChild(QTreeWidget* tree, const TClassRow& row);
 QToolButton* AddToolButton(QToolBar* bar, const QString& text);
 // Shows or hides a button AddToolButton put on its tool bar.
 void SetToolVisible(QToolButton* button, bool visible);
+
+// The one-word find prompt opened with `initial`: the trimmed word, or
+// nothing when it was closed.
+std::optional<std::string> AskFindWord(QWidget* parent, const std::string& initial);
+
+// The find dialog of `kind` over the project (the shared labour price
+// table for "LADB"), modal, the codes it found added to `keys`; false when
+// the kind cannot be searched. Afterwards FindDone and FindRecNo tell the
+// record chosen. Tests replace it.
+extern std::function<bool(QWidget* parent, const std::string& kind, TProjInfo* project,
+                          std::vector<std::string>& keys)>
+    RunFindDialog;
 
 // CP949 text at the edge of the windows.
 QString Q(const std::string& cp949);
@@ -91,6 +106,7 @@ struct TListColumn {
     std::string field;
     QString title;
     int width = 0;
+    bool readOnly = false; // not edited even in an editable grid
 };
 class TTableGrid {
 public:
@@ -98,6 +114,9 @@ public:
                bool editable);
     TVQ_DBGrid* Grid() const { return grid_; }
     void Reload();
+    // The title of the field's column on another background (invalid: the
+    // button face); nothing when the field is not shown.
+    void SetTitleColor(const std::string& field, const QColor& color);
     // After the table was closed and opened again (perhaps another file).
     void Rebind();
 

@@ -10,7 +10,9 @@
 #include "core/codescheme.h"
 #include "core/projinfo.h"
 #include "core/startup.h"
+#include "core/userconfig.h"
 #include "core/utils.h"
+#include "mainwindow/common/findexpr.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/dbwidgets.h"
@@ -101,8 +103,7 @@ TFM_MaBook::TFM_MaBook(QWidget* parent) : QDialog(parent) {
     connect(C_Sbt_Juk, &QToolButton::clicked, this, &TFM_MaBook::C_Sbt_JukClick);
     connect(C_Sbt_DBCall, &QToolButton::clicked, this, &TFM_MaBook::C_Sbt_DBCallClick);
     connect(C_Sbt_Company, &QToolButton::clicked, this, &TFM_MaBook::C_Sbt_CompanyClick);
-    connect(C_Sbt_Find, &QToolButton::clicked, this,
-            [] { ShowMessage(MsgKind::Information, "찾기: 준비 중인 기능입니다."); });
+    connect(C_Sbt_Find, &QToolButton::clicked, this, &TFM_MaBook::C_Sbt_FindClick);
 }
 
 TFM_MaBook::~TFM_MaBook() = default;
@@ -123,12 +124,14 @@ void TFM_MaBook::FormShow() {
     setWindowTitle(u"자재조서 【"_qs + Q(Trim(p.Code)) + u"】"_qs);
     TVynTable& mcode = p.Table(TblMCode);
     const int c = p.AcostMa == 2 || p.AcostMa == 3 ? p.AcostMa : 1;
-    std::vector<TListColumn> cols = {{"F_CODE", u"코드"_qs, 90},
-                                     {"F_DES", u"명칭"_qs, 90},
-                                     {"F_SIZE", u"규격"_qs, 80},
-                                     {"F_QUNIT", u"단위"_qs, 35},
-                                     {"F_MA" + std::to_string(c), u"적용단가"_qs, 90},
-                                     {"F_PGJY", u"Page"_qs, 60}};
+    // Only the applied price, its page and the slots' prices and pages are edited.
+    std::vector<TListColumn> cols = {{"F_CODE", u"코드"_qs, 90, true}};
+    if (UserConfig.SCode) cols.push_back({"F_SCODE", u"시설자재코드"_qs, 90, true});
+    cols.insert(cols.end(), {{"F_DES", u"명칭"_qs, 90, true},
+                             {"F_SIZE", u"규격"_qs, 80, true},
+                             {"F_QUNIT", u"단위"_qs, 35, true},
+                             {"F_MA" + std::to_string(c), u"적용단가"_qs, 90},
+                             {"F_PGJY", u"Page"_qs, 60}});
     const std::array<const std::string*, 5> names = {&p.MaName1, &p.MaName2, &p.MaName3, &p.MaName4,
                                                      &p.MaName5};
     const std::array<int, 5> order = {p.MaCal11, p.MaCal12, p.MaCal13, p.MaCal14, p.MaCal15};
@@ -227,6 +230,19 @@ void TFM_MaBook::C_Sbt_DBCallClick() {
     MCODEDataChange();
 }
 
+void TFM_MaBook::C_Sbt_FindClick() {
+    TVynTable& m = project_->Table(TblMCode);
+    std::vector<std::string> keys;
+    FindDone = false;
+    if (!RunFindDialog(this, "MCODE", project_, keys)) return;
+    if (FindDone && FindRecNo) m.Go(FindRecNo);
+    for (const std::string& c : keys)
+        Marks.Add(c);
+    C_Dbg_MaBook->Reload();
+    C_Dbg_MaBook->Grid()->SyncToSource();
+    MCODEDataChange();
+}
+
 void TFM_MaBook::C_Sbt_CompanyClick() {
     const std::string std = Field(project_->Table(TblMCode), "F_CODE2");
     if (IsBlank(std)) {
@@ -268,6 +284,10 @@ bool TFM_MaBook::eventFilter(QObject* o, QEvent* e) {
         } else {
             reject();
         }
+        return true;
+    case Qt::Key_F:
+        if (!(k->modifiers() & Qt::ControlModifier)) break;
+        C_Sbt_FindClick();
         return true;
     case Qt::Key_F7:
         if (!EditMode) C_Spt_ModeClick();

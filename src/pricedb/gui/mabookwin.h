@@ -30,6 +30,7 @@ public:
     void C_Sbt_JukClick();
     void C_Sbt_DBCallClick();
     void C_Sbt_CompanyClick();
+    void C_Sbt_FindClick();
     void C_Spt_ModeClick(); // browse / edit
 
     TCodeMarks Marks;

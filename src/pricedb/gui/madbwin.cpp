@@ -239,6 +239,7 @@ bool TFM_MaDb::InitMaterialDb(TProjInfo& project, const std::vector<std::string>
     PageControl1->setCurrentIndex(0);
     ShowClassPanel();
     TreeChanged(TreeView1->currentItem());
+    UpdateUnitColumns();
     if (s.updateMode) SetUpdate(1, "");
     return true;
 }
@@ -324,10 +325,15 @@ void TFM_MaDb::C_Sbt_LeftClick() {
 }
 
 void TFM_MaDb::UpdateUnitColumns() {
-    // The unit the strip's prices are quoted in, on the price grid's titles.
+    // The title of the unit the strip's prices are quoted in stands out on
+    // the info background; the facility grid has the 거래단위 alone.
+    const QColor info(255, 255, 225);
+    if (SiGrid) SiGrid->SetTitleColor("F_QUNIT", info);
     if (!CostGrid) return;
-    CostGrid->Grid()->horizontalHeader()->setToolTip(s.unitMode == 'E' ? u"견적단위"_qs
-                                                                       : u"거래단위"_qs);
+    const bool e = s.unitMode == 'E';
+    CostGrid->SetTitleColor("F_EUNIT", e ? info : QColor());
+    CostGrid->SetTitleColor("F_QUNIT", e ? QColor() : info);
+    CostGrid->Grid()->horizontalHeader()->setToolTip(e ? u"견적단위"_qs : u"거래단위"_qs);
 }
 
 void TFM_MaDb::DspCrMst() {
@@ -358,8 +364,8 @@ void TFM_MaDb::Search() {
     const std::string initial = s.updateMode && !s.targets.empty()
                                     ? Trim(s.targets[size_t(s.targetIndex - 1)].des)
                                     : lastWord_;
-    std::optional<std::string> word = AskText("찾기", "", initial);
-    if (!word || IsBlank(*word)) return;
+    std::optional<std::string> word = AskFindWord(this, initial);
+    if (!word) return;
     lastWord_ = *word;
     std::vector<TClassRow> rows = s.FindClasses(s.currentTab, *word);
     if (rows.empty()) return;

@@ -17,8 +17,11 @@
 #include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "mainwindow/common/findexpr.h"
+#include "mainwindow/common/smallfind.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "pricedb/catalogue.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/madbwin.h"
 
@@ -178,8 +181,8 @@ void TFm_SICodecall::FindInCatalogue() {
     const std::string initial = s.updateMode && !s.targets.empty()
                                     ? Trim(s.targets[size_t(s.targetIndex - 1)].des)
                                     : s.lastWord;
-    std::optional<std::string> word = AskText("찾기", "", initial);
-    if (!word || IsBlank(*word)) return;
+    std::optional<std::string> word = AskFindWord(this, initial);
+    if (!word) return;
     std::string header;
     auto rows = s.FindInCatalogue(*word, header);
     if (rows.empty()) return;
@@ -467,19 +470,38 @@ void TFm_LaDB::C_Sbt_CopyClick() {
 
 void TFm_LaDB::Find() {
     if (LabourPage()) {
-        ShowMessage(MsgKind::Information, "노임DB 찾기: 준비 중인 기능입니다.");
+        if (s.source.userBook) {
+            std::optional<std::string> word = AskFindWord(this, SmallFindWord);
+            if (!word) return;
+            for (const std::string& c : s.FindLabourRows(*word))
+                s.marks.Add(c);
+        } else {
+            std::vector<std::string> keys;
+            FindDone = false;
+            if (!RunFindDialog(this, "LADB", s.project, keys)) return;
+            for (const std::string& c : keys)
+                s.marks.Add(c);
+            if (FindDone && FindRecNo) s.source.prices->Go(FindRecNo);
+        }
+        Reload();
+        C_Dbg_Ladb->Grid()->SyncToSource();
         return;
     }
-    std::optional<std::string> word = AskText("찾기", "", "");
-    if (!word || IsBlank(*word)) return;
+    std::optional<std::string> word = AskFindWord(this, SmallFindWord);
+    if (!word) return;
+    const uint32_t here = s.siCode.RecNo();
     auto rows = s.FindFacility(*word);
-    if (rows.empty()) return;
+    if (rows.empty()) {
+        Reload();
+        return;
+    }
     TFM_ScodeLSearchResult r(this, rows);
     const bool chosen = r.exec() == QDialog::Accepted && !r.Chosen.empty();
     for (const std::string& c : r.Marks.Codes())
         s.marks.Add(c);
-    if (chosen) s.siCode.Engine().SeekExact(r.Chosen);
+    if (!chosen || !s.siCode.Engine().SeekExact(PadKey(TrimRight(r.Chosen)))) s.siCode.Go(here);
     Reload();
+    DBGrid1->Grid()->SyncToSource();
 }
 
 bool TFm_LaDB::eventFilter(QObject* o, QEvent* e) {

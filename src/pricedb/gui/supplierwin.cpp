@@ -15,6 +15,7 @@
 #include "controls/bytelimitedit.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "mainwindow/common/smallfind.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/dbwidgets.h"
@@ -207,8 +208,8 @@ void TFM_AllCmpy::Delete() {
 }
 
 void TFM_AllCmpy::Find() {
-    auto word = AskText("찾기", "", "");
-    if (!word || Trim(*word).empty()) return;
+    auto word = AskFindWord(this, SmallFindWord);
+    if (!word) return;
     auto filter = ContainsFilter(Trim(*word), {"F_CONAME", "F_BIGO"});
     bool any = false;
     if (xbase::Done(CmpyInfoTable.Engine().SetFilter(filter))) {

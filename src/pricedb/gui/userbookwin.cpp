@@ -15,6 +15,7 @@
 
 #include "core/startup.h"
 #include "core/utils.h"
+#include "mainwindow/common/smallfind.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -430,8 +431,8 @@ void TFM_MDbUser::EditBooks() {
 }
 
 void TFM_MDbUser::Search() {
-    auto word = AskText("찾기", "", "");
-    if (!word || Trim(*word).empty() || !MpsCdmkTable.Active()) return;
+    auto word = AskFindWord(this, SmallFindWord);
+    if (!word || !MpsCdmkTable.Active()) return;
     auto filter = ContainsFilter(Trim(*word), {"F_DES"});
     rows_.clear();
     C_Sgd_Class->clear();

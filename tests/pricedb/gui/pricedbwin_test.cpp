@@ -7,6 +7,7 @@
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "pricedb/gui/dbwidgets.h"
+#include "pricedb/gui/modal_fixture.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/supplierwin.h"
 #include "pricedb/gui/userbookwin.h"
@@ -174,6 +175,14 @@ TEST_F(PriceDbWindows, EveryWindowShows) {
         TFM_AllCmpy all;
         all.InitSupplierList("ADD", "");
         Grab(all, "TFM_AllCmpy");
+        // Find asks with the one-word prompt; quotes in the word stay literal.
+        vyntest::AnswerFindWord(u"\"')+"_qs);
+        all.Find();
+        EXPECT_FALSE(all.FilterOn);
+        EXPECT_EQ(msgs_.texts().back(), Cp949(u8"찾을 데이타가 없습니다."));
+        vyntest::AnswerFindWord(u"대한"_qs);
+        all.Find();
+        EXPECT_TRUE(all.FilterOn);
         TFM_CmpyAdd add;
         ASSERT_TRUE(add.InitSupplierEdit("MOD", "C1"));
         Grab(add, "TFM_CmpyAdd");

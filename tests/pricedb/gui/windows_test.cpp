@@ -11,15 +11,24 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
+#include "controls/bytelimitedit.h"
 #include "controls/dbgrid.h"
 #include "core/startup.h"
+#include "core/userconfig.h"
+#include "mainwindow/common/findexpr.h"
+#include "mainwindow/common/gui/smallfindwin.h"
 #include "pricedb/gui/dbwidgets.h"
+#include "pricedb/gui/modal_fixture.h"
 
 using namespace vyn;
+using vyntest::AnswerFindWord;
 using vyntest::Cp949;
 using vyntest::MpsEntryBytes;
+using vyntest::WhenShown;
 
 namespace {
 
@@ -30,6 +39,30 @@ void Grab(QWidget& w, const char* name) {
     EXPECT_FALSE(p.isNull());
     if (const char* dir = std::getenv("VYN_GRAB_DIR"); dir && *dir)
         p.save(QString::fromUtf8(dir) + u'/' + QString::fromUtf8(name) + u".png"_qs);
+}
+
+// Stands in for the find dialog: records the kind and reports a record and
+// found codes.
+struct FakeFindDialog {
+    std::string kind;
+    decltype(RunFindDialog) saved = RunFindDialog;
+    FakeFindDialog(uint32_t recno, std::vector<std::string> found) {
+        RunFindDialog = [this, recno, found](QWidget*, const std::string& k, TProjInfo*,
+                                             std::vector<std::string>& keys) {
+            kind = k;
+            keys.insert(keys.end(), found.begin(), found.end());
+            FindDone = recno != 0, FindRecNo = recno;
+            return true;
+        };
+    }
+    ~FakeFindDialog() { RunFindDialog = saved; }
+};
+
+QString Title(TVQ_DBGrid* g, int column) {
+    return g->model()->headerData(column, Qt::Horizontal).toString();
+}
+bool TitleMarked(TVQ_DBGrid* g, int column) {
+    return g->model()->headerData(column, Qt::Horizontal, Qt::BackgroundRole).isValid();
 }
 
 class PriceDbCallWindows : public vyntest::CatalogueTest {
@@ -94,9 +127,17 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     EXPECT_EQ(w.C_Lbl_P[0]->text(), u"10"_qs);
     EXPECT_EQ(w.C_Lbl_Juk->text(), u"500.000"_qs);
     EXPECT_FALSE(w.C_Pbl_Book[2]->isVisibleTo(&w));
+    TVQ_DBGrid* cost = w.CostGrid->Grid();
+    ASSERT_EQ(Title(cost, 3), u"견적단위"_qs);
+    EXPECT_TRUE(TitleMarked(cost, 3));
+    EXPECT_FALSE(TitleMarked(cost, 4));
+    EXPECT_TRUE(TitleMarked(w.SiGrid->Grid(), 3)); // the facility grid: 거래단위 alone
     Grab(w, "madb_prices");
     w.C_Sbt_ChUnitClick(); // per trade unit
     EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500,000.000"_qs);
+    EXPECT_FALSE(TitleMarked(cost, 3));
+    EXPECT_TRUE(TitleMarked(cost, 4));
+    Grab(w, "madb_prices_trade_unit");
     // Space marks and moves down (the strip follows); Esc clears the marks.
     TVQ_DBGrid* grid = w.CostGrid->Grid();
     grid->setFocus();
@@ -108,6 +149,14 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_TRUE(w.s.Selected().empty());
     EXPECT_TRUE(w.isVisible());
+    // The find prompt: a word with quotes finds nothing and breaks nothing.
+    AnswerFindWord(u"철\"'근"_qs);
+    w.Search();
+    AnswerFindWord(u"이형"_qs);
+    w.Search();
+    EXPECT_NE(w.Right->currentWidget(), w.C_Pnl_Cost);
+    ASSERT_EQ(w.C_Sgd_Class->rowCount(), 1);
+    EXPECT_TRUE(w.C_Sgd_Class->horizontalHeaderItem(0)->text().contains(u"[이형]"_qs));
 }
 
 TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
@@ -132,14 +181,26 @@ TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
         w.s.marks.Toggle("12345670001");
         Grab(w, "sicode_codes");
     }
-    {
-        TFm_SICodecall w;
-        ASSERT_TRUE(w.SetInit(p, {}, TblECode2));
+    // From the bill panel (table 5): the equipment groups alone.
+    WhenShown<TFm_SICodecall>([](TFm_SICodecall& w) {
         EXPECT_EQ(w.Layout, 2);
-        ASSERT_EQ(w.StringGrid1->rowCount(), 1);
-        EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), u"...굴삭기"_qs);
-        Grab(w, "sicode_equipment");
-    }
+        EXPECT_EQ(w.StringGrid1->rowCount(), 1);
+        if (w.StringGrid1->rowCount() == 1)
+            EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), u"...굴삭기"_qs);
+        Grab(w, "sicode_bill");
+        w.reject();
+    });
+    EXPECT_FALSE(ShowSICodeCall(nullptr, p, {}, TblECode2));
+    // From the equipment window (table 12): the tree with the heavy-equipment class.
+    WhenShown<TFm_SICodecall>([](TFm_SICodecall& w) {
+        EXPECT_EQ(w.Layout, 1);
+        EXPECT_EQ(w.StringGrid1->item(w.StringGrid1->rowCount() - 1, 0)->text(),
+                  u"."_qs + u"중기"_qs);
+        EXPECT_EQ(w.TreeView1->topLevelItem(0)->childCount(), 2);
+        Grab(w, "sicode_equipment_window");
+        w.reject();
+    });
+    EXPECT_FALSE(ShowSICodeCall(nullptr, p, {}, TblJlme));
     TFm_LaDB l;
     ASSERT_TRUE(l.InitLabourDb(p, {}, false));
     EXPECT_EQ(msgs.texts().back(), Cp949(u8"프로젝트정보에 설정된 DB가 없습니다."));
@@ -173,6 +234,8 @@ TEST_F(PriceDbCallWindows, ComparisonSheetWithThreeSlots) {
                          {"F_PG03", "33"},
                          {"F_ID03", "Cc 1060"}});
     AddTarget(TblMCode, {{"F_CODE", "M2"}, {"F_DES", "B"}});
+    const bool scode = UserConfig.SCode;
+    UserConfig.SCode = true;
     TFM_MaBook w;
     {
         vyn::ScriptedMessages said;
@@ -182,6 +245,7 @@ TEST_F(PriceDbCallWindows, ComparisonSheetWithThreeSlots) {
     }
     ASSERT_TRUE(w.SetInit(p, 1)); // at the first material
     w.FormShow();
+    UserConfig.SCode = scode;
     EXPECT_EQ(w.windowTitle(), u"자재조서 【P1】"_qs);
     EXPECT_EQ(w.C_Lbl_T[0]->text(), u"(2)가격정보"_qs);
     EXPECT_EQ(w.C_Lbl_T[1]->text(), u"(1)물가정보"_qs);
@@ -195,6 +259,92 @@ TEST_F(PriceDbCallWindows, ComparisonSheetWithThreeSlots) {
     EXPECT_TRUE(w.C_Pnl_CS[1]->text().isEmpty()); // no price: the slot is blank
     EXPECT_EQ(w.C_Pnl_SubDsp->text(), u"[표준코드체계] [시설코드체계]"_qs);
     Grab(w, "mabook");
+    // Edit mode: the applied price, its page and the slots' prices and pages only.
+    TVQ_DBGrid* g = w.C_Dbg_MaBook->Grid();
+    ASSERT_EQ(g->model()->columnCount(), 13);
+    EXPECT_EQ(Title(g, 1), u"시설자재코드"_qs);
+    w.C_Spt_ModeClick();
+    ASSERT_TRUE(w.EditMode);
+    for (int c = 0; c < 13; ++c)
+        EXPECT_EQ(bool(g->model()->flags(g->model()->index(0, c)) & Qt::ItemIsEditable), c >= 5)
+            << Title(g, c).toStdString() << " " << c;
+    Grab(w, "mabook_edit");
+    w.C_Spt_ModeClick();
+    // Find: the record found becomes current, its codes join the selection.
+    FakeFindDialog find(2, {"M2"});
+    w.Marks.Add("100001");
+    QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(find.kind, "MCODE");
+    EXPECT_EQ(w.Marks.Codes().size(), 2u);
+    EXPECT_TRUE(w.C_Pnl_Des->text().startsWith(u"M2"_qs));
+}
+
+TEST_F(PriceDbCallWindows, LabourWindowFinds) {
+    const std::string sys = SyscomDir().string();
+    TVynTable uinfo, uprices, periods, pprices;
+    ASSERT_TRUE(uinfo.OpenTable(sys, "LDBUINFO.DBF", "CDX"));
+    ASSERT_TRUE(uprices.OpenTable(sys, "LDBUSER.DBF", "CDX"));
+    ASSERT_TRUE(periods.OpenTable(sys, "LDBCINFO.DBF", "CDX"));
+    ASSERT_TRUE(pprices.OpenTable(sys, "LDBCOST.DBF", "CDX"));
+    TLabourDbTables tables;
+    tables.userInfo = &uinfo, tables.userPrices = &uprices, tables.periods = &periods,
+    tables.periodPrices = &pprices;
+    vyntest::AddRow(periods, {{"F_DBNAME", "NOIM2026"}, {"F_DBDES", "1H"}, {"F_DBFLD", "01"}});
+    for (const char* c : {"L1", "L2"})
+        vyntest::AddRow(pprices, {{"F_CODE", c}, {"F_DES", Cp949(u8"보통인부")}, {"F_CS01", "9"}});
+    Fill(
+        "SICODE.DBF",
+        {{{"F_CODE", "56900010001"}, {"F_DES", Cp949(u8"노무비")}, {"F_SIZE", Cp949(u8"보통인부")}},
+         {{"F_CODE", "56900010002"}, {"F_DES", Cp949(u8"노무비")}, {"F_SIZE", Cp949(u8"미장공")}}});
+    p.LaDb1 = "NOIM2026", p.LaDb2 = "1H";
+    {
+        TFm_LaDB l;
+        l.s.tables = tables;
+        ASSERT_TRUE(l.InitLabourDb(p, {}, false));
+        l.FormShow();
+        ASSERT_TRUE(l.PageControl1->isTabEnabled(1));
+        // The labour page runs the find dialog for the labour prices.
+        l.PageControl1->setCurrentIndex(1);
+        {
+            FakeFindDialog find(2, {"L2"});
+            l.Find();
+            EXPECT_EQ(find.kind, "LADB");
+        }
+        EXPECT_TRUE(l.s.marks.Has("L2"));
+        EXPECT_EQ(pprices.RecNo(), 2u);
+        // The facility page asks for a word, then the rows found are marked and chosen.
+        l.PageControl1->setCurrentIndex(0);
+        AnswerFindWord(u"미장"_qs);
+        WhenShown<TFM_ScodeLSearchResult>([](TFM_ScodeLSearchResult& r) {
+            EXPECT_EQ(r.Grid->rowCount(), 1);
+            r.Grid->setCurrentCell(0, 1);
+            QTest::keyClick(r.Grid, Qt::Key_Space);
+            Grab(r, "ladb_search_found");
+            QTest::keyClick(r.Grid, Qt::Key_Return);
+        });
+        l.Find();
+        EXPECT_TRUE(l.s.marks.Has("56900010002"));
+        EXPECT_EQ(Trim(l.s.siCode.Data().GetString("F_CODE")), "56900010002");
+        Grab(l, "ladb_found");
+    }
+    // A user book of that name: its own rows are searched by name and size.
+    vyntest::AddRow(uinfo, {{"F_DBNAME", "NOIM2026"}, {"F_DBFLD", "03"}});
+    vyntest::AddRow(uprices, {{"F_CODE", "U1"}, {"F_DES", "A"}, {"F_SIZE", Cp949(u8"특별인부")}});
+    vyntest::AddRow(uprices, {{"F_CODE", "U2"}, {"F_DES", "B"}, {"F_SIZE", "X"}});
+    TFm_LaDB l;
+    l.s.tables = tables;
+    ASSERT_TRUE(l.InitLabourDb(p, {}, false));
+    l.FormShow();
+    l.PageControl1->setCurrentIndex(1);
+    AnswerFindWord(u"\"')+"_qs);
+    l.Find();
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"조건에 맞는 데이타가 없습니다."));
+    EXPECT_TRUE(l.s.marks.Empty());
+    AnswerFindWord(u"특별"_qs);
+    l.Find();
+    EXPECT_TRUE(l.s.marks.Has("U1"));
+    EXPECT_FALSE(l.s.marks.Has("U2"));
+    EXPECT_EQ(uprices.RecNo(), 1u);
 }
 
 } // namespace
