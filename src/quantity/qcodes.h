@@ -82,8 +82,9 @@ struct WindowRow {
 };
 uint32_t DeleteRestartRecord(TVynTable& qcode, const std::vector<WindowRow>& rows, KeyList& keys);
 
-// The take-off code operations the panel's commands call. Another part of
-// the program fills them; an unset one says the not-ready notice.
+// The take-off code operations the panel's commands call, filled at start-up
+// (InstallTakeOffOps, quantity/gui/qcodewin.h); an unset one says the
+// not-ready notice.
 struct QCodeOps {
     // Deletes the selected codes; deleted: how many.
     std::function<bool(TProjInfo& project, const KeyList& keys, int& deleted)> deleteSelected;
@@ -95,6 +96,9 @@ struct QCodeOps {
     // nothing was chosen.
     std::function<bool(TProjInfo& project, const std::string& code, std::string& chosen)>
         pickQuantity;
+    // The child-code copy dialog for the codes (padded to 12): fetches the
+    // take-off codes they refer to from another project; true when it ran.
+    std::function<bool(TProjInfo& project, const KeyList& codes)> childCopy;
 };
 QCodeOps& TakeOffOps();
 
