@@ -133,6 +133,8 @@ void TQCodePanel::Build() {
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
     grid_ = new TVynGrid(pnlGrid_);
+    // The grid paints its whole client area: nothing beneath it needs painting.
+    grid_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     SetupPanelGrid(*grid_, JobQuantity, window_->Rows());
     grid_->SetRowCount(window_->Rows() + 1);
     gl->addWidget(grid_, 1);

@@ -436,6 +436,7 @@ TEST_F(QCodePanelTest, RowsDroppedOnAProjectButtonCopyWithTheirReferences) {
     EXPECT_EQ(drags, 2);
     EXPECT_EQ(msgs_.shown().back().text, "총 1개 복사되었습니다."); // Q003; Q002 is there
     EXPECT_EQ(Cell(*to, QCol::Code, 2), "Q003");
+    Grab(to.get(), "dropped");
 }
 
 // The child-code copy through its dialog: the take-off codes the current
@@ -506,6 +507,26 @@ TEST_F(QCodePanelTest, SeamsGetTheTakeOffClassAndCode) {
         "sub P1 [G/    ] 6 20 []",
     };
     EXPECT_EQ(calls, want);
+}
+
+// F3 in the lower editor calculates the memo of the current code and
+// shows its results.
+TEST_F(QCodePanelTest, F3InTheEditorCalculatesTheMemo) {
+    SetMemo(*p1_, "Q002", "QTYA = 2\r\nQTY = ~Q001~ * QTYA");
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    g.SetRow(2);
+    QApplication::processEvents();
+    QTest::keyClick(&g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->Editor()->MemoHasFocus());
+    QTest::keyClick(panel->Editor()->XC_Red_Memo(), Qt::Key_F3);
+    QApplication::processEvents();
+    TVynTable& q = p1_->Table(TblQCode);
+    ASSERT_TRUE(SeekExact(q, FitBytes("Q002", 12)));
+    EXPECT_DOUBLE_EQ(q.Data().GetDouble("F_QTY"), 25);
+    Grab(panel.get(), "editor_f3");
 }
 
 } // namespace
