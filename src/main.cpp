@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows
     vyn::InstallTakeOffCopies(); // take-off codes copied with bill items and child codes
+    vyn::InstallTakeOffOps();    // the take-off panel's delete, copy, bulk update, picker
     w.show();
     const int status = QApplication::exec();
     // A start that could not open the system environment is a failure.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calc/qtymemo.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/numfmt.h"
@@ -50,29 +51,10 @@ std::string RenamedRef(const std::string& stored, const std::string& oldCode,
 
 // ---- named quantities ----
 
-std::vector<QtyMemoEntry> QtyMemoEntries(std::string_view memo) {
-    std::vector<QtyMemoEntry> out;
-    size_t pos = 0;
-    while (pos < memo.size()) {
-        const size_t end = memo.find("\r\n", pos);
-        const std::string_view line =
-            memo.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? memo.size() : end + 2;
-        if (Trim(line).empty()) continue;
-        QtyMemoEntry e;
-        const size_t colon = line.find(':');
-        e.hasValue = colon != std::string_view::npos;
-        e.name = std::string(line.substr(0, colon));
-        if (e.hasValue) e.value = std::string(line.substr(colon + 1));
-        out.push_back(std::move(e));
-    }
-    return out;
-}
-
 std::string QtySummary(double qty, std::string_view qtyMemo) {
     std::string s = "QTY=" + FormatNumMaxDecimals(qty, 0, 3);
-    for (const QtyMemoEntry& e : QtyMemoEntries(qtyMemo)) {
-        std::string part = e.name + (e.hasValue ? "=" + e.value : std::string());
+    for (const QtyMemoLine& e : SplitQtyMemo(qtyMemo, true)) {
+        std::string part = e.name + (e.colon ? "=" + e.value : std::string());
         std::replace(part.begin(), part.end(), ':', '=');
         s += "," + part;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The take-off code panel without widgets: the named quantities of F_QTYMEMO
-// as one reader splits them, the calculated-values summary, the grid columns,
+// The take-off code panel without widgets: the calculated-values summary of
+// F_QTYMEMO (split by calc/qtymemo.h, the one reader), the grid columns,
 // the typing fixes and the commit of a cell, the renaming of take-off
 // references, the restart record after a delete, and the port to the
 // take-off code operations the panel's commands call.
@@ -23,17 +23,9 @@ class TVynTable;
 
 // ---- named quantities ----
 
-// One line of F_QTYMEMO: NAME ":" VALUE (both as stored, untrimmed). A line
-// without ":" keeps its whole text in name and hasValue false.
-struct QtyMemoEntry {
-    std::string name;
-    std::string value;
-    bool hasValue = false;
-};
-// The lines of a F_QTYMEMO text split at CR LF, blank lines left out.
-std::vector<QtyMemoEntry> QtyMemoEntries(std::string_view memo);
 // "QTY=" + the quantity (trailing zeros dropped, no separators), then every
-// line with ":" shown as "=", all joined by ",": QTY=12.5,A=3,B=4.5.
+// line of F_QTYMEMO as SplitQtyMemo (calc/qtymemo.h) reads it, lines without
+// ":" included, with ":" shown as "=", all joined by ",": QTY=12.5,A=3,B=4.5.
 std::string QtySummary(double qty, std::string_view qtyMemo);
 
 // ---- grid columns ----
@@ -82,8 +74,9 @@ struct WindowRow {
 };
 uint32_t DeleteRestartRecord(TVynTable& qcode, const std::vector<WindowRow>& rows, KeyList& keys);
 
-// The take-off code operations the panel's commands call. Another part of
-// the program fills them; an unset one says the not-ready notice.
+// The take-off code operations the panel's commands call, filled at start-up
+// (InstallTakeOffOps, quantity/gui/qcodewin.h); an unset one says the
+// not-ready notice.
 struct QCodeOps {
     // Deletes the selected codes; deleted: how many.
     std::function<bool(TProjInfo& project, const KeyList& keys, int& deleted)> deleteSelected;
@@ -95,6 +88,9 @@ struct QCodeOps {
     // nothing was chosen.
     std::function<bool(TProjInfo& project, const std::string& code, std::string& chosen)>
         pickQuantity;
+    // The child-code copy dialog for the codes (padded to 12): fetches the
+    // take-off codes they refer to from another project; true when it ran.
+    std::function<bool(TProjInfo& project, const KeyList& codes)> childCopy;
 };
 QCodeOps& TakeOffOps();
 

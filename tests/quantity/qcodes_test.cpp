@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "calc/qtymemo.h"
 #include "core/errlist.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -14,7 +15,9 @@ using namespace vyn;
 
 namespace {
 
-TEST(QtyMemo, EntriesAndSummary) {
+// The summary and the picker read F_QTYMEMO through the one reader; the
+// summary shows a line without ":" as it stands.
+TEST(QtyMemo, SummaryAndPickerLines) {
     struct Case {
         double qty;
         const char* memo;
@@ -25,15 +28,15 @@ TEST(QtyMemo, EntriesAndSummary) {
         {7, "", "QTY=7", 0},
         {0, "", "QTY=0", 0},
         {1.25, "QTYA:0.25\r\n\r\n  \r\nQTYB:1E+20", "QTY=1.25,QTYA=0.25,QTYB=1E+20", 2},
-        {3, "NOTE\r\nQTYC:2\r\n", "QTY=3,NOTE,QTYC=2", 2},
+        {3, "NOTE\r\nQTYC:2\r\n", "QTY=3,NOTE,QTYC=2", 1}, // the picker skips NOTE
+        {2, "A:1\r\n  \r\nB:2:3", "QTY=2,A=1,B=2=3", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.memo);
         EXPECT_EQ(QtySummary(c.qty, c.memo), c.summary);
-        const auto e = QtyMemoEntries(c.memo);
-        EXPECT_EQ(e.size(), c.entries);
+        EXPECT_EQ(SplitQtyMemo(c.memo).size(), c.entries);
     }
-    const auto e = QtyMemoEntries("QTYA : 3\r\n");
+    const auto e = SplitQtyMemo("QTYA : 3\r\n");
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].name, "QTYA ");
     EXPECT_EQ(e[0].value, " 3");

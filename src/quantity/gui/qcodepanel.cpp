@@ -18,8 +18,11 @@
 #include <algorithm>
 #include <array>
 
+#include "boq/gui/codechangedlg.h"
 #include "boq/gui/itemdialogs.h"
 #include "boq/itemcopy.h"
+#include "boq/naeports.h"
+#include "boq/subwinport.h"
 #include "calc/qtycalc.h"
 #include "controls/colors.h"
 #include "controls/workgrid.h"
@@ -41,6 +44,7 @@
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/seldisplay.h"
 #include "mainwindow/common/statusnotice.h"
+#include "mainwindow/common/workhooks.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
@@ -55,6 +59,8 @@ namespace vyn {
 namespace {
 
 constexpr const char* kSource = "FILE2"; // the selection's mark of list rows
+constexpr int kTakeOffList = 4;          // the simple print's list of take-off codes
+constexpr int kSubWinTakeOffPanel = 20;  // the auxiliary window called by this panel
 constexpr TColor kTeal = 0x808000;
 const GridSlot kSlots[QColCount] = {gcCode, gcName, gcSize, gcQty, gcBigo};
 
@@ -74,10 +80,6 @@ struct QCopyRecord {
     KeyList keys;
 };
 QCopyRecord& LastQCopy() {
-    static QCopyRecord r;
-    return r;
-}
-QCopyRecord& DragSource() {
     static QCopyRecord r;
     return r;
 }
@@ -111,7 +113,9 @@ TQCodePanel::TQCodePanel(QWidget* parent, int rows)
     lower_->setVisible(lowerOn_);
 }
 
-TQCodePanel::~TQCodePanel() = default;
+TQCodePanel::~TQCodePanel() {
+    if (DragInfo.SelectList == &TSelectList) DragInfo = TDragInfo{};
+}
 
 void TQCodePanel::Build() {
     auto* outer = new QVBoxLayout(this);
@@ -129,6 +133,8 @@ void TQCodePanel::Build() {
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
     grid_ = new TVynGrid(pnlGrid_);
+    // The grid paints its whole client area: nothing beneath it needs painting.
+    grid_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     SetupPanelGrid(*grid_, JobQuantity, window_->Rows());
     grid_->SetRowCount(window_->Rows() + 1);
     gl->addWidget(grid_, 1);
@@ -951,17 +957,24 @@ void TQCodePanel::SelectRows(SelectGesture gesture) {
 
 void TQCodePanel::StartDrag() {
     if (!XA_Vyn()) return;
-    QCopyRecord& src = DragSource();
-    src.projectCode = XA_Vyn()->Code;
-    src.keys = TSelectList;
-    src.tableName = TSelectList.items.empty() ? "" : "QCODE";
-    auto* drag = new QDrag(this);
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(BoqMimeGridRows),
-                  QByteArray::fromStdString(GridRowsPayload("QCODE", JobQuantity, Slot())));
-    drag->setMimeData(mime);
-    drag->exec(Qt::CopyAction);
-    src.tableName.clear();
+    // The drag record the drop targets read: a grid of this kind, or a
+    // project button through the main window's row-drop hook.
+    const std::string table = TSelectList.items.empty() ? "" : "QCODE";
+    DragInfo = TDragInfo{XA_Vyn(), &TSelectList, table, grid_, JobQuantity};
+    const QByteArray payload =
+        QByteArray::fromStdString(GridRowsPayload("QCODE", JobQuantity, Slot()));
+    if (DragRunner) {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(BoqMimeGridRows), payload);
+        DragRunner(mime);
+    } else {
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setData(QString::fromLatin1(BoqMimeGridRows), payload);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction);
+    }
+    if (DragInfo.SelectList == &TSelectList) DragInfo.TableName.clear();
 }
 
 void TQCodePanel::DropProjectButton(int windowNo, int x, int y) {
@@ -970,12 +983,10 @@ void TQCodePanel::DropProjectButton(int windowNo, int x, int y) {
 }
 
 void TQCodePanel::DropGridRows() {
-    QCopyRecord& src = DragSource();
-    if (!XA_Vyn() || src.tableName.empty()) return;
-    const int slot = FindOpenProject(src.projectCode);
-    TProjInfo* from = slot > 0 ? ProjSlot(slot) : nullptr;
-    if (!from || from == XA_Vyn()) return;
-    if (RunOp(TakeOffOps().copySelected, "수량산출 복사", *from, src.keys, *XA_Vyn())) {
+    if (!XA_Vyn() || DragInfo.TableName != "QCODE" || !DragInfo.Proj || !DragInfo.SelectList)
+        return;
+    if (RunOp(TakeOffOps().copySelected, "수량산출 복사", *DragInfo.Proj, *DragInfo.SelectList,
+              *XA_Vyn())) {
         reloadRecNo_ = 0;
         ReloadWindow();
     }
@@ -1087,24 +1098,53 @@ void TQCodePanel::FindCode() {
 }
 
 void TQCodePanel::ShowSort() {
-    ShowNotReady("정렬보기");
+    if (!XA_Vyn()) return;
+    const auto& port = CurrentNaePorts().sortView;
+    if (!port) {
+        ShowNotReady(CaptionSortView);
+        return;
+    }
+    if (const auto& close = CurrentWorkHooks().closeSortView) close();
+    QApplication::processEvents();
+    port(*XA_Vyn(), ClassQ);
 }
 
 void TQCodePanel::ShowUseList() {
-    if (Trim(RowCode(grid_->Row())).empty()) {
+    const int row = grid_->Row();
+    if (!XA_Vyn() || RowRecNo(row) == 0 || Trim(RowCode(row)).empty()) {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
         return;
     }
-    ShowNotReady("상위코드목록");
+    const auto& port = CurrentNaePorts().useList;
+    if (!port) {
+        ShowNotReady(CaptionUseList);
+        return;
+    }
+    if (const auto& close = CurrentWorkHooks().closeUseList) close();
+    QApplication::processEvents();
+    const Row& r = rows_[size_t(row)];
+    port(*XA_Vyn(), ClassQ, r.code, r.code + " " + r.des + " " + r.size);
 }
 
 void TQCodePanel::PrintItems() {
-    if (grid_->EditorMode()) return;
-    ShowNotReady("간이인쇄");
+    if (grid_->EditorMode() || !XA_Vyn()) return;
+    const auto& port = CurrentNaePorts().simplePrint;
+    if (!port) {
+        ShowNotReady(CaptionSimplePrint);
+        return;
+    }
+    port(*XA_Vyn(), PadCode(RowCode(grid_->Row())), kTakeOffList);
 }
 
 void TQCodePanel::CallSubWin() {
-    ShowNotReady("보조화면 호출");
+    TProjInfo* p = XA_Vyn();
+    if (!p || !TableOpen()) return;
+    const int row = grid_->Row();
+    std::string start = "G/    ";
+    if (RowRecNo(row) != 0 && Table()->Go(RowRecNo(row)))
+        start = Table()->Data().GetString("F_CODE");
+    if (!InitSubWin(p->Code, start, ClassQ, kSubWinTakeOffPanel, "")) return;
+    ReloadFromTopRow();
 }
 
 void TQCodePanel::SelectJob() {
@@ -1144,23 +1184,26 @@ void TQCodePanel::SelfCopy() {
 }
 
 void TQCodePanel::ChangeCode() {
-    if (!Selected("선택된 데이타가 없습니다.")) return;
-    ShowNotReady("코드변경");
+    if (!Selected("선택된 데이타가 없습니다.") || !XA_Vyn()) return;
+    if (!ShowCodeChange(*XA_Vyn(), TSelectList, ClassQ, window())) return;
+    selection_.Clear();
+    ReloadFromTopRow();
 }
 
 void TQCodePanel::CopyChildLines() {
     if ((!rowSelect_ && grid_->EditorMode()) || !XA_Vyn()) return;
-    std::vector<std::string> codes = CurrentCodes();
-    if (codes.empty()) {
+    KeyList codes;
+    codes.items = CurrentCodes();
+    if (codes.items.empty()) {
         const int row = grid_->Row();
         if (RowRecNo(row) == 0) return;
         if (Trim(RowCode(row)).empty()) {
             ShowMessage(MsgKind::Warning, "현재위치에 하위코드복사할 코드가 없습니다.");
             return;
         }
-        codes.push_back(PadCode(RowCode(row)));
+        codes.items.push_back(PadCode(RowCode(row)));
     }
-    if (ShowSubCopy(*XA_Vyn(), JobQuantity, codes, window())) ReloadFromTopRow();
+    if (RunOp(TakeOffOps().childCopy, "하위코드복사", *XA_Vyn(), codes)) ReloadFromTopRow();
 }
 
 void TQCodePanel::BulkUpdate() {

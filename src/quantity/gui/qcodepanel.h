@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "mainwindow/common/workpanel.h"
 
 class QLineEdit;
+class QMimeData;
 class QPainter;
 class QScrollBar;
 class QSplitter;
@@ -98,6 +100,8 @@ public:
     // take-off grid at a point of the grid.
     void DropProjectButton(int windowNo, int x, int y);
     void DropGridRows();
+    // Runs a drag this panel starts with its payload (tests); unset: QDrag.
+    std::function<void(QMimeData&)> DragRunner;
     // The selection step of a gesture on the current row.
     void SelectRows(SelectGesture gesture);
 

@@ -16,6 +16,7 @@
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
+#include "quantity/qcodes.h"
 
 namespace vyn {
 
@@ -166,6 +167,23 @@ bool ShowTakeOffSubCopy(TProjInfo& project, const KeyList& codes, QWidget* paren
     for (const std::string& c : codes.items)
         entries.push_back("Q" + PadCode(Trim(c)));
     return ShowSubCopy(project, ClassQ, entries, Owner(parent));
+}
+
+void InstallTakeOffOps() {
+    QCodeOps& ops = TakeOffOps();
+    ops.deleteSelected = DeleteSelectedQCodes;
+    ops.copySelected = [](TProjInfo& source, const KeyList& keys, TProjInfo& target) {
+        return CopyQCodesBetween(&source, keys, &target);
+    };
+    ops.bulkUpdate = [](TProjInfo& project, const KeyList& keys) {
+        return ShowSurangIlUpdate(project, keys);
+    };
+    ops.pickQuantity = [](TProjInfo& project, const std::string& code, std::string& chosen) {
+        return PickTakeOffQuantity(project, code, chosen);
+    };
+    ops.childCopy = [](TProjInfo& project, const KeyList& codes) {
+        return ShowTakeOffSubCopy(project, codes);
+    };
 }
 
 } // namespace vyn

@@ -61,4 +61,8 @@ bool PickTakeOffQuantity(TProjInfo& project, const std::string& code, std::strin
 // The child-code copy dialog for take-off codes: true when it reports done.
 bool ShowTakeOffSubCopy(TProjInfo& project, const KeyList& codes, QWidget* parent = nullptr);
 
+// Fills TakeOffOps() (quantity/qcodes.h), the take-off panel's port, with
+// the operations above and those of quantity/qcodeops.h.
+void InstallTakeOffOps();
+
 } // namespace vyn

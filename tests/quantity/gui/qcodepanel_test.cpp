@@ -5,20 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 
+#include "boq/engineports.h"
+#include "boq/gui/itemdialogs.h"
+#include "boq/itemcopy.h"
+#include "boq/naeports.h"
+#include "boq/subcopy.h"
+#include "boq/subwinport.h"
 #include "calc/vqmacro.h"
 #include "controls/workgrid.h"
 #include "core/progressguard.h"
 #include "mainwindow/common/mainglobals.h"
 #include "mainwindow/common/statusnotice.h"
+#include "mainwindow/projbuttons.h"
 #include "platform/gui/qtext.h"
 #include "quantity/gui/qcodepanel.h"
+#include "quantity/gui/qcodewin.h"
 #include "quantity/gui/surangpanel.h"
+#include "quantity/qcodeops.h"
 #include "quantity/qcodes.h"
+#include "resources/gui/rescodepanel.h"
 #include "resources/res_fixture.h"
 #include "xbase/settings.h"
 
@@ -68,6 +80,27 @@ protected:
     }
     static std::string Cell(TQCodePanel& panel, QCol col, int row) {
         return panel.XGrid()->CellText(panel.GridCol(int(col)), row);
+    }
+    static void SetMemo(TProjInfo& p, const char* code, const char* memo) {
+        TVynTable& q = p.Table(TblQCode);
+        ASSERT_TRUE(SeekExact(q, FitBytes(code, 12)));
+        q.Data().WriteMemo("F_MEMO", memo);
+        q.Data().Commit();
+    }
+    // A press on a row's mark cell, with the modifiers; then, for a drag, a
+    // move of 8 pixels down with the button held and the release.
+    static void PressMark(TQCodePanel& panel, int row, Qt::KeyboardModifiers mods, bool drag) {
+        QWidget* vp = panel.XGrid()->viewport();
+        const QPoint at = panel.XGrid()->CellRect(0, row).center();
+        QTest::mousePress(vp, Qt::LeftButton, mods, at);
+        if (drag) {
+            const QPoint to = at + QPoint(0, 8);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(vp->mapToGlobal(to)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+        }
+        QTest::mouseRelease(vp, Qt::LeftButton, mods, at);
+        QApplication::processEvents();
     }
 };
 
@@ -268,7 +301,7 @@ TEST_F(QCodePanelTest, CommandsTheirPreconditionsAndNotices) {
     panel->ChangeCode();
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
     panel->ShowSort();
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("정렬보기"));
+    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText(CaptionSortView));
 
     // Moving between projects follows the open slots.
     int to = 0;
@@ -326,6 +359,174 @@ TEST_F(QCodePanelTest, CopyAndPasteIntoASecondProject) {
     EXPECT_EQ(target, p2_);
     ASSERT_EQ(pasted.items.size(), 1u);
     EXPECT_EQ(pasted.items[0], FitBytes("Q001", 12));
+}
+
+// The operations installed as at start-up: a paste from a second project
+// copies the code with the codes its memo reaches.
+TEST_F(QCodePanelTest, PasteFromASecondProjectCopiesTheReferences) {
+    InstallTakeOffOps();
+    SetMemo(*p1_, "Q001", "QTY = ~Q003.QTYA~ + 1");
+    SetMemo(*p1_, "Q003", "QTYA = ~Q004~");
+    auto from = Open(*p1_);
+    from->CopySelection();
+    auto to = Open(*p2_);
+    msgs_.QueueAnswer(MsgButton::Yes);
+    to->PasteSelection();
+    EXPECT_EQ(msgs_.shown().back().text, "총 3개 복사되었습니다.");
+    EXPECT_EQ(Cell(*to, QCol::Code, 1), "Q001");
+    EXPECT_EQ(Cell(*to, QCol::Code, 2), "Q003");
+    EXPECT_EQ(Cell(*to, QCol::Code, 3), "Q004");
+    EXPECT_EQ(Cell(*to, QCol::Des, 1), "터파기");
+    Grab(to.get(), "pasted");
+    // Pasting again: the target has them, nothing is written.
+    msgs_.QueueAnswer(MsgButton::Yes);
+    to->PasteSelection();
+    EXPECT_EQ(msgs_.shown().back().text, "총 0개 복사되었습니다.");
+}
+
+// Rows dragged from the mark cells onto another project's button reach the
+// take-off copy through the main window's row-drop hook, wired as at start-up.
+TEST_F(QCodePanelTest, RowsDroppedOnAProjectButtonCopyWithTheirReferences) {
+    InstallTakeOffOps();
+    SetRowsToProjectHook([](TProjInfo& target, const std::string& mark, int cls) {
+        if (!DropResRowsOnProject(target, mark)) DropRowsOnProjectButton(target, mark, cls);
+    });
+    SetMemo(*p1_, "Q002", "QTY = ~Q005~ * 2");
+    TProjButtonBar bar;
+    bar.Buttons[1]->SetCaption(QStringLiteral(u"⑵ P2"));
+    auto from = Open(*p1_);
+    PressMark(*from, 2, Qt::ControlModifier, false);
+    ASSERT_TRUE(from->RowMarked(2));
+    int drags = 0;
+    from->DragRunner = [&](QMimeData& mime) {
+        ++drags;
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar.Buttons[1], &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        msgs_.QueueAnswer(MsgButton::Yes);
+        QApplication::sendEvent(bar.Buttons[1], &drop);
+    };
+    PressMark(*from, 2, Qt::NoModifier, true);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(msgs_.shown().back().text, "총 2개 복사되었습니다.");
+    EXPECT_EQ(Read(p2_->Table(TblQCode), "Q002").at("F_DES"), "코드");
+    EXPECT_FALSE(Read(p2_->Table(TblQCode), "Q005").empty());
+    EXPECT_TRUE(Read(p2_->Table(TblQCode), "Q001").empty());
+    EXPECT_TRUE(DragInfo.TableName.empty()); // the drag is over
+    // A press on an unmarked row starts no drag.
+    PressMark(*from, 3, Qt::NoModifier, true);
+    EXPECT_EQ(drags, 1);
+    SetRowsToProjectHook(nullptr);
+
+    // The same rows dropped on the second project's take-off grid.
+    auto to = Open(*p2_);
+    from->DragRunner = [&](QMimeData& mime) {
+        ++drags;
+        QWidget* vp = to->XGrid()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        msgs_.QueueAnswer(MsgButton::No);
+        QApplication::sendEvent(vp, &drop);
+    };
+    PressMark(*from, 3, Qt::ControlModifier, false);
+    PressMark(*from, 3, Qt::NoModifier, true);
+    EXPECT_EQ(drags, 2);
+    EXPECT_EQ(msgs_.shown().back().text, "총 1개 복사되었습니다."); // Q003; Q002 is there
+    EXPECT_EQ(Cell(*to, QCol::Code, 2), "Q003");
+    Grab(to.get(), "dropped");
+}
+
+// The child-code copy through its dialog: the take-off codes the current
+// code's memo reaches come from the project that has them.
+TEST_F(QCodePanelTest, ChildCopyFetchesTheReferencedCodes) {
+    InstallTakeOffOps();
+    InstallTakeOffCopies();
+    struct Uninstall {
+        ~Uninstall() {
+            SetTakeOffSubCopy({});
+            EnginePorts().copyQCodes = {};
+        }
+    } uninstall;
+    AddRow(p2_->Table(TblQCode), {{"F_CODE", "Q900"}, {"F_DES", "가져올 코드"}});
+    SetMemo(*p1_, "Q001", "QTY = ~Q900~ + 1");
+    auto panel = Open(*p1_);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<TFM_SubCopy*>(w); d && d->isVisible()) d->C_Bbt_OkClick();
+    });
+    panel->CopyChildLines();
+    EXPECT_EQ(Read(p1_->Table(TblQCode), "Q900").at("F_DES"), "가져올 코드");
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q001");
+}
+
+// The commands that open other subsystems' windows hand them the take-off
+// class and the current code.
+TEST_F(QCodePanelTest, SeamsGetTheTakeOffClassAndCode) {
+    auto panel = Open(*p1_);
+    std::vector<std::string> calls;
+    NaePorts ports;
+    ports.sortView = [&](TProjInfo& p, int cls) {
+        calls.push_back("sort " + p.Code + " " + std::to_string(cls));
+    };
+    ports.useList = [&](TProjInfo&, int cls, const std::string& code, const std::string& cap) {
+        calls.push_back("use " + std::to_string(cls) + " [" + code + "] [" + cap + "]");
+    };
+    ports.simplePrint = [&](TProjInfo&, const std::string& code, int kind) {
+        calls.push_back("print [" + code + "] " + std::to_string(kind));
+    };
+    const NaePorts was = SetNaePorts(ports);
+    SubWinPort sub;
+    sub.initSubWin = [&](const std::string& proj, const std::string& key, int cls, int mode,
+                         const std::string& tag) {
+        calls.push_back("sub " + proj + " [" + key + "] " + std::to_string(cls) + " " +
+                        std::to_string(mode) + " [" + tag + "]");
+        return true;
+    };
+    const SubWinPort subWas = SetSubWinPort(sub);
+    panel->ShowSort();
+    panel->ShowUseList();
+    panel->PrintItems();
+    panel->CallSubWin();
+    panel->GotoKey("Q030", 0, 1); // the last record alone: row 2 is blank
+    panel->XGrid()->SetRow(2);
+    panel->CallSubWin();
+    panel->ShowUseList();
+    EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
+    SetNaePorts(was);
+    SetSubWinPort(subWas);
+    const std::string q1 = FitBytes("Q001", 12);
+    const std::vector<std::string> want = {
+        "sort P1 6",
+        "use 6 [" + q1 + "] [" + q1 + " " + FitBytes("터파기", 40) + " " +
+            FitBytes("보통토사", 40) + "]",
+        "print [" + q1 + "] 4",
+        "sub P1 [" + q1 + "] 6 20 []",
+        "sub P1 [G/    ] 6 20 []",
+    };
+    EXPECT_EQ(calls, want);
+}
+
+// F3 in the lower editor calculates the memo of the current code and
+// shows its results.
+TEST_F(QCodePanelTest, F3InTheEditorCalculatesTheMemo) {
+    SetMemo(*p1_, "Q002", "QTYA = 2\r\nQTY = ~Q001~ * QTYA");
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    g.SetRow(2);
+    QApplication::processEvents();
+    QTest::keyClick(&g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->Editor()->MemoHasFocus());
+    QTest::keyClick(panel->Editor()->XC_Red_Memo(), Qt::Key_F3);
+    QApplication::processEvents();
+    TVynTable& q = p1_->Table(TblQCode);
+    ASSERT_TRUE(SeekExact(q, FitBytes("Q002", 12)));
+    EXPECT_DOUBLE_EQ(q.Data().GetDouble("F_QTY"), 25);
+    Grab(panel.get(), "editor_f3");
 }
 
 } // namespace
