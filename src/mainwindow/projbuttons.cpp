@@ -106,12 +106,18 @@ void TProjButton::paintEvent(QPaintEvent* event) {
     p.setFont(font());
     p.drawText(rect().adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(caption_, Qt::ElideRight, width() - 6));
-    setFrameShadow(lowered_ ? QFrame::Sunken : QFrame::Raised);
     QFrame::paintEvent(event);
 }
 
+// The shadow follows the pressed state here, never in paintEvent: setting it
+// schedules a repaint, so a paint that set it would repaint the bar forever.
+void TProjButton::SetLowered(bool on) {
+    lowered_ = on;
+    setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
+}
+
 void TProjButton::mousePressEvent(QMouseEvent* event) {
-    lowered_ = true;
+    SetLowered(true);
     moved_ = false;
     pressPoint_ = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(0, 0);
     update();
@@ -124,8 +130,7 @@ void TProjButton::mouseMoveEvent(QMouseEvent* event) {
         (std::abs(d.x()) > kClickSlack || std::abs(d.y()) > kClickSlack)) {
         moved_ = true;
         if (caption_.isEmpty()) return;
-        lowered_ = false;
-        update();
+        SetLowered(false);
         auto* drag = new QDrag(this);
         auto* mime = new QMimeData;
         mime->setData(QString::fromLatin1(MimeProjectButton), QByteArray::number(number_));
@@ -135,8 +140,7 @@ void TProjButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TProjButton::mouseReleaseEvent(QMouseEvent* event) {
-    lowered_ = false;
-    update();
+    SetLowered(false);
     const QPoint d = event->position().toPoint() - pressPoint_;
     if (moved_ || std::abs(d.x()) > kClickSlack || std::abs(d.y()) > kClickSlack) return;
     if (bar_->EditMode && bar_->EditMode()) return;

@@ -70,6 +70,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void SetLowered(bool on);
+
     int number_;
     TProjButtonBar* bar_;
     QString caption_;
