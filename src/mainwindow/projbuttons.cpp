@@ -102,7 +102,10 @@ void TProjButton::SetColors(const QColor& face, const QColor& font) {
 void TProjButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), face_.isValid() ? face_ : palette().color(QPalette::Button));
-    p.setPen(font_.isValid() ? font_ : palette().color(QPalette::WindowText));
+    if (!isEnabled() && !selected_)
+        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    else
+        p.setPen(font_.isValid() ? font_ : palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(rect().adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(caption_, Qt::ElideRight, width() - 6));
@@ -217,8 +220,10 @@ void TProjButtonBar::Set_ProjBbt() {
 }
 
 void TProjButtonBar::SetColorProjBtn(int n) {
-    const QColor face = palette().color(QPalette::Button);
-    const QColor font = palette().color(QPalette::WindowText);
+    // The active colours: the bar may be disabled now (while a memo is
+    // edited), and its disabled grey would stay after it is enabled again.
+    const QColor face = palette().color(QPalette::Active, QPalette::Button);
+    const QColor font = palette().color(QPalette::Active, QPalette::WindowText);
     for (TProjButton* b : Buttons) {
         b->SetSelected(false);
         b->SetColors(face, font);

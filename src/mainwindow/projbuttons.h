@@ -57,6 +57,7 @@ public:
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     void SetColors(const QColor& face, const QColor& font);
+    QColor FontColor() const { return font_; }
     bool Selected() const { return selected_; }
     void SetSelected(bool on) { selected_ = on; }
 

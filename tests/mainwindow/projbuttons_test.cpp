@@ -117,6 +117,19 @@ TEST_F(ProjButtonsTest, PressShadowAndNoRepaintLoop) {
     EXPECT_EQ(counter.paints, 0);
 }
 
+// Colours set while the bar is disabled are the enabled ones, not its grey.
+TEST_F(ProjButtonsTest, ColoursSetWhileDisabledStayActive) {
+    bar.DropTreeProject(1, "P1");
+    bar.DropTreeProject(1, "P2");
+    bar.setEnabled(false);
+    bar.SetColorProjBtn(1);
+    bar.setEnabled(true);
+    EXPECT_EQ(bar.Buttons[1]->FontColor(),
+              bar.palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_NE(bar.Buttons[1]->FontColor(),
+              bar.palette().color(QPalette::Disabled, QPalette::WindowText));
+}
+
 TEST_F(ProjButtonsTest, GridRowsOnAButton) {
     bar.DropTreeProject(1, "P1");
     bar.DropTreeProject(1, "P2");
