@@ -102,16 +102,25 @@ void TProjButton::SetColors(const QColor& face, const QColor& font) {
 void TProjButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), face_.isValid() ? face_ : palette().color(QPalette::Button));
-    p.setPen(font_.isValid() ? font_ : palette().color(QPalette::WindowText));
+    if (!isEnabled() && !selected_)
+        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    else
+        p.setPen(font_.isValid() ? font_ : palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(rect().adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(caption_, Qt::ElideRight, width() - 6));
-    setFrameShadow(lowered_ ? QFrame::Sunken : QFrame::Raised);
     QFrame::paintEvent(event);
 }
 
+// The shadow follows the pressed state here, never in paintEvent: setting it
+// schedules a repaint, so a paint that set it would repaint the bar forever.
+void TProjButton::SetLowered(bool on) {
+    lowered_ = on;
+    setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
+}
+
 void TProjButton::mousePressEvent(QMouseEvent* event) {
-    lowered_ = true;
+    SetLowered(true);
     moved_ = false;
     pressPoint_ = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(0, 0);
     update();
@@ -124,8 +133,7 @@ void TProjButton::mouseMoveEvent(QMouseEvent* event) {
         (std::abs(d.x()) > kClickSlack || std::abs(d.y()) > kClickSlack)) {
         moved_ = true;
         if (caption_.isEmpty()) return;
-        lowered_ = false;
-        update();
+        SetLowered(false);
         auto* drag = new QDrag(this);
         auto* mime = new QMimeData;
         mime->setData(QString::fromLatin1(MimeProjectButton), QByteArray::number(number_));
@@ -135,8 +143,7 @@ void TProjButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TProjButton::mouseReleaseEvent(QMouseEvent* event) {
-    lowered_ = false;
-    update();
+    SetLowered(false);
     const QPoint d = event->position().toPoint() - pressPoint_;
     if (moved_ || std::abs(d.x()) > kClickSlack || std::abs(d.y()) > kClickSlack) return;
     if (bar_->EditMode && bar_->EditMode()) return;
@@ -213,8 +220,10 @@ void TProjButtonBar::Set_ProjBbt() {
 }
 
 void TProjButtonBar::SetColorProjBtn(int n) {
-    const QColor face = palette().color(QPalette::Button);
-    const QColor font = palette().color(QPalette::WindowText);
+    // The active colours: the bar may be disabled now (while a memo is
+    // edited), and its disabled grey would stay after it is enabled again.
+    const QColor face = palette().color(QPalette::Active, QPalette::Button);
+    const QColor font = palette().color(QPalette::Active, QPalette::WindowText);
     for (TProjButton* b : Buttons) {
         b->SetSelected(false);
         b->SetColors(face, font);

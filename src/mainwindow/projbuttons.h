@@ -57,6 +57,7 @@ public:
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     void SetColors(const QColor& face, const QColor& font);
+    QColor FontColor() const { return font_; }
     bool Selected() const { return selected_; }
     void SetSelected(bool on) { selected_ = on; }
 
@@ -70,6 +71,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void SetLowered(bool on);
+
     int number_;
     TProjButtonBar* bar_;
     QString caption_;

@@ -93,6 +93,43 @@ TEST_F(ProjButtonsTest, ClicksSelectUnlessMovedOrEditing) {
     EXPECT_EQ(msgs_.texts().back(), "선택된 프로젝트가 없습니다.");
 }
 
+// A press sinks the button and a release raises it; an idle bar paints no more.
+TEST_F(ProjButtonsTest, PressShadowAndNoRepaintLoop) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    bar.DropTreeProject(1, "P1");
+    vyn::TProjButton* b1 = bar.Buttons[0];
+    b1->installEventFilter(&counter);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::mousePress(b1, Qt::LeftButton, {}, b1->rect().center());
+    EXPECT_EQ(b1->frameShadow(), QFrame::Sunken);
+    QTest::mouseRelease(b1, Qt::LeftButton, {}, b1->rect().center());
+    EXPECT_EQ(b1->frameShadow(), QFrame::Raised);
+    QTest::qWait(50);
+    counter.paints = 0;
+    QTest::qWait(100);
+    EXPECT_EQ(counter.paints, 0);
+}
+
+// Colours set while the bar is disabled are the enabled ones, not its grey.
+TEST_F(ProjButtonsTest, ColoursSetWhileDisabledStayActive) {
+    bar.DropTreeProject(1, "P1");
+    bar.DropTreeProject(1, "P2");
+    bar.setEnabled(false);
+    bar.SetColorProjBtn(1);
+    bar.setEnabled(true);
+    EXPECT_EQ(bar.Buttons[1]->FontColor(),
+              bar.palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_NE(bar.Buttons[1]->FontColor(),
+              bar.palette().color(QPalette::Disabled, QPalette::WindowText));
+}
+
 TEST_F(ProjButtonsTest, GridRowsOnAButton) {
     bar.DropTreeProject(1, "P1");
     bar.DropTreeProject(1, "P2");

@@ -59,6 +59,7 @@ TCodeEntryDialog::TCodeEntryDialog(Kind kind, QWidget* parent) : QDialog(parent)
         grid->addWidget(FieldLabel(label, this), row, 0);
         if (extra) {
             auto* h = new QHBoxLayout;
+            h->setSpacing(8); // a hint beside an edit never touches its frame
             h->addWidget(w);
             h->addWidget(extra, 1);
             grid->addLayout(h, row, 1);

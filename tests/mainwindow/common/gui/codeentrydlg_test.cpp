@@ -52,6 +52,8 @@ TEST_F(CodeEntryDialogTest, EquipmentItemThroughTheListDialog) {
     EXPECT_FALSE(d->C_Edt_Code->isEnabled());
     EXPECT_EQ(d->C_Edt_Code->text(), QStringLiteral("E5"));
     EXPECT_EQ(d->C_lbl_CodeHelper->text(), QStringLiteral("영문자 \"E\" 로 시작"));
+    // The hint stands clear of the code edit's frame.
+    EXPECT_GE(d->C_lbl_CodeHelper->geometry().left(), d->C_Edt_Code->geometry().right() + 4);
     d->C_Edt_Des->setText(QStringLiteral("백호우 0.7"));
     Grab(d, "hcodeinput");
     d->C_Bbt_Ok->click();
