@@ -101,27 +101,36 @@ bool WriteMemo(xbase::Table& t, const char* field, const std::string& value) {
     return false;
 }
 
-// A renamed take-off code: the bill lines' take-off references and the
-// take-off memos follow. The table of the first row that cannot be written,
-// -1 when every row was.
-int RenameTakeOffRefs(TProjInfo& p, const std::string& oldCode, const std::string& newCode) {
-    TVynTable& lines = p.Table(TblNCode1);
-    const uint32_t lineRec = lines.RecNo();
-    bool ok = true;
-    for (bool more = lines.GoTop(); ok && more && !lines.Eof(); more = lines.Skip(1)) {
-        xbase::Table& d = lines.Data();
-        const std::string ref = d.GetString("F_QCODE");
-        if (IsBlank(ref) || RefCodePart(ref) != oldCode) continue;
-        std::string code, suffix;
-        SplitCodeSuffix(ref, code, suffix);
-        ok = WriteField(d, "F_QCODE", newCode + suffix);
+void ShowWriteFailure(const std::string& oldCode, const std::string& newCode, int table) {
+    ShowMessage(MsgKind::Error, oldCode + "를 " + newCode + "로 변경하는 중 " +
+                                    ProjectTableBaseName(table) + "의 자료를 저장하지 못했습니다.");
+}
+
+} // namespace
+
+int RewriteTakeOffRefs(TProjInfo& p, const std::string& oldCode, const std::string& newCode) {
+    for (int index : {int(TblNCode1), int(TblHCode1), int(TblECode1)}) {
+        TVynTable& lines = p.Table(index);
+        if (!lines.Active()) continue;
+        const uint32_t lineRec = lines.RecNo();
+        bool ok = true;
+        for (bool more = lines.GoTop(); ok && more && !lines.Eof(); more = lines.Skip(1)) {
+            xbase::Table& d = lines.Data();
+            const std::string ref = d.GetString("F_QCODE");
+            if (IsBlank(ref) || RefCodePart(ref) != oldCode) continue;
+            std::string code, suffix;
+            SplitCodeSuffix(ref, code, suffix);
+            ok = WriteField(d, "F_QCODE", newCode + suffix);
+        }
+        lines.Go(lineRec);
+        if (!ok) return index;
     }
-    lines.Go(lineRec);
-    if (!ok) return TblNCode1;
 
     TVynTable& q = p.Table(TblQCode);
+    if (!q.Active()) return -1;
     const uint32_t qRec = q.RecNo();
-    for (bool more = ok && q.GoTop(); ok && more && !q.Eof(); more = q.Skip(1)) {
+    bool ok = true;
+    for (bool more = q.GoTop(); ok && more && !q.Eof(); more = q.Skip(1)) {
         std::string memo;
         if (!ReadMemoField(q.Data(), "F_MEMO", memo) || IsBlank(memo)) continue;
         const std::string changed = ReplaceCodeRef(memo, oldCode, newCode);
@@ -130,13 +139,6 @@ int RenameTakeOffRefs(TProjInfo& p, const std::string& oldCode, const std::strin
     q.Go(qRec);
     return ok ? -1 : TblQCode;
 }
-
-void ShowWriteFailure(const std::string& oldCode, const std::string& newCode, int table) {
-    ShowMessage(MsgKind::Error, oldCode + "를 " + newCode + "로 변경하는 중 " +
-                                    ProjectTableBaseName(table) + "의 자료를 저장하지 못했습니다.");
-}
-
-} // namespace
 
 int ChangedTableOfClass(int codeClass) {
     switch (codeClass) {
@@ -305,7 +307,7 @@ bool RunCodeChange(TCodeChAddState& s) {
         if (listTable) {
             ok = ChangeCodeInProject(p, oldCode, newCode, "NAE", true, false).ok;
         } else if (table == TblQCode) {
-            const int failed = RenameTakeOffRefs(p, oldCode, newCode);
+            const int failed = RewriteTakeOffRefs(p, oldCode, newCode);
             if (failed >= 0) ShowWriteFailure(oldCode, newCode, failed);
             ok = failed < 0;
         } else {

@@ -254,6 +254,12 @@ std::array<bool, 3> AppliedPriceDefaultColumns(const TProjInfo& project) {
     return columns;
 }
 
+bool CheckAppliedPriceSlots(const TProjInfo& project) {
+    if (!IsBlank(MpsRunSettingsOf(project).names[0])) return true;
+    ShowMessage(MsgKind::Warning, "설정된 DB가 없습니다.", "경고");
+    return false;
+}
+
 bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& keys,
                            const std::array<bool, 3>& columns, int decimals,
                            TMpsPriceDb& materialDb) {
@@ -261,6 +267,7 @@ bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& k
         ShowMessage(MsgKind::Warning, "최소한 하나의 단가는 선택해야 합니다.", "경고");
         return false;
     }
+    if (!CheckAppliedPriceSlots(project)) return false;
     int updated = 0, failed = 0;
     materialDb.RecalcAppliedPrice(project, keys, columns, decimals, updated, failed);
     return true;

@@ -92,9 +92,12 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
 // The column ticked at showing: the project's applied material column
 // (2 or 3, else 1).
 std::array<bool, 3> AppliedPriceDefaultColumns(const TProjInfo& project);
+// False after "설정된 DB가 없습니다." when the project compares no price
+// slots: a recomputation would then replace typed prices with 0.
+bool CheckAppliedPriceSlots(const TProjInfo& project);
 // Recomputes the applied price of the keys into the ticked columns, cut to
 // `decimals`; false after "최소한 하나의 단가는 선택해야 합니다." when none is
-// ticked (nothing written).
+// ticked, or after CheckAppliedPriceSlots refuses (nothing written).
 bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& keys,
                            const std::array<bool, 3>& columns, int decimals,
                            TMpsPriceDb& materialDb);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boq/codechange.h"
 #include "calc/qtymemo.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
@@ -34,17 +35,6 @@ CommitResult Refuse(bool reopen) {
 
 bool StartsWithQ(const std::string& code) {
     return !code.empty() && code[0] == 'Q';
-}
-
-// F_QCODE with its code part renamed ("Q001.QTYA" keeps ".QTYA"); "" when the
-// reference names another code.
-std::string RenamedRef(const std::string& stored, const std::string& oldCode,
-                       const std::string& newCode) {
-    const std::string ref = Trim(stored);
-    const size_t dot = ref.find('.');
-    const std::string code = UpperAscii(Trim(ref.substr(0, dot)));
-    if (code.empty() || code != oldCode) return {};
-    return newCode + (dot == std::string::npos ? std::string() : ref.substr(dot));
 }
 
 } // namespace
@@ -142,45 +132,11 @@ bool RenameTakeOffRefs(TProjInfo& project, const std::string& oldCodeIn,
     const std::string oldCode = UpperAscii(Trim(oldCodeIn));
     const std::string newCode = UpperAscii(Trim(newCodeIn));
     if (oldCode.empty() || oldCode == newCode) return true;
-    auto fail = [](int index) {
-        ShowMessage(MsgKind::Error,
-                    ProjectTableBaseName(index) + "의 수량산출 참조를 변경하지 못했습니다.");
-        return false;
-    };
-    for (int index : {int(TblNCode1), int(TblHCode1), int(TblECode1)}) {
-        TVynTable& t = project.Table(index);
-        if (!t.Active()) continue;
-        const uint32_t here = t.RecNo();
-        bool ok = true;
-        for (bool more = t.GoTop(); ok && more && !t.Eof(); more = t.Skip(1)) {
-            xbase::Table& d = t.Data();
-            const std::string renamed = RenamedRef(d.GetString("F_QCODE"), oldCode, newCode);
-            if (renamed.empty()) continue;
-            if (!xbase::Done(d.PutString("F_QCODE", renamed)) || !xbase::Done(d.Commit())) {
-                d.Discard();
-                ok = false;
-            }
-        }
-        t.Go(here);
-        if (!ok) return fail(index);
-    }
-    TVynTable& q = project.Table(TblQCode);
-    if (!q.Active()) return true;
-    const uint32_t here = q.RecNo();
-    bool ok = true;
-    for (bool more = q.GoTop(); ok && more && !q.Eof(); more = q.Skip(1)) {
-        xbase::Table& d = q.Data();
-        std::string memo;
-        if (!ReadMemoQuiet(d, "F_MEMO", memo) || Trim(memo).empty()) continue;
-        const std::string changed = ReplaceCodeRef(memo, oldCode, newCode);
-        if (changed == memo) continue;
-        if (!xbase::Done(d.WriteMemo("F_MEMO", changed)) || !xbase::Done(d.Commit())) {
-            d.Discard();
-            ok = false;
-        }
-    }
-    q.Go(here);
-    return ok || fail(TblQCode);
+    const int failed = RewriteTakeOffRefs(project, oldCode, newCode);
+    if (failed < 0) return true;
+    ShowMessage(MsgKind::Error,
+                ProjectTableBaseName(failed) + "의 수량산출 참조를 변경하지 못했습니다.");
+    return false;
 }
 
 // ---- commands ----

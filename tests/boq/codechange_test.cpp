@@ -28,6 +28,7 @@ protected:
         AddLine(*p, TblHCode1, "H001", 20, "M001");
         AddRow(*p, TblECode2, {S("F_CODE", "E001")});
         AddLine(*p, TblECode1, "E001", 10, "M1");
+        AddLine(*p, TblECode1, "E001", 20, "", "", {S("F_QCODE", "Q001")});
         AddRow(*p, TblMCode, {S("F_CODE", "M001"), S("F_CODE1", "J-77"), S("F_CODE2", "S-100")});
         AddRow(*p, TblMCode, {S("F_CODE", "M002")});
         AddRow(*p, TblJlme, {S("F_CODE", "M1"), S("F_DES", "BASE")});
@@ -156,7 +157,8 @@ TEST_F(CodeChange, RenamesByTable) {
     EXPECT_EQ(Child(TblNCode1, "A0001", 30), "M050");
     EXPECT_EQ(Child(TblHCode1, "H100", 20), "M050");
 
-    // A take-off code: the references of bill lines and take-off memos.
+    // A take-off code: the references of bill and equipment-cost lines and
+    // take-off memos.
     Open(ClassQ, {"Q001"});
     s.rows[0].newCode = "Q100";
     ASSERT_TRUE(RunCodeChange(s));
@@ -166,6 +168,8 @@ TEST_F(CodeChange, RenamesByTable) {
     EXPECT_EQ(T(p->Table(TblNCode1).Data().GetString("F_QCODE")), "Q100.A");
     ASSERT_TRUE(p->SeekExact(TblNCode1, PadCode("A0001") + "   30"));
     EXPECT_EQ(T(p->Table(TblNCode1).Data().GetString("F_QCODE")), "Q002");
+    ASSERT_TRUE(p->SeekExact(TblECode1, PadCode("E001") + "   20"));
+    EXPECT_EQ(T(p->Table(TblECode1).Data().GetString("F_QCODE")), "Q100");
     EXPECT_TRUE(Texts().empty());
     xbase::EngineSettings().softSeek = false;
 }

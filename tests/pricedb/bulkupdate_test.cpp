@@ -268,9 +268,14 @@ TEST_F(BulkUpdateDialog, AppliedPriceUpdateCutsToTheChosenDecimals) {
     EXPECT_EQ(AppliedPriceDefaultColumns(a), (std::array<bool, 3>{false, true, false}));
     a.AcostMa = 7;
     EXPECT_EQ(AppliedPriceDefaultColumns(a), (std::array<bool, 3>{true, false, false}));
-    a.MaName1 = Cp949(u8"가격정보");
     AddRow(a.Table(TblMCode), {{"F_CODE", "M1"}, {"F_CS01", "12345.678"}, {"F_MA2", "1"}});
     TMpsPriceDb mps;
+    // No compared slots (no database set): refused, the typed price stays.
+    EXPECT_FALSE(RunAppliedPriceUpdate(a, {"M1"}, {false, true, false}, 0, mps));
+    EXPECT_EQ(msgs.texts().back(), Cp949(u8"설정된 DB가 없습니다."));
+    ASSERT_TRUE(a.Table(TblMCode).Engine().SeekExact("M1"));
+    EXPECT_EQ(a.Table(TblMCode).Data().GetDouble("F_MA2"), 1);
+    a.MaName1 = Cp949(u8"가격정보");
     EXPECT_FALSE(RunAppliedPriceUpdate(a, {"M1"}, {false, false, false}, 0, mps));
     EXPECT_EQ(msgs.texts().back(), Cp949(u8"최소한 하나의 단가는 선택해야 합니다."));
     EXPECT_TRUE(RunAppliedPriceUpdate(a, {"M1"}, {false, true, false}, 0, mps));

@@ -178,6 +178,7 @@ bool ShowBulkUpdate(QWidget* parent, TProjInfo& project, std::vector<std::string
 }
 
 bool ShowAppliedPriceUpdate(QWidget* parent, TProjInfo& project, std::vector<std::string> keys) {
+    if (!CheckAppliedPriceSlots(project)) return false;
     Tfm_JukyDtUp dialog(parent);
     dialog.InitAppliedPriceUpdate(project, std::move(keys));
     dialog.exec();
