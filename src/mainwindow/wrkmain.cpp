@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "controls/linedraw.h"
@@ -48,6 +50,10 @@
 #include "platform/paths.h"
 
 namespace vyn {
+
+namespace {
+constexpr int kSanCodeMinWidth = 120;
+} // namespace
 
 namespace {
 
@@ -285,7 +291,7 @@ void TFM_WrkMain::BuildRegions() {
     cl->setContentsMargins(2, 1, 2, 1);
     sanCode_ = new QLabel(codeLine);
     sanCode_->setObjectName(QStringLiteral("C_Pnl_SanCode"));
-    sanCode_->setFixedWidth(120);
+    sanCode_->setFixedWidth(kSanCodeMinWidth);
     sanDes_ = new QLabel(codeLine);
     sanDes_->setObjectName(QStringLiteral("C_Pnl_SanDes"));
     for (QLabel* l : {sanCode_, sanDes_})
@@ -968,7 +974,17 @@ void TFM_WrkMain::SetSanEditMode(bool on) {
 }
 
 void TFM_WrkMain::SanEnter(const std::string& Code, const std::string& Des) {
-    sanCode_->setText(QStringFromCp949(Code));
+    // The code box grows with its text (code, name and size) up to half of
+    // the line; a longer text is elided and shown whole in the tooltip.
+    const QString code = QStringFromCp949(Code);
+    const QFontMetrics fm(sanCode_->font());
+    const int frame = 2 * sanCode_->frameWidth() + 2 * sanCode_->margin() + 8;
+    const int need = fm.horizontalAdvance(code) + frame;
+    const int cap = std::max(kSanCodeMinWidth, sanCode_->parentWidget()->width() / 2);
+    const int width = std::clamp(need, kSanCodeMinWidth, cap);
+    sanCode_->setFixedWidth(width);
+    sanCode_->setText(need > width ? fm.elidedText(code, Qt::ElideRight, width - frame) : code);
+    sanCode_->setToolTip(need > width ? code : QString());
     sanDes_->setText(QStringFromCp949(Des));
 }
 

@@ -3,6 +3,10 @@
 
 #include "mainwindow_fixture.h"
 
+#include <QLabel>
+
+#include "support/shots.h"
+
 namespace {
 
 using namespace mwtest;
@@ -126,6 +130,35 @@ TEST_F(MainWindowTest, ClosingWhileAMemoIsEditedClosesTheEditor) {
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].caption, "확인");
     EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindowTest, TheMemoCodeBoxShowsTheWholeCodeAndName) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    vyn::SetSanEditMode(false);
+    QLabel* box = w.findChild<QLabel*>(QStringLiteral("C_Pnl_SanCode"));
+    ASSERT_NE(box, nullptr);
+    vyn::TWorkPanel* panel = w.Window(1)->NaePanel;
+    const std::string shortText = "Q001         Wall area W1 ";
+    vyn::Fire(panel->OnSanEnter, shortText, std::string());
+    QApplication::processEvents();
+    EXPECT_EQ(box->text(), QString::fromLatin1(shortText.c_str()));
+    EXPECT_GE(box->contentsRect().width(), box->fontMetrics().horizontalAdvance(box->text()));
+    vyntest::SaveShot(w.grab(), QStringLiteral("memo_codebox.png"));
+
+    // Too long for half the line: elided, whole in the tooltip.
+    std::string longText = "Q002        ";
+    for (int i = 0; i < 40; ++i)
+        longText += " Retaining wall";
+    vyn::Fire(panel->OnSanEnter, longText, std::string());
+    QApplication::processEvents();
+    EXPECT_LE(box->width(), std::max(120, box->parentWidget()->width() / 2));
+    EXPECT_TRUE(box->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(box->toolTip(), QString::fromLatin1(longText.c_str()));
+    EXPECT_GE(box->contentsRect().width(), box->fontMetrics().horizontalAdvance(box->text()));
+    vyn::SetSanEditMode(true);
 }
 
 TEST_F(MainWindowTest, StoredSettingsDecideTreeAndNewsFile) {

@@ -171,6 +171,7 @@ void TQCodePanel::Build() {
 
     editor_->OnSanModify = [this](bool modify, bool) { SanModify(modify); };
     editor_->OnSanEnter = [this] { SanEntered(); };
+    editor_->OnResultsStored = [this](uint32_t recNo) { RefreshRecord(recNo); };
     editor_->OnAllScreen = [this](bool all) { SetEditorFullScreen(all); };
 
     grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
@@ -499,6 +500,20 @@ void TQCodePanel::SanModify(bool modify) {
     pnlGrid_->setEnabled(true);
     grid_->setFocus();
     ReloadFromTopRow();
+}
+
+void TQCodePanel::RefreshRecord(uint32_t recNo) {
+    if (recNo == 0 || !TableOpen()) return;
+    TVynTable& t = *Table();
+    const uint32_t here = t.RecNo();
+    for (int row = 1; row <= window_->Rows(); ++row) {
+        if (rows_[size_t(row)].recNo != recNo || !t.Go(recNo)) continue;
+        ReadListRow(row, t, false, false);
+        for (int c = 1; c <= QColCount; ++c)
+            if (const int g = GridCol(c); g >= 0)
+                grid_->SetCells(g, row, Q(rows_[size_t(row)].cells[size_t(c)]));
+    }
+    if (t.RecNo() != here) t.Go(here);
 }
 
 void TQCodePanel::SanEntered() {

@@ -136,6 +136,9 @@ private:
     std::vector<std::string> CurrentCodes() const;
     bool Selected(const char* empty);
     void SanModify(bool modify);
+    // Re-reads the shown rows of a record after the editor stored into it;
+    // the editor's text and the current record stay.
+    void RefreshRecord(uint32_t recNo);
     void SanEntered();
 
     struct Row {

@@ -105,6 +105,7 @@ void TSurangPanel::CalcMemo() {
         t.Go(here);
     }
     const SanCalcOutcome out = CalcTakeOffMemo(row_, MemoText());
+    if (!out.errors && OnResultsStored) OnResultsStored(row_.recNo);
     ShowResult(out);
 }
 

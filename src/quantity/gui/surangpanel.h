@@ -25,6 +25,9 @@ public:
     // picker's choice inserts; "" when nothing is inserted (the message said
     // why).
     std::string PickedQuantityRef(const std::string& pickText);
+    // Raised with the row's record after a calculation stored its results,
+    // so the owner can show the row's new values.
+    std::function<void(uint32_t recNo)> OnResultsStored;
 
 protected:
     std::string DumpHeader() const override;

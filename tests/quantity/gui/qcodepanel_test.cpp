@@ -521,11 +521,21 @@ TEST_F(QCodePanelTest, F3InTheEditorCalculatesTheMemo) {
     QTest::keyClick(&g, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_TRUE(panel->Editor()->MemoHasFocus());
-    QTest::keyClick(panel->Editor()->XC_Red_Memo(), Qt::Key_F3);
+    QWidget* memo = panel->Editor()->XC_Red_Memo();
+    // An unsaved line: the calculation shows the row's new values at once and
+    // keeps the text being edited.
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "QTYB = 1");
+    QTest::keyClick(memo, Qt::Key_F3);
     QApplication::processEvents();
     TVynTable& q = p1_->Table(TblQCode);
     ASSERT_TRUE(SeekExact(q, FitBytes("Q002", 12)));
     EXPECT_DOUBLE_EQ(q.Data().GetDouble("F_QTY"), 25);
+    EXPECT_EQ(Cell(*panel, QCol::Values, 2), "QTY=25,QTYA=2,QTYB=1");
+    EXPECT_EQ(Cell(*panel, QCol::Values, 1), "QTY=12.5,QTYA=3,QTYB=4.5"); // untouched
+    EXPECT_EQ(panel->Editor()->MemoText(), "QTYA = 2\r\nQTY = ~Q001~ * QTYA\r\nQTYB = 1");
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(memo)->document()->isModified());
     Grab(panel.get(), "editor_f3");
 }
 
