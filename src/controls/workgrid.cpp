@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace vyn {
 
@@ -73,7 +74,10 @@ void TVynGrid::ShowSCodeColumn(bool show) {
 void TVynGrid::ApplyColumnSettings(const WorkGridColumnSettings& s, bool projectClass1,
                                    bool billJob) {
     const int h = layout_.ApplyColumnSettings(*surface_, s, projectClass1, billJob);
-    if (h > 0) SetDefaultRowHeight(h);
+    if (h <= 0) return;
+    SetDefaultRowHeight(h);
+    for (int r = FixedRows(); r < RowCount(); ++r) // rows made earlier take it too
+        SetRowHeights(r, h);
 }
 
 std::string TVynGrid::CellText(int col, int row) const {
@@ -149,14 +153,23 @@ void TVynGrid::mousePressEvent(QMouseEvent* e) {
 }
 
 void SetupPanelGrid(TVynGrid& grid, int kind, int windowRows) {
-    grid.SetKind(kind);
+    // the height first: the kind's rows are made at it, so every row is even
     grid.SetDefaultRowHeight(20);
+    grid.SetKind(kind);
     grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
                     goDrawFocusSelected | goColSizing | goColMoving | goRowSelect |
                     goThumbTracking);
     grid.SetScrollBars(GridScrollBars::Horizontal);
     grid.SetGridLineWidth(1);
     grid.SetRowCount(windowRows + 1);
+}
+
+int PanelGridHeight(const TVynGrid& grid) {
+    const GridCore& core = grid.Core();
+    int h = 2 * grid.frameWidth();
+    for (int r = 0; r < core.RowCount(); ++r)
+        h += core.RowHeight(r) + core.GridLineWidth;
+    return h + grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
 }
 
 } // namespace vyn

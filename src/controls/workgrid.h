@@ -85,4 +85,8 @@ private:
 // one row more than the panel's window rows.
 void SetupPanelGrid(TVynGrid& grid, int kind, int windowRows);
 
+// The height that shows every row of the grid whole: the frame, the title
+// and window rows with their lines, and room for the horizontal scroll bar.
+int PanelGridHeight(const TVynGrid& grid);
+
 } // namespace vyn

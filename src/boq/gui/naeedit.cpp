@@ -144,6 +144,25 @@ std::string TNaePanel::PrepareCellEdit(int col, int row) {
     return cell;
 }
 
+CellContext TNaePanel::CellContextAt(int row) const {
+    const AList& a = rows_.List[size_t(row)];
+    CellContext cell;
+    cell.row = EntryRowKindOf(a);
+    cell.panelClass = nClass;
+    cell.projectClassNo = XA_Vyn() ? XA_Vyn()->ClassNo : 0;
+    cell.lineCode = a.Code;
+    cell.childCode = a.ChildCode;
+    cell.entryCodeBlank = Trim(CellText(GridColOf(bcCode), row)).empty();
+    return cell;
+}
+
+bool TNaePanel::TakesNoTyping(int col, int row) const {
+    const CellContext cell = CellContextAt(row);
+    const BillCol c = BillColOf(col);
+    // a line's */S is picked on the top edit line, never typed in the grid
+    return CellRefused(c, cell) || (cell.row == EntryRowKind::Detail && c == bcSos);
+}
+
 void TNaePanel::GridEditModeChange(bool editing) {
     if (rowSelect_ || !ready_) return;
     if (editRedirected_) {
@@ -155,14 +174,7 @@ void TNaePanel::GridEditModeChange(bool editing) {
     if (row < 1 || row > window_->Rows()) return;
     const AList& a = rows_.List[size_t(row)];
     if (editing) {
-        CellContext cell;
-        cell.row = EntryRowKindOf(a);
-        cell.panelClass = nClass;
-        cell.projectClassNo = XA_Vyn() ? XA_Vyn()->ClassNo : 0;
-        cell.lineCode = a.Code;
-        cell.childCode = a.ChildCode;
-        cell.entryCodeBlank = Trim(CellText(GridColOf(bcCode), row)).empty();
-        if (CellRefused(BillColOf(col), cell)) {
+        if (CellRefused(BillColOf(col), CellContextAt(row))) {
             // the cursor passes on to the next cell
             editRedirected_ = true;
             editCol_ = col;
@@ -315,9 +327,13 @@ bool TNaePanel::MoveAfterEdit(int col, int row) {
         else
             ScrollRows(ScrollCode::LineDown);
     };
+    // the next column of the row that takes typing; true when it wrapped
     auto advance = [&] {
-        if (col < last) {
-            grid_->SetCol(col + 1);
+        int next = col + 1;
+        while (next <= last && TakesNoTyping(next, row))
+            ++next;
+        if (next <= last) {
+            grid_->SetCol(next);
             return false;
         }
         grid_->SetCol(1);

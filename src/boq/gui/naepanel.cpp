@@ -716,16 +716,20 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
         p.setPen(VynColor(clSilver));
         p.drawRect(rect.adjusted(0, 0, -1, -1));
     };
-    // Text at a point (the grid clips to the cell): right-aligned 3 pixels
-    // from the right edge, or at 2 pixels from the left; `top` from the top.
-    auto right = [&](const QRect& r, const QString& s, const QColor& c, int top = 2) {
-        p.setPen(c);
+    // Text at a point (the grid clips to the cell), centred vertically like
+    // the grid's own text: right-aligned 3 pixels from the right edge, or at
+    // 2 pixels from the left.
+    auto baseline = [&](const QRect& r) {
         const QFontMetrics fm = p.fontMetrics();
-        p.drawText(QPoint(r.right() - 2 - fm.horizontalAdvance(s), r.top() + top + fm.ascent()), s);
+        return r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+    };
+    auto right = [&](const QRect& r, const QString& s, const QColor& c) {
+        p.setPen(c);
+        p.drawText(QPoint(r.right() - 2 - p.fontMetrics().horizontalAdvance(s), baseline(r)), s);
     };
     auto left = [&](const QString& s, const QColor& c) {
         p.setPen(c);
-        p.drawText(QPoint(rect.left() + 2, rect.top() + 2 + p.fontMetrics().ascent()), s);
+        p.drawText(QPoint(rect.left() + 2, baseline(rect)), s);
     };
 
     // 1. Title row.
@@ -774,7 +778,7 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
     } else if (detail && is(bcCode)) {
         // 4. The Seq, right-aligned.
         clear(back);
-        right(rect, Q(a.Seq), text, 0);
+        right(rect, Q(a.Seq), text);
     } else if (detail && is(bcInc) && !a.ChildCode.empty() &&
                (a.ChildCode[0] == 'F' || a.ChildCode[0] == 'f')) {
         clear(back); // 5.
@@ -804,12 +808,12 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
                 const int mid = rect.top() + (rect.height() + 1) / 2;
                 p.setFont(unitFont_);
                 right(QRect(rect.left(), rect.top(), rect.width(), mid - rect.top()),
-                      Number(unitV[k], unitD[k]), text, 0);
+                      Number(unitV[k], unitD[k]), text);
                 p.setPen(VynColor(clBtnFace));
                 p.drawLine(rect.left() + 6, mid - 1, rect.right() - 6, mid - 1);
                 p.setFont(amountFont_);
                 right(QRect(rect.left(), mid, rect.width(), rect.bottom() - mid + 1),
-                      Number(amtV[k], amtD[k]), current ? windowColour : VynColor(clRed), 0);
+                      Number(amtV[k], amtD[k]), current ? windowColour : VynColor(clRed));
             } else {
                 // 9. The amount only.
                 p.setFont(amountFont_);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "boq/fieldentry.h"
 #include "boq/naecommands.h"
 #include "boq/naerows.h"
 #include "boq/rowwindow.h"
@@ -221,6 +222,10 @@ private:
     void GridEditModeChange(bool editing);
     void GridSetEditText(int col, int row, const QString& text);
     std::string PrepareCellEdit(int col, int row);
+    CellContext CellContextAt(int row) const;
+    // Refused for in-grid editing, or only edited on the top edit line: the
+    // column move after a commit passes over it.
+    bool TakesNoTyping(int col, int row) const;
     bool EditorKey(int& key, Qt::KeyboardModifiers mods);
     void GridKeyUp(QKeyEvent* k);
     BillCol BillColOf(int gridCol) const;

@@ -70,6 +70,7 @@ TJLmePanel::TJLmePanel(QWidget* parent, int rows) : QWidget(parent) {
     outer->setSpacing(0);
     grid_ = new TVynGrid(this);
     SetupPanelGrid(*grid_, 17, window_->Rows());
+    grid_->setMinimumHeight(PanelGridHeight(*grid_)); // no row cut off at the bottom
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(grid_, 1);
     auto* side = new QWidget(this);

@@ -132,8 +132,6 @@ void TFM_JUNGLME::Build() {
     tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(tabs_);
     pnlJlme_ = new QWidget(this);
-    // Every window row shows: the titles, the rows and the horizontal bar.
-    pnlJlme_->setMinimumHeight(20 * (CodeRowLast + 2) + 24);
     pnlJlme_->setObjectName(QStringLiteral("C_Pnl_JLME"));
     auto* pl = new QVBoxLayout(pnlJlme_);
     pl->setContentsMargins(0, 0, 0, 0);

@@ -180,6 +180,7 @@ void TResCodePanel::Build() {
     for (size_t ch = 32; ch < priceAdvance_.size(); ++ch)
         priceAdvance_[ch] = priceMetrics.horizontalAdvance(QChar(char16_t(ch)));
     SetupPanelGrid(*grid_, Info().codeClass, window_->Rows());
+    grid_->setMinimumHeight(PanelGridHeight(*grid_)); // no row cut off at the bottom
     gl->addWidget(grid_, 1);
 
     // Bottom price strip: the code-system text over three price sets.

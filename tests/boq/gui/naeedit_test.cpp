@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -148,6 +149,9 @@ TEST(NaeEdit, InsertOpensAnEntryRowUnderACollapsedItem) {
     EXPECT_TRUE(f.HasLine("A10", 5));
     EXPECT_EQ(f.Rows(), "A10- 5 10 20 A20+ A30+");
     EXPECT_TRUE(msgs.shown().empty());
+    // the cursor passes over */S (picked on the top line) to the child code
+    EXPECT_EQ(f.Grid()->Row(), 2);
+    EXPECT_EQ(f.Grid()->Col(), f.panel->GridColOf(bcChild));
 
     // Esc while typing the entry row's Seq makes the row go away
     f.Grid()->SetRow(4); // line 20, the last of A10
@@ -376,6 +380,38 @@ TEST(NaeEdit, GrabInCellEditMode) {
     f.Type(QStringLiteral("PIPE"));
     f.panel->grab().save(QStringLiteral("/tmp/vyn_naeedit.png"));
     EXPECT_TRUE(f.Grid()->EditorMode());
+}
+
+TEST(NaeEdit, NumbersSitMidRowLikeText) {
+    const bool keep = UserConfig.DspPrice;
+    for (const bool price : {false, true}) { // 20- or 24-pixel rows
+        SCOPED_TRACE(price);
+        UserConfig.DspPrice = price;
+        EditFixture f;
+        f.Grid()->SetRow(1);
+        f.panel->ExpandItem(); // line 10 on row 2, M1 its child
+        QApplication::processEvents();
+        for (int r = 1; r < f.Grid()->RowCount(); ++r)
+            EXPECT_EQ(f.Grid()->RowHeights(r), price ? 24 : 20) << r;
+        const QImage shot = f.Grid()->viewport()->grab().toImage();
+        // first and last pixel rows with ink inside a cell
+        auto ink = [&](BillCol c) {
+            const QRect r = f.Grid()->CellRect(f.panel->GridColOf(c), 2).adjusted(1, 1, -2, -2);
+            int top = -1, bottom = -1;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 100) {
+                        if (top < 0) top = y;
+                        bottom = y;
+                        break;
+                    }
+            return std::pair{top, bottom};
+        };
+        const auto text = ink(bcChild);
+        EXPECT_GE(text.first, 0);
+        EXPECT_EQ(ink(bcCode), text); // the Seq
+    }
+    UserConfig.DspPrice = keep;
 }
 
 TEST(NaeEdit, ChildCodeTypingOpensThePick) {

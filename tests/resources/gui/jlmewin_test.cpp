@@ -95,6 +95,11 @@ TEST_F(JLmeWinTest, OpensOnTheStartCodesTab) {
     EXPECT_EQ(w->CodeSystemLine()->text(), QStringLiteral(u"[표준코드체계]"));
     for (QToolButton* b : w->SelectionButtons())
         EXPECT_FALSE(b->isEnabled());
+    // every window row shows whole, all of one height
+    const TVynGrid& g = *p.XGrid();
+    EXPECT_EQ(g.Core().LastFullVisibleRow(), g.RowCount() - 1);
+    for (int r = 2; r < g.RowCount(); ++r)
+        EXPECT_EQ(g.RowHeights(r), g.RowHeights(1)) << r;
     if (const char* dir = std::getenv("VYN_SHOT_DIR"))
         w->grab().save(QString::fromLatin1(dir) + "/jlmewin.png");
 

@@ -112,6 +112,22 @@ TEST_F(ResPanelTest, ShowsRowsStripAndPages) {
     EXPECT_EQ(Cell(*panel, ResColRole::Code, 2), "");
 }
 
+TEST_F(ResPanelTest, GridHoldsItsWindowRowsWhole) {
+    // the full window of rows in a panel asked to be too short for it
+    auto panel = std::make_unique<TMCodePanel>(nullptr, CodeRowLast);
+    panel->SetXA_Vyn(p1_);
+    panel->resize(900, 300);
+    panel->show();
+    panel->OpenJob(3);
+    QApplication::processEvents();
+    const TVynGrid& g = *panel->XGrid();
+    EXPECT_GE(g.height(), PanelGridHeight(g));
+    EXPECT_EQ(g.Core().LastFullVisibleRow(), g.RowCount() - 1);
+    EXPECT_EQ(Cell(*panel, ResColRole::Code, CodeRowLast), "M030");
+    if (const char* dir = std::getenv("VYN_SHOT_DIR"))
+        panel->grab().save(QString::fromLatin1(dir) + "/mcodepanel-full.png");
+}
+
 TEST_F(ResPanelTest, InsertTypeEnterAndEscOnAnAddedRow) {
     auto panel = Open(*p1_);
     TVynGrid& g = *panel->XGrid();
