@@ -9,6 +9,7 @@
 #include "core/syscom.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "mpscost_bench_support.h"
 #include "pricedb/mpsprice.h"
 #include "xbase_bench_support.h"
 
@@ -51,11 +52,6 @@ struct Fixture {
             TVynTable cost;
             cost.OpenTable(folder, "MPSCOST.DBF", "CDX");
             xbase::Table& t = cost.Data();
-            std::vector<int> pg, cs;
-            for (int n = 1; n <= kEntries; ++n) {
-                pg.push_back(t.FieldIndex("F_PG" + std::to_string(n)));
-                cs.push_back(t.FieldIndex("F_CS" + std::to_string(n)));
-            }
             for (int i = 0; i < kMaterials; ++i) {
                 t.Append();
                 t.PutString("F_CODE", std::string("M").append(std::to_string(10000000 + i)));
@@ -63,18 +59,7 @@ struct Fixture {
                 t.PutString("F_EUNIT", "KG");
                 t.PutDouble("F_TMOD", 1000);
                 t.PutInteger("F_CNT", kEntries);
-                for (int e = 0; e < kEntries; ++e) {
-                    char raw[8] = {char('A' + gen() % 5),
-                                   char('a' + gen() % 7),
-                                   char(gen() % 200 + 1),
-                                   1,
-                                   0,
-                                   0,
-                                   char(gen() % 200 + 1),
-                                   0};
-                    t.PutRaw(pg[size_t(e)], std::string_view(raw, 8));
-                    t.PutDouble(cs[size_t(e)], double(gen() % 1000000));
-                }
+                vynbench::PutRandomPriceEntries(t, gen, kEntries);
                 t.Commit();
             }
             CreateIndexTag(cost, "CODE", "F_CODE");

@@ -13,6 +13,7 @@
 #include "core/syscom.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "mpscost_bench_support.h"
 #include "platform/paths.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/madbcopy.h"
@@ -70,19 +71,7 @@ struct Fixture {
                 t.PutString("F_EUNIT", "KG");
                 t.PutDouble("F_TMOD", 1000);
                 t.PutInteger("F_CNT", kEntries);
-                for (int e = 0; e < kEntries; ++e) {
-                    char raw[8] = {char('A' + gen() % 5),
-                                   char('a' + gen() % 7),
-                                   char(gen() % 200 + 1),
-                                   1,
-                                   0,
-                                   0,
-                                   char(gen() % 200 + 1),
-                                   0};
-                    t.PutRaw(t.FieldIndex("F_PG" + std::to_string(e + 1)),
-                             std::string_view(raw, 8));
-                    t.PutDouble("F_CS" + std::to_string(e + 1), double(gen() % 1000000));
-                }
+                vynbench::PutRandomPriceEntries(t, gen, kEntries);
                 t.Commit();
             }
             CreateIndexTag(cost, "CODE", "F_CODE");

@@ -1,0 +1,28 @@
+#pragma once
+// Synthetic MPSCOST rows for the price-database benchmarks.
+
+#include <string>
+#include <string_view>
+
+#include "xbase/table.h"
+
+namespace vynbench {
+
+// Fills the price entries 1..entries of the record in edit: a packed Page
+// (book, region, page, ...) and a price, both drawn from gen.
+template <class Gen> void PutRandomPriceEntries(vyn::xbase::Table& t, Gen& gen, int entries) {
+    for (int e = 1; e <= entries; ++e) {
+        const char raw[8] = {char('A' + gen() % 5),
+                             char('a' + gen() % 7),
+                             char(gen() % 200 + 1),
+                             1,
+                             0,
+                             0,
+                             char(gen() % 200 + 1),
+                             0};
+        t.PutRaw(t.FieldIndex("F_PG" + std::to_string(e)), std::string_view(raw, 8));
+        t.PutDouble(t.FieldIndex("F_CS" + std::to_string(e)), double(gen() % 1000000));
+    }
+}
+
+} // namespace vynbench
