@@ -6,8 +6,8 @@
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
-#include "mainwindow/common/filterform.h"
-#include "mainwindow/common/findexpr.h"
+#include "panellayer/filterform.h"
+#include "panellayer/findexpr.h"
 #include "xbase_bench_support.h"
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/utils.h"
-#include "mainwindow/common/workmacro.h"
+#include "panellayer/workmacro.h"
 #include "platform/msgbox.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "boq/detaildefaults.h"
+#include "core/detaildefaults.h"
 #include "boq/fieldentry.h"
 #include "boq/rowtexts.h"
 #include "boq/rowwindow.h"

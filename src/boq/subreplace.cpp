@@ -1,6 +1,6 @@
 #include "boq/subreplace.h"
 
-#include "boq/detaildefaults.h"
+#include "core/detaildefaults.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"

@@ -5,7 +5,7 @@
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/mainglobals.h"
+#include "panellayer/mainglobals.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"

@@ -8,8 +8,8 @@
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/mainglobals.h"
-#include "mainwindow/common/workpanel.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/workpanel.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 

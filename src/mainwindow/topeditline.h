@@ -3,9 +3,9 @@
 // under the current panel's cursor on the left, and on the right either the
 // edited cell's text or one of the special editors of the bill panel's
 // multi-part columns. Which editor and what it holds come from
-// mainwindow/common/topline.h; the bill panel validates and writes.
+// panellayer/topline.h; the bill panel validates and writes.
 
-#include "mainwindow/common/topline.h"
+#include "panellayer/topline.h"
 
 #include <QWidget>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 
 namespace vyn {
 

@@ -9,7 +9,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 

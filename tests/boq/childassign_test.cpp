@@ -10,7 +10,7 @@
 
 #include "boq/boqfixture.h"
 #include "boq/childopen.h"
-#include "boq/detaildefaults.h"
+#include "core/detaildefaults.h"
 #include "boq/fieldentry.h"
 #include "boq/rowwindow.h"
 #include "boq/uiport.h"

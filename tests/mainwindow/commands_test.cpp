@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "mainwindow/common/commandmap.h"
-#include "mainwindow/common/workhooks.h"
+#include "panellayer/commandmap.h"
+#include "panellayer/workhooks.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/topeditline.h"
 #include "platform/gui/qtext.h"

@@ -1,8 +1,8 @@
 #include "mainwindow/projbuttons.h"
 
 #include "core/startup_fixture.h"
-#include "mainwindow/common/mainglobals.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 
 #include <QMimeData>

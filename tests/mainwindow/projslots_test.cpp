@@ -2,7 +2,7 @@
 
 #include "core/projservices.h"
 #include "core/startup_fixture.h"
-#include "mainwindow/common/mainglobals.h"
+#include "panellayer/mainglobals.h"
 
 namespace vyntest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "controls/gridlayout.h"
 #include "controls/workgrid.h"
-#include "mainwindow/common/workpanel.h"
+#include "panellayer/workpanel.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
-#include "mainwindow/common/common_fixture.h"
+#include "panellayer/common_fixture.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb_fixture.h"

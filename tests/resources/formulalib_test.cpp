@@ -2,7 +2,7 @@
 
 #include "core/memorefs.h"
 #include "core/projservices.h"
-#include "mainwindow/common/common_fixture.h"
+#include "panellayer/common_fixture.h"
 #include "platform/cp949.h"
 
 namespace {

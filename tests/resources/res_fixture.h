@@ -8,7 +8,7 @@
 #include "core/codescheme.h"
 #include "core/projservices.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/common_fixture.h"
+#include "panellayer/common_fixture.h"
 #include "platform/cp949.h"
 
 namespace vyntest {

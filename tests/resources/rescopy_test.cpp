@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/errlist.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 #include "res_fixture.h"
 #include "resources/rescopy.h"
 #include "xbase/settings.h"

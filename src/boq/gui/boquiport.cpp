@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "boq/uiport.h"
-#include "mainwindow/common/codeentry.h"
-#include "mainwindow/common/gui/codeentrydlg.h"
+#include "panellayer/codeentry.h"
+#include "panellayer/gui/codeentrydlg.h"
 
 namespace vyn {
 

@@ -5,8 +5,8 @@
 #include "boq/engineports.h"
 #include "boq/gui/boquiport.h"
 #include "boq/gui/naepanel.h"
-#include "mainwindow/common/gui/copyconfirm.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/gui/copyconfirm.h"
+#include "panellayer/statusnotice.h"
 
 namespace vyn {
 

@@ -20,7 +20,7 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/mainglobals.h"
+#include "panellayer/mainglobals.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"

@@ -28,9 +28,9 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/gui/panelfactory.h"
-#include "mainwindow/common/mainglobals.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/gui/panelfactory.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 
 // Resources of a static library are brought in by name.

@@ -21,7 +21,7 @@
 #include "boq/saneditor.h"
 #include "boq/selection.h"
 #include "controls/grid.h"
-#include "mainwindow/common/workpanel.h"
+#include "panellayer/workpanel.h"
 
 class QKeyEvent;
 class QMimeData;

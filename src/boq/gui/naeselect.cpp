@@ -18,7 +18,7 @@
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/mainglobals.h"
+#include "panellayer/mainglobals.h"
 
 namespace vyn {
 

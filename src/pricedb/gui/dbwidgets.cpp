@@ -15,8 +15,8 @@
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/gui/findform.h"
-#include "mainwindow/common/gui/smallfindwin.h"
+#include "panellayer/gui/findform.h"
+#include "panellayer/gui/smallfindwin.h"
 #include "platform/gui/qtext.h"
 
 namespace vyn {

@@ -12,7 +12,7 @@
 #include "core/startup.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
-#include "mainwindow/common/findexpr.h"
+#include "panellayer/findexpr.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/dbwidgets.h"

@@ -15,7 +15,7 @@
 #include "controls/bytelimitedit.h"
 #include "core/startup.h"
 #include "core/utils.h"
-#include "mainwindow/common/smallfind.h"
+#include "panellayer/smallfind.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/dbwidgets.h"

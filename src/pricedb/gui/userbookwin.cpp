@@ -15,7 +15,7 @@
 
 #include "core/startup.h"
 #include "core/utils.h"
-#include "mainwindow/common/smallfind.h"
+#include "panellayer/smallfind.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"

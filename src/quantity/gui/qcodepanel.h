@@ -16,7 +16,7 @@
 
 #include "boq/rowwindow.h"
 #include "boq/selection.h"
-#include "mainwindow/common/workpanel.h"
+#include "panellayer/workpanel.h"
 
 class QLineEdit;
 class QMimeData;

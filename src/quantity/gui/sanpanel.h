@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "boq/saneditor.h"
-#include "mainwindow/common/workpanel.h"
+#include "panellayer/workpanel.h"
 #include "quantity/sanmemo.h"
 
 class QAction;

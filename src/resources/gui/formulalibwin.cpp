@@ -17,7 +17,7 @@
 #include "controls/dbgridtable.h"
 #include "controls/linedraw.h"
 #include "core/startup.h"
-#include "mainwindow/common/gui/findform.h"
+#include "panellayer/gui/findform.h"
 #include "platform/gui/qtext.h"
 
 namespace vyn {

@@ -19,7 +19,7 @@
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "mainwindow/common/mainglobals.h"
+#include "panellayer/mainglobals.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"

@@ -19,7 +19,7 @@
 
 #include "boq/rowwindow.h"
 #include "boq/selection.h"
-#include "mainwindow/common/workpanel.h"
+#include "panellayer/workpanel.h"
 #include "resources/rescodes.h"
 
 class QLabel;

@@ -24,13 +24,13 @@
 #include "core/progressguard.h"
 #include "core/runflags.h"
 #include "core/userconfig.h"
-#include "mainwindow/common/gui/filterformwin.h"
-#include "mainwindow/common/gui/findform.h"
-#include "mainwindow/common/gui/gotojobdlg.h"
-#include "mainwindow/common/gui/seldisplaywin.h"
-#include "mainwindow/common/mainglobals.h"
-#include "mainwindow/common/statusnotice.h"
-#include "mainwindow/common/workhooks.h"
+#include "panellayer/gui/filterformwin.h"
+#include "panellayer/gui/findform.h"
+#include "panellayer/gui/gotojobdlg.h"
+#include "panellayer/gui/seldisplaywin.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
+#include "panellayer/workhooks.h"
 
 namespace vyn {
 namespace {

@@ -24,7 +24,7 @@
 #include "core/projinfo.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
-#include "mainwindow/common/mainglobals.h"
+#include "panellayer/mainglobals.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"

@@ -15,7 +15,7 @@
 #include "boq/gui/seqsortdlg.h"
 #include "controls/numedit.h"
 #include "core/codescheme.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "controls/bytelimitedit.h"
-#include "mainwindow/common/gui/smallfindwin.h"
+#include "panellayer/gui/smallfindwin.h"
 
 namespace vyntest {
 

@@ -1,6 +1,6 @@
 #include "controls/numedit.h"
 #include "core/startup_fixture.h"
-#include "mainwindow/common/common_fixture.h"
+#include "panellayer/common_fixture.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/delivery_fixture.h"
 #include "pricedb/gui/bulkupdatewin.h"

@@ -19,8 +19,8 @@
 #include "controls/dbgrid.h"
 #include "core/startup.h"
 #include "core/userconfig.h"
-#include "mainwindow/common/findexpr.h"
-#include "mainwindow/common/gui/smallfindwin.h"
+#include "panellayer/findexpr.h"
+#include "panellayer/gui/smallfindwin.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/modal_fixture.h"
 

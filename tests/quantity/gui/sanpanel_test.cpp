@@ -25,7 +25,7 @@
 
 #include "calc/vqmacro.h"
 #include "fakesubwin.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "quantity/gui/sanpanel.h"

@@ -19,7 +19,7 @@
 #include "calc/vqmacro.h"
 #include "core/vyntable.h"
 #include "fakesubwin.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
 #include "quantity/gui/sanwindows.h"
 #include "quantity/gui/surangpanel.h"

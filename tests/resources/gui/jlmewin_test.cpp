@@ -21,7 +21,7 @@
 #include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/startup.h"
-#include "mainwindow/common/statusnotice.h"
+#include "panellayer/statusnotice.h"
 #include "resources/gui/jlmepanel.h"
 #include "resources/gui/jlmesubwin.h"
 #include "resources/gui/jlmewin.h"
