@@ -1,0 +1,182 @@
+#include "reports/framework/gui/rptoutput.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <memory>
+
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/framework/gui/rptpainter.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+bool FontsReady() {
+    QString message;
+    if (CheckRptFonts(&message)) return true;
+    ShowMessage(MsgKind::Error, Utf16ToCp949(message.toStdU16String()).text);
+    return false;
+}
+
+QPageLayout::Orientation OrientationOf(const TRptRun& run) {
+    return run.layout.orientation == 'L' ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// Pages into one QPainter on a paged device (PDF writer or printer).
+class PagedSink : public RptPageSink {
+public:
+    PagedSink(QPagedPaintDevice& device, double dpi) : device_(device), dpi_(dpi) {}
+    RptCanvas* BeginPage() override {
+        if (!painter_) {
+            painter_ = std::make_unique<QPainter>();
+            if (!painter_->begin(&device_)) return nullptr;
+        } else if (!device_.newPage()) {
+            return nullptr;
+        }
+        canvas_ = std::make_unique<QtRptCanvas>(*painter_, dpi_);
+        return canvas_.get();
+    }
+    void EndPage() override { canvas_.reset(); }
+    bool Finish() {
+        canvas_.reset();
+        return !painter_ || painter_->end();
+    }
+
+private:
+    QPagedPaintDevice& device_;
+    double dpi_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QtRptCanvas> canvas_;
+};
+
+class ImageSink : public RptPageSink {
+public:
+    ImageSink(const TRptRun& run, double dpi) : dpi_(dpi) {
+        const RptPageGeometry& g = run.Geometry();
+        image_ = QImage(static_cast<int>(g.paperWidth * dpi / 254.0 + 0.5),
+                        static_cast<int>(g.paperHeight * dpi / 254.0 + 0.5), QImage::Format_RGB32);
+        image_.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+        image_.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+    }
+    RptCanvas* BeginPage() override {
+        image_.fill(Qt::white);
+        painter_ = std::make_unique<QPainter>(&image_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setRenderHint(QPainter::TextAntialiasing, true);
+        painter_->setPen(Qt::black);
+        painter_->drawRect(0, 0, image_.width() - 1, image_.height() - 1);
+        canvas_ = std::make_unique<QtRptCanvas>(*painter_, dpi_);
+        return canvas_.get();
+    }
+    void EndPage() override {
+        canvas_.reset();
+        painter_.reset();
+    }
+    QImage image_;
+
+private:
+    double dpi_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QtRptCanvas> canvas_;
+};
+
+} // namespace
+
+QImage DrawRptPageToImage(TRptRun& run, int page, double dotsPerInch) {
+    ImageSink sink(run, dotsPerInch);
+    if (RenderRptPages(run, sink, page, page, page, false) != 1) return {};
+    return sink.image_;
+}
+
+int SaveRptPageImages(TRptRun& run, const QString& pattern, double dotsPerInch) {
+    if (!FontsReady()) return 0;
+    int written = 0;
+    for (int page = 1; page <= run.TotalPages(); ++page) {
+        const QImage image = DrawRptPageToImage(run, page, dotsPerInch);
+        const QString name = QString::asprintf(pattern.toUtf8().constData(), page);
+        if (image.isNull() || !image.save(name)) break;
+        ++written;
+    }
+    return written;
+}
+
+bool SaveRptPdf(TRptRun& run, const QString& path, int first, int last, bool withProgress) {
+    if (!FontsReady()) return false;
+    constexpr int kPdfDpi = 1200;
+    QPdfWriter writer(path);
+    writer.setResolution(kPdfDpi);
+    writer.setCreator(u"VYN"_qs);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), OrientationOf(run), QMarginsF(),
+                                     QPageLayout::Millimeter));
+    PagedSink sink(writer, kPdfDpi);
+    const int painted =
+        RenderRptPages(run, sink, first, last > 0 ? last : run.TotalPages(), first, withProgress);
+    const bool ok = sink.Finish() && painted > 0;
+    if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+    return ok;
+}
+
+struct QtRptPrinter::Impl {
+    QPrinter& printer;
+    std::unique_ptr<PagedSink> sink;
+};
+
+QtRptPrinter::QtRptPrinter(QPrinter& printer) : d_(new Impl{printer, nullptr}) {}
+
+QtRptPrinter::~QtRptPrinter() {
+    delete d_;
+}
+
+bool QtRptPrinter::Setup(int copies, char orientation) {
+    QPrinter& p = d_->printer;
+    if (!p.isValid()) return false;
+    p.setFullPage(true);
+    p.setCopyCount(copies);
+    return p.setPageLayout(
+               QPageLayout(QPageSize(QPageSize::A4),
+                           orientation == 'L' ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF(), QPageLayout::Millimeter)) ||
+           p.outputFormat() == QPrinter::PdfFormat;
+}
+
+bool QtRptPrinter::BeginJob() {
+    if (!FontsReady()) return false;
+    d_->sink = std::make_unique<PagedSink>(d_->printer, d_->printer.resolution());
+    return true;
+}
+
+void QtRptPrinter::EndJob() {
+    if (d_->sink) d_->sink->Finish();
+    d_->sink.reset();
+}
+
+RptCanvas* QtRptPrinter::BeginPage() {
+    return d_->sink ? d_->sink->BeginPage() : nullptr;
+}
+
+void QtRptPrinter::EndPage() {
+    if (d_->sink) d_->sink->EndPage();
+}
+
+bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, run.TotalPages());
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(u"인쇄"_qs);
+    dialog.setMinMax(1, run.TotalPages());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    RptPrintRange range;
+    range.firstPage = printer.fromPage() > 0 ? printer.fromPage() : 1;
+    range.lastPage = printer.toPage() > 0 ? printer.toPage() : run.TotalPages();
+    range.startNumber = startNumber;
+    range.copies = printer.copyCount();
+    QtRptPrinter sink(printer);
+    return PrintRptPages(run, sink, range) > 0;
+}
+
+} // namespace vyn::rpt

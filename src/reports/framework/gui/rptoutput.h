@@ -1,0 +1,51 @@
+#pragma once
+// Where the program's report pages go: page images (what the preview shows),
+// the printer through Qt PrintSupport, and PDF files (the Linux form of
+// printing to a file). Pages are streamed: one page is painted and released
+// before the next.
+
+#include <QImage>
+#include <QString>
+
+#include "reports/framework/rptengine.h"
+
+class QPrinter;
+class QWidget;
+
+namespace vyn::rpt {
+
+// The page as an image of the whole A4 sheet at `dotsPerInch`, white, with a
+// border around the sheet (the preview's page).
+QImage DrawRptPageToImage(TRptRun& run, int page, double dotsPerInch = 80.0);
+
+// Writes pages first..last (0: the last page) to a PDF file; false (after a
+// Korean message) when the fonts are missing or the file cannot be written.
+bool SaveRptPdf(TRptRun& run, const QString& path, int first = 1, int last = 0,
+                bool withProgress = false);
+
+// Writes every page as an image file; `pattern` holds one printf-style
+// number ("OUT-%03d.png"). Returns the number of files written.
+int SaveRptPageImages(TRptRun& run, const QString& pattern, double dotsPerInch = 150.0);
+
+// The printer as the engine drives it: full-page mode, so the page sits
+// at the paper's edges exactly as previewed.
+class QtRptPrinter : public RptPrinter {
+public:
+    explicit QtRptPrinter(QPrinter& printer);
+    ~QtRptPrinter() override;
+    bool Setup(int copies, char orientation) override;
+    bool BeginJob() override;
+    void EndJob() override;
+    RptCanvas* BeginPage() override;
+    void EndPage() override;
+
+private:
+    struct Impl;
+    Impl* d_;
+};
+
+// Asks with the Korean print dialog for the printer, range and copies and
+// prints; false when cancelled or nothing was printed.
+bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber = 1);
+
+} // namespace vyn::rpt

@@ -1,0 +1,155 @@
+#include "reports/framework/gui/rptpainter.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+#include "platform/cp949.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+const RptFontFace kFaces[] = {
+    {u"굴림체", u"NanumGothicCoding", u"fonts-nanum-coding"},
+    {u"돋움체", u"NanumGothicCoding", u"fonts-nanum-coding"},
+    {u"GulimChe", u"NanumGothicCoding", u"fonts-nanum-coding"},
+    {u"DotumChe", u"NanumGothicCoding", u"fonts-nanum-coding"},
+    {u"굴림", u"NanumGothic", u"fonts-nanum"},
+    {u"돋움", u"NanumGothic", u"fonts-nanum"},
+    {u"Gulim", u"NanumGothic", u"fonts-nanum"},
+    {u"Dotum", u"NanumGothic", u"fonts-nanum"},
+    {u"바탕", u"NanumMyeongjo", u"fonts-nanum"},
+    {u"바탕체", u"NanumMyeongjo", u"fonts-nanum"},
+    {u"궁서", u"NanumMyeongjo", u"fonts-nanum"},
+    {u"궁서체", u"NanumMyeongjo", u"fonts-nanum"},
+    {u"Batang", u"NanumMyeongjo", u"fonts-nanum"},
+    {u"BatangChe", u"NanumMyeongjo", u"fonts-nanum"},
+};
+
+// Cell height (ascent + descent) and average character width of a family
+// per pixel of em size, measured once.
+struct FamilyMetrics {
+    double cell = 1.0;
+    double average = 0.5;
+};
+
+FamilyMetrics MetricsOf(const QString& family, bool bold) {
+    static QHash<QString, FamilyMetrics> cache;
+    const QString key = family + QString(bold ? u"|B"_qs : u"|N"_qs);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    QFont f(family);
+    f.setPixelSize(1000);
+    f.setBold(bold);
+    QFontMetricsF m(f);
+    FamilyMetrics fm;
+    fm.cell = (m.ascent() + m.descent()) / 1000.0;
+    fm.average = m.horizontalAdvance(QStringLiteral("0")) / 1000.0;
+    if (fm.cell <= 0) fm.cell = 1.0;
+    if (fm.average <= 0) fm.average = 0.5;
+    cache.insert(key, fm);
+    return fm;
+}
+
+} // namespace
+
+const RptFontFace* RptFontTable(int& count) {
+    count = static_cast<int>(std::size(kFaces));
+    return kFaces;
+}
+
+QString RptFontFamily(const std::string& faceCp949) {
+    const QString face = QString::fromStdU16String(Cp949ToUtf16(faceCp949).text).trimmed();
+    for (const RptFontFace& f : kFaces)
+        if (face.compare(QString::fromUtf16(f.stored), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(f.family);
+    return QString::fromUtf16(kFaces[0].family);
+}
+
+bool CheckRptFonts(QString* message) {
+    const QStringList families = QFontDatabase::families();
+    for (const RptFontFace& f : kFaces) {
+        const QString family = QString::fromUtf16(f.family);
+        if (families.contains(family, Qt::CaseInsensitive)) continue;
+        if (message)
+            *message = u"보고서 글꼴 %1이(가) 설치되어 있지 않습니다.\n%2 패키지를 설치한 뒤 다시 "
+                       u"실행해 주십시요."_qs.arg(family, QString::fromUtf16(f.package));
+        return false;
+    }
+    return true;
+}
+
+QColor RptColour(uint32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QtRptCanvas::QtRptCanvas(QPainter& painter, double dotsPerInch)
+    : p_(painter), k_(dotsPerInch / 254.0) {}
+
+void QtRptCanvas::SetPen(int penWidth, bool dotted, QColor colour) {
+    QPen pen(colour);
+    const double w = penWidth * k_;
+    pen.setWidthF(w < 1.0 ? 0.0 : w);
+    pen.setStyle(dotted ? Qt::DotLine : Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    p_.setPen(pen);
+}
+
+void QtRptCanvas::Rectangle(const RptRect& r, int penWidth) {
+    SetPen(penWidth, false);
+    p_.setBrush(Qt::NoBrush);
+    p_.drawRect(QRectF(QPointF(X(r.left), X(r.top)), QPointF(X(r.right), X(r.bottom))));
+}
+
+void QtRptCanvas::Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted) {
+    SetPen(penWidth, dotted);
+    p_.drawLine(QPointF(X(x1), X(y1)), QPointF(X(x2), X(y2)));
+}
+
+QFont QtRptCanvas::MakeFont(const RptFont& font) {
+    const QString key = QString::fromStdString(font.face) + u'|' + QString::number(font.height) +
+                        u'|' + QString::number(font.width) + (font.bold ? u"|B"_qs : u"|N"_qs);
+    if (auto it = fonts_.constFind(key); it != fonts_.constEnd()) return *it;
+    const QString family = RptFontFamily(font.face);
+    const FamilyMetrics m = MetricsOf(family, font.bold);
+    // The layout's height is the character cell; its width the average
+    // character width (half the height at 100 %).
+    const double em = font.height * k_ / m.cell;
+    QFont f(family);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(em))));
+    f.setBold(font.bold);
+    f.setKerning(false);
+    if (font.width > 0) {
+        const int stretch =
+            static_cast<int>(std::lround(100.0 * font.width * k_ / (m.average * em)));
+        if (stretch < 97 || stretch > 103) f.setStretch(std::clamp(stretch, 1, 4000));
+    }
+    fonts_.insert(key, f);
+    return f;
+}
+
+void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign align,
+                       const RptFont& font) {
+    if (textCp949.empty()) return;
+    p_.setFont(MakeFont(font));
+    p_.setPen(RptColour(font.colour));
+    int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+    flags |= align == RptAlign::Left     ? Qt::AlignLeft
+             : align == RptAlign::Centre ? Qt::AlignHCenter
+                                         : Qt::AlignRight;
+    // Trailing blanks keep their width (one layout character width each)
+    // whatever the text engine does with them at a line end.
+    std::string_view body = textCp949;
+    int trailing = 0;
+    while (!body.empty() && body.back() == ' ') {
+        body.remove_suffix(1);
+        ++trailing;
+    }
+    const QString text = QString::fromStdU16String(Cp949ToUtf16(body).text);
+    const double right = X(r.right) - (align == RptAlign::Right ? trailing * font.width * k_ : 0.0);
+    p_.drawText(QRectF(QPointF(X(r.left), X(r.top)), QPointF(right, X(r.bottom))), flags, text);
+}
+
+} // namespace vyn::rpt

@@ -1,0 +1,429 @@
+#include "reports/framework/rptengine.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/numfmt.h"
+#include "core/progress.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptprogress.h"
+
+namespace vyn::rpt {
+
+namespace fs = std::filesystem;
+
+struct TRptRun::Impl {
+    TVynTable table;
+    std::string folder, fileName;
+    bool open = false;
+    // Field numbers of the columns, F_PAGE, F_SIZE and F_TF (-1 when absent).
+    std::vector<int> columnField;
+    int pageField = -1, sizeField = -1, tfField = -1, codeField = -1;
+    RptFont bodyFont, titleFont;
+    RptDecimals decimals;
+    bool fixedDecimals = false;
+};
+
+TRptRun::TRptRun() : d_(std::make_unique<Impl>()) {}
+
+TRptRun::~TRptRun() {
+    ClosePages();
+}
+
+bool TRptRun::IsOpen() const {
+    return d_->open;
+}
+
+TVynTable& TRptRun::Table() {
+    return d_->table;
+}
+
+namespace {
+
+void Unusable() {
+    ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+}
+
+std::string PageKey(int page) {
+    std::string s = std::to_string(page);
+    return s.size() < 5 ? std::string(5 - s.size(), ' ') + s : s;
+}
+
+} // namespace
+
+bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) {
+    ClosePages();
+    Impl& d = *d_;
+    d.folder = folder;
+    d.fileName = fileName;
+    // A page index left by an earlier run goes first.
+    if (const std::string cdx = FindFileNoCase(folder, fileName + ".CDX"); !cdx.empty()) {
+        std::error_code ec;
+        fs::remove(cdx, ec);
+    }
+    if (!d.table.OpenTable(folder, fileName + ".DBF", "CDX")) {
+        Unusable();
+        return false;
+    }
+    xbase::Table& t = d.table.Data();
+    d.pageField = t.FieldIndex("F_PAGE");
+    if (d.pageField < 0) {
+        d.table.Close();
+        Unusable();
+        return false;
+    }
+    if (layout.memo.empty()) {
+        d.table.SetOrder(0);
+        d.table.GoTop();
+        std::string memo;
+        if (!d.table.Eof()) t.ReadMemo("F_INIT", memo);
+        const RptPageOptions options = layout.options;
+        const bool read = ReadRptLayout(memo, layout);
+        layout.options = options;
+        if (!read) {
+            d.table.Close();
+            return false;
+        }
+        layout.fileName = fileName;
+    }
+    if (!d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {
+        d.table.Close();
+        Unusable();
+        return false;
+    }
+    d.open = true;
+    d.sizeField = t.FieldIndex("F_SIZE");
+    d.tfField = t.FieldIndex("F_TF");
+    d.codeField = t.FieldIndex("F_CODE");
+    d.columnField.clear();
+    for (const RptPageColumn& c : layout.columns)
+        d.columnField.push_back(t.FieldIndex(c.field));
+    d.table.GoBottom();
+    layout.totalPages =
+        d.table.Eof() ? 1 : std::max<int>(1, static_cast<int>(t.GetInteger(d.pageField)));
+    Relayout();
+    d.bodyFont = MakeRptFont(GetRptInfoValue(layout.memo, kFont));
+    d.titleFont = MakeRptFont(GetRptInfoValue(layout.memo, kTitleFont));
+    d.decimals = GetRptDecimals(layout.memo, "H");
+    const std::string optionSet = GetRptInfoValue(layout.memo, kOptionSet);
+    d.fixedDecimals = optionSet.empty() || optionSet[0] != '0';
+    pageBeforeSections_ = layout.reportCode == "RPTA05" ? GetPageBeforeFirstTfT(d.table) : 0;
+    return true;
+}
+
+void TRptRun::Relayout() {
+    if (layout.options.bandHeight > 0) layout.bandHeight = layout.options.bandHeight;
+    geometry_ = ComputeRptGeometry(layout);
+}
+
+void TRptRun::ClosePages() {
+    Impl& d = *d_;
+    if (!d.open) return;
+    d.open = false;
+    d.table.SetOrder(0);
+    const std::string path = d.table.Path();
+    d.table.Close();
+    if (const std::string cdx = FindFileNoCase(d.folder, d.fileName + ".CDX"); !cdx.empty()) {
+        std::error_code ec;
+        fs::remove(cdx, ec);
+    }
+    // The table no longer claims a production index.
+    xbase::Table t;
+    if (xbase::Done(t.Open(path, {.exclusive = true})) && (t.TableFlags() & 0x01))
+        t.SetTableFlags(t.TableFlags() & ~0x01);
+    t.Close();
+}
+
+bool StoreRptLayout(TVynTable& table, const std::string& memo) {
+    table.SetOrder(0);
+    table.GoTop();
+    if (table.Eof()) return false;
+    return table.Data().WriteMemo("F_INIT", memo) == xbase::Status::Ok &&
+           table.Data().Commit() == xbase::Status::Ok;
+}
+
+// ---- painting a page ----
+
+struct PageWriter {
+    TRptRun& run;
+    TRptRun::Impl& d;
+    RptCanvas& c;
+    const RptPageLayout& L;
+    const RptPageGeometry& g;
+
+    int ColumnLeft(size_t j) const { return j == 0 ? g.left : L.columns[j - 1].right; }
+    int Bottom() const { return g.top + g.tableHeight; }
+    int RowY(int u) const { return g.top + L.bandHeight + u * g.rowHeight; }
+
+    // Index of the last column of the group that column j starts.
+    size_t GroupEnd(size_t j) const {
+        size_t k = j;
+        while (k + 1 < L.columns.size() && L.columns[k + 1].continuesGroup)
+            ++k;
+        return k;
+    }
+
+    void Frame(int pageNumber, int page) {
+        c.Rectangle({g.left, g.top, g.left + g.tableWidth, Bottom()}, 2);
+        Labels(pageNumber, page);
+        Rules();
+    }
+
+    void Label(int position, const std::string& text, const RptFont& font) {
+        RptRect r;
+        RptAlign a;
+        if (!GetRptLabelRect(position, g, r, a)) return;
+        c.Text(r, a == RptAlign::Right ? text + " " : text, a, font);
+    }
+
+    void Labels(int pageNumber, int page) {
+        const std::string os = GetRptInfoValue(L.memo, kOptionSet);
+        Label(GetRptFieldInt(3, os, 0), GetRptInfoValue(L.memo, kTitle), d.titleFont);
+        Label(GetRptFieldInt(4, os, 0), GetRptDescription(run, page), d.bodyFont);
+        Label(GetRptFieldInt(5, os, 0), RptPageNumberText(GetRptFieldInt(7, os, 0), pageNumber),
+              d.bodyFont);
+        Label(GetRptFieldInt(6, os, 0), Trim(GetRptInfoValue(L.memo, kComName)), d.bodyFont);
+    }
+
+    void Rules() {
+        const std::string outline = GetRptInfoValue(L.memo, kOutline);
+        const char o = outline.empty() ? ' ' : outline[0];
+        const int x1 = g.left, x2 = g.left + g.tableWidth;
+        if (L.recordLines == 1) {
+            if (o == '0' || o == '1' || o == '2') c.Line(x1, RowY(0), x2, RowY(0), 1, false);
+            if (o == '0')
+                for (int u = 1; u <= L.rowsPerPage - 2; ++u)
+                    c.Line(x1, RowY(u), x2, RowY(u), 1, false);
+        } else {
+            c.Line(x1, RowY(0), x2, RowY(0), 1, false);
+            for (int u = 1; u <= L.rowsPerPage - 2; ++u) {
+                if (u % L.recordLines == 0) {
+                    c.Line(x1, RowY(u), x2, RowY(u), 1, false);
+                    continue;
+                }
+                for (size_t k = 0; k < L.columns.size(); ++k)
+                    if (L.columns[k].dotted)
+                        c.Line(ColumnLeft(k) + 10, RowY(u), L.columns[k].right - 8, RowY(u), 1,
+                               true);
+            }
+        }
+        if (o != '0' && o != '1') return;
+        const int half = g.top + L.bandHeight / 2;
+        for (size_t b = 0; b + 1 < L.columns.size(); ++b) {
+            const RptPageColumn& col = L.columns[b];
+            if (L.columns[b + 1].continuesGroup) {
+                if (col.line != 1) continue;
+                c.Line(col.right, half, col.right, Bottom(), 1, false);
+                c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
+            } else {
+                c.Line(col.right, g.top, col.right, Bottom(), 1, false);
+            }
+        }
+    }
+
+    void Heading(const RptRect& r, const std::string& text) {
+        c.Text(r, SpaceOutRptTitle(text, r.right - r.left, d.bodyFont.width), RptAlign::Centre,
+               d.bodyFont);
+    }
+
+    void ColumnTitles() {
+        const int half = g.top + L.bandHeight / 2;
+        for (size_t j = 0; j < L.columns.size();) {
+            const size_t last = GroupEnd(j);
+            const RptPageColumn& first = L.columns[j];
+            const int left = ColumnLeft(j), right = L.columns[last].right;
+            if (last == j) {
+                Heading({left, g.top, right, g.top + L.bandHeight}, first.columnTitle);
+            } else if (first.line == 1) {
+                Heading({left, g.top, right, half}, first.columnTitle);
+                for (size_t k = j; k <= last; ++k)
+                    Heading({ColumnLeft(k), half, L.columns[k].right, g.top + L.bandHeight},
+                            L.columns[k].itemTitle);
+            } else {
+                Heading({left, g.top, right, g.top + L.bandHeight}, first.columnTitle);
+            }
+            j = last + 1;
+        }
+    }
+
+    std::string CellText(size_t j) {
+        const RptPageColumn& col = L.columns[j];
+        const int f = d.columnField[j];
+        if (f < 0) return {};
+        xbase::Table& t = d.table.Data();
+        if (col.kind == 'S') {
+            std::string s = t.GetString(f);
+            return col.align == 'L' ? TrimRight(s) : Trim(s);
+        }
+        if (col.kind != 'D') return {};
+        const double v = t.GetDouble(f);
+        if (col.field == "F_QQTY") return FormatNumMaxDecimals(v, 0, 1);
+        if (col.field.rfind("F_CS", 0) == 0) {
+            if (L.reportCode != "RPTA03" || !run.supplierPriceText || v == 0) return {};
+            return run.supplierPriceText(v);
+        }
+        int dec = 0;
+        if (d.fixedDecimals)
+            dec = col.numberKind == 'D'   ? d.decimals.price
+                  : col.numberKind == 'G' ? d.decimals.amount
+                                          : 0;
+        return FormatNumMaxDecimals(v, dec, 1);
+    }
+
+    void Cell(RptRect r, std::string text, char align, const RptFont& font) {
+        if (text.empty()) return;
+        RptAlign a = RptAlign::Left;
+        if (align == 'C') a = RptAlign::Centre;
+        if (align == 'R') {
+            a = RptAlign::Right;
+            text += " ";
+            r.right += 6;
+        }
+        c.Text(r, text, a, font);
+    }
+
+    RptFont CellFont(const RptPageColumn& col, int row) const {
+        RptFont f = d.bodyFont;
+        if (L.options.columnColours && !col.colour.empty()) {
+            std::string mark;
+            int colour = 0;
+            ParseFontStyle(col.colour, mark, colour);
+            f.colour = static_cast<uint32_t>(colour);
+            f.bold = mark == "B";
+        } else if (L.lineSpecCount > 0 && !col.spansRecord) {
+            const int line = (row - 1) % L.recordLines + 1;
+            f.colour = static_cast<uint32_t>(L.lineColour[line]);
+            f.bold = L.lineBold[line];
+        }
+        return f;
+    }
+
+    void Row(int r) {
+        const int y0 = RowY(r - 1), y1 = RowY(r);
+        for (size_t j = 0; j < L.columns.size(); ++j) {
+            const RptPageColumn& col = L.columns[j];
+            const RptFont font = CellFont(col, r);
+            const RptRect own{ColumnLeft(j) + 8, y0, col.right - 6, y1};
+            if (L.sizeInDescription && col.field == "F_DES") {
+                const std::string size =
+                    d.sizeField >= 0 ? d.table.Data().GetString(d.sizeField) : std::string();
+                if (Trim(size).empty()) {
+                    Cell(own, CellText(j), col.align, font);
+                    continue;
+                }
+                const int split = own.left + static_cast<int>(0.6 * (own.right - own.left));
+                Cell({own.left, y0, split, y1}, CellText(j), col.align, font);
+                Cell({split + 8, y0, own.right, y1}, size, col.align, font);
+            } else if (col.spansRecord) {
+                Cell({own.left, y0, own.right, RowY(r - 1 + L.recordLines)}, CellText(j), col.align,
+                     font);
+            } else if (col.line == 1 || col.line == 9) {
+                Cell(own, CellText(j), col.align, font);
+            } else if (col.line >= 2 && col.line <= 8) {
+                // A stacked field: drawn by the group's (line - 1)-th column
+                // across the whole group.
+                size_t first = j;
+                while (first > 0 && L.columns[first].continuesGroup)
+                    --first;
+                if (j - first + 2 != static_cast<size_t>(col.line)) continue;
+                Cell({ColumnLeft(first) + 8, y0, L.columns[GroupEnd(first)].right - 6, y1},
+                     CellText(j), col.align, font);
+            }
+        }
+    }
+
+    void Body(int page) {
+        if (!d.table.Engine().SeekSoft(PageKey(page))) return;
+        xbase::Table& t = d.table.Data();
+        int r = 1;
+        while (!d.table.Eof() && t.GetInteger(d.pageField) == page && r <= L.rowsPerPage) {
+            Row(r);
+            ++r;
+            d.table.Skip();
+        }
+    }
+};
+
+void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
+    if (!d_->open) return;
+    PageWriter w{*this, *d_, canvas, layout, geometry_};
+    int number = printedNumber;
+    if (layout.reportCode == "RPTA05" && pageBeforeSections_ > 0 && page > pageBeforeSections_)
+        number = printedNumber == page ? page - pageBeforeSections_ : printedNumber;
+    w.Frame(number, page);
+    w.ColumnTitles();
+    w.Body(page);
+}
+
+std::string GetRptDescription(TRptRun& run, int page) {
+    const std::string des = GetRptInfoValue(run.layout.memo, kDes);
+    if (run.layout.reportCode != "RPTA05" || !run.IsOpen()) return des;
+    TVynTable& t = run.Table();
+    if (!t.Engine().SeekSoft(PageKey(page)) || t.Eof()) return "일위대가 목록표 : ";
+    xbase::Table& data = t.Data();
+    std::string word;
+    if (Trim(data.GetString("F_TF")) == "F") {
+        word = "산출근거";
+    } else {
+        const std::string opt1 = GetRptInfoValue(run.layout.memo, kOpt1);
+        const int sel = GetRptFieldInt(2, opt1, 0);
+        const std::string code = sel > 0 ? Trim(GetRptField(sel + 2, opt1, "")) : std::string();
+        if (code == "HP")
+            word = "호표";
+        else if (code == "PP")
+            word = "품셈";
+        else if (code == "BF")
+            word = Trim(data.GetString("F_CODE")).rfind('H', 0) == 0 ? "품셈" : "부표";
+    }
+    return "일위대가 목록표 : " + word;
+}
+
+int RenderRptPages(TRptRun& run, RptPageSink& sink, int first, int last, int startNumber,
+                   bool withProgress) {
+    first = std::max(first, 1);
+    last = std::min(last, run.TotalPages());
+    if (withProgress) StartRptProgress(std::max(last - first + 1, 0), "보고서를 인쇄중입니다.");
+    int painted = 0;
+    for (int page = first; page <= last; ++page) {
+        RptCanvas* canvas = sink.BeginPage();
+        if (!canvas) break;
+        run.DrawPage(*canvas, page, withProgress ? startNumber + (page - first) : page);
+        sink.EndPage();
+        ++painted;
+        if (withProgress && !StepRptProgress(1, page)) break;
+    }
+    if (withProgress) EndRptProgress();
+    return painted;
+}
+
+int PrintRptPages(TRptRun& run, RptPrinter& printer, const RptPrintRange& range) {
+    if (!printer.Setup(std::max(range.copies, 1), run.layout.orientation)) {
+        static const char* priceLists[] = {"RPTA01", "RPTA02", "RPTA03", "RPTA04",
+                                           "RPTA05", "RPTA06", "RPTA07", "RPTE03",
+                                           "RPTE04", "RPTE06", "RPTQ99"};
+        const bool priceList = std::find(std::begin(priceLists), std::end(priceLists),
+                                         run.layout.reportCode) != std::end(priceLists);
+        ShowMessage(MsgKind::Warning,
+                    priceList ? "보고서는 프린터Driver가 설정되어 있어야만 사용할 수 있습니다.\r"
+                                "프린터 Driver를 설치 후, 프로그램을 재시작해주십시요."
+                              : "프린터가 설정되어 있지 않거나,사용할 수 없는 상태입니다.\r"
+                                "프린터를 설치 후, 프로그램을 재시작해주십시요.");
+        return -1;
+    }
+    if (!printer.BeginJob()) return -1;
+    int painted = 0;
+    try {
+        painted =
+            RenderRptPages(run, printer, range.firstPage, range.lastPage, range.startNumber, true);
+    } catch (...) {
+        printer.EndJob();
+        EndRptProgress();
+        throw;
+    }
+    printer.EndJob();
+    return painted;
+}
+
+} // namespace vyn::rpt

@@ -1,0 +1,108 @@
+#pragma once
+// The page engine: paints a report table under its layout, one page at a
+// time, onto any RptCanvas. A run (TRptRun) holds the parsed layout, the open
+// report table and its page index; pages are reached by a soft seek on the
+// tag F_PAGE (str(F_PAGE,5)) built when the pages are opened and dropped
+// with its .CDX file when they are closed. The same page comes out on a
+// page image, the printer and PDF: the engine never sees device offsets.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reports/framework/rptcanvas.h"
+#include "reports/framework/rptlayout.h"
+#include "reports/framework/rptlib.h"
+
+namespace vyn {
+class TVynTable;
+}
+
+namespace vyn::rpt {
+
+// Where rendered pages go: a page image, the printer, a PDF file.
+class RptPageSink {
+public:
+    virtual ~RptPageSink() = default;
+    // Starts a page and gives its canvas; nullptr stops the rendering.
+    virtual RptCanvas* BeginPage() = 0;
+    virtual void EndPage() = 0;
+};
+
+// The printer as the engine drives it.
+class RptPrinter : public RptPageSink {
+public:
+    // Copies and orientation ('P' or 'L'); false when no usable printer.
+    virtual bool Setup(int copies, char orientation) = 0;
+    virtual bool BeginJob() = 0;
+    // Always called after BeginJob succeeded, whatever happened since.
+    virtual void EndJob() = 0;
+};
+
+// What the preview collected for printing.
+struct RptPrintRange {
+    int firstPage = 1;
+    int lastPage = 1;
+    int startNumber = 1;
+    int copies = 1;
+};
+
+class TRptRun {
+public:
+    TRptRun();
+    ~TRptRun();
+    TRptRun(const TRptRun&) = delete;
+    TRptRun& operator=(const TRptRun&) = delete;
+
+    RptPageLayout layout;
+    // RPTA03: text of a supplier price column (F_CS...); unset prints nothing.
+    std::function<std::string(double)> supplierPriceText;
+
+    // Opens the report table `folder`/`fileName`.DBF, reads its layout from
+    // F_INIT of the first record when `layout.memo` is empty, builds the page
+    // index and counts the pages. False (after "보고서화일이 사용중이거나
+    // 사용할 수 없는 보고서입니다.") when the table cannot be opened or indexed.
+    bool OpenPages(const std::string& folder, const std::string& fileName);
+    // Natural order, table closed, page index file deleted.
+    void ClosePages();
+    bool IsOpen() const;
+    TVynTable& Table();
+
+    // Takes layout.options again (band height) and recomputes the geometry;
+    // for report entries that set options after opening the pages.
+    void Relayout();
+    const RptPageGeometry& Geometry() const { return geometry_; }
+    int TotalPages() const { return layout.totalPages; }
+
+    // Paints page `page` with the number `printedNumber` on it (the page
+    // itself in the preview).
+    void DrawPage(RptCanvas& canvas, int page, int printedNumber);
+    void DrawPage(RptCanvas& canvas, int page) { DrawPage(canvas, page, page); }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    RptPageGeometry geometry_;
+    int pageBeforeSections_ = 0; // RPTA05 numbering
+    friend struct PageWriter;
+};
+
+// Writes the memo into F_INIT of the table's first record.
+bool StoreRptLayout(TVynTable& table, const std::string& memo);
+
+// Paints pages first..last into the sink, one at a time, their numbers
+// counting from startNumber. With progress the report progress window shows
+// "보고서를 인쇄중입니다." and a cancel stops after the current page. Returns
+// the number of pages painted.
+int RenderRptPages(TRptRun& run, RptPageSink& sink, int first, int last, int startNumber,
+                   bool withProgress);
+
+// Sets copies and orientation, starts the job, renders the range with
+// progress and ends the job in every case. Without a usable printer the
+// report's printer message is shown and nothing printed (-1).
+int PrintRptPages(TRptRun& run, RptPrinter& printer, const RptPrintRange& range);
+
+// The text of the comment label of the page.
+std::string GetRptDescription(TRptRun& run, int page);
+
+} // namespace vyn::rpt

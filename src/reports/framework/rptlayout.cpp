@@ -1,0 +1,253 @@
+#include "reports/framework/rptlayout.h"
+
+#include <algorithm>
+
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptprogress.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+char FirstChar(std::string_view s, char def) {
+    const std::string t = Trim(s);
+    return t.empty() ? def : t[0];
+}
+
+int PartInt(const std::string& part, int def) {
+    return GetRptFieldInt(1, part + "|", def);
+}
+
+bool Refuse() {
+    ShowMessage(MsgKind::Warning, kLayoutErrorText);
+    return false;
+}
+
+// x * c / 100 rounded to the nearest integer, halves to even.
+int RoundHalfEvenPercent(int x, int c) {
+    const long long num = static_cast<long long>(x) * c;
+    long long q = num / 100, r = num % 100;
+    if (r < 0) {
+        r += 100;
+        --q;
+    }
+    if (r > 50 || (r == 50 && (q & 1))) ++q;
+    return static_cast<int>(q);
+}
+
+} // namespace
+
+bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
+    L = RptPageLayout{};
+    L.memo = std::string(memo);
+    L.reportCode = Trim(GetRptInfoValue(memo, kRptCode));
+    const std::string fc = GetRptInfoValue(memo, kFieldCount);
+    L.specCount = GetRptFieldInt(1, fc, 1);
+    L.lineSpecCount = GetRptFieldInt(2, fc, 1);
+    L.columnCount = GetRptFieldInt(3, fc, 1);
+    if (L.specCount > kMaxFSpecs || L.specCount < 0 || L.lineSpecCount < 0 || L.columnCount < 0)
+        return Refuse();
+
+    // F-specs.
+    std::vector<RptPageColumn> printed;
+    std::vector<int> positions;
+    std::string desTitle;
+    std::array<std::string, kFSpecParts> p;
+    for (int n = 1; n <= L.specCount; ++n) {
+        const std::string value = GetRptInfoValue(memo, FSpecKey(n));
+        if (CountRptFields(value) > kMaxListParts) return Refuse();
+        p.fill({});
+        SplitRptFields(value, p);
+        RptPageColumn c;
+        c.specIndex = n;
+        c.line = PartInt(p[kFLine - 1], 1);
+        if (c.line >= kExcludedLine) continue;
+        c.field = UpperAscii(Trim(p[kFField - 1]));
+        c.kind = FirstChar(p[kFKind - 1], 'S');
+        c.align = FirstChar(p[kFAlign - 1], 'L');
+        c.widthPercent = PartInt(p[kFWidthPercent - 1], 0);
+        c.columnTitle = p[kFColumnTitle - 1];
+        c.itemTitle = p[kFItemTitle - 1];
+        c.group = PartInt(p[kFColumn - 1], 0);
+        c.groupSize = PartInt(p[kFGroupSize - 1], 1);
+        c.numberKind = FirstChar(p[kFNumberKind - 1], 'N');
+        c.colour = Trim(p[kFColour - 1]);
+        if (c.field == "F_DES" && c.line == 2) {
+            L.sizeInDescription = true;
+            desTitle = c.columnTitle;
+        } else if (L.sizeInDescription && c.field == "F_SIZE") {
+            const bool wasOpen = RptProgress().open;
+            EndRptProgress();
+            ShowMessage(MsgKind::Warning, "규격이 " + desTitle + "란과 규격란에 2번출력됩니다.");
+            if (wasOpen) StartRptProgress(0, "보고서를 작성중입니다.");
+        }
+        positions.push_back(PartInt(p[kFPosition - 1], 0));
+        printed.push_back(std::move(c));
+    }
+
+    // Record lines.
+    std::array<std::string, kVSpecParts> v;
+    int lines = 0;
+    for (int n = 1; n <= L.lineSpecCount; ++n) {
+        const std::string value = GetRptInfoValue(memo, VSpecKey(n));
+        if (CountRptFields(value) > kMaxListParts) return Refuse();
+        v.fill({});
+        SplitRptFields(value, v);
+        if (PartInt(v[kVSelector - 1], 0) >= kExcludedLine) continue;
+        const int line = PartInt(v[kVLine - 1], 1);
+        if (++lines > kMaxRecordLines || line < 1 || line > kMaxRecordLines) return Refuse();
+        L.lineColour[line] = PartInt(v[kVColour - 1], 0);
+        L.lineBold[line] = Trim(v[kVBold - 1]) == "1";
+    }
+    L.recordLines = std::max(lines, 1);
+
+    // Dotted columns.
+    const std::string dot = GetRptInfoValue(memo, kDotLine);
+    const int dotCount = GetRptFieldInt(1, dot, 0);
+    std::vector<int> dotted;
+    for (int k = 2; k <= dotCount + 1 && k <= kMaxListParts; ++k)
+        dotted.push_back(GetRptFieldInt(k, dot, 0));
+
+    // Columns by position, ties in spec order.
+    for (int pos = 1; pos <= L.columnCount; ++pos)
+        for (size_t i = 0; i < printed.size(); ++i)
+            if (positions[i] == pos) L.columns.push_back(printed[i]);
+    for (size_t i = 0; i < L.columns.size(); ++i) {
+        RptPageColumn& c = L.columns[i];
+        c.dotted = std::find(dotted.begin(), dotted.end(), c.specIndex) != dotted.end();
+        c.continuesGroup = i > 0 && c.group == L.columns[i - 1].group;
+        c.spansRecord = L.lineSpecCount != 0 && !c.dotted;
+    }
+
+    // Rows and orientation.
+    const std::string line = GetRptInfoValue(memo, kLine);
+    const int heading = GetRptFieldInt(3, line, kDefaultHeadingRows);
+    const int rowsPortrait = GetRptFieldInt(1, line, kDefaultRowsPortrait) + heading;
+    const int rowsLandscape = GetRptFieldInt(2, line, kDefaultRowsLandscape) + heading;
+    L.orientation = GetRptField(2, GetRptInfoValue(memo, kOptionSet), "0") == "0" ? 'P' : 'L';
+    L.rowsPerPage = L.orientation == 'P' ? rowsPortrait : rowsLandscape;
+    if (L.recordLines > 1)
+        L.rowsPerPage = ((L.rowsPerPage - 1) / L.recordLines) * L.recordLines + 1;
+    if (L.rowsPerPage <= 0) L.rowsPerPage = 100;
+
+    L.bandHeight =
+        (L.reportCode == "RPTA03" || L.reportCode == "RPTB07" || L.reportCode == "RPTE04") ? 120
+                                                                                           : 80;
+    return true;
+}
+
+bool ParseRptLayout(std::string_view memo, std::string_view reportName, int build,
+                    const std::string& reportFolder, RptPageLayout& layout) {
+    if (!ReadRptLayout(memo, layout)) return false;
+    if (build != 1) {
+        layout.fileName = std::string(reportName);
+        return true;
+    }
+    if (!CheckRptName(reportName)) return false;
+    layout.fileName = RptFileName(layout.orientation, layout.reportCode, reportName);
+    const std::string dbf = FindFileNoCase(reportFolder, layout.fileName + ".DBF");
+    if (!dbf.empty() && !DeleteRptFiles(reportFolder, layout.fileName)) {
+        EndRptProgress();
+        ShowMessage(MsgKind::Error, dbf + "를 삭제할 수 없습니다.\r이미 사용중입니다.");
+        layout.fileName.clear();
+        return false;
+    }
+    return true;
+}
+
+int RptLayoutBandHeight(const RptPageLayout& layout) {
+    if (layout.reportCode == "RPTB13") return 80;
+    for (const RptPageColumn& c : layout.columns)
+        if (c.line == 1 && c.groupSize > 1) return 120;
+    return 80;
+}
+
+RptPageGeometry ComputeRptGeometry(RptPageLayout& L) {
+    RptPageGeometry g;
+    if (L.orientation == 'L') std::swap(g.paperWidth, g.paperHeight);
+    const std::string ps = GetRptInfoValue(L.memo, kPageSpace);
+    g.marginTop = GetRptFieldInt(1, ps, kDefaultMarginTop) * kMarginUnit;
+    g.marginBottom = GetRptFieldInt(2, ps, kDefaultMarginBottom) * kMarginUnit;
+    g.marginLeft = GetRptFieldInt(3, ps, kDefaultMarginLeft) * kMarginUnit;
+    g.marginRight = GetRptFieldInt(4, ps, kDefaultMarginRight) * kMarginUnit;
+    g.left = g.marginLeft;
+    g.top = g.marginTop;
+    g.baseWidth = g.paperWidth - g.marginRight - g.marginLeft + 3;
+    const int available = g.paperHeight - g.marginBottom - g.marginTop;
+    g.rowHeight = (available - L.bandHeight) / L.rowsPerPage;
+    g.tableHeight = (L.rowsPerPage - 1) * g.rowHeight + L.bandHeight;
+    int sum = 0;
+    for (RptPageColumn& c : L.columns) {
+        sum += c.widthPercent;
+        c.right = g.left + RoundHalfEvenPercent(g.baseWidth, sum);
+    }
+    g.tableWidth = static_cast<int>(static_cast<long long>(g.baseWidth) * sum / 100);
+    return g;
+}
+
+RptFont MakeRptFont(std::string_view value) {
+    RptFont f;
+    f.face = GetRptField(1, value, "");
+    const int size = GetRptFieldInt(2, value, 10);
+    const int widthPercent = GetRptFieldInt(3, value, 100);
+    f.height = size * 3;
+    f.width = (widthPercent / 2) * f.height / 100;
+    f.colour = static_cast<uint32_t>(GetRptFieldInt(4, value, 0));
+    const std::string cs = GetRptField(5, value, "");
+    f.charset = IsDigitStr(cs) && cs.size() < 6 ? std::stoi(cs) : 129;
+    return f;
+}
+
+std::string SpaceOutRptTitle(std::string_view text, int width, int charWidth) {
+    if (text.empty() || charWidth <= 0) return std::string(text);
+    const unsigned char c0 = static_cast<unsigned char>(text[0]);
+    if ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z')) return std::string(text);
+    const int gaps = (width / charWidth) / static_cast<int>(text.size()) - 1;
+    if (gaps < 1) return std::string(text);
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len =
+            (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) ? 2 : 1;
+        out.append(text.substr(i, len));
+        i += len;
+        if (i < text.size()) out.append(static_cast<size_t>(gaps), ' ');
+    }
+    return out;
+}
+
+bool GetRptLabelRect(int position, const RptPageGeometry& g, RptRect& rect, RptAlign& align) {
+    if (position > 10) position -= 10;
+    if (position < 1 || position > 6) return false;
+    const int right = g.left + g.tableWidth;
+    if (position <= 3)
+        rect = {g.left, g.top - 60, right, g.top};
+    else
+        rect = {g.left, g.top + g.tableHeight, right, g.top + g.tableHeight + 60};
+    const int k = (position - 1) % 3;
+    align = k == 0 ? RptAlign::Left : k == 1 ? RptAlign::Centre : RptAlign::Right;
+    return true;
+}
+
+std::string RptPageNumberText(int style, int number) {
+    const std::string n = std::to_string(number);
+    switch (style) {
+    case 0:
+        return "Page : " + n;
+    case 1:
+        return "- " + n + " -";
+    case 2:
+        return "(" + n + ")";
+    case 3:
+        return "<" + n + ">";
+    case 4:
+        return n;
+    default:
+        return {};
+    }
+}
+
+} // namespace vyn::rpt

@@ -1,0 +1,112 @@
+#pragma once
+// The layout of one report run, read from its layout memo, and the page
+// geometry derived from it. All lengths are in 0.1 mm on A4 (2100 x 2970
+// portrait, 2970 x 2100 landscape), y down from the paper's top-left corner;
+// the printer gets exactly the page the preview shows.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/framework/rptcanvas.h"
+#include "reports/framework/rptmemo.h"
+
+namespace vyn::rpt {
+
+struct RptPageColumn {
+    int specIndex = 0;       // n of the key "F" n
+    std::string field;       // part 8, upper case
+    char kind = 'S';         // part 7: 'S' text, 'D' number, 'M' memo
+    char align = 'L';        // part 14: 'L', 'C' or 'R'
+    int widthPercent = 0;    // part 5
+    std::string columnTitle; // part 11
+    std::string itemTitle;   // part 10
+    int group = 0;           // part 2
+    int groupSize = 1;       // part 3
+    char numberKind = 'N';   // part 13: 'D' price, 'G' amount, other none
+    int line = 1;            // part 4
+    std::string colour;      // part 12 as stored ("B" before the number: bold)
+    bool dotted = false;     // listed in DOTLINE
+    bool continuesGroup = false;
+    bool spansRecord = false;
+    int right = 0; // x of the right edge (set by the geometry)
+};
+
+// Variations a report entry chooses before painting.
+struct RptPageOptions {
+    // Height of the column-title band; 0: 120 for RPTA03, RPTB07, RPTE04,
+    // else 80 (RptLayoutBandHeight gives the value taken from the layout).
+    int bandHeight = 0;
+    // Each column takes its colour and bold flag from F-spec part 12.
+    bool columnColours = false;
+};
+
+struct RptPageLayout {
+    std::string memo;
+    std::string reportCode;
+    std::string fileName; // without extension
+    char orientation = 'P';
+    int specCount = 1;
+    int lineSpecCount = 1;
+    int columnCount = 1;
+    std::vector<RptPageColumn> columns;
+    int recordLines = 1;
+    std::array<int, kMaxRecordLines + 1> lineColour{}; // by record line 1..6
+    std::array<bool, kMaxRecordLines + 1> lineBold{};
+    int rowsPerPage = 100;
+    int bandHeight = 80;
+    bool sizeInDescription = false;
+    int totalPages = 1;
+    RptPageOptions options;
+};
+
+// Reads the memo into `layout`. A memo with more than 20 F-specs, a record
+// line outside 1..6 or a list of more than 19 parts is refused with
+// kLayoutErrorText (false). A printed F_SIZE beside a description that
+// prints its size gets the "2번출력" warning and the parse goes on.
+bool ReadRptLayout(std::string_view memo, RptPageLayout& layout);
+
+// The whole preparation of a run: ReadRptLayout, then the file name. With
+// `build` 1 the name is prefix + code + "_" + reportName after the name was
+// checked (CheckRptName) and the report's old files in `reportFolder` were
+// deleted ("...를 삭제할 수 없습니다." when they stay); otherwise reportName
+// is taken as the file name. False ends the run.
+bool ParseRptLayout(std::string_view memo, std::string_view reportName, int build,
+                    const std::string& reportFolder, RptPageLayout& layout);
+
+// 120 when a printed F-spec on line 1 has a group size above 1, else 80;
+// always 80 for RPTB13.
+int RptLayoutBandHeight(const RptPageLayout& layout);
+
+struct RptPageGeometry {
+    int paperWidth = 2100, paperHeight = 2970;
+    int marginTop = 160, marginBottom = 0, marginLeft = 80, marginRight = 80;
+    int left = 80, top = 160;
+    int baseWidth = 1943; // W0
+    int tableWidth = 0;
+    int tableHeight = 0;
+    int rowHeight = 0;
+};
+
+// The geometry of the layout's page; sets every column's right edge.
+RptPageGeometry ComputeRptGeometry(RptPageLayout& layout);
+
+// A report font from a FONT-style value: face, size x 3 high,
+// trunc((width% div 2) x height / 100) wide, colour, character set (129 when
+// not all digits).
+RptFont MakeRptFont(std::string_view value);
+
+// A heading spread over `width`: (width div charWidth) div bytes - 1 blanks
+// after every character but the last; unchanged when empty, when it starts
+// with an ASCII letter, or when no blank fits.
+std::string SpaceOutRptTitle(std::string_view text, int width, int charWidth);
+
+// Rectangle and alignment of a label position 1..6 (11..16 alike); false
+// for any other position.
+bool GetRptLabelRect(int position, const RptPageGeometry& g, RptRect& rect, RptAlign& align);
+
+// The page number in style 0..4; "" for any other style.
+std::string RptPageNumberText(int style, int number);
+
+} // namespace vyn::rpt

@@ -1,0 +1,100 @@
+#pragma once
+// The report table and the report function library: the table a builder
+// fills (one record per printed line, F_PAGE the page of each line, F_INIT of
+// the first record the layout memo it was built with), its name and place,
+// the decimals the memo carries, and the small shared routines the report
+// units use.
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalog.h"
+
+namespace vyn {
+class TVynTable;
+}
+
+namespace vyn::rpt {
+
+// ---- report names and files ----
+
+// The folder of a project's report tables ("Report" inside the project folder).
+std::string RptFolder(const std::string& projectDir);
+// "P_" or "L_", the six-character code, "_" and the user's name part.
+std::string RptFileName(char orientation, std::string_view reportCode, std::string_view name);
+// The user's name part of a report: refused (false, after a Korean message)
+// when it is empty or holds "\", "/", "..", "*", "?", a control byte or
+// another character no file name may carry.
+bool CheckRptName(std::string_view name);
+// Deletes the report's own files (fileName + .DBF, .FPT, .CDX, letter case
+// ignored) in the folder; nothing else. False when one of them stays.
+bool DeleteRptFiles(const std::string& folder, std::string_view fileName);
+
+// ---- the report table ----
+
+// The fields of the report table in order: the printed F-specs by position
+// (ties in spec order), the CFIELD letters, F_PAGE (not for RPTB13), F_INIT,
+// and F_SIZE when addSize and no printed F-spec is F_SIZE. `positions` holds
+// for every F-spec in spec order its position or 0 when not printed; only the
+// first `printedCount` collected specs are used.
+std::vector<FieldDef> RptTableFields(std::string_view memo, int specCount, int printedCount,
+                                     std::span<const int> positions, bool addSize);
+// Creates the table at `path` (the full ".DBF" path), creating its folder
+// when missing. Failures show their message and answer false.
+bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
+                       std::span<const int> positions, bool addSize, const std::string& path);
+
+// ---- decimals ----
+
+struct RptDecimals {
+    int price = 2;  // PRCDEC
+    int amount = 1; // CSTDEC
+    int list = 0;   // MOKDEC
+};
+// The memo's decimals; all 0 for a bill-item code unless NCUT is "N".
+RptDecimals GetRptDecimals(std::string_view memo, std::string_view itemCode);
+// QDECM, QDECMA, QDECLA, QDECEQ, QDECPMA, QDECCMA, QDECPLA, QDECCLA, QDECPEQ,
+// QDECCEQ in this order, each 0 when missing or not all digits.
+std::array<int, 10> GetRptQtyDecimals(std::string_view memo);
+
+// ---- small routines ----
+
+std::string AddThousandsComma(std::string_view digits);
+std::string DeleteComma(std::string_view text);
+// At most `decimals` decimals, trailing zeros dropped (style as
+// FormatNumMaxDecimals); a single blank becomes "0".
+std::string FormatSignificantZero(double value, int style, int decimals);
+// At most n bytes, cut on a character boundary (never half a Hangul syllable).
+std::string TruncateDbcs(std::string_view text, int n);
+// A leading run of "." becomes as many blanks, a leading run of ">" goes;
+// anything else is returned unchanged.
+std::string ConvertLevelMark(std::string_view description);
+std::string StripLeadingZeros(std::string_view text);
+bool IsDigitStr(std::string_view text);
+bool IsSignedIntStr(std::string_view text);
+bool IsSignedDecimalStr(std::string_view text);
+int CountSubstr(std::string_view part, std::string_view text);
+// "B" anywhere marks bold (every "B" removed); the rest read as an integer.
+void ParseFontStyle(std::string_view text, std::string& boldMark, int& number);
+std::string AddBackslash(std::string_view path);
+// Clears flag k wherever mask k is zero, for k < n.
+bool ClearMaskedChars(std::span<const int> mask, std::span<char> flags, int n);
+// The text cut or blank-padded to `width` after FormatNumberTrim's rule: the
+// integer part right-aligned to the picture's width before its first ".",
+// the decimals padded or cut to the picture's decimals (no point for none).
+std::string FormatNumberTrim(std::string_view picture, double value);
+
+// ---- table routines ----
+
+// The largest whole number in F_TFNO of the codes beginning with "H" of a
+// unit-price analysis list table; order and record are kept.
+int GetMaxTfNo(TVynTable& listTable);
+// F_PAGE - 1 of the first record whose F_TF is "T"; 0 when none.
+int GetPageBeforeFirstTfT(TVynTable& reportTable);
+// Every record's field padded on the left with "0" to `length`.
+bool ZeroPadField(TVynTable& table, std::string_view field, int length);
+
+} // namespace vyn::rpt

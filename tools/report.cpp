@@ -1,0 +1,50 @@
+// vyn-report: renders a saved report table (its layout read from F_INIT of
+// the first record) to a PDF file or to one image per page, for looking at
+// pages:  vyn-report TABLE.DBF OUT.pdf | OUT-%03d.png
+//         vyn-report --sample FOLDER [ITEMS]   writes a hand-made bill report
+#include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptengine.h"
+#include "reports/framework/rptsample.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--sample") {
+        const int items = argc >= 4 ? std::atoi(argv[3]) : 100;
+        fs::create_directories(argv[2]);
+        if (!vyntest::WriteSampleReport(argv[2], "P_RPTB01_SAMPLE", items)) {
+            std::fprintf(stderr, "vyn-report: cannot write the sample report\n");
+            return 1;
+        }
+        std::printf("%s/P_RPTB01_SAMPLE.DBF\n", argv[2]);
+        return 0;
+    }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vyn-report TABLE.DBF OUT.pdf|OUT-%%03d.png\n"
+                             "       vyn-report --sample FOLDER [ITEMS]\n");
+        return 2;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const fs::path table = fs::absolute(argv[1]);
+    vyn::rpt::TRptRun run;
+    if (!run.OpenPages(table.parent_path().string(), table.stem().string())) {
+        std::fprintf(stderr, "vyn-report: %s is not a report table\n", argv[1]);
+        return 1;
+    }
+    run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
+    run.Relayout();
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    if (out.endsWith(u".pdf"_qs, Qt::CaseInsensitive)) {
+        if (!vyn::rpt::SaveRptPdf(run, out)) return 1;
+        std::printf("%d pages\n", run.TotalPages());
+        return 0;
+    }
+    const int n = vyn::rpt::SaveRptPageImages(run, out);
+    std::printf("%d pages\n", n);
+    return n == run.TotalPages() ? 0 : 1;
+}
