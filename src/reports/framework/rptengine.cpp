@@ -338,7 +338,7 @@ struct PageWriter {
         if (!d.table.Engine().SeekSoft(PageKey(page))) return;
         xbase::Table& t = d.table.Data();
         int r = 1;
-        while (!d.table.Eof() && t.GetInteger(d.pageField) == page && r <= L.rowsPerPage) {
+        while (!d.table.Eof() && t.GetInteger(d.pageField) == page) {
             Row(r);
             ++r;
             d.table.Skip();

@@ -1,0 +1,405 @@
+#include "reports/framework/rptengine.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptprogress.h"
+#include "reports/framework/rptsample.h"
+#include "support/testutil.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Op = RecordingCanvas::Op;
+using Kind = RecordingCanvas::Kind;
+
+// A layout of one column of `percent` % under the given page keys.
+std::string PageMemo(const std::string& optionSet, const std::string& line = "",
+                     const std::string& vspecs = "0") {
+    std::string m;
+    SetRptInfoValue(m, kFieldCount, "2|" + vspecs + "|2|");
+    SetRptInfoValue(m, "F1", "1|1|1|1|50|100|S|F_A|||가|0|N|L||10|0|1|");
+    SetRptInfoValue(m, "F2", "2|2|1|1|50|100|S|F_B|||나|0|N|L||10|0|1|");
+    SetRptInfoValue(m, kOptionSet, optionSet);
+    if (!line.empty()) SetRptInfoValue(m, kLine, line);
+    return m;
+}
+
+TEST(RptGeometry, WorkedSeeds) {
+    struct Case {
+        const char* name;
+        std::string memo;
+        int w0, rowHeight, tableHeight, rows, firstRight;
+    } cases[] = {
+        {"portrait defaults", PageMemo("1|0|0|0|0|0|0|"), 1943, 75, 2705, 36, 80 + 972},
+        {"landscape defaults", PageMemo("1|1|0|0|0|0|0|"), 2813, 77, 1851, 24, 80 + 1406},
+    };
+    for (Case& c : cases) {
+        RptPageLayout L;
+        ASSERT_TRUE(ReadRptLayout(c.memo, L)) << c.name;
+        const RptPageGeometry g = ComputeRptGeometry(L);
+        EXPECT_EQ(g.baseWidth, c.w0) << c.name;
+        EXPECT_EQ(g.rowHeight, c.rowHeight) << c.name;
+        EXPECT_EQ(g.tableHeight, c.tableHeight) << c.name;
+        EXPECT_EQ(L.rowsPerPage, c.rows) << c.name;
+        // W0 x 50 / 100 ends in .5: halves go to the even neighbour.
+        EXPECT_EQ(L.columns[0].right, c.firstRight) << c.name;
+        EXPECT_EQ(g.tableWidth, c.w0) << c.name;
+    }
+}
+
+TEST(RptGeometry, RowsPerPage) {
+    std::string twoLines = PageMemo("1|0|", "35|23|1|", "2");
+    SetRptInfoValue(twoLines, "V1", "1|1|첫째|||255|1|");
+    SetRptInfoValue(twoLines, "V2", "2|1|둘째|||0|0|");
+    std::string excluded = twoLines;
+    SetRptInfoValue(excluded, "V2", "2|11|둘째|||0|0|");
+    struct Case {
+        const char* name;
+        std::string memo;
+        int rows, recordLines;
+    } cases[] = {
+        {"two record lines keep whole records", twoLines, 35, 2},
+        {"an excluded line does not count", excluded, 36, 1},
+        {"zero rows paint 100", PageMemo("1|0|", "0|0|0|"), 100, 1},
+        {"heading rows are added", PageMemo("1|1|", "30|20|2|"), 22, 1},
+    };
+    for (const Case& c : cases) {
+        RptPageLayout L;
+        ASSERT_TRUE(ReadRptLayout(c.memo, L)) << c.name;
+        EXPECT_EQ(L.rowsPerPage, c.rows) << c.name;
+        EXPECT_EQ(L.recordLines, c.recordLines) << c.name;
+    }
+    RptPageLayout L;
+    ASSERT_TRUE(ReadRptLayout(twoLines, L));
+    EXPECT_EQ(L.lineColour[1], 255);
+    EXPECT_TRUE(L.lineBold[1]);
+    EXPECT_FALSE(L.lineBold[2]);
+}
+
+TEST(RptGeometry, OversizedLayoutsAreRefused) {
+    std::string many = PageMemo("1|0|");
+    SetRptInfoValue(many, kFieldCount, "21|0|21|");
+    std::string sevenLines = PageMemo("1|0|", "", "7");
+    for (int n = 1; n <= 7; ++n)
+        SetRptInfoValue(sevenLines, VSpecKey(n), std::to_string(n) + "|1|||||0|");
+    std::string lineSeven = PageMemo("1|0|", "", "1");
+    SetRptInfoValue(lineSeven, "V1", "7|1|||||0|");
+    std::string longList = PageMemo("1|0|");
+    SetRptInfoValue(longList, "F2", "2|2|1|1|50|100|S|F_B|||나|0|N|L||10|0|1|x|y|");
+    for (const std::string& memo : {many, sevenLines, lineSeven, longList}) {
+        ScriptedMessages boxes;
+        RptPageLayout L;
+        EXPECT_FALSE(ReadRptLayout(memo, L));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "보고서 기본정보에 오류가 발생했습니다.");
+    }
+}
+
+TEST(RptGeometry, HeadingsLabelsAndPageNumbers) {
+    struct Spread {
+        const char* text;
+        int widths;
+        const char* out;
+    } spreads[] = {
+        {"수량합", 30, "수    량    합"}, // 6 bytes in 30 widths: 4 blanks
+        {"수량합", 10, "수량합"},         {"Amount", 60, "Amount"}, {"", 60, ""},
+        {"1차", 30, "1         차"}, // 3 bytes: 9 blanks
+    };
+    for (const Spread& s : spreads)
+        EXPECT_EQ(SpaceOutRptTitle(s.text, s.widths * 15, 15), s.out) << s.text;
+
+    const std::pair<int, const char*> styles[] = {{0, "Page : 12"}, {1, "- 12 -"}, {2, "(12)"},
+                                                  {3, "<12>"},      {4, "12"},     {9, ""}};
+    for (auto [style, text] : styles)
+        EXPECT_EQ(RptPageNumberText(style, 12), text) << style;
+
+    RptPageGeometry g;
+    g.tableWidth = 1943;
+    g.tableHeight = 2705;
+    for (int pos = 1; pos <= 6; ++pos) {
+        RptRect a, b;
+        RptAlign x, y;
+        ASSERT_TRUE(GetRptLabelRect(pos, g, a, x));
+        ASSERT_TRUE(GetRptLabelRect(pos + 10, g, b, y));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(x, y);
+        EXPECT_EQ(a.bottom - a.top, 60);
+        EXPECT_EQ(a.top, pos <= 3 ? 100 : 160 + 2705);
+    }
+    RptRect r;
+    RptAlign a;
+    EXPECT_FALSE(GetRptLabelRect(7, g, r, a));
+    EXPECT_FALSE(GetRptLabelRect(0, g, r, a));
+}
+
+TEST(RptGeometry, FontFromItsValue) {
+    const RptFont f = MakeRptFont("굴림체|10|100|255|x|");
+    EXPECT_EQ(f.face, "굴림체");
+    EXPECT_EQ(f.height, 30);
+    EXPECT_EQ(f.width, 15);
+    EXPECT_EQ(f.colour, 255u);
+    EXPECT_EQ(f.charset, 129);
+    EXPECT_EQ(MakeRptFont("바탕|12|75|0|0|").width, 37 * 36 / 100);
+}
+
+// ---- the engine over the sample report ----
+
+class RptEngine : public ::testing::Test {
+protected:
+    void Open(int items, const std::string& memo = vyntest::SampleRptMemo()) {
+        ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_T", items, memo));
+        ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTB01_T"));
+        run.layout.options.bandHeight = RptLayoutBandHeight(run.layout);
+        run.Relayout();
+    }
+    RecordingCanvas Page(int page, int number = 0) {
+        RecordingCanvas c;
+        run.DrawPage(c, page, number ? number : page);
+        return c;
+    }
+    static int Count(const RecordingCanvas& c, Kind kind, bool (*pred)(const Op&) = nullptr) {
+        int n = 0;
+        for (const Op& op : c.ops)
+            if (op.kind == kind && (!pred || pred(op))) ++n;
+        return n;
+    }
+    vyntest::TempDir dir;
+    TRptRun run;
+};
+
+TEST_F(RptEngine, PaintsFrameLabelsHeadingsAndCells) {
+    Open(40);
+    EXPECT_EQ(run.TotalPages(), 2);
+    EXPECT_EQ(run.layout.bandHeight, 120); // the two-level group heading
+    const RecordingCanvas c = Page(1);
+    const RptPageGeometry& g = run.Geometry();
+    ASSERT_EQ(c.ops[0].kind, Kind::Rectangle);
+    EXPECT_EQ(c.ops[0].rect, (RptRect{80, 160, 80 + g.tableWidth, 160 + g.tableHeight}));
+    EXPECT_EQ(c.ops[0].penWidth, 2);
+    // Labels: title top centre in the title font, company top right with a blank.
+    const Op* title = c.FindText("내 역 서");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->align, RptAlign::Centre);
+    EXPECT_EQ(title->font.height, 48);
+    EXPECT_EQ(title->rect.top, 100);
+    const Op* company = c.FindText("(주)브이와이엔건설");
+    ASSERT_TRUE(company);
+    EXPECT_EQ(company->text.back(), ' ');
+    ASSERT_TRUE(c.FindText("공사명 : 시험공사"));
+    const Op* number = c.FindText("- 1 -");
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->rect.top, 160 + g.tableHeight);
+    // Headings: the group's title across the group in the upper half, members below.
+    const Op* group = c.FindText("재    료    비"); // 33 widths over 6 bytes
+    ASSERT_TRUE(group) << "group heading spread";
+    EXPECT_EQ(group->rect.bottom, 160 + 60);
+    ASSERT_TRUE(c.FindText("단  가"));
+    // Cells: price decimals fixed at 2, amounts at 0, a zero quantity empty.
+    const Op* price = c.FindText("1,234.50");
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->align, RptAlign::Right);
+    EXPECT_EQ(price->text, "1,234.50 ");
+    EXPECT_EQ(price->rect.right, run.layout.columns[4].right); // right cells reach the rule
+    ASSERT_TRUE(c.FindText("1,234,567"));
+    ASSERT_TRUE(c.FindText("12.5"));
+    EXPECT_FALSE(c.FindText("0")); // item 4 has quantity 0
+    EXPECT_EQ(Count(c, Kind::Text, [](const Op& o) { return o.text.rfind("A000", 0) == 0; }), 35);
+    // The description keeps 60 % of its cell, the size the rest.
+    const Op* des = c.FindText("레미콘");
+    const Op* size = c.FindText("25-24-150");
+    ASSERT_TRUE(des && size);
+    const int cellLeft = run.layout.columns[0].right + 8,
+              cellRight = run.layout.columns[1].right - 6;
+    EXPECT_EQ(des->rect.right, cellLeft + int(0.6 * (cellRight - cellLeft)));
+    EXPECT_EQ(size->rect.left, des->rect.right + 8);
+    // Page 2 holds the last five lines.
+    EXPECT_EQ(Count(Page(2), Kind::Text, [](const Op& o) { return o.text.rfind("A000", 0) == 0; }),
+              5);
+}
+
+TEST_F(RptEngine, RulesFollowTheOutline) {
+    struct Case {
+        const char* outline;
+        int horizontal, vertical;
+    } cases[] = {
+        // 36 rows: the band rule and 34 row rules; 6 column rules, the group's
+        // inner one from half the band with its heading rule.
+        {"0", 35, 6},
+        {"1", 1, 6},
+        {"2", 1, 0},
+        {"3", 0, 0},
+    };
+    for (const Case& k : cases) {
+        std::string memo = vyntest::SampleRptMemo();
+        SetRptInfoValue(memo, kOutline, k.outline);
+        fs::remove_all(dir.path() / "x");
+        TRptRun r;
+        ASSERT_TRUE(vyntest::WriteSampleReport((dir.path() / "x").string(), "P_RPTB01_R", 3, memo));
+        ASSERT_TRUE(r.OpenPages((dir.path() / "x").string(), "P_RPTB01_R"));
+        r.layout.options.bandHeight = 120;
+        r.Relayout();
+        RecordingCanvas c;
+        r.DrawPage(c, 1);
+        int h = 0, v = 0;
+        for (const Op& op : c.ops) {
+            if (op.kind != Kind::Line) continue;
+            if (op.rect.top == op.rect.bottom && op.rect.left == 80) ++h; // full-width
+            if (op.rect.left == op.rect.right) ++v;
+        }
+        EXPECT_EQ(h, k.horizontal) << k.outline;
+        EXPECT_EQ(v, k.vertical) << k.outline;
+    }
+}
+
+class FakePrinter : public RptPrinter {
+public:
+    bool usable = true;
+    int jobs = 0, ended = 0;
+    std::vector<RecordingCanvas> pages;
+    bool Setup(int copies, char orientation) override {
+        this->copies = copies;
+        this->orientation = orientation;
+        return usable;
+    }
+    bool BeginJob() override { return ++jobs > 0; }
+    void EndJob() override { ++ended; }
+    RptCanvas* BeginPage() override { return &pages.emplace_back(); }
+    void EndPage() override {
+        // The user cancels while the second page prints.
+        if (cancelOnPage == static_cast<int>(pages.size())) {
+            answers->QueueAnswer(MsgButton::Yes);
+            RptProgressCancelClicked();
+        }
+    }
+    int copies = 0;
+    char orientation = 0;
+    int cancelOnPage = 0;
+    ScriptedMessages* answers = nullptr;
+};
+
+TEST_F(RptEngine, PrintsARangeWithItsStartNumber) {
+    Open(140); // four pages
+    ScriptedMessages boxes;
+    FakePrinter printer;
+    ASSERT_EQ(PrintRptPages(run, printer, {2, 4, 7, 3}), 3);
+    EXPECT_EQ(printer.copies, 3);
+    EXPECT_EQ(printer.orientation, 'P');
+    EXPECT_EQ(printer.ended, 1);
+    ASSERT_EQ(printer.pages.size(), 3u);
+    EXPECT_TRUE(printer.pages[0].FindText("- 7 -"));
+    EXPECT_TRUE(printer.pages[1].FindText("- 8 -"));
+    EXPECT_TRUE(printer.pages[2].FindText("- 9 -"));
+    EXPECT_TRUE(printer.pages[0].FindText("A00036")); // page 2's first line
+    EXPECT_FALSE(RptProgress().open);
+    // The preview numbers a page by itself.
+    EXPECT_TRUE(Page(3).FindText("- 3 -"));
+}
+
+TEST_F(RptEngine, CancelStopsAfterTheCurrentPageAndEndsTheJob) {
+    Open(140);
+    ScriptedMessages boxes;
+    FakePrinter printer;
+    printer.cancelOnPage = 2;
+    printer.answers = &boxes;
+    EXPECT_EQ(PrintRptPages(run, printer, {1, 4, 1, 1}), 2);
+    EXPECT_EQ(printer.pages.size(), 2u);
+    EXPECT_EQ(printer.ended, 1);
+}
+
+TEST_F(RptEngine, NoPrinterShowsTheReportsMessage) {
+    Open(3);
+    struct Case {
+        const char* code;
+        const char* start;
+    } cases[] = {{"RPTA01", "보고서는 프린터Driver가"},
+                 {"RPTB01", "프린터가 설정되어 있지 않거나"}};
+    for (const Case& c : cases) {
+        ScriptedMessages boxes;
+        FakePrinter printer;
+        printer.usable = false;
+        run.layout.reportCode = c.code;
+        EXPECT_EQ(PrintRptPages(run, printer, {1, 1, 1, 1}), -1);
+        EXPECT_EQ(printer.jobs, 0);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text.rfind(c.start, 0), 0u) << c.code;
+    }
+}
+
+TEST_F(RptEngine, MissingPageGetsFrameAndHeadingsOnly) {
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_T", 80));
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTB01_T.DBF", "CDX"));
+        for (t.GoTop(); !t.Eof(); t.Skip())
+            if (t.Data().GetInteger("F_PAGE") == 2) {
+                t.Data().PutInteger("F_PAGE", 3);
+                t.Data().Commit();
+            }
+    }
+    ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTB01_T"));
+    const RecordingCanvas c = Page(2);
+    EXPECT_TRUE(c.FindText("내 역 서"));
+    EXPECT_FALSE(c.FindText("A00036"));
+    EXPECT_EQ(Count(Page(3), Kind::Text, [](const Op& o) { return o.text.rfind("A000", 0) == 0; }),
+              45);
+}
+
+TEST_F(RptEngine, PageIndexIsDroppedAfterTheRun) {
+    Open(3);
+    EXPECT_TRUE(fs::exists(dir.path() / "P_RPTB01_T.CDX"));
+    run.ClosePages();
+    EXPECT_FALSE(fs::exists(dir.path() / "P_RPTB01_T.CDX"));
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTB01_T.DBF", "CDX"));
+    EXPECT_EQ(t.Data().TableFlags() & 0x01, 0);
+    // The layout stored in the table is read back by a later run.
+    ASSERT_TRUE(StoreRptLayout(t, "\r\n<TITLE>=♬새 제목♬"));
+    t.Close();
+    TRptRun again;
+    ASSERT_TRUE(again.OpenPages(dir.str(), "P_RPTB01_T"));
+    EXPECT_EQ(GetRptInfoValue(again.layout.memo, kTitle), "새 제목");
+}
+
+TEST_F(RptEngine, ANonReportTableIsRefused) {
+    const FieldDef fields[] = {{"F_X", 'C', 1, 0}};
+    ASSERT_TRUE(
+        TVynTable::CreateTableFile((dir.path() / "NOPAGE.DBF").string(), FoxDriver, fields));
+    ScriptedMessages boxes;
+    EXPECT_FALSE(run.OpenPages(dir.str(), "NOPAGE"));
+    EXPECT_FALSE(run.OpenPages(dir.str(), "MISSING"));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].text, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+}
+
+TEST_F(RptEngine, BuildingReplacesOnlyTheReportsOwnFiles) {
+    for (const char* f : {"P_RPTB01_OLD.DBF", "P_RPTB01_OLD.FPT", "P_RPTB01_OLD.XLS"})
+        vyntest::WriteBytes(dir.path() / f, "x");
+    ScriptedMessages boxes;
+    RptPageLayout L;
+    ASSERT_TRUE(ParseRptLayout(vyntest::SampleRptMemo(), "OLD", 1, dir.str(), L));
+    EXPECT_EQ(L.fileName, "P_RPTB01_OLD");
+    EXPECT_FALSE(fs::exists(dir.path() / "P_RPTB01_OLD.DBF"));
+    EXPECT_TRUE(fs::exists(dir.path() / "P_RPTB01_OLD.XLS"));
+    EXPECT_FALSE(ParseRptLayout(vyntest::SampleRptMemo(), "../x", 1, dir.str(), L));
+    ASSERT_TRUE(ParseRptLayout(vyntest::SampleRptMemo(), "L_RPTB01_SAVED", 0, dir.str(), L));
+    EXPECT_EQ(L.fileName, "L_RPTB01_SAVED");
+}
+
+TEST_F(RptEngine, SizePrintedTwiceIsWarned) {
+    std::string memo = vyntest::SampleRptMemo();
+    SetRptInfoValue(memo, kFieldCount, "8|0|8|");
+    SetRptInfoValue(memo, "F8", "8|8|1|1|0|100|S|F_SIZE||규격|규격|0|N|L||40|0|1|");
+    ScriptedMessages boxes;
+    RptPageLayout L;
+    ASSERT_TRUE(ReadRptLayout(memo, L));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "규격이 품명란과 규격란에 2번출력됩니다.");
+}
+
+} // namespace
