@@ -2,7 +2,7 @@
 // A hand-made bill report for tests, the benchmark and vyn-report: a layout
 // memo with a code column, a description that prints its size, unit,
 // quantity, a two-level "재료비" group (unit price, amount) and a remark, and
-// a report table of `items` lines, 35 to a page.
+// a report table of lines.
 
 #include <string>
 
@@ -42,11 +42,10 @@ inline std::string SampleRptMemo() {
     return m;
 }
 
-inline const int kSampleRowsPerPage = 35;
-
-// Writes <folder>/<fileName>.DBF with `items` lines; false on any failure.
+// Writes <folder>/<fileName>.DBF with `items` lines, `perPage` to a page;
+// false on any failure.
 inline bool WriteSampleReport(const std::string& folder, const std::string& fileName, int items,
-                              const std::string& memo = SampleRptMemo()) {
+                              const std::string& memo = SampleRptMemo(), int perPage = 35) {
     using namespace vyn;
     const int positions[] = {1, 2, 3, 4, 5, 6, 7};
     if (!rpt::CreateRptDataFile(memo, 7, 7, positions, false, folder + "/" + fileName + ".DBF"))
@@ -69,7 +68,7 @@ inline bool WriteSampleReport(const std::string& folder, const std::string& file
         d.PutDouble("F_MPRICE", 1234.5 + i % 100);
         d.PutDouble("F_MAMT", 1234567.0 + i);
         d.PutString("F_BIGO2", i % 4 == 0 ? "호표 1" : "");
-        d.PutInteger("F_PAGE", i / kSampleRowsPerPage + 1);
+        d.PutInteger("F_PAGE", i / perPage + 1);
         if (i == 0) d.WriteMemo("F_INIT", memo);
         if (d.Commit() != xbase::Status::Ok) return false;
     }

@@ -109,47 +109,72 @@ void QtRptCanvas::Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted
 }
 
 QFont QtRptCanvas::MakeFont(const RptFont& font) {
+    double scale = 1.0;
+    return MakeFont(font, scale);
+}
+
+QFont QtRptCanvas::MakeFont(const RptFont& font, double& horizontalScale) {
     const QString key = QString::fromStdString(font.face) + u'|' + QString::number(font.height) +
                         u'|' + QString::number(font.width) + (font.bold ? u"|B"_qs : u"|N"_qs);
-    if (auto it = fonts_.constFind(key); it != fonts_.constEnd()) return *it;
+    if (auto it = fonts_.constFind(key); it != fonts_.constEnd()) {
+        horizontalScale = it->scale;
+        return it->font;
+    }
     const QString family = RptFontFamily(font.face);
     const FamilyMetrics m = MetricsOf(family, font.bold);
     // The layout's height is the character cell; its width the average
-    // character width (half the height at 100 %).
+    // character width (half the height at 100 %), reached by scaling the
+    // glyphs horizontally on every device alike.
     const double em = font.height * k_ / m.cell;
     QFont f(family);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(em))));
     f.setBold(font.bold);
     f.setKerning(false);
-    if (font.width > 0) {
-        const int stretch =
-            static_cast<int>(std::lround(100.0 * font.width * k_ / (m.average * em)));
-        if (stretch < 97 || stretch > 103) f.setStretch(std::clamp(stretch, 1, 4000));
-    }
-    fonts_.insert(key, f);
+    const double pixelEm = f.pixelSize();
+    horizontalScale = font.width > 0 ? font.width * k_ / (m.average * pixelEm) : 1.0;
+    fonts_.insert(key, {f, horizontalScale});
     return f;
 }
 
 void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign align,
                        const RptFont& font) {
-    if (textCp949.empty()) return;
-    p_.setFont(MakeFont(font));
-    p_.setPen(RptColour(font.colour));
-    int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-    flags |= align == RptAlign::Left     ? Qt::AlignLeft
-             : align == RptAlign::Centre ? Qt::AlignHCenter
-                                         : Qt::AlignRight;
-    // Trailing blanks keep their width (one layout character width each)
-    // whatever the text engine does with them at a line end.
+    // Trailing blanks keep one layout character width each.
     std::string_view body = textCp949;
     int trailing = 0;
     while (!body.empty() && body.back() == ' ') {
         body.remove_suffix(1);
         ++trailing;
     }
+    if (body.empty()) return;
+    double sx = 1.0;
+    const QFont f = MakeFont(font, sx);
     const QString text = QString::fromStdU16String(Cp949ToUtf16(body).text);
-    const double right = X(r.right) - (align == RptAlign::Right ? trailing * font.width * k_ : 0.0);
-    p_.drawText(QRectF(QPointF(X(r.left), X(r.top)), QPointF(right, X(r.bottom))), flags, text);
+    const QFontMetricsF m(f, p_.device());
+    const double width = m.horizontalAdvance(text) * sx;
+    double x = X(r.left);
+    if (align == RptAlign::Centre) x = (X(r.left) + X(r.right) - width) / 2;
+    if (align == RptAlign::Right) x = X(r.right) - trailing * font.width * k_ - width;
+    const double baseline = (X(r.top) + X(r.bottom)) / 2 + (m.ascent() - m.descent()) / 2;
+    p_.setFont(f);
+    p_.setPen(RptColour(font.colour));
+    // Blanks are gaps, not glyphs: each run of other characters is drawn at
+    // its place, so text read back from a PDF keeps its word breaks.
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && text[j] != u' ')
+            ++j;
+        const double offset = i ? m.horizontalAdvance(text.left(i)) * sx : 0.0;
+        p_.save();
+        p_.translate(x + offset, baseline);
+        p_.scale(sx, 1.0);
+        p_.drawText(QPointF(0, 0), text.mid(i, j - i));
+        p_.restore();
+        i = j;
+    }
 }
 
 } // namespace vyn::rpt

@@ -43,15 +43,21 @@ public:
     void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
               const RptFont& font) override;
 
-    // The Qt font of a report font at this canvas's scale.
+    // The Qt font of a report font at this canvas's scale, and the
+    // horizontal scale that gives it the layout's character width.
     QFont MakeFont(const RptFont& font);
+    QFont MakeFont(const RptFont& font, double& horizontalScale);
 
 private:
     double X(int v) const { return v * k_; }
     void SetPen(int penWidth, bool dotted, QColor colour = Qt::black);
     QPainter& p_;
     double k_; // device pixels per 0.1 mm
-    QHash<QString, QFont> fonts_;
+    struct ScaledFont {
+        QFont font;
+        double scale;
+    };
+    QHash<QString, ScaledFont> fonts_;
 };
 
 } // namespace vyn::rpt

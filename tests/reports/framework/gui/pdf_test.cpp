@@ -1,0 +1,197 @@
+// Reports as a reader sees them: the sample report written to PDF and read
+// back with pdftotext (texts, Hangul, positions), page images, the font
+// table's coverage of Hangul, and the progress window.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/gui/rptpainter.h"
+#include "reports/framework/gui/rptprogresswin.h"
+#include "reports/framework/rptprogress.h"
+#include "reports/framework/rptsample.h"
+#include "support/shots.h"
+#include "support/testutil.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+
+namespace {
+
+QString Tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Word {
+    double xMin, yMin, xMax, yMax; // points
+};
+
+// Words of one page from pdftotext -bbox; the first of equal words wins.
+QHash<QString, Word> Words(const QString& pdf, int page) {
+    const QString html = Tool(u"pdftotext"_qs, {u"-bbox"_qs, u"-f"_qs, QString::number(page),
+                                                u"-l"_qs, QString::number(page), pdf, u"-"_qs});
+    static const QRegularExpression re(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_qs);
+    QHash<QString, Word> words;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QString w = m.captured(5).replace(u"&amp;"_qs, u"&"_qs);
+        if (!words.contains(w))
+            words.insert(w, Word{m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                 m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+// 0.1 mm to points.
+double Pt(int tenthsMm) {
+    return tenthsMm * 72.0 / 254.0;
+}
+
+constexpr double kHalfMm = 72.0 / 25.4 / 2; // 0.5 mm in points
+
+class RptPdf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_PDF", 40));
+        ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTB01_PDF"));
+        run.layout.options.bandHeight = RptLayoutBandHeight(run.layout);
+        run.Relayout();
+        pdf = QString::fromStdString((dir.path() / "out.pdf").string());
+    }
+    vyntest::TempDir dir;
+    TRptRun run;
+    QString pdf;
+};
+
+TEST_F(RptPdf, TextsAndHangulComeBackWhereTheLayoutPutsThem) {
+    ASSERT_TRUE(SaveRptPdf(run, pdf));
+    const QString text = Tool(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+    EXPECT_EQ(text.count(u'\f'), 2); // two pages
+    for (const char16_t* s :
+         {u"공사명 : 시험공사", u"내 역 서", u"(주)브이와이엔건설", u"A00001", u"레미콘",
+          u"25-24-150", u"합판 3회", u"1,234.50", u"1,234,567", u"호표 1", u"A00040", u"- 2 -"})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(s))) << QString::fromUtf16(s).toStdString();
+
+    const auto words = Words(pdf, 1);
+    const RptPageGeometry& g = run.Geometry();
+    const auto& cols = run.layout.columns;
+    const int row1Middle = g.top + run.layout.bandHeight + g.rowHeight / 2;
+    struct Expect {
+        const char16_t* word;
+        int x;         // 0.1 mm
+        bool leftEdge; // x is the word's left edge, else its right edge
+    } expects[] = {
+        {u"A00001", g.left + 8, true},
+        {u"레미콘", cols[0].right + 8, true},
+        // right-aligned cells end one layout character (15) before the rule
+        {u"1,234,567", cols[5].right - 15, false},
+        {u"12.5", cols[3].right - 15, false},
+    };
+    for (const Expect& e : expects) {
+        const QString w = QString::fromUtf16(e.word);
+        ASSERT_TRUE(words.contains(w)) << w.toStdString();
+        const Word b = words.value(w);
+        EXPECT_NEAR(e.leftEdge ? b.xMin : b.xMax, Pt(e.x), kHalfMm) << w.toStdString();
+        EXPECT_NEAR((b.yMin + b.yMax) / 2, Pt(row1Middle), kHalfMm) << w.toStdString();
+    }
+    // The title centred above the table, the page number centred below it.
+    const Word title = words.value(u"역"_qs);
+    EXPECT_NEAR((title.xMin + title.xMax) / 2, Pt(g.left + g.tableWidth / 2), kHalfMm);
+    EXPECT_NEAR((title.yMin + title.yMax) / 2, Pt(g.top - 30), kHalfMm);
+    const Word company = words.value(u"(주)브이와이엔건설"_qs);
+    EXPECT_NEAR(company.xMax, Pt(g.left + g.tableWidth - 15), kHalfMm);
+}
+
+TEST_F(RptPdf, LandscapePagesAndPageImages) {
+    std::string memo = vyntest::SampleRptMemo();
+    SetRptInfoValue(memo, kOptionSet, "1|1|2|1|5|3|0|");
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "L_RPTB01_PDF", 30, memo, 23));
+    TRptRun landscape;
+    ASSERT_TRUE(landscape.OpenPages(dir.str(), "L_RPTB01_PDF"));
+    ASSERT_TRUE(SaveRptPdf(landscape, pdf));
+    const QString info = Tool(u"pdfinfo"_qs, {pdf});
+    EXPECT_TRUE(info.contains(u"842 x 595"_qs) || info.contains(u"841.89 x 595.276"_qs))
+        << info.toStdString();
+    const QString text = Tool(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+    EXPECT_TRUE(text.contains(u"Page : 1"_qs)) << text.toStdString();
+
+    const QImage image = DrawRptPageToImage(run, 1, 80);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 661);
+    EXPECT_EQ(image.height(), 935);
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 2000);
+    vyntest::SaveShot(QPixmap::fromImage(DrawRptPageToImage(run, 1, 150)), u"report-page1.png"_qs);
+}
+
+TEST(RptFonts, TableMapsStoredFacesAndCoversEveryHangulSyllable) {
+    EXPECT_EQ(RptFontFamily("굴림체"), u"NanumGothicCoding"_qs);
+    EXPECT_EQ(RptFontFamily("돋움"), u"NanumGothic"_qs);
+    EXPECT_EQ(RptFontFamily("바탕체"), u"NanumMyeongjo"_qs);
+    EXPECT_EQ(RptFontFamily("Arial"), u"NanumGothicCoding"_qs);
+    QString message;
+    ASSERT_TRUE(CheckRptFonts(&message)) << message.toStdString();
+
+    // Every Hangul syllable CP949 holds in its KS X 1001 block (the texts
+    // of the tables) and every syllable of the sample report.
+    QList<char32_t> syllables;
+    for (int lead = 0xB0; lead <= 0xC8; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const std::string bytes{char(lead), char(trail)};
+            const std::u16string u = Cp949ToUtf16(bytes, Unmappable::Reject).text;
+            if (u.size() == 1) syllables.append(u[0]);
+        }
+    EXPECT_EQ(syllables.size(), 2350);
+    for (char16_t c : Cp949ToUtf16(vyntest::SampleRptMemo()).text)
+        if (c >= 0xAC00 && c <= 0xD7A3) syllables.append(c);
+    int count = 0;
+    const RptFontFace* faces = RptFontTable(count);
+    for (int i = 0; i < count; ++i) {
+        QFont f(QString::fromUtf16(faces[i].family));
+        f.setPixelSize(20);
+        const QRawFont raw = QRawFont::fromFont(f);
+        ASSERT_EQ(raw.familyName(), QString::fromUtf16(faces[i].family));
+        int missing = 0;
+        for (char32_t c : syllables)
+            missing += !raw.supportsCharacter(c);
+        EXPECT_EQ(missing, 0) << raw.familyName().toStdString();
+    }
+}
+
+TEST(RptProgressWin, ShowsCaptionPageAndCancels) {
+    InstallRptProgressWindow();
+    ASSERT_TRUE(StartRptProgress(4, "보고서를 인쇄중입니다."));
+    EXPECT_TRUE(StepRptProgress(1, 3));
+    Tfm_RptProgress* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<Tfm_RptProgress*>(top); p && p->isVisible()) w = p;
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->C_Pnl_Head->text(), u"보고서를 인쇄중입니다."_qs);
+    EXPECT_EQ(w->StaticText1->text(), u"3"_qs);
+    EXPECT_EQ(w->C_Gag_Progress->value(), 20);
+    vyntest::SaveShot(w->grab(), u"report-progress.png"_qs);
+    ScriptedMessages boxes;
+    boxes.QueueAnswer(MsgButton::Yes);
+    w->C_Spt_Cancel->click();
+    EXPECT_FALSE(StepRptProgress(1, 4));
+    EXPECT_TRUE(EndRptProgress());
+    SetRptProgressBackend(nullptr);
+}
+
+} // namespace
