@@ -20,6 +20,7 @@
 #include "panellayer/gui/gotojobdlg.h"
 #include "panellayer/gui/macrowindow.h"
 #include "panellayer/workhooks.h"
+#include "reports/framework/gui/rptprogresswin.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     vyn::InstallMunjaShortcut(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
+    vyn::rpt::InstallRptProgressWindow();
     vyn::InstallQtCalcRunForms();
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 

@@ -50,7 +50,8 @@ inline bool WriteSampleReport(const std::string& folder, const std::string& file
     const int positions[] = {1, 2, 3, 4, 5, 6, 7};
     if (!rpt::CreateRptDataFile(memo, 7, 7, positions, false, folder + "/" + fileName + ".DBF"))
         return false;
-    TVynTable t;
+    TVynTable t; // held alone for the whole run of writes
+    t.SetExclusive(true);
     if (!t.OpenTable(folder, fileName + ".DBF", "CDX")) return false;
     xbase::Table& d = t.Data();
     const char* names[] = {"레미콘", "철근", "거푸집", "터파기", "되메우기"};
@@ -59,7 +60,7 @@ inline bool WriteSampleReport(const std::string& folder, const std::string& file
     for (int i = 0; i < items; ++i) {
         if (d.Append() != xbase::Status::Ok) return false;
         char code[16];
-        std::snprintf(code, sizeof code, "A%05d", i + 1);
+        std::snprintf(code, sizeof code, "A%05d", i % 20000 + 1);
         d.PutString("F_CODE", code);
         d.PutString("F_DES", names[i % 5]);
         d.PutString("F_SIZE", sizes[i % 5]);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,6 +114,24 @@ TEST_F(RptPdf, TextsAndHangulComeBackWhereTheLayoutPutsThem) {
     EXPECT_NEAR((title.yMin + title.yMax) / 2, Pt(g.top - 30), kHalfMm);
     const Word company = words.value(u"(주)브이와이엔건설"_qs);
     EXPECT_NEAR(company.xMax, Pt(g.left + g.tableWidth - 15), kHalfMm);
+}
+
+TEST_F(RptPdf, ThePrinterPutsThePageWhereThePreviewDoes) {
+    // A printer whose printable area starts 15 mm in: the page still stands
+    // at the margins measured from the paper's edge.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    QtRptPrinter sink(printer);
+    ASSERT_EQ(PrintRptPages(run, sink, {2, 2, 5, 1}), 1);
+    const auto words = Words(pdf, 1);
+    ASSERT_TRUE(words.contains(u"A00036"_qs));
+    const RptPageGeometry& g = run.Geometry();
+    EXPECT_NEAR(words.value(u"A00036"_qs).xMin, Pt(g.left + 8), kHalfMm);
+    EXPECT_NEAR((words.value(u"A00036"_qs).yMin + words.value(u"A00036"_qs).yMax) / 2,
+                Pt(g.top + run.layout.bandHeight + g.rowHeight / 2), kHalfMm);
+    EXPECT_TRUE(words.contains(u"5"_qs)); // the start number on the printed page
 }
 
 TEST_F(RptPdf, LandscapePagesAndPageImages) {
