@@ -264,12 +264,8 @@ struct PageWriter {
             if (L.reportCode != "RPTA03" || !run.supplierPriceText || v == 0) return {};
             return run.supplierPriceText(v);
         }
-        int dec = 0;
-        if (d.fixedDecimals)
-            dec = col.numberKind == 'D'   ? d.decimals.price
-                  : col.numberKind == 'G' ? d.decimals.amount
-                                          : 0;
-        return FormatNumMaxDecimals(v, dec, 1);
+        return FormatNumMaxDecimals(
+            v, d.fixedDecimals ? GetRptFormatDecimals(d.decimals, col.numberKind) : 0, 1);
     }
 
     void Cell(RptRect r, std::string text, char align, const RptFont& font) {
@@ -350,11 +346,21 @@ void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
     if (!d_->open) return;
     PageWriter w{*this, *d_, canvas, layout, geometry_};
     int number = printedNumber;
-    if (layout.reportCode == "RPTA05" && pageBeforeSections_ > 0 && page > pageBeforeSections_)
-        number = printedNumber == page ? page - pageBeforeSections_ : printedNumber;
+    if (layout.reportCode == "RPTA05" && d_->tfField >= 0 &&
+        d_->table.Engine().SeekSoft(PageKey(page)) &&
+        Trim(d_->table.Data().GetString(d_->tfField)) != "F") {
+        // Sections after the first restart their numbering; a print range
+        // that starts after the first section keeps the chosen numbers.
+        const bool keepPrinted = printRangeFirst_ > 0 && printRangeFirst_ > pageBeforeSections_;
+        if (!keepPrinted) number = page - pageBeforeSections_;
+    }
     w.Frame(number, page);
     w.ColumnTitles();
     w.Body(page);
+}
+
+int GetRptFormatDecimals(const RptDecimals& decimals, char numberKind) {
+    return numberKind == 'D' ? decimals.price : numberKind == 'G' ? decimals.amount : 0;
 }
 
 std::string GetRptDescription(TRptRun& run, int page) {
@@ -385,6 +391,7 @@ int RenderRptPages(TRptRun& run, RptPageSink& sink, int first, int last, int sta
     first = std::max(first, 1);
     last = std::min(last, run.TotalPages());
     if (withProgress) StartRptProgress(std::max(last - first + 1, 0), "보고서를 인쇄중입니다.");
+    run.printRangeFirst_ = withProgress ? first : 0;
     int painted = 0;
     for (int page = first; page <= last; ++page) {
         RptCanvas* canvas = sink.BeginPage();
@@ -395,6 +402,7 @@ int RenderRptPages(TRptRun& run, RptPageSink& sink, int first, int last, int sta
         if (withProgress && !StepRptProgress(1, page)) break;
     }
     if (withProgress) EndRptProgress();
+    run.printRangeFirst_ = 0;
     return painted;
 }
 

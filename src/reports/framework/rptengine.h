@@ -84,8 +84,13 @@ private:
     std::unique_ptr<Impl> d_;
     RptPageGeometry geometry_;
     int pageBeforeSections_ = 0; // RPTA05 numbering
+    int printRangeFirst_ = 0;    // first page of the range being printed; 0 in the preview
     friend struct PageWriter;
+    friend int RenderRptPages(TRptRun&, RptPageSink&, int, int, int, bool);
 };
+
+// Decimals of a number column: "D" price, "G" amount, anything else 0.
+int GetRptFormatDecimals(const RptDecimals& decimals, char numberKind);
 
 // Writes the memo into F_INIT of the table's first record.
 bool StoreRptLayout(TVynTable& table, const std::string& memo);

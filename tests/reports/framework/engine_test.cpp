@@ -391,6 +391,42 @@ TEST_F(RptEngine, BuildingReplacesOnlyTheReportsOwnFiles) {
     EXPECT_EQ(L.fileName, "L_RPTB01_SAVED");
 }
 
+TEST_F(RptEngine, UnitPriceListNumbersItsSectionsAndNamesThem) {
+    std::string memo = vyntest::SampleRptMemo();
+    SetRptInfoValue(memo, kRptCode, "RPTA05");
+    SetRptInfoValue(memo, kCField, "ST");
+    SetRptInfoValue(memo, kOpt1, "3|1|HP|PP|BF|");
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTA05_T", 140, memo));
+    {
+        TVynTable t; // pages 1 and 2 the basis section, 3 and 4 the list
+        ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTA05_T.DBF", "CDX"));
+        for (t.GoTop(); !t.Eof(); t.Skip()) {
+            t.Data().PutString("F_TF", t.Data().GetInteger("F_PAGE") <= 2 ? "F" : "T");
+            t.Data().Commit();
+        }
+    }
+    ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTA05_T"));
+    EXPECT_TRUE(Page(1).FindText("일위대가 목록표 : 산출근거"));
+    EXPECT_TRUE(Page(1).FindText("- 1 -"));
+    EXPECT_TRUE(Page(3).FindText("일위대가 목록표 : 호표"));
+    EXPECT_TRUE(Page(3).FindText("- 1 -")); // the list starts again at 1
+    EXPECT_TRUE(Page(4).FindText("- 2 -"));
+    struct Case {
+        RptPrintRange range;
+        std::vector<const char*> numbers;
+    } cases[] = {
+        {{2, 3, 1, 1}, {"- 1 -", "- 1 -"}}, // a range from the first section restarts
+        {{4, 4, 9, 1}, {"- 9 -"}},          // a range after it keeps the start number
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages boxes;
+        FakePrinter printer;
+        ASSERT_EQ(PrintRptPages(run, printer, c.range), int(c.numbers.size()));
+        for (size_t i = 0; i < c.numbers.size(); ++i)
+            EXPECT_TRUE(printer.pages[i].FindText(c.numbers[i])) << c.range.firstPage << " " << i;
+    }
+}
+
 TEST_F(RptEngine, SizePrintedTwiceIsWarned) {
     std::string memo = vyntest::SampleRptMemo();
     SetRptInfoValue(memo, kFieldCount, "8|0|8|");

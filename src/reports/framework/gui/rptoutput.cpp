@@ -87,7 +87,7 @@ private:
 
 } // namespace
 
-QImage DrawRptPageToImage(TRptRun& run, int page, double dotsPerInch) {
+QImage DrawRptPageToMetafile(TRptRun& run, int page, double dotsPerInch) {
     ImageSink sink(run, dotsPerInch);
     if (RenderRptPages(run, sink, page, page, page, false) != 1) return {};
     return sink.image_;
@@ -97,7 +97,7 @@ int SaveRptPageImages(TRptRun& run, const QString& pattern, double dotsPerInch) 
     if (!FontsReady()) return 0;
     int written = 0;
     for (int page = 1; page <= run.TotalPages(); ++page) {
-        const QImage image = DrawRptPageToImage(run, page, dotsPerInch);
+        const QImage image = DrawRptPageToMetafile(run, page, dotsPerInch);
         const QString name = QString::asprintf(pattern.toUtf8().constData(), page);
         if (image.isNull() || !image.save(name)) break;
         ++written;

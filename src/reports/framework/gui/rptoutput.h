@@ -16,7 +16,7 @@ namespace vyn::rpt {
 
 // The page as an image of the whole A4 sheet at `dotsPerInch`, white, with a
 // border around the sheet (the preview's page).
-QImage DrawRptPageToImage(TRptRun& run, int page, double dotsPerInch = 80.0);
+QImage DrawRptPageToMetafile(TRptRun& run, int page, double dotsPerInch = 80.0);
 
 // Writes pages first..last (0: the last page) to a PDF file; false (after a
 // Korean message) when the fonts are missing or the file cannot be written.

@@ -147,7 +147,7 @@ TEST_F(RptPdf, LandscapePagesAndPageImages) {
     const QString text = Tool(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
     EXPECT_TRUE(text.contains(u"Page : 1"_qs)) << text.toStdString();
 
-    const QImage image = DrawRptPageToImage(run, 1, 80);
+    const QImage image = DrawRptPageToMetafile(run, 1, 80);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 661);
     EXPECT_EQ(image.height(), 935);
@@ -156,7 +156,8 @@ TEST_F(RptPdf, LandscapePagesAndPageImages) {
         for (int x = 0; x < image.width(); x += 2)
             dark += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(dark, 2000);
-    vyntest::SaveShot(QPixmap::fromImage(DrawRptPageToImage(run, 1, 150)), u"report-page1.png"_qs);
+    vyntest::SaveShot(QPixmap::fromImage(DrawRptPageToMetafile(run, 1, 150)),
+                      u"report-page1.png"_qs);
 }
 
 TEST(RptFonts, TableMapsStoredFacesAndCoversEveryHangulSyllable) {
