@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <cstdio>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -37,7 +38,19 @@ bool Render(const std::string& dir, int pages, const std::string& pdf) {
     return vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, pages);
 }
 
-// Peak RSS (KiB) of a child rendering `pages`; -1 when it fails.
+// The process's own peak RSS (VmHWM, KiB).
+long PeakRss() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb;
+}
+
+// Peak RSS (KiB) of a child rendering `pages`, as the child measured it;
+// -1 when it fails.
 long ChildPeakRss(int pages) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string n = std::to_string(pages);
@@ -52,7 +65,12 @@ long ChildPeakRss(int pages) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return usage.ru_maxrss;
+    long kb = -1;
+    if (FILE* f = std::fopen((out + ".rss").c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kb) != 1) kb = -1;
+        std::fclose(f);
+    }
+    return kb;
 }
 
 void BM_ReportToPdf(benchmark::State& state) {
@@ -75,7 +93,12 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 5 && std::string(argv[1]) == "--child") {
         QGuiApplication app(argc, argv);
-        return Render(argv[2], std::stoi(argv[3]), argv[4]) ? 0 : 1;
+        if (!Render(argv[2], std::stoi(argv[3]), argv[4])) return 1;
+        FILE* f = std::fopen((std::string(argv[4]) + ".rss").c_str(), "w");
+        if (!f) return 1;
+        std::fprintf(f, "%ld\n", PeakRss());
+        std::fclose(f);
+        return 0;
     }
     folder = fs::temp_directory_path() / ("vyn_report_bench_" + std::to_string(getpid()));
     fs::create_directories(folder);
