@@ -24,11 +24,13 @@ bool FontsReady() {
     return false;
 }
 
-// Qt's PDF engine frees its page buffers at the top of the heap after every
-// page and grows them again on the next; keeping 32 MB there instead of
-// handing it back to the system each time halves the time of long jobs.
+// Qt's PDF engine frees its page buffers after every page and grows them
+// again on the next. Served from the heap (not mapped and unmapped) and kept
+// at its top instead of being handed back to the system each time, long
+// jobs take about half the time.
 void KeepHeapForPagedJobs() {
     static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 32 << 20);
         mallopt(M_TOP_PAD, 16 << 20);
         return true;

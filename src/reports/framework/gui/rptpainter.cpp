@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 #include <cmath>
 
 #include "platform/cp949.h"
@@ -150,7 +151,9 @@ void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign 
     const QFont f = MakeFont(font, sx);
     const QString text = QString::fromStdU16String(Cp949ToUtf16(body).text);
     const QFontMetricsF m(f, p_.device());
-    const double width = m.horizontalAdvance(text) * sx;
+    const bool oneRun = !text.contains(u' ');
+    // A left-aligned text of one run needs no measuring.
+    const double width = oneRun && align == RptAlign::Left ? 0.0 : m.horizontalAdvance(text) * sx;
     double x = X(r.left);
     if (align == RptAlign::Centre) x = (X(r.left) + X(r.right) - width) / 2;
     if (align == RptAlign::Right) x = X(r.right) - trailing * font.width * k_ - width;
@@ -168,13 +171,11 @@ void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign 
         while (j < text.size() && text[j] != u' ')
             ++j;
         const double offset = i ? m.horizontalAdvance(text.left(i)) * sx : 0.0;
-        p_.save();
-        p_.translate(x + offset, baseline);
-        p_.scale(sx, 1.0);
-        p_.drawText(QPointF(0, 0), text.mid(i, j - i));
-        p_.restore();
+        p_.setWorldTransform(QTransform(sx, 0, 0, 1, x + offset, baseline));
+        p_.drawText(QPointF(0, 0), oneRun ? text : text.mid(i, j - i));
         i = j;
     }
+    p_.resetTransform();
 }
 
 } // namespace vyn::rpt
