@@ -30,7 +30,8 @@ struct BigProject {
     vyn::TProjInfo proj;
     BigProject() {
         vyn::xbase::EngineSettings().deleted = true;
-        dir = std::filesystem::temp_directory_path() / ("auxwin_bench_" + std::to_string(::getpid()));
+        dir =
+            std::filesystem::temp_directory_path() / ("auxwin_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         if (!boqtest::MakeProject(proj, dir.string(), boqtest::MakeItems(20000, 20, 1)))
             std::abort();

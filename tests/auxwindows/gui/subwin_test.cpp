@@ -235,3 +235,26 @@ TEST(SubWin, ProjectInNoSlotOpensNothing) {
     EXPECT_FALSE(SubWinOpen());
     EXPECT_FALSE(SubWinExists);
 }
+
+TEST(SubWin, HeldKeyShowsTheRowOnceAtRelease) {
+    TwoProjects f;
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeChildPick, ""));
+    TFM_SubWin* w = CurrentSubWin();
+    QWidget* grid = Tree()->XGrid();
+    EXPECT_EQ(w->C_Lbl_Ma->text(), "100"); // A10's amounts in the row strip
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(grid, &first);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid, &repeat);
+    EXPECT_EQ(Tree()->XGrid()->Row(), 3);
+    EXPECT_EQ(w->C_Lbl_Ma->text(), "100"); // not yet followed
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid, &repeatUp);
+    EXPECT_EQ(w->C_Lbl_Ma->text(), "100");
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(grid, &up);
+    EXPECT_EQ(w->C_Lbl_Ma->text(), ""); // A30: no amounts
+    SubWinClose();
+    QApplication::processEvents();
+    EXPECT_FALSE(SubWinOpen());
+}
