@@ -137,7 +137,7 @@ void TFM_SubWin::Build() {
     C_Sbt_Add = tool(tools, tl, u"추가", u"추가(F6)");
     C_Sbt_AddIns = tool(tools, tl, u"후삽입", u"후삽입(Ctrl+Ins)");
     C_Sbt_Copy = tool(tools, tl, u"복사", u"복사하기(F2)");
-    C_Sbt_DbCall = tool(tools, tl, u"DB", u"Db 호출하기(Ctrl+B)");
+    C_Sbt_DbCall = tool(tools, tl, u"DB호출", u"Db 호출하기(Ctrl+B)");
     C_Sbt_Jib = tool(tools, tl, u"합계", u"합계공식(Ctrl+Ins)");
     tl->addStretch(1);
     l->addWidget(tools);

@@ -20,8 +20,10 @@
 #include "auxwindows/gui/subwininstall.h"
 #include "boq/boqfixture.h"
 #include "boq/subwinport.h"
+#include "boq/uiport.h"
 #include "controls/workgrid.h"
 #include "core/projinfo.h"
+#include "core/projservices.h"
 #include "core/startup.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
@@ -31,6 +33,7 @@
 #include "support/shots.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
+#include "xbase/table.h"
 
 using namespace vyn;
 using boqtest::Item;
@@ -257,4 +260,42 @@ TEST(SubWin, HeldKeyShowsTheRowOnceAtRelease) {
     SubWinClose();
     QApplication::processEvents();
     EXPECT_FALSE(SubWinOpen());
+}
+
+TEST(SubWin, AddTakesTheListItemsOwnFacilityCode) {
+    TwoProjects f;
+    TProjInfo& p1 = *ProjSlot(1);
+    auto put = [&](int table, const std::string& key, const char* scode) {
+        ASSERT_TRUE(SeekExact(p1.Table(table), key));
+        xbase::Table& t = p1.Table(table).Data();
+        t.PutString("F_SCODE", scode);
+        ASSERT_TRUE(xbase::Done(t.Commit()));
+    };
+    put(TblNCode2, PadCode("A10"), "S-ITEM");
+    put(TblNCode1, DetailKey("A20", 10), "S-LINE"); // the detail table stays here
+    std::vector<CodeEntryRequest> asked;
+    BoqUiPort ui;
+    ui.codeEntry = [&](const CodeEntryRequest& r) {
+        asked.push_back(r);
+        return EntryResult::NotStored;
+    };
+    const BoqUiPort old = SetBoqUiPort(ui);
+    p1.ClassNo = 1; // procurement delivery: one bill list only
+    QTimer::singleShot(0, [&] {
+        Key(Qt::Key_Insert); // on the list item A10
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].fillCode, "A10");
+        EXPECT_EQ(asked[0].scode, "S-ITEM");
+        EXPECT_TRUE(f.msgs.shown().empty());
+        // On a detail line the one-list rule of procurement bills refuses.
+        Key(Qt::Key_Return); // expands A10
+        Tree()->XGrid()->SetRow(2);
+        Key(Qt::Key_Insert);
+        EXPECT_EQ(asked.size(), 1u);
+        ASSERT_EQ(f.msgs.shown().size(), 1u);
+        EXPECT_EQ(f.msgs.shown()[0].caption, "경고");
+        Key(Qt::Key_Escape);
+    });
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
+    SetBoqUiPort(old);
 }
