@@ -386,6 +386,10 @@ void TSubVynPanel::RebuildMenu() {
 }
 
 bool TSubVynPanel::Shortcut(int key, Qt::KeyboardModifiers mods) {
+    if (key == Qt::Key_Backtab) { // Shift+Tab as the toolkit delivers it
+        key = Qt::Key_Tab;
+        mods |= Qt::ShiftModifier;
+    }
     const QKeySequence pressed(QKeyCombination(mods & ~Qt::KeypadModifier, Qt::Key(key)));
     for (const PopupItem& it : items_) {
         if (it.cmd == SubCmd::Separator || !it.enabled || it.shortcut.empty()) continue;

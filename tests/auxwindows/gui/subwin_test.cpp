@@ -219,6 +219,10 @@ TEST(SubWin, BillPanelCallIsModalAndBrowsesBothProjects) {
         EXPECT_EQ(SubState().SubCurSlot, 2);
         EXPECT_EQ(Cell(1, 1), "B10");
         Shot("subwin_mode10_p2.png");
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(SubState().SubCurSlot, 1);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(SubState().SubCurSlot, 2);
         // Esc with a selection only asks; Yes drops it; Esc again closes.
         f.msgs.QueueAnswer(MsgButton::Yes);
         Key(Qt::Key_Escape);
