@@ -85,6 +85,11 @@ TFM_SubWin::~TFM_SubWin() {
 void TFM_SubWin::FormClose() {
     if (formClosed_) return;
     formClosed_ = true;
+    // The panels remember where they were left.
+    if (container_) {
+        container_->SubNaePanel->PanelHiding();
+        if (container_->SubLmePanel) container_->SubLmePanel->PanelHiding();
+    }
     SubWinExists = false;
     if (FormulaTable.Active()) FormulaTable.Data().ClearFilter();
     if (Current() == this) Current() = nullptr;
@@ -541,10 +546,6 @@ void TFM_SubWin::SetColorProjBtn(int slot) {
 void TFM_SubWin::CloseWindow() {
     if (closing_) return;
     closing_ = true;
-    if (container_) {
-        container_->SubNaePanel->PanelHiding();
-        if (container_->SubLmePanel) container_->SubLmePanel->PanelHiding();
-    }
     FormClose();
     if (isModal())
         done(QDialog::Rejected);
