@@ -369,6 +369,9 @@ bool TSubNaePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
             tree_.Rows().Remark();
             grid_->viewport()->update();
         }
+        // The keys come back here after the question.
+        window()->activateWindow();
+        grid_->setFocus();
         return true;
     case Qt::Key_Insert:
         if (mode != SubModeSummaryMemo) AddRecord();
