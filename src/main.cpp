@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "auxwindows/gui/subwininstall.h"
 #include "boq/gui/engineguiports.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallPriceDbWindows();      // the code panels' price-database windows
     vyn::InstallJLmeConditionDialog();
+    vyn::InstallAuxWindows(); // the auxiliary window for every panel that calls it
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows

@@ -407,7 +407,7 @@ void TRowWindow::LoadWindowAt(RowSource source, int row) {
     RowRef target;
     if (source == RowSource::Detail && Tree() && !Detail().Eof()) {
         target = DetailRefHere();
-        ListEdit(expanded_, "ADD", PadCode(target.code));
+        if (kind_.expandAtDetailKey) ListEdit(expanded_, "ADD", PadCode(target.code));
         List().Engine().Seek(target.code, true);
     } else {
         source = RowSource::List;
@@ -465,7 +465,8 @@ bool TRowWindow::GotoKey(const std::string& rawKey, int row, bool strict) {
     } else if (key.size() > RowCodeWidth) {
         if (Tree() && Detail().Engine().Seek(key, false)) {
             source = RowSource::Detail;
-            ListEdit(expanded_, "ADD", PadCode(key.substr(0, RowCodeWidth)));
+            if (kind_.expandAtDetailKey)
+                ListEdit(expanded_, "ADD", PadCode(key.substr(0, RowCodeWidth)));
         }
     } else if (!List().Engine().Seek(PadCode(key), false)) {
         if (strict) return false;

@@ -76,6 +76,9 @@ struct RowWindowKind {
     int rows = 18;               // data rows: 18/24 in trees, 24/30 in code panels
     PastEndRule pastEnd = PastEndRule::Stop;
     MissingKeyRule missingKey = MissingKeyRule::NextGreater;
+    // A window opened at a detail line expands its item (false: the window
+    // begins at the line and the item stays as it was).
+    bool expandAtDetailKey = true;
     std::string codeField = "F_CODE";
     std::string seqField = "F_SEQ";
 };

@@ -34,6 +34,9 @@ uint32_t SelectFontColor = ClNavy;
 uint32_t GridColor = ClWindow;
 uint32_t GridFontColor = ClWindowText;
 bool JungLmeWindowOpen = false;
+bool SubWinExists = false;
+KeyList SubSelectList;
+std::vector<std::string> SubSelectOrder;
 
 TVynTable SysProjTable;
 TVynTable SysTreeTable;
@@ -246,6 +249,9 @@ void InitSystemGlobals() {
     CalcErrorList.clear();
     ProgressShowing = false;
     JungLmeWindowOpen = false;
+    SubWinExists = false;
+    SubSelectList = KeyList{};
+    SubSelectOrder.clear();
     if (Hooks().clearSelectionLists) Hooks().clearSelectionLists();
     if (Hooks().createMacroEngine) Hooks().createMacroEngine();
     InstallProjectOpener();

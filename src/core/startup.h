@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/projservices.h"
 #include "core/vyntable.h"
 
 namespace vyn {
@@ -37,6 +39,14 @@ inline constexpr uint32_t ClWindowText = 0xFF000008;
 
 // The equipment-cost basis window is open (its window sets and clears it).
 extern bool JungLmeWindowOpen;
+
+// The auxiliary window exists (one at a time; its window sets and clears
+// it), and the keys selected in it: sorted for lookups, and in the order of
+// selection. A key is the slot digit, the job digit and the code padded to
+// 12, with the Seq in five behind it for a detail line.
+extern bool SubWinExists;
+extern KeyList SubSelectList;
+extern std::vector<std::string> SubSelectOrder;
 
 // ---- the system tables ----
 // Each opener leaves its table named (folder and file); the register, the

@@ -1,0 +1,78 @@
+// Paging the auxiliary window's bill tree over a project of 20,000 items and
+// their lines, every item expanded, from the top to the end and back on the
+// offscreen panel with a repaint per page. Counters: auxtree_pages_per_s and
+// rows_per_page.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <filesystem>
+
+#include "auxwindows/gui/subnaepanel.h"
+#include "auxwindows/subwinrules.h"
+#include "boq/boqfixture.h"
+#include "controls/workgrid.h"
+#include "xbase/settings.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "auxwin_bench";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct BigProject {
+    std::filesystem::path dir;
+    vyn::TProjInfo proj;
+    BigProject() {
+        vyn::xbase::EngineSettings().deleted = true;
+        dir =
+            std::filesystem::temp_directory_path() / ("auxwin_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        if (!boqtest::MakeProject(proj, dir.string(), boqtest::MakeItems(20000, 20, 1)))
+            std::abort();
+        proj.Code = "BENCH";
+    }
+    ~BigProject() {
+        proj.Open(false);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_AuxTreePaging(benchmark::State& state) {
+    App();
+    static BigProject p;
+    vyn::SubState().SubCallMode = vyn::SubModeBillPanel;
+    const int rows = 24;
+    vyn::TSubNaePanel panel(nullptr, nullptr, rows);
+    panel.SetXA_Vyn(&p.proj);
+    panel.resize(700, 560);
+    panel.show();
+    QApplication::processEvents();
+    panel.OpenJob(vyn::ClassN);
+    panel.Tree().ExpandAll(false);
+    panel.PushRows();
+    vyn::TVynGrid* grid = panel.XGrid();
+    bool down = true;
+    int64_t pages = 0, shown = 0;
+    for (auto _ : state) {
+        const vyn::RowRef top = panel.Tree().Window().Ref(1);
+        grid->SetRow(down ? rows : 1);
+        panel.ScrollByKey(down ? "PGDOWN" : "PGUP");
+        grid->viewport()->repaint();
+        ++pages;
+        shown += panel.Tree().Window().FilledRows();
+        if (panel.Tree().Window().Ref(1) == top) down = !down;
+    }
+    state.counters["auxtree_pages_per_s"] =
+        benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    state.counters["rows_per_page"] = pages ? double(shown) / double(pages) : 0;
+}
+BENCHMARK(BM_AuxTreePaging)->Unit(benchmark::kMicrosecond);
+
+} // namespace

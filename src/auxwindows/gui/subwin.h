@@ -1,0 +1,95 @@
+#pragma once
+// TFM_SubWin ("보조화면 호출"): the auxiliary window. It shows one open
+// project — the caller's or any other of the seven slots — in its container
+// (bill tree or resource pick list), modal or modeless and on top by the
+// caller mode (auxwindows/subwinrules.h), and hands a picked key back to
+// the panel that opened it. One window exists at a time (SubWinExists).
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace vyn {
+
+class TSubVynPanel;
+
+class TFM_SubWin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFM_SubWin(QWidget* parent = nullptr);
+    ~TFM_SubWin() override;
+
+    // Binds the window to its caller; false when no slot holds the project
+    // (the caller then closes the window unseen).
+    bool InitSubWin(const std::string& project, const std::string& startKey, const std::string& tag,
+                    int mode, int job);
+    void SetJobByCode(const std::string& key);
+    // Up, Down, PgUp, PgDn, Enter, Esc, F4, F6 and Insert handed over by the
+    // caller's cell editor or a panel.
+    void ForwardKey(int key, Qt::KeyboardModifiers mods);
+    void DbCall();
+    void RefreshCaller();
+    void UpdateStatus();
+    void SelectCol(int nClass, int col, int row);
+    // The pick: the key of the current row to the caller, then close.
+    void SubWinCopy();
+    void PanelEnter(int slot, int job);
+    void SetJob(int job);
+    void SetColorProjBtn(int slot);
+    void CloseWindow();
+
+    // Set by the modeless callers after showing the window.
+    std::function<void()> Refocus;
+    std::function<void(const std::string& key)> KeyReceiver;
+
+    TSubVynPanel* Container() const { return container_; }
+    const std::string& StartKey() const { return startKey_; }
+
+    // ---- components ----
+    std::array<QLabel*, 7> C_Pnl_Sel{};
+    QWidget* Panel5 = nullptr; // the project strip
+    QToolButton *SpeedButton1 = nullptr, *C_Sbt_Filter = nullptr, *C_Sbt_Add = nullptr,
+                *C_Sbt_AddIns = nullptr, *C_Sbt_Copy = nullptr, *C_Sbt_DbCall = nullptr,
+                *C_Sbt_Jib = nullptr;
+    QWidget *C_Pnl_Com = nullptr, *C_Pnl_Jung = nullptr;
+    // C_SBt_NCode .. C_Sbt_FCode, then C_Sbt_JEcode .. C_Sbt_JFCode (SubJobButton order).
+    std::array<QToolButton*, 13> JobButtons{};
+    QWidget* panel1 = nullptr;
+    QLabel* C_Pnl_Des = nullptr;
+    QWidget *C_Pnl_Nae = nullptr, *C_Pnl_Lme = nullptr;
+    QLabel *C_Lbl_Ma = nullptr, *C_Lbl_La = nullptr, *C_Lbl_Eq = nullptr, *C_Lbl_Tot = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    std::array<QLabel*, 12> LmeValues{}; // Ma1..3, La1..3, Eq1..3, Tot1..3
+    std::array<QLabel*, 4> C_STB_STATUS{};
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void reject() override;
+
+private:
+    void Build();
+    void FormShow();
+    // The window no longer counts as open (before it is freed).
+    void FormClose();
+    int TreeRows() const;
+
+    TSubVynPanel* container_ = nullptr;
+    std::string startKey_;
+    bool shown_ = false;
+    bool closing_ = false;
+    bool formClosed_ = false;
+    QPoint pressAt_;
+};
+
+// The window that exists now, or nullptr.
+TFM_SubWin* CurrentSubWin();
+
+} // namespace vyn

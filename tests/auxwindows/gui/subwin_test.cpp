@@ -1,0 +1,305 @@
+// The auxiliary window offscreen over two open projects, opened through the
+// seams the panels call: the bill panel's modeless code pick (mode 1), the
+// memo editor's modal pick (mode 2) and the bill panel's own modal call
+// (mode 10). Each window is grabbed ($VYN_SHOTS keeps the pictures).
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "auxwindows/gui/subnaepanel.h"
+#include "auxwindows/gui/subvynpanel.h"
+#include "auxwindows/gui/subwin.h"
+#include "auxwindows/gui/subwininstall.h"
+#include "boq/boqfixture.h"
+#include "boq/subwinport.h"
+#include "boq/uiport.h"
+#include "controls/workgrid.h"
+#include "core/projinfo.h"
+#include "core/projservices.h"
+#include "core/startup.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
+#include "platform/gui/qtext.h"
+#include "platform/msgbox.h"
+#include "quantity/sanmemo.h"
+#include "support/shots.h"
+#include "support/testutil.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+using namespace vyn;
+using boqtest::Item;
+using boqtest::Line;
+
+namespace {
+
+Line L(int seq, const char* child, const char* des) {
+    return {seq, child, des, 0, 0, 100, 50, 2, "", "M3"};
+}
+
+struct TwoProjects {
+    vyntest::TempHome home;
+    vyntest::TempDir dir1, dir2;
+    ScriptedMessages msgs;
+
+    TwoProjects() {
+        xbase::EngineSettings().deleted = true;
+        EXPECT_TRUE(CreateProjectSlots());
+        std::vector<Item> bill1 = {
+            {"A10", "", {L(10, "M1", "CEMENT"), L(20, "L1", "WORKER")}, 100, 50, ""},
+            {"A20", "", {L(10, "G", "LUMP")}, 0, 0, ""},
+            {"A30", "", {}, 0, 0, ""}};
+        std::vector<Item> bill2 = {{"B10", "", {L(10, "M9", "SAND")}, 0, 0, ""}};
+        EXPECT_TRUE(boqtest::MakeProject(*ProjSlot(1), dir1.str(), bill1));
+        EXPECT_TRUE(boqtest::MakeProject(*ProjSlot(2), dir2.str(), bill2));
+        ProjSlot(1)->Code = "P1";
+        ProjSlot(1)->Des = vyntest::Cp949(u8"첫째 공사");
+        ProjSlot(2)->Code = "P2";
+        OpenProjectCount = 2;
+        CurrentSlot = 1;
+        ClearSelection();
+        InstallAuxWindows();
+    }
+    ~TwoProjects() {
+        SetSubWinPort({});
+        SetMemoSubWinPort(nullptr);
+        FreeProjectSlots();
+        OpenProjectCount = 0;
+    }
+};
+
+TSubNaePanel* Tree() {
+    return CurrentSubWin()->Container()->SubNaePanel;
+}
+
+std::string Cell(int col, int row) {
+    return Tree()->XGrid()->CellText(col, row);
+}
+
+// A key pressed and released on the tree's grid (a closing key leaves the
+// grid to be freed later).
+void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* grid = Tree()->XGrid();
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(grid, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(grid, &release);
+}
+
+void Shot(const char* name) {
+    QApplication::processEvents();
+    vyntest::SaveShot(CurrentSubWin()->grab(), QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(SubWin, BillPanelCodePickKeepsTheEditorAndFillsTheCell) {
+    TwoProjects f;
+    QLineEdit editor;
+    editor.show();
+    int refocused = 0;
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeChildPick, ""));
+    SubWin().setCaller(
+        [&] { ++refocused; },
+        [&](const std::string& key) { editor.setText(QString::fromLatin1(key.c_str())); });
+    ASSERT_TRUE(SubWinOpen());
+    TFM_SubWin* w = CurrentSubWin();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isModal());
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->size(), QSize(572, 411));
+    // Opened on the typed code, which in mode 1 stays collapsed.
+    EXPECT_EQ(Cell(1, 1), "A10");
+    EXPECT_EQ(Cell(1, 2), "A20");
+    EXPECT_EQ(w->C_STB_STATUS[0]->text(), QString::fromUtf8(u8"첫째 공사"));
+    EXPECT_EQ(w->C_STB_STATUS[1]->text(), QString::fromUtf8(u8"일반"));
+    EXPECT_FALSE(w->C_Sbt_Copy->isVisibleTo(w));
+    EXPECT_EQ(w->C_Sbt_AddIns->toolTip(), QString::fromUtf8(u8"코드불러오기(ENTER)"));
+    Shot("subwin_mode1.png");
+    // The editor's keys move the window and give the focus back.
+    const int before = refocused;
+    SubWinForwardKey(Qt::Key_Down, 0);
+    EXPECT_EQ(Tree()->XGrid()->Row(), 2);
+    EXPECT_GT(refocused, before);
+    // Typing a resource code: the pick list is not there yet, the tree stays.
+    SubWinSetJobByCode("M12");
+    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("자원 목록"));
+    EXPECT_TRUE(Tree()->isVisibleTo(w));
+    SubWinForwardKey(Qt::Key_Return, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(SubWinOpen());
+    EXPECT_EQ(editor.text().toStdString(), "10A20         ");
+    EXPECT_TRUE(SubState().SubPicked);
+}
+
+TEST(SubWin, DetailLinePickHandsBackItsOwnItem) {
+    TwoProjects f;
+    std::string got;
+    ASSERT_TRUE(InitSubWin("P1", "A20           10", ClassN, SubModeChildPick, ""));
+    SubWin().setCaller([] {}, [&](const std::string& key) { got = key; });
+    EXPECT_EQ(Cell(1, 1), "10"); // the window begins at the line
+    // The list table stands elsewhere (the bill panel last positioned A10).
+    ProjSlot(1)->Table(TblNCode2).GoTop();
+    SubWinForwardKey(Qt::Key_Return, 0);
+    EXPECT_EQ(got, "10A20         ");
+}
+
+TEST(SubWin, MemoEditorPicksAChildCode) {
+    TwoProjects f;
+    MemoSubWinPort* port = CurrentMemoSubWinPort();
+    ASSERT_NE(port, nullptr);
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        TFM_SubWin* w = CurrentSubWin();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isModal());
+        looked = true;
+        // The caller's line is bold: the window opened on A10's line 20 with
+        // its item expanded.
+        EXPECT_EQ(Cell(1, 1), "A10");
+        EXPECT_EQ(Cell(1, 3), "20");
+        EXPECT_TRUE(w->C_Sbt_Jib->isVisibleTo(w));
+        EXPECT_FALSE(w->C_Sbt_Jib->isEnabled());
+        Shot("subwin_mode2.png");
+        // Only earlier lines of the same item may be selected.
+        Tree()->XGrid()->SetRow(3);
+        Key(Qt::Key_Space);
+        ASSERT_EQ(f.msgs.shown().size(), 1u);
+        EXPECT_TRUE(SubSelectList.items.empty());
+        Tree()->XGrid()->SetRow(2);
+        Key(Qt::Key_Return);
+    });
+    TProjInfo& p1 = *ProjSlot(1);
+    SubWinPick pick;
+    ASSERT_TRUE(port->Run(p1, "A10           20", "S", SubModeMemo, ClassN, pick));
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(pick.picked);
+    EXPECT_EQ(pick.text, "M1.MLE");
+    EXPECT_TRUE(pick.selectedKeys.empty());
+    EXPECT_EQ(PickedCodeText(pick.text), "~M1.MLE~");
+    EXPECT_FALSE(SubWinOpen());
+}
+
+TEST(SubWin, BillPanelCallIsModalAndBrowsesBothProjects) {
+    TwoProjects f;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        TFM_SubWin* w = CurrentSubWin();
+        ASSERT_NE(w, nullptr);
+        looked = true;
+        EXPECT_TRUE(w->isModal());
+        // A list key in mode 10 leaves the item collapsed.
+        EXPECT_EQ(Cell(1, 1), "A10");
+        EXPECT_EQ(Cell(1, 2), "A20");
+        // Enter on a list item expands it (the pick is by the copy commands here).
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Cell(1, 2), "10");
+        EXPECT_EQ(Cell(1, 3), "20");
+        // Selection with Shift+Down over the two lines, in order.
+        Tree()->XGrid()->SetRow(2);
+        Key(Qt::Key_Down, Qt::ShiftModifier);
+        Key(Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(SubSelectOrder, (std::vector<std::string>{MakeSelectKey(1, ClassN, "A10", 10),
+                                                            MakeSelectKey(1, ClassN, "A10", 20)}));
+        EXPECT_TRUE(w->C_Sbt_Copy->isEnabled());
+        QMenu* menu = w->Container()->PopupMenu();
+        w->Container()->RebuildMenu();
+        EXPECT_EQ(menu->actions().size(), 19);
+        Shot("subwin_mode10.png");
+        // The next project: P2's bill, its expanded items of P1 forgotten.
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(SubState().SubCurSlot, 2);
+        EXPECT_EQ(Cell(1, 1), "B10");
+        Shot("subwin_mode10_p2.png");
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(SubState().SubCurSlot, 1);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(SubState().SubCurSlot, 2);
+        // Esc with a selection only asks; Yes drops it; Esc again closes.
+        f.msgs.QueueAnswer(MsgButton::Yes);
+        Key(Qt::Key_Escape);
+        EXPECT_TRUE(SubSelectList.items.empty());
+        EXPECT_TRUE(SubWinOpen());
+        Key(Qt::Key_Escape);
+    });
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(SubWinOpen());
+    EXPECT_FALSE(SubState().SubPicked);
+}
+
+TEST(SubWin, ProjectInNoSlotOpensNothing) {
+    TwoProjects f;
+    EXPECT_FALSE(InitSubWin("NONE", "", ClassN, SubModeBillPanel, ""));
+    EXPECT_FALSE(SubWinOpen());
+    EXPECT_FALSE(SubWinExists);
+}
+
+TEST(SubWin, HeldKeyShowsTheRowOnceAtRelease) {
+    TwoProjects f;
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeChildPick, ""));
+    TFM_SubWin* w = CurrentSubWin();
+    QWidget* grid = Tree()->XGrid();
+    EXPECT_EQ(w->C_Lbl_Ma->text(), "100"); // A10's amounts in the row strip
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(grid, &first);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid, &repeat);
+    EXPECT_EQ(Tree()->XGrid()->Row(), 3);
+    EXPECT_EQ(w->C_Lbl_Ma->text(), "100"); // not yet followed
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid, &repeatUp);
+    EXPECT_EQ(w->C_Lbl_Ma->text(), "100");
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(grid, &up);
+    EXPECT_EQ(w->C_Lbl_Ma->text(), ""); // A30: no amounts
+    SubWinClose();
+    QApplication::processEvents();
+    EXPECT_FALSE(SubWinOpen());
+}
+
+TEST(SubWin, AddTakesTheListItemsOwnFacilityCode) {
+    TwoProjects f;
+    TProjInfo& p1 = *ProjSlot(1);
+    auto put = [&](int table, const std::string& key, const char* scode) {
+        ASSERT_TRUE(SeekExact(p1.Table(table), key));
+        xbase::Table& t = p1.Table(table).Data();
+        t.PutString("F_SCODE", scode);
+        ASSERT_TRUE(xbase::Done(t.Commit()));
+    };
+    put(TblNCode2, PadCode("A10"), "S-ITEM");
+    put(TblNCode1, DetailKey("A20", 10), "S-LINE"); // the detail table stays here
+    std::vector<CodeEntryRequest> asked;
+    BoqUiPort ui;
+    ui.codeEntry = [&](const CodeEntryRequest& r) {
+        asked.push_back(r);
+        return EntryResult::NotStored;
+    };
+    const BoqUiPort old = SetBoqUiPort(ui);
+    p1.ClassNo = 1; // procurement delivery: one bill list only
+    QTimer::singleShot(0, [&] {
+        Key(Qt::Key_Insert); // on the list item A10
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].fillCode, "A10");
+        EXPECT_EQ(asked[0].scode, "S-ITEM");
+        EXPECT_TRUE(f.msgs.shown().empty());
+        // On a detail line the one-list rule of procurement bills refuses.
+        Key(Qt::Key_Return); // expands A10
+        Tree()->XGrid()->SetRow(2);
+        Key(Qt::Key_Insert);
+        EXPECT_EQ(asked.size(), 1u);
+        ASSERT_EQ(f.msgs.shown().size(), 1u);
+        EXPECT_EQ(f.msgs.shown()[0].caption, "경고");
+        Key(Qt::Key_Escape);
+    });
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
+    SetBoqUiPort(old);
+}
