@@ -203,21 +203,36 @@ void TFM_JibGae::Build() {
     C_Pmn_Main->addSeparator();
     C_Pmi_Close = item(u"닫기", QKeySequence(Qt::ALT | Qt::Key_X));
 
-    auto onPanel = [this](void (TJibPanel::*f)()) {
-        return [this, f] {
-            if (panel_) (panel_->*f)();
-        };
-    };
-    connect(C_Sbt_Add, &QToolButton::clicked, this, onPanel(&TJibPanel::AddRecord));
-    connect(C_Pmi_Add, &QAction::triggered, this, onPanel(&TJibPanel::AddRecord));
-    connect(C_Sbt_Del, &QToolButton::clicked, this, onPanel(&TJibPanel::DeleteRecord));
-    connect(C_Pmi_Del, &QAction::triggered, this, onPanel(&TJibPanel::DeleteRecord));
-    connect(C_Sbt_Mod, &QToolButton::clicked, this, onPanel(&TJibPanel::EditRecord));
-    connect(C_Pmi_Mod, &QAction::triggered, this, onPanel(&TJibPanel::EditRecord));
-    connect(C_Sbt_Calc, &QToolButton::clicked, this, onPanel(&TJibPanel::CalcJibAmounts));
-    connect(C_Sbt_Seq, &QToolButton::clicked, this, onPanel(&TJibPanel::RenumberSeq));
-    connect(C_SpB_ReFresh, &QToolButton::clicked, this, onPanel(&TJibPanel::RefreshRows));
-    connect(C_Pmi_Refresh, &QAction::triggered, this, onPanel(&TJibPanel::RefreshRows));
+    connect(C_Sbt_Add, &QToolButton::clicked, this, [this] {
+        if (panel_) panel_->AddRecord();
+    });
+    connect(C_Pmi_Add, &QAction::triggered, this, [this] {
+        if (panel_) panel_->AddRecord();
+    });
+    connect(C_Sbt_Del, &QToolButton::clicked, this, [this] {
+        if (panel_) panel_->DeleteRecord();
+    });
+    connect(C_Pmi_Del, &QAction::triggered, this, [this] {
+        if (panel_) panel_->DeleteRecord();
+    });
+    connect(C_Sbt_Mod, &QToolButton::clicked, this, [this] {
+        if (panel_) panel_->EditRecord();
+    });
+    connect(C_Pmi_Mod, &QAction::triggered, this, [this] {
+        if (panel_) panel_->EditRecord();
+    });
+    connect(C_Sbt_Calc, &QToolButton::clicked, this, [this] {
+        if (panel_) panel_->CalcJibAmounts();
+    });
+    connect(C_Sbt_Seq, &QToolButton::clicked, this, [this] {
+        if (panel_) panel_->RenumberSeq();
+    });
+    connect(C_SpB_ReFresh, &QToolButton::clicked, this, [this] {
+        if (panel_) panel_->RefreshRows();
+    });
+    connect(C_Pmi_Refresh, &QAction::triggered, this, [this] {
+        if (panel_) panel_->RefreshRows();
+    });
     connect(C_Pmi_SanEdit, &QAction::triggered, this, [this] {
         if (panel_) panel_->OpenMemoEditor("");
     });

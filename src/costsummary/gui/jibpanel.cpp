@@ -108,7 +108,7 @@ void TJibPanel::Build() {
     price_ = new QWidget(bottom_);
     price_->setFixedHeight(36);
     price_->setFont(VynFixedFont(9));
-    price_->setEnabled(false);
+    price_->setAttribute(Qt::WA_TransparentForMouseEvents); // display only
     price_->setAutoFillBackground(true);
     bl->addWidget(price_);
     const int lefts[4] = {2, 140, 280, 420};
