@@ -278,11 +278,13 @@ void TJibModel::NormaliseJibRows() {
     if (NormaliseJibLines(project_->Table(JibDetailTable))) RefreshRows();
 }
 
-void TJibModel::CalcJibAmounts() {
+void TJibModel::CalcJibAmounts(const std::function<void()>& shown) {
     if (!Ready()) return;
-    const JibTotals r = RunJibCalculation(*project_);
-    RefreshRows();
-    (void)r;
+    const JibTotals r = CalcJibTotals(*project_);
+    if (r.built) RefreshRows();
+    if (shown) shown();
+    ReportJibCalculation(r);
+    if (r.errors) RefreshRows();
 }
 
 bool TJibModel::DeleteRecord(int row) {

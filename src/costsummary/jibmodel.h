@@ -7,6 +7,7 @@
 // (costsummary/gui/jibpanel.h) draws these rows and turns keys into calls.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,7 +119,8 @@ public:
 
     // ---- commands ----
     void NormaliseJibRows();
-    void CalcJibAmounts();
+    // Calculates; `shown` runs after the rows were re-read, before the notice.
+    void CalcJibAmounts(const std::function<void()>& shown = {});
     // Deletes the selection, or the current line alone; false when nothing
     // was deleted (declined, empty row, list rows).
     bool DeleteRecord(int row);

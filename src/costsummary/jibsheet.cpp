@@ -356,6 +356,11 @@ JibTotals CalcJibTotals(TProjInfo& project) {
 
 JibTotals RunJibCalculation(TProjInfo& project) {
     const JibTotals r = CalcJibTotals(project);
+    ReportJibCalculation(r);
+    return r;
+}
+
+void ReportJibCalculation(const JibTotals& r) {
     if (r.errors == 0) {
         MacroEngine().ClearVariables();
         ShowMessage(MsgKind::Information, CalcDoneText, MsgCaption(MsgKind::Question));
@@ -364,7 +369,6 @@ JibTotals RunJibCalculation(TProjInfo& project) {
         ShowCalcErrList("금액계산");
         MacroEngine().ClearVariables();
     }
-    return r;
 }
 
 // ---- line defaults and child codes ----

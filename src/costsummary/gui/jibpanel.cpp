@@ -311,7 +311,7 @@ void TJibPanel::ClearPrice() {
 void TJibPanel::SetPrice(int line, const double v[4], int dec) {
     for (int i = 0; i < 4; ++i)
         (line == 0 ? unit_ : amt_)[i]->setText(
-            QStringFromCp949(FormatNumFixedDecimals(v[i], dec, 1)));
+            QStringFromCp949(FormatNumFixedDecimals(v[i], dec, 0)));
 }
 
 QString TJibPanel::PriceText(int line, int column) const {
@@ -403,18 +403,18 @@ void TJibPanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
             const QRect down(r.left(), r.top() + r.height() / 2, r.width(), r.height() / 2);
             p.setPen(ink);
             p.drawText(up, Qt::AlignRight | Qt::AlignVCenter,
-                       QStringFromCp949(FormatNumFixedDecimals(unit, d.unitTotal, 1)));
+                       QStringFromCp949(FormatNumFixedDecimals(unit, d.unitTotal, 0)));
             p.setPen(VynColor(clBtnFace));
             p.drawLine(inner.left() + 6, inner.center().y(), inner.right() - 6, inner.center().y());
             p.setPen(current ? ink : VynColor(clRed));
             p.drawText(down, Qt::AlignRight | Qt::AlignVCenter,
-                       QStringFromCp949(FormatNumFixedDecimals(amount, d.amtTotal, 1)));
+                       QStringFromCp949(FormatNumFixedDecimals(amount, d.amtTotal, 0)));
             return;
         }
         p.setPen(ink);
         p.drawText(
             r, Qt::AlignRight | Qt::AlignVCenter,
-            QStringFromCp949(FormatNumFixedDecimals(amount, list ? d.listTotal : d.amtTotal, 1)));
+            QStringFromCp949(FormatNumFixedDecimals(amount, list ? d.listTotal : d.amtTotal, 0)));
         return;
     }
     const QString text = grid_->Cells(col, row).trimmed();
@@ -678,9 +678,11 @@ void TJibPanel::DeleteRecord() {
 
 void TJibPanel::CalcJibAmounts() {
     if (!model_.Ready()) return;
-    model_.CalcJibAmounts();
+    model_.CalcJibAmounts([this] {
+        PushRows();
+        ShowRowStatus(grid_->Col(), grid_->Row());
+    });
     PushRows();
-    ShowRowStatus(grid_->Col(), grid_->Row());
 }
 
 void TJibPanel::NormaliseJibRows() {
