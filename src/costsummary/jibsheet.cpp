@@ -441,36 +441,23 @@ bool WriteJibChildCode(TProjInfo& project, const std::string& typed, const std::
     const bool composite = IsCompositeCode(code);
     if (composite && code[0] != 'F') {
         const std::string lineKey = BillLineKey(code);
-        if (lineKey.empty()) {
-            TVynTable& bill = project.Table(TblNCode2);
-            if (SeekExact(bill, Pad12(code))) {
-                const xbase::Table& b = bill.Data();
-                const std::string billCode = Trim(b.GetString("F_CODE"));
-                d.PutString("F_CODE1", billCode);
-                d.PutString("F_QCODE", billCode);
-                d.PutString("F_DES", b.GetString("F_DES"));
-                d.PutString("F_SIZE", b.GetString("F_SIZE"));
-                d.PutString("F_QUNIT", b.GetString("F_QUNIT"));
-                PutRatios(d);
-                const double ma = b.GetDouble("F_MA"), la = b.GetDouble("F_LA"),
-                             eq = b.GetDouble("F_EQ");
-                PutAmounts(d, ma, la, eq, ma, la, eq);
-                return Post(d);
-            }
-        } else {
-            TVynTable& bill = project.Table(TblNCode1);
-            if (SeekExact(bill, lineKey)) {
-                const xbase::Table& b = bill.Data();
-                d.PutString("F_CODE1", code);
-                d.PutString("F_QCODE", code);
-                d.PutString("F_DES", b.GetString("F_DES"));
-                d.PutString("F_SIZE", b.GetString("F_SIZE"));
-                d.PutString("F_QUNIT", b.GetString("F_QUNIT"));
-                PutRatios(d);
-                PutAmounts(d, b.GetDouble("F_MA0"), b.GetDouble("F_LA0"), b.GetDouble("F_EQ0"),
-                           b.GetDouble("F_MA"), b.GetDouble("F_LA"), b.GetDouble("F_EQ"));
-                return Post(d);
-            }
+        TVynTable& bill = project.Table(lineKey.empty() ? TblNCode2 : TblNCode1);
+        if (SeekExact(bill, lineKey.empty() ? Pad12(code) : lineKey)) {
+            // A bill item's unit amounts are its amounts; a bill line has its own.
+            const xbase::Table& b = bill.Data();
+            const std::string ref = lineKey.empty() ? Trim(b.GetString("F_CODE")) : code;
+            const char* unit[3] = {"F_MA", "F_LA", "F_EQ"};
+            const char* lineUnit[3] = {"F_MA0", "F_LA0", "F_EQ0"};
+            const char** u = lineKey.empty() ? unit : lineUnit;
+            d.PutString("F_CODE1", ref);
+            d.PutString("F_QCODE", ref);
+            d.PutString("F_DES", b.GetString("F_DES"));
+            d.PutString("F_SIZE", b.GetString("F_SIZE"));
+            d.PutString("F_QUNIT", b.GetString("F_QUNIT"));
+            PutRatios(d);
+            PutAmounts(d, b.GetDouble(u[0]), b.GetDouble(u[1]), b.GetDouble(u[2]),
+                       b.GetDouble("F_MA"), b.GetDouble("F_LA"), b.GetDouble("F_EQ"));
+            return Post(d);
         }
         d.PutString("F_CODE1", code);
         d.PutString("F_QCODE", code);
@@ -487,34 +474,17 @@ bool WriteJibChildCode(TProjInfo& project, const std::string& typed, const std::
 
 bool WritePickedBillCode(TProjInfo& project, const std::string& key) {
     xbase::Table& d = project.Table(JibDetailTable).Data();
-    std::string code;
-    double ma = 0, la = 0, eq = 0;
-    std::string des, size;
-    if (key.size() > CodeWidth) {
-        TVynTable& bill = project.Table(TblNCode1);
-        if (!SeekExact(bill, key)) return false;
-        const xbase::Table& b = bill.Data();
-        code = Trim(b.GetString("F_CODE")) + "." + std::to_string(b.GetInteger("F_SEQ"));
-        des = b.GetString("F_DES");
-        size = b.GetString("F_SIZE");
-        ma = b.GetDouble("F_MA");
-        la = b.GetDouble("F_LA");
-        eq = b.GetDouble("F_EQ");
-    } else {
-        TVynTable& bill = project.Table(TblNCode2);
-        if (!SeekExact(bill, Pad12(key))) return false;
-        const xbase::Table& b = bill.Data();
-        code = Trim(b.GetString("F_CODE"));
-        des = b.GetString("F_DES");
-        size = b.GetString("F_SIZE");
-        ma = b.GetDouble("F_MA");
-        la = b.GetDouble("F_LA");
-        eq = b.GetDouble("F_EQ");
-    }
+    const bool line = key.size() > size_t(CodeWidth);
+    TVynTable& bill = project.Table(line ? TblNCode1 : TblNCode2);
+    if (!SeekExact(bill, line ? key : Pad12(key))) return false;
+    const xbase::Table& b = bill.Data();
+    std::string code = Trim(b.GetString("F_CODE"));
+    if (line) code += "." + std::to_string(b.GetInteger("F_SEQ"));
+    const double ma = b.GetDouble("F_MA"), la = b.GetDouble("F_LA"), eq = b.GetDouble("F_EQ");
     d.PutString("F_CODE1", code);
     d.PutString("F_QCODE", code);
-    d.PutString("F_DES", des);
-    d.PutString("F_SIZE", size);
+    d.PutString("F_DES", b.GetString("F_DES"));
+    d.PutString("F_SIZE", b.GetString("F_SIZE"));
     d.PutDouble("F_QQTY", 1);
     d.PutString("F_QUNIT", "식");
     PutRatios(d);
