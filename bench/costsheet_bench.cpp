@@ -59,7 +59,17 @@ struct Project {
         p.Dir = dir.string();
         p.Code = "BENCH";
         p.Open(true);
+        // Written held for this process (index pages once at the end), then
+        // opened shared as the program has them.
+        for (int t : {TblNCode1, TblNCode2, TblJCode1, TblJCode2}) {
+            TVynTable& table = p.Table(t);
+            const std::string name = table.TableName();
+            table.Close();
+            table.OpenExclusive(dir.string(), name, "CDX");
+        }
         Fill();
+        p.Open(false);
+        p.Open(true);
     }
     ~Project() {
         p.Open(false);
@@ -109,9 +119,11 @@ struct Project {
             } else if (kind == 19) { // a formula line over the lines before it
                 child = "F";
                 des = "..SUM";
-                memo = "MA = MA(1, -1, " + std::to_string(seq - 10) + ") \r\nLA = LA(1, -1, " +
-                       std::to_string(seq - 10) + ") \r\nEQ = EQ(1, -1, " +
-                       std::to_string(seq - 10) + ") + TOT(" + std::to_string(seq - 20) + ")\r\n";
+                // The group since the previous formula line, and one line's total.
+                const std::string from = std::to_string(seq - 180), to = std::to_string(seq - 10);
+                memo = "MA = MA(" + from + ", -1, " + to + ") \r\nLA = LA(" + from + ", -1, " + to +
+                       ") \r\nEQ = EQ(" + from + ", -1, " + to + ") + TOT(" +
+                       std::to_string(seq - 20) + ")\r\n";
             } else if (kind % 3 == 0) { // a bill line
                 child = Code("A", 100000 + item(rnd)) + "." + std::to_string(10 * (1 + kind % 3));
                 des = "..LINE";

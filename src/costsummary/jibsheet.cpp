@@ -329,10 +329,46 @@ bool DeleteJibLines(TProjInfo& project, const KeyList& keys, bool showProgress, 
 
 // ---- calculation ----
 
+namespace {
+
+// The sheet's lines held for this process while a run writes every line:
+// the index pages are written once at the end instead of at each line. When
+// another user has the table open the run goes on shared.
+class HeldForRun {
+public:
+    explicit HeldForRun(TVynTable& t) : t_(t) { held_ = Reopen(true); }
+    ~HeldForRun() {
+        if (held_) Reopen(false);
+    }
+    HeldForRun(const HeldForRun&) = delete;
+    HeldForRun& operator=(const HeldForRun&) = delete;
+
+private:
+    bool Reopen(bool exclusive) {
+        if (!t_.Active()) return false;
+        const std::string folder = t_.DatabaseName(), name = t_.TableName();
+        const int order = t_.IndexOrd();
+        const uint32_t rec = t_.RecNo();
+        t_.Close();
+        t_.SetExclusive(exclusive);
+        bool ok = t_.OpenTable(folder, name, "CDX");
+        t_.SetExclusive(false);
+        if (!ok) t_.OpenTable(folder, name, "CDX");
+        t_.SetOrder(order);
+        if (rec) t_.Go(rec);
+        return ok && exclusive;
+    }
+    TVynTable& t_;
+    bool held_ = false;
+};
+
+} // namespace
+
 JibTotals CalcJibTotals(TProjInfo& project) {
     JibTotals r;
     TVynTable& detail = project.Table(JibDetailTable);
     TVynTable& list = project.Table(JibListTable);
+    HeldForRun hold(detail);
     NormaliseJibLines(detail);
     BeginCalc(project);
     ResetCalcErrors();
