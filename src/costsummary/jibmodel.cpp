@@ -209,6 +209,27 @@ void TJibModel::GotoKey(const std::string& key, int row) {
     window_->GotoKey(k, row <= 0 ? 1 : row);
 }
 
+void TJibModel::GotoLast() {
+    if (!Ready()) return;
+    TVynTable& list = project_->Table(JibListTable);
+    TVynTable& detail = project_->Table(JibDetailTable);
+    list.GoBottom();
+    if (list.Eof()) return;
+    const std::string code = list.Data().GetString("F_CODE");
+    if (ListContains(TExpandedList, code)) {
+        SeekSoft(detail, DetailKey(code, JibMaxSeq));
+        if (detail.Eof())
+            detail.GoBottom();
+        else if (detail.Data().GetString("F_CODE") != code)
+            detail.Skip(-1);
+        if (!detail.Eof() && !detail.Bof() && detail.Data().GetString("F_CODE") == code) {
+            window_->LoadWindowAt(RowSource::Detail, WindowRows());
+            return;
+        }
+    }
+    window_->LoadWindowAt(RowSource::List, WindowRows());
+}
+
 void TJibModel::RefreshRows() {
     const AList& top = Row(1);
     ReloadSource = top.Source;

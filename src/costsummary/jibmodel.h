@@ -108,6 +108,9 @@ public:
     // The start key and row from the recent positions of class 7.
     void OpenJob();
     void GotoKey(const std::string& key, int row);
+    // The last list row, or the last line of it when it is expanded, at the
+    // last window row.
+    void GotoLast();
     // Anchor := the first window row; reopen both tables; refill.
     void RefreshRows();
     void ReloadWindow();

@@ -75,6 +75,14 @@ TEST_F(JibModelTest, WindowShowsRootExpandedWithItsLines) {
     EXPECT_TRUE(m.Rows().HasAmounts[size_t(RowOf(20))]);
 }
 
+TEST_F(JibModelTest, CtrlEndShowsTheLastLineAtTheLastRow) {
+    for (int s = 40; s <= 300; s += 10)
+        Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", s)});
+    m.GotoLast();
+    EXPECT_EQ(m.Row(m.WindowRows()).Seq, "300");
+    EXPECT_EQ(m.Window().Cursor(), m.WindowRows());
+}
+
 TEST_F(JibModelTest, WhichCellsOpen) {
     struct Case {
         JibCol col;

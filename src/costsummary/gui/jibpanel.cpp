@@ -532,6 +532,12 @@ bool TJibPanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
     else if (ctrl && key == Qt::Key_Home) {
         GotoKey("", 0, 1);
         return true;
+    } else if (ctrl && key == Qt::Key_End) {
+        if (model_.KindOf(row) != JibRowKind::Empty) {
+            model_.GotoLast();
+            AfterMove(true);
+        }
+        return true;
     } else
         return false;
     model_.Window().SetCursor(row);
