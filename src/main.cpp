@@ -18,6 +18,7 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "costsummary/gui/jibgae.h"
 #include "panellayer/gui/gotojobdlg.h"
 #include "panellayer/gui/macrowindow.h"
 #include "panellayer/workhooks.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     workHooks.equipmentBaseData = vyn::OpenJungLme;
     workHooks.equipmentBaseGoto = vyn::JungLmeGotoCode;
     vyn::SetJungLmeAt(vyn::OpenJungLmeAt); // a bill line's equipment child code
+    workHooks.costSummary = vyn::OpenCostSummary;
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
 
     vyn::TFM_WrkMain w;
     vyn::InstallItemEngineGui([&w] { w.C_SpB_ReFreshClick(); }); // the item engine's windows
+    vyn::InstallCostSummary([&w] { return w.CalcBillForSummary(); },
+                            [&w] { w.C_SpB_ReFreshClick(); });
     vyn::InstallTakeOffCopies(); // take-off codes copied with bill items and child codes
     vyn::InstallTakeOffOps();    // the take-off panel's delete, copy, bulk update, picker
     w.show();

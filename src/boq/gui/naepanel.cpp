@@ -79,6 +79,10 @@ SanEditorMaker SetSanEditorMaker(SanEditorMaker maker) {
     return old;
 }
 
+const SanEditorMaker& CurrentSanEditorMaker() {
+    return Maker();
+}
+
 void RegisterNaePanel() {
     SetPanelFactory(PanelKind::Nae,
                     [](QWidget* parent) -> TWorkPanel* { return new TNaePanel(parent); });

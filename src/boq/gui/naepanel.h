@@ -47,6 +47,8 @@ extern uint32_t ReloadRecNo;
 // unset, the panel's memo area stays empty.
 using SanEditorMaker = std::function<TSanEditor*(QWidget* parent)>;
 SanEditorMaker SetSanEditorMaker(SanEditorMaker maker);
+// The maker registered (empty when none), for other panels with a memo area.
+const SanEditorMaker& CurrentSanEditorMaker();
 
 // Registers TNaePanel as the work windows' panel for jobs 0 to 2.
 void RegisterNaePanel();

@@ -1,0 +1,168 @@
+#pragma once
+// The cost summary panel without its widgets: the row buffer over JCODE2 and
+// JCODE1 kept by the work panels' row window (boq/rowwindow.h), the reload
+// anchor, the selection of lines, and the rules of the panel's commands —
+// which cells open, the typing filter, committing a cell, the Seq offered to
+// a new line, deleting, renumbering and calculating. The Qt panel
+// (costsummary/gui/jibpanel.h) draws these rows and turns keys into calls.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boq/naerows.h"
+#include "boq/rowwindow.h"
+#include "core/projservices.h"
+
+namespace vyn {
+
+class TProjInfo;
+
+// The columns of the sheet's grid by meaning (the grid finds each by its caption).
+enum JibCol : int {
+    jcS,
+    jcSeq,   // "순 번"
+    jcSos,   // "*/S"
+    jcCode,  // "코  드"
+    jcName,  // "명  칭"
+    jcSize,  // "규  격"
+    jcQty,   // "수량"
+    jcUnit,  // "단위"
+    jcTotal, // "합  계"
+    jcMa,    // "재료비"
+    jcLa,    // "노무비"
+    jcEq,    // "경  비"
+    jcBigo,  // "비  고"
+    JibColCount
+};
+
+// The row buffer: one AList record and the cell texts of each window row
+// (entry 0 is the title row and stays empty).
+class TJibRows : public RowReader {
+public:
+    TJibRows(int rows, KeyList& selection, std::string& selectSource);
+    void SetRows(int rows);
+    std::vector<AList> List;
+    std::vector<std::array<std::string, JibColCount>> Cells;
+    // Names of the lines: "." or ">" first or a child code give them amounts.
+    std::vector<bool> HasAmounts;
+
+    void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
+    void ReadDetailRow(int row, TVynTable& detail) override;
+    void BlankRow(int row) override;
+    void MoveRow(int dst, int src) override;
+
+private:
+    KeyList& select_;
+    std::string& selectSource_;
+};
+
+enum class JibRowKind { Empty, List, Line };
+
+// What a commit asks of the panel afterwards.
+struct JibCommit {
+    bool ok = false;
+    bool reopen = false;      // the editor opens again on the cell
+    bool clearCell = false;   // the cell is emptied (else the old text comes back on a refusal)
+    bool toQtyColumn = false; // a list row's size committed with Enter
+    bool reread = false;      // the window was re-read
+};
+
+// The result of the typing filter on the editor's text.
+struct JibTyping {
+    std::string text;
+    int caret = 0;
+    bool changed = false;
+    bool openPick = false; // the modal bill-code pick opens at once
+};
+
+class TJibModel {
+public:
+    explicit TJibModel(int rows = 18);
+    ~TJibModel();
+
+    void SetProject(TProjInfo* project);
+    TProjInfo* Project() const { return project_; }
+    TJibRows& Rows() { return rows_; }
+    const AList& Row(int row) const { return rows_.List.at(size_t(row)); }
+    const std::string& Cell(int col, int row) const {
+        return rows_.Cells.at(size_t(row))[size_t(col)];
+    }
+    TRowWindow& Window() { return *window_; }
+    int WindowRows() const { return rows_.List.size() >= 2 ? int(rows_.List.size()) - 2 : 0; }
+    JibRowKind KindOf(int row) const;
+
+    // ---- state ----
+    KeyList TSelectList;
+    KeyList TExpandedList;
+    std::string SelectSource; // "FILE1", "FILE2" or ""
+    std::string AnchorKey;
+    std::string ReloadSource; // the reload anchor
+    uint32_t ReloadRecNo = 0;
+    int Slot = 0; // the project's slot (recent entries)
+
+    // ---- the window ----
+    bool Ready() const;
+    // The start key and row from the recent positions of class 7.
+    void OpenJob();
+    void GotoKey(const std::string& key, int row);
+    // The last list row, or the last line of it when it is expanded, at the
+    // last window row.
+    void GotoLast();
+    // Anchor := the first window row; reopen both tables; refill.
+    void RefreshRows();
+    void ReloadWindow();
+    // The anchor := the first window row that survives deleting the keys.
+    void FindReloadAnchor(const KeyList& keys, const std::string& mode);
+    // Detail-table position of a line for the scroll bar (order position − 1).
+    int DetailScrollPos(int row);
+    int DetailScrollMax();
+
+    // ---- commands ----
+    void NormaliseJibRows();
+    // Calculates; `shown` runs after the rows were re-read, before the notice.
+    void CalcJibAmounts(const std::function<void()>& shown = {});
+    // Deletes the selection, or the current line alone; false when nothing
+    // was deleted (declined, empty row, list rows).
+    bool DeleteRecord(int row);
+    // The Seq offered below the row: -1 an empty row, 0 renumber first.
+    int ProposeSeqAt(int row);
+    // Renumbering hook: after a renumber, anchor on the first window row and reload.
+    void AfterRenumber();
+
+    // ---- selection ----
+    // "CTRLCLICK", "SPACE", "SHIFTDOWN", "SHIFTUP", "SHIFTCLICK", "ESC".
+    void SelectRows(const std::string& gesture, int row, bool compareMode = false);
+    void ClearSelection();
+
+    // ---- editing ----
+    bool CellEditable(int col, int row) const;
+    JibTyping FilterTyping(int col, int row, const std::string& text, int caret,
+                           bool subWinOpen) const;
+    // The text the editor starts with (the cell text, or a G line's unit amount).
+    std::string PrepareEditText(int col, int row);
+    JibCommit CommitJibEdit(int col, int row, const std::string& value, const std::string& oldText,
+                            bool enterUsed);
+    // The row above an empty row gives the head of a new line.
+    std::string HeadAbove(int row) const;
+
+private:
+    void FillFromAnchor();
+    bool OnRecord(int row);
+    JibCommit CommitNewLine(int row, const std::string& value);
+    JibCommit CommitLine(int col, int row, const std::string& value, const std::string& oldText);
+    JibCommit CommitList(int col, int row, const std::string& value, bool enterUsed);
+    void RereadKeepingTop();
+
+    TProjInfo* project_ = nullptr;
+    TJibRows rows_;
+    std::unique_ptr<TRowWindow> window_;
+};
+
+// Texts the panel shows.
+inline constexpr const char* SeqFormatText = "Seq번호는 5자리 이하 정수로 표기됩니다.";
+inline constexpr const char* SameSeqText = "동일한 번호가 존재합니다.";
+
+} // namespace vyn

@@ -1,0 +1,532 @@
+#include "costsummary/jibsheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/calcbuildup.h"
+#include "calc/calcstate.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/numfmt.h"
+#include "core/progress.h"
+#include "core/progressguard.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace vyn {
+
+namespace {
+
+constexpr std::string_view kBillChars = "ABCD0123456789";
+
+std::string Pad12(const std::string& code) {
+    std::string s = Trim(code);
+    s.resize(CodeWidth, ' ');
+    return s;
+}
+
+std::string Seq5(int seq) {
+    std::string s = std::to_string(seq);
+    return s.size() >= 5 ? s : std::string(5 - s.size(), ' ') + s;
+}
+
+bool Post(xbase::Table& t) {
+    return xbase::Done(t.Commit());
+}
+
+// Rounds halves to the even neighbour.
+int RoundHalfEven(double v) {
+    const double f = std::floor(v);
+    const double diff = v - f;
+    if (diff > 0.5) return int(f) + 1;
+    if (diff < 0.5) return int(f);
+    return (int64_t(f) % 2 == 0) ? int(f) : int(f) + 1;
+}
+
+bool TableFileExists(const std::string& folder, const char* name) {
+    return !FindFileNoCase(folder, name).empty();
+}
+
+} // namespace
+
+std::string JibRootCode() {
+    return Pad12("A");
+}
+
+bool InitJibTables(TProjInfo& project) {
+    if (!TableFileExists(project.ProjPath, "JCODE1.DBF") ||
+        !TableFileExists(project.ProjPath, "JCODE2.DBF"))
+        return false;
+    TVynTable& list = project.Table(JibListTable);
+    TVynTable& detail = project.Table(JibDetailTable);
+    if (!list.Active() || !detail.Active()) return false;
+    list.SetOrder(1);
+    list.GoTop();
+    xbase::Table& l = list.Data();
+    if (!list.Eof()) {
+        if (Trim(l.GetString("F_CODE")) == "A") {
+            l.PutString("F_CODE", "A");
+            l.PutString("F_TF", "T");
+            Post(l);
+        }
+    } else {
+        if (!xbase::Done(l.Append())) return false;
+        l.PutString("F_CODE", "A");
+        l.PutString("F_DES", project.Des);
+        l.PutString("F_TF", "T");
+        Post(l);
+    }
+    detail.SetOrder(1);
+    detail.GoTop();
+    if (detail.Eof()) {
+        xbase::Table& d = detail.Data();
+        if (!xbase::Done(d.Append())) return false;
+        d.PutString("F_CODE", "A");
+        d.PutInteger("F_SEQ", 10);
+        Post(d);
+    }
+    list.SetOrder(1);
+    detail.SetOrder(1);
+    return true;
+}
+
+bool IsJibBillRef(const std::string& childCode) {
+    return !childCode.empty() && kBillChars.find(childCode[0]) != std::string_view::npos;
+}
+
+bool NormaliseJibLines(TVynTable& detail) {
+    const uint32_t back = detail.RecNo();
+    xbase::Table& d = detail.Data();
+    const std::string root = JibRootCode();
+    detail.GoTop();
+    while (!detail.Eof()) {
+        if (d.GetString("F_CODE") != root) {
+            d.Delete();
+            Post(d);
+        }
+        detail.Skip(1);
+    }
+    detail.GoTop();
+    if (detail.Eof()) return false;
+    detail.GoBottom();
+    int below = GetDotLevel(d.GetString("F_DES"));
+    while (!detail.Bof() && !detail.Eof()) {
+        const int level = GetDotLevel(d.GetString("F_DES"));
+        const std::string child = d.GetString("F_CODE1");
+        if (IsJibBillRef(child)) {
+            if (level > 0 && level < below) {
+                if (!Trim(child).empty()) {
+                    d.PutString("F_CODE1", "");
+                    Post(d);
+                }
+            } else if (Trim(child) != Trim(d.GetString("F_QCODE"))) {
+                d.PutString("F_CODE1", d.GetString("F_QCODE"));
+                Post(d);
+            }
+        }
+        below = level;
+        detail.Skip(-1);
+    }
+    if (back) detail.Go(back);
+    return true;
+}
+
+int ProposeJibSeq(int lineSeq, int nextSeq) {
+    if (lineSeq <= 0) return nextSeq <= 0 ? 10 : RoundHalfEven(nextSeq / 2.0);
+    if (nextSeq <= 0) return lineSeq + 10;
+    const int step = RoundHalfEven((nextSeq - lineSeq) / 2.0);
+    return step <= 0 ? 0 : lineSeq + step;
+}
+
+// ---- renumbering ----
+
+namespace {
+
+bool IsWholeItem(const std::string& item) {
+    if (item == "-1") return true;
+    if (!IsUnsignedNumber(item)) return false;
+    if (item.find('.') != std::string::npos) return false; // a quantity, not a Seq
+    return true;
+}
+
+int MapSeq(int v, const SeqPairs& pairs) {
+    if (pairs.empty() || v < pairs.front().first || v > pairs.back().first) return v;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (v == pairs[i].first) return pairs[i].second;
+        if (i + 1 < pairs.size() && v > pairs[i].first && v < pairs[i + 1].first)
+            return pairs[i].second;
+    }
+    return v;
+}
+
+std::vector<std::string> SplitComma(const std::string& s) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        const size_t c = s.find(',', from);
+        out.push_back(s.substr(from, c == std::string::npos ? std::string::npos : c - from));
+        if (c == std::string::npos) break;
+        from = c + 1;
+    }
+    return out;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<ArgSpan> SpansOf(const std::string& line) {
+    static const char* names[] = {"LA(", "MA(", "EQ(", "TOT(", "QTY("};
+    const std::string up = Upper(line);
+    std::vector<ArgSpan> spans;
+    for (const char* name : names) {
+        size_t at = 0;
+        while ((at = up.find(name, at)) != std::string::npos) {
+            const size_t open = up.find('(', at);
+            if (open == std::string::npos) break;
+            const size_t close = up.find(')', open);
+            if (close == std::string::npos || close == open + 1) break;
+            spans.push_back({open + 1, close});
+            at = close;
+        }
+    }
+    // The rewrite goes from the last span to the first.
+    std::sort(spans.begin(), spans.end(),
+              [](const ArgSpan& a, const ArgSpan& b) { return a.begin < b.begin; });
+    return spans;
+}
+
+} // namespace
+
+bool RemapSeqArgs(std::string& line, const std::vector<ArgSpan>& spans, const SeqPairs& pairs) {
+    bool changed = false;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+        const std::string text = line.substr(it->begin, it->end - it->begin);
+        std::vector<std::string> items = SplitComma(text);
+        bool valid = true;
+        for (std::string& item : items) {
+            item = Trim(item);
+            if (!IsWholeItem(item)) valid = false;
+        }
+        if (!valid) continue;
+        bool spanChanged = false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int v = int(StrToIntDef0(items[i]));
+            if (items.size() == 3 && i == 1 && (v == 0 || v == -1)) continue;
+            const int m = MapSeq(v, pairs);
+            if (m != v) {
+                items[i] = std::to_string(m);
+                spanChanged = true;
+            }
+        }
+        if (!spanChanged) continue;
+        std::string joined;
+        for (size_t i = 0; i < items.size(); ++i)
+            joined += (i ? "," : "") + items[i];
+        line.replace(it->begin, it->end - it->begin, joined);
+        changed = true;
+    }
+    return changed;
+}
+
+std::string RemapSeqRefsInMemo(const std::string& memo, const SeqPairs& pairs) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (;;) {
+        const size_t e = memo.find("\r\n", from);
+        if (e == std::string::npos) {
+            const std::string last = memo.substr(from);
+            if (!Trim(last).empty()) lines.push_back(last);
+            break;
+        }
+        lines.push_back(memo.substr(from, e - from));
+        from = e + 2;
+    }
+    bool changed = false;
+    std::string out;
+    for (std::string& line : lines) {
+        const std::vector<ArgSpan> spans = SpansOf(line);
+        if (!spans.empty() && RemapSeqArgs(line, spans, pairs)) changed = true;
+        out += TrimRight(line) + "\r\n";
+    }
+    return changed ? out : std::string();
+}
+
+bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*rangeStart*/,
+                    int rangeEnd, int newStart, int step, SeqPairs* pairsOut) {
+    TVynTable& detail = project.Table(JibDetailTable);
+    xbase::Table& d = detail.Data();
+    std::vector<uint32_t> recs;
+    std::vector<int> olds;
+    while (!detail.Eof() && int(d.GetInteger("F_SEQ")) <= rangeEnd) {
+        recs.push_back(detail.RecNo());
+        olds.push_back(int(d.GetInteger("F_SEQ")));
+        detail.Skip(1);
+    }
+    if (recs.empty()) return true;
+    const int64_t last = int64_t(newStart) + int64_t(step) * int64_t(recs.size() - 1);
+    if (last > JibMaxSeq) {
+        ShowMessage(MsgKind::Warning, RenumberOverflowText);
+        return false;
+    }
+    SeqPairs pairs;
+    int seq = newStart;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        if (i) seq += step;
+        detail.Go(recs[i]);
+        pairs.emplace_back(olds[i], seq);
+        d.PutInteger("F_SEQ", seq);
+        Post(d);
+    }
+    const std::string head = Pad12(headCode);
+    SeekSoft(detail, head);
+    while (!detail.Eof() && d.GetString("F_CODE") == head) {
+        const std::string child = d.GetString("F_CODE1");
+        if (child.size() >= 2 && child[0] == 'F' && child[1] == ' ') {
+            std::string memo;
+            d.ReadMemo("F_MEMO", memo);
+            const std::string remapped = RemapSeqRefsInMemo(memo, pairs);
+            if (!Trim(remapped).empty()) {
+                d.WriteMemo("F_MEMO", remapped);
+                Post(d);
+            }
+        }
+        detail.Skip(1);
+    }
+    d.Flush();
+    if (pairsOut) *pairsOut = std::move(pairs);
+    return true;
+}
+
+// ---- deletion ----
+
+bool DeleteJibLines(TProjInfo& project, const KeyList& keys, bool showProgress, int& count) {
+    count = 0;
+    TVynTable& detail = project.Table(JibDetailTable);
+    if (Ask(MsgKind::Question, " 삭제하시겠습니까?", MsgButtons::YesNo) != MsgButton::Yes)
+        return false;
+    ControlsDisabled guard;
+    if (!keys.items.empty()) {
+        if (showProgress) ProgressStart(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
+        for (const std::string& key : keys.items) {
+            if (showProgress) ProgressStep(1, "[" + key + "]를 삭제하고 있습니다.");
+            if (SeekExact(detail, key)) {
+                xbase::Table& d = detail.Data();
+                if (xbase::Done(d.Delete()) && Post(d)) ++count;
+            }
+        }
+        if (showProgress) ProgressEnd();
+    }
+    return true;
+}
+
+// ---- calculation ----
+
+namespace {
+
+// The sheet's lines held for this process while a run writes every line:
+// the index pages are written once at the end instead of at each line. When
+// another user has the table open the run goes on shared.
+class HeldForRun {
+public:
+    explicit HeldForRun(TVynTable& t) : t_(t) { held_ = Reopen(true); }
+    ~HeldForRun() {
+        if (held_) Reopen(false);
+    }
+    HeldForRun(const HeldForRun&) = delete;
+    HeldForRun& operator=(const HeldForRun&) = delete;
+
+private:
+    bool Reopen(bool exclusive) {
+        if (!t_.Active()) return false;
+        const std::string folder = t_.DatabaseName(), name = t_.TableName();
+        const int order = t_.IndexOrd();
+        const uint32_t rec = t_.RecNo();
+        t_.Close();
+        t_.SetExclusive(exclusive);
+        bool ok = t_.OpenTable(folder, name, "CDX");
+        t_.SetExclusive(false);
+        if (!ok) t_.OpenTable(folder, name, "CDX");
+        t_.SetOrder(order);
+        if (rec) t_.Go(rec);
+        return ok && exclusive;
+    }
+    TVynTable& t_;
+    bool held_ = false;
+};
+
+} // namespace
+
+JibTotals CalcJibTotals(TProjInfo& project) {
+    JibTotals r;
+    TVynTable& detail = project.Table(JibDetailTable);
+    TVynTable& list = project.Table(JibListTable);
+    HeldForRun hold(detail);
+    NormaliseJibLines(detail);
+    BeginCalc(project);
+    ResetCalcErrors();
+    detail.GoTop();
+    double la = 0, ma = 0, eq = 0;
+    if (CalcCodeCost(JibRootCode(), project, JibClass, la, ma, eq, CalcModeSummary, "")) {
+        list.GoTop();
+        xbase::Table& l = list.Data();
+        l.PutDouble("F_LA", la);
+        l.PutDouble("F_MA", ma);
+        l.PutDouble("F_EQ", eq);
+        Post(l);
+        r.built = true;
+        r.la = la;
+        r.ma = ma;
+        r.eq = eq;
+    }
+    r.errors = int(CalcErrorList.size());
+    return r;
+}
+
+JibTotals RunJibCalculation(TProjInfo& project) {
+    const JibTotals r = CalcJibTotals(project);
+    ReportJibCalculation(r);
+    return r;
+}
+
+void ReportJibCalculation(const JibTotals& r) {
+    if (r.errors == 0) {
+        MacroEngine().ClearVariables();
+        ShowMessage(MsgKind::Information, CalcDoneText, MsgCaption(MsgKind::Question));
+    } else {
+        WriteErrorFile(CalcErrorList, WorkDir() / "CALCERR.TXT");
+        ShowCalcErrList("금액계산");
+        MacroEngine().ClearVariables();
+    }
+}
+
+// ---- line defaults and child codes ----
+
+void SetJibLineDefaults(TProjInfo& project, const std::string& previousCode,
+                        const std::string& newCode) {
+    const std::string n = Trim(newCode);
+    const std::string p = Trim(previousCode);
+    if (n.empty() || (!p.empty() && p[0] == n[0])) return;
+    if (n[0] == 'F') return;
+    xbase::Table& d = project.Table(JibDetailTable).Data();
+    d.PutString("F_TUNIT", "T");
+    d.PutDouble("F_QMOD", 1);
+    d.PutString("F_FORM", " ");
+    d.PutDouble("F_TMOD", 100);
+    d.PutDouble("F_TQTY", 100);
+    d.PutDouble("F_QVAL", 100);
+    Post(d);
+}
+
+bool JibChildCodeAccepted(const std::string& code) {
+    const std::string key = CodeGroupKey(Upper(Trim(code)));
+    return key.empty() ||
+           std::string_view("ABCD0123456789UF/ ").find(key) != std::string_view::npos;
+}
+
+namespace {
+
+void PutRatios(xbase::Table& d) {
+    d.PutDouble("F_QMOD", 1);
+    d.PutDouble("F_QINC", 100);
+    d.PutString("F_TUNIT", "T");
+    d.PutDouble("F_TMOD", 100);
+    d.PutDouble("F_TQTY", 100);
+    d.PutDouble("F_QVAL", 100);
+}
+
+void PutAmounts(xbase::Table& d, double ma0, double la0, double eq0, double ma, double la,
+                double eq) {
+    d.PutDouble("F_MA0", ma0);
+    d.PutDouble("F_LA0", la0);
+    d.PutDouble("F_EQ0", eq0);
+    d.PutDouble("F_MA", ma);
+    d.PutDouble("F_LA", la);
+    d.PutDouble("F_EQ", eq);
+}
+
+// The bill line key of "code.seq", empty when the text has no ".".
+std::string BillLineKey(const std::string& code) {
+    const size_t dot = code.find('.');
+    if (dot == std::string::npos) return {};
+    return Pad12(code.substr(0, dot)) + Seq5(int(StrToIntDef0(Trim(code.substr(dot + 1)))));
+}
+
+} // namespace
+
+bool WriteJibChildCode(TProjInfo& project, const std::string& typed, const std::string& oldCode) {
+    xbase::Table& d = project.Table(JibDetailTable).Data();
+    const std::string code = Upper(Trim(typed));
+    if (code.empty()) {
+        d.PutString("F_CODE1", "");
+        d.PutString("F_QCODE", "");
+        for (const char* f : {"F_QMOD", "F_QINC", "F_TMOD", "F_TQTY", "F_QVAL"})
+            d.PutDouble(f, 0);
+        d.PutString("F_TUNIT", "");
+        d.PutString("F_FORM", "");
+        PutAmounts(d, 0, 0, 0, 0, 0, 0);
+        return Post(d);
+    }
+    const bool composite = IsCompositeCode(code);
+    if (composite && code[0] != 'F') {
+        const std::string lineKey = BillLineKey(code);
+        TVynTable& bill = project.Table(lineKey.empty() ? TblNCode2 : TblNCode1);
+        if (SeekExact(bill, lineKey.empty() ? Pad12(code) : lineKey)) {
+            // A bill item's unit amounts are its amounts; a bill line has its own.
+            const xbase::Table& b = bill.Data();
+            const std::string ref = lineKey.empty() ? Trim(b.GetString("F_CODE")) : code;
+            const char* unit[3] = {"F_MA", "F_LA", "F_EQ"};
+            const char* lineUnit[3] = {"F_MA0", "F_LA0", "F_EQ0"};
+            const char** u = lineKey.empty() ? unit : lineUnit;
+            d.PutString("F_CODE1", ref);
+            d.PutString("F_QCODE", ref);
+            d.PutString("F_DES", b.GetString("F_DES"));
+            d.PutString("F_SIZE", b.GetString("F_SIZE"));
+            d.PutString("F_QUNIT", b.GetString("F_QUNIT"));
+            PutRatios(d);
+            PutAmounts(d, b.GetDouble(u[0]), b.GetDouble(u[1]), b.GetDouble(u[2]),
+                       b.GetDouble("F_MA"), b.GetDouble("F_LA"), b.GetDouble("F_EQ"));
+            return Post(d);
+        }
+        d.PutString("F_CODE1", code);
+        d.PutString("F_QCODE", code);
+        d.PutString("F_TUNIT", "T");
+        if (!Post(d)) return false;
+        SetJibLineDefaults(project, oldCode, code);
+        return true;
+    }
+    d.PutString("F_CODE1", code);
+    if (!Post(d)) return false;
+    SetJibLineDefaults(project, oldCode, code);
+    return true;
+}
+
+bool WritePickedBillCode(TProjInfo& project, const std::string& key) {
+    xbase::Table& d = project.Table(JibDetailTable).Data();
+    const bool line = key.size() > size_t(CodeWidth);
+    TVynTable& bill = project.Table(line ? TblNCode1 : TblNCode2);
+    if (!SeekExact(bill, line ? key : Pad12(key))) return false;
+    const xbase::Table& b = bill.Data();
+    std::string code = Trim(b.GetString("F_CODE"));
+    if (line) code += "." + std::to_string(b.GetInteger("F_SEQ"));
+    const double ma = b.GetDouble("F_MA"), la = b.GetDouble("F_LA"), eq = b.GetDouble("F_EQ");
+    d.PutString("F_CODE1", code);
+    d.PutString("F_QCODE", code);
+    d.PutString("F_DES", b.GetString("F_DES"));
+    d.PutString("F_SIZE", b.GetString("F_SIZE"));
+    d.PutDouble("F_QQTY", 1);
+    d.PutString("F_QUNIT", "식");
+    PutRatios(d);
+    d.PutString("F_TUNIT", "");
+    PutAmounts(d, ma, la, eq, ma, la, eq);
+    return Post(d);
+}
+
+} // namespace vyn

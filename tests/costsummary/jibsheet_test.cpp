@@ -1,0 +1,289 @@
+// The sheet's rules over real tables: first rows, normalisation, the Seq
+// offered to a new line, renumbering with the memo references, deletion and
+// the calculation of the root totals.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calc/projectrows.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/vyntable.h"
+#include "costsummary/jibsheet.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "xbase/settings.h"
+
+using namespace vyn;
+using namespace vyntest;
+
+namespace {
+
+struct Line {
+    std::string code;
+    int seq;
+    std::string des;
+    std::string child;
+    std::string qcode;
+};
+
+class JibSheetTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        xbase::EngineSettings().deleted = true; // as the program runs
+    }
+    void ClearLines() {
+        Detail().SetOrder(1);
+        for (Detail().GoTop(); !Detail().Eof(); Detail().Skip(1))
+            Detail().Data().Delete();
+    }
+    void AddLine(const Line& l) {
+        Add(TblJCode1, {T("F_CODE", l.code), N("F_SEQ", l.seq), T("F_DES", l.des),
+                        T("F_CODE1", l.child), T("F_QCODE", l.qcode)});
+    }
+    TVynTable& Detail() { return p.Table(TblJCode1); }
+    TVynTable& List() { return p.Table(TblJCode2); }
+    // "seq:child" of every line in key order.
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        Detail().SetOrder(1);
+        for (Detail().GoTop(); !Detail().Eof(); Detail().Skip(1)) {
+            const xbase::Table& d = Detail().Data();
+            out.push_back(std::to_string(d.GetInteger("F_SEQ")) + ":" +
+                          d.GetTrimmed(d.FieldIndex("F_CODE1")));
+        }
+        return out;
+    }
+    std::string Memo(int seq) {
+        EXPECT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", seq), false));
+        std::string m;
+        Detail().Data().ReadMemo("F_MEMO", m);
+        return m;
+    }
+    static std::string DetailKeyOf(const std::string& code, int seq) {
+        std::string k = code;
+        k.resize(12, ' ');
+        std::string s = std::to_string(seq);
+        return k + std::string(5 - s.size(), ' ') + s;
+    }
+    ScriptedMessages msgs;
+};
+
+TEST_F(JibSheetTest, FirstRowsOfAnEmptySheetAndOfAnExistingOne) {
+    p.Des = Cp(u8"시험 공사");
+    ASSERT_TRUE(InitJibTables(p));
+    List().GoTop();
+    EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_CODE")), "A");
+    EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_TF")), "T");
+    EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_DES")), Cp(u8"시험 공사"));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"10:"});
+
+    // A second opening keeps the rows as they are.
+    ASSERT_TRUE(InitJibTables(p));
+    EXPECT_EQ(List().Engine().Count(), 1u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"10:"});
+}
+
+TEST_F(JibSheetTest, FirstListRowAIsMarkedRootOtherCodeIsLeft) {
+    Add(TblJCode2, {T("F_CODE", "A"), T("F_TF", "F"), T("F_DES", "KEEP")});
+    ASSERT_TRUE(InitJibTables(p));
+    List().GoTop();
+    EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_TF")), "T");
+    EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_DES")), "KEEP");
+
+    List().Data().PutString("F_CODE", "B");
+    List().Data().PutString("F_TF", "F");
+    List().Data().Commit();
+    ASSERT_TRUE(InitJibTables(p));
+    List().SetOrder(1);
+    List().GoTop();
+    EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_TF")), "F");
+}
+
+TEST_F(JibSheetTest, MissingTableFileRefusesToOpen) {
+    p.Open(false);
+    std::filesystem::remove(dir.path() / "JCODE1.DBF");
+    EXPECT_FALSE(InitJibTables(p));
+}
+
+TEST_F(JibSheetTest, NormalisationTable) {
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"other heads are deleted",
+         {{"A", 10, "x", "", ""}, {"B", 10, "y", "A1", "A1"}, {"A", 20, "z", "F", ""}},
+         {"10:", "20:F"}},
+        {"a bill reference heading a deeper group loses its code",
+         {{"A", 10, ".head", "A1", "A1"}, {"A", 20, "..sub", "A2", "A2"}},
+         {"10:", "20:A2"}},
+        {"leading blanks do not change the level",
+         {{"A", 10, "  .head", "A1", "A1"}, {"A", 20, "  ..sub", "A2", "A2"}},
+         {"10:", "20:A2"}},
+        {"dots after the first other character do not count",
+         {{"A", 10, ".h.e.a.d", "A1", "A1"}, {"A", 20, ".x", "A2", "A2"}},
+         {"10:A1", "20:A2"}},
+        {"a changed bill code gets its last reference back",
+         {{"A", 10, "x", "B7", "A1"}},
+         {"10:A1"}},
+        {"a blank code is never restored",
+         {{"A", 10, ".head", "", "A1"}, {"A", 20, ".same", "A2", "A2"}},
+         {"10:", "20:A2"}},
+        {"formula and level-0 lines keep their codes",
+         {{"A", 10, "..", "F", ""}, {"A", 20, "....", "A3", "A3"}, {"A", 30, "x", "A4", "A4"}},
+         {"10:F", "20:A3", "30:A4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLines();
+        for (const Line& l : c.lines)
+            AddLine(l);
+        NormaliseJibLines(Detail());
+        EXPECT_EQ(Lines(), c.expected);
+    }
+}
+
+TEST(JibSeqProposal, MidpointsRoundHalfToEven) {
+    struct Case {
+        int line, next, expected;
+    } cases[] = {
+        {10, 11, 0},  // half of 1 rounds to 0: renumber first
+        {10, 13, 12}, // 1.5 → 2
+        {10, 15, 12}, // 2.5 → 2
+        {10, 0, 20},  // after the last line
+        {0, 30, 15},  // on the list row: half the first line
+        {0, 1, 0},    // half of 1 → 0
+        {0, 0, 10},   // an item without lines
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProposeJibSeq(c.line, c.next), c.expected) << c.line << "/" << c.next;
+}
+
+TEST(JibSeqRemap, MemoReferencesFollowTheNewNumbers) {
+    const SeqPairs pairs = {{5, 10}, {7, 20}, {9, 30}};
+    struct Case {
+        const char* memo;
+        const char* expected; // "" = nothing changed
+    } cases[] = {
+        {"MA = MA(1, -1, 7) ", "MA = MA(1,-1,20)\r\n"},
+        {"X = TOT(5,9)\r\nY = LA(8) + EQ(1) + EQ(12)",
+         "X = TOT(10,30)\r\nY = LA(20) + EQ(1) + EQ(12)\r\n"},
+        {"ma = ma(7)+qty(5)", "ma = ma(20)+qty(10)\r\n"},
+        {"EQ(1) + EQ(12)", ""}, // outside the renumbered range
+        {"MA(A001,0,7)", ""},   // a code is not a Seq
+        {"QTY(7.5) + MA(7)",
+         "QTY(7.5) + MA(20)\r\n"},         // a decimal span is skipped, the rest renumbered
+        {"X = 1 + 2", ""},                 // no function at all
+        {"MA(1, 0, 9)", "MA(1,0,30)\r\n"}, // the middle 0 of three items is kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemapSeqRefsInMemo(c.memo, pairs), c.expected) << c.memo;
+}
+
+TEST_F(JibSheetTest, RenumberRewritesSeqAndFormulaMemos) {
+    AddLine({"A", 5, "a", "A1", "A1"});
+    AddLine({"A", 7, "b", "A2", "A2"});
+    AddLine({"A", 9, "sum", "F", ""});
+    ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", 9), false));
+    Detail().Data().WriteMemo("F_MEMO", "MA = MA(1, -1, 7)\r\nLA = LA(8)\r\nEQ = EQ(12)\r\n");
+    Detail().Data().Commit();
+
+    Detail().GoTop();
+    SeqPairs made;
+    ASSERT_TRUE(RenumberJibSeq(p, "A", 1, 99999, 10, 10, &made));
+    EXPECT_EQ(made, (SeqPairs{{5, 10}, {7, 20}, {9, 30}}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10:A1", "20:A2", "30:F"}));
+    EXPECT_EQ(Memo(30), "MA = MA(1,-1,20)\r\nLA = LA(20)\r\nEQ = EQ(12)\r\n");
+}
+
+TEST_F(JibSheetTest, RenumberPastTheLastSeqChangesNothing) {
+    AddLine({"A", 5, "a", "", ""});
+    AddLine({"A", 7, "b", "", ""});
+    AddLine({"A", 9, "c", "", ""});
+    Detail().GoTop();
+    EXPECT_FALSE(RenumberJibSeq(p, "A", 1, 99999, 99980, 10));
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text, RenumberOverflowText);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"5:", "7:", "9:"}));
+    // The last number exactly 99999 is allowed.
+    Detail().GoTop();
+    EXPECT_TRUE(RenumberJibSeq(p, "A", 1, 99999, 99979, 10));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"99979:", "99989:", "99999:"}));
+}
+
+TEST_F(JibSheetTest, DeleteByKeysAfterTheQuestion) {
+    for (int s : {10, 20, 30})
+        AddLine({"A", s, "x", "", ""});
+    KeyList keys;
+    keys.items = {DetailKeyOf("A", 10), DetailKeyOf("A", 30), DetailKeyOf("A", 40)};
+    int count = -1;
+    msgs.QueueAnswer(MsgButton::No);
+    EXPECT_FALSE(DeleteJibLines(p, keys, false, count));
+    EXPECT_EQ(Lines().size(), 3u);
+    msgs.QueueAnswer(MsgButton::Yes);
+    EXPECT_TRUE(DeleteJibLines(p, keys, false, count));
+    EXPECT_EQ(count, 2); // the missing key is skipped
+    EXPECT_EQ(Lines(), std::vector<std::string>{"20:"});
+}
+
+// A calculated bill: item A001 (material 1000, labour 200), its line 10
+// (material 300), item A002 (expense 50).
+class JibCalcTest : public JibSheetTest {
+protected:
+    void SetUp() override {
+        JibSheetTest::SetUp();
+        home = std::make_unique<TempHome>();
+        std::filesystem::create_directories(WorkDir());
+        Add(TblNCode2, {T("F_CODE", "A001"), T("F_DES", "ITEM1"), N("F_MA", 1000), N("F_LA", 200)});
+        Add(TblNCode2, {T("F_CODE", "A002"), T("F_DES", "ITEM2"), N("F_EQ", 50)});
+        Add(TblNCode1, {T("F_CODE", "A001"), N("F_SEQ", 10), N("F_MA0", 300), N("F_MA", 300)});
+        ASSERT_TRUE(InitJibTables(p));
+        ClearLines();
+    }
+    double Root(const char* field) {
+        List().GoTop();
+        return List().Data().GetDouble(field);
+    }
+    std::unique_ptr<TempHome> home;
+};
+
+TEST_F(JibCalcTest, RootTotalsLeaveOutStarredLinesAndSumFormulas) {
+    AddLine({"A", 10, "one", "A001", "A001"});
+    AddLine({"A", 20, "two", "A002", "A002"});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 30), T("F_SOS", "*"), T("F_CODE1", "A001.10"),
+                    T("F_QCODE", "A001.10")});
+    AddLine({"A", 40, "direct", "F", ""});
+    ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", 40), false));
+    Detail().Data().WriteMemo(
+        "F_MEMO", "MA = MA(1, -1, 30) \r\nLA = LA(1, -1, 30) \r\nEQ = EQ(1, -1, 30) \r\n");
+    Detail().Data().Commit();
+    AddLine({"A", 50, "head", "", ""}); // a text line adds nothing
+
+    const JibTotals r = RunJibCalculation(p);
+    ASSERT_TRUE(r.built);
+    EXPECT_EQ(r.errors, 0);
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text, CalcDoneText);
+    // 1000 + 50 from the references, the same again from the formula line.
+    EXPECT_DOUBLE_EQ(Root("F_MA"), 2000);
+    EXPECT_DOUBLE_EQ(Root("F_LA"), 400);
+    EXPECT_DOUBLE_EQ(Root("F_EQ"), 100);
+}
+
+TEST_F(JibCalcTest, LinesUnderAnotherHeadGoFirstErrorsGoToTheFile) {
+    AddLine({"A", 10, "one", "A001", "A001"});
+    AddLine({"B", 10, "stray", "A002", "A002"});
+    AddLine({"A", 20, "gone", "A999", "A999"});
+    const JibTotals r = RunJibCalculation(p);
+    EXPECT_GT(r.errors, 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10:A001", "20:A999"}));
+    const auto lines = ReadErrorFile(WorkDir() / "CALCERR.TXT");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().codeText.find("A"), std::string::npos);
+}
+
+} // namespace
