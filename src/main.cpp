@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
                             [&w] { w.C_SpB_ReFreshClick(); });
     vyn::InstallTakeOffCopies(); // take-off codes copied with bill items and child codes
     vyn::InstallTakeOffOps();    // the take-off panel's delete, copy, bulk update, picker
-    w.show();
+    w.showMaximized();
     const int status = QApplication::exec();
     // A start that could not open the system environment is a failure.
     return w.EnvironmentOpen() ? status : 1;

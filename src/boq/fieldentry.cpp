@@ -10,6 +10,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 
@@ -163,12 +164,27 @@ TypingResult ApplyTypingRules(const TypingInput& in, const std::string& text, in
     const size_t limit = (in.col == bcName || in.col == bcSize || in.col == bcBigo) ? 40
                          : in.col == bcUnit                                         ? 6
                                                                                     : 0;
-    if (limit && r.text.size() > limit) DropTyped(r);
+    if (limit && r.text.size() > limit) {
+        // Never silently: the status bar says what was cut.
+        while (r.text.size() > limit && r.caret > 0)
+            DropTyped(r);
+        if (r.text.size() > limit) {
+            r.text = CutBytes(r.text, limit);
+            r.caret = std::min(r.caret, int(r.text.size()));
+            r.changed = true;
+        }
+        SetStatusText(StatusPanelHint,
+                      std::to_string(limit) + "바이트를 넘는 글자는 입력되지 않습니다.");
+    }
     if (NumericColumn(in.col, in.surchargeShown)) {
         std::string t = r.text;
         if (!IsNumber(t)) {
-            r.text = ExtractNumber(r.text);
-            r.caret = std::max(0, std::min(r.caret - 1, int(r.text.size())));
+            // Refused with the grids' message: the typed characters go again
+            // until the cell holds a number.
+            ShowBadInput(r.text);
+            while (r.caret > 0 && !IsNumber(t = r.text))
+                DropTyped(r);
+            if (!IsNumber(t = r.text)) r.text.clear(), r.caret = 0;
             r.changed = true;
             r.dropSelection = true;
         }

@@ -359,6 +359,8 @@ bool RunSeqSort(TSeqSortState& s, int rangeStart, int rangeEnd, int newStart, in
                                               newStart, step);
         } else {
             EngineNotReady("Seq 재배열");
+            s.done = false; // nothing ran: the caller must not count it done
+            return false;
         }
     } else {
         s.project->Table(s.detailIndex).Go(s.startRecord);

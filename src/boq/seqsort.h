@@ -72,7 +72,8 @@ bool SeqSortFormShow(TSeqSortState& s);
 std::string CheckSeqSortFields(const TSeqSortState& s, int rangeStart, int rangeEnd, int newStart,
                                int step);
 // Runs the renumbering from the start line (the cost summary through its
-// port); done := true whatever it answered. Answers the renumbering's result.
+// port); done := true whatever it answered, false when the port is not
+// there (the notice is shown). Answers the renumbering's result.
 bool RunSeqSort(TSeqSortState& s, int rangeStart, int rangeEnd, int newStart, int step);
 
 } // namespace vyn

@@ -42,6 +42,10 @@ JungLmeAt SetJungLmeAt(JungLmeAt open) {
     return std::exchange(Jung(), std::move(open));
 }
 
+bool SubWinAvailable() {
+    return bool(Port().initSubWin);
+}
+
 bool SubWinOpen() {
     return Port().isOpen && Port().isOpen();
 }

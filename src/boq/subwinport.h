@@ -56,7 +56,10 @@ SubWinPort& SubWin();
 JungLmeAt SetJungLmeAt(JungLmeAt open);
 
 // The calls with their defaults.
-bool SubWinOpen(); // false when no window subsystem is installed
+bool SubWinOpen();
+// Whether the auxiliary window is built (its port installed): an opening the
+// user did not ask for (typing a child code) is skipped without it.
+bool SubWinAvailable(); // false when no window subsystem is installed
 bool InitSubWin(const std::string& project, const std::string& startKey, int codeClass,
                 int callerMode, const std::string& callerTag);
 void SubWinSetJobByCode(const std::string& code);

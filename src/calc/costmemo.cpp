@@ -170,6 +170,8 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
             MemoErrorCode = 92;
         } else if (err == 4) {
             MemoErrorCode = 94;
+        } else if (err == 5) {
+            MemoErrorCode = kMemoNestingError; // no later pass can mend it
         } else if (err == -1) {
             MemoErrorCode = 91;
         } else if (r.firstPass) {
@@ -773,6 +775,8 @@ std::string MemoErrorText(int code) {
         return "숫자 OverFlow->";
     case 95:
         return "예약변수에 기록할 수 없음-->";
+    case kMemoNestingError:
+        return "괄호 중첩이 너무 깊음-->";
     case 99:
         return "Syntax ERR.-->";
     case 101:

@@ -478,12 +478,36 @@ std::unique_ptr<Node> Compiler::Call(const Sym& t, const Sym* last, int depth) {
     return call;
 }
 
+// The deepest nesting of sub-expressions the parentheses outside quoted
+// texts make: a bracket right inside another (or opening the text) adds no
+// level, as brackets around brackets are peeled in one pass.
+int ParenDepth(const std::string& text) {
+    std::vector<bool> counted; // the open brackets, whether each adds a level
+    int depth = 0, deepest = 0;
+    bool quoted = false;
+    char before = '(';
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted || c == ' ') continue;
+        if (c == '(') {
+            counted.push_back(before != '(');
+            if (counted.back()) deepest = std::max(deepest, ++depth);
+        } else if (c == ')' && !counted.empty()) {
+            if (counted.back()) --depth;
+            counted.pop_back();
+        }
+        before = c;
+    }
+    return deepest;
+}
+
 } // namespace
 
 std::unique_ptr<Node> CompileFormula(const std::string& formula) {
     const std::string trimmed = vyn::Trim(formula);
     if (trimmed.empty()) return ErrorNode(1);
     if (trimmed.size() > kMaxTextBytes) return ErrorNode(2); // beyond any formula line
+    if (ParenDepth(trimmed) > kMaxParenDepth) return ErrorNode(5);
     Sym s = Trim(KeywordPass(ReplaceDoubleStar(trimmed)));
     if (s.empty()) return ErrorNode(1);
     Compiler c;

@@ -48,9 +48,14 @@ struct Node {
     mutable const void* cached = nullptr;
 };
 
-// Deepest nesting of sub-expressions a text may have; deeper texts fail
-// with code 2 instead of exhausting the stack.
-inline constexpr int kMaxNesting = 150;
+// Deepest nesting of parentheses (calls, bracketed operands; brackets right
+// inside brackets do not count) a formula may have: a deeper text fails with
+// code 5 before it is split, after one pass over it.
+inline constexpr int kMaxParenDepth = 150;
+// Deepest nesting of sub-expressions: every parenthesis level splits at
+// most once per operator level, so a text within kMaxParenDepth stays
+// within this; it guards the stack all the same (code 2).
+inline constexpr int kMaxNesting = 8 * (kMaxParenDepth + 1);
 // Longest text a formula may build (SPACE, REPLICATE, joins ...), and the
 // longest formula text evaluated (longer ones fail with code 2).
 inline constexpr size_t kMaxTextBytes = 1u << 20;

@@ -31,6 +31,8 @@ inline constexpr char kMemoSep3 = '\x03';
 
 // The memo error of a syntax failure.
 inline constexpr int kMemoSyntaxError = 99;
+// The memo error of a formula nested deeper than the evaluator takes.
+inline constexpr int kMemoNestingError = 96;
 
 // One entry of the statement table.
 struct MemoStatement {

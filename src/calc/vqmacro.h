@@ -3,7 +3,8 @@
 // xBase-like notation of the estimators' memos, macros and report formulas
 // to one value and reports an error code:
 //   0 ok, 1 syntax, 2 undefined name or other fault, 3 division by zero,
-//   4 overflow (also a numeric result above 999,999,999,999).
+//   4 overflow (also a numeric result above 999,999,999,999), 5 parentheses
+//   (calls) nested deeper than the evaluator takes (found before evaluating).
 //
 // The language is defined by a text procedure: keywords (.AND. .OR. .NOT.
 // .T. .F. and the comparisons) are rewritten into operator symbols, then the

@@ -514,15 +514,17 @@ bool CalculateWholeProject(TProjInfo& project) {
     for (billLines.GoTop(); !billLines.Eof() && Blank(billLines.Data().GetString("F_CODE"));
          billLines.Skip(1))
         blankRows.push_back(billLines.RecNo());
-    for (uint32_t rec : blankRows) {
-        billLines.Go(rec);
-        billLines.Data().Delete();
-        billLines.Data().Commit();
-    }
-    if (!blankRows.empty() && bills.Engine().Seek(Pad(""), false)) {
-        bills.Data().Delete();
-        bills.Data().Commit();
-    }
+    // A row that cannot be deleted is an error of the run, never passed over.
+    auto drop = [](TVynTable& t, const char* what) {
+        if (xbase::Done(t.Data().Delete())) return;
+        t.Data().Discard();
+        AddCalcError(std::string("코드가 없는 ") + what + " 행(" + std::to_string(t.RecNo()) +
+                         ")을 삭제하지 못했습니다.",
+                     ClassN, "");
+    };
+    for (uint32_t rec : blankRows)
+        if (billLines.Go(rec)) drop(billLines, "내역");
+    if (!blankRows.empty() && bills.Engine().Seek(Pad(""), false)) drop(bills, "내역 목록");
     CalcBill = options.Bill;
     CalcUnitPrice = options.UnitPrice;
     CalcEquipment = options.Equipment;

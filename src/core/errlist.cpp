@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "platform/cp949.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 
 #include <charconv>
@@ -147,6 +148,16 @@ fs::path ErrorFilePath(ErrorKind kind) {
 
 bool WriteRunErrors(ErrorKind kind) {
     return WriteErrorFile(CalcErrorList, ErrorFilePath(kind));
+}
+
+bool WriteLumpSumFile(const std::vector<std::string>& lines) {
+    const PathResult file = JoinPath(WorkDir(), "CalcBorList.Txt");
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    if (file && WriteBeside(file.path.string(), ".vyntmp", bytes)) return true;
+    ShowMessage(MsgKind::Error, "CalcBorList.Txt를 저장할 수 없습니다.");
+    return false;
 }
 
 void SetErrorJumpHandler(ErrorJump jump) {

@@ -102,6 +102,11 @@ std::filesystem::path ErrorFilePath(ErrorKind kind);
 // WriteErrorFile(CalcErrorList, ErrorFilePath(kind)).
 bool WriteRunErrors(ErrorKind kind);
 
+// The lines of a BOR run's lump-sum list, each ended by CR LF, as
+// "CalcBorList.Txt" of the work folder (written beside it and renamed). A
+// failed write keeps the old file and says so; false then.
+bool WriteLumpSumFile(const std::vector<std::string>& lines);
+
 // ---- the error-list window ----
 
 // The window is open.

@@ -393,10 +393,6 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-namespace {
-
-// The bytes as the whole target, written beside it (target + suffix) and
-// renamed over it; a failure leaves the target as it was.
 bool WriteBeside(const std::string& target, const char* suffix, const std::string& bytes) {
     std::string tmp = target + suffix;
     std::error_code ec;
@@ -417,8 +413,6 @@ bool WriteBeside(const std::string& target, const char* suffix, const std::strin
     }
     return true;
 }
-
-} // namespace
 
 bool CopyFileByStream(const std::string& source, const std::string& target) {
     if (source == target) return false;

@@ -144,6 +144,9 @@ bool IsDirectory(const std::string& path);
 // the target is written beside itself and renamed, so a failed copy never
 // leaves a half-written target.
 bool CopyFileByStream(const std::string& source, const std::string& target);
+// The bytes as the whole target, written beside it (target + suffix) and
+// renamed over it; a failure leaves the target as it was.
+bool WriteBeside(const std::string& target, const char* suffix, const std::string& bytes);
 // Deletes the files matching a wildcard pattern ("dir/*.DBF", "*" and "?",
 // letter case ignored). Names beginning with "." and folders are skipped.
 // False when nothing matches or at the first failure (the walk stops).

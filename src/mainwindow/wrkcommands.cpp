@@ -34,6 +34,7 @@
 #include "panellayer/commandmap.h"
 #include "panellayer/gui/vynpanel.h"
 #include "panellayer/mainglobals.h"
+#include "quantity/gui/sanpanel.h"
 #include "panellayer/statusnotice.h"
 #include "panellayer/workhooks.h"
 #include "mainwindow/projbuttons.h"
@@ -533,7 +534,7 @@ void TFM_WrkMain::RunHandler(const CommandRow& row) {
         else if (h == "C_Sbt_SanChgScreenClick")
             e->ChangeScreen();
         else if (h == "c_sbt_SanFontClick" && bill)
-            ShowFeatureNotReady("Font조정");
+            ChooseSanFont(dynamic_cast<TSanPanel*>(e));
     }
     // C_Sbt_calcQtyClick (the hidden landscaping button) does nothing.
 }

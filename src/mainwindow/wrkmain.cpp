@@ -133,7 +133,12 @@ TFM_WrkMain::TFM_WrkMain(QWidget* parent) : QMainWindow(parent) {
     BuildRegions();
     BuildMenus();
     BuildCommandControls();
-    resize(1024, 768);
+    // The form is maximised: it takes the screen's work area, whatever the
+    // screen (shown maximised too, where a window manager keeps it so).
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
+    else
+        resize(1024, 768);
 }
 
 TFM_WrkMain::~TFM_WrkMain() {

@@ -2,9 +2,12 @@
 
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
+#include "core/formularow.h"
+#include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
@@ -14,6 +17,7 @@ namespace vyn {
 bool CodeInputDone = false;
 bool PriceInputDone = false;
 std::string PriceInputNewCode;
+std::string CodeInputNewCode;
 bool FormulaInputDone = false;
 
 namespace {
@@ -131,6 +135,7 @@ const std::string& CodeInputMode() {
 CodeEntryForm ShowCodeInput() {
     CodeEntryForm f = H.pending;
     CodeInputDone = false;
+    CodeInputNewCode.clear();
     f.hint = H.hint;
     f.qty = "1";
     f.code = Trim(H.code);
@@ -209,12 +214,14 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
     }
     std::string padded = Pad(code, CodeWidth);
     xbase::Table& t = table.Data();
+    bool appended = false;
     if (H.mode == "ADD" || H.mode == "ADDM") {
         if (ClassOfCode(p, padded) != -1) {
             ShowMessage(MsgKind::Warning, "동일한 코드가 존재합니다.");
             return refuse(codeFocus);
         }
         if (!xbase::Done(t.Append())) return refuse(codeFocus);
+        appended = true;
         t.PutString("F_CODE", padded);
     }
     t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
@@ -228,9 +235,11 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
     t.PutDouble("F_LA", f.la);
     t.PutDouble("F_EQ", f.eq);
     if (!Posted(t)) {
-        t.Discard();
+        DropFailedRow(t, appended);
+        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
         return refuse(codeFocus);
     }
+    if (H.mode != "MOD") CodeInputNewCode = padded;
     if (H.mode != "ADDM") table.Go(remembered);
     CodeInputDone = true;
     return {true, EntryField::None};
@@ -347,12 +356,14 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
     std::string padded = Pad(code, CodeWidth);
     xbase::Table& t = table.Data();
     std::array<bool, 3> on = PriceColumns();
+    bool appended = false;
     if (P.mode != "MOD") {
         if (SeekExact(table, padded)) {
             ShowMessage(MsgKind::Warning, "동일한 코드가 존재합니다.");
             return {false, P.mode == "ADDM" ? EntryField::Code : EntryField::Des};
         }
         if (!xbase::Done(t.Append())) return {false, codeFocus};
+        appended = true;
         t.PutString("F_CODE", padded);
     }
     t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
@@ -363,7 +374,8 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         for (int k = 0; k < 3; ++k)
             if (on[size_t(k)]) t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]);
     if (!Posted(t)) {
-        t.Discard();
+        DropFailedRow(t, appended);
+        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
         return {false, codeFocus};
     }
     if (P.mode != "MOD") PriceInputNewCode = padded;
@@ -453,22 +465,22 @@ EntryOk FormulaInputOk(const CodeEntryForm& f) {
         if (!ValidateCodePrefix(code, "F", true)) return {false, codeFocus};
     }
     std::string padded = Pad(code, CodeWidth);
-    xbase::Table& t = FormulaTable.Data();
+    FormulaRow row{padded, f.des, f.size, f.unit, {}};
     if (F.mode != "MOD") {
         if (SeekExact(FormulaTable, padded)) {
             ShowMessage(MsgKind::Warning, "동일한 코드가 존재합니다.");
             return {false, F.mode == "ADDM" ? EntryField::Code : EntryField::Des};
         }
-        if (!xbase::Done(t.Append())) return {false, codeFocus};
-        t.PutString("F_CODE", padded);
+    } else {
+        // The stored formula stays; only the names change.
+        xbase::Table& t = FormulaTable.Data();
+        row.code = t.GetString("F_CODE");
+        if (!ReadMemoField(t, "F_MEMO", row.memo)) {
+            ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
+            return {false, codeFocus};
+        }
     }
-    t.PutString("F_DES", f.des);
-    t.PutString("F_SIZE", f.size);
-    t.PutString("F_QUNIT", f.unit);
-    if (!Posted(t)) {
-        t.Discard();
-        return {false, codeFocus};
-    }
+    if (!WriteFormulaRow(row, F.mode != "MOD")) return {false, codeFocus};
     FormulaInputDone = true;
     return {true, EntryField::None};
 }

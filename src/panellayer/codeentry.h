@@ -57,6 +57,8 @@ struct EntryOk {
 // ---- list items ----
 
 extern bool CodeInputDone;
+// The code of the item the last "ADD"/"ADDM" stored (padded).
+extern std::string CodeInputNewCode;
 
 // Always true. The class given (0 N, 1 H, 2 E, -1 none) is replaced by N for
 // a code beginning with a bill letter and by E for one beginning with "E";

@@ -1,5 +1,7 @@
 #include "panellayer/findexpr.h"
 
+#include "xbase/expr.h"
+
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/startup.h"
@@ -180,7 +182,8 @@ std::vector<FindKeyword> SelectKeywords(std::string_view kind) {
 }
 
 std::string RewriteFindExpr(std::string_view text, std::span<const FindKeyword> keywords) {
-    const std::string s = DesSizeFilter(UpperAscii(text));
+    // Upper-cased as the engine's UPPER() does the fields it is compared with.
+    const std::string s = DesSizeFilter(xbase::UpperBytes(text));
     std::string out;
     out.reserve(s.size() * 2);
     size_t i = 0;

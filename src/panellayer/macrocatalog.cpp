@@ -2,6 +2,7 @@
 
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
+#include "core/formularow.h"
 #include "core/memorefs.h"
 #include "core/projservices.h"
 #include "core/startup.h"
@@ -96,22 +97,12 @@ UserMacroSave SaveUserMacro(const std::string& userCode, const std::string& note
     }
     if (!FormulaTable.Active()) return UserMacroSave::Failed;
     std::string code = UserMacroCode(userCode);
-    xbase::Table& t = FormulaTable.Data();
-    if (SeekExact(FormulaTable, code)) {
-        if (CurrentMessageBackend().Show(MsgKind::Question, "저장",
-                                         "같은 코드의 데이타가 존재합니다. 덮어씌우겠습니까?",
-                                         MsgButtons::YesNo, MsgButton::Yes) != MsgButton::Yes)
-            return UserMacroSave::Declined;
-    } else {
-        if (!xbase::Done(t.Append())) return UserMacroSave::Failed;
-        t.PutString("F_CODE", code);
-    }
-    t.PutString("F_DES", note1);
-    t.PutString("F_SIZE", note2);
-    if (!xbase::Done(t.WriteMemo("F_MEMO", text)) || !xbase::Done(t.Commit())) {
-        t.Discard();
-        return UserMacroSave::Failed;
-    }
+    const bool exists = SeekExact(FormulaTable, code);
+    if (exists && CurrentMessageBackend().Show(MsgKind::Question, "저장",
+                                               "같은 코드의 데이타가 존재합니다. 덮어씌우겠습니까?",
+                                               MsgButtons::YesNo, MsgButton::Yes) != MsgButton::Yes)
+        return UserMacroSave::Declined;
+    if (!WriteFormulaRow({code, note1, note2, "", text}, !exists)) return UserMacroSave::Failed;
     CurrentMessageBackend().Show(MsgKind::Information, "매크로식 저장", "저장되었습니다.",
                                  MsgButtons::Ok, MsgButton::Ok);
     return UserMacroSave::Saved;

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
-#include "core/detaildefaults.h"
 #include "calc/calcvars.h"
 #include "calc/funcsets.h"
 #include "calc/macronode.h"
+#include "calc/memotranslate.h"
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
+#include "core/detaildefaults.h"
 #include "core/errlist.h"
 #include "core/numfmt.h"
 #include "core/progress.h"
@@ -423,13 +426,24 @@ int OccupiedSlots() {
     return n;
 }
 
+// A project number as the error names it: whole numbers in digits, huge
+// ones in exponent form.
+std::string ProjectNumberText(double v) {
+    if (std::fabs(v) < 1e15) return std::to_string(int64_t(v));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%G", v);
+    return buf;
+}
+
 // Variable n summed over the same row of the listed projects.
 MacroValue ReadOtherProjects(MacroArgs& args, int n) {
     xbase::Table& cur = R.table->Data();
     std::string key = PadRight(Variant(cur.GetString("F_CODE")), CodeWidth);
     if (R.kind == RowKind::Detail)
         key += PadLeft(Variant(std::to_string(int64_t(cur.GetDouble("F_SEQ")))), SeqWidth);
-    std::vector<int> projects;
+    // Project numbers stay numbers until they are known to name a slot: a
+    // range never lists more than one number past the seven slots.
+    std::vector<double> projects;
     bool failed = false;
     int count = args.Count();
     double first = 0, mid = 0, last = 0;
@@ -439,7 +453,8 @@ MacroValue ReadOtherProjects(MacroArgs& args, int n) {
         if (!IsNumericVar(n) || !ArgNumber(args[3], last)) {
             failed = true;
         } else {
-            for (int p = int(first); p <= int(last); ++p)
+            for (double p = std::trunc(first);
+                 p <= last && projects.size() <= size_t(ProjSlotCount); p += 1)
                 projects.push_back(p);
         }
     } else {
@@ -447,20 +462,21 @@ MacroValue ReadOtherProjects(MacroArgs& args, int n) {
         for (int i = 1; i <= count && !failed; ++i) {
             double v = 0;
             if (!ArgNumber(args[i], v)) failed = true;
-            projects.push_back(int(v));
+            projects.push_back(std::trunc(v));
         }
     }
     double sum = 0;
     std::string text;
     int slots = OccupiedSlots();
     for (size_t i = 0; i < projects.size() && !failed; ++i) {
-        int p = projects[i];
-        if (p < 1 || p > slots) {
+        if (!(projects[i] >= 1 && projects[i] <= slots)) {
             failed = true;
-            AddCalcError("Error..... 프로젝트 " + std::to_string(p) + "는 존재하지 않음",
+            AddCalcError("Error..... 프로젝트 " + ProjectNumberText(projects[i]) +
+                             "는 존재하지 않음",
                          R.codeClass, "");
             break;
         }
+        const int p = int(projects[i]);
         TVynTable& other = ProjSlot(p)->Table(R.tableIndex);
         uint32_t back = other.RecNo();
         if (!SeekExact(other, key)) {
@@ -564,6 +580,8 @@ int MapEvaluatorError(int e) {
         return 92;
     case 4:
         return 94;
+    case 5:
+        return kMemoNestingError;
     default:
         return 91;
     }

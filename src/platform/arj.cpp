@@ -394,10 +394,20 @@ bool ReadWhole(const fs::path& file, uint64_t limit, std::vector<uint8_t>& out) 
 // The private folder members are written to; removed with its contents.
 class Staging {
 public:
+    // Members go into their own folder: no member name can meet the folder
+    // Commit keeps replaced files in.
     explicit Staging(const fs::path& target) {
         std::string tmpl = (target / ".vynarj.XXXXXX").string();
-        if (mkdtemp(tmpl.data())) dir_ = tmpl;
+        if (!mkdtemp(tmpl.data())) return;
+        dir_ = tmpl;
+        std::error_code ec;
+        if (!fs::create_directory(Members(), ec) || !fs::create_directory(Replaced(), ec)) {
+            fs::remove_all(dir_, ec);
+            dir_.clear();
+        }
     }
+    fs::path Members() const { return dir_ / "members"; }
+    fs::path Replaced() const { return dir_ / "replaced"; }
     ~Staging() {
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
@@ -441,12 +451,10 @@ private:
 
 // Moves the staged members into the target; on any failure puts back what
 // it replaced and removes what it placed.
-bool Commit(const fs::path& staging, const fs::path& target,
+bool Commit(const Staging& staging, const fs::path& target,
             const std::vector<std::string>& names) {
     std::error_code ec;
-    fs::path old = staging / ".old";
-    fs::create_directory(old, ec);
-    if (ec) return false;
+    const fs::path old = staging.Replaced();
     struct Moved {
         fs::path placed;
         std::optional<fs::path> saved, savedFrom;
@@ -470,7 +478,7 @@ bool Commit(const fs::path& staging, const fs::path& target,
             m.saved = keep;
             m.savedFrom = *existing;
         }
-        fs::path from = staging / names[i];
+        fs::path from = staging.Members() / names[i];
         if (::rename(from.c_str(), m.placed.c_str()) != 0) {
             ok = false;
             if (m.saved) ::rename(m.saved->c_str(), m.savedFrom->c_str());
@@ -669,7 +677,7 @@ ArjResult ExtractArj(const fs::path& first, const fs::path& target, const ArjOpt
                 if (out.IsOpen()) return fail(ArjError::Volume, volName);
                 pendingName = *name;
                 pendingDone = 0;
-                if (!out.Create(staging.Dir() / *name)) return fail(ArjError::Write, *name);
+                if (!out.Create(staging.Members() / *name)) return fail(ArjError::Write, *name);
                 order.erase(std::remove(order.begin(), order.end(), *name), order.end());
                 order.push_back(*name);
             }
@@ -702,7 +710,7 @@ ArjResult ExtractArj(const fs::path& first, const fs::path& target, const ArjOpt
         if (!(volume.flags & kArjVolume)) break;
     }
     if (out.IsOpen()) return fail(ArjError::Volume, pendingName);
-    if (!Commit(staging.Dir(), target, order)) return fail(ArjError::Write, target.string());
+    if (!Commit(staging, target, order)) return fail(ArjError::Write, target.string());
     result.files = std::move(order);
     return result;
 }

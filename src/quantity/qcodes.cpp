@@ -94,9 +94,7 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
         }
         if (!StartsWithQ(code)) return {CommitAction::Dropped, false, {}};
         if (recNo == 0) {
-            if (!xbase::Done(d.Append()) || !xbase::Done(d.PutString("F_CODE", code)) ||
-                !xbase::Done(d.Commit())) {
-                d.Discard();
+            if (!AppendCodeRow(t, code)) {
                 ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
                 return Refuse(true);
             }

@@ -65,14 +65,22 @@ bool ReadStoredMemo(TVynTable& t, std::string& text) {
 
 // ---- the loaded row ----
 
-void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo,
+bool LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo,
                  std::string& text) {
+    if (recNo != 0 && project != nullptr) {
+        int detail = 0, list = 0;
+        TablesOfClass(codeClass, detail, list);
+        if (tableIndex != detail && tableIndex != list) {
+            ShowMessage(MsgKind::Error, "산출근거 오류입니다.");
+            return false;
+        }
+    }
     text.clear();
     row.enabled = false;
     row.recNo = recNo;
     if (recNo == 0 || project == nullptr) {
         row.recNo = 0;
-        return;
+        return true;
     }
     TablesOfClass(codeClass, row.nFile1, row.nFile2);
     row.tableIndex = tableIndex;
@@ -90,10 +98,10 @@ void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeCl
         if (list.Data().GetString("F_CODE") != code) list.Engine().Seek(code, false);
         const std::string tf = Trim(list.Data().GetString("F_TF"));
         const std::string code1 = detail.Data().GetString("F_CODE1");
-        if (tf == "T" && Trim(code1).rfind('F', 0) != 0) return;
+        if (tf == "T" && Trim(code1).rfind('F', 0) != 0) return true;
         if (!ReadStoredMemo(detail, text)) {
             text.clear();
-            return;
+            return true;
         }
         row.code = code;
         row.code1 = code1;
@@ -102,12 +110,13 @@ void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeCl
         if (list.RecNo() != recNo) list.Go(recNo);
         if (!ReadStoredMemo(list, text)) {
             text.clear();
-            return;
+            return true;
         }
         row.code = list.Data().GetString("F_CODE");
         row.startKey = row.code;
     }
     row.enabled = true;
+    return true;
 }
 
 int LoadedSeq(SanMemoRow& row) {
@@ -136,6 +145,8 @@ MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text, bool keepTraili
     if (!t.Active() || !t.Go(row.recNo) ||
         t.Data().WriteMemo("F_MEMO", stored) != xbase::Status::Ok ||
         t.Data().Commit() != xbase::Status::Ok) {
+        // Dropped, or the next move of the table would store it after all.
+        if (t.Active()) t.Data().Discard();
         ShowMessage(MsgKind::Error, "산출근거를 저장할 수 없습니다.");
         return MemoWrite::Failed;
     }
@@ -174,7 +185,9 @@ bool RestoreRow(SanMemoRow& row, const RowSnapshot& snap) {
         ok = d.PutRaw(i, v) == xbase::Status::Ok && ok;
     for (const auto& [i, v] : snap.numbers)
         ok = d.PutDouble(i, v) == xbase::Status::Ok && ok;
-    return d.Commit() == xbase::Status::Ok && ok;
+    if (ok && d.Commit() == xbase::Status::Ok) return true;
+    d.Discard();
+    return false;
 }
 
 // ---- the calculation ----
@@ -725,20 +738,23 @@ std::string WithCrLf(const std::string& text) {
 } // namespace
 
 bool SaveMemoTextFile(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string t = WithCrLf(text);
-    out.write(t.data(), std::streamsize(t.size()));
-    return bool(out.flush());
+    // Written beside the old file and renamed over it: a failed write keeps it.
+    return WriteBeside(file.string(), ".vyntxt", WithCrLf(text));
 }
 
-bool ReadMemoTextFile(const std::filesystem::path& file, std::string& text) {
+MemoFileRead ReadMemoTextFile(const std::filesystem::path& file, std::string& text) {
+    text.clear();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return MemoFileRead::Unreadable;
+    if (size > MemoMaxLength) return MemoFileRead::TooLong; // never read whole
     std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = WithCrLf(ss.str());
-    return true;
+    if (!in) return MemoFileRead::Unreadable;
+    std::string bytes(size_t(size), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    text = WithCrLf(bytes);
+    return MemoFileRead::Ok;
 }
 
 // ---- pages ----

@@ -37,8 +37,10 @@ struct SanMemoRow {
 // Loads the memo of record recNo of the table; text is the memo. Record 0, a
 // detail line of a lump-sum item ("T") that is no formula line, or a memo
 // the reader refuses give an empty text and a disabled row. The list and
-// detail tables end on the loaded row.
-void LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo,
+// detail tables end on the loaded row. A table index that is neither the
+// class's detail nor its list table shows "산출근거 오류입니다." and changes
+// nothing (false).
+bool LoadSanMemo(SanMemoRow& row, int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo,
                  std::string& text);
 // The Seq of the loaded detail line (0 for a list item).
 int LoadedSeq(SanMemoRow& row);
@@ -171,11 +173,13 @@ SanFontSpec LoadSanFont();
 
 // ---- text files ----
 
-// Lines joined by CR LF (a lone LF becomes CR LF).
+// Lines joined by CR LF (a lone LF becomes CR LF), written beside the file
+// and renamed over it: false, the old file kept, when the write fails.
 bool SaveMemoTextFile(const std::filesystem::path& file, const std::string& text);
-// The file's text with CR LF line ends (LF alone read too); false when it
-// cannot be read.
-bool ReadMemoTextFile(const std::filesystem::path& file, std::string& text);
+enum class MemoFileRead { Ok, Unreadable, TooLong };
+// The file's text with CR LF line ends (LF alone read too). A file above
+// MemoMaxLength bytes is refused before it is read.
+MemoFileRead ReadMemoTextFile(const std::filesystem::path& file, std::string& text);
 
 // ---- pages ----
 

@@ -18,38 +18,6 @@ std::string Padded(const std::string& code) {
 }
 } // namespace
 
-bool FormulaCodeAllowed(const std::string& code) {
-    const std::string c = Trim(code);
-    if (c.empty()) {
-        ShowMessage(MsgKind::Warning, "코드를 입력해야 합니다.");
-        return false;
-    }
-    if (c[0] != 'F' && c[0] != 'Z') {
-        ShowMessage(MsgKind::Warning, "코드는 \"F\",\"Z\"로 시작해야 합니다.");
-        return false;
-    }
-    return true;
-}
-
-bool WriteFormulaRow(const FormulaRow& row, bool append) {
-    if (!FormulaCodeAllowed(row.code)) return false;
-    if (row.memo.size() > MemoMaxLength) {
-        ShowMessage(MsgKind::Warning, "공식 내용이 너무 깁니다. (최대 65,518바이트)");
-        return false;
-    }
-    if (!FormulaTable.Active()) return false;
-    xbase::Table& t = FormulaTable.Data();
-    if (!append && (FormulaTable.Eof() || t.Deleted())) return false;
-    bool ok = !append || xbase::Done(t.Append());
-    ok = ok && xbase::Done(t.PutString("F_CODE", Padded(row.code))) &&
-         xbase::Done(t.PutString("F_DES", row.des)) &&
-         xbase::Done(t.PutString("F_SIZE", row.size)) &&
-         xbase::Done(t.PutString("F_QUNIT", row.unit)) &&
-         xbase::Done(t.WriteMemo("F_MEMO", row.memo)) && xbase::Done(t.Commit());
-    if (!ok) t.Discard();
-    return ok;
-}
-
 FormulaRow CurrentFormulaRow() {
     FormulaRow r;
     if (!FormulaTable.Active() || FormulaTable.Eof()) return r;

@@ -1,28 +1,17 @@
 #pragma once
 // The system formula library (SYSCOM/FILE2F.DBF, the program's FormulaTable):
 // formulas under codes beginning "F" and work macros under "Z". Every save
-// of the library editor and of its entry dialog goes through WriteFormulaRow,
-// which holds the code rule and the memo limit, so no path writes a row the
-// rule refuses. The browser's start code and the entry dialog's logic are
-// here too; their windows are in gui/.
+// of the library editor and of its entry dialog goes through WriteFormulaRow.
+// The browser's start code and the entry dialog's logic are here too; their
+// windows are in gui/.
 
 #include <string>
 
+#include "core/formularow.h"
+
 namespace vyn {
 
-struct FormulaRow {
-    std::string code, des, size, unit, memo;
-};
-
-// The code rule: the code, trimmed, is not blank ("코드를 입력해야 합니다.")
-// and begins with "F" or "Z" ("코드는 "F","Z"로 시작해야 합니다."), both
-// shown with the caption "경고".
-bool FormulaCodeAllowed(const std::string& code);
-
-// Writes the row into a new record (append) or the current one: false, with
-// nothing written, when the code rule or the memo limit refuses it ("공식
-// 내용이 너무 깁니다." over MemoMaxLength bytes) or the engine fails.
-bool WriteFormulaRow(const FormulaRow& row, bool append);
+// FormulaRow, FormulaCodeAllowed and WriteFormulaRow: core/formularow.h.
 
 // The current row of the library.
 FormulaRow CurrentFormulaRow();

@@ -96,6 +96,14 @@ bool WriteJungValues(xbase::Table& t, const JungValues& v) {
 
 int CheckJungFormulas(const JungValues& v) {
     TVqMacro& m = MacroEngine();
+    // The ratio variables exist only for the check: gone on every way out.
+    struct Cleared {
+        TVqMacro& m;
+        ~Cleared() {
+            for (const char* n : {"SANG", "JUNG", "KWAN", "KAM"})
+                m.SetVariable(n, MacroValue::Number(0), "-");
+        }
+    } cleared{m};
     auto ratios = [&] {
         for (const char* n : {"SANG", "JUNG", "KWAN"})
             m.SetVariable(n, MacroValue::Number(1), "F");

@@ -1,5 +1,8 @@
 #include "resources/rescodes.h"
 
+#include "core/rowwrite.h"
+#include "panellayer/statusnotice.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -106,10 +109,7 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
             return {CommitAction::Dropped, false, {}};
-        xbase::Table& d = t.Data();
-        if (!xbase::Done(d.Append()) || !xbase::Done(d.PutString("F_CODE", code)) ||
-            !xbase::Done(d.Commit())) {
-            d.Discard();
+        if (!AppendCodeRow(t, code)) {
             ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
             return Refuse(true);
         }
@@ -245,8 +245,12 @@ EditFix FixEditText(ResKind kind, int col, std::string_view typed, size_t caret)
         EditFix fix{std::string(typed), std::min(caret, typed.size()), false};
         std::string probe = fix.text;
         if (!IsNumber(probe)) {
-            fix.text = ExtractNumber(fix.text);
-            fix.caret = std::min(fix.caret > 0 ? fix.caret - 1 : 0, fix.text.size());
+            // Refused with the grids' message: the typed characters go again
+            // until the cell holds a number.
+            ShowMessage(MsgKind::Error, "입력[" + fix.text + "]이 잘못되어 습니다.");
+            while (fix.caret > 0 && !IsNumber(probe = fix.text))
+                RemoveBefore(fix.text, fix.caret);
+            if (!IsNumber(probe = fix.text)) fix.text.clear(), fix.caret = 0;
             fix.changed = true;
         }
         return fix;
@@ -261,6 +265,8 @@ EditFix FixTypedCell(std::string_view typed, size_t caret, size_t limit, const c
         while (fix.text.size() > limit && fix.caret > 0)
             RemoveBefore(fix.text, fix.caret);
         if (fix.text.size() > limit) fix.text = CutBytes(fix.text, limit);
+        SetStatusText(StatusPanelHint,
+                      std::to_string(limit) + "바이트를 넘는 글자는 입력되지 않습니다.");
         if (codeLetter) fix.text = UpperAscii(fix.text);
         fix.caret = std::min(fix.caret, fix.text.size());
         fix.changed = true;
@@ -288,6 +294,14 @@ bool CodeExists(TVynTable& t, const std::string& code) {
     const bool found = SeekExact(t, FitBytes(code, 12));
     if (here != 0) t.Data().Go(here);
     return found;
+}
+
+bool AppendCodeRow(TVynTable& t, const std::string& code) {
+    xbase::Table& d = t.Data();
+    if (!xbase::Done(d.Append())) return false;
+    if (xbase::Done(d.PutString("F_CODE", code)) && xbase::Done(d.Commit())) return true;
+    DropFailedRow(d, true);
+    return false;
 }
 
 CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t recNo,

@@ -116,6 +116,9 @@ CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t 
 bool GoRecord(TVynTable& t, uint32_t recNo);
 // Whether a record of the table has the code (the table is put back).
 bool CodeExists(TVynTable& t, const std::string& code);
+// Adds a record holding `code`; a write that fails takes the record away
+// again (marked deleted when it cannot be blanked), so no blank row is left.
+bool AppendCodeRow(TVynTable& t, const std::string& code);
 
 // ---- commands ----
 

@@ -929,9 +929,9 @@ void Expression::Impl::EvalFunc(Node& n, const RecordContext& ctx) {
         // what the user typed: a CP949 trail byte in the letter range changes
         // on both sides alike.
         for (char& ch : n.buf) {
-            if (up && ch >= 'a' && ch <= 'z')
-                ch = static_cast<char>(ch - 32);
-            else if (!up && ch >= 'A' && ch <= 'Z')
+            if (up)
+                ch = UpperByte(ch);
+            else if (ch >= 'A' && ch <= 'Z')
                 ch = static_cast<char>(ch + 32);
         }
         r.text = n.buf;
@@ -1325,6 +1325,13 @@ const Value& Expression::Impl::Eval(uint32_t index, const RecordContext& ctx) {
     default:
         return r;
     }
+}
+
+std::string UpperBytes(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = UpperByte(c);
+    return out;
 }
 
 int CompareText(std::string_view left, std::string_view right, bool exact) {

@@ -74,6 +74,13 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// UPPER() of one byte: ASCII letters only, CP949 trail bytes included. Text
+// compared with an UPPER() result (find literals) is upper-cased with it.
+constexpr char UpperByte(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+std::string UpperBytes(std::string_view text);
+
 // Text comparison as "=" does it under the current exact setting: <0, 0, >0.
 int CompareText(std::string_view left, std::string_view right, bool exact);
 

@@ -254,9 +254,9 @@ TEST_F(SeqSortTest, CostSummaryGoesThroughItsPort) {
     ASSERT_TRUE(InitJibSeqSort(s, p, ClassJ, "FILE1"));
     ASSERT_TRUE(SeqSortFormShow(s));
     EXPECT_EQ(s.newStart, 5);
-    // Not built yet: the notice, and the dialog still counts as done.
+    // Not built yet: the notice, and nothing counts as done.
     EXPECT_FALSE(RunSeqSort(s, 1, 99999, 10, 10));
-    EXPECT_TRUE(s.done);
+    EXPECT_FALSE(s.done);
     EXPECT_EQ(notReady, std::vector<std::string>{"Seq 재배열"});
     std::vector<int> args;
     EnginePorts().renumberJibSeq = [&](TProjInfo&, const std::string& code, int a, int b, int c,

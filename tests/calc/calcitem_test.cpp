@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projectrows.h"
+#include "support/failingwrites.h"
 #include "support/testutil.h"
 
 namespace {
@@ -455,6 +456,22 @@ TEST_F(WholeRunTest, FailureWritesTheErrorFileOnly) {
     const std::string file = vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc));
     EXPECT_EQ(file.size(), CalcErrorList.size() * (ErrorLineWidth + 2));
     EXPECT_EQ(file.substr(0, ErrorLineWidth), FormatErrorLine(CalcErrorList[0]));
+}
+
+TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {
+    Add(TblNCode1, {T("F_CODE", ""), N("F_SEQ", 1)});
+    forms.options = Options(true, true, 0);
+    {
+        vyntest::FailingWrites failing(p.Table(TblNCode1).Data(), {1});
+        EXPECT_FALSE(CalculateWholeProject(p));
+    }
+    for (const auto& m : messages.shown())
+        EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
+    ASSERT_FALSE(CalcErrorList.empty());
+    EXPECT_NE(CalcErrorList[0].Text.find(Cp(u8"삭제하지 못했습니다.")), std::string::npos);
+    p.Table(TblNCode1).GoTop();
+    EXPECT_TRUE(Trim(p.Table(TblNCode1).Data().GetString("F_CODE")).empty());
+    EXPECT_FALSE(p.Table(TblNCode1).Data().Deleted());
 }
 
 TEST_F(WholeRunTest, CancelKeepsBlankRowsAndProcurementCountsCodes) {

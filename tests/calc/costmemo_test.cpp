@@ -181,6 +181,36 @@ TEST_F(CostMemoTest, ErrorTexts) {
     }
 }
 
+// Calls nested up to the evaluator's limit compute; deeper ones get their own
+// message at once, however deep.
+TEST_F(CostMemoTest, DeepNestingHasItsOwnMessage) {
+    auto nested = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "ABS(";
+        return "MA = " + s + "7" + std::string(size_t(n), ')');
+    };
+    struct Case {
+        int depth;
+        int result;
+        const char8_t* message; // u8"" none
+    } cases[] = {{150, 0, u8""},
+                 {151, 20, u8"괄호 중첩이 너무 깊음-->"},
+                 {100000, 20, u8"괄호 중첩이 너무 깊음-->"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        CalcErrorList.clear();
+        EXPECT_EQ(Run(nested(c.depth), 0, true), c.result);
+        if (*c.message) {
+            ASSERT_EQ(CalcErrorList.size(), 1u);
+            EXPECT_NE(Errors().find("Line 1 " + Cp(c.message)), std::string::npos);
+        } else {
+            EXPECT_EQ(Errors(), "");
+            EXPECT_DOUBLE_EQ(Get("F_MA"), 7);
+        }
+    }
+}
+
 TEST_F(CostMemoTest, CurrencyAndProcurementRule) {
     RegisterFormulaFunctions(1);
     LoadCodeFieldVariables(p, "FILE2", ClassH);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/funcsets.h"
+#include "calc/macronode.h"
 #include "calc/vqmacro.h"
 #include "support/testutil.h"
 
@@ -198,32 +199,39 @@ TEST_F(MacroTest, KeywordBytesInsideDoubleByteNames) {
 }
 
 TEST_F(MacroTest, DeepNestingAndLongTextsEndInErrorCodes) {
+    // `open` repeated n times, then "1" and n closing brackets.
+    auto nested = [](const std::string& open, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += open;
+        return s + "1" + std::string(size_t(n), ')');
+    };
+    const int limit = vyn::macro_detail::kMaxParenDepth;
     struct Case {
         std::string text;
         int code;
     } cases[] = {
         {std::string(5000, '(') + "1" + std::string(5000, ')'), 0}, // plain brackets only strip
-        {[] {
+        // up to the limit a nesting evaluates, whatever its operators
+        {nested("ABS(", limit), 0},
+        {nested("1*(", limit), 0},
+        {nested("-(", limit), 0},
+        {nested("1+2*1^(", limit), 0},
+        {nested("IIF(1>0,2,", limit), 0},
+        // a bracket right inside a bracket adds no level
+        {[&] {
              std::string s;
-             for (int i = 0; i < 2000; ++i)
-                 s += "1*(";
-             return s + "1" + std::string(2000, ')');
+             for (int i = 0; i < limit; ++i)
+                 s += "(ABS(";
+             return s + "1" + std::string(size_t(2 * limit), ')');
          }(),
-         2},
-        {[] {
-             std::string s;
-             for (int i = 0; i < 2000; ++i)
-                 s += "ABS(";
-             return s + "1" + std::string(2000, ')');
-         }(),
-         2},
-        {[] {
-             std::string s;
-             for (int i = 0; i < 2000; ++i)
-                 s += "-(";
-             return s + "1" + std::string(2000, ')');
-         }(),
-         2},
+         0},
+        // past it the text fails on its own code, before any splitting
+        {nested("ABS(", limit + 1), 5},
+        {nested("1*(", 2000), 5},
+        {nested("-(", 2000), 5},
+        {nested("ABS(", 100000), 5},
+        {"\"" + std::string(1000, '(') + "\"", 0},
         {std::string(3000, '(') + "1", 1},
         {"\"" + std::string(500000, 'x') + "\"", 0},
         {"REPLICATE(\"x\", 600000)+REPLICATE(\"x\", 600000)", 2},

@@ -59,6 +59,19 @@ TEST_F(ErrListTest, FileWrittenAndReadBackByteForByte) {
     EXPECT_EQ(ErrorLineClass(lines[2].classText), -1);
 }
 
+TEST_F(ErrListTest, LumpSumFileWrittenOrReported) {
+    ScriptedMessages msgs;
+    const auto file = WorkDir() / "CalcBorList.Txt";
+    ASSERT_TRUE(WriteLumpSumFile({"H1 10", "H2 20"}));
+    EXPECT_EQ(vyntest::ReadBytes(file), "H1 10\r\nH2 20\r\n");
+    EXPECT_TRUE(msgs.texts().empty());
+    // A folder in the file's place: the write fails and says so.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "x");
+    EXPECT_FALSE(WriteLumpSumFile({"H1 10"}));
+    EXPECT_EQ(msgs.texts(), std::vector<std::string>{"CalcBorList.Txt를 저장할 수 없습니다."});
+}
+
 TEST_F(ErrListTest, TextCutAtByte100) {
     const std::string text(130, 'z');
     const std::string line = FormatErrorLine({text, 7, "Q1"});

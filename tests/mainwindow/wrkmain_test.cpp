@@ -3,7 +3,11 @@
 
 #include "mainwindow_fixture.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 #include "support/shots.h"
 
@@ -19,6 +23,11 @@ TEST_F(MainWindowTest, FreshInstallOpensTheEnvironmentAndCloses) {
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("VYN/4.3"));
+    // the screen's work area (no narrower than the window can be), never a
+    // fixed size
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(w.height(), area.height());
+    EXPECT_EQ(w.width(), std::max(area.width(), w.minimumSizeHint().width()));
     EXPECT_TRUE(w.EnvironmentOpen());
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_TRUE(fs::exists(home.path() / "SYSCOM" / "FILE2F.DBF"));

@@ -5,8 +5,10 @@
 #include "panellayer/filterform.h"
 #include "panellayer/find_fixture.h"
 #include "panellayer/findexpr.h"
+#include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
+#include "xbase/expr.h"
 #include "xbase/exprquote.h"
 
 #include <filesystem>
@@ -33,6 +35,31 @@ std::vector<std::string> Shown(TVynTable& t) {
 }
 
 } // namespace
+
+// Every Hangul syllable whose trail byte reads as a lower-case letter: a
+// find of it, exact or contained, finds the record that holds it.
+TEST(FindExprTest, EverySyllableFindsItsRecord) {
+    const std::vector<xbase::FieldInfo> fields = {{"F_DES", 'C', 40, 0, 1, 0}};
+    const auto keywords = FindKeywords(FindKindOf("MCODE"));
+    std::vector<std::string> missed;
+    int syllables = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 'a'; trail <= 'z'; ++trail) {
+            const std::string s{char(lead), char(trail)};
+            const auto u = Cp949ToUtf16(s, Unmappable::Reject);
+            if (!u || u.text.size() != 1 || u.text[0] < 0xAC00 || u.text[0] > 0xD7A3) continue;
+            ++syllables;
+            std::string record = " " + s + std::string(38, ' ');
+            for (const std::string typed : {"(DES='" + s + "')", "DES='" + s + "'"}) {
+                xbase::Expression e;
+                ASSERT_EQ(e.Compile(RewriteFindExpr(typed, keywords), fields), xbase::Status::Ok);
+                if (!e.IsTrue({record.data(), 1})) missed.push_back(typed);
+            }
+        }
+    EXPECT_EQ(syllables, 1794);
+    EXPECT_TRUE(missed.empty()) << missed.size() << " missed, first "
+                                << (missed.empty() ? "" : missed[0]);
+}
 
 TEST(FindExprTest, RewriteByKind) {
     struct Case {
@@ -64,9 +91,10 @@ TEST(FindExprTest, RewriteByKind) {
         {"FCODE", "CODE='F1' .AND. BIGO<>''", "upper(F_CODE)='F1' .AND. upper(F_BIGO)<>''"},
         {"QCODE", "UNIT='M3' .AND. SIZE='A'", "upper(F_QUNIT)='M3' .AND. AT('A',upper(F_SIZE))>0"},
         // Double-byte characters whose second byte reads as a letter ("갡"
-        // ends in M, "갵" in a) are neither keywords nor upper-cased.
+        // ends in M, "갵" in a) are no keywords; they are upper-cased byte by
+        // byte as the engine's upper() does the field ("갵" becomes "갂").
         {"MCODE", "DES=갡A1", "upper(F_DES)=갡A1"},
-        {"MCODE", "SIZE>'갵'", "upper(F_SIZE)>'갵'"},
+        {"MCODE", "SIZE>'갵'", "upper(F_SIZE)>'갂'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RewriteFindExpr(c.typed, FindKeywords(FindKindOf(c.kind))), c.filter) << c.typed;

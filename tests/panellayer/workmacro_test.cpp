@@ -213,6 +213,18 @@ TEST_F(WorkMacroTest, ReadsFromOtherProjects) {
         {"X = LA(1, -1, 2) + 0", 101, ""},
         {"X = LA(4)", 0, "Error..... 프로젝트 4는 존재하지 않음\nLine 0 LA() ERR.-->[X=LA(4)]\n"},
         {"X = LA(0)", 0, "Error..... 프로젝트 0는 존재하지 않음\nLine 0 LA() ERR.-->[X=LA(0)]\n"},
+        // ranges and numbers far beyond the seven slots end at the first
+        // number past them, never listing the rest
+        {"X = LA(1, 0, 2147483647)", 0,
+         "Warning... 프로젝트 3의 A1          는 존재하지 않음\n"
+         "Error..... 프로젝트 4는 존재하지 않음\nLine 0 LA() ERR.-->[X=LA(1, 0, 2147483647)]\n"},
+        {"X = LA(1, -1, 1E300)", 0,
+         "Warning... 프로젝트 3의 A1          는 존재하지 않음\n"
+         "Error..... 프로젝트 4는 존재하지 않음\nLine 0 LA() ERR.-->[X=LA(1, -1, 1E300)]\n"},
+        {"X = LA(-1E300, 0, 2)", 0,
+         "Error..... 프로젝트 -1E+300는 존재하지 않음\nLine 0 LA() ERR.-->[X=LA(-1E300, 0, 2)]\n"},
+        {"X = LA(9E18)", 0,
+         "Error..... 프로젝트 9E+18는 존재하지 않음\nLine 0 LA() ERR.-->[X=LA(9E18)]\n"},
         {"X = 1, Y = DES(1, 2)", 1, "Line 0 DES() ERR.-->[Y=DES(1, 2)]\n"},
         {"X = 2, Y = LA(\"a\")", 2, "Line 0 LA() ERR.-->[Y=LA(\"a\")]\n"},
     };

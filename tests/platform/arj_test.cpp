@@ -173,6 +173,22 @@ TEST_F(ArjTest, EveryMethodRestoresEveryKindOfFile) {
     }
 }
 
+// Members named like the reader's own working names extract as any other,
+// over files already there.
+TEST_F(ArjTest, MembersNamedLikeTheStagingFolders) {
+    const std::map<std::string, std::string> files = {
+        {".old", "o"}, {"members", "m"}, {"replaced", "r"}, {"0", "z"}, {"A.DBF", "a"}};
+    std::vector<Member> members;
+    for (auto& [name, bytes] : files) {
+        members.push_back({name, bytes});
+        WriteBytes(target / name, "before");
+    }
+    WriteBytes(src / "S.ARJ", WriteStored(members));
+    ArjResult r = ExtractArj(src / "S.ARJ", target);
+    ASSERT_TRUE(r) << r.message;
+    ExpectExtracted(files);
+}
+
 TEST_F(ArjTest, VolumesInAnyCaseWithAMemberAcrossThem) {
     std::map<std::string, std::string> files = {{"MPSCOST.DBF", DbfLike(9000, 5)},
                                                 {"XM_INFO.MEM", Random(300, 6)},

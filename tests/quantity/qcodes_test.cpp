@@ -9,6 +9,7 @@
 #include "quantity/qcodes.h"
 #include "quantity/sanmemo.h"
 #include "sanfixture.h"
+#include "support/failingwrites.h"
 #include "xbase/table.h"
 
 using namespace vyn;
@@ -146,6 +147,21 @@ TEST_F(QCodeCommitTest, CommitTable) {
     // No leaves the take-off memo that refers to Q002's old name alone: only
     // Q001 was referred to, nothing changed.
     EXPECT_EQ(sp.StoredMemo(TblQCode, q2), "QTY = ~Q001~ * 2\r\nQTYA = ~Q001.QTYA~");
+}
+
+// A new code whose write fails leaves no row behind, blank or not.
+TEST_F(QCodeCommitTest, FailedAddLeavesNoRow) {
+    xbase::Table& d = sp.p.Table(TblQCode).Data();
+    {
+        vyntest::FailingWrites failing(d, {2}); // the append goes through, the code does not
+        EXPECT_EQ(CommitQCodeField(sp.p, 1, 0, "Q030").action, CommitAction::Refused);
+    }
+    EXPECT_EQ(Shown(0), "코드를 저장하지 못했습니다.");
+    d.GoTop(); // any pending change would be stored by now
+    std::vector<std::string> live;
+    for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)
+        if (xbase::Done(d.Go(r)) && !d.Deleted()) live.push_back(TrimRight(d.GetString("F_CODE")));
+    EXPECT_EQ(live, (std::vector<std::string>{"Q001", "Q002"}));
 }
 
 // Yes to the question renames the bill lines' take-off references, the

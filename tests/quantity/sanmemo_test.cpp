@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+
 #include "calc/vqmacro.h"
 #include "core/memorefs.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "quantity/sanmemo.h"
 #include "sanfixture.h"
+#include "support/failingwrites.h"
 
 namespace {
 
@@ -55,6 +61,16 @@ TEST_F(SanMemoTest, LoadingRows) {
     row = Load(TblHCode1, s.lumpLine, &text);
     EXPECT_FALSE(row.enabled);
     EXPECT_EQ(text, "");
+
+    // A table the class does not own: the message, and the row and text as
+    // they were.
+    row = Load(TblHCode2, s.itemRec);
+    text = "kept";
+    EXPECT_FALSE(LoadSanMemo(row, TblNCode2, &s.p, ClassH, s.itemRec, text));
+    EXPECT_EQ(msgs.texts().back(), "산출근거 오류입니다.");
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(row.enabled);
+    EXPECT_EQ(row.tableIndex, TblHCode2);
 
     // A memo the reader refuses loads empty and disabled.
     const std::string tooLong(MemoMaxLength + 10, 'A');
@@ -139,6 +155,32 @@ TEST_F(SanMemoTest, SnapshotBringsBackTheAmounts) {
     EXPECT_TRUE(RestoreRow(row, before));
     EXPECT_DOUBLE_EQ(s.Field(TblHCode2, s.itemRec, "F_MA"), 0);
     EXPECT_EQ(s.StoredMemo(TblHCode2, s.itemRec), "MA = 5");
+}
+
+// A write that fails is dropped: the next move of the table does not store
+// what the user was told was not saved.
+TEST_F(SanMemoTest, FailedWritesAreDropped) {
+    SanMemoRow row = Load(TblHCode2, s.itemRec);
+    const RowSnapshot before = SnapshotRow(row);
+    CalcSanMemo(row, "MA = 70");
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+    } cases[] = {
+        {"memo", [&] { return WriteSanMemo(row, "MA = 99") == MemoWrite::Ok; }},
+        {"restore", [&] { return RestoreRow(row, before); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            vyntest::FailingWrites failing(s.p.Table(TblHCode2).Data(), {1});
+            EXPECT_FALSE(c.write());
+        }
+        s.p.Table(TblHCode2).GoTop();
+        s.p.Table(TblHCode2).Skip(1);
+        EXPECT_EQ(s.StoredMemo(TblHCode2, s.itemRec), "MA = 5");
+        EXPECT_DOUBLE_EQ(s.Field(TblHCode2, s.itemRec, "F_MA"), 70);
+    }
 }
 
 TEST_F(SanMemoTest, ResultColumns) {
@@ -345,8 +387,36 @@ TEST_F(SanMemoTest, TextFiles) {
     EXPECT_EQ(vyntest::ReadBytes(file), Cp(u8"가 = 1\r\nMA = 가\r\n끝"));
     vyntest::WriteBytes(file, "A = 1\nB = 2\r\n");
     std::string back;
-    ASSERT_TRUE(ReadMemoTextFile(file, back));
+    ASSERT_EQ(ReadMemoTextFile(file, back), MemoFileRead::Ok);
     EXPECT_EQ(back, "A = 1\r\nB = 2\r\n");
+
+    // Past the memo limit a file is refused, not read.
+    struct Case {
+        size_t bytes;
+        MemoFileRead read;
+    } sizes[] = {{MemoMaxLength, MemoFileRead::Ok}, {MemoMaxLength + 1, MemoFileRead::TooLong}};
+    for (const Case& c : sizes) {
+        SCOPED_TRACE(c.bytes);
+        vyntest::WriteBytes(file, std::string(c.bytes, 'A'));
+        EXPECT_EQ(ReadMemoTextFile(file, back), c.read);
+        EXPECT_EQ(back.size(), c.read == MemoFileRead::Ok ? c.bytes : 0u);
+    }
+    EXPECT_EQ(ReadMemoTextFile(s.dir.path() / "none.txt", back), MemoFileRead::Unreadable);
+
+    // A write that fails half-way (the file size limit of the process) keeps
+    // the old file whole.
+    vyntest::WriteBytes(file, "OLD = 1\r\n");
+    struct rlimit was {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveMemoTextFile(file, std::string(1000, 'B'));
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(vyntest::ReadBytes(file), "OLD = 1\r\n");
 }
 
 TEST_F(SanMemoTest, DumpPages) {

@@ -76,6 +76,9 @@ TEST_F(JungBasisTest, FormulaCheck) {
         JungValues v = base;
         v.Text(c.field) = c.text;
         EXPECT_EQ(CheckJungFormulas(v), c.faulty ? JungFieldIndex(c.faulty) : -1) << c.text;
+        // the ratio variables of the check are gone, refused or not
+        for (const char* n : {"SANG", "JUNG", "KWAN", "KAM"})
+            EXPECT_EQ(MacroEngine().VariableType(n), "U") << n << " after " << c.text;
     }
     // A faulty formula writes nothing and keeps the table held.
     JungValues v = base;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/codescheme.h"
+#include "panellayer/statusnotice.h"
 #include "res_fixture.h"
 #include "resources/rescodes.h"
+#include "support/failingwrites.h"
 
 using namespace vyn;
 
@@ -103,6 +107,31 @@ TEST_F(ResCommitTest, CommitRules) {
     EXPECT_NE(RecOf(ResKind::Material, "M009"), 0u);
 }
 
+// A new code whose write fails leaves no row behind, blank or not.
+TEST_F(ResCommitTest, FailedAddLeavesNoRow) {
+    for (const auto& [kind, code] :
+         {std::pair{ResKind::Material, "M020"}, std::pair{ResKind::Labour, "L020"},
+          std::pair{ResKind::Expense, "G020"}}) {
+        SCOPED_TRACE(code);
+        xbase::Table& d = p1_->Table(ResKindOf(kind).tableIndex).Data();
+        const size_t before = msgs_.shown().size();
+        const int col = ResColumnIndex(kind, ResColRole::Code);
+        {
+            // the append goes through, the code's write does not
+            vyntest::FailingWrites failing(d, {2});
+            EXPECT_EQ(CommitResField(*p1_, kind, col, 0, code).action, CommitAction::Refused);
+        }
+        EXPECT_EQ(ShownSince(before), "코드를 저장하지 못했습니다.");
+        d.GoTop(); // any pending change would be stored by now
+        std::vector<std::string> live;
+        for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)
+            if (xbase::Done(d.Go(r)) && !d.Deleted())
+                live.push_back(TrimRight(d.GetString("F_CODE")));
+        EXPECT_EQ(std::count(live.begin(), live.end(), ""), 0) << live.size();
+        EXPECT_EQ(std::count(live.begin(), live.end(), code), 0);
+    }
+}
+
 TEST_F(ResCommitTest, ExpensePriceColumnsNameTheirPart) {
     const int col = ResColumnIndex(ResKind::Expense, ResColRole::Price, 2) + 1; // 노무비2
     EXPECT_STREQ(ResColumnAt(ResKind::Expense, col)->caption, "노무비2");
@@ -153,16 +182,23 @@ TEST(ResCodes, TypingFixes) {
         // a Hangul character typed past the limit goes whole
         {ResKind::Material, R::Unit, "가나다라", 8, "가나다", ""},
         {ResKind::Material, R::Unit, "a가나다", 7, "a가나", ""},
-        {ResKind::Material, R::Price, "12a", 3, "12", ""},
+        // letters in a price are refused with the grids' message
+        {ResKind::Material, R::Price, "12a", 3, "12", "입력[12a]이 잘못되어 습니다."},
+        {ResKind::Labour, R::Price, "12abc3", 6, "12", "입력[12abc3]이 잘못되어 습니다."},
         {ResKind::Material, R::Price, "-1.5", 4, "-1.5", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const size_t before = msgs.shown().size();
+        vyn::SetStatusText(vyn::StatusPanelHint, "");
         const EditFix f = FixEditText(c.kind, ResColumnIndex(c.kind, c.role), c.text, c.caret);
         EXPECT_EQ(f.text, c.out);
         EXPECT_LE(f.caret, f.text.size());
         EXPECT_EQ(msgs.shown().size() > before ? msgs.shown().back().text : "", c.message);
+        // text cut to its field is said in the status bar
+        const bool cut = c.role != R::Price && *c.message == '\0' &&
+                         std::string(c.out).size() < std::string(c.text).size();
+        EXPECT_EQ(!vyn::StatusText(vyn::StatusPanelHint).empty(), cut);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/codeentry.h"
 #include "panellayer/mainglobals.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
@@ -265,7 +266,7 @@ void TNaePanel::GridSetEditText(int col, int row, const QString& value) {
         editor->setCursorPosition(int(QStringFromCp949(r.text.substr(0, size_t(r.caret))).size()));
         if (r.dropSelection) editor->deselect();
     }
-    if (r.openPick) CallSubWinCode();
+    if (r.openPick && SubWinAvailable()) CallSubWinCode();
 }
 
 // ---- committing ----
@@ -470,10 +471,9 @@ void TNaePanel::AddRecord() {
             r.tunit = Trim(t.GetString("F_TF"));
         }
         if (RunCodeEntry(r) != EntryResult::Stored) return;
-        // the dialog appends the new item
+        // the dialog appended the new item: the panel stands on it
         list.Reopen();
-        const uint32_t last = list.Data().PhysicalCount();
-        if (last && list.Go(last)) GotoKey(Trim(list.Data().GetString("F_CODE")), 1, row);
+        if (!Trim(CodeInputNewCode).empty()) GotoKey(Trim(CodeInputNewCode), 1, row);
     };
     auto suggestAndOpen = [&](const std::string& code, uint32_t lineRecNo) {
         const std::optional<int> seq = SuggestSeqInTable(p->Table(nFile1), code, lineRecNo);

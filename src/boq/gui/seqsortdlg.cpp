@@ -127,9 +127,12 @@ void TFM_SeqSort::C_Bbt_StartClick() {
         ShowMessage(MsgKind::Warning, refusal);
         return;
     }
+    state_.done = false;
     if (state_.project) RunSeqSort(state_, gu1, gu2, seq1, seq2);
-    state_.done = true;
-    accept();
+    if (state_.done)
+        accept();
+    else
+        reject();
 }
 
 void TFM_SeqSort::C_Bbt_CancelClick() {

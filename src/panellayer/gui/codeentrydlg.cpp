@@ -1,5 +1,6 @@
 #include "panellayer/gui/codeentrydlg.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -166,7 +167,11 @@ TCodeEntryDialog::TCodeEntryDialog(Kind kind, QWidget* parent) : QDialog(parent)
     for (QWidget* w : findChildren<QWidget*>()) {
         if (qobject_cast<QComboBox*>(w) || w->property(kNumberEditProperty).toBool()) {
             w->installEventFilter(keys);
-            if (qobject_cast<QComboBox*>(w)) w->installEventFilter(this);
+            if (auto* c = qobject_cast<QComboBox*>(w)) {
+                w->installEventFilter(this);
+                // Keys in the dropped list reach its view, not the box.
+                c->view()->installEventFilter(this);
+            }
         } else if (dynamic_cast<TByteLimitEdit*>(w)) {
             w->installEventFilter(this);
         }
@@ -175,9 +180,33 @@ TCodeEntryDialog::TCodeEntryDialog(Kind kind, QWidget* parent) : QDialog(parent)
 
 bool TCodeEntryDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+        // The dropped list of a combo: Enter takes the choice and moves on,
+        // Esc closes the dialog.
+        for (QComboBox* c : {C_Cmb_Sts, C_Cmb_Cal}) {
+            if (!c || watched != c->view()) continue;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                c->hidePopup();
+                C_Bbt_CancelClick();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const QModelIndex at = c->view()->currentIndex();
+                if (at.isValid()) c->setCurrentIndex(at.row());
+                c->hidePopup();
+                if (c->hasFocus()) focusNextChild();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
+        // Entering a list drops it down; focus coming back from the closed
+        // list (or the window) does not open it again.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (auto* c = qobject_cast<QComboBox*>(w)) {
-            if (isVisible() && c->isEnabled())
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                isVisible() && c->isEnabled())
                 QTimer::singleShot(0, c, [c] {
                     if (c->hasFocus()) c->showPopup();
                 });

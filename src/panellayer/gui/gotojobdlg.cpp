@@ -136,7 +136,7 @@ TFm_SelectJob::TFm_SelectJob(QWidget* parent) : QDialog(parent) {
     C_Nbe_Seq = new QLineEdit(this);
     C_Nbe_Seq->setObjectName(QStringLiteral("C_Nbe_Seq"));
     C_Nbe_Seq->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    C_Nbe_Seq->setMaxLength(6);
+    C_Nbe_Seq->setMaxLength(5); // a Seq has at most five digits
     C_Nbe_Seq->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), C_Nbe_Seq));
     C_Bbt_Ok = new QPushButton(QStringLiteral("확인"), this);

@@ -264,11 +264,12 @@ void TFM_Macro::Change() {
 }
 
 void TFM_Macro::MacroRun() {
-    if (!MacroWindow.project) return;
+    if (!MacroWindow.project || !Cp949Storable(C_Red_Macro->toPlainText())) return;
     RunMacroCommand(*MacroWindow.project, MacroWindow.tableIndex, MacroWindow.keys, MacroText());
 }
 
 void TFM_Macro::OpenUserSave() {
+    if (!Cp949Storable(C_Red_Macro->toPlainText())) return;
     auto* d = new TFM_UsrMSave(MacroText(), this);
     d->exec();
     bool saved = d->Saved();
@@ -276,8 +277,9 @@ void TFM_Macro::OpenUserSave() {
     if (saved) DisplayMac(MacroCategoryCode(C_Cmb_Gubun->currentIndex()));
 }
 
-void TFM_Macro::MacroSave() {
-    SaveMacroText(MacroText()); // a failure to write is ignored
+bool TFM_Macro::MacroSave() {
+    const bool storable = Cp949Storable(C_Red_Macro->toPlainText());
+    if (storable) SaveMacroText(MacroText()); // a failure to write is ignored
     MacroGeometry g = ReadMacroGeometry();
     if (catalogueShown_) {
         g.twoWidth = width();
@@ -289,12 +291,18 @@ void TFM_Macro::MacroSave() {
     g.left = x();
     g.top = y();
     WriteMacroGeometry(g);
+    return storable;
 }
 
 void TFM_Macro::done(int r) {
     if (!saved_) {
+        // Refused for the text: the window stays for the line to be mended;
+        // closed again as it is, Macro.Txt keeps what it held.
+        if (!MacroSave() && !refused_) {
+            refused_ = true;
+            return;
+        }
         saved_ = true;
-        MacroSave();
     }
     QDialog::done(r);
 }

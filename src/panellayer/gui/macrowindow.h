@@ -53,8 +53,10 @@ public:
     // "내용보기" / "화면전환".
     void C_Spb_ReturnClick();
     void Change();
-    void MacroRun();     // F3
-    void MacroSave();    // Macro.Txt and the geometry
+    void MacroRun(); // F3
+    // Macro.Txt and the geometry; false, Macro.Txt kept, when a line holds a
+    // character CP949 cannot hold (the message names the line).
+    bool MacroSave();
     void OpenUserSave(); // F4
 
 protected:
@@ -69,6 +71,7 @@ private:
     QAction* catalogueAction_ = nullptr;
     bool catalogueShown_ = false;
     bool saved_ = false;
+    bool refused_ = false; // a close refused once for the text closes next time
 };
 
 class TFM_UsrMSave : public QDialog {

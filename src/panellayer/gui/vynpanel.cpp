@@ -563,12 +563,8 @@ void TVynPanel::RunBorBow(bool bor) {
         try {
             if (bor) LumpSumList.emplace();
             run(*xaVyn_, bor ? "BOR" : "BOW", true);
-            if (bor && CalcErrorList.empty() && !LumpSumList->empty()) {
-                const PathResult file = JoinPath(WorkDir(), "CalcBorList.Txt");
-                std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-                for (const std::string& line : *LumpSumList)
-                    out << line << "\r\n";
-            }
+            if (bor && CalcErrorList.empty() && !LumpSumList->empty())
+                WriteLumpSumFile(*LumpSumList);
             LumpSumList.reset();
         } catch (...) {
             LumpSumList.reset();

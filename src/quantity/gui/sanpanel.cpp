@@ -239,7 +239,7 @@ void TSanPanel::SetMemoText(const std::string& cp949) {
 
 void TSanPanel::LoadMemo(int tableIndex, TProjInfo* project, int codeClass, uint32_t recNo) {
     std::string text;
-    LoadSanMemo(row_, tableIndex, project, codeClass, recNo, text);
+    if (!LoadSanMemo(row_, tableIndex, project, codeClass, recNo, text)) return;
     SetMemoText(text);
     memo_->setEnabled(row_.enabled);
     memo_->document()->setModified(false);
@@ -864,7 +864,13 @@ void TSanPanel::LoadFromTextFile() {
     auto file = ChooseOpenFile("파일불러오기", WorkDir(), "Text files (*.txt)|*.TXT");
     if (!file) return;
     std::string text;
-    if (!ReadMemoTextFile(*file, text)) {
+    switch (ReadMemoTextFile(*file, text)) {
+    case MemoFileRead::Ok:
+        break;
+    case MemoFileRead::TooLong:
+        ShowMessage(MsgKind::Error, "내용이 너무 길어서 불러올 수 없습니다.");
+        return;
+    case MemoFileRead::Unreadable:
         ShowMessage(MsgKind::Error, "파일을 읽을 수 없습니다.");
         return;
     }

@@ -82,7 +82,7 @@ IndexKind KindFor(const std::string& dbf, std::vector<std::string>& ntx) {
             nsx = true;
         else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".NTX") == 0 &&
                  (name == base + ".NTX" || name.rfind(base + "_", 0) == 0))
-            ntx.push_back(it->path().string());
+            ntx.push_back(it->path().filename().string()); // found beside the table
     }
     std::sort(ntx.begin(), ntx.end());
     if (cdx) return IndexKind::Cdx;

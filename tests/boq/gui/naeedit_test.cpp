@@ -25,6 +25,7 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"
@@ -414,6 +415,16 @@ TEST(NaeEdit, NumbersSitMidRowLikeText) {
     UserConfig.DspPrice = keep;
 }
 
+// Cell-edit mode on line 10 of A10 (row 2), the child-code column, typed.
+static void TypeChildCode(EditFixture& f, const QString& text) {
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->ToggleMode();
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(f.panel->GridColOf(bcChild));
+    f.Type(text);
+}
+
 TEST(NaeEdit, ChildCodeTypingOpensThePick) {
     EditFixture f;
     ScriptedMessages msgs;
@@ -430,12 +441,7 @@ TEST(NaeEdit, ChildCodeTypingOpensThePick) {
     std::vector<int> forwarded;
     win.forwardKey = [&](int key, int) { forwarded.push_back(key); };
     const SubWinPort old = SetSubWinPort(win);
-    f.Grid()->SetRow(1);
-    f.panel->ExpandItem();
-    f.panel->ToggleMode();
-    f.Grid()->SetRow(2);
-    f.Grid()->SetCol(f.panel->GridColOf(bcChild));
-    f.Type(QStringLiteral("L"));
+    TypeChildCode(f, QStringLiteral("L"));
     EXPECT_EQ(inits, std::vector<std::string>{"TEST|L|0|1|"});
     // while the window is open the editor's navigation keys go to it
     open = true;
@@ -445,6 +451,18 @@ TEST(NaeEdit, ChildCodeTypingOpensThePick) {
     EXPECT_EQ(f.Grid()->Row(), 2);
     SetSubWinPort(old);
     EXPECT_TRUE(msgs.shown().empty());
+}
+
+// Without the auxiliary window built, typing a child code is just typing:
+// no notice of a window nobody asked for.
+TEST(NaeEdit, ChildCodeTypingWithoutTheWindowSaysNothing) {
+    EditFixture f;
+    const SubWinPort old = SetSubWinPort({});
+    SetStatusText(StatusPanelHint, "");
+    TypeChildCode(f, QStringLiteral("L"));
+    EXPECT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(StatusText(StatusPanelHint), "");
+    SetSubWinPort(old);
 }
 
 TEST(NaeEdit, ExpandAndCollapse) {

@@ -1,5 +1,6 @@
 #include "panellayer/gui/codeentrydlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -63,6 +64,45 @@ TEST_F(CodeEntryDialogTest, EquipmentItemThroughTheListDialog) {
     ASSERT_TRUE(SeekExact(p_->Table(TblECode2), PadRight(Variant("E5"), 12)));
     EXPECT_EQ(Str(p_->Table(TblECode2), "F_TF"), "J");
     EXPECT_EQ(QStringFromCp949(Str(p_->Table(TblECode2), "F_DES")), QStringLiteral("백호우 0.7"));
+}
+
+// Enter in a dropped list takes the choice and moves on, the list stays
+// closed; Esc in it closes the dialog. Never a list that reopens itself.
+TEST_F(CodeEntryDialogTest, ListsNeverTrapTheKeyboard) {
+    ASSERT_TRUE(InitCodeInput(*p_, ClassH, ""));
+    QPointer<TFM_HCodeInput> d = new TFM_HCodeInput;
+    d->show();
+    QApplication::setActiveWindow(d);
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    auto press = [](QWidget* w, int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    for (QComboBox* c : {d->C_Cmb_Sts, d->C_Cmb_Cal}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        ASSERT_GE(c->count(), 2);
+        c->setCurrentIndex(0);
+        c->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(c->view()->isVisible()); // entering drops it down
+        c->view()->setCurrentIndex(c->model()->index(1, 0));
+        press(c->view(), Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(c->view()->isVisible());
+        EXPECT_EQ(c->currentIndex(), 1);
+        EXPECT_FALSE(c->hasFocus());
+    }
+    d->C_Cmb_Sts->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(d->C_Cmb_Sts->view()->isVisible());
+    press(d->C_Cmb_Sts->view(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull() || !d->isVisible());
+    EXPECT_FALSE(CodeInputDone);
+    delete d;
 }
 
 TEST_F(CodeEntryDialogTest, AmountsFollowTheCalculationMode) {

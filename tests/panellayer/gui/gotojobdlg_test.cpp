@@ -55,6 +55,10 @@ TEST(SelectJobDialog, SeqConfirmAndBadSeq) {
     EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Seq 번호를 맞게 입력하십시오."});
     EXPECT_FALSE(SelectJobDone);
     EXPECT_TRUE(dlg.isVisible());
+    // Typing stops at five digits, the widest Seq.
+    dlg.C_Nbe_Seq->clear();
+    QTest::keyClicks(dlg.C_Nbe_Seq, "1234567");
+    EXPECT_EQ(dlg.C_Nbe_Seq->text(), QStringLiteral("12345"));
     dlg.C_Nbe_Seq->setText(QStringLiteral("10"));
     dlg.C_Bbt_Ok->click();
     EXPECT_TRUE(SelectJobDone);

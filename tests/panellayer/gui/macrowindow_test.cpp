@@ -77,6 +77,28 @@ TEST_F(MacroWindowTest, ReopeningShowsTheSameText) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A line CP949 cannot hold is refused by name, never run or stored as "?".
+TEST_F(MacroWindowTest, TextCp949CannotHoldIsRefused) {
+    InitMacro(*p_, {PadRight(Variant("A1"), 12)}, ClassN);
+    WriteBytes(MacroTextPath(), "OLD = 1");
+    QPointer<TFM_Macro> w = new TFM_Macro;
+    w->show();
+    w->C_Red_Macro->setPlainText(QStringLiteral("LA = 1\nX = \u0E44"));
+    const std::string refusal = "2번째 줄에 저장할 수 없는 문자가 있습니다.";
+    w->MacroRun(); // no question of the run: refused first
+    EXPECT_EQ(msgs_.texts(), std::vector<std::string>{refusal});
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(w.isNull()); // stays for the line to be mended
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(msgs_.texts().size(), 2u);
+    EXPECT_EQ(ReadBytes(MacroTextPath()), "OLD = 1");
+    w->close(); // closed again as it is: Macro.Txt keeps what it held
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(ReadBytes(MacroTextPath()), "OLD = 1");
+}
+
 TEST_F(MacroWindowTest, CatalogueByCategoryAndDetail) {
     QPointer<TFM_Macro> w = new TFM_Macro;
     w->show();
