@@ -315,9 +315,8 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     const NodeState state = ReadNodeState();
     const int cur = tree_.FindByName(state.current);
     SetCurPos(cur >= 0 ? cur : 0);
-    resize(760, 560);
-    const ManagerGeometry g =
-        ReadManagerGeometry({x(), y(), height(), width(), splitter_->sizes().value(1, 480)});
+    resize(1000, 620);
+    const ManagerGeometry g = ReadManagerGeometry({x(), y(), height(), width(), width() - 230});
     if (g.width > 200 && g.height > 200) setGeometry(g.left, g.top, g.width, g.height);
     splitter_->setSizes({std::max(160, g.width - g.sebu), std::max(200, g.sebu)});
 }

@@ -97,16 +97,16 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
 }
 
 TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
-    fs::create_directories(home.path() / "DATA" / "A");
+    fs::create_directories(home.path() / "DATA" / "AB");
     vyn::TFM_ProjDir d(nullptr, ".\\DATA");
     d.show();
     EXPECT_TRUE(d.CreateNewDir(u"B"_qs));
     EXPECT_TRUE(fs::is_directory(home.path() / "DATA" / "B"));
     EXPECT_FALSE(d.CreateNewDir(u"B"_qs)); // exists already
     EXPECT_EQ(msgs.texts().back(), "경로를 생성할 수 없습니다.");
-    d.OpenFolder(home.path() / "DATA" / "A");
+    d.OpenFolder(home.path() / "DATA" / "AB");
     d.c_bbt_ok->click();
-    EXPECT_EQ(d.ChosenDir, ".\\DATA\\A");
+    EXPECT_EQ(d.ChosenDir, ".\\DATA\\AB");
     SaveShot(d.grab(), u"projdir.png"_qs);
 }
 
