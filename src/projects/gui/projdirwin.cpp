@@ -117,7 +117,8 @@ TFM_ProjDir::TFM_ProjDir(QWidget* parent, const std::string& start) : QDialog(pa
 
 void TFM_ProjDir::OpenFolder(const fs::path& folder) {
     current_ = folder;
-    C_Lbl_Current->setText(QStringFromPath(folder));
+    const auto stored = ToStoredPath(folder);
+    C_Lbl_Current->setText(stored ? QStringFromCp949(*stored) : QStringFromPath(folder));
     C_Dlb_ProjDir->clear();
     std::error_code ec;
     if (current_ != root_ && current_.has_parent_path()) {
