@@ -252,13 +252,14 @@ bool TProjectAdd::PortMissing(const char* what) {
     return Stop(int(MsgKind::Information), text, ProjField::None);
 }
 
-bool TProjectAdd::CodeUsed(const std::string& code) const {
+uint32_t TProjectAdd::CodeRow(const std::string& code) const {
     TVynTable& reg = SysProjTable;
-    if (!reg.Active()) return false;
+    if (!reg.Active()) return 0;
     reg.SetOrder(1);
     for (reg.GoTop(); !reg.Eof(); reg.Skip())
-        if (!reg.Data().Deleted() && Key(reg.Data().GetString("F_CODE")) == Key(code)) return true;
-    return false;
+        if (!reg.Data().Deleted() && Key(reg.Data().GetString("F_CODE")) == Key(code))
+            return reg.RecNo();
+    return 0;
 }
 
 bool TProjectAdd::FolderRegistered(const std::string& folder) const {
@@ -275,16 +276,18 @@ bool TProjectAdd::FolderRegistered(const std::string& folder) const {
     return false;
 }
 
-bool TProjectAdd::EmptyFolder(const fs::path& folder) {
+bool TProjectAdd::EmptyFolder(const fs::path& folder, bool asked) {
     const int n = FolderFileCount(folder);
     if (n == 0) return true;
     // Never the program's own folders nor another registered project's.
     if (SysTemCheck(ChosenDir)) return false;
-    const std::string text = "[" + PathText(folder) + "] 디렉토리의 화일 " + std::to_string(n) +
-                             "개를 모두 지우겠습니까?";
-    if (Ask(MsgKind::Question, text, MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
-        return false;
-    DeleteFiles(PathText(folder) + "/*");
+    if (!asked) {
+        const std::string text = "[" + PathText(folder) + "] 디렉토리의 화일 " + std::to_string(n) +
+                                 "개를 모두 지우겠습니까?";
+        if (Ask(MsgKind::Question, text, MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
+            return false;
+    }
+    DeleteFiles((folder / "*").string());
     return true;
 }
 
@@ -365,7 +368,7 @@ bool TProjectAdd::Confirm() {
     // 5: a code not used by another project.
     const bool scan = mode_ == ProjAddMode::Insert || mode_ == ProjAddMode::Copy ||
                       ((mode_ == ProjAddMode::Modify || mode_ == ProjAddMode::Info) && codeChanged);
-    if (scan && CodeUsed(code))
+    if (scan && CodeRow(code) != 0)
         return Stop(int(MsgKind::Warning), "동일한 프로젝트 코드가 존재합니다.", ProjField::Code);
     // The runs of other modes must be there before anything is written.
     if (mode_ == ProjAddMode::Copy && !port.copy) return PortMissing(ProjAddCaption(mode_));
@@ -436,17 +439,16 @@ bool TProjectAdd::Confirm() {
     default: { // EXTRACT and the imports
         ProjAddResult = "ADD";
         TVynTable& reg = SysProjTable;
-        reg.SetOrder(1);
-        if (SeekExact(reg, code)) {
+        if (const uint32_t row = CodeRow(code); row != 0 && reg.Go(row)) {
             const std::string loc = reg.Data().GetString("F_LOC");
             if (Key(loc) != Key(folder) && !SamePlace(NativeProjectFolder(loc), native))
                 return Stop(int(MsgKind::Warning), "동일한 프로젝트 코드가 존재합니다.",
                             ProjField::Code);
             if (!ask("등록된 프로젝트가 존재합니다. 덮어씌우겠습니까?"))
                 return Stop(0, {}, ProjField::Code);
-            loadedRec_ = reg.RecNo();
+            loadedRec_ = row;
             overwrite = true;
-            if (!EmptyFolder(native)) return Stop(0, {}, ProjField::Folder);
+            if (!EmptyFolder(native, true)) return Stop(0, {}, ProjField::Folder);
             ProjAddResult = "NOT";
             break;
         }
@@ -455,10 +457,10 @@ bool TProjectAdd::Confirm() {
             break;
         }
         if (FolderRegistered(folder)) return registered();
-        if (HoldsProject(ProjectDataVersion(native.string())) &&
-            !ask("등록되지 않은 프로젝트가 존재합니다. 덮어씌우겠습니까?"))
+        const bool holds = HoldsProject(ProjectDataVersion(native.string()));
+        if (holds && !ask("등록되지 않은 프로젝트가 존재합니다. 덮어씌우겠습니까?"))
             return Stop(0, {}, ProjField::None);
-        if (!EmptyFolder(native)) return Stop(0, {}, ProjField::Folder);
+        if (!EmptyFolder(native, holds)) return Stop(0, {}, ProjField::Folder);
         break;
     }
     }

@@ -123,10 +123,13 @@ public:
 private:
     bool Stop(int kind, const std::string& text, ProjField f);
     bool PortMissing(const char* what);
-    bool CodeUsed(const std::string& code) const;
+    // The register row of the code (trimmed, any case); 0 when none.
+    uint32_t CodeRow(const std::string& code) const;
     bool FolderRegistered(const std::string& folder) const;
     bool WriteRow(bool insert);
-    bool EmptyFolder(const std::filesystem::path& folder);
+    // Deletes the folder's files; without an earlier question it asks first,
+    // naming the folder and the file count (default No).
+    bool EmptyFolder(const std::filesystem::path& folder, bool asked);
 
     ProjAddMode mode_ = ProjAddMode::Insert;
     std::string shownCode_;  // the code as loaded (trimmed, upper case)

@@ -30,6 +30,9 @@ struct ProjectInfoRow {
 // the empty texts the panel shows for it.
 ProjectInfoRow ReadProjectInfoRow(TVynTable& projectRegister, const std::string& code);
 
+// Every register row in code order (the list print, large registers).
+std::vector<ProjectInfoRow> ReadAllProjectInfoRows(TVynTable& projectRegister);
+
 // The status panel's text for a folder state.
 const char* FolderStateText(int state);
 

@@ -419,6 +419,31 @@ TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {
     EXPECT_EQ(RegisterRows(), (Rows{"S1|.\\DATA\\MISC"}));
 }
 
+TEST_F(ProjectAddTest, ImportOverTheSameProjectEmptiesItsFolderFirst) {
+    AddProject("P1");
+    WriteBytes(Data("P1") / "old.txt", "x");
+    bool oldGone = false;
+    vyn::TProjectRunPort port;
+    port.import = [&](vyn::ProjAddMode, const std::string&, const std::string&, const fs::path& f) {
+        oldGone = !fs::exists(f / "old.txt");
+        return true;
+    };
+    vyn::SetProjectRunPort(port);
+    vyn::ScriptedMessages script;
+    script.QueueAnswer(MsgButton::Yes);
+    vyn::TProjectAdd add;
+    add.SetImportMode(vyn::ProjAddMode::Doro, "소분류", (home.path() / "SRC").string(), "P1");
+    add.Fill();
+    add.fields.code = "p1";
+    ASSERT_TRUE(add.Confirm());
+    EXPECT_EQ(script.texts(),
+              (std::vector<std::string>{"등록된 프로젝트가 존재합니다. 덮어씌우겠습니까?"}));
+    EXPECT_TRUE(oldGone);
+    EXPECT_EQ(add.ProjAddResult, "NOT");
+    EXPECT_EQ(add.ProjAddSelCode, "p1");
+    EXPECT_EQ(RegisterRows(), (Rows{"p1|.\\DATA\\P1"}));
+}
+
 TEST(ProjectCode, Faults) {
     for (const char* bad :
          {"A\\B", "A:B", "A*", "A?", "A\"", "A<", "A>", "A|", ".A", "A\tB", "ABCDEFGHIJK"})
