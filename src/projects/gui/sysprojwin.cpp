@@ -675,6 +675,7 @@ void TFm_SysProj::C_Pmi_AddClick() {
         if (made < 0) return;
         items_[size_t(cur)]->setExpanded(true);
         SetCurPos(made);
+        SetHangulInput(1); // category names are mostly Korean
         C_Trv_Proj->editItem(items_[size_t(made)], 0);
         return;
     }
@@ -703,6 +704,7 @@ void TFm_SysProj::C_Pmi_ModClick() {
         return;
     }
     if (n.level != LevelProject) {
+        SetHangulInput(1);
         C_Trv_Proj->editItem(items_[size_t(cur)], 0);
         return;
     }
