@@ -4,6 +4,7 @@
 // opened when the manager closes.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +95,42 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "NEW1");
     EXPECT_TRUE(vyn::ProjSlot(1)->Active);
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Des), "새 공사");
+}
+
+TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {
+    AddProject("P1");
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    QTimer::singleShot(0, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &esc);
+    });
+    vyn::OpenProjectManager(nullptr);
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Active);
+    EXPECT_TRUE(fs::exists(vyn::WorkDir() / "ProjNode.ini"));
+}
+
+TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
+    vyn::TFm_SysProj w;
+    w.show();
+    // The editor's commit sets the caption; the window takes it from there.
+    auto rename = [&](const char* node, const QString& text) {
+        w.SetCurPos(w.Tree().FindByName(node));
+        w.C_Trv_Proj->currentItem()->setText(0, text);
+        QApplication::processEvents();
+    };
+    rename("소분류", u"교량"_qs);
+    EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
+    EXPECT_TRUE(msgs.texts().empty());
+    rename("교량", u"토목"_qs); // a name in use: refused, the caption comes back
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_EQ(msgs.texts().back(), "동일한 코드가 존재합니다.");
+    EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
+    const int node = w.Tree().FindByName("교량");
+    EXPECT_EQ(w.C_Trv_Proj->currentItem()->text(0), u"교량"_qs);
+    EXPECT_EQ(w.CurrentNode(), node);
 }
 
 TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
