@@ -39,6 +39,8 @@
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "projects/gui/projectaddwin.h"
+#include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanvarwin.h"
@@ -121,6 +123,10 @@ int main(int argc, char** argv) {
     workHooks.equipmentBaseGoto = vyn::JungLmeGotoCode;
     vyn::SetJungLmeAt(vyn::OpenJungLmeAt); // a bill line's equipment child code
     workHooks.costSummary = vyn::OpenCostSummary;
+    workHooks.projectManager = [] { vyn::OpenProjectManager(QApplication::activeWindow()); };
+    workHooks.projectInfo = [](vyn::TProjInfo& p, std::string& newCode) {
+        return vyn::ShowProjectInfoDialog(QApplication::activeWindow(), p.Code, newCode);
+    };
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,

@@ -441,6 +441,8 @@ void TFM_WrkMain::RunHandler(const CommandRow& row) {
         if (changed > 0) {
             ReopenProject(*p, PadBytes(Trim(newCode), 10));
             Set_ProjBbt();
+            BuildProjectTree(); // a changed code renames its tree node
+            WriteSysProjIni();  // and the next start opens it by its new code
         }
         if (CurrentWindow) CurrentWindow->ReloadProject(ProjSlot(slot));
     } else if (h == "C_Mni_ProjJungClick") {

@@ -276,7 +276,8 @@ QWidget* TNaePanel::f() const {
 }
 
 bool TNaePanel::GridAreaEnabled() const {
-    return pnlGrid_->isEnabled();
+    // Disabled by the memo editor itself, not by a window without a project.
+    return !pnlGrid_->testAttribute(Qt::WA_ForceDisabled);
 }
 
 void TNaePanel::SetXA_Vyn(TProjInfo* project) {

@@ -261,7 +261,8 @@ TMemoEditor* TQCodePanel::Xpnl_Surang() {
 }
 
 bool TQCodePanel::GridAreaEnabled() const {
-    return pnlGrid_->isEnabled();
+    // Disabled by the memo editor itself, not by a window without a project.
+    return !pnlGrid_->testAttribute(Qt::WA_ForceDisabled);
 }
 
 // ---- rows ----

@@ -261,6 +261,11 @@ TEST(NaePanel, MemoEditorSeam) {
         fake->loaded.clear();
         fake->OnSanModify(false, false);
         EXPECT_TRUE(f.panel->GridAreaEnabled());
+        // A window without a project disables the whole panel: that is no
+        // unsaved memo, or the first project opened could not be shown.
+        f.panel->Widget()->setEnabled(false);
+        EXPECT_TRUE(f.panel->GridAreaEnabled());
+        f.panel->Widget()->setEnabled(true);
         EXPECT_TRUE(controls.sanEdit);
         ASSERT_EQ(fake->loaded.size(), 1u);
         SetMainControls(old);

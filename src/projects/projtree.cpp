@@ -1,0 +1,413 @@
+#include "projects/projtree.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/catalog.h"
+#include "core/projservices.h"
+#include "core/utils.h"
+#include "core/variant.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "xbase/status.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace {
+
+std::string Key(std::string_view s) {
+    return UpperAscii(Trim(s));
+}
+
+} // namespace
+
+TProjectTree::TProjectTree(TVynTable& tree) : table_(tree) {}
+
+std::string TProjectTree::Caption(const TreeNode& n) {
+    return Trim(n.name);
+}
+
+std::vector<TProjectTree::Row> TProjectTree::ReadRows() {
+    std::vector<Row> rows;
+    if (!table_.Active()) return rows;
+    table_.SetOrder(1);
+    xbase::Table& t = table_.Data();
+    const int fCode = t.FieldIndex("F_CODE");
+    const int fSeq = t.FieldIndex("F_SEQ");
+    const int fCode1 = t.FieldIndex("F_CODE1");
+    for (table_.GoTop(); !table_.Eof(); table_.Skip()) {
+        if (t.Deleted()) continue;
+        rows.push_back(
+            {table_.RecNo(), t.GetTrimmed(fCode), t.GetTrimmed(fCode1), int(t.GetInteger(fSeq))});
+    }
+    return rows;
+}
+
+std::vector<TProjectTree::Row> TProjectTree::RowsOf(const std::string& parent) {
+    std::vector<Row> out;
+    for (Row& r : ReadRows())
+        if (r.parent == TrimRight(parent)) out.push_back(std::move(r));
+    return out;
+}
+
+bool TProjectTree::SetRow(uint32_t recno, const std::string* parent, const int* seq,
+                          const std::string* name) {
+    if (!table_.Go(recno)) return false;
+    xbase::Table& t = table_.Data();
+    if (parent) t.PutString("F_CODE", *parent);
+    if (seq) t.PutInteger("F_SEQ", *seq);
+    if (name) t.PutString("F_CODE1", *name);
+    return xbase::Done(t.Commit());
+}
+
+bool TProjectTree::AppendRow(const std::string& parent, int seq, const std::string& name) {
+    if (!table_.Active()) return false;
+    xbase::Table& t = table_.Data();
+    if (!xbase::Done(t.Append())) return false;
+    t.PutString("F_CODE", parent);
+    t.PutInteger("F_SEQ", seq);
+    t.PutString("F_CODE1", name);
+    return xbase::Done(t.Commit());
+}
+
+bool TProjectTree::DeleteRow(uint32_t recno) {
+    if (!table_.Go(recno)) return false;
+    xbase::Table& t = table_.Data();
+    if (!xbase::Done(t.Delete())) return false;
+    return xbase::Done(t.Commit());
+}
+
+void TProjectTree::Renumber(const std::vector<Row>& rows, int first, int step) {
+    int seq = first;
+    for (const Row& r : rows) {
+        SetRow(r.recno, nullptr, &seq, nullptr);
+        seq += step;
+    }
+}
+
+void TProjectTree::Rebuild() {
+    nodes_.clear();
+    const std::vector<Row> rows = ReadRows();
+    std::map<std::string, std::vector<const Row*>> byParent;
+    for (const Row& r : rows)
+        byParent[r.parent].push_back(&r);
+
+    TreeNode root;
+    root.name = TreeRootName;
+    root.seq = 10;
+    nodes_.push_back(root);
+    // Depth first: a node's children follow it before its next sibling.
+    std::function<void(int)> addChildren = [&](int parentIndex) {
+        const int level = nodes_[size_t(parentIndex)].level + 1;
+        if (level > LevelProject) return;
+        auto it = byParent.find(nodes_[size_t(parentIndex)].name);
+        if (it == byParent.end()) return;
+        for (const Row* r : it->second) {
+            TreeNode n;
+            n.parent = r->parent;
+            n.seq = r->seq;
+            n.name = r->name;
+            n.level = level;
+            n.parentIndex = parentIndex;
+            n.recno = r->recno;
+            nodes_.push_back(std::move(n));
+            const int me = int(nodes_.size()) - 1;
+            nodes_[size_t(parentIndex)].children.push_back(me);
+            addChildren(me);
+        }
+    };
+    addChildren(0);
+}
+
+int TProjectTree::FindByName(const std::string& name, int level) const {
+    const std::string k = Key(name);
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if ((level < 0 || nodes_[i].level == level) && Key(nodes_[i].name) == k) return int(i);
+    return -1;
+}
+
+int TProjectTree::FindExact(const std::string& parent, int seq, const std::string& name) const {
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].parent == TrimRight(parent) && nodes_[i].seq == seq &&
+            nodes_[i].name == TrimRight(name))
+            return int(i);
+    return -1;
+}
+
+int TProjectTree::FindAfter(int from, const std::string& word) const {
+    const std::string w = Key(word);
+    if (w.empty()) return -1;
+    for (size_t i = size_t(std::max(from + 1, 0)); i < nodes_.size(); ++i)
+        if (Key(nodes_[i].name).find(w) != std::string::npos) return int(i);
+    return -1;
+}
+
+int TProjectTree::FirstMinor() const {
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].level == LevelMinor) return int(i);
+    return -1;
+}
+
+std::string TProjectTree::AddCategory(int node) {
+    if (node < 0 || size_t(node) >= nodes_.size()) return {};
+    const TreeNode at = nodes_[size_t(node)];
+    if (at.level != LevelRoot && at.level != LevelMajor) return {};
+    std::vector<Row> all = ReadRows();
+    std::string name;
+    for (int n = 1; n <= 999 && name.empty(); ++n) {
+        const std::string candidate = "DEFAULT" + std::to_string(n);
+        if (std::none_of(all.begin(), all.end(),
+                         [&](const Row& r) { return Key(r.name) == candidate; }))
+            name = "default" + std::to_string(n);
+    }
+    if (name.empty()) return {};
+    Renumber(RowsOf(at.name), 20, 10);
+    if (!AppendRow(at.name, 10, name)) return {};
+    Rebuild();
+    return name;
+}
+
+bool TProjectTree::InsertProject(int node, const std::string& codeIn) {
+    const std::string code = Trim(codeIn);
+    if (code.empty() || node < 0 || size_t(node) >= nodes_.size()) return false;
+    const TreeNode at = nodes_[size_t(node)];
+    bool ok = false;
+    if (at.level == LevelMinor) {
+        Renumber(RowsOf(at.name), 20, 10);
+        ok = AppendRow(at.name, 10, code);
+    } else if (at.level == LevelProject) {
+        std::vector<Row> after;
+        for (Row& r : RowsOf(at.parent))
+            if (r.seq > at.seq) after.push_back(std::move(r));
+        const int c = after.empty() ? at.seq + 10 : after.front().seq;
+        Renumber(after, c + 20, 10);
+        ok = AppendRow(at.parent, c, code);
+    }
+    Rebuild();
+    return ok;
+}
+
+TProjectTree::RenameResult TProjectTree::Rename(int node, const std::string& newText) {
+    if (node < 0 || size_t(node) >= nodes_.size()) return RenameResult::Missing;
+    const TreeNode at = nodes_[size_t(node)];
+    if (at.level != LevelMajor && at.level != LevelMinor) return RenameResult::NotAllowed;
+    if (newText.size() > size_t(ProjCodeWidth)) return RenameResult::TooLong;
+    if (IsBlank(newText)) return RenameResult::Blank;
+    const std::string newName = TrimRight(newText);
+    if (Key(at.name) == Trim(newText)) return RenameResult::Unchanged;
+    const std::string newKey = Key(newName);
+    const std::vector<Row> all = ReadRows();
+    for (const Row& r : all)
+        if (Key(r.parent) == newKey || Key(r.name) == newKey) return RenameResult::Duplicate;
+    const Row* own = nullptr;
+    for (const Row& r : all)
+        if (r.parent == at.parent && r.seq == at.seq) {
+            own = &r;
+            break;
+        }
+    if (!own) return RenameResult::Missing;
+    SetRow(own->recno, nullptr, nullptr, &newName);
+    if (!IsBlank(at.name))
+        for (const Row& r : all) {
+            if (r.recno == own->recno) continue;
+            const bool parent = r.parent == at.name;
+            const bool self = r.name == at.name;
+            if (parent || self)
+                SetRow(r.recno, parent ? &newName : nullptr, nullptr, self ? &newName : nullptr);
+        }
+    Rebuild();
+    return RenameResult::Accepted;
+}
+
+std::string TProjectTree::RenameMessage(RenameResult result) {
+    switch (result) {
+    case RenameResult::TooLong:
+        return "코드명은 10자를 넘길 수 없습니다.";
+    case RenameResult::Blank:
+        return "코드명을 입력하세요.";
+    case RenameResult::Duplicate:
+        return "동일한 코드가 존재합니다.";
+    case RenameResult::Missing:
+        return "프로젝트가 존재하지 않습니다.";
+    default:
+        return {};
+    }
+}
+
+bool TProjectTree::Move(int dragged, int target) {
+    if (dragged < 0 || target < 0 || dragged == target || size_t(dragged) >= nodes_.size() ||
+        size_t(target) >= nodes_.size())
+        return false;
+    const TreeNode d = nodes_[size_t(dragged)];
+    const TreeNode t = nodes_[size_t(target)];
+    if (IsBlank(t.name) || d.level == LevelRoot) return false;
+    if (d.level == t.level + 1) {
+        const int zero = 0;
+        SetRow(d.recno, &t.name, &zero, nullptr);
+        Renumber(RowsOf(t.name), 10, 10);
+    } else if (d.level == t.level) {
+        const int seq = t.seq + 1;
+        SetRow(d.recno, &t.parent, &seq, nullptr);
+        std::vector<Row> after;
+        for (Row& r : RowsOf(t.parent))
+            if (r.seq > t.seq) after.push_back(std::move(r));
+        Renumber(after, t.seq + 10, 10);
+    } else {
+        return false;
+    }
+    Rebuild();
+    return true;
+}
+
+bool TProjectTree::DeleteCategory(int node) {
+    if (node <= 0 || size_t(node) >= nodes_.size()) return false;
+    const TreeNode at = nodes_[size_t(node)];
+    if (at.level == LevelProject || !at.children.empty()) return false;
+    const bool ok = DeleteRow(at.recno);
+    Rebuild();
+    return ok;
+}
+
+bool TProjectTree::DeleteProjectEntry(const std::string& code) {
+    const std::string k = Key(code);
+    for (const Row& r : ReadRows())
+        if (Key(r.name) == k) {
+            const bool ok = DeleteRow(r.recno);
+            Rebuild();
+            return ok;
+        }
+    return false;
+}
+
+bool TProjectTree::RenameProject(const std::string& oldCode, const std::string& newCode) {
+    const std::string k = Key(oldCode);
+    const std::string name = Trim(newCode);
+    for (const Row& r : ReadRows())
+        if (Key(r.name) == k) {
+            const bool ok = SetRow(r.recno, nullptr, nullptr, &name);
+            Rebuild();
+            return ok;
+        }
+    return false;
+}
+
+bool TProjectTree::Reorganise(TVynTable& reg, const std::function<void()>& step) {
+    Rebuild();
+    const int collect = FirstMinor();
+    if (collect < 0) return false;
+    const std::string collectName = nodes_[size_t(collect)].name;
+    std::vector<std::string> shown;
+    int last = 0;
+    for (const TreeNode& n : nodes_) {
+        if (n.level == LevelProject) shown.push_back(Key(n.name));
+        if (n.parent == collectName && n.level == LevelProject) last = std::max(last, n.seq);
+    }
+    std::sort(shown.begin(), shown.end());
+    if (reg.Active()) {
+        reg.SetOrder(1);
+        std::vector<std::string> missing;
+        for (reg.GoTop(); !reg.Eof(); reg.Skip()) {
+            if (step) step();
+            if (reg.Data().Deleted()) continue;
+            const std::string code = Trim(reg.Data().GetString("F_CODE"));
+            if (code.empty() || std::binary_search(shown.begin(), shown.end(), Key(code))) continue;
+            missing.push_back(code);
+            shown.insert(std::upper_bound(shown.begin(), shown.end(), Key(code)), Key(code));
+        }
+        for (const std::string& code : missing) {
+            last += 10;
+            AppendRow(collectName, last, code);
+        }
+    }
+    Rebuild();
+    struct Entry {
+        std::string key;
+        uint32_t recno;
+    };
+    std::vector<Entry> entries;
+    for (const TreeNode& n : nodes_)
+        if (n.level == LevelProject)
+            entries.push_back({PadBytes(n.parent, 10) + PadBytes(n.name, 10) +
+                                   PadLeft(Variant(int64_t(n.seq)), SeqWidth),
+                               n.recno});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    for (size_t i = 0; i + 1 < entries.size(); ++i)
+        if (entries[i].key.compare(0, 20, entries[i + 1].key, 0, 20) == 0)
+            DeleteRow(entries[i].recno);
+    Rebuild();
+    return true;
+}
+
+std::vector<TreeChildRow> TProjectTree::Children(int node, TVynTable& reg) const {
+    std::vector<TreeChildRow> out;
+    if (node < 0 || size_t(node) >= nodes_.size()) return out;
+    for (int c : nodes_[size_t(node)].children) {
+        TreeChildRow row{nodes_[size_t(c)].name, {}};
+        if (reg.Active()) {
+            reg.SetOrder(1);
+            if (SeekExact(reg, PadRight(Variant(row.name), CodeWidth)))
+                row.folder = TrimRight(reg.Data().GetString("F_LOC"));
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// ---- window state files ----
+
+bool NodeState::IsExpanded(const std::string& caption) const {
+    auto it = expanded.find(caption);
+    return it == expanded.end() || it->second;
+}
+
+namespace {
+std::filesystem::path NodeIniPath() {
+    return WorkDir() / "ProjNode.ini";
+}
+std::filesystem::path SizeIniPath() {
+    return WorkDir() / "SRetSize.ini";
+}
+} // namespace
+
+NodeState ReadNodeState() {
+    NodeState s;
+    TIniFile ini(NodeIniPath());
+    for (const auto& [key, value] : ini.ReadSectionValues("NodeInfo")) {
+        if (key == "CurNode")
+            s.current = value;
+        else
+            s.expanded[key] = ini.ReadBool("NodeInfo", key, true);
+    }
+    return s;
+}
+
+void WriteNodeState(const NodeState& state) {
+    TIniFile ini(NodeIniPath());
+    ini.EraseSection("NodeInfo");
+    for (const auto& [key, value] : state.expanded)
+        ini.WriteBool("NodeInfo", key, value);
+    ini.WriteString("NodeInfo", "CurNode", state.current);
+}
+
+ManagerGeometry ReadManagerGeometry(const ManagerGeometry& d) {
+    TIniFile ini(SizeIniPath());
+    return {ini.ReadInteger("SYSPROJ", "LEFT", d.left), ini.ReadInteger("SYSPROJ", "TOP", d.top),
+            ini.ReadInteger("SYSPROJ", "HEIGHT", d.height),
+            ini.ReadInteger("SYSPROJ", "WIDTH", d.width),
+            ini.ReadInteger("SYSPROJ", "SEBU", d.sebu)};
+}
+
+void WriteManagerGeometry(const ManagerGeometry& g) {
+    TIniFile ini(SizeIniPath());
+    ini.WriteInteger("SYSPROJ", "LEFT", g.left);
+    ini.WriteInteger("SYSPROJ", "TOP", g.top);
+    ini.WriteInteger("SYSPROJ", "HEIGHT", g.height);
+    ini.WriteInteger("SYSPROJ", "WIDTH", g.width);
+    ini.WriteInteger("SYSPROJ", "SEBU", g.sebu);
+}
+
+} // namespace vyn

@@ -1,0 +1,151 @@
+// The manager and the registration dialog as a user sees them: grabbed
+// offscreen (kept when $VYN_SHOTS names a folder), no label cut, Korean
+// buttons, and the main road: a project registered, put into slot 1 and
+// opened when the manager closes.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "controls/bytelimitedit.h"
+#include "platform/gui/qtext.h"
+#include "projects/gui/projdirwin.h"
+#include "projects/gui/projectaddwin.h"
+#include "projects/gui/sysprojwin.h"
+#include "projects/projects_fixture.h"
+#include "support/shots.h"
+
+namespace vyntest {
+namespace {
+
+// Labels show their whole text and buttons carry Hangul (or a code).
+void ExpectReadable(QWidget* w) {
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty())
+            EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->isVisible() && !b->text().isEmpty()) {
+            bool hangul = false;
+            for (QChar c : b->text())
+                hangul |= c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
+            EXPECT_TRUE(hangul || b->objectName().startsWith(u"C_Btn_Proj"_qs))
+                << b->text().toStdString();
+        }
+}
+
+class ProjectsGuiTest : public ProjectsTest {};
+
+TEST_F(ProjectsGuiTest, ManagerShowsTreeInfoAndSlots) {
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    {
+        vyn::TFm_SysProj w;
+        // Showing closes every slot; the strip keeps the code.
+        EXPECT_TRUE(vyn::Trim(vyn::ProjSlot(1)->Code).empty());
+        EXPECT_EQ(w.C_Btn_Proj[0]->text(), u"P1"_qs);
+        w.show();
+        w.SetCurPos(w.Tree().FindByName("P1"));
+        EXPECT_EQ(w.infoEdits["des"]->text(), u"Project P1"_qs);
+        EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
+        w.C_Pmi_DirViewClick();
+        EXPECT_GT(w.C_Stg_Dir->rowCount(), 13);
+        QApplication::processEvents();
+        ExpectReadable(&w);
+        SaveShot(w.grab(), u"sysproj.png"_qs);
+        w.SetCurPos(w.Tree().FindByName("소분류"));
+        EXPECT_EQ(w.C_Stg_ProjName->item(0, 0)->text(), u"P1"_qs);
+        // A command of a later run says so in the window.
+        w.actions["C_Pmi_DummyClick"]->trigger();
+        EXPECT_EQ(w.C_Lbl_Notice->text(), u"휴지통 보기: 준비 중인 기능입니다."_qs);
+        w.close();
+    }
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Active);
+}
+
+TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("소분류"));
+    // The dialog answers as a user would: code and folder typed, 확인.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<vyn::TFM_ProjectAdd*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        EXPECT_EQ(dlg->windowTitle(), u"프로젝트등록"_qs);
+        ExpectReadable(dlg);
+        SaveShot(dlg->grab(), u"projectadd.png"_qs);
+        dlg->C_Edt_ProjCode->setText(u"NEW1"_qs);
+        dlg->C_Edt_ProjPath->setText(u".\\DATA\\NEW1"_qs);
+        dlg->C_Edt_ProjDes->setText(u"새 공사"_qs);
+        dlg->C_Bbt_Ok->click();
+    });
+    w.C_Pmi_AddClick();
+    EXPECT_TRUE(seen);
+    const int node = w.Tree().FindByName("NEW1");
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(w.Tree().Node(node).level, vyn::LevelProject);
+    w.NodeDoubleClicked(node); // slot 1, manager closed
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "NEW1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Active);
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Des), "새 공사");
+}
+
+TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {
+    AddProject("P1");
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    QTimer::singleShot(0, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &esc);
+    });
+    vyn::OpenProjectManager(nullptr);
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Active);
+    EXPECT_TRUE(fs::exists(vyn::WorkDir() / "ProjNode.ini"));
+}
+
+TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
+    vyn::TFm_SysProj w;
+    w.show();
+    // The editor's commit sets the caption; the window takes it from there.
+    auto rename = [&](const char* node, const QString& text) {
+        w.SetCurPos(w.Tree().FindByName(node));
+        w.C_Trv_Proj->currentItem()->setText(0, text);
+        QApplication::processEvents();
+    };
+    rename("소분류", u"교량"_qs);
+    EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
+    EXPECT_TRUE(msgs.texts().empty());
+    rename("교량", u"토목"_qs); // a name in use: refused, the caption comes back
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_EQ(msgs.texts().back(), "동일한 코드가 존재합니다.");
+    EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
+    const int node = w.Tree().FindByName("교량");
+    EXPECT_EQ(w.C_Trv_Proj->currentItem()->text(0), u"교량"_qs);
+    EXPECT_EQ(w.CurrentNode(), node);
+}
+
+TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
+    fs::create_directories(home.path() / "DATA" / "AB");
+    vyn::TFM_ProjDir d(nullptr, ".\\DATA");
+    d.show();
+    EXPECT_TRUE(d.CreateNewDir(u"B"_qs));
+    EXPECT_TRUE(fs::is_directory(home.path() / "DATA" / "B"));
+    EXPECT_FALSE(d.CreateNewDir(u"B"_qs)); // exists already
+    EXPECT_EQ(msgs.texts().back(), "경로를 생성할 수 없습니다.");
+    d.OpenFolder(home.path() / "DATA" / "AB");
+    d.c_bbt_ok->click();
+    EXPECT_EQ(d.ChosenDir, ".\\DATA\\AB");
+    SaveShot(d.grab(), u"projdir.png"_qs);
+}
+
+} // namespace
+} // namespace vyntest

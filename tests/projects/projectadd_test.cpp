@@ -1,0 +1,456 @@
+// 확인 of the registration dialog: a table of (mode, fields, what the
+// register and the folder hold, answers) against the message, its caption,
+// the focus, the files and the register rows.
+
+#include "projects/projectadd.h"
+
+#include "core/projinifile.h"
+#include "platform/inifile.h"
+#include "projects/projtree.h"
+#include "projects_fixture.h"
+
+namespace vyntest {
+namespace {
+
+using vyn::MsgButton;
+using vyn::MsgKind;
+using vyn::ProjField;
+using Rows = std::vector<std::string>;
+
+class ProjectAddTest : public ProjectsTest {
+public:
+    void TearDown() override {
+        vyn::SetProjectRunPort({});
+        ProjectsTest::TearDown();
+    }
+    fs::path Data(const std::string& name) { return home.path() / "DATA" / name; }
+};
+
+struct Case {
+    const char* what;
+    const char* mode;
+    std::string selCode; // the register row the dialog opens on
+    std::string code, folder;
+    std::function<void(ProjectAddTest&)> prepare;
+    std::vector<MsgButton> answers;
+    bool closes;
+    std::string message; // first box shown ("" none)
+    MsgKind kind;
+    ProjField focus;
+    Rows rows; // register afterwards
+    std::function<void(ProjectAddTest&, vyn::TProjectAdd&)> check;
+};
+
+TEST_F(ProjectAddTest, Confirm) {
+    auto registered = [](ProjectAddTest& t) { t.AddProject("P1"); };
+    const std::vector<Case> cases = {
+        {"a new project in a new folder",
+         "INSERT",
+         "",
+         "p9",
+         ".\\DATA\\P9",
+         nullptr,
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"p9|.\\DATA\\P9"},
+         [](ProjectAddTest& t, vyn::TProjectAdd& a) {
+             EXPECT_EQ(a.ProjAddResult, "ADD");
+             EXPECT_EQ(vyn::Trim(a.ProjAddNewCode), "p9");
+             EXPECT_EQ(a.ChosenDir, ".\\DATA\\P9");
+             EXPECT_EQ(vyn::ProjectDataVersion(t.Data("P9").string()), "4");
+             EXPECT_TRUE(fs::exists(t.Data("P9") / "PROJINFO.INI"));
+         }},
+        {"a data root",
+         "INSERT",
+         "",
+         "P9",
+         "C:\\WORK\\VYN4DATA\\",
+         nullptr,
+         {},
+         false,
+         "[C:\\WORK\\VYN4DATA\\] 디렉토리에는 등록할 수 없습니다.",
+         MsgKind::Error,
+         ProjField::Folder,
+         {},
+         nullptr},
+        {"the work folder",
+         "INSERT",
+         "",
+         "P9",
+         ".\\TEMP",
+         nullptr,
+         {},
+         false,
+         "[.\\TEMP] 디렉토리에는 등록할 수 없습니다.",
+         MsgKind::Error,
+         ProjField::Folder,
+         {},
+         nullptr},
+        {"a folder without a drive",
+         "INSERT",
+         "",
+         "P9",
+         "WORK\\P1",
+         nullptr,
+         {},
+         false,
+         "디렉토리명이 잘못되었습니다.",
+         MsgKind::Error,
+         ProjField::Folder,
+         {},
+         nullptr},
+        {"no code",
+         "INSERT",
+         "",
+         " ",
+         ".\\DATA\\P9",
+         nullptr,
+         {},
+         false,
+         "프로젝트 코드및 경로를 입력해야 합니다.",
+         MsgKind::Warning,
+         ProjField::Code,
+         {},
+         nullptr},
+        {"a code naming no file",
+         "INSERT",
+         "",
+         "A/B",
+         ".\\DATA\\P9",
+         nullptr,
+         {},
+         false,
+         vyn::ProjectCodeFault("A/B"),
+         MsgKind::Warning,
+         ProjField::Code,
+         {},
+         nullptr},
+        {"a lower-case duplicate",
+         "INSERT",
+         "",
+         "p1",
+         ".\\DATA\\P9",
+         registered,
+         {},
+         false,
+         "동일한 프로젝트 코드가 존재합니다.",
+         MsgKind::Warning,
+         ProjField::Code,
+         {"P1|.\\DATA\\P1"},
+         nullptr},
+        {"a registered folder",
+         "INSERT",
+         "",
+         "P9",
+         ".\\data\\p1",
+         registered,
+         {},
+         false,
+         "이미 등록이 되어있는 경로 입니다.",
+         MsgKind::Warning,
+         ProjField::Folder,
+         {"P1|.\\DATA\\P1"},
+         nullptr},
+        {"an empty existing folder gets tables without a question",
+         "INSERT",
+         "",
+         "P9",
+         ".\\DATA\\P9",
+         [](ProjectAddTest& t) { fs::create_directories(t.Data("P9")); },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P9|.\\DATA\\P9"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(vyn::ProjectDataVersion(t.Data("P9").string()), "4");
+         }},
+        {"an unregistered 4.x project keeps its PROJINFO.INI",
+         "INSERT",
+         "",
+         "P9",
+         ".\\DATA\\OLD",
+         [](ProjectAddTest& t) {
+             t.MakeProjectFolder("OLD");
+             vyn::TIniFile ini(t.Data("OLD") / "PROJINFO.INI");
+             ini.WriteString("PROJINFO", "X_DES", "옛 공사");
+         },
+         {MsgButton::Yes},
+         true,
+         "미등록 프로젝트가 존재합니다. 등록하시겠습니까?",
+         MsgKind::Question,
+         ProjField::None,
+         {"P9|.\\DATA\\OLD"},
+         [](ProjectAddTest&, vyn::TProjectAdd&) {
+             vyn::SysProjTable.GoTop();
+             EXPECT_EQ(vyn::Trim(vyn::SysProjTable.Data().GetString("F_DES")), "옛 공사");
+         }},
+        {"an unregistered project, answered No",
+         "INSERT",
+         "",
+         "P9",
+         ".\\DATA\\OLD",
+         [](ProjectAddTest& t) { t.MakeProjectFolder("OLD"); },
+         {MsgButton::No},
+         false,
+         "미등록 프로젝트가 존재합니다. 등록하시겠습니까?",
+         MsgKind::Question,
+         ProjField::None,
+         {},
+         nullptr},
+        {"a 3.x folder without its conversion",
+         "INSERT",
+         "",
+         "P9",
+         ".\\DATA\\V3",
+         [](ProjectAddTest& t) {
+             fs::create_directories(t.Data("V3"));
+             for (const char* f : {"File1.DBF", "File2.DBF", "MCode.DBF", "LCode.DBF", "ECode.DBF",
+                                   "FILE1.FPT", "FILE2.FPT"})
+                 WriteBytes(t.Data("V3") / f, "x");
+         },
+         {},
+         false,
+         "구버전 프로젝트 변환: 준비 중인 기능입니다.",
+         MsgKind::Information,
+         ProjField::None,
+         {},
+         nullptr},
+        {"COPY without its run writes nothing",
+         "COPY",
+         "P1",
+         "P2",
+         ".\\DATA\\P2",
+         registered,
+         {},
+         false,
+         "프로젝트복사: 준비 중인 기능입니다.",
+         MsgKind::Information,
+         ProjField::None,
+         {"P1|.\\DATA\\P1"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) { EXPECT_FALSE(fs::exists(t.Data("P2"))); }},
+        {"MODIFY of the case alone makes no scan",
+         "MODIFY",
+         "P1",
+         "p1",
+         ".\\DATA\\P1",
+         registered,
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"p1|.\\DATA\\P1"},
+         nullptr},
+        {"MODIFY to another project's code",
+         "MODIFY",
+         "P1",
+         "P2",
+         ".\\DATA\\P1",
+         [](ProjectAddTest& t) {
+             t.AddProject("P1");
+             t.AddProject("P2");
+         },
+         {},
+         false,
+         "동일한 프로젝트 코드가 존재합니다.",
+         MsgKind::Warning,
+         ProjField::Code,
+         {"P1|.\\DATA\\P1", "P2|.\\DATA\\P2"},
+         nullptr},
+        {"MODIFY of the code renames the tree node",
+         "MODIFY",
+         "P1",
+         "NEW",
+         ".\\DATA\\P1",
+         [](ProjectAddTest& t) {
+             t.AddProject("P1");
+             t.AddTreeRow("소분류", 10, "P1");
+         },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"NEW|.\\DATA\\P1"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             const Rows tree = t.TreeRows();
+             EXPECT_NE(std::find(tree.begin(), tree.end(), "소분류|10|NEW"), tree.end());
+         }},
+        {"MODIFY to a new folder points the row at it",
+         "MODIFY",
+         "P1",
+         "P1",
+         ".\\DATA\\MOVED",
+         registered,
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P1|.\\DATA\\MOVED"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_TRUE(fs::is_directory(t.Data("MOVED")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        if (c.prepare) c.prepare(*this);
+        vyn::ScriptedMessages script;
+        for (MsgButton b : c.answers)
+            script.QueueAnswer(b);
+        vyn::TProjectAdd add;
+        ASSERT_TRUE(add.SetProjMode(c.mode, "소분류", c.selCode));
+        add.Fill();
+        add.fields.code = c.code;
+        add.fields.folder = c.folder;
+        EXPECT_EQ(add.Confirm(), c.closes);
+        EXPECT_EQ(add.ProjAddDone, c.closes);
+        if (c.message.empty()) {
+            EXPECT_TRUE(script.shown().empty()) << script.texts().front();
+        } else {
+            ASSERT_FALSE(script.shown().empty());
+            EXPECT_EQ(script.shown().front().text, c.message);
+            EXPECT_EQ(script.shown().front().kind, c.kind);
+        }
+        EXPECT_EQ(add.focus, c.focus);
+        EXPECT_EQ(RegisterRows(), c.rows);
+        if (c.check) c.check(*this, add);
+    }
+}
+
+TEST_F(ProjectAddTest, StoredForms) {
+    vyn::TProjectAdd add;
+    ASSERT_TRUE(add.SetProjMode("insert", "소분류", ""));
+    add.Fill();
+    EXPECT_EQ(add.fields.folder, ".\\DATA"); // DATADIR
+    add.fields.code = "ABCDEFGHIJ";
+    add.fields.folder = ".\\data\\q1\\";
+    add.fields.classIndex = 0;
+    add.fields.acostMa = 0; // a column combo left without a choice
+    add.fields.memo = "첫 줄\r\n둘째 줄";
+    ASSERT_TRUE(add.Confirm());
+    vyn::xbase::Table& t = vyn::SysProjTable.Data();
+    vyn::SysProjTable.GoTop();
+    EXPECT_EQ(vyn::Trim(t.GetString("F_LOC")), ".\\DATA\\Q1");
+    EXPECT_EQ(t.GetInteger("F_Class"), 1);
+    EXPECT_EQ(t.GetInteger("F_ACOSTMA"), 1);
+    EXPECT_EQ(t.GetInteger("F_PRCDEC"), 2);
+    EXPECT_EQ(t.GetInteger("F_CSTDEC"), 1);
+    EXPECT_EQ(vyn::Trim(t.GetString("F_TOTADJ")), "Y");
+    std::string memo;
+    t.ReadMemo("F_MEMO", memo);
+    EXPECT_EQ(memo, "첫 줄\r\n둘째 줄");
+    EXPECT_EQ(add.ProjAddNewCode, "ABCDEFGHIJ  ");
+}
+
+TEST_F(ProjectAddTest, PriceDatabaseSettingsStartEmptyForEachNewProject) {
+    {
+        vyn::TProjectAdd first;
+        first.SetProjMode("INSERT", "소분류", "");
+        first.Fill();
+        first.fields.db.MaDbName = "200212";
+        first.fields.db.MaDbMode = 1;
+        first.fields.db.LaDb1 = "일반공사";
+        first.fields.code = "P1";
+        first.fields.folder = ".\\DATA\\P1";
+        ASSERT_TRUE(first.Confirm());
+    }
+    vyn::TProjectAdd second;
+    second.SetProjMode("INSERT", "소분류", "");
+    second.Fill();
+    EXPECT_EQ(vyn::MaterialDbDisplay(second.fields.db), "");
+    EXPECT_EQ(vyn::LabourDbDisplay(second.fields.db), "");
+    vyn::TProjectAdd again; // the registered project keeps its own
+    again.SetProjMode("MODIFY", "소분류", "P1");
+    again.Fill();
+    EXPECT_EQ(vyn::MaterialDbDisplay(again.fields.db), "200212,물가지대비");
+}
+
+TEST_F(ProjectAddTest, ExtractFailureLeavesNoFolderAndNoRow) {
+    vyn::TProjectRunPort port;
+    int runs = 0;
+    port.extract = [&](const std::string&, const fs::path& folder) {
+        ++runs;
+        EXPECT_TRUE(fs::is_directory(folder));
+        return false;
+    };
+    vyn::SetProjectRunPort(port);
+    vyn::TProjectAdd add;
+    add.SetExtractMode("소분류", (home.path() / "IN" / "BRIDGE.ZIP").string(), "");
+    add.Fill();
+    EXPECT_EQ(add.fields.code, "BRIDGE");
+    EXPECT_EQ(add.fields.folder, ".\\DATA\\BRIDGE");
+    add.fields.folder = ".\\DATA\\NEW\\BRIDGE";
+    EXPECT_FALSE(add.Confirm());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(fs::exists(Data("NEW")));
+    EXPECT_TRUE(RegisterRows().empty());
+}
+
+TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {
+    vyn::TProjectRunPort port;
+    port.import = [](vyn::ProjAddMode, const std::string&, const std::string&, const fs::path&) {
+        return true;
+    };
+    vyn::SetProjectRunPort(port);
+    fs::create_directories(Data("MISC"));
+    WriteBytes(Data("MISC") / "a.txt", "a");
+    WriteBytes(Data("MISC") / "b.txt", "b");
+    for (MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
+        SCOPED_TRACE(answer == MsgButton::Yes ? "Yes" : "No");
+        vyn::ScriptedMessages script;
+        script.QueueAnswer(answer);
+        vyn::TProjectAdd add;
+        add.SetImportMode(vyn::ProjAddMode::Sgs, "소분류", (home.path() / "SRC").string(), "");
+        add.Fill();
+        add.fields.code = "S1";
+        add.fields.folder = ".\\DATA\\MISC";
+        EXPECT_EQ(add.Confirm(), answer == MsgButton::Yes);
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_NE(script.shown()[0].text.find("2개"), std::string::npos);
+        EXPECT_EQ(fs::exists(Data("MISC") / "a.txt"), answer == MsgButton::No);
+    }
+    EXPECT_EQ(RegisterRows(), (Rows{"S1|.\\DATA\\MISC"}));
+}
+
+TEST_F(ProjectAddTest, ImportOverTheSameProjectEmptiesItsFolderFirst) {
+    AddProject("P1");
+    WriteBytes(Data("P1") / "old.txt", "x");
+    bool oldGone = false;
+    vyn::TProjectRunPort port;
+    port.import = [&](vyn::ProjAddMode, const std::string&, const std::string&, const fs::path& f) {
+        oldGone = !fs::exists(f / "old.txt");
+        return true;
+    };
+    vyn::SetProjectRunPort(port);
+    vyn::ScriptedMessages script;
+    script.QueueAnswer(MsgButton::Yes);
+    vyn::TProjectAdd add;
+    add.SetImportMode(vyn::ProjAddMode::Doro, "소분류", (home.path() / "SRC").string(), "P1");
+    add.Fill();
+    add.fields.code = "p1";
+    ASSERT_TRUE(add.Confirm());
+    EXPECT_EQ(script.texts(),
+              (std::vector<std::string>{"등록된 프로젝트가 존재합니다. 덮어씌우겠습니까?"}));
+    EXPECT_TRUE(oldGone);
+    EXPECT_EQ(add.ProjAddResult, "NOT");
+    EXPECT_EQ(add.ProjAddSelCode, "p1");
+    EXPECT_EQ(RegisterRows(), (Rows{"p1|.\\DATA\\P1"}));
+}
+
+TEST(ProjectCode, Faults) {
+    for (const char* bad :
+         {"A\\B", "A:B", "A*", "A?", "A\"", "A<", "A>", "A|", ".A", "A\tB", "ABCDEFGHIJK"})
+        EXPECT_FALSE(vyn::ProjectCodeFault(bad).empty()) << bad;
+    for (const char* good : {"P1", "A.B", "공사1", "A-B_1"})
+        EXPECT_TRUE(vyn::ProjectCodeFault(good).empty()) << good;
+}
+
+} // namespace
+} // namespace vyntest

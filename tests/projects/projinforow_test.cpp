@@ -1,0 +1,50 @@
+// The register row as the manager shows it: one project sought, or the
+// whole register read at once, must give the same texts and folders.
+
+#include "projects/projinforow.h"
+
+#include "projects_fixture.h"
+
+namespace vyntest {
+namespace {
+
+class ProjInfoRowTest : public ProjectsTest {};
+
+TEST_F(ProjInfoRowTest, WholeRegisterMatchesOneByOne) {
+    MakeProjectFolder("Mixed");
+    fs::create_directories(home.path() / "DATA" / "C" / "WORK" / "Q1");
+    Register("P1", ".\\DATA\\MIXED");       // existing folder, other case
+    Register("P2", ".\\DATA\\NONE");        // missing folder
+    Register("P3", "C:\\WORK\\Q1\\");       // a drive path, trailing "\"
+    Register("P4", ".\\DATA\\..\\..\\ETC"); // leaves the program folder
+    Register("P5", ".\\\\DATA\\\\MIXED");   // doubled separators
+    Register("P6", "");
+    const std::vector<vyn::ProjectInfoRow> all = vyn::ReadAllProjectInfoRows(vyn::SysProjTable);
+    ASSERT_EQ(all.size(), 6u);
+    for (const vyn::ProjectInfoRow& r : all) {
+        SCOPED_TRACE(r.code);
+        const vyn::ProjectInfoRow one = vyn::ReadProjectInfoRow(vyn::SysProjTable, r.code);
+        EXPECT_EQ(r.folder, one.folder);
+        EXPECT_EQ(r.path, one.path);
+        EXPECT_EQ(r.state, one.state);
+        EXPECT_EQ(r.des, one.des);
+    }
+    EXPECT_EQ(all[0].folder, home.path() / "DATA" / "Mixed");
+    EXPECT_EQ(all[0].state, vyn::DirComplete);
+    EXPECT_EQ(all[1].state, vyn::DirMissing);
+    EXPECT_TRUE(all[3].folder.empty());
+    const vyn::ProjectInfoRow none = vyn::ReadProjectInfoRow(vyn::SysProjTable, "NOPE");
+    EXPECT_FALSE(none.registered);
+    EXPECT_EQ(none.acostMa, "(0)");
+    EXPECT_EQ(none.lastDate, "..");
+}
+
+TEST(HangMok, Kinds) {
+    EXPECT_EQ(vyn::HangMokCheck("vyn4.zip"), "프로젝트 압축화일");
+    EXPECT_EQ(vyn::HangMokCheck("NCODE2.DBF"), "내역서");
+    EXPECT_EQ(vyn::HangMokCheck("qcode.fpt"), "산출근거");
+    EXPECT_EQ(vyn::HangMokCheck("NCODE1.CDX"), "");
+}
+
+} // namespace
+} // namespace vyntest

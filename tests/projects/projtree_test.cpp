@@ -1,0 +1,194 @@
+// The category tree: every operation writes SYSTREE.DBF at once; the cases
+// compare the rows (parent, order, name) after it.
+
+#include "projects/projtree.h"
+
+#include "projects_fixture.h"
+
+namespace vyntest {
+namespace {
+
+using vyn::TProjectTree;
+using Rows = std::vector<std::string>;
+
+class ProjTreeTest : public ProjectsTest {
+public:
+    // The seed rows plus two projects under 소분류 and an empty minor
+    // category 교량 under 토목.
+    void SetUp() override {
+        ProjectsTest::SetUp();
+        AddTreeRow("소분류", 10, "P1");
+        AddTreeRow("소분류", 20, "P2");
+        AddTreeRow("토목", 10, "교량");
+    }
+    int Node(const std::string& name) {
+        TProjectTree t(vyn::SysTreeTable);
+        t.Rebuild();
+        return t.FindByName(name);
+    }
+};
+
+TEST_F(ProjTreeTest, OperationsWriteRowsAndOrders) {
+    struct Case {
+        const char* what;
+        std::function<bool(TProjectTree&, ProjTreeTest&)> op;
+        Rows rows; // rows whose parent is listed in `parents`, index order
+        std::vector<std::string> parents;
+    };
+    const std::vector<Case> cases = {
+        {"new category on the root comes first",
+         [](TProjectTree& t, ProjTreeTest& f) { return t.AddCategory(0) == "default1"; },
+         {"전체\\|10|default1", "전체\\|20|대분류", "전체\\|30|토목"},
+         {"전체\\"}},
+        {"project into a minor category comes first",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             return t.InsertProject(t.FindByName("소분류"), "P3");
+         },
+         {"소분류|10|P3", "소분류|20|P1", "소분류|30|P2"},
+         {"소분류"}},
+        {"project after a project",
+         [](TProjectTree& t, ProjTreeTest& f) { return t.InsertProject(t.FindByName("P1"), "P3"); },
+         {"소분류|10|P1", "소분류|20|P3", "소분류|40|P2"},
+         {"소분류"}},
+        {"project dropped on its own minor category becomes first",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             return t.Move(t.FindByName("P2"), t.FindByName("소분류"));
+         },
+         {"소분류|10|P2", "소분류|20|P1"},
+         {"소분류"}},
+        {"project dropped on a project elsewhere follows it",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             f.AddTreeRow("교량", 10, "B1");
+             f.AddTreeRow("교량", 20, "B2");
+             t.Rebuild();
+             return t.Move(t.FindByName("P1"), t.FindByName("B1"));
+         },
+         {"교량|10|B1", "교량|20|P1", "교량|30|B2", "소분류|20|P2"},
+         {"교량", "소분류"}},
+        {"minor category dropped on a major one becomes its first child",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             return t.Move(t.FindByName("소분류"), t.FindByName("토목"));
+         },
+         {"토목|10|소분류", "토목|20|교량"},
+         {"토목", "대분류"}},
+        {"project dropped two levels up changes nothing",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             return !t.Move(t.FindByName("P1"), t.FindByName("토목"));
+         },
+         {"소분류|10|P1", "소분류|20|P2"},
+         {"소분류"}},
+        {"renamed category keeps its children",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             return t.Rename(t.FindByName("소분류"), "도로") ==
+                    TProjectTree::RenameResult::Accepted;
+         },
+         {"대분류|10|도로", "도로|10|P1", "도로|20|P2"},
+         {"대분류", "도로", "소분류"}},
+        {"empty category deleted, one with children kept",
+         [](TProjectTree& t, ProjTreeTest& f) {
+             return t.DeleteCategory(t.FindByName("교량")) &&
+                    !t.DeleteCategory(t.FindByName("소분류"));
+         },
+         {"대분류|10|소분류"},
+         {"토목", "대분류"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        TProjectTree tree(vyn::SysTreeTable);
+        tree.Rebuild();
+        EXPECT_TRUE(c.op(tree, *this));
+        Rows got;
+        for (const std::string& row : TreeRows())
+            for (const std::string& p : c.parents)
+                if (row.rfind(p + "|", 0) == 0) got.push_back(row);
+        EXPECT_EQ(got, c.rows);
+    }
+}
+
+TEST_F(ProjTreeTest, RenameRefusals) {
+    struct Case {
+        const char* node;
+        std::string text;
+        TProjectTree::RenameResult result;
+        std::string message;
+    };
+    AddTreeRow("토목", 20, "ABC");
+    const std::vector<Case> cases = {
+        {"ABC", "abc", TProjectTree::RenameResult::Duplicate, "동일한 코드가 존재합니다."},
+        {"교량", "대분류", TProjectTree::RenameResult::Duplicate, "동일한 코드가 존재합니다."},
+        {"교량", "ABCDEFGHIJK", TProjectTree::RenameResult::TooLong,
+         "코드명은 10자를 넘길 수 없습니다."},
+        {"교량", "  ", TProjectTree::RenameResult::Blank, "코드명을 입력하세요."},
+        {"P1", "X", TProjectTree::RenameResult::NotAllowed, ""},
+    };
+    const Rows before = TreeRows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TProjectTree tree(vyn::SysTreeTable);
+        tree.Rebuild();
+        const auto r = tree.Rename(tree.FindByName(c.node), c.text);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(TProjectTree::RenameMessage(r), c.message);
+    }
+    EXPECT_EQ(TreeRows(), before);
+}
+
+TEST_F(ProjTreeTest, NewCategoryTakesFirstFreeNumber) {
+    AddTreeRow("토목", 30, "DEFAULT1");
+    TProjectTree tree(vyn::SysTreeTable);
+    tree.Rebuild();
+    EXPECT_EQ(tree.AddCategory(tree.FindByName("토목")), "default2");
+    EXPECT_EQ(tree.Node(tree.Node(tree.FindByName("토목")).children.front()).name, "default2");
+}
+
+TEST_F(ProjTreeTest, RowsOutsideTheRootChainAreNotShown) {
+    AddTreeRow("없는분류", 10, "P9");
+    TProjectTree tree(vyn::SysTreeTable);
+    tree.Rebuild();
+    EXPECT_EQ(tree.FindByName("P9"), -1);
+    EXPECT_EQ(tree.Node(0).name, "전체\\");
+}
+
+TEST_F(ProjTreeTest, ReorganiseAddsUnlistedProjectsAndDropsDuplicates) {
+    Register("P1", ".\\DATA\\P1");
+    Register("P5", ".\\DATA\\P5");
+    AddTreeRow("소분류", 30, "P1"); // P1 twice in one category
+    TProjectTree tree(vyn::SysTreeTable);
+    int steps = 0;
+    ASSERT_TRUE(tree.Reorganise(vyn::SysProjTable, [&] { ++steps; }));
+    EXPECT_EQ(steps, 2);
+    Rows minor;
+    for (const std::string& r : TreeRows())
+        if (r.rfind("소분류|", 0) == 0) minor.push_back(r);
+    EXPECT_EQ(minor, (Rows{"소분류|20|P2", "소분류|30|P1", "소분류|40|P5"}));
+}
+
+TEST_F(ProjTreeTest, ReorganiseNeedsAMinorCategory) {
+    vyn::TVynTable& t = vyn::SysTreeTable;
+    for (t.GoTop(); !t.Eof(); t.Skip())
+        if (vyn::Trim(t.Data().GetString("F_CODE")) == "대분류" ||
+            vyn::Trim(t.Data().GetString("F_CODE")) == "토목") {
+            t.Data().Delete();
+            t.Data().Commit();
+        }
+    const Rows before = TreeRows();
+    TProjectTree tree(vyn::SysTreeTable);
+    EXPECT_FALSE(tree.Reorganise(vyn::SysProjTable));
+    EXPECT_EQ(TreeRows(), before);
+}
+
+TEST_F(ProjTreeTest, NodeStateRoundTripWithHangulCaptions) {
+    vyn::NodeState s;
+    s.expanded = {{"전체\\", true}, {"대분류", false}, {"토목", true}};
+    s.current = "소분류";
+    vyn::WriteNodeState(s);
+    const vyn::NodeState back = vyn::ReadNodeState();
+    EXPECT_EQ(back.expanded, s.expanded);
+    EXPECT_EQ(back.current, "소분류");
+    EXPECT_FALSE(back.IsExpanded("대분류"));
+    EXPECT_TRUE(back.IsExpanded("교량")); // no key: expanded
+}
+
+} // namespace
+} // namespace vyntest
