@@ -85,6 +85,12 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     return OpenCalcWorkTable(workFolder, "CCIJ", true);
 }
 
+bool EmptyBorFreeTable(BorRunContext& run) {
+    if (!run.freeTable || !run.freeTable->Active()) return false;
+    if (!xbase::Done(run.freeTable->Engine().Zap())) return false;
+    return run.freeTable->SetOrder(1);
+}
+
 void FreeBorTables(BorRunContext& run) {
     for (auto* t : {&run.freeTable, &run.resultTable}) {
         if (*t) (*t)->Close();

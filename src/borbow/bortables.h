@@ -40,6 +40,9 @@ std::string BorSeqKey(int seq);
 // other mode is not touched. False, with a Korean message in the
 // calculation error list, when a table cannot be made or opened.
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder);
+// Empties BORFREE.DBF before an item, keeping it held for the run (the
+// table wrapper's own Zap gives the hold up). False when it cannot.
+bool EmptyBorFreeTable(BorRunContext& run);
 // Closes and frees the two tables of the run.
 void FreeBorTables(BorRunContext& run);
 

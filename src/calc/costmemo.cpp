@@ -160,17 +160,13 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
 bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& lineText) {
     MemoErrorCode = 0;
     const MemoStatement s = r.tr.statements[index];
-    std::string target = s.target;
+    std::string target, expr;
     bool isRange = false;
-    if (!CheckMemoTarget(target, isRange, r.takeoff)) {
+    if (!GetMemoStatement(r.tr, index, target, expr, isRange)) {
         MemoErrorCode = kMemoSyntaxError;
         CostErrorText(lineText);
         r.stopped = true;
         return false;
-    }
-    std::string expr = s.expr;
-    if (expr.find("..") != std::string::npos || expr.find('@') != std::string::npos) {
-        expr = ExpandMemoRanges(expr, r.takeoff);
     }
     r.streamExpr = expr;
     MacroValue value;

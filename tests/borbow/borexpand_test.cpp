@@ -209,6 +209,14 @@ TEST_F(BorExpandTest, DirectCallsOfTheExpander) {
     // A closing factor without its group cannot be parsed: error 20.
     ExpandBorLine(run, p, "LA", "LA(\"L001\"))*2+1", "FILE2", ClassH);
     EXPECT_EQ(CalcErrorList.size(), 1u) << Errors();
+    CalcErrorList.clear();
+    // A multiplier that cannot be evaluated counts 0, is listed, and the
+    // statement goes on.
+    run.ResetMemoQueue();
+    ExpandBorLine(run, p, "LA", "LA(\"L001\")*NOSUCHNAME + LA(\"L002\")", "FILE2", ClassH);
+    EXPECT_EQ(Queue(), (Lines{"L001L=L 0 F", "L002L=L 1 T"}));
+    ASSERT_EQ(CalcErrorList.size(), 1u) << Errors();
+    EXPECT_NE(CalcErrorList[0].Text.find("1*NOSUCHNAME"), std::string::npos);
 }
 
 } // namespace

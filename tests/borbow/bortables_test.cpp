@@ -71,6 +71,12 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
         d.PutDouble("BFR_QTY", 1.25);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         EXPECT_TRUE(run.freeTable->Engine().Seek(".   10", false));
+        // Emptied for the next item, and still held.
+        EXPECT_TRUE(EmptyBorFreeTable(run));
+        EXPECT_TRUE(run.freeTable->GoTop() || run.freeTable->Eof());
+        EXPECT_TRUE(run.freeTable->Eof());
+        EXPECT_EQ(run.freeTable->IndexOrd(), 1);
+        EXPECT_FALSE(again.OpenTable(work, "BORFREE.DBF", "CDX"));
 
         FreeBorTables(run);
         FreeCalcWorkTable();
