@@ -6,6 +6,8 @@
 // memos on a third of the lines and on every analysis, JUNG.DBF and
 // SANVAR.DBF rows.
 //
+// The project is made by vynbench::BenchProject (calc_bench_support.h).
+//
 // Counters: ms_per_item (the run's time per list item), ratio_to_read (the
 // run over a pass reading every list and detail record, every memo and each
 // line's child row without computing) and peak_rss_mb (ru_maxrss of a child
@@ -29,6 +31,7 @@
 
 #include "calc/calcitem.h"
 #include "calc/wholecalc.h"
+#include "calc_bench_support.h"
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
@@ -45,28 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vyn;
 
-int Scale() {
-    const char* s = std::getenv("VYN_CALC_BENCH_SCALE");
-    const int n = s ? std::atoi(s) : 1;
-    return n > 0 ? n : 1;
-}
-
-struct Sizes {
-    int bills, analyses, equipment, lines;
-    int labour = 300, material = 2000, expense = 300;
-    int Items() const { return bills + analyses + equipment; }
-};
-
-Sizes BenchSizes() {
-    const int s = Scale();
-    return {4000 / s, 15000 / s, 1000 / s, 200000 / s};
-}
-
-std::string Code(char letter, int n) {
-    std::string digits = std::to_string(n);
-    return std::string(1, letter) + std::string(digits.size() < 5 ? 5 - digits.size() : 0, '0') +
-           digits;
-}
+using vynbench::BenchProject;
 
 // Options of the run: every class, numbering in bill order.
 class BenchForms : public CalcRunForms {
@@ -81,231 +63,62 @@ public:
     }
 };
 
-class Writer {
-public:
-    explicit Writer(TVynTable& t) : d_(t.Data()) {}
-    Writer& Begin() {
-        d_.Append();
-        return *this;
-    }
-    Writer& S(const char* f, const std::string& v) {
-        d_.PutString(f, v);
-        return *this;
-    }
-    Writer& N(const char* f, double v) {
-        d_.PutDouble(f, v);
-        return *this;
-    }
-    Writer& Memo(const std::string& text) {
-        d_.WriteMemo("F_MEMO", text);
-        return *this;
-    }
-    void End() { d_.Commit(); }
-
-private:
-    xbase::Table& d_;
-};
-
-struct BenchProject {
-    fs::path dir;
-    TProjInfo p;
-    Sizes n = BenchSizes();
-
-    BenchProject() {
-        dir = fs::temp_directory_path() / ("calc_bench_" + std::to_string(::getpid()));
-        fs::create_directories(dir / "TEMP");
-        setenv("VYN_HOME", dir.c_str(), 1);
-        xbase::EngineSettings().deleted = true; // as the program sets it at start-up
-        CreateProjectTables(dir.string(), FoxDriver);
-        CreateTableFromDef(dir.string(), "SANVAR", FoxDriver, TableDefinition(TableId::SanVar));
-        p.SetProjPath(dir.string());
-        p.Dir = dir.string();
-        p.Open(true);
-        Fill();
-    }
-    ~BenchProject() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    void Fill() {
-        std::mt19937 rng(24);
-        auto pick = [&](int count) { return int(rng() % unsigned(count)) + 1; };
-        {
-            TVynTable sv;
-            sv.OpenTable(dir.string(), "SANVAR.DBF", "CDX");
-            Writer w(sv);
-            for (int i = 1; i <= 20; ++i)
-                w.Begin()
-                    .S("F_VAR", "RATE" + std::to_string(i))
-                    .S("F_TYPE", "N")
-                    .N("F_FVALUE", 1 + i * 0.01);
-            w.End();
+// Every list and detail record, every memo and each line's child row.
+double ReadAll(BenchProject& b) {
+    TProjInfo& p = b.p;
+    double sum = 0;
+    std::string memo;
+    auto childTable = [&](const std::string& c) -> TVynTable* {
+        if (c.empty()) return nullptr;
+        switch (c[0]) {
+        case 'L':
+            return &p.Table(TblLCode);
+        case 'M':
+            return &p.Table(TblMCode);
+        case 'G':
+            return c.size() > 1 ? &p.Table(TblGCode) : nullptr;
+        case 'H':
+            return &p.Table(TblHCode2);
+        case 'E':
+            return &p.Table(TblECode2);
+        default:
+            return nullptr;
         }
-        Writer lab(p.Table(TblLCode)), mat(p.Table(TblMCode)), exp(p.Table(TblGCode));
-        for (int i = 1; i <= n.labour; ++i)
-            lab.Begin()
-                .S("F_CODE", Code('L', i))
-                .N("F_LA1", 50000 + pick(100000))
-                .S("F_QUNIT", "D")
-                .End();
-        for (int i = 1; i <= n.material; ++i)
-            mat.Begin().S("F_CODE", Code('M', i)).N("F_MA1", pick(50000)).S("F_QUNIT", "EA").End();
-        for (int i = 1; i <= n.expense; ++i)
-            exp.Begin()
-                .S("F_CODE", Code('G', i))
-                .N("F_LA1", pick(1000))
-                .N("F_MA1", pick(1000))
-                .N("F_EQ1", pick(5000))
-                .End();
-
-        // The equipment analyses' own resources (JLME): the first 100 codes
-        // of each kind.
-        Writer jl(p.Table(TblJlme));
-        for (int i = 1; i <= 100; ++i) {
-            jl.Begin().S("F_CODE", Code('L', i)).N("F_LA1", 60000).S("F_QUNIT", "D").End();
-            jl.Begin().S("F_CODE", Code('M', i)).N("F_MA1", 300 + i).S("F_QUNIT", "EA").End();
-            jl.Begin().S("F_CODE", Code('G', i)).N("F_EQ1", 900 + i).End();
-        }
-
-        // Analyses in six levels: a level-k analysis uses level k+1 ones.
-        const int perLevel = std::max(1, n.analyses / 6);
-        auto analysis = [&](int level, int k) { return Code('H', level * perLevel + k); };
-        std::vector<std::pair<std::string, int>> items; // code, level (-1 bill, 6 equipment)
-        for (int level = 0; level < 6; ++level)
-            for (int k = 1; k <= perLevel; ++k)
-                items.push_back({analysis(level, k), level});
-        for (int i = 1; i <= n.equipment; ++i)
-            items.push_back({Code('E', i), 6});
-        for (int i = 1; i <= n.bills; ++i)
-            items.push_back({Code('A', i), -1});
-
-        Writer nl(p.Table(TblNCode2)), hl(p.Table(TblHCode2)), el(p.Table(TblECode2));
-        Writer nd(p.Table(TblNCode1)), hd(p.Table(TblHCode1)), ed(p.Table(TblECode1));
-        const int perItem = std::max(1, n.lines / int(items.size()));
-        int lineNo = 0;
-        for (const auto& [code, level] : items) {
-            Writer& list = level < 0 ? nl : level == 6 ? el : hl;
-            Writer& lines = level < 0 ? nd : level == 6 ? ed : hd;
-            list.Begin().S("F_CODE", code).S("F_AUTO", "Y").S("F_DES", "item " + code);
-            list.S("F_TF", level == 6 ? "J" : level >= 0 ? "A" : "");
-            if (level >= 0) list.Memo("B = 2\r\nC = B * RATE" + std::to_string(pick(20)));
-            list.End();
-            for (int s = 1; s <= perItem; ++s) {
-                ++lineNo;
-                std::string child, unit;
-                const int kind = int(rng() % 8);
-                // Equipment analyses use their own resources.
-                const bool equip = level == 6;
-                auto res = [&](int count) { return pick(equip ? std::min(count, 100) : count); };
-                switch (kind) {
-                case 0:
-                    child = Code('L', res(n.labour)), unit = "D";
-                    break;
-                case 1:
-                case 2:
-                    child = Code('M', res(n.material));
-                    break;
-                case 3:
-                    child = Code('G', res(n.expense));
-                    break;
-                case 4:
-                    child = "G";
-                    break;
-                case 5:
-                    // A nested analysis one level down (none under the last
-                    // level and under equipment: a material line then).
-                    if (level < 0)
-                        child = analysis(int(rng() % 6), pick(perLevel));
-                    else if (level < 5)
-                        child = analysis(level + 1, pick(perLevel));
-                    else
-                        child = Code('M', res(n.material));
-                    break;
-                case 6:
-                    child = level < 0 && n.equipment > 0 ? Code('E', pick(n.equipment))
-                                                         : Code('M', res(n.material));
-                    break;
-                default:
-                    child.clear(); // a text line
-                    break;
-                }
-                lines.Begin()
-                    .S("F_CODE", code)
-                    .N("F_SEQ", s * 10)
-                    .S("F_CODE1", child)
-                    .S("F_DES", child.empty() ? "note" : "line")
-                    .S("F_TUNIT", unit)
-                    .S("F_QUNIT", !child.empty() && child[0] == 'M' ? "EA" : "")
-                    .N("F_QQTY", child.empty() ? 0 : 1 + pick(100) * 0.01)
-                    .N("F_QINC", 100)
-                    .N("F_TMOD", 100)
-                    .N("F_TQTY", 100)
-                    .N("F_QVAL", 100);
-                if (child == "G") lines.N("F_TQTY", 1000 + pick(1000));
-                if (!child.empty() && lineNo % 3 == 0)
-                    lines.Memo("X = RATE" + std::to_string(pick(20)) + " * 2");
-                lines.End();
-            }
+    };
+    for (int t : {TblNCode2, TblHCode2, TblECode2}) {
+        TVynTable& list = p.Table(t);
+        for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+            xbase::Table& d = list.Data();
+            sum += d.GetDouble("F_LA") + d.GetDouble("F_MA") + d.GetDouble("F_EQ");
+            sum += double(d.GetString("F_CODE").size() + d.GetString("F_TF").size());
+            ReadMemoQuiet(d, "F_MEMO", memo);
+            sum += double(memo.size());
         }
     }
-
-    // Every list and detail record, every memo and each line's child row.
-    double ReadAll() {
-        double sum = 0;
-        std::string memo;
-        auto childTable = [&](const std::string& c) -> TVynTable* {
-            if (c.empty()) return nullptr;
-            switch (c[0]) {
-            case 'L':
-                return &p.Table(TblLCode);
-            case 'M':
-                return &p.Table(TblMCode);
-            case 'G':
-                return c.size() > 1 ? &p.Table(TblGCode) : nullptr;
-            case 'H':
-                return &p.Table(TblHCode2);
-            case 'E':
-                return &p.Table(TblECode2);
-            default:
-                return nullptr;
-            }
-        };
-        for (int t : {TblNCode2, TblHCode2, TblECode2}) {
-            TVynTable& list = p.Table(t);
-            for (list.GoTop(); !list.Eof(); list.Skip(1)) {
-                xbase::Table& d = list.Data();
-                sum += d.GetDouble("F_LA") + d.GetDouble("F_MA") + d.GetDouble("F_EQ");
-                sum += double(d.GetString("F_CODE").size() + d.GetString("F_TF").size());
-                ReadMemoQuiet(d, "F_MEMO", memo);
-                sum += double(memo.size());
-            }
+    for (int t : {TblNCode1, TblHCode1, TblECode1}) {
+        TVynTable& lines = p.Table(t);
+        for (lines.GoTop(); !lines.Eof(); lines.Skip(1)) {
+            xbase::Table& d = lines.Data();
+            sum += d.GetDouble("F_QQTY") + d.GetDouble("F_LA") + d.GetDouble("F_MA");
+            ReadMemoQuiet(d, "F_MEMO", memo);
+            sum += double(memo.size());
+            const std::string child = Trim(d.GetString("F_CODE1"));
+            if (TVynTable* c = childTable(child);
+                c && c->Engine().Seek(PadRight(Variant(child), CodeWidth), false))
+                sum += c->Data().GetDouble("F_LA1") + c->Data().GetDouble("F_LA");
         }
-        for (int t : {TblNCode1, TblHCode1, TblECode1}) {
-            TVynTable& lines = p.Table(t);
-            for (lines.GoTop(); !lines.Eof(); lines.Skip(1)) {
-                xbase::Table& d = lines.Data();
-                sum += d.GetDouble("F_QQTY") + d.GetDouble("F_LA") + d.GetDouble("F_MA");
-                ReadMemoQuiet(d, "F_MEMO", memo);
-                sum += double(memo.size());
-                const std::string child = Trim(d.GetString("F_CODE1"));
-                if (TVynTable* c = childTable(child);
-                    c && c->Engine().Seek(PadRight(Variant(child), CodeWidth), false))
-                    sum += c->Data().GetDouble("F_LA1") + c->Data().GetDouble("F_LA");
-            }
-        }
-        return sum;
     }
+    return sum;
+}
 
-    bool Calculate(TProjInfo& project) {
-        BenchForms forms;
-        ScriptedMessages messages;
-        SetCalcRunForms(&forms);
-        const bool ok = CalculateWholeProject(project);
-        SetCalcRunForms(nullptr);
-        return ok;
-    }
-};
+bool Calculate(TProjInfo& project) {
+    BenchForms forms;
+    ScriptedMessages messages;
+    SetCalcRunForms(&forms);
+    const bool ok = CalculateWholeProject(project);
+    SetCalcRunForms(nullptr);
+    return ok;
+}
 
 double Seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -325,12 +138,12 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         double c0 = CpuSeconds();
-        benchmark::DoNotOptimize(b.ReadAll());
+        benchmark::DoNotOptimize(ReadAll(b));
         read = Seconds(t0);
         readCpu = CpuSeconds() - c0;
         t0 = std::chrono::steady_clock::now();
         c0 = CpuSeconds();
-        ok = b.Calculate(b.p);
+        ok = Calculate(b.p);
         run = Seconds(t0);
         runCpu = CpuSeconds() - c0;
     }
@@ -348,7 +161,7 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
         child.SetProjPath(b.dir.string());
         child.Dir = b.dir.string();
         child.Open(true);
-        ::_exit(b.Calculate(child) ? 0 : 1);
+        ::_exit(Calculate(child) ? 0 : 1);
     } else if (pid > 0) {
         int status = 0;
         rusage usage{};

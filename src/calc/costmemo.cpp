@@ -30,6 +30,9 @@ const std::string kTemp = std::string("IM") + kMemoSep2 + "SI";
 
 int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo);
 
+// Lines past this index are never evaluated.
+constexpr int kLastMemoLine = 9999;
+
 // Thrown where a failed step of an assignment ends the memo with error 91.
 struct MemoFault {};
 
@@ -61,15 +64,29 @@ void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
     }
 }
 
-void WithdrawKept(size_t count) {
-    count = std::min(count, SavedVarList.size());
-    SavedVarList.resize(SavedVarList.size() - count);
+void WithdrawKept(CostMemoRun& r, size_t count) {
+    count = std::min(count, r.keepList->size());
+    r.keepList->resize(r.keepList->size() - count);
+}
+
+// Hands a part statement or a mark to the stream of a streamed memo; what
+// the receiver evaluates leaves the statement's memo error as it was.
+void ToStream(CostMemoRun& r, const std::string* target, const std::string& text) {
+    if (r.stream == nullptr) return;
+    const int kept = MemoErrorCode;
+    if (target != nullptr)
+        r.stream->Part(*target, text);
+    else
+        r.stream->Mark(text);
+    MemoErrorCode = kept;
 }
 
 // One target of a statement (steps of the assignment after the procurement
 // rule).
 void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue value,
                   const std::string& exprText, const std::string& lineText) {
+    const std::string streamed = target;
+    const bool part = r.stream != nullptr && StartsWithPart(MacroUpper(target));
     std::string letter = ValueTypeLetter(value);
     if (!target.empty() && target.back() == '+') {
         m.SetVariable(kTemp, value, letter);
@@ -90,6 +107,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         m.Evaluate(target + "()");
         r.assignMode = false;
         if (m.ErrorCode() != 0) throw MemoFault{};
+        if (part) ToStream(r, &streamed, r.streamExpr);
         return;
     }
     if (MacroUpper(target) == MacroUpper(exprText)) return;
@@ -106,10 +124,11 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         }
         m.SetVariable(name, value, letter);
         if (r.keepVars && !IsInternalName(name)) {
-            SavedVarList.push_back({name, value, letter});
+            r.keepList->push_back({name, value, letter});
             ++r.lineKept;
             ++r.blockKept;
         }
+        if (part) ToStream(r, &streamed, r.streamExpr);
     }
 }
 
@@ -141,18 +160,15 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
 bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& lineText) {
     MemoErrorCode = 0;
     const MemoStatement s = r.tr.statements[index];
-    std::string target = s.target;
+    std::string target, expr;
     bool isRange = false;
-    if (!CheckMemoTarget(target, isRange, r.takeoff)) {
+    if (!GetMemoStatement(r.tr, index, target, expr, isRange)) {
         MemoErrorCode = kMemoSyntaxError;
         CostErrorText(lineText);
         r.stopped = true;
         return false;
     }
-    std::string expr = s.expr;
-    if (expr.find("..") != std::string::npos || expr.find('@') != std::string::npos) {
-        expr = ExpandMemoRanges(expr, r.takeoff);
-    }
+    r.streamExpr = expr;
     MacroValue value;
     int err = 0;
     bool costRef = false;
@@ -217,7 +233,7 @@ void RunStatements(CostMemoRun& r, TVqMacro& m, const std::string& lineText) {
     for (size_t i = 0; i < n; ++i)
         if (!RunStatement(r, m, i, lineText)) break;
     if (!r.retry || r.stopped || r.ended) return;
-    WithdrawKept(r.lineKept);
+    WithdrawKept(r, r.lineKept);
     r.blockKept -= std::min(r.blockKept, r.lineKept);
     r.lineKept = 0;
     r.firstPass = false;
@@ -284,8 +300,10 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
             return;
         }
         if (t == "." || t == "@") {
-            if (!r.takeoff && r.cur > 0 && FirstNonBlank(r.lines[size_t(r.cur - 1)]) == ">")
+            if (!r.takeoff && r.stream == nullptr && r.cur > 0 &&
+                FirstNonBlank(r.lines[size_t(r.cur - 1)]) == ">")
                 continue;
+            ToStream(r, nullptr, ".");
             next = r.cur + 1;
             blockLast = r.cur;
             return;
@@ -307,7 +325,10 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
         }
         if (!r.tr.statements.empty()) RunStatements(r, m, t);
         if (r.stopped || r.ended) return;
-        if (info.kind == MemoLineKind::Level) LevelStep(r, m, info.level);
+        if (info.kind == MemoLineKind::Level) {
+            LevelStep(r, m, info.level);
+            ToStream(r, nullptr, std::string(size_t(info.level), '>'));
+        }
         if (r.undefined) {
             next = r.cur + 1;
             blockLast = r.cur;
@@ -594,19 +615,15 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
     result = v;
 }
 
-int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const std::string& memo,
-                 std::vector<std::string>* resultLines, bool makeResultLines, bool keepVariables,
-                 bool firstErrorOnly) {
-    CostMemoRun& r = MemoRun;
+namespace {
+
+// The run of an amount memo on the current record of rowTable.
+void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int codeClass) {
     r = CostMemoRun{};
     r.active = true;
     r.project = &project;
     r.rowTable = &rowTable;
     r.codeClass = codeClass;
-    r.firstErrorOnly = firstErrorOnly;
-    r.keepVars = keepVariables;
-    r.procurement = project.ClassNo == 1;
-    r.results = makeResultLines ? resultLines : nullptr;
     SetFieldProvider(CostFieldProvider);
     TVqMacro& m = MacroEngine();
     MemoErrorCode = 0;
@@ -639,7 +656,30 @@ int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const s
         r.detail = &project.Table(detail);
         r.list = &project.Table(list);
     }
-    return RunMemoBlocks(r, m, memo);
+}
+
+} // namespace
+
+int EvalCostMemo(TProjInfo& project, TVynTable& rowTable, int codeClass, const std::string& memo,
+                 std::vector<std::string>* resultLines, bool makeResultLines, bool keepVariables,
+                 bool firstErrorOnly) {
+    CostMemoRun& r = MemoRun;
+    PrepareCostRun(r, project, rowTable, codeClass);
+    r.firstErrorOnly = firstErrorOnly;
+    r.keepVars = keepVariables;
+    r.procurement = project.ClassNo == 1;
+    r.results = makeResultLines ? resultLines : nullptr;
+    return RunMemoBlocks(r, MacroEngine(), memo);
+}
+
+int EvalStreamedMemo(TProjInfo& project, TVynTable& rowTable, int codeClass,
+                     const std::string& memo, bool publish, MemoStream& stream) {
+    CostMemoRun& r = MemoRun;
+    PrepareCostRun(r, project, rowTable, codeClass);
+    r.keepVars = publish;
+    r.keepList = &GlobalVarList;
+    r.stream = &stream;
+    return RunMemoBlocks(r, MacroEngine(), memo);
 }
 
 namespace {
@@ -656,22 +696,24 @@ int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo) {
         r.cur = blockStart - 1;
         int blockLast = last;
         next = last + 1;
-        WalkBlock(r, m, 1, 9999, next, blockLast);
+        WalkBlock(r, m, 1, kLastMemoLine, next, blockLast);
+        r.resumeLine = r.cur + 1;
         if (r.stopped || r.ended) break;
         if (r.undefined) {
             // Run the block again from its last line upwards.
             int found = r.cur + 1;
-            for (; found <= last; ++found) {
+            for (; found <= last && found <= kLastMemoLine; ++found) {
                 const std::string t = Trim(r.lines[size_t(found)]);
                 if (t == "@" || t == "." || (!r.takeoff && !t.empty() && t[0] == '>')) break;
             }
-            WithdrawKept(r.blockKept);
+            WithdrawKept(r, r.blockKept);
             r.blockKept = 0;
             r.forwardPass = false;
             r.undefined = false;
             r.cur = found;
             int unused = 0;
             WalkBlock(r, m, -1, blockStart, unused, unused);
+            r.resumeLine = found;
             next = found;
             blockLast = found - 1;
             if (r.stopped || r.ended) break;
@@ -684,6 +726,13 @@ int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo) {
                 ListCostMemoResults(from, to);
         }
         if (next <= blockStart) next = blockStart + 1;
+    }
+    if (r.stream != nullptr && r.stopped && !r.ended) {
+        // The rest of the memo is only read for the ends of its blocks.
+        for (int i = std::max(r.resumeLine, 0); i <= std::min(last, kLastMemoLine); ++i) {
+            const std::string t = Trim(r.lines[size_t(i)]);
+            if (t == "." || t == "@") ToStream(r, nullptr, ".");
+        }
     }
     r.active = false;
     return r.result;

@@ -40,6 +40,29 @@ bool ReadRowMemo(TVynTable& row, std::string& memo);
 // set 1); EvalCostMemo installs it.
 void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& result, int kind);
 
+// Receives what a streamed memo run produces instead of amounts: every
+// statement assigned to a target beginning with LA, MA or EQ (its target as
+// translated, "+" kept, and its expression with ranges expanded), and the
+// marks of the memo's structure: "." for a line "." or "@", ">", ">>" or
+// ">>>" after a heading line's totals. The memo error code is kept across
+// the calls.
+class MemoStream {
+public:
+    virtual ~MemoStream() = default;
+    virtual void Part(const std::string& target, const std::string& expression) = 0;
+    virtual void Mark(const std::string& mark) = 0;
+};
+
+// Runs the memo of the current record of rowTable as EvalCostMemo does
+// (same preconditions, no result lines, every error reported, no
+// procurement rule), handing part statements and marks to the stream. With
+// publish every user variable assigned is also appended to "G"
+// (GlobalVarList); a statement retry or a block run again takes back only
+// what it appended itself. After a fatal error the remaining lines "." and
+// "@" still reach the stream; error 95 ends the memo at once. Answers 0 or 20.
+int EvalStreamedMemo(TProjInfo& project, TVynTable& rowTable, int codeClass,
+                     const std::string& memo, bool publish, MemoStream& stream);
+
 // Exchange rate of a unit text's currency from the evaluator's US2WON,
 // YEN2WON, SDR2WON or DM2WON; 1 for a unit that is no currency. False when
 // the variable is undefined.

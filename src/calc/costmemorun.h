@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "calc/calcvars.h"
 #include "calc/memotranslate.h"
 
 namespace vyn {
 
 class TProjInfo;
 class TVynTable;
+class MemoStream;
 
 struct CostMemoRun {
     bool active = false;
@@ -50,6 +52,12 @@ struct CostMemoRun {
     double base[3][3] = {};  // base 0..2, parts MA LA EQ
     double carry[4][3] = {}; // levels 2 and 3
     std::vector<std::string>* results = nullptr;
+    // Where kept variables go ("M", or "G" for a streamed memo).
+    std::vector<TGlobalVar>* keepList = &SavedVarList;
+    // A streamed memo: part statements and marks go here (EvalStreamedMemo).
+    MemoStream* stream = nullptr;
+    std::string streamExpr; // the expression of the statement being assigned
+    int resumeLine = -1;    // after a fatal error: where the rest of the memo is read for marks
 };
 
 extern CostMemoRun MemoRun;

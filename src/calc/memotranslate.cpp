@@ -346,6 +346,19 @@ bool CheckMemoTarget(std::string& target, bool& isRange, bool takeoff) {
     return true;
 }
 
+bool GetMemoStatement(const MemoTranslator& tr, size_t n, std::string& target,
+                      std::string& expression, bool& isRange) {
+    isRange = false;
+    if (n >= tr.statements.size()) return false;
+    const MemoStatement& s = tr.statements[n];
+    target = s.target;
+    if (!CheckMemoTarget(target, isRange, tr.takeoff)) return false;
+    expression = s.expr;
+    if (Contains(expression, "..") || Contains(expression, "@"))
+        expression = ExpandMemoRanges(expression, tr.takeoff);
+    return true;
+}
+
 MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff) {
     MemoLineInfo info;
     std::string t = TrimRight(line);

@@ -133,5 +133,11 @@ size_t FindClosingBracket(const std::string& text, size_t from = 0);
 // The target read back at evaluation time: upper-cased, blanks removed,
 // ranges expanded. False (memo error 99) for a target no statement may have.
 bool CheckMemoTarget(std::string& target, bool& isRange, bool takeoff = false);
+// Statement n of the translator's table as it is evaluated: the target
+// checked by CheckMemoTarget (isRange for a range written out) and the
+// expression with its ranges and "@" references written out. False (memo
+// error 99) for a target no statement may have or an n beyond the table.
+bool GetMemoStatement(const MemoTranslator& tr, size_t n, std::string& target,
+                      std::string& expression, bool& isRange);
 
 } // namespace vyn

@@ -296,6 +296,23 @@ TableDef CodeListTable() {
     return {"", {C("F_CODE", CodeWidth), C("F_ETC", 1)}, {}, {}};
 }
 
+// The aggregation results: one row per item (BM_CODE) and resource key
+// (PROJBOR, code + kind + "=" + part) or work-item key (PROJBOW, code +
+// part).
+TableDef AggregateResultTable(const char* name, int keyWidth) {
+    return {name,
+            {C("BM_CODE", CodeWidth), C("BM_CODE1", keyWidth), N("BM_QTY", 19, 7)},
+            {{"CODE", "BM_CODE+BM_CODE1", ""}},
+            {}};
+}
+
+TableDef BorFreeTable() {
+    return {"BORFREE",
+            {C("BFR_CODE", CodeWidth), C("BFR_CODE1", 80), C("BFR_BIMOK", 1), N("BFR_QTY", 19, 7)},
+            {{"CODE", "BFR_CODE", ""}},
+            {}};
+}
+
 const std::vector<TableDef>& AllDefinitions() {
     static const std::vector<TableDef> defs = [] {
         std::vector<TableDef> d;
@@ -322,6 +339,9 @@ const std::vector<TableDef>& AllDefinitions() {
         d.push_back(BimokTable());
         d.push_back(SpecialCodeTable());
         d.push_back(CodeListTable());
+        d.push_back(AggregateResultTable("PROJBOR", CodeWidth + 3));
+        d.push_back(AggregateResultTable("PROJBOW", CodeWidth + 1));
+        d.push_back(BorFreeTable());
         return d;
     }();
     return defs;

@@ -76,6 +76,10 @@ enum class TableId {
     Bimok,
     SpecialCode,
     CodeList,
+    // Results of the resource and work-item aggregation and their scratch table.
+    ProjBor,
+    ProjBow,
+    BorFree,
 };
 
 const TableDef& TableDefinition(TableId id);

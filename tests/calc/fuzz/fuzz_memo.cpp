@@ -20,38 +20,15 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "fuzzproject.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path g_dir;
-
-void RemoveFixture() {
-    std::error_code ec;
-    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
-}
-
-void Put(vyn::TProjInfo& p, int table,
-         const std::vector<std::pair<const char*, std::string>>& cells) {
-    vyn::xbase::Table& d = p.Table(table).Data();
-    if (!vyn::xbase::Done(d.Append())) __builtin_trap();
-    for (const auto& [field, value] : cells)
-        d.PutString(field, value);
-    if (!vyn::xbase::Done(d.Commit())) __builtin_trap();
-}
+using vynfuzz::Put;
 
 vyn::TProjInfo* Fixture() {
     static vyn::TProjInfo* project = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vyn_fuzz_memo_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) __builtin_trap();
-        g_dir = tmpl;
-        std::atexit(RemoveFixture);
-        if (!vyn::CreateProjectTables(g_dir.string(), vyn::FoxDriver)) __builtin_trap();
-        auto* p = new vyn::TProjInfo;
-        p->SetProjPath(g_dir.string());
-        p->Dir = g_dir.string();
-        if (!p->Open(true)) __builtin_trap();
+        vyn::TProjInfo* p = vynfuzz::MakeFuzzProject("vyn_fuzz_memo");
         p->AcostLa = 2, p->AcostMa = 1, p->AcostEq = 3;
         Put(*p, vyn::TblHCode2, {{"F_CODE", "H001"}});
         Put(*p, vyn::TblHCode2, {{"F_CODE", "H002"}, {"F_LA", "10"}, {"F_MA", "20"}});

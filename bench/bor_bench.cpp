@@ -1,0 +1,103 @@
+// Memo interpretation in BOR mode against the amount interpreter, on the
+// synthetic project of the calculation benchmark (calc_bench_support.h):
+// every memo of a bill item, a unit-price analysis and their detail lines,
+// each followed by three part statements (a sum of references, a group
+// multiplied out and a named key written to the scratch table), is run once
+// by EvalCostMemo and once by EvalBorBowMemo in BOR mode, expanding into
+// the run's queue and BORFREE.DBF. Only the two calls are timed.
+//
+// Counters: bor_memo_lines_per_s (memo lines interpreted and expanded per
+// second) and bor_memo_ratio_to_cost (BOR time over amount time on the same
+// memos in the same run; the target is at most 2).
+//
+// VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "borbow/bormemo.h"
+#include "borbow/bortables.h"
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/costmemo.h"
+#include "calc_bench_support.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+using namespace vyn;
+using Clock = std::chrono::steady_clock;
+
+const char* const kPartLines = "\r\nMA = 2*MA(\"M00001\") + 10\r\n"
+                               "LA = (LA(\"L00001\") + LA(\"L00002\"))*(1 + 1)\r\n"
+                               "EQX = EQ(\"G00003\")*3";
+
+void BM_BorMemos(benchmark::State& state) {
+    static vynbench::BenchProject b("bor_bench");
+    ScriptedMessages quiet;
+    BorRunContext run;
+    const std::string work = (b.dir / "TEMP").string();
+    double bor = 0, cost = 0;
+    long lines = 0, memos = 0;
+    for (auto _ : state) {
+        bor = cost = 0;
+        lines = memos = 0;
+        BeginCalc(b.p);
+        CopyVariables("G->M");
+        CopyVariables("M->N");
+        CurPriceDec = 2;
+        CurAmountDec = 0;
+        if (!CreateBorTables(run, b.p, work)) state.SkipWithError("tables");
+        std::string memo;
+        std::vector<std::string> split;
+        for (const auto& [listIndex, detailIndex, codeClass] :
+             {std::tuple{TblNCode2, TblNCode1, ClassN}, {TblHCode2, TblHCode1, ClassH}}) {
+            for (int t : {listIndex, detailIndex}) {
+                TVynTable& rows = b.p.Table(t);
+                for (rows.GoTop(); !rows.Eof(); rows.Skip(1)) {
+                    ReadMemoQuiet(rows.Data(), "F_MEMO", memo);
+                    if (Trim(memo).empty()) continue;
+                    memo += kPartLines;
+                    split.clear();
+                    TextToLines(memo, split);
+                    lines += long(split.size());
+                    ++memos;
+                    const bool list = t == listIndex;
+                    LoadCodeFieldVariables(b.p, list ? "FILE2" : "FILE1", codeClass);
+                    auto t0 = Clock::now();
+                    EvalCostMemo(b.p, rows, codeClass, memo, nullptr, false, list, false);
+                    cost += std::chrono::duration<double>(Clock::now() - t0).count();
+                    LoadCodeFieldVariables(b.p, list ? "FILE2" : "FILE1", codeClass);
+                    run.ResetMemoQueue();
+                    t0 = Clock::now();
+                    EvalBorBowMemo(run, b.p, rows, codeClass, "BOR", list, memo);
+                    bor += std::chrono::duration<double>(Clock::now() - t0).count();
+                    SavedVarList.clear();
+                    GlobalVarList.clear();
+                    if (memos % 1000 == 0) EmptyBorFreeTable(run);
+                }
+            }
+        }
+        FreeBorTables(run);
+    }
+    state.counters["memos"] = double(memos);
+    state.counters["memo_lines"] = double(lines);
+    state.counters["errors"] = double(CalcErrorList.size());
+    for (size_t i = 0; i < CalcErrorList.size() && i < 5; ++i)
+        std::fprintf(stderr, "%s\n", CalcErrorList[i].Text.c_str());
+    state.counters["bor_s"] = bor;
+    state.counters["cost_s"] = cost;
+    state.counters["bor_memo_lines_per_s"] = bor > 0 ? double(lines) / bor : 0;
+    state.counters["bor_memo_ratio_to_cost"] = cost > 0 ? bor / cost : 0;
+}
+BENCHMARK(BM_BorMemos)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

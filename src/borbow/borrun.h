@@ -1,0 +1,86 @@
+#pragma once
+// The state one BOR or BOW run shares between its tables, the result-line
+// expansion, the memo interpretation and the item passes. The run makes one
+// object and hands it to each of them; nothing of it is global.
+//
+// BOR (resources): a resource key is a trimmed code, a kind letter, "=" and
+// a part letter ("L001L=L", "N001M=M", "GE=E"). BOW (work items): a work-item
+// key is a trimmed item code and a part letter ("H001L").
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/vyntable.h"
+
+namespace vyn {
+
+class TProjInfo;
+
+inline constexpr size_t BorQueueSize = 500; // result lines of one memo
+inline constexpr size_t BorTermLimit = 50;  // terms of one statement
+inline constexpr size_t BorListSize = 100;  // pieces, products and open factors of one statement
+
+// One result line queued by the expansion of a memo: a key text (or a mark
+// ".", ">", ">>", ">>>"), its quantity and whether it adds to what the part
+// already holds (false: the first line of a plain statement, which replaces
+// what earlier statements gave the part).
+struct BorQueueEntry {
+    std::string text;
+    long double value = 0;
+    bool accumulate = true;
+    friend bool operator==(const BorQueueEntry&, const BorQueueEntry&) = default;
+};
+
+// One term of a statement: "1" code kind (a quoted reference, or "1G" part
+// for a constant), "2" name (a heading total or earlier scratch rows), "3"
+// argument kind (Seq numbers of the item's lines), and its multiplier.
+struct BorTerm {
+    std::string text;
+    long double value = 0;
+    friend bool operator==(const BorTerm&, const BorTerm&) = default;
+};
+
+struct BorRunContext {
+    bool bow = false; // a BOW run, else a BOR run
+
+    // BORFREE.DBF of the work folder and the run's result table (PROJBOR or
+    // PROJBOW of the project folder), both held exclusively on their order
+    // CODE between CreateBorTables and FreeBorTables.
+    std::unique_ptr<TVynTable> freeTable;
+    std::unique_ptr<TVynTable> resultTable;
+
+    // The result lines of the memo being interpreted, in order (at most
+    // BorQueueSize). After an overflow the memo's lines are dropped and
+    // queueOverflow stays set until ResetMemoQueue: the item pass posts
+    // nothing of that memo.
+    std::vector<BorQueueEntry> queue;
+    bool queueOverflow = false;
+
+    // The statement being expanded.
+    TProjInfo* project = nullptr;
+    std::string target;     // trimmed, upper case, "+" kept
+    std::string expression; // as parsed (wrapper removed)
+    std::string ownerKind;  // "FILE1" a detail line's memo, "FILE2" a list item's
+    int codeClass = 0;
+    int detailIndex = 0;
+    int listIndex = 0;
+    char part = ' ';         // L, M or E: the first letter of the target
+    bool accumulate = false; // the target ends in "+"
+    std::vector<BorTerm> terms;
+
+    // Before each memo: an empty queue.
+    void ResetMemoQueue() {
+        queue.clear();
+        queueOverflow = false;
+    }
+    // At the start of a run and before each item.
+    void Reset() {
+        ResetMemoQueue();
+        terms.clear();
+        target.clear();
+        expression.clear();
+    }
+};
+
+} // namespace vyn

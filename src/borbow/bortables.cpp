@@ -1,0 +1,101 @@
+#include "borbow/bortables.h"
+
+#include <filesystem>
+
+#include "core/catalog.h"
+#include "core/catalogcreate.h"
+#include "core/ccij.h"
+#include "core/errlist.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+
+namespace vyn {
+
+std::string BorKey(const std::string& code, char kind, char part) {
+    return Trim(code) + kind + '=' + part;
+}
+
+char BorSupplyLetter(const std::string& tunit) {
+    const std::string t = Trim(tunit);
+    return t == "1" ? 'M' : t == "2" ? 'N' : 'O';
+}
+
+std::vector<std::string> BorResourceKeys(const std::string& code, const std::string& tunit) {
+    const std::string c = Trim(code);
+    if (c.empty()) return {};
+    switch (c[0]) {
+    case 'L':
+        return {BorKey(c, 'L', 'L')};
+    case 'M':
+        return {BorKey(BorSupplyLetter(tunit) + c.substr(1), 'M', 'M')};
+    case 'E':
+    case 'G':
+        return {BorKey(c, 'L', 'L'), BorKey(c, 'M', 'M'), BorKey(c, 'E', 'E')};
+    default:
+        return {};
+    }
+}
+
+std::string BowKey(const std::string& code, char part) {
+    return Trim(code) + part;
+}
+
+std::string BorSeqKey(int seq) {
+    return "." + PadLeft(Variant(int64_t(seq)), 5);
+}
+
+namespace {
+
+// Deletes name.DBF and name.CDX (any letter case) and creates the table
+// with its tag, then opens it exclusively on order 1.
+bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, TableId id) {
+    const TableDef& def = TableDefinition(id);
+    for (const char* ext : {".DBF", ".CDX"}) {
+        const std::string found = FindFileNoCase(folder, def.name + ext);
+        std::error_code ec;
+        if (!found.empty() && !std::filesystem::remove(found, ec)) return false;
+    }
+    if (!CreateTableFromDef(folder, def.name, FoxDriver, def)) return false;
+    table = std::make_unique<TVynTable>();
+    table->SetExclusive(true);
+    if (!table->OpenTable(folder, def.name + ".DBF", "CDX") || !table->SetOrder(1)) {
+        table.reset();
+        return false;
+    }
+    return true;
+}
+
+void TableFault(const std::string& name) {
+    AddCalcError(name + " 화일을 만들거나 열 수 없습니다.", 100, "");
+}
+
+} // namespace
+
+bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder) {
+    FreeBorTables(run);
+    if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
+        TableFault("BORFREE.DBF");
+        return false;
+    }
+    const TableId result = run.bow ? TableId::ProjBow : TableId::ProjBor;
+    if (!MakeRunTable(run.resultTable, project.ProjPath, result)) {
+        TableFault(TableDefinition(result).name + ".DBF");
+        return false;
+    }
+    return OpenCalcWorkTable(workFolder, "CCIJ", true);
+}
+
+bool EmptyBorFreeTable(BorRunContext& run) {
+    if (!run.freeTable || !run.freeTable->Active()) return false;
+    if (!xbase::Done(run.freeTable->Engine().Zap())) return false;
+    return run.freeTable->SetOrder(1);
+}
+
+void FreeBorTables(BorRunContext& run) {
+    for (auto* t : {&run.freeTable, &run.resultTable}) {
+        if (*t) (*t)->Close();
+        t->reset();
+    }
+}
+
+} // namespace vyn

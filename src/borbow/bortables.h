@@ -1,0 +1,49 @@
+#pragma once
+// The tables of a BOR or BOW run and the grammar of their keys.
+//
+// PROJBOR.DBF / PROJBOW.DBF (project folder): BM_CODE the item, BM_CODE1 the
+// resource key (15 wide) or work-item key (13 wide), BM_QTY; tag CODE on
+// BM_CODE+BM_CODE1. BORFREE.DBF (work folder): the scratch rows of the item
+// being processed: BFR_CODE "." + Seq right-aligned in 5 (or a name key a
+// memo statement writes for its own later use), BFR_CODE1 the key,
+// BFR_BIMOK the line's F_SOS ("*": kept but not summed), BFR_QTY; tag CODE
+// on BFR_CODE. The structures are catalogue data (TableId::ProjBor,
+// ProjBow, BorFree).
+
+#include <string>
+#include <vector>
+
+#include "borbow/borrun.h"
+
+namespace vyn {
+
+// A resource key: trimmed code, kind letter, "=", part letter.
+std::string BorKey(const std::string& code, char kind, char part);
+// The supply letter of a material line by its F_TUNIT: "1" 사급 M, "2" 관급
+// N, anything else 별산 O.
+char BorSupplyLetter(const std::string& tunit);
+// The keys a detail line's child code gives in its own parts: labour
+// code+"L=L"; material with its first letter replaced by the supply letter,
+// +"M=M"; equipment ("E...") and expense ("G..", two or more characters)
+// three keys "L=L", "M=M", "E=E"; the lump sum "G" alone "GL=L", "GM=M",
+// "GE=E". Any other code gives none.
+std::vector<std::string> BorResourceKeys(const std::string& code, const std::string& tunit);
+// A work-item key: trimmed code and part letter.
+std::string BowKey(const std::string& code, char part);
+// BFR_CODE of the rows of a detail line: "." and the Seq right-aligned in 5.
+std::string BorSeqKey(int seq);
+
+// Creates BORFREE.DBF in the work folder and the result table of the run's
+// mode (PROJBOR for a BOR run, PROJBOW for BOW) in the project folder, each
+// deleted first and then opened exclusively on its order CODE, and then the
+// dependency work table (CCIJ with its done field). The result table of the
+// other mode is not touched. False, with a Korean message in the
+// calculation error list, when a table cannot be made or opened.
+bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder);
+// Empties BORFREE.DBF before an item, keeping it held for the run (the
+// table wrapper's own Zap gives the hold up). False when it cannot.
+bool EmptyBorFreeTable(BorRunContext& run);
+// Closes and frees the two tables of the run.
+void FreeBorTables(BorRunContext& run);
+
+} // namespace vyn
