@@ -5,17 +5,18 @@
 #include <cstring>
 #include <set>
 
-#include "core/detaildefaults.h"
 #include "calc/calcvars.h"
 #include "calc/funcsets.h"
 #include "calc/macronode.h"
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
+#include "core/detaildefaults.h"
 #include "core/errlist.h"
 #include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -701,6 +702,8 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         if (&project.Tables[size_t(i)] == &table) R.tableIndex = i;
     MemoErrorCode = 0;
     if (!CompileWorkMacro(text)) return 0;
+    TableHold hold(project, {&table});
+    if (!hold.Ok()) return 0;
     TVqMacro& m = MacroEngine();
     ProgressStart(int(keys.size()), "매크로식을 수행하고 있습니다.");
     std::vector<char> before;
