@@ -272,13 +272,15 @@ static void BM_SharedHeldCommits(benchmark::State& state) {
         Area a;
         if (a.Open(path, {}) != Status::Ok) std::abort();
         auto start = Clock::now();
-        EditRecords(a, kUnheldEdits, 5);
-        const double unheld = Seconds(start);
-        start = Clock::now();
         if (a.Hold() != Status::Ok) std::abort();
         EditRecords(a, kHeldEdits, 7);
+        const auto released = Clock::now();
         if (a.Release() != Status::Ok) std::abort();
         const double held = Seconds(start);
+        state.counters["release_s"] = Seconds(released);
+        start = Clock::now();
+        EditRecords(a, kUnheldEdits, 5);
+        const double unheld = Seconds(start);
         for (const OrderCheck& c : a.CheckOrders())
             if (!c.faults.empty()) state.SkipWithError("order faults after the hold");
         a.Close();
