@@ -66,8 +66,8 @@ private:
     int fd_ = -1;
 };
 
-// A shared mapping of the first `size` bytes of a file (read-only unless
-// asked). Writes made through File::WriteAt show in it (one page cache).
+// A read-only shared mapping of the first `size` bytes of a file. Writes made
+// through File::WriteAt show in it (one page cache).
 class FileMap {
 public:
     FileMap() = default;
@@ -75,19 +75,14 @@ public:
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
 
-    // `writable`: stores through the mapping reach the file as writes do
-    // (shared mapping of a handle opened for writing).
-    bool Map(const File& file, uint64_t size, bool writable = false);
+    bool Map(const File& file, uint64_t size);
     void Unmap();
     const char* data() const { return data_; }
-    // The mapping for storing; nullptr when not mapped writable.
-    char* writableData() const { return writable_ ? const_cast<char*>(data_) : nullptr; }
     uint64_t size() const { return size_; }
 
 private:
     const char* data_ = nullptr;
     uint64_t size_ = 0;
-    bool writable_ = false;
 };
 
 } // namespace vyn::xbase

@@ -383,7 +383,7 @@ struct Table::Impl {
         // only records the file holds are ever read), so a long run of
         // appends and reads maps the file a few times, not once per record.
         const uint64_t room = std::max<uint64_t>(uint64_t(size) / 2, uint64_t(4) << 20);
-        if (size > 0) map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly);
+        if (size > 0) map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096);
     }
 
     bool WriteRecordAt(uint32_t r, const char* data) {
@@ -393,16 +393,7 @@ struct Table::Impl {
             std::memcpy(appendBuf.data() + at, data, RecLen());
             return true;
         }
-        // Nobody else writes the file: the record is stored through the
-        // mapping, which is a write to the file as far as any reader, a kill
-        // or a later sync goes, without a system call.
-        const uint64_t pos = RecordPos(r);
-        if (char* m = map.writableData(); m && Solo() && pos + RecLen() <= map.size()) {
-            WriteStep(dbf.Fd());
-            std::memcpy(m + pos, data, RecLen());
-            return true;
-        }
-        return dbf.WriteAt(pos, data, RecLen());
+        return dbf.WriteAt(RecordPos(r), data, RecLen());
     }
 
     bool FlushAppends() {
