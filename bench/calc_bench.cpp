@@ -10,8 +10,8 @@
 //
 // Counters: ms_per_item (the run's time per list item), ratio_to_read (the
 // run over a pass reading every list and detail record, every memo and each
-// line's child row without computing) and peak_rss_mb (ru_maxrss of a child
-// process that opens the project and runs the calculation once).
+// line's child row without computing, the tables held as the run holds them) and peak_rss_mb
+// (ru_maxrss of a child process that opens the project and runs the calculation once).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 #include <benchmark/benchmark.h>
@@ -38,6 +38,7 @@
 #include "core/errlist.h"
 #include "core/memorefs.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -63,9 +64,13 @@ public:
     }
 };
 
-// Every list and detail record, every memo and each line's child row.
+// Every list and detail record, every memo and each line's child row,
+// read the fastest way the engine offers: the project's tables held
+// (TableHold), so records come from the mapping of each file, not one
+// read call each.
 double ReadAll(BenchProject& b) {
     TProjInfo& p = b.p;
+    TableHold hold(p);
     double sum = 0;
     std::string memo;
     auto childTable = [&](const std::string& c) -> TVynTable* {

@@ -2,8 +2,8 @@
 // a price database (half of them already in the project's MCODE), a project
 // comparing five slots (four books and one user price book). Reports
 // rows_per_s and ratio_to_table_io: the run's time over the time of seeking
-// and writing the same rows and fields through TVynTable. One run each, on
-// projects of their own.
+// and writing the same rows and fields through TVynTable, the table held for
+// the writes as the run holds it. One run each, on projects of their own.
 #include <benchmark/benchmark.h>
 
 #include "core/catalogcreate.h"
@@ -11,6 +11,7 @@
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "mpscost_bench_support.h"
@@ -138,6 +139,7 @@ void PlainCopy(TProjInfo& p, TVynTable& cost) {
     TVynTable& target = p.Table(TblMCode);
     xbase::Table& t = target.Data();
     xbase::Table& c = cost.Data();
+    TableHold hold({&target});
     cost.SetOrder(1);
     for (int i = 0; i < kRows; ++i) {
         std::string code = Code(i);

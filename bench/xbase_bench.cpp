@@ -2,8 +2,14 @@
 // same bytes: bulk append, natural-order scan, random positioning, memos.
 // Each benchmark reports records (or memos) per second and `x_plain`, the
 // engine's time divided by the plain I/O time.
+//
+// BM_SharedHeldCommits: record edits of a table opened shared with two CDX
+// tags, each changing both keys: `commits_per_s` for 100,000 edits in one
+// hold (Area::Hold, its release with the syncs included), beside
+// `unheld_commits_per_s` for edits committed one by one without a hold.
 #include <benchmark/benchmark.h>
 
+#include "xbase/area.h"
 #include "xbase/table.h"
 #include "xbase_bench_support.h"
 
@@ -218,3 +224,70 @@ static void BM_Memos(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Memos)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+constexpr uint32_t kHeldTable = 100000;
+constexpr uint32_t kHeldEdits = 100000;
+constexpr uint32_t kUnheldEdits = 2000;
+
+// Edits `n` records picked by a fixed seed: a new code and sequence each.
+void EditRecords(Area& a, uint32_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Table& t = a.table();
+    char code[13];
+    for (uint32_t i = 0; i < n; ++i) {
+        t.Go(1 + rng() % kHeldTable);
+        std::snprintf(code, sizeof code, "B%07u", unsigned(rng() % 1000000));
+        t.PutString(0, code);
+        t.PutInteger(1, int64_t(rng() % 99999));
+        if (t.Commit() != Status::Ok) std::abort();
+    }
+}
+
+} // namespace
+
+static void BM_SharedHeldCommits(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = (Folder() / "HELD.DBF").string();
+        std::error_code ec;
+        fs::remove(fs::path(path).replace_extension(".CDX"), ec);
+        Table::Create(path, BillLine());
+        {
+            Area a;
+            if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+            char code[13];
+            for (uint32_t i = 0; i < kHeldTable; ++i) {
+                std::snprintf(code, sizeof code, "A%07u", unsigned(i / 10));
+                a.table().Append();
+                a.table().PutString(0, code);
+                a.table().PutInteger(1, int64_t(i % 10 + 1));
+                a.table().Commit();
+            }
+            int o = 0;
+            a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, o);
+            a.IndexTag("", "SEQ", "STR(F_SEQ,5)", "", false, false, o);
+            a.Close();
+        }
+        Area a;
+        if (a.Open(path, {}) != Status::Ok) std::abort();
+        auto start = Clock::now();
+        if (a.Hold() != Status::Ok) std::abort();
+        EditRecords(a, kHeldEdits, 7);
+        const auto released = Clock::now();
+        if (a.Release() != Status::Ok) std::abort();
+        const double held = Seconds(start);
+        state.counters["release_s"] = Seconds(released);
+        start = Clock::now();
+        EditRecords(a, kUnheldEdits, 5);
+        const double unheld = Seconds(start);
+        for (const OrderCheck& c : a.CheckOrders())
+            if (!c.faults.empty()) state.SkipWithError("order faults after the hold");
+        a.Close();
+        state.counters["commits_per_s"] = kHeldEdits / held;
+        state.counters["unheld_commits_per_s"] = kUnheldEdits / unheld;
+        state.counters["held_over_unheld"] = (kHeldEdits / held) / (kUnheldEdits / unheld);
+        state.SetIterationTime(held);
+    }
+}
+BENCHMARK(BM_SharedHeldCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

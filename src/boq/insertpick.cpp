@@ -12,6 +12,7 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -181,6 +182,8 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         ShowMessage(MsgKind::Error, SeqCeilingText);
         return false;
     }
+    TableHold hold(target);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     if (!ApplySeqChanges(detail, changes, run)) {
         run.ReportFailure();
@@ -246,6 +249,8 @@ bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,
     if (keys.empty()) return false;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
+    TableHold hold(target);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress;
     progress.Start(int(keys.size()), kCopying);

@@ -11,6 +11,7 @@
 #include "core/memorefs.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -301,6 +302,8 @@ bool CopyAsDetailLines(int row, int& count) {
     std::vector<SeqChange> changes;
     if (!PlanDrop(dst, t, n, move ? found : std::set<std::string>{}, changes)) return false;
 
+    TableHold hold(target);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
     if (move) {
@@ -380,6 +383,8 @@ bool InsertItemsAsLines(int row, int& count) {
     std::vector<SeqChange> changes;
     if (!srcList.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
 
+    TableHold hold(target);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
     const bool added = AddLinesAfter(
@@ -438,6 +443,8 @@ bool CopyListItemsToProject(int& count, bool fromPanel) {
     TVynTable& tgtList = target.Table(li);
     if (!srcList.Active() || !tgtList.Active()) return false;
 
+    TableHold hold(target);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(int(keys.size()), kCopying);
     for (const std::string& key : keys) {
@@ -490,6 +497,8 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
                                                 : source.AcostEq;
     const std::string column = acost == 2 || acost == 3 ? std::to_string(acost) : "1";
 
+    TableHold hold(target);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
     const bool added = AddLinesAfter(dst, t, keys, changes, count, run, progress,

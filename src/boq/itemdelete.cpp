@@ -6,6 +6,7 @@
 #include "core/codescheme.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 
@@ -64,6 +65,8 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
     ProgressScope progress;
     if (!keys.items.empty() && showProgress)
         progress.Start(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     TVynTable& detail = project.Table(di);
     for (const std::string& key : keys.items) {
@@ -97,6 +100,8 @@ bool DeleteListItems(TProjInfo& project, int codeClass, KeyList& keys, bool show
 }
 
 bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& code, int& deleted) {
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
     if (r == ItemDeleteResult::Failed) run.ReportFailure();

@@ -8,6 +8,7 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "xbase/table.h"
@@ -235,6 +236,8 @@ int PostLumpSumLines(TProjInfo& project, int codeClass, const std::vector<std::s
     TVynTable& detail = project.Table(detailIndex);
     CalcErrorList.clear();
     int posted = 0;
+    TableHold hold(project);
+    if (!hold.Ok()) return 0;
     TEngineRun run;
     for (const std::string& key : keys) {
         if (!SeekExact(detail, key)) continue;

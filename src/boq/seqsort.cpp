@@ -9,6 +9,7 @@
 #include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -193,6 +194,8 @@ bool RenumberSeq(TProjInfo& project, int codeClass, const std::string& itemCode,
         changes[size_t(k)].toSeq = newStart + k * step;
         map.push_back({changes[size_t(k)].fromSeq, changes[size_t(k)].toSeq});
     }
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     TEngineRun run;
     if (!ApplySeqChanges(detail, changes, run)) {
         run.ReportFailure();

@@ -15,6 +15,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/runflags.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -132,6 +133,8 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         }
     }
     if (isJ) itemAlone = true;
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     const uint32_t lineRec = detail.Active() ? detail.RecNo() : 0;
     const uint32_t listRec = list.RecNo();
     const std::string kindLetter = CodeKindLetter(listCode, Trim(l.GetString("F_TF")));

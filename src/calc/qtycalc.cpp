@@ -14,6 +14,7 @@
 #include "core/progress.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -152,6 +153,8 @@ void CalcQuantities(TProjInfo& project, const std::string& code) {
     ControlsDisabled guard;
     HideDeletedRows hidden;
     CalcErrorList.clear();
+    TableHold hold(project);
+    if (!hold.Ok()) return;
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) {
         ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
         return;
@@ -179,6 +182,8 @@ bool UpdateTakeoffQuantities(TProjInfo& project, const std::vector<std::string>&
     HideDeletedRows hidden;
     const size_t before = CalcErrorList.size();
     bool ok = true;
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) {
         AddCalcError("계산관련 화일이 다른곳에서 사용중입니다.", ClassQ, "");
         return false;

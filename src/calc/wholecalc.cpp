@@ -18,6 +18,7 @@
 #include "core/progress.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -509,6 +510,8 @@ bool CalculateWholeProject(TProjInfo& project) {
     else
         ShowMessage(MsgKind::Information, "전체 금액계산: 준비 중인 기능입니다.");
     if (!options.Confirmed) return false;
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     // Bill rows without a code go, with the list row of the blank code.
     std::vector<uint32_t> blankRows;
     for (billLines.GoTop(); !billLines.Eof() && Blank(billLines.Data().GetString("F_CODE"));
@@ -555,6 +558,7 @@ bool CalculateWholeProject(TProjInfo& project) {
         }
     }
     FreeCalcWorkTable();
+    if (!hold.Release()) result = false;
     CloseCalcProgress();
     if (!CalcErrorList.empty()) {
         result = false;

@@ -59,7 +59,8 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
             t.Close();
             if (!t.OpenTable(folder, file, "CDX")) return false;
         }
-        return true;
+        // The run writes it row by row to its end (freeing it releases it).
+        return t.Hold();
     } catch (const std::exception&) {
         return false;
     }

@@ -22,6 +22,7 @@ namespace {
 
 const char* const kInUse = "다른 사용자가 사용하고 있습니다.";
 const char* const kInUseAlone = "다른 사용자가 단독으로 사용하고 있습니다.";
+const char* const kLocked = "다른 사용자가 잠그고 있습니다.";
 
 bool EndsWithSeparator(const std::string& s) {
     return !s.empty() && (s.back() == '/' || s.back() == '\\');
@@ -58,6 +59,7 @@ struct TVynTable::Impl {
     std::string kind = "CDX";
     bool exclusive = false;
     bool opened = false;
+    int held = 0; // Hold() depth
 };
 
 TVynTable::TVynTable() : d_(std::make_unique<Impl>()) {}
@@ -173,6 +175,7 @@ bool TVynTable::OpenExclusive(const std::string& folder, const std::string& file
 void TVynTable::Close() {
     if (d_->area.IsOpen()) d_->area.Close();
     d_->opened = false;
+    d_->held = 0;
 }
 
 bool TVynTable::Reopen() {
@@ -185,8 +188,36 @@ bool TVynTable::Reopen() {
         d_->opened = false;
         return false;
     }
+    if (d_->held > 0) d_->area.Hold();
     bool ok = SetOrder(order);
     return Go(recno) && ok;
+}
+
+bool TVynTable::Hold() {
+    if (d_->held > 0 || !Active()) {
+        if (Active()) ++d_->held;
+        return true;
+    }
+    Status s = d_->area.Hold();
+    if (s != Status::Ok) {
+        ShowRefusal(d_->folder, d_->file, kLocked, s);
+        return false;
+    }
+    d_->held = 1;
+    return true;
+}
+
+bool TVynTable::Release() {
+    if (d_->held == 0) return true;
+    if (--d_->held > 0) return true;
+    Status s = d_->area.Release();
+    if (s == Status::Ok) return true;
+    ShowRefusal(d_->folder, d_->file, kLocked, s);
+    return false;
+}
+
+bool TVynTable::Held() const {
+    return d_->held > 0;
 }
 
 int TVynTable::IndexOrd() const {
@@ -220,6 +251,7 @@ bool TVynTable::Go(uint32_t recno) {
 bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase::Area&)>& work) {
     bool wasOpen = Active();
     int order = IndexOrd();
+    const int held = d_->held;
     if (wasOpen) d_->area.SetOrder(0);
     Close();
     const std::string folder = d_->folder;
@@ -227,7 +259,10 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
     const std::string kind = d_->kind;
     auto restore = [&] {
         d_->exclusive = false;
-        if (wasOpen && OpenTable(folder, file, kind) && order > 0) SetOrder(order);
+        if (wasOpen && OpenTable(folder, file, kind)) {
+            if (held > 0 && d_->area.Hold() == Status::Ok) d_->held = held;
+            if (order > 0) SetOrder(order);
+        }
     };
     d_->exclusive = true;
     Status s = OpenArea(d_->area, folder, file, kind, true, production);

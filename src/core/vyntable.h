@@ -93,6 +93,16 @@ public:
     bool SetOrder(int order);
     bool Go(uint32_t recno);
 
+    // A run's hold on the table (xbase::Area::Hold): true when held or when
+    // the table is not open (nothing to hold); a table another user has locked
+    // past the lock timeout gives false after the message
+    // "...다른 사용자가 잠그고 있습니다.". Nests; kept over Reopen() and
+    // exclusive work. Release() writes the run out; false (after saying so)
+    // when that failed.
+    bool Hold();
+    bool Release();
+    bool Held() const;
+
     // Creates a new table file with the fields in order. The driver must be
     // FoxDriver (DBF, CDX, FPT). An existing file is not replaced (false).
     static bool CreateTableFile(const std::string& path, int driver,

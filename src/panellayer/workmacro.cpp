@@ -19,6 +19,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -719,6 +720,8 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         if (&project.Tables[size_t(i)] == &table) R.tableIndex = i;
     MemoErrorCode = 0;
     if (!CompileWorkMacro(text)) return 0;
+    TableHold hold(project, {&table});
+    if (!hold.Ok()) return 0;
     TVqMacro& m = MacroEngine();
     ProgressStart(int(keys.size()), "매크로식을 수행하고 있습니다.");
     std::vector<char> before;

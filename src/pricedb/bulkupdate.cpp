@@ -9,6 +9,7 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "pricedb/dbsettings.h"
@@ -212,6 +213,7 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
     TProjInfo& project = *state.project;
     TVynTable& target = project.Table(state.tableIndex);
     const TBulkKind kind = state.Kind();
+    TableHold hold({&target}, IfLocked::RowByRow);
     bool closes = true, completed = false;
     if (state.source == TBulkSource::Db) {
         ProgressStart(int(state.keys.size()), "DB로부터 일괄갱신");
@@ -269,6 +271,8 @@ bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& k
     }
     if (!CheckAppliedPriceSlots(project)) return false;
     int updated = 0, failed = 0;
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     materialDb.RecalcAppliedPrice(project, keys, columns, decimals, updated, failed);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "core/projservices.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -480,6 +481,7 @@ bool TMaDbSession::CopyRun() {
     ResetCalcErrors();
     copied = updated = 0;
     TVynTable& target = Target();
+    TableHold hold({&target}, IfLocked::RowByRow);
     const bool mcode = targetTable == TblMCode;
     const size_t siWidth = Width(siCode, "F_CODE");
     ProgressStart(int(selected_.size()), "자재DB로부터 복사/갱신");

@@ -8,6 +8,7 @@
 #include "core/projinfo.h"
 #include "core/startupcalc.h"
 #include "core/systables.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -229,6 +230,8 @@ bool RunGlobalCopy(const TGlobalCopyState& s, const std::string& entry, TSanVarL
     });
     TVynTable& table = list.Table();
     if (!table.Active()) return false;
+    TableHold hold({&table});
+    if (!hold.Ok()) return false;
     TEngineRun run;
     for (const TSanVarValues& v : rows) {
         const std::string key = NameKey(v.name);

@@ -6,6 +6,7 @@
 #include "core/codescheme.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -68,6 +69,8 @@ PriceSwitch::Result PriceSwitch::Run(int source, int target, bool ma, bool la, b
     if (!project_) return Result::Done;
     TVynTable& table = project_->Table(TableIndex());
     if (!table.Active()) return Result::Done;
+    TableHold hold({&table});
+    if (!hold.Ok()) return Result::Refused;
     const std::string to = std::to_string(target + 1);
     const std::string from = std::to_string(source + 1);
     for (const std::string& raw : keys_.items) {

@@ -7,6 +7,7 @@
 #include "core/errlist.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
@@ -59,6 +60,8 @@ bool DeleteSelected(TProjInfo& project, int tableIndex, const KeyList& keys, int
         MsgButton::Yes)
         return false;
     TVynTable& table = project.Table(tableIndex);
+    TableHold hold({&table});
+    if (!hold.Ok()) return false;
     ProgressStart(static_cast<int>(keys.items.size()), "데이타 삭제");
     for (const std::string& raw : keys.items) {
         const std::string key = Key12(raw);
@@ -220,6 +223,7 @@ bool CopySelected(Kind kind, const ResourceCopySource& source, TProjInfo& target
     std::sort(keys.begin(), keys.end());
     source.SelectList->sorted = true;
 
+    TableHold hold({&to}, IfLocked::RowByRow);
     ResetCalcErrors();
     ProgressStart(static_cast<int>(keys.size()), "데이타 복사");
     for (const std::string& raw : keys) {
@@ -345,6 +349,7 @@ bool CopySelectedJLmeToProject(TProjInfo& target, TProjInfo& source, KeyList& ke
     std::sort(keys.items.begin(), keys.items.end());
     keys.sorted = true;
     const std::string prefix = "F_" + kind;
+    TableHold hold({&to}, IfLocked::RowByRow);
     ResetCalcErrors();
     ProgressStart(static_cast<int>(keys.items.size()), "데이타 복사");
     for (const std::string& raw : keys.items) {

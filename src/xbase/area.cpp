@@ -192,6 +192,10 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
 
 Status Area::Close() {
     Status s = Status::Ok;
+    if (runHeld_ > 0) {
+        runHeld_ = 1;
+        s = Release();
+    }
     if (table_.IsOpen()) {
         Status c = table_.Commit();
         Settle();
@@ -1019,6 +1023,9 @@ Status Area::CloseIndexes() {
 // Closes every index file and forgets its orders; answers the first failure.
 Status Area::CloseIndexFiles() {
     Status result = Status::Ok;
+    for (IndexFile* f : runFiles_)
+        if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
+    runFiles_.clear();
     for (auto& f : files_) {
         Status s = f->Close();
         if (result == Status::Ok && s != Status::Ok) result = s;
@@ -1125,6 +1132,46 @@ Status Area::ConvertReadOnlyOrders() {
 // Every writable index file is held (shared: its write lock) and marked
 // before the table writes a byte; EndChange writes the pages of a shared file
 // and clears its mark. An exclusive file keeps its mark until Flush.
+// Lock order of a hold: the table's locks, then each index file's in the
+// order the files were opened (the production index first).
+Status Area::Hold() {
+    if (!table_.IsOpen()) return Status::NotOpen;
+    if (runHeld_ > 0) {
+        ++runHeld_;
+        return Status::Ok;
+    }
+    Status s = table_.Hold();
+    if (s != Status::Ok) return s;
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        s = f->HoldRun();
+        if (s != Status::Ok) {
+            for (IndexFile* h : runFiles_)
+                h->Release();
+            runFiles_.clear();
+            table_.Release();
+            return s;
+        }
+        runFiles_.push_back(f.get());
+    }
+    runHeld_ = 1;
+    return Status::Ok;
+}
+
+// The table's records reach the disk before the index files write their
+// pages and clear their marks; the table's locks go last.
+Status Area::Release() {
+    if (runHeld_ == 0) return Status::Ok;
+    if (--runHeld_ > 0) return Status::Ok;
+    Status result = table_.Sync();
+    if (Done(result)) result = Status::Ok;
+    for (IndexFile* f : runFiles_)
+        if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
+    runFiles_.clear();
+    if (Status s = table_.Release(); result == Status::Ok && s != Status::Ok) result = s;
+    return result;
+}
+
 bool Area::BeginChange(Table&) {
     held_.clear();
     for (auto& f : files_) {

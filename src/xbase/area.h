@@ -139,6 +139,19 @@ public:
     Status Zap();
     Status Flush();
 
+    // ---- holding for a run of many writes ----
+    // Takes the table's hold (see Table::Hold) and then every writable index
+    // file for the run: the intent mark is written and synced once, at the
+    // first change, and the changed pages stay in memory; Release() syncs the
+    // table and memo, writes and syncs the pages, clears the marks and lets
+    // every lock go. Other processes read the files meanwhile (the indexes as
+    // they were before the run); their writes wait and time out. A kill
+    // inside the hold leaves the marks: the next open rebuilds the orders
+    // from the table. Failing to get any lock (LockFailed) keeps nothing. Nests.
+    Status Hold();
+    Status Release();
+    bool Held() const { return runHeld_ > 0; }
+
     // Walks every order: keys in order, one key per record that satisfies the
     // FOR condition (one per key value for unique orders), every record found
     // by seeking its key, and the page structure of compact indexes.
@@ -198,7 +211,9 @@ private:
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
     Status last_ = Status::Ok;
-    std::vector<IndexFile*> held_; // index files held for the change under way
+    std::vector<IndexFile*> held_;     // index files held for the change under way
+    std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
+    int runHeld_ = 0;
     std::string note_;
 };
 

@@ -23,6 +23,9 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kLeafRoom = kPage - 24;     // bytes for entries and key data
 constexpr size_t kInteriorRoom = kPage - 12; // bytes for interior entries
 constexpr off_t kLockByte = 0x7FFFFFFE;
+// Held for writing by the one writer of the file, before the page lock: for
+// one change, or for a whole run (see HoldRun). Readers never take it.
+constexpr off_t kWriterByte = 0x7FFFFFFD;
 // Reserved header bytes that say "changes of an exclusive session were not
 // all written": set with the first held-back change, cleared when written.
 constexpr off_t kOpenMark = 0x1E0;
@@ -305,6 +308,7 @@ Status CdxFile::Close() {
     Status s = Status::Ok;
     if (fd_ >= 0) {
         held_ = 0;
+        runHeld_ = false;
         if (!readOnly_) s = Flush();
         ::close(fd_);
         fd_ = -1;
@@ -419,6 +423,9 @@ Status CdxFile::ReadHeaderAndTags() {
     compound_ = (h[14] & kOptCompound) != 0;
     char mark[4];
     leftOpen_ = ReadAll(fd_, mark, 4, kOpenMark) && std::memcmp(mark, kOpenMarkText, 4) == 0;
+    // The mark of a run that holds the file now is no damage: the pages on
+    // disk are still those from before the run.
+    if (leftOpen_ && shared_ && WriteLockedElsewhere(fd_, kWriterByte)) leftOpen_ = false;
     tags_.clear();
     DropCache();
     if (!compound_) {
@@ -465,8 +472,16 @@ Status CdxFile::Begin(bool write, Tag* only) {
     if (fd_ < 0) return Status::NotOpen;
     if (write && readOnly_) return Status::ReadOnly;
     if (!shared_ || held_ > 0) return Status::Ok; // held: nobody else changed the file
-    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK, EngineSettings().lockTimeoutMs))
+    const int timeout = EngineSettings().lockTimeoutMs;
+    if (write) {
+        if (!LockByte(fd_, kWriterByte, F_WRLCK, timeout)) return Status::LockFailed;
+        writer_ = true;
+    }
+    if (!LockByte(fd_, kLockByte, write ? F_WRLCK : F_RDLCK, timeout)) {
+        if (writer_) LockByte(fd_, kWriterByte, F_UNLCK, 0);
+        writer_ = false;
         return Status::LockFailed;
+    }
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
     Status s = Revalidate(only);
@@ -510,8 +525,18 @@ Status CdxFile::RepairIfLeft(bool writeLocked) {
     if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
     if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok;
     if (!writeLocked) {
+        // A run holding the file keeps its mark between changes; the pages
+        // on disk are those from before it, whole, until it writes its own
+        // under the page lock.
+        if (WriteLockedElsewhere(fd_, kWriterByte)) return Status::Ok;
         LockByte(fd_, kLockByte, F_UNLCK, 0);
-        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs)) {
+        const int timeout = EngineSettings().lockTimeoutMs;
+        if (!LockByte(fd_, kWriterByte, F_WRLCK, timeout)) {
+            locked_ = false;
+            return Status::LockFailed;
+        }
+        writer_ = true;
+        if (!LockByte(fd_, kLockByte, F_WRLCK, timeout)) {
             locked_ = false;
             return Status::LockFailed;
         }
@@ -540,6 +565,10 @@ Status CdxFile::End(bool write, Status s) {
         LockByte(fd_, kLockByte, F_UNLCK, 0);
         locked_ = false;
     }
+    if (writer_ && held_ == 0) {
+        LockByte(fd_, kWriterByte, F_UNLCK, 0);
+        writer_ = false;
+    }
     return s;
 }
 
@@ -561,6 +590,17 @@ Status CdxFile::Hold() {
     return Status::Ok;
 }
 
+Status CdxFile::HoldRun() {
+    Status s = Hold();
+    if (s != Status::Ok || !shared_ || readOnly_ || held_ != 1) return s;
+    // Only the writer byte stays taken: readers go on reading the pages on
+    // disk while the run keeps its changes in memory.
+    LockByte(fd_, kLockByte, F_UNLCK, 0);
+    locked_ = false;
+    runHeld_ = true;
+    return Status::Ok;
+}
+
 Status CdxFile::Mark() {
     if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
     if (WriteMark(true) != Status::Ok || ::fdatasync(fd_) != 0) return Status::IoError;
@@ -571,6 +611,12 @@ Status CdxFile::Mark() {
 Status CdxFile::Release() {
     if (!shared_ || held_ == 0) return Status::Ok;
     if (--held_ > 0) return Status::Ok;
+    if (runHeld_) {
+        runHeld_ = false;
+        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs))
+            return End(false, Status::LockFailed); // the mark stays: the next writer rebuilds
+        locked_ = true;
+    }
     Status s = Flush(); // pages, then the mark cleared
     return End(false, s);
 }
@@ -685,6 +731,16 @@ Status CdxFile::Flush() {
 // Writes the changed pages and headers; the intent mark stays as it is.
 Status CdxFile::WritePages() {
     if (fd_ < 0 || readOnly_) return Status::Ok;
+    if (runHeld_ && !locked_) {
+        // Within a run: readers must never see some of its pages and not others.
+        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs))
+            return Status::LockFailed;
+        locked_ = true;
+        Status s = WritePages();
+        LockByte(fd_, kLockByte, F_UNLCK, 0);
+        locked_ = false;
+        return s;
+    }
     bool any = !dirty_.empty();
     unsigned char page[kPage];
     for (uint32_t off : dirty_) {

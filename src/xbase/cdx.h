@@ -7,6 +7,12 @@
 // changed pages are written on Flush() and Close(); opened shared, every
 // operation takes a lock on the file, revalidates the cache against the
 // change counters in the headers, and writes its changes before letting go.
+// Shared locks: the page byte (read for a lookup, write for writing pages)
+// and, taken first by a writer, the writer byte. A run (HoldRun) keeps the
+// writer byte, its intent mark and its changed pages to the end and writes
+// them under the page lock at Release(); meanwhile readers read the pages
+// from before the run and take its mark, seen with the writer byte held
+// elsewhere, for a live one.
 
 #include "xbase/indexfile.h"
 
@@ -65,6 +71,7 @@ public:
     bool LeftOpen() const override { return leftOpen_; }
     Status ClearLeftOpen() override;
     Status Hold() override;
+    Status HoldRun() override;
     Status Mark() override;
     Status Release() override;
 
@@ -115,7 +122,9 @@ private:
     bool locked_ = false;
     bool marked_ = false;
     bool leftOpen_ = false;
-    int held_ = 0; // Hold() depth: the write lock stays between operations
+    int held_ = 0;         // Hold() depth: the write lock stays between operations
+    bool writer_ = false;  // the writer byte is taken
+    bool runHeld_ = false; // HoldRun(): the writer byte only, pages kept until Release()
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
     std::unique_ptr<Tag> dir_;

@@ -147,6 +147,16 @@ static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {
     }
 }
 
+bool WriteLockedElsewhere(int fd, off_t byte) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+}
+
 bool File::TryLock(uint64_t offset, uint64_t length, LockKind kind) {
     return SetLock(fd_, offset, length, kind == LockKind::Read ? F_RDLCK : F_WRLCK);
 }

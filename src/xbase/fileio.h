@@ -27,6 +27,10 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off);
 // when the time ran out or the system refused.
 bool LockByte(int fd, off_t byte, short type, int timeoutMs);
 
+// Whether another handle holds a write lock on the byte at `byte` (asked,
+// nothing taken).
+bool WriteLockedElsewhere(int fd, off_t byte);
+
 class File {
 public:
     File() = default;

@@ -85,6 +85,7 @@ Status MemoFile::Open(const std::string& path, bool writable, bool shared, int l
 
 void MemoFile::Close() {
     file_.Close();
+    held_ = false;
     size_ = -1;
 }
 
@@ -239,7 +240,7 @@ Status MemoFile::Write(uint32_t reuse, std::string_view text, uint32_t& newBlock
     }
 
     bool locked = false;
-    if (shared_) {
+    if (shared_ && !held_) {
         if (!file_.Lock(kLockOffset, 1, File::LockKind::Write, lockTimeoutMs_))
             return Status::LockFailed;
         locked = true;
@@ -258,10 +259,26 @@ Status MemoFile::Write(uint32_t reuse, std::string_view text, uint32_t& newBlock
     if (locked) file_.Unlock(kLockOffset, 1);
     if (s == Status::Ok) {
         newBlock = first;
-        if (!shared_)
+        if (!shared_ || held_)
             size_ = std::max<int64_t>(size_, int64_t((uint64_t(first) + need) * blockSize_));
     }
     return s;
+}
+
+Status MemoFile::Hold() {
+    if (!writable_ || held_ || !shared_) return Status::Ok;
+    if (!file_.Lock(kLockOffset, 1, File::LockKind::Write, lockTimeoutMs_))
+        return Status::LockFailed;
+    held_ = true;
+    size_ = file_.Size();
+    return Status::Ok;
+}
+
+void MemoFile::Release() {
+    if (!held_) return;
+    file_.Unlock(kLockOffset, 1);
+    held_ = false;
+    size_ = -1;
 }
 
 Status MemoFile::Zap() {

@@ -47,6 +47,10 @@ public:
     // else in new blocks at the end; `newBlock` is where it went (0 for an
     // empty text).
     Status Write(uint32_t reuse, std::string_view text, uint32_t& newBlock);
+    // Shared files: takes the allocation lock until Release() (waiting at most
+    // the lock timeout), so that a run allocates without asking each time.
+    Status Hold();
+    void Release();
     // Back to an empty memo file (header only).
     Status Zap();
 
@@ -60,12 +64,13 @@ private:
     void PutNextFree(unsigned char* p, uint32_t v) const;
     // The file's size: asked of the system in shared mode (others append),
     // kept here otherwise.
-    int64_t FileSize() const { return shared_ || size_ < 0 ? file_.Size() : size_; }
+    int64_t FileSize() const { return (shared_ && !held_) || size_ < 0 ? file_.Size() : size_; }
 
     File file_;
     Format format_ = Format::Fpt;
     bool writable_ = false;
     bool shared_ = false;
+    bool held_ = false; // Hold(): the allocation lock is ours
     int lockTimeoutMs_ = 3000;
     uint32_t blockSize_ = 64;
     uint32_t nextFree_ = 0; // as last written to the header

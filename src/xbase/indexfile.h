@@ -104,6 +104,9 @@ public:
     // Shared files: takes the file's write lock until Release() (waiting at
     // most the lock timeout: LockFailed). Nests.
     virtual Status Hold() { return Status::Ok; }
+    // For a run of many changes: as Hold(), but other processes keep reading
+    // while it lasts; the changes reach the file at the matching Release().
+    virtual Status HoldRun() { return Hold(); }
     // Writes the intent mark and syncs it, unless it is set already.
     virtual Status Mark() { return Status::Ok; }
     // Shared files: writes the changed pages, syncs them, clears the mark and

@@ -7,6 +7,7 @@
 #include "xbase/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -256,6 +257,12 @@ struct Table::Impl {
     dbf::Header header;
     std::vector<FieldInfo> fields;
     std::vector<char> blank;
+    // FieldIndex: the field last found for a name text at an address.
+    struct FieldHint {
+        const char* text = nullptr;
+        size_t field = 0;
+    };
+    std::array<FieldHint, 64> fieldHints{};
 
     // counts: `count` records exist; in exclusive mode the ones past
     // `diskCount` are still in `appendBuf`.
@@ -283,6 +290,10 @@ struct Table::Impl {
     std::set<uint32_t> locks;
     bool fileLocked = false;
     bool openLocked = false;
+    // Hold() depth; in shared mode the hold took the header lock, and the
+    // whole-file lock when `holdFileLock`.
+    int held = 0;
+    bool holdFileLock = false;
 
     IndexHook* hook = nullptr;
     Expression filter;
@@ -292,6 +303,8 @@ struct Table::Impl {
     std::string filterText;
 
     bool Shared() const { return !mode.exclusive; }
+    // Nobody else writes the file: opened exclusively, or held for a run.
+    bool Solo() const { return mode.exclusive || held > 0; }
     uint64_t RecordPos(uint32_t r) const {
         return uint64_t(header.headerLength) + uint64_t(r - 1) * header.recordLength;
     }
@@ -309,7 +322,7 @@ struct Table::Impl {
     // trails the file while another writer appends, and after a writer died
     // between the record and the header; the whole records are what counts.
     void RefreshCount() {
-        if (!Shared()) return;
+        if (Solo()) return;
         count = diskCount = FileRecords();
     }
 
@@ -346,7 +359,7 @@ struct Table::Impl {
             std::memcpy(out, appendBuf.data() + at, RecLen());
             return true;
         }
-        if (Shared()) return dbf.ReadAt(RecordPos(r), out, RecLen());
+        if (!Solo()) return dbf.ReadAt(RecordPos(r), out, RecLen());
         if (const char* p = Mapped(r)) {
             std::memcpy(out, p, RecLen());
             return true;
@@ -363,9 +376,14 @@ struct Table::Impl {
     void Remap() {
         Unmap();
         mappedCount = diskCount;
-        if (Shared()) return;
+        if (!Solo()) return;
         int64_t size = dbf.Size();
-        if (size > 0) map.Map(dbf, static_cast<uint64_t>(size));
+        // Room to grow: records appended later are read through the same
+        // mapping (the pages past the end become readable as the file grows;
+        // only records the file holds are ever read), so a long run of
+        // appends and reads maps the file a few times, not once per record.
+        const uint64_t room = std::max<uint64_t>(uint64_t(size) / 2, uint64_t(4) << 20);
+        if (size > 0) map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096);
     }
 
     bool WriteRecordAt(uint32_t r, const char* data) {
@@ -427,7 +445,7 @@ struct Table::Impl {
             LoadPhantom();
             return false;
         }
-        if (!Shared() && r <= diskCount) {
+        if (Solo() && r <= diskCount) {
             if (const char* p = Mapped(r)) {
                 pending = p;
                 recno = r;
@@ -522,7 +540,7 @@ struct Table::Impl {
         if (d.mode.readOnly) return Status::ReadOnly;
         if (d.recno < 1 || d.recno > d.count) return Status::NoRecord;
         if (d.editing) return Status::Ok;
-        if (d.Shared()) {
+        if (!d.Solo()) {
             if (!d.HoldsLock(d.recno)) {
                 if (!d.dbf.Lock(dbf::RecordLockOffset(d.recno), 1, File::LockKind::Write,
                                 EngineSettings().lockTimeoutMs))
@@ -740,6 +758,10 @@ Status Table::Open(const std::string& path, OpenMode mode) {
 Status Table::Close() {
     Impl& d = *d_;
     if (!d.open) return Status::Ok;
+    if (d.held > 0) {
+        d.held = 1;
+        Release();
+    }
     Status s = Commit();
     Status f = d.FlushAll();
     if (s == Status::Ok) s = f;
@@ -823,8 +845,20 @@ int Table::FieldIndex(std::string_view name) const {
         name.remove_suffix(1);
     while (!name.empty() && name.front() == ' ')
         name.remove_prefix(1);
-    for (size_t i = 0; i < d_->fields.size(); ++i)
-        if (EqualNoCase(d_->fields[i].name, name)) return static_cast<int>(i);
+    // Callers name fields by the same few texts over and over: the field
+    // found last for the same text address is tried first (and checked, so
+    // a reused address costs only the full search).
+    const std::vector<FieldInfo>& fields = d_->fields;
+    auto& slot =
+        d_->fieldHints[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % d_->fieldHints.size()];
+    if (slot.text == name.data() && slot.field < fields.size() &&
+        EqualNoCase(fields[slot.field].name, name))
+        return static_cast<int>(slot.field);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (EqualNoCase(fields[i].name, name)) {
+            slot = {name.data(), i};
+            return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -870,7 +904,7 @@ uint32_t Table::Count() {
     d.RefreshCount();
     if (!EngineSettings().deleted && !d.filter.Valid()) return d.count;
     // Scan in large reads, independent of the current record.
-    if (!d.Shared() && !d.FlushAppends()) return 0;
+    if (d.Solo() && !d.FlushAppends()) return 0;
     uint32_t visible = 0;
     size_t len = d.RecLen();
     uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / len));
@@ -1396,7 +1430,9 @@ Status Table::Commit() {
             return Status::LockFailed;
         }
         const char* image = d.Rec().data();
-        if (!d.WriteRecordAt(d.recno, image)) {
+        // A held shared table writes a new record at its commit like any
+        // other (only the header count waits): a kill keeps every commit.
+        if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
             if (d.hook) d.hook->EndChange(*this);
             return Status::IoError;
         }
@@ -1431,7 +1467,7 @@ Status Table::Append() {
     if (d.mode.readOnly) return Status::ReadOnly;
     Status s = Commit();
     if (!Done(s)) return s;
-    if (d.Shared()) {
+    if (!d.Solo()) {
         int timeout = EngineSettings().lockTimeoutMs;
         if (!d.dbf.Lock(dbf::kHeaderLockOffset, 1, File::LockKind::Write, timeout))
             return Status::LockFailed;
@@ -1728,9 +1764,87 @@ void Table::UnlockAll() {
     for (uint32_t r : d.locks)
         d.dbf.Unlock(dbf::RecordLockOffset(r), 1);
     d.locks.clear();
-    if (d.fileLocked) d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
-    d.fileLocked = false;
+    // A hold keeps the file to its end.
+    if (d.fileLocked && d.held == 0) {
+        d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
+        d.fileLocked = false;
+    }
     d.autoLocked = false;
+}
+
+Status Table::Hold() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly) return Status::ReadOnly;
+    if (d.held > 0) {
+        ++d.held;
+        return Status::Ok;
+    }
+    if (d.Shared()) {
+        Status s = Commit();
+        if (!Done(s)) return s;
+        const bool take = !d.fileLocked;
+        if (take && (s = LockFile()) != Status::Ok) return s;
+        const int timeout = EngineSettings().lockTimeoutMs;
+        bool ok = d.dbf.Lock(dbf::kHeaderLockOffset, 1, File::LockKind::Write, timeout);
+        if (ok && d.memo.IsOpen() && d.memo.Hold() != Status::Ok) {
+            d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+            ok = false;
+        }
+        if (!ok) {
+            if (take) {
+                d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
+                d.fileLocked = false;
+            }
+            return Status::LockFailed;
+        }
+        d.holdFileLock = take;
+        d.RefreshCount();
+    }
+    d.held = 1;
+    if (d.Shared()) d.Remap();
+    return Status::Ok;
+}
+
+Status Table::Sync() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly) return Status::Ok;
+    Status s = Commit();
+    if (!Done(s)) return s;
+    s = d.FlushAll();
+    if (s != Status::Ok) return s;
+    if (!d.dbf.Sync()) return Status::IoError;
+    if (d.memo.IsOpen() && !d.memo.file().Sync()) return Status::IoError;
+    return Status::Ok;
+}
+
+Status Table::Release() {
+    Impl& d = *d_;
+    if (!d.open || d.held == 0) return Status::Ok;
+    if (d.held > 1) {
+        --d.held;
+        return Status::Ok;
+    }
+    Status s = d.Shared() ? Sync() : Commit();
+    if (Done(s)) s = Status::Ok;
+    d.held = 0;
+    if (d.Shared()) {
+        if (d.memo.IsOpen()) d.memo.Release();
+        d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+        if (d.holdFileLock) {
+            d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
+            d.fileLocked = false;
+        }
+        d.holdFileLock = false;
+        d.Remap(); // reads go to the file again
+        d.RefreshCount();
+    }
+    return s;
+}
+
+bool Table::Held() const {
+    return d_->held > 0;
 }
 
 bool Table::IsLocked(uint32_t recno) const {

@@ -20,7 +20,10 @@
 // committed record points to; only the record's pointer waits for Commit(),
 // so a kill or Discard() before it leaves the committed memo as it was. The
 // blocks a commit leaves behind are reused by later memo writes of an
-// exclusive session (FPT); Pack compacts the rest.
+// exclusive session (FPT); Pack compacts the rest. In shared mode (held or
+// not) no block is reused, since another process may still read it: the memo
+// file grows by every memo rewritten, at most by the size of the texts
+// written since the last pack.
 //
 // Records are counted from the file length (whole records): the header count
 // is rewritten to agree when a table is opened exclusively, so a writer killed
@@ -256,6 +259,23 @@ public:
     Status LockFile();
     void UnlockAll();
     bool IsLocked(uint32_t recno) const;
+
+    // ---- holding the table for a run of many writes ----
+    // Shared mode: takes the whole-file lock, the header lock and the memo
+    // file's allocation lock, each within the lock timeout (LockFailed, with
+    // nothing kept), and keeps them to the matching Release(). Meanwhile the
+    // table is used as in exclusive mode: records are read from a mapping,
+    // appends are buffered, records change without locks; other processes
+    // read on, and their writes wait and time out. Release() commits, writes
+    // the buffered appends and the header, syncs the table and memo files
+    // and lets the locks go. Nests; exclusive tables only count. A record
+    // written in the hold is in the file at once (a kill keeps it); appends
+    // still buffered are lost by a kill, like those of an exclusive session.
+    Status Hold();
+    Status Release();
+    bool Held() const;
+    // Commits, writes buffered appends and the header, syncs table and memo.
+    Status Sync();
 
     // ---- indexes ----
     void SetIndexHook(IndexHook* hook); // nullptr: none

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include "core/catalogcreate.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"
 #include "xbase/cdx.h"
+#include "xbase/settings.h"
 #include "xbase/table.h"
 
 using namespace vyn;
@@ -115,6 +117,63 @@ private:
     pid_t pid_ = -1;
     bool holding_ = false;
 };
+
+// A run holds every table it names or none: a table another user has a lock
+// in fails the hold with the message (the run writes nothing), or, for runs
+// that go on row by row, is left unheld. A held table stays held over a
+// reopen and is free again when the guard goes.
+TEST_F(VynTableTest, TableHoldTakesEveryTableOrNone) {
+    TableDef def{"U", {{"F_CODE", 'C', 12, 0}}, {{"CODE", "F_CODE", ""}}, {}};
+    def.seeds.push_back({{"F_CODE", "U1", 0}});
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "U", FoxDriver, def));
+    TVynTable t, u;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    ASSERT_TRUE(u.OpenTable(dir.str(), "U.DBF", "CDX"));
+    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
+    xbase::EngineSettings().lockTimeoutMs = 50;
+    // Another user trying to write: its lock of the whole file.
+    auto peerLocks = [&](const char* file) {
+        xbase::Table peer;
+        return peer.Open((dir.path() / file).string()) == xbase::Status::Ok &&
+               peer.LockFile() == xbase::Status::Ok;
+    };
+    struct Case {
+        bool uLocked; // another user has a record of U locked
+        IfLocked ifLocked;
+        bool ok, tHeld, uHeld, message;
+    };
+    const Case cases[] = {{false, IfLocked::Fail, true, true, true, false},
+                          {true, IfLocked::Fail, false, false, false, true},
+                          {true, IfLocked::RowByRow, true, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        const size_t shownBefore = messages.shown().size();
+        {
+            xbase::Table other;
+            if (c.uLocked) {
+                ASSERT_EQ(other.Open((dir.path() / "U.DBF").string()), xbase::Status::Ok);
+                ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
+            }
+            TableHold hold({&u, &t}, c.ifLocked);
+            other.Close();
+            EXPECT_EQ(hold.Ok(), c.ok);
+            EXPECT_EQ(t.Held(), c.tHeld && c.ifLocked == IfLocked::Fail);
+            if (c.tHeld && c.ifLocked == IfLocked::Fail) {
+                ASSERT_TRUE(t.Reopen());
+                EXPECT_TRUE(t.Held());
+            }
+            EXPECT_EQ(!peerLocks("T.DBF"), c.tHeld);
+            EXPECT_EQ(!peerLocks("U.DBF"), c.uHeld);
+        }
+        EXPECT_FALSE(t.Held());
+        EXPECT_TRUE(peerLocks("T.DBF"));
+        EXPECT_TRUE(peerLocks("U.DBF"));
+        ASSERT_EQ(messages.shown().size(), shownBefore + (c.message ? 1 : 0));
+        if (c.message)
+            EXPECT_TRUE(EndsWith(messages.shown().back().text, "다른 사용자가 잠그고 있습니다."));
+    }
+    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+}
 
 } // namespace
 

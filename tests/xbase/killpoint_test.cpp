@@ -8,7 +8,9 @@
 // and find every record by seeking its key.
 //
 // The suite runs about a hundred points of the sweep per mode;
-// VYN_KILL_SWEEP=full runs every point. Both print the counts.
+// VYN_KILL_SWEEP=full runs every point. The held mode is the shared one run
+// as long runs are: the table held (Area::Hold) over groups of operations,
+// released and taken again between groups and around packs. Both print the counts.
 // VYN_KILL_AT=k runs point k alone (VYN_KILL_DEBUG=1 adds the first fault of
 // each order to the failure).
 
@@ -192,11 +194,18 @@ bool Apply(Area& a, const std::string& path, const Op& op, bool shared) {
     return ok && (shared || a.Flush() == Status::Ok);
 }
 
+enum class Mode { Shared, Exclusive, Held };
+constexpr size_t kHeldGroup = 16; // operations per hold in the held mode
+
 // Runs the operations; `ack` (if >= 0) hears the number of each finished one.
-bool RunOps(const std::string& path, const KillRun& run, bool shared, int ack) {
+bool RunOps(const std::string& path, const KillRun& run, Mode mode, int ack) {
+    const bool shared = mode != Mode::Exclusive;
     Area a;
     if (a.Open(path, shared ? kShared : kExclusive) != Status::Ok) return false;
     for (size_t i = 0; i < run.ops.size(); ++i) {
+        if (mode == Mode::Held && i % kHeldGroup == 0 && a.Held() && a.Release() != Status::Ok)
+            return false;
+        if (mode == Mode::Held && !a.Held() && a.Hold() != Status::Ok) return false;
         if (!Apply(a, path, run.ops[i], shared)) return false;
         uint32_t n = uint32_t(i + 1);
         if (ack >= 0 && write(ack, &n, sizeof n) != sizeof n) return false;
@@ -292,7 +301,7 @@ std::string FolderOf(const std::string& p) {
 
 uint64_t g_steps = 0, g_killAt = 0;
 
-class KillPoints : public ::testing::TestWithParam<bool> {
+class KillPoints : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override {
         saved_ = EngineSettings();
@@ -340,11 +349,12 @@ protected:
 };
 
 TEST_P(KillPoints, EveryKillLeavesTablesMemosAndOrdersWhole) {
-    const bool shared = GetParam();
+    const Mode mode = GetParam();
+    const bool shared = mode != Mode::Exclusive;
     // How many write steps the whole run takes.
     g_steps = 0;
     SetWriteStepHook([](int) { ++g_steps; });
-    bool ran = RunOps(path_, run_, shared, -1);
+    bool ran = RunOps(path_, run_, mode, -1);
     SetWriteStepHook(nullptr);
     ASSERT_TRUE(ran);
     const uint64_t total = g_steps;
@@ -390,7 +400,7 @@ TEST_P(KillPoints, EveryKillLeavesTablesMemosAndOrdersWhole) {
                 SetWriteStepHook([](int) {
                     if (++g_steps == g_killAt) raise(SIGKILL);
                 });
-                _exit(RunOps(ch.path, run_, shared, fds[1]) ? 0 : 3);
+                _exit(RunOps(ch.path, run_, mode, fds[1]) ? 0 : 3);
             }
             close(fds[1]);
             ch.fd = fds[0];
@@ -414,13 +424,18 @@ TEST_P(KillPoints, EveryKillLeavesTablesMemosAndOrdersWhole) {
     }
     std::printf("[ kill sweep ] %s: %llu write steps, %d points killed: %d index faults, %d "
                 "torn or uncommitted memos, %d record faults, %d failed opens\n",
-                shared ? "shared" : "exclusive", (unsigned long long)total, c.points, c.indexFaults,
-                c.memoFaults, c.recordFaults, c.openFaults);
+                mode == Mode::Held ? "held" : (shared ? "shared" : "exclusive"),
+                (unsigned long long)total, c.points, c.indexFaults, c.memoFaults, c.recordFaults,
+                c.openFaults);
     EXPECT_EQ(c.indexFaults + c.memoFaults + c.recordFaults + c.openFaults, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KillPoints, ::testing::Values(true, false), [](const auto& p) {
-    return std::string(p.param ? "Shared" : "Exclusive");
-});
+INSTANTIATE_TEST_SUITE_P(Modes, KillPoints,
+                         ::testing::Values(Mode::Shared, Mode::Exclusive, Mode::Held),
+                         [](const auto& p) {
+                             return std::string(p.param == Mode::Held     ? "Held"
+                                                : p.param == Mode::Shared ? "Shared"
+                                                                          : "Exclusive");
+                         });
 
 } // namespace

@@ -1,0 +1,60 @@
+#include "core/tablehold.h"
+
+#include <algorithm>
+
+#include "core/projinfo.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+TableHold::TableHold(std::initializer_list<TVynTable*> tables, IfLocked ifLocked) {
+    Take(std::vector<TVynTable*>(tables), ifLocked);
+}
+
+TableHold::TableHold(std::vector<TVynTable*> tables, IfLocked ifLocked) {
+    Take(std::move(tables), ifLocked);
+}
+
+TableHold::TableHold(TProjInfo& project, std::vector<TVynTable*> more) {
+    for (TVynTable& t : project.Tables)
+        more.push_back(&t);
+    Take(std::move(more), IfLocked::Fail);
+}
+
+TableHold::~TableHold() {
+    Release();
+}
+
+void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
+    std::erase_if(tables, [](TVynTable* t) { return !t || !t->Active(); });
+    std::sort(tables.begin(), tables.end(), [](TVynTable* a, TVynTable* b) {
+        const std::string pa = a->Data().Path(), pb = b->Data().Path();
+        return pa != pb ? pa < pb : a < b;
+    });
+    tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
+    engineHolds_ = ifLocked == IfLocked::RowByRow;
+    for (TVynTable* t : tables) {
+        if (engineHolds_) {
+            if (t->Engine().Hold() == xbase::Status::Ok) held_.push_back(t);
+            continue;
+        }
+        if (!t->Hold()) {
+            Release();
+            ok_ = false;
+            return;
+        }
+        held_.push_back(t);
+    }
+    ok_ = true;
+}
+
+bool TableHold::Release() {
+    bool ok = true;
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+        if (engineHolds_ ? (*it)->Engine().Release() != xbase::Status::Ok : !(*it)->Release())
+            ok = false;
+    held_.clear();
+    return ok;
+}
+
+} // namespace vyn

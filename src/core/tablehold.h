@@ -1,0 +1,50 @@
+#pragma once
+// TableHold: a run's hold on the tables it writes, for the run's length.
+//
+// A run that writes many records (a calculation, a copy, a renumbering)
+// names its tables once; the guard holds each of them (TVynTable::Hold) in
+// one fixed order, by path, so two runs naming the same tables never wait on
+// each other in a circle. When a table cannot be had within the lock timeout,
+// what was taken is let go, the message "...다른 사용자가 잠그고 있습니다."
+// has been shown and Ok() is false: the run must write nothing. Release()
+// (or the destructor) writes every table out and lets it go, in reverse
+// order. Tables that are not open are left out; a table named twice is held
+// once.
+//
+// Runs that report a row they cannot write in their own error list (a copy
+// or update of price rows) take IfLocked::RowByRow: a table another user
+// has a lock in is then left unheld, without a message, and the run goes on
+// row by row over it as without a hold (Ok() stays true).
+
+#include <initializer_list>
+#include <vector>
+
+namespace vyn {
+
+class TProjInfo;
+class TVynTable;
+
+enum class IfLocked { Fail, RowByRow };
+
+class TableHold {
+public:
+    TableHold(std::initializer_list<TVynTable*> tables, IfLocked ifLocked = IfLocked::Fail);
+    explicit TableHold(std::vector<TVynTable*> tables, IfLocked ifLocked = IfLocked::Fail);
+    // Every open table of the project, and `more`.
+    explicit TableHold(TProjInfo& project, std::vector<TVynTable*> more = {});
+    ~TableHold();
+    TableHold(const TableHold&) = delete;
+    TableHold& operator=(const TableHold&) = delete;
+
+    bool Ok() const { return ok_; }
+    // False when a table could not be written out (said already).
+    bool Release();
+
+private:
+    void Take(std::vector<TVynTable*> tables, IfLocked ifLocked);
+    std::vector<TVynTable*> held_;
+    bool engineHolds_ = false; // RowByRow: held through the engine, quietly
+    bool ok_ = false;
+};
+
+} // namespace vyn

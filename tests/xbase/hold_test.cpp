@@ -1,0 +1,149 @@
+// A held run seen from another handle (another process as far as the locks
+// go: open file description locks conflict between handles of one process).
+
+#include "support/testutil.h"
+#include "xbase/area.h"
+#include "xbase/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace vyn::xbase;
+
+namespace {
+
+const OpenMode kShared{false, false};
+
+class XbaseHold : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+        EngineSettings().lockTimeoutMs = 150;
+        path_ = (dir_.path() / "HOLD.DBF").string();
+        std::filesystem::remove(dir_.path() / "HOLD.CDX");
+        std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_MEMO", 'M', 10, 0}};
+        ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        for (int i = 1; i <= 20; ++i) {
+            ASSERT_EQ(a.table().Append(), Status::Ok);
+            a.table().PutString(0, "K" + std::to_string(100 + i));
+            ASSERT_EQ(a.table().WriteMemo(1, "memo " + std::to_string(i)), Status::Ok);
+        }
+        int o = 0;
+        ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, o), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+
+    // The holder's run: record 3 changed, record 21 appended, memos written.
+    void Run(Area& a) {
+        ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        Table& t = a.table();
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "ZZ"), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(1, "changed"), Status::Ok);
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "K999"), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    }
+
+    vyntest::TempDir dir_;
+    std::string path_;
+    Settings saved_;
+};
+
+// Every peer action during the hold, then the same peer after the release.
+TEST_F(XbaseHold, PeersReadOnAndTheirWritesTimeOutUntilTheRelease) {
+    enum class Peer { Read, Edit, LockRecord, LockFile, Append, Hold };
+    struct Case {
+        Peer peer;
+        Status during; // what the peer's action answers while the run holds
+    };
+    const Case cases[] = {{Peer::Read, Status::Ok},
+                          {Peer::Edit, Status::LockFailed},
+                          {Peer::LockRecord, Status::LockFailed},
+                          {Peer::LockFile, Status::LockFailed},
+                          {Peer::Append, Status::LockFailed},
+                          {Peer::Hold, Status::LockFailed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.peer));
+        SetUp();
+        Area holder;
+        Run(holder);
+        Area peer;
+        ASSERT_EQ(peer.Open(path_, kShared), Status::Ok) << "a held table opens for others";
+        ASSERT_EQ(peer.SetOrder("CODE"), Status::Ok);
+        Table& p = peer.table();
+        auto act = [&]() -> Status {
+            switch (c.peer) {
+            case Peer::Read: {
+                // Whole records, the committed ones included; the order as it
+                // was before the run, sound, with nothing rebuilt.
+                if (p.PhysicalCount() != 21) return Status::Corrupt;
+                if (p.Go(3) != Status::Ok || p.GetTrimmed(0) != "ZZ") return Status::Corrupt;
+                if (!peer.SeekExact("K105") || peer.RecNo() != 5) return Status::Corrupt;
+                if (!peer.Note().empty()) return Status::Corrupt;
+                return Status::Ok;
+            }
+            case Peer::Edit: {
+                p.Go(5);
+                Status s = p.PutString(0, "PEER");
+                if (s == Status::Ok) s = p.Commit();
+                return s;
+            }
+            case Peer::LockRecord:
+                return p.Lock(7);
+            case Peer::LockFile:
+                return p.LockFile();
+            case Peer::Append:
+                return p.Append();
+            case Peer::Hold:
+                return peer.Hold();
+            }
+            return Status::BadArgument;
+        };
+        EXPECT_EQ(act(), c.during);
+        EXPECT_EQ(holder.Release(), Status::Ok);
+        // After the release the run is in the files, the peer sees it through
+        // the order, and its write goes through.
+        EXPECT_TRUE(peer.SeekExact("ZZ"));
+        EXPECT_EQ(peer.RecNo(), 3u);
+        EXPECT_TRUE(peer.SeekExact("K999"));
+        EXPECT_EQ(peer.RecNo(), 21u);
+        for (const OrderCheck& oc : peer.CheckOrders())
+            EXPECT_TRUE(oc.faults.empty()) << oc.faults.front();
+        std::string memo;
+        p.Go(3);
+        EXPECT_EQ(p.ReadMemo(1, memo), Status::Ok);
+        EXPECT_EQ(memo, "changed");
+        ASSERT_EQ(p.Go(6), Status::Ok);
+        EXPECT_EQ(p.PutString(0, "K106B"), Status::Ok);
+        EXPECT_EQ(p.Commit(), Status::Ok);
+        EXPECT_EQ(peer.Close(), Status::Ok);
+        EXPECT_EQ(holder.Close(), Status::Ok);
+        Area again;
+        ASSERT_EQ(again.Open(path_, kShared), Status::Ok);
+        EXPECT_TRUE(again.Note().empty()) << "nothing to repair after a released hold";
+        EXPECT_EQ(again.table().PhysicalCount(), 21u);
+    }
+}
+
+// A table that cannot be had keeps nothing: the other tables a run named stay free.
+TEST_F(XbaseHold, AFailedHoldKeepsNothing) {
+    Area other, first;
+    ASSERT_EQ(other.Open(path_, kShared), Status::Ok);
+    ASSERT_EQ(other.table().Lock(4), Status::Ok);
+    ASSERT_EQ(first.Open(path_, kShared), Status::Ok);
+    EXPECT_EQ(first.Hold(), Status::LockFailed);
+    EXPECT_FALSE(first.Held());
+    ASSERT_EQ(other.table().Unlock(4), Status::Ok);
+    // The failed holder left neither the table's nor the index's locks.
+    EXPECT_EQ(other.Hold(), Status::Ok);
+    EXPECT_EQ(other.Release(), Status::Ok);
+}
+
+} // namespace
