@@ -17,8 +17,6 @@
 
 namespace vyn {
 
-TDragInfo CopyInfo;
-TDragInfo DragInfo;
 TDropInfo DropInfo;
 
 const char* const SeqCeilingText =

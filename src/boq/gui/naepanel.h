@@ -17,10 +17,10 @@
 #include "boq/fieldentry.h"
 #include "boq/naecommands.h"
 #include "boq/naerows.h"
-#include "boq/rowwindow.h"
 #include "boq/saneditor.h"
-#include "boq/selection.h"
 #include "controls/grid.h"
+#include "panellayer/rowwindow.h"
+#include "panellayer/selection.h"
 #include "panellayer/workpanel.h"
 
 class QKeyEvent;
@@ -262,7 +262,6 @@ private:
     QWidget* pnlGrid_ = nullptr;
     QWidget* pnlRight_ = nullptr;
     QScrollBar* scbRows_ = nullptr;
-    QWidget* pnlExitTop_ = nullptr;
     QToolButton* exit_ = nullptr;
     QSplitter* split_ = nullptr;
     QWidget* pnlBottom_ = nullptr;
