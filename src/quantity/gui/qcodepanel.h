@@ -98,37 +98,40 @@ public:
     void SelectRows(SelectGesture gesture);
 
 private:
-    // the flat panel's parts
-    TProjInfo* Project() const override { return XA_Vyn(); }
+    // the table and its rows
     TVynTable* Table() const override;
-    KeyList& Keys() override { return TSelectList; }
-    void ShowRowStatus() override;
-    void FireModeChg() override;
-    void EditorToggled(bool shown) override;
-    void EditTextChanged(int col, int row, const QString& text) override;
-    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
-    void Reloaded() override;
-    void EdgeMoved(ScrollCode code, bool moved) override;
-    void PanelEntered() override;
-    void KeyPressed(const QKeyEvent&) override {}
-    KeyTake PanelKey(int key, Qt::KeyboardModifiers mods, int row) override;
-    bool EditorKey(int key, Qt::KeyboardModifiers mods) override;
-    void MousePressed(int col, int row, Qt::KeyboardModifiers mods) override;
-    void Dropped(QDropEvent& e) override;
-    std::string RecentName(const FlatRow& cur) const override;
-    void ClearMarks() override;
+    TProjInfo* Project() const override { return XA_Vyn(); }
     void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
-
-    void Build();
-    // The cursor after an edit closed with Enter.
-    void AdvanceAfterEdit(int col, int row, bool blankRow);
+    void Reloaded() override;
+    std::string RecentName(const FlatRow& cur) const override;
     bool CurrentHasRecord() const;
     std::vector<std::string> CurrentCodes() const;
-    bool Selected(const char* empty);
-    void SanModify(bool modify);
     // Re-reads the shown rows of a record after the editor stored into it;
     // the editor's text and the current record stay.
     void RefreshRecord(uint32_t recNo);
+
+    // status, keys and mouse
+    void Build();
+    void ShowRowStatus() override;
+    void FireModeChg() override;
+    void PanelEntered() override;
+    void EdgeMoved(ScrollCode code, bool moved) override;
+    void KeyPressed(const QKeyEvent&) override {}
+    KeyTake PanelKey(int key, Qt::KeyboardModifiers mods, int row) override;
+    void MousePressed(int col, int row, Qt::KeyboardModifiers mods) override;
+    KeyList& Keys() override { return TSelectList; }
+    void ClearMarks() override;
+    bool Selected(const char* empty);
+    void Dropped(QDropEvent& e) override;
+
+    // the cell editor and the take-off editor below
+    bool EditorKey(int key, Qt::KeyboardModifiers mods) override;
+    void EditorToggled(bool shown) override;
+    void EditTextChanged(int col, int row, const QString& text) override;
+    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
+    // The cursor after an edit closed with Enter.
+    void AdvanceAfterEdit(int col, int row, bool blankRow);
+    void SanModify(bool modify);
     void SanEntered();
 
     std::string selectTable_;

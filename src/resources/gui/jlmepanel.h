@@ -102,31 +102,34 @@ public:
     static bool AcceptsDrop(const QMimeData& mime);
 
 private:
-    // the flat panel's parts
-    TProjInfo* Project() const override { return XA_Vyn; }
     TVynTable* Table() const override;
-    KeyList& Keys() override { return TSelectList; }
-    void FireModeChg() override;
-    void EditorToggled(bool shown) override;
-    void EditTextChanged(int col, int row, const QString& text) override;
-    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
+    TProjInfo* Project() const override { return XA_Vyn; }
+    // The kind's order and filter, set again on every reopen.
     void OrderTable(TVynTable& t, bool reopened) override;
+    void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
+    std::string RecentName(const FlatRow& cur) const override;
     void RowPassing(int row) override;
     void PanelEntered() override;
     void KeyPressed(const QKeyEvent& e) override;
     KeyTake PanelKey(int key, Qt::KeyboardModifiers mods, int row) override;
-    bool EditorKey(int key, Qt::KeyboardModifiers mods) override;
     void MousePressed(int col, int row, Qt::KeyboardModifiers mods) override;
     void DrawDataCell(QPainter& p, int col, int row, const QRect& r, unsigned st) override;
     bool DropAccepted(const QMimeData& mime) const override { return AcceptsDrop(mime); }
     void Dropped(QDropEvent& e) override;
-    std::string RecentName(const FlatRow& cur) const override;
-    void ClearMarks() override;
-    void CellModeEntered() override;
-    void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
 
+    // editing
+    bool EditorKey(int key, Qt::KeyboardModifiers mods) override;
+    void EditorToggled(bool shown) override;
+    void EditTextChanged(int col, int row, const QString& text) override;
+    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
+    void CellModeEntered() override;
+
+    // selection and mode events
+    KeyList& Keys() override { return TSelectList; }
+    void ClearMarks() override;
     void SelectionChanged();
     bool HasSelection() const;
+    void FireModeChg() override;
 
     JLmeKind kind_ = JLmeKind::Expense;
 };

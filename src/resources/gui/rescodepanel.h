@@ -107,36 +107,40 @@ public:
     void DropAt(const QMimeData& mime, QPoint at);
 
 private:
-    // the flat panel's parts
-    TProjInfo* Project() const override { return XA_Vyn(); }
+    void Build();
     TVynTable* Table() const override;
-    KeyList& Keys() override { return TSelectList; }
-    void ShowRowStatus() override;
-    void FireModeChg() override;
-    void EditorToggled(bool shown) override;
-    void EditTextChanged(int col, int row, const QString& text) override;
-    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
+    TProjInfo* Project() const override { return XA_Vyn(); }
+    void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
     void OrderTable(TVynTable& t, bool reopened) override;
+
+    // the strip and the events follow the cursor
+    void ShowRowStatus() override;
     void AfterMove(bool show) override;
+    // The current cell changed: the strip, the events and the pending gesture.
+    void RowChanged();
+    void RowShown() override { RowChanged(); }
+    // While a key is held: only the record, the scroll position and the gesture.
+    void RowChangedQuiet(int row);
     void RowPassing(int row) override {
         RowChangedQuiet(row);
         statusPending_ = true;
     }
-    void RowShown() override { RowChanged(); }
+    void FireModeChg() override;
     void PanelEntered() override;
     void KeyReleased(int key, Qt::KeyboardModifiers mods) override;
     KeyTake PanelKey(int key, Qt::KeyboardModifiers mods, int row) override;
     void MousePressed(int col, int row, Qt::KeyboardModifiers mods) override;
     void DrawDataCell(QPainter& p, int col, int row, const QRect& r, unsigned st) override;
     void Dropped(QDropEvent& e) override;
-    void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
 
-    void Build();
-    // The current cell changed: the strip, the events and the pending gesture.
-    void RowChanged();
-    // While a key is held: only the record, the scroll position and the gesture.
-    void RowChangedQuiet(int row);
+    // editing
+    void EditorToggled(bool shown) override;
+    void EditTextChanged(int col, int row, const QString& text) override;
+    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
     void RefuseEdit(int col, int row, bool reopen);
+
+    // selection
+    KeyList& Keys() override { return TSelectList; }
     // Makes the codes the selection: keys padded to 12, sorted, no repeats.
     void TakeSelection(std::vector<std::string> codes);
     // Says the kind's "nothing selected" text when the selection is empty.
