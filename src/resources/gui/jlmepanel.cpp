@@ -295,6 +295,7 @@ void TJLmePanel::EditorToggled(bool shown) {
         }
         FireModeChg();
         if (OnSetMenu) OnSetMenu(true);
+        return;
     }
     if (OnEditModeChange) OnEditModeChange(grid_, "JLME", false);
     FireModeChg();
