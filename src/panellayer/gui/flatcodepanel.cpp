@@ -506,6 +506,17 @@ void TFlatCodePanel::ToggleRowSelect() {
     FireModeChg();
 }
 
+TProjInfo* TFlatCodePanel::CopiedFrom(const std::string& projectCode, bool copied) {
+    if (!copied) {
+        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
+        return nullptr;
+    }
+    const int slot = FindOpenProject(projectCode);
+    TProjInfo* from = slot > 0 ? ProjSlot(slot) : nullptr;
+    if (!from) ShowMessage(MsgKind::Warning, "복사한 프로젝트가 닫혀 있습니다.");
+    return from;
+}
+
 void TFlatCodePanel::EditCell() {
     if (rowSelect_) {
         ToggleRowSelect();

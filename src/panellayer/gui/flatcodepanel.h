@@ -175,6 +175,9 @@ protected:
     void ToggleRowSelect();
     // Row-select mode: to cell mode; cell mode: the editor opens.
     void EditCell();
+    // The open project a copy was taken from (copied: keys were taken);
+    // nullptr after saying why not (nothing copied, the project closed).
+    static TProjInfo* CopiedFrom(const std::string& projectCode, bool copied);
     // A blank row under the cursor (or the last row when the cursor is on
     // it, the rows above moving up) and the code cell's editor open on it.
     void AddBlankRow();

@@ -633,16 +633,8 @@ void TQCodePanel::CopySelection() {
 void TQCodePanel::PasteSelection() {
     if (grid_->EditorMode() || !XA_Vyn()) return;
     QCopyRecord& c = LastQCopy();
-    if (c.tableName.empty() || c.keys.items.empty()) {
-        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
-        return;
-    }
-    const int slot = FindOpenProject(c.projectCode);
-    TProjInfo* from = slot > 0 ? ProjSlot(slot) : nullptr;
-    if (!from) {
-        ShowMessage(MsgKind::Warning, "복사한 프로젝트가 닫혀 있습니다.");
-        return;
-    }
+    TProjInfo* from = CopiedFrom(c.projectCode, !c.tableName.empty() && !c.keys.items.empty());
+    if (!from) return;
     reloadRecNo_ = rows_[1].recNo;
     if (RunOp(TakeOffOps().copySelected, "붙여넣기", *from, c.keys, *XA_Vyn())) ReloadWindow();
 }

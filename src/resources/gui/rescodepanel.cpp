@@ -654,16 +654,8 @@ void TResCodePanel::CopySelection() {
 void TResCodePanel::PasteSelection() {
     if (grid_->EditorMode() || !XA_Vyn()) return;
     ResCopyRecord& c = LastResCopy();
-    if (c.tableName.empty() || c.keys.items.empty()) {
-        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
-        return;
-    }
-    const int slot = FindOpenProject(c.projectCode);
-    TProjInfo* from = slot > 0 ? ProjSlot(slot) : nullptr;
-    if (!from) {
-        ShowMessage(MsgKind::Warning, "복사한 프로젝트가 닫혀 있습니다.");
-        return;
-    }
+    TProjInfo* from = CopiedFrom(c.projectCode, !c.tableName.empty() && !c.keys.items.empty());
+    if (!from) return;
     KeyList keys = c.keys;
     ResourceCopySource src{from, &keys, c.tableName};
     reloadRecNo_ = rows_[1].recNo;
