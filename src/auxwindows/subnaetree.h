@@ -1,7 +1,7 @@
 #pragma once
 // The bill tree of the auxiliary window without its widgets: one job (bill,
 // unit-price analyses, equipment-cost analyses or the cost summary) of one
-// open project as the row window's tree (boq/rowwindow.h), read-only, with
+// open project as the row window's tree (panellayer/rowwindow.h), read-only, with
 // the rows of the window's Kind 14 grid (no amounts) and its selection marks
 // taken from the window's shared selection lists.
 //
@@ -17,7 +17,7 @@
 
 #include "auxwindows/subwinrules.h"
 #include "boq/naerows.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "core/projservices.h"
 
 namespace vyn {

@@ -7,7 +7,7 @@
 #include "core/detaildefaults.h"
 #include "boq/fieldentry.h"
 #include "boq/rowtexts.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "boq/uiport.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"

@@ -1,7 +1,7 @@
 #include "boq/childopen.h"
 
 #include "boq/fieldentry.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "boq/uiport.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"

@@ -4,7 +4,7 @@
 #include "boq/itemcopy.h"
 #include "boq/relatedcopy.h"
 #include "boq/rowrecords.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/progress.h"

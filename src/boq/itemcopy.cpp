@@ -18,8 +18,6 @@
 
 namespace vyn {
 
-TDragInfo CopyInfo;
-TDragInfo DragInfo;
 TDropInfo DropInfo;
 
 const char* const SeqCeilingText =

@@ -24,19 +24,12 @@
 
 #include "boq/naerows.h"
 #include "core/projservices.h"
+#include "panellayer/selection.h"
 
 namespace vyn {
 
 class TProjInfo;
 class TVynGrid;
-
-struct TDragInfo {
-    TProjInfo* Proj = nullptr;
-    KeyList* SelectList = nullptr; // the source panel's own selection
-    std::string TableName;         // "FILE1", "FILE2", "MCODE", "LCODE", "GCODE", "QCODE" or ""
-    TVynGrid* Grid = nullptr;
-    int nClass = 0;
-};
 
 struct TDropInfo {
     TProjInfo* Proj = nullptr;
@@ -46,9 +39,7 @@ struct TDropInfo {
     int nClass = 0;
 };
 
-// The Copy command's source, the drag (Ctrl+C, drag start) source, the target.
-extern TDragInfo CopyInfo;
-extern TDragInfo DragInfo;
+// The target (the sources, CopyInfo and DragInfo, are in panellayer/selection.h).
 extern TDropInfo DropInfo;
 
 // The Seq ceiling of detail lines.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 
 namespace vyn {
 

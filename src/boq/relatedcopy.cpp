@@ -4,7 +4,7 @@
 #include <set>
 
 #include "boq/engineports.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "calc/formulatext.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"

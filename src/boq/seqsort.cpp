@@ -4,7 +4,7 @@
 
 #include "boq/engineports.h"
 #include "boq/itemcopy.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/projinfo.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The cost summary panel without its widgets: the row buffer over JCODE2 and
-// JCODE1 kept by the work panels' row window (boq/rowwindow.h), the reload
+// JCODE1 kept by the work panels' row window (panellayer/rowwindow.h), the reload
 // anchor, the selection of lines, and the rules of the panel's commands —
 // which cells open, the typing filter, committing a cell, the Seq offered to
 // a new line, deleting, renumbering and calculating. The Qt panel
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "boq/naerows.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "core/projservices.h"
 
 namespace vyn {

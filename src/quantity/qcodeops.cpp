@@ -6,7 +6,7 @@
 #include "boq/itemcopy.h"
 #include "boq/naeilupdate.h"
 #include "boq/relatedcopy.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "boq/subcopy.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"

@@ -12,7 +12,7 @@
 #include "boq/childopen.h"
 #include "core/detaildefaults.h"
 #include "boq/fieldentry.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "boq/uiport.h"
 #include "core/startup.h"
 #include "core/syscom.h"

@@ -14,7 +14,7 @@
 #include "boq/boqfixture.h"
 #include "boq/engineports.h"
 #include "boq/naerows.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/utils.h"

@@ -6,7 +6,7 @@
 
 #include "boq/boqfixture.h"
 #include "boq/fieldentry.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "boq/boqfixture.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "boq/boqfixture.h"
-#include "boq/rowwindow.h"
-#include "boq/selection.h"
+#include "panellayer/rowwindow.h"
+#include "panellayer/selection.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"

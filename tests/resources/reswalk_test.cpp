@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "res_fixture.h"
 #include "xbase/settings.h"
 

@@ -9,7 +9,7 @@
 #include "boq/childopen.h"
 #include "boq/fieldentry.h"
 #include "boq/gui/naepanel.h"
-#include "boq/selection.h"
+#include "panellayer/selection.h"
 #include "boq/subwinport.h"
 #include "boq/uiport.h"
 #include "controls/workgrid.h"

@@ -28,6 +28,7 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/gui/panelfactory.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
@@ -126,27 +127,7 @@ void TNaePanel::Build() {
     SetupPanelGrid(*grid_, 0, window_->Rows());
     gl->addWidget(grid_, 1);
 
-    pnlRight_ = new QWidget(pnlGrid_);
-    pnlRight_->setFixedWidth(16);
-    auto* rl = new QVBoxLayout(pnlRight_);
-    rl->setContentsMargins(0, 0, 0, 0);
-    rl->setSpacing(0);
-    pnlExitTop_ = new QWidget(pnlRight_);
-    pnlExitTop_->setFixedHeight(20);
-    exit_ = new QToolButton(pnlExitTop_);
-    exit_->setText(QStringLiteral("X"));
-    QFont bold = exit_->font();
-    bold.setBold(true);
-    exit_->setFont(bold);
-    exit_->setToolTip(QString::fromUtf16(u"창닫기"));
-    exit_->setGeometry(1, 1, 16 - 3, 20 - 1);
-    exit_->setFocusPolicy(Qt::NoFocus);
-    rl->addWidget(pnlExitTop_);
-    scbRows_ = new QScrollBar(Qt::Vertical, pnlRight_);
-    scbRows_->setFixedWidth(15);
-    scbRows_->setFocusPolicy(Qt::NoFocus);
-    scbRows_->setRange(0, 0);
-    rl->addWidget(scbRows_, 1, Qt::AlignRight);
+    pnlRight_ = BuildRowSideBar(pnlGrid_, &exit_, &scbRows_);
     gl->addWidget(pnlRight_);
 
     pnlBottom_ = new QWidget(split_);
@@ -493,25 +474,10 @@ void TNaePanel::AfterMove(bool show) {
 }
 
 void TNaePanel::RowsScroll(int action) {
-    if (!rowSelect_ && grid_->EditorMode()) return;
     ScrollCode code;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        code = ScrollCode::LineUp;
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = ScrollCode::LineDown;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = ScrollCode::PageUp;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = ScrollCode::PageDown;
-        break;
-    case QAbstractSlider::SliderMove:
-        window_->Scroll(ScrollCode::Track);
-        return;
-    default:
+    if ((!rowSelect_ && grid_->EditorMode()) || !SliderScrollCode(action, code)) return;
+    if (code == ScrollCode::Track) {
+        window_->Scroll(code);
         return;
     }
     ScrollRows(code);

@@ -1,7 +1,7 @@
 #pragma once
 // TNaePanel: the bill tree panel of the work windows (jobs 0 bill, 1
 // unit-price analyses, 2 equipment cost). A thin Qt layer over the headless
-// row window (boq/rowwindow.h) and row buffer (boq/naerows.h): it lays out
+// row window (panellayer/rowwindow.h) and row buffer (boq/naerows.h): it lays out
 // the grid with its own vertical bar and exit button, the calculation-basis
 // area (status line, memo editor, price strip) below a splitter, paints the
 // cells over the grid's default text and follows the cursor with the row
@@ -17,10 +17,10 @@
 #include "boq/fieldentry.h"
 #include "boq/naecommands.h"
 #include "boq/naerows.h"
-#include "boq/rowwindow.h"
 #include "boq/saneditor.h"
-#include "boq/selection.h"
 #include "controls/grid.h"
+#include "panellayer/rowwindow.h"
+#include "panellayer/selection.h"
 #include "panellayer/workpanel.h"
 
 class QKeyEvent;
@@ -264,7 +264,6 @@ private:
     QWidget* pnlGrid_ = nullptr;
     QWidget* pnlRight_ = nullptr;
     QScrollBar* scbRows_ = nullptr;
-    QWidget* pnlExitTop_ = nullptr;
     QToolButton* exit_ = nullptr;
     QSplitter* split_ = nullptr;
     QWidget* pnlBottom_ = nullptr;

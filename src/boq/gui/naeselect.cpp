@@ -12,7 +12,7 @@
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
-#include "boq/selection.h"
+#include "panellayer/selection.h"
 #include "controls/workgrid.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"

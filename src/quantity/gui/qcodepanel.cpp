@@ -61,7 +61,6 @@ namespace {
 constexpr const char* kSource = "FILE2"; // the selection's mark of list rows
 constexpr int kTakeOffList = 4;          // the simple print's list of take-off codes
 constexpr int kSubWinTakeOffPanel = 20;  // the auxiliary window called by this panel
-constexpr TColor kTeal = 0x808000;
 const GridSlot kSlots[QColCount] = {gcCode, gcName, gcSize, gcQty, gcBigo};
 
 QString Q(const std::string& cp949) {
@@ -101,13 +100,9 @@ void RegisterQCodePanel() {
 }
 
 TQCodePanel::TQCodePanel(QWidget* parent, int rows)
-    : QWidget(parent), TWorkPanel(PanelKind::QCode), selection_(TSelectList, selectTable_) {
-    RowWindowKind k;
-    k.rows = rows > 0 ? rows : CodeRowLast;
-    k.pastEnd = PastEndRule::ShowLast;
-    k.missingKey = MissingKeyRule::FirstRecord;
-    rows_.resize(size_t(k.rows + 2));
-    window_ = std::make_unique<TRowWindow>(k, *this, noExpanded_);
+    : TFlatCodePanel(parent, FlatPanelKind{rows, JobQuantity, "QCODE", kSlots, int(QCol::Code),
+                                           true, true, true, true, false}),
+      TWorkPanel(PanelKind::QCode), selection_(TSelectList, selectTable_) {
     Build();
     lowerOn_ = UserConfig.SSub;
     lower_->setVisible(lowerOn_);
@@ -132,31 +127,10 @@ void TQCodePanel::Build() {
     f_ = new QLineEdit(pnlGrid_);
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
-    grid_ = new TVynGrid(pnlGrid_);
-    // The grid paints its whole client area: nothing beneath it needs painting.
-    grid_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    SetupPanelGrid(*grid_, JobQuantity, window_->Rows());
+    BuildGrid(pnlGrid_, JobQuantity);
     grid_->SetRowCount(window_->Rows() + 1);
     gl->addWidget(grid_, 1);
-    auto* side = new QWidget(pnlGrid_);
-    side->setFixedWidth(16);
-    auto* sl = new QVBoxLayout(side);
-    sl->setContentsMargins(0, 0, 0, 0);
-    sl->setSpacing(0);
-    exit_ = new QToolButton(side);
-    exit_->setText(QStringLiteral("X"));
-    QFont bold = exit_->font();
-    bold.setBold(true);
-    exit_->setFont(bold);
-    exit_->setToolTip(QString::fromUtf16(u"창닫기"));
-    exit_->setFixedSize(16, 20);
-    exit_->setFocusPolicy(Qt::NoFocus);
-    sl->addWidget(exit_);
-    scb_ = new QScrollBar(Qt::Vertical, side);
-    scb_->setFixedWidth(15);
-    scb_->setRange(0, 0);
-    sl->addWidget(scb_, 1);
-    gl->addWidget(side);
+    gl->addWidget(BuildSideBar(pnlGrid_, true));
 
     lower_ = new QWidget(split_);
     auto* ll = new QVBoxLayout(lower_);
@@ -174,86 +148,24 @@ void TQCodePanel::Build() {
     editor_->OnResultsStored = [this](uint32_t recNo) { RefreshRecord(recNo); };
     editor_->OnAllScreen = [this](bool all) { SetEditorFullScreen(all); };
 
-    grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
-                               GridDrawState st) { GridDrawCell(p, col, row, r, st); };
-    auto rowChange = [this](TVynGrid*, int, int) {
-        if (pushing_) return;
-        if (keyReleased_) {
-            QMetaObject::invokeMethod(
-                this, [this] { ShowCurrentRow(); }, Qt::QueuedConnection);
-        } else {
-            rowChangePending_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { SyncScrollBar(); }, Qt::QueuedConnection);
-        }
-    };
-    grid_->OnVqSelectRow = rowChange;
-    grid_->OnVqSelectCol = [this, rowChange](TVynGrid* g, int c, int r) {
-        if (!rowSelect_) rowChange(g, c, r);
-    };
-    grid_->OnKeyDown = [this](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
-        keyReleased_ = false;
-        if (GridKey(key, mods)) key = 0;
-    };
-    grid_->OnEditModeCh = [this](TVqCustomGrid*, bool shown) { EditorToggled(shown); };
-    grid_->OnSetEditText = [this](TVqCustomGrid*, int col, int row, const QString& text) {
-        EditTextChanged(col, row, text);
-    };
-    grid_->OnMouseDown = [this](TVqCustomGrid*, Qt::MouseButton, Qt::KeyboardModifiers mods, int x,
-                                int y) {
-        int col = -1, row = -1;
-        grid_->MouseToCell(x, y, col, row);
-        pressAt_ = {x, y};
-        const bool data = row >= 1 && row <= window_->Rows();
-        dragAllowed_ = col == 0 && data && rows_[size_t(row)].mark == "+";
-        if (!data || !rowSelect_) return;
-        if (col == 0 && grid_->Row() != row) grid_->SetRow(row);
-        if (mods & Qt::ShiftModifier)
-            pending_ = SelectGesture::ShiftClick;
-        else if (mods & Qt::ControlModifier)
-            pending_ = SelectGesture::CtrlClick;
-        else
-            return;
-        window_->SetCursor(row);
-        ShowCurrentRow();
-    };
     grid_->OnMouseUp = [this](TVqCustomGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
         grid_->viewport()->update();
     };
     grid_->OnDblClick = [this](TVqCustomGrid*) { OpenMemoEditor("하위"); };
-    grid_->installEventFilter(this);
-    grid_->viewport()->installEventFilter(this);
-    grid_->viewport()->setAcceptDrops(true);
-    scb_->installEventFilter(this);
-
-    connect(scb_, &QScrollBar::actionTriggered, this, [this](int a) {
-        if (!rowSelect_ && grid_->EditorMode()) return;
-        window_->SetCursor(grid_->Row());
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepSub:
-            AfterMove(window_->Scroll(ScrollCode::LineUp));
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            AfterMove(window_->Scroll(ScrollCode::LineDown));
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            AfterMove(window_->Scroll(ScrollCode::PageUp));
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            AfterMove(window_->Scroll(ScrollCode::PageDown));
-            break;
-        case QAbstractSlider::SliderMove:
-            window_->Scroll(ScrollCode::Track);
-            return;
-        default:
-            return;
-        }
-    });
-    connect(scb_, &QScrollBar::sliderReleased, this, [this] {
-        window_->SetCursor(grid_->Row());
-        AfterMove(window_->Scroll(ScrollCode::EndScroll, scb_->sliderPosition()));
-    });
     connect(exit_, &QToolButton::clicked, this, [this] { Fire(OnExitClick, this); });
+}
+
+void TQCodePanel::MousePressed(int col, int row, Qt::KeyboardModifiers mods) {
+    if (row < 1 || row > window_->Rows() || !rowSelect_) return;
+    if (col == 0 && grid_->Row() != row) grid_->SetRow(row);
+    if (mods & Qt::ShiftModifier)
+        pending_ = SelectGesture::ShiftClick;
+    else if (mods & Qt::ControlModifier)
+        pending_ = SelectGesture::CtrlClick;
+    else
+        return;
+    window_->SetCursor(row);
+    ShowRowStatus();
 }
 
 TMemoEditor* TQCodePanel::Xpnl_Surang() {
@@ -268,43 +180,21 @@ bool TQCodePanel::GridAreaEnabled() const {
 // ---- rows ----
 
 void TQCodePanel::ReadListRow(int row, TVynTable& list, bool, bool) {
-    Row& r = rows_.at(size_t(row));
+    FlatRow& r = rows_.at(size_t(row));
     xbase::Table& d = list.Data();
     r.code = d.GetString("F_CODE");
-    r.des = d.GetString("F_DES");
+    r.name = d.GetString("F_DES");
     r.size = d.GetString("F_SIZE");
-    r.qty = d.GetDouble("F_QTY");
-    r.source = "QCODE";
     r.recNo = d.RecNo();
     std::string qtyMemo;
     ReadMemoQuiet(d, "F_QTYMEMO", qtyMemo);
     r.cells.assign(QColCount + 1, {});
     r.cells[size_t(QCol::Code)] = TrimRight(r.code);
-    r.cells[size_t(QCol::Des)] = TrimRight(r.des);
+    r.cells[size_t(QCol::Des)] = TrimRight(r.name);
     r.cells[size_t(QCol::Size)] = TrimRight(r.size);
-    r.cells[size_t(QCol::Values)] = QtySummary(r.qty, qtyMemo);
+    r.cells[size_t(QCol::Values)] = QtySummary(d.GetDouble("F_QTY"), qtyMemo);
     r.cells[size_t(QCol::Bigo)] = TrimRight(d.GetString("F_BIGO"));
     r.mark = ListContains(TSelectList, PadCode(r.code)) ? "+" : "";
-}
-
-void TQCodePanel::BlankRow(int row) {
-    rows_.at(size_t(row)) = Row{};
-}
-
-void TQCodePanel::MoveRow(int dst, int src) {
-    rows_.at(size_t(dst)) = rows_.at(size_t(src));
-}
-
-int TQCodePanel::GridCol(int logical) const {
-    if (logical < 1 || logical > QColCount) return -1;
-    const GridSlot s = kSlots[logical - 1];
-    return grid_->ColShown(s) ? grid_->ColIndex(s) : -1;
-}
-
-int TQCodePanel::LogicalCol(int gridCol) const {
-    for (int i = 0; i < QColCount; ++i)
-        if (grid_->ColShown(kSlots[i]) && grid_->ColIndex(kSlots[i]) == gridCol) return i + 1;
-    return 0;
 }
 
 std::string TQCodePanel::RowCode(int row) const {
@@ -319,10 +209,10 @@ bool TQCodePanel::RowMarked(int row) const {
 
 bool TQCodePanel::RowEntry(int row, PanelRow& e) const {
     if (RowRecNo(row) == 0) return false;
-    const Row& r = rows_[size_t(row)];
+    const FlatRow& r = rows_[size_t(row)];
     e = {};
     e.Code = r.code;
-    e.Name = r.des;
+    e.Name = r.name;
     e.Size = r.size;
     return true;
 }
@@ -332,43 +222,8 @@ TVynTable* TQCodePanel::Table() const {
     return p ? &p->Table(TblQCode) : nullptr;
 }
 
-bool TQCodePanel::TableOpen() const {
-    TVynTable* t = Table();
-    return t && t->Active();
-}
-
-int TQCodePanel::Slot() const {
-    const TProjInfo* p = XA_Vyn();
-    const int s = p ? FindOpenProject(p->Code) : 0;
-    return s > 0 ? s : XProj_No;
-}
-
 bool TQCodePanel::CurrentHasRecord() const {
     return RowRecNo(grid_->Row()) != 0;
-}
-
-void TQCodePanel::PushRows() {
-    pushing_ = true;
-    QWidget* view = grid_->viewport();
-    view->setUpdatesEnabled(false);
-    for (int r = 1; r <= window_->Rows(); ++r)
-        for (int c = 1; c <= QColCount; ++c) {
-            const int g = GridCol(c);
-            if (g < 0) continue;
-            const auto& cells = rows_[size_t(r)].cells;
-            grid_->SetCells(g, r, size_t(c) < cells.size() ? Q(cells[size_t(c)]) : QString());
-        }
-    view->setUpdatesEnabled(true);
-    scb_->setRange(0, window_->ScrollMax());
-    if (!window_->Tracking()) scb_->setSliderPosition(window_->ScrollPos());
-    if (grid_->Row() != window_->Cursor()) grid_->SetRow(window_->Cursor());
-    pushing_ = false;
-    view->update();
-}
-
-void TQCodePanel::AfterMove(bool show) {
-    PushRows();
-    if (show) ShowCurrentRow();
 }
 
 // ---- positioning ----
@@ -376,77 +231,47 @@ void TQCodePanel::AfterMove(bool show) {
 void TQCodePanel::OpenJob(int) {
     grid_->SetRow(1);
     if (!TableOpen()) return;
-    TVynTable& t = *Table();
-    t.SetOrder(1);
-    window_->SetTables(&t, nullptr);
-    window_->Recount();
-    window_->SetCursor(1);
-    if (!SeekSoft(t, StartKey) || TrimRight(t.Data().GetString("F_CODE")) != TrimRight(StartKey))
-        t.GoTop();
-    window_->FillRows(1);
-    PushRows();
-    grid_->setFocus();
-    ShowCurrentRow();
-    FireModeChg();
+    Table()->SetOrder(1);
+    OpenWindow(StartKey, true);
 }
 
 void TQCodePanel::GotoKey(const std::string& key, int, int row) {
-    const bool compare = CompareMode;
-    CompareMode = false;
-    if (TableOpen()) {
-        window_->SetTables(Table(), nullptr);
-        if (window_->GotoKey(PadCode(Trim(key)), std::max(1, row))) {
-            PushRows();
-            grid_->setFocus();
-            ShowCurrentRow();
-        }
-    }
-    CompareMode = compare;
+    GotoWindowKey(PadCode(Trim(key)), row, false);
 }
 
-void TQCodePanel::ReloadWindow() {
-    if (!TableOpen()) return;
-    TVynTable& t = *Table();
-    if (keyReleased_) {
-        t.Reopen();
-        t.SetOrder(1);
-    }
-    window_->SetTables(&t, nullptr);
-    window_->Recount();
-    window_->SetCursor(std::clamp(grid_->Row(), 1, window_->Rows()));
-    window_->FillFrom(RowSource::List, reloadRecNo_);
-    PushRows();
-    ShowCurrentRow();
+void TQCodePanel::Reloaded() {
     if (isVisible() && grid_->isEnabled()) grid_->setFocus();
-    if (rowSelect_) FireModeChg();
 }
 
-void TQCodePanel::ReloadFromTopRow() {
-    reloadRecNo_ = rows_[1].recNo;
-    ReloadWindow();
+void TQCodePanel::PanelHiding() {
+    if (isVisible()) RememberStart(StartKey, JobQuantity);
+}
+
+std::string TQCodePanel::RecentName(const FlatRow& cur) const {
+    return TrimRight(cur.code);
+}
+
+void TQCodePanel::EdgeMoved(ScrollCode code, bool moved) {
+    statusPending_ = true;
+    AfterMove(moved && keyReleased_);
+    if (code == ScrollCode::PageDown || code == ScrollCode::PageUp)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TQCodePanel::PanelEntered() {
+    SetWorkMenusEnabled(true);
+    Fire(OnPanelEnter, this, Slot(), JobQuantity);
+    FireModeChg();
 }
 
 void TQCodePanel::RefreshRows() {
     ReloadFromTopRow();
 }
 
-void TQCodePanel::PanelHiding() {
-    if (!isVisible()) return;
-    if (rows_[1].recNo == 0) {
-        StartKey.clear();
-        return;
-    }
-    StartKey = PadCode(rows_[1].code);
-    const int row = std::clamp(grid_->Row(), 1, window_->Rows());
-    const Row& cur = rows_[size_t(row)];
-    AddRecentEntry(JobQuantity, Slot(), row, cur.recNo ? PadCode(cur.code) : StartKey, 0,
-                   TrimRight(cur.code));
-}
-
 // ---- the current row and the editor ----
 
-void TQCodePanel::ShowCurrentRow() {
-    rowChangePending_ = false;
+void TQCodePanel::ShowRowStatus() {
+    statusPending_ = false;
     const int row = grid_->Row();
     if (row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0 || !TableOpen()) {
         editor_->SetMemoText({});
@@ -463,13 +288,6 @@ void TQCodePanel::ShowCurrentRow() {
     editor_->LoadMemo(TblQCode, XA_Vyn(), JobQuantity, rows_[size_t(row)].recNo);
     Fire(OnSelectCol, grid_, grid_->Col(), row, !rowSelect_);
     if (pending_ != SelectGesture::None) SelectRows(pending_);
-}
-
-void TQCodePanel::SyncScrollBar() {
-    const int row = grid_->Row();
-    if (RowRecNo(row) == 0) return;
-    window_->SyncScrollPos(row);
-    scb_->setSliderPosition(window_->ScrollPos());
 }
 
 void TQCodePanel::SetbPrc_Display(bool on) {
@@ -522,8 +340,8 @@ void TQCodePanel::SanEntered() {
     const int row = grid_->Row();
     std::string text;
     if (RowRecNo(row) != 0) {
-        const Row& r = rows_[size_t(row)];
-        text = PadCode(r.code) + " " + Trim(r.des) + " " + Trim(r.size) + " ";
+        const FlatRow& r = rows_[size_t(row)];
+        text = PadCode(r.code) + " " + Trim(r.name) + " " + Trim(r.size) + " ";
     }
     Fire(OnSanEnter, text, std::string());
     Fire(OnPanelEnter, this, Slot(), JobQuantity);
@@ -549,86 +367,11 @@ void TQCodePanel::FireModeChg() {
          int(TSelectList.items.size()));
 }
 
-// ---- painting ----
-
-void TQCodePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned) {
-    if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        if (col == 0) {
-            const int s = Slot();
-            if (XA_Vyn() && s >= 1 && s <= 7) {
-                p.setPen(VynColor(clRed));
-                p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                           QString(QChar(0x2473 + s)));
-            }
-            return;
-        }
-        const QString cap = grid_->Cells(col, 0).trimmed();
-        p.setPen(VynColor(grid_->FixedTopColor() == kTeal ? clNavy : clWindowText));
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, cap);
-        else
-            p.drawText(rect.adjusted(0, 4, 0, 0), Qt::AlignHCenter | Qt::AlignTop, cap);
-        return;
-    }
-    if (col == 0 && RowMarked(row)) p.fillRect(rect, VynColor(clRed));
-}
-
 // ---- modes and editing ----
 
 void TQCodePanel::ClearMarks() {
     selection_.Clear();
-    for (Row& r : rows_)
-        r.mark.clear();
-    grid_->viewport()->update();
-}
-
-void TQCodePanel::ToggleMode() {
-    GridOptions o = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                    goDrawFocusSelected | goColSizing | goColMoving | goThumbTracking;
-    if (rowSelect_) {
-        grid_->SetOptions(o | goEditing | goTabs);
-        rowSelect_ = false;
-        ClearMarks();
-        if (grid_->Col() < 1) grid_->SetCol(1);
-    } else {
-        grid_->SetOptions(o | goRowSelect);
-        rowSelect_ = true;
-    }
-    FireModeChg();
-}
-
-void TQCodePanel::EditRecord() {
-    if (rowSelect_) {
-        ToggleMode();
-        return;
-    }
-    grid_->ShowEditor();
-}
-
-void TQCodePanel::AddRecord() {
-    ColumnMoveAfterEdit = true;
-    if (rowSelect_) ToggleMode();
-    int row = std::clamp(grid_->Row(), 1, window_->Rows());
-    const int last = window_->Rows();
-    if (rows_[size_t(row)].recNo != 0) {
-        pushing_ = true;
-        if (row == last) {
-            for (int r = 1; r < last; ++r)
-                MoveRow(r, r + 1);
-        } else {
-            for (int r = last - 1; r > row; --r)
-                MoveRow(r + 1, r);
-            ++row;
-        }
-        BlankRow(row);
-        PushRows();
-        pushing_ = true;
-        grid_->SetRow(row);
-        pushing_ = false;
-    }
-    grid_->SetCol(GridCol(int(QCol::Code)));
-    grid_->ShowEditor();
+    TFlatCodePanel::ClearMarks();
 }
 
 void TQCodePanel::EditTextChanged(int col, int row, const QString& text) {
@@ -638,28 +381,7 @@ void TQCodePanel::EditTextChanged(int col, int row, const QString& text) {
     const size_t caret =
         ed ? Cp949FromQString(text.left(ed->cursorPosition())).size() : typed.size();
     const EditFix fix = FixQCodeText(LogicalCol(col), typed, caret);
-    if (!fix.changed || !ed) return;
-    ed->setText(Q(fix.text));
-    ed->setCursorPosition(int(Q(fix.text.substr(0, fix.caret)).size()));
-    ed->deselect();
-}
-
-bool TQCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
-    if (row < 1 || row > window_->Rows() || !XA_Vyn()) return false;
-    const CommitResult r =
-        CommitQCodeField(*XA_Vyn(), LogicalCol(gridCol), rows_[size_t(row)].recNo, text);
-    switch (r.action) {
-    case CommitAction::Written:
-    case CommitAction::Dropped:
-        ReloadFromTopRow();
-        return r.action == CommitAction::Written;
-    case CommitAction::Appended:
-        GotoKey(r.code, 0, row);
-        return true;
-    case CommitAction::Refused:
-        break;
-    }
-    return false;
+    if (fix.changed) ReplaceEditText(fix.text, fix.caret);
 }
 
 void TQCodePanel::EditorToggled(bool shown) {
@@ -673,11 +395,9 @@ void TQCodePanel::EditorToggled(bool shown) {
             grid_->HideEditor();
             return;
         }
-        editCol_ = col;
-        editRow_ = row;
+        BeginEdit(col, row);
         editBlank_ = blank;
         enterPressed_ = false;
-        editOld_ = TrimRight(grid_->CellText(col, row));
         const TUserConfig& u = UserConfig;
         const QCol c = QCol(logical);
         SetInputMode(c == QCol::Code   ? InputMode::English
@@ -690,26 +410,14 @@ void TQCodePanel::EditorToggled(bool shown) {
     FireModeChg();
     if (editRow_ == 0) return;
     if (!grid_->hasFocus() && isVisible()) grid_->setFocus();
-    const int ecol = editCol_, erow = editRow_;
     const bool wasBlank = editBlank_;
     const bool enter = enterPressed_;
-    editRow_ = 0;
     enterPressed_ = false;
-    const std::string text = TrimRight(grid_->CellText(ecol, erow));
+    int ecol = 0, erow = 0;
+    std::string text;
+    EndEdit(ecol, erow, text);
     const bool codeCell = QCol(LogicalCol(ecol)) == QCol::Code;
-    if (cancel_) {
-        cancel_ = false;
-        if (wasBlank && codeCell)
-            ReloadFromTopRow();
-        else
-            grid_->SetCellText(ecol, erow, editOld_);
-        return;
-    }
-    if (wasBlank && codeCell && Trim(text).empty()) {
-        ShowMessage(MsgKind::Warning, "코드를 입력해야 합니다.\r   취소 되었습니다.");
-        ReloadFromTopRow();
-        return;
-    }
+    if (SettleEdit(ecol, erow, text, wasBlank, codeCell)) return;
     if (text != editOld_) {
         if (!CommitCell(ecol, erow, text)) {
             if (erow <= window_->Rows() && RowRecNo(erow) == (wasBlank ? 0 : RowRecNo(erow)))
@@ -718,19 +426,10 @@ void TQCodePanel::EditorToggled(bool shown) {
         }
         Fire(OnSelectCol, grid_, grid_->Col(), grid_->Row(), !rowSelect_);
     }
-    if (enter) MoveAfterEdit(ecol, grid_->Row(), wasBlank);
+    if (enter) AdvanceAfterEdit(ecol, grid_->Row(), wasBlank);
 }
 
-void TQCodePanel::MoveDown(int row) {
-    if (row >= window_->Rows()) {
-        window_->SetCursor(row);
-        AfterMove(window_->Scroll(ScrollCode::LineDown));
-    } else {
-        grid_->SetRow(row + 1);
-    }
-}
-
-void TQCodePanel::MoveAfterEdit(int col, int row, bool blankRow) {
+void TQCodePanel::AdvanceAfterEdit(int col, int row, bool blankRow) {
     const int next = col + 1 < grid_->ColCount() ? col + 1 : 1;
     const bool hasRecord = !blankRow && RowRecNo(row) != 0;
     const bool codeTyped = !Trim(grid_->CellText(GridCol(int(QCol::Code)), row)).empty();
@@ -738,7 +437,7 @@ void TQCodePanel::MoveAfterEdit(int col, int row, bool blankRow) {
         if (hasRecord) {
             grid_->SetCol(next);
             if (QCol(LogicalCol(col)) == QCol::Code) MoveDown(row);
-            ShowCurrentRow();
+            ShowRowStatus();
         } else if (codeTyped) {
             grid_->SetCol(next);
         }
@@ -746,7 +445,7 @@ void TQCodePanel::MoveAfterEdit(int col, int row, bool blankRow) {
     }
     if (hasRecord) {
         MoveDown(row);
-        ShowCurrentRow();
+        ShowRowStatus();
     } else if (codeTyped) {
         grid_->SetCol(next);
     } else if (row < window_->Rows()) {
@@ -756,197 +455,89 @@ void TQCodePanel::MoveAfterEdit(int col, int row, bool blankRow) {
 
 // ---- keys ----
 
-bool TQCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool shift = mods & Qt::ShiftModifier;
-    if (grid_->EditorMode()) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            enterPressed_ = true;
-            return false;
-        }
-        if (key == Qt::Key_Escape && !rowSelect_) {
-            cancel_ = true;
-            grid_->HideEditor();
-            return true;
-        }
-        if (ctrl) {
-            for (const char* j : {"C", "V", "D", "X", "A"})
-                if (key == j[0] && OnEditJob) {
-                    OnEditJob(j);
-                    return true;
-                }
-        }
+bool TQCodePanel::EditorKey(int key, Qt::KeyboardModifiers mods) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        enterPressed_ = true;
         return false;
     }
-    const int row = std::clamp(grid_->Row(), 1, window_->Rows());
-    if (ctrl) {
+    return TFlatCodePanel::EditorKey(key, mods);
+}
+
+TFlatCodePanel::KeyTake TQCodePanel::PanelKey(int key, Qt::KeyboardModifiers mods, int row) {
+    if (mods & Qt::ControlModifier) {
         switch (key) {
-        case Qt::Key_F:
-            FindCode();
-            return true;
-        case Qt::Key_Y:
-            ChangeCode();
-            return true;
-        case Qt::Key_C:
-            CopySelection();
-            return true;
         case Qt::Key_F3:
             CalculateAll();
-            return true;
+            return KeyTake::Taken;
+        case Qt::Key_F:
+        case Qt::Key_Y:
+        case Qt::Key_C:
         case Qt::Key_Home:
         case Qt::Key_End:
-            if (!TableOpen() || (key == Qt::Key_End && rows_[size_t(row)].recNo == 0)) return true;
-            key == Qt::Key_Home ? Table()->GoTop() : Table()->GoBottom();
-            window_->SetCursor(1);
-            window_->FillRows(1);
-            grid_->SetRow(1);
-            AfterMove(true);
-            return true;
+            return KeyTake::Continue;
         default:
             break;
         }
     }
-    if (shift && rowSelect_) {
-        switch (key) {
-        case Qt::Key_Down:
-        case Qt::Key_Up:
-        case Qt::Key_PageDown:
-        case Qt::Key_PageUp:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            if (RowRecNo(row) != 0) {
-                pending_ = SelectGesture::ShiftClick;
-                SelectRows(pending_);
-            }
-            break;
-        default:
-            break;
-        }
+    const bool moveKey = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown ||
+                         key == Qt::Key_PageUp || key == Qt::Key_Home || key == Qt::Key_End;
+    if ((mods & Qt::ShiftModifier) && rowSelect_ && moveKey && RowRecNo(row) != 0) {
+        pending_ = SelectGesture::ShiftClick;
+        SelectRows(pending_);
     }
     switch (key) {
     case Qt::Key_F10:
         if (MainMenuRef) MainMenuRef(key, int(mods));
-        return true;
-    case Qt::Key_F2:
-        SelfCopy();
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_F3:
-        if (!ctrl) Calculate();
-        return true;
+        Calculate();
+        return KeyTake::Taken;
     case Qt::Key_F7:
-        if (!rowSelect_) {
-            ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
-            return true;
-        }
-        return false;
-    case Qt::Key_Insert:
-        AddRecord();
-        return true;
-    case Qt::Key_Delete:
-        if (rowSelect_) DeleteRecord();
-        return true;
+        if (rowSelect_) return KeyTake::Passed;
+        ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
+        return KeyTake::Taken;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (rowSelect_) {
-            OpenMemoEditor("하위");
-            return true;
-        }
-        return false;
+        if (!rowSelect_) return KeyTake::Passed;
+        OpenMemoEditor("하위");
+        return KeyTake::Taken;
     case Qt::Key_Escape:
         ClearMarks();
         if (!rowSelect_) ToggleMode();
         if (rowSelect_) FireModeChg();
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_Space:
         if (rowSelect_ && RowRecNo(row) != 0) SelectRows(SelectGesture::Space);
         MoveDown(row);
-        return true;
+        return KeyTake::Taken;
     default:
-        break;
+        return KeyTake::Continue;
     }
-    ScrollCode code;
-    if (key == Qt::Key_Up && row == 1)
-        code = ScrollCode::LineUp;
-    else if (key == Qt::Key_Down && row == window_->Rows())
-        code = ScrollCode::LineDown;
-    else if (key == Qt::Key_PageUp && row == 1)
-        code = ScrollCode::PageUp;
-    else if (key == Qt::Key_PageDown && row == window_->Rows())
-        code = ScrollCode::PageDown;
-    else
-        return false;
-    window_->SetCursor(row);
-    rowChangePending_ = true;
-    AfterMove(window_->Scroll(code) && keyReleased_);
-    if (code == ScrollCode::PageDown || code == ScrollCode::PageUp)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
 }
 
-bool TQCodePanel::eventFilter(QObject* o, QEvent* e) {
-    if (o == grid_ || o == scb_) {
-        if (e->type() == QEvent::FocusIn) {
-            SetWorkMenusEnabled(true);
-            Fire(OnPanelEnter, this, Slot(), JobQuantity);
-            FireModeChg();
-        } else if (o == grid_ && e->type() == QEvent::KeyRelease &&
-                   !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
-            keyReleased_ = true;
-            if (rowChangePending_) ShowCurrentRow();
-        }
+// ---- drop ----
+
+void TQCodePanel::Dropped(QDropEvent& d) {
+    const QMimeData* m = d.mimeData();
+    const QPoint at = d.position().toPoint();
+    if (m->hasFormat(QString::fromLatin1(BoqMimeProjectButton))) {
+        d.acceptProposedAction();
+        DropProjectButton(m->data(QString::fromLatin1(BoqMimeProjectButton)).toInt(), at.x(),
+                          at.y());
+    } else if (m->hasFormat(QString::fromLatin1(BoqMimeGridRows))) {
+        d.acceptProposedAction();
+        DropGridRows();
     }
-    if (o == grid_->viewport()) {
-        switch (e->type()) {
-        case QEvent::MouseMove: {
-            auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint at = m->position().toPoint();
-            int col = -1, row = -1;
-            grid_->MouseToCell(at.x(), at.y(), col, row);
-            if ((m->buttons() & Qt::LeftButton) &&
-                !(m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && dragAllowed_ &&
-                row >= 1 && row <= window_->Rows() &&
-                DragStarts(pressAt_.x(), pressAt_.y(), at.x(), at.y())) {
-                dragAllowed_ = false;
-                StartDrag();
-                return true;
-            }
-            break;
-        }
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* d = static_cast<QDragMoveEvent*>(e);
-            const QMimeData* m = d->mimeData();
-            bool ok = m->hasFormat(QString::fromLatin1(BoqMimeProjectButton));
-            if (m->hasFormat(QString::fromLatin1(BoqMimeGridRows))) {
-                const QList<QByteArray> parts =
-                    m->data(QString::fromLatin1(BoqMimeGridRows)).split('\n');
-                ok = parts.size() == 3 && parts[1].toInt() == JobQuantity;
-            }
-            if (ok)
-                d->acceptProposedAction();
-            else
-                d->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* d = static_cast<QDropEvent*>(e);
-            const QMimeData* m = d->mimeData();
-            const QPoint at = d->position().toPoint();
-            if (m->hasFormat(QString::fromLatin1(BoqMimeProjectButton))) {
-                d->acceptProposedAction();
-                DropProjectButton(m->data(QString::fromLatin1(BoqMimeProjectButton)).toInt(),
-                                  at.x(), at.y());
-            } else if (m->hasFormat(QString::fromLatin1(BoqMimeGridRows))) {
-                d->acceptProposedAction();
-                DropGridRows();
-            }
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(o, e);
+}
+
+bool TQCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
+    if (row < 1 || row > window_->Rows() || !XA_Vyn()) return false;
+    const CommitResult r =
+        CommitQCodeField(*XA_Vyn(), LogicalCol(gridCol), rows_[size_t(row)].recNo, text);
+    if (const auto written = ReloadAfterCommit(r)) return *written;
+    if (r.action != CommitAction::Appended) return false;
+    GotoKey(r.code, 0, row);
+    return true;
 }
 
 // ---- selection and drag ----
@@ -958,39 +549,17 @@ void TQCodePanel::SelectRows(SelectGesture gesture) {
         FireModeChg();
         return;
     }
-    const Row& r = rows_[size_t(row)];
+    const FlatRow& r = rows_[size_t(row)];
     const SelectRow sr{kSource, r.code, 0, r.recNo};
     TVynTable& t = *Table();
     selection_.Step(gesture, sr, CompareMode, t, t);
     for (int i = 1; i <= window_->Rows(); ++i) {
-        Row& x = rows_[size_t(i)];
+        FlatRow& x = rows_[size_t(i)];
         x.mark = x.recNo != 0 && ListContains(TSelectList, PadCode(x.code)) ? "+" : "";
     }
     if (t.RecNo() != r.recNo) t.Go(r.recNo);
     grid_->viewport()->update();
     FireModeChg();
-}
-
-void TQCodePanel::StartDrag() {
-    if (!XA_Vyn()) return;
-    // The drag record the drop targets read: a grid of this kind, or a
-    // project button through the main window's row-drop hook.
-    const std::string table = TSelectList.items.empty() ? "" : "QCODE";
-    DragInfo = TDragInfo{XA_Vyn(), &TSelectList, table, grid_, JobQuantity};
-    const QByteArray payload =
-        QByteArray::fromStdString(GridRowsPayload("QCODE", JobQuantity, Slot()));
-    if (DragRunner) {
-        QMimeData mime;
-        mime.setData(QString::fromLatin1(BoqMimeGridRows), payload);
-        DragRunner(mime);
-    } else {
-        auto* drag = new QDrag(this);
-        auto* mime = new QMimeData;
-        mime->setData(QString::fromLatin1(BoqMimeGridRows), payload);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction);
-    }
-    if (DragInfo.SelectList == &TSelectList) DragInfo.TableName.clear();
 }
 
 void TQCodePanel::DropProjectButton(int windowNo, int x, int y) {
@@ -1065,16 +634,8 @@ void TQCodePanel::CopySelection() {
 void TQCodePanel::PasteSelection() {
     if (grid_->EditorMode() || !XA_Vyn()) return;
     QCopyRecord& c = LastQCopy();
-    if (c.tableName.empty() || c.keys.items.empty()) {
-        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
-        return;
-    }
-    const int slot = FindOpenProject(c.projectCode);
-    TProjInfo* from = slot > 0 ? ProjSlot(slot) : nullptr;
-    if (!from) {
-        ShowMessage(MsgKind::Warning, "복사한 프로젝트가 닫혀 있습니다.");
-        return;
-    }
+    TProjInfo* from = CopiedFrom(c.projectCode, !c.tableName.empty() && !c.keys.items.empty());
+    if (!from) return;
     reloadRecNo_ = rows_[1].recNo;
     if (RunOp(TakeOffOps().copySelected, "붙여넣기", *from, c.keys, *XA_Vyn())) ReloadWindow();
 }
@@ -1138,8 +699,8 @@ void TQCodePanel::ShowUseList() {
     }
     if (const auto& close = CurrentWorkHooks().closeUseList) close();
     QApplication::processEvents();
-    const Row& r = rows_[size_t(row)];
-    port(*XA_Vyn(), ClassQ, r.code, r.code + " " + r.des + " " + r.size);
+    const FlatRow& r = rows_[size_t(row)];
+    port(*XA_Vyn(), ClassQ, r.code, r.code + " " + r.name + " " + r.size);
 }
 
 void TQCodePanel::PrintItems() {

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "boq/gui/itemdialogs.h"
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 #include "core/codescheme.h"
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"

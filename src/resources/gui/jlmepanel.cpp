@@ -29,13 +29,13 @@
 #include "panellayer/gui/seldisplaywin.h"
 #include "panellayer/macrocatalog.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "resources/gui/jlmesubwin.h"
 #include "resources/gui/pricecolswitchdlg.h"
-#include "resources/gui/respanelgrid.h"
 #include "resources/pricedbport.h"
 #include "resources/rescopy.h"
 #include "xbase/table.h"
@@ -43,10 +43,6 @@
 namespace vyn {
 
 namespace {
-
-QString Q(const std::string& cp949) {
-    return QStringFromCp949(cp949);
-}
 
 constexpr GridSlot kSlots[JLmeColCount] = {gcCode, gcU,      gcSCode,  gcName,   gcSize,
                                            gcUnit, gcPrice1, gcPrice2, gcPrice3, gcBigo};
@@ -57,76 +53,35 @@ constexpr int kPriceDbJLme = 1;
 
 } // namespace
 
-TJLmePanel::TJLmePanel(QWidget* parent, int rows) : QWidget(parent) {
-    RowWindowKind k;
-    k.rows = rows > 0 ? rows : CodeRowLast;
-    k.pastEnd = PastEndRule::ShowLast;
-    k.missingKey = MissingKeyRule::FirstRecord;
-    rows_.resize(size_t(k.rows + 2));
-    window_ = std::make_unique<TRowWindow>(k, *this, noExpanded_);
-
+TJLmePanel::TJLmePanel(QWidget* parent, int rows)
+    : TFlatCodePanel(parent, FlatPanelKind{rows, JLmeCodeClass, "JLME", kSlots, int(JLmeCol::Code),
+                                           false, false, false, false, true}) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    grid_ = new TVynGrid(this);
-    SetupPanelGrid(*grid_, 17, window_->Rows());
+    BuildGrid(this, 17);
     grid_->setMinimumHeight(PanelGridHeight(*grid_)); // no row cut off at the bottom
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(grid_, 1);
-    auto* side = new QWidget(this);
-    side->setFixedWidth(16);
-    auto* sl = new QHBoxLayout(side);
-    sl->setContentsMargins(0, 0, 1, 0);
-    scb_ = new QScrollBar(Qt::Vertical, side);
-    scb_->setFixedWidth(15);
-    scb_->setFocusPolicy(Qt::NoFocus);
-    scb_->setRange(0, 0);
-    sl->addWidget(scb_);
-    outer->addWidget(side);
-
-    grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
-                               GridDrawState st) { GridDrawCell(p, col, row, r, st); };
-    grid_->OnVqSelectRow = [this](TVynGrid*, int, int) {
-        if (!pushing_)
-            QMetaObject::invokeMethod(
-                this, [this] { ShowRowStatus(); }, Qt::QueuedConnection);
-    };
-    grid_->OnKeyDown = [this](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
-        if (GridKey(key, mods)) key = 0;
-    };
-    grid_->OnEditModeCh = [this](TVqCustomGrid*, bool shown) { EditorToggled(shown); };
-    grid_->OnSetEditText = [this](TVqCustomGrid*, int col, int row, const QString& text) {
-        EditTextChanged(col, row, text);
-    };
-    grid_->OnMouseDown = [this](TVqCustomGrid*, Qt::MouseButton, Qt::KeyboardModifiers mods, int x,
-                                int y) {
-        int col = -1, row = -1;
-        grid_->MouseToCell(x, y, col, row);
-        pressAt_ = {x, y};
-        dragArmed_ = col == 0 && row >= 1 && row <= window_->Rows() &&
-                     rows_[size_t(row)].recNo != 0 && rows_[size_t(row)].mark == "+";
-        if (row < 1 || row > window_->Rows()) return;
-        // The mark column is fixed: a press there still moves the cursor.
-        if (col == 0 && row != grid_->Row()) grid_->SetRow(row);
-        const char* gesture = (mods & Qt::ShiftModifier)     ? "SHIFTCLICK"
-                              : (mods & Qt::ControlModifier) ? "CTRLCLICK"
-                                                             : nullptr;
-        if (!gesture) return;
-        // Applied once the grid has put the cursor on the pressed row.
-        QMetaObject::invokeMethod(
-            this, [this, gesture] { SelectRows(gesture); }, Qt::QueuedConnection);
-    };
-    grid_->installEventFilter(this);
-    grid_->viewport()->installEventFilter(this);
-    grid_->viewport()->setAcceptDrops(true);
-    ConnectRowScrollBar(
-        *scb_, *this, *window_, *grid_, [this] { return !rowSelect_ && grid_->EditorMode(); },
-        [this](bool show) { AfterMove(show); });
+    outer->addWidget(BuildSideBar(this, false));
 }
 
 TJLmePanel::~TJLmePanel() {
     // The shared copy source must not keep this panel's list.
     if (CopyInfo.SelectList == &TSelectList) CopyInfo = {};
+}
+
+void TJLmePanel::MousePressed(int col, int row, Qt::KeyboardModifiers mods) {
+    if (row < 1 || row > window_->Rows()) return;
+    // The mark column is fixed: a press there still moves the cursor.
+    if (col == 0 && row != grid_->Row()) grid_->SetRow(row);
+    const char* gesture = (mods & Qt::ShiftModifier)     ? "SHIFTCLICK"
+                          : (mods & Qt::ControlModifier) ? "CTRLCLICK"
+                                                         : nullptr;
+    if (!gesture) return;
+    // Applied once the grid has put the cursor on the pressed row.
+    QMetaObject::invokeMethod(
+        this, [this, gesture] { SelectRows(gesture); }, Qt::QueuedConnection);
 }
 
 // ---- table and rows ----
@@ -135,26 +90,9 @@ TVynTable* TJLmePanel::Table() const {
     return XA_Vyn ? &XA_Vyn->Table(TblJlme) : nullptr;
 }
 
-bool TJLmePanel::TableOpen() const {
-    TVynTable* t = Table();
-    return t && t->Active();
-}
-
-int TJLmePanel::Slot() const {
-    const int s = XA_Vyn ? FindOpenProject(XA_Vyn->Code) : 0;
-    return s > 0 ? s : XProj_No;
-}
-
-void TJLmePanel::ReopenTable() {
-    if (!TableOpen()) return;
-    TVynTable& t = *Table();
-    if (keyReleased_) {
-        t.Reopen();
-        t.Engine().SetOrder("CODE");
-    }
+void TJLmePanel::OrderTable(TVynTable& t, bool reopened) {
+    if (reopened) t.Engine().SetOrder("CODE");
     SetJLmeFilter(t, kind_);
-    window_->SetTables(&t, nullptr);
-    window_->Recount();
 }
 
 void TJLmePanel::ReadListRow(int row, TVynTable& list, bool, bool) {
@@ -179,43 +117,8 @@ void TJLmePanel::ReadListRow(int row, TVynTable& list, bool, bool) {
     r.code = TrimRight(cs.code);
     r.name = TrimRight(str("F_DES"));
     r.size = TrimRight(str("F_SIZE"));
-    r.table = "JLME";
     r.recNo = d.RecNo();
     r.mark = ListContains(TSelectList, FitBytes(r.code, 12)) ? "+" : "";
-}
-
-void TJLmePanel::BlankRow(int row) {
-    rows_.at(size_t(row)) = Row{};
-}
-
-void TJLmePanel::MoveRow(int dst, int src) {
-    rows_.at(size_t(dst)) = rows_.at(size_t(src));
-}
-
-int TJLmePanel::GridCol(int logical) const {
-    if (logical < 1 || logical > JLmeColCount) return -1;
-    const GridSlot s = kSlots[logical - 1];
-    return grid_->ColShown(s) ? grid_->ColIndex(s) : -1;
-}
-
-int TJLmePanel::LogicalCol(int gridCol) const {
-    for (int i = 0; i < JLmeColCount; ++i)
-        if (grid_->ColShown(kSlots[i]) && grid_->ColIndex(kSlots[i]) == gridCol) return i + 1;
-    return 0;
-}
-
-void TJLmePanel::PushRows() {
-    pushing_ = true;
-    PushWindowRows(
-        *grid_, *scb_, *window_, JLmeColCount, [this](int c) { return GridCol(c); },
-        [this](int r) -> const std::vector<std::string>& { return rows_[size_t(r)].cells; });
-    pushing_ = false;
-    grid_->viewport()->update();
-}
-
-void TJLmePanel::AfterMove(bool show) {
-    PushRows();
-    if (show) ShowRowStatus();
 }
 
 void TJLmePanel::SetKind(JLmeKind kind) {
@@ -224,41 +127,17 @@ void TJLmePanel::SetKind(JLmeKind kind) {
     TVynTable& t = *Table();
     t.Engine().SetOrder("CODE");
     SetJLmeFilter(t, kind_);
-    window_->SetTables(&t, nullptr);
-    window_->Recount();
-    window_->SetCursor(1);
     grid_->SetRow(1);
-    if (!SeekSoft(t, FitBytes(Trim(StartKey), 12)) || t.Eof()) t.GoTop();
-    window_->FillRows(1);
-    PushRows();
-    grid_->setFocus();
-    ShowRowStatus();
-    FireModeChg();
-}
-
-void TJLmePanel::ReloadAt(uint32_t recNo) {
-    reloadRecNo_ = recNo;
-    ReloadWindow();
-}
-
-void TJLmePanel::ReloadWindow() {
-    if (!TableOpen()) return;
-    ReopenTable();
-    window_->SetCursor(std::max(1, grid_->Row()));
-    window_->FillFrom(RowSource::List, reloadRecNo_);
-    PushRows();
-    ShowRowStatus();
-    if (rowSelect_) FireModeChg();
+    OpenWindow(StartKey, false);
 }
 
 void TJLmePanel::RefreshRows() {
-    ReloadAt(rows_[1].recNo);
+    ReloadFromTopRow();
 }
 
 bool TJLmePanel::CurrentRecord() {
     const int row = grid_->Row();
-    if (row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0 || !TableOpen())
-        return false;
+    if (!HasRecord(row) || !TableOpen()) return false;
     xbase::Table& d = Table()->Data();
     if (d.RecNo() != rows_[size_t(row)].recNo) d.Go(rows_[size_t(row)].recNo);
     return !d.Eof();
@@ -278,16 +157,17 @@ void TJLmePanel::ShowRowStatus() {
     if (OnSelectCol) OnSelectCol(grid_, grid_->Col(), row, !rowSelect_);
 }
 
+void TJLmePanel::RowPassing(int) {
+    QMetaObject::invokeMethod(
+        this, [this] { ShowRowStatus(); }, Qt::QueuedConnection);
+}
+
 void TJLmePanel::PanelHiding() {
-    if (rows_[1].recNo == 0) {
-        StartKey.clear();
-        return;
-    }
-    StartKey = PadCode(rows_[1].code);
-    const int row = std::clamp(grid_->Row(), 1, window_->Rows());
-    const Row& cur = rows_[size_t(row)];
-    AddRecentEntry(JLmeCodeClass, Slot(), row, PadCode(cur.recNo ? cur.code : rows_[1].code), 0,
-                   cur.recNo ? cur.name : rows_[1].name);
+    RememberStart(StartKey, JLmeCodeClass);
+}
+
+std::string TJLmePanel::RecentName(const FlatRow& cur) const {
+    return cur.recNo ? cur.name : rows_[1].name;
 }
 
 void TJLmePanel::FireModeChg() {
@@ -302,22 +182,7 @@ void TJLmePanel::SelectionChanged() {
 
 // ---- painting ----
 
-void TJLmePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned st) {
-    if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        const QString cap = grid_->Cells(col, 0).trimmed();
-        p.setPen(VynColor(clWindowText));
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, cap);
-        else
-            p.drawText(rect.adjusted(0, 4, 0, 0), Qt::AlignHCenter | Qt::AlignTop, cap);
-        return;
-    }
-    if (row > window_->Rows()) return;
-    if (col == 0) {
-        if (rows_[size_t(row)].mark == "+") p.fillRect(rect, VynColor(clRed));
-        return;
-    }
+void TJLmePanel::DrawDataCell(QPainter& p, int col, int row, const QRect& rect, unsigned st) {
     if (JLmeRole(LogicalCol(col)) != ResColRole::Price) return;
     const QString raw = grid_->Cells(col, row).trimmed();
     if (raw.isEmpty()) return;
@@ -335,81 +200,30 @@ void TJLmePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, 
 
 // ---- modes and editing ----
 
-void TJLmePanel::ToggleMode() {
-    GridOptions o = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                    goDrawFocusSelected | goColSizing | goColMoving | goThumbTracking;
-    if (rowSelect_) {
-        grid_->SetOptions(o | goEditing | goTabs);
-        rowSelect_ = false;
-        const bool had = !TSelectList.items.empty();
-        TSelectList.items.clear();
-        for (Row& r : rows_)
-            r.mark.clear();
-        const int c = std::max(1, grid_->Col());
-        grid_->SetCol(c < grid_->ColCount() - 1 ? c + 1 : c - 1);
-        grid_->SetCol(c);
-        if (had) SelectionChanged();
-        grid_->viewport()->update();
-    } else {
-        grid_->SetOptions(o | goRowSelect);
-        rowSelect_ = true;
-    }
-    FireModeChg();
+void TJLmePanel::ClearMarks() {
+    const bool had = !TSelectList.items.empty();
+    TFlatCodePanel::ClearMarks();
+    if (had) SelectionChanged();
 }
 
-void TJLmePanel::EditRecord() {
-    if (rowSelect_) {
-        ToggleMode();
-        return;
-    }
-    grid_->ShowEditor();
-}
-
-void TJLmePanel::AddRecord() {
-    ColumnMoveAfterEdit = true;
-    if (rowSelect_) ToggleMode();
-    int row = std::max(1, grid_->Row());
-    const int last = window_->Rows();
-    if (rows_[size_t(row)].recNo != 0) {
-        pushing_ = true;
-        if (row == last) {
-            for (int r = 1; r < last; ++r)
-                MoveRow(r, r + 1);
-        } else {
-            for (int r = last - 1; r > row; --r)
-                MoveRow(r + 1, r);
-            ++row;
-        }
-        BlankRow(row);
-        PushRows();
-        pushing_ = true;
-        grid_->SetRow(row);
-        pushing_ = false;
-    }
-    grid_->SetCol(GridCol(int(JLmeCol::Code)));
-    grid_->ShowEditor();
+void TJLmePanel::CellModeEntered() {
+    const int c = std::max(1, grid_->Col());
+    grid_->SetCol(c < grid_->ColCount() - 1 ? c + 1 : c - 1);
+    grid_->SetCol(c);
 }
 
 void TJLmePanel::EditTextChanged(int col, int, const QString& text) {
     const std::string typed = Cp949FromQString(text);
     const EditFix fix = FixJLmeEditText(kind_, LogicalCol(col), typed, typed.size());
-    if (!fix.changed) return;
-    if (QLineEdit* ed = grid_->InplaceEditor()) {
-        ed->setText(Q(fix.text));
-        ed->setCursorPosition(int(Q(fix.text.substr(0, fix.caret)).size()));
-        ed->deselect();
-    }
+    if (fix.changed) ReplaceEditText(fix.text, fix.caret);
 }
 
 bool TJLmePanel::CommitField(int gridCol, int row, const std::string& text) {
     if (row < 1 || row > window_->Rows() || !XA_Vyn) return false;
     const CommitResult r =
         CommitJLmeField(*XA_Vyn, kind_, LogicalCol(gridCol), rows_[size_t(row)].recNo, text);
+    if (const auto written = ReloadAfterCommit(r)) return *written;
     switch (r.action) {
-    case CommitAction::Written:
-    case CommitAction::Dropped:
-        RefreshRows();
-        return r.action == CommitAction::Written;
     case CommitAction::Appended: {
         TVynTable& t = *Table();
         const uint32_t rec = SeekExact(t, FitBytes(r.code, 12)) ? t.RecNo() : 0;
@@ -431,41 +245,15 @@ bool TJLmePanel::CommitField(int gridCol, int row, const std::string& text) {
                 Qt::QueuedConnection);
         }
         break;
+    default:
+        break;
     }
     return false;
 }
 
 void TJLmePanel::MoveAfterCommit(int gridCol, int row) {
     if (grid_->Col() != gridCol || grid_->Row() != row) return;
-    const bool filled = rows_[size_t(row)].recNo != 0;
-    const bool codeTyped = !Trim(grid_->CellText(GridCol(int(JLmeCol::Code)), row)).empty();
-    const int lastCol = grid_->ColCount() - 1;
-    auto nextRow = [&] {
-        if (row < window_->Rows()) {
-            grid_->SetRow(row + 1);
-        } else {
-            window_->SetCursor(row);
-            AfterMove(window_->Scroll(ScrollCode::LineDown));
-        }
-    };
-    if (ColumnMoveAfterEdit) {
-        if (filled) {
-            if (gridCol < lastCol) {
-                grid_->SetCol(gridCol + 1);
-            } else {
-                grid_->SetCol(1);
-                nextRow();
-            }
-        } else if (codeTyped && gridCol < lastCol) {
-            grid_->SetCol(gridCol + 1);
-        }
-    } else if (filled) {
-        nextRow();
-    } else if (codeTyped && gridCol < lastCol) {
-        grid_->SetCol(gridCol + 1);
-    } else if (row < window_->Rows()) {
-        grid_->SetRow(row + 1);
-    }
+    MoveAfterEdit(gridCol, row);
     if (rows_[size_t(grid_->Row())].recNo != 0) ShowRowStatus();
 }
 
@@ -483,9 +271,7 @@ void TJLmePanel::EditorToggled(bool shown) {
             return;
         }
         if (OnEditModeChange) OnEditModeChange(grid_, "JLME", true);
-        editCol_ = col;
-        editRow_ = row;
-        editOld_ = TrimRight(grid_->CellText(col, row));
+        BeginEdit(col, row);
         grid_->SetCellText(col, row, editOld_);
         // The input language the user chose for the column.
         switch (JLmeRole(logical)) {
@@ -513,32 +299,20 @@ void TJLmePanel::EditorToggled(bool shown) {
     }
     if (OnEditModeChange) OnEditModeChange(grid_, "JLME", false);
     FireModeChg();
-    if (editRow_ == 0) {
-        if (OnSetMenu) OnSetMenu(false);
-        return;
-    }
-    const int ecol = editCol_, erow = editRow_;
-    editRow_ = 0;
-    grid_->viewport()->update();
-    grid_->setFocus();
-    const std::string text = TrimRight(grid_->CellText(ecol, erow));
-    if (cancel_) {
-        if (added && codeCell)
-            RefreshRows();
-        else
-            grid_->SetCellText(ecol, erow, editOld_);
-    } else if (added && codeCell && Trim(text).empty()) {
-        ShowMessage(MsgKind::Warning, "코드를 입력해야 합니다.\r   취소 되었습니다.", "경고");
-        RefreshRows();
-    } else if (text != editOld_) {
-        if (CommitField(ecol, erow, text)) {
+    int ecol = 0, erow = 0;
+    std::string text;
+    if (EndEdit(ecol, erow, text)) {
+        grid_->viewport()->update();
+        grid_->setFocus();
+        const bool settled = SettleEdit(ecol, erow, text, added, codeCell);
+        if (!settled && text == editOld_) {
+            MoveAfterCommit(ecol, erow);
+        } else if (!settled && CommitField(ecol, erow, text)) {
             MoveAfterCommit(ecol, erow);
             if (OnSelectCol) OnSelectCol(grid_, grid_->Col(), grid_->Row(), !rowSelect_);
-        } else {
+        } else if (!settled) {
             grid_->SetCellText(ecol, erow, editOld_);
         }
-    } else {
-        MoveAfterCommit(ecol, erow);
     }
     cancel_ = false;
     if (OnSetMenu) OnSetMenu(false);
@@ -546,85 +320,40 @@ void TJLmePanel::EditorToggled(bool shown) {
 
 // ---- keys ----
 
-bool TJLmePanel::EdgeScroll(int key, int row) {
-    ScrollCode code;
-    if (key == Qt::Key_Up && row == 1)
-        code = ScrollCode::LineUp;
-    else if (key == Qt::Key_Down && row == window_->Rows())
-        code = ScrollCode::LineDown;
-    else if (key == Qt::Key_PageUp && row == 1)
-        code = ScrollCode::PageUp;
-    else if (key == Qt::Key_PageDown && row == window_->Rows())
-        code = ScrollCode::PageDown;
-    else
-        return false;
-    window_->SetCursor(row);
-    AfterMove(window_->Scroll(code));
-    return true;
+bool TJLmePanel::EditorKey(int key, Qt::KeyboardModifiers mods) {
+    if ((mods & Qt::ControlModifier) && key == Qt::Key_F7) {
+        ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
+        FireModeChg();
+        return true;
+    }
+    if (TFlatCodePanel::EditorKey(key, mods)) return true;
+    if ((mods & Qt::AltModifier) && key == Qt::Key_Q && OnMunja) {
+        OnMunja(grid_);
+        return true;
+    }
+    return false;
 }
 
-bool TJLmePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool shift = mods & Qt::ShiftModifier;
-    if (grid_->EditorMode()) {
-        if (key == Qt::Key_Escape && !rowSelect_) {
-            cancel_ = true;
-            grid_->HideEditor();
-            return true;
-        }
-        if (ctrl && key == Qt::Key_F7) {
-            ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
-            FireModeChg();
-            return true;
-        }
-        if (ctrl)
-            for (const char* job : {"C", "V", "D", "X", "A"})
-                if (key == job[0] && OnEditJob) {
-                    OnEditJob(job);
-                    return true;
-                }
-        if ((mods & Qt::AltModifier) && key == Qt::Key_Q && OnMunja) {
-            OnMunja(grid_);
-            return true;
-        }
-        return false;
-    }
-    const int row = grid_->Row();
-    if (ctrl) {
+TFlatCodePanel::KeyTake TJLmePanel::PanelKey(int key, Qt::KeyboardModifiers mods, int row) {
+    if (mods & Qt::ControlModifier) {
         switch (key) {
-        case Qt::Key_F:
-            FindCode();
-            return true;
-        case Qt::Key_Y:
-            ChangeCode();
-            return true;
-        case Qt::Key_U:
-            BulkUpdate();
-            return true;
-        case Qt::Key_B:
-            CallPriceDb();
-            return true;
-        case Qt::Key_C:
-            CopySelection();
-            return true;
         case Qt::Key_F7:
             if (!rowSelect_) ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
             FireModeChg();
-            return true;
+            return KeyTake::Taken;
+        case Qt::Key_F:
+        case Qt::Key_Y:
+        case Qt::Key_U:
+        case Qt::Key_B:
+        case Qt::Key_C:
         case Qt::Key_Home:
         case Qt::Key_End:
-            if (!TableOpen() || (key == Qt::Key_End && rows_[size_t(row)].recNo == 0)) return true;
-            key == Qt::Key_Home ? Table()->GoTop() : Table()->GoBottom();
-            window_->SetCursor(1);
-            window_->FillRows(1);
-            grid_->SetRow(1);
-            AfterMove(true);
-            return true;
+            return KeyTake::Continue;
         default:
-            return false;
+            return KeyTake::Passed;
         }
     }
-    if (shift) {
+    if (mods & Qt::ShiftModifier) {
         switch (key) {
         case Qt::Key_Down:
         case Qt::Key_Up:
@@ -633,84 +362,51 @@ bool TJLmePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
         case Qt::Key_Home:
         case Qt::Key_End:
             SelectRows("SHIFTCLICK");
-            return EdgeScroll(key, row);
+            return EdgeScroll(key, row) ? KeyTake::Taken : KeyTake::Passed;
         default:
-            return false;
+            return KeyTake::Passed;
         }
     }
     switch (key) {
-    case Qt::Key_F2:
-        SelfCopy();
-        return true;
     case Qt::Key_F8:
         MoveProject();
-        return true;
-    case Qt::Key_Insert:
-        AddRecord();
-        return true;
-    case Qt::Key_Delete:
-        if (rowSelect_) DeleteRecord();
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_Escape:
         if (rowSelect_ && TSelectList.items.empty()) {
             if (OnExitClick) OnExitClick();
-            return true;
+            return KeyTake::Taken;
         }
         ClearSelection();
         if (!rowSelect_) ToggleMode();
         grid_->viewport()->update();
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_Space:
         SelectRows("SPACE");
-        if (row == window_->Rows()) {
-            window_->SetCursor(row);
-            AfterMove(window_->Scroll(ScrollCode::LineDown));
-        } else {
-            grid_->SetRow(row + 1);
-        }
-        return true;
+        MoveDown(row);
+        return KeyTake::Taken;
     default:
-        return EdgeScroll(key, row);
+        return KeyTake::Continue;
     }
 }
 
-bool TJLmePanel::eventFilter(QObject* o, QEvent* e) {
-    if (o == grid_) {
-        if (e->type() == QEvent::FocusIn) {
-            if (OnPanelEnter) OnPanelEnter(Slot(), JLmeCodeClass);
-            FireModeChg();
-        } else if (e->type() == QEvent::KeyPress) {
-            keyReleased_ = !static_cast<QKeyEvent*>(e)->isAutoRepeat();
-        } else if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
-            keyReleased_ = true;
-            if (statusPending_) ShowRowStatus();
-        }
-    } else if (o == grid_->viewport()) {
-        const RowDragHooks hooks{
-            [this](int row) {
-                return row >= 1 && row <= window_->Rows() && rows_[size_t(row)].recNo != 0;
-            },
-            [this](const QMimeData& mime) { return AcceptsDrop(mime); }, [this] { StartDrag(); }};
-        if (RowDragEvent(*e, *grid_, dragArmed_, pressAt_, hooks)) return true;
-        if (e->type() == QEvent::Drop) {
-            static_cast<QDropEvent*>(e)->ignore(); // a drop here does nothing
-            return true;
-        }
-    }
-    return QWidget::eventFilter(o, e);
+void TJLmePanel::KeyPressed(const QKeyEvent& e) {
+    keyReleased_ = !e.isAutoRepeat();
+}
+
+void TJLmePanel::PanelEntered() {
+    if (OnPanelEnter) OnPanelEnter(Slot(), JLmeCodeClass);
+    FireModeChg();
 }
 
 // ---- drag ----
 
-void TJLmePanel::StartDrag() {
-    dragArmed_ = false;
-    RunRowsDrag(grid_, XA_Vyn, TSelectList, "JLME", JLmeCodeClass, Slot(), DragRunner);
+bool TJLmePanel::AcceptsDrop(const QMimeData& mime) {
+    const QList<QByteArray> parts = mime.data(QString::fromLatin1(BoqMimeGridRows)).split('\n');
+    return parts.size() == 3 && parts[1].toInt() == JLmeCodeClass;
 }
 
-bool TJLmePanel::AcceptsDrop(const QMimeData& mime) {
-    std::string mark;
-    int codeClass = 0;
-    return ParseGridRows(mime, mark, codeClass) && codeClass == JLmeCodeClass;
+void TJLmePanel::Dropped(QDropEvent& e) {
+    e.ignore(); // a drop here does nothing
 }
 
 // ---- selection ----

@@ -1,7 +1,7 @@
 #pragma once
 // TJLmePanel: the equipment-cost base data panel of the equipment base-data
-// window. One kind of JLME.DBF at a time ("MA", "LA", "EQ") over the flat
-// row window (boq/rowwindow.h) with the kind's table filter, set again on
+// window. One kind of JLME.DBF at a time ("MA", "LA", "EQ"), a flat code
+// panel (panellayer/gui/flatcodepanel.h) with the kind's table filter, set again on
 // every reopen; typing and commits through resources/jlmecodes.h; selection,
 // editor keys and the commands of its grid.
 
@@ -9,11 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "boq/rowwindow.h"
 #include "core/projservices.h"
+#include "panellayer/gui/flatcodepanel.h"
 #include "resources/jlmecodes.h"
 
 class QMimeData;
@@ -29,7 +30,7 @@ class TVynTable;
 // Code class of the equipment base data (recent entries, macros, copies).
 inline constexpr int JLmeCodeClass = 8;
 
-class TJLmePanel : public QWidget, public RowReader {
+class TJLmePanel : public TFlatCodePanel {
     Q_OBJECT
 public:
     explicit TJLmePanel(QWidget* parent = nullptr, int rows = 0);
@@ -37,14 +38,12 @@ public:
 
     // ---- published state ----
     TProjInfo* XA_Vyn = nullptr;
-    int XProj_No = 0;
     KeyList TSelectList; // selected codes padded to 12, sorted
     std::string StartKey;
     std::string C_Class() const { return JLmeKindOf(kind_).name; }
     JLmeKind Kind() const { return kind_; }
     bool RowSelect() const { return rowSelect_; }
     TVynGrid* XGrid() const { return grid_; }
-    TRowWindow& Window() { return *window_; }
 
     // ---- events ----
     std::function<void(TVynGrid*, int col, int row, bool edit)> OnSelectCol;
@@ -63,15 +62,13 @@ public:
     // ---- operations ----
     // Filter, cursor on row 1, StartKey sought (else the first record), filled.
     void SetKind(JLmeKind kind);
-    void ReloadWindow(); // from the remembered record
-    void RefreshRows();  // from the first visible row's record
-    void ReloadAt(uint32_t recNo);
-    void ShowRowStatus();
+    void RefreshRows(); // from the first visible row's record
+    void ShowRowStatus() override;
     bool CommitField(int gridCol, int row, const std::string& text);
     void MoveAfterCommit(int gridCol, int row);
-    void AddRecord();
-    void EditRecord();
-    void ToggleMode();
+    void AddRecord() override { AddBlankRow(); }
+    void EditRecord() { EditCell(); }
+    void ToggleMode() { ToggleRowSelect(); }
     // "SHIFTCLICK", "CTRLCLICK" or "SPACE" on the current row.
     void SelectRows(const std::string& gesture);
     void ClearSelection();
@@ -81,76 +78,60 @@ public:
     void PanelHiding();
 
     // ---- commands ----
-    void DeleteRecord();
-    void SelfCopy();
+    void DeleteRecord() override;
+    void SelfCopy() override;
     void PullFromProject();
-    void ChangeCode();
-    void BulkUpdate();
-    void CallPriceDb();
+    void ChangeCode() override;
+    void BulkUpdate() override;
+    void CallPriceDb() override;
     void CopyUnitPrice();
-    void FindCode();
+    void FindCode() override;
     void SelectByCondition();
     void RunMacro();
-    void CopySelection();
+    void CopySelection() override;
     void MoveProject();
 
     // ---- rows (1..Rows()) ----
-    struct Row {
-        std::string code, name, size, mark, table;
-        uint32_t recNo = 0;
-        std::vector<std::string> cells; // by logical column
-    };
+    using Row = FlatRow;
     const Row& RowAt(int row) const { return rows_.at(size_t(row)); }
-    int GridCol(int logical) const;
-    int LogicalCol(int gridCol) const;
     QScrollBar* ScrollBar() const { return scb_; }
 
-    // A drag of the selected rows, started from a marked row's mark column.
-    // It runs through DragRunner when set (tests), else through QDrag; the
-    // grid accepts it over itself, and a drop there does nothing.
-    std::function<void(QMimeData& mime)> DragRunner;
+    // A drag of the selected rows, started from a marked row's mark column,
+    // runs through DragRunner when set (tests), else through QDrag; the grid
+    // accepts it over itself, and a drop there does nothing.
     static bool AcceptsDrop(const QMimeData& mime);
 
 private:
-    void StartDrag();
+    TVynTable* Table() const override;
+    TProjInfo* Project() const override { return XA_Vyn; }
+    // The kind's order and filter, set again on every reopen.
+    void OrderTable(TVynTable& t, bool reopened) override;
     void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
-    void ReadDetailRow(int, TVynTable&) override {}
-    void BlankRow(int row) override;
-    void MoveRow(int dst, int src) override;
+    std::string RecentName(const FlatRow& cur) const override;
+    void RowPassing(int row) override;
+    void PanelEntered() override;
+    void KeyPressed(const QKeyEvent& e) override;
+    KeyTake PanelKey(int key, Qt::KeyboardModifiers mods, int row) override;
+    void MousePressed(int col, int row, Qt::KeyboardModifiers mods) override;
+    void DrawDataCell(QPainter& p, int col, int row, const QRect& r, unsigned st) override;
+    bool DropAccepted(const QMimeData& mime) const override { return AcceptsDrop(mime); }
+    void Dropped(QDropEvent& e) override;
 
-    TVynTable* Table() const;
-    bool TableOpen() const;
-    // Reopens the table (order CODE, the kind's filter) when the keys are up.
-    void ReopenTable();
-    void PushRows();
-    void AfterMove(bool show);
-    void FireModeChg();
+    // editing
+    bool EditorKey(int key, Qt::KeyboardModifiers mods) override;
+    void EditorToggled(bool shown) override;
+    void EditTextChanged(int col, int row, const QString& text) override;
+    const std::function<void(const std::string&)>& EditJobs() const override { return OnEditJob; }
+    void CellModeEntered() override;
+
+    // selection and mode events
+    KeyList& Keys() override { return TSelectList; }
+    void ClearMarks() override;
     void SelectionChanged();
-    int Slot() const;
-    void GridDrawCell(QPainter& p, int col, int row, const QRect& r, unsigned st);
-    bool GridKey(int key, Qt::KeyboardModifiers mods);
-    bool EdgeScroll(int key, int row);
-    void EditorToggled(bool shown);
-    void EditTextChanged(int col, int row, const QString& text);
     bool HasSelection() const;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    void FireModeChg() override;
 
     JLmeKind kind_ = JLmeKind::Expense;
-    std::vector<Row> rows_;
-    std::unique_ptr<TRowWindow> window_;
-    KeyList noExpanded_;
-    TVynGrid* grid_ = nullptr;
-    QScrollBar* scb_ = nullptr;
-    uint32_t reloadRecNo_ = 0;
-    bool rowSelect_ = true;
-    bool pushing_ = false;
-    bool keyReleased_ = true;
-    bool statusPending_ = false;
-    QPoint pressAt_;
-    bool dragArmed_ = false;
-    int editCol_ = 0, editRow_ = 0;
-    std::string editOld_;
-    bool cancel_ = false;
 };
 
 } // namespace vyn

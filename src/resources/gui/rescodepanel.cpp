@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,7 +41,6 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "resources/gui/pricecolswitchdlg.h"
-#include "resources/gui/respanelgrid.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
 #include "resources/pricedbport.h"
@@ -79,6 +76,18 @@ const std::vector<GridSlot>& Slots(ResKind k) {
     return k == ResKind::Expense ? expense : k == ResKind::Material ? material : labour;
 }
 
+FlatPanelKind FlatKind(ResKind k, int rows) {
+    const ResKindInfo& info = ResKindOf(k);
+    FlatPanelKind f;
+    f.rows = rows;
+    f.codeClass = info.codeClass;
+    f.tableMark = info.tableName;
+    f.columns = Slots(k);
+    f.codeColumn = ResColumnIndex(k, ResColRole::Code);
+    f.priceKeys = true;
+    return f;
+}
+
 bool (*const kDeletes[3])(TProjInfo&, const KeyList&, int&) = {
     DeleteSelectedMaterials, DeleteSelectedLabour, DeleteSelectedExpenses};
 bool (*const kCopies[3])(const ResourceCopySource&, TProjInfo&) = {
@@ -90,31 +99,6 @@ bool CopyDraggedRows(ResKind kind, TProjInfo& target) {
     const ResourceCopySource src{DragInfo.Proj, DragInfo.SelectList, DragInfo.TableName};
     return kCopies[int(kind)](src, target);
 }
-
-// The row window's scroll bar, repainted only when its handle moves: paging
-// moves the position on every page, mostly by less than a pixel.
-class TRowScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void sliderChange(SliderChange change) override {
-        QStyleOptionSlider opt;
-        initStyleOption(&opt);
-        const QRect handle =
-            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
-        if (change == SliderValueChange && !isSliderDown() && handle == handle_) return;
-        handle_ = handle;
-        QScrollBar::sliderChange(change);
-    }
-    void resizeEvent(QResizeEvent* e) override {
-        handle_ = QRect();
-        QScrollBar::resizeEvent(e);
-    }
-
-private:
-    QRect handle_;
-};
 
 bool IsShiftMove(int key) {
     return key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown ||
@@ -145,13 +129,7 @@ void RegisterResCodePanels() {
 }
 
 TResCodePanel::TResCodePanel(ResKind kind, QWidget* parent, int rows)
-    : QWidget(parent), TWorkPanel(PanelOf(kind)), kind_(kind) {
-    RowWindowKind k;
-    k.rows = rows > 0 ? rows : CodeRowLast;
-    k.pastEnd = PastEndRule::ShowLast;
-    k.missingKey = MissingKeyRule::FirstRecord;
-    rows_.resize(size_t(k.rows + 2));
-    window_ = std::make_unique<TRowWindow>(k, *this, noExpanded_);
+    : TFlatCodePanel(parent, FlatKind(kind, rows)), TWorkPanel(PanelOf(kind)), kind_(kind) {
     Build();
 }
 
@@ -171,15 +149,12 @@ void TResCodePanel::Build() {
     f_ = new QLineEdit(pnlGrid_);
     f_->setGeometry(0, 0, 1, 1);
     f_->setFocusPolicy(Qt::NoFocus);
-    grid_ = new TVynGrid(pnlGrid_);
-    // The grid paints its whole client area: nothing beneath it needs painting.
-    grid_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     priceFont_ = VynFont(9);
     const QFontMetrics priceMetrics(priceFont_);
     priceAscent_ = priceMetrics.ascent();
     for (size_t ch = 32; ch < priceAdvance_.size(); ++ch)
         priceAdvance_[ch] = priceMetrics.horizontalAdvance(QChar(char16_t(ch)));
-    SetupPanelGrid(*grid_, Info().codeClass, window_->Rows());
+    BuildGrid(pnlGrid_, Info().codeClass);
     grid_->setMinimumHeight(PanelGridHeight(*grid_)); // no row cut off at the bottom
     gl->addWidget(grid_, 1);
 
@@ -225,84 +200,25 @@ void TResCodePanel::Build() {
     }
     gl->addWidget(strip_);
     outer->addWidget(pnlGrid_, 1);
-
-    auto* right = new QWidget(this);
-    right->setFixedWidth(16);
-    auto* rl = new QVBoxLayout(right);
-    rl->setContentsMargins(0, 0, 0, 0);
-    rl->setSpacing(0);
-    auto* exitBox = new QWidget(right);
-    exitBox->setFixedHeight(20);
-    exit_ = new QToolButton(exitBox);
-    exit_->setText(QStringLiteral("X"));
-    QFont bold = exit_->font();
-    bold.setBold(true);
-    exit_->setFont(bold);
-    exit_->setToolTip(QString::fromUtf16(u"창닫기"));
-    exit_->setGeometry(0, 0, 16 - 3, 20);
-    exit_->setFocusPolicy(Qt::NoFocus);
-    rl->addWidget(exitBox);
-    scb_ = new TRowScrollBar(Qt::Vertical, right);
-    scb_->setFocusPolicy(Qt::NoFocus);
-    scb_->setRange(0, 0);
-    rl->addWidget(scb_, 1);
-    outer->addWidget(right);
-
-    grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
-                               GridDrawState st) { GridDrawCell(p, col, row, r, st); };
-    // The grid fires these before it moves; the status follows once the
-    // cursor is there, or on the key's release while a key is held.
-    auto selected = [this](int row) {
-        if (pushing_) return;
-        if (keyReleased_) {
-            QMetaObject::invokeMethod(
-                this, [this] { RowChanged(); }, Qt::QueuedConnection);
-        } else {
-            RowChangedQuiet(row);
-            statusPending_ = true;
-        }
-    };
-    grid_->OnVqSelectRow = [selected](TVynGrid*, int, int row) { selected(row); };
-    grid_->OnVqSelectCol = [this, selected](TVynGrid*, int, int row) {
-        if (!rowSelect_) selected(row);
-    };
-    grid_->OnKeyDown = [this](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
-        if (GridKey(key, mods)) key = 0;
-    };
-    grid_->OnEditModeCh = [this](TVqCustomGrid*, bool shown) { EditorToggled(shown); };
-    grid_->OnSetEditText = [this](TVqCustomGrid*, int col, int row, const QString& text) {
-        EditTextChanged(col, row, text);
-    };
-    grid_->OnMouseDown = [this](TVqCustomGrid*, Qt::MouseButton, Qt::KeyboardModifiers mods, int x,
-                                int y) {
-        keyReleased_ = true; // no key is held while the mouse is pressed
-        int col = -1, row = -1;
-        grid_->MouseToCell(x, y, col, row);
-        pressAt_ = {x, y};
-        const bool dataRow = row >= 1 && row <= window_->Rows() && rows_[size_t(row)].recNo != 0;
-        dropEnabled_ = col == 0 && dataRow && rows_[size_t(row)].mark == "+";
-        const bool gesture = mods & (Qt::ShiftModifier | Qt::ControlModifier);
-        if (dataRow && (col == 0 || gesture) && grid_->Row() != row) grid_->SetRow(row);
-        if (!gesture) return;
-        gesture_ =
-            (mods & Qt::ShiftModifier) ? SelectGesture::ShiftClick : SelectGesture::CtrlClick;
-        RowChanged();
-    };
-    grid_->installEventFilter(this);
-    grid_->viewport()->installEventFilter(this);
-    grid_->viewport()->setAcceptDrops(true);
-    ConnectRowScrollBar(
-        *scb_, *this, *window_, *grid_, [this] { return !rowSelect_ && grid_->EditorMode(); },
-        [this](bool show) { AfterMove(show); });
+    outer->addWidget(BuildSideBar(this, true));
     connect(exit_, &QToolButton::clicked, this, [this] {
         if (OnExitClick) OnExitClick(this);
     });
 }
 
+void TResCodePanel::MousePressed(int col, int row, Qt::KeyboardModifiers mods) {
+    keyReleased_ = true; // no key is held while the mouse is pressed
+    const bool gesture = mods & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (HasRecord(row) && (col == 0 || gesture) && grid_->Row() != row) grid_->SetRow(row);
+    if (!gesture) return;
+    gesture_ = (mods & Qt::ShiftModifier) ? SelectGesture::ShiftClick : SelectGesture::CtrlClick;
+    RowChanged();
+}
+
 // ---- rows ----
 
 void TResCodePanel::ReadListRow(int row, TVynTable& list, bool, bool) {
-    Row& r = rows_.at(size_t(row));
+    FlatRow& r = rows_.at(size_t(row));
     const xbase::Table& d = list.Data();
     auto str = [&](const char* f) {
         const int i = d.FieldIndex(f);
@@ -328,31 +244,9 @@ void TResCodePanel::ReadListRow(int row, TVynTable& list, bool, bool) {
     r.mark = ListContains(TSelectList, FitBytes(r.code, 12)) ? "+" : "";
 }
 
-void TResCodePanel::BlankRow(int row) {
-    rows_.at(size_t(row)) = Row{};
-}
-
-void TResCodePanel::MoveRow(int dst, int src) {
-    rows_.at(size_t(dst)) = rows_.at(size_t(src));
-}
-
-int TResCodePanel::GridCol(int logical) const {
-    const auto& cols = Slots(kind_);
-    if (logical < 1 || size_t(logical) > cols.size()) return -1;
-    const GridSlot s = cols[size_t(logical - 1)];
-    return grid_->ColShown(s) ? grid_->ColIndex(s) : -1;
-}
-
-int TResCodePanel::LogicalCol(int gridCol) const {
-    const auto& cols = Slots(kind_);
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (grid_->ColShown(cols[i]) && grid_->ColIndex(cols[i]) == gridCol) return int(i) + 1;
-    return 0;
-}
-
 bool TResCodePanel::RowEntry(int row, PanelRow& e) const {
-    if (row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0) return false;
-    const Row& r = rows_[size_t(row)];
+    if (!HasRecord(row)) return false;
+    const FlatRow& r = rows_[size_t(row)];
     e = {};
     e.Code = r.code;
     e.Name = r.name;
@@ -363,26 +257,6 @@ bool TResCodePanel::RowEntry(int row, PanelRow& e) const {
 TVynTable* TResCodePanel::Table() const {
     TProjInfo* p = XA_Vyn();
     return p ? &p->Table(Info().tableIndex) : nullptr;
-}
-
-bool TResCodePanel::TableOpen() const {
-    TVynTable* t = Table();
-    return t && t->Active();
-}
-
-int TResCodePanel::Slot() const {
-    const TProjInfo* p = XA_Vyn();
-    const int s = p ? FindOpenProject(p->Code) : 0;
-    return s > 0 ? s : XProj_No;
-}
-
-void TResCodePanel::PushRows() {
-    pushing_ = true;
-    PushWindowRows(
-        *grid_, *scb_, *window_, int(Info().columns.size()), [this](int c) { return GridCol(c); },
-        [this](int r) -> const std::vector<std::string>& { return rows_[size_t(r)].cells; });
-    pushing_ = false;
-    grid_->viewport()->update();
 }
 
 void TResCodePanel::AfterMove(bool show) {
@@ -402,69 +276,23 @@ void TResCodePanel::RowChanged() {
 }
 
 void TResCodePanel::RowChangedQuiet(int row) {
-    if (row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0 || !TableOpen()) return;
-    TVynTable& t = *Table();
-    if (t.RecNo() != rows_[size_t(row)].recNo) t.Go(rows_[size_t(row)].recNo);
-    window_->SyncScrollPos(row);
-    scb_->setSliderPosition(window_->ScrollPos());
-    SelectRows(gesture_, row);
+    if (SyncRow(row)) SelectRows(gesture_, row);
 }
 
 void TResCodePanel::OpenJob(int) {
     grid_->SetRow(1);
-    if (!TableOpen()) return;
-    TVynTable& t = *Table();
-    window_->SetTables(&t, nullptr);
-    window_->Recount();
-    window_->SetCursor(1);
-    if (!SeekSoft(t, StartKey) ||
-        TrimRight(t.Data().GetString(t.Data().FieldIndex("F_CODE"))) != TrimRight(StartKey))
-        t.GoTop();
-    window_->FillRows(1);
-    PushRows();
-    grid_->setFocus();
-    ShowRowStatus();
-    FireModeChg();
+    if (TableOpen()) OpenWindow(StartKey, true);
 }
 
 void TResCodePanel::GotoKey(const std::string& key, int, int row) {
-    const bool following = CompareMode;
-    CompareMode = false;
-    if (TableOpen()) {
-        window_->SetTables(Table(), nullptr);
-        // Expense codes are sought softly; material and labour codes exactly.
-        const std::string k = kind_ == ResKind::Expense ? Trim(key) : PadCode(key);
-        if (window_->GotoKey(k, std::max(1, row), following && kind_ != ResKind::Expense)) {
-            PushRows();
-            grid_->setFocus();
-            ShowRowStatus();
-        }
-    }
-    CompareMode = following;
+    // Expense codes are sought softly; material and labour codes exactly.
+    const bool expense = kind_ == ResKind::Expense;
+    GotoWindowKey(expense ? Trim(key) : PadCode(key), row, CompareMode && !expense);
 }
 
-void TResCodePanel::ReloadWindow() {
-    if (!TableOpen()) return;
-    TVynTable& t = *Table();
-    // While a key is held the table stays open; labour always reads in code order.
-    if (keyReleased_) {
-        t.Reopen();
-        t.SetOrder(1);
-    } else if (kind_ == ResKind::Labour && t.IndexOrd() != 1) {
-        t.SetOrder(1);
-    }
-    window_->SetTables(&t, nullptr);
-    window_->Recount();
-    window_->SetCursor(std::max(1, grid_->Row()));
-    window_->FillFrom(RowSource::List, reloadRecNo_);
-    PushRows();
-    ShowRowStatus();
-    if (rowSelect_) FireModeChg();
-}
-
-void TResCodePanel::ReloadFromTopRow() {
-    reloadRecNo_ = rows_[1].recNo;
-    ReloadWindow();
+void TResCodePanel::OrderTable(TVynTable& t, bool reopened) {
+    // Labour always reads in code order.
+    if (reopened || (kind_ == ResKind::Labour && t.IndexOrd() != 1)) t.SetOrder(1);
 }
 
 void TResCodePanel::RefreshRows() {
@@ -472,16 +300,7 @@ void TResCodePanel::RefreshRows() {
 }
 
 void TResCodePanel::PanelHiding() {
-    if (!isVisible()) return;
-    if (rows_[1].recNo == 0) {
-        StartKey.clear();
-        return;
-    }
-    StartKey = PadCode(rows_[1].code);
-    const int row = grid_->Row();
-    const Row& cur = rows_.at(size_t(std::clamp(row, 1, window_->Rows())));
-    AddRecentEntry(Info().codeClass, Slot(), row, PadCode(cur.recNo ? cur.code : rows_[1].code), 0,
-                   cur.name);
+    if (isVisible()) RememberStart(StartKey, Info().codeClass);
 }
 
 // ---- status ----
@@ -566,31 +385,7 @@ void TResCodePanel::FireModeChg() {
 
 // ---- painting ----
 
-void TResCodePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned st) {
-    if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        if (col == 0) {
-            const int s = Slot();
-            if (XA_Vyn() && s >= 1 && s <= 7) {
-                p.setPen(VynColor(clRed));
-                p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                           QString(QChar(0x2473 + s)));
-            }
-            return;
-        }
-        const QString cap = grid_->Cells(col, 0).trimmed();
-        p.setPen(VynColor(clWindowText));
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, cap);
-        else
-            p.drawText(rect.adjusted(0, 4, 0, 0), Qt::AlignHCenter | Qt::AlignTop, cap);
-        return;
-    }
-    if (row > window_->Rows()) return;
-    if (col == 0) {
-        if (rows_[size_t(row)].mark == "+") p.fillRect(rect, VynColor(clRed));
-        return;
-    }
+void TResCodePanel::DrawDataCell(QPainter& p, int col, int row, const QRect& rect, unsigned st) {
     const ResColumn* c = ResColumnAt(kind_, LogicalCol(col));
     if (!c || c->role != ResColRole::Price) return;
     const QString raw = grid_->Cells(col, row).trimmed();
@@ -617,68 +412,11 @@ void TResCodePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rec
 
 // ---- modes and editing ----
 
-void TResCodePanel::ToggleMode() {
-    GridOptions o = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                    goDrawFocusSelected | goColSizing | goColMoving | goThumbTracking;
-    if (rowSelect_) {
-        grid_->SetOptions(o | goEditing | goTabs);
-        rowSelect_ = false;
-        TSelectList.items.clear();
-        for (Row& r : rows_)
-            r.mark.clear();
-        if (grid_->Col() < 1) grid_->SetCol(1);
-        grid_->viewport()->update();
-    } else {
-        grid_->SetOptions(o | goRowSelect);
-        rowSelect_ = true;
-    }
-    FireModeChg();
-}
-
-void TResCodePanel::EditRecord() {
-    if (rowSelect_) {
-        ToggleMode();
-        return;
-    }
-    grid_->ShowEditor();
-}
-
-void TResCodePanel::AddRecord() {
-    if (rowSelect_) ToggleMode();
-    ColumnMoveAfterEdit = true;
-    int row = std::max(1, grid_->Row());
-    const int last = window_->Rows();
-    if (rows_[size_t(row)].recNo != 0) {
-        pushing_ = true;
-        if (row == last) {
-            for (int r = 1; r < last; ++r)
-                MoveRow(r, r + 1);
-        } else {
-            for (int r = last - 1; r > row; --r)
-                MoveRow(r + 1, r);
-            ++row;
-        }
-        BlankRow(row);
-        PushRows();
-        pushing_ = true;
-        grid_->SetRow(row);
-        pushing_ = false;
-    }
-    grid_->SetCol(GridCol(ResColumnIndex(kind_, ResColRole::Code)));
-    grid_->ShowEditor();
-}
-
 void TResCodePanel::EditTextChanged(int col, int row, const QString& text) {
     if (OnSelectCol) OnSelectCol(grid_, col, row, !rowSelect_);
     const std::string typed = Cp949FromQString(text);
     const EditFix fix = FixEditText(kind_, LogicalCol(col), typed, typed.size());
-    if (!fix.changed) return;
-    if (QLineEdit* ed = grid_->InplaceEditor()) {
-        const QString fixed = Q(fix.text);
-        ed->setText(fixed);
-        ed->setCursorPosition(int(Q(fix.text.substr(0, fix.caret)).size()));
-        ed->deselect();
-    }
+    if (fix.changed) ReplaceEditText(fix.text, fix.caret);
 }
 
 bool TResCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
@@ -686,18 +424,12 @@ bool TResCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
     moveArmed_ = true;
     const CommitResult r =
         CommitResField(*XA_Vyn(), kind_, LogicalCol(gridCol), rows_[size_t(row)].recNo, text);
-    switch (r.action) {
-    case CommitAction::Written:
-    case CommitAction::Dropped:
-        ReloadFromTopRow();
-        return r.action == CommitAction::Written;
-    case CommitAction::Appended:
+    if (const auto written = ReloadAfterCommit(r)) return *written;
+    if (r.action == CommitAction::Appended) {
         GotoKey(r.code, 0, row);
         return true;
-    case CommitAction::Refused:
-        RefuseEdit(gridCol, row, r.reopenEditor);
-        break;
     }
+    RefuseEdit(gridCol, row, r.reopenEditor);
     return false;
 }
 
@@ -729,33 +461,17 @@ void TResCodePanel::EditorToggled(bool shown) {
             MoveAfterEdit(col, row);
             return;
         }
-        editCol_ = col;
-        editRow_ = row;
-        editOld_ = TrimRight(grid_->CellText(col, row));
+        BeginEdit(col, row);
         FireModeChg();
         return;
     }
     FireModeChg();
-    if (editRow_ == 0) return;
-    const int ecol = editCol_, erow = editRow_;
-    editRow_ = 0;
+    int ecol = 0, erow = 0;
+    std::string text;
+    if (!EndEdit(ecol, erow, text)) return;
     const ResColumn* c = ResColumnAt(kind_, LogicalCol(ecol));
-    const bool added = rows_[size_t(erow)].recNo == 0;
     const bool codeCell = c && c->role == ResColRole::Code;
-    const std::string text = TrimRight(grid_->CellText(ecol, erow));
-    if (cancel_) {
-        cancel_ = false;
-        if (added && codeCell)
-            ReloadFromTopRow();
-        else
-            grid_->SetCellText(ecol, erow, editOld_);
-        return;
-    }
-    if (added && codeCell && Trim(text).empty()) {
-        ShowMessage(MsgKind::Warning, "코드를 입력해야 합니다.\r   취소 되었습니다.");
-        ReloadFromTopRow();
-        return;
-    }
+    if (SettleEdit(ecol, erow, text, rows_[size_t(erow)].recNo == 0, codeCell)) return;
     if (text == editOld_) {
         moveArmed_ = true;
         MoveAfterEdit(ecol, erow);
@@ -766,65 +482,16 @@ void TResCodePanel::EditorToggled(bool shown) {
     if (OnSelectCol) OnSelectCol(grid_, grid_->Col(), grid_->Row(), !rowSelect_);
 }
 
-void TResCodePanel::AdvanceRow(int row) {
-    if (row < window_->Rows()) {
-        grid_->SetRow(row + 1);
-        return;
-    }
-    window_->SetCursor(row);
-    AfterMove(window_->Scroll(ScrollCode::LineDown));
-}
-
 void TResCodePanel::MoveAfterEdit(int col, int row) {
     if (!moveArmed_) return;
     moveArmed_ = false;
-    if (grid_->Col() != col || grid_->Row() != row || row < 1 || row > window_->Rows()) return;
-    const bool hasCode = rows_[size_t(row)].recNo != 0;
-    const int codeCol = GridCol(ResColumnIndex(kind_, ResColRole::Code));
-    const bool codeTyped = !Trim(grid_->CellText(codeCol, row)).empty();
-    const int lastCol = grid_->ColCount() - 1;
-    if (!hasCode) {
-        // An added row: the column advances once its code is typed.
-        if (codeTyped) {
-            if (col < lastCol) grid_->SetCol(col + 1);
-        } else if (!ColumnMoveAfterEdit && row < window_->Rows()) {
-            grid_->SetRow(row + 1);
-        }
-        return;
-    }
-    if (!ColumnMoveAfterEdit) {
-        AdvanceRow(row);
-        return;
-    }
-    if (col < lastCol) {
-        grid_->SetCol(col + 1);
-        return;
-    }
-    grid_->SetCol(1);
-    AdvanceRow(row);
+    TFlatCodePanel::MoveAfterEdit(col, row);
 }
 
 // ---- keys ----
 
-bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
+TFlatCodePanel::KeyTake TResCodePanel::PanelKey(int key, Qt::KeyboardModifiers mods, int row) {
     const bool ctrl = mods & Qt::ControlModifier;
-    if (grid_->EditorMode()) {
-        if (key == Qt::Key_Escape && !rowSelect_) {
-            cancel_ = true;
-            grid_->HideEditor();
-            return true;
-        }
-        if (ctrl) {
-            const char* jobs[][2] = {{"C", "C"}, {"V", "V"}, {"D", "D"}, {"X", "X"}, {"A", "A"}};
-            for (auto& j : jobs)
-                if (key == j[0][0] && OnEditJob) {
-                    OnEditJob(j[1]);
-                    return true;
-                }
-        }
-        return false;
-    }
-    const int row = grid_->Row();
     const bool shift = mods & Qt::ShiftModifier;
     // Selection gestures apply to the row being left, before the grid moves.
     if ((shift && !ctrl && IsShiftMove(key)) || key == Qt::Key_Space) {
@@ -834,108 +501,42 @@ bool TResCodePanel::GridKey(int key, Qt::KeyboardModifiers mods) {
     } else if (ctrl && key == Qt::Key_A) {
         RowChangedQuiet(row);
         gesture_ = SelectGesture::None;
-        return false;
+        return KeyTake::Passed;
     } else {
         gesture_ = SelectGesture::None;
     }
-    if (ctrl) {
-        switch (key) {
-        case Qt::Key_F:
-            FindCode();
-            return true;
-        case Qt::Key_Y:
-            ChangeCode();
-            return true;
-        case Qt::Key_U:
-            BulkUpdate();
-            return true;
-        case Qt::Key_B:
-            CallPriceDb();
-            return true;
-        case Qt::Key_C:
-            CopySelection();
-            return true;
-        case Qt::Key_J:
-            if (kind_ != ResKind::Material) return false;
-            UpdateAppliedPrice();
-            return true;
-        case Qt::Key_K:
-            if (kind_ != ResKind::Material) return false;
-            ShowMaterialBook();
-            return true;
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            if (!TableOpen() || (key == Qt::Key_End && rows_[size_t(row)].recNo == 0)) return true;
-            key == Qt::Key_Home ? Table()->GoTop() : Table()->GoBottom();
-            window_->SetCursor(1);
-            window_->FillRows(1);
-            grid_->SetRow(1);
-            AfterMove(true);
-            return true;
-        default:
-            break;
-        }
+    if (ctrl && (key == Qt::Key_J || key == Qt::Key_K)) {
+        if (kind_ != ResKind::Material) return KeyTake::Passed;
+        key == Qt::Key_J ? UpdateAppliedPrice() : ShowMaterialBook();
+        return KeyTake::Taken;
     }
     switch (key) {
-    case Qt::Key_F2:
-        SelfCopy();
-        return true;
     case Qt::Key_F10:
         // the main window's menu bar takes over, as its own F10 would
         if (QMenuBar* bar = window()->findChild<QMenuBar*>())
             if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().first());
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_F7:
-        if (rowSelect_) return false;
+        if (rowSelect_) return KeyTake::Passed;
         ColumnMoveAfterEdit = !ColumnMoveAfterEdit;
         FireModeChg();
-        return true;
-    case Qt::Key_Insert:
-        AddRecord();
-        return true;
-    case Qt::Key_Delete:
-        if (rowSelect_) DeleteRecord();
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (rowSelect_ && ShowHistory) {
-            ShowHistory(this);
-            return true;
-        }
-        return false;
+        if (!rowSelect_ || !ShowHistory) return KeyTake::Passed;
+        ShowHistory(this);
+        return KeyTake::Taken;
     case Qt::Key_Escape:
-        TSelectList.items.clear();
-        for (Row& r : rows_)
-            r.mark.clear();
+        ClearMarks();
         if (!rowSelect_) ToggleMode();
-        grid_->viewport()->update();
         FireModeChg();
-        return true;
+        return KeyTake::Taken;
     case Qt::Key_Space:
-        if (row == window_->Rows()) {
-            window_->SetCursor(row);
-            AfterMove(window_->Scroll(ScrollCode::LineDown));
-        } else {
-            grid_->SetRow(row + 1);
-        }
-        return true;
+        MoveDown(row);
+        return KeyTake::Taken;
     default:
-        break;
+        return KeyTake::Continue;
     }
-    ScrollCode code;
-    if (key == Qt::Key_Up && row == 1)
-        code = ScrollCode::LineUp;
-    else if (key == Qt::Key_Down && row == window_->Rows())
-        code = ScrollCode::LineDown;
-    else if (key == Qt::Key_PageUp && row == 1)
-        code = ScrollCode::PageUp;
-    else if (key == Qt::Key_PageDown && row == window_->Rows())
-        code = ScrollCode::PageDown;
-    else
-        return false;
-    window_->SetCursor(row);
-    AfterMove(window_->Scroll(code));
-    return true;
 }
 
 void TResCodePanel::KeyReleased(int key, Qt::KeyboardModifiers mods) {
@@ -954,56 +555,21 @@ void TResCodePanel::KeyReleased(int key, Qt::KeyboardModifiers mods) {
     if (run) RowChanged();
 }
 
-bool TResCodePanel::eventFilter(QObject* o, QEvent* e) {
-    if (o == grid_) {
-        if (e->type() == QEvent::FocusIn) {
-            if (OnPanelEnter) OnPanelEnter(this, Slot(), Info().codeClass);
-            FireModeChg();
-        } else if (e->type() == QEvent::KeyPress) {
-            keyReleased_ = false;
-        } else if (e->type() == QEvent::KeyRelease) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            if (!k->isAutoRepeat()) KeyReleased(k->key(), k->modifiers());
-        }
-    } else if (o == grid_->viewport()) {
-        const RowDragHooks hooks{
-            [this](int row) {
-                return row >= 1 && row <= window_->Rows() && rows_[size_t(row)].recNo != 0;
-            },
-            [this](const QMimeData& mime) { return AcceptsDrop(mime); }, [this] { StartDrag(); }};
-        if (RowDragEvent(*e, *grid_, dropEnabled_, pressAt_, hooks)) return true;
-        switch (e->type()) {
-        case QEvent::Drop: {
-            auto* d = static_cast<QDropEvent*>(e);
-            if (!d->mimeData() || !AcceptsDrop(*d->mimeData())) return true;
-            d->acceptProposedAction();
-            DropAt(*d->mimeData(), d->position().toPoint());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(o, e);
+void TResCodePanel::PanelEntered() {
+    if (OnPanelEnter) OnPanelEnter(this, Slot(), Info().codeClass);
+    FireModeChg();
 }
 
 // ---- drag and drop ----
 
-void TResCodePanel::StartDrag() {
-    dropEnabled_ = false;
-    RunRowsDrag(grid_, XA_Vyn(), TSelectList, Info().tableName, Info().codeClass, Slot(),
-                DragRunner);
-}
-
-bool TResCodePanel::AcceptsDrop(const QMimeData& mime) const {
-    if (mime.hasFormat(QString::fromLatin1(BoqMimeProjectButton))) return true;
-    std::string mark;
-    int codeClass = 0;
-    return ParseGridRows(mime, mark, codeClass) && codeClass == Info().codeClass;
+void TResCodePanel::Dropped(QDropEvent& d) {
+    if (!d.mimeData() || !DropAccepted(*d.mimeData())) return;
+    d.acceptProposedAction();
+    DropAt(*d.mimeData(), d.position().toPoint());
 }
 
 void TResCodePanel::DropAt(const QMimeData& mime, QPoint at) {
-    if (!AcceptsDrop(mime)) return;
+    if (!DropAccepted(mime)) return;
     if (mime.hasFormat(QString::fromLatin1(BoqMimeProjectButton))) {
         // A project button: that project goes to the quarter of the screen.
         const int slot = mime.data(QString::fromLatin1(BoqMimeProjectButton)).toInt();
@@ -1033,10 +599,10 @@ void TResCodePanel::SelectRows(SelectGesture gesture, int row) {
     // A range runs from the first selected key in code order.
     if (!TSelectList.items.empty())
         selection_.SetAnchor(*std::min_element(TSelectList.items.begin(), TSelectList.items.end()));
-    const Row& r = rows_[size_t(row)];
+    const FlatRow& r = rows_[size_t(row)];
     TVynTable& t = *Table();
     selection_.Step(gesture, SelectRow{selTable_, r.code, 0, r.recNo}, CompareMode, t, t);
-    for (Row& x : rows_)
+    for (FlatRow& x : rows_)
         x.mark = x.recNo != 0 && ListContains(TSelectList, FitBytes(x.code, 12)) ? "+" : "";
     grid_->viewport()->update();
     FireModeChg();
@@ -1055,7 +621,7 @@ void TResCodePanel::DeleteRecord() {
     // The window restarts at the first visible row that stays.
     reloadRecNo_ = 0;
     for (int r = 1; r <= window_->Rows(); ++r) {
-        const Row& x = rows_[size_t(r)];
+        const FlatRow& x = rows_[size_t(r)];
         if (x.recNo == 0 || !ListContains(TSelectList, FitBytes(x.code, 12))) {
             reloadRecNo_ = x.recNo;
             break;
@@ -1088,16 +654,8 @@ void TResCodePanel::CopySelection() {
 void TResCodePanel::PasteSelection() {
     if (grid_->EditorMode() || !XA_Vyn()) return;
     ResCopyRecord& c = LastResCopy();
-    if (c.tableName.empty() || c.keys.items.empty()) {
-        ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
-        return;
-    }
-    const int slot = FindOpenProject(c.projectCode);
-    TProjInfo* from = slot > 0 ? ProjSlot(slot) : nullptr;
-    if (!from) {
-        ShowMessage(MsgKind::Warning, "복사한 프로젝트가 닫혀 있습니다.");
-        return;
-    }
+    TProjInfo* from = CopiedFrom(c.projectCode, !c.tableName.empty() && !c.keys.items.empty());
+    if (!from) return;
     KeyList keys = c.keys;
     ResourceCopySource src{from, &keys, c.tableName};
     reloadRecNo_ = rows_[1].recNo;
@@ -1122,7 +680,7 @@ void TResCodePanel::ShowSort() {
 
 void TResCodePanel::ShowUseList() {
     const int row = grid_->Row();
-    const Row& r = rows_[size_t(std::clamp(row, 0, window_->Rows()))];
+    const FlatRow& r = rows_[size_t(std::clamp(row, 0, window_->Rows()))];
     if (!XA_Vyn() || Trim(r.code).empty()) {
         ShowMessage(MsgKind::Warning, Info().noCurrentCode);
         return;
@@ -1243,7 +801,7 @@ void TResCodePanel::SelectJob() {
 void TResCodePanel::CallSubWin() {
     if (!XA_Vyn()) return;
     const int row = std::clamp(grid_->Row(), 0, window_->Rows());
-    const Row& r = rows_[size_t(row)];
+    const FlatRow& r = rows_[size_t(row)];
     const std::string start = r.recNo != 0 ? PadCode(r.code) : std::string(Info().startKey);
     InitSubWin(XA_Vyn()->Code, start, Info().codeClass, kSubWinResPanelCall, "");
     ReloadFromTopRow();

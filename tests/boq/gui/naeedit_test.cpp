@@ -17,7 +17,7 @@
 #include "boq/gui/boquiport.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
-#include "boq/selection.h"
+#include "panellayer/selection.h"
 #include "boq/subwinport.h"
 #include "boq/uiport.h"
 #include "controls/workgrid.h"

@@ -17,7 +17,7 @@
 
 #include "boq/gui/codechangedlg.h"
 #include "boq/itemcopy.h"
-#include "boq/selection.h"
+#include "panellayer/selection.h"
 #include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/startup.h"

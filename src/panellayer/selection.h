@@ -83,6 +83,21 @@ std::optional<int> SuggestSeqInTable(TVynTable& detail, const std::string& code,
 
 // ---- drag and drop ----
 
+class TProjInfo;
+class TVynGrid;
+
+// The shared drag record: the source of a drag or of the Copy command.
+struct TDragInfo {
+    TProjInfo* Proj = nullptr;
+    KeyList* SelectList = nullptr; // the source panel's own selection
+    std::string TableName;         // "FILE1", "FILE2", "MCODE", "LCODE", "GCODE", "QCODE" or ""
+    TVynGrid* Grid = nullptr;
+    int nClass = 0;
+};
+// The Copy command's source, the drag (Ctrl+C, drag start) source.
+extern TDragInfo CopyInfo;
+extern TDragInfo DragInfo;
+
 // The drag types of this process, known by type and never by a widget's
 // name. Grid rows: the main window's project buttons accept the same type
 // string and payload (source mark, class and project slot, one a line).

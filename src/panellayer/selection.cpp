@@ -1,12 +1,15 @@
-#include "boq/selection.h"
+#include "panellayer/selection.h"
 
 #include <cstdlib>
 
-#include "boq/rowwindow.h"
 #include "core/vyntable.h"
+#include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
+
+TDragInfo CopyInfo;
+TDragInfo DragInfo;
 
 namespace {
 

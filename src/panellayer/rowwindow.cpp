@@ -1,4 +1,4 @@
-#include "boq/rowwindow.h"
+#include "panellayer/rowwindow.h"
 
 #include <algorithm>
 #include <cstdio>
