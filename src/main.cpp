@@ -21,6 +21,8 @@
 #include "panellayer/gui/macrowindow.h"
 #include "panellayer/workhooks.h"
 #include "reports/framework/gui/rptprogresswin.h"
+#include "reports/framework/gui/rptmain.h"
+#include "reports/framework/gui/rptpreview.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
     vyn::rpt::InstallRptProgressWindow();
+    vyn::rpt::InstallRptPreview();
     vyn::InstallQtCalcRunForms();
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     workHooks.equipmentBaseData = vyn::OpenJungLme;
     workHooks.equipmentBaseGoto = vyn::JungLmeGotoCode;
     vyn::SetJungLmeAt(vyn::OpenJungLmeAt); // a bill line's equipment child code
+    workHooks.reportWindow = vyn::rpt::OpenReportWindow;
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
