@@ -13,10 +13,10 @@
 
 namespace fs = std::filesystem;
 
-// The delivered layout catalogue and title table into a SYSCOM folder.
-if (argc == 3 && std::string(argv[1]) == "--catalogue")
-    return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
 int main(int argc, char** argv) {
+    // The delivered layout catalogue and title table into a SYSCOM folder.
+    if (argc == 3 && std::string(argv[1]) == "--catalogue")
+        return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
     if (argc >= 3 && std::string(argv[1]) == "--sample") {
         const int items = argc >= 4 ? std::atoi(argv[3]) : 100;
         fs::create_directories(argv[2]);
