@@ -9,7 +9,9 @@
 
 #include "core/projinfo.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptlib.h"
@@ -59,6 +61,17 @@ fs::path MemoBeside(const fs::path& dbf) {
     return found.empty() ? fs::path() : fs::path(found);
 }
 
+// A CP949 name in a native folder, as the path layer puts it on disk.
+fs::path Native(const std::string& folder, const std::string& name) {
+    PathResult r = JoinPath(fs::path(folder), name);
+    return r ? r.path : fs::path(folder) / name;
+}
+
+// A name read from the disk as CP949 text.
+std::string Cp949Name(const fs::path& p) {
+    return Utf8ToCp949(p.filename().string()).text;
+}
+
 bool AskReplace(const fs::path& target) {
     if (!Exists(target)) return true;
     return Ask(MsgKind::Question, "이미 화일이 존재합니다.\r기존화일을 새화일로 바꾸시겠습니까?",
@@ -90,7 +103,7 @@ std::vector<RptFileEntry> ListRptFiles(const std::string& folder) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         if (!e.is_regular_file(ec)) continue;
-        const std::string name = e.path().filename().string();
+        const std::string name = Cp949Name(e.path());
         const bool table = IsRptTableFileName(name);
         if (!table && Extension(name) != "XLS") continue;
         RptFileEntry entry;
@@ -115,9 +128,9 @@ bool ImportRptFile(const std::string& source, const std::string& reportFolder) {
         return false;
     }
     // The copy keeps the file's name, which must be a plain report name.
-    const std::string name = from.filename().string();
-    if (!CheckRptName(from.stem().string())) return false;
-    const fs::path to = fs::path(reportFolder) / name;
+    const std::string name = Cp949Name(from);
+    if (!CheckRptName(Utf8ToCp949(from.stem().string()).text)) return false;
+    const fs::path to = fs::path(reportFolder) / from.filename();
     std::error_code ec;
     if (Exists(to) && fs::equivalent(from, to, ec)) {
         ShowMessage(MsgKind::Error, "대상화일과 원본화일이 같습니다. 복사할 수 없습니다.");
@@ -143,7 +156,7 @@ bool ImportRptFile(const std::string& source, const std::string& reportFolder) {
 
 bool ExportRptFile(const std::string& reportFolder, const std::string& name,
                    const std::string& targetFolder) {
-    const fs::path from = fs::path(reportFolder) / name;
+    const fs::path from = Native(reportFolder, name);
     if (!Exists(from)) {
         ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 보고서입니다.");
         return false;
@@ -151,7 +164,7 @@ bool ExportRptFile(const std::string& reportFolder, const std::string& name,
     std::string folder = targetFolder;
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
-    const fs::path to = fs::path(folder) / name;
+    const fs::path to = fs::path(folder) / from.filename();
     if (!AskReplace(to)) return false;
     if (!Copy(from, to)) {
         ShowMessage(MsgKind::Error, " " + folder + "\\" + name + "를 복사할 수 없습니다.");
@@ -168,8 +181,8 @@ bool ExportRptFile(const std::string& reportFolder, const std::string& name,
 }
 
 bool DeleteListedRptFile(const std::string& reportFolder, const std::string& name) {
-    const fs::path listed = fs::path(reportFolder) / name;
-    const std::string base = listed.stem().string();
+    const fs::path listed = Native(reportFolder, name);
+    const std::string base = name.substr(0, name.rfind('.'));
     std::error_code ec;
     if (!FindFileNoCase(reportFolder, base + ".dbf").empty()) {
         fs::remove(listed, ec);
@@ -192,7 +205,7 @@ bool ReopenRptFile(TProjInfo& project, const std::string& workDir, const std::st
         ShowMessage(MsgKind::Information, "출력할 보고서가 없습니다.");
         return false;
     }
-    const fs::path file = fs::path(folder) / name;
+    const fs::path file = Native(folder, name);
     const size_t dot = name.find('.');
     if (!Exists(file) || dot == std::string::npos || dot == 0) {
         ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 보고서입니다.");
@@ -202,7 +215,7 @@ bool ReopenRptFile(TProjInfo& project, const std::string& workDir, const std::st
         ShowMessage(MsgKind::Warning, "보고서 화일이 아닙니다.");
         return false;
     }
-    const std::string base = file.stem().string();
+    const std::string base = name.substr(0, name.rfind('.'));
     std::error_code ec;
     if (std::string cdx = FindFileNoCase(folder, base + ".CDX"); !cdx.empty()) fs::remove(cdx, ec);
     std::string memo;

@@ -311,3 +311,17 @@ TEST(RptRegistry, EntriesByCode) {
     EXPECT_FALSE(RunRptEntry("RPTA01", project, "", "x", kRptBuild));
     EXPECT_EQ(StatusText(StatusPanelHint), "노  임  단  가: 준비 중인 기능입니다.");
 }
+
+// A typed Korean report name is written, listed and deleted by the same name.
+TEST(RptFiles, KoreanReportNames) {
+    TempDir dir;
+    ScriptedMessages msgs;
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_첫보고", 3));
+    const std::vector<RptFileEntry> files = ListRptFiles(dir.str());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "P_RPTB01_첫보고.DBF");
+    EXPECT_EQ(files[0].description, "총 괄 집 계 장");
+    ASSERT_TRUE(DeleteListedRptFile(dir.str(), files[0].name));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_TRUE(msgs.texts().empty());
+}

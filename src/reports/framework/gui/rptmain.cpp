@@ -20,6 +20,7 @@
 #include "core/gui/numedit.h"
 #include "core/projinfo.h"
 #include "core/startup.h"
+#include "core/vyntable.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
@@ -138,29 +139,29 @@ TNumberEdit* Margin(QWidget* parent, int value) {
 Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     int row = 0;
-    c_Lbl_RptName = new QLabel(this);
-    c_Edt_FileName = new QLineEdit(this);
-    c_Edt_FileName->setMaxLength(40);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(c_Lbl_RptName);
-    nameRow->addWidget(c_Edt_FileName, 1);
-    grid->addWidget(new QLabel(u"출력  화일명:"_qs, this), row, 0);
-    grid->addLayout(nameRow, row++, 1, 1, 3);
-    c_edt_FieldList = new QLineEdit(this);
-    c_edt_FieldList->setReadOnly(true);
-    grid->addWidget(new QLabel(u"출력  항목:"_qs, this), row, 0);
-    grid->addWidget(c_edt_FieldList, row++, 1, 1, 3);
     auto addRow = [&](const QString& label, QWidget* field) {
         auto* w = new QWidget(this);
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         auto* l = new QLabel(label, w);
-        l->setFixedWidth(80);
+        l->setFixedWidth(90);
         h->addWidget(l);
         h->addWidget(field, 1);
         grid->addWidget(w, row++, 0, 1, 4);
         return w;
     };
+    auto* name = new QWidget(this);
+    auto* nh = new QHBoxLayout(name);
+    nh->setContentsMargins(0, 0, 0, 0);
+    c_Lbl_RptName = new QLabel(name);
+    c_Edt_FileName = new QLineEdit(name);
+    c_Edt_FileName->setMaxLength(40);
+    nh->addWidget(c_Lbl_RptName);
+    nh->addWidget(c_Edt_FileName, 1);
+    addRow(u"출력  화일명:"_qs, name);
+    c_edt_FieldList = new QLineEdit(this);
+    c_edt_FieldList->setReadOnly(true);
+    addRow(u"출력  항목:"_qs, c_edt_FieldList);
     c_cbx_Sort = new QComboBox(this);
     sortRow_ = addRow(u"Sort 기준:"_qs, c_cbx_Sort);
     auto* scope = new QWidget(this);
@@ -471,7 +472,7 @@ void TFM_RptMain::ReopenSelected() {
     if (!project_) return;
     const std::string name = SelectedName();
     if (C_Sgr_RptFile->currentRow() < 0) return;
-    if (!name.empty() && !fs::exists(fs::path(ReportFolder()) / name)) {
+    if (!name.empty() && FindFileNoCase(ReportFolder(), name).empty()) {
         ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 보고서입니다.");
         DisplayFileList();
         return;
@@ -504,7 +505,7 @@ void TFM_RptMain::ImportFile() {
 void TFM_RptMain::ExportSelected() {
     const std::string name = SelectedName();
     if (name.empty()) return;
-    if (!fs::exists(fs::path(ReportFolder()) / name)) {
+    if (FindFileNoCase(ReportFolder(), name).empty()) {
         ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 보고서입니다.");
         DisplayFileList();
         return;
