@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "reports/framework/gui/rptcorrect.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptfiles.h"
 #include "reports/framework/rptlib.h"
@@ -325,6 +327,8 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
                     [this] { DeleteSelected(); });
     file->addAction(u"파일목록    새로고침"_qs, QKeySequence(u"Ctrl+R"_qs), this,
                     [this] { DisplayFileList(); });
+    file->addAction(u"보고서제목 한영설정"_qs, QKeySequence(u"Ctrl+K"_qs), this,
+                    [this] { TitleSetting(); });
     file->addAction(u"프로젝트 오른쪽이동"_qs, this, [this] { MoveProject(true); });
     file->addAction(u"프로젝트    왼쪽이동"_qs, this, [this] { MoveProject(false); });
     file->addAction(u"보고서파일 인쇄"_qs, QKeySequence(u"Ctrl+P"_qs), this,
@@ -392,6 +396,8 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
     C_Sgr_RptFile->setSelectionBehavior(QAbstractItemView::SelectRows);
     C_Sgr_RptFile->setEditTriggers(QAbstractItemView::NoEditTriggers);
     C_Sgr_RptFile->verticalHeader()->hide();
+    auto* correct = new QShortcut(QKeySequence(u"Ctrl+F7"_qs), C_Sgr_RptFile);
+    connect(correct, &QShortcut::activated, this, [this] { CorrectSelected(); });
     connect(C_Sgr_RptFile, &QTableWidget::cellDoubleClicked, this, [this] { ReopenSelected(); });
     top->addWidget(C_Sgr_RptFile, 1);
     resize(1000, 640);
@@ -464,6 +470,11 @@ void TFM_RptMain::MenuCommand(const std::string& code) {
         ShowNotReady(title.empty() ? code : title);
         return;
     }
+    if (!HasRptEntry(code)) {
+        // No report unit builds this code yet: no dialog over a missing layout.
+        ShowNotReady(GetRptTitle(code));
+        return;
+    }
     RunOptionForm(code);
     DisplayFileList();
 }
@@ -478,6 +489,28 @@ void TFM_RptMain::ReopenSelected() {
         return;
     }
     ReopenRptFile(*project_, Work(), name);
+}
+
+void TFM_RptMain::CorrectSelected() {
+    const std::string name = SelectedName();
+    if (name.empty()) return;
+    if (FindFileNoCase(ReportFolder(), name).empty()) {
+        ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 보고서입니다.");
+        DisplayFileList();
+        return;
+    }
+    const int row = C_Sgr_RptFile->currentRow();
+    const QString description =
+        C_Sgr_RptFile->item(row, 2) ? C_Sgr_RptFile->item(row, 2)->text() : QString();
+    TFm_Rpt_ValueCorrect dialog(this);
+    if (!dialog.ClassInit(ReportFolder(), name)) return;
+    dialog.setWindowTitle(description + u" 보고서("_qs + Q(name) + u")"_qs);
+    dialog.exec();
+}
+
+void TFM_RptMain::TitleSetting() {
+    Tfm_RptTitleSetting dialog(this);
+    if (dialog.Open()) dialog.exec();
 }
 
 void TFM_RptMain::DeleteSelected() {

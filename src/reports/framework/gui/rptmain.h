@@ -73,6 +73,10 @@ public:
     void ImportFile();
     void ExportSelected();
     void MoveProject(bool right);
+    // Ctrl+F7: the correction window on the selected report.
+    void CorrectSelected();
+    // Ctrl+K: the title table.
+    void TitleSetting();
 
     int Slot() const { return slot_; }
     QLabel* C_Lbl_Dir;

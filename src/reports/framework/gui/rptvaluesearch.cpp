@@ -50,8 +50,26 @@ void Tfm_RptValueSearch::SetSearch(TVynTable& table, const std::string& memo, in
     Edit1->setFocus();
 }
 
+void Tfm_RptValueSearch::SetSearchItems(TVynTable& table, std::vector<RptSearchItem> items,
+                                        int itemIndex, const std::string& text, bool fromCurrent) {
+    table_ = &table;
+    items_ = std::move(items);
+    afterCurrent_ = true;
+    ComboBox1->clear();
+    for (const RptSearchItem& item : items_)
+        ComboBox1->addItem(QStringFromCp949(item.text));
+    ItemIndex = itemIndex;
+    if (itemIndex >= 0 && itemIndex < ComboBox1->count()) ComboBox1->setCurrentIndex(itemIndex);
+    Text = text;
+    Edit1->setText(QStringFromCp949(text));
+    FromCurrent = fromCurrent;
+    c_chk_Next->setChecked(fromCurrent);
+    Edit1->setFocus();
+}
+
 void Tfm_RptValueSearch::RunSearch() {
     FoundPage = 0;
+    foundRec_ = 0;
     FromCurrent = c_chk_Next->isChecked();
     const int index = ComboBox1->currentIndex();
     if (!table_ || index < 0 || index >= static_cast<int>(items_.size())) {
@@ -64,8 +82,11 @@ void Tfm_RptValueSearch::RunSearch() {
     const std::string text = Cp949FromQString(Edit1->text());
     if (!CheckRptSearchText(kind, text)) return;
     Text = text;
-    if (FindRptValue(*table_, item.field, kind, text, FromCurrent))
+    if (afterCurrent_ && FromCurrent) table_->Skip();
+    if (FindRptValue(*table_, item.field, kind, text, FromCurrent)) {
         FoundPage = static_cast<int>(table_->Data().GetInteger("F_PAGE"));
+        foundRec_ = table_->RecNo();
+    }
     accept();
 }
 

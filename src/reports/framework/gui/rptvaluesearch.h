@@ -28,6 +28,10 @@ public:
     // memo and the remembered item, text and from-current state.
     void SetSearch(TVynTable& table, const std::string& memo, int currentPage, int itemIndex,
                    const std::string& text, bool fromCurrent);
+    // Mode "V": the correction grid's items; the search starts after the
+    // current record when from-current is checked.
+    void SetSearchItems(TVynTable& table, std::vector<RptSearchItem> items, int itemIndex,
+                        const std::string& text, bool fromCurrent);
     // Runs the search (the button and Enter).
     void RunSearch();
 
@@ -45,6 +49,11 @@ public:
 private:
     TVynTable* table_ = nullptr;
     std::vector<RptSearchItem> items_;
+    bool afterCurrent_ = false; // mode "V"
+    uint32_t foundRec_ = 0;
+
+public:
+    uint32_t FoundRecord() const { return foundRec_; }
 };
 
 } // namespace vyn::rpt

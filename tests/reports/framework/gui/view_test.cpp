@@ -10,10 +10,13 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "controls/dbgrid.h"
 #include "core/gui/numedit.h"
 #include "core/projinfo.h"
+#include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "reports/framework/gui/rptcorrect.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptpreview.h"
@@ -25,6 +28,7 @@
 #include "reports/framework/rptsample.h"
 #include "support/shots.h"
 #include "support/testutil.h"
+#include <QKeyEvent>
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -179,4 +183,53 @@ TEST(RptMainWin, OptionDialogBuildsThroughTheRegisteredEntry) {
     RegisterRptEntry("RPTB01", nullptr);
     SetRptPreviewer(nullptr);
     FreeProjectSlots();
+}
+
+TEST(RptCorrectWin, EditsSavedRowsOnly) {
+    vyntest::TempDir dir;
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_c", 3));
+    ScriptedMessages msgs;
+    {
+        TFm_Rpt_ValueCorrect dialog;
+        ASSERT_TRUE(dialog.ClassInit(dir.str(), "P_RPTB01_c.DBF"));
+        const auto& columns = dialog.c_Dbg_correct->Columns();
+        ASSERT_EQ(columns.size(), 8u);
+        EXPECT_EQ(columns[4].Title, u"단가_단가"_qs);
+        EXPECT_EQ(columns[7].Title, u"Page번호"_qs);
+        EXPECT_TRUE(columns[7].ReadOnly);
+        QAbstractItemModel* m = dialog.c_Dbg_correct->model();
+        ASSERT_TRUE(m->setData(m->index(1, 1), u"수정품명"_qs, Qt::EditRole));
+        dialog.show();
+        dialog.c_Dbg_correct->setCurrentIndex(m->index(2, 0));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(dialog.c_Dbg_correct, &down);
+        EXPECT_EQ(m->rowCount(), 3);
+        vyntest::SaveShot(dialog.grab(), u"rptcorrect.png"_qs);
+        dialog.reject();
+    }
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTB01_c.DBF", "CDX"));
+    EXPECT_EQ(t.Data().PhysicalCount(), 3u);
+    t.Go(2);
+    EXPECT_EQ(t.Data().GetTrimmed(t.Data().FieldIndex("F_DES")), "수정품명");
+    // A table without a layout is refused.
+    TFm_Rpt_ValueCorrect other;
+    EXPECT_FALSE(other.ClassInit(dir.str(), "missing.DBF"));
+    EXPECT_EQ(msgs.texts().back(), "사용할 수 있는 보고서가 아닙니다.");
+}
+
+TEST(RptTitleWin, WorkCopyAndReset) {
+    vyntest::TempHome home;
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    std::filesystem::create_directories(WorkDir());
+    {
+        Tfm_RptTitleSetting dialog;
+        ASSERT_TRUE(dialog.Open());
+        EXPECT_GT(dialog.c_dbg_TitleSet->model()->rowCount(), 5);
+        QAbstractItemModel* m = dialog.c_dbg_TitleSet->model();
+        ASSERT_TRUE(m->setData(m->index(0, 1), u"CODE NO"_qs, Qt::EditRole));
+        vyntest::SaveShot(dialog.grab(), u"rpttitles.png"_qs);
+        dialog.Reset();
+        EXPECT_EQ(dialog.c_dbg_TitleSet->model()->index(0, 1).data().toString(), u"CODE"_qs);
+    }
 }
