@@ -136,6 +136,69 @@ void RefitRptProjects(std::string& memo, std::string_view code, const OpenProjec
     for (int i = 1; i <= n && i <= 6; ++i)
         SetRptField(yearly ? RptD07ListPart(i) : i, list, open[static_cast<size_t>(i - 1)]);
     SetRptInfoValue(memo, kProjList, list);
+    if (yearly) return; // its specs stay as delivered
+    const bool inName = Trim(GetRptField(2, proj, "0")) != "0";
+    auto codeOf = [&](int slot) { return open[static_cast<size_t>(slot - 1)]; };
+    const std::string count = GetRptInfoValue(memo, kFieldCount);
+    int shown = 1, hidden = 1, stage = 1;
+    if (Trim(GetRptField(3, proj, "0")) != "0") {
+        // The compared projects are record lines.
+        const int nV = GetRptFieldInt(2, count, 0);
+        for (int v = 1; v <= nV && v <= kMaxRecordLines; ++v) {
+            std::string spec = GetRptInfoValue(memo, VSpecKey(v));
+            if (spec.empty()) continue;
+            if (Trim(GetRptField(kVStage, spec, "")) == "P") {
+                int slot = stage, limit = n;
+                if (code == "RPTD13") {
+                    slot = stage - 2; // the first two stage lines always print
+                    limit = n + 2;
+                }
+                if (stage > limit) {
+                    SetRptField(kVSelector, spec, "11");
+                    SetRptField(kVLine, spec, std::to_string(hidden++));
+                } else {
+                    if (slot >= 1) SetRptField(inName ? kVItemName : kVTitle, spec, codeOf(slot));
+                    SetRptField(kVSelector, spec, "1");
+                    SetRptField(kVLine, spec, std::to_string(shown++));
+                }
+                ++stage;
+            } else {
+                const bool isHidden = GetRptFieldInt(kVSelector, spec, 1) > 9;
+                SetRptField(kVLine, spec, std::to_string(isHidden ? hidden++ : shown++));
+            }
+            SetRptInfoValue(memo, VSpecKey(v), spec);
+        }
+        return;
+    }
+    // The compared projects are column groups.
+    const int nF = GetRptFieldInt(1, count, 0);
+    for (int f = 1; f <= nF && f <= kMaxFSpecs;) {
+        const std::string first = GetRptInfoValue(memo, FSpecKey(f));
+        const int size = std::max(1, GetRptFieldInt(kFGroupSize, first, 1));
+        const int last = std::min(f + size - 1, nF);
+        const std::string lastSpec = GetRptInfoValue(memo, FSpecKey(last));
+        const bool marked = Trim(GetRptField(kFPerProject, lastSpec, "")) == "P";
+        const bool isShown = marked ? stage <= n : GetRptFieldInt(kFLine, lastSpec, 1) <= 9;
+        const int position = isShown ? shown : hidden;
+        for (int m = f; m <= last; ++m) {
+            std::string spec = GetRptInfoValue(memo, FSpecKey(m));
+            if (Trim(GetRptField(kFPerProject, spec, "")) == "P") {
+                if (stage > n) {
+                    const int line = GetRptFieldInt(kFLine, spec, 1);
+                    if (line < kExcludedLine)
+                        SetRptField(kFLine, spec, std::to_string(line + kExcludedLine));
+                } else {
+                    SetRptField(inName ? kFItemName : kFColumnTitle, spec, codeOf(stage));
+                    SetRptField(kFLine, spec, "1");
+                }
+            }
+            SetRptField(kFPosition, spec, std::to_string(position));
+            SetRptInfoValue(memo, FSpecKey(m), spec);
+        }
+        (isShown ? shown : hidden)++;
+        if (marked) ++stage;
+        f = last + 1;
+    }
 }
 
 std::string RptSortCaption(std::string_view code) {
@@ -226,6 +289,37 @@ std::array<std::string, 2> RptOptionState::PrintScopeEdits() const {
     const RptChoice sort = ReadRptChoice(memo, kSort, code);
     const bool byCode = !sort.codes.empty() && sort.codes[sort.selected] == "C";
     return {GetRptField(byCode ? 2 : 4, scope, ""), GetRptField(byCode ? 3 : 5, scope, "")};
+}
+
+RptBuildChoices& RptBuildOptions() {
+    static RptBuildChoices choices;
+    return choices;
+}
+
+std::string RptDecimalsFormat(int decimals) {
+    decimals = std::clamp(decimals, 0, 3);
+    return decimals == 0 ? "#,###" : "#,###." + std::string(static_cast<size_t>(decimals), '0');
+}
+
+namespace {
+bool OneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+} // namespace
+
+bool RptShowsAutoTotal(std::string_view code) {
+    return OneOf(code, {"RPTB03", "RPTB10", "RPTB14", "RPTB15"});
+}
+
+bool RptShowsFacilityCode(std::string_view code) {
+    return OneOf(code, {"RPTA01", "RPTA02", "RPTA03", "RPTA04", "RPTA05", "RPTA06", "RPTB02",
+                        "RPTB03", "RPTB04", "RPTB10", "RPTB14", "RPTB15", "RPTB16", "RPTD01",
+                        "RPTD02", "RPTD03", "RPTD05", "RPTD06", "RPTD10", "RPTD11", "RPTD12",
+                        "RPTD15", "RPTE02", "RPTE03", "RPTE04", "RPTE05"});
+}
+
+bool RptNeedsWorkType(std::string_view code) {
+    return OneOf(code, {"RPTB14", "RPTB15", "RPTB16"});
 }
 
 bool PrepareRptOption(RptOptionState& state, std::string_view code, const OpenProjectCodes& open,

@@ -25,7 +25,10 @@ using OpenProjectCodes = std::vector<std::string>;
 bool RptLayoutFitsProjects(std::string_view memo, std::string_view code,
                            const OpenProjectCodes& open);
 // Refits a delivered memo to the open projects: PROJ part 6 the number of
-// stages, PROJLIST their codes (RPTD07 in its yearly order).
+// stages, PROJLIST their codes (RPTD07 in its yearly order, its specs left
+// as delivered); the stage lines (V-specs marked "P") or stage column groups
+// (F-specs marked "P") of the first stages get their project's code and are
+// shown, those beyond are hidden; positions are renumbered.
 void RefitRptProjects(std::string& memo, std::string_view code, const OpenProjectCodes& open);
 // PROJLIST part that slot i (1-based) of RPTD07 is compared with.
 int RptD07ListPart(int slot);
@@ -69,6 +72,25 @@ struct RptOptionInput {
     std::string printStart, printEnd;       // range edits
     std::array<int, 4> margins{8, 0, 4, 4}; // top, bottom, left, right
 };
+
+// What the option dialog hands the builders besides the memo (set before
+// every build).
+struct RptBuildChoices {
+    bool autoTotal = true;     // "호표 계 자동출력" (RPTB03, RPTB10, RPTB14, RPTB15)
+    bool facilityCode = false; // "VYN 코드 대신 시설코드로 출력"
+    bool zeroExcluded = true;  // "수량이 0인 ... 출력 제외" (RPTB14..RPTB16)
+    std::string workTypeCode;  // chosen bill work type (RPTB14..RPTB16)
+    int workTypeFirstSeq = 0, workTypeLastSeq = 0;
+    int priceBookDecimals = 3; // RPTA03 price-book columns
+    std::string priceBookFormat = "#,###.000";
+};
+RptBuildChoices& RptBuildOptions();
+// The number format of a decimals count 0..3 ("#,###" .. "#,###.000").
+std::string RptDecimalsFormat(int decimals);
+// Which of the dialog's switches a code shows.
+bool RptShowsAutoTotal(std::string_view code);
+bool RptShowsFacilityCode(std::string_view code);
+bool RptNeedsWorkType(std::string_view code);
 
 // Prepares the working memo of the code for the project (algorithm of the
 // dialog's preparation): false after the message.

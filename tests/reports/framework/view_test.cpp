@@ -325,3 +325,43 @@ TEST(RptFiles, KoreanReportNames) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
     EXPECT_TRUE(msgs.texts().empty());
 }
+
+TEST(RptOption, StagesFollowTheOpenProjects) {
+    // Column groups: a code column, three stage groups of two, a remark.
+    std::string memo;
+    SetRptInfoValue(memo, kFieldCount, "8|0|5|");
+    SetRptInfoValue(memo, kProj, "1|0|0|2|3|0|");
+    SetRptInfoValue(memo, "F1", "1|1|1|1|10|100|S|F_CODE|코드||코드|");
+    for (int g = 0; g < 3; ++g)
+        for (int m = 0; m < 2; ++m)
+            SetRptInfoValue(memo, FSpecKey(2 + g * 2 + m),
+                            "0|" + std::to_string(2 + g) + "|2|1|10|50|D|F_A" +
+                                std::to_string(g * 2 + m) + "|금액||단계||||P|");
+    SetRptInfoValue(memo, "F8", "9|5|1|1|10|100|S|F_BIGO|비고||비고|");
+    RefitRptProjects(memo, "RPTD01", {"PA", "PB"});
+    struct Case {
+        int spec;
+        const char* position;
+        const char* line;
+        const char* title;
+    } cases[] = {
+        {1, "1", "1", "코드"}, {2, "2", "1", "PA"},    {3, "2", "1", "PA"},   {4, "3", "1", "PB"},
+        {5, "3", "1", "PB"},   {6, "1", "11", "단계"}, {8, "4", "1", "비고"},
+    };
+    for (const Case& c : cases) {
+        const std::string spec = GetRptInfoValue(memo, FSpecKey(c.spec));
+        EXPECT_EQ(GetRptField(kFPosition, spec, ""), c.position) << c.spec;
+        EXPECT_EQ(GetRptField(kFLine, spec, ""), c.line) << c.spec;
+        EXPECT_EQ(GetRptField(kFColumnTitle, spec, ""), c.title) << c.spec;
+    }
+    // Record lines: stages beyond the open projects are hidden.
+    std::string lines;
+    SetRptInfoValue(lines, kFieldCount, "1|3|1|");
+    SetRptInfoValue(lines, kProj, "1|0|1|2|3|0|");
+    for (int v = 1; v <= 3; ++v)
+        SetRptInfoValue(lines, VSpecKey(v), "0|1|단계|단계|P|");
+    RefitRptProjects(lines, "RPTD04", {"PA", "PB"});
+    EXPECT_EQ(GetRptInfoValue(lines, VSpecKey(1)), "1|1|단계|PA|P|");
+    EXPECT_EQ(GetRptInfoValue(lines, VSpecKey(2)), "2|1|단계|PB|P|");
+    EXPECT_EQ(GetRptInfoValue(lines, VSpecKey(3)), "1|11|단계|단계|P|");
+}

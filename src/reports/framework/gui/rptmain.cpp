@@ -1,6 +1,7 @@
 #include "reports/framework/gui/rptmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -185,6 +186,20 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     }
     c_cbx_Bigo = new QComboBox(this);
     bigoRow_ = addRow(u"비고내용:"_qs, c_cbx_Bigo);
+    Chk_TotAutoInsert = new QCheckBox(u"호표 계 자동출력"_qs, this);
+    Chk_TotAutoInsert->setChecked(true);
+    CheckBox1 = new QCheckBox(u"VYN 코드 대신 시설코드로 출력"_qs, this);
+    CheckBox2 = new QCheckBox(u"수량이 0인 호표 출력 제외"_qs, this);
+    CheckBox2->setChecked(true);
+    Button1 = new QPushButton(u"공종 선택"_qs, this);
+    // The bill browser's work-type choice belongs to the cost summary unit.
+    connect(Button1, &QPushButton::clicked, this, [] { ShowNotReady("공종 선택"); });
+    for (QWidget* w : {static_cast<QWidget*>(Chk_TotAutoInsert), static_cast<QWidget*>(CheckBox1),
+                       static_cast<QWidget*>(CheckBox2), static_cast<QWidget*>(Button1)})
+        grid->addWidget(w, row++, 1, 1, 3);
+    c_nbt_Float = Margin(this, 3);
+    c_nbt_Float->SetMax(3);
+    floatRow_ = addRow(u"소숫점 자리수 : "_qs, c_nbt_Float);
     c_Ned_TopSpace = Margin(this, 8);
     c_Ned_BottomSpace = Margin(this, 0);
     c_Ned_LeftSpace = Margin(this, 4);
@@ -263,6 +278,14 @@ void Tfm_RptOption::SetInfo() {
         c_edt_PrintStart->setText(Q(edits[0]));
         c_edt_PrintEnd->setText(Q(edits[1]));
     }
+    const std::string& code = State.code;
+    Chk_TotAutoInsert->setVisible(RptShowsAutoTotal(code));
+    CheckBox1->setVisible(RptShowsFacilityCode(code));
+    CheckBox2->setVisible(RptNeedsWorkType(code));
+    if (code == "RPTB16") CheckBox2->setText(u"수량이 0인 산출근거 출력 제외"_qs);
+    Button1->setVisible(RptNeedsWorkType(code));
+    if (RptNeedsWorkType(code)) RptBuildOptions().workTypeCode.clear();
+    floatRow_->setVisible(code == "RPTA03");
     const std::string space = GetRptInfoValue(memo, kPageSpace);
     c_Ned_TopSpace->SetValue(GetRptFieldInt(1, space, kDefaultMarginTop));
     c_Ned_BottomSpace->SetValue(GetRptFieldInt(2, space, kDefaultMarginBottom));
@@ -296,7 +319,13 @@ void Tfm_RptOption::MakeReport() {
     const RptOptionInput in = Input();
     if (!CheckRptName(in.name)) return; // no path or wildcard in a report name
     const std::string code = State.code;
-    if ((code == "RPTB14" || code == "RPTB15" || code == "RPTB16")) {
+    RptBuildChoices& choices = RptBuildOptions();
+    choices.autoTotal = Chk_TotAutoInsert->isChecked();
+    choices.facilityCode = RptShowsFacilityCode(code) && CheckBox1->isChecked();
+    choices.zeroExcluded = CheckBox2->isChecked();
+    choices.priceBookDecimals = static_cast<int>(c_nbt_Float->Value());
+    choices.priceBookFormat = RptDecimalsFormat(choices.priceBookDecimals);
+    if (RptNeedsWorkType(code) && choices.workTypeCode.empty()) {
         ShowMessage(MsgKind::Information,
                     "공종을 선택하지 않으셨습니다.\r\n\r\n공종 선택후 보고서 작성이 가능합니다.",
                     "알 림");

@@ -47,6 +47,9 @@ public:
     QComboBox* c_cbx_Bigo;
     TNumberEdit *c_Ned_TopSpace, *c_Ned_BottomSpace, *c_Ned_LeftSpace, *c_Ned_RightSpace;
     QPushButton *c_bbt_MakeReport, *c_bbt_Cancle;
+    QCheckBox *Chk_TotAutoInsert, *CheckBox1, *CheckBox2;
+    QPushButton* Button1;     // "공종 선택"
+    TNumberEdit* c_nbt_Float; // RPTA03 price-book decimals
 
 private:
     void SetInfo();
@@ -54,7 +57,7 @@ private:
     TProjInfo* project_ = nullptr;
     bool prepared_ = false;
     std::array<QWidget*, 4> optionRows_{};
-    QWidget *sortRow_ = nullptr, *scopeRow_ = nullptr, *bigoRow_ = nullptr;
+    QWidget *sortRow_ = nullptr, *scopeRow_ = nullptr, *bigoRow_ = nullptr, *floatRow_ = nullptr;
 };
 
 class TFM_RptMain : public QDialog {
