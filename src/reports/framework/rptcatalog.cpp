@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "core/catalog.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptlib.h"
@@ -49,22 +51,6 @@ const TitleRow kTitles[] = {
     {"RPTE08", "중기 산출 기초(도로)"}, {"RPTQ99", "수량산출(조경)"},
     {"RPTS01", "장비공식-매크로 목록"}, {"RPTS02", "장비공식-매크로 내역"},
 };
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ')
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0'))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool Exists(const fs::path& p) {
     std::error_code ec;
@@ -111,7 +97,7 @@ std::vector<std::pair<std::string, std::string>>& ExtraLayouts() {
 
 std::string GetRptTitle(std::string_view code) {
     if (code.size() < 6) return {};
-    std::string c = Upper(code.substr(0, 6));
+    std::string c = UpperAscii(code.substr(0, 6));
     if (!std::isdigit(static_cast<unsigned char>(c[4])) ||
         !std::isdigit(static_cast<unsigned char>(c[5])))
         return {};
@@ -192,7 +178,7 @@ bool CheckRptCatalogVersion(const std::string& syscomDir, const std::string& wor
     ShowMessage(MsgKind::Information, "구버전 보고서의 정보를 신규정보로 갱신합니다.");
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(workDir, ec)) {
-        std::string stem = Upper(e.path().stem().string());
+        std::string stem = UpperAscii(e.path().stem().string());
         if (stem == "RPTOLD") fs::remove(e.path(), ec);
     }
     const fs::path useNow = InFolder(workDir, kRptUseName);

@@ -24,16 +24,9 @@ namespace vyn::rpt {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string Extension(std::string_view name) {
     size_t dot = name.find('.');
-    return dot == std::string_view::npos ? std::string() : Upper(name.substr(dot + 1));
+    return dot == std::string_view::npos ? std::string() : UpperAscii(name.substr(dot + 1));
 }
 
 std::string FileTimeText(const fs::path& p) {
@@ -87,7 +80,7 @@ bool Copy(const fs::path& from, const fs::path& to) {
 } // namespace
 
 bool IsRptTableFileName(std::string_view name) {
-    return name.size() > 5 && Upper(name.substr(1, 4)) == "_RPT" && Extension(name) == "DBF";
+    return name.size() > 5 && UpperAscii(name.substr(1, 4)) == "_RPT" && Extension(name) == "DBF";
 }
 
 std::string RptFileType(std::string_view name) {
@@ -240,7 +233,7 @@ bool ReopenRptFile(TProjInfo& project, const std::string& workDir, const std::st
     // cannot read is refused here, before any entry sees it.
     RptPageLayout layout;
     if (!ReadRptLayout(memo, layout)) return false;
-    const std::string c = Upper(code);
+    const std::string c = UpperAscii(code);
     if (c == "RPTZ01") return RunRptEntry(c, project, workDir, base, kRptView);
     if (c.size() < 6 || !std::isdigit(static_cast<unsigned char>(c[4])) ||
         !std::isdigit(static_cast<unsigned char>(c[5])))

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/projinfo.h"
+#include "core/utils.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
@@ -11,19 +13,6 @@
 namespace vyn::rpt {
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 struct Caption {
     const char* code;
@@ -97,7 +86,7 @@ std::vector<std::string> SplitCodes(std::string_view codes) {
         size_t comma = codes.find(',', start);
         std::string c = Trim(codes.substr(
             start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (!c.empty()) out.push_back(Upper(c));
+        if (!c.empty()) out.push_back(UpperAscii(c));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -325,7 +314,7 @@ bool RptNeedsWorkType(std::string_view code) {
 bool PrepareRptOption(RptOptionState& state, std::string_view code, const OpenProjectCodes& open,
                       const std::string& syscomDir, const std::string& workDir) {
     state = RptOptionState{};
-    state.code = Upper(std::string(code));
+    state.code = UpperAscii(std::string(code));
     if (open.empty()) {
         ShowMessage(MsgKind::Warning, "프로젝트가 하나이상 선택되어 있어야만 합니다.");
         return false;
@@ -368,8 +357,8 @@ void ApplyRptPrintScope(std::string& memo, std::string_view start, std::string_v
     if (Trim(scope).empty()) return;
     const RptChoice sort = ReadRptChoice(memo, kSort, GetRptInfoValue(memo, kRptCode));
     if (!sort.codes.empty() && sort.codes[sort.selected] == "C") {
-        SetRptField(2, scope, Upper(Trim(start)));
-        SetRptField(3, scope, Upper(Trim(end)));
+        SetRptField(2, scope, UpperAscii(Trim(start)));
+        SetRptField(3, scope, UpperAscii(Trim(end)));
     } else {
         std::string s = Trim(start).substr(0, 9), e = Trim(end).substr(0, 9);
         SetRptField(4, scope, s.empty() ? "1" : s);

@@ -4,29 +4,13 @@
 #include <cstdlib>
 
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptmemo.h"
 
 namespace vyn::rpt {
 
 namespace {
-
-std::string UpperAscii(std::string_view s) {
-    // ASCII letters upper-cased, walking by characters: a CP949 trail byte
-    // may lie in a-z and stays as it is.
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x81 && i + 1 < s.size()) {
-            out += s[i];
-            out += s[++i];
-            continue;
-        }
-        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : s[i];
-    }
-    return out;
-}
 
 // Finds `needle` in `hay` starting on character boundaries only.
 bool ContainsDbcs(std::string_view hay, std::string_view needle) {

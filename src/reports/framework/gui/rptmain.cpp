@@ -233,6 +233,18 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
             c_edt_PrintEnd->setText(Q(edits[1]));
         }
     });
+    for (QLineEdit* edit : {c_edt_PrintStart, c_edt_PrintEnd})
+        connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
+            const RptChoice sort = ReadRptChoice(State.memo, kSort, State.code);
+            const bool byNumber = !sort.codes.empty() && sort.codes[sort.selected] == "N";
+            if (byNumber && !text.isEmpty() &&
+                std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isDigit(); })) {
+                edit->clear();
+                ShowMessage(MsgKind::Warning, "번호순 Sort일때는 숫자만 입력할 수 있습니다.");
+            }
+            ApplyRptPrintScope(State.memo, Cp949FromQString(c_edt_PrintStart->text()),
+                               Cp949FromQString(c_edt_PrintEnd->text()));
+        });
     connect(this, &QDialog::finished, this, [this] {
         if (prepared_) Save();
     });
