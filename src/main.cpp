@@ -23,6 +23,8 @@
 #include "panellayer/gui/macrowindow.h"
 #include "panellayer/workhooks.h"
 #include "reports/framework/gui/rptprogresswin.h"
+#include "reports/framework/gui/rptmain.h"
+#include "reports/framework/gui/rptpreview.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
     vyn::rpt::InstallRptProgressWindow();
+    vyn::rpt::InstallRptPreview();
     vyn::InstallQtCalcRunForms();
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     workHooks.projectInfo = [](vyn::TProjInfo& p, std::string& newCode) {
         return vyn::ShowProjectInfoDialog(QApplication::activeWindow(), p.Code, newCode);
     };
+    workHooks.reportWindow = vyn::rpt::OpenReportWindow;
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,

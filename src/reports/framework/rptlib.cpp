@@ -1,5 +1,7 @@
 #include "reports/framework/rptlib.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -152,7 +154,10 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
     }
     const std::vector<FieldDef> fields =
         RptTableFields(memo, specCount, printedCount, positions, addSize);
-    if (!TVynTable::CreateTableFile(path, FoxDriver, fields)) {
+    // The name is CP949 (a typed report name); on disk it takes the path
+    // layer's form, the one every table open looks for.
+    const PathResult native = JoinPath(folder, fs::path(path).filename().string());
+    if (!native || !TVynTable::CreateTableFile(native.path.string(), FoxDriver, fields)) {
         EndRptProgress();
         ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r[인쇄형식]화면에서 "
                                     "보고서정보를 초기화시켜주십시요.");

@@ -1,0 +1,104 @@
+#pragma once
+// TFM_RptMain ("보고서"): the report menus by group, the seven project
+// buttons, the project's Report folder and its saved reports; re-open,
+// delete, import, export and the title window. Tfm_RptOption: the option
+// dialog of one report code.
+
+#include <QDialog>
+#include <array>
+#include <string>
+
+#include "reports/framework/rptoption.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTableWidget;
+
+namespace vyn {
+class TNumberEdit;
+class TProjInfo;
+} // namespace vyn
+
+namespace vyn::rpt {
+
+class Tfm_RptOption : public QDialog {
+public:
+    explicit Tfm_RptOption(QWidget* parent = nullptr);
+    // Prepares the dialog for the project and code; false after the message.
+    bool Classinit(TProjInfo& project, const std::string& code);
+    // Writes the choices into the memo and RPTUSE.DBF.
+    bool Save();
+    // "보고서 작성": saves and calls the code's entry in build mode.
+    void MakeReport();
+
+    RptOptionState State;
+
+    QLabel* c_Lbl_RptName;
+    QLineEdit* c_Edt_FileName;
+    QLineEdit* c_edt_FieldList;
+    QComboBox* c_cbx_Sort;
+    QLineEdit *c_edt_PrintStart, *c_edt_PrintEnd;
+    std::array<QComboBox*, 4> c_cbx_Option{};
+    QComboBox* c_cbx_Bigo;
+    TNumberEdit *c_Ned_TopSpace, *c_Ned_BottomSpace, *c_Ned_LeftSpace, *c_Ned_RightSpace;
+    QPushButton *c_bbt_MakeReport, *c_bbt_Cancle;
+    QCheckBox *Chk_TotAutoInsert, *CheckBox1, *CheckBox2;
+    QPushButton* Button1;     // "공종 선택"
+    TNumberEdit* c_nbt_Float; // RPTA03 price-book decimals
+
+private:
+    void SetInfo();
+    RptOptionInput Input() const;
+    TProjInfo* project_ = nullptr;
+    bool prepared_ = false;
+    std::array<QWidget*, 4> optionRows_{};
+    QWidget *sortRow_ = nullptr, *scopeRow_ = nullptr, *bigoRow_ = nullptr, *floatRow_ = nullptr;
+};
+
+class TFM_RptMain : public QDialog {
+public:
+    explicit TFM_RptMain(QWidget* parent = nullptr);
+
+    // Makes slot 1..7 current: its Report folder, the comparison menu, the list.
+    void SetProject(int slot);
+    void DisplayFileList();
+    // The option dialog of a code (also for the summary and statement windows).
+    bool RunOptionForm(const std::string& code);
+    // A report menu command by code ("RptA01").
+    void MenuCommand(const std::string& code);
+    void ReopenSelected();
+    void DeleteSelected();
+    void ImportFile();
+    void ExportSelected();
+    void MoveProject(bool right);
+    // Ctrl+F7: the correction window on the selected report.
+    void CorrectSelected();
+    // Ctrl+K: the title table.
+    void TitleSetting();
+
+    int Slot() const { return slot_; }
+    QLabel* C_Lbl_Dir;
+    QTableWidget* C_Sgr_RptFile;
+    std::array<QPushButton*, 7> C_Pnl_Sel{};
+    QMenu* ComparisonMenu = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string SelectedName() const;
+    std::string ReportFolder() const;
+    int slot_ = 1;
+    TProjInfo* project_ = nullptr;
+};
+
+// Opens the report window on the project's slot, modal (the main window's
+// report command).
+void OpenReportWindow(TProjInfo& project);
+
+} // namespace vyn::rpt

@@ -1,0 +1,304 @@
+#include "reports/framework/rptcatalog.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/catalog.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+
+namespace fs = std::filesystem;
+
+namespace vyn::rpt {
+
+namespace {
+
+struct TitleRow {
+    const char* code;
+    const char* title;
+};
+
+const TitleRow kTitles[] = {
+    {"RPTA01", "노  임  단  가"},       {"RPTA02", "자  재  단  가"},
+    {"RPTA03", "자  재  조  서"},       {"RPTA04", "경  비  단  가"},
+    {"RPTA05", "일  위  목  록"},       {"RPTA06", "일  위  내  역"},
+    {"RPTA07", "수량 산출 목록"},       {"RPTB01", "총 괄 집 계 장"},
+    {"RPTB02", "내    역    서"},       {"RPTB03", "호          표"},
+    {"RPTB04", "산  출  근  거"},       {"RPTB05", "수  량  산  출"},
+    {"RPTB06", "별  표  총  괄"},       {"RPTB07", "별          표"},
+    {"RPTB08", "할 증 내 역 서"},       {"RPTB09", "공사비예산서(KOPEC)"},
+    {"RPTB10", "호   표(부 표)"},       {"RPTB11", "공사비예산서(한전)"},
+    {"RPTB12", "일위대가 단위변환"},    {"RPTB13", "공사원가계산서"},
+    {"RPTB14", "공 종 별 호 표"},       {"RPTB15", "공 종 별 호 표(부표)"},
+    {"RPTB16", "공 종 별 산 출 근 거"}, {"RPTC01", "소요자원 집계"},
+    {"RPTC02", "공종물량 집계"},        {"RPTD01", "금  액  대  비"},
+    {"RPTD02", "기  성 (일 반)"},       {"RPTD03", "수량/단가/금액 대비"},
+    {"RPTD04", "설 계 변 경 (상하)"},   {"RPTD05", "금  액  변  경"},
+    {"RPTD06", "수  량  변  경"},       {"RPTD07", "연  차  설  변"},
+    {"RPTD08", "물 가 연 동 제"},       {"RPTD09", "목록 금액 대비"},
+    {"RPTD10", "전체/금회 기성"},       {"RPTD11", "산출근거설계변경"},
+    {"RPTD12", "수량/단가/금액 변경"},  {"RPTD13", "설 계 변 경 (종합)"},
+    {"RPTD15", "설 계 변 경 (좌우)"},   {"RPTE01", "중기 산출 기초"},
+    {"RPTE02", "중  기  목  록"},       {"RPTE03", "중기 산출 내역(일반)"},
+    {"RPTE04", "중기 산출 내역(부표)"}, {"RPTE05", "중기 재노경단가"},
+    {"RPTE06", "중기 산출 내역(도로)"}, {"RPTE07", "중기사용료표지(도로)"},
+    {"RPTE08", "중기 산출 기초(도로)"}, {"RPTQ99", "수량산출(조경)"},
+    {"RPTS01", "장비공식-매크로 목록"}, {"RPTS02", "장비공식-매크로 내역"},
+};
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+bool CopyOver(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+fs::path MemoOf(const fs::path& dbf) {
+    fs::path p = dbf;
+    return p.replace_extension(".FPT");
+}
+
+// The path of name in folder, found whatever its letter case; else folder/name.
+fs::path InFolder(const std::string& folder, const std::string& name) {
+    std::string found = FindFileNoCase(folder, name);
+    return found.empty() ? fs::path(folder) / name : fs::path(found);
+}
+
+std::string ProgramFolderText() {
+    return ProgramDir().string();
+}
+
+// The RPTVER number of an open catalogue: -1 no record, -2 not all digits.
+long ReadVersion(TVynTable& t) {
+    if (!FindRptCode(t, kRptVerCode)) return -1;
+    std::string memo;
+    t.Data().ReadMemo("F_MEMO", memo);
+    std::string v = Trim(GetRptInfoValue(memo, kRptVer));
+    if (v.empty() || !IsDigitStr(v) || v.size() > 9) return -2;
+    return std::stol(v);
+}
+
+std::vector<std::pair<std::string, std::string>>& ExtraLayouts() {
+    static std::vector<std::pair<std::string, std::string>> extra;
+    return extra;
+}
+
+} // namespace
+
+std::string GetRptTitle(std::string_view code) {
+    if (code.size() < 6) return {};
+    std::string c = UpperAscii(code.substr(0, 6));
+    if (!std::isdigit(static_cast<unsigned char>(c[4])) ||
+        !std::isdigit(static_cast<unsigned char>(c[5])))
+        return {};
+    for (const TitleRow& r : kTitles)
+        if (c == r.code) return r.title;
+    return {};
+}
+
+const std::vector<std::string>& RptTitleCodes() {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> v;
+        for (const TitleRow& r : kTitles)
+            v.emplace_back(r.code);
+        return v;
+    }();
+    return codes;
+}
+
+bool FindRptCode(TVynTable& table, std::string_view code) {
+    xbase::Table& d = table.Data();
+    int f = d.FieldIndex("F_CODE");
+    if (f < 0) return false;
+    for (table.GoTop(); !table.Eof(); table.Skip())
+        if (Trim(d.GetString(f)) == code) return true;
+    return false;
+}
+
+bool CreateRptCatalogTable(const std::string& folder, const std::string& name) {
+    const FieldDef fields[] = {{"F_CODE", 'C', CodeWidth, 0}, {"F_MEMO", 'M', 10, 0}};
+    return TVynTable::CreateTableFile((fs::path(folder) / name).string(), FoxDriver, fields);
+}
+
+bool CreateRptUse(const std::string& workDir) {
+    std::error_code ec;
+    fs::create_directories(workDir, ec);
+    return CreateRptCatalogTable(workDir, kRptUseName);
+}
+
+bool CheckRptCatalogVersion(const std::string& syscomDir, const std::string& workDir) {
+    const fs::path init = InFolder(syscomDir, kRptInitName);
+    const std::string where = ProgramFolderText();
+    if (!Exists(init)) {
+        ShowMessage(MsgKind::Warning,
+                    "보고서기초정보[" + where + "\\Syscom\\Rptinit.dbf]가 없습니다." +
+                        "보고서기초정보를(" + where + "\\Syscom)에 추가해 주십시요.",
+                    MsgCaption(MsgKind::Information));
+        return false;
+    }
+    const fs::path use = fs::path(workDir) / kRptUseName;
+    if (!Exists(InFolder(workDir, kRptUseName))) {
+        std::error_code ec;
+        fs::create_directories(workDir, ec);
+        CopyOver(init, use);
+        CopyOver(MemoOf(init), MemoOf(use));
+    }
+    long delivered = 0, working = 0;
+    {
+        TVynTable ti, tu;
+        if (!ti.OpenTable(syscomDir, init.filename().string(), "CDX")) return false;
+        delivered = ReadVersion(ti);
+        if (delivered == -1) {
+            ShowMessage(MsgKind::Information, "보고서기초정보[" + where +
+                                                  "\\Syscom\\Rptinit.dbf]가\r"
+                                                  "구버전 정보입니다. 신규로 갱신해 주십시요.");
+            return false;
+        }
+        if (delivered < 0) {
+            ShowMessage(MsgKind::Information, "보고서기초정보[" + where +
+                                                  "\\Syscom\\Rptinit.dbf]에\r"
+                                                  "버전정보가 없습니다. 신규로 갱신해 주십시요.");
+            return false;
+        }
+        working = tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX")
+                      ? ReadVersion(tu)
+                      : -1;
+    }
+    if (working >= delivered) return true;
+    ShowMessage(MsgKind::Information, "구버전 보고서의 정보를 신규정보로 갱신합니다.");
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(workDir, ec)) {
+        std::string stem = UpperAscii(e.path().stem().string());
+        if (stem == "RPTOLD") fs::remove(e.path(), ec);
+    }
+    const fs::path useNow = InFolder(workDir, kRptUseName);
+    fs::rename(useNow, fs::path(workDir) / kRptOldName, ec);
+    if (Exists(MemoOf(useNow))) fs::rename(MemoOf(useNow), fs::path(workDir) / "RPTOLD.FPT", ec);
+    return CopyOver(init, use) && CopyOver(MemoOf(init), MemoOf(use));
+}
+
+bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, std::string& memo) {
+    const fs::path init = InFolder(syscomDir, kRptInitName);
+    TVynTable ti;
+    if (!Exists(init) || !ti.OpenTable(syscomDir, init.filename().string(), "CDX")) {
+        ShowMessage(MsgKind::Error, "보고서 초기화화일(RptInit.Dbf)이  없습니다.");
+        return false;
+    }
+    if (!FindRptCode(ti, code)) {
+        ShowMessage(MsgKind::Error, "보고서 초기화화일(RptInit.Dbf)이  손상되었습니다.");
+        return false;
+    }
+    memo.clear();
+    ti.Data().ReadMemo("F_MEMO", memo);
+    return true;
+}
+
+bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
+                       std::string_view code, std::string& memo) {
+    if (!Exists(InFolder(workDir, kRptUseName)) && !CreateRptUse(workDir)) {
+        ShowMessage(MsgKind::Error, workDir + "\\RptUse.DBF화일을 생성할 수 없습니다.");
+        return false;
+    }
+    {
+        TVynTable tu;
+        if (tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX") &&
+            FindRptCode(tu, code)) {
+            memo.clear();
+            tu.Data().ReadMemo("F_MEMO", memo);
+            return true;
+        }
+    }
+    if (!GetDeliveredRptMemo(syscomDir, code, memo)) return false;
+    return WriteWorkingRptMemo(workDir, code, memo);
+}
+
+bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
+                         const std::string& memo) {
+    TVynTable tu;
+    if (!tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX"))
+        return false;
+    xbase::Table& d = tu.Data();
+    if (!FindRptCode(tu, code)) {
+        if (d.Append() != xbase::Status::Ok) return false;
+        d.PutString("F_CODE", code);
+    }
+    if (d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok) return false;
+    return d.Commit() == xbase::Status::Ok;
+}
+
+void AddDeliveredRptLayout(std::string code, std::string memo) {
+    ExtraLayouts().emplace_back(std::move(code), std::move(memo));
+}
+
+std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts() {
+    std::vector<std::pair<std::string, std::string>> v;
+    std::string ver;
+    SetRptInfoValue(ver, kRptVer, std::to_string(kDeliveredRptVersion));
+    v.emplace_back(kRptVerCode, ver);
+    for (const auto& e : ExtraLayouts())
+        v.push_back(e);
+    return v;
+}
+
+bool WriteDeliveredRptCatalog(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const char* n : {"RPTINIT.DBF", "RPTINIT.FPT", "RPTINIT.CDX"})
+        fs::remove(fs::path(folder) / n, ec);
+    if (!CreateRptCatalogTable(folder, kRptInitName)) return false;
+    {
+        TVynTable t;
+        t.SetExclusive(true);
+        if (!t.OpenTable(folder, kRptInitName, "CDX")) return false;
+        xbase::Table& d = t.Data();
+        for (const auto& [code, memo] : DeliveredRptLayouts()) {
+            if (d.Append() != xbase::Status::Ok ||
+                d.PutString("F_CODE", code) != xbase::Status::Ok ||
+                d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok || d.Commit() != xbase::Status::Ok)
+                return false;
+        }
+    }
+    // The title table: the Korean title of every code with its English one.
+    fs::remove(fs::path(folder) / kTitleSetName, ec);
+    const FieldDef fields[] = {{"F_KOR", 'C', 30, 0}, {"F_ENG", 'C', 40, 0}};
+    if (!TVynTable::CreateTableFile((fs::path(folder) / kTitleSetName).string(), FoxDriver, fields))
+        return false;
+    TVynTable t;
+    t.SetExclusive(true);
+    if (!t.OpenTable(folder, kTitleSetName, "CDX")) return false;
+    static const TitleRow kEnglish[] = {
+        {"코드", "CODE"},      {"품명", "DESCRIPTION"}, {"규격", "SPECIFICATION"},
+        {"단위", "UNIT"},      {"수량", "QUANTITY"},    {"단가", "UNIT PRICE"},
+        {"금액", "AMOUNT"},    {"재료비", "MATERIAL"},  {"노무비", "LABOR"},
+        {"경비", "EXPENSE"},   {"합계", "TOTAL"},       {"비고", "REMARKS"},
+        {"공종", "WORK TYPE"}, {"호표", "ITEM NO."},    {"산출근거", "CALCULATION"},
+    };
+    xbase::Table& d = t.Data();
+    for (const TitleRow& r : kEnglish) {
+        if (d.Append() != xbase::Status::Ok) return false;
+        d.PutString("F_KOR", r.code);
+        d.PutString("F_ENG", r.title);
+        if (d.Commit() != xbase::Status::Ok) return false;
+    }
+    return true;
+}
+
+bool CopyTitleSet(const std::string& syscomDir, const std::string& workDir, bool reset) {
+    const fs::path work = InFolder(workDir, kTitleSetName);
+    if (!reset && Exists(work)) return true;
+    const fs::path from = InFolder(syscomDir, kTitleSetName);
+    if (!Exists(from)) return false;
+    return CopyOver(from, work);
+}
+
+} // namespace vyn::rpt

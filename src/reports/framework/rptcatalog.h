@@ -1,0 +1,71 @@
+#pragma once
+// The layout catalogues: the delivered RPTINIT.DBF in SYSCOM (never changed
+// at run time) and the user's working copy RPTUSE.DBF in the work folder,
+// both F_CODE (code) + F_MEMO (layout memo) with one "RPTVER" record; the
+// printed title of every report code; the title table TitleSet.dbf.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vyn {
+class TVynTable;
+}
+
+namespace vyn::rpt {
+
+inline constexpr const char* kRptInitName = "RPTINIT.DBF";
+inline constexpr const char* kRptUseName = "RPTUSE.DBF";
+inline constexpr const char* kRptOldName = "RPTOLD.DBF";
+inline constexpr const char* kTitleSetName = "TitleSet.dbf";
+inline constexpr const char* kRptVerCode = "RPTVER";
+
+// The printed title of a code ("RPTB13" -> "공사원가계산서"); empty for a
+// code not in the table, RPTZ01, RPTZ02 and when characters 5-6 are not digits.
+std::string GetRptTitle(std::string_view code);
+// Every report code of the title table in its order.
+const std::vector<std::string>& RptTitleCodes();
+
+// Scans from the first record for the trimmed F_CODE equal to the code;
+// stays on that record when found.
+bool FindRptCode(TVynTable& table, std::string_view code);
+
+// Creates an empty catalogue table (F_CODE C12, F_MEMO M) at folder/name.
+bool CreateRptCatalogTable(const std::string& folder, const std::string& name);
+// Creates an empty RPTUSE.DBF in the work folder.
+bool CreateRptUse(const std::string& workDir);
+
+// The version check and upgrade run before every report command: true when
+// the command goes on (see the messages in the source).
+bool CheckRptCatalogVersion(const std::string& syscomDir, const std::string& workDir);
+
+// The working memo of a code: RPTUSE's record, else RPTINIT's copied into
+// RPTUSE. False after the message when it cannot be had.
+bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
+                       std::string_view code, std::string& memo);
+// The delivered memo of a code; false after the message.
+bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, std::string& memo);
+// Writes the memo into the code's record of RPTUSE.DBF (appended when missing).
+bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
+                         const std::string& memo);
+
+// ---- the delivered catalogue ----
+
+// Code -> layout memo records the program delivers, "RPTVER" first.
+std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts();
+// Report units add their delivered layouts here before the catalogue is
+// written (code, memo).
+void AddDeliveredRptLayout(std::string code, std::string memo);
+// The delivered catalogue's version number.
+inline constexpr int kDeliveredRptVersion = 1;
+// Writes RPTINIT.DBF/.FPT and TitleSet.dbf into the folder (replacing them).
+bool WriteDeliveredRptCatalog(const std::string& folder);
+
+// ---- the title table ----
+
+// Copies SYSCOM's TitleSet.dbf to the work folder when the work copy is
+// missing (reset: always); false when the copy fails.
+bool CopyTitleSet(const std::string& syscomDir, const std::string& workDir, bool reset);
+
+} // namespace vyn::rpt

@@ -1,0 +1,235 @@
+// The preview window over a saved report: page moves, zoom buttons, a
+// printed range to PDF read back; the report window lists the report.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTableWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "controls/dbgrid.h"
+#include "core/gui/numedit.h"
+#include "core/projinfo.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "reports/framework/gui/rptcorrect.h"
+#include "reports/framework/gui/rptmain.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/gui/rptpreview.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptengine.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+#include "reports/framework/rptregistry.h"
+#include "reports/framework/rptsample.h"
+#include "support/shots.h"
+#include "support/testutil.h"
+#include <QKeyEvent>
+
+using namespace vyn;
+using namespace vyn::rpt;
+
+TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
+    vyntest::TempDir dir;
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_v", 7 * 35));
+    TRptRun run;
+    ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTB01_v"));
+    ASSERT_EQ(run.TotalPages(), 7);
+    TFM_Preview preview;
+    int drawn = 0;
+    preview.OnDrawPage = [&](int page) {
+        ++drawn;
+        return DrawRptPageToMetafile(run, page, 80.0);
+    };
+    QString printedTo;
+    PreviewRange printed;
+    preview.OnPrintPages = [&](const PreviewRange& r, const QString& pdf) {
+        printed = r;
+        printedTo = pdf;
+        PrintRptRange(run, r, pdf, &preview);
+    };
+    preview.SetReport(1, 7, &run.Table(), run.layout.memo, 1);
+    preview.show();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_FALSE(preview.C_SBT_First->isEnabled());
+    EXPECT_TRUE(preview.C_SBT_Next->isEnabled());
+    preview.LastPage();
+    EXPECT_EQ(preview.CurrentPage, 7);
+    EXPECT_FALSE(preview.C_SBT_Last->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        preview.ZoomOut();
+    EXPECT_EQ(preview.Zoom, 70);
+    EXPECT_FALSE(preview.C_SBT_ZoomOut->isEnabled());
+    vyntest::SaveShot(preview.grab(), u"preview.png"_qs);
+
+    preview.C_EDT_START->SetValue(2);
+    emit preview.C_EDT_START->editingFinished();
+    preview.C_EDT_END->SetValue(4);
+    emit preview.C_EDT_END->editingFinished();
+    preview.c_Ned_PrintPageNum->SetValue(7);
+    const QString pdf = QString::fromStdString(dir.str() + "/range.pdf");
+    preview.OnPrintPages(preview.Range(), pdf);
+    // what the print button reads
+    EXPECT_EQ(printed.start, 2);
+    EXPECT_EQ(printed.end, 4);
+    QProcess p;
+    p.start(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(text.count(QChar(u'\f')), 3);
+    EXPECT_TRUE(text.contains(u"레미콘"_qs));
+    run.ClosePages();
+}
+
+TEST(RptMainWin, ListsTheProjectsReports) {
+    vyntest::TempHome home;
+    vyntest::TempDir projectDir;
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    TProjInfo* p = ProjSlot(1);
+    p->Code = "TEST01";
+    p->Dir = projectDir.str();
+    ASSERT_TRUE(vyntest::WriteSampleReport(RptFolder(projectDir.str()), "P_RPTB01_first", 10));
+    {
+        TFM_RptMain window;
+        EXPECT_EQ(window.C_Sgr_RptFile->rowCount(), 1);
+        EXPECT_EQ(window.C_Sgr_RptFile->item(0, 0)->text(), u"P_RPTB01_first.DBF"_qs);
+        EXPECT_EQ(window.C_Sgr_RptFile->item(0, 2)->text(), u"총 괄 집 계 장"_qs);
+        EXPECT_FALSE(window.ComparisonMenu->isEnabled());
+        window.resize(1000, 500);
+        vyntest::SaveShot(window.grab(), u"rptmain.png"_qs);
+    }
+    FreeProjectSlots();
+}
+
+// A fake builder registered for RPTB01: the option dialog saves its choices
+// into the memo, the builder writes the table from that memo, the preview
+// port writes the pages to PDF.
+TEST(RptMainWin, OptionDialogBuildsThroughTheRegisteredEntry) {
+    vyntest::TempHome home;
+    vyntest::TempDir projectDir;
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    TProjInfo* p = ProjSlot(1);
+    p->Code = "TEST01";
+    p->Dir = projectDir.str();
+    p->ComName = "(주)보고서건설";
+    std::string layout = vyntest::SampleRptMemo();
+    SetRptInfoValue(layout, kRptName, "P_RPTB01_");
+    SetRptInfoValue(layout, kSort, "N,C|1|");
+    SetRptInfoValue(layout, kPrintScope, "N|||||");
+    SetRptInfoValue(layout, kOpt1, "NC,P|2|");
+    SetRptInfoValue(layout, kBigo, "B,C|1|");
+    AddDeliveredRptLayout("RPTB01", layout);
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    ScriptedMessages msgs;
+    const std::string pdf = projectDir.str() + "/built.pdf";
+    SetRptPreviewer([&](TRptRun& run) { return SaveRptPdf(run, QString::fromStdString(pdf)); });
+    std::string builtName, builtMemo;
+    RegisterRptEntry("RPTB01", [&](TProjInfo& project, const std::string& work,
+                                   const std::string& name, int mode) {
+        if (mode != kRptBuild ||
+            !GetWorkingRptMemo(SyscomDir().string(), work, "RPTB01", builtMemo))
+            return false;
+        builtName = "P_RPTB01_" + name;
+        const std::string folder = RptFolder(project.Dir);
+        EXPECT_TRUE(vyntest::WriteSampleReport(folder, builtName, 40, builtMemo));
+        TRptRun run;
+        EXPECT_TRUE(run.OpenPages(folder, builtName));
+        const bool shown = ShowRptPreview(run);
+        EXPECT_TRUE(shown);
+        run.ClosePages();
+        return shown;
+    });
+    {
+        TFM_RptMain window;
+        Tfm_RptOption option(&window);
+        ASSERT_TRUE(option.Classinit(*p, "RptB01"));
+        EXPECT_EQ(option.windowTitle(), u"인쇄옵션 - 총 괄 집 계 장"_qs);
+        EXPECT_EQ(option.c_edt_FieldList->text(), u"코드/품명/단위/수량/단가"_qs);
+        EXPECT_EQ(option.c_cbx_Option[0]->currentText(), u"Page별 인쇄"_qs);
+        EXPECT_FALSE(option.c_cbx_Option[1]->parentWidget()->isVisibleTo(&option));
+        option.c_Edt_FileName->setText(u"첫보고"_qs);
+        option.c_edt_PrintEnd->setText(u"1234567890"_qs);
+        option.c_cbx_Option[0]->setCurrentIndex(0);
+        option.adjustSize();
+        vyntest::SaveShot(option.grab(), u"rptoption.png"_qs);
+        option.c_Edt_FileName->setText(u"a/b"_qs); // no paths in a report name
+        option.MakeReport();
+        EXPECT_TRUE(builtName.empty());
+        ASSERT_EQ(msgs.texts().size(), 1u); // the name rule's refusal
+        option.c_Edt_FileName->setText(u"첫보고"_qs);
+        option.MakeReport();
+        ASSERT_EQ(builtName, "P_RPTB01_첫보고");
+        EXPECT_EQ(GetRptInfoValue(builtMemo, kRptName), "P_RPTB01_첫보고");
+        EXPECT_EQ(GetRptInfoValue(builtMemo, kOpt1), "NC,P|1|");
+        EXPECT_EQ(GetRptInfoValue(builtMemo, kPrintScope), "N|||1|123456789|");
+        EXPECT_EQ(GetRptInfoValue(builtMemo, kComName), "(주)보고서건설");
+        window.DisplayFileList();
+        EXPECT_EQ(window.C_Sgr_RptFile->rowCount(), 1);
+    }
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_qs, {u"-layout"_qs, QString::fromStdString(pdf), u"-"_qs});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(u"(주)보고서건설"_qs)) << text.left(400).toStdString();
+    EXPECT_EQ(text.count(QChar(u'\f')), 2);
+    RegisterRptEntry("RPTB01", nullptr);
+    SetRptPreviewer(nullptr);
+    FreeProjectSlots();
+}
+
+TEST(RptCorrectWin, EditsSavedRowsOnly) {
+    vyntest::TempDir dir;
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_c", 3));
+    ScriptedMessages msgs;
+    {
+        TFm_Rpt_ValueCorrect dialog;
+        ASSERT_TRUE(dialog.ClassInit(dir.str(), "P_RPTB01_c.DBF"));
+        const auto& columns = dialog.c_Dbg_correct->Columns();
+        ASSERT_EQ(columns.size(), 8u);
+        EXPECT_EQ(columns[4].Title, u"단가_단가"_qs);
+        EXPECT_EQ(columns[7].Title, u"Page번호"_qs);
+        EXPECT_TRUE(columns[7].ReadOnly);
+        QAbstractItemModel* m = dialog.c_Dbg_correct->model();
+        ASSERT_TRUE(m->setData(m->index(1, 1), u"수정품명"_qs, Qt::EditRole));
+        dialog.show();
+        dialog.c_Dbg_correct->setCurrentIndex(m->index(2, 0));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(dialog.c_Dbg_correct, &down);
+        EXPECT_EQ(m->rowCount(), 3);
+        vyntest::SaveShot(dialog.grab(), u"rptcorrect.png"_qs);
+        dialog.reject();
+    }
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTB01_c.DBF", "CDX"));
+    EXPECT_EQ(t.Data().PhysicalCount(), 3u);
+    t.Go(2);
+    EXPECT_EQ(t.Data().GetTrimmed(t.Data().FieldIndex("F_DES")), "수정품명");
+    // A table without a layout is refused.
+    TFm_Rpt_ValueCorrect other;
+    EXPECT_FALSE(other.ClassInit(dir.str(), "missing.DBF"));
+    EXPECT_EQ(msgs.texts().back(), "사용할 수 있는 보고서가 아닙니다.");
+}
+
+TEST(RptTitleWin, WorkCopyAndReset) {
+    vyntest::TempHome home;
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    std::filesystem::create_directories(WorkDir());
+    {
+        Tfm_RptTitleSetting dialog;
+        ASSERT_TRUE(dialog.Open());
+        EXPECT_GT(dialog.c_dbg_TitleSet->model()->rowCount(), 5);
+        QAbstractItemModel* m = dialog.c_dbg_TitleSet->model();
+        ASSERT_TRUE(m->setData(m->index(0, 1), u"CODE NO"_qs, Qt::EditRole));
+        vyntest::SaveShot(dialog.grab(), u"rpttitles.png"_qs);
+        dialog.Reset();
+        EXPECT_EQ(dialog.c_dbg_TitleSet->model()->index(0, 1).data().toString(), u"CODE"_qs);
+    }
+}

@@ -1,0 +1,367 @@
+// The report window's headless half: preview rules, titles, the catalogue
+// upgrade, the file list, value search, comparison refit, option saving and
+// the entry registry.
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "core/projinfo.h"
+#include "core/vyntable.h"
+#include "panellayer/statusnotice.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptfiles.h"
+#include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
+#include "reports/framework/rptpreviewrules.h"
+#include "reports/framework/rptregistry.h"
+#include "reports/framework/rptsample.h"
+#include "reports/framework/rptsearch.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::TempDir;
+
+TEST(RptPreview, ZoomSteps) {
+    struct Case {
+        const char* what;
+        int zoom, in, out;
+        bool canIn, canOut;
+    } cases[] = {
+        {"start", 100, 110, 90, true, true},     {"out stops at 70", 70, 80, 60, true, false},
+        {"60 one more", 60, 70, 50, true, true}, {"50 stays", 50, 60, 50, true, true},
+        {"top", 250, 250, 240, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreviewZoomIn(c.zoom), c.in) << c.what;
+        EXPECT_EQ(PreviewZoomOut(c.zoom), c.out) << c.what;
+        EXPECT_EQ(PreviewCanZoomIn(c.zoom), c.canIn) << c.what;
+        EXPECT_EQ(PreviewCanZoomOut(c.zoom), c.canOut) << c.what;
+    }
+    EXPECT_EQ(PreviewZoomFit(true), 70);
+    EXPECT_EQ(PreviewZoomFit(false), 50);
+}
+
+TEST(RptPreview, RangeAndStartNumber) {
+    ScriptedMessages msgs;
+    PreviewRange r;
+    r.SetPages(1, 3);
+    r.SetStart(5); // clamped to the last page, the start number follows
+    EXPECT_EQ(r.start, 3);
+    EXPECT_EQ(r.startNumber, 3);
+    EXPECT_EQ(r.end, 3);
+    r.SetPages(1, 7);
+    r.SetStart(2);
+    r.SetEnd(4);
+    r.startNumber = 7;
+    EXPECT_TRUE(r.CheckForPrint());
+    r.start = 5;
+    r.end = 4;
+    EXPECT_FALSE(r.CheckForPrint());
+    EXPECT_EQ(r.end, 5);
+    ASSERT_EQ(msgs.texts().size(), 1u);
+    EXPECT_EQ(msgs.texts()[0], "인쇄시작Page가 인쇄종료Page보다\r작아야만 합니다.");
+    const PreviewNav one = PreviewNavFor(1, 1, 1);
+    EXPECT_FALSE(one.first || one.prior || one.next || one.last);
+    const PreviewNav last = PreviewNavFor(7, 1, 7);
+    EXPECT_TRUE(last.first && last.prior && !last.next && !last.last);
+}
+
+TEST(RptCatalog, Titles) {
+    EXPECT_EQ(GetRptTitle("RPTB13"), "공사원가계산서");
+    EXPECT_EQ(GetRptTitle("RptA01"), "노  임  단  가");
+    EXPECT_EQ(GetRptTitle("RPTZ01"), "");
+    EXPECT_EQ(GetRptTitle("RPTD14"), "");
+    EXPECT_EQ(GetRptTitle("RPTAXY"), "");
+}
+
+namespace {
+
+std::string Versioned(int version, const std::string& marker) {
+    std::string m;
+    if (version >= 0) SetRptInfoValue(m, kRptVer, std::to_string(version));
+    SetRptInfoValue(m, kTitle, marker);
+    return m;
+}
+
+// A catalogue with an optional RPTVER record and one RPTA01 layout.
+void WriteCatalog(const std::string& folder, const std::string& name, int version,
+                  const std::string& layoutTitle) {
+    fs::create_directories(folder);
+    ASSERT_TRUE(CreateRptCatalogTable(folder, name));
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(folder, name, "CDX"));
+    xbase::Table& d = t.Data();
+    if (version >= 0) {
+        d.Append();
+        d.PutString("F_CODE", "RPTVER");
+        d.WriteMemo("F_MEMO", Versioned(version, ""));
+        d.Commit();
+    }
+    d.Append();
+    d.PutString("F_CODE", "RPTA01");
+    std::string memo;
+    SetRptInfoValue(memo, kTitle, layoutTitle);
+    d.WriteMemo("F_MEMO", memo);
+    d.Commit();
+}
+
+} // namespace
+
+TEST(RptCatalog, VersionUpgradeKeepsOrReplacesTheUsersLayouts) {
+    struct Case {
+        const char* what;
+        int working; // -1: no RPTVER record
+        bool upgraded;
+    } cases[] = {{"older", 3, true}, {"newer", 5, false}, {"same", 4, false}, {"none", -1, true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string sys = dir.str() + "/SYSCOM", work = dir.str() + "/TEMP";
+        WriteCatalog(sys, kRptInitName, 4, "delivered");
+        WriteCatalog(work, kRptUseName, c.working, "mine");
+        ScriptedMessages msgs;
+        ASSERT_TRUE(CheckRptCatalogVersion(sys, work)) << c.what;
+        std::string memo;
+        ASSERT_TRUE(GetWorkingRptMemo(sys, work, "RPTA01", memo)) << c.what;
+        EXPECT_EQ(GetRptInfoValue(memo, kTitle), c.upgraded ? "delivered" : "mine") << c.what;
+        EXPECT_EQ(fs::exists(fs::path(work) / kRptOldName), c.upgraded) << c.what;
+        EXPECT_EQ(msgs.texts().size(), c.upgraded ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(RptCatalog, FirstUseCopiesTheDeliveredLayoutOnce) {
+    TempDir dir;
+    const std::string sys = dir.str() + "/SYSCOM", work = dir.str() + "/TEMP";
+    WriteCatalog(sys, kRptInitName, 1, "delivered");
+    ScriptedMessages msgs;
+    std::string memo;
+    ASSERT_TRUE(GetWorkingRptMemo(sys, work, "RPTA01", memo)); // RPTUSE created empty
+    SetRptInfoValue(memo, kTitle, "changed");
+    ASSERT_TRUE(WriteWorkingRptMemo(work, "RPTA01", memo));
+    std::string again;
+    ASSERT_TRUE(GetWorkingRptMemo(sys, work, "RPTA01", again));
+    EXPECT_EQ(GetRptInfoValue(again, kTitle), "changed");
+    EXPECT_FALSE(GetWorkingRptMemo(sys, work, "RPTA02", again));
+    EXPECT_EQ(msgs.texts().back(), "보고서 초기화화일(RptInit.Dbf)이  손상되었습니다.");
+    // Without a delivered catalogue nothing runs.
+    EXPECT_FALSE(CheckRptCatalogVersion(dir.str() + "/none", work));
+}
+
+TEST(RptFiles, ListFilter) {
+    struct Case {
+        const char* name;
+        bool listed;
+        const char* type;
+        const char* description;
+    } cases[] = {
+        {"P_RPTA01_first.dbf", true, "DBF", "노  임  단  가"},
+        {"L_RPTB13_cost.DBF", true, "DBF", "공사원가계산서"},
+        {"NCODE1.DBF", false, "", ""},
+        {"PXRPTA01_x.dbf", false, "", ""},
+        {"P_RPTA01_first.fpt", false, "", ""},
+        {"sheet.xls", true, "Excel", ""},
+        {"notes.txt", false, "", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+        std::ofstream(dir.path() / c.name) << "x";
+    fs::create_directories(dir.path() / "X_RPTA01_dir.dbf");
+    const std::vector<RptFileEntry> files = ListRptFiles(dir.str());
+    for (const Case& c : cases) {
+        auto it = std::find_if(files.begin(), files.end(),
+                               [&](const RptFileEntry& f) { return f.name == c.name; });
+        ASSERT_EQ(it != files.end(), c.listed) << c.name;
+        if (!c.listed) continue;
+        EXPECT_EQ(it->type, c.type) << c.name;
+        EXPECT_EQ(it->description, c.description) << c.name;
+    }
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.back().name, "sheet.xls"); // spreadsheets after the report tables
+}
+
+TEST(RptFiles, ImportAndDelete) {
+    TempDir dir;
+    const std::string from = dir.str() + "/in", report = dir.str() + "/Report";
+    fs::create_directories(from);
+    ASSERT_TRUE(vyntest::WriteSampleReport(from, "P_RPTB01_x", 3));
+    ScriptedMessages msgs;
+    ASSERT_TRUE(ImportRptFile(from + "/P_RPTB01_x.DBF", report));
+    EXPECT_TRUE(fs::exists(report + "/P_RPTB01_x.fpt"));
+    msgs.QueueAnswer(MsgButton::No); // over an existing file: asked first
+    EXPECT_FALSE(ImportRptFile(from + "/P_RPTB01_x.DBF", report));
+    EXPECT_FALSE(ImportRptFile(report + "/P_RPTB01_x.DBF", report)); // onto itself
+    EXPECT_EQ(msgs.texts().back(), "대상화일과 원본화일이 같습니다. 복사할 수 없습니다.");
+    std::ofstream(report + "/P_RPTB01_keep.dbf") << "x";
+    ASSERT_TRUE(DeleteListedRptFile(report, "P_RPTB01_x.DBF"));
+    EXPECT_FALSE(fs::exists(report + "/P_RPTB01_x.DBF"));
+    EXPECT_FALSE(fs::exists(report + "/P_RPTB01_x.fpt"));
+    EXPECT_TRUE(fs::exists(report + "/P_RPTB01_keep.dbf"));
+}
+
+TEST(RptSearch, ItemsAndMatches) {
+    TempDir dir;
+    ASSERT_TRUE(
+        vyntest::WriteSampleReport(dir.str(), "P_RPTB01_s", 70, vyntest::SampleRptMemo(), 10));
+    const std::vector<RptSearchItem> items = RptSearchItems(vyntest::SampleRptMemo());
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(items[4].text, "단가_단가");
+    EXPECT_EQ(items[4].field, "F_MPRICE");
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTB01_s.DBF", "CDX"));
+    struct Case {
+        const char* what;
+        const char* field;
+        const char* text;
+        int fromPage; // -1: from the top
+        int page;     // 0: not found
+    } cases[] = {
+        {"text, case-blind", "F_CODE", "a00005", -1, 1},
+        {"text from page 3 on", "F_DES", "레미콘", 3, 4},
+        {"number", "F_MAMT", "1234600", -1, 4},
+        {"missing", "F_DES", "없는것", -1, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        const char kind = RptSearchKind(t, c.field);
+        PositionRptSearch(t, c.fromPage < 0 ? 0 : c.fromPage);
+        const bool found = FindRptValue(t, c.field, kind, c.text, c.fromPage >= 0);
+        EXPECT_EQ(found, c.page != 0) << c.what;
+        if (found)
+            EXPECT_EQ(t.Data().GetInteger("F_PAGE"), c.page) << c.what;
+        else
+            EXPECT_EQ(msgs.texts().back(), "찾는 내용이 없습니다.") << c.what;
+    }
+    ScriptedMessages msgs;
+    EXPECT_EQ(RptSearchKind(t, "F_MAMT"), 'N');
+    EXPECT_FALSE(CheckRptSearchText('N', "1,000"));
+    EXPECT_FALSE(CheckRptSearchText('I', "1.5"));
+    EXPECT_TRUE(CheckRptSearchText('N', "1000.5"));
+    EXPECT_TRUE(CheckRptSearchText('C', "1,000"));
+}
+
+TEST(RptOption, ComparisonRefit) {
+    std::string memo;
+    SetRptInfoValue(memo, kProj, "1|0|0|2|6|3|");
+    SetRptInfoValue(memo, kProjList, "A|B|C||||");
+    EXPECT_TRUE(RptLayoutFitsProjects(memo, "RPTD01", {"A", "B", "C"}));
+    EXPECT_FALSE(RptLayoutFitsProjects(memo, "RPTD01", {"A", "B", "C", "D"}));
+    EXPECT_FALSE(RptLayoutFitsProjects(memo, "RPTD01", {"B", "A", "C"}));
+    RefitRptProjects(memo, "RPTD01", {"A", "B", "C", "D"});
+    EXPECT_EQ(GetRptInfoValue(memo, kProjList), "A|B|C|D|||");
+    EXPECT_EQ(GetRptField(6, GetRptInfoValue(memo, kProj), ""), "4");
+    // The yearly report lists slots 1..6 in the order 1, 3, 5, 2, 4, 6.
+    RefitRptProjects(memo, "RPTD07", {"S1", "S2", "S3", "S4", "S5", "S6"});
+    EXPECT_EQ(GetRptInfoValue(memo, kProjList), "S1|S3|S5|S2|S4|S6|");
+    EXPECT_TRUE(RptLayoutFitsProjects(memo, "RPTD07", {"S1", "S2", "S3", "S4", "S5", "S6"}));
+}
+
+TEST(RptOption, SavedChoicesAndProjectKeys) {
+    TProjInfo project;
+    project.ComName = "(주)시험";
+    project.PrcDec = 2;
+    project.Status = "N";
+    struct Case {
+        const char* what;
+        const char* sort;
+        const char* start;
+        const char* end;
+        const char* scope;
+    } cases[] = {
+        {"numbers empty", "N,C|1|", "", "", "Y|||1|999999999|"},
+        {"ten digits cut", "N,C|1|", "1234567890", "5", "Y|||123456789|5|"},
+        {"by code", "N,C|2|", "a01", "b02", "Y|A01|B02|||"},
+    };
+    for (const Case& c : cases) {
+        RptOptionState s;
+        s.code = "RPTA01";
+        SetRptInfoValue(s.memo, kRptCode, "RPTA01");
+        SetRptInfoValue(s.memo, kRptName, "P_RPTA01_old");
+        SetRptInfoValue(s.memo, kSort, c.sort);
+        SetRptInfoValue(s.memo, kPrintScope, "Y|||||");
+        SetRptInfoValue(s.memo, kOpt1, "P|1|");
+        RptOptionInput in;
+        in.name = "new";
+        in.printStart = c.start;
+        in.printEnd = c.end;
+        in.options = {3, -1, -1, -1};
+        ApplyRptOption(s, in, project);
+        EXPECT_EQ(GetRptInfoValue(s.memo, kPrintScope), c.scope) << c.what;
+        EXPECT_EQ(GetRptInfoValue(s.memo, kRptName), "P_RPTA01_new") << c.what;
+        EXPECT_EQ(GetRptInfoValue(s.memo, kOpt1), "P|1|") << c.what; // a single code stays
+        EXPECT_EQ(GetRptInfoValue(s.memo, kComName), "(주)시험");
+        EXPECT_EQ(GetRptInfoValue(s.memo, kPrcDec), "2");
+        EXPECT_EQ(GetRptInfoValue(s.memo, kNCut), "N");
+    }
+}
+
+TEST(RptRegistry, EntriesByCode) {
+    TProjInfo project;
+    int calls = 0;
+    RegisterRptEntry("RptA01",
+                     [&](TProjInfo&, const std::string&, const std::string& name, int mode) {
+                         ++calls;
+                         return name == "x" && mode == kRptBuild;
+                     });
+    EXPECT_TRUE(RunRptEntry("RPTA01", project, "", "x", kRptBuild));
+    EXPECT_EQ(calls, 1);
+    RegisterRptEntry("RPTA01", nullptr);
+    EXPECT_FALSE(RunRptEntry("RPTA01", project, "", "x", kRptBuild));
+    EXPECT_EQ(StatusText(StatusPanelHint), "노  임  단  가: 준비 중인 기능입니다.");
+}
+
+// A typed Korean report name is written, listed and deleted by the same name.
+TEST(RptFiles, KoreanReportNames) {
+    TempDir dir;
+    ScriptedMessages msgs;
+    ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_첫보고", 3));
+    const std::vector<RptFileEntry> files = ListRptFiles(dir.str());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "P_RPTB01_첫보고.DBF");
+    EXPECT_EQ(files[0].description, "총 괄 집 계 장");
+    ASSERT_TRUE(DeleteListedRptFile(dir.str(), files[0].name));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_TRUE(msgs.texts().empty());
+}
+
+TEST(RptOption, StagesFollowTheOpenProjects) {
+    // Column groups: a code column, three stage groups of two, a remark.
+    std::string memo;
+    SetRptInfoValue(memo, kFieldCount, "8|0|5|");
+    SetRptInfoValue(memo, kProj, "1|0|0|2|3|0|");
+    SetRptInfoValue(memo, "F1", "1|1|1|1|10|100|S|F_CODE|코드||코드|");
+    for (int g = 0; g < 3; ++g)
+        for (int m = 0; m < 2; ++m)
+            SetRptInfoValue(memo, FSpecKey(2 + g * 2 + m),
+                            "0|" + std::to_string(2 + g) + "|2|1|10|50|D|F_A" +
+                                std::to_string(g * 2 + m) + "|금액||단계||||P|");
+    SetRptInfoValue(memo, "F8", "9|5|1|1|10|100|S|F_BIGO|비고||비고|");
+    RefitRptProjects(memo, "RPTD01", {"PA", "PB"});
+    struct Case {
+        int spec;
+        const char* position;
+        const char* line;
+        const char* title;
+    } cases[] = {
+        {1, "1", "1", "코드"}, {2, "2", "1", "PA"},    {3, "2", "1", "PA"},   {4, "3", "1", "PB"},
+        {5, "3", "1", "PB"},   {6, "1", "11", "단계"}, {8, "4", "1", "비고"},
+    };
+    for (const Case& c : cases) {
+        const std::string spec = GetRptInfoValue(memo, FSpecKey(c.spec));
+        EXPECT_EQ(GetRptField(kFPosition, spec, ""), c.position) << c.spec;
+        EXPECT_EQ(GetRptField(kFLine, spec, ""), c.line) << c.spec;
+        EXPECT_EQ(GetRptField(kFColumnTitle, spec, ""), c.title) << c.spec;
+    }
+    // Record lines: stages beyond the open projects are hidden.
+    std::string lines;
+    SetRptInfoValue(lines, kFieldCount, "1|3|1|");
+    SetRptInfoValue(lines, kProj, "1|0|1|2|3|0|");
+    for (int v = 1; v <= 3; ++v)
+        SetRptInfoValue(lines, VSpecKey(v), "0|1|단계|단계|P|");
+    RefitRptProjects(lines, "RPTD04", {"PA", "PB"});
+    EXPECT_EQ(GetRptInfoValue(lines, VSpecKey(1)), "1|1|단계|PA|P|");
+    EXPECT_EQ(GetRptInfoValue(lines, VSpecKey(2)), "2|1|단계|PB|P|");
+    EXPECT_EQ(GetRptInfoValue(lines, VSpecKey(3)), "1|11|단계|단계|P|");
+}
