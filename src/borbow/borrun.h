@@ -7,6 +7,7 @@
 // a part letter ("L001L=L", "N001M=M", "GE=E"). BOW (work items): a work-item
 // key is a trimmed item code and a part letter ("H001L").
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,10 @@ struct BorRunContext {
     char part = ' ';         // L, M or E: the first letter of the target
     bool accumulate = false; // the target ends in "+"
     std::vector<BorTerm> terms;
+
+    // Running totals of the lump-sum list entries of a BOR run, by the
+    // entry's line part and key.
+    std::map<std::string, long double> lumpSums;
 
     // Before each memo: an empty queue.
     void ResetMemoQueue() {
