@@ -20,13 +20,14 @@
 #include "core/startup.h"
 #include "core/syscom.h"
 #include "costsummary/gui/jibgae.h"
+#include "panellayer/gui/gotojobdlg.h"
+#include "panellayer/gui/macrowindow.h"
+#include "panellayer/workhooks.h"
+#include "reports/framework/gui/rptprogresswin.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
-#include "panellayer/gui/gotojobdlg.h"
-#include "panellayer/gui/macrowindow.h"
-#include "panellayer/workhooks.h"
 #include "platform/display.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -35,18 +36,17 @@
 #include "platform/paths.h"
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/pricedbports.h"
-#include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/sicodewin.h"
+#include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
-#include "quantity/gui/qcodewin.h"
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanvarwin.h"
+#include "quantity/gui/qcodewin.h"
 #include "quantity/qcodeops.h"
-#include "reports/framework/gui/rptprogresswin.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -151,16 +151,16 @@ int main(int argc, char** argv) {
         return vyn::ShowSICodeCall(QApplication::activeWindow(), p, sel.items, tableIndex);
     };
     vyn::SetNaePorts(naePorts);
-    vyn::RegisterNaePanel();      // the work windows' panel for jobs 0 to 2
-    vyn::RegisterResCodePanels(); // material, labour and expense: jobs 3 to 5
+    vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
+    vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
     // Rows dropped on a project button: code-panel rows by their kind's copy,
     // take-off rows by the take-off copy, the rest by the item engine.
     vyn::SetRowsToProjectHook([](vyn::TProjInfo& target, const std::string& mark, int cls) {
         if (!vyn::DropResRowsOnProject(target, mark))
             vyn::DropRowsOnProjectButton(target, mark, cls);
     });
-    vyn::RegisterSanPanel();   // its calculation-basis memo editor
-    vyn::RegisterQCodePanel(); // take-off codes: job 6
+    vyn::RegisterSanPanel();                           // its calculation-basis memo editor
+    vyn::RegisterQCodePanel();                         // take-off codes: job 6
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallPriceDbWindows();      // the code panels' price-database windows
