@@ -519,6 +519,29 @@ bool ExcludedItem(TProjInfo& project, const std::string& code, int cls) {
            Trim(l.Data().GetString("F_AUTO")) == "N";
 }
 
+// Puts the privately made result table (DBF and CDX) in place of the
+// project's own, each file copied beside its target and renamed over it.
+bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
+    namespace fs = std::filesystem;
+    const std::string name = run.bow ? "PROJBOW" : "PROJBOR";
+    for (const char* ext : {".DBF", ".CDX"}) {
+        const fs::path from = FindFileNoCase(run.resultFolder, name + ext);
+        if (from.empty()) return false;
+        std::string target = FindFileNoCase(project.ProjPath, name + ext);
+        if (target.empty()) target = (fs::path(project.ProjPath) / (name + ext)).string();
+        const fs::path part = target + ".new";
+        std::error_code ec;
+        fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        fs::rename(part, target, ec);
+        if (ec) {
+            fs::remove(part, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
 struct WalkEnd {
     ~WalkEnd() {
         CloseCalcProgress();
@@ -595,6 +618,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         }
     }
     StepCalcProgress(n, -1);
+    run.walkFinished = true;
     // Pairs left pending wait in or on a loop.
     w.SetOrder(1);
     std::vector<std::pair<std::string, std::string>> pending;
@@ -611,6 +635,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
             AddCalcError(PadCode(i) + "<-->" + PadCode(j) + " Looping 에러 발생", cls, "");
         }
         ok = false;
+        run.walkFinished = false;
     }
     return ok;
 }
@@ -642,9 +667,18 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     // A stale file of an earlier run must not pass for this run's errors.
     std::error_code ec;
     std::filesystem::remove(ErrorFilePath(kind), ec);
+    run.resultFolder = (WorkDir() / "BORRUN").string();
+    std::filesystem::create_directories(run.resultFolder, ec);
     bool ok = CreateBorTables(run, project, WorkDir().string());
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
     if (ok) ok = CalcBorBowProject(run, project);
+    FreeBorTables(run);
+    if (run.walkFinished && !PlaceResultTable(run, project)) {
+        AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
+                         std::string(".DBF 화일을 만들거나 열 수 없습니다."),
+                     100, "");
+        ok = false;
+    }
     if (!CalcErrorList.empty()) {
         ok = false;
         WriteRunErrors(kind);

@@ -74,6 +74,12 @@ struct BorRunContext {
     // entry's line part and key.
     std::map<std::string, long double> lumpSums;
 
+    // Folder the result table is made in (blank: the project folder). A
+    // run makes it privately and puts it in place only when its walk
+    // finished (walkFinished), so a stopped run leaves the previous results.
+    std::string resultFolder;
+    bool walkFinished = false;
+
     // Before each memo: an empty queue.
     void ResetMemoQueue() {
         queue.clear();

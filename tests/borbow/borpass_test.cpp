@@ -61,8 +61,10 @@ protected:
         cells.push_back(N("F_SEQ", seq));
         Add(TblHCode1, cells);
     }
-    // PROJBOR rows of an item: key → quantity.
+    // PROJBOR rows of an item: key → quantity (none without the table: a
+    // run whose walk did not finish leaves what was there before).
     Rows Result(const std::string& code) {
+        if (FindFileNoCase(p.ProjPath, "PROJBOR.DBF").empty()) return {};
         TVynTable t;
         EXPECT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
         Rows rows;
@@ -307,6 +309,62 @@ TEST_F(BorPassTest, ModeMustBeExact) {
     ASSERT_FALSE(msgs.shown().empty());
     EXPECT_EQ(msgs.shown().back().text, Cp(u8"Bor/Bow 계산에 오류가 생겼습니다.[1]"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(p.ProjPath) / "PROJBOR.DBF"));
+}
+
+} // namespace
+
+namespace {
+
+// A progress window whose Cancel button is pressed once, on its first
+// update.
+class CancellingView : public vyn::CalcProgressView {
+public:
+    bool Show(const vyn::CalcProgressState&) override { return true; }
+    void Update(const vyn::CalcProgressState&) override {
+        if (fired_) return;
+        fired_ = true;
+        vyn::CancelCalcProgress();
+    }
+    void Hide() override {}
+    void Close() override {}
+
+private:
+    bool fired_ = false;
+};
+
+TEST_F(BorPassTest, CancelKeepsThePreviousResultsOrGoesOn) {
+    for (const char* item : {"HA", "HB", "HC"})
+        Item(item);
+    const auto line = [&](const char* code, int seq, const char* child, double q) {
+        Line(code, seq,
+             {T("F_CODE1", child), N("F_QQTY", q), N("F_QINC", 100), N("F_TMOD", 100),
+              T("F_TUNIT", "D")});
+    };
+    line("HA", 10, "HB", 1);
+    line("HB", 10, "HC", 1);
+    line("HC", 10, "L001", 2);
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true));
+    const auto file = std::filesystem::path(p.ProjPath) / "PROJBOR.DBF";
+    const std::string before = vyntest::ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    line("HC", 20, "L001", 5);
+    struct Case {
+        MsgButton answer;
+        bool ok;
+        Rows top;
+    } cases[] = {{MsgButton::Yes, false, {{"L001L=L", 2}}},
+                 {MsgButton::No, true, {{"L001L=L", 7}}}};
+    for (const Case& c : cases) {
+        SetCalcProgressFactory([] { return std::make_unique<CancellingView>(); });
+        msgs.QueueAnswer(c.answer);
+        const size_t shown = msgs.shown().size();
+        EXPECT_EQ(RunBorBowCalc(p, "BOR", true), c.ok);
+        ASSERT_GT(msgs.shown().size(), shown);
+        EXPECT_EQ(msgs.shown()[shown].text, Cp(u8"프로젝트 계산을 중지할까요?"));
+        EXPECT_EQ(msgs.shown().back().text == Cp(u8"계산이 완료되었습니다."), c.ok);
+        EXPECT_EQ(Result("HA"), c.top);
+        if (!c.ok) EXPECT_EQ(vyntest::ReadBytes(file), before);
+    }
 }
 
 } // namespace
