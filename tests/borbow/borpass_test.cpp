@@ -368,3 +368,99 @@ TEST_F(BorPassTest, CancelKeepsThePreviousResultsOrGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Formula lines and memo-only items post the terms their memos queue.
+TEST_F(BorPassTest, MemoTermsBecomeRows) {
+    struct Case {
+        const char* name;
+        int listTable, lineTable, cls;
+        const char* code;
+        const char* tf;
+        const char* ownMemo;
+        const char* lineMemo; // a formula line at Seq 30 (nullptr: none)
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"resource term",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H301",
+         "",
+         "",
+         "LA = 2*LA(\"L001\")",
+         {{"L001L=L", 2 + 2 + 1}}},
+        {"Seq list of earlier lines",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H302",
+         "",
+         "",
+         "LA = LA(10,20)*2",
+         {{"L001L=L", 2 + 1 + 6}}},
+        {"total of the memo's part moved to another part",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H303",
+         "",
+         "",
+         "LA = LA(\"L001\")*2\r\nMA = LATOT*0.5",
+         {{"L001L=L", 2 + 1 + 2}, {"L001L=M", 1}}},
+        {"formula line of a bill item",
+         TblNCode2,
+         TblNCode1,
+         ClassN,
+         "A001",
+         "",
+         "",
+         "LA = 2*LA(\"L001\")",
+         {{"L001L=L", 2 + 1}}},
+        {"memo-only item",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H304",
+         "F",
+         "LA = LA(\"L001\")*3",
+         nullptr,
+         {{"L001L=L", 3}}},
+    };
+    BeginCalc(p); // the evaluator's functions, as a run starts
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Add(c.listTable, {T("F_CODE", c.code), T("F_TF", c.tf)});
+        if (*c.ownMemo) {
+            ASSERT_TRUE(p.Table(c.listTable).Engine().Seek(PadRight(Variant(c.code), 12), false));
+            ASSERT_EQ(p.Table(c.listTable).Data().WriteMemo("F_MEMO", c.ownMemo),
+                      xbase::Status::Ok);
+        }
+        if (c.lineMemo) {
+            const std::vector<Cell> day = {N("F_QINC", 100), T("F_TUNIT", "D"), T("F_CODE", c.code),
+                                           T("F_CODE1", "L001")};
+            auto l10 = day, l20 = day;
+            l10.push_back(N("F_SEQ", 10));
+            l10.push_back(N("F_QQTY", 2));
+            l20.push_back(N("F_SEQ", 20));
+            l20.push_back(N("F_QQTY", 1));
+            Add(c.lineTable, l10);
+            Add(c.lineTable, l20);
+            Add(c.lineTable, {T("F_CODE", c.code), N("F_SEQ", 30), T("F_CODE1", "F")});
+            TVynTable& d = p.Table(c.lineTable);
+            ASSERT_TRUE(d.Engine().Seek(PadRight(Variant(c.code), 12) + "   30", false));
+            ASSERT_EQ(d.Data().WriteMemo("F_MEMO", c.lineMemo), xbase::Status::Ok);
+        }
+        CalcErrorList.clear();
+        ASSERT_TRUE(CalcBorItem(run, p, c.code, c.cls, 0, 99999));
+        EXPECT_TRUE(CalcErrorList.empty()) << Errors();
+        FreeBorTables(run);
+        EXPECT_EQ(Result(c.code), c.rows);
+        ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    }
+}
+
+} // namespace
