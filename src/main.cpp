@@ -7,6 +7,7 @@
 #include "boq/itemcopy.h"
 #include "boq/naeports.h"
 #include "boq/subwinport.h"
+#include "borbow/borpass.h"
 #include "calc/gui/calcforms.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
     workHooks.calculateWholeProject = [](vyn::TProjInfo& p) { vyn::CalculateWholeProject(p); };
+    workHooks.runBorBowCalc = [](vyn::TProjInfo& p, const std::string& mode, bool showErrors) {
+        vyn::RunBorBowCalc(p, mode, showErrors);
+    };
     workHooks.recentPositions = []() -> std::optional<std::string> {
         if (vyn::ShowHistoryDialog(QApplication::activeWindow())) return vyn::HistoryEntry;
         return std::nullopt;

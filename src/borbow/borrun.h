@@ -7,6 +7,7 @@
 // a part letter ("L001L=L", "N001M=M", "GE=E"). BOW (work items): a work-item
 // key is a trimmed item code and a part letter ("H001L").
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,16 @@ struct BorRunContext {
     char part = ' ';         // L, M or E: the first letter of the target
     bool accumulate = false; // the target ends in "+"
     std::vector<BorTerm> terms;
+
+    // Running totals of the lump-sum list entries of a BOR run, by the
+    // entry's line part and key.
+    std::map<std::string, long double> lumpSums;
+
+    // Folder the result table is made in (blank: the project folder). A
+    // run makes it privately and puts it in place only when its walk
+    // finished (walkFinished), so a stopped run leaves the previous results.
+    std::string resultFolder;
+    bool walkFinished = false;
 
     // Before each memo: an empty queue.
     void ResetMemoQueue() {

@@ -78,7 +78,8 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
         return false;
     }
     const TableId result = run.bow ? TableId::ProjBow : TableId::ProjBor;
-    if (!MakeRunTable(run.resultTable, project.ProjPath, result)) {
+    if (!MakeRunTable(run.resultTable,
+                      run.resultFolder.empty() ? project.ProjPath : run.resultFolder, result)) {
         TableFault(TableDefinition(result).name + ".DBF");
         return false;
     }

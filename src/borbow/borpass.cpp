@@ -1,0 +1,699 @@
+#include "borbow/borpass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "borbow/bormemo.h"
+#include "borbow/bortables.h"
+#include "calc/calcerror.h"
+#include "calc/calcorder.h"
+#include "calc/calcprogress.h"
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/memorefs.h"
+#include "core/numfmt.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/runflags.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace vyn {
+
+namespace {
+
+// BFR_QTY is N 19.7: eleven places before the point, the sign included.
+constexpr long double kFreeQtyLimit = 9999999999.9999999L;
+
+std::string PadCode(const std::string& code) {
+    return PadRight(Variant(Trim(code)), CodeWidth);
+}
+
+std::string Str(xbase::Table& d, const char* f) {
+    return d.GetString(f);
+}
+
+bool IsLumpSumKey(const std::string& key) {
+    static const char* keys[] = {"GL=L", "GL=M", "GL=E", "GM=M", "GM=L",
+                                 "GM=E", "GE=E", "GE=M", "GE=L"};
+    for (const char* k : keys)
+        if (key == k) return true;
+    return false;
+}
+
+// The pass of one item: its tables and the state every posting shares.
+struct BorPass {
+    BorRunContext& run;
+    TProjInfo& project;
+    int cls = 0;
+    std::string code; // padded
+    TVynTable* list = nullptr;
+    TVynTable* detail = nullptr;
+    std::string lineMark; // F_SOS of the line being processed
+    char target = ' ';    // part the posted terms go to
+    int lineSeq = 10;     // Seq of the line being processed (also the Seq-list bound)
+
+    void AddFreeRow(int seq, const std::string& key, long double qty) {
+        if (LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
+        xbase::Table& d = run.freeTable->Data();
+        d.Append();
+        d.PutString("BFR_CODE", BorSeqKey(seq));
+        d.PutString("BFR_CODE1", key);
+        d.PutString("BFR_BIMOK", lineMark);
+        d.PutDouble("BFR_QTY", double(qty));
+        d.Commit();
+    }
+
+    // One entry per (line, key) of the lump-sum list, rewritten as it grows.
+    void AddLumpSum(int seq, const std::string& key, long double qty) {
+        const std::string head =
+            "(" + PadRight(Variant(Trim(code)), 12) + " " + PadLeft(Variant(int64_t(seq)), 5) + ")";
+        const std::string id = head + key;
+        const bool fresh = !run.lumpSums.contains(id);
+        long double& total = run.lumpSums[id];
+        total += qty;
+        const std::string line =
+            PadRight(Variant(head + key + "  (" + FormatNumMaxDecimals(double(total), 2, 1) + ")"),
+                     100) +
+            PadRight(Variant(int64_t(cls)), 5) + PadRight(Variant(Trim(code)), 12) +
+            PadLeft(Variant(int64_t(seq)), 5);
+        if (fresh) {
+            LumpSumList->push_back(line);
+            return;
+        }
+        for (std::string& l : *LumpSumList)
+            if (l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key) l = line;
+    }
+
+    // The result rows of a nested item, already computed, as scratch rows of
+    // line seq, each part by its own factor.
+    void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
+                       long double fm, long double fe) {
+        TVynTable& r = *run.resultTable;
+        const std::string key = PadCode(child);
+        struct Row {
+            std::string code1;
+            long double qty;
+        };
+        std::vector<Row> rows;
+        r.Engine().Seek(key, true);
+        for (; !r.Eof() && Str(r.Data(), "BM_CODE") == key; r.Skip(1))
+            rows.push_back({Trim(Str(r.Data(), "BM_CODE1")), r.Data().GetDouble("BM_QTY")});
+        for (const Row& row : rows) {
+            if (row.code1.empty()) continue;
+            const char p = row.code1.back();
+            const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
+            if (f == 0) continue;
+            const long double product = f * qty * row.qty;
+            if (std::fabs(product) > kFreeQtyLimit) {
+                ShowMessage(MsgKind::Error, "데이타 작성에러(아래코드를 확인바랍니다.)\n"
+                                            "금액이 1조원을 초과했습니다.\n코드 :" +
+                                                Trim(child));
+                continue;
+            }
+            std::string k = row.code1;
+            if (target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = target;
+            AddFreeRow(seq, k, product);
+        }
+    }
+
+    // Copies rows of earlier lines of the item into line lineSeq.
+    void CopyRow(uint32_t rec, char kind, long double factor) {
+        xbase::Table& d = run.freeTable->Data();
+        std::string k = Trim(Str(d, "BFR_CODE1"));
+        const long double q = d.GetDouble("BFR_QTY");
+        if (k.empty() || k.back() != kind) return;
+        if (k.size() >= 2 && k[k.size() - 2] == '=' && target != ' ') k.back() = target;
+        AddFreeRow(lineSeq, k, q * factor);
+        run.freeTable->Go(rec);
+    }
+
+    void PostSeqList(char kind, long double factor, const std::vector<int>& seqs) {
+        TVynTable& t = *run.freeTable;
+        auto collect = [&](const std::string& from, auto inRange) {
+            std::vector<uint32_t> recs;
+            t.Engine().Seek(from, true);
+            for (; !t.Eof(); t.Skip(1)) {
+                const std::string c = Str(t.Data(), "BFR_CODE");
+                if (c.empty() || c[0] != '.') continue; // name keys belong to no line
+                const int s = std::atoi(c.c_str() + 1);
+                const int r = inRange(s, Str(t.Data(), "BFR_BIMOK"));
+                if (r < 0) break;
+                if (r > 0) recs.push_back(t.RecNo());
+            }
+            return recs;
+        };
+        std::vector<uint32_t> recs;
+        if (seqs.size() == 3 && (seqs[1] == 0 || seqs[1] == -1)) {
+            const int last = std::min(seqs[2], lineSeq - 1);
+            const bool skipStar = seqs[1] == -1;
+            recs = collect(BorSeqKey(seqs[0]), [&](int s, const std::string& mark) {
+                if (s > last) return -1;
+                return skipStar && Trim(mark) == "*" ? 0 : 1;
+            });
+        } else {
+            for (int s : seqs) {
+                if (s >= lineSeq) continue;
+                auto part = collect(BorSeqKey(s),
+                                    [&](int x, const std::string&) { return x == s ? 1 : -1; });
+                recs.insert(recs.end(), part.begin(), part.end());
+            }
+        }
+        for (uint32_t rec : recs) {
+            t.Go(rec);
+            CopyRow(rec, kind, factor);
+        }
+    }
+
+    // The kind's last plain entry before index i (0-based), or -1.
+    int LastPlain(int i, char kind) const {
+        for (int k = i - 1; k >= 0; --k) {
+            const std::string t = Trim(run.queue[size_t(k)].text);
+            if (!t.empty() && t.back() == kind && !run.queue[size_t(k)].accumulate) return k;
+        }
+        return -1;
+    }
+
+    void PostReference(int i, char kind, long double factor) {
+        const std::string t = Trim(run.queue[size_t(i)].text);
+        int from = 0, to = i - 1;
+        if (t[0] == '+') {
+            int close = -1;
+            for (int k = i - 1; k >= 0; --k)
+                if (!run.queue[size_t(k)].text.empty() && run.queue[size_t(k)].text[0] == '>') {
+                    close = k;
+                    break;
+                }
+            if (close < 0) return;
+            const std::string mark = Trim(run.queue[size_t(close)].text);
+            to = close - 1;
+            for (int k = close - 1; k >= 0; --k) {
+                const BorQueueEntry& e = run.queue[size_t(k)];
+                const std::string et = Trim(e.text);
+                if (et.compare(0, mark.size(), mark) == 0) {
+                    from = k + 1;
+                    break;
+                }
+                if (!et.empty() && et.back() == kind && !e.accumulate) {
+                    from = k;
+                    break;
+                }
+            }
+        } else if (t[0] == '-') {
+            for (int k = i - 1; k >= 0; --k) {
+                const BorQueueEntry& e = run.queue[size_t(k)];
+                const std::string et = Trim(e.text);
+                if (!et.empty() && et[0] == '>') {
+                    from = k + 1;
+                    break;
+                }
+                if (!et.empty() && et.back() == kind && !e.accumulate) {
+                    from = k;
+                    break;
+                }
+            }
+        } else {
+            from = std::max(0, LastPlain(i, kind));
+        }
+        PostRange(from, to, kind, factor);
+    }
+
+    // The block's terms of the kind, scaled by factor; nested references
+    // and Seq lists inside it use their own entry's kind letter and factor.
+    void PostRange(int from, int to, char kind, long double factor) {
+        for (int k = from; k <= to; ++k) {
+            const BorQueueEntry& e = run.queue[size_t(k)];
+            const std::string t = Trim(e.text);
+            if (t.size() < 4 || t.back() != kind) continue;
+            PostTerm(k, t, factor * e.value, true);
+        }
+    }
+
+    // One queued term (text t, kind letter third from the end).
+    void PostTerm(int i, const std::string& t, long double value, bool inBlock) {
+        const char kind = t[t.size() - 3];
+        const std::string term = t.substr(0, t.size() - 3);
+        const char c = t[0];
+        if (c == 'L' || c == 'M' || c == 'E' || c == 'G') {
+            std::string key = t;
+            if (inBlock) key.back() = target;
+            AddFreeRow(lineSeq, key, value);
+        } else if (c == '+' || c == '-' || c == '(') {
+            PostReference(i, kind, value);
+        } else if (c >= '0' && c <= '9') {
+            std::vector<int> seqs;
+            if (!ParseSeqList(term, seqs)) {
+                AddCalcError("(" + PadRight(Variant(Trim(code)), 12) + " " +
+                                 PadRight(Variant(int64_t(lineSeq)), 5) + ") Seq 목록 " + term +
+                                 "을 읽을 수 없음.",
+                             cls, PadCode(code));
+                return;
+            }
+            PostSeqList(kind, value, seqs);
+        } else {
+            const char k = char(std::toupper(static_cast<unsigned char>(kind)));
+            ExpandSubItem(lineSeq, term, value, k == 'L', k == 'M', k == 'E');
+        }
+    }
+
+    void PostMemoLines(int seq) {
+        lineSeq = seq;
+        if (run.queueOverflow) return;
+        const char parts[] = {'M', 'L', 'E'};
+        int start[3] = {0, 0, 0};
+        for (int p = 0; p < 3; ++p)
+            for (int k = int(run.queue.size()) - 1; k >= 0; --k) {
+                const std::string t = Trim(run.queue[size_t(k)].text);
+                if (!t.empty() && t.back() == parts[p] && !run.queue[size_t(k)].accumulate) {
+                    start[p] = k;
+                    break;
+                }
+            }
+        for (int p = 0; p < 3; ++p) {
+            target = parts[p];
+            for (size_t k = size_t(start[p]); k < run.queue.size(); ++k) {
+                const std::string t = Trim(run.queue[k].text);
+                if (t.size() < 4 || t.back() != parts[p] || t[0] == '>' || t == ".") continue;
+                PostTerm(int(k), t, run.queue[k].value, false);
+            }
+        }
+        target = ' ';
+    }
+
+    // Step 7: every row of the line counted in the part F_INT1 names.
+    void OverridePart(int seq, char part) {
+        TVynTable& t = *run.freeTable;
+        const std::string key = BorSeqKey(seq);
+        std::vector<uint32_t> recs;
+        t.Engine().Seek(key, true);
+        for (; !t.Eof() && Trim(Str(t.Data(), "BFR_CODE")) == Trim(key); t.Skip(1))
+            recs.push_back(t.RecNo());
+        for (uint32_t rec : recs) {
+            t.Go(rec);
+            xbase::Table& d = t.Data();
+            std::string k = Trim(Str(d, "BFR_CODE1"));
+            if (k.empty() || k.back() == part) continue;
+            k.back() = part;
+            d.PutString("BFR_CODE1", k);
+            d.Commit();
+        }
+    }
+
+    void Line(bool formulaItem, bool billItem) {
+        xbase::Table& d = detail->Data();
+        const int seq = int(d.GetDouble("F_SEQ"));
+        lineSeq = seq;
+        lineMark = Str(d, "F_SOS");
+        const std::string child = Trim(Str(d, "F_CODE1"));
+        const std::string part = Trim(Str(d, "F_INT1"));
+        const long double qqty = d.GetDouble("F_QQTY"), qinc = d.GetDouble("F_QINC");
+        const long double qmod = d.GetDouble("F_QMOD"), qval = d.GetDouble("F_QVAL");
+        const long double tmod = d.GetDouble("F_TMOD"), tqty = d.GetDouble("F_TQTY");
+        const std::string tunit = Trim(Str(d, "F_TUNIT"));
+        const long double base = qqty * qinc / 100;
+        if (child.empty()) return;
+        auto rows = [&](long double q) {
+            for (const std::string& k : BorResourceKeys(child, tunit))
+                AddFreeRow(seq, k, q);
+        };
+        const char c = child[0];
+        if (c == 'F' || formulaItem) {
+            if (billItem) return;
+            std::string memo;
+            ReadMemoField(d, "F_MEMO", memo);
+            run.ResetMemoQueue();
+            LoadCodeFieldVariables(project, "FILE1", cls);
+            const uint32_t rec = detail->RecNo();
+            EvalBorBowMemo(run, project, *detail, cls, "BOR", false, memo);
+            detail->Go(rec);
+            PostMemoLines(seq);
+        } else if (c == 'L') {
+            if (tunit != "D" && (qval == 0 || tmod == 0)) {
+                ReportCalcError(project, cls, 10, "");
+                return;
+            }
+            rows(tunit == "D" ? base : qval / tmod * base);
+        } else if (c == 'M') {
+            int dIdx = 0, lIdx = 0;
+            TablesOfClass(ClassM, dIdx, lIdx);
+            TVynTable& m = project.Table(lIdx);
+            std::string unit;
+            if (m.Active() && m.Engine().Seek(PadCode(child), false))
+                unit = Str(m.Data(), "F_QUNIT");
+            if (MacroUpper(Trim(unit)) != MacroUpper(Trim(Str(d, "F_QUNIT")))) {
+                if (qmod == 0 || qval == 0) {
+                    ReportCalcError(project, cls, 10, "");
+                    return;
+                }
+                rows(qval / qmod * base);
+            } else {
+                rows(base);
+            }
+        } else if (c == 'E') {
+            if (tunit != "H" && (tmod == 0 || qval == 0)) {
+                ReportCalcError(project, cls, 10, "");
+                return;
+            }
+            const long double q = tunit == "H" ? qinc / 100 : qval / tmod * qinc / 100;
+            rows(qqty == 0 ? 0 : qqty < 0 ? q / std::fabs(qqty) : q * qqty);
+        } else if (child == "G") {
+            AddFreeRow(seq, "GL=L", qqty * tmod * qinc / 100);
+            AddFreeRow(seq, "GM=M", qqty * tqty * qinc / 100);
+            AddFreeRow(seq, "GE=E", qqty * qval * qinc / 100);
+        } else if (c == 'G') {
+            rows(base);
+        } else {
+            const uint32_t lineRec = detail->RecNo();
+            const uint32_t listRec = list->RecNo();
+            const int childClass = ClassOfCode(project, child);
+            long double q0 = 0;
+            if (childClass >= 0) {
+                int dIdx = 0, lIdx = 0;
+                TablesOfClass(childClass, dIdx, lIdx);
+                TVynTable& cl = project.Table(lIdx);
+                if (cl.Engine().Seek(PadCode(child), false)) q0 = cl.Data().GetDouble("F_QQTY");
+            }
+            list->Go(listRec);
+            detail->Go(lineRec);
+            if (childClass < 0) {
+                ReportCalcError(project, cls, 1, "");
+                return;
+            }
+            const long double own = q0;
+            if (q0 == 0) q0 = 1;
+            const long double ref = qmod == 0 || qmod == own ? 1 : qmod / q0;
+            target = ' ';
+            ExpandSubItem(seq, child, qqty * ref * qinc / 100, tmod / 100, tqty / 100, qval / 100);
+            list->Go(listRec);
+            detail->Go(lineRec);
+        }
+        if (child != "G" && (part == "L" || part == "M" || part == "E")) OverridePart(seq, part[0]);
+    }
+
+    void Sum() {
+        TVynTable& f = *run.freeTable;
+        TVynTable& r = *run.resultTable;
+        for (f.GoTop(); !f.Eof(); f.Skip(1)) {
+            xbase::Table& d = f.Data();
+            const std::string c = Str(d, "BFR_CODE");
+            if (c.empty() || c[0] != '.' || Trim(Str(d, "BFR_BIMOK")) == "*") continue;
+            const std::string code1 = PadRight(Variant(Str(d, "BFR_CODE1")), CodeWidth + 3);
+            const double q = d.GetDouble("BFR_QTY");
+            xbase::Table& rd = r.Data();
+            if (r.Engine().Seek(code + code1, false)) {
+                rd.PutDouble("BM_QTY", rd.GetDouble("BM_QTY") + q);
+            } else {
+                rd.Append();
+                rd.PutString("BM_CODE", code);
+                rd.PutString("BM_CODE1", code1);
+                rd.PutDouble("BM_QTY", q);
+            }
+            rd.Commit();
+        }
+    }
+};
+
+} // namespace
+
+bool ParseSeqList(const std::string& term, std::vector<int>& list) {
+    list.clear();
+    size_t pos = 0;
+    for (;;) {
+        const size_t comma = term.find(',', pos);
+        const std::string piece =
+            Trim(term.substr(pos, comma == std::string::npos ? comma : comma - pos));
+        if (piece.empty()) return false;
+        size_t used = 0;
+        int v = 0;
+        try {
+            v = std::stoi(piece, &used);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (used != piece.size() || list.size() == BorSeqListSize) return false;
+        list.push_back(v);
+        if (comma == std::string::npos) return true;
+        pos = comma + 1;
+    }
+}
+
+bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
+                 int /*firstSeq*/, int lastSeq) {
+    run.Reset();
+    int detailIndex = 0, listIndex = 0;
+    TablesOfClass(codeClass, detailIndex, listIndex);
+    BorPass pass{run, project, codeClass, PadCode(code)};
+    pass.list = &project.Table(listIndex);
+    pass.detail = &project.Table(detailIndex);
+    TVynTable& list = *pass.list;
+    if (!list.Engine().Seek(pass.code, false)) return true;
+    const uint32_t listRec = list.RecNo();
+    TVqMacro& m = MacroEngine();
+    m.ClearVariables();
+    std::string memo;
+    ReadMemoField(list.Data(), "F_MEMO", memo);
+    CopyVariables("G->M");
+    if (codeClass == ClassE) LoadJungVariables(project);
+    CopyVariables("M->N");
+    if (!IsBlank(memo)) {
+        GetAmountDecimals(project, pass.code, CurPriceDec, CurAmountDec, CurListDec);
+        LoadCodeFieldVariables(project, "FILE2", codeClass);
+        EvalBorBowMemo(run, project, list, codeClass, "BOR", true, memo);
+    }
+    list.Go(listRec);
+    EmptyBorFreeTable(run);
+    const std::vector<BorQueueEntry> ownQueue = run.queue;
+    const bool ownOverflow = run.queueOverflow;
+    const bool formulaItem = Trim(list.Data().GetString("F_TF")) == "F";
+    const bool billItem = ValidateCodePrefix(Trim(code), "A", false);
+    bool hadLine = false;
+    TVynTable& detail = *pass.detail;
+    if (detail.Active() && detailIndex != listIndex) {
+        detail.Engine().Seek(pass.code, true);
+        while (!detail.Eof() && detail.Data().GetString("F_CODE") == pass.code) {
+            if (int(detail.Data().GetDouble("F_SEQ")) > lastSeq) break;
+            hadLine = true;
+            const uint32_t rec = detail.RecNo();
+            pass.Line(formulaItem, billItem);
+            detail.Go(rec);
+            detail.Skip(1);
+        }
+    }
+    list.Go(listRec);
+    if (!hadLine && formulaItem && !IsBlank(memo)) {
+        pass.lineMark = " ";
+        run.queue = ownQueue;
+        run.queueOverflow = ownOverflow;
+        pass.PostMemoLines(10);
+    }
+    pass.Sum();
+    m.ClearVariables();
+    return true;
+}
+
+} // namespace vyn
+
+namespace vyn {
+
+namespace {
+
+std::string ReadyNumber(int n) {
+    return PadLeft(Variant(int64_t(n)), CodeWidth);
+}
+
+// The F_AUTO "N" mark of a list item (excluded from automatic calculation).
+bool ExcludedItem(TProjInfo& project, const std::string& code, int cls) {
+    if (cls < 0) return false;
+    int dIdx = 0, lIdx = 0;
+    TablesOfClass(cls, dIdx, lIdx);
+    TVynTable& l = project.Table(lIdx);
+    return l.Active() && l.Engine().Seek(PadCode(code), false) &&
+           Trim(l.Data().GetString("F_AUTO")) == "N";
+}
+
+// Puts the privately made result table (DBF and CDX) in place of the
+// project's own, each file copied beside its target and renamed over it.
+bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
+    namespace fs = std::filesystem;
+    const std::string name = run.bow ? "PROJBOW" : "PROJBOR";
+    for (const char* ext : {".DBF", ".CDX"}) {
+        const fs::path from = FindFileNoCase(run.resultFolder, name + ext);
+        if (from.empty()) return false;
+        std::string target = FindFileNoCase(project.ProjPath, name + ext);
+        if (target.empty()) target = (fs::path(project.ProjPath) / (name + ext)).string();
+        const fs::path part = target + ".new";
+        std::error_code ec;
+        fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        fs::rename(part, target, ec);
+        if (ec) {
+            fs::remove(part, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
+struct WalkEnd {
+    ~WalkEnd() {
+        CloseCalcProgress();
+        FreeCalcWorkTable();
+    }
+};
+
+} // namespace
+
+bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
+    run.Reset();
+    if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
+        AddCalcError("CCIJ 화일을 만들거나 열 수 없습니다.", 100, "");
+        return false;
+    }
+    const size_t errorsBefore = CalcErrorList.size();
+    TVynTable& w = *CalcWorkTable;
+    xbase::Table& d = w.Data();
+    // A project without items builds no relation and reports nothing: the
+    // walk then ends at once.
+    if (!BuildCostRelations("", project, true, true, "BOR", false) &&
+        (CalcErrorList.size() != errorsBefore || d.PhysicalCount() != 0)) {
+        FreeCalcWorkTable();
+        return false;
+    }
+    w.SetOrder(3);
+    const int n = int(d.PhysicalCount());
+    WalkEnd end;
+    ShowCalcProgress(n, -1, true, false, run.bow ? "BOW" : "BOR");
+    int counter = 0;
+    bool ok = true;
+    for (;;) {
+        w.SetOrder(3);
+        w.GoTop();
+        if (w.Eof() || Str(d, "CC_D") == "D") break;
+        const std::string j = Str(d, "CC_J");
+        if (j.empty() || j[0] != ' ') break;
+        const std::string code = Str(d, "CC_I");
+        const uint32_t rec = w.RecNo();
+        const int cls = ClassOfCodeEx(project, Trim(code));
+        if (!CalcBorItem(run, project, PadCode(code), cls, 0, 99999)) ok = false;
+        PumpEvents();
+        if (CancelRequested) {
+            if (Ask(MsgKind::Question, "프로젝트 계산을 중지할까요?", MsgButtons::YesNo,
+                    MsgButton::None, "중지") == MsgButton::Yes) {
+                CancelRequested = false;
+                return false;
+            }
+            ReshowCalcProgress();
+            CancelRequested = false;
+        }
+        w.Go(rec);
+        d.PutString("CC_D", "D");
+        d.Commit();
+        StepCalcProgress(1, -1);
+        // Parents whose last pending pair this was become ready.
+        for (;;) {
+            w.SetOrder(3);
+            if (!w.Engine().Seek(" " + PadCode(code), false)) break;
+            const uint32_t pairRec = w.RecNo();
+            const std::string parent = Str(d, "CC_I");
+            w.SetOrder(2);
+            w.Engine().Seek(" " + parent, false);
+            w.Skip(1);
+            const bool last = w.Eof() || Str(d, "CC_D") == "D" || Str(d, "CC_I") != parent;
+            w.Go(pairRec);
+            if (last) {
+                d.PutString("CC_J", ReadyNumber(++counter));
+            } else {
+                d.PutString("CC_D", "D");
+                StepCalcProgress(1, -1);
+            }
+            d.Commit();
+        }
+    }
+    StepCalcProgress(n, -1);
+    run.walkFinished = true;
+    // Pairs left pending wait in or on a loop.
+    w.SetOrder(1);
+    std::vector<std::pair<std::string, std::string>> pending;
+    for (w.GoTop(); !w.Eof() && Str(d, "CC_D") != "D"; w.Skip(1))
+        pending.push_back({Str(d, "CC_I"), Str(d, "CC_J")});
+    for (const auto& [i, j] : pending) {
+        const int cls = ClassOfCode(project, Trim(j));
+        if (ExcludedItem(project, j, cls)) {
+            // Left out of the calculation, its parent still cannot be done.
+            AddCalcError(PadCode(i) + "은 하위코드 " + Trim(j) +
+                             "이 계산에서 제외되어 계산하지 못함.",
+                         ClassOfCode(project, Trim(i)), PadCode(i));
+        } else {
+            AddCalcError(PadCode(i) + "<-->" + PadCode(j) + " Looping 에러 발생", cls, "");
+        }
+        ok = false;
+        run.walkFinished = false;
+    }
+    return ok;
+}
+
+bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorList) {
+    BeginCalc(project);
+    BorRunning = mode == "BOR";
+    BowRunning = mode == "BOW";
+    BorRunContext run;
+    run.bow = BowRunning;
+    struct End {
+        BorRunContext& run;
+        ~End() {
+            FreeBorTables(run);
+            FreeCalcWorkTable();
+            BorRunning = false;
+            BowRunning = false;
+        }
+    } end{run};
+    if (!BorRunning && !BowRunning) {
+        ShowMessage(MsgKind::Error, "Bor/Bow 계산에 오류가 생겼습니다.[1]", "오류");
+        return false;
+    }
+    if (BowRunning) {
+        ShowMessage(MsgKind::Information, std::string("소요공종(BOW)계산: 준비 중인 기능입니다."));
+        return false;
+    }
+    const ErrorKind kind = run.bow ? ErrorKind::Bow : ErrorKind::Bor;
+    // A stale file of an earlier run must not pass for this run's errors.
+    std::error_code ec;
+    std::filesystem::remove(ErrorFilePath(kind), ec);
+    run.resultFolder = (WorkDir() / "BORRUN").string();
+    std::filesystem::create_directories(run.resultFolder, ec);
+    bool ok = CreateBorTables(run, project, WorkDir().string());
+    FreeCalcWorkTable(); // the walk makes CCIJ afresh
+    if (ok) ok = CalcBorBowProject(run, project);
+    FreeBorTables(run);
+    if (run.walkFinished && !PlaceResultTable(run, project)) {
+        AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
+                         std::string(".DBF 화일을 만들거나 열 수 없습니다."),
+                     100, "");
+        ok = false;
+    }
+    if (!CalcErrorList.empty()) {
+        ok = false;
+        WriteRunErrors(kind);
+    }
+    if (ok) {
+        ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "확인");
+    } else if (showErrorList) {
+        ShowCalcErrList(run.bow ? "BOW계산" : "BOR계산");
+    } else {
+        ShowMessage(MsgKind::Error,
+                    "BOR/BOW 계산상의 오류가 발생했습니다.\n"
+                    "레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오.",
+                    "오류");
+    }
+    return ok;
+}
+
+} // namespace vyn

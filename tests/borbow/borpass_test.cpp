@@ -1,0 +1,466 @@
+// The BOR pass of one item and the BOR run over a project.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "borbow/borpass.h"
+#include "borbow/bortables.h"
+#include "calc/calcprogress.h"
+#include "calc/calcstate.h"
+#include "calc/projectrows.h"
+#include "calc/vqmacro.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/progress.h"
+#include "core/runflags.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace vyn;
+using vyntest::Cell;
+using vyntest::Cp;
+using vyntest::N;
+using vyntest::T;
+
+using Rows = std::map<std::string, double>;
+
+class BorPassTest : public vyntest::ProjectTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(WorkDir());
+        ProjectTest::SetUp();
+        CalcErrorList.clear();
+        LumpSumList.emplace();
+        old = SetMessageBackend(&msgs);
+        Add(TblLCode, {T("F_CODE", "L001")});
+        Add(TblMCode, {T("F_CODE", "M001"), T("F_QUNIT", "M3")});
+    }
+    void TearDown() override {
+        FreeBorTables(run);
+        FreeCalcWorkTable();
+        SetMessageBackend(old);
+        LumpSumList.reset();
+        CalcErrorList.clear();
+        CancelRequested = false;
+        SetCalcProgressFactory(nullptr);
+    }
+    void Item(const std::string& code, double qqty = 0, const std::string& autoMark = "") {
+        Add(TblHCode2, {T("F_CODE", code), N("F_QQTY", qqty), T("F_AUTO", autoMark)});
+    }
+    void Line(const std::string& code, int seq, std::vector<Cell> cells) {
+        cells.push_back(T("F_CODE", code));
+        cells.push_back(N("F_SEQ", seq));
+        Add(TblHCode1, cells);
+    }
+    // PROJBOR rows of an item: key → quantity (none without the table: a
+    // run whose walk did not finish leaves what was there before).
+    Rows Result(const std::string& code) {
+        if (FindFileNoCase(p.ProjPath, "PROJBOR.DBF").empty()) return {};
+        TVynTable t;
+        EXPECT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
+        Rows rows;
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            if (Trim(t.Data().GetString("BM_CODE")) == code)
+                rows[Trim(t.Data().GetString("BM_CODE1"))] += t.Data().GetDouble("BM_QTY");
+        t.Close();
+        return rows;
+    }
+    std::string Errors() const {
+        std::string out;
+        for (const TVynError& e : CalcErrorList)
+            out += e.Text + "\n";
+        return out;
+    }
+
+    vyntest::TempHome home;
+    ScriptedMessages msgs;
+    MessageBackend* old = nullptr;
+    BorRunContext run;
+};
+
+// ---- detail lines of one item ----
+
+struct LineCase {
+    const char* name;
+    std::vector<std::vector<Cell>> lines; // Seq 10, 20 ... of item H100
+    Rows rows;
+    size_t errors = 0;
+    size_t lumpEntries = 0;
+};
+
+TEST_F(BorPassTest, DetailLinesGiveResourceRows) {
+    const auto day = [](const char* code, double q) {
+        return std::vector<Cell>{T("F_CODE1", code), N("F_QQTY", q), N("F_QINC", 100),
+                                 T("F_TUNIT", "D")};
+    };
+    auto with = [](std::vector<Cell> c, std::vector<Cell> more) {
+        c.insert(c.end(), more.begin(), more.end());
+        return c;
+    };
+    const std::vector<LineCase> cases = {
+        {"labour by day", {day("L001", 2)}, {{"L001L=L", 2}}},
+        {"labour by hour",
+         {{T("F_CODE1", "L001"), N("F_QQTY", 2), N("F_QINC", 100), T("F_TUNIT", "H"),
+           N("F_QVAL", 1), N("F_TMOD", 8)}},
+         {{"L001L=L", 0.25}}},
+        {"labour without conversion",
+         {{T("F_CODE1", "L001"), N("F_QQTY", 2), N("F_QINC", 100), T("F_TUNIT", "H"),
+           N("F_QVAL", 1)}},
+         {},
+         1},
+        {"allowance and same resource twice",
+         {with(day("L001", 2), {N("F_QINC", 150)}), day("L001", 1)},
+         {{"L001L=L", 4}}},
+        {"material supplied by the client, same unit",
+         {{T("F_CODE1", "M001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "2"),
+           T("F_QUNIT", "m3 ")}},
+         {{"N001M=M", 3}}},
+        {"material in another unit",
+         {{T("F_CODE1", "M001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "1"),
+           T("F_QUNIT", "KG"), N("F_QVAL", 1), N("F_QMOD", 1000)}},
+         {{"M001M=M", 0.003}}},
+        {"material in another unit without conversion",
+         {{T("F_CODE1", "M001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_QUNIT", "KG")}},
+         {},
+         1},
+        {"unknown material counts as blank unit",
+         {{T("F_CODE1", "M999"), N("F_QQTY", 3), N("F_QINC", 100)}},
+         {{"O999M=M", 3}}},
+        {"equipment with a dividing quantity",
+         {{T("F_CODE1", "E001"), N("F_QQTY", -4), N("F_QINC", 100), T("F_TUNIT", "H")}},
+         {{"E001L=L", 0.25}, {"E001M=M", 0.25}, {"E001E=E", 0.25}}},
+        {"equipment in days",
+         {{T("F_CODE1", "E001"), N("F_QQTY", 2), N("F_QINC", 100), T("F_TUNIT", "D"),
+           N("F_QVAL", 1), N("F_TMOD", 8)}},
+         {{"E001L=L", 0.25}, {"E001M=M", 0.25}, {"E001E=E", 0.25}}},
+        {"lump sum",
+         {{T("F_CODE1", "G"), N("F_QQTY", 1), N("F_QINC", 100), N("F_TMOD", 1000),
+           N("F_QVAL", 500)}},
+         {{"GL=L", 1000}, {"GM=M", 0}, {"GE=E", 500}},
+         0,
+         2},
+        {"expense", {day("G001", 2)}, {{"G001L=L", 2}, {"G001M=M", 2}, {"G001E=E", 2}}},
+        {"part override", {with(day("L001", 2), {T("F_INT1", "M")})}, {{"L001L=M", 2}}},
+        {"line left out of the sum", {with(day("L001", 2), {T("F_SOS", "*")})}, {}},
+        {"missing nested item", {day("H999", 2)}, {}, 1},
+        {"nested item by reference factor",
+         {{T("F_CODE1", "H200"), N("F_QQTY", 3), N("F_QINC", 100), N("F_QMOD", 1), N("F_TMOD", 100),
+           N("F_TQTY", 50)}},
+         {{"L001L=L", 3}, {"O001M=M", 15}}},
+        {"nested item without its labour",
+         {{T("F_CODE1", "H200"), N("F_QQTY", 3), N("F_QINC", 100), N("F_QMOD", 1),
+           N("F_TQTY", 100)}},
+         {{"O001M=M", 30}}},
+        {"nested item counted in another part",
+         {{T("F_CODE1", "H200"), N("F_QQTY", 100), N("F_QINC", 100), N("F_QMOD", 1),
+           N("F_TMOD", 100), N("F_TQTY", 100), T("F_INT1", "E")}},
+         {{"L001L=E", 100}, {"O001M=E", 1000}}},
+    };
+    // H200 per 100 units: 100 days of L001 and 1000 of M001.
+    Item("H200", 100);
+    Line("H200", 10, day("L001", 100));
+    Line("H200", 20,
+         {T("F_CODE1", "M001"), N("F_QQTY", 1000), N("F_QINC", 100), T("F_QUNIT", "M3")});
+    run.bow = false;
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    ASSERT_TRUE(CalcBorItem(run, p, "H200", ClassH, 0, 99999));
+    int n = 0;
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = "H1" + std::to_string(10 + n++);
+        Item(code);
+        int seq = 0;
+        for (const auto& l : c.lines)
+            Line(code, seq += 10, l);
+        CalcErrorList.clear();
+        LumpSumList->clear();
+        run.lumpSums.clear();
+        ASSERT_TRUE(CalcBorItem(run, p, code, ClassH, 0, 99999));
+        FreeBorTables(run);
+        EXPECT_EQ(Result(code), c.rows);
+        EXPECT_EQ(CalcErrorList.size(), c.errors) << Errors();
+        EXPECT_EQ(LumpSumList->size(), c.lumpEntries);
+        // Fresh tables for the next case, the nested item computed again.
+        ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+        ASSERT_TRUE(CalcBorItem(run, p, "H200", ClassH, 0, 99999));
+    }
+}
+
+TEST_F(BorPassTest, LumpSumEntryGrowsAndKeepsItsLine) {
+    Item("H100");
+    Line("H100", 10, {T("F_CODE1", "G"), N("F_QQTY", 2), N("F_QINC", 100), N("F_TMOD", 1500.5)});
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    ASSERT_TRUE(CalcBorItem(run, p, "H100", ClassH, 0, 99999));
+    ASSERT_EQ(LumpSumList->size(), 1u);
+    const std::string& l = (*LumpSumList)[0];
+    EXPECT_EQ(l.substr(0, 20), "(H100            10)");
+    EXPECT_EQ(Trim(l.substr(0, 100)), "(H100            10)GL=L  (3,001.00)");
+    EXPECT_EQ(l.substr(100), "1    H100           10");
+}
+
+TEST(BorSeqList, PiecesAndLimits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::vector<int> list;
+    } cases[] = {
+        {"10", true, {10}},
+        {"10,0,50", true, {10, 0, 50}},
+        {"10,-1,50", true, {10, -1, 50}},
+        {"10,x", false, {}},
+        {"10,,20", false, {}},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
+         true,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> list;
+        EXPECT_EQ(ParseSeqList(c.text, list), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(list, c.list) << c.text;
+    }
+}
+
+// ---- the run over a project ----
+
+struct WalkCase {
+    const char* name;
+    std::vector<std::vector<std::string>> items; // code, F_AUTO, children...
+    bool ok;
+    Rows top; // PROJBOR rows of HA
+    std::vector<std::string> errors;
+};
+
+const std::string kPad = "          ";
+
+const std::vector<WalkCase>& WalkCases() {
+    static const std::vector<WalkCase> cases = {
+        {"empty project", {}, true, {}, {}},
+        {"chain",
+         {{"HA", "", "HB"}, {"HB", "", "HC"}, {"HC", "", "L001"}},
+         true,
+         {{"L001L=L", 18}},
+         {}},
+        {"diamond",
+         {{"HA", "", "HB", "HC"}, {"HB", "", "HD"}, {"HC", "", "HD"}, {"HD", "", "L001"}},
+         true,
+         {{"L001L=L", 36}},
+         {}},
+        {"mutual loop",
+         {{"HA", "", "HB"}, {"HB", "", "HA"}},
+         false,
+         {},
+         {"HA" + kPad + "<-->HB" + kPad + " Looping 에러 발생",
+          "HB" + kPad + "<-->HA" + kPad + " Looping 에러 발생"}},
+        {"loop of items left out of the calculation",
+         {{"HA", "N", "HB"}, {"HB", "N", "HA"}},
+         false,
+         {},
+         {"HA" + kPad + "은 하위코드 HB이 계산에서 제외되어 계산하지 못함.",
+          "HB" + kPad + "은 하위코드 HA이 계산에서 제외되어 계산하지 못함."}},
+    };
+    return cases;
+}
+
+class BorWalkTest : public BorPassTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BorWalkTest, OrderLoopsAndMessages) {
+    const WalkCase& c = WalkCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    for (const auto& item : c.items) {
+        Item(item[0], 0, item[1]);
+        for (size_t k = 2; k < item.size(); ++k) {
+            const bool labour = item[k][0] == 'L';
+            Line(item[0], int(k) * 10,
+                 {T("F_CODE1", item[k]), N("F_QQTY", labour ? 2 : 3), N("F_QINC", 100),
+                  N("F_TMOD", 100), T("F_TUNIT", "D")});
+        }
+    }
+    // A stale error file of an earlier run never stands for this one.
+    vyntest::WriteBytes(ErrorFilePath(ErrorKind::Bor), "old\r\n");
+    EXPECT_EQ(RunBorBowCalc(p, "BOR", false), c.ok);
+    EXPECT_FALSE(BorRunning);
+    EXPECT_EQ(Result("HA"), c.top);
+    std::vector<std::string> errors;
+    for (const TVynError& e : CalcErrorList)
+        errors.push_back(Trim(e.Text));
+    EXPECT_EQ(errors, c.errors);
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text,
+              c.ok ? Cp(u8"계산이 완료되었습니다.")
+                   : Cp(u8"BOR/BOW 계산상의 오류가 발생했습니다.\n"
+                        u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
+    EXPECT_EQ(std::filesystem::exists(ErrorFilePath(ErrorKind::Bor)), !c.ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BorWalkTest, ::testing::Range(size_t(0), WalkCases().size()));
+
+TEST_F(BorPassTest, ModeMustBeExact) {
+    EXPECT_FALSE(RunBorBowCalc(p, "bor", true));
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text, Cp(u8"Bor/Bow 계산에 오류가 생겼습니다.[1]"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(p.ProjPath) / "PROJBOR.DBF"));
+}
+
+} // namespace
+
+namespace {
+
+// A progress window whose Cancel button is pressed once, on its first
+// update.
+class CancellingView : public vyn::CalcProgressView {
+public:
+    bool Show(const vyn::CalcProgressState&) override { return true; }
+    void Update(const vyn::CalcProgressState&) override {
+        if (fired_) return;
+        fired_ = true;
+        vyn::CancelCalcProgress();
+    }
+    void Hide() override {}
+    void Close() override {}
+
+private:
+    bool fired_ = false;
+};
+
+TEST_F(BorPassTest, CancelKeepsThePreviousResultsOrGoesOn) {
+    for (const char* item : {"HA", "HB", "HC"})
+        Item(item);
+    const auto line = [&](const char* code, int seq, const char* child, double q) {
+        Line(code, seq,
+             {T("F_CODE1", child), N("F_QQTY", q), N("F_QINC", 100), N("F_TMOD", 100),
+              T("F_TUNIT", "D")});
+    };
+    line("HA", 10, "HB", 1);
+    line("HB", 10, "HC", 1);
+    line("HC", 10, "L001", 2);
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true));
+    const auto file = std::filesystem::path(p.ProjPath) / "PROJBOR.DBF";
+    const std::string before = vyntest::ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    line("HC", 20, "L001", 5);
+    struct Case {
+        MsgButton answer;
+        bool ok;
+        Rows top;
+    } cases[] = {{MsgButton::Yes, false, {{"L001L=L", 2}}},
+                 {MsgButton::No, true, {{"L001L=L", 7}}}};
+    for (const Case& c : cases) {
+        SetCalcProgressFactory([] { return std::make_unique<CancellingView>(); });
+        msgs.QueueAnswer(c.answer);
+        const size_t shown = msgs.shown().size();
+        EXPECT_EQ(RunBorBowCalc(p, "BOR", true), c.ok);
+        ASSERT_GT(msgs.shown().size(), shown);
+        EXPECT_EQ(msgs.shown()[shown].text, Cp(u8"프로젝트 계산을 중지할까요?"));
+        EXPECT_EQ(msgs.shown().back().text == Cp(u8"계산이 완료되었습니다."), c.ok);
+        EXPECT_EQ(Result("HA"), c.top);
+        if (!c.ok) EXPECT_EQ(vyntest::ReadBytes(file), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Formula lines and memo-only items post the terms their memos queue.
+TEST_F(BorPassTest, MemoTermsBecomeRows) {
+    struct Case {
+        const char* name;
+        int listTable, lineTable, cls;
+        const char* code;
+        const char* tf;
+        const char* ownMemo;
+        const char* lineMemo; // a formula line at Seq 30 (nullptr: none)
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"resource term",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H301",
+         "",
+         "",
+         "LA = 2*LA(\"L001\")",
+         {{"L001L=L", 2 + 2 + 1}}},
+        {"Seq list of earlier lines",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H302",
+         "",
+         "",
+         "LA = LA(10,20)*2",
+         {{"L001L=L", 2 + 1 + 6}}},
+        {"total of the memo's part moved to another part",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H303",
+         "",
+         "",
+         "LA = LA(\"L001\")*2\r\nMA = LATOT*0.5",
+         {{"L001L=L", 2 + 1 + 2}, {"L001L=M", 1}}},
+        {"formula line of a bill item",
+         TblNCode2,
+         TblNCode1,
+         ClassN,
+         "A001",
+         "",
+         "",
+         "LA = 2*LA(\"L001\")",
+         {{"L001L=L", 2 + 1}}},
+        {"memo-only item",
+         TblHCode2,
+         TblHCode1,
+         ClassH,
+         "H304",
+         "F",
+         "LA = LA(\"L001\")*3",
+         nullptr,
+         {{"L001L=L", 3}}},
+    };
+    BeginCalc(p); // the evaluator's functions, as a run starts
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Add(c.listTable, {T("F_CODE", c.code), T("F_TF", c.tf)});
+        if (*c.ownMemo) {
+            ASSERT_TRUE(p.Table(c.listTable).Engine().Seek(PadRight(Variant(c.code), 12), false));
+            ASSERT_EQ(p.Table(c.listTable).Data().WriteMemo("F_MEMO", c.ownMemo),
+                      xbase::Status::Ok);
+        }
+        if (c.lineMemo) {
+            const std::vector<Cell> day = {N("F_QINC", 100), T("F_TUNIT", "D"), T("F_CODE", c.code),
+                                           T("F_CODE1", "L001")};
+            auto l10 = day, l20 = day;
+            l10.push_back(N("F_SEQ", 10));
+            l10.push_back(N("F_QQTY", 2));
+            l20.push_back(N("F_SEQ", 20));
+            l20.push_back(N("F_QQTY", 1));
+            Add(c.lineTable, l10);
+            Add(c.lineTable, l20);
+            Add(c.lineTable, {T("F_CODE", c.code), N("F_SEQ", 30), T("F_CODE1", "F")});
+            TVynTable& d = p.Table(c.lineTable);
+            ASSERT_TRUE(d.Engine().Seek(PadRight(Variant(c.code), 12) + "   30", false));
+            ASSERT_EQ(d.Data().WriteMemo("F_MEMO", c.lineMemo), xbase::Status::Ok);
+        }
+        CalcErrorList.clear();
+        ASSERT_TRUE(CalcBorItem(run, p, c.code, c.cls, 0, 99999));
+        EXPECT_TRUE(CalcErrorList.empty()) << Errors();
+        FreeBorTables(run);
+        EXPECT_EQ(Result(c.code), c.rows);
+        ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    }
+}
+
+} // namespace
