@@ -86,6 +86,10 @@ public:
             if (!c.fill || c.target < 0) continue;
             if (c.field == "F_DES") {
                 t_.PutString(c.target, ConvertLevelMark(src.GetTrimmed(src.FieldIndex("F_DES"))));
+                // The description that carries the size prints it beside.
+                const int size = t_.FieldIndex("F_SIZE"), from = src.FieldIndex("F_SIZE");
+                if (run_.layout.sizeInDescription && size >= 0 && from >= 0)
+                    t_.PutString(size, src.GetTrimmed(from));
             } else if (c.field == "F_TOT") {
                 Put(c.target, Sum(src, "F_MA", "F_LA", "F_EQ"));
             } else if (c.field == "F_TOT0") {

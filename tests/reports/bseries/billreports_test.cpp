@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/codescheme.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
@@ -274,6 +276,24 @@ TEST_F(BillReports, ViewReopensASavedTable) {
     EXPECT_TRUE(RunRptB02(p_.project, p_.WorkDir(), "P_RPTB02_V", kBillView, o));
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(title, "내 역 서");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BillReports, RegisteredEntriesRunWithTheGivenOptions) {
+    Bill();
+    std::map<std::string, BillEntry> entries;
+    int previews = 0;
+    BillRunOptions o;
+    o.preview = [&](TRptRun&) { return ++previews > 0; };
+    RegisterBillSeriesReports(
+        [&](std::string_view code, BillEntry e) { entries[std::string(code)] = std::move(e); }, o);
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries.count("RPTB02"));
+    EXPECT_TRUE(entries["RPTB02"](p_.project, p_.WorkDir(), "G", kBillBuild));
+    EXPECT_EQ(previews, 1);
 }
 
 } // namespace
