@@ -202,10 +202,8 @@ void ShowPages(BillRun& run, const std::string& fileName) {
     pages.ClosePages();
 }
 
-using Builder = std::function<bool(BillRun&)>;
-
 bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
-             const BillRunOptions& options, const std::string& code, const Builder& build) {
+             const BillRunOptions& options, const std::string& code, const BillBuilder& build) {
     BillRun run;
     run.code = code;
     run.project = &project;
@@ -224,9 +222,18 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
         ShowPages(run, name);
         return true;
     }
+    if (!BuildBillReport(run, name, build)) return false;
+    ShowPages(run, run.layout.fileName);
+    return true;
+}
 
+} // namespace
+
+bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& build) {
+    const std::string& code = run.code;
+    const BillRunOptions& options = run.options;
     std::string memo;
-    if (!ReadLayoutMemo(workDir, code, memo)) return false;
+    if (!ReadLayoutMemo(run.workDir, code, memo)) return false;
     if (!ParseRptLayout(memo, name, kBillBuild, run.reportFolder, run.layout)) return false;
     run.layout.reportCode = code;
     ApplyBillSeriesLayout(run.layout);
@@ -272,7 +279,7 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
             MakeBillFillFlags(run);
             built = build(run);
             if (built && code == "RPTB08") StoreRptLayout(report, memo);
-            if (built && code != "RPTB01") run.pageCount = LastPage(report);
+            if (built && code != "RPTB01" && code != "RPTB13") run.pageCount = LastPage(report);
             run.report = nullptr;
             report.Close();
         }
@@ -282,11 +289,8 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
         DeleteRptFiles(run.reportFolder, fileName);
         return false;
     }
-    ShowPages(run, fileName);
     return true;
 }
-
-} // namespace
 
 void ApplyBillSeriesLayout(RptPageLayout& L) {
     const std::string line = GetRptInfoValue(L.memo, kLine);

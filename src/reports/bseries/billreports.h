@@ -78,6 +78,13 @@ void MakeBillFillFlags(BillRun& run);
 std::string FormatBillItemRef(std::string_view kind, std::string_view bigo, char firstLetter,
                               std::string_view sheetNo, std::string_view appendixNo, int baseNo);
 
+// The build of a report of the module: the layout memo of run.code from
+// RPTUSE.DBF in run.workDir, the file name from `name` (the old table
+// deleted), the report table created and held for `build`; a false builder
+// deletes the report's own files. False when nothing was built.
+using BillBuilder = std::function<bool(BillRun&)>;
+bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& build);
+
 // Builders: the open report table of the run is filled; false when empty.
 bool BuildRptB01(BillRun& run);
 // mode 1 the bill of quantities, 0 the premium bill (BOQMOK/BOQNAE).
