@@ -193,7 +193,9 @@ int LastPage(TVynTable& table) {
 
 void ShowPages(BillRun& run, const std::string& fileName) {
     TRptRun pages;
-    // The layout is read again from the table, as stored.
+    // The layout is read again from the table, as stored; the body's options
+    // are kept through the read.
+    pages.layout.options.billSeries = true;
     if (!pages.OpenPages(run.reportFolder, fileName)) return;
     ApplyBillSeriesLayout(pages.layout);
     pages.layout.totalPages = run.pageCount;
@@ -566,19 +568,6 @@ bool RunRptB08(TProjInfo& project, const std::string& workDir, const std::string
                const BillRunOptions& options) {
     return RunBill(project, workDir, name, mode, options, "RPTB08",
                    [](BillRun& run) { return BuildRptB02(run, 0); });
-}
-
-void RegisterBillSeriesReports(
-    const std::function<void(std::string_view code, BillEntry entry)>& registerEntry,
-    const BillRunOptions& options) {
-    using Entry =
-        bool (*)(TProjInfo&, const std::string&, const std::string&, int, const BillRunOptions&);
-    const std::pair<const char*, Entry> entries[] = {
-        {"RPTB01", RunRptB01}, {"RPTB02", RunRptB02}, {"RPTB08", RunRptB08}};
-    for (const auto& [code, run] : entries)
-        registerEntry(
-            code, [run, options](TProjInfo& p, const std::string& workDir, const std::string& name,
-                                 int mode) { return run(p, workDir, name, mode, options); });
 }
 
 } // namespace vyn::rpt

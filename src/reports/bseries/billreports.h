@@ -98,13 +98,4 @@ bool RunRptB02(TProjInfo& project, const std::string& workDir, const std::string
 bool RunRptB08(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BillRunOptions& options = {});
 
-// The entries of the module in the report registry's form.
-using BillEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
-                                     const std::string& name, int mode)>;
-// Hands every code of the module with its entry to `registerEntry` (the
-// report registry's RegisterRptEntry); `options` go to every run.
-void RegisterBillSeriesReports(
-    const std::function<void(std::string_view code, BillEntry entry)>& registerEntry,
-    const BillRunOptions& options = {});
-
 } // namespace vyn::rpt

@@ -1,4 +1,5 @@
 #include "reports/bseries/billreports.h"
+#include "reports/bseries/bseriesentries.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "core/codescheme.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
+#include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptmemo.h"
 #include "support/rptproject.h"
 
@@ -290,10 +292,57 @@ TEST_F(BillReports, RegisteredEntriesRunWithTheGivenOptions) {
     o.preview = [&](TRptRun&) { return ++previews > 0; };
     RegisterBillSeriesReports(
         [&](std::string_view code, BillEntry e) { entries[std::string(code)] = std::move(e); }, o);
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
     ASSERT_TRUE(entries.count("RPTB02"));
     EXPECT_TRUE(entries["RPTB02"](p_.project, p_.WorkDir(), "G", kBillBuild));
     EXPECT_EQ(previews, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Number cells of the bill body on the recording canvas.
+TEST_F(BillReports, NumberCellsByRowKindAndDecimalSwitch) {
+    struct Case {
+        const char *optionSet, *ncut, *head, *price, *amount;
+    } cases[] = {
+        // the first OPTIONSET character "1": prices keep their own decimals,
+        // amounts are cut to whole numbers; the head row uses MOKDEC 0
+        {"1|0|2|1|5|3|1|", "N", "1,234", "20.5", "60"},
+        // "0": prices keep at least PRCDEC, amounts exactly CSTDEC (cut)
+        {"0|0|2|1|5|3|1|", "N", "1,234", "20.50", "60.7"},
+        // bill items without NCUT "N": no decimals anywhere
+        {"0|0|2|1|5|3|1|", "", "1,234", "20.5", "60"},
+    };
+    AddRows(p_.Table(TblNCode2), kListFields, {{"A01", "토공", "", "1", "식", "1234.56", "0"}});
+    AddRows(p_.Table(TblNCode1), kLineFields,
+            {{"A01", "1", "", "타설", "M3", "3", "20.5", "60.75", "", "100", "", ""}});
+    for (const Case& c : cases) {
+        std::string memo = BillMemo("RPTB02");
+        SetRptInfoValue(memo, kOptionSet, c.optionSet);
+        SetRptInfoValue(memo, kNCut, c.ncut);
+        SetRptInfoValue(memo, kPrcDec, "2");
+        SetRptInfoValue(memo, kCstDec, "1");
+        SetRptInfoValue(memo, kMokDec, "0");
+        p_.WriteCatalogue({{"RPTB02", memo}});
+        RecordingCanvas canvas;
+        BillRunOptions o;
+        o.preview = [&](TRptRun& run) {
+            run.DrawPage(canvas, 1);
+            return true;
+        };
+        ASSERT_TRUE(RunRptB02(p_.project, p_.WorkDir(), "N", kBillBuild, o));
+        const auto texts = canvas.Texts();
+        auto has = [&](const std::string& t) {
+            return std::find_if(texts.begin(), texts.end(), [&](const std::string& s) {
+                       return vyn::Trim(s) == t;
+                   }) != texts.end();
+        };
+        EXPECT_TRUE(has(c.head)) << c.optionSet << c.ncut;
+        EXPECT_TRUE(has(c.price)) << c.optionSet << c.ncut;
+        EXPECT_TRUE(has(c.amount)) << c.optionSet << c.ncut;
+    }
 }
 
 } // namespace

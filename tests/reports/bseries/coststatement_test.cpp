@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/msgbox.h"
+#include "reports/bseries/billmemo.h"
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptmemo.h"
 #include "support/rptproject.h"
@@ -12,26 +13,6 @@ using namespace vyn::rpt;
 using vyntest::CaseRows;
 
 namespace {
-
-std::string StatementMemo() {
-    std::string m;
-    SetRptInfoValue(m, kRptCode, "RPTB13");
-    SetRptInfoValue(m, kFieldCount, "7|0|7|");
-    SetRptInfoValue(m, "F1", "1|1|3|1|8|100|S|F_BIMOK1|구분|구분|구분/비목|0|N|C||20|0|1|");
-    SetRptInfoValue(m, "F2", "2|1|3|1|8|100|S|F_BIMOK2|구분|구분|구분|0|N|C||20|0|1|");
-    SetRptInfoValue(m, "F3", "3|1|3|1|24|100|S|F_BIMOK|비목|비목|비목|0|N|L||40|0|1|");
-    SetRptInfoValue(m, "F4", "4|4|1|1|18|100|D|F_PRICE|금액|금액|금액|0|G|R||19|0|1|");
-    SetRptInfoValue(m, "F5", "5|5|1|1|10|100|D|F_RATE|구성비|구성비|구성비|0|N|R||8|2|1|");
-    SetRptInfoValue(m, "F6", "6|6|1|1|22|100|S|F_SANGUN|산출근거|산출근거|산출근거|0|N|L||60|0|1|");
-    SetRptInfoValue(m, "F7", "7|7|1|1|10|100|S|F_BIGO|비고|비고|비고|0|N|L||20|0|1|");
-    SetRptInfoValue(m, kOutline, "0");
-    SetRptInfoValue(m, kPageSpace, "8|0|4|4|");
-    SetRptInfoValue(m, kOptionSet, "1|0|2|1|5|3|1|");
-    SetRptInfoValue(m, kFont, "굴림체|10|100|0|129|");
-    SetRptInfoValue(m, kTitleFont, "굴림체|16|100|0|129|");
-    SetRptInfoValue(m, kTitle, "공사원가계산서");
-    return m;
-}
 
 // Template rows top to bottom; the list gives them bottom first.
 CostItemSource Source(std::vector<CostStatementItem> topDown) {
@@ -46,7 +27,7 @@ const std::vector<std::string> kOut = {"F_BIMOK1", "F_BIMOK2", "F_BIMOK",
 
 class CostStatement : public ::testing::Test {
 protected:
-    void SetUp() override { p_.WriteCatalogue({{"RPTB13", StatementMemo()}}); }
+    void SetUp() override { p_.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}}); }
     bool Build(const std::string& name, std::vector<CostStatementItem> topDown,
                CostStatementPage* shown = nullptr) {
         CostStatementOptions o;

@@ -7,6 +7,8 @@
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
+#include "reports/bseries/gui/costpages.h"
+#include "reports/framework/rptmemo.h"
 #include "support/rptpdf.h"
 #include "support/rptproject.h"
 
@@ -62,6 +64,56 @@ TEST(BillPdf, RowsAmountsRemarksSupplyAndPageBreaks) {
         EXPECT_FALSE(page.contains(u"F_"_qs));
         EXPECT_TRUE(page.contains(u"내"_qs));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The cost statement as a reader sees it: every subtotal equals the items
+// printed above it, the total is the list's, no field name shows.
+TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}});
+    const std::vector<CostStatementItem> topDown = {
+        {"A1", "직접재료비", 1234567}, {"A2", "간접재료비", 65433}, {"A", "재료비", 1300000},
+        {"B1", "직접노무비", 700000},  {"B", "노무비", 700000},     {"C1", "산재보험료", 3000},
+        {"C2", "기타경비", 12000},     {"C", "경비", 15000},        {"ABC", "순공사원가", 2015000},
+        {"D1", "일반관리비", 985000},  {"T", "총원가", 3000000}};
+    QStringList pages;
+    CostStatementOptions o;
+    o.items = [&](CostItemSource& s) {
+        s.items.assign(topDown.rbegin(), topDown.rend());
+        s.formatRateRefs = [](const std::string& v) {
+            return v == "D1" ? std::string("순공사원가의 6%") : std::string();
+        };
+        return true;
+    };
+    o.preview = [&](CostStatementPage& page) {
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/b13.pdf");
+        if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
+        return true;
+    };
+    ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "C", kBillBuild, o));
+    ASSERT_FALSE(pages.isEmpty());
+    const QString& text = pages[0];
+    const QStringList want = {u"직접재료비\\s+1,234,567\\s+41.15%"_qs,
+                              u"간접재료비\\s+65,433\\s+2.18%"_qs,
+                              u"소\\s+계\\s+1,300,000\\s+43.33%"_qs,
+                              u"직접노무비\\s+700,000\\s+23.33%"_qs,
+                              u"소\\s+계\\s+700,000\\s+23.33%"_qs,
+                              u"소\\s+계\\s+15,000\\s+0.5%"_qs,
+                              u"일반관리비\\s+985,000\\s+32.83%\\s+순공사원가의 6%"_qs,
+                              u"총원가\\s+3,000,000\\s+100%"_qs};
+    qsizetype at = 0;
+    for (const QString& re : want) {
+        const auto m = QRegularExpression(re).match(text, at);
+        ASSERT_TRUE(m.hasMatch()) << re.toStdString() << "\n" << text.toStdString();
+        at = m.capturedEnd();
+    }
+    EXPECT_FALSE(text.contains(u"F_"_qs));
+    EXPECT_TRUE(text.contains(u"공사원가계산서"_qs) || text.contains(u"공 사 원 가"_qs));
 }
 
 } // namespace
