@@ -20,16 +20,13 @@
 #include "core/startup.h"
 #include "core/syscom.h"
 #include "costsummary/gui/jibgae.h"
-#include "panellayer/gui/gotojobdlg.h"
-#include "panellayer/gui/macrowindow.h"
-#include "panellayer/workhooks.h"
-#include "reports/framework/gui/rptprogresswin.h"
-#include "reports/framework/gui/rptmain.h"
-#include "reports/framework/gui/rptpreview.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
 #include "mainwindow/wrkmain.h"
+#include "panellayer/gui/gotojobdlg.h"
+#include "panellayer/gui/macrowindow.h"
+#include "panellayer/workhooks.h"
 #include "platform/display.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
@@ -38,17 +35,23 @@
 #include "platform/paths.h"
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/pricedbports.h"
-#include "pricedb/gui/sicodewin.h"
 #include "pricedb/gui/registerwin.h"
+#include "pricedb/gui/sicodewin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
+#include "quantity/gui/qcodewin.h"
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanvarwin.h"
-#include "quantity/gui/qcodewin.h"
 #include "quantity/qcodeops.h"
+#include "reports/bseries/billreports.h"
+#include "reports/framework/gui/rptmain.h"
+#include "reports/framework/gui/rptpreview.h"
+#include "reports/framework/gui/rptprogresswin.h"
+#include "reports/framework/rptoption.h"
+#include "reports/framework/rptregistry.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -135,6 +138,19 @@ int main(int argc, char** argv) {
         return vyn::ShowProjectInfoDialog(QApplication::activeWindow(), p.Code, newCode);
     };
     workHooks.reportWindow = vyn::rpt::OpenReportWindow;
+    // The bill-series reports: each run reads the option dialog's switches.
+    using BillRunFn = bool (*)(vyn::TProjInfo&, const std::string&, const std::string&, int,
+                               const vyn::rpt::BillRunOptions&);
+    for (auto [code, run] : {std::pair<const char*, BillRunFn>{"RPTB01", vyn::rpt::RunRptB01},
+                             std::pair<const char*, BillRunFn>{"RPTB02", vyn::rpt::RunRptB02},
+                             std::pair<const char*, BillRunFn>{"RPTB08", vyn::rpt::RunRptB08}})
+        vyn::rpt::RegisterRptEntry(code, [run](vyn::TProjInfo& p, const std::string& workDir,
+                                               const std::string& name, int mode) {
+            vyn::rpt::BillRunOptions options;
+            options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+            options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+            return run(p, workDir, name, mode, options);
+        });
     vyn::SetWorkHooks(workHooks);
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
@@ -155,16 +171,16 @@ int main(int argc, char** argv) {
         return vyn::ShowSICodeCall(QApplication::activeWindow(), p, sel.items, tableIndex);
     };
     vyn::SetNaePorts(naePorts);
-    vyn::RegisterNaePanel();                           // the work windows' panel for jobs 0 to 2
-    vyn::RegisterResCodePanels();                      // material, labour and expense: jobs 3 to 5
+    vyn::RegisterNaePanel();      // the work windows' panel for jobs 0 to 2
+    vyn::RegisterResCodePanels(); // material, labour and expense: jobs 3 to 5
     // Rows dropped on a project button: code-panel rows by their kind's copy,
     // take-off rows by the take-off copy, the rest by the item engine.
     vyn::SetRowsToProjectHook([](vyn::TProjInfo& target, const std::string& mark, int cls) {
         if (!vyn::DropResRowsOnProject(target, mark))
             vyn::DropRowsOnProjectButton(target, mark, cls);
     });
-    vyn::RegisterSanPanel();                           // its calculation-basis memo editor
-    vyn::RegisterQCodePanel();                         // take-off codes: job 6
+    vyn::RegisterSanPanel();   // its calculation-basis memo editor
+    vyn::RegisterQCodePanel(); // take-off codes: job 6
     vyn::InstallCopyConditionDialog();
     vyn::InstallMaterialCopyDialogs(); // material conditions and unit conversion
     vyn::InstallPriceDbWindows();      // the code panels' price-database windows

@@ -21,6 +21,7 @@ struct TRptRun::Impl {
     // Field numbers of the columns, F_PAGE, F_SIZE and F_TF (-1 when absent).
     std::vector<int> columnField;
     int pageField = -1, sizeField = -1, tfField = -1, codeField = -1;
+    int typeField = -1, tunitField = -1;
     RptFont bodyFont, titleFont;
     RptDecimals decimals;
     bool fixedDecimals = false;
@@ -106,9 +107,13 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     Relayout();
     d.bodyFont = MakeRptFont(GetRptInfoValue(layout.memo, kFont));
     d.titleFont = MakeRptFont(GetRptInfoValue(layout.memo, kTitleFont));
-    d.decimals = GetRptDecimals(layout.memo, "H");
+    const std::string& code = layout.reportCode;
+    const bool billItems = code == "RPTB01" || code == "RPTB02" || code == "RPTB08";
+    d.decimals = GetRptDecimals(layout.memo, layout.options.billSeries && billItems ? "A" : "H");
     const std::string optionSet = GetRptInfoValue(layout.memo, kOptionSet);
     d.fixedDecimals = optionSet.empty() || optionSet[0] != '0';
+    d.typeField = t.FieldIndex("F_TYPE");
+    d.tunitField = t.FieldIndex("F_TUNIT");
     pageBeforeSections_ = layout.reportCode == "RPTA05" ? GetPageBeforeFirstTfT(d.table) : 0;
     return true;
 }
@@ -235,7 +240,12 @@ struct PageWriter {
             const RptPageColumn& first = L.columns[j];
             const int left = ColumnLeft(j), right = L.columns[last].right;
             if (last == j) {
-                Heading({left, g.top, right, g.top + L.bandHeight}, first.columnTitle);
+                const std::string& code = L.reportCode;
+                const bool itemTitle = L.options.billSeries && first.line == 4 &&
+                                       (code == "RPTB01" || code == "RPTB02" || code == "RPTB03" ||
+                                        code == "RPTB08" || code == "RPTB10");
+                Heading({left, g.top, right, g.top + L.bandHeight},
+                        itemTitle ? first.itemTitle : first.columnTitle);
             } else if (first.line == 1) {
                 Heading({left, g.top, right, half}, first.columnTitle);
                 for (size_t k = j; k <= last; ++k)
@@ -257,15 +267,39 @@ struct PageWriter {
             std::string s = t.GetString(f);
             return col.align == 'L' ? TrimRight(s) : Trim(s);
         }
+        if (L.options.billSeries && col.field == "F_MA" && d.tunitField >= 0) {
+            const std::string tunit = Trim(t.GetString(d.tunitField));
+            if (tunit == "2") return "관  급";
+            if (tunit == "3") return "별  산";
+        }
         if (col.kind != 'D') return {};
         const double v = t.GetDouble(f);
         if (col.field == "F_QQTY") return FormatNumMaxDecimals(v, 0, 1);
+        if (L.options.billSeries) return BillNumberText(col, v);
         if (col.field.rfind("F_CS", 0) == 0) {
             if (L.reportCode != "RPTA03" || !run.supplierPriceText || v == 0) return {};
             return run.supplierPriceText(v);
         }
         return FormatNumMaxDecimals(
             v, d.fixedDecimals ? GetRptFormatDecimals(d.decimals, col.numberKind) : 0, 1);
+    }
+
+    // A number of the bill-series body (zero prints nothing).
+    std::string BillNumberText(const RptPageColumn& col, double v) {
+        xbase::Table& t = d.table.Data();
+        const std::string type = d.typeField >= 0 ? Trim(t.GetString(d.typeField)) : "M";
+        const bool exact = !d.fixedDecimals; // OPTIONSET begins with "0"
+        int dec = 0;
+        if (type == "M")
+            dec = d.decimals.list;
+        else
+            dec = GetRptFormatDecimals(d.decimals, col.numberKind);
+        if (type == "J" && col.field.size() > 4 && col.field[4] == '0') {
+            if (v == 100) return {};
+            return FormatNumMaxDecimals(v, exact ? 0 : dec, 1);
+        }
+        if (col.numberKind == 'D') return FormatNumMaxDecimals(v, exact ? dec : 0, 1);
+        return FormatNumFixedDecimals(v, exact ? dec : 0, 1);
     }
 
     void Cell(RptRect r, std::string text, char align, const RptFont& font) {

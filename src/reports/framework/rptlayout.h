@@ -40,6 +40,13 @@ struct RptPageOptions {
     int bandHeight = 0;
     // Each column takes its colour and bold flag from F-spec part 12.
     bool columnColours = false;
+    // The bill-series body: decimals by the row's F_TYPE ("M" the list
+    // decimals), bill-item decimals for RPTB01/02/08, "J" rows' *0 fields
+    // blank at 100, number kind "D" with at least its decimals only when
+    // OPTIONSET begins with "0", other kinds exact (cut) then and whole
+    // otherwise, F_MA "관  급"/"별  산" by F_TUNIT 2/3, and the item title of
+    // a line "4" column in the title band.
+    bool billSeries = false;
 };
 
 struct RptPageLayout {

@@ -1,0 +1,119 @@
+// The bill of quantities as a reader sees it: built from a small project,
+// written to PDF and read back with pdftotext -layout.
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "core/codescheme.h"
+#include "platform/msgbox.h"
+#include "reports/bseries/billmemo.h"
+#include "reports/bseries/billreports.h"
+#include "reports/bseries/gui/costpages.h"
+#include "reports/framework/rptmemo.h"
+#include "support/rptpdf.h"
+#include "support/rptproject.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::AddRows;
+
+namespace {
+
+TEST(BillPdf, RowsAmountsRemarksSupplyAndPageBreaks) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB02", vyntest::BillMemo("RPTB02")}});
+    AddRows(p.Table(TblHCode2), {"F_CODE", "F_TF", "F_TFNO"}, {{"H0012", "T", "  12"}});
+    AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES", "F_SIZE", "F_QQTY", "F_QUNIT", "F_MA", "F_LA"},
+            {{"A01", "토공", "", "2", "식", "1234567", "10"},
+             {"A02", "철근공사", "HD13", "0", "TON", "500", "0"}});
+    const std::vector<std::string> f = {"F_CODE",  "F_SEQ",  "F_CODE1", "F_DES", "F_SIZE",
+                                        "F_QUNIT", "F_QQTY", "F_MA0",   "F_MA",  "F_TUNIT",
+                                        "F_QINC",  "F_BIGO", "F_SOS"};
+    vyntest::CaseRows lines = {
+        {"A01", "1", "M0001", "레미콘", "25-24-150", "M3", "3", "100", "300", "2", "100", "", ""},
+        {"A01", "2", "H0012", "타설", "", "M3", "3.5", "20", "60", "", "103", "R", "S"},
+    };
+    for (int i = 1; i <= 3; ++i)
+        lines.push_back({"A02", std::to_string(i), "", "철근" + std::to_string(i), "", "TON", "1",
+                         "10", "10", "", "100", "", ""});
+    AddRows(p.Table(TblNCode1), f, lines);
+
+    QStringList pages;
+    BillRunOptions o;
+    o.preview = [&](TRptRun& run) {
+        pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/b02.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(RunRptB02(p.project, p.WorkDir(), "PDF", kBillBuild, o));
+    // The marked line ends page 1; A02 starts page 2.
+    ASSERT_EQ(pages.size(), 2);
+    const QString& one = pages[0];
+    const auto row = [&](const QString& page, const QString& re) {
+        return QRegularExpression(re, QRegularExpression::MultilineOption).match(page).hasMatch();
+    };
+    EXPECT_TRUE(row(one, u"^\\s*토\\s*공\\s+식\\s+2\\s+1,234,567\\s+1,234,577\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*레미콘\\s+25-24-150\\s+M3\\s+3\\s+관\\s+급\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*타설\\s+M3\\s+3\\.5\\s+20\\s+60\\s+60\\s+No\\.12/103%/R\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_FALSE(one.contains(u"철근공사"_qs));
+    EXPECT_TRUE(row(pages[1], u"^\\s*철근공사\\s+HD13\\s+TON\\s*$"_qs)) << pages[1].toStdString();
+    EXPECT_TRUE(pages[1].contains(u"철근3"_qs));
+    for (const QString& page : pages) {
+        EXPECT_FALSE(page.contains(u"F_"_qs));
+        EXPECT_TRUE(page.contains(u"내"_qs));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The cost statement as a reader sees it: every subtotal equals the items
+// printed above it, the total is the list's, no field name shows.
+TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}});
+    const std::vector<CostStatementItem> topDown = {
+        {"A1", "직접재료비", 1234567}, {"A2", "간접재료비", 65433}, {"A", "재료비", 1300000},
+        {"B1", "직접노무비", 700000},  {"B", "노무비", 700000},     {"C1", "산재보험료", 3000},
+        {"C2", "기타경비", 12000},     {"C", "경비", 15000},        {"ABC", "순공사원가", 2015000},
+        {"D1", "일반관리비", 985000},  {"T", "총원가", 3000000}};
+    QStringList pages;
+    CostStatementOptions o;
+    o.items = [&](CostItemSource& s) {
+        s.items.assign(topDown.rbegin(), topDown.rend());
+        s.formatRateRefs = [](const std::string& v) {
+            return v == "D1" ? std::string("순공사원가의 6%") : std::string();
+        };
+        return true;
+    };
+    o.preview = [&](CostStatementPage& page) {
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/b13.pdf");
+        if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
+        return true;
+    };
+    ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "C", kBillBuild, o));
+    ASSERT_FALSE(pages.isEmpty());
+    const QString& text = pages[0];
+    const QStringList want = {u"직접재료비\\s+1,234,567\\s+41.15%"_qs,
+                              u"간접재료비\\s+65,433\\s+2.18%"_qs,
+                              u"소\\s+계\\s+1,300,000\\s+43.33%"_qs,
+                              u"직접노무비\\s+700,000\\s+23.33%"_qs,
+                              u"소\\s+계\\s+700,000\\s+23.33%"_qs,
+                              u"소\\s+계\\s+15,000\\s+0.5%"_qs,
+                              u"일반관리비\\s+985,000\\s+32.83%\\s+순공사원가의 6%"_qs,
+                              u"총원가\\s+3,000,000\\s+100%"_qs};
+    qsizetype at = 0;
+    for (const QString& re : want) {
+        const auto m = QRegularExpression(re).match(text, at);
+        ASSERT_TRUE(m.hasMatch()) << re.toStdString() << "\n" << text.toStdString();
+        at = m.capturedEnd();
+    }
+    EXPECT_FALSE(text.contains(u"F_"_qs));
+    EXPECT_TRUE(text.contains(u"공사원가계산서"_qs) || text.contains(u"공 사 원 가"_qs));
+}
+
+} // namespace
