@@ -267,7 +267,7 @@ public:
     };
 
     RadixSort(std::vector<Item>& items, const char* keys, uint16_t keyLen)
-        : a_(items), tmp_(items.size()), keys_(keys), kl_(keyLen) {}
+        : a_(items), tmp_(new Item[items.size()]), keys_(keys), kl_(keyLen) {}
 
     void Run() {
         size_t n = a_.size();
@@ -296,6 +296,11 @@ public:
     }
 
     static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
+        if (from + 8 <= kl) {
+            uint64_t w;
+            std::memcpy(&w, k + from, 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+        }
         uint64_t p = 0;
         for (size_t b = from; b < from + 8; ++b)
             p = (p << 8) | (b < kl ? k[b] : 0);
@@ -344,7 +349,7 @@ private:
             std::copy(start, start + 256, put);
             for (size_t i = lo; i < hi; ++i)
                 tmp_[put[(a_[i].word >> shift) & 0xff]++] = a_[i];
-            std::copy(tmp_.begin() + lo, tmp_.begin() + hi, a_.begin() + lo);
+            std::copy(tmp_.get() + lo, tmp_.get() + hi, a_.begin() + lo);
             for (int b = 0; b < 256; ++b) {
                 if (count[b] < 2) continue;
                 if (runs)
@@ -377,7 +382,7 @@ private:
     }
 
     std::vector<Item>& a_;
-    std::vector<Item> tmp_;
+    std::unique_ptr<Item[]> tmp_; // not cleared: every slot is written before it is read
     const char* keys_;
     uint16_t kl_;
 };
