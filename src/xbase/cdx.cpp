@@ -312,7 +312,7 @@ private:
         size_t lo, hi, depth;
     };
     static constexpr size_t kSmall = 24;
-    static constexpr size_t kThreaded = size_t(1) << 15;
+    static constexpr size_t kThreaded = size_t(1) << 14;
 
     const unsigned char* Key(const Item& it) const {
         return reinterpret_cast<const unsigned char*>(keys_) + size_t(it.idx) * kl_;
