@@ -5,12 +5,14 @@
 #include "xbase/fileio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -249,42 +251,173 @@ void KeyBatch::Add(const char* key, uint32_t recno) {
     recs_.push_back(recno);
 }
 
-void KeyBatch::Sort(bool unique) {
-    // Sort on the first 24 key bytes as three numbers, then the record
-    // number (which orders equal keys); longer keys compare the rest on ties.
+namespace {
+
+// Most-significant-byte-first radix sort of a batch's keys: each pass counts
+// the byte at one depth over a run of keys equal so far and moves them,
+// stably, into its 256 buckets. The keys start in record-number order, so
+// keys equal in every byte stay in it. Eight key bytes ride along with each
+// entry (reloaded every eighth depth) so a pass reads no key from the heap;
+// runs of a few keys are finished by insertion.
+class RadixSort {
+public:
     struct Item {
-        uint64_t hi, mid, lo;
-        uint32_t rec, idx;
+        uint64_t word; // key bytes [depth & ~7, +8), big-endian
+        uint32_t idx, rec;
     };
-    size_t n = recs_.size();
-    std::vector<Item> items(n);
-    const uint16_t kl = keyLen_;
-    auto word = [kl](const unsigned char* k, size_t from) {
+
+    RadixSort(std::vector<Item>& items, const char* keys, uint16_t keyLen)
+        : a_(items), tmp_(new Item[items.size()]), keys_(keys), kl_(keyLen) {}
+
+    void Run() {
+        size_t n = a_.size();
+        unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        if (n < kThreaded || cores < 2) {
+            Sort(0, n, 0, nullptr);
+            return;
+        }
+        // Split sequentially until the keys part, then hand the runs out,
+        // largest first, to the threads.
+        std::vector<Run_> runs;
+        Sort(0, n, 0, &runs);
+        std::sort(runs.begin(), runs.end(),
+                  [](const Run_& x, const Run_& y) { return x.hi - x.lo > y.hi - y.lo; });
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < runs.size();)
+                Sort(runs[i].lo, runs[i].hi, runs[i].depth, nullptr);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < cores && t < runs.size(); ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
+        if (from + 8 <= kl) {
+            uint64_t w;
+            std::memcpy(&w, k + from, 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+        }
         uint64_t p = 0;
         for (size_t b = from; b < from + 8; ++b)
             p = (p << 8) | (b < kl ? k[b] : 0);
         return p;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * kl);
-        items[i] = {word(k, 0), word(k, 8), kl > 16 ? word(k, 16) : 0, recs_[i], uint32_t(i)};
     }
-    const char* base = keys_.data();
-    auto less = [&](const Item& a, const Item& b) {
-        if (a.hi != b.hi) return a.hi < b.hi;
-        if (a.mid != b.mid) return a.mid < b.mid;
-        if (a.lo != b.lo) return a.lo < b.lo;
-        if (kl > 24) {
-            int c = std::memcmp(base + size_t(a.idx) * kl + 24, base + size_t(b.idx) * kl + 24,
-                                kl - 24);
-            if (c != 0) return c < 0;
-        }
-        return a.rec < b.rec;
+
+private:
+    struct Run_ {
+        size_t lo, hi, depth;
     };
-    // Most tables are already in key order, or close to it (codes appended in
-    // order): checked in one pass before sorting.
-    if (!std::is_sorted(items.begin(), items.end(), less))
-        std::sort(items.begin(), items.end(), less);
+    static constexpr size_t kSmall = 24;
+    static constexpr size_t kThreaded = size_t(1) << 14;
+
+    const unsigned char* Key(const Item& it) const {
+        return reinterpret_cast<const unsigned char*>(keys_) + size_t(it.idx) * kl_;
+    }
+
+    // Orders [lo, hi), whose keys agree before `depth`; with `runs`, the
+    // buckets of the first split are listed there instead of sorted.
+    void Sort(size_t lo, size_t hi, size_t depth, std::vector<Run_>* runs) {
+        for (;;) {
+            size_t n = hi - lo;
+            if (n < 2 || depth >= kl_) return;
+            if (depth % 8 == 0 && depth > 0)
+                for (size_t i = lo; i < hi; ++i)
+                    a_[i].word = Word(Key(a_[i]), depth, kl_);
+            if (n <= kSmall && !runs) {
+                Insertion(lo, hi, depth);
+                return;
+            }
+            unsigned shift = 56 - 8 * unsigned(depth % 8);
+            size_t count[256] = {};
+            for (size_t i = lo; i < hi; ++i)
+                ++count[(a_[i].word >> shift) & 0xff];
+            if (count[(a_[lo].word >> shift) & 0xff] == n) {
+                ++depth; // every key has this byte
+                continue;
+            }
+            size_t start[256];
+            size_t at = lo;
+            for (int b = 0; b < 256; ++b) {
+                start[b] = at;
+                at += count[b];
+            }
+            size_t put[256];
+            std::copy(start, start + 256, put);
+            for (size_t i = lo; i < hi; ++i)
+                tmp_[put[(a_[i].word >> shift) & 0xff]++] = a_[i];
+            std::copy(tmp_.get() + lo, tmp_.get() + hi, a_.begin() + lo);
+            for (int b = 0; b < 256; ++b) {
+                if (count[b] < 2) continue;
+                if (runs)
+                    runs->push_back({start[b], start[b] + count[b], depth + 1});
+                else
+                    Sort(start[b], start[b] + count[b], depth + 1, nullptr);
+            }
+            return;
+        }
+    }
+
+    // Few keys: straight insertion on the remaining bytes, then the record.
+    void Insertion(size_t lo, size_t hi, size_t depth) {
+        size_t rest = (depth / 8 + 1) * 8; // first byte not in the word
+        auto less = [&](const Item& x, const Item& y) {
+            if (x.word != y.word) return x.word < y.word;
+            if (rest < kl_) {
+                int c = std::memcmp(Key(x) + rest, Key(y) + rest, kl_ - rest);
+                if (c != 0) return c < 0;
+            }
+            return x.rec < y.rec;
+        };
+        for (size_t i = lo + 1; i < hi; ++i) {
+            Item v = a_[i];
+            size_t j = i;
+            for (; j > lo && less(v, a_[j - 1]); --j)
+                a_[j] = a_[j - 1];
+            a_[j] = v;
+        }
+    }
+
+    std::vector<Item>& a_;
+    std::unique_ptr<Item[]> tmp_; // not cleared: every slot is written before it is read
+    const char* keys_;
+    uint16_t kl_;
+};
+
+} // namespace
+
+void KeyBatch::Sort(bool unique) {
+    // Ascending key bytes, then record number (which orders equal keys).
+    using Item = RadixSort::Item;
+    size_t n = recs_.size();
+    const uint16_t kl = keyLen_;
+    const char* base = keys_.data();
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = {RadixSort::Word(reinterpret_cast<const unsigned char*>(base + i * kl), 0, kl),
+                    uint32_t(i), recs_[i]};
+    // Keys are added in record order when a table is scanned; otherwise put
+    // them in it first (stable passes over the record number's bytes).
+    bool inRecordOrder = true;
+    for (size_t i = 1; i < n && inRecordOrder; ++i)
+        inRecordOrder = recs_[i - 1] <= recs_[i];
+    if (!inRecordOrder) {
+        std::vector<Item> tmp(n);
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            size_t at[257] = {};
+            for (const Item& it : items)
+                ++at[((it.rec >> shift) & 0xff) + 1];
+            for (int b = 0; b < 256; ++b)
+                at[b + 1] += at[b];
+            for (const Item& it : items)
+                tmp[at[(it.rec >> shift) & 0xff]++] = it;
+            items.swap(tmp);
+        }
+    }
+    RadixSort(items, base, kl).Run();
     order_.clear();
     order_.reserve(n);
     for (size_t i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 // Building, deleting and rebuilding orders; single-order files; two work
 // areas sharing one table; a damaged index found and rebuilt.
 
+#include "md5util.h"
 #include "xbase/area.h"
 #include "xbase/cdx.h"
 #include "xbase/fileio.h"
@@ -287,6 +288,43 @@ TEST_F(AreaBuild, UniqueOrdersKeepEveryKey) {
             EXPECT_EQ(a_.Eof() ? 0u : a_.RecNo(), recno) << key;
         }
         ASSERT_EQ(a_.Close(), Status::Ok);
+    }
+}
+
+// Tag builds are byte-for-byte the files the engine has always written: each
+// tag (ties, keys equal past their 24th byte, descending, FOR, unique, binary
+// numbers) over enough records for the sort to split its work, against the
+// digest of the file as built before.
+TEST_F(AreaBuild, TagBuildsWriteTheSameBytes) {
+    for (int i = 0; i < 20000; ++i)
+        Add(("K" + std::to_string(i * 7919 % 613)).c_str(), i % 977, i % 3 == 0);
+    struct Case {
+        const char* file;
+        const char* key;
+        const char* forExpr;
+        bool descending, unique;
+        const char* md5;
+    } cases[] = {
+        {"TIES", "F_CODE", "", false, false, "5763d7896f25baed1c81fa3b81911eb1"},
+        {"CSEQ", "F_CODE+STR(F_SEQ,5)", "", false, false, "f4b38af07f5f70a8315f181e7823578c"},
+        {"LONG", "F_CODE+F_CODE+F_CODE+F_CODE+STR(F_SEQ,5)", "", false, false,
+         "d9422d8261588057c2f8e47ff37c1d94"},
+        {"DESC", "F_CODE", "", true, false, "aaf84c1b3d8e23a460805ae29b17aa05"},
+        {"FLAG", "F_CODE", "F_FLAG", false, false, "a1d9bf8efa89508c5b023e6ac1a99181"},
+        {"UNIQ", "F_CODE", "", false, true, "0b72449d107034c547c872d2b537701c"},
+        {"UFOR", "F_CODE+STR(F_SEQ,5)", "F_SEQ > 100", true, true,
+         "624f8f9594818580d33a476051899396"},
+        {"NUM", "F_SEQ", "", false, false, "aca5b0ba45495b916e5bafeaac08a379"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int order = 0;
+        ASSERT_EQ(a_.IndexTag(c.file, "T", c.key, c.forExpr, c.descending, c.unique, order),
+                  Status::Ok);
+        ASSERT_EQ(a_.CloseIndexes(), Status::Ok);
+        std::ifstream in(tmp_.path() / (std::string(c.file) + ".CDX"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(xbasetest::Md5Hex(bytes), c.md5);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -193,6 +194,52 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
                                            TreeCase{"ntx_wide", 200, 150, KeyType::Char, true},
                                            TreeCase{"ntx_number", 8, 800, KeyType::Number, true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A batch sorts as key bytes (unsigned), then record number, whatever order
+// the keys came in; unique keeps the lowest record of each key. Key lengths
+// around the sort's word boundaries, few distinct bytes (long runs of ties),
+// batches small and large enough to be split between threads.
+TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
+    struct Case {
+        uint16_t keyLen;
+        int keys;
+        int alphabet; // distinct byte values per position
+    } cases[] = {{1, 300, 3},   {3, 40000, 4},  {8, 5000, 2}, {9, 40000, 3},
+                 {17, 3000, 5}, {30, 40000, 2}, {120, 600, 2}};
+    std::mt19937 rng(37);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyLen);
+        std::vector<std::pair<std::string, uint32_t>> model;
+        for (int i = 0; i < c.keys; ++i) {
+            std::string k(c.keyLen, '\0');
+            for (char& ch : k)
+                ch = char(0x7e + rng() % c.alphabet); // crosses 0x7f/0x80
+            model.emplace_back(k, uint32_t(i + 1));
+        }
+        std::shuffle(model.begin(), model.end(), rng);
+        for (bool unique : {false, true}) {
+            KeyBatch b(c.keyLen);
+            for (const auto& [k, r] : model)
+                b.Add(k.data(), r);
+            b.Sort(unique);
+            std::vector<std::pair<std::string, uint32_t>> want = model;
+            std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
+                int d = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+                return d != 0 ? d < 0 : x.second < y.second;
+            });
+            if (unique)
+                want.erase(
+                    std::unique(want.begin(), want.end(),
+                                [](const auto& x, const auto& y) { return x.first == y.first; }),
+                    want.end());
+            ASSERT_EQ(b.Size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) {
+                ASSERT_EQ(std::string(b.Key(i), c.keyLen), want[i].first) << i;
+                ASSERT_EQ(b.Recno(i), want[i].second) << i;
+            }
+        }
+    }
+}
 
 TEST(CdxTags, AddDropAndUniqueKeepTheDirectory) {
     vyntest::TempDir tmp;
