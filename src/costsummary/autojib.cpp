@@ -15,6 +15,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
+#include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -807,7 +808,88 @@ void TAutoJib::BuildBillMemos(int s0) {
     }
 }
 
+// ---------------------------------------------------------------- rates
+
+RateFill FillRatesByTag(TAutoJib& jib, const OverheadRates& rates) {
+    RateFill fill;
+    auto put = [&](JibRow& r, int k) {
+        r.rate = JibPlain(rates.rate[RateKindPosition[k]]);
+        if (k == 2 && rates.rate[11] != 0) r.add = JibComma(rates.rate[11]);
+    };
+    for (size_t i = 0; i <= jib.rows.size(); ++i) {
+        if (i == jib.rows.size()) {
+            fill.candidates.push_back({"", int(i)});
+            break;
+        }
+        JibRow& r = jib.rows[i];
+        const std::string tag = Trim(r.tag);
+        int kind = -1;
+        for (int k = 0; k < 9; ++k)
+            if (tag == RateKindTags[k]) kind = k;
+        if (kind >= 0) {
+            put(r, kind);
+            fill.found[kind] = true;
+            fill.foundName[kind] = Trim(r.name);
+            continue;
+        }
+        const std::string var = Trim(r.var);
+        if (var != "ABC" && var != "A" && var != "B" && var != "C")
+            fill.candidates.push_back({Trim(r.name), int(i)});
+    }
+    return fill;
+}
+
+void MatchRateKinds(TAutoJib& jib, const OverheadRates& rates, const RateFill& fill,
+                    const int match[9]) {
+    for (int k = 0; k < 9; ++k) {
+        if (match[k] < 0 || match[k] >= int(fill.candidates.size())) continue;
+        const int row = fill.candidates[size_t(match[k])].row;
+        if (row >= int(jib.rows.size())) continue; // the blank row holds nothing
+        JibRow& r = jib.rows[size_t(row)];
+        r.rate = JibPlain(rates.rate[RateKindPosition[k]]);
+        r.tag = RateKindTags[k];
+        if (k == 2 && rates.rate[11] != 0) r.add = JibComma(rates.rate[11]);
+    }
+}
+
+JibRatePort& JibRates() {
+    static JibRatePort port;
+    return port;
+}
+
+bool ReadStatutoryRate(const std::string& section, const std::string& key, double& rate) {
+    const std::string path = FindFileNoCase(SyscomDir().string(), "JGRatio.ini");
+    const std::string value =
+        path.empty() ? std::string() : Trim(TIniFile(path).ReadString(section, key, ""));
+    if (value.empty()) {
+        ShowMessage(MsgKind::Warning, StatutoryRateMissingText, "경고");
+        return false;
+    }
+    if (!ParseNumber(value, rate)) rate = 0;
+    return true;
+}
+
 // ---------------------------------------------------------------- project
+
+namespace {
+const TAutoJib*& Current() {
+    static const TAutoJib* jib = nullptr;
+    return jib;
+}
+} // namespace
+
+const TAutoJib* CurrentAutoJib() {
+    return Current();
+}
+
+void SetCurrentAutoJib(const TAutoJib* jib) {
+    Current() = jib;
+}
+
+JibReportPort& JibReports() {
+    static JibReportPort port;
+    return port;
+}
 
 std::string JibFileNameWithExtension(const std::string& name) {
     const size_t dot = name.find('.');

@@ -157,4 +157,61 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib);
 inline constexpr const char* NoHeadLineText = "내역파일에서 목록코드를 찾을 수 없습니다.";
 inline constexpr const char* DirectCostName = "직 접 공 사 비";
 
+// ---- rates ----
+
+// The nine rate kinds by tag, in kind order (1 간노 .. 9 환보), and the
+// position of each kind's rate in `OverheadRates::rate`.
+inline constexpr const char* RateKindTags[9] = {"간노", "산보", "안관", "기경", "일관",
+                                                "이윤", "고보", "퇴부", "환보"};
+inline constexpr int RateKindPosition[9] = {1, 2, 3, 5, 6, 7, 8, 9, 10};
+// The overhead-rate wizard's result: rates in percent by position (1..10)
+// and the safety management cost's base amount (position 11).
+struct OverheadRates {
+    double rate[12] = {};
+    bool applied = false;
+};
+// A row that no kind's tag names (name and row), offered for a missing kind.
+struct RateCandidate {
+    std::string name;
+    int row = 0; // index into the rows; rows.size() for the blank row
+};
+struct RateFill {
+    bool found[9] = {};
+    std::string foundName[9];
+    std::vector<RateCandidate> candidates;
+};
+// Fills the rates (and the 안관 base amount) of the tagged rows.
+RateFill FillRatesByTag(TAutoJib& jib, const OverheadRates& rates);
+// Writes a kind's rate and tag into the candidates chosen (index per kind,
+// -1 none).
+void MatchRateKinds(TAutoJib& jib, const OverheadRates& rates, const RateFill& fill,
+                    const int match[9]);
+// The wizard (TFM_DodRatio) the rate command shows; the wizard's subsystem
+// fills it. Empty: "제경비율(%): 준비 중인 기능입니다.".
+struct JibRatePort {
+    std::function<OverheadRates(TProjInfo& project, const std::string& headCode)> runWizard;
+};
+JibRatePort& JibRates();
+
+// A statutory rate of JGRatio.ini (sections "Imployment", "Retirement",
+// "Environment"): false with "재경 비율 정보 파일이 손상되었거나 없습니다."
+// when the file or the value is missing; a value that is no number gives 0.
+bool ReadStatutoryRate(const std::string& section, const std::string& key, double& rate);
+inline constexpr const char* StatutoryRateMissingText =
+    "재경 비율 정보 파일이 손상되었거나 없습니다.";
+
+// The builder open at the moment (nullptr when none): the cost statement
+// report reads its items and rate texts while the window is open.
+const TAutoJib* CurrentAutoJib();
+void SetCurrentAutoJib(const TAutoJib* jib);
+
+// The report the builder's 공사원가계산서 command opens: the report option
+// dialog prepared for the project and a report code; the report subsystem
+// fills it. Empty: "공사원가계산서: 준비 중인 기능입니다." in the status bar.
+struct JibReportPort {
+    std::function<void(TProjInfo& project, const std::string& reportCode)> openReportOption;
+};
+JibReportPort& JibReports();
+inline constexpr const char* CostStatementReport = "RPTB13";
+
 } // namespace vyn

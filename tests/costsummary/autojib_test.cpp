@@ -16,6 +16,7 @@
 #include "costsummary/autojib.h"
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
+#include "support/testutil.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -347,6 +348,61 @@ TEST_F(AutoJibBillTest, WritesAfterTheHighestSeqAndReplacesAnEarlierRun) {
     EXPECT_EQ(sheet[0], "10|H1.260|직 접 공 사 비||");
     EXPECT_EQ(sheet[1], "20|H1.270|간접노무비|직접노무비의 15%|");
     EXPECT_EQ(sheet[2], "30|H1.280|이윤|노무비의 15%|");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AutoJibRates, FillByTagAndMatchTheMissingKinds) {
+    TAutoJib j = Sheet({{"A", "재료비"},
+                        {"A01", "직접재료비", "", "", "", "MA"},
+                        {"C", "경비"},
+                        {"C01", "안전관리비", "A", "", "", "안관"},
+                        {"D01", "일반관리비", "C", "", "", "일관"},
+                        {"D02", "관리비2", "C", "", "", "일관"},
+                        {"D03", "이익", "D01", ""}});
+    OverheadRates rates;
+    for (int k = 0; k < 9; ++k)
+        rates.rate[RateKindPosition[k]] = 10 + k;
+    rates.rate[11] = 4500000;
+    const RateFill fill = FillRatesByTag(j, rates);
+    EXPECT_EQ(j.rows[3].rate, "12");
+    EXPECT_EQ(j.rows[3].add, "4,500,000");
+    EXPECT_EQ(j.rows[4].rate, "14");
+    EXPECT_EQ(j.rows[5].rate, "14");
+    EXPECT_EQ(fill.foundName[4], "관리비2");
+    EXPECT_FALSE(fill.found[5]);
+    // Candidates: A01, D03 and the blank row, in row order.
+    ASSERT_EQ(fill.candidates.size(), 3u);
+    EXPECT_EQ(fill.candidates[1].name, "이익");
+    int match[9] = {-1, -1, -1, -1, -1, 1, -1, -1, 2};
+    MatchRateKinds(j, rates, fill, match);
+    EXPECT_EQ(j.rows[6].tag, "이윤");
+    EXPECT_EQ(j.rows[6].rate, "15");
+    j.Calculate();
+    EXPECT_TRUE(j.profit.found);
+}
+
+TEST(AutoJibRates, StatutoryRatesFromTheIniFile) {
+    TempDir home;
+    ScopedEnv env("VYN_HOME", home.str());
+    fs::create_directories(home.path() / "SYSCOM");
+    ScriptedMessages msgs;
+    double rate = -1;
+    EXPECT_FALSE(ReadStatutoryRate("Imployment", "1", rate));
+    EXPECT_EQ(msgs.shown().back().text, StatutoryRateMissingText);
+    std::ofstream(home.path() / "SYSCOM" / "JGRatio.ini") << "[Imployment]\n1= 1.01 \n2=x\n3=\n";
+    const struct {
+        const char* key;
+        bool ok;
+        double rate;
+    } cases[] = {{"1", true, 1.01}, {"2", true, 0}, {"3", false, -1}, {"4", false, -1}};
+    for (const auto& c : cases) {
+        rate = -1;
+        EXPECT_EQ(ReadStatutoryRate("Imployment", c.key, rate), c.ok) << c.key;
+        EXPECT_EQ(rate, c.rate) << c.key;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -66,10 +67,16 @@ Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     amount_ = new QLineEdit(this);
     for (QLineEdit* e : {rate_, add_, amount_})
         e->setAlignment(Qt::AlignRight);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(rate_);
+    rateButton_ = new QToolButton(this);
+    rateButton_->setText(U(u"..."));
+    rateButton_->hide();
+    rateRow->addWidget(rateButton_);
     form->addRow(U(u"비      목"), name_);
     form->addRow(U(u"계산 포함"), sos_);
     form->addRow(U(u"산출 근거"), formula_);
-    form->addRow(U(u"비  율(%)"), rate_);
+    form->addRow(U(u"비  율(%)"), rateRow);
     form->addRow(U(u"추가 금액"), add_);
     form->addRow(U(u"금      액"), amount_);
     auto* row = new QHBoxLayout;
@@ -87,6 +94,42 @@ Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     connect(copy, &QPushButton::clicked, this, [] { ShowNotReady("금액복사"); });
     connect(formula_, &QLineEdit::textChanged, copy,
             [copy](const QString& t) { copy->setEnabled(t.trimmed().isEmpty()); });
+}
+
+void Tfm_AutoJibInput::SetRateKind(int kind) {
+    struct Item {
+        const char16_t* caption;
+        const char* key;
+    };
+    static const char* kSections[4] = {"", "Imployment", "Retirement", "Environment"};
+    static const std::vector<Item> kItems[4] = {
+        {},
+        {{u"1등급 : 토목 700억 이상 (건축 400억 이상)", "1"},
+         {u"2등급 : 토목 700억 미만 ~ 370억 이상 (건축 400억 ~ 250억)", "2"},
+         {u"3등급 : 토목 370억 미만 ~ 150억 이상 (건축 250억 ~ 130억)", "3"},
+         {u"4등급 이하 : 토목 150억 미만 (건축 130억 미만)", "4"}},
+        {{u"토목공사", "1"},
+         {u"준설공사", "2"},
+         {u"건축공사", "3"},
+         {u"설비공사", "3"},
+         {u"전기공사", "3"}},
+        {{u"재개발, 재건축", "1"},
+         {u"항만, 댐, 택지 개발", "2"},
+         {u"플랜트, 상수도, 도시철도, 철도, 도로, 교량, 터널, 비주거용 건축", "3"},
+         {u"기타, 공동주택", "4"}}};
+    if (kind < 1 || kind > 3) return;
+    auto* menu = new QMenu(this);
+    for (const Item& it : kItems[kind]) {
+        const std::string section = kSections[kind], key = it.key;
+        menu->addAction(U(it.caption), this, [this, section, key] {
+            double rate = 0;
+            if (ReadStatutoryRate(section, key, rate)) rate_->setText(Q(JibPlain(rate)));
+        });
+    }
+    rateButton_->show();
+    connect(rateButton_, &QToolButton::clicked, this, [this, menu] {
+        menu->popup(rateButton_->mapToGlobal(QPoint(rateButton_->width(), 20)));
+    });
 }
 
 void Tfm_AutoJibInput::Load(const JibRowInput& in, const QString& caption) {
@@ -108,6 +151,47 @@ JibRowInput Tfm_AutoJibInput::Result() const {
     in.add = NumberOf(add_);
     in.amount = NumberOf(amount_);
     return in;
+}
+
+// ---------------------------------------------------------------- matching
+
+TFm_JosaRatioMatch::TFm_JosaRatioMatch(QWidget* parent, const RateFill& fill, int onlyKind)
+    : QDialog(parent) {
+    static const char16_t* kLabels[9] = {
+        u"간  접  노  무  비", u"신  재  보  험  료", u"안  전  관  리  비",
+        u"기   타    경   비", u"일  반  관  리  비", u"이              윤",
+        u"고  용  보  험  료", u"퇴 직  공 제 부 금", u"환  경  보  전  비"};
+    setWindowTitle(U(u"비목 매칭"));
+    auto* form = new QFormLayout(this);
+    form->addRow(new QLabel(U(u"사용자가 비목의 각 항목을 연결 시켜 주어야 합니다"), this));
+    for (int k = 0; k < 9; ++k) {
+        auto* box = new QComboBox(this);
+        const bool enabled = onlyKind >= 0 ? k == onlyKind : !fill.found[k];
+        if (enabled) {
+            for (const RateCandidate& c : fill.candidates)
+                box->addItem(Q(c.name));
+            box->setCurrentIndex(-1);
+        } else {
+            box->addItem(Q(fill.foundName[k]));
+        }
+        box->setEnabled(enabled);
+        boxes_[k] = box;
+        form->addRow(U(kLabels[k]), box);
+    }
+    auto* row = new QHBoxLayout;
+    auto* ok = new QPushButton(U(u"확  인"), this);
+    auto* cancel = new QPushButton(U(u"취  소"), this);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    form->addRow(row);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFm_JosaRatioMatch::Match(int match[9]) const {
+    for (int k = 0; k < 9; ++k)
+        match[k] = boxes_[k]->isEnabled() ? boxes_[k]->currentIndex() : -1;
 }
 
 // ---------------------------------------------------------------- error list
@@ -228,10 +312,15 @@ TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidge
     button(u"저장하기", u"저장하기 (Alt+S)", [this] { SaveSheet(); });
     button(u"다른이름으로 저장", u"다른이름으로 저장하기 (Alt+V)", [this] { SaveSheetAs(); });
     button(u" 금액 계산(F3)", u"금액계산", [this] { Calculate(); });
-    button(u"제경비율(%)", u"년도별 제경비율을 반영한다", [] { ShowNotReady("제경비율(%)"); });
+    button(u"제경비율(%)", u"년도별 제경비율을 반영한다", [this] { FillRates(); });
     button(u"금액조정", u"이윤에서 총공사비를 조정한다", [this] { AdjustProfit(); });
     button(u"집계반영", u"내역서에 집계를 반영한다", [this] { Apply(); });
-    button(u"공사원가 보고서", u"공사원가계산서", [] { ShowNotReady("공사원가계산서"); });
+    button(u"공사원가 보고서", u"공사원가계산서", [this] {
+        if (JibReports().openReportOption)
+            JibReports().openReportOption(project_, CostStatementReport);
+        else
+            ShowNotReady("공사원가계산서");
+    });
     bar->addStretch();
     add_ = button(u"추가", u"현재 행에 비목 삽입 (Insert)", [this] { InsertRow(); });
     modify_ = button(u"수정", u"수정 (F7)", [this] { ModifyRow(); });
@@ -261,9 +350,12 @@ TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidge
         grid_->setFocus();
     });
     LoadTemplate();
+    SetCurrentAutoJib(&jib_);
 }
 
-TFm_AutoJib::~TFm_AutoJib() = default;
+TFm_AutoJib::~TFm_AutoJib() {
+    if (CurrentAutoJib() == &jib_) SetCurrentAutoJib(nullptr);
+}
 
 void TFm_AutoJib::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -416,6 +508,8 @@ void TFm_AutoJib::ModifyRow() {
     if (var.size() != 3 || var == "ABC") return;
     Tfm_AutoJibInput dlg(this);
     dlg.Load(jib_.RowInput(at), U(u"총괄 집계장 자동 작성 - [ ") + Q(var) + U(u" 수정 ]"));
+    const std::string tag = Trim(jib_.rows[at].tag);
+    dlg.SetRateKind(tag == "고보" ? 1 : tag == "퇴부" ? 2 : tag == "환보" ? 3 : 0);
     if (dlg.exec() == QDialog::Accepted) jib_.ModifyRow(at, dlg.Result());
     Calculate();
 }
@@ -433,10 +527,42 @@ void TFm_AutoJib::DeleteRow() {
     Calculate();
 }
 
+void TFm_AutoJib::FillRates() {
+    if (!JibRates().runWizard) {
+        ShowNotReady("제경비율(%)");
+        return;
+    }
+    const OverheadRates rates = JibRates().runWizard(project_, jib_.headCode);
+    if (rates.applied) {
+        const RateFill fill = FillRatesByTag(jib_, rates);
+        if (!std::all_of(std::begin(fill.found), std::end(fill.found), [](bool f) { return f; })) {
+            Fill();
+            TFm_JosaRatioMatch dlg(this, fill);
+            if (dlg.exec() == QDialog::Accepted) {
+                int match[9];
+                dlg.Match(match);
+                MatchRateKinds(jib_, rates, fill, match);
+            }
+        }
+    }
+    Calculate();
+}
+
 void TFm_AutoJib::AdjustProfit() {
     const TAutoJib::AdjustStart start = jib_.StartAdjust([this]() -> std::optional<int> {
-        ShowNotReady("이윤 비목 지정");
-        return std::nullopt;
+        // Only the profit box: the candidates are every row but ABC and the
+        // groups, and the blank last row.
+        RateFill fill;
+        for (size_t i = 0; i < jib_.rows.size(); ++i) {
+            const std::string var = Trim(jib_.rows[i].var);
+            if (var != "ABC" && var.size() != 1)
+                fill.candidates.push_back({Trim(jib_.rows[i].name), int(i)});
+        }
+        fill.candidates.push_back({"", int(jib_.rows.size())});
+        TFm_JosaRatioMatch dlg(this, fill, 5);
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        const int index = dlg.Box(5)->currentIndex();
+        return index >= 0 ? fill.candidates[size_t(index)].row : -1;
     });
     Fill();
     if (!start.ok) return;

@@ -24,10 +24,28 @@ public:
     explicit Tfm_AutoJibInput(QWidget* parent = nullptr);
     void Load(const JibRowInput& in, const QString& caption);
     JibRowInput Result() const;
+    // Shows the "..." button with the statutory rates of kind 1 (고용보험료),
+    // 2 (퇴직공제부금) or 3 (환경보전비).
+    void SetRateKind(int kind);
+    QToolButton* RateButton() const { return rateButton_; }
 
 private:
+    QToolButton* rateButton_ = nullptr;
     QLineEdit *name_, *formula_, *rate_, *add_, *amount_;
     QComboBox* sos_;
+};
+
+// Matching of rate kinds that no row carries ("비목 매칭").
+class TFm_JosaRatioMatch : public QDialog {
+public:
+    // onlyKind >= 0 enables that kind's box alone.
+    TFm_JosaRatioMatch(QWidget* parent, const RateFill& fill, int onlyKind = -1);
+    // Index per kind, -1 for a disabled box or no choice.
+    void Match(int match[9]) const;
+    QComboBox* Box(int kind) const { return boxes_[kind]; }
+
+private:
+    QComboBox* boxes_[9] = {};
 };
 
 class TFm_JibGaeErrList : public QDialog {
@@ -72,6 +90,7 @@ public:
     void ModifyRow();
     void DeleteRow();
     void AdjustProfit();
+    void FillRates();
     void Apply();
 
 protected:

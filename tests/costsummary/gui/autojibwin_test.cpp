@@ -60,6 +60,9 @@ TEST_F(AutoJibWindowTest, OpensOnTheTemplateWithTheHeadAmounts) {
     EXPECT_EQ(Cell("D05", 8), "100");
     EXPECT_EQ(w->Grid()->rowCount(), int(w->Sheet().rows.size()) + 1); // the blank last row
     EXPECT_FALSE(w->ErrorList()->isVisible());
+    EXPECT_EQ(CurrentAutoJib(), &w->Sheet()); // for the cost statement while open
+    w.reset();
+    EXPECT_EQ(CurrentAutoJib(), nullptr);
 }
 
 TEST_F(AutoJibWindowTest, BadFormulaListsTheErrorAndJumps) {
