@@ -266,37 +266,54 @@ void TAutoJib::Calculate() {
         for (const std::string& n : names)
             pairs.push_back({it.var, n, pairs.size()});
     }
+    // Resolution as the work table does it: first the first variable (in
+    // list order) whose formula names nothing, then always the smallest
+    // variable all of whose names are resolved. Counts of unresolved names
+    // per variable keep it linear.
     std::map<std::string, int> orderOf;
+    std::map<std::string, int> pending;                    // unresolved names per variable
+    std::map<std::string, std::vector<std::string>> users; // name -> variables naming it
+    for (const Pair& p : pairs) {
+        pending.emplace(p.fi, 0);
+        if (!p.fj.empty()) {
+            ++pending[p.fi];
+            users[p.fj].push_back(p.fi);
+        }
+    }
+    std::set<std::string> ready;
     auto resolve = [&](const std::string v) {
         orderOf[v] = int(orderOf.size());
-        std::erase_if(pairs, [&](const Pair& p) { return p.fi == v; });
-        for (Pair& p : pairs)
-            if (p.fj == v) p.fj.clear();
+        pending.erase(v);
+        ready.erase(v);
+        for (const std::string& u : users[v]) {
+            auto it = pending.find(u);
+            if (it != pending.end() && --it->second == 0) ready.insert(u);
+        }
     };
     bool ok = false;
     {
-        // First step: the first pair by name (blank first), then record.
         auto first = std::min_element(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
             return a.fj != b.fj ? a.fj < b.fj : a.rec < b.rec;
         });
         if (first != pairs.end() && first->fj.empty()) {
+            for (const auto& [v, n] : pending)
+                if (n == 0) ready.insert(v);
             resolve(first->fi);
             ok = true;
         }
-        while (ok && !pairs.empty()) {
-            std::map<std::string, bool> ready; // by variable, in variable order
-            for (const Pair& p : pairs) {
-                auto [it, fresh] = ready.emplace(p.fi, true);
-                if (!p.fj.empty()) it->second = false;
-            }
-            auto free = std::find_if(ready.begin(), ready.end(), [](auto& e) { return e.second; });
-            if (free == ready.end()) {
+        while (ok && !pending.empty()) {
+            if (ready.empty()) {
                 ok = false;
                 break;
             }
-            resolve(free->first);
+            resolve(*ready.begin());
         }
     }
+    // What stays of the work table: the pairs of unresolved variables, names
+    // already resolved blanked.
+    std::erase_if(pairs, [&](const Pair& p) { return orderOf.count(p.fi) > 0; });
+    for (Pair& p : pairs)
+        if (orderOf.count(p.fj)) p.fj.clear();
     if (!ok) {
         std::set<std::string> said, cycle;
         for (const Pair& p : pairs) {
