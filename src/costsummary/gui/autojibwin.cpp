@@ -57,6 +57,7 @@ double NumberOf(const QLineEdit* e) {
 
 Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     setWindowTitle(U(u"총괄 집계장 자동 작성 - [ 입력 ]"));
+    setMinimumWidth(420);
     auto* form = new QFormLayout(this);
     name_ = new QLineEdit(this);
     sos_ = new QComboBox(this);

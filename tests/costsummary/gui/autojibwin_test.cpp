@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "calc/projectrows.h"
@@ -63,6 +64,21 @@ TEST_F(AutoJibWindowTest, OpensOnTheTemplateWithTheHeadAmounts) {
     EXPECT_EQ(CurrentAutoJib(), &w->Sheet()); // for the cost statement while open
     w.reset();
     EXPECT_EQ(CurrentAutoJib(), nullptr);
+}
+
+TEST_F(AutoJibWindowTest, RowEditorLoadsTheRowAndOffersStatutoryRates) {
+    Tfm_AutoJibInput editor(w.get());
+    editor.Load(w->Sheet().RowInput(9),
+                QString::fromUtf16(u"총괄 집계장 자동 작성 - [ C03 수정 ]"));
+    EXPECT_TRUE(editor.RateButton()->isHidden());
+    editor.SetRateKind(1); // 고용보험료
+    editor.show();
+    QApplication::processEvents();
+    SaveShot(editor.grab(), "autojib_input.png");
+    EXPECT_TRUE(editor.RateButton()->isVisible());
+    EXPECT_EQ(Cp949FromQString(editor.windowTitle()), "총괄 집계장 자동 작성 - [ C03 수정 ]");
+    EXPECT_EQ(editor.Result().name, "고용보험료");
+    EXPECT_EQ(editor.Result().formula, "B");
 }
 
 TEST_F(AutoJibWindowTest, BadFormulaListsTheErrorAndJumps) {
