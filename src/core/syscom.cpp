@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/catalogcreate.h"
+#include "core/jibtemplate.h"
 #include "core/vyntable.h"
 #include "platform/paths.h"
 
@@ -133,6 +134,7 @@ std::vector<TableDef> BuildDefinitions() {
     d.push_back(TableDefinition(TableId::MacroRef));
     d.push_back(TableDefinition(TableId::Bimok));
     d.push_back(TableDefinition(TableId::SpecialCode));
+    d.push_back(JibTemplateDefinition());
     return d;
 }
 
@@ -180,6 +182,7 @@ const std::vector<SyscomEntry>& SyscomEntries() {
         {T::MacroRef, "MacroRef", "\\SYSCOM\\MacroRef.DBF", false, false},
         {T::EjBimk, "EjBIMK", "\\SYSCOM\\EjBIMK.DBF", false, false},
         {T::EjSpcl, "EjSpcl", "\\SYSCOM\\EjSpcl.DBF", false, false},
+        {T::JibTemplate, "Jib", "\\SYSCOM\\Jib.Dbf", false, false},
     };
     return entries;
 }

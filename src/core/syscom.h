@@ -48,6 +48,7 @@ enum class SyscomTable {
     MacroRef,   // saved find expressions
     EjBimk,     // expense categories of the equipment-cost basis (template)
     EjSpcl,     // lump-sum codes of the equipment-cost basis (template)
+    JibTemplate, // Jib: the cost summary builder's template sheet
 };
 
 struct SyscomEntry {

@@ -56,6 +56,8 @@ const Expected kExpected[] = {
     {"MacroRef", "", "F_DES:C:60 F_MACRO:C:100", 0},
     {"EjBIMK", "F_BIMOK=F_BIMOK", "F_BIMOK:C:2 F_BMNAME:C:20 F_BMDEF:C:2", 9},
     {"EjSpcl", "", "F_CODE:C:12 F_DES:C:40 F_INT1:C:2", 3},
+    {"Jib", "", "F_ORDER:C:3 F_BIMOK:C:60 F_BIMOK2:C:60 F_RATE:N:19 F_VAR:C:3 F_F:C:60 F_BIGO:C:40",
+     20},
 };
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -97,8 +99,13 @@ void ExpectTable(const fs::path& syscom, const Expected& e, const TableDef& def)
     ASSERT_EQ(def.seeds.size(), e.rows);
     for (uint32_t r = 0; r < e.rows; ++r) {
         ASSERT_EQ(d.Go(r + 1), xbase::Status::Ok);
-        for (const SeedCell& c : def.seeds[r])
-            EXPECT_EQ(d.GetTrimmed(d.FieldIndex(c.field)), c.text) << c.field;
+        for (const SeedCell& c : def.seeds[r]) {
+            const int i = d.FieldIndex(c.field);
+            if (d.Field(i).type == 'N')
+                EXPECT_DOUBLE_EQ(d.GetDouble(c.field), c.number) << c.field;
+            else
+                EXPECT_EQ(d.GetTrimmed(i), c.text) << c.field;
+        }
     }
 }
 

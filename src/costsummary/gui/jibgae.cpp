@@ -18,6 +18,7 @@
 #include "core/progressguard.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "costsummary/gui/autojibwin.h"
 #include "costsummary/gui/jibpanel.h"
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
@@ -413,6 +414,7 @@ void InstallCostSummary(std::function<bool()> calcBillForSummary,
     };
     JibBuilders().calcBillForSummary = std::move(calcBillForSummary);
     JibBuilders().refreshMain = std::move(refreshMain);
+    InstallAutoJib();
 }
 
 } // namespace vyn

@@ -37,6 +37,13 @@ namespace vyn {
 
 namespace {
 
+// Hands the auxiliary window the panel's callbacks (kept for the next window
+// when none is open); empty callbacks clear what a failed opening left.
+void BindSubWinCaller(std::function<void()> refocus,
+                      std::function<void(const std::string&)> picked) {
+    if (SubWin().setCaller) SubWin().setCaller(std::move(refocus), std::move(picked));
+}
+
 constexpr GridOptions kRowSelectOptions = goFixedVertLine | goFixedHorzLine | goVertLine |
                                           goHorzLine | goDrawFocusSelected | goColSizing |
                                           goColMoving | goRowSelect | goThumbTracking;
@@ -957,11 +964,11 @@ void TJibPanel::PickBillCode() {
     TProjInfo& p = *model_.Project();
     const int row = grid_->Row();
     std::string picked;
-    SubWin().setCaller
-        ? SubWin().setCaller([] {}, [&picked](const std::string& key) { picked = key; })
-        : void();
+    // The callbacks go first: the window takes them when it is made.
+    BindSubWinCaller([] {}, [&picked](const std::string& key) { picked = key; });
     const std::string start = Trim(CellText(grid_->Col(), row));
     if (!InitSubWin(p.Code, start, JibClass, 5, "")) {
+        BindSubWinCaller({}, {});
         SubWinClose();
         return;
     }
@@ -979,22 +986,21 @@ void TJibPanel::OpenSubWinBeside() {
     if (SubWinOpen() || !model_.Ready()) return;
     const int col = grid_->Col(), row = grid_->Row();
     const std::string start = Trim(CellText(col, row));
+    BindSubWinCaller(
+        [this] {
+            if (TInplaceEdit* ed = grid_->InplaceEditor()) ed->SetFocus();
+        },
+        [this, col, row](const std::string& key) {
+            const std::string code = key.size() > 2 ? key.substr(2) : key;
+            SetCellText(col, row, TrimRight(code));
+            if (TInplaceEdit* ed = grid_->InplaceEditor())
+                ed->setText(QStringFromCp949(TrimRight(code)));
+            grid_->HideEditor();
+        });
     if (!InitSubWin(model_.Project()->Code, start, JibClass, SubWinChildPick, "JIB")) {
+        BindSubWinCaller({}, {});
         SubWinClose();
-        return;
     }
-    if (SubWin().setCaller)
-        SubWin().setCaller(
-            [this] {
-                if (TInplaceEdit* ed = grid_->InplaceEditor()) ed->SetFocus();
-            },
-            [this, col, row](const std::string& key) {
-                const std::string code = key.size() > 2 ? key.substr(2) : key;
-                SetCellText(col, row, TrimRight(code));
-                if (TInplaceEdit* ed = grid_->InplaceEditor())
-                    ed->setText(QStringFromCp949(TrimRight(code)));
-                grid_->HideEditor();
-            });
 }
 
 void TJibPanel::CommitInput(int col, int row, const std::string& value) {

@@ -1,0 +1,1044 @@
+#include "costsummary/autojib.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "costsummary/jibsheet.h"
+#include "platform/inifile.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace vyn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsNameChar(char c, bool withColons) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           (withColons && (c == ':' || c == ';'));
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool IsGroupVar(const std::string& v) {
+    return v.size() == 1;
+}
+
+// A detail row's variable: three characters, not a D row, not ABC.
+bool IsDetailVar(const std::string& v) {
+    return v.size() == 3 && v[0] != 'D' && v != "ABC";
+}
+
+std::string Indented(const std::string& name, const std::string& var) {
+    const std::string n = Trim(name);
+    if (var.empty() || var[0] == 'D' || var == "ABC") return n;
+    return std::string(var.size() == 1 ? 5 : 10, ' ') + n;
+}
+
+bool Post(xbase::Table& t) {
+    return xbase::Done(t.Commit());
+}
+
+std::string TruncText(std::string s, size_t width) {
+    if (s.size() > width) s.resize(width);
+    return s;
+}
+
+const std::vector<FieldDef>& JibFileFields() {
+    static const std::vector<FieldDef> defs = {
+        {"F_Order", 'C', 3, 0},   {"F_Bimok", 'C', 60, 0}, {"F_Bimok1", 'C', 60, 0},
+        {"F_Bimok2", 'C', 60, 0}, {"F_Rate", 'N', 19, 9},  {"F_Sos", 'C', 1, 0},
+        {"F_Var", 'C', 3, 0},     {"F_F", 'C', 60, 0},     {"F_Bigo", 'C', 40, 0}};
+    return defs;
+}
+
+} // namespace
+
+std::string JibPlain(double v) {
+    if (v == 0) return "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+std::string JibComma(double v) {
+    return FormatNumMinDecimals(v, 0, 0);
+}
+
+double JibNumber(const std::string& cell) {
+    std::string s;
+    for (char c : cell)
+        if (c != ',') s += c;
+    double v = 0;
+    return ParseNumber(s, v) ? v : 0;
+}
+
+std::vector<std::string> ExtractJibNames(const std::string& formula) {
+    const std::string f = Upper(Trim(formula));
+    std::vector<std::string> out;
+    for (size_t i = 0; i < f.size();) {
+        if (!IsNameChar(f[i], true)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < f.size() && IsNameChar(f[j], true))
+            ++j;
+        std::string n = f.substr(i, j - i);
+        if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+        i = j;
+    }
+    return out;
+}
+
+std::string TagForName(const std::string& name) {
+    if (name == "고용보험료") return "고보";
+    if (name == "퇴직공제부금") return "퇴부";
+    if (name == "환경보전비") return "환보";
+    return "";
+}
+
+// ---------------------------------------------------------------- rows
+
+std::string TAutoJib::NextVarName(char letter) const {
+    std::set<std::string> used;
+    for (const JibRow& r : rows)
+        used.insert(Trim(r.var));
+    for (int n = 1; n <= 99; ++n) {
+        std::string v(1, letter);
+        if (n < 10) v += '0';
+        v += std::to_string(n);
+        if (!used.count(v)) return v;
+    }
+    return "";
+}
+
+bool TAutoJib::InsertRow(int at, JibInsert where, const JibRowInput& in, std::string* error) {
+    at = std::clamp(at, 0, int(rows.size()));
+    const char letter =
+        (where == JibInsert::AtBlank || at >= int(rows.size()) || Trim(rows[at].var).empty())
+            ? 'D'
+            : Trim(rows[at].var)[0];
+    const std::string var = NextVarName(letter);
+    if (var.empty()) {
+        if (error)
+            *error = std::string("[") + letter + "] 비목에는 변수를 99개까지만 만들 수 있습니다.";
+        return false;
+    }
+    int pos = at;
+    if (where == JibInsert::Below || where == JibInsert::Sub) pos = at + 1;
+    if (where == JibInsert::AtBlank) pos = int(rows.size());
+    pos = std::min(pos, int(rows.size()));
+    JibRow r;
+    r.var = var;
+    r.name = Indented(in.name, var);
+    if (where == JibInsert::Above || where == JibInsert::Below) r.tag = TagForName(Trim(in.name));
+    rows.insert(rows.begin() + pos, r);
+    ModifyRow(pos, in);
+    return true;
+}
+
+void TAutoJib::ModifyRow(int at, const JibRowInput& in) {
+    JibRow& r = rows.at(at);
+    r.name = Indented(in.name, Trim(r.var));
+    r.sos = in.excluded ? "*" : "";
+    r.formula = in.formula;
+    r.rate = in.rate != 0 ? JibPlain(in.rate) : "";
+    r.add = in.add != 0 ? JibComma(in.add) : "";
+    r.amount = in.amount != 0 ? JibComma(in.amount) : "";
+}
+
+JibRowInput TAutoJib::RowInput(int at) const {
+    const JibRow& r = rows.at(at);
+    JibRowInput in;
+    in.name = Trim(r.name);
+    in.excluded = Trim(r.sos) == "*";
+    in.formula = r.formula;
+    in.rate = JibNumber(r.rate);
+    in.add = JibNumber(r.add);
+    in.amount = JibNumber(r.amount);
+    return in;
+}
+
+void TAutoJib::DeleteRow(int at) {
+    if (at >= 0 && at < int(rows.size())) rows.erase(rows.begin() + at);
+}
+
+// ---------------------------------------------------------------- calculation
+
+const JibItem* TAutoJib::ItemOf(const std::string& var) const {
+    for (const JibItem& it : items)
+        if (it.var == var) return &it;
+    return nullptr;
+}
+
+double TAutoJib::Total() const {
+    return rows.empty() ? 0 : JibNumber(rows.back().amount);
+}
+
+void TAutoJib::Calculate() {
+    profit = {};
+    items.clear();
+    messages.clear();
+    // Build the items, bottom row first.
+    std::vector<std::string> details;
+    for (int i = int(rows.size()) - 1; i >= 0; --i) {
+        const JibRow& r = rows[i];
+        const std::string var = Trim(r.var);
+        if (Trim(r.name).empty() || var.empty()) continue;
+        JibItem it;
+        it.var = var;
+        it.name = r.name;
+        it.shortName = Trim(r.shortName);
+        if (it.shortName.empty())
+            for (char c : r.name)
+                if (c != ' ') it.shortName += c;
+        it.sos = Trim(r.sos);
+        it.tag = Trim(r.tag);
+        it.row = i;
+        it.amount = JibNumber(r.amount);
+        it.add = JibNumber(r.add);
+        it.rate = Trim(r.rate).empty() ? 0 : JibNumber(r.rate);
+        it.formula = r.formula;
+        if (IsGroupVar(var)) {
+            std::string f;
+            for (const std::string& d : details)
+                f += (f.empty() ? "" : " + ") + d;
+            details.clear();
+            it.formula = f;
+            it.rate = 100;
+            it.kind = 0;
+        } else if (var == "ABC") {
+            it.formula = "A + B + C";
+            it.rate = 100;
+            it.kind = 4;
+        } else {
+            if (IsDetailVar(var)) details.push_back(var);
+            switch (var[0]) {
+            case 'A':
+                it.kind = 1;
+                break;
+            case 'B':
+                it.kind = 2;
+                break;
+            case 'C':
+                it.kind = 3;
+                break;
+            case 'D':
+                it.kind = it.sos == "*" ? 4 : 3;
+                break;
+            default:
+                it.kind = 0;
+                break;
+            }
+        }
+        items.push_back(std::move(it));
+    }
+
+    // Dependency order: pairs (variable, name) resolved as the work table does.
+    struct Pair {
+        std::string fi, fj;
+        size_t rec;
+    };
+    std::vector<Pair> pairs;
+    std::set<std::string> known;
+    for (const JibItem& it : items)
+        known.insert(it.var);
+    for (const JibItem& it : items) {
+        const auto names = ExtractJibNames(it.formula);
+        if (names.empty()) pairs.push_back({it.var, "", pairs.size()});
+        for (const std::string& n : names)
+            pairs.push_back({it.var, n, pairs.size()});
+    }
+    // Resolution as the work table does it: first the first variable (in
+    // list order) whose formula names nothing, then always the smallest
+    // variable all of whose names are resolved. Counts of unresolved names
+    // per variable keep it linear.
+    std::map<std::string, int> orderOf;
+    std::map<std::string, int> pending;                    // unresolved names per variable
+    std::map<std::string, std::vector<std::string>> users; // name -> variables naming it
+    for (const Pair& p : pairs) {
+        pending.emplace(p.fi, 0);
+        if (!p.fj.empty()) {
+            ++pending[p.fi];
+            users[p.fj].push_back(p.fi);
+        }
+    }
+    std::set<std::string> ready;
+    auto resolve = [&](const std::string v) {
+        orderOf[v] = int(orderOf.size());
+        pending.erase(v);
+        ready.erase(v);
+        for (const std::string& u : users[v]) {
+            auto it = pending.find(u);
+            if (it != pending.end() && --it->second == 0) ready.insert(u);
+        }
+    };
+    bool ok = false;
+    {
+        auto first = std::min_element(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            return a.fj != b.fj ? a.fj < b.fj : a.rec < b.rec;
+        });
+        if (first != pairs.end() && first->fj.empty()) {
+            for (const auto& [v, n] : pending)
+                if (n == 0) ready.insert(v);
+            resolve(first->fi);
+            ok = true;
+        }
+        while (ok && !pending.empty()) {
+            if (ready.empty()) {
+                ok = false;
+                break;
+            }
+            resolve(*ready.begin());
+        }
+    }
+    // What stays of the work table: the pairs of unresolved variables, names
+    // already resolved blanked.
+    std::erase_if(pairs, [&](const Pair& p) { return orderOf.count(p.fi) > 0; });
+    for (Pair& p : pairs)
+        if (orderOf.count(p.fj)) p.fj.clear();
+    if (!ok) {
+        std::set<std::string> said, cycle;
+        for (const Pair& p : pairs) {
+            if (p.fj.empty()) continue;
+            if (known.count(p.fj)) {
+                cycle.insert(p.fi);
+                continue;
+            }
+            if (!said.insert(p.fi + "\x01" + p.fj).second) continue;
+            const JibItem* it = ItemOf(p.fi);
+            if (it)
+                messages.push_back(Trim(it->name) + " : [" + it->formula + "] -> 변수 " + p.fj +
+                                   " 을(를) 계산할 수 없습니다.\t" + std::to_string(it->row + 1));
+            else
+                messages.push_back("변수 " + p.fi + " 과 " + p.fj + " 을(를) 계산할 수 없습니다.");
+        }
+        if (!cycle.empty() && messages.empty()) {
+            std::string names;
+            for (const std::string& v : cycle)
+                names += (names.empty() ? "" : ", ") + v;
+            const JibItem* it = ItemOf(*cycle.begin());
+            messages.push_back("변수 " + names + " 이(가) 서로를 참조하여 계산할 수 없습니다." +
+                               (it ? "\t" + std::to_string(it->row + 1) : std::string()));
+        }
+    } else {
+        TVqMacro macro;
+        std::vector<JibItem*> byOrder;
+        for (JibItem& it : items) {
+            it.order = orderOf.count(it.var) ? orderOf[it.var] : int(orderOf.size());
+            byOrder.push_back(&it);
+        }
+        std::stable_sort(byOrder.begin(), byOrder.end(),
+                         [](const JibItem* a, const JibItem* b) { return a->order < b->order; });
+        for (JibItem* it : byOrder) {
+            const bool hasFormula = !Trim(it->formula).empty();
+            std::string text;
+            if (it->tag == "이윤") {
+                profit.found = true;
+                profit.row = it->row;
+                profit.var = it->var;
+                profit.before = hasFormula ? it->amount : 0;
+                profit.rate = hasFormula ? it->rate : 0;
+                profit.base = 0;
+                if (hasFormula) {
+                    const MacroValue base = macro.Evaluate("(" + it->formula + ")");
+                    if (macro.ErrorCode() == 0) {
+                        profit.base = std::trunc(base.number);
+                        text = it->rate != 0
+                                   ? JibPlain(profit.base) + " * " + JibPlain(it->rate / 100)
+                                   : "0";
+                    } else {
+                        text = "(" + it->formula + ")";
+                    }
+                }
+            } else if (hasFormula) {
+                text = "(" + it->formula + ") * " + JibPlain(it->rate / 100);
+                if (it->kind != 4) text += " + " + JibPlain(it->add);
+            }
+            double r = it->amount;
+            if (!text.empty()) {
+                const MacroValue v = macro.Evaluate(text);
+                const int err = macro.ErrorCode();
+                if (err != 0) {
+                    messages.push_back(it->name + " : [" + it->formula + "]" +
+                                       (err == 4 ? " --> Syntax Error 1조원이 넘는 금액" : "") +
+                                       "\t" + std::to_string(it->row + 1));
+                    continue;
+                }
+                r = std::trunc(v.number);
+            }
+            macro.SetVariable(it->var, Variant(r), "F");
+            it->computed = true;
+            it->amount = r;
+            rows[it->row].amount = JibComma(r);
+        }
+        macro.ClearVariables();
+    }
+
+    if (!messages.empty()) {
+        for (JibRow& r : rows)
+            r.share.clear();
+        return;
+    }
+    const double t = Total();
+    if (t == 0) return;
+    for (JibRow& r : rows) {
+        if (Trim(r.amount).empty()) continue;
+        const double share = std::trunc(JibNumber(r.amount) * 10000 / t + 0.5) * 0.01;
+        r.share = FormatNumMinDecimals(share, 0, 3);
+    }
+}
+
+std::string TAutoJib::FormatRateRefs(const std::string& var) const {
+    const JibItem* it = ItemOf(var);
+    if (!it) return "";
+    auto names = ExtractJibNames(it->formula);
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names)
+        if (const JibItem* ref = ItemOf(n)) text += (text.empty() ? "" : ",") + ref->shortName;
+    const std::string rate = JibPlain(it->rate);
+    if (!text.empty() && rate != "100") text += "의 " + rate + "%";
+    return text;
+}
+
+// ---------------------------------------------------------------- files
+
+bool TAutoJib::LoadJibFile(const std::string& path, const std::optional<HeadAmounts>& head) {
+    rows.clear();
+    TVynTable t;
+    const fs::path p(path);
+    if (!t.OpenTable(p.parent_path().string(), p.filename().string(), "CDX")) return false;
+    xbase::Table& d = t.Data();
+    for (t.GoTop(); !t.Eof(); t.Skip(1)) {
+        JibRow r;
+        const std::string order = Trim(d.GetString("F_ORDER"));
+        const std::string name = Trim(d.GetString("F_BIMOK"));
+        r.name = (!order.empty() && order[0] != 'D')
+                     ? std::string(order.size() == 1 ? 5 : 10, ' ') + name
+                     : name;
+        r.var = Trim(d.GetString("F_VAR"));
+        r.sos = Trim(d.GetString("F_SOS"));
+        r.formula = Trim(d.GetString("F_F"));
+        r.tag = Trim(d.GetString("F_BIGO"));
+        r.shortName = Trim(d.GetString("F_BIMOK2"));
+        const double rate = d.GetDouble("F_RATE");
+        r.rate = rate != 0 ? JibPlain(rate) : "";
+        if (head) {
+            const std::string tag = Upper(r.tag);
+            if (tag == "MA") r.amount = JibComma(head->ma);
+            if (tag == "LA") r.amount = JibComma(head->la);
+            if (tag == "EQ") r.amount = JibComma(head->eq);
+        }
+        rows.push_back(std::move(r));
+    }
+    t.Close();
+    return true;
+}
+
+bool TAutoJib::CreateJibFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::path fpt(path);
+    fpt.replace_extension(".FPT");
+    fs::remove(fpt, ec);
+    return TVynTable::CreateTableFile(path, FoxDriver, JibFileFields());
+}
+
+bool TAutoJib::WriteJibFile(const std::string& path) const {
+    TVynTable t;
+    const fs::path p(path);
+    if (!t.OpenTable(p.parent_path().string(), p.filename().string(), "CDX")) {
+        std::error_code ec;
+        fs::remove(path, ec);
+        return false;
+    }
+    xbase::Table& d = t.Data();
+    bool ok = true;
+    for (const JibRow& r : rows) {
+        const std::string var = Trim(r.var);
+        const std::string name = Trim(r.name);
+        std::string bare;
+        for (char c : name)
+            if (c != ' ') bare += c;
+        ok = ok && xbase::Done(d.Append());
+        d.PutString("F_ORDER", var == "ABC" ? "" : var);
+        d.PutString("F_BIMOK", name);
+        d.PutString("F_BIMOK1", bare);
+        d.PutString("F_BIMOK2", r.shortName);
+        if (!Trim(r.rate).empty()) d.PutDouble("F_RATE", JibNumber(r.rate));
+        d.PutString("F_SOS", r.sos);
+        d.PutString("F_VAR", var);
+        d.PutString("F_F", r.formula);
+        d.PutString("F_BIGO", r.tag);
+        ok = ok && Post(d);
+    }
+    t.Close();
+    return ok;
+}
+
+// ---------------------------------------------------------------- profit
+
+double TAutoJib::ProfitCoefficientOf(const std::string& totalVar,
+                                     const std::string& profitVar) const {
+    std::vector<std::pair<std::string, double>> coef{{profitVar, 1.0}};
+    std::vector<size_t> round{0};
+    TVqMacro macro;
+    auto evalWith = [&](const std::string& formula, const std::vector<std::string>& names,
+                        const std::string& one) {
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](auto& a, auto& b) { return a.size() > b.size(); });
+        std::string text = Upper(formula);
+        for (const std::string& n : sorted) {
+            const std::string rep = n == one ? "1" : "0";
+            for (size_t p = 0; (p = text.find(n, p)) != std::string::npos;) {
+                const bool leftOk = p == 0 || !IsNameChar(text[p - 1], true);
+                const bool rightOk =
+                    p + n.size() >= text.size() || !IsNameChar(text[p + n.size()], true);
+                if (leftOk && rightOk) {
+                    text.replace(p, n.size(), rep);
+                    p += rep.size();
+                } else {
+                    p += n.size();
+                }
+            }
+        }
+        const MacroValue v = macro.Evaluate(text);
+        return macro.ErrorCode() == 0 ? v.number : 0.0;
+    };
+    while (!round.empty()) {
+        std::vector<size_t> next;
+        for (size_t idx : round) {
+            const std::string v = coef[idx].first;
+            const double k = coef[idx].second;
+            for (const JibItem& it : items) {
+                const auto names = ExtractJibNames(it.formula);
+                if (std::find(names.begin(), names.end(), v) == names.end()) continue;
+                const double e = evalWith(it.formula, names, v) - evalWith(it.formula, names, "");
+                const double g = it.rate * e * 0.01 * k;
+                if (g == 0) continue;
+                auto found = std::find_if(coef.begin(), coef.end(),
+                                          [&](auto& c) { return c.first == it.var; });
+                if (found != coef.end()) {
+                    found->second += g;
+                } else {
+                    coef.push_back({it.var, g});
+                    next.push_back(coef.size() - 1);
+                }
+            }
+        }
+        round = std::move(next);
+    }
+    for (size_t i = 1; i < coef.size(); ++i)
+        if (coef[i].first == totalVar) return coef[i].second;
+    return -1;
+}
+
+TAutoJib::AdjustStart
+TAutoJib::StartAdjust(const std::function<std::optional<int>()>& matchProfit) {
+    AdjustStart s;
+    auto info = [](const char* text) { ShowMessage(MsgKind::Information, text, "알림"); };
+    Calculate();
+    if (!messages.empty()) {
+        info("계산에 에러가 있습니다.");
+        return s;
+    }
+    const double t = Total();
+    if (t == 0) {
+        info("조정 대상 금액이 0 입니다.");
+        return s;
+    }
+    if (!profit.found) {
+        info("비목 [이윤]이 존재하지 않습니다.");
+        const std::optional<int> chosen = matchProfit ? matchProfit() : std::nullopt;
+        if (!chosen) return s;
+        if (*chosen >= 0 && *chosen < int(rows.size())) {
+            rows[*chosen].tag = "이윤";
+            Calculate();
+        }
+    }
+    if (profit.base == 0) {
+        info("이윤이 0 입니다.");
+        return s;
+    }
+    if (profit.rate == 0) {
+        info("이윤의 비율이 0 이어서 금액 조정을 할 수 없습니다.");
+        return s;
+    }
+    const double c = ProfitCoefficientOf(Trim(rows.back().var), profit.var);
+    if (c == -1) {
+        info("조정 대상에 이윤이 포함되어 있지 않습니다.");
+        return s;
+    }
+    s.ok = true;
+    s.total = Total();
+    s.coefficient = c;
+    return s;
+}
+
+int TAutoJib::AdjustProfit(double existing, double target, double coefficient) {
+    const int row = profit.row;
+    const double b = profit.base, rPct = profit.rate, a = profit.before;
+    const double d = existing - target;
+    auto setRate = [&](double q) {
+        rows[row].rate = JibPlain(q * 100);
+        Calculate();
+    };
+    if (a <= d / coefficient) {
+        rows[row].rate = "0";
+        Calculate();
+        return 0;
+    }
+    // q cut to eleven decimals by its decimal text.
+    double q = 0;
+    {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, rPct * 0.01 - d / coefficient / b,
+                               std::chars_format::fixed, 17);
+        std::string s(buf, r.ptr);
+        const size_t dot = s.find('.');
+        if (dot != std::string::npos && s.size() > dot + 12) s.resize(dot + 12);
+        ParseNumber(s, q);
+    }
+    setRate(q);
+    constexpr double step = 1e-11;
+    bool raised = false, lowered = false;
+    int nudges = 0;
+    auto trial = [&](double cand) {
+        const std::string keep = rows[row].rate;
+        setRate(cand);
+        const double t = Total();
+        rows[row].rate = keep;
+        Calculate();
+        return t;
+    };
+    auto choose = [&](double c1, double c2) {
+        const double a1 = std::fabs(target - Total());
+        const double b1 = std::fabs(target - trial(c1));
+        const double c3 = std::fabs(target - trial(c2));
+        int answer = 2;
+        double smaller = b1;
+        if (b1 > a1) {
+            answer = 1;
+            smaller = a1;
+        }
+        if (smaller >= c3) answer = 3;
+        return answer == 1 ? q : answer == 2 ? c1 : c2;
+    };
+    while (Total() != target) {
+        if (Total() < target) {
+            if (lowered) {
+                q = choose(q + step, q + 2 * step);
+                break;
+            }
+            q += step;
+            raised = true;
+        } else {
+            if (raised) {
+                q = choose(q - step, q - 2 * step);
+                break;
+            }
+            q -= step;
+            lowered = true;
+        }
+        if (++nudges > 10) break;
+        setRate(q);
+    }
+    setRate(q);
+    return nudges;
+}
+
+// ---------------------------------------------------------------- application
+
+std::string TAutoJib::ExpandGroupRefs(const std::string& formula) const {
+    const std::string f = Upper(formula);
+    auto groupFormula = [&](const std::string& v) {
+        const JibItem* it = ItemOf(v);
+        return it ? it->formula : std::string();
+    };
+    std::string out;
+    for (size_t i = 0; i < f.size();) {
+        if (!IsNameChar(f[i], true)) {
+            out += f[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < f.size() && IsNameChar(f[j], true))
+            ++j;
+        const std::string n = f.substr(i, j - i);
+        if (n == "A" || n == "B" || n == "C") {
+            out += groupFormula(n);
+        } else if (n == "ABC") {
+            std::string all;
+            for (const JibItem& it : items)
+                if (IsGroupVar(it.var)) all += it.formula + " + ";
+            if (all.size() >= 2 && all.compare(all.size() - 2, 2, "+ ") == 0)
+                all.resize(all.size() - 2);
+            out += all;
+        } else {
+            out += n;
+        }
+        i = j;
+    }
+    return out;
+}
+
+namespace {
+
+bool IsOp(char c) {
+    return c == '*' || c == '+' || c == '-' || c == '/';
+}
+
+// Removes [b, e) with one neighbouring operator, dropping brackets that
+// would be left empty; returns where scanning goes on.
+size_t RemoveTerm(std::string& s, size_t b, size_t e) {
+    for (;;) {
+        size_t l = b;
+        while (l > 0 && s[l - 1] == ' ')
+            --l;
+        if (l > 0 && IsOp(s[l - 1])) {
+            s.erase(l - 1, e - (l - 1));
+            return l - 1;
+        }
+        const bool atStart = l == 0;
+        const bool afterOpen = l > 0 && s[l - 1] == '(';
+        size_t r = e;
+        while (r < s.size() && s[r] == ' ')
+            ++r;
+        if ((atStart || afterOpen) && r < s.size() && IsOp(s[r])) {
+            s.erase(b, r + 1 - b);
+            return b;
+        }
+        if (afterOpen && r < s.size() && s[r] == ')') {
+            b = l - 1;
+            e = r + 1;
+            continue;
+        }
+        s.erase(b, e - b);
+        return b;
+    }
+}
+
+} // namespace
+
+std::string TAutoJib::BuildPartExpression(const JibItem& item, const std::string& expanded,
+                                          int part) const {
+    if (Trim(item.formula).empty()) return "";
+    std::string s = expanded;
+    static const char* kPrefix[] = {"", "MA(", "LA(", "EQ(", "TOT("};
+    for (size_t i = 0; i < s.size();) {
+        if (!IsNameChar(s[i], false)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < s.size() && IsNameChar(s[j], false))
+            ++j;
+        const JibItem* ref = ItemOf(s.substr(i, j - i));
+        if (!ref || ref->kind < 1 || ref->kind > 4) {
+            i = j;
+            continue;
+        }
+        const int e = ref->kind;
+        if (item.kind != 4 || e == 4 || e == part) {
+            const int use = (item.kind == 4 && e == 4) ? part : e;
+            const std::string rep = std::string(kPrefix[use]) + std::to_string(ref->billSeq) + ")";
+            s.replace(i, j - i, rep);
+            i += rep.size();
+        } else {
+            i = RemoveTerm(s, i, j);
+        }
+    }
+    std::string t = Trim(s);
+    if (t.empty()) t = "0";
+    if (item.rate != 100) return "(" + t + ") * " + JibPlain(item.rate) + " / 100";
+    return t;
+}
+
+void TAutoJib::NumberBillRows(int s0) {
+    int next = 1;
+    bool dSeen = false;
+    JibItem* abc = nullptr;
+    for (JibItem& it : items)
+        if (it.var == "ABC") abc = &it;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (IsGroupVar(it->var) || it->var == "ABC") continue;
+        const std::string tag = Upper(it->tag);
+        if (tag == "MA" || tag == "LA" || tag == "EQ") {
+            it->billNo = 0;
+        } else {
+            if (!dSeen && it->var[0] == 'D') {
+                dSeen = true;
+                if (abc) abc->billNo = next++;
+            }
+            it->billNo = next++;
+        }
+    }
+    for (JibItem& it : items)
+        if (it.billNo >= 0) it.billSeq = s0 + (it.billNo + 1) * 10;
+}
+
+void TAutoJib::BuildBillMemos(int s0) {
+    static const char* kPart[] = {"", ".MA = ", ".LA = ", ".EQ = "};
+    for (JibItem& it : items) {
+        it.partMemo.clear();
+        if (IsGroupVar(it.var)) continue;
+        const std::string tag = Upper(it.tag);
+        if (tag == "MA" || tag == "LA" || tag == "EQ") {
+            it.partMemo = "." + tag + " = " + tag + "(1, -1, " + std::to_string(s0) + ")";
+            continue;
+        }
+        const std::string expanded = ExpandGroupRefs(it.formula);
+        if (it.kind == 4) {
+            std::string memo;
+            for (int p = 1; p <= 3; ++p) {
+                const std::string e = BuildPartExpression(it, expanded, p);
+                if (e.empty()) continue;
+                if (!memo.empty()) memo += "\r\n";
+                memo += kPart[p] + e;
+            }
+            it.partMemo = memo;
+        } else if (it.kind >= 1 && it.kind <= 3) {
+            std::string e = BuildPartExpression(it, expanded, 4);
+            if (it.add != 0) e += (e.empty() ? "" : " + ") + JibPlain(it.add);
+            if (e.empty() && it.amount != 0) e = JibPlain(it.amount);
+            it.partMemo = kPart[it.kind] + e;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- rates
+
+RateFill FillRatesByTag(TAutoJib& jib, const OverheadRates& rates) {
+    RateFill fill;
+    auto put = [&](JibRow& r, int k) {
+        r.rate = JibPlain(rates.rate[RateKindPosition[k]]);
+        if (k == 2 && rates.rate[11] != 0) r.add = JibComma(rates.rate[11]);
+    };
+    for (size_t i = 0; i <= jib.rows.size(); ++i) {
+        if (i == jib.rows.size()) {
+            fill.candidates.push_back({"", int(i)});
+            break;
+        }
+        JibRow& r = jib.rows[i];
+        const std::string tag = Trim(r.tag);
+        int kind = -1;
+        for (int k = 0; k < 9; ++k)
+            if (tag == RateKindTags[k]) kind = k;
+        if (kind >= 0) {
+            put(r, kind);
+            fill.found[kind] = true;
+            fill.foundName[kind] = Trim(r.name);
+            continue;
+        }
+        const std::string var = Trim(r.var);
+        if (var != "ABC" && var != "A" && var != "B" && var != "C")
+            fill.candidates.push_back({Trim(r.name), int(i)});
+    }
+    return fill;
+}
+
+void MatchRateKinds(TAutoJib& jib, const OverheadRates& rates, const RateFill& fill,
+                    const int match[9]) {
+    for (int k = 0; k < 9; ++k) {
+        if (match[k] < 0 || match[k] >= int(fill.candidates.size())) continue;
+        const int row = fill.candidates[size_t(match[k])].row;
+        if (row >= int(jib.rows.size())) continue; // the blank row holds nothing
+        JibRow& r = jib.rows[size_t(row)];
+        r.rate = JibPlain(rates.rate[RateKindPosition[k]]);
+        r.tag = RateKindTags[k];
+        if (k == 2 && rates.rate[11] != 0) r.add = JibComma(rates.rate[11]);
+    }
+}
+
+JibRatePort& JibRates() {
+    static JibRatePort port;
+    return port;
+}
+
+bool ReadStatutoryRate(const std::string& section, const std::string& key, double& rate) {
+    const std::string path = FindFileNoCase(SyscomDir().string(), "JGRatio.ini");
+    const std::string value =
+        path.empty() ? std::string() : Trim(TIniFile(path).ReadString(section, key, ""));
+    if (value.empty()) {
+        ShowMessage(MsgKind::Warning, StatutoryRateMissingText, "경고");
+        return false;
+    }
+    if (!ParseNumber(value, rate)) rate = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- project
+
+namespace {
+const TAutoJib*& Current() {
+    static const TAutoJib* jib = nullptr;
+    return jib;
+}
+} // namespace
+
+const TAutoJib* CurrentAutoJib() {
+    return Current();
+}
+
+void SetCurrentAutoJib(const TAutoJib* jib) {
+    Current() = jib;
+}
+
+JibReportPort& JibReports() {
+    static JibReportPort port;
+    return port;
+}
+
+std::string JibFileNameWithExtension(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || Upper(name.substr(dot)) != ".JIB") return name + ".Jib";
+    return name;
+}
+
+std::string JibTemplatePath() {
+    return FindFileNoCase(SyscomDir().string(), "Jib.Dbf");
+}
+
+bool PrepareAutoJib(TProjInfo&) {
+    if (!JibTemplatePath().empty()) return true;
+    ShowMessage(MsgKind::Error,
+                ProgramDir().string() + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
+                JibInitErrorCaption);
+    return false;
+}
+
+std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
+                                                     const std::string& headCode) {
+    TVynTable& list = project.Table(TblNCode2);
+    if (!list.Active()) return std::nullopt;
+    std::string key = Trim(headCode);
+    key.resize(CodeWidth, ' ');
+    const uint32_t back = list.RecNo();
+    const int order = list.IndexOrd();
+    std::optional<TAutoJib::HeadAmounts> out;
+    list.SetOrder(0);
+    for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+        const xbase::Table& d = list.Data();
+        if (d.GetString("F_CODE") != key) continue;
+        out = TAutoJib::HeadAmounts{d.GetDouble("F_MA"), d.GetDouble("F_LA"), d.GetDouble("F_EQ")};
+        break;
+    }
+    list.SetOrder(order);
+    if (back) list.Go(back);
+    return out;
+}
+
+bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
+    TVynTable& bill = project.Table(TblNCode1);
+    TVynTable& sheet = project.Table(JibDetailTable);
+    if (!bill.Active() || !sheet.Active()) return false;
+    std::string head = Trim(jib.headCode);
+    head.resize(CodeWidth, ' ');
+    xbase::Table& b = bill.Data();
+    const int billOrder = bill.IndexOrd();
+    const uint32_t billBack = bill.RecNo();
+    bill.SetOrder(0);
+    // The head item's own lines (not those of an earlier application).
+    bool found = false;
+    int s0 = 0;
+    auto isJ = [&] { return Upper(Trim(b.GetString("F_TUNIT"))) == "J"; };
+    for (bill.GoTop(); !bill.Eof(); bill.Skip(1)) {
+        if (b.GetString("F_CODE") != head || isJ()) continue;
+        found = true;
+        s0 = std::max(s0, int(b.GetInteger("F_SEQ")));
+    }
+    if (!found) {
+        bill.SetOrder(billOrder);
+        if (billBack) bill.Go(billBack);
+        ShowMessage(MsgKind::Error, NoHeadLineText, "에러");
+        return false;
+    }
+    for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
+        if (isJ()) {
+            b.Delete();
+            Post(b);
+        }
+    xbase::Table& j = sheet.Data();
+    for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1)) {
+        j.Delete();
+        Post(j);
+    }
+
+    jib.NumberBillRows(s0);
+    jib.BuildBillMemos(s0);
+    const std::string headTrim = Trim(jib.headCode);
+    auto appendLine = [&](int seq, const std::string& des, const std::string& sos,
+                          const std::string& size, const std::string& memo) {
+        if (!xbase::Done(b.Append())) return false;
+        b.PutString("F_CODE", head);
+        b.PutInteger("F_SEQ", seq);
+        b.PutString("F_CODE1", "F");
+        b.PutString("F_DES", TruncText(des, DesWidth));
+        b.PutString("F_SOS", sos);
+        b.PutString("F_SIZE", TruncText(size, DesWidth));
+        b.PutDouble("F_QQTY", 1);
+        b.PutString("F_QUNIT", "식");
+        b.PutString("F_TUNIT", "J");
+        b.WriteMemo("F_MEMO", memo);
+        return Post(b);
+    };
+    auto appendRow = [&](int seq, int billSeq, const std::string& des, const std::string& sos,
+                         const std::string& size, const std::string& form) {
+        if (!xbase::Done(j.Append())) return false;
+        const std::string ref = headTrim + "." + std::to_string(billSeq);
+        j.PutString("F_CODE", JibRootCode());
+        j.PutInteger("F_SEQ", seq);
+        j.PutString("F_CODE1", ref);
+        j.PutString("F_QCODE", ref);
+        j.PutString("F_DES", TruncText(des, DesWidth));
+        j.PutString("F_SOS", sos);
+        j.PutString("F_SIZE", TruncText(size, DesWidth));
+        j.PutString("F_FORM", form);
+        j.PutDouble("F_QQTY", 1);
+        j.PutString("F_QUNIT", "식");
+        j.PutString("F_TUNIT", "J");
+        return Post(j);
+    };
+    const std::string s0t = std::to_string(s0);
+    bool ok = appendLine(s0 + 10, DirectCostName, "*", "",
+                         "MA = MA(1, -1," + s0t + ") \r\nLA = LA(1, -1," + s0t +
+                             ") \r\nEQ = EQ(1, -1," + s0t + ") ");
+    ok = appendRow(10, s0 + 10, DirectCostName, "", "", "A") && ok;
+    int highest = 0;
+    for (const JibItem& it : jib.items)
+        highest = std::max(highest, it.billNo);
+    for (int n = 1; n <= highest; ++n)
+        for (const JibItem& it : jib.items) {
+            if (it.billNo != n) continue;
+            const std::string rate = jib.FormatRateRefs(it.var);
+            ok = appendLine(it.billSeq, Trim(it.name), it.sos, rate, it.partMemo) && ok;
+            ok = appendRow(n * 10 + 10, it.billSeq, Trim(it.name), it.sos, rate, it.var) && ok;
+        }
+    bill.SetOrder(billOrder);
+    bill.Reopen();
+    project.Table(TblNCode2).Reopen();
+    sheet.SetOrder(1);
+    jib.applied = ok;
+    return ok;
+}
+
+} // namespace vyn

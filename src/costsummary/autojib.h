@@ -1,0 +1,217 @@
+#pragma once
+// The automatic cost summary builder without its window: the sheet of named
+// cost items (재료비, 노무비, 경비, their detail rows, 순공사원가, overheads,
+// profit, totals), the row commands with their variable names, the
+// calculation in dependency order, the "*.Jib" sheet files, the profit
+// adjustment to a target total and the application of the sheet to the bill
+// (calculation-basis lines of the head item and the rows of the summary
+// sheet).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyn {
+
+class TProjInfo;
+
+// One sheet row as the builder's grid shows it (cells 1 to 10).
+struct JibRow {
+    std::string name;      // 1: with its indent (five blanks group, ten detail)
+    std::string var;       // 2
+    std::string sos;       // 3: "*" excluded from the amount calculation
+    std::string formula;   // 4
+    std::string rate;      // 5: percent, plain text
+    std::string add;       // 6: additional amount, commas
+    std::string amount;    // 7: commas
+    std::string share;     // 8
+    std::string tag;       // 9: MA, LA, EQ or a rate-kind abbreviation
+    std::string shortName; // 10
+};
+
+// One cost item of a calculation (a sheet row with a name and a variable).
+struct JibItem {
+    std::string var, formula, name, shortName, sos, tag;
+    int kind = 0; // 1 material, 2 labour, 3 expense, 4 excluded D row or ABC, 0 group
+    double rate = 0, add = 0, amount = 0;
+    bool computed = false;
+    int row = 0;     // index into the sheet rows
+    int billNo = -1; // filled by the application
+    int billSeq = 0;
+    std::string partMemo;
+    int order = -1;
+};
+
+struct JibProfit {
+    bool found = false;
+    int row = -1;
+    std::string var;
+    double base = 0, rate = 0, before = 0;
+};
+
+// The input of the row editor.
+struct JibRowInput {
+    std::string name;
+    bool excluded = false;
+    std::string formula;
+    double rate = 0, add = 0, amount = 0;
+};
+
+enum class JibInsert { Above, Below, Sub, AtBlank };
+
+// Text helpers of the sheet.
+std::string JibPlain(double v);            // plain decimal text, no separators
+std::string JibComma(double v);            // thousands commas, decimals kept
+double JibNumber(const std::string& cell); // commas dropped; 0 when empty or not a number
+// Names of a formula: maximal runs of 0-9 ':' ';' A-Z of the upper-cased,
+// trimmed text, distinct, in order of appearance (numbers included).
+std::vector<std::string> ExtractJibNames(const std::string& formula);
+// The tag a row gets from its exact name when inserted above or below.
+std::string TagForName(const std::string& name);
+
+class TAutoJib {
+public:
+    std::vector<JibRow> rows; // the sheet rows; the grid's blank last row is not held
+    std::string headCode;
+    std::string folder, fileName; // of the sheet last loaded or saved
+    bool applied = false;
+
+    // ---- row commands ----
+    // The next free variable of a group letter ("A01".."A99"); empty when the
+    // group is full.
+    std::string NextVarName(char letter) const;
+    // Inserts relative to row `at` (rows.size() for the blank row); false
+    // with the reason in `error` when the group already holds 99 rows.
+    bool InsertRow(int at, JibInsert where, const JibRowInput& in, std::string* error = nullptr);
+    void ModifyRow(int at, const JibRowInput& in);
+    JibRowInput RowInput(int at) const;
+    void DeleteRow(int at);
+
+    // ---- calculation ----
+    std::vector<JibItem> items;        // bottom row first
+    std::vector<std::string> messages; // text, optionally a tab and the grid row (1-based)
+    JibProfit profit;
+    // Orders and evaluates the rows, writes amounts and shares.
+    void Calculate();
+    const JibItem* ItemOf(const std::string& var) const;
+    // Short names of the items named by the formula of `var`, sorted by
+    // name, joined with ","; "의 <rate>%" follows when the rate is not 100.
+    std::string FormatRateRefs(const std::string& var) const;
+    double Total() const; // amount of the last row
+
+    // ---- files ----
+    // Head item amounts for the MA, LA and EQ rows.
+    struct HeadAmounts {
+        double ma = 0, la = 0, eq = 0;
+    };
+    bool LoadJibFile(const std::string& path, const std::optional<HeadAmounts>& head);
+    static bool CreateJibFile(const std::string& path);
+    bool WriteJibFile(const std::string& path) const;
+
+    // ---- profit adjustment ----
+    // Coefficient of `profitVar` in the total `totalVar`; -1 when it does not
+    // reach it.
+    double ProfitCoefficientOf(const std::string& totalVar, const std::string& profitVar) const;
+    // Checks and messages of the adjust command before the dialog; the
+    // total and coefficient when it may go on. `matchProfit` is asked for
+    // the row to tag "이윤" when there is none (index, -1 none, nullopt cancel).
+    struct AdjustStart {
+        bool ok = false;
+        double total = 0, coefficient = 0;
+    };
+    AdjustStart StartAdjust(const std::function<std::optional<int>()>& matchProfit);
+    // Solves the profit rate for the target total and leaves it in the
+    // profit row (recalculated). Returns the nudges made.
+    int AdjustProfit(double existing, double target, double coefficient);
+
+    // ---- application ----
+    std::string ExpandGroupRefs(const std::string& formula) const;
+    std::string BuildPartExpression(const JibItem& item, const std::string& expanded,
+                                    int part) const;
+    void NumberBillRows(int s0);
+    void BuildBillMemos(int s0);
+};
+
+// A chosen sheet file name: ".Jib" appended unless it already ends in it
+// (any case) from its first point.
+std::string JibFileNameWithExtension(const std::string& name);
+
+// The template's path in the program folder's SYSCOM; empty when missing.
+std::string JibTemplatePath();
+inline constexpr const char* JibTemplateMissingText = "화일이 존재 하지 않습니다.";
+inline constexpr const char* JibInitErrorCaption = "총괄집계장 자동작성 초기화 에러";
+
+// Checks the template (message and false when missing). The lines of an
+// earlier application are left until the next application writes.
+bool PrepareAutoJib(TProjInfo& project);
+// Reads the head item's amounts from the bill list.
+std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
+                                                     const std::string& headCode);
+// Writes the sheet into the project: deletes the earlier application's "J"
+// lines and the summary rows, appends the direct-cost line and one line per
+// cost item to the head item's lines and the matching summary rows. False
+// with "내역파일에서 목록코드를 찾을 수 없습니다." when the head item has no
+// line; nothing is written then.
+bool WriteJibToBill(TProjInfo& project, TAutoJib& jib);
+inline constexpr const char* NoHeadLineText = "내역파일에서 목록코드를 찾을 수 없습니다.";
+inline constexpr const char* DirectCostName = "직 접 공 사 비";
+
+// ---- rates ----
+
+// The nine rate kinds by tag, in kind order (1 간노 .. 9 환보), and the
+// position of each kind's rate in `OverheadRates::rate`.
+inline constexpr const char* RateKindTags[9] = {"간노", "산보", "안관", "기경", "일관",
+                                                "이윤", "고보", "퇴부", "환보"};
+inline constexpr int RateKindPosition[9] = {1, 2, 3, 5, 6, 7, 8, 9, 10};
+// The overhead-rate wizard's result: rates in percent by position (1..10)
+// and the safety management cost's base amount (position 11).
+struct OverheadRates {
+    double rate[12] = {};
+    bool applied = false;
+};
+// A row that no kind's tag names (name and row), offered for a missing kind.
+struct RateCandidate {
+    std::string name;
+    int row = 0; // index into the rows; rows.size() for the blank row
+};
+struct RateFill {
+    bool found[9] = {};
+    std::string foundName[9];
+    std::vector<RateCandidate> candidates;
+};
+// Fills the rates (and the 안관 base amount) of the tagged rows.
+RateFill FillRatesByTag(TAutoJib& jib, const OverheadRates& rates);
+// Writes a kind's rate and tag into the candidates chosen (index per kind,
+// -1 none).
+void MatchRateKinds(TAutoJib& jib, const OverheadRates& rates, const RateFill& fill,
+                    const int match[9]);
+// The wizard (TFM_DodRatio) the rate command shows; the wizard's subsystem
+// fills it. Empty: "제경비율(%): 준비 중인 기능입니다.".
+struct JibRatePort {
+    std::function<OverheadRates(TProjInfo& project, const std::string& headCode)> runWizard;
+};
+JibRatePort& JibRates();
+
+// A statutory rate of JGRatio.ini (sections "Imployment", "Retirement",
+// "Environment"): false with "재경 비율 정보 파일이 손상되었거나 없습니다."
+// when the file or the value is missing; a value that is no number gives 0.
+bool ReadStatutoryRate(const std::string& section, const std::string& key, double& rate);
+inline constexpr const char* StatutoryRateMissingText =
+    "재경 비율 정보 파일이 손상되었거나 없습니다.";
+
+// The builder open at the moment (nullptr when none): the cost statement
+// report reads its items and rate texts while the window is open.
+const TAutoJib* CurrentAutoJib();
+void SetCurrentAutoJib(const TAutoJib* jib);
+
+// The report the builder's 공사원가계산서 command opens: the report option
+// dialog prepared for the project and a report code; the report subsystem
+// fills it. Empty: "공사원가계산서: 준비 중인 기능입니다." in the status bar.
+struct JibReportPort {
+    std::function<void(TProjInfo& project, const std::string& reportCode)> openReportOption;
+};
+JibReportPort& JibReports();
+inline constexpr const char* CostStatementReport = "RPTB13";
+
+} // namespace vyn

@@ -1,0 +1,118 @@
+#pragma once
+// The automatic cost summary builder's window and its small dialogs: the row
+// editor, the calculation error list and the profit adjustment.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "costsummary/autojib.h"
+
+class QTableWidget;
+class QListWidget;
+class QLabel;
+class QLineEdit;
+class QComboBox;
+class QToolButton;
+
+namespace vyn {
+
+class TProjInfo;
+
+class Tfm_AutoJibInput : public QDialog {
+public:
+    explicit Tfm_AutoJibInput(QWidget* parent = nullptr);
+    void Load(const JibRowInput& in, const QString& caption);
+    JibRowInput Result() const;
+    // Shows the "..." button with the statutory rates of kind 1 (고용보험료),
+    // 2 (퇴직공제부금) or 3 (환경보전비).
+    void SetRateKind(int kind);
+    QToolButton* RateButton() const { return rateButton_; }
+
+private:
+    QToolButton* rateButton_ = nullptr;
+    QLineEdit *name_, *formula_, *rate_, *add_, *amount_;
+    QComboBox* sos_;
+};
+
+// Matching of rate kinds that no row carries ("비목 매칭").
+class TFm_JosaRatioMatch : public QDialog {
+public:
+    // onlyKind >= 0 enables that kind's box alone.
+    TFm_JosaRatioMatch(QWidget* parent, const RateFill& fill, int onlyKind = -1);
+    // Index per kind, -1 for a disabled box or no choice.
+    void Match(int match[9]) const;
+    QComboBox* Box(int kind) const { return boxes_[kind]; }
+
+private:
+    QComboBox* boxes_[9] = {};
+};
+
+class TFm_JibGaeErrList : public QDialog {
+public:
+    TFm_JibGaeErrList(QWidget* parent, std::function<void(int row)> jump);
+    void SetMessages(const std::vector<std::string>& messages);
+    // The list printed to a PDF file of the user's choice.
+    void PrintList();
+
+private:
+    QLabel* count_;
+    QListWidget* list_;
+    std::vector<std::string> messages_;
+    std::function<void(int)> jump_;
+};
+
+class TFM_JosaChange : public QDialog {
+public:
+    TFM_JosaChange(QWidget* parent, double existing);
+    double Target() const;
+
+private:
+    double existing_;
+    QLineEdit* target_;
+};
+
+class TFm_AutoJib : public QDialog {
+public:
+    TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidget* parent = nullptr);
+    ~TFm_AutoJib() override;
+    bool Applied() const { return jib_.applied; }
+    TAutoJib& Sheet() { return jib_; }
+    QTableWidget* Grid() const { return grid_; }
+    TFm_JibGaeErrList* ErrorList() const { return errList_; }
+
+    void LoadTemplate();
+    void OpenSheet();
+    void SaveSheet();
+    void SaveSheetAs();
+    void Calculate();
+    void InsertRow();
+    void ModifyRow();
+    void DeleteRow();
+    void AdjustProfit();
+    void FillRates();
+    void Apply();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Fill();
+    void UpdateButtons();
+    int CurrentRow() const;
+    void SaveTo(const std::string& folder, const std::string& name);
+
+    TProjInfo& project_;
+    TAutoJib jib_;
+    bool handled_ = false;
+    QTableWidget* grid_ = nullptr;
+    QToolButton *add_ = nullptr, *modify_ = nullptr, *delete_ = nullptr;
+    TFm_JibGaeErrList* errList_ = nullptr;
+};
+
+// Fills the builder's slots of the cost summary window.
+void InstallAutoJib();
+
+} // namespace vyn

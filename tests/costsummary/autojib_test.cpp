@@ -1,0 +1,408 @@
+// The automatic builder without its window: row commands and variable names,
+// the calculation in dependency order with its messages, the rewrite of the
+// formulas for the bill, the profit adjustment, the sheet files and the
+// application to the bill.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "calc/projectrows.h"
+#include "core/codescheme.h"
+#include "core/jibtemplate.h"
+#include "core/vyntable.h"
+#include "costsummary/autojib.h"
+#include "costsummary/jibsheet.h"
+#include "platform/msgbox.h"
+#include "support/testutil.h"
+#include "xbase/settings.h"
+
+using namespace vyn;
+using namespace vyntest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct R {
+    const char* var;
+    const char* name;
+    const char* formula = "";
+    const char* rate = "";
+    const char* amount = "";
+    const char* tag = "";
+    const char* sos = "";
+    const char* add = "";
+};
+
+TAutoJib Sheet(std::initializer_list<R> rows) {
+    TAutoJib j;
+    for (const R& r : rows) {
+        JibRow row;
+        const std::string v = r.var;
+        const std::string indent = v.empty() || v[0] == 'D' || v == "ABC" ? ""
+                                   : v.size() == 1                        ? "     "
+                                                                          : "          ";
+        row.name = indent + r.name;
+        row.var = v;
+        row.formula = r.formula;
+        row.rate = r.rate;
+        row.amount = r.amount;
+        row.tag = r.tag;
+        row.sos = r.sos;
+        row.add = r.add;
+        j.rows.push_back(row);
+    }
+    return j;
+}
+
+// A small statement: direct costs 1,000 / 2,000 / 500, indirect labour 15 %,
+// overhead 6 %, profit 15 % of labour, expense and overhead, VAT 10 %.
+TAutoJib Statement() {
+    return Sheet({{"A", "재료비"},
+                  {"A01", "직접재료비", "", "", "1,000", "MA"},
+                  {"B", "노무비"},
+                  {"B01", "직접노무비", "", "", "2,000", "LA"},
+                  {"B02", "간접노무비", "B01", "15", "", "간노"},
+                  {"C", "경비"},
+                  {"C01", "기계경비", "", "", "500", "EQ"},
+                  {"ABC", "순공사원가", "", "", "", "", "*"},
+                  {"D01", "일반관리비", "ABC", "6", "", "일관"},
+                  {"D02", "이윤", "B + C + D01", "15", "", "이윤"},
+                  {"D03", "총원가", "ABC + D01 + D02", "100", "", "", "*"},
+                  {"D04", "부가가치세", "D03", "10"},
+                  {"D05", "총공사비", "D03 + D04", "100", "", "", "*"}});
+}
+
+std::string AmountOf(const TAutoJib& j, const std::string& var) {
+    for (const JibRow& r : j.rows)
+        if (r.var == var) return r.amount;
+    return "?";
+}
+
+TEST(AutoJibCalc, AmountsAndSharesOfAStatement) {
+    TAutoJib j = Statement();
+    j.Calculate();
+    ASSERT_TRUE(j.messages.empty()) << j.messages.front();
+    const std::pair<const char*, const char*> want[] = {
+        {"A", "1,000"}, {"B02", "300"}, {"B", "2,300"},   {"C", "500"},   {"ABC", "3,800"},
+        {"D01", "228"}, {"D02", "454"}, {"D03", "4,482"}, {"D04", "448"}, {"D05", "4,930"}};
+    for (auto [var, amount] : want)
+        EXPECT_EQ(AmountOf(j, var), amount) << var;
+    EXPECT_EQ(j.rows.back().share, "100");
+    EXPECT_EQ(j.rows[1].share, "20.28"); // 1000 / 4930
+    EXPECT_TRUE(j.profit.found);
+    EXPECT_EQ(j.profit.base, 3028);
+    EXPECT_EQ(j.FormatRateRefs("B02"), "직접노무비의 15%");
+    EXPECT_EQ(j.FormatRateRefs("D03"), "순공사원가,일반관리비,이윤");
+}
+
+TEST(AutoJibCalc, FaultsBecomeMessages) {
+    struct Case {
+        const char* what;
+        TAutoJib sheet;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"numbers are names",
+         Sheet(
+             {{"A", "재료비"}, {"A01", "자재", "", "", "100"}, {"D01", "할증", "A01*0.05", "100"}}),
+         {"할증 : [A01*0.05] -> 변수 0 을(를) 계산할 수 없습니다.\t3",
+          "할증 : [A01*0.05] -> 변수 05 을(를) 계산할 수 없습니다.\t3"}},
+        {"cycle named",
+         Sheet({{"A", "재료비"}, {"D01", "가", "D02", "100"}, {"D02", "나", "D01", "100"}}),
+         {"변수 D01, D02 이(가) 서로를 참조하여 계산할 수 없습니다.\t2"}},
+        {"overflow",
+         Sheet({{"A", "재료비"},
+                {"A01", "자재", "", "", "900,000,000,000"},
+                {"D01", "합계", "A01 + A01", "100"}}),
+         {"합계 : [A01 + A01] --> Syntax Error 1조원이 넘는 금액\t3"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.sheet.rows.front().share = "50";
+        c.sheet.Calculate();
+        EXPECT_EQ(c.sheet.messages, c.messages);
+        EXPECT_EQ(c.sheet.rows.front().share, "");
+    }
+}
+
+TEST(AutoJibCalc, RatesAdditionalAmountsAndEmptyGroups) {
+    TAutoJib j = Sheet({{"A", "재료비"},
+                        {"B", "노무비"},
+                        {"B01", "직접노무비", "", "", "1,000", "LA"},
+                        {"B02", "보조", "B01", "", "", "", "", "70"},
+                        {"C", "경비"},
+                        {"ABC", "순공사원가", "", "", "", "", "", "5"},
+                        {"D01", "제외", "ABC", "50", "", "", "*", "9"},
+                        {"D02", "합계", "ABC + D01", "100"}});
+    j.Calculate();
+    ASSERT_TRUE(j.messages.empty());
+    EXPECT_EQ(AmountOf(j, "A"), "0");       // no detail rows: keeps its amount, 0 when empty
+    EXPECT_EQ(AmountOf(j, "B02"), "70");    // empty rate: 0 plus the additional amount
+    EXPECT_EQ(AmountOf(j, "ABC"), "1,070"); // never adds its additional amount
+    EXPECT_EQ(AmountOf(j, "D01"), "535");
+    EXPECT_EQ(AmountOf(j, "D02"), "1,605");
+}
+
+TEST(AutoJibRows, VariableNamesTagsAndTheFullGroup) {
+    TAutoJib j = Sheet(
+        {{"B", "노무비"}, {"B01", "a"}, {"B02", "b"}, {"B03", "c"}, {"B04", "d"}, {"B05", "e"}});
+    JibRowInput in;
+    in.name = "고용보험료";
+    ASSERT_TRUE(j.InsertRow(3, JibInsert::Below, in));
+    EXPECT_EQ(j.rows[4].var, "B06");
+    EXPECT_EQ(j.rows[4].tag, "고보");
+    EXPECT_EQ(j.rows[4].name, "          고용보험료");
+    j.DeleteRow(2);
+    in.name = "퇴직공제부금";
+    ASSERT_TRUE(j.InsertRow(0, JibInsert::Sub, in));
+    EXPECT_EQ(j.rows[1].var, "B02");
+    EXPECT_EQ(j.rows[1].tag, ""); // sub-rows take no tag
+    in.name = "환경보전비";
+    ASSERT_TRUE(j.InsertRow(int(j.rows.size()), JibInsert::AtBlank, in));
+    EXPECT_EQ(j.rows.back().var, "D01");
+    EXPECT_EQ(j.rows.back().name, "환경보전비");
+
+    TAutoJib full = Sheet({{"A", "재료비"}});
+    for (int n = 0; n < 99; ++n)
+        ASSERT_TRUE(full.InsertRow(0, JibInsert::Sub, in));
+    std::string error;
+    EXPECT_FALSE(full.InsertRow(0, JibInsert::Sub, in, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(full.rows.size(), 100u);
+}
+
+TEST(AutoJibApply, PartExpressionsAndMemos) {
+    TAutoJib j = Statement();
+    j.Calculate();
+    j.NumberBillRows(100);
+    j.BuildBillMemos(100);
+    auto item = [&](const char* v) { return *j.ItemOf(v); };
+    EXPECT_EQ(item("A01").billSeq, 110);
+    EXPECT_EQ(item("B02").billSeq, 120);
+    EXPECT_EQ(item("ABC").billSeq, 130);
+    EXPECT_EQ(item("D01").billSeq, 140);
+    EXPECT_EQ(item("B02").partMemo, ".LA = (LA(110)) * 15 / 100");
+    EXPECT_EQ(item("D01").partMemo, ".EQ = (EQ(110) + LA(120) + LA(110) + MA(110)) * 6 / 100");
+    EXPECT_EQ(item("A01").partMemo, ".MA = MA(1, -1, 100)");
+    // An excluded total splits into its parts; references of other parts go
+    // with one operator.
+    EXPECT_EQ(item("D03").partMemo, ".MA = MA(110)\r\n.LA = LA(120) + LA(110)\r\n"
+                                    ".EQ = EQ(110)     + EQ(140) + EQ(150)");
+
+    struct Case {
+        const char* expanded;
+        int part;
+        const char* want;
+    } cases[] = {
+        {"A01 + B01", 1, "MA(110)"},           {"B01 + A01", 1, "MA(110)"},
+        {"(B01) * 2 + A01", 1, "2 + MA(110)"}, {"(B01)", 1, "0"},
+        {"B01 - (A01)", 2, "LA(110)"},
+    };
+    JibItem excluded = item("D03");
+    for (const Case& c : cases)
+        EXPECT_EQ(j.BuildPartExpression(excluded, c.expanded, c.part), c.want) << c.expanded;
+}
+
+TEST(AutoJibProfit, CoefficientAndAdjustmentToATarget) {
+    TAutoJib j = Statement();
+    j.Calculate();
+    EXPECT_DOUBLE_EQ(j.ProfitCoefficientOf("D05", "D02"), 1.1);
+    EXPECT_EQ(j.ProfitCoefficientOf("D02", "D02"), -1);
+
+    ScriptedMessages msgs;
+    TAutoJib::AdjustStart s = j.StartAdjust(nullptr);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.total, 4930);
+    j.AdjustProfit(s.total, 4919, s.coefficient);
+    EXPECT_EQ(j.Total(), 4919);
+    EXPECT_EQ(AmountOf(j, "D02"), "444");
+    EXPECT_NE(j.rows[9].rate, "15");
+
+    TAutoJib low = Statement();
+    low.Calculate();
+    s = low.StartAdjust(nullptr);
+    low.AdjustProfit(s.total, 1000, s.coefficient);
+    EXPECT_EQ(low.rows[9].rate, "0");
+    EXPECT_GT(low.Total(), 1000);
+}
+
+TEST(AutoJibProfit, RefusalsOfTheAdjustCommand) {
+    ScriptedMessages msgs;
+    TAutoJib noProfit =
+        Sheet({{"A", "재료비"}, {"A01", "자재", "", "", "100"}, {"D01", "합계", "A", "100"}});
+    EXPECT_FALSE(noProfit.StartAdjust([] { return std::optional<int>(); }).ok);
+    TAutoJib selfTotal = Sheet(
+        {{"A", "재료비"}, {"A01", "자재", "", "", "100"}, {"D01", "이윤", "A", "15", "", "이윤"}});
+    EXPECT_FALSE(selfTotal.StartAdjust(nullptr).ok);
+    ASSERT_EQ(msgs.shown().size(), 2u);
+    EXPECT_EQ(msgs.shown()[0].text, "비목 [이윤]이 존재하지 않습니다.");
+    EXPECT_EQ(msgs.shown()[1].text, "조정 대상에 이윤이 포함되어 있지 않습니다.");
+}
+
+TEST(AutoJibFiles, RoundTripAndNames) {
+    TempDir dir;
+    const std::string a = (dir.path() / "a.Jib").string(), b = (dir.path() / "b.Jib").string();
+    TAutoJib j = Statement();
+    ASSERT_TRUE(TAutoJib::CreateJibFile(a));
+    ASSERT_TRUE(j.WriteJibFile(a));
+    TAutoJib back;
+    ASSERT_TRUE(back.LoadJibFile(a, TAutoJib::HeadAmounts{7, 8, 9}));
+    ASSERT_EQ(back.rows.size(), j.rows.size());
+    for (size_t i = 0; i < j.rows.size(); ++i) {
+        EXPECT_EQ(back.rows[i].name, j.rows[i].name);
+        EXPECT_EQ(back.rows[i].formula, j.rows[i].formula);
+        EXPECT_EQ(back.rows[i].rate, j.rows[i].rate);
+    }
+    EXPECT_EQ(AmountOf(back, "B01"), "8");
+    EXPECT_EQ(AmountOf(back, "B02"), ""); // typed amounts are not stored
+    ASSERT_TRUE(TAutoJib::CreateJibFile(b));
+    ASSERT_TRUE(back.WriteJibFile(b));
+    auto bytes = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(a).substr(32), bytes(b).substr(32)); // past the header's date
+
+    const std::pair<const char*, const char*> names[] = {{"plan", "plan.Jib"},
+                                                         {"plan.jib", "plan.jib"},
+                                                         {"plan.txt", "plan.txt.Jib"},
+                                                         {"x.JIB", "x.JIB"}};
+    for (auto [in, want] : names)
+        EXPECT_EQ(JibFileNameWithExtension(in), want);
+}
+
+TEST(AutoJibFiles, ShippedTemplateCalculatesWithoutMessages) {
+    TempDir dir;
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "Jib", FoxDriver, JibTemplateDefinition()));
+    TAutoJib j;
+    ASSERT_TRUE(
+        j.LoadJibFile((dir.path() / "Jib.DBF").string(), TAutoJib::HeadAmounts{1000, 2000, 500}));
+    j.Calculate();
+    EXPECT_TRUE(j.messages.empty());
+    EXPECT_EQ(j.rows.back().var, "D05");
+    EXPECT_EQ(AmountOf(j, "ABC"), "3,500");
+    EXPECT_EQ(AmountOf(j, "D01"), "210"); // 6 %
+}
+
+class AutoJibBillTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        xbase::EngineSettings().deleted = true;
+    }
+    std::vector<std::string> Lines(int table) {
+        std::vector<std::string> out;
+        TVynTable& t = p.Table(table);
+        t.SetOrder(0);
+        for (t.GoTop(); !t.Eof(); t.Skip(1)) {
+            xbase::Table& d = t.Data();
+            std::string memo;
+            if (table == TblNCode1) d.ReadMemo("F_MEMO", memo);
+            out.push_back(std::to_string(d.GetInteger("F_SEQ")) + "|" +
+                          d.GetTrimmed(d.FieldIndex("F_CODE1")) + "|" +
+                          d.GetTrimmed(d.FieldIndex("F_DES")) + "|" +
+                          d.GetTrimmed(d.FieldIndex("F_SIZE")) + "|" + memo);
+        }
+        return out;
+    }
+    ScriptedMessages msgs;
+};
+
+TEST_F(AutoJibBillTest, HeadWithoutLinesWritesNothing) {
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+    TAutoJib j = Statement();
+    j.headCode = "H1";
+    j.Calculate();
+    EXPECT_FALSE(WriteJibToBill(p, j));
+    EXPECT_EQ(msgs.shown().back().text, NoHeadLineText);
+    EXPECT_EQ(Lines(TblJCode1).size(), 1u);
+    EXPECT_FALSE(j.applied);
+}
+
+TEST_F(AutoJibBillTest, WritesAfterTheHighestSeqAndReplacesAnEarlierRun) {
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+    TAutoJib j = Sheet({{"A", "재료비"},
+                        {"B", "노무비"},
+                        {"B01", "직접노무비", "", "", "2,000", "LA"},
+                        {"B02", "간접노무비", "B01", "15"},
+                        {"C", "경비"},
+                        {"D01", "이윤", "B", "15", "", "이윤"}});
+    j.headCode = "H1";
+    j.Calculate();
+    ASSERT_TRUE(WriteJibToBill(p, j));
+    EXPECT_TRUE(j.applied);
+    const std::vector<std::string> bill = Lines(TblNCode1);
+    ASSERT_EQ(bill.size(), 4u);
+    EXPECT_EQ(bill[0], "250|M1|own||");
+    EXPECT_EQ(bill[1], "260|F|직 접 공 사 비||MA = MA(1, -1,250) \r\nLA = LA(1, -1,250) \r\n"
+                       "EQ = EQ(1, -1,250) ");
+    EXPECT_EQ(bill[2], "270|F|간접노무비|직접노무비의 15%|.LA = (LA(260)) * 15 / 100");
+    EXPECT_EQ(bill[3], "280|F|이윤|노무비의 15%|.EQ = (LA(270) + LA(260)) * 15 / 100");
+    const std::vector<std::string> sheet = Lines(TblJCode1);
+    ASSERT_EQ(sheet.size(), 3u);
+    EXPECT_EQ(sheet[0], "10|H1.260|직 접 공 사 비||");
+    EXPECT_EQ(sheet[1], "20|H1.270|간접노무비|직접노무비의 15%|");
+    EXPECT_EQ(sheet[2], "30|H1.280|이윤|노무비의 15%|");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AutoJibRates, FillByTagAndMatchTheMissingKinds) {
+    TAutoJib j = Sheet({{"A", "재료비"},
+                        {"A01", "직접재료비", "", "", "", "MA"},
+                        {"C", "경비"},
+                        {"C01", "안전관리비", "A", "", "", "안관"},
+                        {"D01", "일반관리비", "C", "", "", "일관"},
+                        {"D02", "관리비2", "C", "", "", "일관"},
+                        {"D03", "이익", "D01", ""}});
+    OverheadRates rates;
+    for (int k = 0; k < 9; ++k)
+        rates.rate[RateKindPosition[k]] = 10 + k;
+    rates.rate[11] = 4500000;
+    const RateFill fill = FillRatesByTag(j, rates);
+    EXPECT_EQ(j.rows[3].rate, "12");
+    EXPECT_EQ(j.rows[3].add, "4,500,000");
+    EXPECT_EQ(j.rows[4].rate, "14");
+    EXPECT_EQ(j.rows[5].rate, "14");
+    EXPECT_EQ(fill.foundName[4], "관리비2");
+    EXPECT_FALSE(fill.found[5]);
+    // Candidates: A01, D03 and the blank row, in row order.
+    ASSERT_EQ(fill.candidates.size(), 3u);
+    EXPECT_EQ(fill.candidates[1].name, "이익");
+    int match[9] = {-1, -1, -1, -1, -1, 1, -1, -1, 2};
+    MatchRateKinds(j, rates, fill, match);
+    EXPECT_EQ(j.rows[6].tag, "이윤");
+    EXPECT_EQ(j.rows[6].rate, "15");
+    j.Calculate();
+    EXPECT_TRUE(j.profit.found);
+}
+
+TEST(AutoJibRates, StatutoryRatesFromTheIniFile) {
+    TempDir home;
+    ScopedEnv env("VYN_HOME", home.str());
+    fs::create_directories(home.path() / "SYSCOM");
+    ScriptedMessages msgs;
+    double rate = -1;
+    EXPECT_FALSE(ReadStatutoryRate("Imployment", "1", rate));
+    EXPECT_EQ(msgs.shown().back().text, StatutoryRateMissingText);
+    std::ofstream(home.path() / "SYSCOM" / "JGRatio.ini") << "[Imployment]\n1= 1.01 \n2=x\n3=\n";
+    const struct {
+        const char* key;
+        bool ok;
+        double rate;
+    } cases[] = {{"1", true, 1.01}, {"2", true, 0}, {"3", false, -1}, {"4", false, -1}};
+    for (const auto& c : cases) {
+        rate = -1;
+        EXPECT_EQ(ReadStatutoryRate("Imployment", c.key, rate), c.ok) << c.key;
+        EXPECT_EQ(rate, c.rate) << c.key;
+    }
+}
+
+} // namespace
