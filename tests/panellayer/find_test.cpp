@@ -50,7 +50,7 @@ TEST(FindExprTest, EverySyllableFindsItsRecord) {
             if (!u || u.text.size() != 1 || u.text[0] < 0xAC00 || u.text[0] > 0xD7A3) continue;
             ++syllables;
             std::string record = " " + s + std::string(38, ' ');
-            for (const std::string typed : {"(DES='" + s + "')", "DES='" + s + "'"}) {
+            for (const std::string& typed : {"(DES='" + s + "')", "DES='" + s + "'"}) {
                 xbase::Expression e;
                 ASSERT_EQ(e.Compile(RewriteFindExpr(typed, keywords), fields), xbase::Status::Ok);
                 if (!e.IsTrue({record.data(), 1})) missed.push_back(typed);
