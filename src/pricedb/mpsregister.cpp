@@ -1,5 +1,6 @@
 #include "pricedb/mpsregister.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -536,12 +537,26 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
             if (stem == Upper(d)) return true;
         return false;
     };
+    // The files a database folder holds; anything else an archive brings is
+    // left out and listed once the registration stands.
+    static const char* const kept[] = {"MPSCOST.DBF", "MPSCOST.CDX", "MPSCOST.FPT", "XM_INFO.MEM",
+                                       "EGAPSPM.FCE"};
+    auto isKept = [&](const std::string& file) {
+        for (const char* k : kept)
+            if (Upper(file) == k) return true;
+        return false;
+    };
+    std::vector<std::string> leftOut;
     std::error_code ec;
     if (archive) {
         for (auto it = fs::directory_iterator(dbStage, ec); !ec && it != fs::directory_iterator();
              it.increment(ec)) {
             std::string file = it->path().filename().string();
             if (!it->is_regular_file(ec) || isDropped(file)) continue;
+            if (!isKept(file)) {
+                leftOut.push_back(file);
+                continue;
+            }
             fs::path dest = Find(dbFolder, file).value_or(dbFolder / file);
             set.Replace(dest, it->path());
         }
@@ -627,6 +642,13 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
     }
     set.Finish();
     ReopenShared(replaced);
+    if (!leftOut.empty()) {
+        std::sort(leftOut.begin(), leftOut.end());
+        std::string list;
+        for (const std::string& f : leftOut)
+            list += "\r" + f;
+        ShowMessage(MsgKind::Information, "자재DB의 화일이 아니어서 설치하지 않은 화일:" + list);
+    }
     return true;
 }
 

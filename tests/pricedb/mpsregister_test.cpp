@@ -114,8 +114,12 @@ TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
     Files target = Snapshot(Target());
     EXPECT_TRUE(target.count("MPSCOST.DBF"));
     EXPECT_TRUE(target.count("XM_INFO.MEM"));
+    EXPECT_TRUE(target.count("EGAPSPM.FCE"));
     EXPECT_FALSE(target.count("MpsClas.DBF")); // moved to SYSCOM, not left here
-    EXPECT_EQ(target.size(), 2u);
+    EXPECT_FALSE(target.count("README.TXT"));  // no file of a database: left out, listed
+    EXPECT_EQ(target.size(), 3u);
+    EXPECT_EQ(msgs_.texts().back(),
+              Cp949(u8"자재DB의 화일이 아니어서 설치하지 않은 화일:\rREADME.TXT"));
     std::string info = (Target() / "XM_INFO.MEM").string();
     EXPECT_EQ(ReadMemFileVar(info, "XM_NO"), "7"); // from XM_N0
     EXPECT_EQ(ReadMemFileVar(info, "XM_ADPAS"), "0");
@@ -240,8 +244,8 @@ TEST_F(RegisterTest, AKillAtEachCommitStepRecoversTheOldSetOrTheWholeNewOne) {
             EXPECT_TRUE(after.target.empty());
         } else {
             // Stopped after the row: the whole new set stands.
-            EXPECT_GT(kill, 5); // every move before was a stop of its own
-            EXPECT_EQ(after.target.size(), 2u);
+            EXPECT_GT(kill, 5);                 // every move before was a stop of its own
+            EXPECT_EQ(after.target.size(), 3u); // MPSCOST.DBF, XM_INFO.MEM, EGAPSPM.FCE
             EXPECT_EQ(Column(CmpyRelaTable, "F_COCODE"),
                       (std::vector<std::string>{"MINE1", "MINE2", "C1", "C2"}));
             for (auto& [name, bytes] : after.syscom)
