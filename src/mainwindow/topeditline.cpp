@@ -575,6 +575,12 @@ void TTopEditLine::NaeCancel() {
     if (TopEditGrid && TopEditPanel) TopEditPanel->BeginInput(false, true, "");
 }
 
+void TTopEditLine::EndEdit() {
+    bool focused = false;
+    if (QWidget* w = IsEditFocus(&focused); w && focused)
+        if (const Group* g = GroupOf(w)) CommitGroup(*g);
+}
+
 void TTopEditLine::CommitGroup(const Group& g) {
     if (!TopEditing || !TopEditGrid || !TopEditPanel) return;
     TopEditing = false; // committed once, however the focus goes on
