@@ -596,7 +596,9 @@ void TTopEditLine::OnFocusChanged(QWidget* old, QWidget* now) {
     if (!now || (now->window() != window() && !qobject_cast<QAbstractItemView*>(now))) return;
     const Group* from = old ? GroupOf(old) : nullptr;
     const Group* to = now ? GroupOf(now) : nullptr;
-    if (to && to != from) C_Edt_InputEnter(now);
+    // Only a move within the window enters the strip: the focus given back
+    // as the window is activated or a dialog closes opens no list.
+    if (to && to != from && old && old->window() == window()) C_Edt_InputEnter(now);
     if (from && from != to) CommitGroup(*from);
 }
 
