@@ -1,6 +1,7 @@
 // vyn-mkdemo: makes a program folder ($VYN_HOME) with SYSCOM and two empty
-// registered projects P1 and P2 open in slots 1 and 2, for driving the
-// program by hand or on a virtual display.
+// registered projects P1 and P2 open in slots 1 and 2 and filed in the
+// project tree under the small category "소분류", for driving the program by
+// hand or on a virtual display.
 #include <cstdio>
 #include <filesystem>
 
@@ -32,6 +33,12 @@ int main() {
         reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
         reg.PutString("F_DES", std::string("Demo ") + code);
         if (!vyn::xbase::Done(reg.Commit())) return 1;
+        vyn::xbase::Table& tree = vyn::SysTreeTable.Data();
+        if (!vyn::xbase::Done(tree.Append())) return 1;
+        tree.PutString("F_CODE", "소분류");
+        tree.PutDouble("F_SEQ", code[1] == '1' ? 10 : 20);
+        tree.PutString("F_CODE1", code);
+        if (!vyn::xbase::Done(tree.Commit())) return 1;
     }
     vyn::FreeProjectSlots();
     vyn::CloseSystemTables();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -158,6 +159,18 @@ QVariant TVqRecordModel::data(const QModelIndex& index, int role) const {
     const std::vector<QString>* r = Row(index.row());
     const int f = columns_[col].Field;
     if (!r || f < 0 || f >= int(r->size())) return QString();
+    if (role == Qt::DisplayRole && columns_[col].Decimals >= 0) {
+        bool ok = false;
+        const double v = (*r)[f].toDouble(&ok);
+        if (!ok) return (*r)[f];
+        QString text = QLocale(QLocale::English).toString(v, 'f', columns_[col].Decimals);
+        if (text.contains(u'.')) {
+            while (text.endsWith(u'0'))
+                text.chop(1);
+            if (text.endsWith(u'.')) text.chop(1);
+        }
+        return text;
+    }
     return (*r)[f];
 }
 

@@ -41,6 +41,10 @@ struct TVqDBColumn {
     int Width = 64;
     bool ReadOnly = false; // never edited, whatever the grid's options
     QColor TitleColor{};   // background of the title; invalid: the button face
+    // A number shown with thousands separators and at most this many
+    // decimals ("###,###.###" for 3); -1 shows the text as read. Editing
+    // always takes the plain number.
+    int Decimals = -1;
 };
 
 enum DBGridOption : unsigned {

@@ -575,6 +575,12 @@ void TTopEditLine::NaeCancel() {
     if (TopEditGrid && TopEditPanel) TopEditPanel->BeginInput(false, true, "");
 }
 
+void TTopEditLine::EndEdit() {
+    bool focused = false;
+    if (QWidget* w = IsEditFocus(&focused); w && focused)
+        if (const Group* g = GroupOf(w)) CommitGroup(*g);
+}
+
 void TTopEditLine::CommitGroup(const Group& g) {
     if (!TopEditing || !TopEditGrid || !TopEditPanel) return;
     TopEditing = false; // committed once, however the focus goes on
@@ -590,7 +596,9 @@ void TTopEditLine::OnFocusChanged(QWidget* old, QWidget* now) {
     if (!now || (now->window() != window() && !qobject_cast<QAbstractItemView*>(now))) return;
     const Group* from = old ? GroupOf(old) : nullptr;
     const Group* to = now ? GroupOf(now) : nullptr;
-    if (to && to != from) C_Edt_InputEnter(now);
+    // Only a move within the window enters the strip: the focus given back
+    // as the window is activated or a dialog closes opens no list.
+    if (to && to != from && old && old->window() == window()) C_Edt_InputEnter(now);
     if (from && from != to) CommitGroup(*from);
 }
 

@@ -98,6 +98,8 @@ public:
     void SetTopPanel(const std::string& modeWord);
     void NaeSave();
     void NaeCancel();
+    // A value being typed in the strip is committed as leaving it does.
+    void EndEdit();
     // The strip's control that has the focus, or nullptr.
     QWidget* IsEditFocus(bool* focused) const;
     void SetItemColor(const QColor& color);

@@ -37,13 +37,13 @@
 #include "core/startup.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
-#include "panellayer/gui/vynpanel.h"
-#include "panellayer/mainglobals.h"
-#include "panellayer/statusnotice.h"
 #include "mainwindow/modechg.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/topeditline.h"
 #include "mainwindow/usersettings.h"
+#include "panellayer/gui/vynpanel.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -504,6 +504,16 @@ bool TFM_WrkMain::FormCloseQuery() {
     if (pnlNae_->isHidden()) {
         if (!sanButtons_->isHidden()) C_Sbt_SanExitClick();
         return false;
+    }
+    // An edit in progress ends first, as leaving its cell does; one the
+    // panel refused stays open and the window with it.
+    topLine_->EndEdit();
+    for (TVynPanel* w : WorkWindows) {
+        TWorkPanel* panel = w ? w->VisiblePanel() : nullptr;
+        TVynGrid* grid = panel ? panel->XGrid() : nullptr;
+        if (!grid || !grid->EditorMode()) continue;
+        grid->HideEditor();
+        if (grid->EditorMode()) return false;
     }
     return Ask(MsgKind::Question, "VYN 시스템을 종료하겠습니까?", MsgButtons::YesNo) ==
            MsgButton::Yes;

@@ -451,8 +451,7 @@ private:
 
 // Moves the staged members into the target; on any failure puts back what
 // it replaced and removes what it placed.
-bool Commit(const Staging& staging, const fs::path& target,
-            const std::vector<std::string>& names) {
+bool Commit(const Staging& staging, const fs::path& target, const std::vector<std::string>& names) {
     std::error_code ec;
     const fs::path old = staging.Replaced();
     struct Moved {
@@ -533,7 +532,11 @@ std::optional<std::string> ArjMemberName(std::string_view stored) {
     std::string name(stored.substr(start));
     if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F) return std::nullopt;
+        if (c < 0x20 || c == 0x7F || c == '/') return std::nullopt;
+    // A lead byte with no byte after it ends the name in half a character.
+    for (size_t i = 0; i < name.size(); ++i)
+        if (uint8_t(name[i]) >= 0x81 && uint8_t(name[i]) <= 0xFE && ++i == name.size())
+            return std::nullopt;
     return name;
 }
 

@@ -1,7 +1,9 @@
 #include "pricedb/mpsregister.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "core/progress.h"
 #include "core/startup.h"
@@ -24,6 +26,22 @@ namespace vyn {
 namespace {
 
 constexpr size_t kLocWidth = 60; // F_LOC of MPSINFO
+const char* const kSupplierCaption = "업체정보를 갱신하고 있습니다.(잠시 기다려 주세요.)";
+
+// The shared progress window while the registration needs it; closed on
+// every way out.
+struct StepWindow {
+    bool on = false;
+    void Start(int steps, const std::string& caption) { on = ProgressStart(steps, caption); }
+    void Step(const std::string& caption) {
+        if (on) ProgressStep(1, caption);
+    }
+    void End() {
+        if (on) ProgressEnd();
+        on = false;
+    }
+    ~StepWindow() { End(); }
+};
 
 std::string Upper(const std::string& s) {
     return UpperAscii(s);
@@ -154,6 +172,7 @@ std::optional<fs::path> CopyForBuilding(const fs::path& from, const std::string&
 
 // The shared relations without the delivered ones (F_SEQ 99 or less), with
 // the delivery's appended.
+// Shown in a window of its own: (record count + 3) steps.
 bool BuildRelations(const fs::path& staged, const fs::path& delivery) {
     xbase::Table t, src;
     xbase::OpenMode ex;
@@ -162,13 +181,21 @@ bool BuildRelations(const fs::path& staged, const fs::path& delivery) {
     if (src.Open(delivery.string()) != xbase::Status::Ok) return false;
     int seq = t.FieldIndex("F_SEQ");
     if (seq < 0) return false;
+    std::unique_ptr<SmallProgress> window;
+    SmallProgressStart(window, int(t.PhysicalCount()) + 3, kSupplierCaption);
     for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
         if (t.Go(r) != xbase::Status::Ok) return false;
         if (!t.Deleted() && t.GetDouble(seq) <= 99 && t.Delete() != xbase::Status::Ok) return false;
+        SmallProgressStep(window.get(), 1);
     }
     if (!xbase::Done(t.Commit()) || t.Pack() != xbase::Status::Ok) return false;
+    SmallProgressStep(window.get(), 1);
     TransferResult r = TransferTableRecords(t, src, "CmpyRela");
-    return r.ok && xbase::Done(t.Close());
+    SmallProgressStep(window.get(), 1);
+    const bool closed = r.ok && xbase::Done(t.Close());
+    SmallProgressStep(window.get(), 1);
+    if (window) SmallProgressEnd(window);
+    return closed;
 }
 
 // The delivery's suppliers merged into the staged shared list by F_CODE.
@@ -437,11 +464,20 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
             if (progress && shown > 0) ProgressStep(shown);
             return next;
         };
-        opt.progress = [&](const std::string&, uint64_t done, uint64_t size) {
-            if (progress && size > 0 && done == size && shown < 25) {
-                ProgressStep(1);
-                ++shown;
+        // One step for every quarter of a file's bytes written.
+        std::string member;
+        int quarters = 0;
+        opt.progress = [&](const std::string& name, uint64_t done, uint64_t size) {
+            if (name != member || done == 0) {
+                member = name;
+                quarters = 0;
             }
+            const int reached = size == 0 ? 4 : int(std::min<uint64_t>(done * 4 / size, 4));
+            for (; quarters < reached; ++quarters)
+                if (progress && shown < 25) {
+                    ProgressStep(1);
+                    ++shown;
+                }
             return !CancelRequested;
         };
         arj::ArjResult r = arj::ExtractArj(*archive, dbStage, opt);
@@ -471,7 +507,9 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
         }
         storedLoc = *stored;
     }
+    StepWindow steps;
     auto failAll = [&](const std::string& text, bool error) {
+        steps.End();
         set.Undo();
         removeCreated();
         if (error)
@@ -536,12 +574,26 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
             if (stem == Upper(d)) return true;
         return false;
     };
+    // The files a database folder holds; anything else an archive brings is
+    // left out and listed once the registration stands.
+    static const char* const kept[] = {"MPSCOST.DBF", "MPSCOST.CDX", "MPSCOST.FPT", "XM_INFO.MEM",
+                                       "EGAPSPM.FCE"};
+    auto isKept = [&](const std::string& file) {
+        for (const char* k : kept)
+            if (Upper(file) == k) return true;
+        return false;
+    };
+    std::vector<std::string> leftOut;
     std::error_code ec;
     if (archive) {
         for (auto it = fs::directory_iterator(dbStage, ec); !ec && it != fs::directory_iterator();
              it.increment(ec)) {
             std::string file = it->path().filename().string();
             if (!it->is_regular_file(ec) || isDropped(file)) continue;
+            if (!isKept(file)) {
+                leftOut.push_back(file);
+                continue;
+            }
             fs::path dest = Find(dbFolder, file).value_or(dbFolder / file);
             set.Replace(dest, it->path());
         }
@@ -562,8 +614,13 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
     set.AddStagingFolder(priv);
     std::vector<SharedTable> replaced;
     bool ok = true;
+    steps.Start(5, "기타 정보를 갱신하고 있습니다.");
     for (const SharedTable& s : MaterialShared()) {
         std::string stem = s.stem;
+        if (stem == "CmpyRela")
+            steps.Step(kSupplierCaption);
+        else if (stem != "CmpyInfo")
+            steps.Step(stem + ".DBF 파일을 갱신하고 있습니다.");
         auto delivered = Find(source, stem + ".DBF");
         if (!delivered) continue;
         if (stem == "CmpyInfo" && Find(syscom, "CmpyRela.DBF") && Find(syscom, "CmpyInfo.DBF")) {
@@ -584,13 +641,13 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
 
     // ---- commit ----
     if (!TakeShared(replaced)) {
+        steps.End();
         set.Undo();
         removeCreated();
         return false;
     }
-    bool step = ProgressStart(5, "기타 정보를 갱신하고 있습니다.");
     bool placed = set.Place(options.commitHook);
-    if (step) ProgressEnd();
+    steps.End();
     if (!placed) {
         if (set.Abandoned()) return false; // stopped as a crash would
         removeCreated();
@@ -627,6 +684,13 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
     }
     set.Finish();
     ReopenShared(replaced);
+    if (!leftOut.empty()) {
+        std::sort(leftOut.begin(), leftOut.end());
+        std::string list;
+        for (const std::string& f : leftOut)
+            list += "\r" + f;
+        ShowMessage(MsgKind::Information, "자재DB의 화일이 아니어서 설치하지 않은 화일:" + list);
+    }
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "controls/workgrid.h"
 #include "panellayer/workpanel.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +140,21 @@ TEST_F(TopEditLineTest, SelectionShowsTheListItemOfADetailLine) {
 namespace vyn {
 namespace {
 // Writes the strip with each editor as a picture when VYN_GRAB_DIR is set.
+TEST_F(TopEditLineTest, FocusGivenBackOpensNoList) {
+    TVynGrid* g = panel.XGrid();
+    strip->TopEdit(&panel, g, g->ColIndex(gcMark), 1);
+    QComboBox* sos = strip->C_Cmb_Sos;
+    EXPECT_TRUE(sos->view()->isVisible()); // entered from the grid: the list opens
+    sos->hidePopup();
+    // The window activated again, or a message box closed: no list.
+    QWidget box;
+    for (QWidget* old : {static_cast<QWidget*>(nullptr), &box}) {
+        emit qApp->focusChanged(old, sos);
+        EXPECT_FALSE(sos->view()->isVisible()) << (old ? "dialog" : "activation");
+        sos->hidePopup();
+    }
+}
+
 TEST_F(TopEditLineTest, GrabWhenAsked) {
     const char* dir = std::getenv("VYN_GRAB_DIR");
     if (!dir) return;

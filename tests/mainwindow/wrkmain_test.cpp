@@ -141,6 +141,37 @@ TEST_F(MainWindowTest, ClosingWhileAMemoIsEditedClosesTheEditor) {
     EXPECT_TRUE(w.close());
 }
 
+TEST_F(MainWindowTest, ClosingEndsACellEditFirstThenAsks) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    vyn::TVynGrid* grid = w.Window(1)->NaePanel->XGrid();
+    size_t askedBefore = 99;
+    // The panel commits when its editor hides; a refusal shows it again.
+    bool refuse = true;
+    grid->OnEditModeCh = [&](vyn::TVqCustomGrid* g, bool shown) {
+        if (shown) return;
+        askedBefore = messages.shown().size();
+        if (refuse) g->ShowEditor();
+    };
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_FALSE(w.close()); // refused: the edit and the window stay, nothing asked
+    EXPECT_EQ(askedBefore, 0u);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_TRUE(messages.shown().empty());
+    refuse = false;
+    messages.QueueAnswer(vyn::MsgButton::No);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(askedBefore, 0u); // ended before the question
+    EXPECT_FALSE(grid->EditorMode());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, "VYN 시스템을 종료하겠습니까?");
+    grid->OnEditModeCh = nullptr;
+    EXPECT_TRUE(w.close());
+}
+
 TEST_F(MainWindowTest, TheMemoCodeBoxShowsTheWholeCodeAndName) {
     PrepareTwoProjects();
     vyn::TFM_WrkMain w;

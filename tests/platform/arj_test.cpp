@@ -392,6 +392,9 @@ TEST(ArjNames, MemberNamesAndVolumeNames) {
         {"A/", std::nullopt},
         {"X\x7F", std::nullopt},
         {std::string(256, 'A'), std::nullopt},
+        // Bytes that name no file: a lead byte before '/' or at the end.
+        {"A\x81/B", std::nullopt},
+        {"MPSCOST\x81", std::nullopt},
     };
     for (auto& c : cases)
         EXPECT_EQ(ArjMemberName(c.stored), c.name) << c.stored;

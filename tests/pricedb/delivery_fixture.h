@@ -73,7 +73,11 @@ inline void MakeMaterialDelivery(const fs::path& work, const fs::path& disk,
     AddRows(work, SyscomTable::CmpyInfo,
             {{{"F_CODE", "C1"}, {"F_CONAME", "new name"}, {"F_TEL", "02"}},
              {{"F_CODE", "C2"}, {"F_CONAME", "second"}}});
-    Arj(work, "a -y -m1 -v20000 MPS0212.ARJ MPSCOST.DBF MpsClas.DBF CmpyRela.DBF CmpyInfo.DBF");
+    // EGAPSPM.FCE belongs to the database; README.TXT is no file of it.
+    vyntest::WriteBytes(work / "EGAPSPM.FCE", "FCE");
+    vyntest::WriteBytes(work / "README.TXT", "read me");
+    Arj(work, "a -y -m1 -v20000 MPS0212.ARJ MPSCOST.DBF MpsClas.DBF CmpyRela.DBF CmpyInfo.DBF "
+              "EGAPSPM.FCE README.TXT");
     ASSERT_TRUE(fs::exists(work / "MPS0212.A01"));
     fs::rename(work / "MPS0212.ARJ", disk / "MPS0212.ARJ");
     for (auto& e : fs::directory_iterator(work))

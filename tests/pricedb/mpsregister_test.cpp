@@ -1,6 +1,7 @@
 #include "pricedb/mpsregister.h"
 
 #include "core/codescheme.h"
+#include "core/progress.h"
 
 #include "core/startup_fixture.h"
 #include "core/syscom.h"
@@ -10,6 +11,7 @@
 #include "pricedb/mpsprice.h"
 #include "pricedb_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -42,6 +44,34 @@ std::vector<std::string> Column(TVynTable& table, const char* field) {
         if (t.Go(r) == xbase::Status::Ok && !t.Deleted()) out.push_back(Trim(t.GetString(field)));
     return out;
 }
+
+// What the progress windows show, in order: each new caption, the
+// per cent on a gauge of the shared window; small windows prefixed "small:".
+struct ProgressLog : ProgressBackend {
+    struct View : ProgressView {
+        ProgressLog* log;
+        bool small;
+        View(ProgressLog* l, bool s) : log(l), small(s) {}
+        void SetCaption(const std::string& c) override {
+            std::string e = (small ? "small:" : "") + c;
+            if (log->events.empty() || log->events.back() != e) log->events.push_back(e);
+        }
+        void SetGauge(int p, int) override {
+            if (!small) log->gauges.push_back({log->events.empty() ? "" : log->events.back(), p});
+        }
+        bool Close() override { return true; }
+    };
+    std::unique_ptr<ProgressView> CreateSharedProgress() override {
+        return std::make_unique<View>(this, false);
+    }
+    std::unique_ptr<ProgressView> CreateSmallProgress() override {
+        return std::make_unique<View>(this, true);
+    }
+    std::unique_ptr<WaitView> CreateWaitMessage(const std::string&) override { return nullptr; }
+    void PumpEvents() override {}
+    std::vector<std::string> events;
+    std::vector<std::pair<std::string, int>> gauges; // last caption, per cent
+};
 
 class RegisterTest : public vyntest::StartupTest {
 protected:
@@ -100,8 +130,30 @@ protected:
 TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
     MakeDelivery();
     Answer();
-    ASSERT_TRUE(RegisterMaterialDb(disk / "MPS0212.MEM", port))
-        << ::testing::PrintToString(msgs_.texts());
+    ProgressLog progress;
+    ProgressBackend* before = SetProgressBackend(&progress);
+    const bool registered = RegisterMaterialDb(disk / "MPS0212.MEM", port);
+    SetProgressBackend(before);
+    ASSERT_TRUE(registered) << ::testing::PrintToString(msgs_.texts());
+    // Extraction steps once for every quarter of each file's bytes: six
+    // files, 24 of the 25 steps (24 * 100 / 26 per cent) before the end.
+    const std::string unpacking = Cp949(u8"자재 DB화일을 해제하고 있습니다.");
+    int most = 0;
+    for (auto& [caption, gauge] : progress.gauges)
+        if (caption == unpacking && gauge < 100) most = std::max(most, gauge);
+    EXPECT_EQ(most, 24 * 100 / 26);
+    // The shared tables: five steps, each with its caption; the suppliers in
+    // a window of their own.
+    const std::string suppliers = Cp949(u8"업체정보를 갱신하고 있습니다.(잠시 기다려 주세요.)");
+    auto from = std::find(progress.events.begin(), progress.events.end(),
+                          Cp949(u8"기타 정보를 갱신하고 있습니다."));
+    ASSERT_NE(from, progress.events.end());
+    EXPECT_EQ(std::vector<std::string>(from + 1, progress.events.end()),
+              (std::vector<std::string>{Cp949(u8"MpsUniG.DBF 파일을 갱신하고 있습니다."),
+                                        Cp949(u8"MpsUniA.DBF 파일을 갱신하고 있습니다."),
+                                        Cp949(u8"MpsClas.DBF 파일을 갱신하고 있습니다."),
+                                        Cp949(u8"MpsCdmk.DBF 파일을 갱신하고 있습니다."), suppliers,
+                                        "small:" + suppliers}));
     ASSERT_EQ(msgs_.prompted().size(), 2u);
     EXPECT_EQ(msgs_.prompted()[0].caption, Cp949(u8"자재DB를 저장할 디렉토리를 입력하십시오."));
     EXPECT_EQ(msgs_.prompted()[0].value, "C:\\MPSDATA\\0212");
@@ -114,8 +166,12 @@ TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
     Files target = Snapshot(Target());
     EXPECT_TRUE(target.count("MPSCOST.DBF"));
     EXPECT_TRUE(target.count("XM_INFO.MEM"));
+    EXPECT_TRUE(target.count("EGAPSPM.FCE"));
     EXPECT_FALSE(target.count("MpsClas.DBF")); // moved to SYSCOM, not left here
-    EXPECT_EQ(target.size(), 2u);
+    EXPECT_FALSE(target.count("README.TXT"));  // no file of a database: left out, listed
+    EXPECT_EQ(target.size(), 3u);
+    EXPECT_EQ(msgs_.texts().back(),
+              Cp949(u8"자재DB의 화일이 아니어서 설치하지 않은 화일:\rREADME.TXT"));
     std::string info = (Target() / "XM_INFO.MEM").string();
     EXPECT_EQ(ReadMemFileVar(info, "XM_NO"), "7"); // from XM_N0
     EXPECT_EQ(ReadMemFileVar(info, "XM_ADPAS"), "0");
@@ -240,8 +296,8 @@ TEST_F(RegisterTest, AKillAtEachCommitStepRecoversTheOldSetOrTheWholeNewOne) {
             EXPECT_TRUE(after.target.empty());
         } else {
             // Stopped after the row: the whole new set stands.
-            EXPECT_GT(kill, 5); // every move before was a stop of its own
-            EXPECT_EQ(after.target.size(), 2u);
+            EXPECT_GT(kill, 5);                 // every move before was a stop of its own
+            EXPECT_EQ(after.target.size(), 3u); // MPSCOST.DBF, XM_INFO.MEM, EGAPSPM.FCE
             EXPECT_EQ(Column(CmpyRelaTable, "F_COCODE"),
                       (std::vector<std::string>{"MINE1", "MINE2", "C1", "C2"}));
             for (auto& [name, bytes] : after.syscom)

@@ -1,6 +1,8 @@
 #include "panellayer/gui/vynpanel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
@@ -131,6 +133,13 @@ TVynPanel::TVynPanel(QWidget* parent) : QWidget(parent) {
         WirePanel(p);
     }
     RebuildRowPopup();
+    // The popup's shortcuts act only while it is open; the calculation-basis
+    // editor is also reached by its key from anywhere in the window.
+    auto* memoKey = new QAction(this);
+    memoKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    memoKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(memoKey, &QAction::triggered, this, [this] { EditCalcBasis(); });
+    addAction(memoKey);
 }
 
 TVynPanel::~TVynPanel() = default;

@@ -201,7 +201,9 @@ void TTableGrid::Rebind() {
     for (const TListColumn& c : columns_) {
         int field = table_.Data().FieldIndex(c.field);
         if (field < 0) continue;
-        cols.push_back({field, c.title, c.width > 0 ? c.width : 80, c.readOnly});
+        TVqDBColumn col{field, c.title, c.width > 0 ? c.width : 80, c.readOnly};
+        col.Decimals = c.decimals;
+        cols.push_back(col);
     }
     grid_->SetColumns(cols);
 }

@@ -107,6 +107,7 @@ struct TListColumn {
     QString title;
     int width = 0;
     bool readOnly = false; // not edited even in an editable grid
+    int decimals = -1;     // a number with separators and at most these decimals
 };
 class TTableGrid {
 public:

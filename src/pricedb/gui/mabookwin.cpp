@@ -1,5 +1,6 @@
 #include "pricedb/gui/mabookwin.h"
 
+#include <QAbstractItemDelegate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -149,6 +150,21 @@ void TFM_MaBook::FormShow() {
     static_cast<QVBoxLayout*>(layout())->insertWidget(3, C_Dbg_MaBook->Grid(), 1);
     MarkRows(C_Dbg_MaBook->Grid(), [this](const std::string& code) { return Marks.Has(code); });
     C_Dbg_MaBook->Grid()->installEventFilter(this);
+    // Enter in a cell editor moves on: the next column, from the last one to
+    // the first column of the next row.
+    connect(C_Dbg_MaBook->Grid()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (!EditMode || hint != QAbstractItemDelegate::SubmitModelCache) return;
+                TVQ_DBGrid* g = C_Dbg_MaBook->Grid();
+                const QModelIndex at = g->currentIndex();
+                if (!at.isValid()) return;
+                int row = at.row(), col = at.column() + 1;
+                if (col >= g->model()->columnCount()) {
+                    col = 0;
+                    if (row + 1 < g->model()->rowCount()) ++row;
+                }
+                g->setCurrentIndex(g->model()->index(row, col));
+            });
     C_Dbg_MaBook->Grid()->OnMouseDown = [this, &mcode](TVQ_DBGrid*, Qt::MouseButton,
                                                        Qt::KeyboardModifiers m, int, int y) {
         if (y >= 0 && !EditMode && !mcode.Eof()) {

@@ -4,10 +4,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -45,6 +47,37 @@ QString DateText(xbase::Date d) {
     xbase::YmdFromDate(d, y, m, day);
     return QString::asprintf("%04d-%02d-%02d", y, m, day);
 }
+
+// The survey date is typed in a mask "9999-99-99"; Enter on a date that is
+// no date warns and keeps the edit open.
+class SurveyDateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (index.column() != 4) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* edit = new QLineEdit(parent);
+        edit->setObjectName(u"C_Met_Date"_qs);
+        edit->setInputMask(u"9999-99-99"_qs);
+        return edit;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (edit && edit->objectName() == u"C_Met_Date"_qs && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                std::string digits = Trim(ReplaceAll(S(edit->text()), "-", ""));
+                if (!digits.empty() && xbase::DateFromDToS(digits) == 0) {
+                    ShowMessage(MsgKind::Warning, "조사일자가 잘못되었습니다!");
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
 
 } // namespace
 
@@ -163,6 +196,7 @@ TFM_MDbUser::TFM_MDbUser(QWidget* parent) : QDialog(parent) {
     C_Sgd_User->setHorizontalHeaderLabels(
         {u"사용자DB명"_qs, u"업체명"_qs, u"단위"_qs, u"단가"_qs, u"조사일자"_qs, QString()});
     C_Sgd_User->setColumnHidden(5, true);
+    C_Sgd_User->setItemDelegate(new SurveyDateDelegate(C_Sgd_User));
     C_Sgd_User->verticalHeader()->setDefaultSectionSize(18);
     C_Sgd_User->verticalHeader()->hide();
     const int widths[] = {100, 140, 50, 100, 120};
@@ -500,7 +534,7 @@ void TFM_LdbUser::BuildColumns(bool dropBlank) {
     std::vector<TListColumn> columns = {
         {"F_CODE", u"코드"_qs, 90}, {"F_DES", u"명칭"_qs, 150}, {"F_SIZE", u"규격"_qs, 100}};
     for (const TUserBook& b : LoadUserBooks(LdbUInfoTable, dropBlank))
-        columns.push_back({"F_CS" + b.column, Q(b.name), 100});
+        columns.push_back({"F_CS" + b.column, Q(b.name), 100, false, 3}); // ###,###,###,###.###
     auto old = std::move(C_Dbg_Ldbuser);
     C_Dbg_Ldbuser = std::make_unique<TTableGrid>(this, LdbUserTable, columns, true);
     layout()->addWidget(C_Dbg_Ldbuser->Grid());

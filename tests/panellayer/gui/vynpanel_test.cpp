@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShowEvent>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ public:
         Log(Tag() + " goto [" + key + "] " + std::to_string(flag) + " " + std::to_string(row));
     }
     void AddRecord() override { Log(Tag() + " add"); }
+    void OpenMemoEditor(const std::string& how) override { Log(Tag() + " memo " + how); }
     void CopySelection() override { Log(Tag() + " copy"); }
     void RefreshRows() override { Log(Tag() + " refresh"); }
     void Calculate() override { Log(Tag() + " calc"); }
@@ -146,6 +148,17 @@ TEST_F(VynPanelTest, AWindowWithoutAProjectIgnoresCommandsUntilOneIsAssigned) {
     window->AddRecord();
     window->CopySelection();
     EXPECT_EQ(log, (std::vector<std::string>{"NAE add", "NAE copy"}));
+}
+
+TEST_F(VynPanelTest, CtrlQOnTheGridOpensTheMemoEditor) {
+    StartOnBill();
+    window->show();
+    window->activateWindow();
+    vyn::TVynGrid* grid = window->NaePanel->XGrid();
+    grid->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(log, std::vector<std::string>{"NAE memo CTRL+Q"});
 }
 
 TEST_F(VynPanelTest, SwitchingToMaterialShowsItFirstAndRecordsTheBillPanelOnce) {

@@ -134,12 +134,38 @@ TEST_F(PriceDbWindows, EveryWindowShows) {
         w.C_Sgd_User->item(1, 3)->setText(u"12a"_qs);
         EXPECT_EQ(msgs_.texts().back(), Cp949(u8"단가란은 숫지만 입력가능합니다."));
         EXPECT_EQ(w.C_Sgd_User->item(1, 3)->text(), u"12,346"_qs);
+        // The survey date is typed in its mask; Enter on no date warns and
+        // keeps the edit, Enter on a date stores it.
+        w.show();
+        w.C_Sgd_User->setCurrentCell(1, 4);
+        w.C_Sgd_User->editItem(w.C_Sgd_User->item(1, 4));
+        auto* date = w.C_Sgd_User->findChild<QLineEdit*>(u"C_Met_Date"_qs);
+        ASSERT_TRUE(date);
+        EXPECT_TRUE(date->inputMask().startsWith(u"9999-99-99"_qs));
+        auto enter = [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(date, &press);
+        };
+        date->setText(u"2002-13-99"_qs);
+        enter();
+        EXPECT_EQ(msgs_.texts().back(), Cp949(u8"조사일자가 잘못되었습니다!"));
+        ASSERT_EQ(w.C_Sgd_User->findChild<QLineEdit*>(u"C_Met_Date"_qs), date);
+        EXPECT_TRUE(date->isVisible());
+        date->setText(u"2002-12-31"_qs);
+        enter();
+        QApplication::processEvents();
+        EXPECT_EQ(w.C_Sgd_User->item(1, 4)->text(), u"2002-12-31"_qs);
         TFM_MDBUserAdd add(&w, MdbUInfoTable, MdbUserTable, true);
         Grab(add, "TFM_MDBUserAdd");
     }
     {
         TFM_LdbUser w;
         Grab(w, "TFM_LdbUser");
+        // Prices of the user's books shown as "###,###,###,###.###".
+        QAbstractItemModel* m = w.C_Dbg_Ldbuser->Grid()->model();
+        ASSERT_EQ(m->columnCount(), 4);
+        EXPECT_EQ(m->index(0, 3).data(Qt::DisplayRole).toString(), u"75,000"_qs);
+        EXPECT_EQ(m->index(0, 3).data(Qt::EditRole).toString(), u"75000.000"_qs);
         TFM_LdbuserAdd add(&w, LdbUInfoTable, LdbUserTable, false);
         Grab(add, "TFM_LdbuserAdd");
     }

@@ -269,6 +269,22 @@ TEST_F(PriceDbCallWindows, ComparisonSheetWithThreeSlots) {
         EXPECT_EQ(bool(g->model()->flags(g->model()->index(0, c)) & Qt::ItemIsEditable), c >= 5)
             << Title(g, c).toStdString() << " " << c;
     Grab(w, "mabook_edit");
+    // Enter in a cell editor moves to the next column; from the last column
+    // to the first column of the next row.
+    w.show();
+    struct Move {
+        int row, col, toRow, toCol;
+    } moves[] = {{0, 5, 0, 6}, {0, 12, 1, 0}};
+    for (const Move& m : moves) {
+        g->setCurrentIndex(g->model()->index(m.row, m.col));
+        g->edit(g->currentIndex());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && editor != g) << m.col;
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(g->currentIndex().row(), m.toRow) << m.col;
+        EXPECT_EQ(g->currentIndex().column(), m.toCol) << m.col;
+    }
     w.C_Spt_ModeClick();
     // Find: the record found becomes current, its codes join the selection.
     FakeFindDialog find(2, {"M2"});
