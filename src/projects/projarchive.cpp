@@ -6,9 +6,11 @@
 #include <system_error>
 
 #include "core/progress.h"
+#include "core/projservices.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -192,6 +194,23 @@ void RemoveHalfMadeProject(const fs::path& folder, const std::vector<std::string
     for (const std::string& f : files)
         fs::remove(folder / f, ec);
     fs::remove(folder / kReportFolder, ec); // only when left empty
+}
+
+bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
+    ArchiveResult r = ExtractProjectArchive(archive, folder);
+    if (!r) {
+        ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n" + r.message);
+        return false;
+    }
+    const std::string version = ProjectDataVersion(folder.string());
+    if (version == "4") return true;
+    if (version == "4O" || version == "3" || version == "2")
+        ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
+    else
+        ShowMessage(MsgKind::Error,
+                    "원본데이타 화일인 " + archive + " 이 정상적으로 압축되어있지 않습니다.");
+    RemoveHalfMadeProject(folder, r.files);
+    return false;
 }
 
 fs::path TrashEntryPath(const std::string& code) {

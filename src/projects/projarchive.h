@@ -37,6 +37,11 @@ bool HoldsPackedArchive(const std::filesystem::path& dir);
 ArchiveResult ExtractProjectArchive(const std::filesystem::path& archive,
                                     const std::filesystem::path& folder);
 
+// The EXTRACT run: the archive unpacked, then the folder judged by its data
+// version ("4" kept; older versions wait for their conversion). On any
+// failure the message is shown and the folder holds what it held.
+bool ExtractIntoProject(const std::string& archive, const std::filesystem::path& folder);
+
 // Removes the files an extraction placed (after a refused version); the
 // folder keeps what it held before.
 void RemoveHalfMadeProject(const std::filesystem::path& folder,

@@ -266,23 +266,6 @@ ManagerOutcome ExtractFileToVyn(const ManagerTarget& t, int kind, const std::str
     return o;
 }
 
-bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
-    ArchiveResult r = ExtractProjectArchive(archive, folder);
-    if (!r) {
-        ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n" + r.message);
-        return false;
-    }
-    const std::string version = ProjectDataVersion(folder.string());
-    if (version == "4") return true;
-    if (version == "4O" || version == "3" || version == "2")
-        ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
-    else
-        ShowMessage(MsgKind::Error,
-                    "원본데이타 화일인 " + archive + " 이 정상적으로 압축되어있지 않습니다.");
-    RemoveHalfMadeProject(folder, r.files);
-    return false;
-}
-
 } // namespace
 
 void InstallProjectArchiveRuns() {
