@@ -39,6 +39,7 @@
 #include "pricedb/gui/sicodewin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
+#include "projects/gui/projarchivewin.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
             return run(p, workDir, name, mode, options);
         });
     vyn::SetWorkHooks(workHooks);
+    vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
     vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
                           const std::string& caption) {

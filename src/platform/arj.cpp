@@ -1,4 +1,5 @@
 #include "platform/arj.h"
+#include "platform/entryname.h"
 
 #include <algorithm>
 #include <array>
@@ -520,23 +521,8 @@ std::string ArjVolumeName(const std::string& firstName, int index) {
 }
 
 std::optional<std::string> ArjMemberName(std::string_view stored) {
-    size_t start = 0;
-    for (size_t i = 0; i < stored.size(); ++i) {
-        auto c = uint8_t(stored[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < stored.size()) {
-            ++i; // a double-byte character: its trail byte is no separator
-            continue;
-        }
-        if (c == '/' || c == '\\') start = i + 1;
-    }
-    std::string name(stored.substr(start));
-    if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '/') return std::nullopt;
-    // A lead byte with no byte after it ends the name in half a character.
-    for (size_t i = 0; i < name.size(); ++i)
-        if (uint8_t(name[i]) >= 0x81 && uint8_t(name[i]) <= 0xFE && ++i == name.size())
-            return std::nullopt;
+    std::string name = SplitEntryName(stored).back(); // members lose their paths
+    if (!SafeEntryPart(name)) return std::nullopt;
     return name;
 }
 

@@ -1,0 +1,334 @@
+#include "projects/projarchive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+#include "core/progress.h"
+#include "core/projservices.h"
+#include "core/startup.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "panellayer/statusnotice.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "projects/projectadd.h"
+#include "projects/projtree.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsIndexFile(const fs::path& p) {
+    const std::string ext = UpperAscii(p.extension().string());
+    return ext == ".CDX" || ext == ".IDX";
+}
+
+std::vector<fs::path> FilesOf(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file(ec) && !e.is_symlink(ec)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+fs::path ReportFolderOf(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_directory(ec) && !e.is_symlink(ec) &&
+            EqualsNoCase(e.path().filename().string(), kReportFolder))
+            return e.path();
+    return {};
+}
+
+// Progress of an archive job in the shared window (steps of 0.1 %).
+struct ArchiveGauge {
+    int shown = 0;
+    explicit ArchiveGauge(const std::string& caption) { ProgressStart(1000, caption); }
+    ~ArchiveGauge() { ProgressEnd(); }
+    ArchiveProgress Callback() {
+        return [this](uint64_t done, uint64_t total) {
+            const int now = total ? int(done * 1000 / total) : 1000;
+            if (now > shown) {
+                ProgressStep(now - shown);
+                shown = now;
+            }
+            return true;
+        };
+    }
+};
+
+bool DeleteRegisterRow(const std::string& code) {
+    TVynTable& reg = SysProjTable;
+    if (!reg.Active()) return false;
+    reg.SetOrder(1);
+    for (reg.GoTop(); !reg.Eof(); reg.Skip())
+        if (!reg.Data().Deleted() &&
+            UpperAscii(Trim(reg.Data().GetString("F_CODE"))) == UpperAscii(Trim(code))) {
+            reg.Data().Delete();
+            return reg.Data().Commit() == xbase::Status::Ok;
+        }
+    return true;
+}
+
+bool DeleteRows(const std::string& code) {
+    bool ok = DeleteRegisterRow(code);
+    if (SysTreeTable.Active()) {
+        TProjectTree tree(SysTreeTable);
+        tree.DeleteProjectEntry(code);
+    }
+    return ok;
+}
+
+} // namespace
+
+std::vector<ArchiveInput> ProjectPackInputs(const fs::path& dir, bool withIndexes,
+                                            bool withReport) {
+    std::vector<ArchiveInput> inputs;
+    for (const fs::path& f : FilesOf(dir))
+        if (withIndexes || !IsIndexFile(f)) inputs.push_back({f, f.filename().string()});
+    if (withReport) {
+        const fs::path report = ReportFolderOf(dir);
+        if (!report.empty())
+            for (const fs::path& f : FilesOf(report))
+                inputs.push_back({f, std::string(kReportFolder) + "/" + f.filename().string()});
+    }
+    return inputs;
+}
+
+bool HoldsPackedArchive(const fs::path& dir) {
+    for (const fs::path& f : FilesOf(dir))
+        if (EqualsNoCase(f.filename().string(), "VYN4.ZIP")) return true;
+    return false;
+}
+
+bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultName) {
+    const std::vector<fs::path> before = FilesOf(dir);
+    fs::path archive = dir / "VYN4.ZIP";
+    if (mode == PackMode::Copy) {
+        auto chosen = ChooseSaveFile("압축할 화일명 입력", dir.parent_path(),
+                                     "압축할 확장자(*.ZIP)|*.ZIP", Trim(defaultName) + ".ZIP");
+        if (!chosen) return false;
+        archive = *chosen;
+        std::error_code ec;
+        if (fs::equivalent(archive.parent_path(), dir, ec) ||
+            EqualsNoCase(archive.parent_path().string(), dir.string())) {
+            ShowMessage(MsgKind::Warning, "동일한 프로젝트 경로에는 압축복사를 할 수 없습니다.");
+            return false;
+        }
+        if (fs::exists(archive, ec) &&
+            Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우겠습니까? :" + archive.string(),
+                MsgButtons::YesNo) != MsgButton::Yes)
+            return false;
+        // An existing file is replaced only by a whole new archive.
+    }
+    ArchiveResult r;
+    {
+        ArchiveGauge gauge("프로젝트를 압축하고 있습니다.");
+        r = WriteZipArchive(archive, ProjectPackInputs(dir, false, false), gauge.Callback());
+    }
+    if (!r) {
+        if (r.error == ArchiveError::Space)
+            ShowMessage(MsgKind::Error, "Disk의 용량이 부족합니다. 압축복사를 할 수 없습니다.");
+        else
+            ShowMessage(MsgKind::Error, "프로젝트를 압축/복사하는데 오류가 발생했습니다.\n"
+                                        "화일이 사용중이거나 디스켓에 오류가 발생했습니다");
+        return false;
+    }
+    if (mode == PackMode::InPlace) {
+        // The archive was read back whole: only now the tables go.
+        std::error_code ec;
+        for (const fs::path& f : before)
+            if (UpperAscii(f.filename().string()).find("PROJINFO.INI") == std::string::npos &&
+                !EqualsNoCase(f.filename().string(), "VYN4.ZIP"))
+                fs::remove(f, ec);
+    }
+    ShowMessage(MsgKind::Information, mode == PackMode::Copy
+                                          ? "프로젝트 압축/복사 작업이 끝났습니다."
+                                          : "프로젝트 압축/보관 작업이 끝났습니다.");
+    return true;
+}
+
+bool UnCompressRun(const fs::path& dir) {
+    fs::path archive;
+    for (const fs::path& f : FilesOf(dir))
+        if (EqualsNoCase(f.filename().string(), "VYN4.ZIP")) archive = f;
+    ArchiveResult r;
+    {
+        ArchiveGauge gauge("프로젝트를 해제하고 있습니다.");
+        ExtractOptions options;
+        options.progress = gauge.Callback();
+        r = archive.empty() ? ArchiveResult{ArchiveError::Open, {}, {}}
+                            : ExtractArchiveTo(archive, dir, options);
+    }
+    if (!r) {
+        ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n"
+                                    "화일이 사용중이거나 디스켓에 오류가 발생했습니다.");
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(archive, ec);
+    return true;
+}
+
+ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& folder) {
+    const std::string ext = UpperAscii(archive.extension().string());
+    if (ext != ".ZIP" && ext != ".LZH")
+        return {ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.", {}};
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ArchiveGauge gauge("프로젝트를 해제하고 있습니다.");
+    ExtractOptions options;
+    options.allowedFolders = {kReportFolder};
+    options.progress = gauge.Callback();
+    return ExtractArchiveTo(archive, folder, options);
+}
+
+void RemoveHalfMadeProject(const fs::path& folder, const std::vector<std::string>& files) {
+    std::error_code ec;
+    for (const std::string& f : files)
+        fs::remove(folder / f, ec);
+    fs::remove(folder / kReportFolder, ec); // only when left empty
+}
+
+bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
+    ArchiveResult r = ExtractProjectArchive(archive, folder);
+    if (!r) {
+        ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n" + r.message);
+        return false;
+    }
+    const std::string version = ProjectDataVersion(folder.string());
+    if (version == "4") return true;
+    if (version == "4O" || version == "3" || version == "2")
+        ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
+    else
+        ShowMessage(MsgKind::Error,
+                    "원본데이타 화일인 " + archive + " 이 정상적으로 압축되어있지 않습니다.");
+    RemoveHalfMadeProject(folder, r.files);
+    return false;
+}
+
+fs::path TrashEntryPath(const std::string& code) {
+    return TrashDir() / (Trim(code) + ".ZIP");
+}
+
+bool DelAll(const std::string& code, const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(TrashDir(), ec);
+    const std::vector<ArchiveInput> inputs = ProjectPackInputs(dir, true, true);
+    if (!inputs.empty()) {
+        ArchiveResult r;
+        {
+            ArchiveGauge gauge("프로젝트를 휴지통에 버리고 있습니다.");
+            // Written beside the old entry and renamed over it once read back.
+            r = WriteZipArchive(TrashEntryPath(code), inputs, gauge.Callback());
+        }
+        if (!r) {
+            ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
+            return false;
+        }
+    }
+    if (!DeleteDirTree(dir.string(), true)) fs::remove(dir, ec); // failures ignored
+    if (!DeleteRows(code)) {
+        ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
+        return false;
+    }
+    SysProjTable.Pack();
+    SysTreeTable.Pack();
+    ShowMessage(MsgKind::Information, "프로젝트가 삭제되었습니다.");
+    return true;
+}
+
+bool DelProjInfo(const std::string& code) {
+    if (!DeleteRows(code)) {
+        ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
+        return false;
+    }
+    ShowMessage(MsgKind::Information, "프로젝트정보가 삭제되었습니다.");
+    return true;
+}
+
+bool DelcProj(const fs::path& dir, int kinds) {
+    static const std::pair<int, std::vector<const char*>> kTables[] = {
+        {KindNae, {"NCODE1.DBF", "NCODE2.DBF"}},
+        {KindIl, {"HCODE1.DBF", "HCODE2.DBF"}},
+        {KindJung, {"ECODE1.DBF", "ECODE2.DBF"}},
+        {KindJa, {"MCODE.DBF"}},
+        {KindNo, {"LCODE.DBF"}},
+        {KindKyung, {"GCODE.DBF"}},
+        {KindSurang, {"QCODE.DBF"}}};
+    if (kinds == 0) {
+        ShowMessage(MsgKind::Warning,
+                    "삭제할 자료를 선택하지 않았습니다. 아무것도 삭제하지 않았습니다.");
+        return false;
+    }
+    for (const auto& [kind, tables] : kTables) {
+        if (!(kinds & kind)) continue;
+        for (const char* name : tables) {
+            TVynTable t;
+            if (!t.OpenTable(dir.string(), name, "CDX") || !t.Zap()) {
+                ShowMessage(MsgKind::Error, std::string("자료를 삭제할 수 없습니다: ") + name);
+                return false;
+            }
+            t.Close();
+        }
+    }
+    ShowMessage(MsgKind::Information, "프로젝트가 삭제되었습니다.");
+    return true;
+}
+
+std::vector<TrashEntry> ReadTrashEntries() {
+    std::vector<TrashEntry> entries;
+    for (const fs::path& f : FilesOf(TrashDir())) {
+        const std::string name = f.filename().string();
+        if (!EqualsNoCase(f.extension().string(), ".ZIP")) continue;
+        TrashEntry e;
+        e.code = name.substr(0, name.find('.'));
+        std::string when;
+        std::error_code ec;
+        const auto mtime = fs::last_write_time(f, ec);
+        if (!ec) {
+            const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                mtime - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+            const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            char buf[32];
+            std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+            when = buf;
+        }
+        e.line = Trim(PadBytes(e.code, 12) + " " + PadBytes(when, 25));
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+bool DeleteTrashEntry(const std::string& code) {
+    std::error_code ec;
+    if (!ProjectCodeFault(code).empty() || !fs::remove(TrashEntryPath(code), ec)) {
+        ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.", "삭제오류");
+        return false;
+    }
+    return true;
+}
+
+bool CopyFast(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    for (const ArchiveInput& in : ProjectPackInputs(source, true, true)) {
+        const fs::path to = target / in.name;
+        if (to.parent_path() != target) fs::create_directories(to.parent_path(), ec);
+        if (!CopyFileByStream(in.source.string(), to.string())) {
+            ShowMessage(MsgKind::Error, "화일을 복사할 수 없습니다: " + in.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vyn

@@ -1,0 +1,233 @@
+// Project archives: entry-name rules, round trips through libzip, and hostile
+// archives written byte by byte that must leave the target as it was.
+
+#include "platform/archive.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+#include "platform/entryname.h"
+#include "support/testutil.h"
+
+namespace vyntest {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+void Put(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Get(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every file below the folder with its bytes (names relative, "/" joined).
+Files Snapshot(const fs::path& dir) {
+    Files out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() || e.is_symlink())
+            out[fs::relative(e.path(), dir).generic_string()] =
+                e.is_symlink() ? "->" + fs::read_symlink(e.path()).string() : Get(e.path());
+    return out;
+}
+
+// A stored (uncompressed) ZIP written by hand, so that names, sizes, CRCs
+// and attributes can be anything.
+struct RawEntry {
+    std::string name, data;
+    bool utf8 = false;
+    uint32_t unixMode = 0100644;
+    int64_t declaredSize = -1; // -1: the data's size
+    bool badCrc = false;
+};
+
+void Le(std::string& s, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        s += char((v >> (8 * i)) & 0xFF);
+}
+
+std::string RawZip(const std::vector<RawEntry>& entries) {
+    std::string out, central;
+    for (const RawEntry& e : entries) {
+        uint32_t crc =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size())));
+        if (e.badCrc) crc ^= 1;
+        const uint64_t size = e.declaredSize < 0 ? e.data.size() : uint64_t(e.declaredSize);
+        const uint16_t flags = e.utf8 ? 0x800 : 0;
+        const uint32_t offset = uint32_t(out.size());
+        std::string local = "PK\3\4";
+        Le(local, 20, 2), Le(local, flags, 2), Le(local, 0, 2), Le(local, 0, 4);
+        Le(local, crc, 4), Le(local, size, 4), Le(local, size, 4);
+        Le(local, e.name.size(), 2), Le(local, 0, 2);
+        out += local + e.name + e.data;
+        std::string c = "PK\1\2";
+        Le(c, 0x0314, 2), Le(c, 20, 2), Le(c, flags, 2), Le(c, 0, 2), Le(c, 0, 4);
+        Le(c, crc, 4), Le(c, size, 4), Le(c, size, 4);
+        Le(c, e.name.size(), 2), Le(c, 0, 2), Le(c, 0, 2), Le(c, 0, 2), Le(c, 0, 2);
+        Le(c, uint64_t(e.unixMode) << 16, 4), Le(c, offset, 4);
+        central += c + e.name;
+    }
+    std::string end = "PK\5\6";
+    Le(end, 0, 2), Le(end, 0, 2), Le(end, entries.size(), 2), Le(end, entries.size(), 2);
+    Le(end, central.size(), 4), Le(end, out.size(), 4), Le(end, 0, 2);
+    return out + central + end;
+}
+
+TEST(EntryName, SafePaths) {
+    const std::vector<std::string> report = {"Report"};
+    const struct {
+        std::string stored;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"NCODE1.DBF", "NCODE1.DBF"},
+        {"\xB3\xBB\xBF\xAA.DBF", "\xB3\xBB\xBF\xAA.DBF"}, // 내역 (CP949)
+        {"\x95\\.TXT", "\x95\\.TXT"},                     // trail byte 0x5C
+        {"report/A.RPT", "Report/A.RPT"},
+        {"Report\\A.RPT", "Report/A.RPT"},
+        {"Report/", "Report"},
+        {"../x", std::nullopt},
+        {"..", std::nullopt},
+        {"/x", std::nullopt},
+        {"\\x", std::nullopt},
+        {"C:\\x", std::nullopt},
+        {"C:x", std::nullopt},
+        {"\\\\srv\\x", std::nullopt},
+        {"Other/x", std::nullopt},
+        {"Report/../x", std::nullopt},
+        {"Report/sub/x", std::nullopt},
+        {"a\nb", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vyn::SafeEntryPath(c.stored, report), c.want) << c.stored;
+    EXPECT_EQ(vyn::SafeEntryPath("Report/A.RPT"), std::nullopt); // no folder allowed
+}
+
+TEST(Archive, RoundTripKeepsBytesNamesAndTheReportFolder) {
+    TempDir dir;
+    const fs::path src = dir.path() / "src", dst = dir.path() / "dst";
+    const std::string big(300000, 'x');
+    const Files files = {{"NCODE1.DBF", std::string("\x03\x00\x01", 3) + big},
+                         {"\xB3\xBB\xBF\xAA.FPT", "memo"},
+                         {"EMPTY.DBF", ""},
+                         {"Report/A.RPT", "report"}};
+    std::vector<vyn::ArchiveInput> inputs;
+    for (const auto& [name, bytes] : files) {
+        Put(src / name, bytes);
+        inputs.push_back({src / name, name});
+    }
+    const fs::path zip = dir.path() / "P.ZIP";
+    ASSERT_TRUE(vyn::WriteZipArchive(zip, inputs));
+    EXPECT_FALSE(fs::exists(dir.path() / ".P.ZIP.part"));
+    fs::create_directories(dst);
+    vyn::ExtractOptions options;
+    options.allowedFolders = {"Report"};
+    uint64_t last = 0;
+    options.progress = [&](uint64_t done, uint64_t total) {
+        EXPECT_LE(done, total);
+        last = done;
+        return true;
+    };
+    const vyn::ArchiveResult r = vyn::ExtractArchiveTo(zip, dst, options);
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_EQ(Snapshot(dst), files);
+    EXPECT_EQ(last, big.size() + 3 + 4 + 6);
+
+    // The zip tool reads it back with the same names.
+    const std::string list = dir.str() + "/list.txt";
+    ASSERT_EQ(std::system(("unzip -Z1 " + zip.string() + " > " + list).c_str()), 0);
+    EXPECT_NE(Get(list).find("\xB3\xBB\xBF\xAA.FPT"), std::string::npos);
+}
+
+TEST(Archive, ZipToolArchivesAndUtf8NamesAreRead) {
+    TempDir dir;
+    Put(dir.path() / "in" / "A.DBF", "aaa");
+    ASSERT_EQ(std::system(("cd " + dir.str() + "/in && zip -q ../Z.ZIP A.DBF").c_str()), 0);
+    // 내역 flagged UTF-8 becomes its CP949 name.
+    Put(dir.path() / "U.ZIP", RawZip({{"\xEB\x82\xB4\xEC\x97\xAD.DBF", "u", true}}));
+    fs::create_directories(dir.path() / "out");
+    ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "Z.ZIP", dir.path() / "out"));
+    ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "U.ZIP", dir.path() / "out"));
+    EXPECT_EQ(Snapshot(dir.path() / "out"),
+              (Files{{"A.DBF", "aaa"}, {"\xB3\xBB\xBF\xAA.DBF", "u"}}));
+}
+
+TEST(Archive, HostileArchivesChangeNothing) {
+    TempDir dir;
+    const fs::path target = dir.path() / "target";
+    Put(target / "NCODE1.DBF", "original");
+    Put(target / "Report" / "R.TXT", "kept");
+    const Files before = Snapshot(target);
+    const RawEntry good{"NCODE1.DBF", "replaced"};
+    std::string valid = RawZip({good, {"B.DBF", "bbbbbbbbbbbbbbbb"}});
+    const struct {
+        const char* what;
+        std::string bytes;
+        vyn::ArchiveError error;
+    } cases[] = {
+        {"parent", RawZip({good, {"../x", "x"}}), vyn::ArchiveError::Name},
+        {"absolute", RawZip({good, {"/tmp/x", "x"}}), vyn::ArchiveError::Name},
+        {"drive", RawZip({good, {"C:\\x", "x"}}), vyn::ArchiveError::Name},
+        {"server", RawZip({good, {"\\\\srv\\x", "x"}}), vyn::ArchiveError::Name},
+        {"deep", RawZip({good, {"Report/a/x", "x"}}), vyn::ArchiveError::Name},
+        {"link", RawZip({good, {"L", "/etc/passwd", false, 0120777}}), vyn::ArchiveError::Name},
+        {"device", RawZip({good, {"D", "", false, 020644}}), vyn::ArchiveError::Name},
+        {"beyond the disk", RawZip({good, {"H.DBF", "x", false, 0100644, int64_t(0xFFFFFFF0)}}),
+         vyn::ArchiveError::Format},
+        {"flipped crc", RawZip({good, {"B.DBF", "bbbb", false, 0100644, -1, true}}),
+         vyn::ArchiveError::Corrupt},
+        {"cut", valid.substr(0, valid.size() - 30), vyn::ArchiveError::Format},
+        {"not an archive", "hello", vyn::ArchiveError::Format},
+    };
+    for (const auto& c : cases) {
+        const fs::path zip = dir.path() / "H.ZIP";
+        Put(zip, c.bytes);
+        vyn::ExtractOptions options;
+        options.allowedFolders = {"Report"};
+        const vyn::ArchiveResult r = vyn::ExtractArchiveTo(zip, target, options);
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_NE(r.error, vyn::ArchiveError::None) << c.what;
+        EXPECT_FALSE(r.message.empty()) << c.what;
+        EXPECT_EQ(Snapshot(target), before) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "x")) << c.what;
+    }
+    // The limit on the declared total is checked before anything is written.
+    Put(dir.path() / "V.ZIP", valid);
+    vyn::ExtractOptions small;
+    small.maxTotalBytes = 10;
+    const vyn::ArchiveResult r = vyn::ExtractArchiveTo(dir.path() / "V.ZIP", target, small);
+    EXPECT_EQ(r.error, vyn::ArchiveError::Space);
+    EXPECT_EQ(Snapshot(target), before);
+    // A cancel part way leaves it too.
+    vyn::ExtractOptions cancel;
+    cancel.progress = [](uint64_t done, uint64_t) { return done < 9; };
+    EXPECT_EQ(vyn::ExtractArchiveTo(dir.path() / "V.ZIP", target, cancel).error,
+              vyn::ArchiveError::Cancelled);
+    EXPECT_EQ(Snapshot(target), before);
+    ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "V.ZIP", target));
+    EXPECT_EQ(Get(target / "NCODE1.DBF"), "replaced");
+}
+
+TEST(Archive, AFailedWriteKeepsTheOldArchive) {
+    TempDir dir;
+    Put(dir.path() / "A.DBF", "a");
+    const fs::path zip = dir.path() / "OUT.ZIP";
+    ASSERT_TRUE(vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}}));
+    const std::string old = Get(zip);
+    const vyn::ArchiveResult r =
+        vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}, {dir.path() / "NO", "NO"}});
+    EXPECT_FALSE(r);
+    EXPECT_EQ(Get(zip), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+}
+
+} // namespace
+} // namespace vyntest
