@@ -57,9 +57,9 @@ struct BorPass {
     std::string code; // padded
     TVynTable* list = nullptr;
     TVynTable* detail = nullptr;
-    std::string lineMark; // F_SOS of the line being processed
-    char target = ' ';    // part the posted terms go to
-    int lineSeq = 10;     // Seq of the line being processed (also the Seq-list bound)
+    std::string lineMark{}; // F_SOS of the line being processed
+    char target = ' ';      // part the posted terms go to
+    int lineSeq = 10;       // Seq of the line being processed (also the Seq-list bound)
 
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
