@@ -277,7 +277,7 @@ bool WriteDeliveredRptCatalog(const std::string& folder) {
     t.SetExclusive(true);
     if (!t.OpenTable(folder, kTitleSetName, "CDX")) return false;
     static const TitleRow kEnglish[] = {
-        {"코드", "CODE"},      {"품명", "DESCRIPTION"}, {"규격", "SPECIFICATION"},
+        {"코드", "CODE"},      {"품명", "DESCRIPTION"}, {"규격", "SIZE"},
         {"단위", "UNIT"},      {"수량", "QUANTITY"},    {"단가", "UNIT PRICE"},
         {"금액", "AMOUNT"},    {"재료비", "MATERIAL"},  {"노무비", "LABOR"},
         {"경비", "EXPENSE"},   {"합계", "TOTAL"},       {"비고", "REMARKS"},
