@@ -4,6 +4,8 @@
 // rows_per_page.
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include <QApplication>
 
 #include <filesystem>
@@ -17,12 +19,7 @@
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "auxwin_bench";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return BenchApp<QApplication>("auxwin_bench");
 }
 
 struct BigProject {

@@ -5,6 +5,8 @@
 // window whatever the project's size).
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include <QApplication>
 
 #include "boq/boqfixture.h"
@@ -25,12 +27,7 @@
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "boq_bench";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return BenchApp<QApplication>("boq_bench");
 }
 
 // The project, built once per run in a temporary folder.

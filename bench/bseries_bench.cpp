@@ -5,6 +5,8 @@
 // Counters: rptb02_rows_per_s, rptb02_ratio_to_read, rptb02_pdf_pages_per_s.
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
@@ -25,12 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "bseries_bench";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
+    return BenchApp<QGuiApplication>("bseries_bench");
 }
 
 struct BigProject {

@@ -6,6 +6,8 @@
 // one run each).
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 
@@ -30,12 +32,7 @@
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "memo_bench";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return BenchApp<QApplication>("memo_bench");
 }
 
 std::string Cp(const char* utf8) {
