@@ -671,6 +671,16 @@ QString TNaePanel::PriceText(int line, int column) const {
     return (line == 0 ? unit_ : amt_)[column]->text();
 }
 
+QRect TNaePanel::PriceRect(int line, int column) const {
+    const QLabel* l = (line == 0 ? unit_ : amt_)[column];
+    return QRect(l->mapTo(this, QPoint(0, 0)), l->size());
+}
+
+QRect TNaePanel::PriceCaptionRect(int line, int column) const {
+    const QLabel* l = (line == 0 ? unitTitle_ : amtTitle_)[column];
+    return QRect(l->mapTo(this, QPoint(0, 0)), l->sizeHint());
+}
+
 // ---- painting ----
 
 void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, GridDrawState st) {

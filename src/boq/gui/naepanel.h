@@ -111,6 +111,9 @@ public:
     QString StatusLineText() const;
     bool StatusLineVisible() const;
     QString PriceText(int line, int column) const;
+    // Where a price figure is shown, in panel coordinates.
+    QRect PriceRect(int line, int column) const;
+    QRect PriceCaptionRect(int line, int column) const;
     int ScrollBarPosition() const;
     int ScrollBarMaximum() const;
 

@@ -2,12 +2,14 @@
 // position remembered across job switches and the memo editor seam.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 #include "boq/boqfixture.h"
 #include "boq/gui/naepanel.h"
+#include "controls/fonts.h"
 #include "controls/workgrid.h"
 #include "core/catalogcreate.h"
 #include "core/progressguard.h"
@@ -175,6 +177,21 @@ TEST(NaePanel, StatusLineAndPriceStrip) {
         EXPECT_EQ(f.panel->PriceText(1, 0), c.amtMa);
         if (c.row == 2) f.Grab();
     }
+    // Every caption and a twelve-digit figure with two decimals show whole: no
+    // caption runs into its figure, no figure into the next caption, and both
+    // lines fit the strip's height.
+    const int wide =
+        QFontMetrics(VynFont(9)).horizontalAdvance(QStringLiteral("999,999,999,999.99"));
+    for (int line = 0; line < 2; ++line)
+        for (int col = 0; col < 4; ++col) {
+            SCOPED_TRACE(line * 10 + col);
+            const QRect cap = f.panel->PriceCaptionRect(line, col);
+            const QRect val = f.panel->PriceRect(line, col);
+            EXPECT_LE(cap.right(), val.left());
+            EXPECT_GE(val.width(), wide);
+            EXPECT_GE(val.height(), QFontMetrics(VynFont(9)).height());
+            if (col < 3) EXPECT_LT(val.right(), f.panel->PriceCaptionRect(line, col + 1).left());
+        }
 }
 
 TEST(NaePanel, RemembersThePositionAcrossJobs) {
