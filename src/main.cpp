@@ -19,6 +19,7 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "costsummary/autojib.h"
 #include "costsummary/gui/jibgae.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
@@ -48,9 +49,12 @@
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/qcodeops.h"
 #include "reports/bseries/billreports.h"
+#include "reports/bseries/bserieslayouts.h"
+#include "reports/bseries/gui/costpages.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptpreview.h"
 #include "reports/framework/gui/rptprogresswin.h"
+#include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
 #include "resources/gui/copycdtdlg.h"
@@ -91,6 +95,11 @@ int main(int argc, char** argv) {
         vyn::ShowMessage(vyn::MsgKind::Error, error);
         return 1;
     }
+    // The delivered report layouts, installed when missing or older.
+    vyn::rpt::AddBillSeriesLayouts();
+    if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
+        vyn::ShowMessage(vyn::MsgKind::Warning,
+                         "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
     // A price-database registration a crash cut short: the old files or the
     // whole new set, before the system tables are opened.
     vyn::RecoverPriceDbRegistrations();
@@ -152,9 +161,34 @@ int main(int argc, char** argv) {
             options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
             return run(p, workDir, name, mode, options);
         });
+    // The cost statement prints the items of the open automatic cost summary.
+    vyn::rpt::RegisterRptEntry("RPTB13", [](vyn::TProjInfo& p, const std::string& workDir,
+                                            const std::string& name, int mode) {
+        vyn::rpt::CostStatementOptions options;
+        options.items = [](vyn::rpt::CostItemSource& source) {
+            const vyn::TAutoJib* jib = vyn::CurrentAutoJib();
+            if (!jib) return false;
+            for (const vyn::JibItem& item : jib->items)
+                source.items.push_back({item.var, item.name, item.amount});
+            source.formatRateRefs = [jib](const std::string& var) {
+                return jib->FormatRateRefs(var);
+            };
+            return true;
+        };
+        options.preview = [](vyn::rpt::CostStatementPage& page) {
+            return vyn::rpt::PreviewCostStatement(page);
+        };
+        return vyn::rpt::RunRptB13(p, workDir, name, mode, options);
+    });
+    vyn::JibReports().openReportOption = [](vyn::TProjInfo& p, const std::string& code) {
+        vyn::rpt::TFM_RptMain window(QApplication::activeWindow());
+        for (int s = 1; s <= vyn::OpenProjectCount; ++s)
+            if (vyn::ProjSlot(s) == &p) window.SetProject(s);
+        window.RunOptionForm(code);
+    };
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
-    vyn::NaePorts naePorts; // windows the bill panel's commands open
+    vyn::NaePorts naePorts;           // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
                           const std::string& caption) {
         vyn::OpenUseList(p, cls, code, caption, QApplication::activeWindow());

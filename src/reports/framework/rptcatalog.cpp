@@ -293,6 +293,36 @@ bool WriteDeliveredRptCatalog(const std::string& folder) {
     return true;
 }
 
+bool InstallDeliveredRptCatalog(const std::string& syscomDir) {
+    const fs::path init = InFolder(syscomDir, kRptInitName);
+    if (Exists(init)) {
+        TVynTable t;
+        if (t.OpenTable(syscomDir, init.filename().string(), "CDX") &&
+            ReadVersion(t) >= kDeliveredRptVersion)
+            return true;
+    }
+    const fs::path staging = fs::path(syscomDir) / ".rptinit-new";
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    if (!WriteDeliveredRptCatalog(staging.string())) {
+        fs::remove_all(staging, ec);
+        return false;
+    }
+    bool ok = true;
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(staging, ec))
+        made.push_back(e.path());
+    for (const fs::path& from : made) {
+        const std::string name = from.filename().string();
+        const fs::path old = InFolder(syscomDir, name);
+        if (old.filename() != name) fs::remove(old, ec); // another letter case
+        fs::rename(from, fs::path(syscomDir) / name, ec);
+        ok = ok && !ec;
+    }
+    fs::remove_all(staging, ec);
+    return ok;
+}
+
 bool CopyTitleSet(const std::string& syscomDir, const std::string& workDir, bool reset) {
     const fs::path work = InFolder(workDir, kTitleSetName);
     if (!reset && Exists(work)) return true;

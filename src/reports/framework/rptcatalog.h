@@ -58,9 +58,13 @@ std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts();
 // written (code, memo).
 void AddDeliveredRptLayout(std::string code, std::string memo);
 // The delivered catalogue's version number.
-inline constexpr int kDeliveredRptVersion = 1;
+inline constexpr int kDeliveredRptVersion = 2;
 // Writes RPTINIT.DBF/.FPT and TitleSet.dbf into the folder (replacing them).
 bool WriteDeliveredRptCatalog(const std::string& folder);
+// Installs the delivered catalogue into the SYSCOM folder when it is missing
+// or older than this program's: written beside it and moved in, so a failure
+// leaves the old one; true when the folder holds the current catalogue.
+bool InstallDeliveredRptCatalog(const std::string& syscomDir);
 
 // ---- the title table ----
 

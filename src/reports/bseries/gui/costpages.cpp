@@ -1,13 +1,18 @@
 #include "reports/bseries/gui/costpages.h"
 
+#include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/gui/rptpainter.h"
+#include "reports/framework/gui/rptpreview.h"
 
 namespace vyn::rpt {
 
@@ -51,6 +56,43 @@ bool SaveCostStatementPdf(const CostStatementPage& page, const QString& path) {
     QtRptCanvas canvas(painter, kPdfDpi);
     DrawCostStatementPage(page, canvas);
     painter.end();
+    return true;
+}
+
+bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent) {
+    TFM_Preview preview(parent ? parent : QApplication::activeWindow());
+    preview.Landscape = Landscape(page);
+    preview.OnDrawPage = [&page](int) { return DrawCostStatementImage(page, 80.0); };
+    preview.OnPrintPages = [&page](const PreviewRange&, const QString& pdfPath) {
+        QString pdf = pdfPath;
+        if (pdf.isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
+            ShowMessage(MsgKind::Information,
+                        "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
+            auto file =
+                ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "report.pdf");
+            if (!file) return;
+            pdf = QString::fromStdString(file->string());
+        }
+        if (!pdf.isEmpty()) {
+            SaveCostStatementPdf(page, pdf);
+            return;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+        printer.setPageOrientation(Landscape(page) ? QPageLayout::Landscape
+                                                   : QPageLayout::Portrait);
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            ShowMessage(MsgKind::Error, "인쇄를 시작할 수 없습니다.");
+            return;
+        }
+        QtRptCanvas canvas(painter, printer.resolution());
+        DrawCostStatementPage(page, canvas);
+        painter.end();
+    };
+    preview.SetReport(1, 1, nullptr, page.layout.memo, 1);
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
+
 #include "reports/bseries/coststatement.h"
 
 namespace vyn::rpt {
@@ -14,5 +16,8 @@ QImage DrawCostStatementImage(const CostStatementPage& page, double dotsPerInch 
 // False (after a Korean message) when the fonts are missing or the file
 // cannot be written.
 bool SaveCostStatementPdf(const CostStatementPage& page, const QString& path);
+// The page in the report preview, with its print and PDF commands; returns
+// when the preview closes.
+bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent = nullptr);
 
 } // namespace vyn::rpt
