@@ -495,7 +495,8 @@ std::string TFM_RptMain::SelectedName() const {
 }
 
 bool TFM_RptMain::RunOptionForm(const std::string& code) {
-    if (!project_) return false;
+    // Also reached from the summary and statement windows, not only the menu.
+    if (!project_ || !CheckRptCatalogVersion(Syscom(), Work())) return false;
     Tfm_RptOption dialog(this);
     if (!dialog.Classinit(*project_, code)) return false;
     dialog.exec();
