@@ -25,6 +25,7 @@
 #include "support/shots.h"
 
 #include <fstream>
+#include <functional>
 
 namespace vyntest {
 namespace {
@@ -241,6 +242,68 @@ TEST_F(ProjectsGuiTest, DeletionAndTrashWindowsAsAUserSeesThem) {
     trash.C_Spt_RestoreClick();
     EXPECT_TRUE(trash.TrashRestoreFlag);
     EXPECT_EQ(trash.TrashRestoreCode, "OLD1");
+}
+
+// Runs `fn` on the modal dialog of type T once it shows.
+template <typename T> void WhenModal(std::function<void(T*)> fn, int tries = 200) {
+    QTimer::singleShot(10, [fn, tries] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+            fn(d);
+        else if (tries > 0)
+            WhenModal<T>(fn, tries - 1);
+        else
+            ADD_FAILURE() << "no dialog " << T::staticMetaObject.className();
+    });
+}
+
+// Delete everything into the trash and restore from it, from the manager.
+TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
+    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
+    vyn::InstallProjectArchiveRuns();
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    const fs::path p1 = home.path() / "DATA" / "P1";
+    {
+        vyn::TVynTable t;
+        ASSERT_TRUE(t.OpenTable(p1.string(), "NCODE2.DBF", "CDX"));
+        ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
+        t.Data().PutString("F_CODE", "A01");
+        ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+    }
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    WhenModal<vyn::TFM_ProjDel>([](vyn::TFM_ProjDel* d) {
+        EXPECT_TRUE(d->C_Rbt_all->isChecked());
+        d->C_Bbt_OkClick();
+    });
+    w.C_Pmi_DelClick();
+    EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
+    EXPECT_LT(w.Tree().FindByName("P1"), 0);
+    EXPECT_FALSE(fs::exists(p1));
+    ASSERT_TRUE(fs::exists(vyn::TrashEntryPath("P1")));
+
+    w.SetCurPos(w.Tree().FindByName("소분류"));
+    WhenModal<vyn::TFM_ProjRestore>([](vyn::TFM_ProjRestore* r) {
+        ASSERT_EQ(r->C_Lbx_Dummy->count(), 1);
+        WhenModal<vyn::TFM_ProjectAdd>([](vyn::TFM_ProjectAdd* add) {
+            EXPECT_EQ(vyn::Trim(vyn::Cp949FromQString(add->C_Edt_ProjCode->text())), "P1");
+            add->C_Edt_ProjPath->setText(u".\\DATA\\P1"_qs);
+            add->C_Bbt_Ok->click();
+        });
+        r->C_Spt_RestoreClick();
+    });
+    w.actions["C_Pmi_DummyClick"]->trigger();
+    EXPECT_GE(w.Tree().FindByName("P1"), 0);
+    EXPECT_FALSE(fs::exists(vyn::TrashEntryPath("P1")));
+    vyn::TVynTable t;
+    ASSERT_TRUE(t.OpenTable(p1.string(), "NCODE2.DBF", "CDX"));
+    EXPECT_EQ(t.Data().Count(), 1u);
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
+    vyn::SetProjectRunPort(oldRun);
+    vyn::SetManagerCommandPort(oldCommands);
 }
 
 } // namespace
