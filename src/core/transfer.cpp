@@ -148,6 +148,10 @@ void WidenField(xbase::Table& dest, const char* name) {
 
 } // namespace
 
+bool CopyFieldValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
+    return CopyValue(dest, j, source, i);
+}
+
 std::string WidenEquipmentCode(const std::string& code) {
     std::string t = TrimSpaces(code);
     if (t.empty() || t[0] != 'E') return t;

@@ -98,6 +98,11 @@ TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
 TransferResult TransferTableRecords(TVynTable& dest, TVynTable& source, const std::string& title,
                                     const TransferOptions& options = {});
 
+// Field i of `source` into field j of `dest` by the source's type, as the
+// transfer copies it (a blank stays blank; a number into a text field goes
+// as its text). False when the value could not be stored.
+bool CopyFieldValue(xbase::Table& dest, int j, xbase::Table& source, int i);
+
 // "E" + "00" + characters 2 to 10 of the trimmed code when it begins with
 // "E"; any other code unchanged (trimmed).
 std::string WidenEquipmentCode(const std::string& code);

@@ -225,7 +225,9 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
             zip_source_free(src);
             return discard(ArchiveError::Write, "화일을 압축할 수 없습니다: " + in.name);
         }
-        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+        // zlib's level 6, as the zip tool: libzip's default is the slowest level,
+        // several times slower for a few per cent less.
+        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
     }
     struct State {
         const ArchiveProgress* progress;

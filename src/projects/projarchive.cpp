@@ -317,18 +317,4 @@ bool DeleteTrashEntry(const std::string& code) {
     return true;
 }
 
-bool CopyFast(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    for (const ArchiveInput& in : ProjectPackInputs(source, true, true)) {
-        const fs::path to = target / in.name;
-        if (to.parent_path() != target) fs::create_directories(to.parent_path(), ec);
-        if (!CopyFileByStream(in.source.string(), to.string())) {
-            ShowMessage(MsgKind::Error, "화일을 복사할 수 없습니다: " + in.name);
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace vyn

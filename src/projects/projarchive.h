@@ -1,9 +1,8 @@
 #pragma once
 // Whole-project archives: packing a copy or in place, unpacking in place,
 // extraction of a ZIP or LZH archive into a project folder, deletion into the
-// trash (<program folder>/DUMMY/<code>.ZIP), the trash list and the fast copy
-// of a project's files. Messages go through the message layer, progress
-// through the shared progress window.
+// trash (<program folder>/DUMMY/<code>.ZIP) and the trash list. Messages go through the message
+// layer, progress through the shared progress window.
 
 #include <filesystem>
 #include <string>
@@ -76,8 +75,5 @@ struct TrashEntry {
 std::vector<TrashEntry> ReadTrashEntries();
 // Deletes DUMMY/<code>.ZIP; false (with the message) when it cannot.
 bool DeleteTrashEntry(const std::string& code);
-
-// Copies the files of a project folder (and Report) into the target folder.
-bool CopyFast(const std::filesystem::path& source, const std::filesystem::path& target);
 
 } // namespace vyn

@@ -10,6 +10,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "platform/cp949.h"
 #include "platform/entryname.h"
 #include "support/testutil.h"
 
@@ -213,6 +214,90 @@ TEST(Archive, HostileArchivesChangeNothing) {
               vyn::ArchiveError::Cancelled);
     EXPECT_EQ(Snapshot(target), before);
     ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "V.ZIP", target));
+    EXPECT_EQ(Get(target / "NCODE1.DBF"), "replaced");
+}
+
+// LZH archives made by the jlha archiver, read by us and by lhasa: the same
+// bytes under the same names (lhasa shows DOS names in lower case).
+TEST(Archive, LzhArchivesFromTheArchiverAreRead) {
+    TempDir dir;
+    std::string table, memo;
+    for (int i = 0; i < 4000; ++i)
+        table += "A" + std::to_string(i) + "       \xC3\xB6\xB1\xD9 D13  " + std::to_string(i * 7);
+    for (int i = 0; i < 20000; ++i)
+        memo += char((i * 7919) % 251);
+    Put(dir.path() / "in" / "NCODE1.DBF", table);
+    Put(dir.path() / "in" / "NCODE1.FPT", memo);
+    Put(dir.path() / "in" / "Report" / "R1.RPT", "report");
+    ASSERT_EQ(std::system(("cd " + dir.str() +
+                           "/in && jlha aq ../P.LZH NCODE1.DBF NCODE1.FPT Report/R1.RPT"
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    fs::create_directories(dir.path() / "ours");
+    fs::create_directories(dir.path() / "lhasa");
+    vyn::ExtractOptions options;
+    options.allowedFolders = {"Report"};
+    const vyn::ArchiveResult r =
+        vyn::ExtractArchiveTo(dir.path() / "P.LZH", dir.path() / "ours", options);
+    ASSERT_TRUE(r) << r.message;
+    ASSERT_EQ(std::system(("cd " + dir.str() + "/lhasa && lhasa xq ../P.LZH").c_str()), 0);
+    Files ours, theirs;
+    for (const auto& [name, bytes] : Snapshot(dir.path() / "ours"))
+        ours[vyn::UpperAscii(name)] = bytes;
+    for (const auto& [name, bytes] : Snapshot(dir.path() / "lhasa"))
+        theirs[vyn::UpperAscii(name)] = bytes;
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours,
+              (Files{{"NCODE1.DBF", table}, {"NCODE1.FPT", memo}, {"REPORT/R1.RPT", "report"}}));
+}
+
+// A stored (-lh0-) level-0 LZH member written by hand.
+std::string RawLzh(const std::string& name, const std::string& data, bool badCrc = false) {
+    uint16_t crc = 0;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    if (badCrc) crc ^= 1;
+    std::string h = "-lh0-";
+    Le(h, data.size(), 4), Le(h, data.size(), 4), Le(h, 0x5A210000, 4);
+    h += char(0x20), h += char(0), h += char(name.size());
+    h += name;
+    Le(h, crc, 2);
+    unsigned sum = 0;
+    for (unsigned char c : h)
+        sum += c;
+    return std::string(1, char(h.size())) + char(sum & 0xFF) + h + data;
+}
+
+TEST(Archive, HostileLzhArchivesChangeNothing) {
+    TempDir dir;
+    const fs::path target = dir.path() / "target";
+    Put(target / "NCODE1.DBF", "original");
+    const Files before = Snapshot(target);
+    const std::string good = RawLzh("NCODE1.DBF", "replaced");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"parent", good + RawLzh("..\\x", "x") + '\0'},
+        {"absolute", good + RawLzh("/tmp/x", "x") + '\0'},
+        {"drive", good + RawLzh("C:x", "x") + '\0'},
+        {"flipped crc", good + RawLzh("B.DBF", "bbbb", true) + '\0'},
+        {"cut", (good + RawLzh("B.DBF", "bbbbbbbb")).substr(0, good.size() + 20)},
+    };
+    for (const auto& c : cases) {
+        Put(dir.path() / "H.LZH", c.bytes);
+        const vyn::ArchiveResult r = vyn::ExtractArchiveTo(dir.path() / "H.LZH", target);
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_FALSE(r.message.empty()) << c.what;
+        EXPECT_EQ(Snapshot(target), before) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "x")) << c.what;
+    }
+    Put(dir.path() / "G.LZH", good + '\0');
+    ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "G.LZH", target));
     EXPECT_EQ(Get(target / "NCODE1.DBF"), "replaced");
 }
 

@@ -3,6 +3,7 @@
 // deletion, and the refusals that must leave everything as it was.
 
 #include "projects/projarchive.h"
+#include "projects/projcopy.h"
 
 #include <fstream>
 #include <map>
@@ -181,10 +182,14 @@ TEST_F(ProjArchiveTest, PartialDeletionEmptiesTheChosenKinds) {
     EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
 }
 
-TEST_F(ProjArchiveTest, FastCopyTakesEveryFile) {
+TEST_F(ProjArchiveTest, FastCopyTakesEveryTable) {
     const fs::path dir = Project("P5");
-    ASSERT_TRUE(vyn::CopyFast(dir, Data("P6")));
-    EXPECT_EQ(Snapshot(Data("P6"), true), Snapshot(dir, true));
+    const fs::path to = MakeProjectFolder("P6");
+    ASSERT_TRUE(vyn::ProjCopy(dir, to, vyn::ProjCopyOptions{}));
+    Files want = Snapshot(dir);
+    want.erase("PROJINFO.INI"); // written by the registration, not copied
+    want.erase("Report/R1.RPT");
+    EXPECT_EQ(Snapshot(to), want);
 }
 
 } // namespace

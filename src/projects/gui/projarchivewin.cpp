@@ -23,7 +23,9 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "projects/gui/projcopywin.h"
 #include "projects/gui/projectaddwin.h"
+#include "projects/projdir.h"
 #include "projects/projectadd.h"
 
 namespace vyn {
@@ -140,7 +142,9 @@ TFM_ProjRestore::TFM_ProjRestore(QWidget* parent) : QDialog(parent) {
     connect(c, &QAction::triggered, clearAct, &QAction::trigger);
     top->addWidget(bar);
     auto* header = new QLabel(Q(PadBytes("프로젝트명", 12) + "|삭제된날짜"));
-    QFont mono(u"Monospace"_qs);
+    // A coding font draws a Hangul syllable two columns wide, as its two
+    // bytes count in the padded lines.
+    QFont mono(u"NanumGothicCoding"_qs);
     mono.setStyleHint(QFont::TypeWriter);
     header->setFont(mono);
     top->addWidget(header);
@@ -257,6 +261,11 @@ ManagerOutcome ExtractFileToVyn(const ManagerTarget& t, int kind, const std::str
             ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.");
         if (dlg.Logic().ProjAddResult == "ADD") o.enterCode = dlg.Logic().ProjAddNewCode;
         o.changed = true;
+        if (ProjectDirState(NativeProjectFolder(dlg.Logic().ChosenDir).string()) == DirUnusable)
+            ShowMessage(MsgKind::Error,
+                        "원본데이타 화일인 " + archive.string() +
+                            " 이 정상적으로 압축되어있지 않습니다.",
+                        "오류");
     } else {
         ShowMessage(MsgKind::Information, kind == 2 ? "프로젝트 복구가 취소되었습니다."
                                                     : "프로젝트 압축/해제가 취소되었습니다.");
@@ -303,6 +312,10 @@ void InstallProjectArchiveRuns() {
         return o;
     };
     port.unpack = [](const ManagerTarget& t) { return ExtractFileToVyn(t, 1, {}); };
+    port.packReindex = [](const ManagerTarget& t) {
+        if (!t.code.empty()) PackReindexProject(t.folder);
+        return ManagerOutcome{};
+    };
     port.trash = [](const ManagerTarget& t) {
         std::string code;
         if (!ReadDelInfo(nullptr, code)) return ManagerOutcome{};
@@ -315,7 +328,7 @@ void InstallProjectArchiveRuns() {
         return ExtractIntoProject(archive, folder);
     };
     run.copy = [](const std::string&, const fs::path& sourceDir, const std::string&,
-                  const fs::path& folder) { return CopyFast(sourceDir, folder); };
+                  const fs::path& folder) { return RunProjCopy(nullptr, sourceDir, folder); };
     SetProjectRunPort(std::move(run));
 }
 

@@ -4,20 +4,28 @@
 // opened when the manager closes.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "controls/bytelimitedit.h"
 #include "platform/gui/qtext.h"
+#include "projects/gui/projarchivewin.h"
+#include "projects/gui/projcopywin.h"
 #include "projects/gui/projdirwin.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "projects/projects_fixture.h"
 #include "support/shots.h"
+
+#include <fstream>
+#include <functional>
 
 namespace vyntest {
 namespace {
@@ -145,6 +153,157 @@ TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
     d.c_bbt_ok->click();
     EXPECT_EQ(d.ChosenDir, ".\\DATA\\AB");
     SaveShot(d.grab(), u"projdir.png"_qs);
+}
+
+// Copy from the manager: the registration dialog, then the kinds and the
+// method; the new project holds what was chosen.
+TEST_F(ProjectsGuiTest, CopyFromTheManagerAsksTheKindsThenCopies) {
+    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
+    vyn::InstallProjectArchiveRuns();
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    const fs::path p1 = home.path() / "DATA" / "P1";
+    for (const auto& [file, code] : {std::pair{"NCODE2.DBF", "A01"}, {"MCODE.DBF", "M01"}}) {
+        vyn::TVynTable t;
+        ASSERT_TRUE(t.OpenTable(p1.string(), file, "CDX"));
+        ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
+        t.Data().PutString("F_CODE", code);
+        ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+    }
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    bool optionsSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* add = qobject_cast<vyn::TFM_ProjectAdd*>(QApplication::activeModalWidget());
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->windowTitle(), u"프로젝트복사"_qs);
+        add->C_Edt_ProjCode->setText(u"P2"_qs);
+        add->C_Edt_ProjPath->setText(u".\\DATA\\P2"_qs);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<vyn::TFM_ProjCopy*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            optionsSeen = true;
+            ExpectReadable(d);
+            SaveShot(d->grab(), u"projcopy.png"_qs);
+            EXPECT_FALSE(d->C_Rbt_Lum->isEnabled()); // every kind: not a bill-only copy
+            QCheckBox* kinds[] = {d->C_Ckb_Nae,   d->C_Ckb_Il,     d->C_Ckb_Jajae, d->C_Ckb_Noim,
+                                  d->C_Ckb_Kyung, d->C_Ckb_Surang, d->C_Ckb_Jung,  d->c_chk_jisu};
+            for (QCheckBox* c : kinds)
+                c->click();
+            d->C_Bbt_Copy->click();
+            EXPECT_EQ(msgs.texts().back(), "적어도 하나는 선택되어져야 합니다.");
+            EXPECT_TRUE(d->isVisible());
+            d->C_Ckb_Nae->click();
+            EXPECT_TRUE(d->C_Rbt_Lum->isEnabled()); // the bill alone
+            d->C_Ckb_Jajae->click();
+            EXPECT_FALSE(d->C_Rbt_Lum->isEnabled());
+            d->c_rbt_checkcopy->click();
+            d->C_Bbt_Copy->click();
+        });
+        add->C_Bbt_Ok->click();
+    });
+    w.C_Pmi_CopyClick();
+    vyn::SetProjectRunPort(oldRun);
+    vyn::SetManagerCommandPort(oldCommands);
+    EXPECT_TRUE(optionsSeen);
+    ASSERT_GE(w.Tree().FindByName("P2"), 0);
+    const fs::path p2 = home.path() / "DATA" / "P2";
+    for (const auto& [file, rows] : {std::pair{"NCODE2.DBF", 1u}, {"MCODE.DBF", 1u}}) {
+        vyn::TVynTable t;
+        ASSERT_TRUE(t.OpenTable(p2.string(), file, "CDX"));
+        EXPECT_EQ(t.Data().Count(), rows) << file;
+    }
+}
+
+TEST_F(ProjectsGuiTest, DeletionAndTrashWindowsAsAUserSeesThem) {
+    AddProject("P1");
+    vyn::TFM_ProjDel del(nullptr, "P1", home.path() / "DATA" / "P1");
+    del.show();
+    QApplication::processEvents();
+    ExpectReadable(&del);
+    SaveShot(del.grab(), u"projdel.png"_qs);
+    EXPECT_FALSE(del.kinds[0]->isEnabled());
+    del.C_Rbt_Cdata->click();
+    for (QCheckBox* c : del.kinds)
+        EXPECT_TRUE(c->isEnabled());
+
+    fs::create_directories(vyn::TrashDir());
+    for (const char* code : {"OLD1", "교량A"})
+        std::ofstream(vyn::TrashEntryPath(code)) << "zip";
+    vyn::TFM_ProjRestore trash(nullptr);
+    trash.show();
+    QApplication::processEvents();
+    ExpectReadable(&trash);
+    SaveShot(trash.grab(), u"projrestore.png"_qs);
+    ASSERT_EQ(trash.C_Lbx_Dummy->count(), 2);
+    EXPECT_TRUE(trash.C_Lbx_Dummy->item(0)->text().startsWith(u"OLD1 "_qs));
+    trash.C_Spt_RestoreClick();
+    EXPECT_TRUE(trash.TrashRestoreFlag);
+    EXPECT_EQ(trash.TrashRestoreCode, "OLD1");
+}
+
+// Runs `fn` on the modal dialog of type T once it shows.
+template <typename T> void WhenModal(std::function<void(T*)> fn, int tries = 200) {
+    QTimer::singleShot(10, [fn, tries] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+            fn(d);
+        else if (tries > 0)
+            WhenModal<T>(fn, tries - 1);
+        else
+            ADD_FAILURE() << "no dialog " << T::staticMetaObject.className();
+    });
+}
+
+// Delete everything into the trash and restore from it, from the manager.
+TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
+    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
+    vyn::InstallProjectArchiveRuns();
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    const fs::path p1 = home.path() / "DATA" / "P1";
+    {
+        vyn::TVynTable t;
+        ASSERT_TRUE(t.OpenTable(p1.string(), "NCODE2.DBF", "CDX"));
+        ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
+        t.Data().PutString("F_CODE", "A01");
+        ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+    }
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    WhenModal<vyn::TFM_ProjDel>([](vyn::TFM_ProjDel* d) {
+        EXPECT_TRUE(d->C_Rbt_all->isChecked());
+        d->C_Bbt_OkClick();
+    });
+    w.C_Pmi_DelClick();
+    EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
+    EXPECT_LT(w.Tree().FindByName("P1"), 0);
+    EXPECT_FALSE(fs::exists(p1));
+    ASSERT_TRUE(fs::exists(vyn::TrashEntryPath("P1")));
+
+    w.SetCurPos(w.Tree().FindByName("소분류"));
+    WhenModal<vyn::TFM_ProjRestore>([](vyn::TFM_ProjRestore* r) {
+        ASSERT_EQ(r->C_Lbx_Dummy->count(), 1);
+        WhenModal<vyn::TFM_ProjectAdd>([](vyn::TFM_ProjectAdd* add) {
+            EXPECT_EQ(vyn::Trim(vyn::Cp949FromQString(add->C_Edt_ProjCode->text())), "P1");
+            add->C_Edt_ProjPath->setText(u".\\DATA\\P1"_qs);
+            add->C_Bbt_Ok->click();
+        });
+        r->C_Spt_RestoreClick();
+    });
+    w.actions["C_Pmi_DummyClick"]->trigger();
+    EXPECT_GE(w.Tree().FindByName("P1"), 0);
+    EXPECT_FALSE(fs::exists(vyn::TrashEntryPath("P1")));
+    vyn::TVynTable t;
+    ASSERT_TRUE(t.OpenTable(p1.string(), "NCODE2.DBF", "CDX"));
+    EXPECT_EQ(t.Data().Count(), 1u);
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
+    vyn::SetProjectRunPort(oldRun);
+    vyn::SetManagerCommandPort(oldCommands);
 }
 
 } // namespace
