@@ -21,6 +21,7 @@
 #include "controls/fonts.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "costsummary/gui/dodratiowin.h"
 #include "costsummary/jibports.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
@@ -92,9 +93,21 @@ Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(copy, &QPushButton::clicked, this, [] { ShowNotReady("금액복사"); });
+    connect(copy, &QPushButton::clicked, this, [this] { CopyAmount(); });
     connect(formula_, &QLineEdit::textChanged, copy,
             [copy](const QString& t) { copy->setEnabled(t.trimmed().isEmpty()); });
+}
+
+void Tfm_AutoJibInput::CopyAmount() {
+    if (!JibBillBrowser().pick || !project_) {
+        ShowNotReady("금액복사");
+        return;
+    }
+    const BillAmountPick pick = JibBillBrowser().pick(*project_, JibBrowserMode);
+    if (!pick.done) return;
+    TFM_PriceCopyOption option(this);
+    if (const auto amount = CopiedAmount(option.exec(), pick))
+        amount_->setText(Q(JibComma(*amount)));
 }
 
 void Tfm_AutoJibInput::SetRateKind(int kind) {
@@ -491,6 +504,7 @@ void TFm_AutoJib::InsertRow() {
     else if (var.size() == 1)
         where = JibInsert::Sub;
     Tfm_AutoJibInput dlg(this);
+    dlg.SetProject(&project_);
     dlg.Load({}, U(u"총괄 집계장 자동 작성 - [ 입력 ]"));
     if (dlg.exec() == QDialog::Accepted) {
         std::string error;
@@ -508,6 +522,7 @@ void TFm_AutoJib::ModifyRow() {
     const std::string var = Trim(jib_.rows[at].var);
     if (var.size() != 3 || var == "ABC") return;
     Tfm_AutoJibInput dlg(this);
+    dlg.SetProject(&project_);
     dlg.Load(jib_.RowInput(at), U(u"총괄 집계장 자동 작성 - [ ") + Q(var) + U(u" 수정 ]"));
     const std::string tag = Trim(jib_.rows[at].tag);
     dlg.SetRateKind(tag == "고보" ? 1 : tag == "퇴부" ? 2 : tag == "환보" ? 3 : 0);
@@ -646,6 +661,7 @@ void TFm_AutoJib::keyPressEvent(QKeyEvent* e) {
 }
 
 void InstallAutoJib() {
+    InstallDodRatio();
     JibBuilders().prepareAuto = [](TProjInfo& p) { return PrepareAutoJib(p); };
     JibBuilders().runAuto = [](TProjInfo& p, const std::string& head) {
         TFm_AutoJib w(p, head);
