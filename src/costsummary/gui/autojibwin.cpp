@@ -11,11 +11,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "controls/fonts.h"
@@ -26,6 +26,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "reports/framework/gui/rptoutput.h"
 
 namespace vyn {
 
@@ -248,22 +249,29 @@ void TFm_JibGaeErrList::SetMessages(const std::vector<std::string>& messages) {
 void TFm_JibGaeErrList::PrintList() {
     const auto path = ChooseSaveFile("에러내용 인쇄", {}, "PDF 파일 (*.pdf)|*.pdf", "JIBERR.pdf");
     if (!path) return;
-    QPdfWriter pdf(QStringFromPath(*path));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter p(&pdf);
-    p.setFont(VynFixedFont(10));
-    const int line = p.fontMetrics().height() * 3 / 2;
-    int y = line;
-    p.drawText(0, y, windowTitle() + U(u"  ") + count_->text());
-    y += line * 2;
-    for (const std::string& m : messages_) {
-        if (y > pdf.height() - line) {
-            pdf.newPage();
-            y = line;
+    // A4 in 0.1 mm: the heading and count on every page, one message a line,
+    // the page number at the foot.
+    constexpr int kLeft = 150, kRight = 1950, kTop = 200, kLine = 50, kBottom = 2750;
+    constexpr int kPerPage = (kBottom - kTop - 3 * kLine) / kLine;
+    const int count = int(messages_.size());
+    const int pages = std::max(1, (count + kPerPage - 1) / kPerPage);
+    const std::string heading = S(windowTitle()), total = S(count_->text());
+    const rpt::RptFont big{"굴림체", 50, 25, 0, 129, true}, text{"굴림체", 40, 20};
+    rpt::SaveCanvasPdf(QStringFromPath(*path), pages, [&](rpt::RptCanvas& c, int page) {
+        c.Text({kLeft, kTop, kRight, kTop + kLine}, heading, rpt::RptAlign::Left, big);
+        c.Text({kLeft, kTop, kRight, kTop + kLine}, total, rpt::RptAlign::Right, text);
+        c.Line(kLeft, kTop + kLine + 10, kRight, kTop + kLine + 10, 3, false);
+        int y = kTop + 2 * kLine;
+        for (int i = (page - 1) * kPerPage; i < std::min(count, page * kPerPage); ++i) {
+            const std::string& m = messages_[size_t(i)];
+            c.Text({kLeft, y, kRight, y + kLine}, m.substr(0, m.find('\t')), rpt::RptAlign::Left,
+                   text);
+            y += kLine;
         }
-        p.drawText(0, y, Q(m.substr(0, m.find('\t'))));
-        y += line;
-    }
+        c.Text({kLeft, 2820, kRight, 2820 + kLine},
+               "- " + std::to_string(page) + " / " + std::to_string(pages) + " -",
+               rpt::RptAlign::Centre, text);
+    });
 }
 
 // ---------------------------------------------------------------- profit
