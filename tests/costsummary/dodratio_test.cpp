@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/catalogcreate.h"
 #include "core/syscom.h"
@@ -172,6 +173,42 @@ TEST(DodRatioTest, GoingBackAsksTheLaterChoicesAnew) {
     EXPECT_EQ(w.Page().rows[0][1], "0");
     EXPECT_DOUBLE_EQ(w.Rates().rate[1], 0);
     EXPECT_DOUBLE_EQ(w.Rates().rate[7], 15);
+}
+
+// A code holding a double quote still finds its own record; a file that is
+// no table is refused and the year page stays.
+TEST(DodRatioTest, QuotedCodesAndBadFiles) {
+    TempDir dir;
+    ScriptedMessages msgs;
+    TableDef t{"",
+               {{"F_R_TYPE", 'C', 1, 0},
+                {"F_CODE_COL", 'C', 1, 0},
+                {"F_STRT_COD", 'C', 2, 0},
+                {"F_DISCRIP", 'C', 40, 0},
+                {"F_CODE", 'C', 10, 0},
+                {"F_D_GNB1", 'N', 12, 6}},
+               {},
+               {{{"F_R_TYPE", "2", 0}, {"F_CODE", "1111", 0}, {"F_D_GNB1", "", 9}},
+                List("1", "1\"", "따옴표"),
+                List("2", "1", "a"),
+                List("3", "1", "b"),
+                List("4", "1", "c"),
+                {{"F_R_TYPE", "2", 0}, {"F_CODE", "1\"111", 0}, {"F_D_GNB1", "", 12.5}}}};
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "RATE2010", FoxDriver, t));
+    TDodRatio w(dir.str());
+    w.Start();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(w.Forward(0));
+    EXPECT_EQ(w.Key(), "1\"111");
+    EXPECT_DOUBLE_EQ(w.Rates().rate[1], 12.5);
+
+    std::ofstream(dir.path() / "RATE2011.DBF") << "no table";
+    TDodRatio bad(dir.str());
+    bad.Start();
+    ASSERT_TRUE(bad.Forward(1)); // RATE2011.DBF
+    EXPECT_EQ(bad.Step(), 1);
+    EXPECT_EQ(bad.Page().title, "적 용 년 도");
+    EXPECT_EQ(msgs.shown().back().text, "RATE2011.DBF 화일을 열 수 없습니다.");
 }
 
 TEST(DodRatioTest, KeysArePaddedToFive) {
