@@ -6,6 +6,7 @@
 
 #include "core/catalogcreate.h"
 #include "core/jibtemplate.h"
+#include "core/ratetables.h"
 #include "core/vyntable.h"
 #include "platform/paths.h"
 
@@ -135,6 +136,7 @@ std::vector<TableDef> BuildDefinitions() {
     d.push_back(TableDefinition(TableId::Bimok));
     d.push_back(TableDefinition(TableId::SpecialCode));
     d.push_back(JibTemplateDefinition());
+    d.push_back(RateTable2016Definition());
     return d;
 }
 
@@ -183,6 +185,7 @@ const std::vector<SyscomEntry>& SyscomEntries() {
         {T::EjBimk, "EjBIMK", "\\SYSCOM\\EjBIMK.DBF", false, false},
         {T::EjSpcl, "EjSpcl", "\\SYSCOM\\EjSpcl.DBF", false, false},
         {T::JibTemplate, "Jib", "\\SYSCOM\\Jib.Dbf", false, false},
+        {T::RateTable, "RATE2016", "\\SYSCOM\\RATE2016.DBF", false, false},
     };
     return entries;
 }
@@ -232,6 +235,7 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
     fs::path staging = MakeSiblingTempDir(target);
     if (staging.empty()) return fail({});
     if (!CreateSyscomTables(staging.string())) return fail(staging);
+    if (!WriteStatutoryRateFile(staging.string())) return fail(staging);
     fs::rename(staging, target, ec);
     if (ec) {
         // Another start may have made SYSCOM meanwhile: theirs stands.

@@ -49,6 +49,7 @@ enum class SyscomTable {
     EjBimk,     // expense categories of the equipment-cost basis (template)
     EjSpcl,     // lump-sum codes of the equipment-cost basis (template)
     JibTemplate, // Jib: the cost summary builder's template sheet
+    RateTable,   // RATE2016: the yearly table of the overhead-rate wizard
 };
 
 struct SyscomEntry {

@@ -903,6 +903,26 @@ void SetCurrentAutoJib(const TAutoJib* jib) {
     Current() = jib;
 }
 
+JibBillBrowserPort& JibBillBrowser() {
+    static JibBillBrowserPort port;
+    return port;
+}
+
+std::optional<double> CopiedAmount(int choice, const BillAmountPick& pick) {
+    switch (choice) {
+    case 1:
+        return pick.ma;
+    case 6:
+        return pick.la;
+    case 8:
+        return pick.eq;
+    case 10:
+        return pick.ma + pick.la + pick.eq;
+    default:
+        return std::nullopt;
+    }
+}
+
 JibReportPort& JibReports() {
     static JibReportPort port;
     return port;

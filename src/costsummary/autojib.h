@@ -200,6 +200,27 @@ bool ReadStatutoryRate(const std::string& section, const std::string& key, doubl
 inline constexpr const char* StatutoryRateMissingText =
     "재경 비율 정보 파일이 손상되었거나 없습니다.";
 
+// ---- amount copy ----
+
+// A bill row picked in the bill browser: `done` false when the browser was
+// closed without the copy command; the row's material, labour and expense
+// amounts otherwise.
+struct BillAmountPick {
+    bool done = false;
+    double ma = 0, la = 0, eq = 0;
+};
+// The bill browser the row editor's 금액복사 shows, in the mode given, for a
+// project; the browser's subsystem fills it. Empty: "금액복사: 준비 중인
+// 기능입니다.".
+struct JibBillBrowserPort {
+    std::function<BillAmountPick(TProjInfo& project, const std::string& mode)> pick;
+};
+JibBillBrowserPort& JibBillBrowser();
+inline constexpr const char* JibBrowserMode = "JIBGAE";
+// The amount a choice of the copy-condition dialog takes: 1 material,
+// 6 labour, 8 expense, 10 the sum of the three; nothing for another result.
+std::optional<double> CopiedAmount(int choice, const BillAmountPick& pick);
+
 // The builder open at the moment (nullptr when none): the cost statement
 // report reads its items and rate texts while the window is open.
 const TAutoJib* CurrentAutoJib();

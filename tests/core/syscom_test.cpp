@@ -58,6 +58,11 @@ const Expected kExpected[] = {
     {"EjSpcl", "", "F_CODE:C:12 F_DES:C:40 F_INT1:C:2", 3},
     {"Jib", "", "F_ORDER:C:3 F_BIMOK:C:60 F_BIMOK2:C:60 F_RATE:N:19 F_VAR:C:3 F_F:C:60 F_BIGO:C:40",
      20},
+    {"RATE2016",
+     "CDX1=F_R_TYPE;CDX12=F_R_TYPE+F_CODE_COL;CDX123=F_R_TYPE+F_CODE_COL+F_STRT_COD;CDX4=F_CODE",
+     "F_R_TYPE:C:1 F_CODE_COL:C:1 F_STRT_COD:C:2 F_DISCRIP:C:60 F_GBR1:N:8 F_CODE:C:10 "
+     "F_D_GNB1:N:10 F_D_SBR1:N:10 F_D_AKB1:N:10 F_D_AKB2:N:12 F_D_GKB1:N:10 F_D_IKB1:N:10",
+     382},
 };
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -124,7 +129,8 @@ TEST(SyscomTest, FreshProgramFolderGetsEveryTable) {
         ASSERT_NE(entry, nullptr) << e.base;
         ExpectTable(syscom, e, SyscomTableDefinition(entry->id));
     }
-    // Nothing but the tables: no staging folder left beside or inside.
+    EXPECT_FALSE(FindFileNoCase(syscom.string(), "JGRatio.ini").empty());
+    // Nothing but the tables and JGRatio.ini: no staging folder left beside or inside.
     for (const auto& it : fs::directory_iterator(home.path()))
         EXPECT_EQ(it.path().filename(), "SYSCOM");
     for (const auto& it : fs::directory_iterator(syscom))

@@ -11,20 +11,22 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "controls/fonts.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "costsummary/gui/dodratiowin.h"
 #include "costsummary/jibports.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "reports/framework/gui/rptoutput.h"
 
 namespace vyn {
 
@@ -92,9 +94,21 @@ Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(copy, &QPushButton::clicked, this, [] { ShowNotReady("금액복사"); });
+    connect(copy, &QPushButton::clicked, this, [this] { CopyAmount(); });
     connect(formula_, &QLineEdit::textChanged, copy,
             [copy](const QString& t) { copy->setEnabled(t.trimmed().isEmpty()); });
+}
+
+void Tfm_AutoJibInput::CopyAmount() {
+    if (!JibBillBrowser().pick || !project_) {
+        ShowNotReady("금액복사");
+        return;
+    }
+    const BillAmountPick pick = JibBillBrowser().pick(*project_, JibBrowserMode);
+    if (!pick.done) return;
+    TFM_PriceCopyOption option(this);
+    if (const auto amount = CopiedAmount(option.exec(), pick))
+        amount_->setText(Q(JibComma(*amount)));
 }
 
 void Tfm_AutoJibInput::SetRateKind(int kind) {
@@ -235,22 +249,29 @@ void TFm_JibGaeErrList::SetMessages(const std::vector<std::string>& messages) {
 void TFm_JibGaeErrList::PrintList() {
     const auto path = ChooseSaveFile("에러내용 인쇄", {}, "PDF 파일 (*.pdf)|*.pdf", "JIBERR.pdf");
     if (!path) return;
-    QPdfWriter pdf(QStringFromPath(*path));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter p(&pdf);
-    p.setFont(VynFixedFont(10));
-    const int line = p.fontMetrics().height() * 3 / 2;
-    int y = line;
-    p.drawText(0, y, windowTitle() + U(u"  ") + count_->text());
-    y += line * 2;
-    for (const std::string& m : messages_) {
-        if (y > pdf.height() - line) {
-            pdf.newPage();
-            y = line;
+    // A4 in 0.1 mm: the heading and count on every page, one message a line,
+    // the page number at the foot.
+    constexpr int kLeft = 150, kRight = 1950, kTop = 200, kLine = 50, kBottom = 2750;
+    constexpr int kPerPage = (kBottom - kTop - 3 * kLine) / kLine;
+    const int count = int(messages_.size());
+    const int pages = std::max(1, (count + kPerPage - 1) / kPerPage);
+    const std::string heading = S(windowTitle()), total = S(count_->text());
+    const rpt::RptFont big{"굴림체", 50, 25, 0, 129, true}, text{"굴림체", 40, 20};
+    rpt::SaveCanvasPdf(QStringFromPath(*path), pages, [&](rpt::RptCanvas& c, int page) {
+        c.Text({kLeft, kTop, kRight, kTop + kLine}, heading, rpt::RptAlign::Left, big);
+        c.Text({kLeft, kTop, kRight, kTop + kLine}, total, rpt::RptAlign::Right, text);
+        c.Line(kLeft, kTop + kLine + 10, kRight, kTop + kLine + 10, 3, false);
+        int y = kTop + 2 * kLine;
+        for (int i = (page - 1) * kPerPage; i < std::min(count, page * kPerPage); ++i) {
+            const std::string& m = messages_[size_t(i)];
+            c.Text({kLeft, y, kRight, y + kLine}, m.substr(0, m.find('\t')), rpt::RptAlign::Left,
+                   text);
+            y += kLine;
         }
-        p.drawText(0, y, Q(m.substr(0, m.find('\t'))));
-        y += line;
-    }
+        c.Text({kLeft, 2820, kRight, 2820 + kLine},
+               "- " + std::to_string(page) + " / " + std::to_string(pages) + " -",
+               rpt::RptAlign::Centre, text);
+    });
 }
 
 // ---------------------------------------------------------------- profit
@@ -491,6 +512,7 @@ void TFm_AutoJib::InsertRow() {
     else if (var.size() == 1)
         where = JibInsert::Sub;
     Tfm_AutoJibInput dlg(this);
+    dlg.SetProject(&project_);
     dlg.Load({}, U(u"총괄 집계장 자동 작성 - [ 입력 ]"));
     if (dlg.exec() == QDialog::Accepted) {
         std::string error;
@@ -508,6 +530,7 @@ void TFm_AutoJib::ModifyRow() {
     const std::string var = Trim(jib_.rows[at].var);
     if (var.size() != 3 || var == "ABC") return;
     Tfm_AutoJibInput dlg(this);
+    dlg.SetProject(&project_);
     dlg.Load(jib_.RowInput(at), U(u"총괄 집계장 자동 작성 - [ ") + Q(var) + U(u" 수정 ]"));
     const std::string tag = Trim(jib_.rows[at].tag);
     dlg.SetRateKind(tag == "고보" ? 1 : tag == "퇴부" ? 2 : tag == "환보" ? 3 : 0);
@@ -646,6 +669,7 @@ void TFm_AutoJib::keyPressEvent(QKeyEvent* e) {
 }
 
 void InstallAutoJib() {
+    InstallDodRatio();
     JibBuilders().prepareAuto = [](TProjInfo& p) { return PrepareAutoJib(p); };
     JibBuilders().runAuto = [](TProjInfo& p, const std::string& head) {
         TFm_AutoJib w(p, head);

@@ -28,8 +28,14 @@ public:
     // 2 (퇴직공제부금) or 3 (환경보전비).
     void SetRateKind(int kind);
     QToolButton* RateButton() const { return rateButton_; }
+    // The project whose bill browser 금액복사 opens.
+    void SetProject(TProjInfo* project) { project_ = project; }
+    // 금액복사: an amount of a bill row picked in the bill browser.
+    void CopyAmount();
+    QLineEdit* AmountField() const { return amount_; }
 
 private:
+    TProjInfo* project_ = nullptr;
     QToolButton* rateButton_ = nullptr;
     QLineEdit *name_, *formula_, *rate_, *add_, *amount_;
     QComboBox* sos_;

@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
 #include "core/syscom.h"
@@ -94,6 +97,30 @@ TEST_F(AutoJibWindowTest, BadFormulaListsTheErrorAndJumps) {
     w->Apply();
     EXPECT_FALSE(w->Applied());
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(AutoJibWindowTest, ErrorListPrintsToPdf) {
+    w->Sheet().rows[5].formula = "B01*0.1";
+    w->Calculate();
+    auto* list = w->ErrorList()->findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 2);
+    const auto pdf = home.path() / "err.pdf";
+    msgs.QueuePath(pdf);
+    w->ErrorList()->PrintList();
+    const auto txt = home.path() / "err.txt";
+    const std::string cmd = "pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(txt);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(QString::fromUtf16(u"총괄집계장 자동작성 계산 에러").toStdString()),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(QString::fromUtf16(u"에러 개수 : 2").toStdString()), std::string::npos)
+        << text;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(text.find(list->item(i)->text().simplified().toStdString()), std::string::npos)
+            << text;
+    EXPECT_NE(text.find("- 1 / 1 -"), std::string::npos) << text;
 }
 
 TEST_F(AutoJibWindowTest, ApplyWritesTheBillAndTheSheet) {

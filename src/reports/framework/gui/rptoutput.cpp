@@ -196,4 +196,27 @@ bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber) {
     return PrintRptPages(run, sink, range) > 0;
 }
 
+bool SaveCanvasPdf(const QString& path, int pages,
+                   const std::function<void(RptCanvas&, int)>& draw) {
+    if (!FontsReady()) return false;
+    constexpr int kPdfDpi = 1200;
+    QPdfWriter writer(path);
+    writer.setResolution(kPdfDpi);
+    writer.setCreator(u"VYN"_qs);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                     QPageLayout::Millimeter));
+    PagedSink sink(writer, kPdfDpi);
+    int painted = 0;
+    for (int page = 1; page <= pages; ++page) {
+        RptCanvas* canvas = sink.BeginPage();
+        if (!canvas) break;
+        draw(*canvas, page);
+        sink.EndPage();
+        ++painted;
+    }
+    const bool ok = sink.Finish() && painted == pages && pages > 0;
+    if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+    return ok;
+}
+
 } // namespace vyn::rpt

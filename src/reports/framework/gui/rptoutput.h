@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 #include "reports/framework/rptengine.h"
 
@@ -22,6 +23,12 @@ QImage DrawRptPageToMetafile(TRptRun& run, int page, double dotsPerInch = 80.0);
 // Korean message) when the fonts are missing or the file cannot be written.
 bool SaveRptPdf(TRptRun& run, const QString& path, int first = 1, int last = 0,
                 bool withProgress = false);
+
+// Writes `pages` portrait A4 pages that `draw` paints (page 1..pages) to a
+// PDF file, for lists printed without a report table; false (after a Korean
+// message) as SaveRptPdf.
+bool SaveCanvasPdf(const QString& path, int pages,
+                   const std::function<void(RptCanvas& canvas, int page)>& draw);
 
 // Writes every page as an image file; `pattern` holds one printf-style
 // number ("OUT-%03d.png"). Returns the number of files written.
