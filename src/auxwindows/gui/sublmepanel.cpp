@@ -332,6 +332,15 @@ void TSubLmePanel::GridKeyUp(bool autoRepeat) {
 
 bool TSubLmePanel::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
+    case QEvent::KeyPress: {
+        // Tab and Shift+Tab switch projects instead of moving the focus.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (o == grid_ && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)) {
+            GridKeyDown(k->key(), k->modifiers());
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyRelease:
         if (o == grid_) GridKeyUp(static_cast<QKeyEvent*>(e)->isAutoRepeat());
         break;

@@ -217,7 +217,7 @@ void TFM_SubWin::Build() {
     C_Pnl_Lme = new QWidget(this);
     C_Pnl_Lme->setFixedHeight(62);
     auto* ll = new QGridLayout(C_Pnl_Lme);
-    ll->setContentsMargins(2, 1, 2, 1);
+    ll->setContentsMargins(2, 1, 8, 1);
     ll->setVerticalSpacing(0);
     const char16_t* heads[] = {u"재 료 비", u"노 무 비", u"경    비", u"합    계"};
     for (int c = 0; c < 4; ++c)
@@ -555,6 +555,8 @@ void TFM_SubWin::SetJob(int job) {
     const bool prices = job == ClassM || job == ClassL || job == ClassG;
     C_Pnl_Lme->setVisible(prices);
     C_Pnl_Nae->setVisible(!prices);
+    layout()->invalidate();
+    layout()->activate();
     s.SubCurJob = job;
     C_Sbt_DbCall->setEnabled(DbCallEnabled(job));
 }

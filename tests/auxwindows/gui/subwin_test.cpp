@@ -129,9 +129,11 @@ TEST(SubWin, BillPanelCodePickKeepsTheEditorAndFillsTheCell) {
     SubWinForwardKey(Qt::Key_Down, 0);
     EXPECT_EQ(Tree()->XGrid()->Row(), 2);
     EXPECT_GT(refocused, before);
-    // Typing a resource code: the pick list is not there yet, the tree stays.
+    // Typing a resource code shows the pick list, a bill code the tree again.
     SubWinSetJobByCode("M12");
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("자원 목록"));
+    EXPECT_TRUE(w->Container()->ListVisible());
+    EXPECT_FALSE(Tree()->isVisibleTo(w));
+    SubWinSetJobByCode("A20");
     EXPECT_TRUE(Tree()->isVisibleTo(w));
     SubWinForwardKey(Qt::Key_Return, 0);
     QApplication::processEvents();
