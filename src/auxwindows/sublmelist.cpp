@@ -1,5 +1,7 @@
 #include "auxwindows/sublmelist.h"
 
+#include "auxwindows/tableplace.h"
+
 #include <algorithm>
 
 #include "core/codescheme.h"
@@ -63,36 +65,6 @@ std::string PickSelectKind(const PickListView& v) {
     return TableFileName(v.table);
 }
 
-// ---- the shared table's place ----
-
-PickTablePlace::PickTablePlace(TVynTable* table, const std::string& filter) {
-    if (!table || !table->Active()) return;
-    table_ = table;
-    filter_ = table->Data().FilterText();
-    order_ = table->IndexOrd();
-    recNo_ = table->RecNo();
-    if (order_ != 1) table->SetOrder(1);
-    if (filter_ != filter) {
-        refilter_ = true;
-        if (filter.empty())
-            table->Data().ClearFilter();
-        else
-            table->Data().SetFilter(filter);
-    }
-}
-
-PickTablePlace::~PickTablePlace() {
-    if (!table_) return;
-    if (refilter_) {
-        if (filter_.empty())
-            table_->Data().ClearFilter();
-        else
-            table_->Data().SetFilter(filter_);
-    }
-    if (table_->IndexOrd() != order_) table_->SetOrder(order_);
-    if (table_->RecNo() != recNo_) table_->Go(recNo_);
-}
-
 // ---- the list ----
 
 namespace {
@@ -135,7 +107,7 @@ void TSubLmeList::Open(const std::string& startKey) {
 
 void TSubLmeList::GotoKey(const std::string& key, int row) {
     if (!Table()) return;
-    PickTablePlace place(Table(), view_.filter);
+    SharedTablePlace place({Table()}, &view_.filter);
     const std::string code = Trim(key.substr(0, std::min(key.size(), RowCodeWidth)));
     window_.SetCursor(std::clamp(row, 1, RowCount()));
     // A key that is not found (or none) starts at the first record.
@@ -144,7 +116,7 @@ void TSubLmeList::GotoKey(const std::string& key, int row) {
 
 bool TSubLmeList::Scroll(ScrollCode code, int cursor, int pos) {
     if (!Table()) return false;
-    PickTablePlace place(Table(), view_.filter);
+    SharedTablePlace place({Table()}, &view_.filter);
     window_.SetCursor(std::clamp(cursor, 1, RowCount()));
     return window_.Scroll(code, pos);
 }
@@ -185,7 +157,7 @@ bool TSubLmeList::ScrollByKey(const std::string& word, int cursor) {
 
 void TSubLmeList::ShowFirst() {
     if (!Table()) return;
-    PickTablePlace place(Table(), view_.filter);
+    SharedTablePlace place({Table()}, &view_.filter);
     window_.Recount();
     Table()->GoTop();
     window_.FillRows(1);
@@ -194,7 +166,7 @@ void TSubLmeList::ShowFirst() {
 
 void TSubLmeList::ShowLast() {
     if (!Table()) return;
-    PickTablePlace place(Table(), view_.filter);
+    SharedTablePlace place({Table()}, &view_.filter);
     window_.Recount();
     Table()->GoBottom();
     window_.FillRows(1);
@@ -203,7 +175,7 @@ void TSubLmeList::ShowLast() {
 
 void TSubLmeList::Reload(uint32_t recNo) {
     if (!Table()) return;
-    PickTablePlace place(Table(), view_.filter);
+    SharedTablePlace place({Table()}, &view_.filter);
     window_.Recount();
     window_.FillFrom(recNo ? RowSource::List : RowSource::None, recNo);
 }
@@ -250,7 +222,7 @@ bool TSubLmeList::PositionOn(int row) {
 
 void TSubLmeList::SyncScrollPos(int row) {
     if (!Table() || row < 1 || row > RowCount() || rows_[size_t(row)].recNo == 0) return;
-    PickTablePlace place(Table(), view_.filter);
+    SharedTablePlace place({Table()}, &view_.filter);
     window_.SyncScrollPos(row);
 }
 

@@ -8,7 +8,7 @@
 // The tables are shared with the main window's panels and the reports:
 // every operation sets the list's order and filter for its own reads and
 // puts the table's order, filter and record back when it ends
-// (PickTablePlace), so other readers always see the table as it was.
+// (SharedTablePlace), so other readers always see the table as it was.
 //
 // Also here: the row strip's three price rows and the code-system line of
 // a resource row, and the deletion of the shown list's own codes.
@@ -35,12 +35,12 @@ inline constexpr int PickFormulaTable = 13;
 
 // What one job of the pick list reads.
 struct PickListView {
-    int job = 3;         // nClass: M 3, L 4, G 5, Q 6 or F 9
-    int table = 6;       // table index: 6..9, 12 equipment-basis rows, 13 formulas
-    std::string jlme;    // JLMECLASS: "MA", "LA" or "EQ" on equipment-basis rows
-    std::string filter;  // the list's own filter on that table ("" none)
-    int keyJob = 3;      // job digit of the selection keys (8 on equipment-basis rows)
-    char kind = 'M';     // the price kind ('M', 'L', 'G'; 0 for Q and F)
+    int job = 3;        // nClass: M 3, L 4, G 5, Q 6 or F 9
+    int table = 6;      // table index: 6..9, 12 equipment-basis rows, 13 formulas
+    std::string jlme;   // JLMECLASS: "MA", "LA" or "EQ" on equipment-basis rows
+    std::string filter; // the list's own filter on that table ("" none)
+    int keyJob = 3;     // job digit of the selection keys (8 on equipment-basis rows)
+    char kind = 'M';    // the price kind ('M', 'L', 'G'; 0 for Q and F)
     bool Jlme() const { return !jlme.empty(); }
 };
 // The view of a job for the window's opening job (E: equipment-basis rows
@@ -52,32 +52,15 @@ TVynTable* PickListTable(TProjInfo* project, const PickListView& v);
 std::string PickFindKind(const PickListView& v);
 std::string PickSelectKind(const PickListView& v);
 
-// Sets order 1 and the list's filter on a shared table for one operation;
-// puts back the filter, the order and the record that were there.
-class PickTablePlace {
-public:
-    PickTablePlace(TVynTable* table, const std::string& filter);
-    ~PickTablePlace();
-    PickTablePlace(const PickTablePlace&) = delete;
-    PickTablePlace& operator=(const PickTablePlace&) = delete;
-
-private:
-    TVynTable* table_ = nullptr;
-    std::string filter_;
-    int order_ = 0;
-    uint32_t recNo_ = 0;
-    bool refilter_ = false;
-};
-
 // The logical columns of the Kind 15 grid (1..6; 0 is the mark column).
 enum PickCol : int { pcCode = 1, pcSCode, pcName, pcSize, pcUnit, pcBigo, PickColCount = 7 };
 
 // A row of the list's buffer.
 struct SubLmeRow {
     std::string code, name, size; // as read (the code blank-padded to 12)
-    std::string mark;              // "+" when the row's key is selected
-    std::string source;            // the material table's file name; "" an empty row
-    uint32_t recNo = 0;            // 0 for an empty row
+    std::string mark;             // "+" when the row's key is selected
+    std::string source;           // the material table's file name; "" an empty row
+    uint32_t recNo = 0;           // 0 for an empty row
     std::array<std::string, PickColCount> cells{};
 };
 

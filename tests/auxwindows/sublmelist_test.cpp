@@ -75,8 +75,7 @@ TEST_F(PickList, PagesAndMoves) {
         {"down at the last row scrolls", 4, "", {"DOWN", "DOWN", "DOWN", "DOWN"}, "M02", 4},
         {"page down goes to the last row first", 4, "", {"PGDOWN"}, "M01", 4},
         {"page down at the last row", 4, "", {"PGDOWN", "PGDOWN"}, "M05", 4},
-        {"page down near the end: the last record alone", 4, "M08", {"PGDOWN", "PGDOWN"}, "M10",
-         4},
+        {"page down near the end: the last record alone", 4, "M08", {"PGDOWN", "PGDOWN"}, "M10", 4},
         {"up at the first row scrolls back", 4, "M05", {"UP"}, "M04", 1},
         {"up at the beginning stays", 4, "", {"UP", "PGUP"}, "M01", 1},
         {"page up at the first row", 4, "M09", {"PGUP"}, "M05", 1},
@@ -158,11 +157,23 @@ TEST_F(PickList, SharedFiltersStayAsOtherReadersHadThem) {
         std::vector<std::string> listed, reader;
     };
     const Case cases[] = {
-        {"equipment-basis labour", &jlme, PickListViewOf(ClassE, ClassL), "", {"L1"},
+        {"equipment-basis labour",
+         &jlme,
+         PickListViewOf(ClassE, ClassL),
+         "",
+         {"L1"},
          {"G1", "L1", "M1", "M2"}},
-        {"equipment-basis material over a foreign filter", &jlme, PickListViewOf(ClassE, ClassM),
-         "SubStr(F_CODE,1,1)=\"G\"", {"M1", "M2"}, {"G1"}},
-        {"formulas", &FormulaTable, PickListViewOf(ClassN, ClassF), "", {"F1", "F2"},
+        {"equipment-basis material over a foreign filter",
+         &jlme,
+         PickListViewOf(ClassE, ClassM),
+         "SubStr(F_CODE,1,1)=\"G\"",
+         {"M1", "M2"},
+         {"G1"}},
+        {"formulas",
+         &FormulaTable,
+         PickListViewOf(ClassN, ClassF),
+         "",
+         {"F1", "F2"},
          {"F1", "F2", "Z1"}},
     };
     for (const Case& c : cases) {
@@ -205,7 +216,8 @@ TEST_F(PickList, DeleteTakesTheShownListsOwnCodes) {
     EXPECT_TRUE(Has(*p1, TblMCode, PadCode("M01")));
     EXPECT_TRUE(Has(*p1, TblLCode, PadCode("L1")));
     EXPECT_TRUE(Has(*p2, TblMCode, PadCode("M01")));
-    EXPECT_EQ(SubSelectOrder, (std::vector<std::string>{"14" + PadCode("L1"), "23" + PadCode("M01")}));
+    EXPECT_EQ(SubSelectOrder,
+              (std::vector<std::string>{"14" + PadCode("L1"), "23" + PadCode("M01")}));
 
     // Nothing of this list selected: the current row; No deletes nothing.
     msgs->QueueAnswer(MsgButton::No);
@@ -242,8 +254,7 @@ TEST(PickListStrip, CodeSystemLine) {
 }
 
 TEST_F(PickList, PriceRowsAndTheAppliedColumn) {
-    AddRow(*p1, TblMCode,
-           {S("F_CODE", "MX"), N("F_MA1", 1200), N("F_MA2", 0), N("F_MA3", 3.5)});
+    AddRow(*p1, TblMCode, {S("F_CODE", "MX"), N("F_MA1", 1200), N("F_MA2", 0), N("F_MA3", 3.5)});
     AddRow(*p1, TblGCode, {S("F_CODE", "GX"), N("F_MA1", 1), N("F_LA1", 2), N("F_EQ1", 3)});
     ASSERT_TRUE(SeekExact(p1->Table(TblMCode), PadCode("MX")));
     LmeStrip m = LmeStripOf('M', p1->Table(TblMCode).Data(), 3);

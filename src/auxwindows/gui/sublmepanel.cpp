@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "auxwindows/gui/subwin.h"
+#include "auxwindows/tableplace.h"
 #include "boq/naecommands.h"
 #include "controls/colors.h"
 #include "controls/usercolumns.h"
@@ -15,6 +16,7 @@
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/projinfo.h"
+#include "core/projservices.h"
 #include "core/startup.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
@@ -39,8 +41,7 @@ namespace vyn {
 
 namespace {
 
-constexpr GridSlot kSlots[PickColCount] = {gcS,    gcCode, gcSCode, gcName,
-                                           gcSize, gcUnit, gcBigo};
+constexpr GridSlot kSlots[PickColCount] = {gcS, gcCode, gcSCode, gcName, gcSize, gcUnit, gcBigo};
 
 // The code of a selection key or a found key, without slot and job digits.
 std::string CodeOfFound(const std::string& k) {
@@ -255,8 +256,7 @@ bool TSubLmePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Enter:
         if (Mode() == SubModeMemo && formula)
             ShowMemo();
-        else if (Mode() == SubModeChildPick || Mode() == SubModeMemo ||
-                 Mode() == SubModeFormula) {
+        else if (Mode() == SubModeChildPick || Mode() == SubModeMemo || Mode() == SubModeFormula) {
             list_.PositionOn(row);
             if (win_) win_->ForwardKey(Qt::Key_Return, Qt::NoModifier);
         }
@@ -434,7 +434,7 @@ void TSubLmePanel::AddRecord() {
             d.exec();
         }
         if (PriceInputDone) {
-            PickTablePlace place(t, v.filter);
+            SharedTablePlace place({t}, &v.filter);
             if (t->Engine().Seek(PriceInputNewCode, false)) rec = t->RecNo();
         }
     } else {
@@ -454,7 +454,7 @@ void TSubLmePanel::DeleteRecord() {
     if (!DeleteInList(list_, CurrentRow(), deleted)) return;
     Reload(list_.Row(1).recNo);
     if (win_) win_->UpdateStatus();
-    ShowMessage(MsgKind::Information, std::to_string(deleted) + "개 삭제 되었습니다.", "확인");
+    ShowDeleteCount(deleted);
 }
 
 void TSubLmePanel::FindCode() {

@@ -84,9 +84,9 @@ private:
     QScrollBar* bar_ = nullptr;
     std::array<int, PickColCount> gridCol_{};
     bool pushing_ = false;
-    bool held_ = true;          // a key (or the creation) holds the row status
+    bool held_ = true; // a key (or the creation) holds the row status
     bool changedWhileHeld_ = false;
-    int pendingRow_ = 0;        // a selection step waiting for the row status
+    int pendingRow_ = 0; // a selection step waiting for the row status
 };
 
 // Registers the pick list with the container.

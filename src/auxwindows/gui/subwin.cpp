@@ -489,7 +489,7 @@ void TFM_SubWin::ListRowStrip(int row) {
         std::string memo;
         if (ReadMemoQuiet(t, "F_MEMO", memo)) Memo1->setPlainText(QStringFromCp949(memo));
     } else {
-        const int applied = !p                 ? 1
+        const int applied = !p              ? 1
                             : v.kind == 'M' ? p->AcostMa
                             : v.kind == 'L' ? p->AcostLa
                                             : p->AcostEq;

@@ -70,8 +70,13 @@ struct Projects {
         p2.Code = "P2";
         p1.AcostMa = 3;
         Put(p1, TblMCode,
-            {{"F_CODE", "M1"}, {"F_CODE2", "M1"}, {"F_DES", "CEMENT"}, {"F_SIZE", "40KG"},
-             {"F_QUNIT", "BAG"}, {"F_SCODE", "S1"}, {"F_SCODE1", "S1"}},
+            {{"F_CODE", "M1"},
+             {"F_CODE2", "M1"},
+             {"F_DES", "CEMENT"},
+             {"F_SIZE", "40KG"},
+             {"F_QUNIT", "BAG"},
+             {"F_SCODE", "S1"},
+             {"F_SCODE1", "S1"}},
             {{"F_MA1", 5200}, {"F_MA2", 5100}, {"F_MA3", 4990.5}});
         Put(p1, TblMCode, {{"F_CODE", "M2"}, {"F_DES", "SAND"}, {"F_QUNIT", "M3"}},
             {{"F_MA1", 18000}});
@@ -153,9 +158,8 @@ TEST(SubLmePanel, MaterialPanelCopiesFromTheOtherProject) {
         grid = List()->XGrid();
         EXPECT_EQ(Cell(gcCode, 1), "M7");
         Key(grid, Qt::Key_Space);
-        EXPECT_EQ(SubSelectOrder,
-                  (std::vector<std::string>{MakeSelectKey(1, ClassM, "M2"),
-                                            MakeSelectKey(2, ClassM, "M7")}));
+        EXPECT_EQ(SubSelectOrder, (std::vector<std::string>{MakeSelectKey(1, ClassM, "M2"),
+                                                            MakeSelectKey(2, ClassM, "M7")}));
         Shot("sublme_mode20_p2.png");
         w->C_Sbt_Copy->click();
     });
@@ -224,8 +228,8 @@ TEST(SubLmePanel, MemoEditorBuildsASumOfThreeLines) {
         w->C_Sbt_Jib->click();
     });
     SubWinPick pick;
-    ASSERT_TRUE(CurrentMemoSubWinPort()->Run(p1, DetailKey("A10", 40), "S", SubModeMemo, ClassN,
-                                             pick));
+    ASSERT_TRUE(
+        CurrentMemoSubWinPort()->Run(p1, DetailKey("A10", 40), "S", SubModeMemo, ClassN, pick));
     EXPECT_TRUE(looked);
     ASSERT_TRUE(pick.picked);
     EXPECT_EQ(pick.text, "M2"); // Space moved on without selecting
