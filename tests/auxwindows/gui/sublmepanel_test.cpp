@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -239,4 +240,70 @@ TEST(SubLmePanel, MemoEditorBuildsASumOfThreeLines) {
     const std::string sum = PickedReference(row, pick, [](const std::string&) { return false; });
     EXPECT_NE(sum.find("10"), std::string::npos) << sum;
     EXPECT_NE(sum.find("30"), std::string::npos) << sum;
+}
+
+TEST(SubLmePanel, SelectionGesturesAndAHeldKey) {
+    Projects f;
+    TProjInfo& p1 = *ProjSlot(1);
+    for (const char* c : {"M3", "M4", "M5"})
+        Put(p1, TblMCode, {{"F_CODE", c}}, {{"F_MA1", 7}});
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        looked = true;
+        TFM_SubWin* w = CurrentSubWin();
+        TVynGrid* grid = List()->XGrid();
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            std::vector<std::string> order; // codes in the order of selection
+        };
+        auto click = [&](int row, Qt::KeyboardModifiers mods) {
+            const QRect r = grid->CellRect(1, row);
+            QMouseEvent press(QEvent::MouseButtonPress, r.center(),
+                              grid->viewport()->mapToGlobal(r.center()), Qt::LeftButton,
+                              Qt::LeftButton, mods);
+            QApplication::sendEvent(grid->viewport(), &press);
+        };
+        const Step steps[] = {
+            {"Shift+Down marks the row left",
+             [&] { Key(grid, Qt::Key_Down, Qt::ShiftModifier); },
+             {"M1"}},
+            {"Space marks and moves on", [&] { Key(grid, Qt::Key_Space); }, {"M1", "M2"}},
+            {"Ctrl+click marks the row clicked",
+             [&] { click(5, Qt::ControlModifier); },
+             {"M1", "M2", "M5"}},
+            {"Shift+click on a marked row unmarks it",
+             [&] { click(1, Qt::ShiftModifier); },
+             {"M2", "M5"}},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            s.act();
+            std::vector<std::string> order;
+            for (const std::string& k : SubSelectOrder)
+                order.push_back(Trim(k.substr(2)));
+            EXPECT_EQ(order, s.order);
+        }
+        // A held key moves the rows; the strip follows at the release.
+        grid->SetRow(1);
+        QApplication::processEvents();
+        EXPECT_EQ(w->LmeValues[0]->text(), "5,200");
+        QKeyEvent first(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid, &first);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(grid, &repeat);
+        EXPECT_EQ(grid->Row(), 3);
+        EXPECT_EQ(w->LmeValues[0]->text(), "5,200");
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid, &up);
+        EXPECT_EQ(w->LmeValues[0]->text(), "7");
+        // Esc with a selection asks first; Yes drops it.
+        f.msgs.QueueAnswer(MsgButton::Yes);
+        Key(grid, Qt::Key_Escape);
+        EXPECT_TRUE(SubSelectOrder.empty());
+        EXPECT_FALSE(w->C_Sbt_Copy->isEnabled());
+        Key(grid, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(InitSubWin("P1", "", ClassM, SubModeCodePanel, ""));
+    EXPECT_TRUE(looked);
 }
