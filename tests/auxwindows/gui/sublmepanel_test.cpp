@@ -29,7 +29,7 @@
 #include "panellayer/mainglobals.h"
 #include "platform/msgbox.h"
 #include "quantity/sanmemo.h"
-#include "support/shots.h"
+#include "subwinshots.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -108,17 +108,8 @@ std::string Cell(GridSlot slot, int row) {
     return Trim(g->CellText(g->ColIndex(slot), row));
 }
 
-void Key(QWidget* grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(grid, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(grid, &release);
-}
-
-void Shot(const char* name) {
-    QApplication::processEvents();
-    vyntest::SaveShot(CurrentSubWin()->grab(), QString::fromLatin1(name));
-}
+using auxtest::SendKey;
+using auxtest::Shot;
 
 } // namespace
 
@@ -145,20 +136,20 @@ TEST(SubLmePanel, MaterialPanelCopiesFromTheOtherProject) {
         EXPECT_EQ(w->C_Pnl_Des->text(), QString::fromUtf8(u8"[표준코드체계] [시설코드체계]"));
         Shot("sublme_mode20.png");
         QWidget* grid = List()->XGrid();
-        Key(grid, Qt::Key_Down);
+        SendKey(grid, Qt::Key_Down);
         EXPECT_EQ(w->C_Pnl_Des->text(), QString::fromUtf8(u8"[사용자코드]"));
         // The own project's rows copy nothing.
-        Key(grid, Qt::Key_Space);
+        SendKey(grid, Qt::Key_Space);
         EXPECT_TRUE(w->C_Sbt_Copy->isEnabled());
         w->C_Sbt_Copy->click();
         EXPECT_EQ(f.msgs.texts().back(), "동일한 프로젝트의 데이타는 복사할 수 없습니다.");
         EXPECT_TRUE(SubWinOpen());
         // P2's materials; Space selects M7, Esc asks nothing more of it.
-        Key(grid, Qt::Key_Tab);
+        SendKey(grid, Qt::Key_Tab);
         EXPECT_EQ(SubState().SubCurSlot, 2);
         grid = List()->XGrid();
         EXPECT_EQ(Cell(gcCode, 1), "M7");
-        Key(grid, Qt::Key_Space);
+        SendKey(grid, Qt::Key_Space);
         EXPECT_EQ(SubSelectOrder, (std::vector<std::string>{MakeSelectKey(1, ClassM, "M2"),
                                                             MakeSelectKey(2, ClassM, "M7")}));
         Shot("sublme_mode20_p2.png");
@@ -188,7 +179,7 @@ TEST(SubLmePanel, BillCellPicksAMaterialOfTheOtherProject) {
     EXPECT_EQ(List()->XGrid()->Row(), 2);
     EXPECT_EQ(w->LmeValues[0]->text(), "18,000");
     // Selection is not offered to a cell pick.
-    Key(List()->XGrid(), Qt::Key_Space);
+    SendKey(List()->XGrid(), Qt::Key_Space);
     EXPECT_TRUE(SubSelectList.items.empty());
     // The next project at the same code; Enter hands its key back.
     w->Container()->NextProject();
@@ -217,13 +208,13 @@ TEST(SubLmePanel, MemoEditorBuildsASumOfThreeLines) {
         // A10 expanded, its lines 10..40 below; the three earlier ones selected.
         w->Container()->SubNaePanel->XGrid()->SetRow(2);
         for (int i = 0; i < 3; ++i)
-            Key(grid, Qt::Key_Space);
+            SendKey(grid, Qt::Key_Space);
         EXPECT_EQ(SubSelectOrder.size(), 3u);
         EXPECT_TRUE(w->C_Sbt_Jib->isEnabled());
         // A material code typed in the memo shows the pick list, which selects nothing.
         w->SetJobByCode("M1");
         ASSERT_TRUE(w->Container()->ListVisible());
-        Key(List()->XGrid(), Qt::Key_Space);
+        SendKey(List()->XGrid(), Qt::Key_Space);
         EXPECT_EQ(SubSelectOrder.size(), 3u);
         Shot("sublme_mode2.png");
         w->C_Sbt_Jib->click();
@@ -266,9 +257,9 @@ TEST(SubLmePanel, SelectionGesturesAndAHeldKey) {
         };
         const Step steps[] = {
             {"Shift+Down marks the row left",
-             [&] { Key(grid, Qt::Key_Down, Qt::ShiftModifier); },
+             [&] { SendKey(grid, Qt::Key_Down, Qt::ShiftModifier); },
              {"M1"}},
-            {"Space marks and moves on", [&] { Key(grid, Qt::Key_Space); }, {"M1", "M2"}},
+            {"Space marks and moves on", [&] { SendKey(grid, Qt::Key_Space); }, {"M1", "M2"}},
             {"Ctrl+click marks the row clicked",
              [&] { click(5, Qt::ControlModifier); },
              {"M1", "M2", "M5"}},
@@ -299,10 +290,10 @@ TEST(SubLmePanel, SelectionGesturesAndAHeldKey) {
         EXPECT_EQ(w->LmeValues[0]->text(), "7");
         // Esc with a selection asks first; Yes drops it.
         f.msgs.QueueAnswer(MsgButton::Yes);
-        Key(grid, Qt::Key_Escape);
+        SendKey(grid, Qt::Key_Escape);
         EXPECT_TRUE(SubSelectOrder.empty());
         EXPECT_FALSE(w->C_Sbt_Copy->isEnabled());
-        Key(grid, Qt::Key_Escape);
+        SendKey(grid, Qt::Key_Escape);
     });
     ASSERT_TRUE(InitSubWin("P1", "", ClassM, SubModeCodePanel, ""));
     EXPECT_TRUE(looked);

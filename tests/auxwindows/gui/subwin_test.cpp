@@ -30,7 +30,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "quantity/sanmemo.h"
-#include "support/shots.h"
+#include "subwinshots.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -87,17 +87,10 @@ std::string Cell(int col, int row) {
 // A key pressed and released on the tree's grid (a closing key leaves the
 // grid to be freed later).
 void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* grid = Tree()->XGrid();
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(grid, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(grid, &release);
+    auxtest::SendKey(Tree()->XGrid(), key, mods);
 }
 
-void Shot(const char* name) {
-    QApplication::processEvents();
-    vyntest::SaveShot(CurrentSubWin()->grab(), QString::fromLatin1(name));
-}
+using auxtest::Shot;
 
 } // namespace
 
