@@ -10,10 +10,13 @@
 
 #include <filesystem>
 
+#include "auxwindows/gui/sublmepanel.h"
 #include "auxwindows/gui/subnaepanel.h"
 #include "auxwindows/subwinrules.h"
 #include "boq/boqfixture.h"
 #include "controls/workgrid.h"
+#include "core/codescheme.h"
+#include "core/vyntable.h"
 #include "xbase/settings.h"
 
 namespace {
@@ -71,5 +74,71 @@ void BM_AuxTreePaging(benchmark::State& state) {
     state.counters["rows_per_page"] = pages ? double(shown) / double(pages) : 0;
 }
 BENCHMARK(BM_AuxTreePaging)->Unit(benchmark::kMicrosecond);
+
+// 100,000 materials written while the table is held alone.
+struct BigMaterials {
+    std::filesystem::path dir;
+    vyn::TProjInfo proj;
+    BigMaterials() {
+        vyn::xbase::EngineSettings().deleted = true;
+        dir = std::filesystem::temp_directory_path() /
+              ("auxwin_bench_m_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        if (!boqtest::MakeProject(proj, dir.string(), {})) std::abort();
+        proj.Open(false);
+        {
+            vyn::TVynTable t;
+            t.SetExclusive(true);
+            if (!t.OpenTable(dir.string(), vyn::TableFileName(vyn::TblMCode) + ".DBF", "CDX"))
+                std::abort();
+            for (int i = 1; i <= 100000; ++i) {
+                auto& d = t.Data();
+                d.Append();
+                d.PutString("F_CODE", boqtest::ItemCode(i, "M"));
+                d.PutString("F_DES", "MATERIAL " + std::to_string(i));
+                d.PutDouble("F_MA1", i);
+                d.Commit();
+            }
+            t.Close();
+        }
+        proj.Code = "BENCH";
+        if (!proj.Open(true)) std::abort();
+    }
+    ~BigMaterials() {
+        proj.Open(false);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_AuxPickListPaging(benchmark::State& state) {
+    App();
+    static BigMaterials p;
+    vyn::SubState().SubCallMode = vyn::SubModeCodePanel;
+    vyn::SubState().SubInitJob = vyn::ClassM;
+    const int rows = 30;
+    vyn::TSubLmePanel panel(nullptr, nullptr, rows);
+    panel.SetXA_Vyn(&p.proj);
+    panel.resize(700, 640);
+    panel.show();
+    QApplication::processEvents();
+    panel.OpenJob(vyn::ClassM);
+    vyn::TVynGrid* grid = panel.XGrid();
+    bool down = true;
+    int64_t pages = 0, shown = 0;
+    for (auto _ : state) {
+        const uint32_t top = panel.List().Row(1).recNo;
+        grid->SetRow(down ? rows : 1);
+        panel.ScrollByKey(down ? "PGDOWN" : "PGUP");
+        grid->viewport()->repaint();
+        ++pages;
+        shown += panel.List().Window().FilledRows();
+        if (panel.List().Row(1).recNo == top) down = !down;
+    }
+    state.counters["picklist_pages_per_s"] =
+        benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    state.counters["rows_per_page"] = pages ? double(shown) / double(pages) : 0;
+}
+BENCHMARK(BM_AuxPickListPaging)->Unit(benchmark::kMicrosecond);
 
 } // namespace

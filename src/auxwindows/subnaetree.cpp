@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "auxwindows/tableplace.h"
 #include "boq/rowtexts.h"
 #include "core/codescheme.h"
 #include "core/progress.h"
@@ -142,36 +143,6 @@ void TSubNaeRows::MoveRow(int dst, int src) {
 
 namespace {
 
-// Puts the list and detail tables back on their order and record when an
-// operation of the tree ends: the main window's panels share them. The tree
-// reads in index order 1.
-class TablePlace {
-public:
-    explicit TablePlace(const RowWindowKind& k) {
-        for (TVynTable* t : {k.list, k.detail}) {
-            if (!t || !t->Active()) continue;
-            saved_.push_back({t, t->IndexOrd(), t->RecNo()});
-            if (t->IndexOrd() != 1) t->SetOrder(1);
-        }
-    }
-    ~TablePlace() {
-        for (const Saved& s : saved_) {
-            if (s.table->IndexOrd() != s.order) s.table->SetOrder(s.order);
-            if (s.table->RecNo() != s.recNo) s.table->Go(s.recNo);
-        }
-    }
-    TablePlace(const TablePlace&) = delete;
-    TablePlace& operator=(const TablePlace&) = delete;
-
-private:
-    struct Saved {
-        TVynTable* table;
-        int order;
-        uint32_t recNo;
-    };
-    std::vector<Saved> saved_;
-};
-
 RowWindowKind KindFor(int rows, int mode) {
     RowWindowKind k;
     k.rows = rows;
@@ -222,9 +193,24 @@ bool TSubNaeTree::Bind(TProjInfo* project, int codeClass) {
     return true;
 }
 
+SharedTablePlace TSubNaeTree::Place() {
+    return SharedTablePlace({window_.Kind().list, window_.Kind().detail});
+}
+
+bool TSubNaeTree::SeekDetailKey(const std::string& key, const SubWinState& s) {
+    TVynTable& detail = *window_.Kind().detail;
+    const std::string code = key.substr(0, RowCodeWidth);
+    if (!detail.Engine().Seek(DetailKey(code, std::atoi(Trim(key.substr(RowCodeWidth)).c_str())),
+                              false))
+        return false;
+    // The line's item opens expanded, except for a cell pick.
+    if (s.SubCallMode != SubModeChildPick) ListEdit(Expanded, "ADD", PadCode(code));
+    return true;
+}
+
 void TSubNaeTree::Open(const std::string& startKey, const SubWinState& s) {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     TVynTable& list = *window_.Kind().list;
     TVynTable& detail = *window_.Kind().detail;
     if (s.SubCallMode == SubModeSheet) {
@@ -235,11 +221,7 @@ void TSubNaeTree::Open(const std::string& startKey, const SubWinState& s) {
     const std::string key = Trim(startKey);
     window_.SetCursor(1);
     if (key.size() > RowCodeWidth) {
-        const std::string seek = DetailKey(key.substr(0, RowCodeWidth),
-                                           std::atoi(Trim(key.substr(RowCodeWidth)).c_str()));
-        if (detail.Engine().Seek(seek, false)) {
-            if (s.SubCallMode != SubModeChildPick)
-                ListEdit(Expanded, "ADD", PadCode(key.substr(0, RowCodeWidth)));
+        if (SeekDetailKey(key, s)) {
             window_.StartAtDetailLine(1, detail.RecNo());
             return;
         }
@@ -260,14 +242,9 @@ void TSubNaeTree::Open(const std::string& startKey, const SubWinState& s) {
 
 void TSubNaeTree::GotoKey(const std::string& key, int row, const SubWinState& s) {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
-    TVynTable& detail = *window_.Kind().detail;
+    const SharedTablePlace place = Place();
     if (key.size() > RowCodeWidth) {
-        const std::string seek = DetailKey(key.substr(0, RowCodeWidth),
-                                           std::atoi(Trim(key.substr(RowCodeWidth)).c_str()));
-        if (detail.Engine().Seek(seek, false)) {
-            if (s.SubCallMode != SubModeChildPick)
-                ListEdit(Expanded, "ADD", PadCode(key.substr(0, RowCodeWidth)));
+        if (SeekDetailKey(key, s)) {
             window_.LoadWindowAt(RowSource::Detail, row);
             return;
         }
@@ -279,7 +256,7 @@ void TSubNaeTree::GotoKey(const std::string& key, int row, const SubWinState& s)
 
 void TSubNaeTree::Reload(RowSource source, uint32_t recNo) {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     window_.Recount();
     window_.FillFrom(source, recNo);
 }
@@ -291,7 +268,7 @@ void TSubNaeTree::Refresh() {
 
 bool TSubNaeTree::ScrollByKey(const std::string& word, int cursor) {
     if (!window_.Kind().list) return false;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     ScrollCode code;
     if (word == "UP")
         code = ScrollCode::LineUp;
@@ -309,7 +286,7 @@ bool TSubNaeTree::ScrollByKey(const std::string& word, int cursor) {
 
 void TSubNaeTree::ShowFirst() {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     window_.Kind().list->GoTop();
     window_.FillRows(1);
     window_.SetCursor(1);
@@ -317,7 +294,7 @@ void TSubNaeTree::ShowFirst() {
 
 void TSubNaeTree::ShowLast() {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     window_.Kind().list->GoBottom();
     window_.FillRows(1);
     window_.SetCursor(1);
@@ -326,7 +303,7 @@ void TSubNaeTree::ShowLast() {
 void TSubNaeTree::RereadFrom(int row) {
     const AList& a = rows_.List.at(size_t(row));
     if (a.Source != "FILE2" || !window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     window_.Kind().list->Go(a.RecNo);
     window_.FillRows(row);
 }
@@ -334,7 +311,7 @@ void TSubNaeTree::RereadFrom(int row) {
 bool TSubNaeTree::ToggleItem(int row) {
     const AList& a = rows_.List.at(size_t(row));
     if (a.Source != "FILE2" || !window_.Kind().list) return false;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     if (a.ExpandMark == "-")
         ListEdit(Expanded, "DEL", PadCode(a.Code));
     else if (a.ExpandMark == "+")
@@ -354,7 +331,7 @@ bool TSubNaeTree::ExpandItem(int row) {
 bool TSubNaeTree::CollapseItem(int row) {
     const AList a = rows_.List.at(size_t(row));
     if (!window_.Kind().list) return false;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     if (a.Source == "FILE2") {
         if (a.ExpandMark != "-") return false;
         return ToggleItem(row);
@@ -385,7 +362,7 @@ bool TSubNaeTree::CollapseItem(int row) {
 
 void TSubNaeTree::ExpandAll(bool progress) {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     TVynTable& list = *window_.Kind().list;
     const AList top = rows_.List[1];
     Expanded.items.clear();
@@ -404,7 +381,7 @@ void TSubNaeTree::ExpandAll(bool progress) {
 
 void TSubNaeTree::CollapseAll() {
     if (!window_.Kind().list) return;
-    TablePlace place(window_.Kind());
+    const SharedTablePlace place = Place();
     TVynTable& list = *window_.Kind().list;
     const std::string code = rows_.List[1].Code;
     uint32_t rec = 0;

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "auxwindows/subwinrules.h"
+#include "auxwindows/tableplace.h"
 #include "boq/naerows.h"
-#include "panellayer/rowwindow.h"
 #include "core/projservices.h"
+#include "panellayer/rowwindow.h"
 
 namespace vyn {
 
@@ -136,6 +137,12 @@ public:
     bool PositionOn(int row);
 
 private:
+    // The shared tables put back where they were when an operation ends.
+    SharedTablePlace Place();
+    // Seeks a detail key (code padded to 12 + Seq); its item expanded
+    // outside a cell pick. False when the line is not found.
+    bool SeekDetailKey(const std::string& key, const SubWinState& s);
+
     TSubNaeRows rows_;
     TRowWindow window_;
     TProjInfo* project_ = nullptr;

@@ -1,13 +1,14 @@
 #pragma once
 // The resource pick list of the auxiliary window (materials, labour,
 // expenses, take-offs, formulas and equipment-basis rows) as the container
-// reaches it. The pick list registers its maker here; until it does, the
-// container shows the bill tree and a resource job says
+// reaches it. The pick list registers its maker here (InstallAuxWindows);
+// without one the container shows the bill tree and a resource job says
 // "자원 목록: 준비 중인 기능입니다." in the status bar.
 
 #include <functional>
 #include <string>
 
+#include "auxwindows/sublmelist.h"
 #include "auxwindows/subwinrules.h"
 
 class QWidget;
@@ -28,6 +29,8 @@ public:
     virtual bool RowSelect() const = 0;
     // The row under the cursor, its table positioned on it.
     virtual PickRow CurrentPickRow() = 0;
+    // The rows and the table behind them (the window's row strip).
+    virtual TSubLmeList& List() = 0;
     virtual void EmptyRows() = 0;
     virtual void PanelHiding() = 0;
     // Commands of the container.
@@ -46,7 +49,8 @@ public:
     std::function<bool(int key, int modifiers)> OnShortcut;
 };
 
-using SubPickListMaker = std::function<TSubPickList*(QWidget* parent)>;
+// parent: the container; rows: the data rows its grid shows.
+using SubPickListMaker = std::function<TSubPickList*(QWidget* parent, int rows)>;
 // Installs the maker and returns the one replaced.
 SubPickListMaker SetSubPickListMaker(SubPickListMaker maker);
 const SubPickListMaker& CurrentSubPickListMaker();

@@ -55,7 +55,7 @@ TSubVynPanel::TSubVynPanel(TFM_SubWin* window, QWidget* parent, int rows)
     l->setSpacing(0);
     SubNaePanel = new TSubNaePanel(window, this, rows);
     l->addWidget(SubNaePanel);
-    if (Maker()) SubLmePanel = Maker()(this);
+    if (Maker()) SubLmePanel = Maker()(this, rows);
     if (SubLmePanel) {
         l->addWidget(SubLmePanel->Widget());
         SubLmePanel->Widget()->hide();

@@ -48,8 +48,7 @@ QColor Colour(uint32_t c) {
 
 // Amounts: thousands separators, no trailing decimal zeros, zero blank.
 QString Amount(double v) {
-    if (v == 0) return {};
-    return QString::fromLatin1(FormatNumMaxDecimals(v, 0, 1));
+    return QString::fromLatin1(StripAmount(v));
 }
 
 constexpr int kStripHeight = 22;
@@ -67,7 +66,6 @@ TFM_SubWin::TFM_SubWin(QWidget* parent) : QDialog(parent) {
     SubState().SubStartSeq = 0;
     SubWinExists = true;
     Current() = this;
-    if (FormulaTable.Active()) FormulaTable.Data().SetFilter("SubStr(F_CODE,1,1)=\"F\"");
     setWindowTitle(U(u"보조화면 호출"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -91,7 +89,6 @@ void TFM_SubWin::FormClose() {
         if (container_->SubLmePanel) container_->SubLmePanel->PanelHiding();
     }
     SubWinExists = false;
-    if (FormulaTable.Active()) FormulaTable.Data().ClearFilter();
     if (Current() == this) Current() = nullptr;
 }
 
@@ -220,7 +217,7 @@ void TFM_SubWin::Build() {
     C_Pnl_Lme = new QWidget(this);
     C_Pnl_Lme->setFixedHeight(62);
     auto* ll = new QGridLayout(C_Pnl_Lme);
-    ll->setContentsMargins(2, 1, 2, 1);
+    ll->setContentsMargins(2, 1, 8, 1);
     ll->setVerticalSpacing(0);
     const char16_t* heads[] = {u"재 료 비", u"노 무 비", u"경    비", u"합    계"};
     for (int c = 0; c < 4; ++c)
@@ -458,7 +455,13 @@ void TFM_SubWin::SelectCol(int nClass, int, int row) {
     Memo1->clear();
     for (QLabel* v : LmeValues)
         v->clear();
-    if (!container_ || !container_->TreeVisible() || !TreeJob(nClass)) return;
+    if (!container_) return;
+    if (container_->ListVisible()) {
+        ListRowStrip(row);
+        return;
+    }
+    C_Pnl_Des->clear();
+    if (!container_->TreeVisible() || !TreeJob(nClass)) return;
     TSubNaePanel* tree = container_->SubNaePanel;
     const PickRow r = tree->Tree().PickRowOf(row);
     TProjInfo* p = container_->XA_Vyn();
@@ -473,6 +476,35 @@ void TFM_SubWin::SelectCol(int nClass, int, int row) {
     std::string memo;
     if (ReadMemoQuiet(t, "F_MEMO", memo)) Memo1->setPlainText(QStringFromCp949(memo));
     RefreshCaller();
+}
+
+void TFM_SubWin::ListRowStrip(int row) {
+    TSubLmeList& list = container_->SubLmePanel->List();
+    TProjInfo* p = container_->XA_Vyn();
+    const PickListView& v = list.View();
+    C_Pnl_Des->clear();
+    if (!list.PositionOn(row)) return;
+    xbase::Table& t = list.Table()->Data();
+    if (v.kind == 0) {
+        std::string memo;
+        if (ReadMemoQuiet(t, "F_MEMO", memo)) Memo1->setPlainText(QStringFromCp949(memo));
+    } else {
+        const int applied = !p              ? 1
+                            : v.kind == 'M' ? p->AcostMa
+                            : v.kind == 'L' ? p->AcostLa
+                                            : p->AcostEq;
+        const LmeStrip strip = LmeStripOf(v.kind, t, applied);
+        for (size_t i = 0; i < LmeValues.size(); ++i) {
+            QLabel* l = LmeValues[i];
+            l->setText(QStringFromCp949(strip.values[i]));
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, VynColor(strip.red[i] ? clRed : clWindowText));
+            l->setPalette(pal);
+        }
+        C_Pnl_Des->setText(QStringFromCp949(CodeSystemTextOf(v.kind, t)));
+    }
+    const SubWinState& s = SubState();
+    if (s.SubCallMode == SubModeChildPick && s.SubTag != "S") RefreshCaller();
 }
 
 void TFM_SubWin::SubWinCopy() {
@@ -523,6 +555,8 @@ void TFM_SubWin::SetJob(int job) {
     const bool prices = job == ClassM || job == ClassL || job == ClassG;
     C_Pnl_Lme->setVisible(prices);
     C_Pnl_Nae->setVisible(!prices);
+    layout()->invalidate();
+    layout()->activate();
     s.SubCurJob = job;
     C_Sbt_DbCall->setEnabled(DbCallEnabled(job));
 }

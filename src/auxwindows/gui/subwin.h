@@ -79,6 +79,8 @@ private:
     void FormShow();
     // The window no longer counts as open (before it is freed).
     void FormClose();
+    // The row strip and code-system line of a pick-list row.
+    void ListRowStrip(int row);
     int TreeRows() const;
 
     TSubVynPanel* container_ = nullptr;

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "auxwindows/gui/sublmepanel.h"
 #include "auxwindows/gui/subvynpanel.h"
 #include "auxwindows/gui/subwin.h"
+#include "auxwindows/subcopy.h"
 #include "auxwindows/subwinrules.h"
 #include "boq/subwinport.h"
 #include "core/projinfo.h"
+#include "core/projservices.h"
 #include "core/startup.h"
+#include "panellayer/mainglobals.h"
 #include "quantity/sanmemo.h"
 
 namespace vyn {
@@ -110,6 +114,15 @@ void InstallAuxWindows() {
         }
     };
     SetSubWinPort(std::move(port));
+    InstallSubLmePanel();
+    // 후삽입 and 복사하기 copy into the project of the main window's slot.
+    SetSubCopyCommand([](bool insertAfter) {
+        TProjInfo* caller = ProjSlot(CurrentSlot);
+        if (!caller) return;
+        const bool done = insertAfter ? RunInsertAfter(*caller, CurrentSlot, SubState())
+                                      : RunCopyToProject(*caller, CurrentSlot, SubState());
+        if (done) WithWindow([](TFM_SubWin& w) { w.CloseWindow(); });
+    });
     static MemoPort memo;
     SetMemoSubWinPort(&memo);
 }

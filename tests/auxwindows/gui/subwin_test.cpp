@@ -30,7 +30,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "quantity/sanmemo.h"
-#include "support/shots.h"
+#include "subwinshots.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -87,17 +87,10 @@ std::string Cell(int col, int row) {
 // A key pressed and released on the tree's grid (a closing key leaves the
 // grid to be freed later).
 void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* grid = Tree()->XGrid();
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(grid, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(grid, &release);
+    auxtest::SendKey(Tree()->XGrid(), key, mods);
 }
 
-void Shot(const char* name) {
-    QApplication::processEvents();
-    vyntest::SaveShot(CurrentSubWin()->grab(), QString::fromLatin1(name));
-}
+using auxtest::Shot;
 
 } // namespace
 
@@ -129,9 +122,11 @@ TEST(SubWin, BillPanelCodePickKeepsTheEditorAndFillsTheCell) {
     SubWinForwardKey(Qt::Key_Down, 0);
     EXPECT_EQ(Tree()->XGrid()->Row(), 2);
     EXPECT_GT(refocused, before);
-    // Typing a resource code: the pick list is not there yet, the tree stays.
+    // Typing a resource code shows the pick list, a bill code the tree again.
     SubWinSetJobByCode("M12");
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("자원 목록"));
+    EXPECT_TRUE(w->Container()->ListVisible());
+    EXPECT_FALSE(Tree()->isVisibleTo(w));
+    SubWinSetJobByCode("A20");
     EXPECT_TRUE(Tree()->isVisibleTo(w));
     SubWinForwardKey(Qt::Key_Return, 0);
     QApplication::processEvents();

@@ -1,0 +1,41 @@
+#include "auxwindows/tableplace.h"
+
+#include "core/vyntable.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+namespace {
+
+void SetFilterText(TVynTable& t, const std::string& filter) {
+    if (filter.empty())
+        t.Data().ClearFilter();
+    else
+        t.Data().SetFilter(filter);
+}
+
+} // namespace
+
+SharedTablePlace::SharedTablePlace(std::initializer_list<TVynTable*> tables,
+                                   const std::string* filter) {
+    for (TVynTable* t : tables) {
+        if (!t || !t->Active()) continue;
+        Saved s{t, t->IndexOrd(), t->RecNo(), t->Data().FilterText(), false};
+        if (s.order != 1) t->SetOrder(1);
+        if (filter && saved_.empty() && s.filter != *filter) {
+            s.refilter = true;
+            SetFilterText(*t, *filter);
+        }
+        saved_.push_back(std::move(s));
+    }
+}
+
+SharedTablePlace::~SharedTablePlace() {
+    for (const Saved& s : saved_) {
+        if (s.refilter) SetFilterText(*s.table, s.filter);
+        if (s.table->IndexOrd() != s.order) s.table->SetOrder(s.order);
+        if (s.table->RecNo() != s.recNo) s.table->Go(s.recNo);
+    }
+}
+
+} // namespace vyn
