@@ -53,6 +53,8 @@
 #include "reports/framework/gui/rptprogresswin.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
+#include "reports/pricelists/pricelayouts.h"
+#include "reports/pricelists/pricelists.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -152,6 +154,15 @@ int main(int argc, char** argv) {
             options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
             return run(p, workDir, name, mode, options);
         });
+    // The price lists RPTA01..RPTA04 with the option dialog's switches.
+    vyn::rpt::AddPriceListLayouts();
+    vyn::rpt::RegisterPriceListReports(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::PriceListOptions options;
+        options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+        options.priceBookDecimals = vyn::rpt::RptBuildOptions().priceBookDecimals;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
     vyn::NaePorts naePorts; // windows the bill panel's commands open
