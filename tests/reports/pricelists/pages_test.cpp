@@ -232,3 +232,54 @@ TEST(PriceListPages, HeadingsCellsAndAlignment) {
 }
 
 } // namespace
+
+namespace {
+
+class Printer : public RptPrinter {
+public:
+    bool usable = true;
+    int ended = 0;
+    std::vector<RecordingCanvas> pages;
+    bool Setup(int, char orientation) override {
+        this->orientation = orientation;
+        return usable;
+    }
+    bool BeginJob() override { return true; }
+    void EndJob() override { ++ended; }
+    RptCanvas* BeginPage() override { return &pages.emplace_back(); }
+    void EndPage() override {}
+    char orientation = 0;
+};
+
+TEST(PriceListPages, PrintedRangeWithItsStartNumber) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTA01", vyntest::PriceMemo("RPTA01")}});
+    vyntest::AddRows(p.Table(TblLCode), {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_LA1"},
+                     vyntest::NumberedRows("L", 175, "직종"));
+    Printer printer, none;
+    none.usable = false;
+    PriceListOptions o;
+    o.preview = [&](TRptRun& run) {
+        EXPECT_EQ(PrintRptPages(run, printer, {3, 5, 7, 1}), 3);
+        EXPECT_EQ(PrintRptPages(run, none, {1, 1, 1, 1}), -1);
+        return true;
+    };
+    ASSERT_TRUE(RunRptA01(p.project, p.WorkDir(), "PRN", kRptBuild, o));
+    ASSERT_EQ(printer.pages.size(), 3u);
+    EXPECT_EQ(printer.ended, 1);
+    EXPECT_EQ(printer.orientation, 'P');
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(printer.pages[i].FindText("- " + std::to_string(7 + i) + " -"));
+        char first[8];
+        std::snprintf(first, sizeof first, "L%04d", 71 + 35 * i); // each page's first line
+        EXPECT_TRUE(printer.pages[i].FindText(first)) << first;
+    }
+    EXPECT_TRUE(none.pages.empty());
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text,
+              "보고서는 프린터Driver가 설정되어 있어야만 사용할 수 있습니다.\r"
+              "프린터 Driver를 설치 후, 프로그램을 재시작해주십시요.");
+}
+
+} // namespace
