@@ -119,6 +119,7 @@ void BM_PriceLists(benchmark::State& state) {
     vyn::ScriptedMessages messages;
     vyn::TProjInfo& p = b.p;
     if (!filled) {
+        vyn::TableHold hold({&p.Table(vyn::TblMCode)});
         vynbench::Writer mat(p.Table(vyn::TblMCode));
         std::mt19937 rng(48);
         for (int i = 1; i <= kExtraMaterials / vynbench::Scale(); ++i)
@@ -136,8 +137,7 @@ void BM_PriceLists(benchmark::State& state) {
     const std::string work = (b.dir / "TEMP").string();
     {
         // The catalogue in use with the delivered layouts.
-        const std::vector<vyn::FieldDef> fields = {{"F_CODE", 'C', 10, 0},
-                                                   {"F_MEMO", 'M', 10, 0}};
+        const std::vector<vyn::FieldDef> fields = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
         fs::remove(fs::path(work) / "RPTUSE.DBF");
         fs::remove(fs::path(work) / "RPTUSE.FPT");
         vyn::TVynTable::CreateTableFile(work + "/RPTUSE.DBF", vyn::FoxDriver, fields);

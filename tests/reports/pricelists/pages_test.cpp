@@ -255,7 +255,8 @@ TEST(PriceListPages, PrintedRangeWithItsStartNumber) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTA01", vyntest::PriceMemo("RPTA01")}});
-    vyntest::AddRows(p.Table(TblLCode), {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_LA1"},
+    vyntest::AddRows(p.Table(TblLCode),
+                     {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_LA1"},
                      vyntest::NumberedRows("L", 175, "직종"));
     Printer printer, none;
     none.usable = false;
