@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -106,6 +107,13 @@ double SecondsSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+// CPU time of the process so far (a loaded machine stretches wall time).
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Rows of a report table.
 long ReportRows(const std::string& folder, const std::string& name) {
     vyn::TVynTable t;
@@ -151,14 +159,16 @@ void BM_PriceLists(benchmark::State& state) {
         }
     }
     const std::string reports = vyn::rpt::RptFolder(vyn::rpt::RptProjectFolder(p));
-    double buildSeconds = 0, pdfSeconds = 0;
+    double buildSeconds = 0, pdfSeconds = 0, buildCpu = 0, pdfCpu = 0;
     long rows = 0;
     int pages = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = CpuSeconds();
         const bool built = vyn::rpt::RunRptA02(p, work, "BENCH", vyn::rpt::kRptBuild) &&
                            vyn::rpt::RunRptA03(p, work, "BENCH", vyn::rpt::kRptBuild);
         buildSeconds += SecondsSince(t0);
+        buildCpu += CpuSeconds() - c0;
         if (!built) {
             state.SkipWithError("build failed");
             return;
@@ -171,14 +181,19 @@ void BM_PriceLists(benchmark::State& state) {
         }
         vyn::rpt::ApplyPriceListOptions(run);
         t0 = std::chrono::steady_clock::now();
+        c0 = CpuSeconds();
         if (!vyn::rpt::SaveRptPdf(run, QString::fromStdString((folder / "rpta02.pdf").string())))
             state.SkipWithError("PDF failed");
         pdfSeconds += SecondsSince(t0);
+        pdfCpu += CpuSeconds() - c0;
         pages += run.TotalPages();
         run.ClosePages();
     }
     state.counters["rpta_rows_per_s"] = double(rows) / buildSeconds;
     state.counters["rpta_pdf_pages_per_s"] = double(pages) / pdfSeconds;
+    // The same over CPU time: what the figures are on a quiet machine.
+    state.counters["rpta_rows_per_cpu_s"] = double(rows) / buildCpu;
+    state.counters["rpta_pdf_pages_per_cpu_s"] = double(pages) / pdfCpu;
     state.counters["rpta_rows"] = double(rows);
     state.counters["rpta_pages"] = double(pages);
 }

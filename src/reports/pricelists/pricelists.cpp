@@ -116,7 +116,6 @@ public:
 
     const std::vector<uint32_t>& Records() const { return records_; }
     bool Go(uint32_t recNo) { return source_.Go(recNo); }
-    const xbase::Table& Source() const { return src_; }
 
     bool Begin(int page) {
         if (out_.Append() != xbase::Status::Ok) return false;
@@ -413,6 +412,9 @@ bool RunPriceList(TProjInfo& project, const std::string& workDir, const std::str
             built = list.build(s);
             s.report = nullptr;
             report.Close();
+        } else {
+            EndRptProgress();
+            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
         }
     }
     EndRptProgress();
