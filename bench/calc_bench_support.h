@@ -21,6 +21,7 @@
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "xbase/settings.h"
 
@@ -101,6 +102,7 @@ struct BenchProject {
     }
 
     void Fill() {
+        TableHold hold(p); // the project's tables held for the run of writes
         std::mt19937 rng(24);
         auto pick = [&](int count) { return int(rng() % unsigned(count)) + 1; };
         {

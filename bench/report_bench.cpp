@@ -5,10 +5,18 @@
 //                     a child rendering 200 (pages are streamed, so the
 //                     ratio stays near 1)
 // The children are this program started again with --child.
+// Price lists over the synthetic project of the calculation benchmarks
+// (calc_bench_support.h) with 100,000 materials more (divided by
+// VYN_CALC_BENCH_SCALE as the project is):
+//   rpta_rows_per_s       RPTA02 and RPTA03 built headless: report rows
+//                         written per second (page index included)
+//   rpta_pdf_pages_per_s  the RPTA02 table paged to PDF
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -16,9 +24,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "calc_bench_support.h"
+#include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptengine.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptregistry.h"
 #include "reports/framework/rptsample.h"
+#include "reports/pricelists/pricelayouts.h"
+#include "reports/pricelists/pricelists.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -86,6 +100,104 @@ void BM_ReportToPdf(benchmark::State& state) {
         state.counters["rss_growth_ratio"] = double(large) / double(small);
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int kExtraMaterials = 100000;
+
+double SecondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// CPU time of the process so far (a loaded machine stretches wall time).
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Rows of a report table.
+long ReportRows(const std::string& folder, const std::string& name) {
+    vyn::TVynTable t;
+    if (!t.OpenTable(folder, name + ".DBF", "CDX")) return -1;
+    return long(t.Data().Count());
+}
+
+void BM_PriceLists(benchmark::State& state) {
+    static vynbench::BenchProject b("report_bench_rpta");
+    static bool filled = false;
+    vyn::ScriptedMessages messages;
+    vyn::TProjInfo& p = b.p;
+    if (!filled) {
+        vyn::TableHold hold({&p.Table(vyn::TblMCode)});
+        vynbench::Writer mat(p.Table(vyn::TblMCode));
+        std::mt19937 rng(48);
+        for (int i = 1; i <= kExtraMaterials / vynbench::Scale(); ++i)
+            mat.Begin()
+                .S("F_CODE", vynbench::Code('M', b.n.material + i))
+                .S("F_DES", "자재 " + std::to_string(rng() % 100000))
+                .S("F_SIZE", "규격 " + std::to_string(i % 97))
+                .S("F_QUNIT", "EA")
+                .S("F_PGJY", "물가A" + std::to_string(i % 300))
+                .N("F_MA1", double(rng() % 50000))
+                .N("F_CS01", double(rng() % 50000) + 0.5)
+                .End();
+        filled = true;
+    }
+    const std::string work = (b.dir / "TEMP").string();
+    {
+        // The catalogue in use with the delivered layouts.
+        const std::vector<vyn::FieldDef> fields = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
+        fs::remove(fs::path(work) / "RPTUSE.DBF");
+        fs::remove(fs::path(work) / "RPTUSE.FPT");
+        vyn::TVynTable::CreateTableFile(work + "/RPTUSE.DBF", vyn::FoxDriver, fields);
+        vyn::TVynTable use;
+        use.OpenTable(work, "RPTUSE.DBF", "CDX");
+        for (const char* code : {"RPTA02", "RPTA03"}) {
+            use.Data().Append();
+            use.Data().PutString("F_CODE", code);
+            use.Data().WriteMemo("F_MEMO", vyn::rpt::PriceListLayout(code));
+            use.Data().Commit();
+        }
+    }
+    const std::string reports = vyn::rpt::RptFolder(vyn::rpt::RptProjectFolder(p));
+    double buildSeconds = 0, pdfSeconds = 0, buildCpu = 0, pdfCpu = 0;
+    long rows = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = CpuSeconds();
+        const bool built = vyn::rpt::RunRptA02(p, work, "BENCH", vyn::rpt::kRptBuild) &&
+                           vyn::rpt::RunRptA03(p, work, "BENCH", vyn::rpt::kRptBuild);
+        buildSeconds += SecondsSince(t0);
+        buildCpu += CpuSeconds() - c0;
+        if (!built) {
+            state.SkipWithError("build failed");
+            return;
+        }
+        rows += ReportRows(reports, "P_RPTA02_BENCH") + ReportRows(reports, "L_RPTA03_BENCH");
+        vyn::rpt::TRptRun run;
+        if (!run.OpenPages(reports, "P_RPTA02_BENCH")) {
+            state.SkipWithError("no pages");
+            return;
+        }
+        vyn::rpt::ApplyPriceListOptions(run);
+        t0 = std::chrono::steady_clock::now();
+        c0 = CpuSeconds();
+        if (!vyn::rpt::SaveRptPdf(run, QString::fromStdString((folder / "rpta02.pdf").string())))
+            state.SkipWithError("PDF failed");
+        pdfSeconds += SecondsSince(t0);
+        pdfCpu += CpuSeconds() - c0;
+        pages += run.TotalPages();
+        run.ClosePages();
+    }
+    state.counters["rpta_rows_per_s"] = double(rows) / buildSeconds;
+    state.counters["rpta_pdf_pages_per_s"] = double(pages) / pdfSeconds;
+    // The same over CPU time: what the figures are on a quiet machine.
+    state.counters["rpta_rows_per_cpu_s"] = double(rows) / buildCpu;
+    state.counters["rpta_pdf_pages_per_cpu_s"] = double(pages) / pdfCpu;
+    state.counters["rpta_rows"] = double(rows);
+    state.counters["rpta_pages"] = double(pages);
+}
+BENCHMARK(BM_PriceLists)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

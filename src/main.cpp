@@ -57,6 +57,8 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
+#include "reports/pricelists/pricelayouts.h"
+#include "reports/pricelists/pricelists.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     }
     // The delivered report layouts, installed when missing or older.
     vyn::rpt::AddBillSeriesLayouts();
+    vyn::rpt::AddPriceListLayouts();
     if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
         vyn::ShowMessage(vyn::MsgKind::Warning,
                          "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
@@ -186,6 +189,14 @@ int main(int argc, char** argv) {
             if (vyn::ProjSlot(s) == &p) window.SetProject(s);
         window.RunOptionForm(code);
     };
+    // The price lists RPTA01..RPTA04 with the option dialog's switches.
+    vyn::rpt::RegisterPriceListReports(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::PriceListOptions options;
+        options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+        options.priceBookDecimals = vyn::rpt::RptBuildOptions().priceBookDecimals;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
     vyn::NaePorts naePorts;           // windows the bill panel's commands open

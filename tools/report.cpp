@@ -10,13 +10,17 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptsample.h"
+#include "reports/pricelists/pricelayouts.h"
+#include "reports/pricelists/pricelists.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     // The delivered layout catalogue and title table into a SYSCOM folder.
-    if (argc == 3 && std::string(argv[1]) == "--catalogue")
+    if (argc == 3 && std::string(argv[1]) == "--catalogue") {
+        vyn::rpt::AddPriceListLayouts();
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
+    }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {
         const int items = argc >= 4 ? std::atoi(argv[3]) : 100;
         fs::create_directories(argv[2]);
@@ -40,8 +44,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vyn-report: %s is not a report table\n", argv[1]);
         return 1;
     }
-    run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
-    run.Relayout();
+    const std::string& code = run.layout.reportCode;
+    if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04") {
+        vyn::rpt::ApplyPriceListOptions(run);
+    } else {
+        run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
+        run.Relayout();
+    }
     const QString out = QString::fromLocal8Bit(argv[2]);
     if (out.endsWith(u".pdf"_qs, Qt::CaseInsensitive)) {
         if (!vyn::rpt::SaveRptPdf(run, out)) return 1;

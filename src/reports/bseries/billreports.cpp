@@ -12,6 +12,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "reports/framework/rptuse.h"
 
 namespace vyn::rpt {
 
@@ -160,27 +161,6 @@ private:
     int written_ = 0;
 };
 
-bool ReadLayoutMemo(const std::string& workDir, const std::string& code, std::string& memo) {
-    TVynTable use;
-    if (!use.OpenTable(workDir, "RPTUSE.DBF", "CDX")) {
-        ShowMessage(MsgKind::Error, "보고서 정보파일(RPTUSE.DBF)을 열 수 없습니다.");
-        return false;
-    }
-    xbase::Table& t = use.Data();
-    const int codeField = t.FieldIndex("F_CODE");
-    use.SetOrder(0);
-    for (use.GoTop(); codeField >= 0 && !use.Eof(); use.Skip()) {
-        if (UpperAscii(Trim(t.GetString(codeField))) != code) continue;
-        t.ReadMemo("F_MEMO", memo);
-        if (GetRptInfoValue(memo, kRptCode).empty()) SetRptInfoValue(memo, kRptCode, code);
-        return true;
-    }
-    ShowMessage(MsgKind::Error, "보고서 정보에 " + code +
-                                    " 보고서가 없습니다.\r[인쇄형식]화면에서 보고서정보를 "
-                                    "초기화시켜주십시요.");
-    return false;
-}
-
 // F_PAGE of the last record; 1 when that is 0 or the table is empty.
 int LastPage(TVynTable& table) {
     xbase::Table& t = table.Data();
@@ -235,7 +215,7 @@ bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& b
     const std::string& code = run.code;
     const BillRunOptions& options = run.options;
     std::string memo;
-    if (!ReadLayoutMemo(run.workDir, code, memo)) return false;
+    if (!ReadRptUseMemo(run.workDir, code, memo)) return false;
     if (!ParseRptLayout(memo, name, kBillBuild, run.reportFolder, run.layout)) return false;
     run.layout.reportCode = code;
     ApplyBillSeriesLayout(run.layout);

@@ -180,7 +180,9 @@ struct PageWriter {
         RptRect r;
         RptAlign a;
         if (!GetRptLabelRect(position, g, r, a)) return;
-        c.Text(r, a == RptAlign::Right ? text + " " : text, a, font);
+        bool blank = a == RptAlign::Right;
+        if (L.options.labelBlankByText) blank = position == 3 || position == 6;
+        c.Text(r, blank ? text + " " : text, a, font);
     }
 
     void Labels(int pageNumber, int page) {

@@ -47,6 +47,10 @@ struct RptPageOptions {
     // otherwise, F_MA "관  급"/"별  산" by F_TUNIT 2/3, and the item title of
     // a line "4" column in the title band.
     bool billSeries = false;
+    // The price-list unit's labels: the trailing blank of a right-aligned
+    // label only for the positions written "3" and "6" (13 and 16, which
+    // the layout editor may not move, get none).
+    bool labelBlankByText = false;
 };
 
 struct RptPageLayout {
