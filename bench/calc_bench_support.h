@@ -96,6 +96,7 @@ struct BenchProject {
         p.SetProjPath(dir.string());
         p.Dir = dir.string();
         p.Open(true);
+        TableHold hold(p); // rows written at table speed, as a run writes them
         Fill();
     }
     ~BenchProject() {

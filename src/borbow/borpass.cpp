@@ -22,6 +22,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/runflags.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -72,8 +73,8 @@ struct BorPass {
             return;
         }
         if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
+        if (!AppendBorFreeRow(run)) return;
         xbase::Table& d = run.freeTable->Data();
-        d.Append();
         d.PutString("BFR_CODE", BorSeqKey(seq));
         d.PutString("BFR_CODE1", key);
         d.PutString("BFR_BIMOK", lineMark);
@@ -742,6 +743,10 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     // A stale file of an earlier run must not pass for this run's errors.
     std::error_code ec;
     std::filesystem::remove(ErrorFilePath(kind), ec);
+    // The project's tables are read at table speed, as a whole-project
+    // calculation reads them; another user's lock stops the run (said).
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     run.resultFolder = (WorkDir() / "BORRUN").string();
     std::filesystem::create_directories(run.resultFolder, ec);
     bool ok = CreateBorTables(run, project, WorkDir().string());
