@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <unordered_set>
 
 #include "borbow/bormemo.h"
 #include "borbow/bortables.h"
@@ -495,6 +496,21 @@ bool ParseSeqList(const std::string& term, std::vector<int>& list) {
 
 namespace {
 
+// An item's own memo appends the variables it assigns to "G", which every
+// later item copies in; over a run the list would grow by each item's
+// variables and each copy with it. Only the last entry of a name counts
+// (the copy sets them in list order), so the earlier ones go between items.
+void DropShadowedGlobals() {
+    std::unordered_set<std::string> seen;
+    std::vector<TGlobalVar> kept;
+    kept.reserve(GlobalVarList.size());
+    for (auto it = GlobalVarList.rbegin(); it != GlobalVarList.rend(); ++it)
+        if (seen.insert(it->Name).second) kept.push_back(std::move(*it));
+    if (kept.size() == GlobalVarList.size()) return;
+    GlobalVarList.assign(std::make_move_iterator(kept.rbegin()),
+                         std::make_move_iterator(kept.rend()));
+}
+
 // The pass of one item in either mode. A BOR pass starts on an empty queue
 // and posts its own memo's terms for a memo-only item; a BOW pass
 // interprets that memo again for them. Both start the item's own memo on
@@ -527,6 +543,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
         GetAmountDecimals(project, pass.code, CurPriceDec, CurAmountDec, CurListDec);
         LoadCodeFieldVariables(project, "FILE2", codeClass);
         EvalBorBowMemo(run, project, list, codeClass, mode, true, memo);
+        DropShadowedGlobals();
     }
     list.Go(listRec);
     EmptyBorFreeTable(run);

@@ -11,6 +11,7 @@
 #include "borbow/bortables.h"
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
+#include "calc/calcvars.h"
 #include "calc/projectrows.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
@@ -594,6 +595,33 @@ TEST_F(BowRunTest, WorkItemsOfEveryItem) {
     EXPECT_EQ(msgs.shown().back().text,
               Cp(u8"BOR/BOW 계산상의 오류가 발생했습니다.\n"
                  u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
+}
+
+} // namespace
+
+namespace {
+
+// Items' own memos publish their variables for the items after them; a
+// name published again replaces its earlier entry, so a long run neither
+// grows the list nor slows down item by item.
+TEST_F(BorPassTest, PublishedVariablesKeepOneEntryPerName) {
+    BeginCalc(p);
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    for (int k = 1; k <= 3; ++k) {
+        const std::string code = "H40" + std::to_string(k);
+        Item(code);
+        TVynTable& list = p.Table(TblHCode2);
+        ASSERT_TRUE(list.Engine().Seek(PadRight(Variant(code), 12), false));
+        ASSERT_EQ(list.Data().WriteMemo("F_MEMO", "K = " + std::to_string(k) + "\r\nJ = K * 10"),
+                  xbase::Status::Ok);
+        ASSERT_TRUE(CalcBorItem(run, p, code, ClassH, 0, 99999));
+    }
+    std::map<std::string, double> vars;
+    for (const TGlobalVar& g : GlobalVarList)
+        vars[g.Name] = ValueNumber(g.Value);
+    EXPECT_EQ(GlobalVarList.size(), vars.size());
+    EXPECT_EQ(vars["K"], 3);
+    EXPECT_EQ(vars["J"], 30);
 }
 
 } // namespace
