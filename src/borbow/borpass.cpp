@@ -506,7 +506,6 @@ void DropShadowedGlobals() {
     kept.reserve(GlobalVarList.size());
     for (auto it = GlobalVarList.rbegin(); it != GlobalVarList.rend(); ++it)
         if (seen.insert(it->Name).second) kept.push_back(std::move(*it));
-    if (kept.size() == GlobalVarList.size()) return;
     GlobalVarList.assign(std::make_move_iterator(kept.rbegin()),
                          std::make_move_iterator(kept.rend()));
 }

@@ -606,13 +606,14 @@ namespace {
 // grows the list nor slows down item by item.
 TEST_F(BorPassTest, PublishedVariablesKeepOneEntryPerName) {
     BeginCalc(p);
+    GlobalVarList.push_back({"R", MacroValue::Number(10), "F"}); // as the project defines it
     ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
     for (int k = 1; k <= 3; ++k) {
         const std::string code = "H40" + std::to_string(k);
         Item(code);
         TVynTable& list = p.Table(TblHCode2);
         ASSERT_TRUE(list.Engine().Seek(PadRight(Variant(code), 12), false));
-        ASSERT_EQ(list.Data().WriteMemo("F_MEMO", "K = " + std::to_string(k) + "\r\nJ = K * 10"),
+        ASSERT_EQ(list.Data().WriteMemo("F_MEMO", "K = " + std::to_string(k) + "\r\nJ = K * R"),
                   xbase::Status::Ok);
         ASSERT_TRUE(CalcBorItem(run, p, code, ClassH, 0, 99999));
     }
@@ -620,8 +621,10 @@ TEST_F(BorPassTest, PublishedVariablesKeepOneEntryPerName) {
     for (const TGlobalVar& g : GlobalVarList)
         vars[g.Name] = ValueNumber(g.Value);
     EXPECT_EQ(GlobalVarList.size(), vars.size());
+    EXPECT_EQ(vars["R"], 10);
     EXPECT_EQ(vars["K"], 3);
     EXPECT_EQ(vars["J"], 30);
+    EXPECT_TRUE(CalcErrorList.empty()) << Errors();
 }
 
 } // namespace
