@@ -180,6 +180,7 @@ struct BorPass {
             for (; !t.Eof(); t.Skip(1)) {
                 const std::string c = Str(t.Data(), "BFR_CODE");
                 if (c.empty() || c[0] != '.') continue; // name keys belong to no line
+                if (t.Data().Deleted()) continue;       // a row of an earlier item
                 const int s = std::atoi(c.c_str() + 1);
                 const int r = inRange(s, Str(t.Data(), "BFR_BIMOK"));
                 if (r < 0) break;
@@ -339,7 +340,7 @@ struct BorPass {
         std::vector<uint32_t> recs;
         t.Engine().Seek(key, true);
         for (; !t.Eof() && Trim(Str(t.Data(), "BFR_CODE")) == Trim(key); t.Skip(1))
-            recs.push_back(t.RecNo());
+            if (!t.Data().Deleted()) recs.push_back(t.RecNo());
         for (uint32_t rec : recs) {
             t.Go(rec);
             xbase::Table& d = t.Data();
@@ -451,7 +452,8 @@ struct BorPass {
         for (f.GoTop(); !f.Eof(); f.Skip(1)) {
             xbase::Table& d = f.Data();
             const std::string c = Str(d, "BFR_CODE");
-            if (c.empty() || c[0] != '.' || Trim(Str(d, "BFR_BIMOK")) == "*") continue;
+            if (c.empty() || c[0] != '.' || d.Deleted() || Trim(Str(d, "BFR_BIMOK")) == "*")
+                continue;
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
             const std::string code1 =
                 PadRight(Variant(Trim(Str(d, "BFR_CODE1"))), CodeWidth + (bow ? 1 : 3));

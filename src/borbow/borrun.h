@@ -51,8 +51,9 @@ struct BorRunContext {
     std::unique_ptr<TVynTable> freeTable;
     std::unique_ptr<TVynTable> resultTable;
     // Records 1..freeUsed of BORFREE may hold the item's rows; the others
-    // are killed rows (blank, marked deleted) kept for reuse, so emptying
-    // the table per item costs no truncation, index rebuild or sync.
+    // are deleted rows of earlier items kept for reuse, so emptying the
+    // table per item costs no truncation, index rebuild or sync. Readers
+    // pass over deleted rows.
     uint32_t freeUsed = 0;
 
     // The result lines of the memo being interpreted, in order (at most

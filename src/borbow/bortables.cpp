@@ -94,10 +94,7 @@ bool EmptyBorFreeTable(BorRunContext& run) {
     bool ok = true;
     for (uint32_t rec = 1; rec <= run.freeUsed; ++rec) {
         if (!t.Go(rec)) return false;
-        d.PutString("BFR_CODE", "");
-        d.PutString("BFR_CODE1", "");
-        d.PutString("BFR_BIMOK", "");
-        d.PutDouble("BFR_QTY", 0);
+        if (d.Deleted()) continue;
         ok = xbase::Done(d.Delete()) && xbase::Done(d.Commit()) && ok;
     }
     run.freeUsed = 0;
@@ -112,6 +109,7 @@ bool AppendBorFreeRow(BorRunContext& run) {
     const uint32_t rec = run.freeUsed + 1;
     if (rec <= d.PhysicalCount()) {
         if (!t.Go(rec) || !xbase::Done(d.Recall())) return false;
+        d.PutString("BFR_BIMOK", "");
     } else if (!xbase::Done(d.Append())) {
         return false;
     }

@@ -72,11 +72,12 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
         d.PutDouble("BFR_QTY", 1.25);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         EXPECT_TRUE(run.freeTable->Engine().Seek(".   10", false));
-        // Emptied for the next item (the row killed: blank and deleted, so
-        // hidden with deleted records hidden as the program runs), and still
-        // held. The next row takes the killed one's place.
+        // Emptied for the next item (the row marked deleted, so hidden with
+        // deleted records hidden as the program runs), and still held. The
+        // next row takes the deleted one's place.
         EXPECT_TRUE(EmptyBorFreeTable(run));
-        EXPECT_FALSE(run.freeTable->Engine().Seek(".   10", false));
+        ASSERT_TRUE(run.freeTable->Go(1));
+        EXPECT_TRUE(d.Deleted());
         {
             const bool hidden = xbase::EngineSettings().deleted;
             xbase::EngineSettings().deleted = true;
