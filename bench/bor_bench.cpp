@@ -10,8 +10,21 @@
 // second) and bor_memo_ratio_to_cost (BOR time over amount time on the same
 // memos in the same run; the target is at most 2).
 //
+// BM_BorBowRuns: the BOR and the BOW run over the same project, each as the
+// work window starts it (RunBorBowCalc, no error window), against one pass
+// reading the same tables (vynbench::ReadAll: every list and detail record,
+// every memo and each line's child row). Counters: bor_ratio_to_read and
+// bow_ratio_to_read (run over read; target at most 2), bor_ms_per_item (the
+// BOR run's time per bill item and unit-price analysis, the items it
+// processes), bor_peak_rss_mb (ru_maxrss of a child process that opens the
+// project and runs BOR once; target at most 512).
+//
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +33,7 @@
 #include <vector>
 
 #include "borbow/bormemo.h"
+#include "borbow/borpass.h"
 #include "borbow/bortables.h"
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -28,6 +42,7 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/memorefs.h"
+#include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 
@@ -40,8 +55,14 @@ const char* const kPartLines = "\r\nMA = 2*MA(\"M00001\") + 10\r\n"
                                "LA = (LA(\"L00001\") + LA(\"L00002\"))*(1 + 1)\r\n"
                                "EQX = EQ(\"G00003\")*3";
 
-void BM_BorMemos(benchmark::State& state) {
+// One project for both benchmarks; its folder goes at exit.
+vynbench::BenchProject& Project() {
     static vynbench::BenchProject b("bor_bench");
+    return b;
+}
+
+void BM_BorMemos(benchmark::State& state) {
+    vynbench::BenchProject& b = Project();
     ScriptedMessages quiet;
     BorRunContext run;
     const std::string work = (b.dir / "TEMP").string();
@@ -99,5 +120,67 @@ void BM_BorMemos(benchmark::State& state) {
     state.counters["bor_memo_ratio_to_cost"] = cost > 0 ? bor / cost : 0;
 }
 BENCHMARK(BM_BorMemos)->Iterations(1)->Unit(benchmark::kSecond);
+
+double Since(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// One run as the BOR or BOW command makes it (the lump-sum list of a BOR
+// run included).
+bool Run(TProjInfo& project, const char* mode) {
+    ScriptedMessages quiet;
+    const bool bor = std::string(mode) == "BOR";
+    if (bor) LumpSumList.emplace();
+    const bool ok = RunBorBowCalc(project, mode, false);
+    LumpSumList.reset();
+    return ok;
+}
+
+void BM_BorBowRuns(benchmark::State& state) {
+    vynbench::BenchProject& b = Project();
+    double read = 0, bor = 0, bow = 0;
+    bool borOk = false, bowOk = false;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(vynbench::ReadAll(b));
+        read = Since(t0);
+        t0 = Clock::now();
+        borOk = Run(b.p, "BOR");
+        bor = Since(t0);
+        t0 = Clock::now();
+        bowOk = Run(b.p, "BOW");
+        bow = Since(t0);
+    }
+    if (!borOk || !bowOk) {
+        state.SetLabel("errors: " + std::to_string(CalcErrorList.size()));
+        for (size_t i = 0; i < CalcErrorList.size() && i < 5; ++i)
+            std::fprintf(stderr, "%s\n", CalcErrorList[i].Text.c_str());
+    }
+    // Peak memory of one BOR run in a child that opens the project itself.
+    double rssMb = 0;
+    if (pid_t pid = ::fork(); pid == 0) {
+        TProjInfo child;
+        child.SetProjPath(b.dir.string());
+        child.Dir = b.dir.string();
+        child.Open(true);
+        ::_exit(Run(child, "BOR") ? 0 : 1);
+    } else if (pid > 0) {
+        int status = 0;
+        rusage usage{};
+        if (::wait4(pid, &status, 0, &usage) == pid) rssMb = double(usage.ru_maxrss) / 1024.0;
+        state.counters["child_ok"] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    const double items = double(b.n.bills + b.n.analyses);
+    state.counters["bor_ok"] = borOk;
+    state.counters["bow_ok"] = bowOk;
+    state.counters["read_s"] = read;
+    state.counters["bor_s"] = bor;
+    state.counters["bow_s"] = bow;
+    state.counters["bor_ratio_to_read"] = read > 0 ? bor / read : 0;
+    state.counters["bow_ratio_to_read"] = read > 0 ? bow / read : 0;
+    state.counters["bor_ms_per_item"] = items > 0 ? bor * 1000.0 / items : 0;
+    state.counters["bor_peak_rss_mb"] = rssMb;
+}
+BENCHMARK(BM_BorBowRuns)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -20,8 +20,10 @@
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
+#include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/tablehold.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "xbase/settings.h"
 
@@ -224,5 +226,57 @@ struct BenchProject {
         }
     }
 };
+
+// Every list and detail record, every memo and each line's child row,
+// read the fastest way the engine offers: the project's tables held
+// (TableHold), so records come from the mapping of each file, not one
+// read call each.
+inline double ReadAll(BenchProject& b) {
+    TProjInfo& p = b.p;
+    TableHold hold(p);
+    double sum = 0;
+    std::string memo;
+    auto childTable = [&](const std::string& c) -> TVynTable* {
+        if (c.empty()) return nullptr;
+        switch (c[0]) {
+        case 'L':
+            return &p.Table(TblLCode);
+        case 'M':
+            return &p.Table(TblMCode);
+        case 'G':
+            return c.size() > 1 ? &p.Table(TblGCode) : nullptr;
+        case 'H':
+            return &p.Table(TblHCode2);
+        case 'E':
+            return &p.Table(TblECode2);
+        default:
+            return nullptr;
+        }
+    };
+    for (int t : {TblNCode2, TblHCode2, TblECode2}) {
+        TVynTable& list = p.Table(t);
+        for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+            xbase::Table& d = list.Data();
+            sum += d.GetDouble("F_LA") + d.GetDouble("F_MA") + d.GetDouble("F_EQ");
+            sum += double(d.GetString("F_CODE").size() + d.GetString("F_TF").size());
+            ReadMemoQuiet(d, "F_MEMO", memo);
+            sum += double(memo.size());
+        }
+    }
+    for (int t : {TblNCode1, TblHCode1, TblECode1}) {
+        TVynTable& lines = p.Table(t);
+        for (lines.GoTop(); !lines.Eof(); lines.Skip(1)) {
+            xbase::Table& d = lines.Data();
+            sum += d.GetDouble("F_QQTY") + d.GetDouble("F_LA") + d.GetDouble("F_MA");
+            ReadMemoQuiet(d, "F_MEMO", memo);
+            sum += double(memo.size());
+            const std::string child = Trim(d.GetString("F_CODE1"));
+            if (TVynTable* c = childTable(child);
+                c && c->Engine().Seek(PadRight(Variant(child), CodeWidth), false))
+                sum += c->Data().GetDouble("F_LA1") + c->Data().GetDouble("F_LA");
+        }
+    }
+    return sum;
+}
 
 } // namespace vynbench

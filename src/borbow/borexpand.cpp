@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "borbow/bortables.h"
 #include "calc/calcerror.h"
 #include "calc/calcvars.h"
 #include "calc/vqmacro.h"
@@ -77,8 +78,8 @@ void AddScratchRow(BorRunContext& run, const std::string& key, const std::string
                    long double qty) {
     TVynTable* t = run.freeTable.get();
     if (t == nullptr || !t->Active()) return;
+    if (!AppendBorFreeRow(run)) return;
     xbase::Table& d = t->Data();
-    d.Append();
     d.PutString("BFR_CODE", key);
     d.PutString("BFR_CODE1", code1);
     d.PutDouble("BFR_QTY", double(qty));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <unordered_set>
 
 #include "borbow/bormemo.h"
 #include "borbow/bortables.h"
@@ -22,6 +23,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/runflags.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -60,11 +62,20 @@ struct BorPass {
     std::string lineMark{}; // F_SOS of the line being processed
     char target = ' ';      // part the posted terms go to
     int lineSeq = 10;       // Seq of the line being processed (also the Seq-list bound)
+    bool bow = false;       // work items (BOW), else resources (BOR)
 
     void AddFreeRow(int seq, const std::string& key, long double qty) {
-        if (LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
+        if (std::fabs(qty) > kFreeQtyLimit) {
+            // BFR_QTY cannot hold it: the row is left out and said so.
+            AddCalcError("(" + PadRight(Variant(Trim(code)), 12) + " " +
+                             PadLeft(Variant(int64_t(seq)), 5) + ") " + key +
+                             "의 수량이 너무 커서 기록할 수 없음.",
+                         cls, PadCode(code));
+            return;
+        }
+        if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
+        if (!AppendBorFreeRow(run)) return;
         xbase::Table& d = run.freeTable->Data();
-        d.Append();
         d.PutString("BFR_CODE", BorSeqKey(seq));
         d.PutString("BFR_CODE1", key);
         d.PutString("BFR_BIMOK", lineMark);
@@ -95,19 +106,27 @@ struct BorPass {
 
     // The result rows of a nested item, already computed, as scratch rows of
     // line seq, each part by its own factor.
-    void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
-                       long double fm, long double fe) {
+    struct ResultRow {
+        std::string code1; // trimmed
+        long double qty;
+    };
+    std::vector<ResultRow> ResultRows(const std::string& child) {
         TVynTable& r = *run.resultTable;
         const std::string key = PadCode(child);
-        struct Row {
-            std::string code1;
-            long double qty;
-        };
-        std::vector<Row> rows;
+        std::vector<ResultRow> rows;
         r.Engine().Seek(key, true);
         for (; !r.Eof() && Str(r.Data(), "BM_CODE") == key; r.Skip(1))
             rows.push_back({Trim(Str(r.Data(), "BM_CODE1")), r.Data().GetDouble("BM_QTY")});
-        for (const Row& row : rows) {
+        return rows;
+    }
+
+    void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
+                       long double fm, long double fe) {
+        if (bow) {
+            ExpandBowSubItem(seq, child, qty, fl, fm, fe);
+            return;
+        }
+        for (const ResultRow& row : ResultRows(child)) {
             if (row.code1.empty()) continue;
             const char p = row.code1.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
@@ -125,13 +144,30 @@ struct BorPass {
         }
     }
 
+    // The work items of a nested item, already computed, each part by its
+    // own factor and under its own key, then the nested item itself in
+    // each part whose factor is not 0.
+    void ExpandBowSubItem(int seq, const std::string& child, long double qty, long double fl,
+                          long double fm, long double fe) {
+        const auto factor = [&](char p) -> long double {
+            return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
+        };
+        for (const ResultRow& row : ResultRows(child)) {
+            if (row.code1.empty()) continue;
+            const long double f = factor(row.code1.back());
+            if (f != 0) AddFreeRow(seq, row.code1, f * qty * row.qty);
+        }
+        for (char p : {'L', 'M', 'E'})
+            if (factor(p) != 0) AddFreeRow(seq, BowKey(child, p), factor(p) * qty);
+    }
+
     // Copies rows of earlier lines of the item into line lineSeq.
     void CopyRow(uint32_t rec, char kind, long double factor) {
         xbase::Table& d = run.freeTable->Data();
         std::string k = Trim(Str(d, "BFR_CODE1"));
         const long double q = d.GetDouble("BFR_QTY");
         if (k.empty() || k.back() != kind) return;
-        if (k.size() >= 2 && k[k.size() - 2] == '=' && target != ' ') k.back() = target;
+        if (!bow && k.size() >= 2 && k[k.size() - 2] == '=' && target != ' ') k.back() = target;
         AddFreeRow(lineSeq, k, q * factor);
         run.freeTable->Go(rec);
     }
@@ -144,6 +180,7 @@ struct BorPass {
             for (; !t.Eof(); t.Skip(1)) {
                 const std::string c = Str(t.Data(), "BFR_CODE");
                 if (c.empty() || c[0] != '.') continue; // name keys belong to no line
+                if (t.Data().Deleted()) continue;       // a row of an earlier item
                 const int s = std::atoi(c.c_str() + 1);
                 const int r = inRange(s, Str(t.Data(), "BFR_BIMOK"));
                 if (r < 0) break;
@@ -232,17 +269,24 @@ struct BorPass {
         for (int k = from; k <= to; ++k) {
             const BorQueueEntry& e = run.queue[size_t(k)];
             const std::string t = Trim(e.text);
-            if (t.size() < 4 || t.back() != kind) continue;
+            if (t.size() < TermSize() || t.back() != kind) continue;
             PostTerm(k, t, factor * e.value, true);
         }
     }
 
-    // One queued term (text t, kind letter third from the end).
+    // The shortest queued term: one character of term and "L=L" (BOR) or
+    // the part letter (BOW).
+    size_t TermSize() const { return bow ? 2 : 4; }
+
+    // One queued term: BOR text t with its kind letter third from the end,
+    // BOW text with the part letter, which is its kind letter, at the end.
     void PostTerm(int i, const std::string& t, long double value, bool inBlock) {
-        const char kind = t[t.size() - 3];
-        const std::string term = t.substr(0, t.size() - 3);
+        const size_t tail = bow ? 1 : 3;
+        const char kind = t[t.size() - tail];
+        const std::string term = t.substr(0, t.size() - tail);
         const char c = t[0];
         if (c == 'L' || c == 'M' || c == 'E' || c == 'G') {
+            if (bow) return; // resources are no work items
             std::string key = t;
             if (inBlock) key.back() = target;
             AddFreeRow(lineSeq, key, value);
@@ -281,7 +325,8 @@ struct BorPass {
             target = parts[p];
             for (size_t k = size_t(start[p]); k < run.queue.size(); ++k) {
                 const std::string t = Trim(run.queue[k].text);
-                if (t.size() < 4 || t.back() != parts[p] || t[0] == '>' || t == ".") continue;
+                if (t.size() < TermSize() || t.back() != parts[p] || t[0] == '>' || t == ".")
+                    continue;
                 PostTerm(int(k), t, run.queue[k].value, false);
             }
         }
@@ -295,7 +340,7 @@ struct BorPass {
         std::vector<uint32_t> recs;
         t.Engine().Seek(key, true);
         for (; !t.Eof() && Trim(Str(t.Data(), "BFR_CODE")) == Trim(key); t.Skip(1))
-            recs.push_back(t.RecNo());
+            if (!t.Data().Deleted()) recs.push_back(t.RecNo());
         for (uint32_t rec : recs) {
             t.Go(rec);
             xbase::Table& d = t.Data();
@@ -332,9 +377,11 @@ struct BorPass {
             run.ResetMemoQueue();
             LoadCodeFieldVariables(project, "FILE1", cls);
             const uint32_t rec = detail->RecNo();
-            EvalBorBowMemo(run, project, *detail, cls, "BOR", false, memo);
+            EvalBorBowMemo(run, project, *detail, cls, bow ? "BOW" : "BOR", false, memo);
             detail->Go(rec);
             PostMemoLines(seq);
+        } else if (bow && (c == 'L' || c == 'M' || c == 'E' || c == 'G')) {
+            return; // resources are no work items
         } else if (c == 'L') {
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
                 ReportCalcError(project, cls, 10, "");
@@ -395,7 +442,8 @@ struct BorPass {
             list->Go(listRec);
             detail->Go(lineRec);
         }
-        if (child != "G" && (part == "L" || part == "M" || part == "E")) OverridePart(seq, part[0]);
+        if (!bow && child != "G" && (part == "L" || part == "M" || part == "E"))
+            OverridePart(seq, part[0]);
     }
 
     void Sum() {
@@ -404,8 +452,11 @@ struct BorPass {
         for (f.GoTop(); !f.Eof(); f.Skip(1)) {
             xbase::Table& d = f.Data();
             const std::string c = Str(d, "BFR_CODE");
-            if (c.empty() || c[0] != '.' || Trim(Str(d, "BFR_BIMOK")) == "*") continue;
-            const std::string code1 = PadRight(Variant(Str(d, "BFR_CODE1")), CodeWidth + 3);
+            if (c.empty() || c[0] != '.' || d.Deleted() || Trim(Str(d, "BFR_BIMOK")) == "*")
+                continue;
+            // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
+            const std::string code1 =
+                PadRight(Variant(Trim(Str(d, "BFR_CODE1"))), CodeWidth + (bow ? 1 : 3));
             const double q = d.GetDouble("BFR_QTY");
             xbase::Table& rd = r.Data();
             if (r.Engine().Seek(code + code1, false)) {
@@ -445,12 +496,38 @@ bool ParseSeqList(const std::string& term, std::vector<int>& list) {
     }
 }
 
-bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
-                 int /*firstSeq*/, int lastSeq) {
-    run.Reset();
+namespace {
+
+// An item's own memo appends the variables it assigns to "G", which every
+// later item copies in; over a run the list would grow by each item's
+// variables and each copy with it. Only the last entry of a name counts
+// (the copy sets them in list order), so the earlier ones go between items.
+void DropShadowedGlobals() {
+    std::unordered_set<std::string> seen;
+    std::vector<TGlobalVar> kept;
+    kept.reserve(GlobalVarList.size());
+    for (auto it = GlobalVarList.rbegin(); it != GlobalVarList.rend(); ++it)
+        if (seen.insert(it->Name).second) kept.push_back(std::move(*it));
+    GlobalVarList.assign(std::make_move_iterator(kept.rbegin()),
+                         std::make_move_iterator(kept.rend()));
+}
+
+// The pass of one item in either mode. A BOR pass starts on an empty queue
+// and posts its own memo's terms for a memo-only item; a BOW pass
+// interprets that memo again for them. Both start the item's own memo on
+// an empty queue: nothing of it is posted before a memo-only item starts
+// it afresh, and a queue kept from item to item would overflow a run.
+bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
+              int lastSeq, bool bow) {
+    if (bow)
+        run.ResetMemoQueue();
+    else
+        run.Reset();
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     BorPass pass{run, project, codeClass, PadCode(code)};
+    pass.bow = bow;
+    const char* const mode = bow ? "BOW" : "BOR";
     pass.list = &project.Table(listIndex);
     pass.detail = &project.Table(detailIndex);
     TVynTable& list = *pass.list;
@@ -466,7 +543,8 @@ bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code
     if (!IsBlank(memo)) {
         GetAmountDecimals(project, pass.code, CurPriceDec, CurAmountDec, CurListDec);
         LoadCodeFieldVariables(project, "FILE2", codeClass);
-        EvalBorBowMemo(run, project, list, codeClass, "BOR", true, memo);
+        EvalBorBowMemo(run, project, list, codeClass, mode, true, memo);
+        DropShadowedGlobals();
     }
     list.Go(listRec);
     EmptyBorFreeTable(run);
@@ -488,7 +566,14 @@ bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code
         }
     }
     list.Go(listRec);
-    if (!hadLine && formulaItem && !IsBlank(memo)) {
+    if (!hadLine && formulaItem && bow && !IsBlank(memo)) {
+        run.ResetMemoQueue();
+        LoadCodeFieldVariables(project, "FILE2", codeClass);
+        EvalBorBowMemo(run, project, list, codeClass, mode, false, memo);
+        list.Go(listRec);
+        pass.lineMark = " ";
+        pass.PostMemoLines(10);
+    } else if (!hadLine && formulaItem && !IsBlank(memo)) {
         pass.lineMark = " ";
         run.queue = ownQueue;
         run.queueOverflow = ownOverflow;
@@ -497,6 +582,18 @@ bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code
     pass.Sum();
     m.ClearVariables();
     return true;
+}
+
+} // namespace
+
+bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
+                 int /*firstSeq*/, int lastSeq) {
+    return CalcItem(run, project, code, codeClass, lastSeq, false);
+}
+
+bool CalcBowItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
+                 int /*firstSeq*/, int lastSeq) {
+    return CalcItem(run, project, code, codeClass, lastSeq, true);
 }
 
 } // namespace vyn
@@ -582,7 +679,8 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         const std::string code = Str(d, "CC_I");
         const uint32_t rec = w.RecNo();
         const int cls = ClassOfCodeEx(project, Trim(code));
-        if (!CalcBorItem(run, project, PadCode(code), cls, 0, 99999)) ok = false;
+        const auto pass = run.bow ? CalcBowItem : CalcBorItem;
+        if (!pass(run, project, PadCode(code), cls, 0, 99999)) ok = false;
         PumpEvents();
         if (CancelRequested) {
             if (Ask(MsgKind::Question, "프로젝트 계산을 중지할까요?", MsgButtons::YesNo,
@@ -659,14 +757,14 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
         ShowMessage(MsgKind::Error, "Bor/Bow 계산에 오류가 생겼습니다.[1]", "오류");
         return false;
     }
-    if (BowRunning) {
-        ShowMessage(MsgKind::Information, std::string("소요공종(BOW)계산: 준비 중인 기능입니다."));
-        return false;
-    }
     const ErrorKind kind = run.bow ? ErrorKind::Bow : ErrorKind::Bor;
     // A stale file of an earlier run must not pass for this run's errors.
     std::error_code ec;
     std::filesystem::remove(ErrorFilePath(kind), ec);
+    // The project's tables are read at table speed, as a whole-project
+    // calculation reads them; another user's lock stops the run (said).
+    TableHold hold(project);
+    if (!hold.Ok()) return false;
     run.resultFolder = (WorkDir() / "BORRUN").string();
     std::filesystem::create_directories(run.resultFolder, ec);
     bool ok = CreateBorTables(run, project, WorkDir().string());

@@ -6,7 +6,8 @@
 // rows of nested items already computed, the terms its memos queue) and sums
 // them into PROJBOR.DBF under the item's code. RunBorBowCalc makes the run's
 // tables, walks the project children first (CCIJ, no recursion) and ends
-// with a message, the error file and the error window.
+// with a message, the error file and the error window. CalcBowItem is the
+// twin for work items (PROJBOW.DBF).
 
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ class TProjInfo;
 bool CalcBorItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
                  int firstSeq, int lastSeq);
 
+// The BOW twin: the work items nested in the item (its nested-item lines
+// and the formula lines of a unit-price analysis), each with the work items
+// nested in it, summed into PROJBOW.DBF. Resource lines add nothing.
+bool CalcBowItem(BorRunContext& run, TProjInfo& project, const std::string& code, int codeClass,
+                 int firstSeq, int lastSeq);
+
 // The Seq numbers of a Seq-list term ("10,20,30" or "10,0,50"): false for a
 // piece that is no integer or more than BorSeqListSize numbers.
 inline constexpr size_t BorSeqListSize = 20;
@@ -31,8 +38,7 @@ bool ParseSeqList(const std::string& term, std::vector<int>& list);
 // relations cannot be built, a loop is left or the user stops the run.
 bool CalcBorBowProject(BorRunContext& run, TProjInfo& project);
 
-// The whole run: mode exactly "BOR" (BOW runs are not ready yet and say so).
-// True when it finished without any calculation error.
+// The whole run: mode exactly "BOR" or "BOW". True when it finished without any calculation error.
 bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorList);
 
 } // namespace vyn

@@ -50,6 +50,11 @@ struct BorRunContext {
     // CODE between CreateBorTables and FreeBorTables.
     std::unique_ptr<TVynTable> freeTable;
     std::unique_ptr<TVynTable> resultTable;
+    // Records 1..freeUsed of BORFREE may hold the item's rows; the others
+    // are deleted rows of earlier items kept for reuse, so emptying the
+    // table per item costs no truncation, index rebuild or sync. Readers
+    // pass over deleted rows.
+    uint32_t freeUsed = 0;
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and

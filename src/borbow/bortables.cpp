@@ -73,6 +73,7 @@ void TableFault(const std::string& name) {
 
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder) {
     FreeBorTables(run);
+    run.freeUsed = 0;
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
@@ -88,8 +89,32 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
 
 bool EmptyBorFreeTable(BorRunContext& run) {
     if (!run.freeTable || !run.freeTable->Active()) return false;
-    if (!xbase::Done(run.freeTable->Engine().Zap())) return false;
-    return run.freeTable->SetOrder(1);
+    TVynTable& t = *run.freeTable;
+    xbase::Table& d = t.Data();
+    bool ok = true;
+    for (uint32_t rec = 1; rec <= run.freeUsed; ++rec) {
+        if (!t.Go(rec)) return false;
+        if (d.Deleted()) continue;
+        ok = xbase::Done(d.Delete()) && xbase::Done(d.Commit()) && ok;
+    }
+    run.freeUsed = 0;
+    t.GoTop();
+    return ok;
+}
+
+bool AppendBorFreeRow(BorRunContext& run) {
+    if (!run.freeTable || !run.freeTable->Active()) return false;
+    TVynTable& t = *run.freeTable;
+    xbase::Table& d = t.Data();
+    const uint32_t rec = run.freeUsed + 1;
+    if (rec <= d.PhysicalCount()) {
+        if (!t.Go(rec) || !xbase::Done(d.Recall())) return false;
+        d.PutString("BFR_BIMOK", "");
+    } else if (!xbase::Done(d.Append())) {
+        return false;
+    }
+    run.freeUsed = rec;
+    return true;
 }
 
 void FreeBorTables(BorRunContext& run) {

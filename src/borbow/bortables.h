@@ -40,9 +40,13 @@ std::string BorSeqKey(int seq);
 // other mode is not touched. False, with a Korean message in the
 // calculation error list, when a table cannot be made or opened.
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder);
-// Empties BORFREE.DBF before an item, keeping it held for the run (the
-// table wrapper's own Zap gives the hold up). False when it cannot.
+// Empties BORFREE.DBF before an item: every row of the last item is marked
+// deleted (its key kept, so the index is not touched) and kept for reuse;
+// every reader of the table passes over deleted rows. False when it cannot.
 bool EmptyBorFreeTable(BorRunContext& run);
+// Stands BORFREE on a fresh row to fill (a killed one reused, else a new
+// one appended); the caller puts the fields and commits. False when none.
+bool AppendBorFreeRow(BorRunContext& run);
 // Closes and frees the two tables of the run.
 void FreeBorTables(BorRunContext& run);
 

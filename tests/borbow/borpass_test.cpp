@@ -11,6 +11,7 @@
 #include "borbow/bortables.h"
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
+#include "calc/calcvars.h"
 #include "calc/projectrows.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
@@ -461,6 +462,169 @@ TEST_F(BorPassTest, MemoTermsBecomeRows) {
         EXPECT_EQ(Result(c.code), c.rows);
         ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- the BOW run ----
+
+// PROJBOW rows of every item: item → (key → quantity).
+std::map<std::string, Rows> BowResult(const std::string& folder) {
+    std::map<std::string, Rows> out;
+    if (FindFileNoCase(folder, "PROJBOW.DBF").empty()) return out;
+    TVynTable t;
+    EXPECT_TRUE(t.OpenTable(folder, "PROJBOW.DBF", "CDX"));
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        out[Trim(t.Data().GetString("BM_CODE"))][Trim(t.Data().GetString("BM_CODE1"))] +=
+            t.Data().GetDouble("BM_QTY");
+    t.Close();
+    return out;
+}
+
+class BowRunTest : public BorPassTest {
+protected:
+    // A line of a bill item ("A...", NCODE1) or of an analysis (HCODE1).
+    void BowLine(const std::string& code, int seq, std::vector<Cell> cells,
+                 const char* memo = nullptr) {
+        const int table = code[0] == 'A' ? TblNCode1 : TblHCode1;
+        cells.push_back(T("F_CODE", code));
+        cells.push_back(N("F_SEQ", seq));
+        Add(table, cells);
+        if (!memo) return;
+        TVynTable& d = p.Table(table);
+        ASSERT_TRUE(d.Engine().Seek(PadRight(Variant(code), 12) + PadLeft(Variant(seq), 5), false));
+        ASSERT_EQ(d.Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+    }
+    void BowItem(const std::string& code, const char* tf = "", const std::string& memo = "") {
+        const int table = code[0] == 'A' ? TblNCode2 : TblHCode2;
+        Add(table, {T("F_CODE", code), T("F_TF", tf)});
+        if (memo.empty()) return;
+        ASSERT_TRUE(p.Table(table).Engine().Seek(PadRight(Variant(code), 12), false));
+        ASSERT_EQ(p.Table(table).Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+    }
+};
+
+// Nested items with their parts' percentages (labour, material, expense).
+std::vector<Cell> Nested(const char* child, double qty, double la, double ma, double ex) {
+    return {T("F_CODE1", child), N("F_QQTY", qty), N("F_QINC", 100),
+            N("F_TMOD", la),     N("F_TQTY", ma),  N("F_QVAL", ex)};
+}
+
+TEST_F(BowRunTest, WorkItemsOfEveryItem) {
+    const std::vector<Cell> day = {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100),
+                                   T("F_TUNIT", "D")};
+    BowItem("H2");
+    BowLine("H2", 10, day);
+    BowItem("H1");
+    BowLine("H1", 10, Nested("H2", 2, 100, 0, 0));
+    BowItem("H2345678901");
+    BowItem("H23456789012");
+    // Bill items.
+    BowItem("A001"); // a nested item two deep
+    BowLine("A001", 10, Nested("H1", 5, 100, 100, 0));
+    BowLine("A001", 20, day);
+    BowItem("A002"); // resources only
+    BowLine("A002", 10, day);
+    BowLine("A002", 20, {T("F_CODE1", "M001"), N("F_QQTY", 3), N("F_QINC", 100)});
+    BowLine("A002", 30, {T("F_CODE1", "G"), N("F_QQTY", 1), N("F_QINC", 100), N("F_TMOD", 9)});
+    BowItem("A003"); // every percentage 0
+    BowLine("A003", 10, Nested("H1", 5, 0, 0, 0));
+    BowItem("A004"); // codes of 11 and 12 characters
+    BowLine("A004", 10, Nested("H2345678901", 1, 100, 0, 0));
+    BowLine("A004", 20, Nested("H23456789012", 2, 0, 100, 0));
+    BowItem("A005"); // no part override; a line left out of the sum
+    auto counted = Nested("H1", 1, 100, 0, 0);
+    counted.push_back(T("F_INT1", "E"));
+    BowLine("A005", 10, counted);
+    auto starred = Nested("H1", 7, 100, 0, 0);
+    starred.push_back(T("F_SOS", "*"));
+    BowLine("A005", 20, starred);
+    BowItem("A006"); // a bill item's formula line adds nothing
+    BowLine("A006", 10, {T("F_CODE1", "F")}, "LA = LA(\"H2\")");
+    // Formula lines of an analysis: a work item, a material, a Seq list.
+    BowItem("H3");
+    BowLine("H3", 10, Nested("H1", 1, 100, 0, 0));
+    BowLine("H3", 20, {T("F_CODE1", "F")}, "LA = 2*LA(\"H2\")");
+    BowLine("H3", 30, {T("F_CODE1", "F")}, "MA = MA(\"M001\")");
+    BowLine("H3", 40, {T("F_CODE1", "F")}, "LA = LA(10)*3");
+    // Only a memo, read again for its terms.
+    BowItem("H4", "F", "MA = MA(\"H1\")*3");
+    // Bill items whose own memos queue 270 lines each: the queue starts
+    // empty for every item, so the run never overflows it.
+    std::string big;
+    for (int s = 0; s < 6; ++s) {
+        big += "LA = LA(\"H2\")";
+        for (int k = 1; k < 45; ++k)
+            big += "+LA(\"H2\")";
+        big += "\r\n";
+    }
+    BowItem("A007", "", big);
+    BowItem("A008", "", big);
+
+    EXPECT_TRUE(RunBorBowCalc(p, "BOW", true)) << Errors();
+    EXPECT_FALSE(BowRunning);
+    EXPECT_EQ(Errors(), "");
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().front().text, Cp(u8"계산이 완료되었습니다."));
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    const std::map<std::string, Rows> want = {
+        {"H1", {{"H2L", 2}}},
+        {"A001", {{"H1L", 5}, {"H1M", 5}, {"H2L", 10}}},
+        {"A004", {{"H2345678901L", 1}, {"H23456789012M", 2}}},
+        {"A005", {{"H1L", 1}, {"H2L", 2}}},
+        {"H3", {{"H1L", 1 + 3}, {"H2L", 2 + 2 + 6}}},
+        {"H4", {{"H1M", 3}}},
+    };
+    EXPECT_EQ(BowResult(p.ProjPath), want);
+    // A BOW run leaves the BOR results alone.
+    EXPECT_TRUE(FindFileNoCase(p.ProjPath, "PROJBOR.DBF").empty());
+
+    // A missing nested item: error 1, the other items still done, the
+    // results put in place and BowErr.TXT written.
+    BowItem("A009");
+    BowLine("A009", 10, Nested("H9", 1, 100, 0, 0));
+    vyntest::WriteBytes(ErrorFilePath(ErrorKind::Bow), "old\r\n");
+    EXPECT_FALSE(RunBorBowCalc(p, "BOW", false));
+    ASSERT_EQ(CalcErrorList.size(), 1u);
+    EXPECT_NE(CalcErrorList[0].Text.find("H9"), std::string::npos) << Errors();
+    EXPECT_EQ(BowResult(p.ProjPath), want);
+    const std::string file = vyntest::ReadBytes(ErrorFilePath(ErrorKind::Bow));
+    EXPECT_NE(file.find("H9"), std::string::npos) << file;
+    EXPECT_EQ(msgs.shown().back().text,
+              Cp(u8"BOR/BOW 계산상의 오류가 발생했습니다.\n"
+                 u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
+}
+
+} // namespace
+
+namespace {
+
+// Items' own memos publish their variables for the items after them; a
+// name published again replaces its earlier entry, so a long run neither
+// grows the list nor slows down item by item.
+TEST_F(BorPassTest, PublishedVariablesKeepOneEntryPerName) {
+    BeginCalc(p);
+    GlobalVarList.push_back({"R", MacroValue::Number(10), "F"}); // as the project defines it
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    for (int k = 1; k <= 3; ++k) {
+        const std::string code = "H40" + std::to_string(k);
+        Item(code);
+        TVynTable& list = p.Table(TblHCode2);
+        ASSERT_TRUE(list.Engine().Seek(PadRight(Variant(code), 12), false));
+        ASSERT_EQ(list.Data().WriteMemo("F_MEMO", "K = " + std::to_string(k) + "\r\nJ = K * R"),
+                  xbase::Status::Ok);
+        ASSERT_TRUE(CalcBorItem(run, p, code, ClassH, 0, 99999));
+    }
+    std::map<std::string, double> vars;
+    for (const TGlobalVar& g : GlobalVarList)
+        vars[g.Name] = ValueNumber(g.Value);
+    EXPECT_EQ(GlobalVarList.size(), vars.size());
+    EXPECT_EQ(vars["R"], 10);
+    EXPECT_EQ(vars["K"], 3);
+    EXPECT_EQ(vars["J"], 30);
+    EXPECT_TRUE(CalcErrorList.empty()) << Errors();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "borfixture.h"
+#include "xbase/settings.h"
 
 namespace {
 
@@ -65,16 +66,31 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
 
         // Rows are found by their key.
         xbase::Table& d = run.freeTable->Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        ASSERT_TRUE(AppendBorFreeRow(run));
         d.PutString("BFR_CODE", BorSeqKey(10));
         d.PutString("BFR_CODE1", "L001L=L");
         d.PutDouble("BFR_QTY", 1.25);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         EXPECT_TRUE(run.freeTable->Engine().Seek(".   10", false));
-        // Emptied for the next item, and still held.
+        // Emptied for the next item (the row marked deleted, so hidden with
+        // deleted records hidden as the program runs), and still held. The
+        // next row takes the deleted one's place.
         EXPECT_TRUE(EmptyBorFreeTable(run));
-        EXPECT_TRUE(run.freeTable->GoTop() || run.freeTable->Eof());
-        EXPECT_TRUE(run.freeTable->Eof());
+        ASSERT_TRUE(run.freeTable->Go(1));
+        EXPECT_TRUE(d.Deleted());
+        {
+            const bool hidden = xbase::EngineSettings().deleted;
+            xbase::EngineSettings().deleted = true;
+            EXPECT_TRUE(run.freeTable->GoTop() || run.freeTable->Eof());
+            EXPECT_TRUE(run.freeTable->Eof());
+            xbase::EngineSettings().deleted = hidden;
+        }
+        ASSERT_TRUE(AppendBorFreeRow(run));
+        d.PutString("BFR_CODE", BorSeqKey(20));
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        EXPECT_EQ(d.PhysicalCount(), 1u);
+        EXPECT_TRUE(run.freeTable->Engine().Seek(".   20", false));
+        EXPECT_FALSE(d.Deleted());
         EXPECT_EQ(run.freeTable->IndexOrd(), 1);
         EXPECT_FALSE(again.OpenTable(work, "BORFREE.DBF", "CDX"));
 
