@@ -109,7 +109,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     d.titleFont = MakeRptFont(GetRptInfoValue(layout.memo, kTitleFont));
     const std::string& code = layout.reportCode;
     const bool billItems = code == "RPTB01" || code == "RPTB02" || code == "RPTB08";
-    d.decimals = GetRptDecimals(layout.memo, layout.options.billSeries && billItems ? "A" : "H");
+    const bool itemDecimals =
+        (layout.options.billSeries && billItems) || layout.options.comparison.billItems;
+    d.decimals = GetRptDecimals(layout.memo, itemDecimals ? "A" : "H");
     const std::string optionSet = GetRptInfoValue(layout.memo, kOptionSet);
     d.fixedDecimals = optionSet.empty() || optionSet[0] != '0';
     d.typeField = t.FieldIndex("F_TYPE");
@@ -208,10 +210,15 @@ struct PageWriter {
                     c.Line(x1, RowY(u), x2, RowY(u), 1, false);
                     continue;
                 }
+                const auto& cmp = L.options.comparison;
+                if (cmp.on && (cmp.insideRules == 'N' ||
+                               (u % L.recordLines) % std::max(cmp.insideRuleEvery, 1) != 0))
+                    continue;
+                const bool dots = !cmp.on || cmp.insideRules == 'D';
                 for (size_t k = 0; k < L.columns.size(); ++k)
                     if (L.columns[k].dotted)
                         c.Line(ColumnLeft(k) + 10, RowY(u), L.columns[k].right - 8, RowY(u), 1,
-                               true);
+                               dots);
             }
         }
         if (o != '0' && o != '1') return;
@@ -275,6 +282,7 @@ struct PageWriter {
         if (col.kind != 'D') return {};
         const double v = t.GetDouble(f);
         if (col.field == "F_QQTY") return FormatNumMaxDecimals(v, 0, 1);
+        if (L.options.comparison.on) return ComparisonNumberText(col, v);
         if (L.options.billSeries) return BillNumberText(col, v);
         if (col.field.rfind("F_CS", 0) == 0) {
             if (L.reportCode != "RPTA03" || !run.supplierPriceText || v == 0) return {};
@@ -282,6 +290,21 @@ struct PageWriter {
         }
         return FormatNumMaxDecimals(
             v, d.fixedDecimals ? GetRptFormatDecimals(d.decimals, col.numberKind) : 0, 1);
+    }
+
+    // A number of the comparison body (zero prints nothing).
+    std::string ComparisonNumberText(const RptPageColumn& col, double v) {
+        if (col.field.rfind("F_QQTY", 0) == 0) return FormatNumMaxDecimals(v, 0, 1);
+        const std::string type =
+            d.typeField >= 0 ? Trim(d.table.Data().GetString(d.typeField)) : "M";
+        int dec = 0;
+        if (type == "M")
+            dec = d.decimals.list;
+        else if (col.numberKind == 'D' || col.numberKind == 'G')
+            dec = GetRptFormatDecimals(d.decimals, col.numberKind);
+        else if (col.numberKind >= '0' && col.numberKind <= '9')
+            dec = col.numberKind - '0';
+        return FormatNumFixedDecimals(v, dec, 1);
     }
 
     // A number of the bill-series body (zero prints nothing).

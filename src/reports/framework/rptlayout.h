@@ -47,6 +47,16 @@ struct RptPageOptions {
     // otherwise, F_MA "관  급"/"별  산" by F_TUNIT 2/3, and the item title of
     // a line "4" column in the title band.
     bool billSeries = false;
+    // The comparison reports: decimals by the row's F_TYPE ("M" the list
+    // decimals) and the column's number kind ("D", "G", "N" or a digit),
+    // every F_QQTY... field like F_QQTY, and the rules inside a record:
+    // 'S' solid, 'D' dotted, 'N' none, at every `insideRuleEvery`-th line.
+    struct Comparison {
+        bool on = false;
+        bool billItems = false; // OPT1 "NP": the bill items' decimals
+        char insideRules = 'S';
+        int insideRuleEvery = 1;
+    } comparison;
 };
 
 struct RptPageLayout {
