@@ -431,12 +431,6 @@ TEST(ComparisonPages, TitlesBandsRulesAndDecimals) {
         SetRptInfoValue(memo, kPrcDec, "2");
         SetRptInfoValue(memo, kCstDec, "1");
         SetRptInfoValue(memo, kMokDec, "0");
-        // The stage groups' item names carry the project codes.
-        for (int n = 5; n <= 8; ++n) {
-            std::string f = GetRptInfoValue(memo, FSpecKey(n));
-            SetRptField(9, f, n <= 6 ? "ST1" : "ST2");
-            SetRptInfoValue(memo, FSpecKey(n), f);
-        }
         s.Catalogue("RPTD01", memo);
         // The analyses' tables hold the same rows for the IP case.
         if (std::string(c.opt1) == "2|2|NP|IP|" &&

@@ -10,6 +10,7 @@
 #include "core/codescheme.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
 #include "support/rptproject.h"
 
 namespace vyntest {
@@ -51,12 +52,17 @@ public:
         AddRows((*this)[stage].Table(vyn::TblNCode1), kLineFields, rows);
     }
 
-    // The delivered layout of the code with PROJ part 6 = `stages`, PROJLIST
-    // the stage codes, `rows` portrait/landscape rows.
+    // The delivered layout of the code fitted by the option dialog to the
+    // open projects, then PROJ part 6 = `stages`, PROJLIST `list` and `rows`
+    // portrait/landscape rows.
     std::string Memo(const std::string& code, int stages, const std::string& list,
                      const std::string& rows = "35|23|1|") const {
         using namespace vyn::rpt;
         std::string m = ComparisonLayout(code);
+        OpenProjectCodes open;
+        for (const auto& p : p_)
+            open.push_back(p->project.Code);
+        RefitRptProjects(m, code, open);
         std::string proj = GetRptInfoValue(m, kProj);
         SetRptField(6, proj, std::to_string(stages));
         SetRptInfoValue(m, kProj, proj);
