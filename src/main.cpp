@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
-    vyn::NaePorts naePorts;           // windows the bill panel's commands open
+    vyn::NaePorts naePorts; // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
                           const std::string& caption) {
         vyn::OpenUseList(p, cls, code, caption, QApplication::activeWindow());

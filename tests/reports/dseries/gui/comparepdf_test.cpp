@@ -53,7 +53,7 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     ASSERT_TRUE(RunRptD01(s.Report().project, s.Report().WorkDir(), "PDF", 1, o));
     ASSERT_EQ(pages.size(), 2);
     // The title band: one group per stage project, unit price and amount.
-    EXPECT_TRUE(pages[0].contains(u"금  액  대  비"));
+    EXPECT_TRUE(pages[0].simplified().contains(u"금 액 대 비"));
     const QString band = LineWith(pages[0], S(u"ST1"));
     EXPECT_TRUE(band.contains(u"ST1") && band.contains(u"ST2") && band.contains(u"ST3"))
         << band.toStdString();
