@@ -130,6 +130,20 @@ void ApplyComparisonPageOptions(RptPageLayout& L) {
                                : (opt2 == "DL" || opt3 == "DL") ? 'D'
                                                                 : 'S';
     o.comparison.insideRuleEvery = L.reportCode == "RPTD13" ? 2 : 1;
+    o.comparison.groupHalfRule = L.reportCode != "RPTD15";
+    o.comparison.stackedTitles = L.reportCode == "RPTD15";
+    o.comparison.escalationTitles = L.reportCode == "RPTD08";
+    o.comparison.des2Numbers = ChosenRptOption(memo, kBigo) == "O";
+    o.comparison.blackDescription = L.reportCode == "RPTD04";
+    if (L.reportCode == "RPTD04")
+        for (RptPageColumn& c : L.columns)
+            if (c.line == 4) c.line = 1;
+    if (L.reportCode == "RPTD08") {
+        // Whole groups of four rows a page; the item columns span the group.
+        L.rowsPerPage = (L.rowsPerPage - 1) / 4 * 4 + 1;
+        for (RptPageColumn& c : L.columns)
+            if ((c.specIndex >= 1 && c.specIndex <= 4) || c.specIndex == 16) c.spansRecord = true;
+    }
     if (L.reportCode == "RPTD02") {
         const std::string bigo = ChosenRptOption(memo, kBigo);
         if (bigo == "D" || bigo == "E" || bigo == "M")

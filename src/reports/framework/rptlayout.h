@@ -56,6 +56,18 @@ struct RptPageOptions {
         bool billItems = false; // OPT1 "NP": the bill items' decimals
         char insideRules = 'S';
         int insideRuleEvery = 1;
+        // A group whose first column is not on line 1 gets the half-band
+        // rule across it (all but RPTD15).
+        bool groupHalfRule = true;
+        // RPTD15: such a group shows its title above and the item title of
+        // the column (line - 2) places on below.
+        bool stackedTitles = false;
+        // RPTD08: the fixed title cells of the escalation columns.
+        bool escalationTitles = false;
+        // BIGO "O": an F_DES2 that reads as a number prints as one, right.
+        bool des2Numbers = false;
+        // RPTD04: the description in black whatever its line's colour.
+        bool blackDescription = false;
     } comparison;
 };
 

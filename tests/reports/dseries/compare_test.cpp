@@ -465,61 +465,97 @@ TEST(ComparisonPages, TitlesBandsRulesAndDecimals) {
     }
 }
 
+// Page 1 of a report table with the given fields and rows under `memo`,
+// with the family's page options, drawn on a recorder.
+struct DrawnPage {
+    RptPageLayout layout;
+    RptPageGeometry geometry;
+    RecordingCanvas canvas;
+};
+
+DrawnPage DrawPage(const std::string& memo, const std::vector<FieldDef>& fields,
+                   const std::vector<std::string>& names, const CaseRows& rows) {
+    DrawnPage out;
+    Stages s(1);
+    TRptRun run;
+    EXPECT_TRUE(ReadRptLayout(memo, run.layout));
+    ApplyComparisonPageOptions(run.layout);
+    const std::string dir = s.Report().ReportDir();
+    std::filesystem::create_directories(dir);
+    std::vector<FieldDef> all = fields;
+    all.push_back({"F_PAGE", 'N', 5, 0});
+    all.push_back({"F_INIT", 'M', 10, 0});
+    EXPECT_TRUE(TVynTable::CreateTableFile(dir + "/P_PAGE.DBF", FoxDriver, all));
+    {
+        TVynTable t;
+        EXPECT_TRUE(t.OpenTable(dir, "P_PAGE.DBF", "CDX"));
+        std::vector<std::string> withPage = names;
+        withPage.push_back("F_PAGE");
+        CaseRows paged = rows;
+        for (auto& r : paged)
+            r.push_back("1");
+        AddRows(t, withPage, paged);
+    }
+    EXPECT_TRUE(run.OpenPages(dir, "P_PAGE"));
+    run.DrawPage(out.canvas, 1);
+    out.layout = run.layout;
+    out.geometry = run.Geometry();
+    run.ClosePages();
+    return out;
+}
+
+// The text op whose text without blanks is `text` (titles are spread).
+const RecordingCanvas::Op* Spaced(const RecordingCanvas& canvas, const std::string& text) {
+    for (const auto& op : canvas.ops) {
+        std::string joined;
+        for (char ch : op.text)
+            if (ch != ' ') joined += ch;
+        if (op.kind == RecordingCanvas::Kind::Text && joined == text) return &op;
+    }
+    return nullptr;
+}
+
+std::string Spec(int position, int column, int group, int line, const char* kind, const char* field,
+                 const char* itemTitle, const char* columnTitle, const char* numberKind = "N",
+                 const char* align = "L") {
+    return std::to_string(position) + "|" + std::to_string(column) + "|" + std::to_string(group) +
+           "|" + std::to_string(line) + "|20|100|" + kind + "|" + field + "|" + itemTitle + "|" +
+           itemTitle + "|" + columnTitle + "|0|" + numberKind + "|" + align + "||40|2|1|";
+}
+
 // A two-line record layout with DOTLINE naming spec 3.
 TEST(ComparisonPages, RulesInsideARecord) {
-    auto memoWith = [](const char* opt2, const char* opt3) {
+    struct Case {
+        const char *code, *opt2, *opt3;
+        int dotted, solidInside;
+    } cases[] = {{"RPTD03", "DL", "", 4, 0},
+                 {"RPTD03", "DL", "NL", 0, 0},
+                 {"RPTD03", "", "", 0, 4},
+                 {"RPTD13", "", "", 0, 0}}; // every second boundary: two lines a record
+    for (const Case& c : cases) {
         std::string m;
-        SetRptInfoValue(m, kRptCode, "RPTD03");
+        SetRptInfoValue(m, kRptCode, c.code);
         SetRptInfoValue(m, kFieldCount, "3|2|3|");
-        SetRptInfoValue(m, "F1", "1|1|1|1|30|100|S|F_DES|품명|품명|품명|0|N|L||40|0|1|");
-        SetRptInfoValue(m, "F2", "2|2|1|1|30|100|S|F_SIZE|규격|규격|규격|0|N|L||40|0|1|");
-        SetRptInfoValue(m, "F3", "3|3|1|1|30|100|D|F_TOT1|금액|금액|금액|0|G|R||19|2|1|");
+        SetRptInfoValue(m, "F1", Spec(1, 1, 1, 1, "S", "F_DES", "품명", "품명"));
+        SetRptInfoValue(m, "F2", Spec(2, 2, 1, 1, "S", "F_SIZE", "규격", "규격"));
+        SetRptInfoValue(m, "F3", Spec(3, 3, 1, 1, "D", "F_TOT1", "금액", "금액", "G", "R"));
         SetRptInfoValue(m, "V1", "1|1|변경전||P|0|0|");
         SetRptInfoValue(m, "V2", "2|1|변경후||P|255|1|");
         SetRptInfoValue(m, kDotLine, "1|3|");
         SetRptInfoValue(m, kOutline, "0");
         SetRptInfoValue(m, kLine, "9|9|1|");
-        SetRptInfoValue(m, kOpt2, opt2);
-        SetRptInfoValue(m, kOpt3, opt3);
-        return m;
-    };
-    struct Case {
-        const char *opt2, *opt3;
-        int dotted, solidInside;
-    } cases[] = {{"DL", "", 4, 0}, {"DL", "NL", 0, 0}, {"", "", 0, 4}};
-    Stages s(1);
-    for (const Case& c : cases) {
-        RptPageLayout L;
-        ASSERT_TRUE(ReadRptLayout(memoWith(c.opt2, c.opt3), L));
-        ApplyComparisonPageOptions(L);
-        EXPECT_EQ(L.bandHeight, 80);
-        TRptRun run;
-        run.layout = L;
-        // A table with the columns, 2 records of 2 lines.
-        const std::string dir = s.Report().ReportDir();
-        std::filesystem::create_directories(dir);
-        const std::vector<FieldDef> fields = {{"F_DES", 'C', 40, 0},
-                                              {"F_SIZE", 'C', 40, 0},
-                                              {"F_TOT1", 'N', 19, 2},
-                                              {"F_PAGE", 'N', 5, 0},
-                                              {"F_INIT", 'M', 10, 0}};
-        std::filesystem::remove(dir + "/P_RULES.DBF");
-        ASSERT_TRUE(TVynTable::CreateTableFile(dir + "/P_RULES.DBF", FoxDriver, fields));
-        {
-            TVynTable t;
-            ASSERT_TRUE(t.OpenTable(dir, "P_RULES.DBF", "CDX"));
-            vyntest::AddRows(t, {"F_DES", "F_PAGE"}, {{"a", "1"}, {"b", "1"}, {"c", "1"}});
-        }
-        ASSERT_TRUE(run.OpenPages(dir, "P_RULES"));
-        RecordingCanvas canvas;
-        run.DrawPage(canvas, 1);
-        run.ClosePages();
-        const int bandBottom = run.Geometry().top + L.bandHeight;
-        const int rowH = run.Geometry().rowHeight;
+        SetRptInfoValue(m, kOpt2, c.opt2);
+        SetRptInfoValue(m, kOpt3, c.opt3);
+        const DrawnPage p =
+            DrawPage(m, {{"F_DES", 'C', 40, 0}, {"F_SIZE", 'C', 40, 0}, {"F_TOT1", 'N', 19, 2}},
+                     {"F_DES"}, {{"a"}, {"b"}, {"c"}});
+        EXPECT_EQ(p.layout.bandHeight, 80);
+        const int bandBottom = p.geometry.top + p.layout.bandHeight;
+        const int rowH = std::max(p.geometry.rowHeight, 1);
         int dotted = 0, solidInside = 0;
-        for (const auto& op : canvas.ops) {
+        for (const auto& op : p.canvas.ops) {
             if (op.kind != RecordingCanvas::Kind::Line || op.rect.top != op.rect.bottom) continue;
-            const int u = (op.rect.top - bandBottom) / std::max(rowH, 1);
+            const int u = (op.rect.top - bandBottom) / rowH;
             const bool inside =
                 op.rect.top > bandBottom && (op.rect.top - bandBottom) % rowH == 0 && u % 2 == 1;
             if (op.dotted)
@@ -527,9 +563,95 @@ TEST(ComparisonPages, RulesInsideARecord) {
             else if (inside)
                 ++solidInside;
         }
-        EXPECT_EQ(dotted, c.dotted) << c.opt2 << c.opt3;
-        EXPECT_EQ(solidInside, c.solidInside) << c.opt2 << c.opt3;
+        EXPECT_EQ(dotted, c.dotted) << c.code << c.opt2 << c.opt3;
+        EXPECT_EQ(solidInside, c.solidInside) << c.code << c.opt2 << c.opt3;
     }
+}
+
+TEST(ComparisonPages, ReportsOwnTitlesAndCells) {
+    const std::vector<FieldDef> fields = {{"F_DES", 'C', 40, 0},  {"F_DES2", 'C', 60, 0},
+                                          {"F_TOT1", 'N', 19, 2}, {"F_TOT2", 'N', 19, 2},
+                                          {"F_BIGO", 'C', 40, 0}, {"F_TYPE", 'C', 1, 0}};
+    const std::vector<std::string> names = {"F_DES", "F_DES2", "F_TOT1", "F_BIGO", "F_TYPE"};
+    const CaseRows rows = {{"토공", "12.5", "10", "비고", "D"}, {"", "기존", "", "", "D"}};
+    auto memo = [](const char* code, const char* bigo) {
+        std::string m;
+        SetRptInfoValue(m, kRptCode, code);
+        SetRptInfoValue(m, kFieldCount, "5|2|4|");
+        SetRptInfoValue(m, "F1", Spec(1, 1, 1, 1, "S", "F_DES", "품명", "품명"));
+        SetRptInfoValue(m, "F2", Spec(2, 2, 1, 1, "S", "F_DES2", "증감", "증감", "D"));
+        SetRptInfoValue(m, "F3", Spec(3, 3, 2, 2, "D", "F_TOT1", "변경전", "금액", "G", "R"));
+        SetRptInfoValue(m, "F4", Spec(3, 3, 2, 3, "D", "F_TOT2", "변경후", "금액", "G", "R"));
+        SetRptInfoValue(m, "F5", Spec(4, 5, 1, 1, "S", "F_BIGO", "비고", "비고"));
+        SetRptInfoValue(m, "V1", "1|1|첫줄||P|255|0|");
+        SetRptInfoValue(m, "V2", "2|1|둘째||P|0|0|");
+        SetRptInfoValue(m, kDotLine, "1|3|");
+        SetRptInfoValue(m, kBigo, bigo);
+        SetRptInfoValue(m, kLine, "9|9|1|");
+        return m;
+    };
+    auto text = [](const DrawnPage& p, const std::string& t) { return p.canvas.FindText(t); };
+    {
+        // RPTD15: a group on line 2 shows its title in the band's upper half
+        // and the item title of its first column in the lower half.
+        const DrawnPage p = DrawPage(memo("RPTD15", "2|1|N|O|"), fields, names, rows);
+        const int half = p.geometry.top + p.layout.bandHeight / 2;
+        const auto* title = Spaced(p.canvas, "금액");
+        const auto* item = Spaced(p.canvas, "변경전");
+        ASSERT_TRUE(title && item);
+        EXPECT_EQ(title->rect.bottom, half);
+        EXPECT_EQ(item->rect.top, half);
+    }
+    {
+        // BIGO "O": F_DES2 numbers right-aligned with the column's decimals,
+        // other texts left; RPTD04's description in black on a red line.
+        const DrawnPage p = DrawPage(memo("RPTD04", "2|2|N|O|"), fields, names, rows);
+        const auto* number = text(p, "12.50");
+        ASSERT_TRUE(number);
+        EXPECT_EQ(number->align, RptAlign::Right);
+        const auto* word = text(p, "기존");
+        ASSERT_TRUE(word);
+        EXPECT_EQ(word->align, RptAlign::Left);
+        const auto* des = text(p, "토공");
+        ASSERT_TRUE(des);
+        EXPECT_EQ(des->font.colour, 0u);
+    }
+    {
+        // RPTD02 with BIGO "E": the remark right-aligned.
+        const DrawnPage p = DrawPage(memo("RPTD02", "2|2|N|E|"), fields, names, rows);
+        const auto* remark = text(p, "비고");
+        ASSERT_TRUE(remark);
+        EXPECT_EQ(remark->align, RptAlign::Right);
+    }
+}
+
+TEST(ComparisonPages, EscalationTitleCellsAndRows) {
+    std::string m;
+    SetRptInfoValue(m, kRptCode, "RPTD08");
+    SetRptInfoValue(m, kFieldCount, "11|0|6|");
+    for (int n = 1; n <= 5; ++n)
+        SetRptInfoValue(m, FSpecKey(n), Spec(1, n, 1, 11, "S", "F_X", "x", "x"));
+    SetRptInfoValue(m, "F1", Spec(1, 1, 1, 1, "S", "F_DES", "품명", "품명"));
+    SetRptInfoValue(m, "F6", Spec(2, 6, 2, 1, "D", "F_TOT1", "단가", "기준"));
+    SetRptInfoValue(m, "F7", Spec(2, 6, 2, 1, "D", "F_TOT2", "금액", "기준"));
+    SetRptInfoValue(m, "F8", Spec(3, 8, 1, 11, "S", "F_X", "x", "x"));
+    SetRptInfoValue(m, "F9", Spec(3, 9, 1, 11, "S", "F_X", "x", "x"));
+    SetRptInfoValue(m, "F10", Spec(4, 10, 1, 1, "D", "F_TOT3", "", "등락"));
+    SetRptInfoValue(m, "F11", Spec(5, 11, 1, 1, "D", "F_TOT4", "", "등락율"));
+    SetRptInfoValue(m, kLine, "35|23|1|");
+    const DrawnPage p = DrawPage(m,
+                                 {{"F_DES", 'C', 40, 0},
+                                  {"F_TOT1", 'N', 19, 2},
+                                  {"F_TOT2", 'N', 19, 2},
+                                  {"F_TOT3", 'N', 19, 2},
+                                  {"F_TOT4", 'N', 19, 2}},
+                                 {"F_DES"}, {{"철근"}});
+    EXPECT_EQ(p.layout.rowsPerPage, 33);
+    EXPECT_EQ(p.layout.bandHeight, 120);
+    for (const char* t : {"(A)", "(C)", "(D(%)=", "[C-A]/A)"})
+        EXPECT_TRUE(p.canvas.FindText(t)) << t;
+    for (const char* t : {"등락된", "등락율", "단가"})
+        EXPECT_TRUE(Spaced(p.canvas, t)) << t;
 }
 
 } // namespace
