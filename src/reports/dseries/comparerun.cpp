@@ -306,7 +306,7 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     {
         TVynTable report;
         report.SetExclusive(true); // held alone for the run of writes
-        if (report.OpenTable(run.ReportFolder, run.ReportName + ".DBF", "CDX")) {
+        if (report.OpenTable(run.ReportFolder, run.ReportName + ".DBF", "CDX") && report.Hold()) {
             run.ReportTable = &report;
             MakeCompareFillFlags(run);
             built = build(run);
@@ -315,6 +315,7 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
                 run.PageCount = LastPage(report);
             }
             run.ReportTable = nullptr;
+            report.Release();
             report.Close();
         }
     }

@@ -145,7 +145,7 @@ bool FillRptTempTables(const CompareRun& run) {
         TVynTable f1;
         f1.SetExclusive(true);
         if (!f1.OpenTable(run.WorkDir, kF1, "CDX") ||
-            !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
+            !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX") || !f1.Hold())
             return false;
         xbase::Table& out = f1.Data();
         long long total = 0;
@@ -194,7 +194,7 @@ bool FillRptTempTables(const CompareRun& run) {
     TVynTable f2;
     f2.SetExclusive(true);
     if (!f2.OpenTable(run.WorkDir, kF2, "CDX") ||
-        !f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX"))
+        !f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX") || !f2.Hold())
         return false;
     xbase::Table& out = f2.Data();
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
@@ -210,7 +210,10 @@ bool FillRptTempTables(const CompareRun& run) {
         TVynTable& heads = run.Stage(i)->Table(run.HeadTableIndex);
         heads.SetOrder(1);
         xbase::Table& src = heads.Data();
-        heads.Engine().SeekSoft(first);
+        if (first.empty())
+            heads.GoTop();
+        else
+            heads.Engine().SeekSoft(first);
         for (; !heads.Eof(); heads.Skip()) {
             const std::string code = Trim(src.GetString("F_CODE"));
             if (!openEnd && code > last) break;
@@ -313,7 +316,6 @@ int CompareRow::SpecCount() const {
 
 const std::string& CompareRow::SpecField(int n) const {
     static const std::string none;
-    if (n < 1 || n > static_cast<int>(run_.Layout.columns.size() + 32)) return none;
     for (const RptPageColumn& c : run_.Layout.columns)
         if (c.specIndex == n) return c.field;
     return none;
@@ -462,12 +464,35 @@ private:
     int page_ = 1;
 };
 
+// Holds the head and line tables of every stage project for the build.
+class StageHold {
+public:
+    explicit StageHold(CompareRun& run) {
+        for (int i = 1; i <= run.StageCount; ++i)
+            if (TProjInfo* p = run.Stage(i))
+                for (int index : {run.HeadTableIndex, run.LineTableIndex})
+                    if (TVynTable& t = p->Table(index); t.Active() && t.Hold()) held_.push_back(&t);
+    }
+    ~StageHold() {
+        for (TVynTable* t : held_)
+            t->Release();
+    }
+    StageHold(const StageHold&) = delete;
+    StageHold& operator=(const StageHold&) = delete;
+
+private:
+    std::vector<TVynTable*> held_;
+};
+
 } // namespace
 
 bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     run.HeadTableIndex = run.Opt1 == "NP" ? 1 : 3;
     run.LineTableIndex = run.Opt1 == "NP" ? 0 : 2;
     SaveStagePositions(run, run.StageCount);
+    // The stage tables are only read: held for the build, they are read from
+    // their mapping.
+    StageHold hold(run);
     if (!PrepareRptTempTables(run)) {
         RestoreStagePositions(run, run.StageCount);
         return false;

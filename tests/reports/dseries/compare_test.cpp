@@ -250,17 +250,20 @@ TEST_F(AmountComparison, PagesBreakAtMarkedLines) {
     struct Case {
         int lines, markAt;
         bool blankMark;        // the marked line has no child code nor description
+        bool onlyInStage2;     // stage 1 lacks the marked line; stage 2 holds it
         std::vector<int> page; // F_PAGE of each row
     } cases[] = {
         // a mark in mid-page: its own row counts, the page is filled up
-        {4, 2, false, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+        {4, 2, false, false, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
         // a mark at a page top that is blank in stage 1 leaves no row
-        {8, 7, true, {1, 1, 1, 1, 1, 1, 1, 2, 2}},
+        {8, 7, true, false, {1, 1, 1, 1, 1, 1, 1, 2, 2}},
         // not blank: it stays and counts
-        {8, 7, false, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+        {8, 7, false, false, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+        // the test reads the first stage that holds the line
+        {8, 7, false, true, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
     };
     for (const Case& c : cases) {
-        Stages t(1);
+        Stages t(2);
         t.Heads(1, {{"A01", "토공", "", "식", "1", "1"}});
         CaseRows lines;
         for (int i = 1; i <= c.lines; ++i) {
@@ -269,13 +272,18 @@ TEST_F(AmountComparison, PagesBreakAtMarkedLines) {
                              mark && c.blankMark ? "" : "L" + std::to_string(i), "", "", "", "",
                              "1", "", "", "", mark ? "S" : ""});
         }
+        if (c.onlyInStage2) {
+            t.Lines(2, {lines[static_cast<size_t>(c.markAt - 1)]});
+            lines.erase(lines.begin() + (c.markAt - 1));
+        }
         t.Lines(1, lines);
-        t.Catalogue("RPTD01", t.Memo("RPTD01", 1, "ST1|", "35|7|1|"));
+        t.Catalogue("RPTD01", t.Memo("RPTD01", 2, "ST1|ST2|", "35|7|1|"));
         ASSERT_TRUE(RunRptD01(t.Report().project, t.Report().WorkDir(), "P", 1, t.Options()));
         std::vector<int> pages;
         for (const auto& r : t.Rows("L_RPTD01_P", {"F_PAGE"}))
             pages.push_back(std::stoi(r[0]));
-        EXPECT_EQ(pages, c.page) << c.lines << "/" << c.markAt << "/" << c.blankMark;
+        EXPECT_EQ(pages, c.page) << c.lines << "/" << c.markAt << "/" << c.blankMark << "/"
+                                 << c.onlyInStage2;
     }
 }
 
