@@ -55,7 +55,8 @@ public:
     bool Allowed(int n, bool itemRow) const;
     void Text(std::string_view field, std::string_view text);
     void Number(std::string_view field, double value);
-    // Part 8 of spec n (upper case); empty when the layout has no spec n.
+    // The field name (list part 8, upper case) of spec n; empty when the
+    // layout prints no spec n.
     const std::string& SpecField(int n) const;
     int SpecCount() const;
     xbase::Table& Table() { return t_; }
