@@ -51,6 +51,7 @@
 #include "reports/bseries/billreports.h"
 #include "reports/bseries/bserieslayouts.h"
 #include "reports/bseries/gui/costpages.h"
+#include "reports/dseries/amountreports.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptpreview.h"
 #include "reports/framework/gui/rptprogresswin.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     // The delivered report layouts, installed when missing or older.
     vyn::rpt::AddBillSeriesLayouts();
     vyn::rpt::AddPriceListLayouts();
+    vyn::rpt::AddComparisonLayouts();
     if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
         vyn::ShowMessage(vyn::MsgKind::Warning,
                          "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
@@ -194,6 +196,13 @@ int main(int argc, char** argv) {
         vyn::rpt::PriceListOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.priceBookDecimals = vyn::rpt::RptBuildOptions().priceBookDecimals;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
+    // The comparison reports: each run reads the option dialog's switch.
+    vyn::rpt::RegisterComparisonReports(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::CompareRunOptions options;
+        options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;
     });

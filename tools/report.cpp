@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "reports/dseries/amountreports.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     // The delivered layout catalogue and title table into a SYSCOM folder.
     if (argc == 3 && std::string(argv[1]) == "--catalogue") {
         vyn::rpt::AddPriceListLayouts();
+        vyn::rpt::AddComparisonLayouts();
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
     }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {

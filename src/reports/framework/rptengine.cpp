@@ -109,7 +109,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     d.titleFont = MakeRptFont(GetRptInfoValue(layout.memo, kTitleFont));
     const std::string& code = layout.reportCode;
     const bool billItems = code == "RPTB01" || code == "RPTB02" || code == "RPTB08";
-    d.decimals = GetRptDecimals(layout.memo, layout.options.billSeries && billItems ? "A" : "H");
+    const bool itemDecimals =
+        (layout.options.billSeries && billItems) || layout.options.comparison.billItems;
+    d.decimals = GetRptDecimals(layout.memo, itemDecimals ? "A" : "H");
     const std::string optionSet = GetRptInfoValue(layout.memo, kOptionSet);
     d.fixedDecimals = optionSet.empty() || optionSet[0] != '0';
     d.typeField = t.FieldIndex("F_TYPE");
@@ -210,10 +212,15 @@ struct PageWriter {
                     c.Line(x1, RowY(u), x2, RowY(u), 1, false);
                     continue;
                 }
+                const auto& cmp = L.options.comparison;
+                if (cmp.on && (cmp.insideRules == 'N' ||
+                               (u % L.recordLines) % std::max(cmp.insideRuleEvery, 1) != 0))
+                    continue;
+                const bool dots = !cmp.on || cmp.insideRules == 'D';
                 for (size_t k = 0; k < L.columns.size(); ++k)
                     if (L.columns[k].dotted)
                         c.Line(ColumnLeft(k) + 10, RowY(u), L.columns[k].right - 8, RowY(u), 1,
-                               true);
+                               dots);
             }
         }
         if (o != '0' && o != '1') return;
@@ -221,7 +228,12 @@ struct PageWriter {
         for (size_t b = 0; b + 1 < L.columns.size(); ++b) {
             const RptPageColumn& col = L.columns[b];
             if (L.columns[b + 1].continuesGroup) {
-                if (col.line != 1) continue;
+                if (col.line != 1) {
+                    if (L.options.comparison.on && L.options.comparison.groupHalfRule &&
+                        !col.continuesGroup)
+                        c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
+                    continue;
+                }
                 c.Line(col.right, half, col.right, Bottom(), 1, false);
                 c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
             } else {
@@ -236,6 +248,7 @@ struct PageWriter {
     }
 
     void ColumnTitles() {
+        if (L.options.comparison.escalationTitles) return EscalationTitles();
         const int half = g.top + L.bandHeight / 2;
         for (size_t j = 0; j < L.columns.size();) {
             const size_t last = GroupEnd(j);
@@ -253,10 +266,56 @@ struct PageWriter {
                 for (size_t k = j; k <= last; ++k)
                     Heading({ColumnLeft(k), half, L.columns[k].right, g.top + L.bandHeight},
                             L.columns[k].itemTitle);
+            } else if (L.options.comparison.stackedTitles) {
+                Heading({left, g.top, right, half}, first.columnTitle);
+                const size_t k = j + static_cast<size_t>(std::max(first.line - 2, 0));
+                if (k <= last)
+                    Heading({left, half, right, g.top + L.bandHeight}, L.columns[k].itemTitle);
             } else {
                 Heading({left, g.top, right, g.top + L.bandHeight}, first.columnTitle);
             }
             j = last + 1;
+        }
+    }
+
+    // The escalation report's title cells by column spec number.
+    void EscalationTitles() {
+        const int top = g.top, half = g.top + L.bandHeight / 2;
+        const int threeQuarters = g.top + L.bandHeight * 3 / 4, bottom = g.top + L.bandHeight;
+        auto plain = [&](const RptRect& r, const std::string& text) {
+            c.Text(r, text, RptAlign::Centre, d.bodyFont);
+        };
+        for (size_t j = 0; j < L.columns.size(); ++j) {
+            const RptPageColumn& col = L.columns[j];
+            const int n = col.specIndex, left = ColumnLeft(j), right = col.right;
+            const char* mark = n == 6    ? "(A)"
+                               : n == 8  ? "(B)"
+                               : n == 12 ? "(E=B*D)"
+                               : n == 14 ? "(F=B+E)"
+                                         : nullptr;
+            if (mark && col.line == 1) {
+                const size_t last = GroupEnd(j);
+                const int groupRight = L.columns[last].right;
+                Heading({left, top, groupRight, half}, col.columnTitle);
+                for (size_t k = j; k <= last; ++k)
+                    Heading({ColumnLeft(k), half, L.columns[k].right, threeQuarters},
+                            L.columns[k].itemTitle);
+                plain({left, threeQuarters, groupRight, bottom}, mark);
+                j = last;
+            } else if (mark) {
+                Heading({left, top, L.columns[GroupEnd(j)].right, bottom},
+                        col.columnTitle + " (" + col.itemTitle + ") ");
+                j = GroupEnd(j);
+            } else if (n == 10 || n == 11) {
+                Heading({left, top, right, half}, n == 10 ? "등락된" : "등락율");
+                if (n == 10)
+                    Heading({left, half, right, threeQuarters}, "단가");
+                else
+                    plain({left, half, right, threeQuarters}, "(D(%)=");
+                plain({left, threeQuarters, right, bottom}, n == 10 ? "(C)" : "[C-A]/A)");
+            } else {
+                Heading({left, top, right, bottom}, col.columnTitle);
+            }
         }
     }
 
@@ -267,6 +326,10 @@ struct PageWriter {
         xbase::Table& t = d.table.Data();
         if (col.kind == 'S') {
             std::string s = t.GetString(f);
+            if (L.options.comparison.des2Numbers && col.field == "F_DES2")
+                return IsSignedDecimalStr(Trim(s))
+                           ? ComparisonNumberText(col, StrToFloatDef0(Trim(s)))
+                           : Trim(s);
             return col.align == 'L' ? TrimRight(s) : Trim(s);
         }
         if (L.options.billSeries && col.field == "F_MA" && d.tunitField >= 0) {
@@ -277,6 +340,7 @@ struct PageWriter {
         if (col.kind != 'D') return {};
         const double v = t.GetDouble(f);
         if (col.field == "F_QQTY") return FormatNumMaxDecimals(v, 0, 1);
+        if (L.options.comparison.on) return ComparisonNumberText(col, v);
         if (L.options.billSeries) return BillNumberText(col, v);
         if (col.field.rfind("F_CS", 0) == 0) {
             if (L.reportCode != "RPTA03" || !run.supplierPriceText || v == 0) return {};
@@ -284,6 +348,21 @@ struct PageWriter {
         }
         return FormatNumMaxDecimals(
             v, d.fixedDecimals ? GetRptFormatDecimals(d.decimals, col.numberKind) : 0, 1);
+    }
+
+    // A number of the comparison body (zero prints nothing).
+    std::string ComparisonNumberText(const RptPageColumn& col, double v) {
+        if (col.field.rfind("F_QQTY", 0) == 0) return FormatNumMaxDecimals(v, 0, 1);
+        const std::string type =
+            d.typeField >= 0 ? Trim(d.table.Data().GetString(d.typeField)) : "M";
+        int dec = 0;
+        if (type == "M")
+            dec = d.decimals.list;
+        else if (col.numberKind == 'D' || col.numberKind == 'G')
+            dec = GetRptFormatDecimals(d.decimals, col.numberKind);
+        else if (col.numberKind >= '0' && col.numberKind <= '9')
+            dec = col.numberKind - '0';
+        return FormatNumFixedDecimals(v, dec, 1);
     }
 
     // A number of the bill-series body (zero prints nothing).
@@ -328,6 +407,7 @@ struct PageWriter {
             const int line = (row - 1) % L.recordLines + 1;
             f.colour = static_cast<uint32_t>(L.lineColour[line]);
             f.bold = L.lineBold[line];
+            if (L.options.comparison.blackDescription && col.field == "F_DES") f.colour = 0;
         }
         return f;
     }
@@ -338,6 +418,12 @@ struct PageWriter {
             const RptPageColumn& col = L.columns[j];
             const RptFont font = CellFont(col, r);
             const RptRect own{ColumnLeft(j) + 8, y0, col.right - 6, y1};
+            if (L.options.comparison.des2Numbers && col.field == "F_DES2" &&
+                d.columnField[j] >= 0) {
+                const std::string raw = Trim(d.table.Data().GetString(d.columnField[j]));
+                Cell(own, CellText(j), IsSignedDecimalStr(raw) ? 'R' : 'L', font);
+                continue;
+            }
             if (L.sizeInDescription && col.field == "F_DES") {
                 const std::string size =
                     d.sizeField >= 0 ? d.table.Data().GetString(d.sizeField) : std::string();

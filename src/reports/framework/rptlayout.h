@@ -51,6 +51,28 @@ struct RptPageOptions {
     // label only for the positions written "3" and "6" (13 and 16, which
     // the layout editor may not move, get none).
     bool labelBlankByText = false;
+    // The comparison reports: decimals by the row's F_TYPE ("M" the list
+    // decimals) and the column's number kind ("D", "G", "N" or a digit),
+    // every F_QQTY... field like F_QQTY, and the rules inside a record:
+    // 'S' solid, 'D' dotted, 'N' none, at every `insideRuleEvery`-th line.
+    struct Comparison {
+        bool on = false;
+        bool billItems = false; // OPT1 "NP": the bill items' decimals
+        char insideRules = 'S';
+        int insideRuleEvery = 1;
+        // A group whose first column is not on line 1 gets the half-band
+        // rule across it (all but RPTD15).
+        bool groupHalfRule = true;
+        // RPTD15: such a group shows its title above and the item title of
+        // the column (line - 2) places on below.
+        bool stackedTitles = false;
+        // RPTD08: the fixed title cells of the escalation columns.
+        bool escalationTitles = false;
+        // BIGO "O": an F_DES2 that reads as a number prints as one, right.
+        bool des2Numbers = false;
+        // RPTD04: the description in black whatever its line's colour.
+        bool blackDescription = false;
+    } comparison;
 };
 
 struct RptPageLayout {

@@ -1,0 +1,196 @@
+// The amount comparison (RPTD01) built headless over three stage projects
+// made from the shared synthetic 20,000-item bill (different seeds, the
+// later stages dropping some items and adding others), set against one pass
+// that reads every stage's head and line tables; its pages written to PDF,
+// and the memory of a child process writing all pages against one writing
+// a tenth of them.
+// Counters: rptd01_rows_per_s, rptd01_ratio_to_read, rptd01_pdf_pages_per_s,
+// rptd01_rss_growth_ratio.
+#include <benchmark/benchmark.h>
+
+#include "bench_app.h"
+
+#include <QGuiApplication>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "boq/boqfixture.h"
+#include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kStages = 3;
+
+QGuiApplication& App() {
+    return BenchApp<QGuiApplication>("dseries_bench");
+}
+
+// Stage s: seed s; from stage 2 on every 40th item dropped and one new
+// item after every 25th.
+std::vector<boqtest::Item> StageItems(int stage) {
+    std::vector<boqtest::Item> items = boqtest::MakeItems(20000, 20, static_cast<unsigned>(stage));
+    std::vector<boqtest::Item> out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        boqtest::Item it = std::move(items[i]);
+        it.ma = 1000.0 * stage + static_cast<double>(i);
+        for (auto& l : it.lines) {
+            l.ma0 = l.seq;
+            l.ma = l.seq * 2.0 * stage;
+        }
+        if (stage > 1 && i % 40 == 39) continue;
+        out.push_back(std::move(it));
+        if (stage > 1 && i % 25 == 24) {
+            boqtest::Item added;
+            added.code = boqtest::ItemCode(static_cast<int>(i + 1) * 10 + 5);
+            added.ma = 7;
+            added.lines.push_back({10, "M1", "", 1, 0, 2, 0, 1, "", ""});
+            out.push_back(std::move(added));
+        }
+    }
+    return out;
+}
+
+struct StageProjects {
+    std::filesystem::path dir;
+    std::array<std::unique_ptr<vyn::TProjInfo>, kStages> stages;
+    StageProjects() {
+        vyn::xbase::EngineSettings().deleted = true;
+        dir = std::filesystem::temp_directory_path() /
+              ("dseries_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "WORK");
+        for (int s = 1; s <= kStages; ++s) {
+            auto p = std::make_unique<vyn::TProjInfo>();
+            const auto folder = dir / ("S" + std::to_string(s));
+            std::filesystem::create_directories(folder);
+            if (!boqtest::MakeProject(*p, folder.string(), StageItems(s))) std::abort();
+            p->Code = "ST" + std::to_string(s);
+            stages[static_cast<size_t>(s - 1)] = std::move(p);
+        }
+        std::string memo = vyn::rpt::ComparisonLayout("RPTD01");
+        vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProj, "1|1|0|1|4|3|");
+        vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProjList, "ST1|ST2|ST3||||");
+        const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
+        const std::string use = (dir / "WORK" / "RPTUSE.DBF").string();
+        if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
+        vyn::TVynTable t;
+        if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) std::abort();
+        t.Data().Append();
+        t.Data().PutString("F_CODE", "RPTD01");
+        t.Data().WriteMemo("F_MEMO", memo);
+        t.Data().Commit();
+    }
+    ~StageProjects() {
+        for (auto& p : stages)
+            p->Open(false);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string Work() const { return (dir / "WORK").string(); }
+    vyn::TProjInfo& Report() { return *stages[0]; }
+    vyn::rpt::CompareRunOptions Options() {
+        vyn::rpt::CompareRunOptions o;
+        o.openCount = [] { return kStages; };
+        o.slot = [this](int k) { return stages[static_cast<size_t>(k - 1)].get(); };
+        return o;
+    }
+};
+
+StageProjects& Projects() {
+    static StageProjects p;
+    return p;
+}
+
+// One pass reading every stage's head and line tables in code order, each
+// held like the build holds them.
+double ReadPass(StageProjects& p) {
+    double sum = 0;
+    for (auto& s : p.stages) {
+        for (int index : {vyn::TblNCode2, vyn::TblNCode1}) {
+            vyn::TVynTable& t = s->Table(index);
+            t.Hold(); // read from the mapping, as the build does
+            t.SetOrder(1);
+            vyn::xbase::Table& d = t.Data();
+            const int code = d.FieldIndex("F_CODE"), ma = d.FieldIndex("F_MA");
+            for (t.GoTop(); !t.Eof(); t.Skip())
+                sum += d.GetDouble(ma) + static_cast<double>(d.GetString(code).size());
+            t.Release();
+        }
+    }
+    return sum;
+}
+
+void BM_RptD01(benchmark::State& state) {
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    int64_t rows = 0;
+    double build = 0, read = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(ReadPass(p));
+        auto t1 = Clock::now();
+        if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
+        auto t2 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        build += std::chrono::duration<double>(t2 - t1).count();
+        vyn::TVynTable r;
+        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD01_B.DBF", "CDX");
+        rows += r.Data().Count();
+    }
+    state.counters["rptd01_rows_per_s"] = double(rows) / build;
+    state.counters["rptd01_ratio_to_read"] = build / read;
+}
+BENCHMARK(BM_RptD01)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Peak resident memory (KB) of a child process writing pages 1..last.
+long ChildPdfRss(vyn::rpt::TRptRun& run, const std::string& path, int last) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok = vyn::rpt::SaveRptPdf(run, QString::fromStdString(path), 1, last);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || status != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_RptD01Pdf(benchmark::State& state) {
+    App();
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    int64_t pages = 0;
+    double writing = 0, rssRatio = 0;
+    for (auto _ : state) {
+        vyn::rpt::CompareRunOptions o = p.Options();
+        o.preview = [&](vyn::rpt::TRptRun& run) {
+            const int last = std::min(run.TotalPages(), 2000);
+            const std::string pdf = (p.dir / "d01.pdf").string();
+            auto t0 = Clock::now();
+            vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
+            writing += std::chrono::duration<double>(Clock::now() - t0).count();
+            pages += last;
+            const long tenth = ChildPdfRss(run, pdf, std::max(last / 10, 1));
+            const long all = ChildPdfRss(run, pdf, last);
+            if (tenth > 0 && all > 0) rssRatio = double(all) / double(tenth);
+            return true;
+        };
+        if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "P", 1, o)) std::abort();
+    }
+    state.counters["rptd01_pdf_pages_per_s"] = double(pages) / writing;
+    state.counters["rptd01_rss_growth_ratio"] = rssRatio;
+}
+BENCHMARK(BM_RptD01Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "reports/dseries/amountreports.h"
+
+#include <algorithm>
+
+#include "core/codescheme.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/dseries/comparework.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+bool IsNumber(const xbase::Table& t, int f) {
+    const char type = t.Field(f).type;
+    return type == 'N' || type == 'F';
+}
+
+// The source's field of the same name into the row (F_DES with its level
+// marks turned into blanks).
+void CopySame(CompareRow& row, const std::string& field, const xbase::Table& src) {
+    const int s = src.FieldIndex(field);
+    if (s < 0) return;
+    const int f = row.Table().FieldIndex(field);
+    if (f >= 0 && IsNumber(row.Table(), f)) {
+        row.Number(field, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
+        return;
+    }
+    const std::string text = Trim(src.GetString(s));
+    row.Text(field, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : text);
+}
+
+double Sum3(const xbase::Table& t, const char* a, const char* b, const char* c) {
+    return t.GetDouble(a) + t.GetDouble(b) + t.GetDouble(c);
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// Item row columns F1..F4 from the head (names beginning F_TOT skipped).
+void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
+    for (int n = 1; n <= 4; ++n)
+        if (row.Allowed(n, true) && !StartsWith(row.SpecField(n), "F_TOT"))
+            CopySame(row, row.SpecField(n), head);
+}
+
+} // namespace
+
+std::string LineItemRemark(CompareRun& run, std::string_view childCode) {
+    const std::string child = Trim(childCode);
+    if (child.empty() || !run.ReportProject || !ValidateCodePrefix(child, "H", false)) return {};
+    if (run.Bigo != "C") return StageItemRef(child, *run.ReportProject);
+    TVynTable& list = run.ReportProject->Table(3); // HCODE2
+    if (!list.Active()) return {};
+    const int order = list.IndexOrd();
+    const uint32_t record = list.RecNo();
+    list.SetOrder(1);
+    std::string text;
+    std::string key = child;
+    key.resize(std::max<size_t>(key.size(), CodeWidth), ' ');
+    if (list.Engine().SeekExact(key))
+        text = StripUnderscore(
+            Trim(list.Data().GetString(run.Options.facilityCodes ? "F_SCODE" : "F_CODE")));
+    list.SetOrder(order);
+    if (record > 0) list.Go(record);
+    return text;
+}
+
+int LimitPrintedStages(CompareRun& run, int firstTotSpec, int specStep) {
+    int limit = 0;
+    while (limit < kMaxStages) {
+        const int i = limit + 1;
+        const int n = firstTotSpec + specStep * (i - 1);
+        const std::string field = UpperAscii(
+            Trim(GetRptField(kFField, GetRptInfoValue(run.LayoutMemo, FSpecKey(n)), "")));
+        if (n > run.Layout.specCount || field != "F_TOT" + std::to_string(i)) break;
+        ++limit;
+    }
+    run.PrintedStages = limit;
+    for (int i = limit + 1; i <= run.StageCount; ++i) {
+        TProjInfo* p = run.Stage(i);
+        if (!p) continue;
+        ShowMessage(MsgKind::Information,
+                    std::to_string(i) + "단계 프로젝트(" + Trim(p->Code) +
+                        ")부터는 보고서 양식에 출력할 칸이 없어 출력하지 않습니다.",
+                    "알림");
+        break;
+    }
+    return limit;
+}
+
+bool BuildRptD01(CompareRun& run) {
+    LimitPrintedStages(run, 6, 2);
+    CompareWalkHooks hooks;
+    hooks.caption = "금액대비 보고서를 작성중입니다.";
+    hooks.itemRow = [&run](CompareRow& row, int i, TVynTable& heads, bool first) {
+        const xbase::Table& h = heads.Data();
+        if (first) {
+            DescriptiveColumns(row, h);
+            const std::string code = Trim(h.GetString("F_CODE"));
+            if (row.Allowed(14, true))
+                row.Text(row.SpecField(14),
+                         StripUnderscore(run.Options.facilityCodes ? Trim(h.GetString("F_SCODE"))
+                                                                   : code));
+            if (row.Allowed(15, true))
+                row.Text(row.SpecField(15), StripUnderscore(Trim(h.GetString("F_SCODE"))));
+            if (i == 1) row.Text("F_BIGO", Trim(h.GetString("F_BIGO")));
+            row.Text("F_TYPE", "M");
+        }
+        if (run.Flag(2 * i + 4) != 0)
+            row.Number("F_TOT" + std::to_string(i), Sum3(h, "F_MA", "F_LA", "F_EQ"));
+    };
+    hooks.lineRow = [&run](CompareRow& row, int i, TVynTable& lines, bool first) {
+        const xbase::Table& l = lines.Data();
+        if (first) {
+            std::string bigo = i == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
+            for (int n = 1; n <= row.SpecCount(); ++n) {
+                const std::string& field = row.SpecField(n);
+                if (StartsWith(field, "F_TOT") || !row.Allowed(n, false)) continue;
+                if (field == "F_CODE") {
+                    row.Text(field,
+                             "  " + StripUnderscore(Trim(l.GetString(
+                                        run.Options.facilityCodes ? "F_SCODE" : "F_CODE1"))));
+                } else if (field == "F_BIGO") {
+                    const std::string remark = LineItemRemark(run, l.GetString("F_CODE1"));
+                    if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
+                } else {
+                    CopySame(row, field, l);
+                }
+            }
+            row.Text("F_BIGO", bigo);
+        }
+        const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
+        if (unit != 0 && unit != 9)
+            row.Number("F_TOT0" + std::to_string(i), Sum3(l, "F_MA0", "F_LA0", "F_EQ0"));
+        if (amount != 0 && amount != 9)
+            row.Number("F_TOT" + std::to_string(i), Sum3(l, "F_MA", "F_LA", "F_EQ"));
+    };
+    return RunCompareWalk(run, hooks);
+}
+
+bool BuildRptD09(CompareRun& run) {
+    LimitPrintedStages(run, 5, 1);
+    CompareWalkHooks hooks;
+    hooks.caption = "목록금액대비 보고서를 작성중입니다.";
+    hooks.withLines = false;
+    hooks.emptyRowAfterItem = false;
+    hooks.itemRow = [&run](CompareRow& row, int i, TVynTable& heads, bool first) {
+        const xbase::Table& h = heads.Data();
+        if (first) {
+            DescriptiveColumns(row, h);
+            if (row.Allowed(12, true))
+                row.Text(row.SpecField(12), StripUnderscore(Trim(h.GetString("F_CODE"))));
+            row.Text("F_TYPE", "M");
+        }
+        if (run.Flag(4 + i) != 0)
+            row.Number("F_TOT" + std::to_string(i), Sum3(h, "F_MA", "F_LA", "F_EQ"));
+    };
+    return RunCompareWalk(run, hooks);
+}
+
+bool RunRptD01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunCompareReport(project, workDir, name, mode, options, "RPTD01", BuildRptD01);
+}
+
+bool RunRptD09(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunCompareReport(project, workDir, name, mode, options, "RPTD09", BuildRptD09);
+}
+
+void RegisterComparisonReports(
+    const std::function<void(std::string_view code, CompareEntry entry)>& registerEntry,
+    const std::function<CompareRunOptions()>& options) {
+    using Entry =
+        bool (*)(TProjInfo&, const std::string&, const std::string&, int, const CompareRunOptions&);
+    const std::pair<const char*, Entry> entries[] = {{"RPTD01", RunRptD01}, {"RPTD09", RunRptD09}};
+    for (const auto& [code, run] : entries)
+        registerEntry(code, [run, options](TProjInfo& p, const std::string& workDir,
+                                           const std::string& name, int mode) {
+            return run(p, workDir, name, mode, options ? options() : CompareRunOptions{});
+        });
+}
+
+} // namespace vyn::rpt

@@ -1,0 +1,118 @@
+#pragma once
+// The comparison reports: the same items of several open projects, one
+// project per stage of a contract (initial design, design changes, progress
+// payments), side by side. Every run has its own CompareRun: the report's
+// code and project, its layout, the stage projects found in the open
+// project slots, the report table and the walk's counters. The walk over
+// the work tables (comparework.h) is one function; each report gives it
+// hooks for its item rows and line rows.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/framework/rptengine.h"
+#include "reports/framework/rptlayout.h"
+
+namespace vyn {
+class TProjInfo;
+class TVynTable;
+} // namespace vyn
+
+namespace vyn::rpt {
+
+inline constexpr int kMaxStages = 6;
+
+// What a comparison run takes besides project, folder, name and mode.
+struct CompareRunOptions {
+    // The option dialog's "VYN 코드 대신 시설코드로 출력" switch.
+    bool facilityCodes = false;
+    // Shows the open pages and returns when the preview closes; unset: the
+    // run ends after the build (headless).
+    std::function<bool(TRptRun&)> preview;
+    // The open projects: their number and slot k (1-based); unset: the
+    // program's project slots.
+    std::function<int()> openCount;
+    std::function<TProjInfo*(int slot)> slot;
+};
+
+// Where a stage project's head and line tables stood before a build.
+struct StagePosition {
+    int headOrder = 0, lineOrder = 0;
+    uint32_t headRecord = 0, lineRecord = 0;
+};
+
+struct CompareRun {
+    std::string ReportCode;
+    TProjInfo* ReportProject = nullptr;
+    std::string WorkDir;
+    std::string ReportFolder;
+    std::string LayoutMemo;
+    std::string ReportName; // without extension; empty: nothing is built
+    TVynTable* ReportTable = nullptr;
+    RptPageLayout Layout;
+
+    int StageCount = 1;
+    std::array<int, kMaxStages + 1> StageSlots{}; // by stage 1..6; 0 no project
+    int HeadTableIndex = 3, LineTableIndex = 2;
+    std::string Opt1, Opt2, Opt3, Bigo;
+    int RowsPerPage = 36, RecordLineCount = 1, PageCount = 1;
+    int RowInPage = 0, RowsWritten = 0;
+    std::array<StagePosition, kMaxStages + 1> SavedPositions{};
+    // Fill flags by column spec number 1..n (0 never, 9 item rows only).
+    std::vector<int> FillFlags;
+    CompareRunOptions Options;
+
+    // The project of stage i; nullptr when it has none.
+    TProjInfo* Stage(int i) const;
+    // The fill flag of spec n; 0 for a spec the layout has not.
+    int Flag(int n) const;
+    // The stages the builder may print (see the builder's stage columns).
+    int PrintedStages = kMaxStages;
+};
+
+// The open projects as the run sees them.
+int OpenStageCount(const CompareRun& run);
+TProjInfo* OpenStageSlot(const CompareRun& run, int slot);
+
+// The chosen value of an option key: part k + 2 of its list, k being part
+// 2; a value that is no list counts as it stands (trimmed).
+std::string ChosenRptOption(std::string_view memo, std::string_view key);
+
+// Reads OPT1, OPT2, OPT3 and BIGO into the run and puts the family's page
+// rules on the layout: printed titles (item name for part 15 "P"), the
+// title band 120 when a printed spec is grouped, else 80, each cell in its
+// column's colour without record-line specs, and the body options.
+void ApplyComparisonLayout(CompareRun& run);
+void ApplyComparisonPageOptions(RptPageLayout& layout);
+
+// Stage count from PROJ part 6 and the stage slots from PROJLIST; the
+// warning "<name>프로젝트가 현재 실행중이 아닙니다" for the first name no
+// open project has (the later stages keep no project). RPTD04 and RPTD13
+// build their stage legend into DES when DES is the delivered one.
+bool ResolveStageProjects(CompareRun& run);
+
+// Remembers (puts back) the order and record of each stage project's head
+// and line tables, stages 1..count.
+void SaveStagePositions(CompareRun& run, int count);
+void RestoreStagePositions(CompareRun& run, int count);
+
+// The fill flags of the layout's column specs: part 18, 0 for a spec not
+// printed, spec 2 forced to 1 when the description carries its size.
+void MakeCompareFillFlags(CompareRun& run);
+
+// The builder of a report: fills run.ReportTable; false when nothing was
+// built.
+using CompareBuilder = std::function<bool(CompareRun&)>;
+
+// The entry of a comparison report: mode 1 builds (memo from RPTUSE.DBF in
+// workDir, parse, stage projects, report table, builder, preview), any
+// other mode re-opens the report table `name` and previews it.
+bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std::string& name,
+                      int mode, const CompareRunOptions& options, const std::string& code,
+                      const CompareBuilder& build);
+
+} // namespace vyn::rpt

@@ -1,0 +1,90 @@
+#pragma once
+// The work tables of a comparison run and the walk over them. RptF2.DBF
+// holds one record per head (item of the compared list table) of the
+// union of every stage, RptF1.DBF one per line (detail line); both live in
+// the work folder and are made anew for every build. The walk appends the
+// report rows, pages them and asks the report's hooks to fill them.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "reports/dseries/comparerun.h"
+
+namespace vyn::xbase {
+class Table;
+}
+
+namespace vyn::rpt {
+
+// The wide tables (texts of the heads and lines kept) for RPTD04, RPTD07,
+// RPTD13 and RPTD15; the narrow ones for the others.
+bool UsesWideWorkTables(std::string_view code);
+
+bool CreateRptTempTables(const CompareRun& run);
+// The union of the stages' lines, then of their heads within PRINTSCOPE;
+// false when cancelled.
+bool FillRptTempTables(const CompareRun& run);
+// Both; "<work folder>에 임시화일을 생성할 수 없습니다." when they cannot be made.
+bool PrepareRptTempTables(const CompareRun& run);
+
+// 2 when OPT1 is "IP" and the chosen SORT letter is "N", else 1.
+int GetWorkUnitSortMode(const CompareRun& run);
+// Mode 2: the table in work-unit order (kind 1 by F_TFNOS, else F_TFNO).
+void IndexRptF2ByWorkUnit(const CompareRun& run, int mode, int kind, TVynTable& table);
+// Letter "F": F_TFNOS, else F_TFNO: every value zero-padded to four, a tag
+// on the field + F_CODE in `indexFile`, selected.
+bool SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile);
+// Kind 1: a "T" item by its report kind letter; kind 2: an "F" item.
+bool IsItemOfKind(int kind, TVynTable& table);
+// "No." + tfno for kind letters "T" and "A", else "#." + tfnos.
+std::string FormatItemNo(std::string_view kindLetter, std::string_view tfno,
+                         std::string_view tfnos);
+// The item number of the unit-price analysis `code` in the project's list
+// (HCODE2); empty when the code cannot name one or is not there.
+std::string StageItemRef(std::string_view code, TProjInfo& project);
+// StageItemRef written into `field` of the table's current record.
+void FormatStageItemRef(std::string_view code, TProjInfo& project, TVynTable& table,
+                        std::string_view field);
+
+// A row of the report table being written.
+class CompareRow {
+public:
+    CompareRow(CompareRun& run, xbase::Table& table);
+    // Field `name` when spec n names it and its flag allows the row kind.
+    bool Allowed(int n, bool itemRow) const;
+    void Text(std::string_view field, std::string_view text);
+    void Number(std::string_view field, double value);
+    // The field name (list part 8, upper case) of spec n; empty when the
+    // layout prints no spec n.
+    const std::string& SpecField(int n) const;
+    int SpecCount() const;
+    xbase::Table& Table() { return t_; }
+
+private:
+    CompareRun& run_;
+    xbase::Table& t_;
+};
+
+// The hooks of one report in the walk.
+struct CompareWalkHooks {
+    std::string caption;
+    // The item row: stage i holds the head (its head table stands on it);
+    // `first` for the first stage that holds it.
+    std::function<void(CompareRow& row, int stage, TVynTable& head, bool first)> itemRow;
+    // The line row likewise (the stage's line table stands on the line).
+    std::function<void(CompareRow& row, int stage, TVynTable& line, bool first)> lineRow;
+    // The stage whose line the blank test of an "S" line at a page top
+    // reads; unset: the first stage that holds the line.
+    std::function<int(CompareRun& run, const std::string& key)> blankTestStage;
+    bool withLines = true;
+    bool emptyRowAfterItem = true;
+};
+
+// The walk: heads of RptF2 in code order, each with its lines from RptF1,
+// paged at RowsPerPage - 1 rows; "S" lines break the page; a cancel keeps
+// the rows. False when the work tables could not be made or nothing was
+// written (after "인쇄범위내에 Data가 없습니다...").
+bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks);
+
+} // namespace vyn::rpt

@@ -1,0 +1,665 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
+#include "reports/dseries/comparework.h"
+#include "reports/dseries/stagefixture.h"
+#include "reports/framework/rptcanvas.h"
+#include "reports/framework/rptprogress.h"
+#include "reports/framework/rptregistry.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::AddRows;
+using vyntest::CaseRows;
+using vyntest::Stages;
+
+namespace {
+
+bool Shown(const ScriptedMessages& m, const std::string& text) {
+    for (const auto& s : m.shown())
+        if (s.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A run over the stages' slots with the given memo (no report table).
+CompareRun MakeRun(Stages& s, const std::string& code, const std::string& memo) {
+    CompareRun run;
+    run.ReportCode = code;
+    run.ReportProject = &s.Report().project;
+    run.WorkDir = s.Report().WorkDir();
+    run.LayoutMemo = memo;
+    run.Options = s.Options();
+    ReadRptLayout(memo, run.Layout);
+    ApplyComparisonLayout(run);
+    return run;
+}
+
+TEST(StageProjects, ResolvedFromTheProjectList) {
+    struct Case {
+        const char *proj, *list;
+        std::array<int, 4> slots; // stages 1..4
+        bool resolved;
+        const char* warning;
+    } cases[] = {
+        {"1|1|0|1|4||", "ST1|ST2|", {1, 0, 0, 0}, true, nullptr}, // no part 6: one stage
+        {"1|1|0|1|4|3|", "ST3|ST1|ST2|", {3, 1, 2, 0}, true, nullptr},
+        {"1|1|0|1|4|2|", "XX|ST2|", {0, 0, 0, 0}, false, "XX프로젝트가 현재 실행중이 아닙니다"},
+        {"1|1|0|1|4|3|", "ST1|XX|ST2|", {1, 0, 0, 0}, false, "XX프로젝트"}, // later stages stop
+        {"1|1|0|1|4|3|", "ST1||ST3|", {1, 0, 3, 0}, true, nullptr},         // empty second
+    };
+    Stages s(3);
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        std::string memo = ComparisonLayout("RPTD01");
+        SetRptInfoValue(memo, kProj, c.proj);
+        SetRptInfoValue(memo, kProjList, c.list);
+        CompareRun run = MakeRun(s, "RPTD01", memo);
+        EXPECT_EQ(ResolveStageProjects(run), c.resolved) << c.list;
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(run.StageSlots[static_cast<size_t>(i)], c.slots[static_cast<size_t>(i - 1)])
+                << c.list << " stage " << i;
+        EXPECT_EQ(msgs.shown().size(), c.warning ? 1u : 0u) << c.list;
+        if (c.warning) {
+            EXPECT_TRUE(Shown(msgs, c.warning)) << c.list;
+            EXPECT_EQ(msgs.shown()[0].caption, "경고");
+        }
+    }
+}
+
+TEST(StageProjects, LegendReplacesOnlyTheDeliveredDescription) {
+    const std::string def = "1단:원설계단가1, 2단:1차설계변경, 3단:2차설계변경, 4단:3차설계변경";
+    Stages s(2);
+    for (const std::string& des : {def, std::string("공사명 : 수정")}) {
+        std::string memo = ComparisonLayout("RPTD01");
+        SetRptInfoValue(memo, kRptCode, "RPTD04");
+        SetRptInfoValue(memo, kProj, "1|1|1|1|4|2|");
+        SetRptInfoValue(memo, kProjList, "ST1|ST2|");
+        SetRptInfoValue(memo, "V1", "1|1|원설계|ST1|P|0|0|");
+        SetRptInfoValue(memo, "V2", "2|1|변경|ST2|P|0|0|");
+        SetRptInfoValue(memo, kDes, des);
+        CompareRun run = MakeRun(s, "RPTD04", memo);
+        ScriptedMessages msgs;
+        EXPECT_TRUE(ResolveStageProjects(run));
+        EXPECT_EQ(run.StageSlots[1], 1);
+        EXPECT_EQ(run.StageSlots[2], 2);
+        EXPECT_EQ(GetRptInfoValue(run.LayoutMemo, kDes), des == def ? "1단:원설계, 2단:변경" : des);
+    }
+}
+
+TEST(WorkTables, UnionOfTheStagesWithinTheScope) {
+    struct Case {
+        const char* code;
+        const char *first, *last;
+        std::vector<std::string> heads;
+        const char* desOfA01; // wide tables only
+    } cases[] = {
+        // an item only in stage 2, the calculation item, "_" codes with an open end
+        {"RPTD01", "", "", {"A01", "A02", "B01", "C01", "_X01"}, nullptr},
+        {"RPTD01", "B", "", {"B01", "C01", "_X01"}, nullptr},      // open end from "B"
+        {"RPTD01", "", "A02", {"A01", "A02"}, nullptr},            // each stage up to A02
+        {"RPTD04", "", "", {"A01", "A02", "B01", "_X01"}, "둘째"}, // latest stage's text
+        {"RPTD15", "", "", {"A01", "A02", "B01", "_X01"}, "첫째"}, // first stage's text
+    };
+    Stages s(2);
+    s.Heads(1, {{"A01", "첫째"}, {"B01", "나"}, {"_X01", "밑줄"}});
+    s.Heads(2, {{"A01", "둘째"}, {"A02", "추가"}, {"C01", "계산", "", "", "", "", "", "", "F"}});
+    s.Lines(1, {{"A01", "1"}, {"A01", "2"}});
+    s.Lines(2, {{"A01", "2"}, {"A01", "3"}, {"C01", "1"}});
+    for (const Case& c : cases) {
+        std::string memo = s.Memo("RPTD01", 2, "ST1|ST2|");
+        SetRptInfoValue(memo, kRptCode, c.code);
+        SetRptInfoValue(memo, "V1", "1|1|원설계|ST1|P|0|0|"); // RPTD04: stage of each line
+        SetRptInfoValue(memo, "V2", "2|1|변경|ST2|P|0|0|");
+        SetRptInfoValue(memo, kPrintScope, std::string("1|") + c.first + "|" + c.last + "|1|9|");
+        CompareRun run = MakeRun(s, c.code, memo);
+        run.ReportCode = c.code;
+        ASSERT_TRUE(ResolveStageProjects(run));
+        run.HeadTableIndex = TblNCode2;
+        run.LineTableIndex = TblNCode1;
+        ASSERT_TRUE(PrepareRptTempTables(run));
+        TVynTable f2, f1;
+        ASSERT_TRUE(f2.OpenTable(run.WorkDir, "RptF2.DBF", "CDX"));
+        ASSERT_TRUE(f1.OpenTable(run.WorkDir, "RptF1.DBF", "CDX"));
+        f2.SetOrder(1);
+        f1.SetOrder(1);
+        std::vector<std::string> heads;
+        std::string desOfA01;
+        for (f2.GoTop(); !f2.Eof(); f2.Skip()) {
+            heads.push_back(Trim(f2.Data().GetString("F_CODE")));
+            if (heads.back() == "A01" && c.desOfA01) desOfA01 = Trim(f2.Data().GetString("F_DES"));
+        }
+        // The calculation item C01 is left out of RPTD04 and RPTD15.
+        EXPECT_EQ(heads, c.heads) << c.code << " " << c.first << "-" << c.last;
+        if (c.desOfA01) EXPECT_EQ(desOfA01, c.desOfA01) << c.code;
+        // Lines: every stage's, each key once (C01's only in the narrow ones).
+        EXPECT_EQ(f1.Data().PhysicalCount(), std::string(c.code) == "RPTD01" ? 4u : 3u) << c.code;
+    }
+}
+
+TEST(WorkTables, NoStageLeavesThemEmptyAndTheBuildWarns) {
+    Stages s(1);
+    s.Heads(1, {{"A01", "토공"}});
+    s.Catalogue("RPTD01", s.Memo("RPTD01", 2, "XX|ST1|"));
+    ScriptedMessages msgs;
+    EXPECT_FALSE(RunRptD01(s.Report().project, s.Report().WorkDir(), "X", 1, s.Options()));
+    EXPECT_TRUE(Shown(msgs, "XX프로젝트가 현재 실행중이 아닙니다"));
+    EXPECT_TRUE(Shown(msgs, "인쇄범위내에 Data가 없습니다."));
+    EXPECT_FALSE(s.Report().ReportExists("L_RPTD01_X"));
+}
+
+TEST(WorkUnits, NumbersPaddedAndNamed) {
+    Stages s(1);
+    s.Heads(1, {{"H01", "", "", "", "", "", "", "", "T", "7"},
+                {"H02", "", "", "", "", "", "", "", "T", "12"},
+                {"H03", "", "", "", "", "", "", "", "T", ""}});
+    TVynTable& t = s[1].Table(TblNCode2);
+    ASSERT_TRUE(SetWorkUnitOrder(t, "T", ""));
+    std::vector<std::string> numbers;
+    for (t.GoTop(); !t.Eof(); t.Skip())
+        numbers.push_back(t.Data().GetString("F_TFNO"));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0000", "0007", "0012"}));
+    EXPECT_EQ(FormatItemNo("A", "12", ""), "No.12");
+    EXPECT_EQ(FormatItemNo("T", "5", "9"), "No.5");
+    EXPECT_EQ(FormatItemNo("J", "", "3"), "#.3");
+    std::string memo = ComparisonLayout("RPTD01");
+    SetRptInfoValue(memo, kOpt1, "2|2|NP|IP|");
+    SetRptInfoValue(memo, kSort, "2|2|C|N|");
+    CompareRun run = MakeRun(s, "RPTD01", memo);
+    EXPECT_EQ(GetWorkUnitSortMode(run), 2);
+    SetRptInfoValue(run.LayoutMemo, kSort, "2|1|C|N|");
+    EXPECT_EQ(GetWorkUnitSortMode(run), 1);
+}
+
+// ---- RPTD01 ----
+
+class AmountComparison : public ::testing::Test {
+protected:
+    AmountComparison() : s(2) {
+        AddRows(s[1].Table(TblHCode2), {"F_CODE", "F_TF", "F_TFNO", "F_TFNOS"},
+                {{"H0012", "T", "  12", ""}, {"_H0013", "T", "13", ""}, {"I0001", "D", "", "3"}});
+        s.Heads(1, {{"A01", "..토공", "", "식", "1", "1000", "500", "0", "", "", "원안"},
+                    {"A02", "철근", "HD13", "TON", "2", "200", "0", "0"}});
+        s.Heads(2, {{"A01", "토공변경", "", "식", "1", "1100", "500", "0", "", "", "변경"},
+                    {"A03", "신규", "", "개", "1", "300", "0", "0", "", "", "새것"}});
+        s.Lines(1, {{"A01", "1", "H0012", "타설", "M3", "10", "5", "0", "100", "50", "0", ""},
+                    {"A01", "2", "M0001", "레미콘", "M3", "1", "0", "0", "30", "0", "0", "자재"},
+                    {"A01", "3", "_H0013", "다짐", "M3", "1", "0", "0", "2", "0", "0", "별도"},
+                    {"A01", "4", "I0001", "운반", "M3", "1", "0", "0", "3", "0", "0", ""}});
+        s.Lines(2, {{"A01", "1", "H0012", "타설", "M3", "11", "5", "0", "110", "50", "0", "둘"},
+                    {"A01", "5", "", "추가줄", "M3", "1", "0", "0", "7", "0", "0", ""},
+                    {"A03", "1", "", "신규줄", "개", "1", "0", "0", "300", "0", "0", ""}});
+    }
+
+    CaseRows Build(const std::string& memo, const CompareRunOptions& o) {
+        s.Catalogue("RPTD01", memo);
+        if (!RunRptD01(s.Report().project, s.Report().WorkDir(), "T", 1, o)) return {};
+        return s.Rows("L_RPTD01_T", {"F_TYPE", "F_DES", "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2",
+                                     "F_BIGO", "F_PAGE"});
+    }
+
+    Stages s;
+    ScriptedMessages msgs;
+};
+
+TEST_F(AmountComparison, StageColumnsRemarksAndBlanks) {
+    const CaseRows rows = Build(s.Memo("RPTD01", 2, "ST1|ST2|"), s.Options());
+    const CaseRows expected = {
+        // item row: texts and remark from stage 1, each stage its amount
+        {"M", "  토공", "", "1500", "", "1600", "원안", "1"}, // level marks as blanks
+        // a line of both stages: remark of stage 1's line (empty) + item number
+        {"", "타설", "15", "150", "16", "160", "No.12", "1"},
+        // material child: its own remark only
+        {"", "레미콘", "1", "30", "", "", "자재", "1"},
+        {"", "다짐", "1", "2", "", "", "별도/No.13", "1"},
+        {"", "운반", "1", "3", "", "", "#.3", "1"},
+        // a line only stage 2 holds: stage 1 stays blank, no stage-1 remark
+        {"", "추가줄", "", "", "1", "7", "", "1"},
+        {"", "", "", "", "", "", "", "1"}, // empty row after the item
+        {"M", "철근", "", "200", "", "", "", "1"},
+        {"", "", "", "", "", "", "", "1"},
+        // an item only stage 2 holds: texts from stage 2, no remark from it
+        {"M", "신규", "", "", "", "300", "", "1"},
+        {"", "신규줄", "", "", "1", "300", "", "1"},
+        {"", "", "", "", "", "", "", "1"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(AmountComparison, RemarkChoiceAndItemRowOnlyFlags) {
+    std::string memo = s.Memo("RPTD01", 2, "ST1|ST2|");
+    SetRptInfoValue(memo, kBigo, "2|2|N|C|");
+    // F6 (stage 1 amount) on item rows only.
+    std::string f6 = GetRptInfoValue(memo, "F6");
+    SetRptField(18, f6, "9");
+    SetRptInfoValue(memo, "F6", f6);
+    const CaseRows rows = Build(memo, s.Options());
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0][3], "1500"); // item row keeps it
+    EXPECT_EQ(rows[1][3], "");     // line rows leave it
+    EXPECT_EQ(rows[1][2], "15");   // the unit price still fills
+    EXPECT_EQ(rows[1][6], "H0012");
+    EXPECT_EQ(rows[3][6], "별도/H0013"); // the code without its "_"
+}
+
+TEST_F(AmountComparison, PagesBreakAtMarkedLines) {
+    // R = 8: a page holds 7 rows.
+    struct Case {
+        int lines, markAt;
+        bool blankMark;        // the marked line has no child code nor description
+        bool onlyInStage2;     // stage 1 lacks the marked line; stage 2 holds it
+        std::vector<int> page; // F_PAGE of each row
+    } cases[] = {
+        // a mark in mid-page: its own row counts, the page is filled up
+        {4, 2, false, false, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+        // a mark at a page top that is blank in stage 1 leaves no row
+        {8, 7, true, false, {1, 1, 1, 1, 1, 1, 1, 2, 2}},
+        // not blank: it stays and counts
+        {8, 7, false, false, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+        // the test reads the first stage that holds the line
+        {8, 7, false, true, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        Stages t(2);
+        t.Heads(1, {{"A01", "토공", "", "식", "1", "1"}});
+        CaseRows lines;
+        for (int i = 1; i <= c.lines; ++i) {
+            const bool mark = i == c.markAt;
+            lines.push_back({"A01", std::to_string(i), "",
+                             mark && c.blankMark ? "" : "L" + std::to_string(i), "", "", "", "",
+                             "1", "", "", "", mark ? "S" : ""});
+        }
+        if (c.onlyInStage2) {
+            t.Lines(2, {lines[static_cast<size_t>(c.markAt - 1)]});
+            lines.erase(lines.begin() + (c.markAt - 1));
+        }
+        t.Lines(1, lines);
+        t.Catalogue("RPTD01", t.Memo("RPTD01", 2, "ST1|ST2|", "35|7|1|"));
+        ASSERT_TRUE(RunRptD01(t.Report().project, t.Report().WorkDir(), "P", 1, t.Options()));
+        std::vector<int> pages;
+        for (const auto& r : t.Rows("L_RPTD01_P", {"F_PAGE"}))
+            pages.push_back(std::stoi(r[0]));
+        EXPECT_EQ(pages, c.page) << c.lines << "/" << c.markAt << "/" << c.blankMark << "/"
+                                 << c.onlyInStage2;
+    }
+}
+
+// Cancels when the walk's progress reaches a page.
+class CancellingProgress : public RptProgressBackend {
+public:
+    class View : public RptProgressView {
+    public:
+        explicit View(CancellingProgress& owner) : owner_(owner) {}
+        void SetCaption(const std::string& c) override { caption_ = c; }
+        void SetGauge(int) override {}
+        void SetPage(int page) override {
+            if (caption_.find("금액대비") == std::string::npos || page < owner_.atPage) return;
+            owner_.answers->QueueAnswer(MsgButton::Yes);
+            owner_.atPage = 1 << 30;
+            RptProgressCancelClicked();
+        }
+        void SetVisible(bool) override {}
+        void Close() override {}
+
+    private:
+        CancellingProgress& owner_;
+        std::string caption_;
+    };
+    std::unique_ptr<RptProgressView> Create() override { return std::make_unique<View>(*this); }
+    int atPage = 2;
+    ScriptedMessages* answers = nullptr;
+};
+
+TEST_F(AmountComparison, ACancelKeepsTheRowsAndPreviewsThem) {
+    Stages t(1);
+    CaseRows heads;
+    for (int i = 1; i <= 30; ++i)
+        heads.push_back({"A" + std::to_string(100 + i), "항목", "", "식", "1", "1"});
+    t.Heads(1, heads);
+    t.Catalogue("RPTD01", t.Memo("RPTD01", 1, "ST1|", "35|7|1|"));
+    ScriptedMessages answers;
+    CancellingProgress progress;
+    progress.answers = &answers;
+    RptProgressBackend* old = SetRptProgressBackend(&progress);
+    int previewed = 0;
+    CompareRunOptions o = t.Options();
+    o.preview = [&](TRptRun& run) {
+        previewed = run.TotalPages();
+        return true;
+    };
+    EXPECT_TRUE(RunRptD01(t.Report().project, t.Report().WorkDir(), "C", 1, o));
+    SetRptProgressBackend(old);
+    const CaseRows rows = t.Rows("L_RPTD01_C", {"F_PAGE"});
+    EXPECT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 60u); // 30 items and their empty rows were not all written
+    EXPECT_EQ(previewed, 2);
+}
+
+TEST_F(AmountComparison, ACodeMissingFromTheCatalogueBuildsNothing) {
+    s.Report().WriteCatalogue({{"RPTD09", ComparisonLayout("RPTD09")}});
+    EXPECT_FALSE(RunRptD01(s.Report().project, s.Report().WorkDir(), "M", 1, s.Options()));
+    EXPECT_TRUE(Shown(msgs, "보고서 정보에 RPTD01 보고서가 없습니다."));
+    EXPECT_FALSE(s.Report().ReportExists("L_RPTD01_M"));
+}
+
+TEST_F(AmountComparison, StagesBeyondTheLayoutsColumnsAreLeftOut) {
+    Stages t(5);
+    for (int i = 1; i <= 5; ++i)
+        t.Heads(i, {{"A01", "토공", "", "식", "1", std::to_string(i * 100)}});
+    std::string memo = t.Memo("RPTD01", 5, "ST1|ST2|ST3|ST4|ST5|");
+    t.Catalogue("RPTD01", memo);
+    ASSERT_TRUE(RunRptD01(t.Report().project, t.Report().WorkDir(), "W", 1, t.Options()));
+    EXPECT_TRUE(Shown(msgs, "5단계 프로젝트(ST5)부터는 보고서 양식에 출력할 칸이 없어"));
+    const CaseRows rows = t.Rows("L_RPTD01_W", {"F_TOT1", "F_TOT3"});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"100", "300"}));
+}
+
+TEST_F(AmountComparison, ViewModeReopensTheSavedTable) {
+    ASSERT_FALSE(Build(s.Memo("RPTD01", 2, "ST1|ST2|"), s.Options()).empty());
+    int pages = 0;
+    CompareRunOptions o = s.Options();
+    o.preview = [&](TRptRun& run) {
+        pages = run.TotalPages();
+        return true;
+    };
+    EXPECT_TRUE(RunRptD01(s.Report().project, s.Report().WorkDir(), "L_RPTD01_T", 0, o));
+    EXPECT_EQ(pages, 1);
+}
+
+// ---- RPTD09 ----
+
+TEST(ItemAmountComparison, ItemsOnlyPagedAtRowsPerPage) {
+    Stages s(2);
+    CaseRows heads1, heads2;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string code = "A" + std::to_string(100 + i);
+        heads1.push_back({code, "항목", "", "식", "1", "10"});
+        if (i % 2) heads2.push_back({code, "항목", "", "식", "1", "20"});
+    }
+    s.Heads(1, heads1);
+    s.Heads(2, heads2);
+    s.Lines(1, {{"A101", "1", "", "줄", "", "", "", "", "5"}});
+    ScriptedMessages msgs;
+    s.Catalogue("RPTD09", s.Memo("RPTD09", 2, "ST1|ST2|", "35|35|1|"));
+    int recordLines = 0;
+    CompareRunOptions o = s.Options();
+    o.preview = [&](TRptRun& run) {
+        recordLines = run.layout.recordLines;
+        return true;
+    };
+    ASSERT_TRUE(RunRptD09(s.Report().project, s.Report().WorkDir(), "N", 1, o));
+    const CaseRows rows = s.Rows("L_RPTD09_N", {"F_TYPE", "F_TOT1", "F_TOT2", "F_PAGE", "F_BIGO"});
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r[3] == "1"; }),
+              35);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"M", "10", "20", "1", ""}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"M", "10", "", "1", ""}));
+    EXPECT_EQ(rows.back()[3], "2");
+    EXPECT_EQ(recordLines, 1);
+}
+
+TEST(ComparisonEntries, RegisteredWithTheirOptions) {
+    std::map<std::string, CompareEntry> entries;
+    int made = 0;
+    RegisterComparisonReports(
+        [&](std::string_view code, CompareEntry e) { entries[std::string(code)] = std::move(e); },
+        [&] {
+            ++made;
+            return CompareRunOptions{};
+        });
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries.count("RPTD01") && entries.count("RPTD09"));
+}
+
+// ---- page output ----
+
+TEST(ComparisonPages, TitlesBandsRulesAndDecimals) {
+    Stages s(2);
+    s.Heads(1, {{"A01", "토공", "", "식", "1", "1234.56"}});
+    s.Heads(2, {{"A01", "토공", "", "식", "1", "1300"}});
+    s.Lines(1, {{"A01", "1", "", "타설", "M3", "12.345", "0", "0", "98.765"}});
+    struct Case {
+        const char *ncut, *opt1;
+        std::vector<std::string> texts;
+    } cases[] = {
+        // analyses: item row with MOKDEC 0, line rows PRCDEC 2 / CSTDEC 1
+        {"", "2|2|NP|IP|", {"1,234", "1,300", "12.34", "98.7"}},
+        // bill items without NCUT "N": no decimals
+        {"", "2|1|NP|IP|", {"1,234", "12", "98"}},
+        {"N", "2|1|NP|IP|", {"12.34", "98.7"}},
+    };
+    for (const Case& c : cases) {
+        std::string memo = s.Memo("RPTD01", 2, "ST1|ST2|");
+        SetRptInfoValue(memo, kNCut, c.ncut);
+        SetRptInfoValue(memo, kOpt1, c.opt1);
+        SetRptInfoValue(memo, kPrcDec, "2");
+        SetRptInfoValue(memo, kCstDec, "1");
+        SetRptInfoValue(memo, kMokDec, "0");
+        s.Catalogue("RPTD01", memo);
+        // The analyses' tables hold the same rows for the IP case.
+        if (std::string(c.opt1) == "2|2|NP|IP|" &&
+            s[1].Table(TblHCode1).Data().PhysicalCount() == 0) {
+            AddRows(s[1].Table(TblHCode2), vyntest::kHeadFields,
+                    {{"A01", "토공", "", "식", "1", "1234.56"}});
+            AddRows(s[2].Table(TblHCode2), vyntest::kHeadFields,
+                    {{"A01", "토공", "", "식", "1", "1300"}});
+            AddRows(s[1].Table(TblHCode1), vyntest::kLineFields,
+                    {{"A01", "1", "", "타설", "M3", "12.345", "0", "0", "98.765"}});
+        }
+        RecordingCanvas canvas;
+        int band = 0;
+        CompareRunOptions o = s.Options();
+        o.preview = [&](TRptRun& run) {
+            band = run.layout.bandHeight;
+            run.DrawPage(canvas, 1);
+            return true;
+        };
+        ScriptedMessages msgs;
+        ASSERT_TRUE(RunRptD01(s.Report().project, s.Report().WorkDir(), "D", 1, o)) << c.opt1;
+        EXPECT_EQ(band, 120);
+        const auto texts = canvas.Texts();
+        for (const std::string& want : c.texts)
+            EXPECT_TRUE(std::find_if(texts.begin(), texts.end(),
+                                     [&](const std::string& t) { return Trim(t) == want; }) !=
+                        texts.end())
+                << c.ncut << c.opt1 << " " << want;
+        // "P" columns print their item name: the project code over the group.
+        EXPECT_TRUE(canvas.FindText("ST1"));
+        EXPECT_TRUE(canvas.FindText("ST2"));
+    }
+}
+
+// Page 1 of a report table with the given fields and rows under `memo`,
+// with the family's page options, drawn on a recorder.
+struct DrawnPage {
+    RptPageLayout layout;
+    RptPageGeometry geometry;
+    RecordingCanvas canvas;
+};
+
+DrawnPage DrawPage(const std::string& memo, const std::vector<FieldDef>& fields,
+                   const std::vector<std::string>& names, const CaseRows& rows) {
+    DrawnPage out;
+    Stages s(1);
+    TRptRun run;
+    EXPECT_TRUE(ReadRptLayout(memo, run.layout));
+    ApplyComparisonPageOptions(run.layout);
+    const std::string dir = s.Report().ReportDir();
+    std::filesystem::create_directories(dir);
+    std::vector<FieldDef> all = fields;
+    all.push_back({"F_PAGE", 'N', 5, 0});
+    all.push_back({"F_INIT", 'M', 10, 0});
+    EXPECT_TRUE(TVynTable::CreateTableFile(dir + "/P_PAGE.DBF", FoxDriver, all));
+    {
+        TVynTable t;
+        EXPECT_TRUE(t.OpenTable(dir, "P_PAGE.DBF", "CDX"));
+        std::vector<std::string> withPage = names;
+        withPage.push_back("F_PAGE");
+        CaseRows paged = rows;
+        for (auto& r : paged)
+            r.push_back("1");
+        AddRows(t, withPage, paged);
+    }
+    EXPECT_TRUE(run.OpenPages(dir, "P_PAGE"));
+    run.DrawPage(out.canvas, 1);
+    out.layout = run.layout;
+    out.geometry = run.Geometry();
+    run.ClosePages();
+    return out;
+}
+
+// The text op whose text without blanks is `text` (titles are spread).
+const RecordingCanvas::Op* Spaced(const RecordingCanvas& canvas, const std::string& text) {
+    for (const auto& op : canvas.ops) {
+        std::string joined;
+        for (char ch : op.text)
+            if (ch != ' ') joined += ch;
+        if (op.kind == RecordingCanvas::Kind::Text && joined == text) return &op;
+    }
+    return nullptr;
+}
+
+std::string Spec(int position, int column, int group, int line, const char* kind, const char* field,
+                 const char* itemTitle, const char* columnTitle, const char* numberKind = "N",
+                 const char* align = "L") {
+    return std::to_string(position) + "|" + std::to_string(column) + "|" + std::to_string(group) +
+           "|" + std::to_string(line) + "|20|100|" + kind + "|" + field + "|" + itemTitle + "|" +
+           itemTitle + "|" + columnTitle + "|0|" + numberKind + "|" + align + "||40|2|1|";
+}
+
+// A two-line record layout with DOTLINE naming spec 3.
+TEST(ComparisonPages, RulesInsideARecord) {
+    struct Case {
+        const char *code, *opt2, *opt3;
+        int dotted, solidInside;
+    } cases[] = {{"RPTD03", "DL", "", 4, 0},
+                 {"RPTD03", "DL", "NL", 0, 0},
+                 {"RPTD03", "", "", 0, 4},
+                 {"RPTD13", "", "", 0, 0}}; // every second boundary: two lines a record
+    for (const Case& c : cases) {
+        std::string m;
+        SetRptInfoValue(m, kRptCode, c.code);
+        SetRptInfoValue(m, kFieldCount, "3|2|3|");
+        SetRptInfoValue(m, "F1", Spec(1, 1, 1, 1, "S", "F_DES", "품명", "품명"));
+        SetRptInfoValue(m, "F2", Spec(2, 2, 1, 1, "S", "F_SIZE", "규격", "규격"));
+        SetRptInfoValue(m, "F3", Spec(3, 3, 1, 1, "D", "F_TOT1", "금액", "금액", "G", "R"));
+        SetRptInfoValue(m, "V1", "1|1|변경전||P|0|0|");
+        SetRptInfoValue(m, "V2", "2|1|변경후||P|255|1|");
+        SetRptInfoValue(m, kDotLine, "1|3|");
+        SetRptInfoValue(m, kOutline, "0");
+        SetRptInfoValue(m, kLine, "9|9|1|");
+        SetRptInfoValue(m, kOpt2, c.opt2);
+        SetRptInfoValue(m, kOpt3, c.opt3);
+        const DrawnPage p =
+            DrawPage(m, {{"F_DES", 'C', 40, 0}, {"F_SIZE", 'C', 40, 0}, {"F_TOT1", 'N', 19, 2}},
+                     {"F_DES"}, {{"a"}, {"b"}, {"c"}});
+        EXPECT_EQ(p.layout.bandHeight, 80);
+        const int bandBottom = p.geometry.top + p.layout.bandHeight;
+        const int rowH = std::max(p.geometry.rowHeight, 1);
+        int dotted = 0, solidInside = 0;
+        for (const auto& op : p.canvas.ops) {
+            if (op.kind != RecordingCanvas::Kind::Line || op.rect.top != op.rect.bottom) continue;
+            const int u = (op.rect.top - bandBottom) / rowH;
+            const bool inside =
+                op.rect.top > bandBottom && (op.rect.top - bandBottom) % rowH == 0 && u % 2 == 1;
+            if (op.dotted)
+                ++dotted;
+            else if (inside)
+                ++solidInside;
+        }
+        EXPECT_EQ(dotted, c.dotted) << c.code << c.opt2 << c.opt3;
+        EXPECT_EQ(solidInside, c.solidInside) << c.code << c.opt2 << c.opt3;
+    }
+}
+
+TEST(ComparisonPages, ReportsOwnTitlesAndCells) {
+    const std::vector<FieldDef> fields = {{"F_DES", 'C', 40, 0},  {"F_DES2", 'C', 60, 0},
+                                          {"F_TOT1", 'N', 19, 2}, {"F_TOT2", 'N', 19, 2},
+                                          {"F_BIGO", 'C', 40, 0}, {"F_TYPE", 'C', 1, 0}};
+    const std::vector<std::string> names = {"F_DES", "F_DES2", "F_TOT1", "F_BIGO", "F_TYPE"};
+    const CaseRows rows = {{"토공", "12.5", "10", "비고", "D"}, {"", "기존", "", "", "D"}};
+    auto memo = [](const char* code, const char* bigo) {
+        std::string m;
+        SetRptInfoValue(m, kRptCode, code);
+        SetRptInfoValue(m, kFieldCount, "5|2|4|");
+        SetRptInfoValue(m, "F1", Spec(1, 1, 1, 1, "S", "F_DES", "품명", "품명"));
+        SetRptInfoValue(m, "F2", Spec(2, 2, 1, 1, "S", "F_DES2", "증감", "증감", "D"));
+        SetRptInfoValue(m, "F3", Spec(3, 3, 2, 2, "D", "F_TOT1", "변경전", "금액", "G", "R"));
+        SetRptInfoValue(m, "F4", Spec(3, 3, 2, 3, "D", "F_TOT2", "변경후", "금액", "G", "R"));
+        SetRptInfoValue(m, "F5", Spec(4, 5, 1, 1, "S", "F_BIGO", "비고", "비고"));
+        SetRptInfoValue(m, "V1", "1|1|첫줄||P|255|0|");
+        SetRptInfoValue(m, "V2", "2|1|둘째||P|0|0|");
+        SetRptInfoValue(m, kDotLine, "1|3|");
+        SetRptInfoValue(m, kBigo, bigo);
+        SetRptInfoValue(m, kLine, "9|9|1|");
+        return m;
+    };
+    auto text = [](const DrawnPage& p, const std::string& t) { return p.canvas.FindText(t); };
+    {
+        // RPTD15: a group on line 2 shows its title in the band's upper half
+        // and the item title of its first column in the lower half.
+        const DrawnPage p = DrawPage(memo("RPTD15", "2|1|N|O|"), fields, names, rows);
+        const int half = p.geometry.top + p.layout.bandHeight / 2;
+        const auto* title = Spaced(p.canvas, "금액");
+        const auto* item = Spaced(p.canvas, "변경전");
+        ASSERT_TRUE(title && item);
+        EXPECT_EQ(title->rect.bottom, half);
+        EXPECT_EQ(item->rect.top, half);
+    }
+    {
+        // BIGO "O": F_DES2 numbers right-aligned with the column's decimals,
+        // other texts left; RPTD04's description in black on a red line.
+        const DrawnPage p = DrawPage(memo("RPTD04", "2|2|N|O|"), fields, names, rows);
+        const auto* number = text(p, "12.50");
+        ASSERT_TRUE(number);
+        EXPECT_EQ(number->align, RptAlign::Right);
+        const auto* word = text(p, "기존");
+        ASSERT_TRUE(word);
+        EXPECT_EQ(word->align, RptAlign::Left);
+        const auto* des = text(p, "토공");
+        ASSERT_TRUE(des);
+        EXPECT_EQ(des->font.colour, 0u);
+    }
+    {
+        // RPTD02 with BIGO "E": the remark right-aligned.
+        const DrawnPage p = DrawPage(memo("RPTD02", "2|2|N|E|"), fields, names, rows);
+        const auto* remark = text(p, "비고");
+        ASSERT_TRUE(remark);
+        EXPECT_EQ(remark->align, RptAlign::Right);
+    }
+}
+
+TEST(ComparisonPages, EscalationTitleCellsAndRows) {
+    std::string m;
+    SetRptInfoValue(m, kRptCode, "RPTD08");
+    SetRptInfoValue(m, kFieldCount, "11|0|6|");
+    for (int n = 1; n <= 5; ++n)
+        SetRptInfoValue(m, FSpecKey(n), Spec(1, n, 1, 11, "S", "F_X", "x", "x"));
+    SetRptInfoValue(m, "F1", Spec(1, 1, 1, 1, "S", "F_DES", "품명", "품명"));
+    SetRptInfoValue(m, "F6", Spec(2, 6, 2, 1, "D", "F_TOT1", "단가", "기준"));
+    SetRptInfoValue(m, "F7", Spec(2, 6, 2, 1, "D", "F_TOT2", "금액", "기준"));
+    SetRptInfoValue(m, "F8", Spec(3, 8, 1, 11, "S", "F_X", "x", "x"));
+    SetRptInfoValue(m, "F9", Spec(3, 9, 1, 11, "S", "F_X", "x", "x"));
+    SetRptInfoValue(m, "F10", Spec(4, 10, 1, 1, "D", "F_TOT3", "", "등락"));
+    SetRptInfoValue(m, "F11", Spec(5, 11, 1, 1, "D", "F_TOT4", "", "등락율"));
+    SetRptInfoValue(m, kLine, "35|23|1|");
+    const DrawnPage p = DrawPage(m,
+                                 {{"F_DES", 'C', 40, 0},
+                                  {"F_TOT1", 'N', 19, 2},
+                                  {"F_TOT2", 'N', 19, 2},
+                                  {"F_TOT3", 'N', 19, 2},
+                                  {"F_TOT4", 'N', 19, 2}},
+                                 {"F_DES"}, {{"철근"}});
+    EXPECT_EQ(p.layout.rowsPerPage, 33);
+    EXPECT_EQ(p.layout.bandHeight, 120);
+    for (const char* t : {"(A)", "(C)", "(D(%)=", "[C-A]/A)"})
+        EXPECT_TRUE(p.canvas.FindText(t)) << t;
+    for (const char* t : {"등락된", "등락율", "단가"})
+        EXPECT_TRUE(Spaced(p.canvas, t)) << t;
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// The amount comparison as a reader sees it: three stage projects, RPTD01
+// written to PDF and read back with pdftotext -layout.
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
+#include "reports/dseries/stagefixture.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "support/rptpdf.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+
+namespace {
+
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+// The row of the page that holds `text`, with runs of blanks made one.
+QString LineWith(const QString& page, const QString& text) {
+    for (QString line : page.split(QChar(u'\n')))
+        if (line.contains(text)) return line.simplified();
+    return {};
+}
+
+TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
+    vyntest::Stages s(3);
+    ScriptedMessages msgs;
+    vyntest::AddRows(s[1].Table(TblHCode2), {"F_CODE", "F_TF", "F_TFNO"}, {{"H0012", "T", "12"}});
+    for (int i = 1; i <= 3; ++i) {
+        const std::string amount = std::to_string(1000 * i);
+        s.Heads(i, {{"A01", "토공", "", "식", "1", amount, "0", "0", "", "", "원안"}});
+        vyntest::CaseRows lines = {
+            {"A01", "1", "H0012", "터파기", "M3", "10", "0", "0", amount, "0", "0", "", ""},
+            {"A01", "2", "", "되메우기", "M3", "5", "0", "0", "50", "0", "0", "", "S"}};
+        if (i != 3) lines.push_back({"A02", "1", "", "철근가공", "TON", "7", "0", "0", "70"});
+        s.Lines(i, lines);
+        if (i != 3) s.Heads(i, {{"A02", "철근", "HD13", "TON", "1", "70"}});
+    }
+    s.Catalogue("RPTD01", s.Memo("RPTD01", 3, "ST1|ST2|ST3|"));
+    QStringList pages;
+    CompareRunOptions o = s.Options();
+    o.preview = [&](TRptRun& run) {
+        const QString dir = QDir::tempPath() + S(u"/vyn-rptd01");
+        QDir().mkpath(dir);
+        SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
+        pages = vyntest::RptPdfPages(run, dir + S(u"/rptd01.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(RunRptD01(s.Report().project, s.Report().WorkDir(), "PDF", 1, o));
+    ASSERT_EQ(pages.size(), 2);
+    // The title band: one group per stage project, unit price and amount.
+    EXPECT_TRUE(pages[0].simplified().contains(u"금 액 대 비"));
+    const QString band = LineWith(pages[0], S(u"ST1"));
+    EXPECT_TRUE(band.contains(u"ST1") && band.contains(u"ST2") && band.contains(u"ST3"))
+        << band.toStdString();
+    EXPECT_EQ(pages[0].count(u"단 가"), 3) << pages[0].toStdString();
+    // The item: every stage's amount and the remark of stage 1.
+    EXPECT_EQ(LineWith(pages[0], S(u"토공")), S(u"토공 식 1 1,000 2,000 3,000 원안"));
+    EXPECT_EQ(LineWith(pages[0], S(u"터파기")), S(u"터파기 M3 10 1,000 10 2,000 10 3,000 No.12"));
+    // A02 is not in stage 3: its columns stay empty, and it starts page 2
+    // after the marked line.
+    EXPECT_FALSE(pages[0].contains(u"철근"));
+    EXPECT_EQ(LineWith(pages[1], S(u"철근가공")), S(u"철근가공 TON 7 70 7 70"));
+    EXPECT_FALSE(pages[1].contains(u"F_"));
+}
+
+} // namespace
