@@ -19,6 +19,7 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "core/userconfig.h"
 #include "costsummary/gui/jibgae.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
@@ -47,6 +48,7 @@
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/qcodeops.h"
+#include "reports/bseries/analysissheet.h"
 #include "reports/bseries/billreports.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptpreview.h"
@@ -151,6 +153,23 @@ int main(int argc, char** argv) {
             options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
             options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
             return run(p, workDir, name, mode, options);
+        });
+    // The analysis sheets read the dialog's switches and the settings per run.
+    vyn::rpt::RegisterAnalysisSheetReports(
+        vyn::rpt::RegisterRptEntry,
+        [] {
+            vyn::rpt::BillRunOptions options;
+            options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+            options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+            return options;
+        },
+        [] {
+            const vyn::rpt::RptBuildChoices& c = vyn::rpt::RptBuildOptions();
+            return vyn::rpt::SheetOptions{c.autoTotal, c.zeroExcluded, c.workTypeCode,
+                                          c.workTypeFirstSeq,
+                                          c.workTypeLastSeq > 0 ? c.workTypeLastSeq : 99999,
+                                          vyn::UserConfig.OPDecimal,
+                                          vyn::UserConfig.OPDecimalOption};
         });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
