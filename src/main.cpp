@@ -165,11 +165,15 @@ int main(int argc, char** argv) {
         },
         [] {
             const vyn::rpt::RptBuildChoices& c = vyn::rpt::RptBuildOptions();
-            return vyn::rpt::SheetOptions{c.autoTotal, c.zeroExcluded, c.workTypeCode,
-                                          c.workTypeFirstSeq,
-                                          c.workTypeLastSeq > 0 ? c.workTypeLastSeq : 99999,
-                                          vyn::UserConfig.OPDecimal,
-                                          vyn::UserConfig.OPDecimalOption};
+            vyn::rpt::SheetOptions o;
+            o.sheetTotal = c.autoTotal;
+            o.zeroExcluded = c.zeroExcluded;
+            o.workType = c.workTypeCode;
+            o.firstSeq = c.workTypeFirstSeq;
+            o.lastSeq = c.workTypeLastSeq > 0 ? c.workTypeLastSeq : 99999;
+            o.opDecimal = vyn::UserConfig.OPDecimal;
+            o.opOption = vyn::UserConfig.OPDecimalOption;
+            return o;
         });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy

@@ -308,7 +308,9 @@ struct PageWriter {
         const int unit = t.FieldIndex("F_QUNIT");
         const std::string tunit = Trim(t.GetString(d.tunitField));
         out = Trim(unit >= 0 ? t.GetString(unit) : std::string()) + "/" +
-              (tunit == "H" ? "Hr" : tunit == "D" ? "Day" : "Mon");
+              (tunit == "H"   ? "Hr"
+               : tunit == "D" ? "Day"
+                              : "Mon");
         return true;
     }
 
