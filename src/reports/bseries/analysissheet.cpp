@@ -501,6 +501,64 @@ void Sheet(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
     }
 }
 
+// The separation by OPT1 of a table from the next one, which needs `needed`
+// of the rows a page has left after a blank (for "NC").
+void SeparateTables(const BillRun& run, SheetWriter& w, const std::string& opt1, bool hasNext,
+                    int needed) {
+    if (opt1 == "NC") {
+        if (!hasNext) return;
+        if (run.rowsPerPage - 2 - w.onPage < needed)
+            w.FillPage();
+        else if (w.onPage > 0)
+            w.Blank();
+    } else if (opt1 == "P") {
+        if (hasNext) w.FillPage();
+    } else if (opt1 == "C") {
+        if (w.onPage > 0) w.Blank();
+    }
+}
+
+// The list in code order from the scope's first code, or in number order
+// (the tag `tag` on `key`, its own or the temporary one) from the first
+// number not below the scope's; `endKey` the scope's end ("" none). False
+// after `failure` when the order cannot be had.
+bool OrderScope(TVynTable& list, TempIndex& temp, bool byCode, const std::string& scope,
+                const std::string& tag, const std::string& failure, const std::string& caption,
+                std::string& endKey) {
+    if (byCode) {
+        list.SetOrder(1);
+        endKey = Trim(GetRptField(3, scope, ""));
+        SeekStart(list, Trim(GetRptField(2, scope, "")));
+        return true;
+    }
+    if (!temp.Use(tag, "F_" + tag)) {
+        temp.Remove();
+        EndRptProgress();
+        ShowMessage(MsgKind::Error, failure, caption);
+        return false;
+    }
+    endKey = PadNumber(GetRptFieldInt(5, scope, 1));
+    list.Engine().SeekSoft(PadNumber(GetRptFieldInt(4, scope, 1)));
+    return true;
+}
+
+// The end of a build on every path: the row posted, the index removed, the
+// tables put back, the layout stored; false with the message when nothing
+// was written.
+bool FinishBuild(BillRun& run, SheetWriter& w, TempIndex& temp, KeepTable& list, KeepTable& lines) {
+    w.End();
+    temp.Remove();
+    list.Restore();
+    lines.Restore();
+    StoreRptLayout(*run.report, run.layout.memo);
+    if (w.written == 0) {
+        EmptyResult();
+        return false;
+    }
+    EndRptProgress();
+    return true;
+}
+
 // Number of detail lines of a code in HCODE1.
 int CountLines(TVynTable& lines, const std::string& code) {
     int n = 0;
@@ -527,18 +585,9 @@ void Separate(SheetBuild& b, SheetWriter& w, const std::string& opt1) {
     }
     list.Go(here);
 
-    if (opt1 == "NC") {
-        if (!hasNext) return;
-        const int n = CountLines(b.project().Table(TblHCode1), next);
-        if (b.run.rowsPerPage - 2 - w.onPage < n + 2)
-            w.FillPage();
-        else if (w.onPage > 0)
-            w.Blank();
-    } else if (opt1 == "P") {
-        if (hasNext) w.FillPage();
-    } else if (opt1 == "C") {
-        if (w.onPage > 0) w.Blank();
-    }
+    const int needed =
+        hasNext && opt1 == "NC" ? CountLines(b.project().Table(TblHCode1), next) + 2 : 0;
+    SeparateTables(b.run, w, opt1, hasNext, needed);
 }
 
 bool BuildSheets(BillRun& run, const SheetOptions& options, SheetMember member,
@@ -563,28 +612,13 @@ bool BuildSheets(BillRun& run, const SheetOptions& options, SheetMember member,
     if (IsSubForm(b)) b.largestH = GetMaxTfNo(list);
     lines.SetOrder(1);
 
-    // Order and scope.
-    const std::string scope = GetRptInfoValue(memo, kPrintScope);
     TempIndex temp(list, TablePath(run.workDir, "HCODE.CDX"));
     std::string endKey;
-    if (byCode) {
-        list.SetOrder(1);
-        endKey = Trim(GetRptField(3, scope, ""));
-        SeekStart(list, Trim(GetRptField(2, scope, "")));
-    } else {
-        if (!temp.Use("TFNO", "F_TFNO")) {
-            temp.Remove();
-            EndRptProgress();
-            ShowMessage(MsgKind::Error,
-                        "호표보고서작성 중 오류가 발생했습니다\r해당 프로젝트를 "
-                        "Pack/Reindex해주십시요.",
-                        "오류");
-            return false;
-        }
-        const int first = GetRptFieldInt(4, scope, 1), last = GetRptFieldInt(5, scope, 1);
-        endKey = PadNumber(last);
-        list.Engine().SeekSoft(PadNumber(first));
-    }
+    if (!OrderScope(
+            list, temp, byCode, GetRptInfoValue(memo, kPrintScope), "TFNO",
+            "호표보고서작성 중 오류가 발생했습니다\r해당 프로젝트를 Pack/Reindex해주십시요.",
+            "오류", endKey))
+        return false;
 
     bool cancelled = false;
     while (!list.Eof() && !cancelled && !b.stop) {
@@ -601,17 +635,7 @@ bool BuildSheets(BillRun& run, const SheetOptions& options, SheetMember member,
         list.Skip();
         if (!StepRptProgress(1, w.page, kSheetCaption)) cancelled = true;
     }
-    w.End();
-    temp.Remove();
-    keepList.Restore();
-    keepLines.Restore();
-    StoreRptLayout(*run.report, memo);
-    if (w.written == 0) {
-        EmptyResult();
-        return false;
-    }
-    EndRptProgress();
-    return true;
+    return FinishBuild(run, w, temp, keepList, keepLines);
 }
 
 std::vector<std::string> WorkTypeSet(BillRun& run, const SheetOptions& options) {
@@ -716,22 +740,11 @@ bool BuildRptB06(BillRun& run) {
     lines.SetOrder(1);
     TempIndex temp(list, TablePath(run.workDir, "BCODE.CDX"));
     std::string endKey;
-    if (byCode) {
-        list.SetOrder(1);
-        endKey = Trim(GetRptField(3, scope, ""));
-        SeekStart(list, Trim(GetRptField(2, scope, "")));
-    } else {
-        if (!temp.Use("TFNOS", "F_TFNOS")) {
-            temp.Remove();
-            EndRptProgress();
-            ShowMessage(MsgKind::Error,
-                        "별표총괄 보고서작성 중 오류가 발생했습니다\r해당 프로젝트를 "
-                        "Pack/Reindex해주십시요.");
-            return false;
-        }
-        endKey = PadNumber(GetRptFieldInt(5, scope, 1));
-        list.Engine().SeekSoft(PadNumber(GetRptFieldInt(4, scope, 1)));
-    }
+    if (!OrderScope(
+            list, temp, byCode, scope, "TFNOS",
+            "별표총괄 보고서작성 중 오류가 발생했습니다\r해당 프로젝트를 Pack/Reindex해주십시요.",
+            "오류", endKey))
+        return false;
 
     const xbase::Table& H = list.Data();
     const xbase::Table& L = lines.Data();
@@ -797,33 +810,12 @@ bool BuildRptB06(BillRun& run) {
         const bool hasNext = !list.Eof();
         const std::string next = hasNext ? Text(H, "F_CODE") : std::string();
         list.Go(here);
-        if (run.opt1 == "NC") {
-            if (hasNext) {
-                const int t = 1 + CountLines(lines, next);
-                if (t > run.rowsPerPage - 2 - w.onPage)
-                    w.FillPage();
-                else if (w.onPage > 0)
-                    w.Blank();
-            }
-        } else if (run.opt1 == "P") {
-            if (hasNext) w.FillPage();
-        } else if (run.opt1 == "C") {
-            if (w.onPage > 0) w.Blank();
-        }
+        SeparateTables(run, w, run.opt1, hasNext,
+                       hasNext && run.opt1 == "NC" ? 1 + CountLines(lines, next) : 0);
         list.Skip();
         if (!StepRptProgress(1, w.page, caption)) cancelled = true;
     }
-    w.End();
-    temp.Remove();
-    keepList.Restore();
-    keepLines.Restore();
-    StoreRptLayout(*run.report, memo);
-    if (w.written == 0) {
-        EmptyResult();
-        return false;
-    }
-    EndRptProgress();
-    return true;
+    return FinishBuild(run, w, temp, keepList, keepLines);
 }
 
 // ---- the unit-conversion list ----

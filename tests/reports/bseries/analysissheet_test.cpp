@@ -262,6 +262,34 @@ TEST_F(AnalysisSheets, AppendixSummary) {
     EXPECT_TRUE(Build("RPTB06", {{kSort, "C,N|2|"}, {kPrintScope, "0|||3|9|"}}).empty());
 }
 
+TEST_F(AnalysisSheets, AppendixTablesKeptWhole) {
+    // R = 8: after I0001 (2 rows) a table of t rows fits when t <= 8 - 2 - 2.
+    struct Case {
+        int lines;
+        size_t row;
+        const char* page;
+    } cases[] = {{3, 3, "1"}, {4, 7, "2"}};
+    for (const Case& c : cases) {
+        vyntest::RptProject q;
+        vyntest::FillSheetProject(q);
+        AddRows(q.Table(TblHCode2), {"F_CODE", "F_DES", "F_TF", "F_TFNOS"},
+                {{"I0002", "포장", "A", "   3"}});
+        CaseRows lines;
+        for (int i = 1; i <= c.lines; ++i)
+            lines.push_back({"I0002", std::to_string(i * 10), "M001"});
+        AddRows(q.Table(TblHCode1), {"F_CODE", "F_SEQ", "F_CODE1"}, lines);
+        std::string memo = AnalysisSheetLayouts()[4].second;
+        SetRptInfoValue(memo, kLine, "7|7|1|");
+        SetRptInfoValue(memo, kSort, "C,N|1|");
+        q.WriteCatalogue({{"RPTB06", memo}});
+        ASSERT_TRUE(RunRptB06(q.project, q.WorkDir(), "T", 1));
+        const CaseRows rows = q.ReadReport("P_RPTB06_T", {"F_DES", "F_PAGE"});
+        ASSERT_GT(rows.size(), c.row) << c.lines;
+        EXPECT_EQ(rows[c.row][0], "I0002 포장") << c.lines;
+        EXPECT_EQ(rows[c.row][1], c.page) << c.lines;
+    }
+}
+
 TEST_F(AnalysisSheets, UnitConversion) {
     vyntest::UnitGroups groups(p_.WorkDir(), {{",M3,루베,", "M3"}, {",KG,TON,", "KG"}});
     const CaseRows rows = Build(
