@@ -197,6 +197,32 @@ TEST_F(AnalysisSheets, SeparationKeepsASheetOnOnePage) {
     }
 }
 
+TEST_F(AnalysisSheets, LayoutsWithoutLetterFieldsAndOtherSortValues) {
+    // No F_TUNIT, F_QQTY, F_CHAR1 or F_TYPE in the table: the rows are still written.
+    EXPECT_EQ(Build("RPTB03", {{kCField, ""}, {kPrintScope, "0|||12|12|"}}, {}, {"F_DES"}).size(),
+              11u);
+    // A sort value other than code order builds in number order.
+    const CaseRows other = Build("RPTB03", {{kSort, "C,X|2|"}}, {}, {"F_DES"});
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(other[0][0], "No.12호표 터파기");
+}
+
+TEST_F(AnalysisSheets, SubSheetWithoutNumberStopsTheBuild) {
+    AddRows(p_.Table(TblHCode2), {"F_CODE", "F_DES", "F_TF", "F_TFNO"},
+            {{"J0001", "미계산", "T", ""}, {"K0001", "다음", "T", "  70"}});
+    const CaseRows rows = Build("RPTB10", {{kSort, "C,N|1|"}}, {}, {"F_DES", "F_BIGO"});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(msgs_.shown().back().text,
+              "호표/산근번호가 없습니다.\r\r전체금액계산을 수행해주십시요.\r[①일위대가번호매김]"
+              "옵션에 [코드순]을 선택하여 계산을 수행합니다.");
+    // The sheet without a number is finished; no later sheet follows.
+    EXPECT_EQ(rows.back()[0].find("K0001"), std::string::npos);
+    bool j = false;
+    for (const auto& r : rows)
+        j = j || r[0] == "J0001 미계산";
+    EXPECT_TRUE(j);
+}
+
 TEST(AnalysisFormLabel, ByInitialAndForm) {
     EXPECT_EQ(AnalysisFormLabel('H', 40, "  12"), "품.12");
     EXPECT_EQ(AnalysisFormLabel('I', 40, "  43"), "부.3");
