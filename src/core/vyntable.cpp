@@ -334,11 +334,7 @@ bool TVynTable::CreateIndex(const std::string& indexFile, const std::string& tag
     // The open table takes the new index as its order.
     int order = 0;
     if (!file.empty()) {
-        // A file of another folder (a work-folder index) is given with its path.
-        std::error_code ec;
-        std::string path = fs::path(file).is_absolute() && fs::exists(file, ec)
-                               ? file
-                               : FindFileNoCase(d_->folder, file);
+        std::string path = FindFileNoCase(d_->folder, file);
         if (path.empty() && fs::path(file).extension().empty())
             path = FindFileNoCase(d_->folder, file + (single ? "." + indexKind : ".CDX"));
         bool isProduction = !path.empty() && fs::path(path) == fs::path(d_->area.ProductionPath());

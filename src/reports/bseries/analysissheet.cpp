@@ -119,7 +119,11 @@ public:
         std::error_code ec;
         std::filesystem::remove(path_, ec);
         built_ = true;
-        return t_.CreateIndex(path_, tag, key, 0, false, "", "CDX");
+        // Built beside the open table: the file is this run's alone, so the
+        // table needs no exclusive use (the program keeps it open elsewhere).
+        int order = 0;
+        return xbase::Done(t_.Engine().IndexTag(path_, tag, key, "", false, false, order)) &&
+               order > 0 && t_.SetOrder(order);
     }
     void Remove() {
         if (!built_) return;

@@ -223,6 +223,15 @@ TEST_F(AnalysisSheets, SubSheetWithoutNumberStopsTheBuild) {
     EXPECT_TRUE(j);
 }
 
+TEST_F(AnalysisSheets, NumberOrderWhileTheListIsOpenElsewhere) {
+    // The program keeps HCODE2 open in its panels: the order is still built.
+    TVynTable other;
+    ASSERT_TRUE(other.OpenTable(p_.project.ProjPath, "HCODE2.DBF", "CDX"));
+    const CaseRows rows = Build("RPTB03", {}, {}, {"F_DES"});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][0], "No.12호표 터파기");
+}
+
 TEST(AnalysisFormLabel, ByInitialAndForm) {
     EXPECT_EQ(AnalysisFormLabel('H', 40, "  12"), "품.12");
     EXPECT_EQ(AnalysisFormLabel('I', 40, "  43"), "부.3");
