@@ -57,6 +57,9 @@ struct BigProject {
         for (const auto& [code, m] : vyn::rpt::AnalysisSheetLayouts())
             if (code == "RPTB03") sheets = m;
         vyn::rpt::SetRptInfoValue(sheets, vyn::rpt::kSort, "C,N|1|");
+        // Sheets one after another: "NC" reads each next sheet's lines once
+        // more to see whether it fits (about 2.3 times the read pass).
+        vyn::rpt::SetRptInfoValue(sheets, vyn::rpt::kOpt1, "NC,P,C|3|");
         const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
         const std::string use = (dir / "WORK" / "RPTUSE.DBF").string();
         if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();

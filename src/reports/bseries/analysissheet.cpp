@@ -59,6 +59,33 @@ double Number(const xbase::Table& t, std::string_view field) {
     return IsNumberField(t, f) ? t.GetDouble(f) : StrToFloatDef0(Trim(t.GetString(f)));
 }
 
+// Fields of a source row found by name once: the names are literals, kept by
+// their address.
+class Fields {
+public:
+    explicit Fields(const xbase::Table& t) : t_(t) {}
+    int Index(const char* name) {
+        for (const auto& [n, i] : known_)
+            if (n == name) return i;
+        const int i = t_.FieldIndex(name);
+        known_.emplace_back(name, i);
+        return i;
+    }
+    std::string S(const char* name) {
+        const int f = Index(name);
+        return f >= 0 ? t_.GetString(f) : std::string();
+    }
+    double N(const char* name) {
+        const int f = Index(name);
+        if (f < 0) return 0;
+        return IsNumberField(t_, f) ? t_.GetDouble(f) : StrToFloatDef0(Trim(t_.GetString(f)));
+    }
+
+private:
+    const xbase::Table& t_;
+    std::vector<std::pair<const char*, int>> known_;
+};
+
 // The selected code of an option list key: "count|selected|c1|c2|...", or
 // the option dialog's "c1,c2|selected|" (both counted from 1).
 std::string Choice(const std::string& memo, const char* key) {
@@ -244,11 +271,11 @@ public:
             t_.PutString(target, TrimRight(src.GetString(from)));
     }
     // A field by name, only where the table has it.
-    void Raw(std::string_view field, std::string_view text) {
-        if (const int f = t_.FieldIndex(field); f >= 0) PutField(f, text);
+    void Raw(const char* field, std::string_view text) {
+        if (const int f = fields_.Index(field); f >= 0) PutField(f, text);
     }
-    void Raw(std::string_view field, double value) {
-        if (const int f = t_.FieldIndex(field); f >= 0) PutField(f, value);
+    void Raw(const char* field, double value) {
+        if (const int f = fields_.Index(field); f >= 0) PutField(f, value);
     }
 
     int page = 1, onPage = 0, written = 0;
@@ -269,6 +296,7 @@ private:
 
     BillRun& run_;
     xbase::Table& t_;
+    Fields fields_{t_};
     std::vector<SpecColumn> specs_;
     int page_ = -1;
     bool pending_ = false;
@@ -314,25 +342,28 @@ std::string ItemCode(const SheetBuild& b, const xbase::Table& t, const char* cod
 }
 
 // The remark of a line row.
-std::string LineRemark(const SheetBuild& b, const xbase::Table& line, char c) {
-    const std::string tunit = Trim(Text(line, "F_TUNIT"));
+std::string LineRemark(const SheetBuild& b, Fields& line, char c) {
+    const std::string tunit = Trim(line.S("F_TUNIT"));
     std::string t;
     if (c == 'L' && tunit == "H") t = "/시간당";
     if (c == 'L' && tunit == "M") t = "/월당";
     if (c == 'E' && tunit == "D") t = "/일당";
     if (c == 'E' && tunit == "M") t = "/월당";
-    const double qinc = Number(line, "F_QINC");
+    const double qinc = line.N("F_QINC");
     if (qinc != 100 && c != 'F') {
         const std::string q = FormatNumMaxDecimals(qinc, 0, 1);
         t += "/" + (q.empty() ? std::string("0") : q) + "%";
     }
-    if (const std::string own = Trim(Text(line, "F_BIGO")); !own.empty()) t += "/" + own;
+    if (const std::string own = Trim(line.S("F_BIGO")); !own.empty()) t += "/" + own;
 
     const std::string& bigo = b.run.bigo;
-    if (bigo == "C") return ItemCode(b, line, "F_CODE1") + t;
+    if (bigo == "C")
+        return StripUnderscore(
+                   Trim(b.run.options.facilityCodes ? line.S("F_SCODE") : line.S("F_CODE1"))) +
+               t;
     if (bigo == "H" && ValidateCodePrefix(std::string(1, c), "H", false)) {
-        const std::string letter = CodeKindLetter(Text(line, "F_CODE1"), tunit);
-        const std::string form = Trim(Text(line, "F_FORM"));
+        const std::string letter = CodeKindLetter(line.S("F_CODE1"), tunit);
+        const std::string form = Trim(line.S("F_FORM"));
         std::string label;
         if (letter == "F") {
             label = "#." + form;
@@ -350,25 +381,26 @@ std::string LineRemark(const SheetBuild& b, const xbase::Table& line, char c) {
 void LineRows(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
     TVynTable& lines = b.project().Table(TblHCode1);
     xbase::Table& L = lines.Data();
+    Fields f(L);
     const std::string code = Text(item, "F_CODE");
     lines.Engine().SeekSoft(PadCode(code));
-    for (; !lines.Eof() && Text(L, "F_CODE") == code; lines.Skip()) {
-        const std::string child = Text(L, "F_CODE1");
+    for (; !lines.Eof() && f.S("F_CODE") == code; lines.Skip()) {
+        const std::string child = f.S("F_CODE1");
         const char c = child.empty() ? ' ' : child[0];
-        const std::string tunit = Trim(Text(L, "F_TUNIT"));
-        const double qqty = Number(L, "F_QQTY"), qmod = Number(L, "F_QMOD");
-        const double ma0 = Number(L, "F_MA0"), ma = Number(L, "F_MA");
-        const double la0 = Number(L, "F_LA0"), la = Number(L, "F_LA");
-        const double eq0 = Number(L, "F_EQ0"), eq = Number(L, "F_EQ");
+        const std::string tunit = Trim(f.S("F_TUNIT"));
+        const double qqty = f.N("F_QQTY"), qmod = f.N("F_QMOD");
+        const double ma0 = f.N("F_MA0"), ma = f.N("F_MA");
+        const double la0 = f.N("F_LA0"), la = f.N("F_LA");
+        const double eq0 = f.N("F_EQ0"), eq = f.N("F_EQ");
         const bool operating = c == 'E' && qmod != 1;
 
         if (!w.Begin()) return;
         w.Raw("F_TUNIT", tunit);
         w.Raw("F_QQTY", qqty);
         w.Raw("F_CHAR1", std::string(1, c));
-        w.Put(1, kIndent + ConvertLevelMark(TrimRight(Text(L, "F_DES"))));
-        w.Put(2, ConvertLevelMark(TrimRight(Text(L, "F_SIZE"))));
-        w.Put(3, TrimRight(c == 'E' && qqty < 0 ? Text(item, "F_QUNIT") : Text(L, "F_QUNIT")));
+        w.Put(1, kIndent + ConvertLevelMark(TrimRight(f.S("F_DES"))));
+        w.Put(2, ConvertLevelMark(TrimRight(f.S("F_SIZE"))));
+        w.Put(3, TrimRight(c == 'E' && qqty < 0 ? Text(item, "F_QUNIT") : f.S("F_QUNIT")));
         w.Put(4, qqty);
         const bool supplied = c == 'M' && (tunit == "2" || tunit == "3");
         if (supplied) {
@@ -386,7 +418,7 @@ void LineRows(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
             w.Put(11, operating ? la0 + eq0 : ma0 + la0 + eq0);
             w.Put(12, operating ? la + eq : ma + la + eq);
         }
-        w.Put(13, LineRemark(b, L, c));
+        w.Put(13, LineRemark(b, f, c));
         w.Raw("F_TYPE", "");
         w.End();
 
@@ -406,8 +438,7 @@ void LineRows(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
             w.End();
         }
         const bool composite = c != ' ' && c != 'E' && c != 'F' && c != 'G' && c != 'L' && c != 'M';
-        const double tmod = Number(L, "F_TMOD"), tqty = Number(L, "F_TQTY"),
-                     qval = Number(L, "F_QVAL");
+        const double tmod = f.N("F_TMOD"), tqty = f.N("F_TQTY"), qval = f.N("F_QVAL");
         if (composite && (tmod != 100 || tqty != 100 || qval != 100)) {
             if (!w.Begin()) return;
             w.Put(2, "적용비율");
@@ -878,7 +909,7 @@ bool BuildRptB12(BillRun& run) {
                                          GeneralNumberText(Number(L, "F_QVAL"))};
             for (int n = 6; n <= 9; ++n)
                 if (const SpecColumn* c = w.Spec(n); c && c->target >= 0)
-                    w.Raw(c->field, texts[n - 6]);
+                    w.Raw(c->field.c_str(), texts[n - 6]);
             if (w.Filled(10)) w.Raw("F_BIGO", remark);
             w.Raw("F_TYPE", "");
         }

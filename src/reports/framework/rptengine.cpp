@@ -23,6 +23,7 @@ struct TRptRun::Impl {
     int pageField = -1, sizeField = -1, tfField = -1, codeField = -1;
     int typeField = -1, tunitField = -1;
     int char1Field = -1; // analysis sheets: first letter of the line's child
+    int qtyField = -1, unitField = -1;
     RptFont bodyFont, titleFont;
     RptDecimals decimals;
     bool fixedDecimals = false;
@@ -116,6 +117,8 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     d.typeField = t.FieldIndex("F_TYPE");
     d.tunitField = t.FieldIndex("F_TUNIT");
     d.char1Field = t.FieldIndex("F_CHAR1");
+    d.qtyField = t.FieldIndex("F_QQTY");
+    d.unitField = t.FieldIndex("F_QUNIT");
     pageBeforeSections_ = layout.reportCode == "RPTA05" ? GetPageBeforeFirstTfT(d.table) : 0;
     return true;
 }
@@ -296,7 +299,7 @@ struct PageWriter {
         if (code != "RPTB03" && code != "RPTB10" && code != "RPTB14" && code != "RPTB15")
             return false;
         xbase::Table& t = d.table.Data();
-        const int qty = t.FieldIndex("F_QQTY");
+        const int qty = d.qtyField;
         if (qty < 0 || Trim(t.GetString(d.char1Field)) != "E" || t.GetDouble(qty) >= 0)
             return false;
         if (col.field == "F_QQTY") {
@@ -305,7 +308,7 @@ struct PageWriter {
             return true;
         }
         if (col.field != "F_QUNIT") return false;
-        const int unit = t.FieldIndex("F_QUNIT");
+        const int unit = d.unitField;
         const std::string tunit = Trim(t.GetString(d.tunitField));
         out = Trim(unit >= 0 ? t.GetString(unit) : std::string()) + "/" +
               (tunit == "H"   ? "Hr"
