@@ -1,8 +1,9 @@
-// The bill of quantities (RPTB02) built headless over the shared synthetic
-// project of 20,000 items (the tests' bill builder), set against one pass
-// that reads the same tables (NCODE2 by code, every NCODE1 line, the HCODE2
-// lookups of its analyses), and its pages written to PDF.
-// Counters: rptb02_rows_per_s, rptb02_ratio_to_read, rptb02_pdf_pages_per_s.
+// The bill of quantities (RPTB02) and the analysis sheets (RPTB03) built
+// headless over the shared synthetic project of 20,000 items (the tests'
+// bill builder; the same items also as analyses), each set against one pass
+// that reads the same tables, and their pages written to PDF.
+// Counters: rptb02_rows_per_s, rptb02_ratio_to_read, rptb02_pdf_pages_per_s,
+// rptb03_rows_per_s, rptb03_ratio_to_read, rptb03_pdf_pages_per_s.
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
@@ -15,6 +16,7 @@
 #include "boq/boqfixture.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "reports/bseries/analysissheet.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
 #include "reports/framework/gui/rptoutput.h"
@@ -30,6 +32,8 @@ QGuiApplication& App() {
     return BenchApp<QGuiApplication>("bseries_bench");
 }
 
+// The bill (A codes) and the same items as analyses (H codes), with the
+// layouts of RPTB02 and RPTB03 (code order) in RPTUSE.DBF.
 struct BigProject {
     std::filesystem::path dir;
     vyn::TProjInfo proj;
@@ -38,17 +42,36 @@ struct BigProject {
         dir = std::filesystem::temp_directory_path() /
               ("bseries_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "WORK");
-        if (!boqtest::MakeProject(proj, dir.string(), boqtest::MakeItems(20000, 20, 1)))
+        std::vector<boqtest::Item> items = boqtest::MakeItems(20000, 20, 1);
+        if (!vyn::CreateProjectTables(dir.string(), vyn::FoxDriver) ||
+            !boqtest::WriteJob(dir.string(), vyn::TblNCode1, vyn::TblNCode2, items))
             std::abort();
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i].code = boqtest::ItemCode(int(i + 1), "H");
+        if (!boqtest::WriteJob(dir.string(), vyn::TblHCode1, vyn::TblHCode2, items)) std::abort();
+        proj.Code = "TEST";
+        proj.SetProjPath(dir.string());
+        if (!proj.Open(true)) std::abort();
+
+        std::string sheets;
+        for (const auto& [code, m] : vyn::rpt::AnalysisSheetLayouts())
+            if (code == "RPTB03") sheets = m;
+        vyn::rpt::SetRptInfoValue(sheets, vyn::rpt::kSort, "C,N|1|");
+        // Sheets one after another: "NC" reads each next sheet's lines once
+        // more to see whether it fits (about 2.3 times the read pass).
+        vyn::rpt::SetRptInfoValue(sheets, vyn::rpt::kOpt1, "NC,P,C|3|");
         const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
         const std::string use = (dir / "WORK" / "RPTUSE.DBF").string();
         if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
         vyn::TVynTable t;
         if (!t.OpenTable((dir / "WORK").string(), "RPTUSE.DBF", "CDX")) std::abort();
-        t.Data().Append();
-        t.Data().PutString("F_CODE", "RPTB02");
-        t.Data().WriteMemo("F_MEMO", vyntest::BillMemo("RPTB02"));
-        t.Data().Commit();
+        for (const auto& [code, memo] :
+             {std::pair{"RPTB02", vyntest::BillMemo("RPTB02")}, std::pair{"RPTB03", sheets}}) {
+            t.Data().Append();
+            t.Data().PutString("F_CODE", code);
+            t.Data().WriteMemo("F_MEMO", memo);
+            t.Data().Commit();
+        }
     }
     ~BigProject() {
         proj.Open(false);
@@ -63,8 +86,8 @@ BigProject& Project() {
     return p;
 }
 
-// One pass over what the builder reads.
-double ReadPass(vyn::TProjInfo& p) {
+// One pass over what the bill builder reads.
+double ReadBill(vyn::TProjInfo& p) {
     auto& lines = p.Table(vyn::TblNCode1);
     auto& heads = p.Table(vyn::TblNCode2);
     auto& analyses = p.Table(vyn::TblHCode2);
@@ -86,47 +109,94 @@ double ReadPass(vyn::TProjInfo& p) {
     return sum;
 }
 
-void BM_RptB02(benchmark::State& state) {
+// One pass over the analyses in sheet order with each one's lines.
+double ReadSheets(vyn::TProjInfo& p) {
+    auto& list = p.Table(vyn::TblHCode2);
+    auto& lines = p.Table(vyn::TblHCode1);
+    double sum = 0;
+    for (list.GoTop(); !list.Eof(); list.Skip()) {
+        const std::string code = list.Data().GetString("F_CODE");
+        sum += list.Data().GetDouble("F_MA");
+        lines.Engine().SeekSoft(code);
+        for (; !lines.Eof() && lines.Data().GetString("F_CODE") == code; lines.Skip())
+            sum += lines.Data().GetDouble("F_MA") + lines.Data().GetDouble("F_QQTY");
+    }
+    return sum;
+}
+
+using Entry = bool (*)(vyn::TProjInfo&, const std::string&, const std::string&, int,
+                       const vyn::rpt::BillRunOptions&);
+
+bool RunB03(vyn::TProjInfo& p, const std::string& work, const std::string& name, int mode,
+            const vyn::rpt::BillRunOptions& o) {
+    return vyn::rpt::RunRptB03(p, work, name, mode, o);
+}
+
+// The build set against the read pass: <prefix>_rows_per_s, <prefix>_ratio_to_read.
+void MeasureBuild(benchmark::State& state, const std::string& prefix,
+                  double (*read)(vyn::TProjInfo&), Entry run, const std::string& table) {
     BigProject& p = Project();
     vyn::ScriptedMessages msgs;
     int64_t rows = 0;
-    double build = 0, read = 0;
+    double build = 0, readTime = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p.proj));
+        benchmark::DoNotOptimize(read(p.proj));
         auto t1 = Clock::now();
-        if (!vyn::rpt::RunRptB02(p.proj, p.Work(), "B", vyn::rpt::kBillBuild)) std::abort();
+        if (!run(p.proj, p.Work(), "B", vyn::rpt::kBillBuild, {})) std::abort();
         auto t2 = Clock::now();
-        read += std::chrono::duration<double>(t1 - t0).count();
+        readTime += std::chrono::duration<double>(t1 - t0).count();
         build += std::chrono::duration<double>(t2 - t1).count();
         vyn::TVynTable r;
-        r.OpenTable(vyn::rpt::RptFolder(p.proj.ProjPath), "P_RPTB02_B.DBF", "CDX");
+        r.OpenTable(vyn::rpt::RptFolder(p.proj.ProjPath), table, "CDX");
         rows += r.Data().Count();
     }
-    state.counters["rptb02_rows_per_s"] = double(rows) / build;
-    state.counters["rptb02_ratio_to_read"] = build / read;
+    state.counters[prefix + "_rows_per_s"] = double(rows) / build;
+    state.counters[prefix + "_ratio_to_read"] = build / readTime;
 }
-BENCHMARK(BM_RptB02)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void BM_RptB02Pdf(benchmark::State& state) {
+// Up to 2,000 pages written to PDF, per second of writing (the build not
+// counted): <prefix>_pdf_pages_per_s.
+void MeasurePdf(benchmark::State& state, const std::string& prefix, Entry run) {
     App();
     BigProject& p = Project();
     vyn::ScriptedMessages msgs;
     int64_t pages = 0;
+    double seconds = 0;
     for (auto _ : state) {
         vyn::rpt::BillRunOptions o;
-        o.preview = [&](vyn::rpt::TRptRun& run) {
-            const int last = std::min(run.TotalPages(), 2000);
-            vyn::rpt::SaveRptPdf(run, QString::fromStdString((p.dir / "b02.pdf").string()), 1,
+        o.preview = [&](vyn::rpt::TRptRun& r) {
+            const int last = std::min(r.TotalPages(), 2000);
+            auto t0 = Clock::now();
+            vyn::rpt::SaveRptPdf(r, QString::fromStdString((p.dir / "pages.pdf").string()), 1,
                                  last);
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
             pages += last;
             return true;
         };
-        if (!vyn::rpt::RunRptB02(p.proj, p.Work(), "P", vyn::rpt::kBillBuild, o)) std::abort();
+        if (!run(p.proj, p.Work(), "P", vyn::rpt::kBillBuild, o)) std::abort();
     }
-    state.counters["rptb02_pdf_pages_per_s"] =
-        benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / seconds;
+}
+
+void BM_RptB02(benchmark::State& state) {
+    MeasureBuild(state, "rptb02", ReadBill, vyn::rpt::RunRptB02, "P_RPTB02_B.DBF");
+}
+BENCHMARK(BM_RptB02)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_RptB02Pdf(benchmark::State& state) {
+    MeasurePdf(state, "rptb02", vyn::rpt::RunRptB02);
 }
 BENCHMARK(BM_RptB02Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RptB03(benchmark::State& state) {
+    MeasureBuild(state, "rptb03", ReadSheets, RunB03, "L_RPTB03_B.DBF");
+}
+BENCHMARK(BM_RptB03)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_RptB03Pdf(benchmark::State& state) {
+    MeasurePdf(state, "rptb03", RunB03);
+}
+BENCHMARK(BM_RptB03Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/startup.h"
 #include "core/syscom.h"
 #include "costsummary/autojib.h"
+#include "core/userconfig.h"
 #include "costsummary/gui/jibgae.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
@@ -48,6 +49,7 @@
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/qcodeops.h"
+#include "reports/bseries/analysissheet.h"
 #include "reports/bseries/billreports.h"
 #include "reports/bseries/bserieslayouts.h"
 #include "reports/bseries/gui/costpages.h"
@@ -206,6 +208,27 @@ int main(int argc, char** argv) {
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;
     });
+    // The analysis sheets read the dialog's switches and the settings per run.
+    vyn::rpt::RegisterAnalysisSheetReports(
+        vyn::rpt::RegisterRptEntry,
+        [] {
+            vyn::rpt::BillRunOptions options;
+            options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+            options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+            return options;
+        },
+        [] {
+            const vyn::rpt::RptBuildChoices& c = vyn::rpt::RptBuildOptions();
+            vyn::rpt::SheetOptions o;
+            o.sheetTotal = c.autoTotal;
+            o.zeroExcluded = c.zeroExcluded;
+            o.workType = c.workTypeCode;
+            o.firstSeq = c.workTypeFirstSeq;
+            o.lastSeq = c.workTypeLastSeq > 0 ? c.workTypeLastSeq : 99999;
+            o.opDecimal = vyn::UserConfig.OPDecimal;
+            o.opOption = vyn::UserConfig.OPDecimalOption;
+            return o;
+        });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
     vyn::NaePorts naePorts;           // windows the bill panel's commands open

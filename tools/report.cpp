@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "reports/dseries/amountreports.h"
+#include "reports/bseries/bserieslayouts.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--catalogue") {
         vyn::rpt::AddPriceListLayouts();
         vyn::rpt::AddComparisonLayouts();
+        vyn::rpt::AddBillSeriesLayouts();
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
     }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {

@@ -310,14 +310,8 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
             aM = (((-op) * pM) * ratio) * 0.01;
             total = aM + ((pL + pE) * q);
         } else {
-            const int dec = UserConfig.OPDecimal;
-            double h = op * q;
-            if (UserConfig.OPDecimalOption == OpDecimalRound)
-                h = Cut(h + 0.5 * std::pow(0.1, dec), dec);
-            else if (UserConfig.OPDecimalOption == OpDecimalRoundUp)
-                h = Cut(h + std::pow(0.1, dec), dec);
-            else
-                h = Cut(h, dec);
+            const double h =
+                ActualOperatingTime(op * q, UserConfig.OPDecimal, UserConfig.OPDecimalOption);
             aM = pM * h;
             total = ((pL * q) + (pM * h)) + (pE * q);
         }
@@ -328,6 +322,12 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
     l.d.Commit();
     AddThree(l);
     return 0;
+}
+
+double ActualOperatingTime(double hours, int decimals, int option) {
+    if (option == OpDecimalRound) return Cut(hours + 0.5 * std::pow(0.1, decimals), decimals);
+    if (option == OpDecimalRoundUp) return Cut(hours + std::pow(0.1, decimals), decimals);
+    return Cut(hours, decimals);
 }
 
 int CalcSummaryLink(TProjInfo& project) {

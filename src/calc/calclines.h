@@ -26,4 +26,11 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass);
 // ("A001") or a bill line ("A001.10").
 int CalcSummaryLink(TProjInfo& project);
 
+// The actual operating time of an equipment line (its hours times its
+// operating factor) brought to `decimals` places by the settings' option:
+// OpDecimalRound adds half a unit of the last place, OpDecimalRoundUp a whole
+// unit (even to an exact product), then the value is cut; any other option
+// only cuts. The analysis sheets print what the amounts were computed with.
+double ActualOperatingTime(double hours, int decimals, int option);
+
 } // namespace vyn

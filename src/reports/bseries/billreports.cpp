@@ -533,6 +533,12 @@ bool BuildRptB02(BillRun& run, int mode) {
     return true;
 }
 
+bool RunBillReport(TProjInfo& project, const std::string& workDir, const std::string& name,
+                   int mode, const BillRunOptions& options, const std::string& code,
+                   const BillBuilder& build) {
+    return RunBill(project, workDir, name, mode, options, code, build);
+}
+
 bool RunRptB01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BillRunOptions& options) {
     return RunBill(project, workDir, name, mode, options, "RPTB01", BuildRptB01);

@@ -85,6 +85,12 @@ std::string FormatBillItemRef(std::string_view kind, std::string_view bigo, char
 using BillBuilder = std::function<bool(BillRun&)>;
 bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& build);
 
+// A whole run of a report of the module: mode 1 builds with `build` and
+// shows the pages, mode 0 shows the saved table `name`.
+bool RunBillReport(TProjInfo& project, const std::string& workDir, const std::string& name,
+                   int mode, const BillRunOptions& options, const std::string& code,
+                   const BillBuilder& build);
+
 // Builders: the open report table of the run is filled; false when empty.
 bool BuildRptB01(BillRun& run);
 // mode 1 the bill of quantities, 0 the premium bill (BOQMOK/BOQNAE).

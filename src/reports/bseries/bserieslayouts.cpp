@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "reports/bseries/analysissheet.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
 
@@ -99,6 +100,8 @@ void AddBillSeriesLayouts() {
     static const bool added = [] {
         for (const char* code : {"RPTB01", "RPTB02", "RPTB08", "RPTB13"})
             AddDeliveredRptLayout(code, BillSeriesLayout(code));
+        for (auto& [code, memo] : AnalysisSheetLayouts())
+            AddDeliveredRptLayout(code, memo);
         return true;
     }();
     (void)added;

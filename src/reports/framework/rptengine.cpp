@@ -22,6 +22,8 @@ struct TRptRun::Impl {
     std::vector<int> columnField;
     int pageField = -1, sizeField = -1, tfField = -1, codeField = -1;
     int typeField = -1, tunitField = -1;
+    int char1Field = -1; // analysis sheets: first letter of the line's child
+    int qtyField = -1, unitField = -1;
     RptFont bodyFont, titleFont;
     RptDecimals decimals;
     bool fixedDecimals = false;
@@ -116,6 +118,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     d.fixedDecimals = optionSet.empty() || optionSet[0] != '0';
     d.typeField = t.FieldIndex("F_TYPE");
     d.tunitField = t.FieldIndex("F_TUNIT");
+    d.char1Field = t.FieldIndex("F_CHAR1");
+    d.qtyField = t.FieldIndex("F_QQTY");
+    d.unitField = t.FieldIndex("F_QUNIT");
     pageBeforeSections_ = layout.reportCode == "RPTA05" ? GetPageBeforeFirstTfT(d.table) : 0;
     return true;
 }
@@ -324,6 +329,7 @@ struct PageWriter {
         const int f = d.columnField[j];
         if (f < 0) return {};
         xbase::Table& t = d.table.Data();
+        if (std::string q; CapacityCell(col, q)) return q;
         if (col.kind == 'S') {
             std::string s = t.GetString(f);
             if (L.options.comparison.des2Numbers && col.field == "F_DES2")
@@ -363,6 +369,33 @@ struct PageWriter {
         else if (col.numberKind >= '0' && col.numberKind <= '9')
             dec = col.numberKind - '0';
         return FormatNumFixedDecimals(v, dec, 1);
+    }
+
+    // An equipment line of an analysis sheet priced by its output (F_CHAR1
+    // "E", F_QQTY below 0): "Q = " and the quantity, and the unit per hour,
+    // day or month by F_TUNIT.
+    bool CapacityCell(const RptPageColumn& col, std::string& out) {
+        const std::string& code = L.reportCode;
+        if (!L.options.billSeries || d.char1Field < 0 || d.tunitField < 0) return false;
+        if (code != "RPTB03" && code != "RPTB10" && code != "RPTB14" && code != "RPTB15")
+            return false;
+        xbase::Table& t = d.table.Data();
+        const int qty = d.qtyField;
+        if (qty < 0 || Trim(t.GetString(d.char1Field)) != "E" || t.GetDouble(qty) >= 0)
+            return false;
+        if (col.field == "F_QQTY") {
+            const int dec = GetRptFormatDecimals(d.decimals, col.numberKind);
+            out = "Q = " + FormatNumMaxDecimals(t.GetDouble(qty), d.fixedDecimals ? dec : 0, 1);
+            return true;
+        }
+        if (col.field != "F_QUNIT") return false;
+        const int unit = d.unitField;
+        const std::string tunit = Trim(t.GetString(d.tunitField));
+        out = Trim(unit >= 0 ? t.GetString(unit) : std::string()) + "/" +
+              (tunit == "H"   ? "Hr"
+               : tunit == "D" ? "Day"
+                              : "Mon");
+        return true;
     }
 
     // A number of the bill-series body (zero prints nothing).

@@ -45,7 +45,9 @@ struct RptPageOptions {
     // blank at 100, number kind "D" with at least its decimals only when
     // OPTIONSET begins with "0", other kinds exact (cut) then and whole
     // otherwise, F_MA "관  급"/"별  산" by F_TUNIT 2/3, and the item title of
-    // a line "4" column in the title band.
+    // a line "4" column in the title band; on the analysis sheets an
+    // equipment row priced by its output (F_CHAR1 "E", F_QQTY < 0) shows
+    // "Q = " quantity and its unit per "Hr", "Day" or "Mon" by F_TUNIT.
     bool billSeries = false;
     // The price-list unit's labels: the trailing blank of a right-aligned
     // label only for the positions written "3" and "6" (13 and 16, which
