@@ -129,8 +129,7 @@ void TRptRun::Relayout() {
         // Line tables: h = (paper - margins - 2 x band) / R.
         RptPageGeometry& g = geometry_;
         const int rows = layout.rowsPerPage > 0 ? layout.rowsPerPage : 100;
-        g.rowHeight =
-            (g.paperHeight - g.marginBottom - g.marginTop - 2 * layout.bandHeight) / rows;
+        g.rowHeight = (g.paperHeight - g.marginBottom - g.marginTop - 2 * layout.bandHeight) / rows;
         g.tableHeight = (rows - 1) * g.rowHeight + layout.bandHeight;
     }
 }
@@ -462,8 +461,7 @@ struct PageWriter {
     void LineRow(int r) {
         const bool framed = !L.options.plainPage;
         if (framed) DrawLineRule(r);
-        const bool parens =
-            framed && d.escField >= 0 && d.table.Data().GetInteger(d.escField) == 1;
+        const bool parens = framed && d.escField >= 0 && d.table.Data().GetInteger(d.escField) == 1;
         // RPTD11 prints the marked amounts and the second-line code in its
         // colour of the original project.
         const RptFont& font = d.bodyFont;
