@@ -48,6 +48,7 @@
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/qcodeops.h"
 #include "reports/bseries/billreports.h"
+#include "reports/bseries/linetable.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptpreview.h"
 #include "reports/framework/gui/rptprogresswin.h"
@@ -152,9 +153,16 @@ int main(int argc, char** argv) {
             options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
             return run(p, workDir, name, mode, options);
         });
+    // The line-table reports (calculation basis RPTB04).
+    vyn::rpt::RegisterLineTableReports(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::LineTableOptions options;
+        options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
-    vyn::NaePorts naePorts; // windows the bill panel's commands open
+    vyn::NaePorts naePorts;           // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
                           const std::string& caption) {
         vyn::OpenUseList(p, cls, code, caption, QApplication::activeWindow());

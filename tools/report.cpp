@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "reports/bseries/linetable.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
@@ -15,8 +16,10 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     // The delivered layout catalogue and title table into a SYSCOM folder.
-    if (argc == 3 && std::string(argv[1]) == "--catalogue")
+    if (argc == 3 && std::string(argv[1]) == "--catalogue") {
+        vyn::rpt::AddDeliveredRptLayout("RPTB04", vyn::rpt::LineTableB04Layout());
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
+    }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {
         const int items = argc >= 4 ? std::atoi(argv[3]) : 100;
         fs::create_directories(argv[2]);
