@@ -616,11 +616,13 @@ std::string LineTableB04Layout() {
     SetRptInfoValue(m, kTitleFont, "굴림체|16|100|0|129|");
     SetRptInfoValue(m, kTitle, "산  출  근  거");
     SetRptInfoValue(m, kRptType, "K");
-    SetRptInfoValue(m, kSort, "2|1|C|N|");
-    SetRptInfoValue(m, kPrintScope, "||||");
-    SetRptInfoValue(m, kBigo, "3|1|1|2|0|");
-    SetRptInfoValue(m, kOpt1, "2|2|1|2|");
-    SetRptInfoValue(m, kOpt2, "3|1|1|2|3|");
+    // Choice lists: the codes the option dialog offers, the chosen one, then
+    // each choice's value.
+    SetRptInfoValue(m, kSort, "C,N|1|C|N|");
+    SetRptInfoValue(m, kPrintScope, "0|||1|999999999|");
+    SetRptInfoValue(m, kBigo, "N,C|1|N|C|");
+    SetRptInfoValue(m, kOpt1, "P,C|2|P|C|");
+    SetRptInfoValue(m, kOpt2, "A,NB,SK|1|A|NB|SK|");
     return m;
 }
 

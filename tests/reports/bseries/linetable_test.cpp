@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -330,6 +331,17 @@ TEST_F(LineTables, AMemoFaultIsShownAndNotKept) {
     EXPECT_EQ(msgs_.shown()[0].caption, "오류");
     EXPECT_EQ(msgs_.shown()[0].text.rfind("산출근거 보고서 작성 중 오류가 발생했습니다.", 0), 0u);
     EXPECT_FALSE(p_.ReportExists("P_RPTB04_T1"));
+}
+
+TEST_F(LineTables, ATableThatCannotBeCreatedEndsTheRun) {
+    Item({"F0001", "", "F", "", "   1", "하나", "", "M3", "1", "0", "0"}, "A = 1 =? MA+");
+    // A file where the Report folder should be: no table can be created.
+    std::filesystem::remove_all(p_.ReportDir());
+    { std::ofstream(p_.ReportDir()) << "x"; }
+    CaseRows rows;
+    EXPECT_FALSE(Build(rows));
+    EXPECT_EQ(previews_, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(p_.ReportDir()));
 }
 
 TEST_F(LineTables, ResultLinesOfTheEvaluatorRender) {
