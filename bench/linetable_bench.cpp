@@ -39,6 +39,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPdfPages = 2000;
 fs::path folder;
 
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "linetable_bench: %s failed\n", what);
+    std::abort();
+}
+
 const char* kItemMemo = "A = 3 * 400 =? MA+\r\nB = 50 =? LA+\r\n./-\r\nC = A * 0.1 =? EQ+\r\n>";
 const char* kLineMemo = "W = 5 * 2 =? EQ+";
 
@@ -74,16 +79,17 @@ struct BigProject {
     BigProject() {
         vyn::xbase::EngineSettings().deleted = true;
         fs::create_directories(folder / "WORK");
-        if (!MakeAnalyses((folder / "P").string())) std::abort();
+        fs::create_directories(folder / "P");
+        if (!MakeAnalyses((folder / "P").string())) Fail("the project");
         proj.Code = "TEST";
         proj.AcostMa = proj.AcostLa = proj.AcostEq = 1;
         proj.SetProjPath((folder / "P").string());
-        if (!proj.Open(true)) std::abort();
+        if (!proj.Open(true)) Fail("the project open");
         const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
         const std::string use = (folder / "WORK" / "RPTUSE.DBF").string();
-        if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
+        if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) Fail("RPTUSE.DBF");
         vyn::TVynTable t;
-        if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) std::abort();
+        if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) Fail("RPTUSE.DBF open");
         t.Data().Append();
         t.Data().PutString("F_CODE", "RPTB04");
         t.Data().WriteMemo("F_MEMO", vyn::rpt::LineTableB04Layout());
@@ -174,7 +180,11 @@ void BM_RptB04(benchmark::State& state) {
             pages = run.TotalPages();
             return true;
         };
-        if (!vyn::rpt::RunRptB04(p.proj, p.Work(), "B", 1, o)) std::abort();
+        if (!vyn::rpt::RunRptB04(p.proj, p.Work(), "B", 1, o)) {
+            for (const std::string& t : msgs.texts())
+                std::fprintf(stderr, "%s\n", t.c_str());
+            Fail("RPTB04");
+        }
         auto t2 = Clock::now();
         read += std::chrono::duration<double>(t1 - t0).count();
         build += std::chrono::duration<double>(t2 - t1).count();
@@ -193,7 +203,7 @@ void BM_RptB04Pdf(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        if (!Render(p.Reports(), kPdfPages, (folder / "b04.pdf").string())) std::abort();
+        if (!Render(p.Reports(), kPdfPages, (folder / "b04.pdf").string())) Fail("the PDF");
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["rptb04_pdf_pages_per_s"] = double(kPdfPages) * state.iterations() / seconds;

@@ -172,6 +172,16 @@ public:
 
     void Run() {
         TablePlace keepList(list_), keepDetail(detail_);
+        // Held for the run: the records are read without a lock or a fresh
+        // look at the file each time.
+        const bool listHeld = list_.Hold(), detailHeld = detail_.Hold();
+        RunHeld();
+        if (detailHeld) detail_.Release();
+        if (listHeld) list_.Release();
+    }
+
+private:
+    void RunHeld() {
         BeginCalc(p_);
         const std::vector<WalkItem> walk = WalkOrder();
         const int count = static_cast<int>(list_.Data().Count());
@@ -187,9 +197,7 @@ public:
             if (item.rangeKey < fromKey) continue;
             if (!toKey.empty() && item.rangeKey > toKey) break;
             list_.Go(item.recNo);
-            if (Prints()) {
-                if (!Item(item.recNo)) return; // a fault ended the build
-            }
+            if (Prints() && !Item(item.recNo)) return; // a fault ended the build
             MacroEngine().ClearVariables();
             going = StepRptProgress(1, w_.paging.page);
         }
@@ -197,7 +205,6 @@ public:
         EndRptProgress();
     }
 
-private:
     std::string ListText(const char* field) { return list_.Data().GetString(field); }
 
     std::vector<WalkItem> WalkOrder() {
