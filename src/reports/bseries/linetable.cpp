@@ -187,8 +187,9 @@ private:
         const int count = static_cast<int>(list_.Data().Count());
         StartRptProgress(count, "산근 보고서를 작성중입니다.");
         const std::string toKey =
-            run_.codeRange ? (Trim(run_.toCode).empty() ? std::string() : Pad(run_.toCode, 12))
-                           : PadLeft(std::to_string(run_.toNo), 4);
+            run_.codeRange
+                ? (Trim(run_.toCode).empty() ? std::string() : Pad(run_.toCode, kCodeWidth))
+                : PadLeft(std::to_string(run_.toNo), 4);
         const std::string fromKey = run_.codeRange ? Pad(run_.fromCode, kCodeWidth)
                                                    : PadLeft(std::to_string(run_.fromNo), 4);
         bool going = true;
