@@ -19,8 +19,8 @@
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
-#include "costsummary/autojib.h"
 #include "core/userconfig.h"
+#include "costsummary/autojib.h"
 #include "costsummary/gui/jibgae.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
@@ -53,6 +53,7 @@
 #include "reports/bseries/billreports.h"
 #include "reports/bseries/bserieslayouts.h"
 #include "reports/bseries/gui/costpages.h"
+#include "reports/bseries/linetable.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptpreview.h"
@@ -204,6 +205,13 @@ int main(int argc, char** argv) {
     // The comparison reports: each run reads the option dialog's switch.
     vyn::rpt::RegisterComparisonReports(vyn::rpt::RegisterRptEntry, [] {
         vyn::rpt::CompareRunOptions options;
+        options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
+    // The line-table reports (calculation basis RPTB04).
+    vyn::rpt::RegisterLineTableReports(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::LineTableOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;

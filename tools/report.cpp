@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "reports/dseries/amountreports.h"
 #include "reports/bseries/bserieslayouts.h"
+#include "reports/dseries/amountreports.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"

@@ -11,6 +11,7 @@
 #include "calc/costmemo.h"
 #include "calc/formulatext.h"
 #include "calc/funcsets.h"
+#include "calc/memoresult.h"
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
@@ -346,60 +347,22 @@ SplitResultColumns(const std::vector<std::string>& listing,
     std::vector<ResultRow> rows;
     rows.reserve(listing.size());
     for (const std::string& line : listing) {
+        const MemoResultLine in = ReadMemoResultLine(line);
         ResultRow r;
-        const bool marked = !line.empty() && line[0] == kMark;
-        const size_t bar = marked ? line.find('|') : std::string::npos;
-        const std::string marks = marked ? line.substr(0, bar) : std::string();
-        if (marks.find("\x01HDR") != std::string::npos) {
+        if (in.header) {
             rows.push_back(r);
             continue;
         }
-        const size_t ref = marks.find("\x01REF");
-        const size_t val = marks.find("\x01VAL");
-        if (ref == std::string::npos && val == std::string::npos) {
-            r.text = line;
-            if (line.find("\x01LINE=") != std::string::npos)
-                r.rule = 2;
-            else if (line.find("\x01LINE") != std::string::npos)
-                r.rule = 1;
-            if (marked && bar == std::string::npos) r.text.clear();
-            if (bar != std::string::npos) r.text = line.substr(bar + 1);
+        r.text = in.text;
+        r.rule = in.rule - '0';
+        if (!in.valued) {
             rows.push_back(r);
             continue;
         }
-        r.text = bar == std::string::npos ? std::string() : line.substr(bar + 1);
-        if (marks.find("\x01LINE-") != std::string::npos)
-            r.rule = 1;
-        else if (marks.find("\x01LINE=") != std::string::npos)
-            r.rule = 2;
-        else if (marks.find("\x01LINE") != std::string::npos)
-            r.rule = 1;
-        else if (marks.find("\x01TOT1") != std::string::npos)
-            r.rule = 1;
-        else if (marks.find("\x01TOT2") != std::string::npos)
-            r.rule = 2;
-        else if (marks.find("\x01TOT3") != std::string::npos)
-            r.rule = 3;
-        if (val != std::string::npos) {
-            std::string v = marks.substr(val + 4);
-            if (const size_t next = v.find(kMark); next != std::string::npos) v.resize(next);
-            std::string parts[3];
-            for (int i = 0, from = 0; i < 3; ++i) {
-                const size_t to = i < 2 ? v.find(kSep2, size_t(from)) : std::string::npos;
-                parts[i] =
-                    ReplaceAll(v.substr(size_t(from), to == std::string::npos ? std::string::npos
-                                                                              : to - size_t(from)),
-                               ",", "");
-                if (to == std::string::npos) {
-                    for (int k = i + 1; k < 3; ++k)
-                        parts[k].clear();
-                    break;
-                }
-                from = int(to) + 1;
-            }
+        if (in.hasVal) {
             double sum = 0;
             bool paren = false;
-            for (std::string& part : parts) {
+            for (const std::string& part : in.values) {
                 std::string t = Trim(part);
                 if (!t.empty() && t.front() == '(') {
                     paren = true;
@@ -414,23 +377,19 @@ SplitResultColumns(const std::vector<std::string>& listing,
                 const std::string t = Trim(s);
                 return t == "0" || t == "(0)" ? std::string() : GroupedValue(t);
             };
-            r.ma = shown(parts[0]);
-            r.la = shown(parts[1]);
-            r.eq = shown(parts[2]);
+            r.ma = shown(in.values[0]);
+            r.la = shown(in.values[1]);
+            r.eq = shown(in.values[2]);
             r.total = total == "0" || total == "(0)" ? std::string() : total;
         }
         rows.push_back(r);
-        if (ref != std::string::npos && describe) {
-            std::string refMarks = marks.substr(
-                ref, val != std::string::npos && val > ref ? val - ref : std::string::npos);
-            if (refMarks.find("(\"") != std::string::npos) {
-                const std::string d = describe(refMarks);
-                if (!d.empty()) {
-                    ResultRow dr;
-                    dr.text = d;
-                    dr.description = true;
-                    rows.push_back(dr);
-                }
+        if (in.hasRef && describe && in.refPart.find("(\"") != std::string::npos) {
+            const std::string d = describe(in.refPart);
+            if (!d.empty()) {
+                ResultRow dr;
+                dr.text = d;
+                dr.description = true;
+                rows.push_back(dr);
             }
         }
     }

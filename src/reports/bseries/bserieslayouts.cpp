@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "reports/bseries/analysissheet.h"
+#include "reports/bseries/linetable.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
 
@@ -102,6 +103,7 @@ void AddBillSeriesLayouts() {
             AddDeliveredRptLayout(code, BillSeriesLayout(code));
         for (auto& [code, memo] : AnalysisSheetLayouts())
             AddDeliveredRptLayout(code, memo);
+        AddDeliveredRptLayout("RPTB04", LineTableB04Layout());
         return true;
     }();
     (void)added;

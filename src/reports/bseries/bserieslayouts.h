@@ -11,8 +11,8 @@ namespace vyn::rpt {
 // The delivered layout memo of RPTB01, RPTB02, RPTB08 or RPTB13; empty for
 // any other code.
 std::string BillSeriesLayout(std::string_view code);
-// Adds those layouts and the analysis sheets' to the delivered catalogue
-// (once).
+// Adds those layouts, the analysis sheets' and the calculation basis' to
+// the delivered catalogue (once).
 void AddBillSeriesLayouts();
 
 } // namespace vyn::rpt

@@ -24,6 +24,7 @@ struct TRptRun::Impl {
     int typeField = -1, tunitField = -1;
     int char1Field = -1; // analysis sheets: first letter of the line's child
     int qtyField = -1, unitField = -1;
+    int lineField = -1, escField = -1, memoField = -1; // line tables
     RptFont bodyFont, titleFont;
     RptDecimals decimals;
     bool fixedDecimals = false;
@@ -121,6 +122,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     d.char1Field = t.FieldIndex("F_CHAR1");
     d.qtyField = t.FieldIndex("F_QQTY");
     d.unitField = t.FieldIndex("F_QUNIT");
+    d.lineField = t.FieldIndex("F_LINE");
+    d.escField = t.FieldIndex("F_ESC");
+    d.memoField = t.FieldIndex("F_MEMO");
     pageBeforeSections_ = layout.reportCode == "RPTA05" ? GetPageBeforeFirstTfT(d.table) : 0;
     return true;
 }
@@ -128,6 +132,13 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
 void TRptRun::Relayout() {
     if (layout.options.bandHeight > 0) layout.bandHeight = layout.options.bandHeight;
     geometry_ = ComputeRptGeometry(layout);
+    if (layout.options.lineTable) {
+        // Line tables: h = (paper - margins - 2 x band) / R.
+        RptPageGeometry& g = geometry_;
+        const int rows = layout.rowsPerPage > 0 ? layout.rowsPerPage : 100;
+        g.rowHeight = (g.paperHeight - g.marginBottom - g.marginTop - 2 * layout.bandHeight) / rows;
+        g.tableHeight = (rows - 1) * g.rowHeight + layout.bandHeight;
+    }
 }
 
 void TRptRun::ClosePages() {
@@ -178,6 +189,7 @@ struct PageWriter {
     }
 
     void Frame(int pageNumber, int page) {
+        if (L.options.lineTable) return LineFrame(pageNumber, page);
         c.Rectangle({g.left, g.top, g.left + g.tableWidth, Bottom()}, 2);
         Labels(pageNumber, page);
         Rules();
@@ -198,7 +210,9 @@ struct PageWriter {
         Label(GetRptFieldInt(4, os, 0), GetRptDescription(run, page), d.bodyFont);
         Label(GetRptFieldInt(5, os, 0), RptPageNumberText(GetRptFieldInt(7, os, 0), pageNumber),
               d.bodyFont);
-        Label(GetRptFieldInt(6, os, 0), Trim(GetRptInfoValue(L.memo, kComName)), d.bodyFont);
+        Label(GetRptFieldInt(6, os, 0),
+              L.options.plainPage ? std::string() : Trim(GetRptInfoValue(L.memo, kComName)),
+              d.bodyFont);
     }
 
     void Rules() {
@@ -254,6 +268,7 @@ struct PageWriter {
 
     void ColumnTitles() {
         if (L.options.comparison.escalationTitles) return EscalationTitles();
+        if (L.options.lineTable) return LineColumnTitles();
         const int half = g.top + L.bandHeight / 2;
         for (size_t j = 0; j < L.columns.size();) {
             const size_t last = GroupEnd(j);
@@ -446,6 +461,7 @@ struct PageWriter {
     }
 
     void Row(int r) {
+        if (L.options.lineTable) return LineRow(r);
         const int y0 = RowY(r - 1), y1 = RowY(r);
         for (size_t j = 0; j < L.columns.size(); ++j) {
             const RptPageColumn& col = L.columns[j];
@@ -482,6 +498,106 @@ struct PageWriter {
                 Cell({ColumnLeft(first) + 8, y0, L.columns[GroupEnd(first)].right - 6, y1},
                      CellText(j), col.align, font);
             }
+        }
+    }
+
+    // ---- line tables ----
+
+    void LineFrame(int pageNumber, int page) {
+        Labels(pageNumber, page);
+        if (L.options.plainPage) return;
+        const int x1 = g.left, x2 = g.left + g.tableWidth, half = g.top + L.bandHeight / 2;
+        c.Rectangle({x1, g.top, x2, Bottom()}, 2);
+        c.Line(x1, RowY(0), x2, RowY(0), 1, false);
+        for (size_t b = 0; b + 1 < L.columns.size(); ++b) {
+            const RptPageColumn& col = L.columns[b];
+            const bool inGroup = L.columns[b + 1].continuesGroup;
+            c.Line(col.right, inGroup ? half : g.top, col.right, Bottom(), 1, false);
+            if (inGroup && !col.continuesGroup)
+                c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
+        }
+    }
+
+    void LineColumnTitles() {
+        if (L.options.plainPage) return;
+        const int half = g.top + L.bandHeight / 2, bottom = g.top + L.bandHeight;
+        for (size_t j = 0; j < L.columns.size();) {
+            const size_t last = GroupEnd(j);
+            if (last == j) {
+                Heading({ColumnLeft(j), g.top, L.columns[j].right, bottom},
+                        L.columns[j].columnTitle);
+            } else {
+                Heading({ColumnLeft(j), g.top, L.columns[last].right, half},
+                        L.columns[j].itemTitle);
+                for (size_t k = j; k <= last; ++k)
+                    Heading({ColumnLeft(k), half, L.columns[k].right, bottom},
+                            L.columns[k].columnTitle);
+            }
+            j = last + 1;
+        }
+    }
+
+    // The rule of row r on its bottom edge, under the number columns.
+    void DrawLineRule(int r) {
+        if (d.lineField < 0) return;
+        const std::string kind = Trim(d.table.Data().GetString(d.lineField));
+        const int y = RowY(r);
+        for (size_t j = 0; j < L.columns.size(); ++j) {
+            if (L.columns[j].kind != 'D') continue;
+            const int left = ColumnLeft(j), right = L.columns[j].right;
+            if (kind == "1" || kind == "2") c.Line(left + 10, y, right - 8, y, 1, true);
+            if (kind == "2") c.Line(left + 10, y + 6, right - 8, y + 6, 1, true);
+            if (kind == "3") c.Line(left, y, right, y, 3, false);
+        }
+    }
+
+    std::string LineCellText(size_t j, bool parens, bool& right) {
+        const RptPageColumn& col = L.columns[j];
+        const int f = d.columnField[j];
+        if (f < 0) return {};
+        xbase::Table& t = d.table.Data();
+        if (col.kind == 'S') {
+            std::string s = t.GetString(f);
+            if (col.field == "F_MEMO" && s.find("\x01CODE") != std::string::npos) {
+                right = true;
+                return TextInParens(s);
+            }
+            return col.align == 'L' ? TrimRight(s) : Trim(s);
+        }
+        if (col.kind != 'D') return {};
+        const double v = t.GetDouble(f);
+        if (col.field == "F_QQTY") return FormatNumMaxDecimals(v, 0, 1);
+        const bool exact = !d.fixedDecimals; // OPTIONSET begins with "0"
+        const bool total =
+            (d.lineField >= 0 && Trim(t.GetString(d.lineField)) == "3") ||
+            (d.memoField >= 0 && t.GetString(d.memoField).find("산근") != std::string::npos);
+        const int dec =
+            exact ? (total ? d.decimals.list : GetRptFormatDecimals(d.decimals, col.numberKind))
+                  : 0;
+        std::string text = FormatNumFixedDecimals(v, dec, 1);
+        if (parens && !Trim(text).empty()) text = "(" + text + ")";
+        return text;
+    }
+
+    void LineRow(int r) {
+        const bool framed = !L.options.plainPage;
+        if (framed) DrawLineRule(r);
+        const bool parens = framed && d.escField >= 0 && d.table.Data().GetInteger(d.escField) == 1;
+        // RPTD11 prints the marked amounts and the second-line code in its
+        // colour of the original project.
+        const RptFont& font = d.bodyFont;
+        RptFont marked = font;
+        if (L.reportCode == "RPTD11")
+            marked.colour = static_cast<uint32_t>(
+                GetRptFieldInt(1, GetRptInfoValue(L.memo, "ORGPROJECTCOLOR"), 0));
+        const int y0 = RowY(r - 1), y1 = RowY(r);
+        for (size_t j = 0; j < L.columns.size(); ++j) {
+            const RptPageColumn& col = L.columns[j];
+            if (col.printFlag != "1") continue;
+            bool right = false;
+            const std::string text = LineCellText(j, parens, right);
+            Cell({ColumnLeft(j) + 8, y0, col.right - 6, y1}, text, right ? 'R' : col.align,
+                 right || (parens && col.kind == 'D') ? marked : font);
         }
     }
 

@@ -76,6 +76,7 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
         c.groupSize = PartInt(p[kFGroupSize - 1], 1);
         c.numberKind = FirstChar(p[kFNumberKind - 1], 'N');
         c.colour = Trim(p[kFColour - 1]);
+        c.printFlag = Trim(p[kFPrintContent - 1]);
         if (c.field == "F_DES" && c.line == 2) {
             L.sizeInDescription = true;
             desTitle = c.columnTitle;

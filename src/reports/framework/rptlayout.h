@@ -26,6 +26,7 @@ struct RptPageColumn {
     int groupSize = 1;       // part 3
     char numberKind = 'N';   // part 13: 'D' price, 'G' amount, other none
     int line = 1;            // part 4
+    std::string printFlag;   // part 18, trimmed
     std::string colour;      // part 12 as stored ("B" before the number: bold)
     bool dotted = false;     // listed in DOTLINE
     bool continuesGroup = false;
@@ -75,6 +76,13 @@ struct RptPageOptions {
         // RPTD04: the description in black whatever its line's colour.
         bool blackDescription = false;
     } comparison;
+    // Line tables (one record a printed line, UseLineTablePages): cells of
+    // print flag "1" only, amounts by F_LINE / F_MEMO, F_ESC parentheses,
+    // F_LINE rules under the number columns, every column edge ruled, group
+    // titles whatever the line in record; the plain page draws no outline,
+    // titles, rules, company or parentheses.
+    bool lineTable = false;
+    bool plainPage = false;
 };
 
 struct RptPageLayout {
@@ -109,6 +117,15 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& layout);
 // is taken as the file name. False ends the run.
 bool ParseRptLayout(std::string_view memo, std::string_view reportName, int build,
                     const std::string& reportFolder, RptPageLayout& layout);
+
+// The page form of the line-table reports: R = LINE part 1 (35) or, for
+// landscape, part 2 (23) plus part 3 (1), not rounded to records; no record
+// lines, dotted columns or size beside the description; band 80, or 120 on
+// the plain page. A layout giving R below 4 is refused (kLayoutErrorText).
+bool UseLineTablePages(RptPageLayout& layout, bool plainPage);
+// The part of a text from its first "(" to its first ")" inclusive; empty
+// when either is missing.
+std::string TextInParens(std::string_view text);
 
 // 120 when a printed F-spec on line 1 has a group size above 1, else 80;
 // always 80 for RPTB13.

@@ -1,0 +1,242 @@
+// The calculation-basis report (RPTB04) built headless over the shared
+// synthetic 20,000-item project (the tests' builder, here as analyses of
+// kind "F" with a memo on every item and on every third line), set against
+// one pass reading HCODE2, HCODE1 and their memos, and its pages written to
+// PDF.
+//   rptb04_rows_per_s        report rows written per second of build
+//   rptb04_ratio_to_read     build time over the read pass
+//   rptb04_pdf_pages_per_s   pages to PDF per second (the PDF alone)
+//   rptb04_rss_growth_ratio  peak RSS of a child writing the pages (at most
+//                            kPdfPages) over that of a child writing a tenth
+// The children are this program started again with --child.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "boq/boqfixture.h"
+#include "calc/vqmacro.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "reports/bseries/linetable.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptlib.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPdfPages = 2000;
+fs::path folder;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "linetable_bench: %s failed\n", what);
+    std::abort();
+}
+
+const char* kItemMemo = "A = 3 * 400 =? MA+\r\nB = 50 =? LA+\r\n./-\r\nC = A * 0.1 =? EQ+\r\n>";
+const char* kLineMemo = "W = 5 * 2 =? EQ+";
+
+bool MakeAnalyses(const std::string& dir) {
+    if (!vyn::CreateProjectTables(dir, vyn::FoxDriver)) return false;
+    if (!boqtest::WriteJob(dir, vyn::TblHCode1, vyn::TblHCode2, boqtest::MakeItems(20000, 20, 1)))
+        return false;
+    vyn::TVynTable list, detail;
+    list.SetExclusive(true);
+    detail.SetExclusive(true);
+    if (!list.OpenTable(dir, "HCODE2.DBF", "CDX") || !detail.OpenTable(dir, "HCODE1.DBF", "CDX"))
+        return false;
+    int n = 0;
+    for (list.GoTop(); !list.Eof(); list.Skip()) {
+        auto& t = list.Data();
+        ++n;
+        t.PutString("F_TF", "F");
+        t.PutString("F_TFNOS", vyn::PadLeft(std::to_string(n % 9999 + 1), 4));
+        t.WriteMemo("F_MEMO", kItemMemo);
+        t.Commit();
+    }
+    n = 0;
+    for (detail.GoTop(); !detail.Eof(); detail.Skip())
+        if (++n % 3 == 0) {
+            detail.Data().WriteMemo("F_MEMO", kLineMemo);
+            detail.Data().Commit();
+        }
+    return true;
+}
+
+struct BigProject {
+    vyn::TProjInfo proj;
+    BigProject() {
+        vyn::xbase::EngineSettings().deleted = true;
+        fs::create_directories(folder / "WORK");
+        fs::create_directories(folder / "P");
+        if (!MakeAnalyses((folder / "P").string())) Fail("the project");
+        proj.Code = "TEST";
+        proj.AcostMa = proj.AcostLa = proj.AcostEq = 1;
+        proj.SetProjPath((folder / "P").string());
+        if (!proj.Open(true)) Fail("the project open");
+        const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
+        const std::string use = (folder / "WORK" / "RPTUSE.DBF").string();
+        if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) Fail("RPTUSE.DBF");
+        vyn::TVynTable t;
+        if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) Fail("RPTUSE.DBF open");
+        t.Data().Append();
+        t.Data().PutString("F_CODE", "RPTB04");
+        t.Data().WriteMemo("F_MEMO", vyn::rpt::LineTableB04Layout());
+        t.Data().Commit();
+    }
+    ~BigProject() { proj.Open(false); }
+    std::string Work() const { return (folder / "WORK").string(); }
+    std::string Reports() const { return vyn::rpt::RptFolder(proj.ProjPath); }
+};
+
+BigProject& Project() {
+    static BigProject p;
+    return p;
+}
+
+// One pass over what the builder reads: every analysis and line with its memo.
+double ReadPass(vyn::TProjInfo& p) {
+    double sum = 0;
+    std::string memo;
+    for (int table : {vyn::TblHCode2, vyn::TblHCode1}) {
+        vyn::TVynTable& t = p.Table(table);
+        vyn::xbase::Table& d = t.Data();
+        const int code = d.FieldIndex("F_CODE"), ma = d.FieldIndex("F_MA");
+        t.SetOrder(1);
+        for (t.GoTop(); !t.Eof(); t.Skip()) {
+            sum += d.GetDouble(ma) + double(d.GetString(code).size());
+            memo.clear();
+            d.ReadMemo("F_MEMO", memo);
+            sum += double(memo.size());
+        }
+    }
+    return sum;
+}
+
+// Writes pages 1..pages of the saved report to a PDF.
+bool Render(const std::string& reports, int pages, const std::string& pdf) {
+    vyn::rpt::TRptRun run;
+    run.layout.options.lineTable = true;
+    if (!run.OpenPages(reports, "P_RPTB04_B")) return false;
+    if (!vyn::rpt::UseLineTablePages(run.layout, false)) return false;
+    run.Relayout();
+    return vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1,
+                                std::min(pages, run.TotalPages()));
+}
+
+long PeakRss() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb;
+}
+
+long ChildPeakRss(const std::string& reports, int pages) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string n = std::to_string(pages);
+    const std::string out = (folder / ("child" + n + ".pdf")).string();
+    char* argv[] = {const_cast<char*>(self.c_str()),    const_cast<char*>("--child"),
+                    const_cast<char*>(reports.c_str()), const_cast<char*>(n.c_str()),
+                    const_cast<char*>(out.c_str()),     nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    long kb = -1;
+    if (FILE* f = std::fopen((out + ".rss").c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kb) != 1) kb = -1;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void BM_RptB04(benchmark::State& state) {
+    BigProject& p = Project();
+    vyn::ScriptedMessages msgs;
+    int64_t rows = 0;
+    double build = 0, read = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(ReadPass(p.proj));
+        auto t1 = Clock::now();
+        vyn::rpt::LineTableOptions o;
+        o.preview = [&](vyn::rpt::TRptRun& run) {
+            pages = run.TotalPages();
+            return true;
+        };
+        if (!vyn::rpt::RunRptB04(p.proj, p.Work(), "B", 1, o)) {
+            for (const std::string& t : msgs.texts())
+                std::fprintf(stderr, "%s\n", t.c_str());
+            Fail("RPTB04");
+        }
+        auto t2 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        build += std::chrono::duration<double>(t2 - t1).count();
+        vyn::TVynTable r;
+        r.OpenTable(p.Reports(), "P_RPTB04_B.DBF", "CDX");
+        rows += r.Data().Count();
+    }
+    state.counters["rptb04_rows_per_s"] = double(rows) / build;
+    state.counters["rptb04_ratio_to_read"] = build / read;
+    state.counters["rptb04_pages"] = pages;
+}
+BENCHMARK(BM_RptB04)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RptB04Pdf(benchmark::State& state) {
+    BigProject& p = Project();
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!Render(p.Reports(), kPdfPages, (folder / "b04.pdf").string())) Fail("the PDF");
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["rptb04_pdf_pages_per_s"] = double(kPdfPages) * state.iterations() / seconds;
+    const long small = ChildPeakRss(p.Reports(), kPdfPages / 10);
+    const long large = ChildPeakRss(p.Reports(), kPdfPages);
+    if (small <= 0 || large <= 0)
+        state.SkipWithError("child run failed");
+    else
+        state.counters["rptb04_rss_growth_ratio"] = double(large) / double(small);
+}
+BENCHMARK(BM_RptB04Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 5 && std::string(argv[1]) == "--child") {
+        QGuiApplication app(argc, argv);
+        if (!Render(argv[2], std::stoi(argv[3]), argv[4])) return 1;
+        FILE* f = std::fopen((std::string(argv[4]) + ".rss").c_str(), "w");
+        if (!f) return 1;
+        std::fprintf(f, "%ld\n", PeakRss());
+        std::fclose(f);
+        return 0;
+    }
+    folder = fs::temp_directory_path() / ("vyn_linetable_bench_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    vyn::CreateMacroEngine();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}

@@ -1,0 +1,637 @@
+#include "reports/bseries/linetable.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/costmemo.h"
+#include "calc/vqmacro.h"
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/bseries/memorender.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+#include "reports/framework/rptprogress.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+constexpr int kCodeWidth = 12;
+constexpr const char* kEmptyResultText =
+    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
+constexpr const char* kFaultText =
+    "산출근거 보고서 작성 중 오류가 발생했습니다. 더이상 진행하지 않습니다.\r\r* "
+    "전체금액계산을 수행하여 계산오류가 있으면 보고서를 작성할 수 없습니다";
+
+std::string Pad(std::string_view s, size_t width) {
+    std::string t(s);
+    if (t.size() < width) t.append(width - t.size(), ' ');
+    return t;
+}
+
+// A value text as a number; a text that is no number reads 0.
+double ValueOfText(const std::string& text) {
+    double v = 0;
+    return ParseNumber(Trim(text), v) ? v : 0.0;
+}
+
+// Keeps a table's order and record and puts them back.
+class TablePlace {
+public:
+    explicit TablePlace(TVynTable& t)
+        : t_(t), order_(t.Active() ? t.IndexOrd() : 0), recNo_(t.Active() ? t.RecNo() : 0) {}
+    ~TablePlace() {
+        if (!t_.Active()) return;
+        t_.SetOrder(order_);
+        if (recNo_ > 0) t_.Go(recNo_);
+    }
+    TablePlace(const TablePlace&) = delete;
+    TablePlace& operator=(const TablePlace&) = delete;
+
+private:
+    TVynTable& t_;
+    int order_;
+    uint32_t recNo_;
+};
+
+// F_SCODE (trimmed) of `code` in a table's code order; empty when missing.
+std::string FacilityCodeIn(TVynTable& t, const std::string& code) {
+    if (!t.Active()) return {};
+    TablePlace keep(t);
+    t.SetOrder(1);
+    if (!t.Engine().SeekExact(Pad(code, kCodeWidth))) return {};
+    return Trim(t.Data().GetString("F_SCODE"));
+}
+
+bool IsResourceLetter(char c) {
+    return c == 'M' || c == 'L' || c == 'E' || c == 'G';
+}
+
+// The twelve fields of the RPTB04 line table.
+const std::vector<FieldDef>& B04Fields() {
+    static const std::vector<FieldDef> fields = {
+        {"F_CODE", 'C', kCodeWidth, 0}, {"F_MEMO", 'C', 100, 0},
+        {"F_MA", 'N', 19, 6},           {"F_LA", 'N', 19, 6},
+        {"F_EQ", 'N', 19, 6},           {"F_TOT", 'N', 19, 6},
+        {"F_BIGO", 'C', 12, 0},         {"F_LINE", 'C', 1, 0},
+        {"F_PAGE", 'N', 5, 0},          {"F_ESC", 'N', 1, 0},
+        {"F_INIT", 'M', 10, 0},         {"F_SCODE", 'C', kCodeWidth - 1, 0},
+    };
+    return fields;
+}
+
+// One row of a line table.
+struct LineRow {
+    std::string code, memo, bigo, line;
+    double ma = 0, la = 0, eq = 0;
+    bool esc = false;
+    bool amounts = false; // F_MA .. F_TOT written
+};
+
+// A row of text only.
+LineRow TextRow(const std::string& code, const std::string& memo = {}) {
+    LineRow r;
+    r.code = code;
+    r.memo = memo;
+    return r;
+}
+
+// Writes the rows of a line table with the row step.
+class LineWriter {
+public:
+    LineWriter(TVynTable& table, int rowsPerPage) : t_(table.Data()) {
+        paging.rowsPerPage = rowsPerPage;
+        for (const char* name : {"F_CODE", "F_MEMO", "F_MA", "F_LA", "F_EQ", "F_TOT", "F_BIGO",
+                                 "F_LINE", "F_PAGE", "F_ESC"})
+            f_.push_back(t_.FieldIndex(name));
+    }
+
+    // Stores a row on the current page (no step).
+    void Store(const LineRow& r) {
+        if (t_.Append() != xbase::Status::Ok) return;
+        auto text = [this](int k, const std::string& s, int width) {
+            if (f_[size_t(k)] >= 0) t_.PutString(f_[size_t(k)], TruncateDbcs(s, width));
+        };
+        text(0, r.code, kCodeWidth);
+        text(1, r.memo, 100);
+        text(6, r.bigo, 12);
+        text(7, r.line, 1);
+        if (r.amounts) {
+            const double v[4] = {r.ma, r.la, r.eq, r.ma + r.la + r.eq};
+            for (int k = 0; k < 4; ++k)
+                if (f_[size_t(2 + k)] >= 0) t_.PutDouble(f_[size_t(2 + k)], v[k]);
+        }
+        if (f_[8] >= 0) t_.PutInteger(f_[8], paging.page);
+        if (f_[9] >= 0) t_.PutInteger(f_[9], r.esc ? 1 : 0);
+        t_.Commit();
+        ++written;
+    }
+    // Stores a row, then the row step (a filler row opens a new page).
+    void Put(const LineRow& r) {
+        Store(r);
+        if (paging.Step()) {
+            Store({});
+            ++paging.n;
+        }
+    }
+
+    LinePaging paging;
+    int written = 0;
+
+private:
+    xbase::Table& t_;
+    std::vector<int> f_;
+};
+
+// The range end key and walk key of one HCODE2 record.
+struct WalkItem {
+    std::string key; // the walk order's key (F_CODE or F_TFNOS as stored)
+    std::string rangeKey;
+    uint32_t recNo = 0;
+};
+
+class B04Builder {
+public:
+    B04Builder(LineTableRun& run, TVynTable& report, int sortChoice, int remarkChoice,
+               int opt2Choice, int opt1Choice)
+        : run_(run), p_(*run.project), list_(p_.Table(TblHCode2)), detail_(p_.Table(TblHCode1)),
+          w_(report, run.rowsPerPage), sort_(sortChoice), remark_(remarkChoice), opt2_(opt2Choice),
+          opt1_(opt1Choice) {}
+
+    void Run() {
+        TablePlace keepList(list_), keepDetail(detail_);
+        // Held for the run: the records are read without a lock or a fresh
+        // look at the file each time.
+        const bool listHeld = list_.Hold(), detailHeld = detail_.Hold();
+        RunHeld();
+        if (detailHeld) detail_.Release();
+        if (listHeld) list_.Release();
+    }
+
+private:
+    void RunHeld() {
+        BeginCalc(p_);
+        const std::vector<WalkItem> walk = WalkOrder();
+        const int count = static_cast<int>(list_.Data().Count());
+        StartRptProgress(count, "산근 보고서를 작성중입니다.");
+        const std::string toKey =
+            run_.codeRange
+                ? (Trim(run_.toCode).empty() ? std::string() : Pad(run_.toCode, kCodeWidth))
+                : PadLeft(std::to_string(run_.toNo), 4);
+        const std::string fromKey = run_.codeRange ? Pad(run_.fromCode, kCodeWidth)
+                                                   : PadLeft(std::to_string(run_.fromNo), 4);
+        bool going = true;
+        for (const WalkItem& item : walk) {
+            if (!going) break;
+            if (item.rangeKey < fromKey) continue;
+            if (!toKey.empty() && item.rangeKey > toKey) break;
+            list_.Go(item.recNo);
+            if (Prints() && !Item(item.recNo)) return; // a fault ended the build
+            MacroEngine().ClearVariables();
+            going = StepRptProgress(1, w_.paging.page);
+        }
+        StepRptProgress(count, w_.paging.page);
+        EndRptProgress();
+    }
+
+    std::string ListText(const char* field) { return list_.Data().GetString(field); }
+
+    std::vector<WalkItem> WalkOrder() {
+        std::vector<WalkItem> items;
+        xbase::Table& t = list_.Data();
+        const int code = t.FieldIndex("F_CODE"), tfnos = t.FieldIndex("F_TFNOS");
+        list_.SetOrder(0);
+        for (list_.GoTop(); !list_.Eof(); list_.Skip()) {
+            WalkItem w;
+            w.recNo = list_.RecNo();
+            const std::string c = code >= 0 ? Pad(t.GetString(code), kCodeWidth) : std::string();
+            const std::string n = tfnos >= 0 ? t.GetString(tfnos) : std::string();
+            w.key = sort_ == 2 ? n : c;
+            w.rangeKey = run_.codeRange ? c : n;
+            items.push_back(std::move(w));
+        }
+        std::stable_sort(items.begin(), items.end(),
+                         [](const WalkItem& a, const WalkItem& b) { return a.key < b.key; });
+        list_.SetOrder(1);
+        return items;
+    }
+
+    bool Prints() {
+        const std::string tf = Trim(ListText("F_TF"));
+        if (opt2_ == 2 && tf == "A") return false;
+        if (sort_ == 2 && Trim(ListText("F_TFNOS")).empty()) return false;
+        return tf == "F" || tf == "A";
+    }
+
+    // One item; false when an evaluation fault ended the build.
+    bool Item(uint32_t recNo) {
+        const std::string storedCode = ListText("F_CODE");
+        const std::string code = Trim(storedCode);
+        const std::string scode = ListText("F_SCODE");
+        rowCode_ = run_.options.facilityCodes ? TrimRight(scode) : TrimRight(storedCode);
+        const std::string des = Trim(ListText("F_DES")) + "  " + Trim(ListText("F_SIZE")) + "/" +
+                                Trim(ListText("F_QUNIT"));
+        xbase::Table& t = list_.Data();
+        const double ma = t.GetDouble("F_MA"), la = t.GetDouble("F_LA"), eq = t.GetDouble("F_EQ");
+
+        // The heading block.
+        w_.Put({});
+        LineRow head;
+        head.code = rowCode_;
+        head.memo =
+            sort_ == 2 ? "산근 #" + ListText("F_TFNOS") + "  " + des
+                       : StripUnderscore(run_.options.facilityCodes ? Pad(scode, kCodeWidth - 1)
+                                                                    : Pad(storedCode, kCodeWidth)) +
+                             "  " + des;
+        if (remark_ == 1)
+            head.bigo = "#." + Trim(ListText("F_TFNOS"));
+        else if (remark_ == 2)
+            head.bigo = run_.options.facilityCodes ? Trim(scode) : StripUnderscore(code);
+        head.line = "0";
+        head.ma = ma, head.la = la, head.eq = eq;
+        head.amounts = true;
+        w_.Put(head);
+        w_.Put({});
+        if (opt1_ == 1) w_.paging.n = 3;
+
+        int priceDec = 0, amountDec = 0, listDec = 0;
+        GetAmountDecimals(p_, storedCode, priceDec, amountDec, listDec);
+        CurPriceDec = priceDec;
+        CurAmountDec = amountDec;
+        CurListDec = listDec;
+
+        // The item's own memo.
+        std::string memo;
+        ReadRowMemo(list_, memo);
+        if (!Trim(memo).empty()) {
+            std::vector<std::string> texts;
+            CopyVariables("G->M");
+            CopyVariables("M->N");
+            LoadCodeFieldVariables(p_, "FILE2", ClassH);
+            EvalCostMemo(p_, list_, ClassH, memo, &texts, true, false, false);
+            if (!CalcErrorList.empty()) return Fault();
+            list_.SetOrder(1);
+            list_.Go(recNo);
+            MemoLines(texts, false);
+        } else {
+            CopyVariables("G->M");
+        }
+
+        // The detail lines.
+        if (opt2_ == 1 || opt2_ == 2) {
+            for (const uint32_t line : DetailLines(storedCode)) {
+                detail_.Go(line);
+                const std::string sos = Trim(detail_.Data().GetString("F_SOS"));
+                if (sos == "N" || (opt2_ == 2 && sos == "*")) continue;
+                CopyVariables("M->N");
+                LoadCodeFieldVariables(p_, "FILE1", ClassH);
+                const std::string lineDes = detail_.Data().GetString("F_DES");
+                if (!Trim(lineDes).empty()) {
+                    w_.Put(TextRow(rowCode_));
+                    w_.Put(TextRow(rowCode_, TrimRight(lineDes)));
+                    w_.Put(TextRow(rowCode_));
+                }
+                std::string lineMemo;
+                ReadRowMemo(detail_, lineMemo);
+                std::vector<std::string> texts;
+                EvalCostMemo(p_, detail_, ClassH, lineMemo, &texts, true, false, false);
+                if (!CalcErrorList.empty()) return Fault();
+                list_.SetOrder(1);
+                list_.Go(recNo);
+                MemoLines(texts, opt2_ == 1);
+            }
+        }
+
+        // The item's end: a blank row and the total row.
+        w_.Put(TextRow(rowCode_));
+        LineRow total;
+        total.code = rowCode_;
+        total.memo = run_.language == "K" ? "   전체 합계 " : "     Total   ";
+        total.ma = ma, total.la = la, total.eq = eq;
+        total.amounts = true;
+        total.line = "3";
+        if (opt1_ == 1) {
+            w_.Store(total);
+            w_.paging.Skip();
+        } else {
+            w_.Put(total);
+        }
+        list_.Go(recNo);
+        return true;
+    }
+
+    // The detail lines of an item in Seq order.
+    std::vector<uint32_t> DetailLines(const std::string& storedCode) {
+        std::vector<uint32_t> lines;
+        if (!detail_.Active()) return lines;
+        const std::string key = Pad(Trim(storedCode), kCodeWidth);
+        detail_.SetOrder(1);
+        if (!detail_.Engine().SeekSoft(key) && detail_.Eof()) return lines;
+        for (; !detail_.Eof(); detail_.Skip()) {
+            if (Pad(detail_.Data().GetString("F_CODE"), kCodeWidth) != key) break;
+            lines.push_back(detail_.RecNo());
+        }
+        return lines;
+    }
+
+    void MemoLines(std::vector<std::string>& texts, bool detailAll) {
+        TextList ma, la, eq, refs, kinds;
+        RenderMemoTemplate(texts, ma, la, eq, refs, kinds);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (IsPageSkipLine(texts[i])) {
+                w_.Store(TextRow(rowCode_));
+                w_.paging.Skip();
+                continue;
+            }
+            LineRow r;
+            r.code = rowCode_;
+            r.memo = texts[i];
+            std::string v[3] = {ma[i], la[i], eq[i]};
+            for (const std::string& s : v)
+                if (s.find('(') != std::string::npos) r.esc = true;
+            if (r.esc)
+                for (std::string& s : v) {
+                    std::erase(s, '(');
+                    std::erase(s, ')');
+                }
+            r.ma = ValueOfText(v[0]);
+            r.la = ValueOfText(v[1]);
+            r.eq = ValueOfText(v[2]);
+            r.amounts = true;
+            r.line = kinds[i];
+            r.bigo = LineRemark(p_, refs[i], remark_, run_.options.facilityCodes, detailAll);
+            w_.Put(r);
+        }
+    }
+
+    bool Fault() {
+        MacroEngine().ClearVariables();
+        for (const TVynError& e : CalcErrorList)
+            w_.Put(TextRow(rowCode_, e.Text));
+        EndRptProgress();
+        run_.faulted = true;
+        ShowMessage(MsgKind::Error, kFaultText, "오류");
+        return false;
+    }
+
+    LineTableRun& run_;
+    TProjInfo& p_;
+    TVynTable& list_;
+    TVynTable& detail_;
+    LineWriter w_;
+    int sort_, remark_, opt2_, opt1_;
+    std::string rowCode_;
+};
+
+// F_PAGE of the last row whose page is not 0; 1 when none.
+int LastNonZeroPage(TVynTable& table) {
+    xbase::Table& t = table.Data();
+    const int f = t.FieldIndex("F_PAGE");
+    if (f < 0) return 1;
+    table.SetOrder(0);
+    for (table.GoBottom(); !table.Eof() && !table.Bof(); table.Skip(-1)) {
+        const int page = static_cast<int>(t.GetInteger(f));
+        if (page != 0) return page;
+    }
+    return 1;
+}
+
+void ShowLinePages(LineTableRun& run, const std::string& fileName) {
+    TRptRun pages;
+    // The layout is read again from the table as stored; the options are
+    // kept through the read.
+    pages.layout.options.lineTable = true;
+    pages.layout.options.plainPage = run.plainPage;
+    if (!pages.OpenPages(run.reportFolder, fileName)) return;
+    if (!UseLineTablePages(pages.layout, run.plainPage)) {
+        pages.ClosePages();
+        return;
+    }
+    pages.layout.totalPages = run.pageCount;
+    pages.Relayout();
+    if (run.options.preview) run.options.preview(pages);
+    pages.ClosePages();
+}
+
+bool ReadLineLayoutMemo(LineTableRun& run) {
+    TVynTable use;
+    if (!use.OpenTable(run.workDir, "RPTUSE.DBF", "CDX")) {
+        ShowMessage(MsgKind::Error, "보고서 정보파일(RPTUSE.DBF)을 열 수 없습니다.");
+        return false;
+    }
+    use.SetOrder(0);
+    if (!FindRptCode(use, run.code)) {
+        ShowMessage(MsgKind::Error, "보고서 정보에 " + run.code +
+                                        " 보고서가 없습니다.\r[인쇄형식]화면에서 보고서정보를 "
+                                        "초기화시켜주십시요.");
+        return false;
+    }
+    use.Data().ReadMemo("F_MEMO", run.memo);
+    if (GetRptInfoValue(run.memo, kRptCode).empty()) SetRptInfoValue(run.memo, kRptCode, run.code);
+    return true;
+}
+
+using Preparation = bool (*)(LineTableRun&);
+
+bool RunLineTable(LineTableRun& run, const std::string& name, int mode, Preparation prepare) {
+    run.reportFolder = RptFolder(run.project->ProjPath);
+    if (mode != 1) {
+        TVynTable saved;
+        if (!saved.OpenTable(run.reportFolder, name + ".DBF", "CDX")) {
+            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            return false;
+        }
+        saved.SetOrder(0);
+        saved.GoBottom();
+        run.pageCount =
+            saved.Eof() ? 1 : std::max<int>(1, static_cast<int>(saved.Data().GetInteger("F_PAGE")));
+        saved.Close();
+        ShowLinePages(run, name);
+        return true;
+    }
+    if (!ReadLineLayoutMemo(run)) return false;
+    // A layout the pages cannot take is refused before anything is deleted.
+    {
+        RptPageLayout probe;
+        if (!ReadRptLayout(run.memo, probe) || !UseLineTablePages(probe, run.plainPage))
+            return false;
+    }
+    if (!ParseRptLayout(run.memo, name, 1, run.reportFolder, run.layout)) return false;
+    run.layout.reportCode = run.code;
+    UseLineTablePages(run.layout, run.plainPage);
+    run.rowsPerPage = run.layout.rowsPerPage;
+    run.language = Trim(GetRptInfoValue(run.memo, kRptType));
+    run.fileName = run.layout.fileName;
+    if (run.fileName.empty()) return false;
+    if (!prepare(run)) {
+        EndRptProgress();
+        DeleteRptFiles(run.reportFolder, run.fileName);
+        return false;
+    }
+    {
+        TVynTable report;
+        if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) {
+            DeleteRptFiles(run.reportFolder, run.fileName);
+            return false;
+        }
+        run.pageCount = LastNonZeroPage(report);
+    }
+    ShowLinePages(run, run.fileName);
+    // A report cut short by a memo fault is shown once and never kept.
+    if (run.faulted) {
+        DeleteRptFiles(run.reportFolder, run.fileName);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CodeBeforeDot(std::string_view text) {
+    return std::string(text.substr(0, text.find('.')));
+}
+
+std::string LineRemark(TProjInfo& project, std::string_view reference, int remarkChoice,
+                       bool facilityCodes, bool detailAll) {
+    const std::string ref = Trim(reference);
+    if (ref.empty()) return {};
+    const std::string code = CodeBeforeDot(StripUnderscore(ref));
+    if (code.empty()) return {};
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(code[0])));
+    if (IsResourceLetter(first)) {
+        if (remarkChoice == 2) {
+            if (!facilityCodes) return code;
+            const int table = first == 'M'   ? TblMCode
+                              : first == 'L' ? TblLCode
+                              : first == 'E' ? TblECode2
+                                             : TblGCode;
+            return FacilityCodeIn(project.Table(table), code);
+        }
+        return detailAll ? std::string() : code;
+    }
+    if (remarkChoice == 2) {
+        if (!facilityCodes) return code;
+        const bool analysis = detailAll || ValidateCodePrefix(code, "H", false);
+        return FacilityCodeIn(project.Table(analysis ? TblHCode2 : TblNCode2), code);
+    }
+    if (remarkChoice != 1) return {};
+    TVynTable& list = project.Table(TblHCode2);
+    if (!list.Active()) return {};
+    TablePlace keep(list);
+    list.SetOrder(1);
+    if (!list.Engine().SeekExact(Pad(UpperAscii(CodeBeforeDot(ref)), kCodeWidth))) return {};
+    const std::string tf = Trim(list.Data().GetString("F_TF"));
+    if (tf == "F" || tf == "A") return "# " + Trim(list.Data().GetString("F_TFNOS"));
+    return "N " + Trim(list.Data().GetString("F_TFNO"));
+}
+
+bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
+                 int opt1Choice) {
+    std::error_code ec;
+    std::filesystem::create_directories(run.reportFolder, ec);
+    const std::string path = TablePath(run.reportFolder, run.fileName + ".DBF");
+    if (!TVynTable::CreateTableFile(path, FoxDriver, B04Fields())) return false;
+    TVynTable report;
+    report.SetExclusive(true); // held alone for the run of writes
+    if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
+    B04Builder(run, report, sortChoice, remarkChoice, opt2Choice, opt1Choice).Run();
+    report.Close();
+    return true;
+}
+
+bool PrepareRptB04(LineTableRun& run) {
+    const std::string& m = run.memo;
+    const std::string sort = GetRptInfoValue(m, kSort);
+    const int sortChoice = GetRptFieldInt(2, sort, 1);
+    run.codeRange = Trim(GetRptField(sortChoice + 2, sort, "")) == "C";
+    const std::string scope = GetRptInfoValue(m, kPrintScope);
+    if (run.codeRange) {
+        run.fromCode = Trim(GetRptField(2, scope, ""));
+        run.toCode = Trim(GetRptField(3, scope, ""));
+    } else {
+        run.fromNo = GetRptFieldInt(4, scope, 1);
+        run.toNo = GetRptFieldInt(5, scope, 1);
+    }
+    int remarkChoice = GetRptFieldInt(2, GetRptInfoValue(m, kBigo), 1);
+    if (GetRptFieldInt(4, GetRptInfoValue(m, "F6"), 0) == 0) remarkChoice = 0;
+    run.opt1 = GetRptInfoValue(m, kOpt1);
+    run.opt2 = GetRptInfoValue(m, kOpt2);
+    if (!BuildRptB04(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt2, 1),
+                     GetRptFieldInt(2, run.opt1, 1)))
+        return false;
+    TVynTable report;
+    if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
+    report.SetOrder(0);
+    report.GoTop();
+    if (report.Eof()) {
+        report.Close();
+        EndRptProgress();
+        ShowMessage(MsgKind::Warning, kEmptyResultText);
+        return false;
+    }
+    StoreRptLayout(report, m);
+    return true;
+}
+
+bool RunRptB04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const LineTableOptions& options) {
+    LineTableRun run;
+    run.code = "RPTB04";
+    run.project = &project;
+    run.workDir = workDir;
+    run.options = options;
+    return RunLineTable(run, name, mode, PrepareRptB04);
+}
+
+void RegisterLineTableReports(
+    const std::function<void(std::string_view code, LineTableEntry entry)>& registerEntry,
+    const std::function<LineTableOptions()>& options) {
+    registerEntry("RPTB04", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptB04(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+}
+
+std::string LineTableB04Layout() {
+    std::string m;
+    SetRptInfoValue(m, kRptCode, "RPTB04");
+    SetRptInfoValue(m, kFieldCount, "6|0|6|");
+    // position|column|group size|line|width%|share|kind|field|item name|item title|column
+    // title|colour|number kind|align|P|field width|decimals|print|
+    SetRptInfoValue(m, "F1",
+                    "1|1|1|1|40|100|S|F_MEMO|산출근거|산출근거|산 출 근 거|0|N|L||100|0|1|");
+    SetRptInfoValue(m, "F2", "2|2|3|1|12|100|D|F_MA|재료비|금 액|재료비|0|G|R||19|6|1|");
+    SetRptInfoValue(m, "F3", "3|2|3|1|12|100|D|F_LA|노무비|금 액|노무비|0|G|R||19|6|1|");
+    SetRptInfoValue(m, "F4", "4|2|3|1|12|100|D|F_EQ|경비|금 액|경비|0|G|R||19|6|1|");
+    SetRptInfoValue(m, "F5", "5|5|1|1|12|100|D|F_TOT|합계|합계|합계|0|G|R||19|6|1|");
+    SetRptInfoValue(m, "F6", "6|6|1|1|12|100|S|F_BIGO|비고|비고|비고|0|N|L||12|0|1|");
+    SetRptInfoValue(m, kLine, "35|23|1|");
+    SetRptInfoValue(m, kPageSpace, "8|4|4|4|");
+    SetRptInfoValue(m, kOptionSet, "1|0|2|1|5|3|1|");
+    SetRptInfoValue(m, kFont, "굴림체|9|100|0|129|");
+    SetRptInfoValue(m, kTitleFont, "굴림체|16|100|0|129|");
+    SetRptInfoValue(m, kTitle, "산  출  근  거");
+    SetRptInfoValue(m, kRptType, "K");
+    // Choice lists: the codes the option dialog offers, the chosen one, then
+    // each choice's value.
+    SetRptInfoValue(m, kSort, "C,N|1|C|N|");
+    SetRptInfoValue(m, kPrintScope, "0|||1|999999999|");
+    SetRptInfoValue(m, kBigo, "N,C|1|N|C|");
+    SetRptInfoValue(m, kOpt1, "P,C|2|P|C|");
+    SetRptInfoValue(m, kOpt2, "A,NB,SK|1|A|NB|SK|");
+    return m;
+}
+
+} // namespace vyn::rpt

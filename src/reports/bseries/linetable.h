@@ -1,0 +1,115 @@
+#pragma once
+// The line-table reports: report tables of one record per printed line,
+// created by their builders and filled from memos evaluated afresh in report
+// mode. RPTB04 (calculation basis, "산  출  근  거") prints, for every
+// analysis item of kind "F" or "A" in the print range, a heading with the
+// item's amounts, the lines of its own memo and of its detail lines' memos
+// with their amounts, rules and remarks, and a total row. Pages are painted
+// by the engine's lineTable option (UseLineTablePages).
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "reports/framework/rptengine.h"
+#include "reports/framework/rptlayout.h"
+
+namespace vyn {
+class TProjInfo;
+class TVynTable;
+} // namespace vyn
+
+namespace vyn::rpt {
+
+// What a line-table run takes besides project, folder, name and mode.
+struct LineTableOptions {
+    // The option dialog's "VYN 코드 대신 시설코드로 출력" switch.
+    bool facilityCodes = false;
+    // Shows the open pages and returns when the preview closes; unset: the
+    // run ends after the build (headless).
+    std::function<bool(TRptRun&)> preview;
+};
+
+// The state of one run of the module.
+struct LineTableRun {
+    std::string code;
+    TProjInfo* project = nullptr;
+    std::string workDir;
+    std::string reportFolder;
+    std::string memo;
+    std::string fileName;
+    RptPageLayout layout;
+    int rowsPerPage = 36; // R: every record is one printed line
+    std::string language; // RPTTYPE: "K" Korean, anything else English
+    int pageCount = 1;
+    bool plainPage = false;
+    std::string opt1, opt2;
+    // The print range: codes (SORT value "C") or appendix numbers.
+    bool codeRange = true;
+    std::string fromCode, toCode; // an empty to-code has no end
+    int fromNo = 1, toNo = 1;
+    // A memo evaluation reported faults: the fault rows end the table, which
+    // is previewed and then deleted.
+    bool faulted = false;
+    LineTableOptions options;
+};
+
+// The page step of the line-table builders: p the page, n the row counter.
+struct LinePaging {
+    int rowsPerPage = 36;
+    int page = 1;
+    int n = 1;
+    // After a stored row: true when a filler row must open page `page`.
+    bool Step() {
+        ++n;
+        if (rowsPerPage > 3 && n % (rowsPerPage - 3) == 0) {
+            ++page;
+            return true;
+        }
+        return false;
+    }
+    // A page skip (or the end of an item that starts pages of its own).
+    void Skip() {
+        if (n != 1) {
+            ++page;
+            n = 1;
+        }
+    }
+};
+
+// The part of a text before its first "."; the whole text without one.
+std::string CodeBeforeDot(std::string_view text);
+
+// The remark of a memo line of RPTB04: `reference` is the line's rendered
+// reference, `remarkChoice` 1 numbers, 2 codes, other none, `detailAll`
+// a detail line's memo under OPT2 choice 1. Looked-up tables are put back
+// on the order and record they were on.
+std::string LineRemark(TProjInfo& project, std::string_view reference, int remarkChoice,
+                       bool facilityCodes, bool detailAll);
+
+// Reads RPTB04's options (SORT, PRINTSCOPE, F6, BIGO, OPT1, OPT2) from the
+// run's layout memo, builds the table and finishes it: no row gives the
+// empty-result message (false); otherwise the layout is stored in F_INIT.
+bool PrepareRptB04(LineTableRun& run);
+// Creates the report table run.fileName in the project's Report folder and
+// fills it; false only when the table cannot be created.
+bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
+                 int opt1Choice);
+
+// The entry (mode 1 build, 0 view of the saved table `name`); false when
+// nothing was built or shown.
+bool RunRptB04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const LineTableOptions& options = {});
+
+// The delivered RPTB04 layout.
+std::string LineTableB04Layout();
+
+using LineTableEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
+                                          const std::string& name, int mode)>;
+// Hands RPTB04 with its entry to `registerEntry`; `options` gives each run's
+// options (read when the run starts).
+void RegisterLineTableReports(
+    const std::function<void(std::string_view code, LineTableEntry entry)>& registerEntry,
+    const std::function<LineTableOptions()>& options);
+
+} // namespace vyn::rpt

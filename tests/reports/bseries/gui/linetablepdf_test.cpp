@@ -1,0 +1,93 @@
+// The calculation-basis report as a reader sees it: built from a small
+// project by the real evaluator, written to PDF and read back with
+// pdftotext -layout.
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calc/vqmacro.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "platform/msgbox.h"
+#include "reports/bseries/linetable.h"
+#include "reports/framework/rptmemo.h"
+#include "support/rptpdf.h"
+#include "support/rptproject.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::AddRows;
+
+namespace {
+
+void SetLastMemo(TVynTable& t, const std::string& memo) {
+    t.SetOrder(0);
+    t.GoBottom();
+    ASSERT_EQ(t.Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+    ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+}
+
+TEST(LineTablePdf, HeadingsMemoLinesAmountsAndPages) {
+    CreateMacroEngine();
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    std::string memo = LineTableB04Layout();
+    SetRptInfoValue(memo, kSort, "2|2|C|N|");
+    SetRptInfoValue(memo, kPrintScope, "|||1|9999|");
+    p.WriteCatalogue({{"RPTB04", memo}});
+    p.project.AcostMa = 1;
+    AddRows(p.Table(TblMCode), {"F_CODE", "F_MA1"}, {{"M0001", "10"}});
+    const std::vector<std::string> f = {"F_CODE",  "F_TF", "F_TFNOS", "F_DES", "F_SIZE",
+                                        "F_QUNIT", "F_MA", "F_LA",    "F_EQ"};
+    AddRows(p.Table(TblHCode2), f,
+            {{"F0001", "F", "   1", "콘크리트 타설", "25-24", "M3", "1220", "50"}});
+    SetLastMemo(p.Table(TblHCode2),
+                "레미콘 = 3 * 400 =? (MA+)\r\n인부 = 50 =? LA+\r\n./=\r\nX = MA(\"M0001\") * 2 "
+                "=? MA+\r\n>");
+    std::string longMemo;
+    for (int i = 1; i <= 40; ++i)
+        longMemo += "L" + std::to_string(i) + " = " + std::to_string(i) + " =? EQ+\r\n";
+    AddRows(p.Table(TblHCode2), f, {{"F0002", "F", "   2", "긴 산출", "", "식", "0", "0", "820"}});
+    SetLastMemo(p.Table(TblHCode2), longMemo);
+
+    QStringList pages;
+    LineTableOptions o;
+    o.preview = [&](TRptRun& run) {
+        pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/b04.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(RunRptB04(p.project, p.WorkDir(), "PDF", 1, o));
+    EXPECT_TRUE(msgs.shown().empty());
+    // F0001 and the first rows of F0002 on page 1 (32 rows), the rest on page 2.
+    ASSERT_EQ(pages.size(), 2);
+    const QString& one = pages[0];
+    const auto row = [](const QString& page, const QString& re) {
+        return QRegularExpression(re, QRegularExpression::MultilineOption).match(page).hasMatch();
+    };
+    EXPECT_TRUE(row(one, u"^\\s*산\\s+출\\s+근\\s+거\\s*$"_qs)) << one.toStdString();
+    EXPECT_TRUE(row(
+        one,
+        u"^\\s*산근 #\\s+1\\s+콘크리트\\s+타설\\s+25-24/M3\\s+1,220\\s+50\\s+1,270\\s+#\\.1\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(row(
+        one, u"^\\s*레미콘 = 3 \\* 400 =1,200 \\(MA\\+\\)\\s+\\(1,200\\)\\s+\\(1,200\\)\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*X = 10 \\* 2 =20 MA\\+\\s+20\\s+20\\s+M0001\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*전체 합계\\s+1,220\\s+50\\s+1,270\\s*$"_qs)) << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*재료비\\s+노무비\\s+경비\\s*$"_qs) || one.contains(u"재 료 비"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(pages[1].contains(u"L40 = 40"_qs)) << pages[1].toStdString();
+    EXPECT_TRUE(row(pages[1], u"^\\s*전체 합계\\s+820\\s+820\\s*$"_qs)) << pages[1].toStdString();
+    for (const QString& page : pages)
+        EXPECT_FALSE(page.contains(u"F_"_qs));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(p.WorkDir()) / "IHCODE.CDX"));
+    if (const char* keep = std::getenv("VYN_KEEP_PDF"))
+        std::filesystem::copy_file(p.WorkDir() + "/b04.pdf", keep,
+                                   std::filesystem::copy_options::overwrite_existing);
+    MacroEngine().ClearVariables();
+    CalcErrorList.clear();
+}
+
+} // namespace
