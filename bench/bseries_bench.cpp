@@ -3,10 +3,12 @@
 // bill builder; the same items also as analyses), each set against one pass
 // that reads the same tables, and their pages written to PDF.
 // Counters: rptb02_rows_per_s, rptb02_ratio_to_read, rptb02_pdf_pages_per_s,
-// rptb03_rows_per_s, rptb03_ratio_to_read, rptb03_pdf_pages_per_s.
+// rptb02_rss_growth_ratio, rptb03_rows_per_s, rptb03_ratio_to_read,
+// rptb03_pdf_pages_per_s, rptb03_rss_growth_ratio.
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
+#include "pdf_rss.h"
 
 #include <QGuiApplication>
 
@@ -162,21 +164,24 @@ void MeasurePdf(benchmark::State& state, const std::string& prefix, Entry run) {
     BigProject& p = Project();
     vyn::ScriptedMessages msgs;
     int64_t pages = 0;
-    double seconds = 0;
+    double seconds = 0, rssRatio = 0;
     for (auto _ : state) {
         vyn::rpt::BillRunOptions o;
         o.preview = [&](vyn::rpt::TRptRun& r) {
             const int last = std::min(r.TotalPages(), 2000);
+            const std::string pdf = (p.dir / "pages.pdf").string();
             auto t0 = Clock::now();
-            vyn::rpt::SaveRptPdf(r, QString::fromStdString((p.dir / "pages.pdf").string()), 1,
-                                 last);
+            vyn::rpt::SaveRptPdf(r, QString::fromStdString(pdf), 1, last);
             seconds += std::chrono::duration<double>(Clock::now() - t0).count();
             pages += last;
+            rssRatio = PdfRssGrowth(r, pdf, last);
             return true;
         };
         if (!run(p.proj, p.Work(), "P", vyn::rpt::kBillBuild, o)) std::abort();
     }
     state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / seconds;
+    // Peak RSS of writing all pages over one tenth of them (child processes).
+    state.counters[prefix + "_rss_growth_ratio"] = rssRatio;
 }
 
 void BM_RptB02(benchmark::State& state) {

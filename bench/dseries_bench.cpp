@@ -9,11 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
+#include "pdf_rss.h"
 
 #include <QGuiApplication>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -153,19 +151,6 @@ void BM_RptD01(benchmark::State& state) {
 }
 BENCHMARK(BM_RptD01)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// Peak resident memory (KB) of a child process writing pages 1..last.
-long ChildPdfRss(vyn::rpt::TRptRun& run, const std::string& path, int last) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const bool ok = vyn::rpt::SaveRptPdf(run, QString::fromStdString(path), 1, last);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || status != 0) return -1;
-    return usage.ru_maxrss;
-}
-
 void BM_RptD01Pdf(benchmark::State& state) {
     App();
     StageProjects& p = Projects();
@@ -181,9 +166,7 @@ void BM_RptD01Pdf(benchmark::State& state) {
             vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
             writing += std::chrono::duration<double>(Clock::now() - t0).count();
             pages += last;
-            const long tenth = ChildPdfRss(run, pdf, std::max(last / 10, 1));
-            const long all = ChildPdfRss(run, pdf, last);
-            if (tenth > 0 && all > 0) rssRatio = double(all) / double(tenth);
+            rssRatio = PdfRssGrowth(run, pdf, last);
             return true;
         };
         if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "P", 1, o)) std::abort();
