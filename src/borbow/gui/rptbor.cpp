@@ -73,7 +73,7 @@ TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> 
     C_Dbg_Bor->setColumnWidth(1, 260);
     C_Dbg_Bor->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(C_Dbg_Bor);
-    resize(460, 420);
+    resize(560, 420);
 }
 
 TFM_RptBor::~TFM_RptBor() {
