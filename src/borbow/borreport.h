@@ -78,7 +78,7 @@ struct BorRptLine {
 };
 
 // Builds the lines of the item's rows (any order). lastLine: lines a page
-// holds below its title line (at least 1). `steps` is called once per row
+// holds below its title line (at least 1). `step` is called once per row
 // of the first pass; false stops the build there (the lines so far kept).
 std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rows,
                                             BorReportSource& source, const std::string& item,
