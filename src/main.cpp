@@ -71,6 +71,9 @@
 #include "resources/gui/rescodepanel.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
+#include "borbow/gui/rptbor.h"
+#include "borbow/summary/rptc01.h"
+#include "panellayer/statusnotice.h"
 
 int main(int argc, char** argv) {
     // Without a display the toolkit would abort with its own plug-in text.
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     vyn::rpt::AddBillSeriesLayouts();
     vyn::rpt::AddPriceListLayouts();
     vyn::rpt::AddComparisonLayouts();
+    vyn::rpt::AddBorSummaryLayouts();
     if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
         vyn::ShowMessage(vyn::MsgKind::Warning,
                          "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
@@ -194,6 +198,25 @@ int main(int argc, char** argv) {
             if (vyn::ProjSlot(s) == &p) window.SetProject(s);
         window.RunOptionForm(code);
     };
+    // The resource summary: its window opens from the report menu and builds
+    // the target under its cursor.
+    vyn::rpt::SetRptWindowOpener("RptC01", [](vyn::TProjInfo& p, vyn::rpt::TFM_RptMain& main) {
+        vyn::TFM_RptBor window(&main, [&main](const std::string& code) { main.RunOptionForm(code); });
+        if (!window.CheckBorCalc(p)) return;
+        window.FormShow();
+        window.exec();
+    });
+    vyn::rpt::RegisterRptEntry("RPTC01", [](vyn::TProjInfo& p, const std::string& workDir,
+                                            const std::string& name, int mode) {
+        vyn::rpt::BorSummaryOptions options;
+        options.target = vyn::CurrentBorTarget();
+        options.collect = [](vyn::TProjInfo&, const std::string&) {
+            vyn::ShowNotReady("Lump-Sum 리스트");
+            return std::optional<std::vector<std::string>>();
+        };
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return vyn::rpt::RunRptC01(p, workDir, name, mode, options);
+    });
     // The price lists RPTA01..RPTA04 with the option dialog's switches.
     vyn::rpt::RegisterPriceListReports(vyn::rpt::RegisterRptEntry, [] {
         vyn::rpt::PriceListOptions options;

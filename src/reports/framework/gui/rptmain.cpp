@@ -1,5 +1,7 @@
 #include "reports/framework/gui/rptmain.h"
 
+#include <map>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -503,8 +505,24 @@ bool TFM_RptMain::RunOptionForm(const std::string& code) {
     return true;
 }
 
+namespace {
+std::map<std::string, RptWindowOpener>& RptWindowOpeners() {
+    static std::map<std::string, RptWindowOpener> openers;
+    return openers;
+}
+} // namespace
+
+void SetRptWindowOpener(const std::string& code, RptWindowOpener opener) {
+    RptWindowOpeners()[code] = std::move(opener);
+}
+
 void TFM_RptMain::MenuCommand(const std::string& code) {
     if (!CheckRptCatalogVersion(Syscom(), Work()) || !project_) return;
+    if (auto it = RptWindowOpeners().find(code); it != RptWindowOpeners().end() && it->second) {
+        it->second(*project_, *this);
+        DisplayFileList();
+        return;
+    }
     if (code == "RptC01" || code == "RptC02" || code == "RptB08" || code == "RptB09" ||
         code == "RptB11" || code == "RptZ01" || code == "RptZ02") {
         // Windows of their own (summaries, statements, cover, approval sheet).

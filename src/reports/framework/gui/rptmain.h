@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "reports/framework/rptoption.h"
@@ -96,6 +97,12 @@ private:
     int slot_ = 1;
     TProjInfo* project_ = nullptr;
 };
+
+// A report code with a window of its own (the resource and work-type
+// summaries): its opener, given the project and the report window. The menu
+// command calls it instead of saying "준비 중인 기능입니다.".
+using RptWindowOpener = std::function<void(TProjInfo& project, TFM_RptMain& window)>;
+void SetRptWindowOpener(const std::string& code, RptWindowOpener opener);
 
 // Opens the report window on the project's slot, modal (the main window's
 // report command).

@@ -1,0 +1,486 @@
+#include "borbow/borreport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+namespace {
+
+constexpr int kCodeWidth = 12;
+
+std::string Padded(const std::string& code, int width = kCodeWidth) {
+    std::string s = code.substr(0, std::min<size_t>(code.size(), size_t(width)));
+    s.resize(size_t(width), ' ');
+    return s;
+}
+
+long double Cut(long double v, int decimals) {
+    const long double f = std::pow(10.0L, decimals);
+    return std::trunc(v * f) / f;
+}
+
+// "2" or "3" when the applied column is 2 or 3, else "1".
+std::string ColumnLetter(int acost) {
+    return acost == 2 ? "2" : acost == 3 ? "3" : "1";
+}
+
+const char* FirstTitle(char letter) {
+    switch (letter) {
+    case 'L':
+        return "직  종     ";
+    case 'E':
+        return "장  비     ";
+    case 'M':
+        return "사 급 자 재";
+    case 'N':
+        return "관 급 자 재";
+    case 'O':
+        return "별 산 자 재";
+    case 'G':
+        return "계약단가/경비";
+    default:
+        return "기   타  ";
+    }
+}
+
+const char* FirstTotal(char letter) {
+    switch (letter) {
+    case 'L':
+        return "*** 투 입 노 무 비 합 계 ***";
+    case 'E':
+        return "*** 투 입 장 비 비 합 계 ***";
+    case 'M':
+        return "*** 투 입 재 료 비 (사 급) 합 계 ***";
+    case 'N':
+        return "*** 투 입 재 료 비 (관 급) 합 계 ***";
+    case 'O':
+        return "*** 투 입 재 료 비 (별 산) 합 계 ***";
+    case 'G':
+        return "*** 투 입 계약단가/경비 합 계 ***";
+    default:
+        return "*** 기  타  합  계 *** ";
+    }
+}
+
+std::string MovedTitle(char kind, char part) {
+    const std::string k = kind == 'L'   ? "노무비에 대한"
+                          : kind == 'E' ? "경비에 대한"
+                          : kind == 'M' ? "자재비에 대한"
+                                        : "기타비용에 대한";
+    const std::string w = part == 'L' ? "노무비" : part == 'M' ? "재료비" : "경비";
+    return k + " " + w;
+}
+
+const char* MovedTotal(char part) {
+    return part == 'L'   ? "*** 기 타 노 무 비 합 계 ***"
+           : part == 'E' ? "*** 기 타 경 비 합 계 ***"
+                         : "*** 기 타 재 료 비 합 계 ***";
+}
+
+char Ch(const std::string& s) {
+    return s.empty() ? ' ' : s[0];
+}
+
+long double PartPrice(const BorResource& r, char kind) {
+    return kind == 'L' ? r.la : kind == 'M' ? r.ma : r.eq;
+}
+
+class Builder {
+public:
+    Builder(BorReportSource& src, std::string item, int lastLine)
+        : src_(src), item_(std::move(item)), last_(std::max(1, lastLine)) {}
+
+    std::vector<BorRptLine> out;
+
+    // Adds a row of the current code to the sums.
+    void Take(const BorRptRow& row) {
+        const std::string code = GetGubun(row.key, "CODE");
+        const char cls = Ch(GetGubun(row.key, "1"));
+        const char kind = Ch(GetGubun(row.key, "50"));
+        long double price = 1, weight = 1;
+        if (code != "G" && (cls == 'E' || cls == 'G')) {
+            const auto r = src_.Resource(cls, code);
+            price = r ? PartPrice(*r, kind) : 0;
+            // A missing resource keeps its quantity (priced 0).
+            weight = r ? price : 1;
+            if (r) kinds_ += kind;
+        }
+        priceSum_ += price;
+        amountSum_ += row.qty * price;
+        weightSum_ += weight;
+        weightedQty_ += row.qty * weight;
+    }
+    void ResetSums() {
+        priceSum_ = amountSum_ = weightSum_ = weightedQty_ = 0;
+        kinds_.clear();
+    }
+
+    void Header(const std::string& title) {
+        ++page_;
+        lines_ = 0;
+        title_ = title;
+        BorRptLine l;
+        l.page = page_;
+        l.sos = "T";
+        l.des = title;
+        out.push_back(l);
+    }
+
+    void NextLine() {
+        if (++lines_ > last_) {
+            ++page_;
+            lines_ = 1;
+            BorRptLine l;
+            l.page = page_;
+            l.sos = "T";
+            l.des = title_;
+            out.push_back(l);
+        }
+    }
+
+    void Content(const std::string& key) {
+        const char cls = Ch(GetGubun(key, "1"));
+        const char letter = cls == 'N' || cls == 'O' ? 'M' : cls;
+        std::string code = Padded(GetGubun(key, "CODE"));
+        code[0] = letter;
+        long double qty = weightSum_ != 0 ? weightedQty_ / weightSum_ : 0;
+        BorRptLine l;
+        long double prc = 0;
+        const bool known = letter == 'L' || letter == 'M' || letter == 'E' || letter == 'G';
+        const auto r = known ? src_.Resource(letter, code) : std::nullopt;
+        if (r) {
+            l.des = r->des;
+            l.size = r->size;
+            l.unit = r->unit;
+            if (letter == 'L')
+                prc = r->la;
+            else if (letter == 'M')
+                prc = r->ma;
+            else
+                // The parts the line's rows carry, so that a part moved to
+                // another cost part is not priced twice.
+                for (char k : std::string("LME"))
+                    if (kinds_.find(k) != std::string::npos) prc += PartPrice(*r, k);
+        } else if (Trim(code) == "G") {
+            l.des = "각종 Lump-Sum 금액";
+            l.unit = "식";
+            // quantity × price sum, i.e. the sum of the lump amounts.
+            prc = amountSum_;
+            qty = 1;
+        }
+        const long double amt = prc * qty;
+        groupTotal_ += amt;
+        if (Trim(code) == "G") {
+            lumpTotal_ += amt;
+            return;
+        }
+        NextLine();
+        l.page = page_;
+        l.code = StripUnderscore(code);
+        l.qty = Cut(qty, 7);
+        l.prc = Cut(prc, 7);
+        l.amt = Cut(amt, 0);
+        out.push_back(l);
+    }
+
+    void Total(const std::string& key, bool moved) {
+        const char cls = Ch(GetGubun(key, "1"));
+        if (!moved && cls == 'G') {
+            NextLine();
+            BorRptLine l;
+            l.page = page_;
+            l.code = "G";
+            l.des = "각종 Lump-Sum 금액";
+            l.unit = "식";
+            l.amt = Cut(lumpTotal_, 0);
+            out.push_back(l);
+        }
+        NextLine();
+        BorRptLine t;
+        t.page = page_;
+        t.des = moved ? MovedTotal(Ch(GetGubun(key, "100"))) : FirstTotal(cls);
+        t.amt = Cut(groupTotal_, 0);
+        out.push_back(t);
+        if (!moved && cls == 'G') LumpList();
+    }
+
+    void LumpList() {
+        ++page_;
+        lines_ = 1;
+        BorRptLine head;
+        head.page = page_;
+        head.des = "  < Lump-Sum 리스트 >";
+        out.push_back(head);
+        for (const BorLumpItem& it : src_.LumpItems(item_)) {
+            if (it.lumpQty == 0) continue;
+            NextLine();
+            BorRptLine l;
+            l.page = page_;
+            l.des = it.des;
+            l.bigo = it.code;
+            if (!it.billItem) {
+                l.amt = Cut(it.lumpQty, 0);
+                out.push_back(l);
+                continue;
+            }
+            const size_t at = out.size();
+            out.push_back(l);
+            long double sum = 0;
+            for (const BorLumpItem::Line& d : it.lines) {
+                if (d.amount == 0) continue;
+                NextLine();
+                BorRptLine dl;
+                dl.page = page_;
+                dl.des = " " + Trim(it.code) + "." + std::to_string(d.seq);
+                dl.amt = Cut(d.amount, 0);
+                out.push_back(dl);
+                sum += d.amount;
+            }
+            if (out.size() == at + 1) {
+                // No lump-sum line below it: the item's line goes, and so
+                // does the place it took on the page.
+                out.erase(out.begin() + long(at));
+                --lines_;
+            } else {
+                out[at].amt = Cut(sum, 0);
+            }
+        }
+    }
+
+    void ResetGroup() { groupTotal_ = 0; }
+
+private:
+    BorReportSource& src_;
+    std::string item_;
+    int last_;
+    int page_ = 0, lines_ = 0;
+    std::string title_;
+    long double priceSum_ = 0, amountSum_ = 0, weightSum_ = 0, weightedQty_ = 0;
+    long double groupTotal_ = 0, lumpTotal_ = 0;
+    std::string kinds_;
+};
+
+bool IsDirect(const std::string& key) {
+    return key.size() >= 3 && GetGubun(key, "50") == GetGubun(key, "100");
+}
+
+} // namespace
+
+std::string GetGubun(const std::string& keyIn, const std::string& part) {
+    const std::string key = Trim(keyIn);
+    if (key.empty()) return {};
+    const size_t n = key.size();
+    if (part == "1") return key.substr(0, 1);
+    if (n < 3) return {};
+    if (part == "50") return key.substr(n - 3, 1);
+    if (part == "100") return key.substr(n - 1, 1);
+    if (part == "E=L") return key.substr(n - 3);
+    if (part == "CODE") return key.substr(0, n - 3);
+    return {};
+}
+
+std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rowsIn,
+                                            BorReportSource& source, const std::string& item,
+                                            int lastLine, const std::function<bool()>& step) {
+    // Key order of the stored table (keys padded to 15, bytes compared).
+    std::vector<BorRptRow> rows = rowsIn;
+    for (BorRptRow& r : rows)
+        r.key = Trim(r.key);
+    std::stable_sort(rows.begin(), rows.end(), [](const BorRptRow& a, const BorRptRow& b) {
+        return Padded(a.key, 15) < Padded(b.key, 15);
+    });
+    Builder b(source, item, lastLine);
+
+    // Direct rows, by class letter and code.
+    const BorRptRow* prev = nullptr;
+    for (const BorRptRow& r : rows) {
+        if (step && !step()) return b.out;
+        if (!IsDirect(r.key)) continue;
+        if (!prev) {
+            b.Header(FirstTitle(Ch(GetGubun(r.key, "1"))));
+        } else if (GetGubun(r.key, "1") != GetGubun(prev->key, "1")) {
+            b.Content(prev->key);
+            b.Total(prev->key, false);
+            b.ResetSums();
+            b.ResetGroup();
+            b.Header(FirstTitle(Ch(GetGubun(r.key, "1"))));
+        } else if (GetGubun(r.key, "CODE") != GetGubun(prev->key, "CODE")) {
+            b.Content(prev->key);
+            b.ResetSums();
+        }
+        b.Take(r);
+        prev = &r;
+    }
+    if (prev) {
+        b.Content(prev->key);
+        b.Total(prev->key, false);
+    }
+
+    // Moved rows, by suffix, one line each.
+    std::vector<BorRptRow> moved;
+    for (const BorRptRow& r : rows)
+        if (!IsDirect(r.key)) moved.push_back(r);
+    std::stable_sort(moved.begin(), moved.end(), [](const BorRptRow& a, const BorRptRow& c) {
+        return GetGubun(a.key, "E=L") < GetGubun(c.key, "E=L");
+    });
+    b.ResetSums();
+    b.ResetGroup();
+    prev = nullptr;
+    for (const BorRptRow& r : moved) {
+        const std::string suffix = GetGubun(r.key, "E=L");
+        if (!prev || suffix != GetGubun(prev->key, "E=L")) {
+            if (prev) {
+                b.Total(prev->key, true);
+                b.ResetGroup();
+            }
+            b.Header(MovedTitle(Ch(GetGubun(r.key, "50")), Ch(GetGubun(r.key, "100"))));
+        }
+        b.Take(r);
+        b.Content(r.key);
+        b.ResetSums();
+        prev = &r;
+    }
+    if (prev) b.Total(prev->key, true);
+    return b.out;
+}
+
+TableBorReportSource::TableBorReportSource(TProjInfo& project, Collect collect)
+    : p_(project), collect_(std::move(collect)) {}
+
+std::optional<BorResource> TableBorReportSource::Resource(char letter, const std::string& code) {
+    int table = 0;
+    std::string la = "F_LA", ma = "F_MA", eq = "F_EQ";
+    switch (letter) {
+    case 'L':
+        table = TblLCode, la += ColumnLetter(p_.AcostLa);
+        break;
+    case 'M':
+        table = TblMCode, ma += ColumnLetter(p_.AcostMa);
+        break;
+    case 'E':
+        table = TblECode2;
+        break;
+    case 'G': {
+        const std::string c = ColumnLetter(p_.AcostEq);
+        table = TblGCode, la += c, ma += c, eq += c;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    TVynTable& t = p_.Table(table);
+    if (!t.Active() || !t.Engine().Seek(Padded(Trim(code)), false)) return std::nullopt;
+    xbase::Table& d = t.Data();
+    BorResource r;
+    r.des = TrimRight(d.GetString("F_DES"));
+    r.size = TrimRight(d.GetString("F_SIZE"));
+    r.unit = TrimRight(d.GetString("F_QUNIT"));
+    const auto num = [&](const std::string& f) -> long double {
+        return d.FieldIndex(f) >= 0 ? d.GetDouble(f) : 0.0;
+    };
+    if (letter == 'L')
+        r.la = num(la);
+    else if (letter == 'M')
+        r.ma = num(ma);
+    else
+        r.la = num(la), r.ma = num(ma), r.eq = num(eq);
+    return r;
+}
+
+std::vector<BorLumpItem> TableBorReportSource::LumpItems(const std::string& item) {
+    std::vector<BorLumpItem> items;
+    if (!collect_) return items;
+    const auto codes = collect_(p_, item);
+    if (!codes) return items;
+    for (const std::string& c : *codes) {
+        BorLumpItem it;
+        it.code = Trim(c);
+        for (const BorRptRow& r : ReadBorRows(p_, it.code)) {
+            const std::string& k = r.key;
+            if (k.size() == 4 && k[0] == 'G' && k[2] == '=' && k[1] == k[3]) it.lumpQty += r.qty;
+        }
+        TVynTable& n2 = p_.Table(TblNCode2);
+        TVynTable& h2 = p_.Table(TblHCode2);
+        const std::string key = Padded(it.code);
+        if (n2.Active() && n2.Engine().Seek(key, false)) {
+            it.des = TrimRight(n2.Data().GetString("F_DES"));
+        } else if (h2.Active() && h2.Engine().Seek(key, false)) {
+            it.des = TrimRight(h2.Data().GetString("F_DES"));
+            it.billItem = false;
+        }
+        if (it.billItem) {
+            TVynTable& n1 = p_.Table(TblNCode1);
+            if (n1.Active())
+                for (n1.Engine().Seek(key, true); !n1.Eof() && n1.Data().GetString("F_CODE") == key;
+                     n1.Skip(1)) {
+                    xbase::Table& d = n1.Data();
+                    if (Trim(d.GetString("F_CODE1")) != "G") continue;
+                    it.lines.push_back(
+                        {int(d.GetDouble("F_SEQ")), (long double)d.GetDouble("F_LA") +
+                                                        d.GetDouble("F_MA") + d.GetDouble("F_EQ")});
+                }
+        }
+        items.push_back(std::move(it));
+    }
+    return items;
+}
+
+std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item) {
+    std::vector<BorRptRow> rows;
+    if (FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty()) return rows;
+    TVynTable t;
+    if (!t.OpenTable(project.ProjPath, "PROJBOR.DBF", "CDX")) return rows;
+    t.SetOrder(1);
+    const std::string key = Padded(Trim(item));
+    for (t.Engine().Seek(key, true); !t.Eof() && t.Data().GetString("BM_CODE") == key; t.Skip(1))
+        rows.push_back({Trim(t.Data().GetString("BM_CODE1")), t.Data().GetDouble("BM_QTY")});
+    t.Close();
+    return rows;
+}
+
+bool WriteBorReportTable(const std::string& folder, const std::string& name,
+                         const std::vector<BorRptLine>& lines, const std::string& layoutMemo) {
+    std::filesystem::create_directories(folder);
+    DeleteFiles(TablePath(folder, name + ".*"));
+    static const FieldDef fields[] = {
+        {"F_PAGE", 'N', 5, 0},  {"F_SOS", 'C', 1, 0},   {"F_CODE", 'C', 12, 0},
+        {"F_DES", 'C', 40, 0},  {"F_SIZE", 'C', 40, 0}, {"F_QTY", 'N', 19, 7},
+        {"F_UNIT", 'C', 6, 0},  {"F_PRC", 'N', 19, 6},  {"F_AMT", 'N', 19, 6},
+        {"F_BIGO", 'C', 40, 0}, {"F_INIT", 'M', 10, 0},
+    };
+    if (!TVynTable::CreateTableFile(TablePath(folder, name + ".DBF"), FoxDriver, fields))
+        return false;
+    TVynTable t;
+    t.SetExclusive(true);
+    if (!t.OpenTable(folder, name + ".DBF", "CDX")) return false;
+    xbase::Table& d = t.Data();
+    bool first = true;
+    for (const BorRptLine& l : lines) {
+        d.Append();
+        d.PutDouble("F_PAGE", l.page);
+        d.PutString("F_SOS", l.sos);
+        d.PutString("F_CODE", l.code);
+        d.PutString("F_DES", l.des);
+        d.PutString("F_SIZE", l.size);
+        d.PutDouble("F_QTY", double(l.qty));
+        d.PutString("F_UNIT", l.unit);
+        d.PutDouble("F_PRC", double(l.prc));
+        d.PutDouble("F_AMT", double(l.amt));
+        d.PutString("F_BIGO", l.bigo);
+        if (first && !layoutMemo.empty()) d.WriteMemo("F_INIT", layoutMemo);
+        first = false;
+        d.Commit();
+    }
+    t.Close();
+    return true;
+}
+
+} // namespace vyn

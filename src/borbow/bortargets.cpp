@@ -1,0 +1,155 @@
+#include "borbow/bortargets.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/catalog.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/projinfo.h"
+#include "core/runflags.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/msgbox.h"
+
+namespace vyn {
+
+namespace {
+
+std::string Pad(const std::string& s, size_t n) {
+    std::string r = s.substr(0, std::min(s.size(), n));
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+void PutTarget(xbase::Table& d, const BorTarget& t) {
+    d.PutString("BR_FILE", t.file);
+    d.PutString("BR_CODE", t.code);
+    d.PutString("BR_TITLE", t.title);
+    d.PutDouble("BR_FSEQ", t.fromSeq);
+    d.PutDouble("BR_TSEQ", t.toSeq);
+    d.PutString("BR_ERR", t.done ? "O" : "X");
+}
+
+} // namespace
+
+bool BorHasRows(TProjInfo& project, const std::string& code) {
+    if (FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty()) return false;
+    TVynTable t;
+    if (!t.OpenTable(project.ProjPath, "PROJBOR.DBF", "CDX")) return false;
+    t.SetOrder(1);
+    const std::string key = Pad(Trim(code), 12);
+    t.Engine().Seek(key, true);
+    const bool found = !t.Eof() && t.Data().GetString("BM_CODE") == key;
+    t.Close();
+    return found;
+}
+
+std::vector<BorTarget> BuildBorTargets(TProjInfo& project) {
+    std::vector<BorTarget> out;
+    TVynTable& n2 = project.Table(TblNCode2);
+    if (!n2.Active()) return out;
+    int number = 2;
+    for (n2.GoTop(); !n2.Eof(); n2.Skip(1)) {
+        const std::string code = Trim(n2.Data().GetString("F_CODE"));
+        if (!ValidateCodePrefix(code, "A", false)) break;
+        BorTarget t;
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04d", number++ % 10000);
+        t.file = buf;
+        t.code = code;
+        t.title = TrimRight(n2.Data().GetString("F_DES"));
+        out.push_back(t);
+    }
+    for (BorTarget& t : out)
+        t.done = BorHasRows(project, t.code);
+    return out;
+}
+
+bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
+                   const std::vector<BorTarget>& targets) {
+    DeleteFiles(TablePath(workDir, "BORINFO.*"));
+    DeleteFiles(TablePath(project.ProjPath, "BORINFO.*"));
+    static const FieldDef fields[] = {
+        {"BR_FILE", 'C', 4, 0}, {"BR_CODE", 'C', 12, 0}, {"BR_TITLE", 'C', 60, 0},
+        {"BR_FSEQ", 'N', 5, 0}, {"BR_TSEQ", 'N', 5, 0},  {"BR_ERR", 'C', 1, 0},
+    };
+    if (!TVynTable::CreateTableFile(TablePath(workDir, "BORINFO.DBF"), FoxDriver, fields))
+        return false;
+    TVynTable t;
+    t.SetExclusive(true);
+    if (!t.OpenTable(workDir, "BORINFO.DBF", "CDX")) return false;
+    for (const BorTarget& target : targets) {
+        t.Data().Append();
+        PutTarget(t.Data(), target);
+        t.Data().Commit();
+    }
+    const bool indexed = CreateIndexTag(t, "CODE", "BR_CODE", "") > 0;
+    t.Close();
+    DeleteFiles(TablePath(project.ProjPath, "RR_*.*"));
+    return indexed;
+}
+
+std::optional<std::string> BorTargetName(TProjInfo& project, const std::string& code) {
+    const std::string key = Pad(Upper(Trim(code)), 12);
+    for (int table : {int(TblNCode2), int(TblHCode2)}) {
+        TVynTable& t = project.Table(table);
+        if (t.Active() && t.Engine().Seek(key, false)) return Trim(t.Data().GetString("F_DES"));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AddBorTarget(TVynTable& list, TProjInfo& project, BorTarget target) {
+    target.code = Upper(Trim(target.code));
+    if (!BorTargetName(project, target.code)) return std::string("공종이 존재하지 않습니다.");
+    if (list.Engine().Seek(Pad(target.code, 12), false))
+        return std::string("동일 코드가 존재합니다.");
+    target.file = "100";
+    target.done = BorHasRows(project, target.code);
+    list.Data().Append();
+    PutTarget(list.Data(), target);
+    list.Data().Commit();
+    return std::nullopt;
+}
+
+std::optional<std::string> ModifyBorTarget(TVynTable& list, TProjInfo& project,
+                                           const BorTarget& target) {
+    const std::string code = Upper(Trim(target.code));
+    if (!BorTargetName(project, code)) return std::string("공종이 존재하지 않습니다.");
+    if (!list.Engine().Seek(Pad(code, 12), false)) return std::string("오류가 발생했습니다.");
+    xbase::Table& d = list.Data();
+    d.PutString("BR_TITLE", target.title);
+    d.PutDouble("BR_FSEQ", target.fromSeq);
+    d.PutDouble("BR_TSEQ", target.toSeq);
+    d.Commit();
+    return std::nullopt;
+}
+
+bool CheckBorResults(TProjInfo& project, const std::function<bool(TProjInfo&)>& calculate) {
+    const bool stored = !FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty();
+    const MsgButton answer = Ask(MsgKind::Question,
+                                 stored ? "이미 계산된 Bor 데이터가 존재합니다. 갱신하시겠습니까?"
+                                        : "Bor계산이 되지 않았습니다. Bor계산작업을 수행합니까?",
+                                 MsgButtons::YesNo);
+    if (answer != MsgButton::Yes) return stored;
+    bool ready = false;
+    LumpSumList.emplace();
+    try {
+        ready = calculate(project);
+    } catch (const std::exception&) {
+        CloseCalcWorkTable();
+        ShowCalcErrList("BOR계산");
+        ready = false;
+    }
+    LumpSumList.reset();
+    return ready;
+}
+
+} // namespace vyn

@@ -1,0 +1,54 @@
+#pragma once
+// The target list of the resource summary report (BORINFO.DBF in the work
+// folder) and the check that opens the report window.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyn {
+
+class TProjInfo;
+class TVynTable;
+
+struct BorTarget {
+    std::string file;  // BR_FILE: "0002", "0003", … from the list build, "100" added
+    std::string code;  // BR_CODE
+    std::string title; // BR_TITLE
+    int fromSeq = 1;   // BR_FSEQ
+    int toSeq = 99999; // BR_TSEQ
+    bool done = false; // BR_ERR "O": the result table holds rows of the item
+};
+
+// True when PROJBOR.DBF of the project folder holds rows of the item.
+bool BorHasRows(TProjInfo& project, const std::string& code);
+
+// The bill items of NCODE2 in code order up to the first code that is no
+// bill item code, numbered from "0002".
+std::vector<BorTarget> BuildBorTargets(TProjInfo& project);
+
+// Makes BORINFO.DBF (fields BR_FILE, BR_CODE, BR_TITLE, BR_FSEQ, BR_TSEQ,
+// BR_ERR; unique tag CODE) in the work folder with the targets, after
+// deleting the old list and BORINFO.* and RR_*.* of the project folder.
+bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
+                   const std::vector<BorTarget>& targets);
+
+// A target entered in the dialog: the code (upper case) must be a bill
+// item or a unit-price analysis of the project, and (adding) not in the
+// list already; else the Korean message is returned and nothing changes.
+// Added targets get BR_FILE "100".
+std::optional<std::string> AddBorTarget(TVynTable& list, TProjInfo& project, BorTarget target);
+std::optional<std::string> ModifyBorTarget(TVynTable& list, TProjInfo& project,
+                                           const BorTarget& target);
+
+// The name of a bill item or unit-price analysis of the project (trimmed),
+// or nothing when the code is neither.
+std::optional<std::string> BorTargetName(TProjInfo& project, const std::string& code);
+
+// The check before the report window opens: with stored results asks
+// whether to calculate again, without them whether to calculate; a Yes
+// runs `calculate` (a BOR run). True when the window may open.
+bool CheckBorResults(TProjInfo& project, const std::function<bool(TProjInfo&)>& calculate);
+
+} // namespace vyn

@@ -1,0 +1,42 @@
+#pragma once
+// The resource summary report RPTC01 (소요자원 집계) of one target item:
+// the item's BOR lines written into the report table and paged by the
+// report framework's engine. Mode 1 builds and shows, mode 0 shows a saved
+// report table; an empty build says so and leaves no file.
+
+#include <functional>
+#include <string>
+
+#include "borbow/borreport.h"
+
+namespace vyn {
+class TProjInfo;
+} // namespace vyn
+
+namespace vyn::rpt {
+
+class TRptRun;
+
+struct BorSummaryOptions {
+    // The target item (the report window's row under the cursor).
+    std::string target;
+    // The composite codes below an item for the lump-sum list; unset: the
+    // list stays empty.
+    TableBorReportSource::Collect collect;
+    // Steps of the build (false stops it); unset: never stops.
+    std::function<bool()> step;
+    // Shows the open pages; unset: headless.
+    std::function<bool(TRptRun&)> preview;
+};
+
+inline constexpr const char* kNoDataInRange =
+    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
+
+bool RunRptC01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const BorSummaryOptions& options);
+
+// The delivered layout memo of RPTC01 and its installation in the catalogue.
+std::string BorSummaryLayout();
+void AddBorSummaryLayouts();
+
+} // namespace vyn::rpt

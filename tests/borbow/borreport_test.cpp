@@ -1,0 +1,159 @@
+// The resource summary report of one item: lines from the item's rows.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "borbow/borreport.h"
+
+namespace {
+
+using namespace vyn;
+
+class FakeSource : public BorReportSource {
+public:
+    std::map<std::string, BorResource> res; // letter + code
+    std::vector<BorLumpItem> lumps;
+    std::optional<BorResource> Resource(char letter, const std::string& code) override {
+        std::string c = code;
+        while (!c.empty() && c.back() == ' ')
+            c.pop_back();
+        auto it = res.find(std::string(1, letter) + c);
+        if (it == res.end()) return std::nullopt;
+        return it->second;
+    }
+    std::vector<BorLumpItem> LumpItems(const std::string&) override { return lumps; }
+};
+
+// One line as "page|sos|code|des|qty|prc|amt|bigo" with numbers in %g.
+std::string Show(const BorRptLine& l) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d|%s|%s|%s|%.7Lg|%.7Lg|%.7Lg|%s", l.page, l.sos.c_str(),
+                  l.code.substr(0, l.code.find_last_not_of(' ') + 1).c_str(), l.des.c_str(), l.qty,
+                  l.prc, l.amt, l.bigo.c_str());
+    return buf;
+}
+
+std::vector<std::string> Lines(const std::vector<BorRptRow>& rows, FakeSource& src,
+                               int lastLine = 50) {
+    std::vector<std::string> out;
+    for (const BorRptLine& l : BuildBorReportLines(rows, src, "A01", lastLine))
+        out.push_back(Show(l));
+    return out;
+}
+
+FakeSource Resources() {
+    FakeSource s;
+    s.res["LL001"] = {"보통인부", "", "인", 1000, 0, 0};
+    s.res["MM001"] = {"시멘트", "40kg", "포", 0, 500, 0};
+    s.res["EE001"] = {"굴삭기", "0.7m3", "HR", 100, 50, 20};
+    s.res["GG001"] = {"운반비", "", "식", 10, 20, 30};
+    return s;
+}
+
+TEST(BorReport, KeyPieces) {
+    const std::vector<std::vector<std::string>> cases = {
+        // key, part, result
+        {"E001L=M", "1", "E"},       {"E001L=M", "50", "L"},
+        {"E001L=M", "100", "M"},     {"E001L=M", "E=L", "L=M"},
+        {"E001L=M", "CODE", "E001"}, {"E001L=M", "X", ""},
+        {" GL=L ", "CODE", "G"},     {"", "1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetGubun(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
+TEST(BorReport, DirectAndMovedGroups) {
+    FakeSource src = Resources();
+    struct Case {
+        const char* name;
+        std::vector<BorRptRow> rows;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"labour 2.5 at 1000",
+         {{"L001L=L", 2.5}},
+         {"1|T||직  종     |0|0|0|", "1||L001|보통인부|2.5|1000|2500|",
+          "1|||*** 투 입 노 무 비 합 계 ***|0|0|2500|"}},
+        {"equipment with all three parts",
+         {{"E001L=L", 3}, {"E001M=M", 3}, {"E001E=E", 3}},
+         {"1|T||장  비     |0|0|0|", "1||E001|굴삭기|3|170|510|",
+          "1|||*** 투 입 장 비 비 합 계 ***|0|0|510|"}},
+        // The moved labour part is priced once, in its own group.
+        {"equipment with the labour part moved",
+         {{"E001L=M", 3}, {"E001M=M", 3}, {"E001E=E", 3}},
+         {"1|T||장  비     |0|0|0|", "1||E001|굴삭기|3|70|210|",
+          "1|||*** 투 입 장 비 비 합 계 ***|0|0|210|", "2|T||노무비에 대한 재료비|0|0|0|",
+          "2||E001|굴삭기|3|100|300|", "2|||*** 기 타 재 료 비 합 계 ***|0|0|300|"}},
+        // 관급 material stored with N is looked up as M and titled 관급.
+        {"government-supplied material",
+         {{"N001M=M", 4}},
+         {"1|T||관 급 자 재|0|0|0|", "1||M001|시멘트|4|500|2000|",
+          "1|||*** 투 입 재 료 비 (관 급) 합 계 ***|0|0|2000|"}},
+        // A missing equipment code keeps its quantity, priced 0.
+        {"missing equipment",
+         {{"E999L=L", 2}, {"E999M=M", 2}},
+         {"1|T||장  비     |0|0|0|", "1||E999||2|0|0|", "1|||*** 투 입 장 비 비 합 계 ***|0|0|0|"}},
+        {"only moved rows",
+         {{"L001L=E", 2}},
+         {"1|T||노무비에 대한 경비|0|0|0|", "1||L001|보통인부|2|1000|2000|",
+          "1|||*** 기 타 경 비 합 계 ***|0|0|2000|"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lines(c.rows, src), c.lines) << c.name;
+}
+
+TEST(BorReport, LumpSumsAndTheirList) {
+    FakeSource src = Resources();
+    BorLumpItem bill{"A02", true, "I.배수공", 900, {{30, 400}, {40, 0}, {50, 500}}};
+    BorLumpItem noLines{"A03", true, "I.구조물공", 100, {}};
+    BorLumpItem analysis{"H01", false, "거푸집", 600, {}};
+    BorLumpItem zero{"H02", false, "철근", 0, {}};
+    src.lumps = {bill, noLines, analysis, zero};
+    const std::vector<BorRptRow> rows = {
+        {"GL=L", 1000}, {"GM=M", 500}, {"GE=E", 0}, {"G001L=L", 2}, {"L001L=L", 1}};
+    const std::vector<std::string> want = {
+        "1|T||계약단가/경비|0|0|0|",
+        "1||G001|운반비|2|10|20|",
+        "1||G|각종 Lump-Sum 금액|0|0|1500|",
+        "1|||*** 투 입 계약단가/경비 합 계 ***|0|0|1520|",
+        "2|||  < Lump-Sum 리스트 >|0|0|0|",
+        "2|||I.배수공|0|0|900|A02",
+        "2||| A02.30|0|0|400|",
+        "2||| A02.50|0|0|500|",
+        "2|||거푸집|0|0|600|H01",
+        "3|T||직  종     |0|0|0|",
+        "3||L001|보통인부|1|1000|1000|",
+        "3|||*** 투 입 노 무 비 합 계 ***|0|0|1000|",
+    };
+    EXPECT_EQ(Lines(rows, src), want);
+}
+
+TEST(BorReport, PagesRepeatTheTitle) {
+    FakeSource src;
+    std::vector<BorRptRow> rows;
+    for (int i = 1; i <= 4; ++i)
+        rows.push_back({"L00" + std::to_string(i) + "L=L", 1});
+    // Two lines below the title: header + 2, then the title again.
+    const auto lines = BuildBorReportLines(rows, src, "A01", 2);
+    std::vector<std::string> got;
+    for (const auto& l : lines)
+        got.push_back(std::to_string(l.page) + l.sos + l.code.substr(0, 4));
+    const std::vector<std::string> want = {"1T",    "1L001", "1L002", "2T",
+                                           "2L003", "2L004", "3T",    "3"};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(lines[6].des, lines[0].des);
+}
+
+TEST(BorReport, CancelKeepsWhatWasWritten) {
+    FakeSource src = Resources();
+    int steps = 0;
+    const auto lines = BuildBorReportLines({{"L001L=L", 1}, {"M001M=M", 1}}, src, "A01", 50,
+                                           [&] { return ++steps < 2; });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].sos, "T");
+}
+
+} // namespace
