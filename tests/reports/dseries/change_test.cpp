@@ -100,7 +100,7 @@ TEST_F(ChangeReports, QuantityPriceAmountTotalsOverTheStages) {
     EXPECT_EQ(rows, expected);
 }
 
-TEST_F(ChangeReports, FlagsDecimalsAndFacilityCodes) {
+TEST_F(ChangeReports, FlagNineAndStoredDecimals) {
     const std::vector<std::string> fields = {"F_CODE", "F_QQTY1", "F_QQTYX", "F_TOTX"};
     // F_TOTX on item rows only (flag 9): empty on both kinds of row.
     CaseRows rows = Build("RPTD03", 3, fields, SpecPart(14, 18, "9"));
@@ -254,6 +254,36 @@ TEST(ProgressPayment, SharesAndRemainingAmountByRemarkChoice) {
         EXPECT_EQ(rows[1][2], "3");
         EXPECT_EQ(rows[2][1], "16");
         EXPECT_EQ(rows[2][3], "1");
+    }
+}
+
+TEST(DesignChangeLeftRight, BlankMarkedLineRightAfterTheItemLeavesNoRow) {
+    // A page holds 7 rows; the marked line follows the item row.
+    struct Case {
+        const char* code;
+        bool blankMark;
+        std::vector<int> pages;
+    } cases[] = {
+        {"RPTD15", true, {1, 1, 1}},
+        {"RPTD15", false, {1, 1, 1, 1, 1, 1, 1, 2, 2}},
+        // the others test a page top only: the blank line stays and breaks
+        {"RPTD05", true, {1, 1, 1, 1, 1, 1, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.blankMark ? " blank" : ""));
+        Stages t(2);
+        ScriptedMessages msgs;
+        t.Heads(1, {{"A01", "토공", "", "식", "1", "1"}});
+        t.Lines(
+            1, {{"A01", "1", "", c.blankMark ? "" : "표시줄", "", "", "", "", "1", "", "", "", "S"},
+                {"A01", "2", "", "L2", "", "", "", "", "1"}});
+        t.Catalogue(c.code, t.Memo(c.code, 2, "ST1|ST2|", "35|7|1|"));
+        ASSERT_TRUE(
+            RunChangeReport(c.code, t.Report().project, t.Report().WorkDir(), "S", 1, t.Options()));
+        std::vector<int> pages;
+        for (const auto& r : t.Rows("L_" + std::string(c.code) + "_S", {"F_PAGE"}))
+            pages.push_back(std::stoi(r[0]));
+        EXPECT_EQ(pages, c.pages);
     }
 }
 
