@@ -9,6 +9,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/changereports.h"
 #include "reports/dseries/comparework.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
@@ -23,9 +24,22 @@ bool IsNumber(const xbase::Table& t, int f) {
     return type == 'N' || type == 'F';
 }
 
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// Item row columns F1..F4 from the head (names beginning F_TOT skipped).
+void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
+    for (int n = 1; n <= 4; ++n)
+        if (row.Allowed(n, true) && !StartsWith(row.SpecField(n), "F_TOT"))
+            CopySameField(row, row.SpecField(n), head);
+}
+
+} // namespace
+
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks).
-void CopySame(CompareRow& row, const std::string& field, const xbase::Table& src) {
+void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
     const int s = src.FieldIndex(field);
     if (s < 0) return;
     const int f = row.Table().FieldIndex(field);
@@ -37,28 +51,16 @@ void CopySame(CompareRow& row, const std::string& field, const xbase::Table& src
     row.Text(field, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : text);
 }
 
-double Sum3(const xbase::Table& t, const char* a, const char* b, const char* c) {
+double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c) {
     return t.GetDouble(a) + t.GetDouble(b) + t.GetDouble(c);
 }
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
-// Item row columns F1..F4 from the head (names beginning F_TOT skipped).
-void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
-    for (int n = 1; n <= 4; ++n)
-        if (row.Allowed(n, true) && !StartsWith(row.SpecField(n), "F_TOT"))
-            CopySame(row, row.SpecField(n), head);
-}
-
-} // namespace
-
-std::string LineItemRemark(CompareRun& run, std::string_view childCode) {
+std::string LineItemRemark(CompareRun& run, std::string_view childCode, TProjInfo* project) {
+    if (!project) project = run.ReportProject;
     const std::string child = Trim(childCode);
-    if (child.empty() || !run.ReportProject || !ValidateCodePrefix(child, "H", false)) return {};
-    if (run.Bigo != "C") return StageItemRef(child, *run.ReportProject);
-    TVynTable& list = run.ReportProject->Table(3); // HCODE2
+    if (child.empty() || !project || !ValidateCodePrefix(child, "H", false)) return {};
+    if (run.Bigo != "C") return StageItemRef(child, *project);
+    TVynTable& list = project->Table(3); // HCODE2
     if (!list.Active()) return {};
     const int order = list.IndexOrd();
     const uint32_t record = list.RecNo();
@@ -116,7 +118,7 @@ bool BuildRptD01(CompareRun& run) {
             row.Text("F_TYPE", "M");
         }
         if (run.Flag(2 * i + 4) != 0)
-            row.Number("F_TOT" + std::to_string(i), Sum3(h, "F_MA", "F_LA", "F_EQ"));
+            row.Number("F_TOT" + std::to_string(i), SumOf3(h, "F_MA", "F_LA", "F_EQ"));
     };
     hooks.lineRow = [&run](CompareRow& row, int i, TVynTable& lines, bool first) {
         const xbase::Table& l = lines.Data();
@@ -133,16 +135,16 @@ bool BuildRptD01(CompareRun& run) {
                     const std::string remark = LineItemRemark(run, l.GetString("F_CODE1"));
                     if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
                 } else {
-                    CopySame(row, field, l);
+                    CopySameField(row, field, l);
                 }
             }
             row.Text("F_BIGO", bigo);
         }
         const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
         if (unit != 0 && unit != 9)
-            row.Number("F_TOT0" + std::to_string(i), Sum3(l, "F_MA0", "F_LA0", "F_EQ0"));
+            row.Number("F_TOT0" + std::to_string(i), SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
         if (amount != 0 && amount != 9)
-            row.Number("F_TOT" + std::to_string(i), Sum3(l, "F_MA", "F_LA", "F_EQ"));
+            row.Number("F_TOT" + std::to_string(i), SumOf3(l, "F_MA", "F_LA", "F_EQ"));
     };
     return RunCompareWalk(run, hooks);
 }
@@ -162,7 +164,7 @@ bool BuildRptD09(CompareRun& run) {
             row.Text("F_TYPE", "M");
         }
         if (run.Flag(4 + i) != 0)
-            row.Number("F_TOT" + std::to_string(i), Sum3(h, "F_MA", "F_LA", "F_EQ"));
+            row.Number("F_TOT" + std::to_string(i), SumOf3(h, "F_MA", "F_LA", "F_EQ"));
     };
     return RunCompareWalk(run, hooks);
 }
@@ -182,7 +184,10 @@ void RegisterComparisonReports(
     const std::function<CompareRunOptions()>& options) {
     using Entry =
         bool (*)(TProjInfo&, const std::string&, const std::string&, int, const CompareRunOptions&);
-    const std::pair<const char*, Entry> entries[] = {{"RPTD01", RunRptD01}, {"RPTD09", RunRptD09}};
+    const std::pair<const char*, Entry> entries[] = {
+        {"RPTD01", RunRptD01}, {"RPTD09", RunRptD09}, {"RPTD02", RunRptD02},
+        {"RPTD03", RunRptD03}, {"RPTD05", RunRptD05}, {"RPTD06", RunRptD06},
+        {"RPTD10", RunRptD10}, {"RPTD12", RunRptD12}, {"RPTD15", RunRptD15}};
     for (const auto& [code, run] : entries)
         registerEntry(code, [run, options](TProjInfo& p, const std::string& workDir,
                                            const std::string& name, int mode) {

@@ -11,12 +11,25 @@
 
 #include "reports/dseries/comparerun.h"
 
+namespace vyn::xbase {
+class Table;
+}
+
 namespace vyn::rpt {
+
+class CompareRow;
 
 // The remark of a line's child analysis in the report project: with BIGO
 // "C" its facility code (facilityCodes) or code without a leading "_",
 // otherwise its item number; empty for a child that is no analysis there.
-std::string LineItemRemark(CompareRun& run, std::string_view childCode);
+// `project` looks the child up in that project's analyses instead.
+std::string LineItemRemark(CompareRun& run, std::string_view childCode,
+                           TProjInfo* project = nullptr);
+
+// The source's field of the same name into the row (F_DES with its level
+// marks turned into blanks; a number field as a number).
+void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src);
+double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c);
 
 // The highest stage whose columns the layout holds; a later stage with a
 // project is left out after a message naming it.
@@ -37,7 +50,7 @@ void AddComparisonLayouts();
 
 using CompareEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
                                         const std::string& name, int mode)>;
-// Hands RPTD01 and RPTD09 to `registerEntry`; every run takes its options
+// Hands the comparison codes (RPTD01, RPTD03 ...) to `registerEntry`; every run takes its options
 // from `options` (the option dialog's switches at that moment).
 void RegisterComparisonReports(
     const std::function<void(std::string_view code, CompareEntry entry)>& registerEntry,

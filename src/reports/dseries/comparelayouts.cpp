@@ -2,6 +2,10 @@
 // in part 15: the option dialog writes the open projects' codes into their
 // item names (PROJ part 2) and hides the stages beyond the open projects.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "reports/dseries/amountreports.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
@@ -108,16 +112,200 @@ std::string RptD09Layout() {
     return m;
 }
 
+// One column spec of a stage-comparison layout.
+struct Col {
+    int spec, position, column, group, width;
+    const char* field;
+    const char* itemName; // "#" : the stage's name ("<i>단계"), printed "P"
+    const char* title;
+    const char* numberKind;
+    int line = 1;
+    int print = 1;
+};
+
+std::string StageLayout(const char* code, const char* title, const char* proj,
+                        const std::vector<Col>& cols) {
+    std::string m;
+    PageKeys(m, code, title, proj);
+    int printed = 0;
+    for (const Col& c : cols)
+        printed += c.line < kExcludedLine ? 1 : 0;
+    SetRptInfoValue(m, kFieldCount,
+                    std::to_string(cols.size()) + "|0|" + std::to_string(printed) + "|");
+    for (const Col& c : cols) {
+        const bool text = std::string(c.numberKind) == "N";
+        const std::string field = c.field;
+        const bool quantity = field.rfind("F_QQTY", 0) == 0 || field == "F_QUP" ||
+                              field == "F_QDOWN" || field == "F_QQTYX";
+        std::string item = c.itemName;
+        std::string perStage;
+        if (item == "#") {
+            // The stage number is the field's last digit.
+            item = std::string(1, field.back()) + "단계";
+            perStage = "P";
+        }
+        const bool number = !text || quantity;
+        SetRptInfoValue(m, FSpecKey(c.spec),
+                        Spec(c.position, c.column, c.group, c.line, c.width, number ? "D" : "S",
+                             c.field, item.c_str(), c.title, item.c_str(),
+                             quantity ? "N" : c.numberKind, number ? 'R' : 'L', perStage.c_str(),
+                             number ? 19 : 40, number ? (quantity ? 7 : 6) : 0, c.print));
+    }
+    SetRptInfoValue(m, kBigo, "2|1|N|C|");
+    return m;
+}
+
+std::string RptD02Layout() {
+    std::vector<Col> cols = {
+        {1, 1, 1, 1, 14, "F_DES", "품명", "품명", "N"},
+        {2, 2, 2, 1, 10, "F_SIZE", "규격", "규격", "N"},
+        {3, 3, 3, 1, 4, "F_QUNIT", "단위", "단위", "N"},
+        {4, 4, 4, 1, 8, "F_PRC", "단가", "단가", "D"},
+        {11, 8, 11, 1, 14, "F_BIGO", "비고", "비고", "N"},
+        {12, 9, 12, 1, 6, "F_QQTY", "수량", "수량", "N", 12},
+        {13, 10, 13, 1, 8, "F_TOTX", "금액", "금액", "G", 12},
+        {14, 11, 14, 1, 8, "F_CODE", "코드", "코드", "N"},
+        {15, 12, 15, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12},
+    };
+    static const std::string qty[] = {"F_QQTY1", "F_QQTY2", "F_QQTY3"};
+    static const std::string amount[] = {"F_TOT1", "F_TOT2", "F_TOT3"};
+    for (int i = 1; i <= 3; ++i) {
+        const size_t k = static_cast<size_t>(i - 1);
+        cols.push_back({2 * i + 3, 4 + i, 2 * i + 3, 2, 6, qty[k].c_str(), "#", "수량", "N"});
+        cols.push_back({2 * i + 4, 4 + i, 2 * i + 3, 2, 8, amount[k].c_str(), "#", "금액", "G"});
+    }
+    std::sort(cols.begin(), cols.end(), [](const Col& a, const Col& b) { return a.spec < b.spec; });
+    std::string m = StageLayout("RPTD02", "기  성 (일 반)", "1|1|0|1|3|3|", cols);
+    SetRptInfoValue(m, kBigo, "2|1|D|E|M|N|");
+    return m;
+}
+
+std::string RptD03Layout() {
+    std::vector<Col> cols = {
+        {1, 1, 1, 1, 12, "F_DES", "품명", "품명", "N"},
+        {2, 2, 2, 1, 4, "F_QUNIT", "단위", "단위", "N"},
+        {3, 3, 3, 1, 8, "F_CODE", "코드", "코드", "N"},
+        {13, 7, 13, 2, 5, "F_QQTYX", "합계", "수량", "N"},
+        {14, 7, 13, 2, 7, "F_TOTX", "합계", "금액", "G"},
+        {15, 8, 15, 1, 8, "F_BIGO", "비고", "비고", "N"},
+        {16, 9, 16, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12},
+    };
+    static const std::string qty[] = {"F_QQTY1", "F_QQTY2", "F_QQTY3"};
+    static const std::string unit[] = {"F_TOT01", "F_TOT02", "F_TOT03"};
+    static const std::string amount[] = {"F_TOT1", "F_TOT2", "F_TOT3"};
+    for (int i = 1; i <= 3; ++i) {
+        const size_t k = static_cast<size_t>(i - 1);
+        cols.push_back({3 * i + 1, 3 + i, 3 * i + 1, 3, 5, qty[k].c_str(), "#", "수량", "N"});
+        cols.push_back({3 * i + 2, 3 + i, 3 * i + 1, 3, 6, unit[k].c_str(), "#", "단가", "D"});
+        cols.push_back({3 * i + 3, 3 + i, 3 * i + 1, 3, 7, amount[k].c_str(), "#", "금액", "G"});
+    }
+    std::sort(cols.begin(), cols.end(), [](const Col& a, const Col& b) { return a.spec < b.spec; });
+    return StageLayout("RPTD03", "수량/단가/금액 대비", "1|1|0|1|3|3|", cols);
+}
+
+std::string RptD05Layout() {
+    return StageLayout("RPTD05", "금  액  변  경", "1|1|0|1|2|3|",
+                       {{1, 1, 1, 1, 16, "F_DES", "품명", "품명", "N"},
+                        {2, 2, 2, 1, 12, "F_SIZE", "규격", "규격", "N"},
+                        {3, 3, 3, 1, 5, "F_QUNIT", "단위", "단위", "N"},
+                        {4, 4, 4, 1, 7, "F_QQTY", "수량", "수량", "N"},
+                        {5, 5, 5, 1, 11, "F_TOT1", "#", "금액", "G"},
+                        {6, 6, 6, 1, 11, "F_TOT2", "#", "금액", "G"},
+                        {7, 7, 7, 2, 10, "F_UP", "증감", "증", "G"},
+                        {8, 7, 7, 2, 10, "F_DOWN", "증감", "감", "G"},
+                        {9, 8, 9, 1, 10, "F_BIGO", "비고", "비고", "N"},
+                        {10, 9, 10, 1, 8, "F_CODE", "코드", "코드", "N"},
+                        {11, 10, 11, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
+}
+
+std::string RptD06Layout() {
+    return StageLayout("RPTD06", "수  량  변  경", "1|1|0|1|2|3|",
+                       {{1, 1, 1, 1, 14, "F_DES", "품명", "품명", "N"},
+                        {2, 3, 2, 2, 6, "F_QQTY1", "#", "수량", "N"},
+                        {3, 4, 3, 2, 6, "F_QQTY2", "#", "수량", "N"},
+                        {4, 5, 4, 2, 6, "F_QUP", "수량증감", "증", "N"},
+                        {5, 5, 4, 2, 6, "F_QDOWN", "수량증감", "감", "N"},
+                        {6, 3, 2, 2, 9, "F_TOT1", "#", "금액", "G"},
+                        {7, 4, 3, 2, 9, "F_TOT2", "#", "금액", "G"},
+                        {8, 6, 8, 2, 9, "F_TUP", "금액증감", "증", "G"},
+                        {9, 6, 8, 2, 9, "F_TDOWN", "금액증감", "감", "G"},
+                        {10, 7, 10, 1, 8, "F_BIGO", "비고", "비고", "N"},
+                        {11, 8, 11, 1, 8, "F_CODE", "코드", "코드", "N"},
+                        {12, 2, 12, 1, 10, "F_SIZE", "규격", "규격", "N"},
+                        {13, 9, 13, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
+}
+
+std::string RptD10Layout() {
+    return StageLayout("RPTD10", "전체/금회 기성", "1|1|0|1|2|3|",
+                       {{1, 1, 1, 1, 13, "F_DES", "품명", "품명", "N"},
+                        {2, 2, 2, 1, 10, "F_SIZE", "규격", "규격", "N"},
+                        {3, 4, 3, 3, 6, "F_QQTY1", "#", "수량", "N"},
+                        {4, 5, 4, 3, 6, "F_QQTY2", "#", "수량", "N"},
+                        {5, 3, 5, 1, 4, "F_QUNIT", "단위", "단위", "N"},
+                        {6, 4, 3, 3, 8, "F_TOT01", "#", "단가", "D"},
+                        {7, 5, 4, 3, 8, "F_TOT02", "#", "단가", "D"},
+                        {8, 4, 3, 3, 10, "F_TOT1", "#", "금액", "G"},
+                        {9, 5, 4, 3, 10, "F_TOT2", "#", "금액", "G"},
+                        {10, 6, 10, 1, 10, "F_BIGO", "비고", "비고", "N"},
+                        {11, 7, 11, 1, 8, "F_CODE", "코드", "코드", "N"},
+                        {12, 8, 12, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
+}
+
+std::string RptD12Layout() {
+    return StageLayout("RPTD12", "수량/단가/금액 변경", "1|1|0|1|2|3|",
+                       {{1, 1, 1, 1, 12, "F_DES", "품명", "품명", "N"},
+                        {2, 2, 2, 1, 9, "F_SIZE", "규격", "규격", "N"},
+                        {3, 3, 3, 1, 4, "F_QUNIT", "단위", "단위", "N"},
+                        {4, 4, 4, 1, 8, "F_CODE", "코드", "코드", "N"},
+                        {5, 5, 5, 3, 5, "F_QQTY1", "#", "수량", "N"},
+                        {6, 5, 5, 3, 7, "F_TOT01", "#", "단가", "D"},
+                        {7, 5, 5, 3, 9, "F_TOT1", "#", "금액", "G"},
+                        {8, 6, 8, 3, 5, "F_QQTY2", "#", "수량", "N"},
+                        {9, 6, 8, 3, 7, "F_TOT02", "#", "단가", "D"},
+                        {10, 6, 8, 3, 9, "F_TOT2", "#", "금액", "G"},
+                        {11, 7, 11, 2, 5, "F_QQTYX", "증감", "수량", "N"},
+                        {12, 7, 11, 2, 9, "F_TOTX", "증감", "금액", "G"},
+                        {13, 8, 13, 1, 8, "F_BIGO", "비고", "비고", "N"},
+                        {14, 9, 14, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
+}
+
+std::string RptD15Layout() {
+    return StageLayout("RPTD15", "설 계 변 경 (좌우)", "1|1|0|1|2|3|",
+                       {{1, 1, 1, 1, 12, "F_DES", "품명", "품명", "N"},
+                        {2, 4, 2, 3, 5, "F_QQTY1", "#", "수량", "N"},
+                        {3, 5, 3, 3, 5, "F_QQTY2", "#", "수량", "N"},
+                        {4, 6, 4, 3, 5, "F_QUP", "증감", "증", "N"},
+                        {5, 6, 4, 3, 5, "F_QDOWN", "증감", "감", "N"},
+                        {6, 4, 2, 3, 8, "F_TOT1", "#", "금액", "G"},
+                        {7, 5, 3, 3, 8, "F_TOT2", "#", "금액", "G"},
+                        {8, 6, 4, 3, 8, "F_TOTX", "증감", "금액", "G"},
+                        {9, 5, 3, 3, 7, "F_TOT02", "#", "단가", "D"},
+                        {10, 4, 2, 3, 7, "F_TOT01", "#", "단가", "D"},
+                        {11, 2, 11, 1, 8, "F_SIZE", "규격", "규격", "N"},
+                        {12, 3, 12, 1, 4, "F_QUNIT", "단위", "단위", "N"},
+                        {13, 7, 13, 1, 7, "F_BIGO", "비고", "비고", "N"},
+                        {14, 8, 14, 1, 7, "F_CODE", "코드", "코드", "N"},
+                        {15, 9, 15, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
+}
+
 } // namespace
 
 std::string ComparisonLayout(std::string_view code) {
     if (code == "RPTD01") return RptD01Layout();
     if (code == "RPTD09") return RptD09Layout();
+    if (code == "RPTD02") return RptD02Layout();
+    if (code == "RPTD03") return RptD03Layout();
+    if (code == "RPTD05") return RptD05Layout();
+    if (code == "RPTD06") return RptD06Layout();
+    if (code == "RPTD10") return RptD10Layout();
+    if (code == "RPTD12") return RptD12Layout();
+    if (code == "RPTD15") return RptD15Layout();
     return {};
 }
 
 void AddComparisonLayouts() {
-    for (const char* code : {"RPTD01", "RPTD09"})
+    for (const char* code :
+         {"RPTD01", "RPTD09", "RPTD02", "RPTD03", "RPTD05", "RPTD06", "RPTD10", "RPTD12", "RPTD15"})
         AddDeliveredRptLayout(code, ComparisonLayout(code));
 }
 

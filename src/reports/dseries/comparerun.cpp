@@ -245,14 +245,14 @@ void RestoreStagePositions(CompareRun& run, int count) {
     }
 }
 
-void MakeCompareFillFlags(CompareRun& run) {
+void MakeCompareFillFlags(CompareRun& run, bool sizeForcesSpec2) {
     run.FillFlags.assign(static_cast<size_t>(std::max(run.Layout.specCount, 0)), 0);
     for (int n = 1; n <= run.Layout.specCount; ++n) {
         const auto p = SpecParts(run.LayoutMemo, n);
         const std::string flag = Trim(p[kFPrintContent - 1]);
         int value = IsSignedIntStr(flag) ? PartInt(flag, 0) : 0;
         if (PartInt(p[kFLine - 1], 1) >= kExcludedLine) value = 0;
-        if (n == 2 && run.Layout.sizeInDescription) value = 1;
+        if (n == 2 && sizeForcesSpec2 && run.Layout.sizeInDescription) value = 1;
         run.FillFlags[static_cast<size_t>(n - 1)] = value;
     }
 }

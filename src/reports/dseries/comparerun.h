@@ -102,7 +102,8 @@ void RestoreStagePositions(CompareRun& run, int count);
 
 // The fill flags of the layout's column specs: part 18, 0 for a spec not
 // printed, spec 2 forced to 1 when the description carries its size.
-void MakeCompareFillFlags(CompareRun& run);
+// Without `sizeForcesSpec2` spec 2 keeps its own flag.
+void MakeCompareFillFlags(CompareRun& run, bool sizeForcesSpec2 = true);
 
 // The builder of a report: fills run.ReportTable; false when nothing was
 // built.

@@ -359,7 +359,7 @@ public:
         const std::string code = f2_.Data().GetString("F_CODE");
         Begin();
         bool first = true;
-        for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i) {
+        for (int i : Stages()) {
             TProjInfo* p = run_.Stage(i);
             if (!p) continue;
             TVynTable& heads = p->Table(run_.HeadTableIndex);
@@ -367,6 +367,7 @@ public:
             if (hooks_.itemRow) hooks_.itemRow(row_, i, heads, first);
             first = false;
         }
+        if (hooks_.rowDone) hooks_.rowDone(row_, true);
         End();
         Count();
         if (hooks_.withLines && !Lines(code)) return false;
@@ -375,12 +376,21 @@ public:
             End();
             Count();
         }
-        return StepRptProgress(1, page_);
+        return StepRptProgress(1, page_, hooks_.stepCaption);
     }
 
     int Page() const { return page_; }
 
 private:
+    // The stages a row reads, in their order.
+    std::vector<int> Stages() const {
+        if (!hooks_.stageOrder.empty()) return hooks_.stageOrder;
+        std::vector<int> all;
+        for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i)
+            all.push_back(i);
+        return all;
+    }
+
     void Begin() {
         out_.Append();
         if (pageField_ >= 0) out_.PutInteger(pageField_, page_);
@@ -399,7 +409,7 @@ private:
 
     // The stages holding the line `key`, in stage order.
     int FirstHolding(const std::string& key) {
-        for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i)
+        for (int i : Stages())
             if (TProjInfo* p = run_.Stage(i);
                 p && p->Table(run_.LineTableIndex).Engine().SeekExact(key))
                 return i;
@@ -408,6 +418,10 @@ private:
 
     // An "S" line at a page top that is blank in the stage the test reads.
     bool BlankAtTop(const std::string& key) {
+        if (hooks_.blankTestOnWorkLine) {
+            const xbase::Table& w = f1_.Data();
+            return Trim(w.GetString("F_CODE1") + w.GetString("F_DES")).empty();
+        }
         const int stage =
             hooks_.blankTestStage ? hooks_.blankTestStage(run_, key) : FirstHolding(key);
         TProjInfo* p = run_.Stage(stage);
@@ -424,10 +438,10 @@ private:
         for (; !f1_.Eof() && l.GetString("F_CODE") == code; f1_.Skip()) {
             const std::string key = code + SeqKey(l.GetDouble("F_SEQ"));
             const bool pageBreak = Trim(l.GetString("F_SOS")) == "S";
-            if (pageBreak && run_.RowInPage == 0 && BlankAtTop(key)) continue;
+            if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
             bool first = true;
-            for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i) {
+            for (int i : Stages()) {
                 TProjInfo* p = run_.Stage(i);
                 if (!p) continue;
                 TVynTable& lines = p->Table(run_.LineTableIndex);
@@ -435,6 +449,7 @@ private:
                 if (hooks_.lineRow) hooks_.lineRow(row_, i, lines, first);
                 first = false;
             }
+            if (hooks_.rowDone) hooks_.rowDone(row_, false);
             End();
             if (pageBreak) {
                 // The line's own row counts; the rest of the page is left empty.
@@ -449,7 +464,7 @@ private:
                 continue;
             }
             Count();
-            if (!StepRptProgress(1, page_)) return false;
+            if (!StepRptProgress(1, page_, hooks_.stepCaption)) return false;
         }
         return true;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/dseries/comparerun.h"
 
@@ -79,6 +80,17 @@ struct CompareWalkHooks {
     std::function<int(CompareRun& run, const std::string& key)> blankTestStage;
     bool withLines = true;
     bool emptyRowAfterItem = true;
+    // The stages in the order the rows read them; empty: 1 .. StageCount.
+    std::vector<int> stageOrder;
+    // After every stage was read: the row's derived columns.
+    std::function<void(CompareRow& row, bool itemRow)> rowDone;
+    // The caption of every progress step; empty: `caption`.
+    std::string stepCaption;
+    // The rows counted on the page when the "S" line's blank test applies,
+    // and whether the test reads the work table's own line (its F_CODE1 and
+    // F_DES) instead of a stage's.
+    int blankTestAtRow = 0;
+    bool blankTestOnWorkLine = false;
 };
 
 // The walk: heads of RptF2 in code order, each with its lines from RptF1,

@@ -1,11 +1,12 @@
-// The amount comparison as a reader sees it: three stage projects, RPTD01
-// written to PDF and read back with pdftotext -layout.
+// The comparisons as a reader sees them: three stage projects, RPTD01 and
+// RPTD03 written to PDF and read back with pdftotext -layout.
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
+#include "reports/dseries/changereports.h"
 #include "reports/dseries/stagefixture.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "support/rptpdf.h"
@@ -66,6 +67,41 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     EXPECT_FALSE(pages[0].contains(u"철근"));
     EXPECT_EQ(LineWith(pages[1], S(u"철근가공")), S(u"철근가공 TON 7 70 7 70"));
     EXPECT_FALSE(pages[1].contains(u"F_"));
+}
+
+TEST(ChangePdf, StageGroupsTotalsAndLines) {
+    vyntest::Stages s(3);
+    ScriptedMessages msgs;
+    vyntest::AddRows(s[1].Table(TblHCode2), {"F_CODE", "F_TF", "F_TFNO"}, {{"H0012", "T", "12"}});
+    const std::vector<std::string> lineFields = {"F_CODE",  "F_SEQ",  "F_CODE1", "F_DES",
+                                                 "F_QUNIT", "F_QQTY", "F_MA0",   "F_MA"};
+    for (int i = 1; i <= 3; ++i) {
+        const std::string amount = std::to_string(1000 * i);
+        s.Heads(i, {{"A01", "토공", "", "식", std::to_string(i), amount}});
+        vyntest::AddRows(s[i].Table(TblNCode1), lineFields,
+                         {{"A01", "1", "H0012", "터파기", "M3", std::to_string(10 * i), "100",
+                           std::to_string(1000 * i)}});
+    }
+    s.Catalogue("RPTD03", s.Memo("RPTD03", 3, "ST1|ST2|ST3|"));
+    QStringList pages;
+    CompareRunOptions o = s.Options();
+    o.preview = [&](TRptRun& run) {
+        const QString dir = QDir::tempPath() + S(u"/vyn-rptd03");
+        QDir().mkpath(dir);
+        SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
+        pages = vyntest::RptPdfPages(run, dir + S(u"/rptd03.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(RunRptD03(s.Report().project, s.Report().WorkDir(), "PDF", 1, o));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].simplified().contains(u"수량/단가/금액 대비")) << pages[0].toStdString();
+    const QString band = LineWith(pages[0], S(u"ST1"));
+    EXPECT_TRUE(band.contains(u"ST2") && band.contains(u"ST3") && band.contains(u"합 계"))
+        << band.toStdString();
+    EXPECT_EQ(LineWith(pages[0], S(u"토공")), S(u"토공 식 A01 1 1,000 2 2,000 3 3,000 6,000"));
+    EXPECT_EQ(LineWith(pages[0], S(u"터파기")),
+              S(u"터파기 M3 H0012 10 100 1,000 20 100 2,000 30 100 3,000 60 6,000 No.12"));
+    EXPECT_FALSE(pages[0].contains(u"F_"));
 }
 
 } // namespace

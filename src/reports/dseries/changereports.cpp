@@ -1,0 +1,530 @@
+#include "reports/dseries/changereports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/codescheme.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "reports/dseries/amountreports.h"
+#include "reports/dseries/comparework.h"
+#include "reports/framework/rptlib.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+// The column spec of stage i: base + step * i; base 0: the report has none.
+struct StageSpec {
+    int base = 0, step = 0;
+    int Of(int stage) const { return base ? base + step * stage : 0; }
+};
+
+// How the item row writes F_CODE among its descriptive columns.
+enum class ItemCode {
+    Stored,            // as stored, "_" kept
+    StoredOrFacility,  // as stored, or F_SCODE with the facility-code choice
+    StrippedOrFacility // without "_", F_SCODE without "_" with the choice
+};
+
+// A head field the item row writes whatever the descriptive columns are.
+enum class HeadValue { Bigo, CodeStripped, Scode, ScodeStripped };
+struct FixedItemColumn {
+    int spec;
+    HeadValue value;
+};
+
+// Derived columns, from the row's own stage fields after the write.
+enum class Rule {
+    Sum,        // field = the sum over the stages
+    Change,     // field rise / field2 fall from stage 1 to 2, magnitudes
+    Difference, // field = stage 2 - stage 1
+    RiseFall    // field = stage 2 - stage 1 through spec when above 0, spec2 below
+};
+struct DerivedColumn {
+    Rule rule;
+    const char* source; // "F_QQTY" or "F_TOT"
+    const char* field;
+    const char* field2;
+    int spec, spec2;
+    bool linesOnly;
+};
+
+struct ColumnMap {
+    const char* code;
+    const char* caption;
+    const char* stepCaption;
+    StageSpec quantity, unitPrice, amount;
+    // Item row: the descriptive specs (empty: every spec, `listedNames` only)
+    // and their F_CODE rule; the fixed head columns.
+    std::vector<int> itemSpecs;
+    ItemCode itemCode;
+    std::vector<FixedItemColumn> fixedItem;
+    // Line rule: the specs it leaves (stage names by prefix or these spec
+    // numbers) and the names it handles (empty: every name).
+    bool lineSkipsStageNames;
+    std::vector<int> lineSkip;
+    std::vector<std::string> listedNames;
+    std::vector<std::string> itemNames; // item row's names when itemSpecs is empty
+    bool sizeAlways;
+    bool forceSpec2;
+    std::vector<int> stageOrder;
+    bool emptyRowAfterItem;
+    bool lineRemarkFromStage2; // remark only from stage 2's own analyses
+    std::vector<DerivedColumn> derived;
+    bool blankTestOnWorkLine;
+    // The progress payment: quantities on line rows only, F_PRC skipped on
+    // item rows, the copied remark of stage 1 and the share remark by BIGO.
+    bool progressPayment = false;
+};
+
+const std::vector<ColumnMap>& Maps() {
+    static const std::vector<ColumnMap> maps = {
+        {"RPTD03",
+         "수량-단가-금액 보고서를 작성중입니다.",
+         "",
+         {1, 3},
+         {2, 3},
+         {3, 3},
+         {1, 2, 3},
+         ItemCode::StoredOrFacility,
+         {{15, HeadValue::Bigo}, {16, HeadValue::Scode}},
+         true,
+         {},
+         {},
+         {},
+         true,
+         false,
+         {},
+         true,
+         false,
+         {{Rule::Sum, "F_QQTY", "F_QQTYX", "", 13, 0, true},
+          {Rule::Sum, "F_TOT", "F_TOTX", "", 14, 0, false}},
+         false},
+        {"RPTD05",
+         "금액변경 보고서를 작성중입니다.",
+         "",
+         {},
+         {},
+         {4, 1},
+         {1, 2, 3, 4},
+         ItemCode::Stored,
+         {{9, HeadValue::Bigo}, {10, HeadValue::CodeStripped}, {11, HeadValue::Scode}},
+         false,
+         {5, 6, 7, 8},
+         {},
+         {},
+         false,
+         true,
+         {},
+         true,
+         false,
+         {{Rule::Change, "F_TOT", "F_UP", "F_DOWN", 7, 8, false}},
+         false},
+        {"RPTD06",
+         "수량변경 보고서를 작성중입니다.",
+         "",
+         {1, 1},
+         {},
+         {5, 1},
+         {1},
+         ItemCode::Stored,
+         {{10, HeadValue::Bigo}, {11, HeadValue::CodeStripped}, {13, HeadValue::Scode}},
+         false,
+         {3, 4, 7, 8},
+         {"F_DES", "F_CODE", "F_BIGO", "F_SCODE"},
+         {},
+         true,
+         false,
+         {},
+         true,
+         false,
+         {{Rule::Change, "F_QQTY", "F_QUP", "F_QDOWN", 4, 5, false},
+          {Rule::Change, "F_TOT", "F_TUP", "F_TDOWN", 8, 9, false}},
+         false},
+        {"RPTD10",
+         "전체vs금회기성 보고서를 작성중입니다.",
+         "",
+         {2, 1},
+         {5, 1},
+         {7, 1},
+         {1, 2, 5},
+         ItemCode::Stored,
+         {{11, HeadValue::CodeStripped}, {12, HeadValue::ScodeStripped}},
+         false,
+         {3, 4, 6, 7, 8, 9},
+         {},
+         {},
+         false,
+         true,
+         {},
+         true,
+         false,
+         {},
+         false},
+        {"RPTD12",
+         "수량/단가/금액 변경 보고서를 작성중입니다.",
+         "",
+         {2, 3},
+         {3, 3},
+         {4, 3},
+         {1, 2, 3, 4},
+         ItemCode::StoredOrFacility,
+         {{13, HeadValue::Bigo}, {14, HeadValue::Scode}},
+         true,
+         {},
+         {},
+         {},
+         true,
+         false,
+         {2, 1},
+         false,
+         true,
+         {{Rule::Difference, "F_QQTY", "F_QQTYX", "", 11, 0, false},
+          {Rule::Difference, "F_TOT", "F_TOTX", "", 12, 0, false}},
+         false},
+        {"RPTD15",
+         "설계변경내역서를 작성중입니다.",
+         "설계변경 내역서를 작성중입니다.",
+         {1, 1},
+         {3, 3},
+         {5, 1},
+         {},
+         ItemCode::StrippedOrFacility,
+         {},
+         false,
+         {},
+         {"F_DES", "F_CODE", "F_BIGO", "F_QUNIT", "F_SIZE", "F_SCODE"},
+         {"F_DES", "F_BIGO", "F_CODE", "F_SIZE", "F_QUNIT", "F_SCODE"},
+         false,
+         false,
+         {},
+         true,
+         false,
+         {{Rule::Change, "F_QQTY", "F_QUP", "F_QDOWN", 4, 5, false},
+          {Rule::RiseFall, "F_TOT", "F_TOTX", "", 8, 9, false}},
+         true},
+        {"RPTD02",
+         "기성(일반) 보고서를 작성중입니다.",
+         "",
+         {3, 2},
+         {},
+         {4, 2},
+         {1, 2, 3, 4},
+         ItemCode::Stored,
+         {{14, HeadValue::CodeStripped}, {15, HeadValue::ScodeStripped}},
+         true,
+         {},
+         {},
+         {},
+         false,
+         true,
+         {},
+         true,
+         false,
+         {},
+         false,
+         true},
+    };
+    return maps;
+}
+
+const ColumnMap* MapOf(std::string_view code) {
+    for (const ColumnMap& m : Maps())
+        if (code == m.code) return &m;
+    return nullptr;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// The row's stored value of a field; 0 when the table has no such field.
+double Stored(CompareRow& row, const std::string& field) {
+    const int f = row.Table().FieldIndex(field);
+    return f < 0 ? 0.0 : row.Table().GetDouble(f);
+}
+
+class ChangeBuilder {
+public:
+    ChangeBuilder(CompareRun& run, const ColumnMap& map) : run_(run), map_(map) {}
+
+    bool Run() {
+        if (!map_.forceSpec2) MakeCompareFillFlags(run_, false);
+        if (map_.stageOrder.empty()) LimitPrintedStages(run_, map_.amount.Of(1), map_.amount.step);
+        CompareWalkHooks hooks;
+        hooks.caption = map_.caption;
+        hooks.stepCaption = map_.stepCaption;
+        hooks.stageOrder = map_.stageOrder;
+        hooks.emptyRowAfterItem = map_.emptyRowAfterItem;
+        if (map_.blankTestOnWorkLine) {
+            hooks.blankTestAtRow = 1;
+            hooks.blankTestOnWorkLine = true;
+        }
+        hooks.itemRow = [this](CompareRow& row, int i, TVynTable& heads, bool first) {
+            if (first) ItemTexts(row, heads.Data());
+            if (first && map_.progressPayment)
+                row.Text("F_BIGO", i == 1 ? Trim(heads.Data().GetString("F_BIGO")) : "");
+            StageColumns(row, i, heads.Data(), true);
+        };
+        hooks.lineRow = [this](CompareRow& row, int i, TVynTable& lines, bool first) {
+            if (first) LineTexts(row, i, lines.Data());
+            StageColumns(row, i, lines.Data(), false);
+        };
+        hooks.rowDone = [this](CompareRow& row, bool itemRow) { Derived(row, itemRow); };
+        return RunCompareWalk(run_, hooks);
+    }
+
+private:
+    bool Filled(int n) const {
+        const int flag = run_.Flag(n);
+        return n > 0 && flag != 0 && flag != 9;
+    }
+    // Spec n filled and naming a field of the report table.
+    bool Writes(CompareRow& row, int n) const {
+        return Filled(n) && !row.SpecField(n).empty() &&
+               row.Table().FieldIndex(row.SpecField(n)) >= 0;
+    }
+
+    std::string Code(const xbase::Table& h, bool strip) const {
+        const std::string code =
+            Trim(h.GetString(run_.Options.facilityCodes ? "F_SCODE" : "F_CODE"));
+        return strip ? StripUnderscore(code) : code;
+    }
+
+    void ItemTexts(CompareRow& row, const xbase::Table& h) {
+        std::vector<int> specs = map_.itemSpecs;
+        if (specs.empty())
+            for (int n = 1; n <= row.SpecCount(); ++n)
+                specs.push_back(n);
+        for (int n : specs) {
+            if (!Writes(row, n)) continue;
+            const std::string& field = row.SpecField(n);
+            if (!map_.itemNames.empty() && !Has(map_.itemNames, field)) continue;
+            if (map_.progressPayment && field == "F_PRC") continue;
+            if (field == "F_CODE" && map_.itemCode != ItemCode::Stored)
+                row.Text(field, Code(h, map_.itemCode == ItemCode::StrippedOrFacility));
+            else if (field == "F_BIGO")
+                row.Text(field, Trim(h.GetString("F_BIGO")));
+            else
+                CopySameField(row, field, h);
+        }
+        for (const FixedItemColumn& c : map_.fixedItem) {
+            if (!Filled(c.spec)) continue;
+            switch (c.value) {
+            case HeadValue::Bigo:
+                row.Text("F_BIGO", Trim(h.GetString("F_BIGO")));
+                break;
+            case HeadValue::CodeStripped:
+                row.Text("F_CODE", Code(h, true));
+                break;
+            case HeadValue::Scode:
+                row.Text("F_SCODE", Trim(h.GetString("F_SCODE")));
+                break;
+            case HeadValue::ScodeStripped:
+                row.Text("F_SCODE", StripUnderscore(Trim(h.GetString("F_SCODE"))));
+                break;
+            }
+        }
+        if (map_.sizeAlways) row.Text("F_SIZE", Trim(h.GetString("F_SIZE")));
+        row.Text("F_TYPE", "M");
+    }
+
+    bool LineRuleFills(CompareRow& row, int n) const {
+        if (!Writes(row, n)) return false;
+        const std::string& field = row.SpecField(n);
+        if (map_.lineSkipsStageNames && (StartsWith(field, "F_TOT") || StartsWith(field, "F_QQT")))
+            return false;
+        if (std::find(map_.lineSkip.begin(), map_.lineSkip.end(), n) != map_.lineSkip.end())
+            return false;
+        return map_.listedNames.empty() || Has(map_.listedNames, field);
+    }
+
+    void LineTexts(CompareRow& row, int stage, const xbase::Table& l) {
+        for (int n = 1; n <= row.SpecCount(); ++n) {
+            if (!LineRuleFills(row, n)) continue;
+            const std::string& field = row.SpecField(n);
+            if (field == "F_CODE") {
+                row.Text(field, "  " + StripUnderscore(Trim(l.GetString(
+                                           run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1"))));
+            } else if (field == "F_PRC" && map_.progressPayment) {
+                row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
+            } else if (field == "F_BIGO" && map_.progressPayment) {
+                continue; // below, whatever the spec
+            } else if (field == "F_BIGO") {
+                std::string remark;
+                if (!map_.lineRemarkFromStage2)
+                    remark = LineItemRemark(run_, l.GetString("F_CODE1"));
+                else if (stage == 2)
+                    remark = LineItemRemark(run_, l.GetString("F_CODE1"), run_.Stage(2));
+                row.Text(field, remark);
+            } else {
+                CopySameField(row, field, l);
+            }
+        }
+        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString("F_SIZE")));
+        if (map_.progressPayment) {
+            std::string bigo = stage == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
+            if (HasBigoSpec(row)) {
+                const std::string remark = LineItemRemark(run_, l.GetString("F_CODE1"));
+                if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
+            }
+            row.Text("F_BIGO", bigo);
+        }
+    }
+
+    // A filled spec names F_BIGO.
+    bool HasBigoSpec(CompareRow& row) const {
+        for (int n = 1; n <= row.SpecCount(); ++n)
+            if (row.SpecField(n) == "F_BIGO" && Writes(row, n)) return true;
+        return false;
+    }
+
+    void StageColumns(CompareRow& row, int i, const xbase::Table& t, bool itemRow) {
+        const std::string stage = std::to_string(i);
+        if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
+            row.Number("F_QQTY" + stage, t.GetDouble("F_QQTY"));
+        if (!itemRow && Filled(map_.unitPrice.Of(i)))
+            row.Number("F_TOT0" + stage, SumOf3(t, "F_MA0", "F_LA0", "F_EQ0"));
+        if (Filled(map_.amount.Of(i)))
+            row.Number("F_TOT" + stage, SumOf3(t, "F_MA", "F_LA", "F_EQ"));
+    }
+
+    void Derived(CompareRow& row, bool itemRow) {
+        if (map_.progressPayment) ShareRemark(row);
+        for (const DerivedColumn& d : map_.derived) {
+            if (itemRow && d.linesOnly) continue;
+            const std::string source = d.source;
+            const double v1 = Stored(row, source + "1"), v2 = Stored(row, source + "2");
+            switch (d.rule) {
+            case Rule::Sum: {
+                if (!Filled(d.spec)) break;
+                double sum = 0;
+                for (int i = 1; i <= kMaxStages; ++i)
+                    sum += Stored(row, source + std::to_string(i));
+                row.Number(d.field, sum);
+                break;
+            }
+            case Rule::Change:
+                if (Filled(d.spec)) row.Number(d.field, v1 > v2 ? 0.0 : v2 - v1);
+                if (Filled(d.spec2)) row.Number(d.field2, v1 > v2 ? v1 - v2 : 0.0);
+                break;
+            case Rule::Difference:
+                if (Filled(d.spec)) row.Number(d.field, v2 - v1);
+                break;
+            case Rule::RiseFall:
+                if (v2 > v1 && Filled(d.spec)) row.Number(d.field, v2 - v1);
+                if (v2 < v1 && Filled(d.spec2)) row.Number(d.field, v2 - v1);
+                break;
+            }
+        }
+    }
+
+    // The remark comparing the row's F_TOT1..3 as stored, by BIGO.
+    void ShareRemark(CompareRow& row) {
+        xbase::Table& t = row.Table();
+        if (t.FieldIndex("F_BIGO") < 0) return;
+        const bool has1 = t.FieldIndex("F_TOT1") >= 0, has2 = t.FieldIndex("F_TOT2") >= 0,
+                   has3 = t.FieldIndex("F_TOT3") >= 0;
+        const double a1 = Stored(row, "F_TOT1"), a2 = Stored(row, "F_TOT2"),
+                     a3 = Stored(row, "F_TOT3");
+        if ((run_.Bigo == "D" || run_.Bigo == "E") && has1 && a1 != 0) {
+            if (run_.Bigo == "D")
+                row.Text("F_BIGO",
+                         ShareText(a2 * 100 / a1) + " %, " + ShareText(a3 * 100 / a1) + " %");
+            else
+                row.Text("F_BIGO", ShareText((a2 * 100 + a3 * 100) / a1) + " %");
+        } else if (run_.Bigo == "M") {
+            double d = has1 && has2 ? a1 - a2 : 0.0;
+            if (has3) d -= a3;
+            row.Text("F_BIGO",
+                     d == 0 ? std::string() : AddThousandSeparators(GeneralNumberText(d), ',', 15));
+        }
+    }
+
+    static std::string ShareText(double v) {
+        const double cut = std::trunc(v * 100 + (v < 0 ? -1e-7 : 1e-7)) / 100;
+        return GeneralNumberText(cut);
+    }
+
+    CompareRun& run_;
+    const ColumnMap& map_;
+};
+
+} // namespace
+
+bool IsChangeReportCode(std::string_view code) {
+    return MapOf(code) != nullptr;
+}
+
+bool BuildChangeReport(CompareRun& run) {
+    const ColumnMap* map = MapOf(run.ReportCode);
+    return map && ChangeBuilder(run, *map).Run();
+}
+
+bool BuildRptD02(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+bool BuildRptD03(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+bool BuildRptD05(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+bool BuildRptD06(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+bool BuildRptD10(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+bool BuildRptD12(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+bool BuildRptD15(CompareRun& run) {
+    return BuildChangeReport(run);
+}
+
+bool RunChangeReport(std::string_view code, TProjInfo& project, const std::string& workDir,
+                     const std::string& name, int mode, const CompareRunOptions& options) {
+    if (!IsChangeReportCode(code)) return false;
+    return RunCompareReport(project, workDir, name, mode, options, std::string(code),
+                            BuildChangeReport);
+}
+
+bool RunRptD02(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD02", project, workDir, name, mode, options);
+}
+bool RunRptD03(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD03", project, workDir, name, mode, options);
+}
+bool RunRptD05(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD05", project, workDir, name, mode, options);
+}
+bool RunRptD06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD06", project, workDir, name, mode, options);
+}
+bool RunRptD10(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD10", project, workDir, name, mode, options);
+}
+bool RunRptD12(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD12", project, workDir, name, mode, options);
+}
+bool RunRptD15(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunChangeReport("RPTD15", project, workDir, name, mode, options);
+}
+
+} // namespace vyn::rpt
