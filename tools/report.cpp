@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "borbow/summary/rptc01.h"
 #include "reports/bseries/bserieslayouts.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/framework/gui/rptoutput.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         vyn::rpt::AddPriceListLayouts();
         vyn::rpt::AddComparisonLayouts();
         vyn::rpt::AddBillSeriesLayouts();
+        vyn::rpt::AddBorSummaryLayouts();
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
     }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {
