@@ -352,8 +352,10 @@ bool BuildRptA06(RptPageState& s) {
 
     const uint32_t listRec = list.Eof() ? 0 : list.RecNo();
     const int listOrder = list.IndexOrd(), analysesOrder = analyses.IndexOrd();
+    const int detailOrder = detail.IndexOrd();
     list.SetOrder(1);
     analyses.SetOrder(1);
+    detail.SetOrder(1); // code and sequence: an item's lines together
     const uint32_t detailRec = detail.Eof() ? 0 : detail.RecNo();
     const char* caption = "일위내역 보고서를 작성중입니다.";
     StartRptProgress(static_cast<int>(detail.Data().PhysicalCount()), caption);
@@ -439,6 +441,7 @@ bool BuildRptA06(RptPageState& s) {
     list.SetOrder(listOrder);
     analyses.SetOrder(analysesOrder);
     if (listRec > 0) list.Go(listRec);
+    detail.SetOrder(detailOrder);
     if (detailRec > 0) detail.Go(detailRec);
     if (total == 0) {
         EndRptProgress();
