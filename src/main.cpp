@@ -218,6 +218,7 @@ int main(int argc, char** argv) {
         return vyn::rpt::RunRptC01(p, workDir, name, mode, options);
     });
     // The price lists RPTA01..RPTA04 with the option dialog's switches.
+    // The unit-price analysis list and detail (RPTA05, RPTA06) come with them.
     vyn::rpt::RegisterPriceListReports(vyn::rpt::RegisterRptEntry, [] {
         vyn::rpt::PriceListOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string& code = run.layout.reportCode;
-    if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04") {
+    if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04" ||
+        code == "RPTA05" || code == "RPTA06") {
         vyn::rpt::ApplyPriceListOptions(run);
     } else {
         run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);

@@ -8,6 +8,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
 
 namespace vyn::rpt {
@@ -646,7 +647,10 @@ std::string GetRptDescription(TRptRun& run, int page) {
     } else {
         const std::string opt1 = GetRptInfoValue(run.layout.memo, kOpt1);
         const int sel = GetRptFieldInt(2, opt1, 0);
-        const std::string code = sel > 0 ? Trim(GetRptField(sel + 2, opt1, "")) : std::string();
+        std::string code = sel > 0 ? Trim(GetRptField(sel + 2, opt1, "")) : std::string();
+        // The option dialog's "codes|selected|" form.
+        if (const RptChoice ch = ReadRptChoice(run.layout.memo, kOpt1, "RPTA05"); !ch.codes.empty())
+            code = ch.codes[ch.selected];
         if (code == "HP")
             word = "호표";
         else if (code == "PP")

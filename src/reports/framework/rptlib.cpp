@@ -320,6 +320,7 @@ int GetMaxTfNo(TVynTable& listTable) {
     listTable.SetOrder(1);
     for (listTable.GoTop(); !listTable.Eof(); listTable.Skip()) {
         const std::string code = listTable.Data().GetString("F_CODE");
+        if (!code.empty() && code[0] < 'H') continue; // codes ordered before the H codes
         if (code.empty() || code[0] != 'H') break;
         const std::string no = Trim(listTable.Data().GetString("F_TFNO"));
         if (IsDigitStr(no) && no.size() < 10) best = std::max(best, std::stoi(no));

@@ -123,6 +123,39 @@ std::string ExpensePrices() {
     return m;
 }
 
+// The analyses in their groups: the number or code before the name, the
+// other in the remark.
+std::string AnalysisList() {
+    std::string m =
+        Page("RPTA05", "8|0|8|", "일 위 대 가 목 록", "일위대가 목록표 : ", "0|0|2|1|5|3|1|");
+    SetRptInfoValue(m, "F1", Text("F_DES", "품명", 1, 34, 60));
+    SetRptInfoValue(m, "F2", Text("F_SIZE", "규격", 2, 18, 40));
+    SetRptInfoValue(m, "F3", Text("F_QUNIT", "단위", 3, 6, 6, "C"));
+    SetRptInfoValue(m, "F4", Price("F_MA", "재료비", 4, 9));
+    SetRptInfoValue(m, "F5", Price("F_LA", "노무비", 5, 9));
+    SetRptInfoValue(m, "F6", Price("F_EQ", "경비", 6, 8));
+    SetRptInfoValue(m, "F7", Price("F_TOT", "합계", 7, 9));
+    SetRptInfoValue(m, "F8", Text("F_BIGO", "비고", 8, 7, 20));
+    SetRptInfoValue(m, kCField, "CTY");
+    SetRptInfoValue(m, kSort, "C,D,N|1|");
+    SetRptInfoValue(m, kOpt1, "HP,PP,BF|1|");
+    SetRptInfoValue(m, kOpt2, "CD,ND|1|");
+    return m;
+}
+
+// Each analysis as its head line and detail lines, two texts a line.
+std::string AnalysisDetail() {
+    std::string m =
+        Page("RPTA06", "2|0|2|", "일 위 대 가 내 역", "일위대가 내역", "0|0|2|1|5|3|1|");
+    SetRptInfoValue(m, kFont, "굴림체|9|100|0|129|");
+    SetRptInfoValue(m, "F1", Text("F_HEAD", "코드 / 품명 / 규격", 1, 58, 100));
+    SetRptInfoValue(m, "F2", Text("F_TAIL", "수량 및 산출내역", 2, 42, 254));
+    SetRptInfoValue(m, kSort, "");
+    SetRptInfoValue(m, kOpt1, "P,C|2|");
+    SetRptInfoValue(m, kOpt2, "IP,NP|1|");
+    return m;
+}
+
 } // namespace
 
 std::string PriceListLayout(std::string_view code) {
@@ -130,11 +163,13 @@ std::string PriceListLayout(std::string_view code) {
     if (code == "RPTA02") return MaterialPrices();
     if (code == "RPTA03") return MaterialList();
     if (code == "RPTA04") return ExpensePrices();
+    if (code == "RPTA05") return AnalysisList();
+    if (code == "RPTA06") return AnalysisDetail();
     return {};
 }
 
 void AddPriceListLayouts() {
-    for (const char* code : {"RPTA01", "RPTA02", "RPTA03", "RPTA04"})
+    for (const char* code : {"RPTA01", "RPTA02", "RPTA03", "RPTA04", "RPTA05", "RPTA06"})
         AddDeliveredRptLayout(code, PriceListLayout(code));
 }
 

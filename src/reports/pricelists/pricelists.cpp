@@ -38,6 +38,8 @@ const PriceList kPriceLists[] = {
     {"RPTA02", TblMCode, 80, "자재단가 보고서를 작성중입니다.", BuildRptA02},
     {"RPTA03", TblMCode, 120, "자재조서 보고서를 작성중입니다.", BuildRptA03},
     {"RPTA04", TblGCode, 80, "경비단가 보고서를 작성중입니다.", BuildRptA04},
+    {"RPTA05", TblHCode2, 80, "일위목록 보고서를 작성중입니다.", BuildRptA05},
+    {"RPTA06", TblHCode2, 80, "일위내역 보고서를 작성중입니다.", BuildRptA06},
 };
 
 const PriceList& PriceListOf(std::string_view code) {
@@ -445,6 +447,16 @@ bool RunRptA03(TProjInfo& project, const std::string& workDir, const std::string
 bool RunRptA04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options) {
     return RunPriceList(project, workDir, name, mode, options, PriceListOf("RPTA04"));
+}
+
+bool RunRptA05(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options) {
+    return RunPriceList(project, workDir, name, mode, options, PriceListOf("RPTA05"));
+}
+
+bool RunRptA06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options) {
+    return RunPriceList(project, workDir, name, mode, options, PriceListOf("RPTA06"));
 }
 
 void RegisterPriceListReports(

@@ -86,6 +86,12 @@ bool BuildRptA01(RptPageState& state);
 bool BuildRptA02(RptPageState& state);
 bool BuildRptA03(RptPageState& state);
 bool BuildRptA04(RptPageState& state);
+// RPTA05: the unit-price analyses (HCODE2) in their groups 산출근거, 호표 or
+// 품셈, and with the "BF" numbering 부표, each group from a new page.
+bool BuildRptA05(RptPageState& state);
+// RPTA06: each analysis (or bill item, OPT2 "NP") as a head line and its
+// detail lines, F_HEAD the fixed-width line, F_TAIL how the quantity came.
+bool BuildRptA06(RptPageState& state);
 
 // Entries (mode 1 build and show, 0 show the saved table `name`); false
 // when nothing was built or shown.
@@ -97,8 +103,12 @@ bool RunRptA03(TProjInfo& project, const std::string& workDir, const std::string
                const PriceListOptions& options = {});
 bool RunRptA04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options = {});
+bool RunRptA05(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options = {});
+bool RunRptA06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options = {});
 
-// Hands RPTA01..RPTA04 to `registerEntry`; `options` is asked at every run
+// Hands RPTA01..RPTA06 to `registerEntry`; `options` is asked at every run
 // (the option dialog's switches of that moment).
 using PriceListEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
                                           const std::string& name, int mode)>;

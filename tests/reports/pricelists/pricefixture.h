@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/codescheme.h"
+#include "platform/msgbox.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptprogress.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "support/rptproject.h"
 
@@ -32,5 +34,31 @@ inline std::string PriceMemo(const std::string& code,
         vyn::rpt::SetRptInfoValue(memo, key, value);
     return memo;
 }
+
+// A progress window whose user cancels (and confirms) at step `at`.
+struct CancelAtStep : vyn::rpt::RptProgressBackend {
+    struct View : vyn::rpt::RptProgressView {
+        CancelAtStep* owner = nullptr;
+        void SetCaption(const std::string&) override {}
+        void SetGauge(int) override {}
+        void SetPage(int) override {
+            if (++owner->steps == owner->at) {
+                owner->msgs.QueueAnswer(vyn::MsgButton::Yes);
+                vyn::rpt::RptProgressCancelClicked();
+            }
+        }
+        void SetVisible(bool) override {}
+        void Close() override {}
+    };
+    CancelAtStep(int atStep, vyn::ScriptedMessages& m) : at(atStep), msgs(m) {}
+    std::unique_ptr<vyn::rpt::RptProgressView> Create() override {
+        auto v = std::make_unique<View>();
+        v->owner = this;
+        return v;
+    }
+    int at;
+    int steps = 0;
+    vyn::ScriptedMessages& msgs;
+};
 
 } // namespace vyntest

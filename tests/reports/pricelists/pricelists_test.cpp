@@ -176,31 +176,7 @@ TEST_F(PriceLists, ExpenseItemsTakeOneLinePerShownPriceColumn) {
 }
 
 TEST_F(PriceLists, ACancelKeepsWhatWasWrittenAndShowsIt) {
-    struct CancelAt : RptProgressBackend {
-        struct View : RptProgressView {
-            int* steps;
-            ScriptedMessages* msgs;
-            void SetCaption(const std::string&) override {}
-            void SetGauge(int) override {}
-            void SetPage(int) override {
-                if (++*steps == 10) {
-                    msgs->QueueAnswer(MsgButton::Yes);
-                    RptProgressCancelClicked();
-                }
-            }
-            void SetVisible(bool) override {}
-            void Close() override {}
-        };
-        int steps = 0;
-        ScriptedMessages* msgs = nullptr;
-        std::unique_ptr<RptProgressView> Create() override {
-            auto v = std::make_unique<View>();
-            v->steps = &steps;
-            v->msgs = msgs;
-            return v;
-        }
-    } backend;
-    backend.msgs = &msgs;
+    vyntest::CancelAtStep backend(10, msgs);
     RptProgressBackend* old = SetRptProgressBackend(&backend);
     Catalogue({{"RPTA01", vyntest::PriceMemo("RPTA01")}});
     AddRows(p.Table(TblLCode), kSourceFields, vyntest::NumberedRows("L", 40, "직종"));
