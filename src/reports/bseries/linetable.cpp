@@ -19,6 +19,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/memorender.h"
+#include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -443,9 +444,10 @@ bool ReadLineLayoutMemo(LineTableRun& run) {
     return true;
 }
 
-using Preparation = bool (*)(LineTableRun&);
+} // namespace
 
-bool RunLineTable(LineTableRun& run, const std::string& name, int mode, Preparation prepare) {
+bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
+                  bool (*prepare)(LineTableRun&)) {
     run.reportFolder = RptFolder(run.project->ProjPath);
     if (mode != 1) {
         TVynTable saved;
@@ -496,8 +498,6 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode, Preparat
     }
     return true;
 }
-
-} // namespace
 
 std::string CodeBeforeDot(std::string_view text) {
     return std::string(text.substr(0, text.find('.')));
@@ -571,6 +571,10 @@ bool PrepareRptB04(LineTableRun& run) {
     if (!BuildRptB04(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt2, 1),
                      GetRptFieldInt(2, run.opt1, 1)))
         return false;
+    return FinishLineTable(run);
+}
+
+bool FinishLineTable(LineTableRun& run) {
     TVynTable report;
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     report.SetOrder(0);
@@ -581,7 +585,7 @@ bool PrepareRptB04(LineTableRun& run) {
         ShowMessage(MsgKind::Warning, kEmptyResultText);
         return false;
     }
-    StoreRptLayout(report, m);
+    StoreRptLayout(report, run.memo);
     return true;
 }
 
@@ -601,6 +605,10 @@ void RegisterLineTableReports(
     registerEntry("RPTB04", [options](TProjInfo& p, const std::string& workDir,
                                       const std::string& name, int mode) {
         return RunRptB04(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+    registerEntry("RPTB05", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptB05(p, workDir, name, mode, options ? options() : LineTableOptions{});
     });
 }
 

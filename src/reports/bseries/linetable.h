@@ -101,12 +101,22 @@ bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Ch
 bool RunRptB04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const LineTableOptions& options = {});
 
+// The run of every line-table report: the layout memo of run.code from
+// RPTUSE, the parse, `prepare`, the page count and the preview (mode 1);
+// mode 0 shows the saved table `name`. The files are deleted when `prepare`
+// answers false, and after the preview when a fault cut the report short.
+bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
+                  bool (*prepare)(LineTableRun&));
+// After a build: an empty report table gives the empty-result message
+// (false); otherwise the layout memo goes into F_INIT of its first record.
+bool FinishLineTable(LineTableRun& run);
+
 // The delivered RPTB04 layout.
 std::string LineTableB04Layout();
 
 using LineTableEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
                                           const std::string& name, int mode)>;
-// Hands RPTB04 with its entry to `registerEntry`; `options` gives each run's
+// Hands RPTB04 and RPTB05 with their entries to `registerEntry`; `options` gives each run's
 // options (read when the run starts).
 void RegisterLineTableReports(
     const std::function<void(std::string_view code, LineTableEntry entry)>& registerEntry,
