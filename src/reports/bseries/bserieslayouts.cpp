@@ -106,6 +106,7 @@ void AddBillSeriesLayouts() {
             AddDeliveredRptLayout(code, memo);
         AddDeliveredRptLayout("RPTB04", LineTableB04Layout());
         AddDeliveredRptLayout("RPTB05", LineTableB05Layout());
+        AddDeliveredRptLayout("RPTB16", LineTableB16Layout());
         return true;
     }();
     (void)added;
