@@ -238,6 +238,11 @@ int main(int argc, char** argv) {
         vyn::rpt::LineTableOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        const vyn::rpt::RptBuildChoices& c = vyn::rpt::RptBuildOptions();
+        options.workType = c.workTypeCode;
+        options.firstSeq = c.workTypeFirstSeq;
+        options.lastSeq = c.workTypeLastSeq > 0 ? c.workTypeLastSeq : 99999;
+        options.zeroExcluded = c.zeroExcluded;
         return options;
     });
     // The analysis sheets read the dialog's switches and the settings per run.

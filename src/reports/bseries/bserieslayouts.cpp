@@ -4,6 +4,7 @@
 
 #include "reports/bseries/analysissheet.h"
 #include "reports/bseries/linetable.h"
+#include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
 
@@ -104,6 +105,8 @@ void AddBillSeriesLayouts() {
         for (auto& [code, memo] : AnalysisSheetLayouts())
             AddDeliveredRptLayout(code, memo);
         AddDeliveredRptLayout("RPTB04", LineTableB04Layout());
+        AddDeliveredRptLayout("RPTB05", LineTableB05Layout());
+        AddDeliveredRptLayout("RPTB16", LineTableB16Layout());
         return true;
     }();
     (void)added;

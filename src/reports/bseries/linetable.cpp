@@ -18,7 +18,9 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "reports/bseries/analysissheet.h"
 #include "reports/bseries/memorender.h"
+#include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -89,6 +91,13 @@ const std::vector<FieldDef>& B04Fields() {
         {"F_PAGE", 'N', 5, 0},          {"F_ESC", 'N', 1, 0},
         {"F_INIT", 'M', 10, 0},         {"F_SCODE", 'C', kCodeWidth - 1, 0},
     };
+    return fields;
+}
+
+// RPTB16's: the same without F_SCODE.
+std::vector<FieldDef> B16Fields() {
+    std::vector<FieldDef> fields = B04Fields();
+    fields.pop_back();
     return fields;
 }
 
@@ -165,13 +174,20 @@ struct WalkItem {
 class B04Builder {
 public:
     B04Builder(LineTableRun& run, TVynTable& report, int sortChoice, int remarkChoice,
-               int opt2Choice, int opt1Choice)
+               int opt2Choice, int opt1Choice, bool workType)
         : run_(run), p_(*run.project), list_(p_.Table(TblHCode2)), detail_(p_.Table(TblHCode1)),
           w_(report, run.rowsPerPage), sort_(sortChoice), remark_(remarkChoice), opt2_(opt2Choice),
-          opt1_(opt1Choice) {}
+          opt1_(opt1Choice), workType_(workType) {
+        w_.paging.guardSkip = !workType;
+    }
 
     void Run() {
         TablePlace keepList(list_), keepDetail(detail_);
+        if (workType_) {
+            const LineTableOptions& o = run_.options;
+            set_ = WorkTypeAnalyses(p_, o.workType, o.firstSeq, o.lastSeq, o.zeroExcluded,
+                                    [](std::string_view kind) { return kind == "F"; });
+        }
         // Held for the run: the records are read without a lock or a fresh
         // look at the file each time.
         const bool listHeld = list_.Hold(), detailHeld = detail_.Hold();
@@ -184,7 +200,8 @@ private:
     void RunHeld() {
         BeginCalc(p_);
         const std::vector<WalkItem> walk = WalkOrder();
-        const int count = static_cast<int>(list_.Data().Count());
+        const int count =
+            workType_ ? static_cast<int>(set_.size()) : static_cast<int>(list_.Data().Count());
         StartRptProgress(count, "산근 보고서를 작성중입니다.");
         const std::string toKey =
             run_.codeRange
@@ -195,6 +212,7 @@ private:
         bool going = true;
         for (const WalkItem& item : walk) {
             if (!going) break;
+            if (workType_ && !InSet(item.recNo)) continue;
             if (item.rangeKey < fromKey) continue;
             if (!toKey.empty() && item.rangeKey > toKey) break;
             list_.Go(item.recNo);
@@ -207,6 +225,13 @@ private:
     }
 
     std::string ListText(const char* field) { return list_.Data().GetString(field); }
+
+    // The work type's item set holds the code of HCODE2's record `recNo`.
+    bool InSet(uint32_t recNo) {
+        list_.Go(recNo);
+        const std::string code = Pad(ListText("F_CODE"), kCodeWidth);
+        return std::binary_search(set_.begin(), set_.end(), code);
+    }
 
     std::vector<WalkItem> WalkOrder() {
         std::vector<WalkItem> items;
@@ -392,6 +417,8 @@ private:
     TVynTable& detail_;
     LineWriter w_;
     int sort_, remark_, opt2_, opt1_;
+    bool workType_;
+    std::vector<std::string> set_; // sorted, as stored in HCODE2
     std::string rowCode_;
 };
 
@@ -443,9 +470,10 @@ bool ReadLineLayoutMemo(LineTableRun& run) {
     return true;
 }
 
-using Preparation = bool (*)(LineTableRun&);
+} // namespace
 
-bool RunLineTable(LineTableRun& run, const std::string& name, int mode, Preparation prepare) {
+bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
+                  bool (*prepare)(LineTableRun&)) {
     run.reportFolder = RptFolder(run.project->ProjPath);
     if (mode != 1) {
         TVynTable saved;
@@ -497,8 +525,6 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode, Preparat
     return true;
 }
 
-} // namespace
-
 std::string CodeBeforeDot(std::string_view text) {
     return std::string(text.substr(0, text.find('.')));
 }
@@ -537,21 +563,27 @@ std::string LineRemark(TProjInfo& project, std::string_view reference, int remar
     return "N " + Trim(list.Data().GetString("F_TFNO"));
 }
 
-bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
-                 int opt1Choice) {
+namespace {
+
+bool BuildBasis(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice, int opt1Choice,
+                bool workType) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
     const std::string path = TablePath(run.reportFolder, run.fileName + ".DBF");
-    if (!TVynTable::CreateTableFile(path, FoxDriver, B04Fields())) return false;
+    if (!TVynTable::CreateTableFile(path, FoxDriver, workType ? B16Fields() : B04Fields()))
+        return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
-    B04Builder(run, report, sortChoice, remarkChoice, opt2Choice, opt1Choice).Run();
+    B04Builder(run, report, sortChoice, remarkChoice, opt2Choice, opt1Choice, workType).Run();
     report.Close();
     return true;
 }
 
-bool PrepareRptB04(LineTableRun& run) {
+using BasisBuilder = bool (*)(LineTableRun&, int, int, int, int);
+
+// RPTB04's options read from the layout memo, then `build` and the finish.
+bool PrepareBasis(LineTableRun& run, BasisBuilder build) {
     const std::string& m = run.memo;
     const std::string sort = GetRptInfoValue(m, kSort);
     const int sortChoice = GetRptFieldInt(2, sort, 1);
@@ -568,9 +600,33 @@ bool PrepareRptB04(LineTableRun& run) {
     if (GetRptFieldInt(4, GetRptInfoValue(m, "F6"), 0) == 0) remarkChoice = 0;
     run.opt1 = GetRptInfoValue(m, kOpt1);
     run.opt2 = GetRptInfoValue(m, kOpt2);
-    if (!BuildRptB04(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt2, 1),
-                     GetRptFieldInt(2, run.opt1, 1)))
+    if (!build(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt2, 1),
+               GetRptFieldInt(2, run.opt1, 1)))
         return false;
+    return FinishLineTable(run);
+}
+
+} // namespace
+
+bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
+                 int opt1Choice) {
+    return BuildBasis(run, sortChoice, remarkChoice, opt2Choice, opt1Choice, false);
+}
+
+bool BuildRptB16(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
+                 int opt1Choice) {
+    return BuildBasis(run, sortChoice, remarkChoice, opt2Choice, opt1Choice, true);
+}
+
+bool PrepareRptB04(LineTableRun& run) {
+    return PrepareBasis(run, BuildRptB04);
+}
+
+bool PrepareRptB16(LineTableRun& run) {
+    return PrepareBasis(run, BuildRptB16);
+}
+
+bool FinishLineTable(LineTableRun& run) {
     TVynTable report;
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     report.SetOrder(0);
@@ -581,7 +637,7 @@ bool PrepareRptB04(LineTableRun& run) {
         ShowMessage(MsgKind::Warning, kEmptyResultText);
         return false;
     }
-    StoreRptLayout(report, m);
+    StoreRptLayout(report, run.memo);
     return true;
 }
 
@@ -595,6 +651,16 @@ bool RunRptB04(TProjInfo& project, const std::string& workDir, const std::string
     return RunLineTable(run, name, mode, PrepareRptB04);
 }
 
+bool RunRptB16(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const LineTableOptions& options) {
+    LineTableRun run;
+    run.code = "RPTB16";
+    run.project = &project;
+    run.workDir = workDir;
+    run.options = options;
+    return RunLineTable(run, name, mode, PrepareRptB16);
+}
+
 void RegisterLineTableReports(
     const std::function<void(std::string_view code, LineTableEntry entry)>& registerEntry,
     const std::function<LineTableOptions()>& options) {
@@ -602,6 +668,21 @@ void RegisterLineTableReports(
                                       const std::string& name, int mode) {
         return RunRptB04(p, workDir, name, mode, options ? options() : LineTableOptions{});
     });
+    registerEntry("RPTB05", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptB05(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+    registerEntry("RPTB16", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptB16(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+}
+
+std::string LineTableB16Layout() {
+    std::string m = LineTableB04Layout();
+    SetRptInfoValue(m, kRptCode, "RPTB16");
+    SetRptInfoValue(m, kTitle, "공 종 별 산 출 근 거");
+    return m;
 }
 
 std::string LineTableB04Layout() {

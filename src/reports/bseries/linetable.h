@@ -28,6 +28,11 @@ struct LineTableOptions {
     // Shows the open pages and returns when the preview closes; unset: the
     // run ends after the build (headless).
     std::function<bool(TRptRun&)> preview;
+    // The option dialog's work type (RPTB16): the bill item, blank-padded,
+    // the Seq range of its lines and "수량이 0인 산출근거 출력 제외".
+    std::string workType;
+    int firstSeq = 0, lastSeq = 99999;
+    bool zeroExcluded = true;
 };
 
 // The state of one run of the module.
@@ -59,6 +64,8 @@ struct LinePaging {
     int rowsPerPage = 36;
     int page = 1;
     int n = 1;
+    // Off: a page skip ends the page also at a page's first row.
+    bool guardSkip = true;
     // After a stored row: true when a filler row must open page `page`.
     bool Step() {
         ++n;
@@ -70,7 +77,7 @@ struct LinePaging {
     }
     // A page skip (or the end of an item that starts pages of its own).
     void Skip() {
-        if (n != 1) {
+        if (!guardSkip || n != 1) {
             ++page;
             n = 1;
         }
@@ -96,17 +103,39 @@ bool PrepareRptB04(LineTableRun& run);
 bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
                  int opt1Choice);
 
+// RPTB16, the calculation basis of one work type: RPTB04's rows for the
+// items of kind "F" that the chosen lines of the work type name directly
+// (WorkTypeAnalyses), in a table without F_SCODE; page skips end the page
+// also at a page's first row.
+bool PrepareRptB16(LineTableRun& run);
+bool BuildRptB16(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
+                 int opt1Choice);
+bool RunRptB16(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const LineTableOptions& options = {});
+
 // The entry (mode 1 build, 0 view of the saved table `name`); false when
 // nothing was built or shown.
 bool RunRptB04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const LineTableOptions& options = {});
 
+// The run of every line-table report: the layout memo of run.code from
+// RPTUSE, the parse, `prepare`, the page count and the preview (mode 1);
+// mode 0 shows the saved table `name`. The files are deleted when `prepare`
+// answers false, and after the preview when a fault cut the report short.
+bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
+                  bool (*prepare)(LineTableRun&));
+// After a build: an empty report table gives the empty-result message
+// (false); otherwise the layout memo goes into F_INIT of its first record.
+bool FinishLineTable(LineTableRun& run);
+
 // The delivered RPTB04 layout.
 std::string LineTableB04Layout();
+// The delivered RPTB16 layout.
+std::string LineTableB16Layout();
 
 using LineTableEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
                                           const std::string& name, int mode)>;
-// Hands RPTB04 with its entry to `registerEntry`; `options` gives each run's
+// Hands RPTB04, RPTB05 and RPTB16 with their entries to `registerEntry`; `options` gives each run's
 // options (read when the run starts).
 void RegisterLineTableReports(
     const std::function<void(std::string_view code, LineTableEntry entry)>& registerEntry,

@@ -84,6 +84,17 @@ protected:
         return RunRptB04(p_.project, p_.WorkDir(), "T1", 1, options);
     }
 
+    // Builds RPTB16 "T1" from memo_.
+    bool Build16(CaseRows& rows, LineTableOptions options) {
+        p_.WriteCatalogue({{"RPTB16", memo_}});
+        rows.clear();
+        options.preview = [&](TRptRun& run) {
+            rows = p_.ReadReport(run.layout.fileName, kOut);
+            return true;
+        };
+        return RunRptB16(p_.project, p_.WorkDir(), "T1", 1, options);
+    }
+
     vyntest::RptProject p_;
     ScriptedMessages msgs_;
     std::string memo_;
@@ -270,6 +281,88 @@ TEST_F(LineTables, PageSkipsAndItemsOnTheirOwnPages) {
         EXPECT_EQ(Pages(rows), c.pages);
         EXPECT_EQ(pages_, std::stoi(c.pages.back()));
     }
+}
+
+// The calculation basis of one work type: the items of kind "F" the chosen
+// lines name directly, each once, by Seq range and the zero box.
+TEST_F(LineTables, OneWorkType) {
+    Item({"H0001", "", "F", "", "   1", "가", "", "M3", "1", "0", "0"}, "A = 1 =? MA+");
+    Item({"H0002", "", "F", "", "   2", "나", "", "M3", "2", "0", "0"}, "");
+    Item({"H0003", "", "F", "", "   3", "다", "", "M3", "3", "0", "0"}, "");
+    Item({"H0004", "", "F", "", "   4", "라", "", "M3", "4", "0", "0"}, "");
+    Item({"T0005", "", "T", "   5", "", "일위", "", "M3", "5", "0", "0"}, "");
+    Item({"A0006", "", "A", "", "   6", "별표", "", "M3", "6", "0", "0"}, "");
+    Item({"H0007", "", "F", "", "   7", "안쪽", "", "M3", "7", "0", "0"}, "");
+    Line("H0002", "10", "", "", "X = MA(\"H0007\") =? MA+"); // H0007 only nested
+    AddRows(p_.Table(TblNCode2), {"F_CODE"}, {{"A01"}, {"B01"}});
+    AddRows(p_.Table(TblNCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_QQTY"},
+            {{"A01", "10", "H0001", "1"},
+             {"A01", "10", "H0001", "2"},
+             {"A01", "15", "H0001", "3"},
+             {"A01", "20", "H0002", "0"},
+             {"A01", "20", "H0002", "2"},
+             {"A01", "20", "H0003", "0"},
+             {"A01", "25", "H0004", "1"},
+             {"A01", "15", "T0005", "1"},
+             {"B01", "10", "T0005", "1"},
+             {"B01", "20", "A0006", "1"}});
+    struct Case {
+        const char* workType;
+        int from, to;
+        bool zero;
+        const char* scope; // PRINTSCOPE
+        std::vector<std::string> heads;
+    } cases[] = {
+        {"a01", 10, 20, true, "0|||1|9999|", {"H0001", "H0002"}},
+        {"A01", 10, 20, false, "0|||1|9999|", {"H0001", "H0002", "H0003"}},
+        {"A01", 0, 99999, true, "0|||1|9999|", {"H0001", "H0002", "H0004"}},
+        {"A01", 0, 99999, true, "0||H0002|1|9999|", {"H0001", "H0002"}},
+        {"B01", 0, 99999, true, "0|||1|9999|", {}},
+        {"C01", 0, 99999, true, "0|||1|9999|", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.workType << c.from << c.to << c.zero << c.scope);
+        memo_ = LineTableB16Layout();
+        Set(kPrintScope, c.scope);
+        LineTableOptions o;
+        o.workType = c.workType;
+        o.firstSeq = c.from;
+        o.lastSeq = c.to;
+        o.zeroExcluded = c.zero;
+        CaseRows rows;
+        const size_t shown = msgs_.shown().size();
+        const bool built = Build16(rows, o);
+        EXPECT_EQ(built, !c.heads.empty());
+        std::vector<std::string> heads;
+        for (const auto& r : rows)
+            if (r[0].starts_with("H0") && r[0].size() > 6) heads.push_back(r[0].substr(0, 5));
+        EXPECT_EQ(heads, c.heads);
+        if (built) {
+            EXPECT_EQ(p_.ReadReport("P_RPTB16_T1", {"F_SCODE"}).at(0).at(0), "?"); // no field
+            EXPECT_EQ(msgs_.shown().size(), shown);
+        } else {
+            ASSERT_EQ(msgs_.shown().size(), shown + 1);
+            EXPECT_EQ(msgs_.shown().back().caption, "경고");
+        }
+    }
+}
+
+// Page skips end the page also at a page's first row.
+TEST_F(LineTables, OneWorkTypePageSkips) {
+    Item({"H0001", "", "F", "", "   1", "하나", "", "M3", "1", "0", "0"},
+         "-\r\n-\r\nA = 1 =? MA+\r\n-");
+    Item({"H0002", "", "F", "", "   2", "둘", "", "M3", "2", "0", "0"}, "B = 2 =? MA+");
+    AddRows(p_.Table(TblNCode2), {"F_CODE"}, {{"A01"}});
+    AddRows(p_.Table(TblNCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_QQTY"},
+            {{"A01", "10", "H0001", "1"}, {"A01", "20", "H0002", "1"}});
+    memo_ = LineTableB16Layout();
+    Set(kOpt1, "2|2|1|2|");
+    LineTableOptions o;
+    o.workType = "A01";
+    CaseRows rows;
+    ASSERT_TRUE(Build16(rows, o));
+    EXPECT_EQ(Pages(rows), (std::vector<std::string>{"1", "1", "1", "1", "2", "3", "3", "4", "4",
+                                                     "4", "4", "4", "4", "4", "4"}));
 }
 
 TEST_F(LineTables, PrintRanges) {

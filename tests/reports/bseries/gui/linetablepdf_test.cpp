@@ -11,6 +11,7 @@
 #include "core/errlist.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/linetable.h"
+#include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptmemo.h"
 #include "support/rptpdf.h"
 #include "support/rptproject.h"
@@ -85,6 +86,42 @@ TEST(LineTablePdf, HeadingsMemoLinesAmountsAndPages) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(p.WorkDir()) / "IHCODE.CDX"));
     if (const char* keep = std::getenv("VYN_KEEP_PDF"))
         std::filesystem::copy_file(p.WorkDir() + "/b04.pdf", keep,
+                                   std::filesystem::copy_options::overwrite_existing);
+    MacroEngine().ClearVariables();
+    CalcErrorList.clear();
+}
+
+// The quantity take-off: the header row, quantities by magnitude and never
+// in parentheses, the memo's own "(12.5)" text kept.
+TEST(LineTablePdf, TakeoffQuantities) {
+    CreateMacroEngine();
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB05", LineTableB05Layout()}});
+    AddRows(p.Table(TblQCode), {"F_CODE", "F_DES", "F_SIZE"}, {{"Q-01", "벽체", "200x300"}});
+    SetLastMemo(p.Table(TblQCode), "A = 3 * 400 =? QTY+\r\nB = (12.5) =? (QTY+)\r\n./=\r\n");
+    QStringList pages;
+    LineTableOptions o;
+    o.preview = [&](TRptRun& run) {
+        pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/b05.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(RunRptB05(p.project, p.WorkDir(), "PDF", 1, o));
+    EXPECT_TRUE(msgs.shown().empty());
+    ASSERT_EQ(pages.size(), 1);
+    const QString& one = pages[0];
+    const auto row = [](const QString& page, const QString& re) {
+        return QRegularExpression(re, QRegularExpression::MultilineOption).match(page).hasMatch();
+    };
+    EXPECT_TRUE(row(one, u"^\\s*수\\s+량\\s+산\\s+출\\s*$"_qs)) << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*수량산출 : Q-01 벽체 200x300\\s+Q-01\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*A = 3 \\* 400 =\\S+ QTY\\+\\s+1,200\\s*$"_qs)) << one.toStdString();
+    EXPECT_TRUE(row(one, u"^\\s*B = \\(12\\.5\\) =\\S+ \\(QTY\\+\\)\\s+12\\.5\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_FALSE(one.contains(u"F_"_qs));
+    if (const char* keep = std::getenv("VYN_KEEP_PDF05"))
+        std::filesystem::copy_file(p.WorkDir() + "/b05.pdf", keep,
                                    std::filesystem::copy_options::overwrite_existing);
     MacroEngine().ClearVariables();
     CalcErrorList.clear();

@@ -1,0 +1,276 @@
+#include "reports/bseries/takeoffreport.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/costmemo.h"
+#include "calc/funcsets.h"
+#include "calc/vqmacro.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/bseries/memorender.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+#include "reports/framework/rptprogress.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+constexpr int kCodeWidth = 12;
+constexpr const char* kFaultText =
+    "수량산출 보고서 작성 중 오류가 발생했습니다. 더이상 진행하지 않습니다.\r\r* "
+    "전체금액계산을 수행하여 계산오류가 있으면 보고서를 작성할 수 없습니다";
+
+// The eight fields of the take-off line table.
+const std::vector<FieldDef>& B05Fields() {
+    static const std::vector<FieldDef> fields = {
+        {"F_CODE", 'C', kCodeWidth, 0}, {"F_MEMO", 'C', 100, 0}, {"F_QQTY", 'N', 19, 6},
+        {"F_BIGO", 'C', 12, 0},         {"F_LINE", 'C', 1, 0},   {"F_PAGE", 'N', 5, 0},
+        {"F_ESC", 'N', 1, 0},           {"F_INIT", 'M', 10, 0},
+    };
+    return fields;
+}
+
+struct QtyRow {
+    std::string code, memo, bigo, line;
+    double qty = 0;
+    bool esc = false;
+    bool marks = true; // F_ESC written (error rows leave it blank)
+};
+
+class B05Builder {
+public:
+    B05Builder(LineTableRun& run, TVynTable& report, int sortChoice, int remarkChoice,
+               int newPageChoice)
+        : run_(run), p_(*run.project), q_(p_.Table(TblQCode)), t_(report.Data()), sort_(sortChoice),
+          remark_(remarkChoice), newPage_(newPageChoice == 1) {
+        for (const char* name :
+             {"F_CODE", "F_MEMO", "F_QQTY", "F_BIGO", "F_LINE", "F_PAGE", "F_ESC"})
+            f_.push_back(t_.FieldIndex(name));
+        paging_.rowsPerPage = run.rowsPerPage;
+    }
+
+    void Run() {
+        const uint32_t startRec = q_.Active() ? q_.RecNo() : 0;
+        // Stale faults of an earlier run would stop the report at once.
+        ResetCalcErrors();
+        const std::vector<uint32_t> walk = WalkOrder();
+        StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
+        for (const uint32_t recNo : walk) {
+            q_.Go(recNo);
+            if (!Item(recNo)) break;
+        }
+        EndRptProgress();
+        if (q_.Active()) {
+            q_.SetOrder(1);
+            if (startRec > 0) q_.Go(startRec);
+        }
+    }
+
+private:
+    // QCODE's records in the chosen order: code (tag CODE), description
+    // (F_DES as stored, ties in record order) or physical.
+    std::vector<uint32_t> WalkOrder() {
+        std::vector<uint32_t> recs;
+        if (!q_.Active()) return recs;
+        q_.SetOrder(sort_ == 1 ? 1 : 0);
+        std::vector<std::pair<std::string, uint32_t>> byDes;
+        const int des = q_.Data().FieldIndex("F_DES");
+        for (q_.GoTop(); !q_.Eof(); q_.Skip()) {
+            recs.push_back(q_.RecNo());
+            if (sort_ == 2)
+                byDes.emplace_back(des >= 0 ? q_.Data().GetString(des) : "", q_.RecNo());
+        }
+        if (sort_ == 2) {
+            std::stable_sort(byDes.begin(), byDes.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t i = 0; i < byDes.size(); ++i)
+                recs[i] = byDes[i].second;
+        }
+        return recs;
+    }
+
+    std::string Text(const char* field) { return q_.Data().GetString(field); }
+
+    // One item; false when the build ends there (fault or cancel).
+    bool Item(uint32_t recNo) {
+        code_ = TrimRight(Text("F_CODE"));
+        QtyRow head;
+        head.code = code_;
+        head.memo =
+            "  수량산출 : " + Trim(code_) + " " + Trim(Text("F_DES")) + " " + Trim(Text("F_SIZE"));
+        if (remark_ == 1) head.bigo = Trim(code_);
+        head.line = "0";
+        Put(head);
+        Put({});
+
+        std::string memo;
+        ReadRowMemo(q_, memo);
+        if (!Trim(memo).empty()) {
+            RegisterFormulaFunctions(3);
+            LoadSanVar(p_);
+            CopyVariables("G->N");
+            LoadCodeFieldVariables(p_, "QCODE", ClassQ);
+            std::vector<std::string> texts;
+            EvalQtyMemo(p_, memo, &texts, true);
+            q_.Go(recNo);
+            if (!CalcErrorList.empty()) return Fault();
+            StoreMemoResults(p_, "QCODE", ClassQ, 1);
+            TextList values, refs, kinds;
+            RenderQtyMemoTemplate(texts, values, refs, kinds);
+            MacroEngine().ClearVariables();
+            for (size_t i = 0; i < texts.size(); ++i)
+                Line(texts[i], values[i], kinds[i]);
+        }
+        if (!StepRptProgress(1, paging_.page)) return false;
+        Put({});
+        if (newPage_)
+            NewPage();
+        else
+            paging_.Step();
+        return true;
+    }
+
+    void Line(const std::string& text, std::string value, const std::string& kind) {
+        if (IsPageSkipLine(text)) {
+            QtyRow skip;
+            skip.code = code_;
+            skip.marks = false;
+            Store(skip);
+            NewPage();
+            return;
+        }
+        QtyRow r;
+        r.code = code_;
+        r.memo = text;
+        r.esc = value.find('(') != std::string::npos;
+        std::erase(value, '(');
+        std::erase(value, ')');
+        double v = 0;
+        r.qty = ParseNumber(Trim(value), v) ? v : 0.0;
+        r.line = kind;
+        Put(r);
+    }
+
+    bool Fault() {
+        MacroEngine().ClearVariables();
+        for (const TVynError& e : CalcErrorList) {
+            QtyRow r;
+            r.code = code_;
+            r.memo = e.Text;
+            r.marks = false;
+            Put(r);
+        }
+        run_.faulted = true;
+        EndRptProgress();
+        ShowMessage(MsgKind::Error, kFaultText, "오류");
+        return false;
+    }
+
+    // Stores a row, then the row step (no filler row at a page change).
+    void Put(const QtyRow& r) {
+        Store(r);
+        paging_.Step();
+    }
+    // A page begun whatever the rows before it.
+    void NewPage() {
+        ++paging_.page;
+        paging_.n = 1;
+    }
+
+    void Store(const QtyRow& r) {
+        if (t_.Append() != xbase::Status::Ok) return;
+        auto text = [this](int k, const std::string& s, int width) {
+            if (f_[size_t(k)] >= 0 && !s.empty())
+                t_.PutString(f_[size_t(k)], TruncateDbcs(s, width));
+        };
+        text(0, r.code, kCodeWidth);
+        text(1, r.memo, 100);
+        text(3, r.bigo, 12);
+        text(4, r.line, 1);
+        if (f_[2] >= 0 && r.qty != 0) t_.PutDouble(f_[2], r.qty);
+        if (f_[5] >= 0) t_.PutInteger(f_[5], paging_.page);
+        if (f_[6] >= 0 && r.marks) t_.PutInteger(f_[6], r.esc ? 1 : 0);
+        t_.Commit();
+    }
+
+    LineTableRun& run_;
+    TProjInfo& p_;
+    TVynTable& q_;
+    xbase::Table& t_;
+    std::vector<int> f_;
+    int sort_, remark_;
+    bool newPage_;
+    LinePaging paging_;
+    std::string code_;
+};
+
+} // namespace
+
+bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPageChoice) {
+    std::error_code ec;
+    std::filesystem::create_directories(run.reportFolder, ec);
+    const std::string path = TablePath(run.reportFolder, run.fileName + ".DBF");
+    if (!TVynTable::CreateTableFile(path, FoxDriver, B05Fields())) return false;
+    TVynTable report;
+    report.SetExclusive(true); // held alone for the run of writes
+    if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
+    B05Builder(run, report, sortChoice, remarkChoice, newPageChoice).Run();
+    report.Close();
+    return true;
+}
+
+bool PrepareRptB05(LineTableRun& run) {
+    const std::string& m = run.memo;
+    const int sortChoice = GetRptFieldInt(2, GetRptInfoValue(m, kSort), 1);
+    int remarkChoice = GetRptFieldInt(4, GetRptInfoValue(m, "F3"), 1);
+    if (remarkChoice == 0) remarkChoice = 2;
+    run.opt1 = GetRptInfoValue(m, kOpt1);
+    BuildRptB05(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt1, 1));
+    return FinishLineTable(run);
+}
+
+bool RunRptB05(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const LineTableOptions& options) {
+    LineTableRun run;
+    run.code = "RPTB05";
+    run.project = &project;
+    run.workDir = workDir;
+    run.options = options;
+    return RunLineTable(run, name, mode, PrepareRptB05);
+}
+
+std::string LineTableB05Layout() {
+    std::string m;
+    SetRptInfoValue(m, kRptCode, "RPTB05");
+    SetRptInfoValue(m, kFieldCount, "3|0|3|");
+    // position|column|group size|line|width%|share|kind|field|item name|item title|column
+    // title|colour|number kind|align|P|field width|decimals|print|
+    SetRptInfoValue(m, "F1",
+                    "1|1|1|1|64|100|S|F_MEMO|수량산출|수량산출|수 량 산 출|0|N|L||100|0|1|");
+    SetRptInfoValue(m, "F2", "2|2|1|1|20|100|D|F_QQTY|수량|수량|수 량|0|G|R||19|6|1|");
+    SetRptInfoValue(m, "F3", "3|3|1|1|16|100|S|F_BIGO|비고|비고|비 고|0|N|L||12|0|1|");
+    SetRptInfoValue(m, kLine, "35|23|1|");
+    SetRptInfoValue(m, kPageSpace, "8|4|4|4|");
+    SetRptInfoValue(m, kOptionSet, "1|0|2|1|5|3|1|");
+    SetRptInfoValue(m, kFont, "굴림체|9|100|0|129|");
+    SetRptInfoValue(m, kTitleFont, "굴림체|16|100|0|129|");
+    SetRptInfoValue(m, kTitle, "수  량  산  출");
+    SetRptInfoValue(m, kRptType, "K");
+    // Choice lists: the codes the option dialog offers, the chosen one, then
+    // each choice's value.
+    SetRptInfoValue(m, kSort, "C,D|1|C|D|");
+    SetRptInfoValue(m, kOpt1, "P,C|2|P|C|");
+    return m;
+}
+
+} // namespace vyn::rpt
