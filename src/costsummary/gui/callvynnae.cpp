@@ -64,6 +64,7 @@ TComNaePanel::TComNaePanel(QWidget* parent) : QWidget(parent) {
                                GridDrawState st) { DrawCell(p, col, row, r, st); };
     grid_->OnVqSelectRow = [this](TVynGrid*, int, int row) {
         model_.Window().SetCursor(std::clamp(row, 1, model_.WindowRows()));
+        if (keyHeld_) return; // the release reports the row
         QMetaObject::invokeMethod(
             this, [this] { ShowRowStatus(); }, Qt::QueuedConnection);
     };
@@ -72,6 +73,8 @@ TComNaePanel::TComNaePanel(QWidget* parent) : QWidget(parent) {
     };
     grid_->OnDblClick = [this](TVqCustomGrid*) { ToggleRow(); };
     grid_->viewport()->installEventFilter(this);
+    grid_->viewport()->setMouseTracking(true);
+    grid_->installEventFilter(this);
     connect(bar_, &QScrollBar::actionTriggered, this, [this](int a) {
         ScrollCode code;
         switch (a) {
@@ -148,7 +151,7 @@ void TComNaePanel::ShowRowStatus() {
             bar_->setValue(model_.Window().ScrollPos());
         }
     }
-    if (OnSelectCol) OnSelectCol(this, grid_->Col(), row, false);
+    if (!keyHeld_ && OnSelectCol) OnSelectCol(this, grid_->Col(), row, false);
 }
 
 void TComNaePanel::ToggleRow() {
@@ -276,6 +279,24 @@ void TComNaePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, un
 }
 
 bool TComNaePanel::eventFilter(QObject* o, QEvent* e) {
+    if (o == grid_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool modifierKey =
+            k->key() == Qt::Key_Control || k->key() == Qt::Key_Alt || k->key() == Qt::Key_Shift;
+        if (!modifierKey && e->type() == QEvent::KeyPress) keyHeld_ = true;
+        if (!modifierKey && e->type() == QEvent::KeyRelease && !k->isAutoRepeat() && keyHeld_) {
+            keyHeld_ = false;
+            ShowRowStatus();
+        }
+    }
+    if (o == grid_->viewport() && e->type() == QEvent::MouseMove) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        int col = 0, row = 0;
+        grid_->MouseToCell(int(m->position().x()), int(m->position().y()), col, row);
+        const bool mark = col == GridColOf(cnS) && row >= 1 && row <= model_.WindowRows() &&
+                          model_.KindOf(row) == JibRowKind::List;
+        grid_->viewport()->setCursor(mark ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
     if (o == grid_->viewport() && e->type() == QEvent::MouseButtonPress) {
         auto* m = static_cast<QMouseEvent*>(e);
         int col = 0, row = 0;

@@ -68,6 +68,7 @@ private:
     QScrollBar* bar_ = nullptr;
     QPixmap plus_, minus_;
     bool pushing_ = false;
+    bool keyHeld_ = false; // rows are reported at the key's release
 };
 
 class TFM_CallVynNae : public QDialog {

@@ -84,6 +84,37 @@ TEST_F(BillBrowserWindowTest, CopyModeShowsRowOneAndCopiesOnlyByCommand) {
     EXPECT_EQ(CallNaeMa, 1200000);
 }
 
+TEST_F(BillBrowserWindowTest, HeldKeyReportsOnlyAtRelease) {
+    for (int i = 0; i < 6; ++i)
+        Add(TblNCode2, {T("F_CODE", "C00" + std::to_string(i))});
+    TComNaePanel panel;
+    panel.SetXA_Vyn(&p);
+    std::vector<int> reported;
+    panel.OnSelectCol = [&](TComNaePanel*, int, int row, bool) { reported.push_back(row); };
+    panel.show();
+    panel.OpenJob(0);
+    EXPECT_EQ(reported, std::vector<int>{1}); // opening reports row 1
+    reported.clear();
+    TVynGrid* g = panel.XGrid();
+    g->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), i > 0);
+        QApplication::sendEvent(g, &down);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(reported.empty());
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(g, &up);
+    QApplication::processEvents();
+    EXPECT_EQ(reported, std::vector<int>{5});
+
+    // A mouse selection without a key is reported at once.
+    reported.clear();
+    g->SetRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(reported, std::vector<int>{2});
+}
+
 TEST_F(BillBrowserWindowTest, WorkTypeFieldsAndMessages) {
     TFM_CallVynNae::SetCopyMode(&p, CallNaeModeWorkType);
     TFM_CallVynNae d;
