@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "boq/naerows.h"
+#include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
@@ -79,7 +80,7 @@ WorkTypeCheck CheckWorkType(TProjInfo& project, const std::string& code, const s
     std::string c = Trim(code);
     std::transform(c.begin(), c.end(), c.begin(),
                    [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; });
-    TVynTable& list = project.Table(1); // NCODE2
+    TVynTable& list = project.Table(TblNCode2);
     if (!list.Active()) return WorkTypeCheck::NoCode;
     const uint32_t at = list.RecNo();
     const bool found = !c.empty() && SeekExact(list, PadCode(c));
