@@ -721,3 +721,255 @@ JibCommit TJibModel::CommitList(int col, int row, const std::string& value, bool
 }
 
 } // namespace vyn
+
+// ---- the bill browser's tree ----
+
+namespace vyn {
+
+namespace {
+
+std::string ComNaeLabel(int codeClass, const xbase::Table& t) {
+    if (codeClass == 1) {
+        const std::string tf = Trim(t.GetString("F_TF"));
+        if (tf == "A")
+            return "별표 " + Trim(t.GetString("F_TFNO")) + "/" + Trim(t.GetString("F_TFNOS"));
+        if (tf == "F") return "산근 " + Trim(t.GetString("F_TFNOS"));
+        return "호표 " + Trim(t.GetString("F_TFNO"));
+    }
+    if (codeClass == 2) return "번호" + Trim(t.GetString("F_TFNO"));
+    return {};
+}
+
+} // namespace
+
+TComNaeRows::TComNaeRows(int rows) {
+    SetRows(rows);
+}
+
+void TComNaeRows::SetRows(int rows) {
+    List.assign(size_t(rows) + 2, AList{});
+    Cells.assign(size_t(rows) + 2, {});
+}
+
+void TComNaeRows::ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) {
+    const xbase::Table& t = list.Data();
+    AList& a = List.at(size_t(row));
+    a = AList{};
+    a.Code = t.GetString("F_CODE");
+    a.Sos = t.GetString("F_AUTO");
+    a.Des = t.GetString("F_DES");
+    a.Size = t.GetString("F_SIZE");
+    const RowDecimals d = Project ? DecimalsOfRow(*Project, nClass, a.Code) : RowDecimals{};
+    a.AmtMa = CutDecimals(t.GetDouble("F_MA"), d.listMa);
+    a.AmtLa = CutDecimals(t.GetDouble("F_LA"), d.listLa);
+    a.AmtEq = CutDecimals(t.GetDouble("F_EQ"), d.listEq);
+    a.AmtTotal = CutDecimals(a.AmtMa + a.AmtLa + a.AmtEq, d.listTotal);
+    a.ExpandMark = hasLines ? (expanded ? "-" : "+") : "";
+    a.Source = "FILE2";
+    a.RecNo = list.RecNo();
+    auto& c = Cells.at(size_t(row));
+    c = {};
+    c[cnCode] = TrimRight(a.Code);
+    c[cnMark] = TrimRight(a.Sos);
+    c[cnChild] = ComNaeLabel(nClass, t);
+    c[cnName] = TrimRight(a.Des);
+    c[cnSize] = TrimRight(a.Size);
+    c[cnQty] = ZeroToBlank(Plain(t.GetDouble("F_QQTY")));
+    c[cnUnit] = TrimRight(t.GetString("F_QUNIT"));
+}
+
+void TComNaeRows::ReadDetailRow(int row, TVynTable& detail) {
+    TFile1 line;
+    ReadDetailLine(line, detail);
+    AList& a = List.at(size_t(row));
+    a = AList{};
+    a.Code = line.F_CODE;
+    a.Seq = std::to_string(line.F_SEQ);
+    a.Sos = line.F_SOS;
+    a.ChildCode = line.F_CODE1;
+    a.Des = line.F_DES;
+    a.Size = line.F_SIZE;
+    const RowDecimals d = Project ? DecimalsOfRow(*Project, nClass, a.Code) : RowDecimals{};
+    a.UnitMa = CutDecimals(line.F_MA0, d.unitMa);
+    a.UnitLa = CutDecimals(line.F_LA0, d.unitLa);
+    a.UnitEq = CutDecimals(line.F_EQ0, d.unitEq);
+    a.UnitTotal = CutDecimals(a.UnitMa + a.UnitLa + a.UnitEq, d.unitTotal);
+    a.AmtMa = CutDecimals(line.F_MA, d.amtMa);
+    a.AmtLa = CutDecimals(line.F_LA, d.amtLa);
+    a.AmtEq = CutDecimals(line.F_EQ, d.amtEq);
+    a.AmtTotal = CutDecimals(a.AmtMa + a.AmtLa + a.AmtEq, d.amtTotal);
+    a.Source = "FILE1";
+    a.RecNo = detail.RecNo();
+    auto& c = Cells.at(size_t(row));
+    c = {};
+    c[cnCode] = a.Seq;
+    c[cnMark] = TrimRight(a.Sos);
+    c[cnChild] = TrimRight(a.ChildCode);
+    c[cnName] = TrimRight(a.Des);
+    c[cnSize] = TrimRight(a.Size);
+    c[cnQty] = ZeroToBlank(Plain(line.F_QQTY));
+    c[cnUnit] = TrimRight(line.F_QUNIT);
+}
+
+void TComNaeRows::BlankRow(int row) {
+    List.at(size_t(row)) = AList{};
+    Cells.at(size_t(row)) = {};
+}
+
+void TComNaeRows::MoveRow(int dst, int src) {
+    List.at(size_t(dst)) = List.at(size_t(src));
+    Cells.at(size_t(dst)) = Cells.at(size_t(src));
+}
+
+TComNaeModel::TComNaeModel(int rows) : rows_(rows) {
+    RowWindowKind kind;
+    kind.rows = rows;
+    window_ = std::make_unique<TRowWindow>(kind, rows_, TExpandedList);
+}
+
+TComNaeModel::~TComNaeModel() = default;
+
+void TComNaeModel::SetProject(TProjInfo* project) {
+    rows_.Project = project;
+    if (!project) window_->SetTables(nullptr, nullptr);
+}
+
+bool TComNaeModel::Ready() const {
+    TProjInfo* p = rows_.Project;
+    return p && p->Table(nFile2).Active() && p->Table(nFile1).Active();
+}
+
+JibRowKind TComNaeModel::KindOf(int row) const {
+    if (row < 1 || row > WindowRows()) return JibRowKind::Empty;
+    const AList& a = Row(row);
+    if (a.Source == "FILE2") return JibRowKind::List;
+    if (a.Source == "FILE1") return JibRowKind::Line;
+    return JibRowKind::Empty;
+}
+
+bool TComNaeModel::OpenJob(int codeClass) {
+    nClass = std::clamp(codeClass, 0, 2);
+    nFile1 = nClass * 2;
+    nFile2 = nClass * 2 + 1;
+    rows_.nClass = nClass;
+    if (!Ready()) {
+        window_->SetTables(nullptr, nullptr);
+        for (int r = 1; r <= WindowRows(); ++r)
+            rows_.BlankRow(r);
+        return false;
+    }
+    TProjInfo& p = *rows_.Project;
+    window_->SetTables(&p.Table(nFile2), &p.Table(nFile1));
+    const std::string key = TrimRight(StartKey);
+    if (key.size() > RowCodeWidth) {
+        window_->GotoKey(key, 1);
+    } else {
+        TVynTable& list = p.Table(nFile2);
+        if (key.empty() || !SeekSoft(list, PadCode(Trim(key))) || list.Eof()) list.GoTop();
+        window_->LoadWindowAt(RowSource::List, 1);
+    }
+    window_->SetCursor(1);
+    return true;
+}
+
+std::string TComNaeModel::ToggleRow(int row) {
+    const JibRowKind kind = KindOf(row);
+    if (kind == JibRowKind::Empty) return {};
+    const AList& a = Row(row);
+    const std::string code = a.Code;
+    if (kind == JibRowKind::List && !a.ExpandMark.empty()) {
+        ListEdit(TExpandedList, a.ExpandMark == "-" ? "DEL" : "ADD", code);
+        RefillAt(row);
+    }
+    return Trim(code);
+}
+
+void TComNaeModel::ExpandItem(int row) {
+    if (KindOf(row) == JibRowKind::List && Row(row).ExpandMark == "+") ToggleRow(row);
+}
+
+void TComNaeModel::CollapseItem(int row) {
+    if (KindOf(row) == JibRowKind::Empty) return;
+    const std::string code = Row(row).Code;
+    if (!ListContains(TExpandedList, code)) return;
+    ListEdit(TExpandedList, "DEL", code);
+    // The item's own row stays where the line was.
+    if (KindOf(row) == JibRowKind::Line) {
+        TVynTable& list = rows_.Project->Table(nFile2);
+        if (!SeekExact(list, code)) return RefreshRows();
+        int at = row;
+        while (at > 1 && KindOf(at) == JibRowKind::Line && Row(at).Code == code)
+            --at;
+        if (KindOf(at) == JibRowKind::Line) at = 1;
+        window_->LoadWindowAt(RowSource::List, at);
+        window_->SetCursor(at);
+        return;
+    }
+    RefillAt(row);
+}
+
+void TComNaeModel::ExpandAll() {
+    if (!Ready()) return;
+    TVynTable& detail = rows_.Project->Table(nFile1);
+    const uint32_t at = detail.RecNo();
+    std::string last;
+    for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
+        const std::string code = detail.Data().GetString("F_CODE");
+        if (code == last) continue;
+        last = code;
+        ListEdit(TExpandedList, "ADD", code);
+    }
+    if (at) detail.Go(at);
+    RefreshRows();
+}
+
+void TComNaeModel::CollapseAll() {
+    TExpandedList.items.clear();
+    if (KindOf(1) == JibRowKind::Line) {
+        // Row 1 becomes its item.
+        TVynTable& list = rows_.Project->Table(nFile2);
+        if (SeekExact(list, Row(1).Code)) {
+            window_->LoadWindowAt(RowSource::List, 1);
+            window_->SetCursor(1);
+            return;
+        }
+    }
+    RefreshRows();
+}
+
+void TComNaeModel::RefillAt(int row) {
+    TVynTable& list = rows_.Project->Table(nFile2);
+    if (!list.Go(Row(row).RecNo)) return RefreshRows();
+    window_->LoadWindowAt(RowSource::List, row);
+    window_->SetCursor(row);
+}
+
+void TComNaeModel::RefreshRows() {
+    reloadSource_ = Row(1).Source;
+    reloadRecNo_ = Row(1).RecNo;
+    ReloadWindow();
+}
+
+void TComNaeModel::ReloadWindow() {
+    if (!Ready()) return;
+    const int cursor = window_->Cursor();
+    window_->FillFrom(RowSourceFromName(reloadSource_), reloadRecNo_);
+    window_->SetCursor(std::clamp(cursor, 1, WindowRows()));
+}
+
+std::string TComNaeModel::KeyOfRow(int row) const {
+    switch (KindOf(row)) {
+    case JibRowKind::List:
+        return PadCode(TrimRight(Row(row).Code));
+    case JibRowKind::Line:
+        return DetailKey(TrimRight(Row(row).Code), int(StrToIntDef0(Row(row).Seq)));
+    default:
+        return {};
+    }
+}
+
+void TComNaeModel::Hiding() {
+    StartKey = KeyOfRow(1);
+}
+
+} // namespace vyn

@@ -165,4 +165,87 @@ private:
 inline constexpr const char* SeqFormatText = "Seq번호는 5자리 이하 정수로 표기됩니다.";
 inline constexpr const char* SameSeqText = "동일한 번호가 존재합니다.";
 
+// ---- the bill browser's tree ----
+
+// The columns of the browser's grid by meaning.
+enum ComNaeCol : int {
+    cnS,
+    cnCode,
+    cnMark,
+    cnChild,
+    cnName,
+    cnSize,
+    cnQty,
+    cnUnit,
+    ComNaeColCount
+};
+
+// The browser's row buffer: the rows of the work-panel window with the
+// amounts the browser shows (cut to the decimals of each row's code).
+class TComNaeRows : public RowReader {
+public:
+    explicit TComNaeRows(int rows);
+    void SetRows(int rows);
+    TProjInfo* Project = nullptr;
+    int nClass = 0;
+    std::vector<AList> List;
+    std::vector<std::array<std::string, ComNaeColCount>> Cells;
+
+    void ReadListRow(int row, TVynTable& list, bool hasLines, bool expanded) override;
+    void ReadDetailRow(int row, TVynTable& detail) override;
+    void BlankRow(int row) override;
+    void MoveRow(int dst, int src) override;
+};
+
+// A read-only tree over any open project's bill (class 0), unit-price
+// analyses (1) or equipment costs (2). It only moves the tables' records.
+class TComNaeModel {
+public:
+    explicit TComNaeModel(int rows = 18);
+    ~TComNaeModel();
+
+    void SetProject(TProjInfo* project);
+    TProjInfo* XA_Vyn() const { return rows_.Project; }
+    TRowWindow& Window() { return *window_; }
+    int WindowRows() const { return int(rows_.List.size()) - 2; }
+    const AList& Row(int row) const { return rows_.List.at(size_t(row)); }
+    const std::string& Cell(int col, int row) const {
+        return rows_.Cells.at(size_t(row))[size_t(col)];
+    }
+    JibRowKind KindOf(int row) const;
+    bool RowSelect() const { return true; }
+
+    int nFile1 = 0, nFile2 = 1, nClass = 0;
+    KeyList TExpandedList;
+    std::string StartKey;
+
+    // Chooses the class's tables; false when its list table is not open.
+    // Otherwise the window starts at StartKey (empty: the first item) with the
+    // cursor on row 1.
+    bool OpenJob(int codeClass);
+    // Expands or collapses a list row with lines; nothing on other rows.
+    // Answers the row's item code (blank for an empty row).
+    std::string ToggleRow(int row);
+    void ExpandItem(int row);
+    void CollapseItem(int row);
+    void ExpandAll();
+    void CollapseAll();
+    // Anchor := row 1; reopen and refill.
+    void RefreshRows();
+    void ReloadWindow();
+    // Key of a row: a list code padded to 12, a line's code and Seq in 5.
+    std::string KeyOfRow(int row) const;
+    // Before hiding: StartKey := the key of row 1.
+    void Hiding();
+
+private:
+    bool Ready() const;
+    void RefillAt(int row);
+
+    TComNaeRows rows_;
+    std::unique_ptr<TRowWindow> window_;
+    std::string reloadSource_;
+    uint32_t reloadRecNo_ = 0;
+};
+
 } // namespace vyn

@@ -19,6 +19,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "costsummary/gui/autojibwin.h"
+#include "costsummary/gui/callvynnae.h"
 #include "costsummary/gui/jibpanel.h"
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
@@ -415,6 +416,7 @@ void InstallCostSummary(std::function<bool()> calcBillForSummary,
     JibBuilders().calcBillForSummary = std::move(calcBillForSummary);
     JibBuilders().refreshMain = std::move(refreshMain);
     InstallAutoJib();
+    InstallBillBrowser();
 }
 
 } // namespace vyn

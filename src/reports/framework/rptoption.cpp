@@ -280,6 +280,11 @@ std::array<std::string, 2> RptOptionState::PrintScopeEdits() const {
     return {GetRptField(byCode ? 2 : 4, scope, ""), GetRptField(byCode ? 3 : 5, scope, "")};
 }
 
+std::function<RptWorkTypeChoice(TProjInfo& project)>& RptWorkTypeBrowser() {
+    static std::function<RptWorkTypeChoice(TProjInfo & project)> browser;
+    return browser;
+}
+
 RptBuildChoices& RptBuildOptions() {
     static RptBuildChoices choices;
     return choices;

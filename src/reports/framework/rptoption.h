@@ -7,6 +7,7 @@
 // separated by ",", the selected one counted from 1.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,14 @@ std::string RptDecimalsFormat(int decimals);
 bool RptShowsAutoTotal(std::string_view code);
 bool RptShowsFacilityCode(std::string_view code);
 bool RptNeedsWorkType(std::string_view code);
+// The work type the dialog's "공종 선택" asks of the bill browser (its unit
+// fills it at start-up): done false when nothing was chosen.
+struct RptWorkTypeChoice {
+    bool done = false;
+    std::string code;
+    int firstSeq = 0, lastSeq = 99999;
+};
+std::function<RptWorkTypeChoice(TProjInfo& project)>& RptWorkTypeBrowser();
 
 // Prepares the working memo of the code for the project (algorithm of the
 // dialog's preparation): false after the message.

@@ -195,7 +195,7 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     CheckBox2->setChecked(true);
     Button1 = new QPushButton(u"공종 선택"_qs, this);
     // The bill browser's work-type choice belongs to the cost summary unit.
-    connect(Button1, &QPushButton::clicked, this, [] { ShowNotReady("공종 선택"); });
+    connect(Button1, &QPushButton::clicked, this, [this] { ChooseWorkType(); });
     for (QWidget* w : {static_cast<QWidget*>(Chk_TotAutoInsert), static_cast<QWidget*>(CheckBox1),
                        static_cast<QWidget*>(CheckBox2), static_cast<QWidget*>(Button1)})
         grid->addWidget(w, row++, 1, 1, 3);
@@ -251,6 +251,18 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
         if (prepared_) Save();
     });
     setMinimumWidth(520);
+}
+
+void Tfm_RptOption::ChooseWorkType() {
+    if (!RptWorkTypeBrowser() || !project_) {
+        ShowNotReady("공종 선택");
+        return;
+    }
+    const RptWorkTypeChoice c = RptWorkTypeBrowser()(*project_);
+    if (!c.done) return;
+    RptBuildOptions().workTypeCode = c.code;
+    RptBuildOptions().workTypeFirstSeq = c.firstSeq;
+    RptBuildOptions().workTypeLastSeq = c.lastSeq;
 }
 
 bool Tfm_RptOption::Classinit(TProjInfo& project, const std::string& code) {

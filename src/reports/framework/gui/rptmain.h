@@ -36,6 +36,8 @@ public:
     bool Save();
     // "보고서 작성": saves and calls the code's entry in build mode.
     void MakeReport();
+    // "공종 선택": the bill browser's work-type choice becomes the work type.
+    void ChooseWorkType();
 
     RptOptionState State;
 
