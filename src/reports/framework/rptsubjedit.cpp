@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/vyntable.h"
+#include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
 
 namespace vyn::rpt {
@@ -277,6 +279,86 @@ bool SetRptLabelPosition(std::string& optionSet, int label, int pos, std::string
         optionSet += '|';
     SetRptField(2 + label, optionSet, std::to_string(pos));
     return true;
+}
+
+} // namespace vyn::rpt
+
+namespace vyn::rpt {
+
+namespace {
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+} // namespace
+
+std::vector<RptTitlePair> ReadRptTitlePairs(const std::string& syscomDir,
+                                            const std::string& workDir) {
+    const std::string folder = CopyTitleSet(syscomDir, workDir, false) ? workDir : syscomDir;
+    std::vector<RptTitlePair> pairs;
+    TVynTable t;
+    if (!t.OpenTable(folder, kTitleSetName, "CDX")) return pairs;
+    for (bool ok = t.GoTop(); ok && !t.Eof(); ok = t.Skip())
+        pairs.push_back(
+            {Trimmed(t.Data().GetString("F_KOR")), Trimmed(t.Data().GetString("F_ENG"))});
+    return pairs;
+}
+
+std::string SwitchRptTitle(std::string_view text, std::span<const RptTitlePair> table,
+                           bool toKorean) {
+    for (const RptTitlePair& p : table)
+        if ((toKorean ? p.eng : p.kor) == text) return toKorean ? p.kor : p.eng;
+    return std::string(text);
+}
+
+void SwitchRptSubjLanguage(RptSubjLayout& layout, std::string& memo,
+                           std::span<const RptTitlePair> table, bool toKorean) {
+    for (TSubjItem& item : layout.items) {
+        if (item.recordLine) continue;
+        item.name = SwitchRptTitle(item.name, table, toKorean);
+        item.title = SwitchRptTitle(item.title, table, toKorean);
+    }
+    const int nF =
+        std::clamp(GetRptFieldInt(1, GetRptInfoValue(memo, kFieldCount), 0), 0, kMaxFSpecs);
+    for (int n = 1; n <= nF; ++n) {
+        std::string spec = GetRptInfoValue(memo, FSpecKey(n));
+        if (CountRptFields(spec) < kFItemTitle) continue;
+        SetRptField(kFItemTitle, spec,
+                    SwitchRptTitle(GetRptField(kFItemTitle, spec, ""), table, toKorean));
+        SetRptInfoValue(memo, FSpecKey(n), spec);
+    }
+}
+
+} // namespace vyn::rpt
+
+namespace vyn::rpt {
+
+namespace {
+void SetListPart(std::string& list, int part, int parts, std::string_view value) {
+    if (!list.empty() && list.back() != '|') list += '|';
+    while (CountRptFields(list) < parts)
+        list += '|';
+    SetRptField(part, list, value);
+}
+} // namespace
+
+int RptSubjLinesShown(std::string_view line, bool landscape) {
+    return landscape ? GetRptFieldInt(2, line, kDefaultRowsLandscape)
+                     : GetRptFieldInt(1, line, kDefaultRowsPortrait);
+}
+
+int SetRptSubjOrientation(std::string& memo, bool landscape) {
+    std::string set = GetRptInfoValue(memo, kOptionSet);
+    SetListPart(set, 2, 7, landscape ? "1" : "0");
+    SetRptInfoValue(memo, kOptionSet, set);
+    return RptSubjLinesShown(GetRptInfoValue(memo, kLine), landscape);
+}
+
+void SetRptSubjLines(std::string& memo, bool landscape, int lines) {
+    std::string line = GetRptInfoValue(memo, kLine);
+    SetListPart(line, landscape ? 2 : 1, 3, std::to_string(lines));
+    SetRptInfoValue(memo, kLine, line);
 }
 
 } // namespace vyn::rpt

@@ -78,3 +78,38 @@ inline int RptSubjPixels(int percent, int stripWidth) {
 bool SetRptLabelPosition(std::string& optionSet, int label, int pos, std::string* message);
 
 } // namespace vyn::rpt
+
+namespace vyn::rpt {
+
+// A row of the title table (TitleSet.dbf), trimmed.
+struct RptTitlePair {
+    std::string kor, eng;
+};
+// The work folder's title table, copied from SYSCOM when missing (SYSCOM's
+// own is read when the copy fails); empty when there is none.
+std::vector<RptTitlePair> ReadRptTitlePairs(const std::string& syscomDir,
+                                            const std::string& workDir);
+// The text in the other language: the first row whose other side equals it
+// exactly; the text itself when no row does.
+std::string SwitchRptTitle(std::string_view text, std::span<const RptTitlePair> table,
+                           bool toKorean);
+// Every column item's name and title, and part 10 of every F-spec (written
+// into the memo at once).
+void SwitchRptSubjLanguage(RptSubjLayout& layout, std::string& memo,
+                           std::span<const RptTitlePair> table, bool toKorean);
+
+} // namespace vyn::rpt
+
+namespace vyn::rpt {
+
+// Lines per page the editor shows for the orientation: LINE part 2 for
+// landscape, part 1 for portrait, with the page engine's defaults (23, 35)
+// for empty parts, so the editor shows what prints.
+int RptSubjLinesShown(std::string_view line, bool landscape);
+// The orientation box: OPTIONSET part 2 becomes 1 (landscape) or 0; returns
+// the lines to show.
+int SetRptSubjOrientation(std::string& memo, bool landscape);
+// The lines box: LINE part 2 (landscape) or part 1 (portrait).
+void SetRptSubjLines(std::string& memo, bool landscape, int lines);
+
+} // namespace vyn::rpt

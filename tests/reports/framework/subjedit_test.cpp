@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptsubjedit.h"
+#include "support/testutil.h"
 
 using namespace vyn::rpt;
 
@@ -158,4 +162,50 @@ TEST(RptSubjEdit, LabelPositionsAreNotShared) {
     EXPECT_TRUE(SetRptLabelPosition(set, 1, 0, &message)); // "사용않함" never clashes
     EXPECT_TRUE(SetRptLabelPosition(set, 4, 0, &message));
     EXPECT_EQ(set, "0|0|0|12|5|0|1|");
+}
+
+TEST(RptSubjEdit, LanguageSwitchRoundTrip) {
+    vyntest::TempDir dir;
+    const auto syscom = dir.path() / "SYSCOM", work = dir.path() / "WORK";
+    std::filesystem::create_directories(syscom);
+    std::filesystem::create_directories(work);
+    ASSERT_TRUE(WriteDeliveredRptCatalog(syscom.string()));
+    const std::vector<RptTitlePair> table = ReadRptTitlePairs(syscom.string(), work.string());
+    ASSERT_FALSE(table.empty());
+    EXPECT_TRUE(std::filesystem::exists(work / kTitleSetName)); // copied on first use
+
+    // 코드, 품명, 금액 have rows; "Qty x" has none and stays.
+    const std::string code = "\xC4\xDA\xB5\xE5", name = "\xC7\xB0\xB8\xED",
+                      amount = "\xB1\xDD\xBE\xD7";
+    std::string memo;
+    SetRptInfoValue(memo, kFieldCount, "3|0|3|");
+    SetRptInfoValue(memo, FSpecKey(1),
+                    "1|1|1|1|20|100|C|F_CODE|" + code + "|" + code + "|" + code + "|||||||1|");
+    SetRptInfoValue(memo, FSpecKey(2),
+                    "2|2|1|1|50|100|C|F_DES|" + name + "|" + name + "|Qty x|||||||1|");
+    SetRptInfoValue(memo, FSpecKey(3),
+                    "3|3|1|1|30|100|N|F_AMT|" + amount + "|" + amount + "|" + amount + "|||||||1|");
+    const std::string before = memo;
+    RptSubjLayout l = ReadRptSubjLayout(memo, "RPTA01");
+    SwitchRptSubjLanguage(l, memo, table, false);
+    EXPECT_EQ(l.items[0].name, "CODE");
+    EXPECT_EQ(l.items[1].title, "Qty x");
+    EXPECT_EQ(l.items[2].title, "AMOUNT");
+    EXPECT_EQ(GetRptField(kFItemTitle, GetRptInfoValue(memo, FSpecKey(2)), ""), "DESCRIPTION");
+    SwitchRptSubjLanguage(l, memo, table, true);
+    WriteRptSubjLayout(l, memo);
+    EXPECT_EQ(memo, before);
+}
+
+TEST(RptSubjEdit, OrientationShowsTheLinesThatPrint) {
+    std::string memo;
+    SetRptInfoValue(memo, kOptionSet, "0|0|1|2|3|0|1|");
+    EXPECT_EQ(SetRptSubjOrientation(memo, true), 23); // empty LINE: what the pages use
+    EXPECT_EQ(SetRptSubjOrientation(memo, false), 35);
+    SetRptSubjLines(memo, true, 30);
+    EXPECT_EQ(GetRptInfoValue(memo, kLine), "|30||");
+    EXPECT_EQ(SetRptSubjOrientation(memo, true), 30);
+    EXPECT_EQ(GetRptInfoValue(memo, kOptionSet), "0|1|1|2|3|0|1|");
+    SetRptSubjLines(memo, false, 40);
+    EXPECT_EQ(RptSubjLinesShown(GetRptInfoValue(memo, kLine), false), 40);
 }
