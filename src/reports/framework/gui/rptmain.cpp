@@ -31,6 +31,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptcorrect.h"
+#include "reports/framework/gui/rptfontdlg.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptfiles.h"
 #include "reports/framework/rptlib.h"
@@ -163,6 +164,11 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     c_Edt_FileName->setMaxLength(40);
     nh->addWidget(c_Lbl_RptName);
     nh->addWidget(c_Edt_FileName, 1);
+    c_bbt_PrintStyle = new QPushButton(u"인쇄형식"_qs, name);
+    c_spb_Font = new QPushButton(u"Font"_qs, name);
+    c_spb_Font->setToolTip(u"표의 제목부분의 글자체"_qs);
+    nh->addWidget(c_bbt_PrintStyle);
+    nh->addWidget(c_spb_Font);
     addRow(u"출력  화일명:"_qs, name);
     c_edt_FieldList = new QLineEdit(this);
     c_edt_FieldList->setReadOnly(true);
@@ -196,6 +202,11 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     Button1 = new QPushButton(u"공종 선택"_qs, this);
     // The bill browser's work-type choice belongs to the cost summary unit.
     connect(Button1, &QPushButton::clicked, this, [this] { ChooseWorkType(); });
+    connect(c_bbt_PrintStyle, &QPushButton::clicked, this, [] { ShowNotReady("인쇄형식"); });
+    connect(c_spb_Font, &QPushButton::clicked, this, [this] {
+        std::string font = GetRptInfoValue(State.memo, kFont);
+        if (EditRptFont(this, font)) SetRptInfoValue(State.memo, kFont, font);
+    });
     for (QWidget* w : {static_cast<QWidget*>(Chk_TotAutoInsert), static_cast<QWidget*>(CheckBox1),
                        static_cast<QWidget*>(CheckBox2), static_cast<QWidget*>(Button1)})
         grid->addWidget(w, row++, 1, 1, 3);

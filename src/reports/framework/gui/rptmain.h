@@ -54,6 +54,9 @@ public:
     QPushButton* Button1;     // "공종 선택"
     TNumberEdit* c_nbt_Float; // RPTA03 price-book decimals
 
+    // "인쇄형식" (the layout editor) and "Font" (the table headings' font).
+    QPushButton *c_bbt_PrintStyle, *c_spb_Font;
+
 private:
     void SetInfo();
     RptOptionInput Input() const;

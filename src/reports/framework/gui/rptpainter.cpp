@@ -66,6 +66,8 @@ QString RptFontFamily(const std::string& faceCp949) {
     for (const RptFontFace& f : kFaces)
         if (face.compare(QString::fromUtf16(f.stored), Qt::CaseInsensitive) == 0)
             return QString::fromUtf16(f.family);
+    // A face the font pickers offer because it is installed prints as itself.
+    if (!face.isEmpty() && QFontDatabase::hasFamily(face)) return face;
     return QString::fromUtf16(kFaces[0].family);
 }
 
