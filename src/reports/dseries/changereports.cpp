@@ -357,7 +357,7 @@ private:
             } else if (field == "F_PRC" && map_.progressPayment) {
                 row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
             } else if (field == "F_BIGO" && map_.progressPayment) {
-                continue; // below, whatever the spec
+                continue; // below, whatever the column flag
             } else if (field == "F_BIGO") {
                 std::string remark;
                 if (!map_.lineRemarkFromStage2)
