@@ -27,6 +27,7 @@
 #include "panellayer/findexpr.h"
 #include "panellayer/gotojob.h"
 #include "panellayer/gui/findform.h"
+#include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/gui/gotojobdlg.h"
 #include "panellayer/gui/seldisplaywin.h"
 #include "panellayer/mainglobals.h"
@@ -224,23 +225,9 @@ void TSubNaePanel::ScrollByKey(const std::string& word) {
 
 void TSubNaePanel::BarAction(int action) {
     ScrollCode code;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        code = ScrollCode::LineUp;
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = ScrollCode::LineDown;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = ScrollCode::PageUp;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = ScrollCode::PageDown;
-        break;
-    case QAbstractSlider::SliderMove:
+    if (!SliderScrollCode(action, code)) return;
+    if (code == ScrollCode::Track) {
         tree_.Window().Scroll(ScrollCode::Track);
-        return;
-    default:
         return;
     }
     tree_.Window().SetCursor(grid_->Row());

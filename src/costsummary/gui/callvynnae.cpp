@@ -23,6 +23,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "costsummary/autojib.h"
+#include "panellayer/gui/flatcodepanel.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptoption.h"
@@ -77,22 +78,8 @@ TComNaePanel::TComNaePanel(QWidget* parent) : QWidget(parent) {
     grid_->installEventFilter(this);
     connect(bar_, &QScrollBar::actionTriggered, this, [this](int a) {
         ScrollCode code;
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepSub:
-            code = ScrollCode::LineUp;
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            code = ScrollCode::LineDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            code = ScrollCode::PageUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            code = ScrollCode::PageDown;
-            break;
-        default:
-            return;
-        }
+        // Line and page steps only: dragging the thumb moves nothing here.
+        if (!SliderScrollCode(a, code) || code == ScrollCode::Track) return;
         model_.Window().SetCursor(grid_->Row());
         AfterMove(model_.Window().Scroll(code));
     });

@@ -28,6 +28,7 @@
 #include "costsummary/jibsheet.h"
 #include "panellayer/findexpr.h"
 #include "panellayer/gui/findform.h"
+#include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/mainglobals.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
@@ -179,22 +180,8 @@ void TJibPanel::Build() {
     grid_->viewport()->installEventFilter(this);
     connect(scb_, &QScrollBar::actionTriggered, this, [this](int a) {
         ScrollCode code;
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepSub:
-            code = ScrollCode::LineUp;
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            code = ScrollCode::LineDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            code = ScrollCode::PageUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            code = ScrollCode::PageDown;
-            break;
-        default:
-            return;
-        }
+        // Line and page steps only: dragging the thumb moves nothing here.
+        if (!SliderScrollCode(a, code) || code == ScrollCode::Track) return;
         model_.Window().SetCursor(grid_->Row());
         AfterMove(model_.Window().Scroll(code));
     });
