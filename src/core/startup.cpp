@@ -269,6 +269,9 @@ bool OpenSystemEnvironment() {
     RecoverInterruptedRebuilds(ProgramFolder());
     if (SyscomExists()) RecoverInterruptedRebuilds(SyscomFolder());
     if (SyscomExists() && !ConvertSystemCodeTables(SyscomFolder())) return false;
+    // Data an older version did not ship; a folder that cannot take it
+    // leaves the builder and the rate wizard to say what they miss.
+    if (SyscomExists()) AddMissingShippedData(SyscomFolder());
     if (!CheckSystemFiles()) return false;
     CreateProjectSlots();
     ReadSysProjIni();

@@ -1,7 +1,9 @@
 #include "core/syscom.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 
 #include "core/catalogcreate.h"
@@ -245,6 +247,55 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
         return fail({});
     }
     return SyscomSetup::Created;
+}
+
+std::vector<std::string> AddMissingShippedData(const fs::path& syscomFolder,
+                                               std::vector<std::string>* failed) {
+    std::vector<std::string> added;
+    std::error_code ec;
+    if (!fs::is_directory(syscomFolder, ec)) return added;
+    auto missing = [&](const std::string& fileName) {
+        return FindFileNoCase(syscomFolder.string(), fileName).empty();
+    };
+    struct Item {
+        std::string name; // reported base name
+        std::string file; // the main file looked for
+        std::function<bool(const std::string&)> make;
+    };
+    const std::vector<Item> items = {
+        {"Jib", "Jib.Dbf",
+         [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::JibTemplate); }},
+        {"RATE2016", "RATE2016.DBF",
+         [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::RateTable); }},
+        {"JGRatio", "JGRatio.ini", [](const std::string& d) { return WriteStatutoryRateFile(d); }},
+    };
+    for (const Item& item : items) {
+        if (!missing(item.file)) continue;
+        fs::path staging = MakeSiblingTempDir(syscomFolder);
+        bool ok = !staging.empty() && item.make(staging.string());
+        if (ok) {
+            // Companion files (index, memo) go in before the table itself,
+            // so a table that is present is always whole.
+            std::vector<fs::path> files;
+            for (const auto& e : fs::directory_iterator(staging, ec))
+                files.push_back(e.path());
+            const std::string main = FindFileNoCase(staging.string(), item.file);
+            std::stable_partition(files.begin(), files.end(),
+                                  [&](const fs::path& f) { return f.string() != main; });
+            for (const fs::path& f : files) {
+                fs::path to = syscomFolder / f.filename();
+                if (!FindFileNoCase(syscomFolder.string(), f.filename().string()).empty()) continue;
+                fs::rename(f, to, ec);
+                if (ec) ok = false;
+            }
+        }
+        if (!staging.empty()) fs::remove_all(staging, ec);
+        if (ok && !missing(item.file))
+            added.push_back(item.name);
+        else if (failed)
+            failed->push_back(item.name);
+    }
+    return added;
 }
 
 } // namespace vyn

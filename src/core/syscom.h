@@ -9,7 +9,8 @@
 // installation has no SYSCOM folder: EnsureSyscomFolder builds one, with
 // every table empty apart from the seed rows its definition gives, before
 // anything else looks at the folder. A SYSCOM folder that exists is never
-// filled in behind the user's back; start-up reports the files it lacks.
+// filled in behind the user's back (start-up reports the user tables it
+// lacks); only the data the program ships is added when missing.
 //
 // Start-up, in this order:
 //   1. EnsureSyscomFolder(ProgramDir())   - before EnsureProgramFolders(),
@@ -27,27 +28,27 @@
 namespace vyn {
 
 enum class SyscomTable {
-    Formula,    // FILE2F: formulas ("F...") and work macros ("Z...")
-    LdbcInfo,   // register of the common labour price periods
-    LdbUInfo,   // register of the user's labour price books
-    LdbUser,    // user labour prices
-    LdbCost,    // common labour prices
-    UnitConv,   // MpsUniA: unit conversions
-    UnitGroup,  // MpsUniG: unit groups
-    MdbUser,    // user material prices
-    MdbUInfo,   // register of the user's material price books
-    MpsCdmk,    // material class names
-    MpsClas,    // material classes
-    CmpyInfo,   // suppliers
-    CmpyRela,   // suppliers of material classes
-    SiCode,     // facility-material code catalogue
-    SiCodeClas, // its classes
-    SiCodeCdmk, // its code groups
-    Mapping,    // material price-database code -> facility-material code
-    MappingL,   // labour price-database code -> facility-material code
-    MacroRef,   // saved find expressions
-    EjBimk,     // expense categories of the equipment-cost basis (template)
-    EjSpcl,     // lump-sum codes of the equipment-cost basis (template)
+    Formula,     // FILE2F: formulas ("F...") and work macros ("Z...")
+    LdbcInfo,    // register of the common labour price periods
+    LdbUInfo,    // register of the user's labour price books
+    LdbUser,     // user labour prices
+    LdbCost,     // common labour prices
+    UnitConv,    // MpsUniA: unit conversions
+    UnitGroup,   // MpsUniG: unit groups
+    MdbUser,     // user material prices
+    MdbUInfo,    // register of the user's material price books
+    MpsCdmk,     // material class names
+    MpsClas,     // material classes
+    CmpyInfo,    // suppliers
+    CmpyRela,    // suppliers of material classes
+    SiCode,      // facility-material code catalogue
+    SiCodeClas,  // its classes
+    SiCodeCdmk,  // its code groups
+    Mapping,     // material price-database code -> facility-material code
+    MappingL,    // labour price-database code -> facility-material code
+    MacroRef,    // saved find expressions
+    EjBimk,      // expense categories of the equipment-cost basis (template)
+    EjSpcl,      // lump-sum codes of the equipment-cost basis (template)
     JibTemplate, // Jib: the cost summary builder's template sheet
     RateTable,   // RATE2016: the yearly table of the overhead-rate wizard
 };
@@ -93,5 +94,15 @@ enum class SyscomSetup {
 // On Failed, `error` (when given) gets a CP949 message for the user.
 SyscomSetup EnsureSyscomFolder(const std::filesystem::path& programDir,
                                std::string* error = nullptr);
+
+// The data the program ships rather than the user keeps: the cost summary
+// builder's template sheet (Jib.Dbf), the overhead-rate table (RATE2016.DBF)
+// and the statutory rates (JGRatio.ini). A SYSCOM folder made by an earlier
+// version lacks them; each missing one is made in a private folder beside
+// SYSCOM and moved in whole. Files that exist, in any letter case, are never
+// touched. Answers the base names added; `failed` (when given) gets those
+// that could not be.
+std::vector<std::string> AddMissingShippedData(const std::filesystem::path& syscomFolder,
+                                               std::vector<std::string>* failed = nullptr);
 
 } // namespace vyn

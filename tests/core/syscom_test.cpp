@@ -211,3 +211,35 @@ TEST(SyscomTest, FailureLeavesNoFolder) {
     EXPECT_EQ(failed, std::vector<std::string>{"MpsUniG"});
     EXPECT_TRUE(fs::exists(folder.path() / "CmpyRela.DBF"));
 }
+
+TEST(SyscomTest, ShippedDataIsAddedToAnOlderFolder) {
+    vyntest::TempDir home;
+    fs::path syscom = home.path() / "SysCom";
+    fs::create_directory(syscom);
+    // An older folder: a user table and a statutory-rate file of the user's.
+    ASSERT_TRUE(CreateSyscomTable(syscom.string(), SyscomTable::Formula));
+    {
+        std::ofstream ini(syscom / "jgratio.INI");
+        ini << "[Imployment]\r\n";
+    }
+    std::vector<std::string> failed;
+    EXPECT_EQ(AddMissingShippedData(syscom, &failed),
+              (std::vector<std::string>{"Jib", "RATE2016"}));
+    EXPECT_TRUE(failed.empty());
+    for (const char* name : {"Jib.Dbf", "RATE2016.DBF"}) {
+        TVynTable t;
+        EXPECT_TRUE(t.OpenTable(syscom.string(), name, "CDX")) << name;
+        EXPECT_GT(t.Data().PhysicalCount(), 0u) << name;
+    }
+    std::ifstream ini(syscom / "jgratio.INI");
+    std::string first;
+    std::getline(ini, first);
+    EXPECT_EQ(first, "[Imployment]\r"); // the user's file stays
+    EXPECT_FALSE(fs::exists(syscom / "JGRatio.ini"));
+    // Nothing is left beside the folder, and a second pass adds nothing.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(AddMissingShippedData(syscom).empty());
+    // No folder: nothing made.
+    EXPECT_TRUE(AddMissingShippedData(home.path() / "none").empty());
+    EXPECT_FALSE(fs::exists(home.path() / "none"));
+}

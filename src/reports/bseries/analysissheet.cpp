@@ -17,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
 
 namespace vyn::rpt {
@@ -85,22 +86,6 @@ private:
     const xbase::Table& t_;
     std::vector<std::pair<const char*, int>> known_;
 };
-
-// The selected code of an option list key: "count|selected|c1|c2|...", or
-// the option dialog's "c1,c2|selected|" (both counted from 1).
-std::string Choice(const std::string& memo, const char* key) {
-    const std::string v = GetRptInfoValue(memo, key);
-    const std::string first = Trim(GetRptField(1, v, ""));
-    if (first.empty() || IsDigitStr(first))
-        return Trim(GetRptField(GetRptFieldInt(2, v, 0) + 2, v, ""));
-    const std::string codes = "," + first + ",";
-    const int k = GetRptFieldInt(2, v, 1);
-    size_t at = 0;
-    for (int i = 1; i < k && at != std::string::npos; ++i)
-        at = codes.find(',', at + 1);
-    if (at == std::string::npos || at + 1 >= codes.size()) return {};
-    return UpperAscii(Trim(codes.substr(at + 1, codes.find(',', at + 1) - at - 1)));
-}
 
 // The first record whose key is not below `key` (the first of all for none).
 void SeekStart(TVynTable& t, const std::string& key) {
@@ -635,10 +620,10 @@ bool BuildSheets(BillRun& run, const SheetOptions& options, SheetMember member,
 
     KeepTable keepLines(lines), keepList(list);
     b.sheetCount = CountAnalysisSheets(list);
-    b.sort = Choice(memo, kSort);
-    run.opt1 = Choice(memo, kOpt1);
-    b.opt2 = Choice(memo, kOpt2);
-    run.bigo = Choice(memo, kBigo);
+    b.sort = ChosenRptOption(memo, kSort);
+    run.opt1 = ChosenRptOption(memo, kOpt1);
+    b.opt2 = ChosenRptOption(memo, kOpt2);
+    run.bigo = ChosenRptOption(memo, kBigo);
     b.rptType = Trim(GetRptInfoValue(memo, kRptType));
     const bool byCode = b.sort == "C";
 
@@ -762,9 +747,9 @@ bool BuildRptB06(BillRun& run) {
     TVynTable& list = pr.Table(TblHCode2);
     TVynTable& lines = pr.Table(TblHCode1);
     const std::string& memo = run.layout.memo;
-    const std::string sort = Choice(memo, kSort);
-    run.opt1 = Choice(memo, kOpt1);
-    const std::string opt2 = Choice(memo, kOpt2);
+    const std::string sort = ChosenRptOption(memo, kSort);
+    run.opt1 = ChosenRptOption(memo, kOpt1);
+    const std::string opt2 = ChosenRptOption(memo, kOpt2);
     const std::string scope = GetRptInfoValue(memo, kPrintScope);
     const bool byCode = sort == "C";
     constexpr const char* caption = "별표총괄 보고서를 작성중입니다.";
@@ -860,8 +845,8 @@ bool BuildRptB12(BillRun& run) {
     TVynTable& lines = pr.Table(TblHCode1);
     TVynTable& materials = pr.Table(TblMCode);
     const std::string& memo = run.layout.memo;
-    run.opt1 = Choice(memo, kOpt1);
-    run.bigo = Choice(memo, kBigo);
+    run.opt1 = ChosenRptOption(memo, kOpt1);
+    run.bigo = ChosenRptOption(memo, kBigo);
     constexpr const char* caption = "일위대가 단위변환 보고서를 작성중입니다.";
 
     StartRptProgress(static_cast<int>(lines.Data().Count()), caption);

@@ -84,12 +84,6 @@ void ShowPages(CompareRun& run, const std::string& fileName, const std::string& 
 
 } // namespace
 
-std::string ChosenRptOption(std::string_view memo, std::string_view key) {
-    const std::string list = GetRptInfoValue(memo, key);
-    if (list.find('|') == std::string::npos) return Trim(list);
-    return Trim(GetRptField(GetRptFieldInt(2, list, 1) + 2, list, ""));
-}
-
 TProjInfo* CompareRun::Stage(int i) const {
     if (i < 1 || i > kMaxStages || StageSlots[static_cast<size_t>(i)] == 0) return nullptr;
     return OpenStageSlot(*this, StageSlots[static_cast<size_t>(i)]);

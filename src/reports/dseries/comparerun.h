@@ -16,6 +16,7 @@
 
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptlayout.h"
+#include "reports/framework/rptoption.h"
 
 namespace vyn {
 class TProjInfo;
@@ -77,10 +78,6 @@ struct CompareRun {
 // The open projects as the run sees them.
 int OpenStageCount(const CompareRun& run);
 TProjInfo* OpenStageSlot(const CompareRun& run, int slot);
-
-// The chosen value of an option key: part k + 2 of its list, k being part
-// 2; a value that is no list counts as it stands (trimmed).
-std::string ChosenRptOption(std::string_view memo, std::string_view key);
 
 // Reads OPT1, OPT2, OPT3 and BIGO into the run and puts the family's page
 // rules on the layout: printed titles (item name for part 15 "P"), the

@@ -210,11 +210,35 @@ std::string RptBigoCaption(std::string_view code, std::string_view reportCode) {
     return Find(std::begin(kBigoCaptions), std::end(kBigoCaptions), first);
 }
 
+std::vector<std::string> RptChoiceCodes(std::string_view value) {
+    if (value.find('|') == std::string_view::npos) return SplitCodes(value);
+    const std::string first = Trim(GetRptField(1, value, ""));
+    if (first.empty() || !IsDigitStr(first)) return SplitCodes(first);
+    // Every part after the selection is a code, whatever the count says.
+    std::vector<std::string> codes;
+    for (size_t bar = value.find('|', value.find('|') + 1); bar != std::string_view::npos;) {
+        const size_t next = value.find('|', bar + 1);
+        if (next == std::string_view::npos) break;
+        const std::string c = UpperAscii(Trim(value.substr(bar + 1, next - bar - 1)));
+        if (!c.empty()) codes.push_back(c);
+        bar = next;
+    }
+    return codes;
+}
+
+std::string ChosenRptOption(std::string_view memo, std::string_view key) {
+    const std::string value = GetRptInfoValue(memo, key);
+    if (value.find('|') == std::string::npos) return Trim(value);
+    const std::vector<std::string> codes = RptChoiceCodes(value);
+    const int k = GetRptFieldInt(2, value, 1);
+    return k >= 1 && k <= int(codes.size()) ? codes[size_t(k - 1)] : std::string();
+}
+
 RptChoice ReadRptChoice(std::string_view memo, std::string_view key, std::string_view reportCode) {
     RptChoice choice;
     const std::string value = GetRptInfoValue(memo, key);
     if (Trim(value).empty()) return choice;
-    for (const std::string& c : SplitCodes(GetRptField(1, value, ""))) {
+    for (const std::string& c : RptChoiceCodes(value)) {
         std::string caption = key == kSort   ? RptSortCaption(c)
                               : key == kBigo ? RptBigoCaption(c, reportCode)
                                              : RptOptionCaption(c);

@@ -45,6 +45,14 @@ struct RptChoice {
 std::string RptSortCaption(std::string_view code);
 std::string RptOptionCaption(std::string_view code);
 std::string RptBigoCaption(std::string_view code, std::string_view reportCode);
+// The codes of a choice list value, upper case: the stored form
+// "count|selected|code1|code2|...|" (every part after the selection), or "code1,code2|selected|" as some
+// layouts written by earlier versions hold them.
+std::vector<std::string> RptChoiceCodes(std::string_view value);
+// The code chosen in a choice list key (part 2 counts the codes from 1); a
+// value that is no list counts as it stands (trimmed); "" when none.
+std::string ChosenRptOption(std::string_view memo, std::string_view key);
+
 // The items of a choice list key ("SORT", "OPT1".., "BIGO"); no codes when
 // the key is empty.
 RptChoice ReadRptChoice(std::string_view memo, std::string_view key, std::string_view reportCode);

@@ -96,13 +96,6 @@ private:
     int page_;
 };
 
-std::string Choice(std::string_view memo, const char* key, std::string_view code) {
-    const RptChoice choice = ReadRptChoice(memo, key, code);
-    if (!choice.codes.empty()) return choice.codes[choice.selected];
-    const std::string value = GetRptInfoValue(memo, key);
-    return Trim(GetRptField(GetRptFieldInt(2, value, 1) + 2, value, ""));
-}
-
 // Source records in an order made in memory: by `key` of each record (ties
 // in record order); an empty key function keeps the table's current order.
 std::vector<uint32_t> OrderBy(TVynTable& t,
@@ -159,9 +152,9 @@ bool BuildRptA05(RptPageState& s) {
     const Fields f(src);
     ReportWriter out(s.report->Data());
     AnalysisListChoices c;
-    c.sort = Choice(s.layout.memo, kSort, s.code);
-    c.numbering = Choice(s.layout.memo, kOpt1, s.code);
-    c.first = Choice(s.layout.memo, kOpt2, s.code);
+    c.sort = ChosenRptOption(s.layout.memo, kSort);
+    c.numbering = ChosenRptOption(s.layout.memo, kOpt1);
+    c.first = ChosenRptOption(s.layout.memo, kOpt2);
     const int groups = c.numbering == "BF" ? 3 : 2;
     if (groups == 3) c.maxSheet = GetMaxTfNo(source);
 
@@ -341,8 +334,8 @@ std::string AnalysisLineTail(const Fields& d, const std::string& memo,
 } // namespace
 
 bool BuildRptA06(RptPageState& s) {
-    const bool newPages = Choice(s.layout.memo, kOpt1, s.code) == "P";
-    const bool bill = Choice(s.layout.memo, kOpt2, s.code) == "NP";
+    const bool newPages = ChosenRptOption(s.layout.memo, kOpt1) == "P";
+    const bool bill = ChosenRptOption(s.layout.memo, kOpt2) == "NP";
     TVynTable& list = s.project->Table(bill ? TblNCode2 : TblHCode2);
     TVynTable& detail = s.project->Table(bill ? TblNCode1 : TblHCode1);
     TVynTable& analyses = s.project->Table(TblHCode2);

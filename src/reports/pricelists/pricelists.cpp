@@ -63,15 +63,6 @@ bool IsNumberField(const xbase::Table& t, int field) {
     return type == 'N' || type == 'F' || type == 'I' || type == 'B' || type == 'Y';
 }
 
-// The code chosen in a choice list: the option dialog's "codes|selected|"
-// form, else the part after the selection number.
-std::string ChosenCode(std::string_view memo, const char* key, std::string_view code) {
-    const RptChoice choice = ReadRptChoice(memo, key, code);
-    if (!choice.codes.empty()) return choice.codes[choice.selected];
-    const std::string value = GetRptInfoValue(memo, key);
-    return Trim(GetRptField(GetRptFieldInt(2, value, 1) + 2, value, ""));
-}
-
 // The source's records in the order the sort choice asks: "C" the first
 // tag (code order), "D" by description (bytes of F_DES, ties in record
 // order, as a description tag orders them), anything else the current
@@ -106,7 +97,7 @@ public:
     explicit PriceListBuild(RptPageState& s)
         : s_(s), list_(PriceListOf(s.code)), source_(s.project->Table(list_.source)),
           src_(source_.Data()), out_(s.report->Data()) {
-        sort_ = ChosenCode(s.layout.memo, kSort, s.code);
+        sort_ = ChosenRptOption(s.layout.memo, kSort);
         recNo_ = source_.Eof() ? 0 : source_.RecNo();
         records_ = SourceOrder(source_, sort_);
         StartRptProgress(static_cast<int>(records_.size()), list_.caption);

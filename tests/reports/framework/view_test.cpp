@@ -297,6 +297,33 @@ TEST(RptOption, SavedChoicesAndProjectKeys) {
     }
 }
 
+TEST(RptOption, ChoiceListsInBothForms) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> codes;
+        const char* chosen;
+        size_t items; // items the dialog offers (unknown codes dropped)
+        int selected;
+    } cases[] = {
+        {"2|1|NP|IP|", {"NP", "IP"}, "NP", 2, 0},
+        {"3|2|hp|PP|BF|", {"HP", "PP", "BF"}, "PP", 3, 1},
+        {"HP,PP,BF|3|", {"HP", "PP", "BF"}, "BF", 3, 2},
+        {"P,C|2|P|C|", {"P", "C"}, "C", 2, 1},
+        {"2|5|NP|IP|", {"NP", "IP"}, "", 2, 1}, // a selection past the list
+        {"NP", {"NP"}, "NP", 1, 0}, // a bare code counts as it stands
+        {"", {}, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string memo;
+        SetRptInfoValue(memo, kOpt1, c.value);
+        EXPECT_EQ(RptChoiceCodes(c.value), c.codes) << c.value;
+        EXPECT_EQ(ChosenRptOption(memo, kOpt1), c.chosen) << c.value;
+        const RptChoice choice = ReadRptChoice(memo, kOpt1, "RPTD01");
+        EXPECT_EQ(choice.codes.size(), c.items) << c.value;
+        EXPECT_EQ(choice.selected, c.selected) << c.value;
+    }
+}
+
 TEST(RptRegistry, EntriesByCode) {
     TProjInfo project;
     int calls = 0;
