@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptengine.h"
+#include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/equipfixture.h"
 
@@ -23,6 +24,12 @@ namespace fs = std::filesystem;
 namespace {
 
 class EquipReports : public ::testing::Test {
+public:
+    ~EquipReports() override {
+        for (const char* code : {"RPTE01", "RPTE02", "RPTE03", "RPTE05"})
+            RegisterRptEntry(code, nullptr);
+    }
+
 protected:
     vyntest::RptProject p;
     ScriptedMessages msgs;
@@ -40,6 +47,7 @@ protected:
                 run.DrawPage(pages.emplace_back(), page);
             return true;
         };
+        RegisterEquipReports(RegisterRptEntry, [this] { return options; });
     }
     void Catalogue(const std::string& code,
                    const std::vector<std::pair<std::string, std::string>>& keys = {}) {
@@ -592,6 +600,32 @@ TEST_F(EquipReports, DetailFormsWithoutBuilderSayNotReady) {
     RegisterEquipReports(
         [&](std::string_view code, PriceListEntry) { registered.emplace_back(code); }, {});
     EXPECT_EQ(registered, (std::vector<std::string>{"RPTE01", "RPTE02", "RPTE03", "RPTE05"}));
+}
+
+// A cancel ends the build; what was written is the report and is shown.
+TEST_F(EquipReports, ACancelKeepsWhatWasWritten) {
+    vyntest::AddEquipment(p);
+    ASSERT_TRUE(CreateJungDbf(ProjectDir()));
+    Template("a\nb§c§d§");
+    struct Case {
+        const char* code;
+        int at;
+        size_t rows;
+    };
+    // The step that cancels still returns; the next one ends the build.
+    const Case cases[] = {{"RPTE01", 1, 3}, {"RPTE02", 1, 2}, {"RPTE05", 2, 3}, {"RPTE03", 1, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Catalogue(c.code);
+        vyntest::CancelAtStep backend(c.at, msgs);
+        RptProgressBackend* old = SetRptProgressBackend(&backend);
+        previews = 0;
+        const bool built = RunRptEntry(c.code, p.project, p.WorkDir(), "C", kRptBuild);
+        SetRptProgressBackend(old);
+        EXPECT_TRUE(built);
+        EXPECT_EQ(p.ReadReport("P_" + std::string(c.code) + "_C", {"F_PAGE"}).size(), c.rows);
+        EXPECT_EQ(previews, 1);
+    }
 }
 
 // A report whose page index cannot be made shows the engine's message and
