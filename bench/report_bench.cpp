@@ -201,6 +201,8 @@ BENCHMARK(BM_PriceLists)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
+#include "report_bench_equip.h"
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 5 && std::string(argv[1]) == "--child") {

@@ -61,6 +61,7 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
+#include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
 #include "resources/gui/copycdtdlg.h"
@@ -107,11 +108,14 @@ int main(int argc, char** argv) {
     // The delivered report layouts, installed when missing or older.
     vyn::rpt::AddBillSeriesLayouts();
     vyn::rpt::AddPriceListLayouts();
+    vyn::rpt::AddEquipReportLayouts();
     vyn::rpt::AddComparisonLayouts();
     vyn::rpt::AddBorSummaryLayouts();
     if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
         vyn::ShowMessage(vyn::MsgKind::Warning,
                          "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
+    // The equipment-cost basis report's template, installed when missing.
+    vyn::rpt::InstallJungTemplate(vyn::SyscomDir().string());
     // A price-database registration a crash cut short: the old files or the
     // whole new set, before the system tables are opened.
     vyn::RecoverPriceDbRegistrations();
@@ -223,6 +227,13 @@ int main(int argc, char** argv) {
         vyn::rpt::PriceListOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.priceBookDecimals = vyn::rpt::RptBuildOptions().priceBookDecimals;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
+    // The equipment-cost reports (RPTE01, RPTE02, RPTE03, RPTE05).
+    vyn::rpt::RegisterEquipReports(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::PriceListOptions options;
+        options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;
     });

@@ -13,6 +13,7 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptsample.h"
+#include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // The delivered layout catalogue and title table into a SYSCOM folder.
     if (argc == 3 && std::string(argv[1]) == "--catalogue") {
         vyn::rpt::AddPriceListLayouts();
+        vyn::rpt::AddEquipReportLayouts();
         vyn::rpt::AddComparisonLayouts();
         vyn::rpt::AddBillSeriesLayouts();
         vyn::rpt::AddBorSummaryLayouts();
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
     if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04" ||
         code == "RPTA05" || code == "RPTA06") {
         vyn::rpt::ApplyPriceListOptions(run);
+    } else if (code == "RPTE01" || code == "RPTE02" || code == "RPTE03" || code == "RPTE05") {
+        vyn::rpt::ApplyEquipReportOptions(run);
     } else {
         run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
         run.Relayout();

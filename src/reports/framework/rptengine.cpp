@@ -176,6 +176,7 @@ struct PageWriter {
     RptCanvas& c;
     const RptPageLayout& L;
     const RptPageGeometry& g;
+    bool rightBlank = true;
 
     int ColumnLeft(size_t j) const { return j == 0 ? g.left : L.columns[j - 1].right; }
     int Bottom() const { return g.top + g.tableHeight; }
@@ -200,7 +201,7 @@ struct PageWriter {
         RptRect r;
         RptAlign a;
         if (!GetRptLabelRect(position, g, r, a)) return;
-        bool blank = a == RptAlign::Right;
+        bool blank = a == RptAlign::Right && rightBlank;
         if (L.options.labelBlankByText) blank = position == 3 || position == 6;
         c.Text(r, blank ? text + " " : text, a, font);
     }
@@ -616,6 +617,10 @@ struct PageWriter {
 
 void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
     if (!d_->open) return;
+    if (pagePainter) {
+        pagePainter(*this, canvas, page, printedNumber);
+        return;
+    }
     PageWriter w{*this, *d_, canvas, layout, geometry_};
     int number = printedNumber;
     if (layout.reportCode == "RPTA05" && d_->tfField >= 0 &&
@@ -629,6 +634,26 @@ void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
     w.Frame(number, page);
     w.ColumnTitles();
     w.Body(page);
+}
+
+const RptFont& RptBodyFont(const TRptRun& run) {
+    return run.d_->bodyFont;
+}
+
+const RptFont& RptTitleFont(const TRptRun& run) {
+    return run.d_->titleFont;
+}
+
+void DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page, int printedNumber,
+                       bool rightBlank) {
+    PageWriter w{run, *run.d_, canvas, run.layout, run.geometry_, rightBlank};
+    w.Labels(printedNumber, page);
+}
+
+bool SeekRptPage(TRptRun& run, int page) {
+    if (!run.IsOpen()) return false;
+    TVynTable& t = run.Table();
+    return t.Engine().SeekSoft(PageKey(page)) && !t.Eof() && t.Data().GetInteger("F_PAGE") == page;
 }
 
 int GetRptFormatDecimals(const RptDecimals& decimals, char numberKind) {

@@ -57,6 +57,10 @@ public:
     RptPageLayout layout;
     // RPTA03: text of a supplier price column (F_CS...); unset prints nothing.
     std::function<std::string(double)> supplierPriceText;
+    // A report that paints its own pages (frame, titles and body) in place
+    // of the engine's; DrawPage calls it with the page and the number printed
+    // on it. Unset: the engine paints.
+    std::function<void(TRptRun& run, RptCanvas& canvas, int page, int printedNumber)> pagePainter;
 
     // Opens the report table `folder`/`fileName`.DBF, reads its layout from
     // F_INIT of the first record when `layout.memo` is empty, builds the page
@@ -87,7 +91,22 @@ private:
     int printRangeFirst_ = 0;    // first page of the range being printed; 0 in the preview
     friend struct PageWriter;
     friend int RenderRptPages(TRptRun&, RptPageSink&, int, int, int, bool);
+    friend const RptFont& RptBodyFont(const TRptRun&);
+    friend const RptFont& RptTitleFont(const TRptRun&);
+    friend void DrawRptPageLabels(TRptRun&, RptCanvas&, int, int, bool);
 };
+
+// For page painters: the fonts of FONT and TITLEFONT of the open run.
+const RptFont& RptBodyFont(const TRptRun& run);
+const RptFont& RptTitleFont(const TRptRun& run);
+// The four page labels (title, comment, page number, company) at their
+// OPTIONSET positions; a right-aligned label gets a trailing blank when
+// `rightBlank`.
+void DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page, int printedNumber,
+                       bool rightBlank = true);
+// The report table on the first record of `page` (page index order); false
+// when the page holds none.
+bool SeekRptPage(TRptRun& run, int page);
 
 // Decimals of a number column: "D" price, "G" amount, anything else 0.
 int GetRptFormatDecimals(const RptDecimals& decimals, char numberKind);

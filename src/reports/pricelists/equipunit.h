@@ -1,0 +1,64 @@
+#pragma once
+// The entry the equipment-cost reports share (inside the unit).
+
+#include <string>
+#include <string_view>
+
+#include "reports/pricelists/pricelists.h"
+#include "xbase/table.h"
+
+namespace vyn::rpt {
+
+struct EquipUnit {
+    const char* code;
+    bool (*build)(RptPageState&);
+    // Rows a page the builder counts by, in place of the layout's (RPTE03
+    // pages two items a page); 0 keeps the layout's.
+    int buildRows = 0;
+    // RPTE01: the progress starts before the layout is read, and a build
+    // brings the project's JUNG.DBF to the current structure first.
+    const char* earlyCaption = nullptr;
+    bool upgradeJung = false;
+};
+
+bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::string& name,
+                    int mode, const PriceListOptions& options, const EquipUnit& unit);
+
+// The chosen code of an option: the option dialog's "codes|selected|" form,
+// else the part after the selection number ("" when the key is missing).
+std::string EquipChoice(std::string_view memo, const char* key, std::string_view code);
+
+// The page painters of RPTE01 and of RPTE02/RPTE05.
+void PaintRptE01Page(TRptRun& run, RptCanvas& canvas, int page, int printedNumber);
+void PaintRptE02Page(TRptRun& run, RptCanvas& canvas, int page, int printedNumber);
+
+// Writes report records: a value goes into the field of that name when the
+// report table has it, converted to the field's type.
+class EquipRecordWriter {
+public:
+    explicit EquipRecordWriter(xbase::Table& out) : out_(out), page_(out.FieldIndex("F_PAGE")) {}
+    bool Append(int page);
+    void Text(std::string_view field, std::string_view text);
+    void Number(std::string_view field, double value);
+    // The source's field of the same name (text or number).
+    void Copy(std::string_view field, const xbase::Table& source);
+    void Post() { out_.Commit(); }
+    bool Has(std::string_view field) const { return out_.FieldIndex(field) >= 0; }
+    int Written() const { return written_; }
+
+private:
+    xbase::Table& out_;
+    int page_;
+    int written_ = 0;
+};
+
+bool IsNumberField(const xbase::Table& t, int field);
+
+// The price of a JLME or ECODE row in the applied column (1..3; another
+// value reads column 1): kind "F_LA", "F_MA" or "F_EQ".
+double AppliedPrice(const xbase::Table& row, const char* kind, int column);
+
+inline constexpr const char* kEquipNoDataText =
+    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
+
+} // namespace vyn::rpt
