@@ -418,7 +418,7 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
                     JungPort()(p, true);
                 else
                     ShowNotReady("중기 변수 이동");
-            } catch (const Failure&) {
+            } catch (...) { // a failed write, or one raised by the variable move
                 ok = false;
             }
             p.Open(false);

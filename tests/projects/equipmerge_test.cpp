@@ -4,6 +4,8 @@
 
 #include "projects/equipmerge.h"
 
+#include <stdexcept>
+
 #include "core/codescheme.h"
 #include "panellayer/statusnotice.h"
 #include "platform/archive.h"
@@ -180,6 +182,18 @@ TEST_F(EquipMergeTest, RefusalsLeaveTheProjectAsItWas) {
         EXPECT_EQ(Snapshot(), before);
     }
     EXPECT_FALSE(vyn::MergeOldEquipmentProject("3", "NOPE", true));
+
+    // A failure after every row was written (here raised by the variable
+    // move) leaves the project's tables as they were.
+    vyn::DeleteFiles((old / "*.*").string());
+    OldProject(old);
+    vyn::SetMoveJungVarsToSanVar(
+        [](vyn::TProjInfo&, bool) { throw std::runtime_error("SANVAR.DBF"); });
+    EXPECT_FALSE(vyn::MergeOldEquipmentProject("3", "P1", true));
+    EXPECT_EQ(msgs.texts().back(), "중기프로젝트 병합을 실패하였습니다.");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(fs::exists(dir / ".merge"));
+    vyn::SetMoveJungVarsToSanVar({});
 
     // Without the variable move the merge goes on and says so.
     vyn::DeleteFiles((old / "*.*").string());
