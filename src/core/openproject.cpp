@@ -149,7 +149,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
             result = StateText(state, name, stored);
             return;
         }
-        if (!UpgradeJLmeTable(folder)) {
+        if (!PassUpgradeStep1() || !PassUpgradeStep2() || !UpgradeJLmeTable(folder)) {
             result = "프로젝트 " + name + "  " + stored + "에 있는" + "\r" +
                      "JLme.DBF의 구조가 다릅니다.";
             return;
@@ -334,8 +334,28 @@ bool UpgradeJLmeTable(const std::string& folder) {
     if (FieldShape(folder, "JLME.DBF", "F_MA3", width, decimals)) return true;
     RebuildOptions opt;
     opt.title = "JLME.DBF";
+    // The older structure has one price per kind (F_MA, F_LA, F_EQ): it
+    // goes into each of the three columns.
+    opt.beforeWrite = [](xbase::Table& dest, xbase::Table& source) {
+        for (const char* part : {"F_MA", "F_LA", "F_EQ"}) {
+            if (source.FieldIndex(part) < 0) continue;
+            const double value = source.GetDouble(part);
+            for (const char* n : {"1", "2", "3"}) {
+                const std::string field = std::string(part) + n;
+                if (source.FieldIndex(field) < 0) dest.PutDouble(field, value);
+            }
+        }
+    };
     return RebuildToDefinition(folder, "JLME.DBF", TableDefinition(TableId::Jlme), opt) ==
            UpgradeDone;
+}
+
+bool PassUpgradeStep1() {
+    return true;
+}
+
+bool PassUpgradeStep2() {
+    return true;
 }
 
 OlderProjectHandler SetOlderProjectHandler(OlderProjectHandler handler) {

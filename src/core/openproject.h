@@ -47,8 +47,13 @@ bool WriteProjInfoToSysProj(TProjInfo& slot);
 bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options = {});
 
 // When the folder's JLME.DBF lacks F_MA3, rebuilds it in the current
-// structure keeping every row. True when current, rebuilt or missing.
+// structure keeping every row (a single old price F_MA, F_LA, F_EQ goes into
+// each of its three columns). True when current, rebuilt or missing.
 bool UpgradeJLmeTable(const std::string& folder);
+// Upgrade steps of the project opening that have nothing to do yet; they run
+// before UpgradeJLmeTable and answer true.
+bool PassUpgradeStep1();
+bool PassUpgradeStep2();
 
 // What is done with a project of the older 4.x data version: answers true
 // and the (possibly new) native folder when it was converted, false when it

@@ -196,15 +196,16 @@ bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber) {
     return PrintRptPages(run, sink, range) > 0;
 }
 
-bool SaveCanvasPdf(const QString& path, int pages,
-                   const std::function<void(RptCanvas&, int)>& draw) {
+bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptCanvas&, int)>& draw,
+                   bool landscape) {
     if (!FontsReady()) return false;
     constexpr int kPdfDpi = 1200;
     QPdfWriter writer(path);
     writer.setResolution(kPdfDpi);
     writer.setCreator(u"VYN"_qs);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(), QPageLayout::Millimeter));
     PagedSink sink(writer, kPdfDpi);
     int painted = 0;
     for (int page = 1; page <= pages; ++page) {

@@ -24,11 +24,12 @@ QImage DrawRptPageToMetafile(TRptRun& run, int page, double dotsPerInch = 80.0);
 bool SaveRptPdf(TRptRun& run, const QString& path, int first = 1, int last = 0,
                 bool withProgress = false);
 
-// Writes `pages` portrait A4 pages that `draw` paints (page 1..pages) to a
-// PDF file, for lists printed without a report table; false (after a Korean
-// message) as SaveRptPdf.
+// Writes `pages` A4 pages (portrait unless `landscape`) that `draw` paints
+// (page 1..pages) to a PDF file, for lists printed without a report table;
+// false (after a Korean message) as SaveRptPdf.
 bool SaveCanvasPdf(const QString& path, int pages,
-                   const std::function<void(RptCanvas& canvas, int page)>& draw);
+                   const std::function<void(RptCanvas& canvas, int page)>& draw,
+                   bool landscape = false);
 
 // Writes every page as an image file; `pattern` holds one printf-style
 // number ("OUT-%03d.png"). Returns the number of files written.
