@@ -22,7 +22,9 @@
 //
 // A memo the reader refuses (damaged, or longer than MaxMemoLength bytes)
 // gives one line "<title> <key> 변환 에러" in `errors` and an empty memo; the
-// record is still copied.
+// record is still copied. A memo the equipment-code widening makes longer
+// than that is cut to MaxMemoLength bytes and named by one line
+// "<title> <key> 메모가 65518바이트로 잘렸습니다.".
 
 #include <cstdint>
 #include <functional>
