@@ -42,6 +42,7 @@
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsregister.h"
 #include "projects/gui/projarchivewin.h"
+#include "projects/gui/projtranswin.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
@@ -268,6 +269,7 @@ int main(int argc, char** argv) {
         });
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
+    vyn::InstallProjectConversion();  // older projects, imports and exports
     vyn::NaePorts naePorts;           // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
                           const std::string& caption) {

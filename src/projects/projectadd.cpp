@@ -506,10 +506,16 @@ bool TProjectAdd::Confirm() {
         ProjAddDone = false;
         return true;
     }
-    if ((mode_ == ProjAddMode::Extract && !port.extract(ExtractArchive, target)) ||
-        (IsImportMode(mode_) && !port.import(mode_, SourceDir, code, target))) {
+    if (mode_ == ProjAddMode::Extract && !port.extract(ExtractArchive, target)) {
         dropRow();
         return Stop(0, {}, ProjField::None);
+    }
+    if (IsImportMode(mode_) && !port.import(mode_, SourceDir, code, target)) {
+        // A failed import has said why; the dialog closes with nothing added.
+        dropRow();
+        Stop(0, {}, ProjField::None);
+        ProjAddResult.clear();
+        return true;
     }
     // 12: a changed code stays in the category tree.
     if (mode_ == ProjAddMode::Modify || mode_ == ProjAddMode::Info) {
