@@ -490,7 +490,8 @@ bool TProjectAdd::Confirm() {
     if (!WriteRow(insert))
         return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.", ProjField::None);
     // 10: an unregistered 4.x folder keeps the values of its PROJINFO.INI.
-    if (mode_ == ProjAddMode::Insert && (version == "4" || version == "4O") &&
+    if (mode_ == ProjAddMode::Insert &&
+        (version == "4" || version == "4O" || version == "3" || version == "2") &&
         !FindFileNoCase(target.string(), ProjInfoIniName).empty())
         ReadProjInfoIni(code, ChosenDir);
     // 11: the runs of the other modes.

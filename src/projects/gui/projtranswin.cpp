@@ -21,6 +21,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/inifile.h"
 #include "projects/gui/importwin.h"
+#include "projects/oldconv.h"
 #include "projects/projectadd.h"
 
 namespace vyn {
@@ -229,6 +230,12 @@ void InstallProjectConversion() {
     run.confirm41 = [] { return AskProjectTran(); };
     run.convert41 = [](int choice, const std::string&, fs::path& folder) {
         return ConvertWithProgress(folder, choice == 8);
+    };
+    run.convertOld = [](const std::string& version, const std::string& code,
+                        const fs::path& folder) {
+        OldConvertOptions o;
+        o.showProgress = true;
+        return ConvertOldProject(version, code, folder, o);
     };
     SetProjectRunPort(std::move(run));
     InstallProjectImports();
