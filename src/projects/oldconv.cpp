@@ -8,7 +8,15 @@
 #include <system_error>
 #include <vector>
 
+#include "calc/calcerror.h"
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/costmemo.h"
+#include "calc/evalhold.h"
+#include "calc/vqmacro.h"
 #include "core/catalog.h"
+#include "core/errlist.h"
+#include "core/projinfo.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/progress.h"
@@ -243,6 +251,74 @@ bool RegisterOldProject(const std::string& code, const fs::path& folder,
     }
     if (!Trim(code).empty()) ReadProjInfoIni(Trim(code), folder.string());
     return true;
+}
+
+void MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
+    const std::string dir = project.ProjPath;
+    if (fresh) {
+        DeleteFiles((fs::path(dir) / "SANVAR.*").string());
+        DeleteFiles((fs::path(dir) / "JUNG.*").string());
+    }
+    if (FindFileNoCase(dir, "SANVAR.DBF").empty()) CreateSanVarTable(dir);
+    EnsureJungDbf(dir, ProgramDir().string());
+    xbase::Table sanvar, jung;
+    if (!xbase::Done(sanvar.Open(FindFileNoCase(dir, "SANVAR.DBF"))) ||
+        !xbase::Done(jung.Open(FindFileNoCase(dir, "JUNG.DBF"))))
+        return;
+    if (jung.PhysicalCount() == 0 && xbase::Done(jung.Append())) jung.Commit();
+    jung.Go(1);
+
+    TVynTable& list = project.Table(TblNCode2);
+    if (!list.Active() || !list.GoTop() || list.Eof()) return;
+    if (!IsBillCode(Trim(list.Data().GetString("F_CODE")))) return;
+    std::vector<TGlobalVar> vars;
+    {
+        MacroEngineHold hold("CONVERT");
+        if (!hold.Held()) return;
+        BeginCalc(project);
+        std::string memo;
+        ReadRowMemo(list, memo);
+        if (equip)
+            for (size_t p = 0; (p = memo.find("'DES(\"", p)) != std::string::npos; p += 2)
+                memo.insert(p, ";");
+        TVqMacro& m = MacroEngine();
+        m.ClearVariables();
+        LoadCodeFieldVariables(project, "FILE2", ClassN);
+        EvalCostMemo(project, list, ClassN, memo, nullptr, false, true, false);
+        m.ClearVariables();
+        vars = SavedVarList;
+        CalcErrorList.clear();
+    }
+    std::set<std::string> known;
+    for (uint32_t r = 1; r <= sanvar.PhysicalCount(); ++r)
+        if (xbase::Done(sanvar.Go(r)) && !sanvar.Deleted())
+            known.insert(UpperAscii(Trim(sanvar.GetString("F_VAR"))));
+    for (const TGlobalVar& v : vars) {
+        const std::string name = UpperAscii(Trim(v.Name));
+        if (name.empty() || known.count(name)) continue;
+        if (equip && IsJungVariable("Q" + name)) {
+            const int f = jung.FieldIndex("F_" + name);
+            if (f >= 0) {
+                if (v.TypeLetter == "S")
+                    jung.PutString(f, v.Value.text);
+                else
+                    jung.PutDouble(f, ValueNumber(v.Value));
+                jung.Commit();
+            }
+            continue;
+        }
+        if (IsJungVariable(name)) continue;
+        if (!xbase::Done(sanvar.Append())) continue;
+        sanvar.PutString("F_VAR", name);
+        if (v.TypeLetter == "S") {
+            sanvar.PutString("F_SVALUE", v.Value.text);
+            sanvar.PutString("F_TYPE", "S");
+        } else {
+            sanvar.PutDouble("F_FVALUE", ValueNumber(v.Value));
+            sanvar.PutString("F_TYPE", "N");
+        }
+        if (xbase::Done(sanvar.Commit())) known.insert(name);
+    }
 }
 
 bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder) {
@@ -551,8 +627,15 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
         if (!xbase::Done(a->Close())) return failed();
 
     // The project's variables and equipment-cost basis, then the categories.
-    if (!CreateSanVarTable(build.string(), true) ||
-        !EnsureJungDbf(build.string(), ProgramDir().string()))
+    {
+        TProjInfo converted;
+        converted.SetProjPath(build.string());
+        converted.Open(true);
+        MoveJungVarsToSanVar(converted, equip, true);
+        converted.Open(false);
+    }
+    if (FindFileNoCase(build.string(), "SANVAR.DBF").empty() ||
+        FindFileNoCase(build.string(), "JUNG.DBF").empty())
         return failed();
     if (failing("esc") || !ConvertEscTables(folder, build)) return failed();
     // ESC_F1/ESC_F2 are carried unchanged: they stay where they are.

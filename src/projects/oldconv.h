@@ -39,6 +39,15 @@ std::string SplitAtBackslash(std::string& text);
 bool RegisterOldProject(const std::string& code, const std::filesystem::path& folder,
                         const std::string& version);
 
+class TProjInfo;
+
+// The global variables a project's first bill row memo assigns, moved into
+// its SANVAR.DBF (a reserved equipment-cost variable QX of an equipment-cost
+// project into JUNG.DBF's F_X instead). The memo is evaluated with the
+// formula functions only, none of which reads or writes files or starts
+// programs. `fresh`: the folder's SANVAR and JUNG are made anew first.
+void MoveJungVarsToSanVar(TProjInfo& project, bool equipProject, bool fresh);
+
 // The equipment-cost categories and special codes of the old folder
 // (ESC_BIMK.DBF, ESC_SPCL.DBF) into EJBIMK.DBF and EJSPCL.DBF of the new one,
 // with ESC_F1/ESC_F2 copied. False when a table could not be written.

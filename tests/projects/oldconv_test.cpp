@@ -283,3 +283,52 @@ TEST_F(OldProjectTest, EquipmentCategories) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OldProjectTest, MemoVariablesMoveToSanVarAndJung) {
+    for (bool equip : {false, true}) {
+        SCOPED_TRACE(equip ? "equipment-cost" : "ordinary");
+        Reset();
+        MakeOld("P", false, equip);
+        const fs::path probe = home.path() / "PROBE.TXT";
+        {
+            xbase::Table t;
+            ASSERT_TRUE(xbase::Done(t.Open((folder / "FILE2.DBF").string())));
+            ASSERT_TRUE(xbase::Done(t.Go(2))); // A001, the first bill row
+            // Functions that would touch files or programs are not there.
+            const std::string memo = "RATE = 1.5\r\nNAME = \"abc\"\r\nUS2WON = 1200\r\n"
+                                     "F = FOPEN(\"" + probe.string() + "\")\r\n"
+                                     "R = RUN(\"touch " + probe.string() + "\")";
+            ASSERT_TRUE(xbase::Done(t.WriteMemo("F_MEMO", memo)));
+            ASSERT_TRUE(xbase::Done(t.Commit()));
+        }
+        ASSERT_TRUE(ConvertOldProject("3", "", folder));
+        EXPECT_FALSE(fs::exists(probe));
+        std::vector<std::string> vars;
+        xbase::Table s;
+        ASSERT_TRUE(xbase::Done(s.Open(FindFileNoCase(folder.string(), "SANVAR.DBF"))));
+        for (uint32_t r = 1; r <= s.PhysicalCount(); ++r) {
+            s.Go(r);
+            char num[32];
+            std::snprintf(num, sizeof num, "%g", s.GetDouble("F_FVALUE"));
+            vars.push_back(Trim(s.GetString("F_VAR")) + "|" + Trim(s.GetString("F_TYPE")) + "|" +
+                           (Trim(s.GetString("F_TYPE")) == "S" ? Trim(s.GetString("F_SVALUE"))
+                                                               : std::string(num)));
+        }
+        std::vector<std::string> expected = {"RATE|N|1.5", "NAME|S|abc"};
+        if (!equip) expected.push_back("US2WON|N|1200");
+        for (const std::string& e : expected)
+            EXPECT_NE(std::find(vars.begin(), vars.end(), e), vars.end()) << e;
+        const bool inSanVar =
+            std::any_of(vars.begin(), vars.end(), [](auto& v) { return v.starts_with("US2WON|"); });
+        EXPECT_EQ(inSanVar, !equip);
+        xbase::Table j;
+        ASSERT_TRUE(xbase::Done(j.Open(FindFileNoCase(folder.string(), "JUNG.DBF"))));
+        ASSERT_GE(j.PhysicalCount(), 1u);
+        j.Go(1);
+        if (equip) EXPECT_EQ(j.GetDouble("F_US2WON"), 1200);
+    }
+}
+
+} // namespace
