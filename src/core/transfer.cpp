@@ -153,6 +153,22 @@ void WidenField(xbase::Table& dest, const char* name) {
 
 } // namespace
 
+namespace {
+TransferProgressMaker& Maker() {
+    static TransferProgressMaker maker;
+    return maker;
+}
+} // namespace
+
+TransferProgressMaker SetTransferProgressMaker(TransferProgressMaker maker) {
+    TransferProgressMaker old = std::move(Maker());
+    Maker() = std::move(maker);
+    return old;
+}
+const TransferProgressMaker& CurrentTransferProgressMaker() {
+    return Maker();
+}
+
 bool CopyFieldValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
     return CopyValue(dest, j, source, i);
 }

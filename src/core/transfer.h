@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ public:
     virtual void CompleteStep() = 0;
     virtual void Finish() {}
 };
+
+// The window the start-up upgrades of system tables show their transfers
+// in (the conversion progress window, installed by the program); none: the
+// shared progress window.
+using TransferProgressMaker = std::function<std::unique_ptr<TransferProgress>()>;
+TransferProgressMaker SetTransferProgressMaker(TransferProgressMaker maker);
+const TransferProgressMaker& CurrentTransferProgressMaker();
 
 enum class TransferKind {
     Plain = 0,       // no facility codes

@@ -298,8 +298,11 @@ TEST_F(OldProjectTest, MemoVariablesMoveToSanVarAndJung) {
             ASSERT_TRUE(xbase::Done(t.Go(2))); // A001, the first bill row
             // Functions that would touch files or programs are not there.
             const std::string memo = "RATE = 1.5\r\nNAME = \"abc\"\r\nUS2WON = 1200\r\n"
-                                     "F = FOPEN(\"" + probe.string() + "\")\r\n"
-                                     "R = RUN(\"touch " + probe.string() + "\")";
+                                     "F = FOPEN(\"" +
+                                     probe.string() +
+                                     "\")\r\n"
+                                     "R = RUN(\"touch " +
+                                     probe.string() + "\")";
             ASSERT_TRUE(xbase::Done(t.WriteMemo("F_MEMO", memo)));
             ASSERT_TRUE(xbase::Done(t.Commit()));
         }

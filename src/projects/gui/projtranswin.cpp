@@ -238,6 +238,12 @@ void InstallProjectConversion() {
         return ConvertOldProject(version, code, folder, o);
     };
     SetProjectRunPort(std::move(run));
+    // The start-up upgrades of system tables show the same window.
+    SetTransferProgressMaker([]() -> std::unique_ptr<TransferProgress> {
+        auto win = std::make_unique<TFm_ProjTransProgress>();
+        win->show();
+        return win;
+    });
     InstallProjectImports();
 }
 

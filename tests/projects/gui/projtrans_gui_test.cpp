@@ -12,6 +12,8 @@
 #include "core/codescheme.h"
 #include "core/openproject.h"
 #include "core/progress.h"
+#include "core/sysupgrade.h"
+#include "core/transfer.h"
 #include "platform/gui/qtext.h"
 #include "projects/gui/projtranswin.h"
 #include "projects/managerport.h"
@@ -110,6 +112,31 @@ TEST_F(OpenOld41Test, OpeningA41ProjectAsksAndConverts) {
     SetOlderProjectHandler({});
     SetProjectRunPort({});
     SetManagerCommandPort({});
+    SetTransferProgressMaker({});
+}
+
+TEST(ProjTransWindows, SystemTableUpgradesShowTheConversionWindow) {
+    TempDir dir;
+    std::vector<xbase::FieldDef> defs = {{"F_CODE", 'C', 10, 0}, {"F_DES", 'C', 20, 0}};
+    ASSERT_TRUE(xbase::Done(xbase::Table::Create((dir.path() / "LDBUSER.DBF").string(), defs)));
+    int made = 0;
+    int finalPercent = -1;
+    struct Watched : TFm_ProjTransProgress {
+        int* out = nullptr;
+        ~Watched() override { *out = Gauges().TotalPercent(); }
+    };
+    SetTransferProgressMaker([&]() -> std::unique_ptr<TransferProgress> {
+        ++made;
+        auto w = std::make_unique<Watched>();
+        w->out = &finalPercent;
+        w->show();
+        return w;
+    });
+    EXPECT_EQ(UpgradeSystemCodeTable(dir.str(), "LDBUSER.DBF"), UpgradeDone);
+    SetTransferProgressMaker({});
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(finalPercent, 100);
+    EXPECT_FALSE(HasOldCodeWidth(dir.str(), "LDBUSER.DBF"));
 }
 
 } // namespace
