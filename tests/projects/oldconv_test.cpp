@@ -4,7 +4,10 @@
 
 #include "core/codescheme.h"
 #include "core/projinifile.h"
+#include "platform/archive.h"
 #include "projects/oldconv.h"
+#include "projects/projarchive.h"
+#include "projects/projectadd.h"
 #include "projects_fixture.h"
 #include "xbase/fpt.h"
 
@@ -332,6 +335,33 @@ TEST_F(OldProjectTest, MemoVariablesMoveToSanVarAndJung) {
         j.Go(1);
         if (equip) EXPECT_EQ(j.GetDouble("F_US2WON"), 1200);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OldProjectTest, AnExtractedOldProjectIsConverted) {
+    MakeOld("SRC", false, false);
+    std::vector<ArchiveInput> inputs;
+    for (const auto& e : fs::directory_iterator(folder))
+        inputs.push_back({e.path(), e.path().filename().string()});
+    const fs::path zip = home.path() / "OLD3.ZIP";
+    ASSERT_TRUE(WriteZipArchive(zip, inputs));
+    const fs::path target = home.path() / "DATA" / "NEW";
+    fs::create_directories(target);
+    TProjectRunPort port;
+    port.convertOld = [](const std::string& version, const std::string& code, const fs::path& f) {
+        return ConvertOldProject(version, code, f);
+    };
+    const TProjectRunPort old = SetProjectRunPort(port);
+    ScriptedMessages script;
+    EXPECT_TRUE(ExtractIntoProject(zip.string(), target));
+    SetProjectRunPort(old);
+    EXPECT_EQ(ProjectDataVersion(target.string()), "4");
+    // PROJINFO.INI from XINFO.MEM, for the dialog to read into its row.
+    EXPECT_NE(ReadBytes(target / "PROJINFO.INI").find("old project"), std::string::npos);
+    EXPECT_TRUE(script.texts().empty());
 }
 
 } // namespace
