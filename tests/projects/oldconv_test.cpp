@@ -365,3 +365,18 @@ TEST_F(OldProjectTest, AnExtractedOldProjectIsConverted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OldProjectTest, AppliedEquipmentColumnOutsideOneToThreeIsOne) {
+    for (const char* column : {"5", "", "x"}) {
+        SCOPED_TRACE(column);
+        Reset();
+        MakeOld("P", false, false);
+        ASSERT_TRUE(WriteMemFile((folder / "XINFO.MEM").string(), {{"XM7_ACOSTE", 'C', column}}));
+        ASSERT_TRUE(ConvertOldProject("3", "", folder));
+        EXPECT_EQ(Read(TblECode2, {"F_CODE", "F_MA"}), std::vector<std::string>{"E01|1"});
+    }
+}
+
+} // namespace

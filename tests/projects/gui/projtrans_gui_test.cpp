@@ -5,17 +5,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include "controls/bytelimitedit.h"
 #include "core/codescheme.h"
 #include "core/openproject.h"
 #include "core/progress.h"
 #include "core/sysupgrade.h"
 #include "core/transfer.h"
+#include "platform/archive.h"
+#include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "projects/gui/projectaddwin.h"
 #include "projects/gui/projtranswin.h"
+#include "projects/importrun.h"
 #include "projects/managerport.h"
 #include "projects/projects_fixture.h"
 #include "support/shots.h"
@@ -137,6 +144,29 @@ TEST(ProjTransWindows, SystemTableUpgradesShowTheConversionWindow) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(finalPercent, 100);
     EXPECT_FALSE(HasOldCodeWidth(dir.str(), "LDBUSER.DBF"));
+}
+
+class TextImportDialogTest : public ProjectsTest {};
+
+TEST_F(TextImportDialogTest, TheDialogShowsTheStandardTextHeader) {
+    const fs::path src = home.path() / "SRC";
+    fs::create_directories(src);
+    const std::string text = "[PROJECT]\r\n" + PadBytes("P001", 10) +
+                             PadBytes(Cp949(u8"교량 보수공사"), 50) + Cp949(u8"한국건설") + "\r\n" +
+                             "   [DEC]  23121Y1N1\r\n" + "   [TEXT] " + Cp949(u8"첫째 줄") +
+                             "\r\n" + "          " + Cp949(u8"둘째 줄") + "\r\n";
+    WriteBytes(home.path() / "KSC41.TXT", text);
+    ASSERT_TRUE(WriteZipArchive(src / "KSC41.ZIP", {{home.path() / "KSC41.TXT", "KSC41.TXT"}}));
+    TFM_ProjectAdd dlg;
+    ASSERT_TRUE(SetTextMode(dlg.Logic(), "", src / "KSC41.ZIP", ""));
+    dlg.Prepare();
+    dlg.show();
+    EXPECT_EQ(dlg.C_Edt_ProjDes->text(), QStringFromCp949(Cp949(u8"교량 보수공사")));
+    EXPECT_EQ(dlg.C_Edt_ProjCompany->text(), QStringFromCp949(Cp949(u8"한국건설")));
+    const QString memo = dlg.C_Mem_ProjMemo->toPlainText();
+    EXPECT_TRUE(memo.startsWith(u"첫째 줄"_qs)) << memo.toStdString();
+    EXPECT_TRUE(memo.endsWith(u"둘째 줄"_qs)) << memo.toStdString();
+    SaveShot(dlg.grab(), u"projectadd_text.png"_qs);
 }
 
 } // namespace
