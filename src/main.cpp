@@ -43,6 +43,7 @@
 #include "pricedb/mpsregister.h"
 #include "projects/gui/projarchivewin.h"
 #include "projects/gui/projcmdwin.h"
+#include "projects/gui/projtranswin.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
@@ -281,6 +282,7 @@ int main(int argc, char** argv) {
     vyn::SetWorkHooks(workHooks);
     vyn::InstallProjectArchiveRuns(); // pack, unpack, delete, trash, copy
     vyn::InstallProjectCommands();    // purge, check, merge, list print, system pack
+    vyn::InstallProjectConversion();  // older projects, imports and exports
     vyn::NaePorts naePorts;           // windows the bill panel's commands open
     naePorts.useList = [](vyn::TProjInfo& p, int cls, const std::string& code,
                           const std::string& caption) {

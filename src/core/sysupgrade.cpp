@@ -144,7 +144,10 @@ int WidenWithProgress(const std::string& folder, const std::string& fileName,
         mode.readOnly = true;
         if (t.Open(path, mode) == Status::Ok) records = t.PhysicalCount();
     }
-    ShownProgress progress(fs::path(path).filename().string());
+    ShownProgress shared(fs::path(path).filename().string());
+    std::unique_ptr<TransferProgress> window;
+    if (CurrentTransferProgressMaker()) window = CurrentTransferProgressMaker()();
+    TransferProgress& progress = window ? *window : shared;
     progress.SetTotal(static_cast<int>(records) + 20);
     progress.SetStep(10);
     progress.Advance(5, "새 파일을 생성하고 있습니다.");

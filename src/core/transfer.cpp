@@ -104,7 +104,12 @@ bool CopyMemo(xbase::Table& dest, int j, xbase::Table& source, int i, bool widen
             if (wide != ref) map.emplace_back(ref, wide);
         }
         if (!map.empty()) text = ReplaceMemoCodes(text, map);
-        if (text.size() > MaxMemoLength) text = CutBytes(text, MaxMemoLength);
+        if (text.size() > MaxMemoLength) { // the widening made it too long: cut, and say so
+            text = CutBytes(text, MaxMemoLength);
+            if (options.errors)
+                options.errors->push_back(title + " " + key + " 메모가 " +
+                                          std::to_string(MaxMemoLength) + "바이트로 잘렸습니다.");
+        }
     }
     if (j < 0 || dest.Field(j).type != 'M') return true;
     return Done(dest.WriteMemo(j, text));
@@ -147,6 +152,22 @@ void WidenField(xbase::Table& dest, const char* name) {
 }
 
 } // namespace
+
+namespace {
+TransferProgressMaker& Maker() {
+    static TransferProgressMaker maker;
+    return maker;
+}
+} // namespace
+
+TransferProgressMaker SetTransferProgressMaker(TransferProgressMaker maker) {
+    TransferProgressMaker old = std::move(Maker());
+    Maker() = std::move(maker);
+    return old;
+}
+const TransferProgressMaker& CurrentTransferProgressMaker() {
+    return Maker();
+}
 
 bool CopyFieldValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
     return CopyValue(dest, j, source, i);

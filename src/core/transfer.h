@@ -22,10 +22,13 @@
 //
 // A memo the reader refuses (damaged, or longer than MaxMemoLength bytes)
 // gives one line "<title> <key> 변환 에러" in `errors` and an empty memo; the
-// record is still copied.
+// record is still copied. A memo the equipment-code widening makes longer
+// than that is cut to MaxMemoLength bytes and named by one line
+// "<title> <key> 메모가 65518바이트로 잘렸습니다.".
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,13 @@ public:
     virtual void CompleteStep() = 0;
     virtual void Finish() {}
 };
+
+// The window the start-up upgrades of system tables show their transfers
+// in (the conversion progress window, installed by the program); none: the
+// shared progress window.
+using TransferProgressMaker = std::function<std::unique_ptr<TransferProgress>()>;
+TransferProgressMaker SetTransferProgressMaker(TransferProgressMaker maker);
+const TransferProgressMaker& CurrentTransferProgressMaker();
 
 enum class TransferKind {
     Plain = 0,       // no facility codes

@@ -194,7 +194,7 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
         ProgressEnd();
         const ProjectConversionPort& port = CurrentProjectConversionPort();
         std::function<void()> old;
-        if (port.convertOldProject) old = [&] { port.convertOldProject(version, trimmed); };
+        if (port.convertOldProject) old = [&] { port.convertOldProject(version, trimmed, folder); };
         if (version == "4O") {
             std::function<void()> convert;
             if (port.convertProject) convert = [&] { port.convertProject(trimmed, folder); };

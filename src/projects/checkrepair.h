@@ -23,8 +23,11 @@ struct ProjectConversionPort {
     // Version "4O": the conversion dialog, then the conversion into a new
     // folder (the facility-code choice is the dialog's).
     std::function<void(const std::string& code, const std::string& folder)> convertProject;
-    // Versions "3" and "2": the conversion of the project of that code.
-    std::function<bool(const std::string& version, const std::string& code)> convertOldProject;
+    // Versions "3" and "2": the conversion of the project of that code in
+    // its folder.
+    std::function<bool(const std::string& version, const std::string& code,
+                       const std::string& folder)>
+        convertOldProject;
 };
 ProjectConversionPort SetProjectConversionPort(ProjectConversionPort port);
 const ProjectConversionPort& CurrentProjectConversionPort();

@@ -19,6 +19,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "projects/oldconv.h"
 #include "projects/projcopy.h"
 
 namespace vyn {
@@ -336,22 +337,6 @@ MoveJungVarsPort SetMoveJungVarsToSanVar(MoveJungVarsPort port) {
     MoveJungVarsPort old = std::move(JungPort());
     JungPort() = std::move(port);
     return old;
-}
-
-std::string SplitAtBackslash(std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
-            ++i; // the second byte of a double-byte character
-            continue;
-        }
-        if (c == '\\') {
-            std::string remark = text.substr(i + 1);
-            text.resize(i);
-            return remark;
-        }
-    }
-    return {};
 }
 
 bool MergeOldEquipmentProject(const std::string& version, const std::string& code,

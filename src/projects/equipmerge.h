@@ -26,11 +26,6 @@ class TProjInfo;
 using MoveJungVarsPort = std::function<void(TProjInfo& project, bool equipment)>;
 MoveJungVarsPort SetMoveJungVarsToSanVar(MoveJungVarsPort port);
 
-// Splits "text\remark" at the first backslash that is a character of its
-// own (never the second byte of a Korean syllable): the text keeps the part
-// before it, the remark is returned; no backslash: the remark is "".
-std::string SplitAtBackslash(std::string& text);
-
 // Merges the old project of the version ("3" or "2") in the work folder into
 // the registered project of the code. False when the code is not
 // registered (no message), the old files are missing, the old project is no

@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/projectadd.h"
+#include "projects/projtrans.h"
 #include "projects/projtree.h"
 
 namespace vyn {
@@ -204,7 +205,18 @@ bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
     }
     const std::string version = ProjectDataVersion(folder.string());
     if (version == "4") return true;
-    if (version == "4O" || version == "3" || version == "2")
+    const TProjectRunPort& port = CurrentProjectRunPort();
+    if ((version == "3" || version == "2") && port.convertOld) {
+        if (port.convertOld(version, {}, folder)) return true;
+    } else if (version == "4O" && port.confirm41 && port.convert41) {
+        // Right after extraction the project is converted in its own folder.
+        const int choice = port.confirm41();
+        fs::path target = folder;
+        ConvertInPlace = true;
+        const bool ok = (choice == 1 || choice == 8) && port.convert41(choice, {}, target);
+        ConvertInPlace = false;
+        if (ok) return true;
+    } else if (version == "4O" || version == "3" || version == "2")
         ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
     else
         ShowMessage(MsgKind::Error,

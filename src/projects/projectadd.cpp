@@ -490,7 +490,8 @@ bool TProjectAdd::Confirm() {
     if (!WriteRow(insert))
         return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.", ProjField::None);
     // 10: an unregistered 4.x folder keeps the values of its PROJINFO.INI.
-    if (mode_ == ProjAddMode::Insert && (version == "4" || version == "4O") &&
+    if (mode_ == ProjAddMode::Insert &&
+        (version == "4" || version == "4O" || version == "3" || version == "2") &&
         !FindFileNoCase(target.string(), ProjInfoIniName).empty())
         ReadProjInfoIni(code, ChosenDir);
     // 11: the runs of the other modes.
@@ -506,10 +507,16 @@ bool TProjectAdd::Confirm() {
         ProjAddDone = false;
         return true;
     }
-    if ((mode_ == ProjAddMode::Extract && !port.extract(ExtractArchive, target)) ||
-        (IsImportMode(mode_) && !port.import(mode_, SourceDir, code, target))) {
+    if (mode_ == ProjAddMode::Extract && !port.extract(ExtractArchive, target)) {
         dropRow();
         return Stop(0, {}, ProjField::None);
+    }
+    if (IsImportMode(mode_) && !port.import(mode_, SourceDir, code, target)) {
+        // A failed import has said why; the dialog closes with nothing added.
+        dropRow();
+        Stop(0, {}, ProjField::None);
+        ProjAddResult.clear();
+        return true;
     }
     // 12: a changed code stays in the category tree.
     if (mode_ == ProjAddMode::Modify || mode_ == ProjAddMode::Info) {

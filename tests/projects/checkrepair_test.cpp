@@ -177,7 +177,8 @@ TEST_F(CheckRepairTest, OrphanedLinesGetAListRowAndBlankCodesGo) {
 TEST_F(CheckRepairTest, OtherVersionsAreReportedOrHandedOn) {
     std::vector<std::string> converted;
     vyn::ProjectConversionPort port;
-    port.convertOldProject = [&](const std::string& v, const std::string& code) {
+    port.convertOldProject = [&](const std::string& v, const std::string& code,
+                                 const std::string&) {
         converted.push_back(v + ":" + code);
         return true;
     };

@@ -3,6 +3,7 @@
 // the refusals, and the manager's command from the archive on.
 
 #include "projects/equipmerge.h"
+#include "projects/oldconv.h"
 
 #include <stdexcept>
 
