@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "reports/bseries/analysissheet.h"
+#include "reports/bseries/appendixreport.h"
 #include "reports/bseries/linetable.h"
 #include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
@@ -107,6 +108,7 @@ void AddBillSeriesLayouts() {
         AddDeliveredRptLayout("RPTB04", LineTableB04Layout());
         AddDeliveredRptLayout("RPTB05", LineTableB05Layout());
         AddDeliveredRptLayout("RPTB16", LineTableB16Layout());
+        AddDeliveredRptLayout("RPTB07", LineTableB07Layout());
         return true;
     }();
     (void)added;

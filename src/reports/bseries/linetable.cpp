@@ -19,6 +19,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/analysissheet.h"
+#include "reports/bseries/appendixreport.h"
 #include "reports/bseries/memorender.h"
 #include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
@@ -585,17 +586,7 @@ using BasisBuilder = bool (*)(LineTableRun&, int, int, int, int);
 // RPTB04's options read from the layout memo, then `build` and the finish.
 bool PrepareBasis(LineTableRun& run, BasisBuilder build) {
     const std::string& m = run.memo;
-    const std::string sort = GetRptInfoValue(m, kSort);
-    const int sortChoice = GetRptFieldInt(2, sort, 1);
-    run.codeRange = Trim(GetRptField(sortChoice + 2, sort, "")) == "C";
-    const std::string scope = GetRptInfoValue(m, kPrintScope);
-    if (run.codeRange) {
-        run.fromCode = Trim(GetRptField(2, scope, ""));
-        run.toCode = Trim(GetRptField(3, scope, ""));
-    } else {
-        run.fromNo = GetRptFieldInt(4, scope, 1);
-        run.toNo = GetRptFieldInt(5, scope, 1);
-    }
+    const int sortChoice = ReadLinePrintScope(run);
     int remarkChoice = GetRptFieldInt(2, GetRptInfoValue(m, kBigo), 1);
     if (GetRptFieldInt(4, GetRptInfoValue(m, "F6"), 0) == 0) remarkChoice = 0;
     run.opt1 = GetRptInfoValue(m, kOpt1);
@@ -607,6 +598,21 @@ bool PrepareBasis(LineTableRun& run, BasisBuilder build) {
 }
 
 } // namespace
+
+int ReadLinePrintScope(LineTableRun& run) {
+    const std::string sort = GetRptInfoValue(run.memo, kSort);
+    const int sortChoice = GetRptFieldInt(2, sort, 1);
+    run.codeRange = Trim(GetRptField(sortChoice + 2, sort, "")) == "C";
+    const std::string scope = GetRptInfoValue(run.memo, kPrintScope);
+    if (run.codeRange) {
+        run.fromCode = Trim(GetRptField(2, scope, ""));
+        run.toCode = Trim(GetRptField(3, scope, ""));
+    } else {
+        run.fromNo = GetRptFieldInt(4, scope, 1);
+        run.toNo = GetRptFieldInt(5, scope, 1);
+    }
+    return sortChoice;
+}
 
 bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
                  int opt1Choice) {
@@ -671,6 +677,10 @@ void RegisterLineTableReports(
     registerEntry("RPTB05", [options](TProjInfo& p, const std::string& workDir,
                                       const std::string& name, int mode) {
         return RunRptB05(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+    registerEntry("RPTB07", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptB07(p, workDir, name, mode, options ? options() : LineTableOptions{});
     });
     registerEntry("RPTB16", [options](TProjInfo& p, const std::string& workDir,
                                       const std::string& name, int mode) {

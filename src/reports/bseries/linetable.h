@@ -94,6 +94,10 @@ std::string CodeBeforeDot(std::string_view text);
 std::string LineRemark(TProjInfo& project, std::string_view reference, int remarkChoice,
                        bool facilityCodes, bool detailAll);
 
+// SORT's choice (returned) and its letter ("C": a code range) and the
+// print range of PRINTSCOPE into the run.
+int ReadLinePrintScope(LineTableRun& run);
+
 // Reads RPTB04's options (SORT, PRINTSCOPE, F6, BIGO, OPT1, OPT2) from the
 // run's layout memo, builds the table and finishes it: no row gives the
 // empty-result message (false); otherwise the layout is stored in F_INIT.
