@@ -564,7 +564,8 @@ struct PageWriter {
         xbase::Table& t = d.table.Data();
         if (col.kind == 'S') {
             std::string s = t.GetString(f);
-            if (col.field == "F_MEMO" && s.find("\x01CODE") != std::string::npos) {
+            if (col.field == "F_MEMO" && s.find("\x01"
+                                                "CODE") != std::string::npos) {
                 right = true;
                 return TextInParens(s);
             }
