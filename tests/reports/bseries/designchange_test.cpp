@@ -248,6 +248,18 @@ TEST_F(DesignChange, ProjectsThatDoNotCorrespondBuildNothing) {
     }
 }
 
+// A work table of an earlier build that cannot be replaced stops the run
+// before the merge; nothing stale is merged.
+TEST_F(DesignChange, AWorkTableThatCannotBeMadeStopsBeforeTheMerge) {
+    std::filesystem::create_directories(now.p.WorkDir() + "/RPT1.DBF/kept");
+    CaseRows rows;
+    EXPECT_FALSE(Build(rows));
+    ASSERT_EQ(msgs_.shown().size(), 1u);
+    EXPECT_EQ(msgs_.shown()[0].text, now.p.WorkDir() + "에 임시화일을 생성할 수 없습니다.");
+    EXPECT_EQ(msgs_.shown()[0].caption, "오류");
+    EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/L_RPTD11_T1.DBF"));
+}
+
 TEST(DesignChangeText, SuffixesAndBillCodes) {
     EXPECT_EQ(SuffixPortion("M0001.M"), 1);
     EXPECT_EQ(SuffixPortion("e0001.l"), 2);
