@@ -242,6 +242,7 @@ void BM_RptB05(benchmark::State& state) {
     {
         vyn::TVynTable& q = p.proj.Table(vyn::TblQCode);
         vyn::xbase::Table& d = q.Data();
+        q.Hold(); // held for the run of writes
         for (int i = 1; i <= 20000; ++i) {
             d.Append();
             d.PutString("F_CODE", "Q" + vyn::PadLeft(std::to_string(i), 6));
@@ -249,6 +250,7 @@ void BM_RptB05(benchmark::State& state) {
             d.WriteMemo("F_MEMO", "A = 3 * 4 =? QTY+\r\nB = (2.5) =? (QTY+)\r\n./-\r\n");
             d.Commit();
         }
+        q.Release();
         AddLayout(p, "RPTB05", vyn::rpt::LineTableB05Layout());
     }
     double build = 0, read = 0;
@@ -323,12 +325,14 @@ void BM_RptB07Pdf(benchmark::State& state) {
         vyn::TVynTable& list = p.proj.Table(vyn::TblHCode2);
         vyn::xbase::Table& d = list.Data();
         int n = 0;
+        list.Hold(); // held for the run of writes
         list.SetOrder(0);
         for (list.GoTop(); !list.Eof(); list.Skip())
             if (++n % 10 == 0) {
                 d.PutString("F_TF", "A");
                 d.Commit();
             }
+        list.Release();
         std::string memo = vyn::rpt::LineTableB07Layout();
         vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kOpt2, "P,C|1|P|C|");
         AddLayout(p, "RPTB07", memo);
