@@ -5,7 +5,10 @@
 // and the memory of a child process writing all pages against one writing
 // a tenth of them.
 // Counters: rptd01_rows_per_s, rptd01_ratio_to_read, rptd01_pdf_pages_per_s,
-// rptd01_rss_growth_ratio.
+// rptd01_rss_growth_ratio; the quantity, unit price and amount comparison
+// RPTD03 over the same stages: rptd03_rows_per_s, rptd03_ratio_to_read; the
+// yearly design change RPTD07 (stages 1 and 2 in the first year, stage 3 in
+// the second, two record lines an item) to PDF: rptd07_pdf_pages_per_s.
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
@@ -20,6 +23,8 @@
 #include "boq/boqfixture.h"
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
+#include "reports/dseries/changereports.h"
+#include "reports/dseries/yearlychange.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -175,5 +180,66 @@ void BM_RptD01Pdf(benchmark::State& state) {
     state.counters["rptd01_rss_growth_ratio"] = rssRatio;
 }
 BENCHMARK(BM_RptD01Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Adds the layout of `code` with the stages of `list` to RPTUSE.DBF.
+void AddStageLayout(StageProjects& p, const char* code, std::string memo, const std::string& list) {
+    vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProjList, list);
+    std::string proj = vyn::rpt::GetRptInfoValue(memo, vyn::rpt::kProj);
+    vyn::rpt::SetRptField(6, proj, std::to_string(kStages));
+    vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProj, proj);
+    vyn::TVynTable t;
+    if (!t.OpenTable(p.Work(), "RPTUSE.DBF", "CDX")) std::abort();
+    t.Data().Append();
+    t.Data().PutString("F_CODE", code);
+    t.Data().WriteMemo("F_MEMO", memo);
+    t.Data().Commit();
+}
+
+void BM_RptD03(benchmark::State& state) {
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    AddStageLayout(p, "RPTD03", vyn::rpt::ComparisonLayout("RPTD03"), "ST1|ST2|ST3||||");
+    int64_t rows = 0;
+    double build = 0, read = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(ReadPass(p));
+        auto t1 = Clock::now();
+        if (!vyn::rpt::RunRptD03(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
+        auto t2 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        build += std::chrono::duration<double>(t2 - t1).count();
+        vyn::TVynTable r;
+        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD03_B.DBF", "CDX");
+        rows += r.Data().Count();
+    }
+    state.counters["rptd03_rows_per_s"] = double(rows) / build;
+    state.counters["rptd03_ratio_to_read"] = build / read;
+}
+BENCHMARK(BM_RptD03)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_RptD07Pdf(benchmark::State& state) {
+    App();
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    AddStageLayout(p, "RPTD07", vyn::rpt::YearlyChangeLayout(), "ST1|ST2||ST3|||");
+    int64_t pages = 0;
+    double writing = 0;
+    for (auto _ : state) {
+        vyn::rpt::CompareRunOptions o = p.Options();
+        o.preview = [&](vyn::rpt::TRptRun& run) {
+            const int last = std::min(run.TotalPages(), 2000);
+            const std::string pdf = (p.dir / "d07.pdf").string();
+            auto t0 = Clock::now();
+            vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
+            writing += std::chrono::duration<double>(Clock::now() - t0).count();
+            pages += last;
+            return true;
+        };
+        if (!vyn::rpt::RunRptD07(p.Report(), p.Work(), "P", 1, o)) std::abort();
+    }
+    state.counters["rptd07_pdf_pages_per_s"] = double(pages) / writing;
+}
+BENCHMARK(BM_RptD07Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

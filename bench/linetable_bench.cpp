@@ -8,6 +8,13 @@
 //   rptb04_pdf_pages_per_s   pages to PDF per second (the PDF alone)
 //   rptb04_rss_growth_ratio  peak RSS of a child writing the pages (at most
 //                            kPdfPages) over that of a child writing a tenth
+//   rptb05_ratio_to_read     the take-off (20,000 QCODE items with memos)
+//                            over one pass reading QCODE and its memos
+//   rptd11_ratio_to_read     the design change over a copy of the project
+//                            over one pass reading both projects' HCODE2,
+//                            HCODE1 and memos
+//   rptb07_pdf_pages_per_s   the appendix tables (every tenth item of kind
+//                            "A", a table a page) to PDF per second
 // The children are this program started again with --child.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +31,10 @@
 #include "calc/vqmacro.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "reports/bseries/appendixreport.h"
+#include "reports/bseries/designchange.h"
 #include "reports/bseries/linetable.h"
+#include "reports/bseries/takeoffreport.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptlib.h"
 #include "xbase/settings.h"
@@ -215,6 +225,137 @@ void BM_RptB04Pdf(benchmark::State& state) {
         state.counters["rptb04_rss_growth_ratio"] = double(large) / double(small);
 }
 BENCHMARK(BM_RptB04Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Adds the layout of `code` to the work folder's RPTUSE.DBF.
+void AddLayout(BigProject& p, const char* code, const std::string& memo) {
+    vyn::TVynTable t;
+    if (!t.OpenTable(p.Work(), "RPTUSE.DBF", "CDX")) Fail("RPTUSE.DBF open");
+    t.Data().Append();
+    t.Data().PutString("F_CODE", code);
+    t.Data().WriteMemo("F_MEMO", memo);
+    t.Data().Commit();
+}
+
+void BM_RptB05(benchmark::State& state) {
+    BigProject& p = Project();
+    vyn::ScriptedMessages msgs;
+    {
+        vyn::TVynTable& q = p.proj.Table(vyn::TblQCode);
+        vyn::xbase::Table& d = q.Data();
+        q.Hold(); // held for the run of writes
+        for (int i = 1; i <= 20000; ++i) {
+            d.Append();
+            d.PutString("F_CODE", "Q" + vyn::PadLeft(std::to_string(i), 6));
+            d.PutString("F_DES", "벽체 " + std::to_string(i % 97));
+            d.WriteMemo("F_MEMO", "A = 3 * 4 =? QTY+\r\nB = (2.5) =? (QTY+)\r\n./-\r\n");
+            d.Commit();
+        }
+        q.Release();
+        AddLayout(p, "RPTB05", vyn::rpt::LineTableB05Layout());
+    }
+    double build = 0, read = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            vyn::TVynTable& q = p.proj.Table(vyn::TblQCode);
+            vyn::xbase::Table& d = q.Data();
+            double sum = 0;
+            std::string memo;
+            q.SetOrder(1);
+            for (q.GoTop(); !q.Eof(); q.Skip()) {
+                sum += d.GetDouble("F_QTY") + double(d.GetString("F_CODE").size());
+                memo.clear();
+                d.ReadMemo("F_MEMO", memo);
+                sum += double(memo.size());
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+        auto t1 = Clock::now();
+        if (!vyn::rpt::RunRptB05(p.proj, p.Work(), "B", 1, {})) Fail("RPTB05");
+        auto t2 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        build += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["rptb05_ratio_to_read"] = build / read;
+}
+BENCHMARK(BM_RptB05)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RptD11(benchmark::State& state) {
+    BigProject& p = Project();
+    vyn::ScriptedMessages msgs;
+    // The changed-price project: a copy of the project's analyses.
+    const fs::path copy = folder / "P2";
+    fs::create_directories(copy);
+    for (const auto& e : fs::directory_iterator(folder / "P"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), copy / e.path().filename());
+    vyn::TProjInfo changed;
+    changed.Code = "TEST2";
+    changed.AcostMa = changed.AcostLa = changed.AcostEq = 1;
+    changed.SetProjPath(copy.string());
+    if (!changed.Open(true)) Fail("the copy open");
+    std::string memo = vyn::rpt::LineTableD11Layout();
+    vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProjList, "TEST|TEST2|");
+    AddLayout(p, "RPTD11", memo);
+    double build = 0, read = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(ReadPass(p.proj) + ReadPass(changed));
+        auto t1 = Clock::now();
+        vyn::rpt::LineTableOptions o;
+        o.openCount = [] { return 2; };
+        o.slot = [&](int k) { return k == 1 ? &p.proj : &changed; };
+        if (!vyn::rpt::RunRptD11(changed, p.Work(), "B", 1, o)) {
+            for (const std::string& t : msgs.texts())
+                std::fprintf(stderr, "%s\n", t.c_str());
+            Fail("RPTD11");
+        }
+        auto t2 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        build += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["rptd11_ratio_to_read"] = build / read;
+    changed.Open(false);
+}
+BENCHMARK(BM_RptD11)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RptB07Pdf(benchmark::State& state) {
+    BigProject& p = Project();
+    vyn::ScriptedMessages msgs;
+    {
+        vyn::TVynTable& list = p.proj.Table(vyn::TblHCode2);
+        vyn::xbase::Table& d = list.Data();
+        int n = 0;
+        list.Hold(); // held for the run of writes
+        list.SetOrder(0);
+        for (list.GoTop(); !list.Eof(); list.Skip())
+            if (++n % 10 == 0) {
+                d.PutString("F_TF", "A");
+                d.Commit();
+            }
+        list.Release();
+        std::string memo = vyn::rpt::LineTableB07Layout();
+        vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kOpt2, "P,C|1|P|C|");
+        AddLayout(p, "RPTB07", memo);
+    }
+    int64_t pages = 0;
+    double writing = 0;
+    for (auto _ : state) {
+        vyn::rpt::LineTableOptions o;
+        o.preview = [&](vyn::rpt::TRptRun& run) {
+            const int last = std::min(run.TotalPages(), kPdfPages);
+            auto t0 = Clock::now();
+            vyn::rpt::SaveRptPdf(run, QString::fromStdString((folder / "b07.pdf").string()), 1,
+                                 last);
+            writing += std::chrono::duration<double>(Clock::now() - t0).count();
+            pages += last;
+            return true;
+        };
+        if (!vyn::rpt::RunRptB07(p.proj, p.Work(), "P", 1, o)) Fail("RPTB07");
+    }
+    state.counters["rptb07_pdf_pages_per_s"] = double(pages) / writing;
+    state.counters["rptb07_pages"] = double(pages);
+}
+BENCHMARK(BM_RptB07Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "reports/bseries/analysissheet.h"
+#include "reports/bseries/appendixreport.h"
+#include "reports/bseries/designchange.h"
 #include "reports/bseries/linetable.h"
 #include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
@@ -107,6 +109,8 @@ void AddBillSeriesLayouts() {
         AddDeliveredRptLayout("RPTB04", LineTableB04Layout());
         AddDeliveredRptLayout("RPTB05", LineTableB05Layout());
         AddDeliveredRptLayout("RPTB16", LineTableB16Layout());
+        AddDeliveredRptLayout("RPTB07", LineTableB07Layout());
+        AddDeliveredRptLayout("RPTD11", LineTableD11Layout());
         return true;
     }();
     (void)added;

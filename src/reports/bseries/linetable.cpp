@@ -13,12 +13,15 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/numfmt.h"
+#include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/analysissheet.h"
+#include "reports/bseries/appendixreport.h"
+#include "reports/bseries/designchange.h"
 #include "reports/bseries/memorender.h"
 #include "reports/bseries/takeoffreport.h"
 #include "reports/framework/rptcatalog.h"
@@ -104,6 +107,10 @@ std::vector<FieldDef> B16Fields() {
 // One row of a line table.
 struct LineRow {
     std::string code, memo, bigo, line;
+    // The design-change work tables: the item's header line, and the remark
+    // as codes (kept beside a facility-code remark).
+    bool head = false;
+    std::string ref;
     double ma = 0, la = 0, eq = 0;
     bool esc = false;
     bool amounts = false; // F_MA .. F_TOT written
@@ -123,7 +130,7 @@ public:
     LineWriter(TVynTable& table, int rowsPerPage) : t_(table.Data()) {
         paging.rowsPerPage = rowsPerPage;
         for (const char* name : {"F_CODE", "F_MEMO", "F_MA", "F_LA", "F_EQ", "F_TOT", "F_BIGO",
-                                 "F_LINE", "F_PAGE", "F_ESC"})
+                                 "F_LINE", "F_PAGE", "F_ESC", "F_HEAD", "F_REF"})
             f_.push_back(t_.FieldIndex(name));
     }
 
@@ -144,6 +151,8 @@ public:
         }
         if (f_[8] >= 0) t_.PutInteger(f_[8], paging.page);
         if (f_[9] >= 0) t_.PutInteger(f_[9], r.esc ? 1 : 0);
+        if (f_[10] >= 0 && r.head) t_.PutString(f_[10], "1");
+        if (f_[11] >= 0 && !r.ref.empty()) t_.PutString(f_[11], TruncateDbcs(r.ref, 24));
         t_.Commit();
         ++written;
     }
@@ -174,8 +183,9 @@ struct WalkItem {
 class B04Builder {
 public:
     B04Builder(LineTableRun& run, TVynTable& report, int sortChoice, int remarkChoice,
-               int opt2Choice, int opt1Choice, bool workType)
-        : run_(run), p_(*run.project), list_(p_.Table(TblHCode2)), detail_(p_.Table(TblHCode1)),
+               int opt2Choice, int opt1Choice, bool workType, const std::string& designCaption = {})
+        : design_(!designCaption.empty()), designCaption_(designCaption), run_(run),
+          p_(*run.project), list_(p_.Table(TblHCode2)), detail_(p_.Table(TblHCode1)),
           w_(report, run.rowsPerPage), sort_(sortChoice), remark_(remarkChoice), opt2_(opt2Choice),
           opt1_(opt1Choice), workType_(workType) {
         w_.paging.guardSkip = !workType;
@@ -202,7 +212,10 @@ private:
         const std::vector<WalkItem> walk = WalkOrder();
         const int count =
             workType_ ? static_cast<int>(set_.size()) : static_cast<int>(list_.Data().Count());
-        StartRptProgress(count, "산근 보고서를 작성중입니다.");
+        if (design_)
+            ProgressStart(count, designCaption_);
+        else
+            StartRptProgress(count, "산근 보고서를 작성중입니다.");
         const std::string toKey =
             run_.codeRange
                 ? (Trim(run_.toCode).empty() ? std::string() : Pad(run_.toCode, kCodeWidth))
@@ -213,12 +226,22 @@ private:
         for (const WalkItem& item : walk) {
             if (!going) break;
             if (workType_ && !InSet(item.recNo)) continue;
-            if (item.rangeKey < fromKey) continue;
+            // The design-change tables start at the first item of the order.
+            if (!design_ && item.rangeKey < fromKey) continue;
             if (!toKey.empty() && item.rangeKey > toKey) break;
             list_.Go(item.recNo);
             if (Prints() && !Item(item.recNo)) return; // a fault ended the build
             MacroEngine().ClearVariables();
-            going = StepRptProgress(1, w_.paging.page);
+            if (design_) {
+                ProgressStep(1, designCaption_);
+                going = !CancelRequested;
+            } else {
+                going = StepRptProgress(1, w_.paging.page);
+            }
+        }
+        if (design_) {
+            ProgressEnd();
+            return;
         }
         StepRptProgress(count, w_.paging.page);
         EndRptProgress();
@@ -286,9 +309,10 @@ private:
             head.bigo = run_.options.facilityCodes ? Trim(scode) : StripUnderscore(code);
         head.line = "0";
         head.ma = ma, head.la = la, head.eq = eq;
-        head.amounts = true;
+        head.amounts = !design_;
+        head.head = design_;
         w_.Put(head);
-        w_.Put({});
+        w_.Put(design_ ? TextRow(rowCode_) : LineRow{});
         if (opt1_ == 1) w_.paging.n = 3;
 
         int priceDec = 0, amountDec = 0, listDec = 0;
@@ -306,7 +330,7 @@ private:
             CopyVariables("M->N");
             LoadCodeFieldVariables(p_, "FILE2", ClassH);
             EvalCostMemo(p_, list_, ClassH, memo, &texts, true, false, false);
-            if (!CalcErrorList.empty()) return Fault();
+            if (!design_ && !CalcErrorList.empty()) return Fault();
             list_.SetOrder(1);
             list_.Go(recNo);
             MemoLines(texts, false);
@@ -332,7 +356,7 @@ private:
                 ReadRowMemo(detail_, lineMemo);
                 std::vector<std::string> texts;
                 EvalCostMemo(p_, detail_, ClassH, lineMemo, &texts, true, false, false);
-                if (!CalcErrorList.empty()) return Fault();
+                if (!design_ && !CalcErrorList.empty()) return Fault();
                 list_.SetOrder(1);
                 list_.Go(recNo);
                 MemoLines(texts, opt2_ == 1);
@@ -342,7 +366,7 @@ private:
         // The item's end: a blank row and the total row.
         w_.Put(TextRow(rowCode_));
         LineRow total;
-        total.code = rowCode_;
+        total.code = design_ ? TrimRight(storedCode) : rowCode_;
         total.memo = run_.language == "K" ? "   전체 합계 " : "     Total   ";
         total.ma = ma, total.la = la, total.eq = eq;
         total.amounts = true;
@@ -396,9 +420,38 @@ private:
             r.eq = ValueOfText(v[2]);
             r.amounts = true;
             r.line = kinds[i];
-            r.bigo = LineRemark(p_, refs[i], remark_, run_.options.facilityCodes, detailAll);
+            if (design_)
+                DesignRemark(r, refs[i], detailAll);
+            else
+                r.bigo = LineRemark(p_, refs[i], remark_, run_.options.facilityCodes, detailAll);
             w_.Put(r);
         }
+    }
+
+    // The remark of a design-change work table: a resource reference keeps
+    // its part suffix, an item-number lookup takes the reference whole;
+    // with the facility-code switch the printed remark is the facility code
+    // of the referenced code and the code form stays beside it.
+    void DesignRemark(LineRow& r, const std::string& reference, bool detailAll) {
+        const std::string ref = Trim(reference);
+        if (ref.empty()) return;
+        const std::string bare = StripUnderscore(ref);
+        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(bare[0])));
+        if (IsResourceLetter(first))
+            r.ref = (remark_ == 2 || !detailAll) ? bare : std::string();
+        else if (remark_ == 2)
+            r.ref = CodeBeforeDot(bare);
+        else if (remark_ == 1)
+            r.ref = ItemNumberRemark(p_, UpperAscii(ref));
+        r.bigo = r.ref;
+        if (!run_.options.facilityCodes) return;
+        const std::string code = CodeBeforeDot(bare);
+        const int table = first == 'E'   ? TblECode2
+                          : first == 'G' ? TblGCode
+                          : first == 'L' ? TblLCode
+                          : first == 'M' ? TblMCode
+                                         : TblHCode2;
+        r.bigo = FacilityCodeIn(p_.Table(table), code);
     }
 
     bool Fault() {
@@ -411,6 +464,8 @@ private:
         return false;
     }
 
+    bool design_;
+    std::string designCaption_;
     LineTableRun& run_;
     TProjInfo& p_;
     TVynTable& list_;
@@ -553,11 +608,15 @@ std::string LineRemark(TProjInfo& project, std::string_view reference, int remar
         return FacilityCodeIn(project.Table(analysis ? TblHCode2 : TblNCode2), code);
     }
     if (remarkChoice != 1) return {};
+    return ItemNumberRemark(project, UpperAscii(CodeBeforeDot(ref)));
+}
+
+std::string ItemNumberRemark(TProjInfo& project, const std::string& code) {
     TVynTable& list = project.Table(TblHCode2);
     if (!list.Active()) return {};
     TablePlace keep(list);
     list.SetOrder(1);
-    if (!list.Engine().SeekExact(Pad(UpperAscii(CodeBeforeDot(ref)), kCodeWidth))) return {};
+    if (!list.Engine().SeekExact(Pad(code, kCodeWidth))) return {};
     const std::string tf = Trim(list.Data().GetString("F_TF"));
     if (tf == "F" || tf == "A") return "# " + Trim(list.Data().GetString("F_TFNOS"));
     return "N " + Trim(list.Data().GetString("F_TFNO"));
@@ -580,22 +639,21 @@ bool BuildBasis(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Cho
     return true;
 }
 
+// RPTB04's twelve fields with F_HEAD before F_SCODE, and F_REF (the remark
+// as codes) at the end.
+std::vector<FieldDef> DesignWorkFields() {
+    std::vector<FieldDef> fields = B04Fields();
+    fields.insert(fields.end() - 1, FieldDef{"F_HEAD", 'C', 1, 0});
+    fields.push_back({"F_REF", 'C', 24, 0});
+    return fields;
+}
+
 using BasisBuilder = bool (*)(LineTableRun&, int, int, int, int);
 
 // RPTB04's options read from the layout memo, then `build` and the finish.
 bool PrepareBasis(LineTableRun& run, BasisBuilder build) {
     const std::string& m = run.memo;
-    const std::string sort = GetRptInfoValue(m, kSort);
-    const int sortChoice = GetRptFieldInt(2, sort, 1);
-    run.codeRange = Trim(GetRptField(sortChoice + 2, sort, "")) == "C";
-    const std::string scope = GetRptInfoValue(m, kPrintScope);
-    if (run.codeRange) {
-        run.fromCode = Trim(GetRptField(2, scope, ""));
-        run.toCode = Trim(GetRptField(3, scope, ""));
-    } else {
-        run.fromNo = GetRptFieldInt(4, scope, 1);
-        run.toNo = GetRptFieldInt(5, scope, 1);
-    }
+    const int sortChoice = ReadLinePrintScope(run);
     int remarkChoice = GetRptFieldInt(2, GetRptInfoValue(m, kBigo), 1);
     if (GetRptFieldInt(4, GetRptInfoValue(m, "F6"), 0) == 0) remarkChoice = 0;
     run.opt1 = GetRptInfoValue(m, kOpt1);
@@ -607,6 +665,36 @@ bool PrepareBasis(LineTableRun& run, BasisBuilder build) {
 }
 
 } // namespace
+
+int ReadLinePrintScope(LineTableRun& run) {
+    const std::string sort = GetRptInfoValue(run.memo, kSort);
+    const int sortChoice = GetRptFieldInt(2, sort, 1);
+    run.codeRange = Trim(GetRptField(sortChoice + 2, sort, "")) == "C";
+    const std::string scope = GetRptInfoValue(run.memo, kPrintScope);
+    if (run.codeRange) {
+        run.fromCode = Trim(GetRptField(2, scope, ""));
+        run.toCode = Trim(GetRptField(3, scope, ""));
+    } else {
+        run.fromNo = GetRptFieldInt(4, scope, 1);
+        run.toNo = GetRptFieldInt(5, scope, 1);
+    }
+    return sortChoice;
+}
+
+bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
+                            int opt2Choice, const std::string& workFile,
+                            const std::string& caption) {
+    const std::string path = TablePath(run.workDir, workFile);
+    if (!TVynTable::CreateTableFile(path, FoxDriver, DesignWorkFields())) return false;
+    TVynTable work;
+    work.SetExclusive(true); // held alone for the run of writes
+    if (!work.OpenTable(run.workDir, workFile, "CDX")) return false;
+    LineTableRun projectRun = run;
+    projectRun.project = &project;
+    B04Builder(projectRun, work, sortChoice, remarkChoice, opt2Choice, 1, false, caption).Run();
+    work.Close();
+    return true;
+}
 
 bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,
                  int opt1Choice) {
@@ -671,6 +759,14 @@ void RegisterLineTableReports(
     registerEntry("RPTB05", [options](TProjInfo& p, const std::string& workDir,
                                       const std::string& name, int mode) {
         return RunRptB05(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+    registerEntry("RPTB07", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptB07(p, workDir, name, mode, options ? options() : LineTableOptions{});
+    });
+    registerEntry("RPTD11", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptD11(p, workDir, name, mode, options ? options() : LineTableOptions{});
     });
     registerEntry("RPTB16", [options](TProjInfo& p, const std::string& workDir,
                                       const std::string& name, int mode) {

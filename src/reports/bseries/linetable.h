@@ -33,6 +33,10 @@ struct LineTableOptions {
     std::string workType;
     int firstSeq = 0, lastSeq = 99999;
     bool zeroExcluded = true;
+    // The open projects (RPTD11): their number and slot k (1-based); unset:
+    // the program's project slots.
+    std::function<int()> openCount;
+    std::function<TProjInfo*(int slot)> slot;
 };
 
 // The state of one run of the module.
@@ -93,6 +97,25 @@ std::string CodeBeforeDot(std::string_view text);
 // on the order and record they were on.
 std::string LineRemark(TProjInfo& project, std::string_view reference, int remarkChoice,
                        bool facilityCodes, bool detailAll);
+
+// SORT's choice (returned) and its letter ("C": a code range) and the
+// print range of PRINTSCOPE into the run.
+int ReadLinePrintScope(LineTableRun& run);
+
+// "# " and the appendix number (kinds "F", "A") or "N " and the sheet number
+// of the analysis `code` (blank-padded to 12) in HCODE2; empty when absent.
+std::string ItemNumberRemark(TProjInfo& project, const std::string& code);
+
+// A design-change work table `workFile` in run.workDir: RPTB04's rows of
+// `project` with F_HEAD on each header line (no amounts there), the code on
+// the blank line after it and on the total line, every item on a page of
+// its own, the walk from the first item of the order, no fault rows, the
+// shared progress window with `caption`; remarks of resources keep their
+// part suffix and F_REF keeps the code form beside a facility-code remark.
+// False only when the table cannot be created.
+bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
+                            int opt2Choice, const std::string& workFile,
+                            const std::string& caption);
 
 // Reads RPTB04's options (SORT, PRINTSCOPE, F6, BIGO, OPT1, OPT2) from the
 // run's layout memo, builds the table and finishes it: no row gives the

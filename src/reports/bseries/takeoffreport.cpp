@@ -64,12 +64,15 @@ public:
         // Stale faults of an earlier run would stop the report at once.
         ResetCalcErrors();
         const std::vector<uint32_t> walk = WalkOrder();
+        // Held for the run: the quantities are written back item by item.
+        const bool held = q_.Active() && q_.Hold();
         StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
         for (const uint32_t recNo : walk) {
             q_.Go(recNo);
             if (!Item(recNo)) break;
         }
         EndRptProgress();
+        if (held) q_.Release();
         if (q_.Active()) {
             q_.SetOrder(1);
             if (startRec > 0) q_.Go(startRec);

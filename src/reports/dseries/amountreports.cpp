@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "reports/dseries/changereports.h"
 #include "reports/dseries/comparework.h"
+#include "reports/dseries/yearlychange.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -193,6 +194,10 @@ void RegisterComparisonReports(
                                            const std::string& name, int mode) {
             return run(p, workDir, name, mode, options ? options() : CompareRunOptions{});
         });
+    registerEntry("RPTD07", [options](TProjInfo& p, const std::string& workDir,
+                                      const std::string& name, int mode) {
+        return RunRptD07(p, workDir, name, mode, options ? options() : CompareRunOptions{});
+    });
 }
 
 } // namespace vyn::rpt

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reports/dseries/amountreports.h"
+#include "reports/dseries/yearlychange.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
 
@@ -300,6 +301,7 @@ std::string ComparisonLayout(std::string_view code) {
     if (code == "RPTD10") return RptD10Layout();
     if (code == "RPTD12") return RptD12Layout();
     if (code == "RPTD15") return RptD15Layout();
+    if (code == "RPTD07") return YearlyChangeLayout();
     return {};
 }
 
@@ -307,6 +309,7 @@ void AddComparisonLayouts() {
     for (const char* code :
          {"RPTD01", "RPTD09", "RPTD02", "RPTD03", "RPTD05", "RPTD06", "RPTD10", "RPTD12", "RPTD15"})
         AddDeliveredRptLayout(code, ComparisonLayout(code));
+    AddDeliveredRptLayout("RPTD07", YearlyChangeLayout());
 }
 
 } // namespace vyn::rpt

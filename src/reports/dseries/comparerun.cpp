@@ -138,6 +138,11 @@ void ApplyComparisonPageOptions(RptPageLayout& L) {
         for (RptPageColumn& c : L.columns)
             if ((c.specIndex >= 1 && c.specIndex <= 4) || c.specIndex == 16) c.spansRecord = true;
     }
+    if (L.reportCode == "RPTD07") {
+        // The size always prints beneath the description.
+        L.sizeInDescription = true;
+        o.comparison.sizeBelow = true;
+    }
     if (L.reportCode == "RPTD02") {
         const std::string bigo = ChosenRptOption(memo, kBigo);
         if (bigo == "D" || bigo == "E" || bigo == "M")

@@ -482,6 +482,11 @@ struct PageWriter {
                     Cell(own, CellText(j), col.align, font);
                     continue;
                 }
+                if (L.options.comparison.sizeBelow && L.recordLines > 1) {
+                    Cell(own, CellText(j), col.align, font);
+                    Cell({own.left, y1, own.right, RowY(r + 1)}, size, col.align, font);
+                    continue;
+                }
                 const int split = own.left + static_cast<int>(0.6 * (own.right - own.left));
                 Cell({own.left, y0, split, y1}, CellText(j), col.align, font);
                 Cell({split + 8, y0, own.right, y1}, size, col.align, font);
@@ -560,7 +565,8 @@ struct PageWriter {
         xbase::Table& t = d.table.Data();
         if (col.kind == 'S') {
             std::string s = t.GetString(f);
-            if (col.field == "F_MEMO" && s.find("\x01CODE") != std::string::npos) {
+            if (col.field == "F_MEMO" && s.find("\x01"
+                                                "CODE") != std::string::npos) {
                 right = true;
                 return TextInParens(s);
             }

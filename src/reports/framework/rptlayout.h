@@ -75,6 +75,9 @@ struct RptPageOptions {
         bool des2Numbers = false;
         // RPTD04: the description in black whatever its line's colour.
         bool blackDescription = false;
+        // RPTD07: the size printed on the line below the description, in
+        // the description column of a record of several lines.
+        bool sizeBelow = false;
     } comparison;
     // Line tables (one record a printed line, UseLineTablePages): cells of
     // print flag "1" only, amounts by F_LINE / F_MEMO, F_ESC parentheses,

@@ -411,7 +411,7 @@ TEST(ComparisonEntries, RegisteredWithTheirOptions) {
             ++made;
             return CompareRunOptions{};
         });
-    EXPECT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries.size(), 10u);
     EXPECT_TRUE(entries.count("RPTD01") && entries.count("RPTD09"));
 }
 
