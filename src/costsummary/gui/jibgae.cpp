@@ -19,6 +19,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "costsummary/gui/autojibwin.h"
+#include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/callvynnae.h"
 #include "costsummary/gui/jibpanel.h"
 #include "costsummary/jibports.h"
@@ -417,6 +418,7 @@ void InstallCostSummary(std::function<bool()> calcBillForSummary,
     JibBuilders().refreshMain = std::move(refreshMain);
     InstallAutoJib();
     InstallBillBrowser();
+    InstallBudget();
 }
 
 } // namespace vyn
