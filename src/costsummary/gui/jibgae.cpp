@@ -22,6 +22,7 @@
 #include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/callvynnae.h"
 #include "costsummary/gui/jibpanel.h"
+#include "costsummary/gui/rptrate.h"
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
 #include "panellayer/mainglobals.h"
@@ -419,6 +420,7 @@ void InstallCostSummary(std::function<bool()> calcBillForSummary,
     InstallAutoJib();
     InstallBillBrowser();
     InstallBudget();
+    InstallPremiumStatement();
 }
 
 } // namespace vyn
