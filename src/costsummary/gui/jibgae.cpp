@@ -21,6 +21,7 @@
 #include "costsummary/gui/autojibwin.h"
 #include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/callvynnae.h"
+#include "costsummary/gui/jibolderwin.h"
 #include "costsummary/gui/jibpanel.h"
 #include "costsummary/gui/rptrate.h"
 #include "costsummary/jibports.h"
@@ -421,6 +422,7 @@ void InstallCostSummary(std::function<bool()> calcBillForSummary,
     InstallBillBrowser();
     InstallBudget();
     InstallPremiumStatement();
+    InstallOlderJib();
 }
 
 } // namespace vyn
