@@ -1,6 +1,7 @@
 #include "costsummary/premium.h"
 
 #include <cmath>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/transfer.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
@@ -358,6 +360,10 @@ bool TPremium::Calc(const PremiumRates& rates) {
         }
         copy.Active = opened;
         result = opened;
+        // The copy's tables held for the run of writes.
+        std::optional<TableHold> hold;
+        if (opened) hold.emplace(copy);
+        if (opened && !hold->Ok()) result = opened = false;
         if (opened) {
             CalcFlagsKeeper flags;
             CalcBill = true;
@@ -442,6 +448,8 @@ bool TPremium::Calc(const PremiumRates& rates) {
                 }
             }
         }
+        if (hold && !hold->Release()) result = false;
+        hold.reset();
         copy.Open(false);
     }
     OpenOn(WorkLines, work_, "BOQNAE.DBF");
