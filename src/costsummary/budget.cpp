@@ -283,8 +283,11 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
                 DeleteStemFiles(folder, side);
                 return OpenResult::Failed;
             }
-            DeleteStemFiles(folder, work_);
             std::error_code ec;
+            for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
+                const std::string f = FindFileNoCase(dir, work_ + ext);
+                if (!f.empty()) fs::remove(f, ec);
+            }
             for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
                 const fs::path from = folder / (side + ext);
                 if (fs::exists(from, ec)) fs::rename(from, folder / (work_ + ext), ec);

@@ -132,7 +132,12 @@ TEST_F(BudgetTest, OlderTableIsRebuiltWithItsRows) {
             ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
         }
     }
+    BudgetInfo info;
+    info.title1 = "KEPT";
+    ASSERT_TRUE(WriteBudgetInfo(dir.path(), "RKSBY", info));
     ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+    EXPECT_EQ(info.title1, "KEPT");
     ASSERT_EQ(b.lines.size(), 3u);
     EXPECT_EQ(b.lines[2].item, "OLD3");
     EXPECT_EQ(b.lines[2].cost, 333);
