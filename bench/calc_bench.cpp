@@ -51,18 +51,7 @@ using namespace vyn;
 
 using vynbench::BenchProject;
 
-// Options of the run: every class, numbering in bill order.
-class BenchForms : public CalcRunForms {
-public:
-    void ShowItemChoice() override {}
-    void ShowCalcOptions(CalcOptions& o) override {
-        o.Bill = o.UnitPrice = o.Equipment = true;
-        o.QtyUpdate = false;
-        o.Numbering = true;
-        o.Mode = 0;
-        AcceptCalcOptions(o);
-    }
-};
+using vynbench::BenchForms;
 
 using vynbench::ReadAll;
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/calcitem.h"
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
@@ -79,6 +80,19 @@ public:
 
 private:
     xbase::Table& d_;
+};
+
+// Options of the whole run: every class, numbering in bill order.
+class BenchForms : public CalcRunForms {
+public:
+    void ShowItemChoice() override {}
+    void ShowCalcOptions(CalcOptions& o) override {
+        o.Bill = o.UnitPrice = o.Equipment = true;
+        o.QtyUpdate = false;
+        o.Numbering = true;
+        o.Mode = 0;
+        AcceptCalcOptions(o);
+    }
 };
 
 struct BenchProject {

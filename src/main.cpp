@@ -22,6 +22,7 @@
 #include "core/userconfig.h"
 #include "costsummary/autojib.h"
 #include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/rptrate.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/vynapp.h"
@@ -177,6 +178,8 @@ int main(int argc, char** argv) {
             vyn::rpt::BillRunOptions options;
             options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
             options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+            if (vyn::TFM_RptRate* w = vyn::CurrentRateWindow()) // the premium bill's copy
+                options.premiumRecalc = [w] { return w->f_24calc(); };
             return run(p, workDir, name, mode, options);
         });
     // The cost statement prints the items of the open automatic cost summary.

@@ -8,6 +8,7 @@
 
 #include "core/catalogcreate.h"
 #include "core/jibtemplate.h"
+#include "core/budgetseeds.h"
 #include "core/ratetables.h"
 #include "core/vyntable.h"
 #include "platform/paths.h"
@@ -139,6 +140,8 @@ std::vector<TableDef> BuildDefinitions() {
     d.push_back(TableDefinition(TableId::SpecialCode));
     d.push_back(JibTemplateDefinition());
     d.push_back(RateTable2016Definition());
+    d.push_back(BudgetSeedDefinition(true));
+    d.push_back(BudgetSeedDefinition(false));
     return d;
 }
 
@@ -188,6 +191,8 @@ const std::vector<SyscomEntry>& SyscomEntries() {
         {T::EjSpcl, "EjSpcl", "\\SYSCOM\\EjSpcl.DBF", false, false},
         {T::JibTemplate, "Jib", "\\SYSCOM\\Jib.Dbf", false, false},
         {T::RateTable, "RATE2016", "\\SYSCOM\\RATE2016.DBF", false, false},
+        {T::BudgetB09, "RptB09If", "\\SYSCOM\\RptB09If.dbf", false, false},
+        {T::BudgetB11, "RptB11If", "\\SYSCOM\\RptB11If.dbf", false, false},
     };
     return entries;
 }

@@ -51,6 +51,8 @@ enum class SyscomTable {
     EjSpcl,      // lump-sum codes of the equipment-cost basis (template)
     JibTemplate, // Jib: the cost summary builder's template sheet
     RateTable,   // RATE2016: the yearly table of the overhead-rate wizard
+    BudgetB09,   // RptB09If: seed lines of the construction budget (KOPEC form)
+    BudgetB11,   // RptB11If: seed lines of the construction budget (KEPCO form)
 };
 
 struct SyscomEntry {

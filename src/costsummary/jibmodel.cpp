@@ -759,11 +759,13 @@ void TComNaeRows::ReadListRow(int row, TVynTable& list, bool hasLines, bool expa
     a.Sos = t.GetString("F_AUTO");
     a.Des = t.GetString("F_DES");
     a.Size = t.GetString("F_SIZE");
-    const RowDecimals d = Project ? DecimalsOfRow(*Project, nClass, a.Code) : RowDecimals{};
-    a.AmtMa = CutDecimals(t.GetDouble("F_MA"), d.listMa);
-    a.AmtLa = CutDecimals(t.GetDouble("F_LA"), d.listLa);
-    a.AmtEq = CutDecimals(t.GetDouble("F_EQ"), d.listEq);
-    a.AmtTotal = CutDecimals(a.AmtMa + a.AmtLa + a.AmtEq, d.listTotal);
+    if (!Rates) {
+        const RowDecimals d = Project ? DecimalsOfRow(*Project, nClass, a.Code) : RowDecimals{};
+        a.AmtMa = CutDecimals(t.GetDouble("F_MA"), d.listMa);
+        a.AmtLa = CutDecimals(t.GetDouble("F_LA"), d.listLa);
+        a.AmtEq = CutDecimals(t.GetDouble("F_EQ"), d.listEq);
+        a.AmtTotal = CutDecimals(a.AmtMa + a.AmtLa + a.AmtEq, d.listTotal);
+    }
     a.ExpandMark = hasLines ? (expanded ? "-" : "+") : "";
     a.Source = "FILE2";
     a.RecNo = list.RecNo();
@@ -789,15 +791,21 @@ void TComNaeRows::ReadDetailRow(int row, TVynTable& detail) {
     a.ChildCode = line.F_CODE1;
     a.Des = line.F_DES;
     a.Size = line.F_SIZE;
-    const RowDecimals d = Project ? DecimalsOfRow(*Project, nClass, a.Code) : RowDecimals{};
-    a.UnitMa = CutDecimals(line.F_MA0, d.unitMa);
-    a.UnitLa = CutDecimals(line.F_LA0, d.unitLa);
-    a.UnitEq = CutDecimals(line.F_EQ0, d.unitEq);
-    a.UnitTotal = CutDecimals(a.UnitMa + a.UnitLa + a.UnitEq, d.unitTotal);
-    a.AmtMa = CutDecimals(line.F_MA, d.amtMa);
-    a.AmtLa = CutDecimals(line.F_LA, d.amtLa);
-    a.AmtEq = CutDecimals(line.F_EQ, d.amtEq);
-    a.AmtTotal = CutDecimals(a.AmtMa + a.AmtLa + a.AmtEq, d.amtTotal);
+    if (Rates) {
+        a.AmtMa = CutDecimals(line.F_MA, 4);
+        a.AmtLa = CutDecimals(line.F_LA, 4);
+        a.AmtEq = CutDecimals(line.F_EQ, 4);
+    } else {
+        const RowDecimals d = Project ? DecimalsOfRow(*Project, nClass, a.Code) : RowDecimals{};
+        a.UnitMa = CutDecimals(line.F_MA0, d.unitMa);
+        a.UnitLa = CutDecimals(line.F_LA0, d.unitLa);
+        a.UnitEq = CutDecimals(line.F_EQ0, d.unitEq);
+        a.UnitTotal = CutDecimals(a.UnitMa + a.UnitLa + a.UnitEq, d.unitTotal);
+        a.AmtMa = CutDecimals(line.F_MA, d.amtMa);
+        a.AmtLa = CutDecimals(line.F_LA, d.amtLa);
+        a.AmtEq = CutDecimals(line.F_EQ, d.amtEq);
+        a.AmtTotal = CutDecimals(a.AmtMa + a.AmtLa + a.AmtEq, d.amtTotal);
+    }
     a.Source = "FILE1";
     a.RecNo = detail.RecNo();
     auto& c = Cells.at(size_t(row));
@@ -834,9 +842,26 @@ void TComNaeModel::SetProject(TProjInfo* project) {
     if (!project) window_->SetTables(nullptr, nullptr);
 }
 
+void TComNaeModel::SetTables(TVynTable* list, TVynTable* detail) {
+    ownList_ = list;
+    ownDetail_ = detail;
+    rows_.Rates = list != nullptr;
+}
+
+TVynTable* TComNaeModel::ListTable() const {
+    if (ownList_) return ownList_;
+    return rows_.Project ? &rows_.Project->Table(nFile2) : nullptr;
+}
+
+TVynTable* TComNaeModel::DetailTable() const {
+    if (ownDetail_) return ownDetail_;
+    return rows_.Project ? &rows_.Project->Table(nFile1) : nullptr;
+}
+
 bool TComNaeModel::Ready() const {
-    TProjInfo* p = rows_.Project;
-    return p && p->Table(nFile2).Active() && p->Table(nFile1).Active();
+    TVynTable* list = ListTable();
+    TVynTable* detail = DetailTable();
+    return list && detail && list->Active() && detail->Active();
 }
 
 JibRowKind TComNaeModel::KindOf(int row) const {
@@ -858,13 +883,12 @@ bool TComNaeModel::OpenJob(int codeClass) {
             rows_.BlankRow(r);
         return false;
     }
-    TProjInfo& p = *rows_.Project;
-    window_->SetTables(&p.Table(nFile2), &p.Table(nFile1));
+    window_->SetTables(ListTable(), DetailTable());
     const std::string key = TrimRight(StartKey);
     if (key.size() > RowCodeWidth) {
         window_->GotoKey(key, 1);
     } else {
-        TVynTable& list = p.Table(nFile2);
+        TVynTable& list = *ListTable();
         if (key.empty() || !SeekSoft(list, PadCode(Trim(key))) || list.Eof()) list.GoTop();
         window_->LoadWindowAt(RowSource::List, 1);
     }
@@ -895,7 +919,7 @@ void TComNaeModel::CollapseItem(int row) {
     ListEdit(TExpandedList, "DEL", code);
     // The item's own row stays where the line was.
     if (KindOf(row) == JibRowKind::Line) {
-        TVynTable& list = rows_.Project->Table(nFile2);
+        TVynTable& list = *ListTable();
         if (!SeekExact(list, code)) return RefreshRows();
         int at = row;
         while (at > 1 && KindOf(at) == JibRowKind::Line && Row(at).Code == code)
@@ -910,7 +934,7 @@ void TComNaeModel::CollapseItem(int row) {
 
 void TComNaeModel::ExpandAll() {
     if (!Ready()) return;
-    TVynTable& detail = rows_.Project->Table(nFile1);
+    TVynTable& detail = *DetailTable();
     const uint32_t at = detail.RecNo();
     std::string last;
     for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
@@ -927,7 +951,7 @@ void TComNaeModel::CollapseAll() {
     TExpandedList.items.clear();
     if (KindOf(1) == JibRowKind::Line) {
         // Row 1 becomes its item.
-        TVynTable& list = rows_.Project->Table(nFile2);
+        TVynTable& list = *ListTable();
         if (SeekExact(list, Row(1).Code)) {
             window_->LoadWindowAt(RowSource::List, 1);
             window_->SetCursor(1);
@@ -938,7 +962,7 @@ void TComNaeModel::CollapseAll() {
 }
 
 void TComNaeModel::RefillAt(int row) {
-    TVynTable& list = rows_.Project->Table(nFile2);
+    TVynTable& list = *ListTable();
     if (!list.Go(Row(row).RecNo)) return RefreshRows();
     window_->LoadWindowAt(RowSource::List, row);
     window_->SetCursor(row);

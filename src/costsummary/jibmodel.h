@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "boq/naerows.h"
-#include "panellayer/rowwindow.h"
 #include "core/projservices.h"
+#include "panellayer/rowwindow.h"
 
 namespace vyn {
 
@@ -188,6 +188,9 @@ public:
     void SetRows(int rows);
     TProjInfo* Project = nullptr;
     int nClass = 0;
+    // Rows of the premium rate tables: lines carry their three percentages
+    // (cut to 4 decimals) in the amounts, list rows none.
+    bool Rates = false;
     std::vector<AList> List;
     std::vector<std::array<std::string, ComNaeColCount>> Cells;
 
@@ -219,6 +222,13 @@ public:
     KeyList TExpandedList;
     std::string StartKey;
 
+    // Tables of the caller's own (the premium rate items and lines) in place
+    // of the project's: the rows then carry percentages. nullptr: the
+    // project's tables again.
+    void SetTables(TVynTable* list, TVynTable* detail);
+    TVynTable* ListTable() const;
+    TVynTable* DetailTable() const;
+
     // Chooses the class's tables; false when its list table is not open.
     // Otherwise the window starts at StartKey (empty: the first item) with the
     // cursor on row 1.
@@ -243,6 +253,8 @@ private:
     void RefillAt(int row);
 
     TComNaeRows rows_;
+    TVynTable* ownList_ = nullptr;
+    TVynTable* ownDetail_ = nullptr;
     std::unique_ptr<TRowWindow> window_;
     std::string reloadSource_;
     uint32_t reloadRecNo_ = 0;

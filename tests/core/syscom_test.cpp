@@ -63,6 +63,8 @@ const Expected kExpected[] = {
      "F_R_TYPE:C:1 F_CODE_COL:C:1 F_STRT_COD:C:2 F_DISCRIP:C:60 F_GBR1:N:8 F_CODE:C:10 "
      "F_D_GNB1:N:10 F_D_SBR1:N:10 F_D_AKB1:N:10 F_D_AKB2:N:12 F_D_GKB1:N:10 F_D_IKB1:N:10",
      382},
+    {"RptB09If", "", "F_SEQ:N:6 F_LVL:N:1 F_SUM:L:1 F_DES:C:22 F_PROTECT:L:1 F_CS:C:17", 26},
+    {"RptB11If", "", "F_SEQ:N:6 F_LVL:N:1 F_SUM:L:1 F_DES:C:22 F_PROTECT:L:1 F_CS:C:17", 23},
 };
 
 std::vector<std::string> Split(const std::string& s, char sep) {

@@ -19,8 +19,11 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "costsummary/gui/autojibwin.h"
+#include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/callvynnae.h"
+#include "costsummary/gui/jibolderwin.h"
 #include "costsummary/gui/jibpanel.h"
+#include "costsummary/gui/rptrate.h"
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
 #include "panellayer/mainglobals.h"
@@ -417,6 +420,9 @@ void InstallCostSummary(std::function<bool()> calcBillForSummary,
     JibBuilders().refreshMain = std::move(refreshMain);
     InstallAutoJib();
     InstallBillBrowser();
+    InstallBudget();
+    InstallPremiumStatement();
+    InstallOlderJib();
 }
 
 } // namespace vyn

@@ -1,0 +1,516 @@
+#include "costsummary/budget.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "core/catalogcreate.h"
+#include "core/codescheme.h"
+#include "core/projinfo.h"
+#include "core/transfer.h"
+#include "core/utils.h"
+#include "platform/inifile.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptlayout.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "Information";
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+fs::path IniPath(const fs::path& folder, const std::string& workName) {
+    return folder / (workName + ".INI");
+}
+
+// Puts a table's records back where they were when it goes.
+class RecordKeeper {
+public:
+    explicit RecordKeeper(TVynTable& t) : t_(t), rec_(t.Active() ? t.RecNo() : 0) {}
+    ~RecordKeeper() {
+        if (t_.Active() && rec_) t_.Go(rec_);
+    }
+
+private:
+    TVynTable& t_;
+    uint32_t rec_;
+};
+
+// Every file of the folder whose name without extension is `stem` (case ignored).
+bool DeleteStemFiles(const fs::path& folder, const std::string& stem) {
+    std::error_code ec;
+    bool ok = true;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        if (Upper(e.path().stem().string()) != Upper(stem)) continue;
+        if (!fs::remove(e.path(), ec)) ok = false;
+    }
+    return ok;
+}
+
+std::string RateText(double rate) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", rate);
+    std::string s = buf;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+} // namespace
+
+std::string BudgetWorkName(const std::string& reportCode) {
+    return IsKopecBudget(reportCode) ? "RKSBY" : "RKSBY2";
+}
+
+std::string BudgetSeedName(const std::string& reportCode) {
+    return IsKopecBudget(reportCode) ? "RptB09If.dbf" : "RptB11If.dbf";
+}
+
+bool IsKopecBudget(const std::string& reportCode) {
+    return Upper(Trim(reportCode)) == "RPTB09";
+}
+
+int BudgetGridRows(const std::string& reportCode) {
+    return IsKopecBudget(reportCode) ? 48 : 50;
+}
+
+TableDef BudgetWorkDefinition(const std::string& workName) {
+    return {workName,
+            {{"F_SEQ", 'N', 6, 0},
+             {"F_LVL", 'N', 1, 0},
+             {"F_SUM", 'C', 1, 0},
+             {"F_ITEM", 'C', 22, 0},
+             {"F_COST", 'N', 13, 0},
+             {"F_PROT", 'L', 1, 0},
+             {"F_CS", 'C', BudgetCodeWidth, 0},
+             {"F_BIGO", 'C', 40, 0}},
+            {},
+            {}};
+}
+
+std::string BudgetRateText(double rate) {
+    return RateText(rate);
+}
+
+bool ReadBudgetInfo(const fs::path& folder, const std::string& workName, BudgetInfo& info) {
+    info = {};
+    std::error_code ec;
+    const fs::path path = IniPath(folder, workName);
+    if (!fs::exists(path, ec)) {
+        info.title1 = "공사정보를 입력하십시오!";
+        return false;
+    }
+    TIniFile ini(path);
+    info.title1 = ini.ReadString(kSection, "공사명1", "");
+    info.title2 = ini.ReadString(kSection, "공사명2", "");
+    info.rate = ini.ReadFloat(kSection, "낙찰률", 100);
+    info.date = ini.ReadString(kSection, "작성일", "");
+    info.writer = ini.ReadString(kSection, "작성자", "");
+    info.reviewer1 = ini.ReadString(kSection, "검토자1", "");
+    info.reviewer2 = ini.ReadString(kSection, "검토자2", "");
+    info.scope = ini.ReadString(kSection, "ReportScope", "T");
+    if (Trim(info.scope).empty()) info.scope = "T";
+    return true;
+}
+
+bool WriteBudgetInfo(const fs::path& folder, const std::string& workName, const BudgetInfo& info) {
+    TIniFile ini(IniPath(folder, workName));
+    return ini.WriteString(kSection, "공사명1", info.title1) &&
+           ini.WriteString(kSection, "공사명2", info.title2) &&
+           ini.WriteString(kSection, "낙찰률", RateText(info.rate)) &&
+           ini.WriteString(kSection, "작성일", info.date) &&
+           ini.WriteString(kSection, "작성자", info.writer) &&
+           ini.WriteString(kSection, "검토자1", info.reviewer1) &&
+           ini.WriteString(kSection, "검토자2", info.reviewer2);
+}
+
+bool WriteBudgetScope(const fs::path& folder, const std::string& workName,
+                      const std::string& scope) {
+    TIniFile ini(IniPath(folder, workName));
+    return ini.WriteString(kSection, "ReportScope", scope);
+}
+
+BudgetCodeValue LookupBudgetCode(TProjInfo& project, const std::string& reportCode,
+                                 const std::string& scope, const std::string& code) {
+    BudgetCodeValue out;
+    const std::string c = Trim(code);
+    if (c.empty()) return out;
+    out.name = BudgetNoneName;
+    TVynTable& lines = project.Table(TblNCode1);
+    TVynTable& items = project.Table(TblNCode2);
+    if (!lines.Active() || !items.Active()) return out;
+    RecordKeeper keepLines(lines), keepItems(items);
+    xbase::Table& d = lines.Data();
+
+    if (IsKopecBudget(reportCode)) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (;;) {
+            const size_t dot = c.find('.', start);
+            parts.push_back(c.substr(start, dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        if (parts.size() < 2 || parts.size() > 3) return out;
+        const std::string part = Upper(parts.back());
+        xbase::Table* row = nullptr;
+        if (parts.size() == 2) {
+            if (!items.Engine().Seek(PadRight(Variant(parts[0]), CodeWidth), false)) return out;
+            row = &items.Data();
+        } else {
+            const std::string seq = Trim(parts[1]);
+            if (seq.empty() || !std::all_of(seq.begin(), seq.end(), ::isdigit)) return out;
+            const std::string key =
+                PadRight(Variant(parts[0]), CodeWidth) + PadLeft(Variant(seq), SeqWidth);
+            if (!lines.Engine().Seek(key, false)) return out;
+            row = &d;
+        }
+        out.found = true;
+        out.name = Trim(row->GetString("F_DES"));
+        if (part == "MA")
+            out.value = row->GetDouble("F_MA");
+        else if (part == "LA")
+            out.value = row->GetDouble("F_LA");
+        else if (part == "EQ")
+            out.value = row->GetDouble("F_EQ");
+        else if (part == "TOT")
+            out.value = row->GetDouble("F_MA") + row->GetDouble("F_LA") + row->GetDouble("F_EQ");
+        return out;
+    }
+
+    // The child code, in the scope's item or in every item.
+    const std::string child = Trim(c);
+    const std::string only =
+        Trim(scope).empty() || Trim(scope) == "T" ? std::string() : Trim(scope);
+    std::string lastItem;
+    bool itemDone = false;
+    auto take = [&] {
+        out.found = true;
+        out.name = Trim(d.GetString("F_DES"));
+        out.value += d.GetDouble("F_MA") + d.GetDouble("F_LA") + d.GetDouble("F_EQ");
+    };
+    if (!only.empty()) {
+        const std::string key = PadRight(Variant(only), CodeWidth);
+        for (bool ok = lines.Engine().Seek(key, true);
+             ok && !lines.Eof() && d.GetString("F_CODE") == key; ok = lines.Skip(1)) {
+            if (Trim(d.GetString("F_CODE1")) == child) {
+                take();
+                break;
+            }
+        }
+        return out;
+    }
+    for (bool ok = lines.GoTop(); ok && !lines.Eof(); ok = lines.Skip(1)) {
+        const std::string item = d.GetString("F_CODE");
+        if (item != lastItem) {
+            lastItem = item;
+            itemDone = false;
+        }
+        if (itemDone || Trim(d.GetString("F_CODE1")) != child) continue;
+        // Only lines of bill list items count.
+        if (!items.Engine().Seek(item, false)) continue;
+        take();
+        itemDone = true;
+    }
+    return out;
+}
+
+bool ComposeBudgetCode(const std::string& key, int part, std::string& code) {
+    code.clear();
+    static const char* kParts[] = {"MA", "LA", "EQ", "TOT"};
+    if (part < 1 || part > 4) return false;
+    std::string c = Trim(key.substr(0, std::min<size_t>(key.size(), CodeWidth)));
+    if (key.size() > size_t(CodeWidth)) {
+        const std::string seq = Trim(key.substr(CodeWidth));
+        if (!seq.empty()) c += "." + seq;
+    }
+    c += ".";
+    c += kParts[part - 1];
+    if (c.size() > size_t(BudgetCodeWidth)) return false;
+    code = c;
+    return true;
+}
+
+// ---- the work table ----
+
+TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& reportCode,
+                                  const fs::path& seedFolder) {
+    Close();
+    folder_ = folder;
+    code_ = Upper(Trim(reportCode));
+    work_ = BudgetWorkName(code_);
+    const std::string seedFile = FindFileNoCase(seedFolder.string(), BudgetSeedName(code_));
+    seedPath_ = seedFile;
+    const std::string dir = folder.string();
+    const std::string file = work_ + ".DBF";
+    bool fresh = false;
+
+    std::string existing = FindFileNoCase(dir, file);
+    if (!existing.empty()) {
+        // An older structure: rebuilt beside with its rows, then put in place.
+        TVynTable old;
+        if (!old.OpenTable(dir, fs::path(existing).filename().string(), "CDX") &&
+            !old.OpenTable(dir, fs::path(existing).filename().string(), "NTX"))
+            return OpenResult::Failed;
+        const bool current = old.Data().FieldIndex("F_BIGO") >= 0;
+        if (!current) {
+            const std::string side = work_ + "_N";
+            DeleteStemFiles(folder, side);
+            TableDef def = BudgetWorkDefinition(side);
+            if (!CreateTableFromDef(dir, side, FoxDriver, def)) return OpenResult::Failed;
+            TVynTable fresh2;
+            fresh2.SetExclusive(true);
+            if (!fresh2.OpenTable(dir, side + ".DBF", "CDX")) return OpenResult::Failed;
+            old.SetOrder(0);
+            const TransferResult r = TransferTableRecords(fresh2.Data(), old.Data(), "");
+            fresh2.Close();
+            old.Close();
+            if (!r.ok) {
+                DeleteStemFiles(folder, side);
+                return OpenResult::Failed;
+            }
+            std::error_code ec;
+            for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
+                const std::string f = FindFileNoCase(dir, work_ + ext);
+                if (!f.empty()) fs::remove(f, ec);
+            }
+            for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
+                const fs::path from = folder / (side + ext);
+                if (fs::exists(from, ec)) fs::rename(from, folder / (work_ + ext), ec);
+                if (ec) return OpenResult::Failed;
+            }
+        }
+    } else {
+        if (seedFile.empty()) return OpenResult::NoSeed;
+        if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_)))
+            return OpenResult::Failed;
+        fresh = true;
+    }
+    existing = FindFileNoCase(dir, file);
+    const std::string name = fs::path(existing).filename().string();
+    // The tag SEQ, built when the index is missing.
+    if (FindFileNoCase(dir, work_ + ".CDX").empty()) {
+        TVynTable t;
+        t.SetExclusive(true);
+        int order = 0;
+        if (!t.OpenTable(dir, name, "CDX") ||
+            !xbase::Done(t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order)))
+            return OpenResult::Failed;
+        t.Close();
+    }
+    if (!table_.OpenTable(dir, name, "CDX")) return OpenResult::Failed;
+    table_.SetOrder(1);
+    if (fresh && !Seed()) return OpenResult::Failed;
+    if (seedFile.empty() && fresh) return OpenResult::NoSeed;
+    return Load() ? OpenResult::Ok : OpenResult::Failed;
+}
+
+void TBudget::Close() {
+    table_.Close();
+    lines.clear();
+}
+
+bool TBudget::Seed() {
+    if (!table_.Active() || seedPath_.empty()) return false;
+    TVynTable seed;
+    const fs::path sp(seedPath_);
+    if (!seed.OpenTable(sp.parent_path().string(), sp.filename().string(), "CDX")) return false;
+    if (!table_.Zap()) return false;
+    xbase::Table& s = seed.Data();
+    xbase::Table& w = table_.Data();
+    table_.Hold();
+    bool ok = true;
+    for (bool more = seed.GoTop(); more && !seed.Eof(); more = seed.Skip(1)) {
+        if (!xbase::Done(w.Append())) {
+            ok = false;
+            break;
+        }
+        w.PutDouble("F_SEQ", s.GetDouble("F_SEQ"));
+        w.PutDouble("F_LVL", s.GetDouble("F_LVL"));
+        w.PutString("F_SUM", s.GetLogical("F_SUM") ? "" : "*");
+        w.PutString("F_ITEM", s.GetString("F_DES"));
+        w.PutDouble("F_COST", 0);
+        w.PutLogical("F_PROT", s.GetLogical("F_PROTECT"));
+        w.PutString("F_CS", s.GetString("F_CS"));
+        if (!xbase::Done(w.Commit())) ok = false;
+    }
+    table_.Release();
+    return Load() && ok;
+}
+
+bool TBudget::Load() {
+    lines.clear();
+    if (!table_.Active()) return false;
+    xbase::Table& w = table_.Data();
+    for (bool more = table_.GoTop(); more && !table_.Eof(); more = table_.Skip(1)) {
+        BudgetLine l;
+        l.rec = table_.RecNo();
+        l.seq = int(w.GetDouble("F_SEQ"));
+        l.level = int(w.GetDouble("F_LVL"));
+        l.adds = Trim(w.GetString("F_SUM")) != "*";
+        l.item = TrimRight(w.GetString("F_ITEM"));
+        l.cost = w.GetDouble("F_COST");
+        l.prot = w.GetLogical("F_PROT");
+        l.code = Trim(w.GetString("F_CS"));
+        l.bigo = TrimRight(w.GetString("F_BIGO"));
+        lines.push_back(std::move(l));
+    }
+    return true;
+}
+
+int TBudget::IndexOfSeq(int seq) const {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].seq == seq) return int(i);
+    return -1;
+}
+
+bool TBudget::WriteLine(const BudgetLine& l) {
+    if (!table_.Active() || !table_.Go(l.rec)) return false;
+    xbase::Table& w = table_.Data();
+    w.PutDouble("F_COST", l.cost);
+    w.PutString("F_ITEM", l.item);
+    w.PutString("F_CS", l.code);
+    w.PutString("F_BIGO", l.bigo);
+    return xbase::Done(w.Commit());
+}
+
+std::vector<int> TBudget::SetAmount(int i, double value) {
+    std::vector<int> changed;
+    if (i < 0 || size_t(i) >= lines.size()) return changed;
+    BudgetLine& l = lines[size_t(i)];
+    const double delta = value - l.cost;
+    l.cost = value;
+    WriteLine(l);
+    changed.push_back(i);
+    if (l.level < 2 || !l.adds || delta == 0) return changed;
+    int level = l.level;
+    for (int j = i - 1; j >= 0; --j) {
+        BudgetLine& up = lines[size_t(j)];
+        if (up.level >= level) continue;
+        up.cost += delta;
+        WriteLine(up);
+        changed.push_back(j);
+        level = up.level;
+    }
+    return changed;
+}
+
+bool TBudget::SetItem(int i, const std::string& text) {
+    if (i < 0 || size_t(i) >= lines.size()) return false;
+    lines[size_t(i)].item = text;
+    return WriteLine(lines[size_t(i)]);
+}
+
+bool TBudget::SetBigo(int i, const std::string& text) {
+    if (i < 0 || size_t(i) >= lines.size()) return false;
+    lines[size_t(i)].bigo = text;
+    return WriteLine(lines[size_t(i)]);
+}
+
+bool TBudget::SetCode(int i, const std::string& code) {
+    if (i < 0 || size_t(i) >= lines.size()) return false;
+    if (Trim(code).size() > size_t(BudgetCodeWidth)) return false;
+    lines[size_t(i)].code = Trim(code);
+    return WriteLine(lines[size_t(i)]);
+}
+
+// ---- the report table ----
+
+bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
+                 const std::string& fileName, std::string& layoutMemo, const BudgetInfo& values) {
+    const std::string folder = rpt::RptFolder(projectFolder.string());
+    if (!FindFileNoCase(folder, fileName + ".DBF").empty() &&
+        !DeleteStemFiles(fs::path(folder), fileName)) {
+        ShowMessage(MsgKind::Error,
+                    "기존의" + (fs::path(folder) / fileName).string() + "를 삭제할 수 없습니다.");
+        return false;
+    }
+    rpt::RptPageLayout layout;
+    if (!rpt::ReadRptLayout(layoutMemo, layout)) return false;
+    std::vector<int> positions;
+    std::array<std::string, rpt::kFSpecParts> p;
+    for (int n = 1; n <= layout.specCount; ++n) {
+        p.fill({});
+        rpt::SplitRptFields(rpt::GetRptInfoValue(layoutMemo, rpt::FSpecKey(n)), p);
+        const int line = rpt::GetRptFieldInt(1, p[rpt::kFLine - 1] + "|", 1);
+        positions.push_back(line < rpt::kExcludedLine
+                                ? rpt::GetRptFieldInt(1, p[rpt::kFPosition - 1] + "|", 0)
+                                : 0);
+    }
+    const std::string path = TablePath(folder, fileName + ".DBF");
+    if (!rpt::CreateRptDataFile(layoutMemo, layout.specCount, layout.columnCount, positions,
+                                layout.sizeInDescription, path))
+        return false;
+
+    const std::string work = BudgetWorkName(reportCode);
+    const std::string workFile = FindFileNoCase(projectFolder.string(), work + ".DBF");
+    if (workFile.empty()) {
+        ShowMessage(MsgKind::Warning, "공사비예산서화일(" + Trim(projectFolder.string()) + "\\" +
+                                          work +
+                                          ".DBF)이 없습니다.\r공사비 예산서를 다시 작성해 "
+                                          "주십시요.");
+        return false;
+    }
+    std::string date = values.date;
+    std::replace(date.begin(), date.end(), '-', '.');
+    rpt::SetRptInfoValue(layoutMemo, "TITLE1", values.title1);
+    rpt::SetRptInfoValue(layoutMemo, "TITLE2", values.title2);
+    rpt::SetRptInfoValue(layoutMemo, "DATE", date);
+    rpt::SetRptInfoValue(layoutMemo, "RATE", RateText(values.rate));
+    rpt::SetRptInfoValue(layoutMemo, "MAN1", values.writer);
+    rpt::SetRptInfoValue(layoutMemo, "MAN2", values.reviewer1);
+    rpt::SetRptInfoValue(layoutMemo, "MAN3", values.reviewer2);
+
+    TVynTable src;
+    if (!src.OpenTable(projectFolder.string(), fs::path(workFile).filename().string(), "CDX"))
+        return false;
+    src.SetOrder(1);
+    TVynTable report;
+    report.SetExclusive(true);
+    if (!report.OpenTable(folder, fileName + ".DBF", "CDX")) return false;
+    xbase::Table& r = report.Data();
+    xbase::Table& s = src.Data();
+    const int fNum = r.FieldIndex("F_NUM"), fItem = r.FieldIndex("F_ITEM"),
+              fCost = r.FieldIndex("F_COST"), fBigo = r.FieldIndex("F_BIGO");
+    int n = 0;
+    bool ok = true;
+    for (bool more = src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
+        if (!xbase::Done(r.Append())) {
+            ok = false;
+            break;
+        }
+        ++n;
+        if (fNum >= 0) {
+            if (r.Field(fNum).type == 'N')
+                r.PutDouble(fNum, n);
+            else
+                r.PutString(fNum, std::to_string(n));
+        }
+        if (fItem >= 0) r.PutString(fItem, TrimRight(s.GetString("F_ITEM")));
+        if (fCost >= 0) {
+            if (r.Field(fCost).type == 'N')
+                r.PutDouble(fCost, s.GetDouble("F_COST"));
+            else
+                r.PutString(fCost, RateText(s.GetDouble("F_COST")));
+        }
+        if (fBigo >= 0) r.PutString(fBigo, TrimRight(s.GetString("F_BIGO")));
+        if (!xbase::Done(r.Commit())) ok = false;
+    }
+    return ok;
+}
+
+} // namespace vyn

@@ -1,0 +1,137 @@
+#pragma once
+// The construction budget statement without its widgets: the work table of
+// one project (RKSBY.DBF for the KOPEC form RPTB09, RKSBY2.DBF for the KEPCO
+// form RPTB11) seeded from SYSCOM, its information file, the level sums
+// (a change of a line's amount moves the lines of lower level above it),
+// the applied codes that take an amount from the project's bill, and the
+// report table the two budget reports print (RptDbCreate).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/catalog.h"
+#include "core/vyntable.h"
+
+namespace vyn {
+
+class TProjInfo;
+
+inline constexpr const char* BudgetNoneName = "  * 없음 *";
+inline constexpr int BudgetCodeWidth = 17; // F_CS
+
+// "RKSBY" for RPTB09, "RKSBY2" for every other code; the report code in any case.
+std::string BudgetWorkName(const std::string& reportCode);
+// "RptB09If.dbf" for RPTB09, "RptB11If.dbf" otherwise.
+std::string BudgetSeedName(const std::string& reportCode);
+bool IsKopecBudget(const std::string& reportCode);
+// Grid rows under the header: 48 for RPTB09, 50 otherwise.
+int BudgetGridRows(const std::string& reportCode);
+
+// The work table's structure (tag "SEQ" unique on "Str(F_SEQ,6)").
+TableDef BudgetWorkDefinition(const std::string& workName);
+
+// The [Information] section of RKSBY.INI / RKSBY2.INI.
+struct BudgetInfo {
+    std::string title1, title2; // 공사명1, 공사명2
+    double rate = 0;            // 낙찰률
+    std::string date;           // 작성일, "YYYY-MM-DD"
+    std::string writer;         // 작성자
+    std::string reviewer1;      // 검토자1
+    std::string reviewer2;      // 검토자2
+    std::string scope = "T";    // ReportScope (the KEPCO form's applied-code scope)
+};
+// Reads the file; false when there is none, `info` then holds the blank
+// form ("공사정보를 입력하십시오!", rate 0). A rate that is no number reads 100.
+bool ReadBudgetInfo(const std::filesystem::path& folder, const std::string& workName,
+                    BudgetInfo& info);
+// Writes every key but the scope; WriteBudgetScope writes the scope alone.
+bool WriteBudgetInfo(const std::filesystem::path& folder, const std::string& workName,
+                     const BudgetInfo& info);
+bool WriteBudgetScope(const std::filesystem::path& folder, const std::string& workName,
+                      const std::string& scope);
+// The rate as plain decimal text ("87.745", "100").
+std::string BudgetRateText(double rate);
+
+// One line of the work table.
+struct BudgetLine {
+    uint32_t rec = 0;
+    int seq = 0;
+    int level = 0;
+    bool adds = true; // F_SUM is not "*"
+    std::string item;
+    double cost = 0;
+    bool prot = false;
+    std::string code; // F_CS, trimmed
+    std::string bigo;
+};
+
+// The value and name an applied code finds.
+struct BudgetCodeValue {
+    std::string name;
+    double value = 0;
+    bool found = false;
+};
+
+// The applied code's amount from the project's bill (both bill tables back
+// on their records afterwards). KOPEC form: "item.PART" or "item.Seq.PART",
+// PART one of MA, LA, EQ, TOT (another part gives 0 under the found name).
+// KEPCO form: a child code; the first line of the scope's item using it, or
+// with scope "T" the sum over the first such line of every item (the name
+// of the last). Not found: BudgetNoneName and 0; an empty code: "" and 0.
+BudgetCodeValue LookupBudgetCode(TProjInfo& project, const std::string& reportCode,
+                                 const std::string& scope, const std::string& code);
+
+// The applied code made from a browser key (item code padded to 12, then
+// the Seq for a line) and a part (1 material, 2 labour, 3 expense, 4 total).
+// False, with `code` left empty, when it would not fit the 17 characters of
+// F_CS: a cut code would read 0 without a word.
+bool ComposeBudgetCode(const std::string& key, int part, std::string& code);
+
+// The work table of one statement and its lines in Seq order.
+class TBudget {
+public:
+    enum class OpenResult { Ok, NoSeed, Failed };
+    // Opens the work table of the report code in `folder`, creating it (and
+    // seeding it from seedFolder) when missing. A table of an older
+    // structure (no F_BIGO) is rebuilt beside with its rows and put in
+    // place. NoSeed: the seed table is missing (nothing was created).
+    OpenResult Open(const std::filesystem::path& folder, const std::string& reportCode,
+                    const std::filesystem::path& seedFolder);
+    void Close();
+    // Empties the work table and copies every seed line (amount 0).
+    bool Seed();
+    // Re-reads the lines from the table.
+    bool Load();
+
+    std::vector<BudgetLine> lines;
+    const std::string& WorkName() const { return work_; }
+    const std::string& ReportCode() const { return code_; }
+    int IndexOfSeq(int seq) const;
+
+    // Stores the amount of line i and applies the level sums: every line of
+    // lower level above it (walking up, each found line lowering the level)
+    // moves by new - old, unless the line does not add ("*") or is of level
+    // 1. Answers the indices whose amount changed, line i first.
+    std::vector<int> SetAmount(int i, double value);
+    bool SetItem(int i, const std::string& text);
+    bool SetBigo(int i, const std::string& text);
+    bool SetCode(int i, const std::string& code);
+
+private:
+    bool WriteLine(const BudgetLine& line);
+    TVynTable table_;
+    std::filesystem::path folder_, seedPath_;
+    std::string code_, work_;
+};
+
+// The report table of RPTB09 or RPTB11: deletes an earlier one of that name
+// in the project's report folder, creates it from the layout memo, writes
+// the information keys into the memo (TITLE1, TITLE2, DATE with "." for
+// "-", RATE, MAN1, MAN2, MAN3) and appends one record per work line in Seq
+// order (F_NUM from 1, F_ITEM, F_COST, F_BIGO). False after a message.
+bool RptDbCreate(const std::filesystem::path& projectFolder, const std::string& reportCode,
+                 const std::string& fileName, std::string& layoutMemo, const BudgetInfo& values);
+
+} // namespace vyn

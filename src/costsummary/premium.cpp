@@ -1,0 +1,470 @@
+#include "costsummary/premium.h"
+
+#include <cmath>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "calc/calcbuildup.h"
+#include "calc/calcitem.h"
+#include "calc/calcorder.h"
+#include "calc/calcprogress.h"
+#include "calc/calcstate.h"
+#include "core/catalogcreate.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/numfmt.h"
+#include "core/progress.h"
+#include "core/projinfo.h"
+#include "core/tablehold.h"
+#include "core/transfer.h"
+#include "core/utils.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptprogress.h"
+
+namespace vyn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBuildCaption = "할증내역서기초자료를 작성중입니다.";
+
+void DeleteNamed(const fs::path& folder, const std::string& stem) {
+    std::error_code ec;
+    for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
+        const std::string f = FindFileNoCase(folder.string(), stem + ext);
+        if (!f.empty()) fs::remove(f, ec);
+    }
+}
+
+bool OpenOn(TVynTable& t, const fs::path& folder, const std::string& file) {
+    const std::string path = FindFileNoCase(folder.string(), file);
+    if (path.empty()) return false;
+    if (!t.OpenTable(folder.string(), fs::path(path).filename().string(), "CDX")) return false;
+    t.SetOrder(1);
+    return true;
+}
+
+int Dots(const std::string& name) {
+    const std::string t = TrimLeft(name);
+    int n = 0;
+    while (size_t(n) < t.size() && t[size_t(n)] == '.')
+        ++n;
+    return n;
+}
+
+char First(const std::string& s) {
+    return s.empty() ? ' ' : s[0];
+}
+
+// The register values of the project (decimals, price columns, status).
+void CopyRegister(TProjInfo& to, const TProjInfo& p) {
+    to.Code = p.Code;
+    to.Des = p.Des;
+    to.Dir = p.Dir;
+    to.ComName = p.ComName;
+    to.ClassNo = p.ClassNo;
+    to.AcostLa = p.AcostLa, to.AcostMa = p.AcostMa, to.AcostEq = p.AcostEq;
+    to.NoJun = p.NoJun, to.NoRec = p.NoRec, to.NoLa = p.NoLa, to.NoMa = p.NoMa, to.NoEq = p.NoEq;
+    to.PrcDec = p.PrcDec, to.CstDec = p.CstDec, to.MokDec = p.MokDec;
+    to.DecPEq = p.DecPEq, to.DecCEq = p.DecCEq, to.DecEq = p.DecEq;
+    to.DecPLa = p.DecPLa, to.DecCLa = p.DecCLa, to.DecLa = p.DecLa;
+    to.DecPMa = p.DecPMa, to.DecCMa = p.DecCMa, to.DecMa = p.DecMa;
+    to.DecPMax = p.DecPMax, to.DecCMax = p.DecCMax, to.DecMax = p.DecMax;
+    to.TotAdj = p.TotAdj, to.LastD = p.LastD, to.AutoCalc = p.AutoCalc, to.Status = p.Status;
+    to.MaDb1 = p.MaDb1, to.MaDbDb = p.MaDbDb;
+    to.MaName1 = p.MaName1, to.MaName2 = p.MaName2, to.MaName3 = p.MaName3;
+    to.MaName4 = p.MaName4, to.MaName5 = p.MaName5;
+    to.MaSeq1 = p.MaSeq1, to.MaSeq2 = p.MaSeq2, to.MaSeq3 = p.MaSeq3, to.MaSeq4 = p.MaSeq4;
+    to.MaSeq5 = p.MaSeq5, to.MaSeq6 = p.MaSeq6, to.MaSeq7 = p.MaSeq7;
+    to.MaCal11 = p.MaCal11, to.MaCal12 = p.MaCal12, to.MaCal13 = p.MaCal13;
+    to.MaCal14 = p.MaCal14, to.MaCal15 = p.MaCal15, to.MaCal2 = p.MaCal2;
+    to.LaDb1 = p.LaDb1, to.LaDb2 = p.LaDb2;
+    to.ProjPath = p.ProjPath;
+}
+
+// The calculation flags of a run, put back when it ends.
+struct CalcFlagsKeeper {
+    bool bill = CalcBill, unit = CalcUnitPrice, equip = CalcEquipment, qty = QtyAutoUpdate;
+    ~CalcFlagsKeeper() {
+        CalcBill = bill;
+        CalcUnitPrice = unit;
+        CalcEquipment = equip;
+        QtyAutoUpdate = qty;
+    }
+};
+
+} // namespace
+
+TableDef RateLinesDefinition() {
+    return {"RBOQINF1",
+            {{"F_CODE", 'C', CodeWidth, 0},
+             {"F_SEQ", 'N', SeqWidth, 0},
+             {"F_SOS", 'C', 1, 0},
+             {"F_CODE1", 'C', CodeWidth, 0},
+             {"F_DES", 'C', DesWidth, 0},
+             {"F_SIZE", 'C', DesWidth, 0},
+             {"F_LA", 'N', 19, 6},
+             {"F_MA", 'N', 19, 6},
+             {"F_EQ", 'N', 19, 6}},
+            {{"CODE", "F_CODE+str(F_SEQ,5)", ""}},
+            {}};
+}
+
+bool BuildRateLines(TProjInfo& project, const fs::path& folder) {
+    DeleteNamed(folder, "RBOQINF1");
+    if (!CreateTableFromDef(folder.string(), "RBOQINF1", FoxDriver, RateLinesDefinition()))
+        return false;
+    TVynTable t;
+    t.SetExclusive(true);
+    if (!t.OpenTable(folder.string(), "RBOQINF1.DBF", "CDX")) return false;
+    TVynTable& src = project.Table(TblNCode1);
+    if (!src.Active()) return true;
+    const uint32_t keep = src.RecNo();
+    xbase::Table& d = t.Data();
+    xbase::Table& s = src.Data();
+    bool ok = true;
+    for (bool more = src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
+        if (!xbase::Done(d.Append())) {
+            ok = false;
+            break;
+        }
+        for (const char* f : {"F_CODE", "F_SOS", "F_CODE1", "F_DES", "F_SIZE"})
+            d.PutString(f, s.GetString(f));
+        d.PutDouble("F_SEQ", s.GetDouble("F_SEQ"));
+        for (const char* f : {"F_LA", "F_MA", "F_EQ"})
+            d.PutDouble(f, 100);
+        if (!xbase::Done(d.Commit())) ok = false;
+    }
+    if (keep) src.Go(keep);
+    return ok;
+}
+
+bool BuildRateItems(TProjInfo& project, const fs::path& folder) {
+    DeleteNamed(folder, "RBOQINF2");
+    TVynTable& list = project.Table(TblNCode2);
+    const fs::path from =
+        list.DatabaseName().empty() ? fs::path(project.ProjPath) : fs::path(list.DatabaseName());
+    const std::string base = fs::path(ProjectTableFileName(TblNCode2)).stem().string();
+    const bool wasOpen = list.Active();
+    list.Close();
+    std::error_code ec;
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+        const std::string src = FindFileNoCase(from.string(), base + ext);
+        if (!src.empty())
+            fs::copy_file(src, folder / (std::string("RBOQINF2") + ext),
+                          fs::copy_options::overwrite_existing, ec);
+    }
+    if (wasOpen || !list.TableName().empty()) {
+        list.OpenTable(from.string(), list.TableName(), "CDX");
+        list.SetOrder(1);
+    }
+    return true;
+}
+
+bool CreatePremiumWorkTables(const fs::path& workFolder) {
+    DeleteNamed(workFolder, "BOQNAE");
+    DeleteNamed(workFolder, "BOQMOK");
+    return CreateCodeDetailTable(workFolder.string(), "BOQNAE", FoxDriver) &&
+           CreateCodeHeaderTable(workFolder.string(), "BOQMOK", FoxDriver);
+}
+
+void ConvertPremiumLine(xbase::Table& line, const std::string& sourceChild) {
+    const std::string child = line.GetString("F_CODE1");
+    if (std::string_view("ABCD0123456789 F").find(First(child)) == std::string_view::npos) {
+        line.PutString("F_CODE1", PadRight(Variant(std::string("G")), CodeWidth));
+        line.PutDouble("F_QINC", 100);
+        if (First(child) != 'G') {
+            // A line no rate row governs keeps its own unit prices.
+            line.PutDouble("F_TMOD", line.GetDouble("F_LA0"));
+            line.PutDouble("F_TQTY", line.GetDouble("F_MA0"));
+            line.PutDouble("F_QVAL", line.GetDouble("F_EQ0"));
+        }
+    }
+    const std::string unit = Trim(line.GetString("F_TUNIT"));
+    if (First(TrimLeft(sourceChild)) != 'M' && (unit == "1" || unit == "2" || unit == "3"))
+        line.PutString("F_TUNIT", "");
+}
+
+const char* RatePartField(RatePart part) {
+    return part == RatePart::Ma ? "F_MA" : part == RatePart::La ? "F_LA" : "F_EQ";
+}
+
+bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
+                const std::string& text) {
+    if (!lines.Active() || !lines.Go(rec)) return false;
+    std::string t = Trim(text);
+    if (t.empty()) t = "0";
+    if (!IsNumber(t)) {
+        ShowMessage(MsgKind::Error, "입력[" + text + "]이 잘못되어 습니다.", "오류");
+        return false;
+    }
+    xbase::Table& d = lines.Data();
+    d.PutDouble(RatePartField(part), std::strtod(t.c_str(), nullptr));
+    if (!xbase::Done(d.Commit())) return false;
+    if (d.GetDouble("F_LA") == 100 && d.GetDouble("F_MA") == 100 && d.GetDouble("F_EQ") == 100)
+        return true;
+    const std::string code = d.GetString("F_CODE");
+    const std::string child = Trim(d.GetString("F_CODE1"));
+    const int dots = Dots(d.GetString("F_DES"));
+    if (!child.empty() && ValidateCodePrefix(child, "A", false)) {
+        // The sub-item is priced whole with this line's percentages.
+        const std::string key = PadRight(Variant(child), CodeWidth);
+        if (items.Active() && items.Engine().Seek(key, false)) {
+            items.Data().Delete();
+            items.Data().Commit();
+        }
+        std::vector<uint32_t> gone;
+        for (bool ok = lines.Engine().Seek(key, true);
+             ok && !lines.Eof() && d.GetString("F_CODE") == key; ok = lines.Skip(1))
+            gone.push_back(lines.RecNo());
+        for (uint32_t r : gone)
+            if (lines.Go(r)) {
+                d.Delete();
+                d.Commit();
+            }
+    } else {
+        // The nested levels under it, inside its own item only.
+        std::vector<uint32_t> gone;
+        lines.Go(rec);
+        for (bool ok = lines.Skip(1); ok && !lines.Eof(); ok = lines.Skip(1)) {
+            if (d.Deleted()) continue;
+            if (d.GetString("F_CODE") != code || Dots(d.GetString("F_DES")) <= dots) break;
+            gone.push_back(lines.RecNo());
+        }
+        for (uint32_t r : gone)
+            if (lines.Go(r)) {
+                d.Delete();
+                d.Commit();
+            }
+    }
+    lines.Go(rec);
+    return true;
+}
+
+// ---- the window's tables ----
+
+TPremium::~TPremium() {
+    Close();
+}
+
+void TPremium::Close() {
+    for (TVynTable* t : {&RateLines, &RateItems, &WorkLines, &WorkItems})
+        t->Close();
+}
+
+bool TPremium::OpenTables() {
+    return OpenOn(RateLines, folder_, "RBOQINF1.DBF") &&
+           OpenOn(RateItems, folder_, "RBOQINF2.DBF") && OpenOn(WorkLines, work_, "BOQNAE.DBF") &&
+           OpenOn(WorkItems, work_, "BOQMOK.DBF");
+}
+
+bool TPremium::Open(TProjInfo& project, const fs::path& projectFolder, const fs::path& workFolder) {
+    project_ = &project;
+    folder_ = projectFolder;
+    work_ = workFolder;
+    Close();
+    const std::string dir = folder_.string();
+    if (FindFileNoCase(dir, "RBOQINF1.DBF").empty() || FindFileNoCase(dir, "RBOQINF1.CDX").empty())
+        if (!BuildRateLines(project, folder_)) return false;
+    if (FindFileNoCase(dir, "RBOQINF2.DBF").empty() || FindFileNoCase(dir, "RBOQINF2.CDX").empty())
+        BuildRateItems(project, folder_);
+    if (!CreatePremiumWorkTables(work_)) return false;
+    // Rate items of a project without a bill list: an empty list table.
+    if (FindFileNoCase(dir, "RBOQINF2.DBF").empty() &&
+        !CreateCodeHeaderTable(dir, "RBOQINF2", FoxDriver))
+        return false;
+    return OpenTables();
+}
+
+bool TPremium::Reinitialise() {
+    if (!project_) return false;
+    Close();
+    BuildRateLines(*project_, folder_);
+    BuildRateItems(*project_, folder_);
+    if (FindFileNoCase(folder_.string(), "RBOQINF2.DBF").empty())
+        CreateCodeHeaderTable(folder_.string(), "RBOQINF2", FoxDriver);
+    CreatePremiumWorkTables(work_);
+    return OpenTables();
+}
+
+bool TPremium::Pack() {
+    ProgressStart(5, "할증내역서관련 화일을 Pack/Reindex하고 있습니다.");
+    bool ok = true;
+    for (TVynTable* t : {&RateLines, &RateItems, &WorkLines, &WorkItems}) {
+        if (!t->Pack()) ok = false;
+        ProgressStep(1, "할증내역서관련 화일을 Pack/Reindex하고 있습니다.");
+    }
+    ProgressEnd();
+    return ok;
+}
+
+bool TPremium::FillWorkTables() {
+    if (!project_ || !WorkLines.Active() || !WorkItems.Active()) return false;
+    TVynTable& lines = project_->Table(TblNCode1);
+    TVynTable& items = project_->Table(TblNCode2);
+    if (!lines.Active() || !items.Active()) return false;
+    rpt::StartRptProgress(100, kBuildCaption);
+    const double total = double(lines.Data().Count() + items.Data().Count());
+    int shown = 0;
+    uint32_t done = 0;
+    TransferOptions o;
+    o.beforeWrite = [](xbase::Table& dest, xbase::Table& source) {
+        ConvertPremiumLine(dest, source.GetString("F_CODE1"));
+    };
+    o.afterRecord = [&](uint32_t) {
+        ++done;
+        const int now = total > 0 ? int(std::lround(done / total * 100)) : 100;
+        if (now > shown) {
+            rpt::StepRptProgress(now - shown, 0, kBuildCaption);
+            shown = now;
+        }
+        return true;
+    };
+    bool ok = WorkLines.Zap();
+    WorkLines.Hold();
+    const uint32_t keepLines = lines.RecNo(), keepItems = items.RecNo();
+    ok = ok && TransferTableRecords(WorkLines.Data(), lines.Data(), "", o).ok;
+    WorkLines.Release();
+    TransferOptions plain;
+    plain.afterRecord = o.afterRecord;
+    ok = WorkItems.Zap() && ok;
+    WorkItems.Hold();
+    ok = ok && TransferTableRecords(WorkItems.Data(), items.Data(), "", plain).ok;
+    WorkItems.Release();
+    if (keepLines) lines.Go(keepLines);
+    if (keepItems) items.Go(keepItems);
+    rpt::EndRptProgress();
+    return ok;
+}
+
+bool TPremium::Calc(const PremiumRates& rates) {
+    if (!project_) return false;
+    const bool filled = FillWorkTables();
+    WorkLines.Close();
+    WorkItems.Close();
+    bool result = filled;
+    if (filled) {
+        // The copy's own table set: the work tables as its bill, the
+        // project's other tables beside the project's own objects.
+        TProjInfo copy;
+        CopyRegister(copy, *project_);
+        bool opened = OpenOn(copy.Table(TblNCode1), work_, "BOQNAE.DBF") &&
+                      OpenOn(copy.Table(TblNCode2), work_, "BOQMOK.DBF");
+        for (int i = 0; opened && i < ProjTableCount; ++i) {
+            if (i == TblNCode1 || i == TblNCode2) continue;
+            TVynTable& own = project_->Table(i);
+            if (own.Active()) OpenOn(copy.Table(i), fs::path(own.DatabaseName()), own.TableName());
+        }
+        copy.Active = opened;
+        result = opened;
+        // The copy's tables held for the run of writes.
+        std::optional<TableHold> hold;
+        if (opened) hold.emplace(copy);
+        if (opened && !hold->Ok()) result = opened = false;
+        if (opened) {
+            CalcFlagsKeeper flags;
+            CalcBill = true;
+            CalcUnitPrice = false;
+            CalcEquipment = false;
+            QtyAutoUpdate = false;
+            BeginCalc(copy);
+            TVynTable& nae = copy.Table(TblNCode1);
+            xbase::Table& n = nae.Data();
+            xbase::Table& r = RateLines.Data();
+            const bool anyRate = RateLines.GoTop() && !RateLines.Eof();
+            for (bool more = anyRate; more && !RateLines.Eof();) {
+                if (r.Deleted()) {
+                    more = RateLines.Skip(1);
+                    continue;
+                }
+                const std::string code = r.GetString("F_CODE");
+                const int seq = int(r.GetDouble("F_SEQ"));
+                const double fLa = r.GetDouble("F_LA"), fMa = r.GetDouble("F_MA"),
+                             fEq = r.GetDouble("F_EQ");
+                const uint32_t rateRec = RateLines.RecNo();
+                // The range ends before the next rate row of the same item.
+                int end = 100000;
+                for (bool ok = RateLines.Skip(1); ok && !RateLines.Eof(); ok = RateLines.Skip(1)) {
+                    if (r.Deleted()) continue;
+                    if (r.GetString("F_CODE") == code) end = int(r.GetDouble("F_SEQ"));
+                    break;
+                }
+                RateLines.Go(rateRec);
+                if (nae.Engine().Seek(PadRight(Variant(code), CodeWidth) +
+                                          PadLeft(Variant(std::to_string(seq)), SeqWidth),
+                                      false)) {
+                    for (; !nae.Eof() && n.GetString("F_CODE") == code &&
+                           int(n.GetDouble("F_SEQ")) < end;
+                         nae.Skip(1)) {
+                        const std::string child = n.GetString("F_CODE1");
+                        const char c = First(child);
+                        if (c == ' ' || c == 'F') continue;
+                        PremiumFactors.LA = fLa * 0.01 * rates.la * 0.01;
+                        PremiumFactors.MA = fMa * 0.01 * rates.ma * 0.01;
+                        PremiumFactors.EQ = fEq * 0.01 * rates.eq * 0.01;
+                        if (c == 'G') {
+                            n.PutDouble("F_TMOD",
+                                        std::trunc(n.GetDouble("F_LA0") * PremiumFactors.LA));
+                            n.PutDouble("F_TQTY",
+                                        std::trunc(n.GetDouble("F_MA0") * PremiumFactors.MA));
+                            n.PutDouble("F_QVAL",
+                                        std::trunc(n.GetDouble("F_EQ0") * PremiumFactors.EQ));
+                            n.Commit();
+                        } else {
+                            const uint32_t at = nae.RecNo();
+                            MakeCalcOrder(copy, Trim(child), "3", false, false, "99");
+                            nae.Go(at);
+                        }
+                    }
+                    if (nae.Eof()) break; // the work lines are exhausted
+                }
+                RateLines.Go(rateRec);
+                more = RateLines.Skip(1);
+            }
+            if (anyRate) {
+                BeginCalc(copy);
+                CalcBill = true;
+                CalcUnitPrice = false;
+                CalcEquipment = false;
+                if (OpenCalcOrder(copy)) {
+                    const int count = int(copy.Table(TblNCode2).Data().Count());
+                    ShowCalcProgress(count, -1, true, false, "CALC");
+                    RunCalcOrder(copy, [](TProjInfo& p, const std::string& x, int cls, double& la,
+                                          double& ma, double& eq) {
+                        // Only the copy's bill items: the project's analyses stay as they are.
+                        if (cls != ClassN) return false;
+                        return CalcCodeCost(x, p, cls, la, ma, eq, CalcModeAll, "");
+                    });
+                    CloseCalcProgress();
+                }
+                FreeCalcWorkTable();
+                if (!CalcErrorList.empty()) {
+                    result = false;
+                    WriteRunErrors(ErrorKind::Calc);
+                    ShowCalcErrList("금액계산");
+                }
+            }
+        }
+        if (hold && !hold->Release()) result = false;
+        hold.reset();
+        copy.Open(false);
+    }
+    OpenOn(WorkLines, work_, "BOQNAE.DBF");
+    OpenOn(WorkItems, work_, "BOQMOK.DBF");
+    return result;
+}
+
+TPremium*& CurrentPremium() {
+    static TPremium* current = nullptr;
+    return current;
+}
+
+PremiumRates& CurrentPremiumRates() {
+    static PremiumRates rates;
+    return rates;
+}
+
+} // namespace vyn

@@ -1,0 +1,289 @@
+// The construction budget statement without widgets: seeding, the level
+// sums, applied codes over a small bill, the rebuild of an older work table
+// and the report table it hands to the budget reports.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calc/projectrows.h"
+#include "core/budgetseeds.h"
+#include "core/catalogcreate.h"
+#include "core/codescheme.h"
+#include "core/syscom.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "costsummary/budget.h"
+#include "platform/msgbox.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+
+using namespace vyn;
+using namespace vyntest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A seed of our own: level, adds, name, protected.
+struct SeedCase {
+    int level;
+    bool adds;
+    const char* name;
+    bool prot;
+};
+
+void MakeSeed(const fs::path& folder, const char* base, std::initializer_list<SeedCase> rows) {
+    TableDef def = BudgetSeedDefinition(true);
+    def.seeds.clear();
+    int seq = 10;
+    for (const SeedCase& r : rows) {
+        def.seeds.push_back({{"F_SEQ", "", double(seq)},
+                             {"F_LVL", "", double(r.level)},
+                             {"F_SUM", r.adds ? "T" : "F", 0},
+                             {"F_DES", r.name, 0},
+                             {"F_PROTECT", r.prot ? "T" : "F", 0},
+                             {"F_CS", "", 0}});
+        seq += 10;
+    }
+    ASSERT_TRUE(CreateTableFromDef(folder.string(), base, FoxDriver, def));
+}
+
+class BudgetTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        fs::create_directories(seeds.path());
+        MakeSeed(seeds.path(), "RptB09If",
+                 {{1, true, "TOTAL", true},
+                  {2, true, "NET", true},
+                  {3, true, "MAT", false},
+                  {3, true, "LAB", false},
+                  {2, false, "NOTE", false},
+                  {2, true, "TAX", false}});
+        ASSERT_TRUE(CreateSyscomTable(seeds.str(), SyscomTable::BudgetB11));
+    }
+    std::vector<double> Costs() {
+        std::vector<double> out;
+        for (const BudgetLine& l : b.lines)
+            out.push_back(l.cost);
+        return out;
+    }
+    TempDir seeds;
+    TBudget b;
+};
+
+TEST_F(BudgetTest, SeedsAndLevelSums) {
+    ASSERT_EQ(b.Open(dir.path(), "rptb09", seeds.path()), TBudget::OpenResult::Ok);
+    ASSERT_EQ(b.lines.size(), 6u);
+    EXPECT_EQ(b.lines[2].seq, 30);
+    EXPECT_TRUE(b.lines[0].prot);
+    EXPECT_FALSE(b.lines[4].adds);
+    EXPECT_EQ(b.WorkName(), "RKSBY");
+
+    // A level-3 line raises its level-2 and level-1 lines; a replace of 300
+    // by 1,000 raises them by 700; a "*" line changes alone; level 1 alone.
+    struct Step {
+        int index;
+        double value;
+        std::vector<double> costs;
+    } steps[] = {
+        {2, 1000, {1000, 1000, 1000, 0, 0, 0}},    {3, 300, {1300, 1300, 1000, 300, 0, 0}},
+        {3, 1000, {2000, 2000, 1000, 1000, 0, 0}}, {4, 50, {2000, 2000, 1000, 1000, 50, 0}},
+        {5, 10, {2010, 2000, 1000, 1000, 50, 10}}, {0, 7, {7, 2000, 1000, 1000, 50, 10}},
+    };
+    for (const Step& s : steps) {
+        b.SetAmount(s.index, s.value);
+        EXPECT_EQ(Costs(), s.costs) << s.index << " " << s.value;
+    }
+    // Stored: a fresh read sees the same amounts; seeding again clears them.
+    b.Close();
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    EXPECT_EQ(Costs(), (std::vector<double>{7, 2000, 1000, 1000, 50, 10}));
+    ASSERT_TRUE(b.Seed());
+    EXPECT_EQ(Costs(), std::vector<double>(6, 0));
+
+    // The shipped KEPCO form.
+    TBudget k;
+    ASSERT_EQ(k.Open(dir.path(), "RPTB11", seeds.path()), TBudget::OpenResult::Ok);
+    EXPECT_EQ(k.WorkName(), "RKSBY2");
+    EXPECT_GT(k.lines.size(), 10u);
+    EXPECT_EQ(k.lines[0].level, 1);
+}
+
+TEST_F(BudgetTest, MissingSeedCreatesNothing) {
+    TempDir empty;
+    EXPECT_EQ(b.Open(dir.path(), "RPTB09", empty.path()), TBudget::OpenResult::NoSeed);
+    EXPECT_TRUE(FindFileNoCase(dir.str(), "RKSBY.DBF").empty());
+}
+
+TEST_F(BudgetTest, OlderTableIsRebuiltWithItsRows) {
+    TableDef old = BudgetWorkDefinition("RKSBY");
+    old.fields.pop_back(); // no F_BIGO
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "RKSBY", FoxDriver, old));
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "RKSBY.DBF", "CDX"));
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
+            t.Data().PutDouble("F_SEQ", i * 10);
+            t.Data().PutDouble("F_LVL", i);
+            t.Data().PutString("F_ITEM", "OLD" + std::to_string(i));
+            t.Data().PutDouble("F_COST", i * 111);
+            ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+        }
+    }
+    BudgetInfo info;
+    info.title1 = "KEPT";
+    ASSERT_TRUE(WriteBudgetInfo(dir.path(), "RKSBY", info));
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+    EXPECT_EQ(info.title1, "KEPT");
+    ASSERT_EQ(b.lines.size(), 3u);
+    EXPECT_EQ(b.lines[2].item, "OLD3");
+    EXPECT_EQ(b.lines[2].cost, 333);
+    ASSERT_TRUE(b.SetBigo(2, "remark"));
+    b.Close();
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    EXPECT_EQ(b.lines[2].bigo, "remark");
+    EXPECT_TRUE(FindFileNoCase(dir.str(), "RKSBY_N.DBF").empty());
+}
+
+TEST_F(BudgetTest, AppliedCodes) {
+    Add(TblNCode2,
+        {T("F_CODE", "A1"), T("F_DES", "ITEM A1"), N("F_MA", 100), N("F_LA", 20), N("F_EQ", 3)});
+    Add(TblNCode2, {T("F_CODE", "B1"), T("F_DES", "ITEM B1")});
+    Add(TblNCode1, {T("F_CODE", "A1"), N("F_SEQ", 10), T("F_CODE1", "H100"), T("F_DES", "L10"),
+                    N("F_MA", 40), N("F_LA", 5), N("F_EQ", 1)});
+    Add(TblNCode1,
+        {T("F_CODE", "A1"), N("F_SEQ", 20), T("F_CODE1", "H100"), T("F_DES", "L20"), N("F_MA", 9)});
+    Add(TblNCode1,
+        {T("F_CODE", "B1"), N("F_SEQ", 10), T("F_CODE1", "H100"), T("F_DES", "B10"), N("F_LA", 7)});
+    p.Table(TblNCode1).GoTop();
+    const uint32_t keep = p.Table(TblNCode1).RecNo();
+    struct Case {
+        const char* form;
+        const char* scope;
+        const char* code;
+        const char* name;
+        double value;
+    } cases[] = {
+        {"RPTB09", "T", "A1.10.MA", "L10", 40},
+        {"RPTB09", "T", "A1.10.LA", "L10", 5},
+        {"RPTB09", "T", "A1.TOT", "ITEM A1", 123},
+        {"RPTB09", "T", "A1.EQ", "ITEM A1", 3},
+        {"RPTB09", "T", "A1.10.T", "L10", 0}, // a part cut short
+        {"RPTB09", "T", "A1.30.MA", BudgetNoneName, 0},
+        {"RPTB09", "T", "Z9.MA", BudgetNoneName, 0},
+        {"RPTB09", "T", "", "", 0},
+        {"RPTB11", "T", "H100", "B10", 46 + 7},
+        {"RPTB11", "A1", "H100", "L10", 46},
+        {"RPTB11", "B1", "H100", "B10", 7},
+        {"RPTB11", "A1", "H999", BudgetNoneName, 0},
+    };
+    for (const Case& c : cases) {
+        const BudgetCodeValue v = LookupBudgetCode(p, c.form, c.scope, c.code);
+        EXPECT_EQ(v.name, c.name) << c.form << " " << c.code;
+        EXPECT_DOUBLE_EQ(v.value, c.value) << c.form << " " << c.code;
+    }
+    EXPECT_EQ(p.Table(TblNCode1).RecNo(), keep);
+}
+
+TEST(BudgetCodes, ComposedFromBrowserKeys) {
+    struct Case {
+        std::string key;
+        int part;
+        bool ok;
+        const char* code;
+    } cases[] = {
+        {"A1          ", 1, true, "A1.MA"},
+        {"A1          ", 4, true, "A1.TOT"},
+        {"A1             10", 2, true, "A1.10.LA"},
+        {"A1001234       10", 3, true, "A1001234.10.EQ"},
+        {"A10012345678   10", 4, false, ""}, // 19 characters: refused, not cut
+        {"A1          ", 5, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string code = "x";
+        EXPECT_EQ(ComposeBudgetCode(c.key, c.part, code), c.ok) << c.key;
+        EXPECT_EQ(code, c.code) << c.key;
+    }
+}
+
+TEST_F(BudgetTest, InformationFile) {
+    BudgetInfo info;
+    EXPECT_FALSE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+    EXPECT_EQ(info.title1, "공사정보를 입력하십시오!");
+    EXPECT_EQ(info.rate, 0);
+    info.title1 = "T1";
+    info.rate = 87.745;
+    info.date = "2026-12-13";
+    info.writer = "W";
+    ASSERT_TRUE(WriteBudgetInfo(dir.path(), "RKSBY", info));
+    ASSERT_TRUE(WriteBudgetScope(dir.path(), "RKSBY", "A1"));
+    BudgetInfo back;
+    EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", back));
+    EXPECT_EQ(back.title1, "T1");
+    EXPECT_DOUBLE_EQ(back.rate, 87.745);
+    EXPECT_EQ(back.scope, "A1");
+    EXPECT_EQ(BudgetRateText(87.745), "87.745");
+    EXPECT_EQ(BudgetRateText(100), "100");
+}
+
+std::string BudgetMemo() {
+    using namespace vyn::rpt;
+    std::string m;
+    SetRptInfoValue(m, kRptCode, "RPTB09");
+    SetRptInfoValue(m, kFieldCount, "4|0|4|");
+    SetRptInfoValue(m, FSpecKey(1), "1|1|1|1|5|100|S|F_NUM|번호|번호|번호|0|N|C||6|0|1|");
+    SetRptInfoValue(m, FSpecKey(2), "2|2|1|1|22|100|S|F_ITEM|항목|항  목|항  목|0|N|L||22|0|1|");
+    SetRptInfoValue(m, FSpecKey(3), "3|3|1|1|13|100|D|F_COST|금액|금  액|금  액|0|G|R||19|0|1|");
+    SetRptInfoValue(m, FSpecKey(4), "4|4|1|1|20|100|S|F_BIGO|비고|비  고|비  고|0|N|L||40|0|1|");
+    SetRptInfoValue(m, kCField, "");
+    SetRptInfoValue(m, kLine, "35|23|1|");
+    return m;
+}
+
+TEST_F(BudgetTest, ReportTableFromTheWorkLines) {
+    BudgetInfo info;
+    info.title1 = "T1";
+    info.title2 = "T2";
+    info.rate = 87.5;
+    info.date = "2026-12-13";
+    info.writer = "W";
+    info.reviewer1 = "R1";
+    info.reviewer2 = "R2";
+    std::string memo = BudgetMemo();
+    // Without the work table: the warning, nothing built.
+    ScriptedMessages msgs;
+    EXPECT_FALSE(RptDbCreate(dir.path(), "RPTB09", "P_RPTB09_A", memo, info));
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_NE(msgs.shown()[0].text.find("RKSBY.DBF)이 없습니다."), std::string::npos);
+
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    b.SetAmount(2, 1500);
+    b.SetBigo(2, "note");
+    b.Close();
+    memo = BudgetMemo();
+    ASSERT_TRUE(RptDbCreate(dir.path(), "RPTB09", "P_RPTB09_A", memo, info));
+    EXPECT_EQ(rpt::GetRptInfoValue(memo, "DATE"), "2026.12.13");
+    EXPECT_EQ(rpt::GetRptInfoValue(memo, "RATE"), "87.5");
+    EXPECT_EQ(rpt::GetRptInfoValue(memo, "MAN3"), "R2");
+    EXPECT_EQ(rpt::GetRptInfoValue(memo, "TITLE2"), "T2");
+    TVynTable r;
+    ASSERT_TRUE(r.OpenTable(rpt::RptFolder(dir.str()), "P_RPTB09_A.DBF", "CDX"));
+    ASSERT_EQ(r.Data().Count(), 6u);
+    r.Go(3);
+    EXPECT_EQ(Trim(r.Data().GetString("F_ITEM")), "MAT");
+    EXPECT_EQ(Trim(r.Data().GetString("F_BIGO")), "note");
+    EXPECT_EQ(Trim(r.Data().GetString("F_NUM")), "3");
+    r.Go(1);
+    EXPECT_DOUBLE_EQ(std::stod(Trim(r.Data().GetString("F_COST"))), 1500);
+    r.Close();
+    // A second run replaces the first.
+    memo = BudgetMemo();
+    ASSERT_TRUE(RptDbCreate(dir.path(), "RPTB09", "P_RPTB09_A", memo, info));
+    ASSERT_TRUE(r.OpenTable(rpt::RptFolder(dir.str()), "P_RPTB09_A.DBF", "CDX"));
+    EXPECT_EQ(r.Data().Count(), 6u);
+}
+
+} // namespace
