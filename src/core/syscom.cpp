@@ -6,9 +6,9 @@
 #include <functional>
 #include <system_error>
 
+#include "core/budgetseeds.h"
 #include "core/catalogcreate.h"
 #include "core/jibtemplate.h"
-#include "core/budgetseeds.h"
 #include "core/ratetables.h"
 #include "core/vyntable.h"
 #include "platform/paths.h"
@@ -273,6 +273,10 @@ std::vector<std::string> AddMissingShippedData(const fs::path& syscomFolder,
         {"RATE2016", "RATE2016.DBF",
          [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::RateTable); }},
         {"JGRatio", "JGRatio.ini", [](const std::string& d) { return WriteStatutoryRateFile(d); }},
+        {"RptB09If", "RptB09If.dbf",
+         [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::BudgetB09); }},
+        {"RptB11If", "RptB11If.dbf",
+         [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::BudgetB11); }},
     };
     for (const Item& item : items) {
         if (!missing(item.file)) continue;

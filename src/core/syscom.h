@@ -98,8 +98,9 @@ SyscomSetup EnsureSyscomFolder(const std::filesystem::path& programDir,
                                std::string* error = nullptr);
 
 // The data the program ships rather than the user keeps: the cost summary
-// builder's template sheet (Jib.Dbf), the overhead-rate table (RATE2016.DBF)
-// and the statutory rates (JGRatio.ini). A SYSCOM folder made by an earlier
+// builder's template sheet (Jib.Dbf), the overhead-rate table (RATE2016.DBF),
+// the statutory rates (JGRatio.ini) and the budget statements' seed lines
+// (RptB09If.dbf, RptB11If.dbf). A SYSCOM folder made by an earlier
 // version lacks them; each missing one is made in a private folder beside
 // SYSCOM and moved in whole. Files that exist, in any letter case, are never
 // touched. Answers the base names added; `failed` (when given) gets those

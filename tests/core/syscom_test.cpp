@@ -226,9 +226,9 @@ TEST(SyscomTest, ShippedDataIsAddedToAnOlderFolder) {
     }
     std::vector<std::string> failed;
     EXPECT_EQ(AddMissingShippedData(syscom, &failed),
-              (std::vector<std::string>{"Jib", "RATE2016"}));
+              (std::vector<std::string>{"Jib", "RATE2016", "RptB09If", "RptB11If"}));
     EXPECT_TRUE(failed.empty());
-    for (const char* name : {"Jib.Dbf", "RATE2016.DBF"}) {
+    for (const char* name : {"Jib.Dbf", "RATE2016.DBF", "RptB09If.dbf", "RptB11If.dbf"}) {
         TVynTable t;
         EXPECT_TRUE(t.OpenTable(syscom.string(), name, "CDX")) << name;
         EXPECT_GT(t.Data().PhysicalCount(), 0u) << name;
