@@ -88,6 +88,8 @@ std::string ChosenRptOption(std::string_view memo, std::string_view key);
 // column's colour without record-line specs, and the body options.
 void ApplyComparisonLayout(CompareRun& run);
 void ApplyComparisonPageOptions(RptPageLayout& layout);
+// A page holds at least one whole record beside its header row.
+bool ComparisonPagesFit(const RptPageLayout& layout);
 
 // Stage count from PROJ part 6 and the stage slots from PROJLIST; the
 // warning "<name>프로젝트가 현재 실행중이 아닙니다" for the first name no

@@ -411,8 +411,9 @@ TEST(ComparisonEntries, RegisteredWithTheirOptions) {
             ++made;
             return CompareRunOptions{};
         });
-    EXPECT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries.size(), 12u);
     EXPECT_TRUE(entries.count("RPTD01") && entries.count("RPTD09"));
+    EXPECT_TRUE(entries.count("RPTD04") && entries.count("RPTD13") && entries.count("RPTD08"));
 }
 
 // ---- page output ----
