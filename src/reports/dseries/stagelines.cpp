@@ -440,7 +440,7 @@ private:
     }
 
     static void Values(RecordRows& rows, const StageRecord& r, bool item, bool stageRow) {
-        rows.Text("F_QQTY", r.qty);
+        if (!r.qty.empty()) rows.Text("F_QQTY", r.qty); // a blank quantity stays blank
         rows.Amount("F_MA", r.ma);
         rows.Amount("F_LA", r.la);
         rows.Amount("F_EQ", r.eq);

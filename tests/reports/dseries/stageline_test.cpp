@@ -216,3 +216,143 @@ TEST(StageLineNumbers, ItemNumbersAndWorkUnitOrder) {
 }
 
 } // namespace
+
+namespace {
+
+const std::vector<std::string> kD13Fields = {"F_GUBUN", "F_TYPE", "F_PAGE", "F_CODE", "F_DES",
+                                             "F_QQTY",  "F_MA0",  "F_TOT",  "F_BIGO"};
+
+// Six stage projects on eight record lines. A01 is held by stages 1 and 2
+// only; A02 by all six, its lines: H0013 (an analysis, item 13 of the
+// report project) and the bill item A0009 in stage 1 only.
+class MultiStageReport : public ::testing::Test {
+protected:
+    MultiStageReport() : s(6) {
+        AddRows(s[1].Table(TblHCode2), {"F_CODE", "F_TF", "F_TFNO"}, {{"H0013", "T", "13"}});
+        const int a02[] = {100, 200, 300, 250, 500, 600};
+        const std::vector<std::string> lines = {"F_CODE", "F_QQTY", "F_SEQ", "F_CODE1",
+                                                "F_DES",  "F_MA0",  "F_MA"};
+        for (int i = 1; i <= 6; ++i) {
+            if (i <= 2) s.Heads(i, {{"A01", "토공", "", "식", "1", i == 1 ? "1000" : "1200"}});
+            s.Heads(i, {{"A02", "철근", "HD13", "TON", "1", std::to_string(a02[i - 1])}});
+            const int qty = i + 1, unit = 10 * i;
+            AddRows(s[i].Table(TblNCode1), lines,
+                    {{"A02", std::to_string(qty), "1", "H0013", "타설", std::to_string(unit),
+                      std::to_string(qty * unit)}});
+            if (i == 1)
+                AddRows(s[i].Table(TblNCode1), lines,
+                        {{"A02", "3", "2", "A0009", "토공연결", "0", "0"}});
+        }
+    }
+
+    CaseRows Build(const std::string& bigo) {
+        std::string memo = s.Memo("RPTD13", 6, "ST1|ST2|ST3|ST4|ST5|ST6|");
+        SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+        SetRptInfoValue(memo, kBigo, bigo);
+        s.Catalogue("RPTD13", memo);
+        if (!RunRptD13(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options())) return {};
+        std::vector<std::string> fields = kD13Fields;
+        fields.push_back("F_DES2");
+        return s.Rows("P_RPTD13_T", fields);
+    }
+
+    Stages s;
+    ScriptedMessages msgs;
+};
+
+TEST_F(MultiStageReport, OverallPlanAndChangeRowsBeforeTheStages) {
+    const CaseRows rows = Build("4|1|M|G|N|O|");
+    ASSERT_EQ(rows.size(), 32u); // four blocks of eight rows: one page
+    using Row = std::vector<std::string>;
+    const CaseRows a01 = {
+        {"전체", "M", "1", "A01", "토공", "1", "", "1000", "", ""},
+        {"", "M", "1", "", "", "1", "", "1200", "200", ""},
+        {"1차", "M", "1", "", "", "1", "0", "1000", "", ""},
+        {"", "M", "1", "", "", "1", "0", "1200", "200", ""},
+        // Stages 3 to 6 lack the item: zero rows with their labels.
+        {"2차", "M", "1", "", "", "0", "0", "0", "", ""},
+        {"", "M", "1", "", "", "0", "0", "0", "0", ""},
+        {"3차", "M", "1", "", "", "0", "0", "0", "", ""},
+        {"", "M", "1", "", "", "0", "0", "0", "0", ""},
+    };
+    EXPECT_EQ(CaseRows(rows.begin(), rows.begin() + 8), a01);
+    // A02: plan 100 + 300 + 500, change 200 + 250 + 600; stage 4 fell by 50.
+    EXPECT_EQ(rows[8], (Row{"전체", "M", "1", "A02", "철근", "1", "", "900", "", ""}));
+    EXPECT_EQ(rows[9], (Row{"", "M", "1", "", "", "1", "", "1050", "150", ""}));
+    EXPECT_EQ(rows[13][7], "250");
+    EXPECT_EQ(rows[13][8], "-50");
+    // The analysis line: summed quantities, the last plan and change
+    // stages' unit prices.
+    const CaseRows line = {
+        {"전체", "", "1", " H0013", "타설", "12", "50", "440", "", ""},
+        {"", "", "1", "", "", "15", "60", "680", "240", ""},
+        {"1차", "", "1", "", "", "2", "10", "20", "", ""},
+        {"", "", "1", "", "", "3", "20", "60", "40", ""},
+        {"2차", "", "1", "", "", "4", "30", "120", "", ""},
+        {"", "", "1", "", "", "5", "40", "200", "80", ""},
+        {"3차", "", "1", "", "", "6", "50", "300", "", ""},
+        {"", "", "1", "", "", "7", "60", "420", "120", ""},
+    };
+    EXPECT_EQ(CaseRows(rows.begin() + 16, rows.begin() + 24), line);
+    // The bill item's line: "1" on the overall rows; a stage without it
+    // leaves its quantity blank.
+    EXPECT_EQ(rows[24][5], "1");
+    EXPECT_EQ(rows[25][5], "1");
+    EXPECT_EQ(rows[26][5], "3");
+    EXPECT_EQ(rows[27][5], "");
+}
+
+TEST_F(MultiStageReport, ItemNumberOfTheLastStageUnderN) {
+    const CaseRows rows = Build("4|3|M|G|N|O|");
+    ASSERT_EQ(rows.size(), 32u);
+    for (size_t r = 16; r < 24; ++r)
+        EXPECT_EQ(rows[r][9], r == 23 ? "No.13" : "") << r;
+    EXPECT_EQ(rows[17][8], ""); // no change remark under "N"
+}
+
+TEST(MultiStageReportTwoStages, FourLinesNumbersLegendAndMarkedLine) {
+    // Two stages on four record lines, the analyses (OPT1 "IP"), eight rows
+    // a page; the user's DES is replaced by the legend.
+    Stages s(2);
+    ScriptedMessages msgs;
+    const std::vector<std::string> lines = {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_MA", "F_SOS"};
+    for (int i = 1; i <= 2; ++i) {
+        AddRows(s[i].Table(TblHCode2), {"F_CODE", "F_DES", "F_TF", "F_TFNO", "F_MA"},
+                {{"H0020", "거푸집", "T", "   7", i == 1 ? "700" : "650"}});
+        AddRows(s[i].Table(TblHCode1), lines,
+                {{"H0020", "1", "M0001", "합판", i == 1 ? "100" : "120", ""},
+                 {"H0020", "2", "", "", "0", "S"},
+                 {"H0020", "3", "M0002", "못", "5", ""}});
+    }
+    std::string memo = s.Memo("RPTD13", 2, "ST1|ST2|", "8|8|1|");
+    SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+    SetRptInfoValue(memo, kOpt1, "2|2|NP|IP|");
+    SetRptInfoValue(memo, kDes, "공사명 : 수정");
+    s.Catalogue("RPTD13", memo);
+    ASSERT_TRUE(RunRptD13(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options()));
+    const CaseRows rows = s.Rows("P_RPTD13_T", {"F_GUBUN", "F_PAGE", "F_DES", "F_TOT", "F_BIGO"});
+    const CaseRows expected = {
+        {"전체", "1", "호표.7 거푸집", "700", ""},
+        {"", "1", "", "650", "-50"},
+        {"1차", "1", "", "700", ""},
+        {"", "1", "", "650", "-50"},
+        {"전체", "1", "합판", "100", ""},
+        {"", "1", "", "120", "20"},
+        {"1차", "1", "", "100", ""},
+        {"", "1", "", "120", "20"},
+        // the blank marked line at the top of page 2 left no row
+        {"전체", "2", "못", "5", ""},
+        {"", "2", "", "5", "0"},
+        {"1차", "2", "", "5", ""},
+        {"", "2", "", "5", "0"},
+    };
+    EXPECT_EQ(rows, expected);
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(s.Report().ReportDir(), "P_RPTD13_T.DBF", "CDX"));
+    std::string stored;
+    t.Data().ReadMemo("F_INIT", stored);
+    EXPECT_EQ(GetRptInfoValue(stored, kDes),
+              "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경");
+}
+
+} // namespace
