@@ -288,7 +288,6 @@ std::string RptD15Layout() {
                         {15, 9, 15, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
 }
 
-
 // ---- the stage-line design changes and the price escalation ----
 
 // A number column of the stage-line layouts: price "D", amount "G", quantity "N".
@@ -310,8 +309,10 @@ std::string TextSpec(int position, int width, const char* field, const char* tit
 // (unit price, amount) and the remark.
 void StageRowColumns(std::string& m, int first) {
     SetRptInfoValue(m, "F4", NumberSpec(first, first, 1, 6, "F_QQTY", "수량", "수량", "N", 7));
-    SetRptInfoValue(m, "F5", NumberSpec(first + 1, first + 1, 1, 7, "F_TOT0", "단가", "단가", "D", 6));
-    SetRptInfoValue(m, "F6", NumberSpec(first + 2, first + 2, 1, 8, "F_TOT", "금액", "금액", "G", 6));
+    SetRptInfoValue(m, "F5",
+                    NumberSpec(first + 1, first + 1, 1, 7, "F_TOT0", "단가", "단가", "D", 6));
+    SetRptInfoValue(m, "F6",
+                    NumberSpec(first + 2, first + 2, 1, 8, "F_TOT", "금액", "금액", "G", 6));
     const char* groups[] = {"재료비", "노무비", "경비"};
     const char* fields[][2] = {{"F_MA0", "F_MA"}, {"F_LA0", "F_LA"}, {"F_EQ0", "F_EQ"}};
     for (int k = 0; k < 3; ++k) {
@@ -396,8 +397,9 @@ std::string RptD08Layout() {
     for (const auto& g : groups) {
         SetRptInfoValue(m, FSpecKey(g.spec),
                         NumberSpec(g.position, g.position, 2, 5, g.unit, "단가", g.title, "D", 6));
-        SetRptInfoValue(m, FSpecKey(g.spec + 1),
-                        NumberSpec(g.position, g.position, 2, 7, g.amount, "금액", g.title, "G", 6));
+        SetRptInfoValue(
+            m, FSpecKey(g.spec + 1),
+            NumberSpec(g.position, g.position, 2, 7, g.amount, "금액", g.title, "G", 6));
     }
     SetRptInfoValue(m, "F10", NumberSpec(8, 8, 1, 5, "F_UDV", "단가", "등락된단가", "D", 6));
     SetRptInfoValue(m, "F11", NumberSpec(9, 9, 1, 5, "F_UDP", "등락율", "등락율", "2", 2));

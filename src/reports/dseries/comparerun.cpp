@@ -6,11 +6,11 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/stagelines.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
-#include "reports/dseries/stagelines.h"
 
 namespace vyn::rpt {
 

@@ -79,7 +79,6 @@ std::vector<int> VisitOrder(const CompareRun& run) {
     return order;
 }
 
-
 void Copy(xbase::Table& to, const xbase::Table& from, std::initializer_list<const char*> fields) {
     for (const char* f : fields)
         if (const int s = from.FieldIndex(f); s >= 0) to.PutString(f, from.GetTrimmed(s));
@@ -495,7 +494,6 @@ private:
     int perPage_ = 35;
     int page_ = 1;
 };
-
 
 } // namespace
 

@@ -30,7 +30,8 @@ constexpr int kEscalationStages = 4;
 
 enum Section { kMaterial, kLabour, kExpense, kTotal };
 constexpr const char* kLabels[] = {"재료", "노무", "경비", "계"};
-constexpr const char* kUnitFields[][3] = {{"F_MA0"}, {"F_LA0"}, {"F_EQ0"}, {"F_MA0", "F_LA0", "F_EQ0"}};
+constexpr const char* kUnitFields[][3] = {
+    {"F_MA0"}, {"F_LA0"}, {"F_EQ0"}, {"F_MA0", "F_LA0", "F_EQ0"}};
 constexpr const char* kAmountFields[][3] = {{"F_MA"}, {"F_LA"}, {"F_EQ"}, {"F_MA", "F_LA", "F_EQ"}};
 
 double Sum(const xbase::Table& t, const char* const (&fields)[3]) {
@@ -76,9 +77,9 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
     if (itemRow) rows.Text("F_TYPE", "M");
     const auto field = [&](int n) -> const char* {
         static constexpr const char* kFields[] = {
-            "",        "F_DES",   "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIMOK", "F_TOT01", "F_TOT1",
-            "F_TOT02", "F_TOT2",  "F_UDV",  "F_UDP",   "F_TOT03", "F_TOT3", "F_CV",    "F_CC",
-            "F_CODE"};
+            "",        "F_DES",  "F_SIZE",  "F_QUNIT", "F_QQTY", "F_BIMOK",
+            "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2",  "F_UDV",  "F_UDP",
+            "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
         return run.Flag(n) != 0 ? kFields[n] : "";
     };
     const auto text = [&](const char* f) {
@@ -87,8 +88,8 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
     };
     const std::string child = Trim(text("F_CODE1"));
     if (section == kMaterial) {
-        rows.Text(field(16), itemRow ? StripUnderscore(Trim(text("F_CODE")))
-                                     : "  " + StripUnderscore(child));
+        rows.Text(field(16),
+                  itemRow ? StripUnderscore(Trim(text("F_CODE"))) : "  " + StripUnderscore(child));
         rows.Text(field(1), ConvertLevelMark(text("F_DES")));
         rows.Text(field(2), Trim(text("F_SIZE")));
         rows.Text(field(3), Trim(text("F_QUNIT")));
@@ -140,8 +141,8 @@ private:
     // Every stage of PROJ part 6 must name an open project.
     bool ResolveStages() {
         run_.StageSlots.fill(0);
-        run_.StageCount = std::clamp(
-            GetRptFieldInt(6, GetRptInfoValue(run_.LayoutMemo, kProj), 1), 0, kMaxStages);
+        run_.StageCount = std::clamp(GetRptFieldInt(6, GetRptInfoValue(run_.LayoutMemo, kProj), 1),
+                                     0, kMaxStages);
         const std::string list = GetRptInfoValue(run_.LayoutMemo, kProjList);
         for (int i = 1; i <= run_.StageCount; ++i) {
             const std::string name = GetRptField(i, list, "");
@@ -309,7 +310,8 @@ EscalationRow EscalationRowValues(const EscalationValues& v, bool amountsOnly, b
     r.rate = v.presetRate;
     bool amountMode = false;
     for (int s = 1; s <= kEscalationStages; ++s)
-        amountMode = amountMode || (p[static_cast<size_t>(s)] == 0 && q[static_cast<size_t>(s)] != 0);
+        amountMode =
+            amountMode || (p[static_cast<size_t>(s)] == 0 && q[static_cast<size_t>(s)] != 0);
     if (amountMode) {
         r.p = {};
         if (q[1] < q[2] && q[2] < q[3])
@@ -355,9 +357,9 @@ void BuildRptD08Total(bool showRate, const xbase::Table& source, RecordRows& row
 
 bool CreateEscalationTempTables(const CompareRun& run) {
     const std::vector<FieldDef> lines = {
-        {"F_CODE", 'C', CodeWidth, 0}, {"F_SEQ", 'N', SeqWidth, 0},  {"F_CODE1", 'C', CodeWidth, 0},
-        {"F_SOS", 'C', 1, 0},          {"F_DES", 'C', DesWidth, 0},  {"F_SIZE", 'C', kSizeWidth, 0},
-        {"F_QQTY", 'N', 19, 7},        {"F_QUNIT", 'C', 6, 0},       {"F_TMOD", 'N', 19, 6}};
+        {"F_CODE", 'C', CodeWidth, 0}, {"F_SEQ", 'N', SeqWidth, 0}, {"F_CODE1", 'C', CodeWidth, 0},
+        {"F_SOS", 'C', 1, 0},          {"F_DES", 'C', DesWidth, 0}, {"F_SIZE", 'C', kSizeWidth, 0},
+        {"F_QQTY", 'N', 19, 7},        {"F_QUNIT", 'C', 6, 0},      {"F_TMOD", 'N', 19, 6}};
     const std::vector<FieldDef> heads = {{"F_CODE", 'C', CodeWidth, 0},
                                          {"F_DES", 'C', DesWidth, 0},
                                          {"F_SIZE", 'C', kSizeWidth, 0},
@@ -386,8 +388,7 @@ bool FillEscalationTempTables(const CompareRun& run) {
             lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
             for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                const std::string key =
-                    RptLineKey(src.GetString("F_CODE"), src.GetDouble("F_SEQ"));
+                const std::string key = RptLineKey(src.GetString("F_CODE"), src.GetDouble("F_SEQ"));
                 if (!f1.Engine().SeekExact(key)) {
                     f1.Data().Append();
                     CopyLineFields(f1.Data(), src, true);

@@ -35,8 +35,8 @@ void CopyField(RecordRows& rows, const std::string& field, const xbase::Table& s
     if (IsNumberField(src, s))
         rows.Number(field, src.GetDouble(s));
     else
-        rows.Text(field, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s))
-                                          : Trim(src.GetString(s)));
+        rows.Text(field,
+                  field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : Trim(src.GetString(s)));
 }
 
 // OPT1 "IP": the item number before an item's description.
@@ -84,8 +84,8 @@ public:
             return false;
         f1_.SetOrder(1);
         f2_.SetOrder(1);
-        StartRptProgress(
-            static_cast<int>(f1_.Data().PhysicalCount() + f2_.Data().PhysicalCount()), kCaption);
+        StartRptProgress(static_cast<int>(f1_.Data().PhysicalCount() + f2_.Data().PhysicalCount()),
+                         kCaption);
         for (int i = 1; i <= kMaxStages; ++i)
             if (TProjInfo* p = run_.Stage(i)) {
                 p->Table(run_.HeadTableIndex).SetOrder(1);
@@ -396,7 +396,7 @@ private:
         } else if (field == "F_QQTY") {
             const int f = s.FieldIndex(field);
             r.qty = f >= 0 && !Trim(s.GetString(f)).empty() ? GeneralNumberText(s.GetDouble(f))
-                                                             : std::string();
+                                                            : std::string();
         } else {
             static constexpr std::pair<const char*, double StageRecord::*> kValues[] = {
                 {"F_MA0", &StageRecord::ma0}, {"F_MA", &StageRecord::ma},

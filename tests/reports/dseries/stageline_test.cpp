@@ -142,7 +142,11 @@ TEST_F(StageLineReports, RemarkColumnByChoice) {
         {"N", {"원안", "변경1", ""}, {"원안1", "변경2", "No.13"}, {"", "", ""}},
     };
     for (const Case& c : cases) {
-        const std::string bigo = std::string("4|") + (c.bigo[0] == 'G' ? "2" : c.bigo[0] == 'N' ? "3" : "4") + "|M|G|N|O|";
+        const std::string bigo = std::string("4|") +
+                                 (c.bigo[0] == 'G'   ? "2"
+                                  : c.bigo[0] == 'N' ? "3"
+                                                     : "4") +
+                                 "|M|G|N|O|";
         CaseRows rows = Build("RPTD04", kD04Fields, Option(kBigo, bigo));
         TakeFillers(rows);
         ASSERT_EQ(rows.size(), 15u) << c.bigo;
@@ -193,8 +197,9 @@ TEST(StageLineNumbers, ItemNumbersAndWorkUnitOrder) {
         ScriptedMessages msgs;
         const std::vector<std::string> heads = {"F_CODE", "F_DES", "F_TF", "F_TFNO", "F_MA"};
         for (int i = 1; i <= 2; ++i)
-            AddRows(s[i].Table(TblHCode2), heads,
-                    {{"H0012", "철근", "A", "0012", "100"}, {"H0020", "거푸집", "T", "   7", "70"}});
+            AddRows(
+                s[i].Table(TblHCode2), heads,
+                {{"H0012", "철근", "A", "0012", "100"}, {"H0020", "거푸집", "T", "   7", "70"}});
         std::string memo = s.Memo("RPTD04", 2, "ST1|ST2|");
         SetRptInfoValue(memo, kOpt1, c.opt1);
         SetRptInfoValue(memo, kSort, c.sort);
