@@ -5,7 +5,9 @@
 // and the memory of a child process writing all pages against one writing
 // a tenth of them.
 // Counters: rptd01_rows_per_s, rptd01_ratio_to_read, rptd01_pdf_pages_per_s,
-// rptd01_rss_growth_ratio.
+// rptd01_rss_growth_ratio. The price escalation (RPTD08) and the multi-stage
+// design change (RPTD13) run over four stage projects: rptd08_rows_per_s,
+// rptd08_ratio_to_read, rptd13_pdf_pages_per_s, rptd13_rss_growth_ratio.
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
@@ -20,16 +22,19 @@
 #include "boq/boqfixture.h"
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
+#include "reports/dseries/escalation.h"
+#include "reports/dseries/stagelines.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kStages = 3;
+constexpr int kStages = 4;
 
 QGuiApplication& App() {
     return BenchApp<QGuiApplication>("dseries_bench");
@@ -43,7 +48,9 @@ std::vector<boqtest::Item> StageItems(int stage) {
     for (size_t i = 0; i < items.size(); ++i) {
         boqtest::Item it = std::move(items[i]);
         it.ma = 1000.0 * stage + static_cast<double>(i);
+        it.des = "항목";
         for (auto& l : it.lines) {
+            l.des = "자재";
             l.ma0 = l.seq;
             l.ma = l.seq * 2.0 * stage;
         }
@@ -84,10 +91,23 @@ struct StageProjects {
         if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
         vyn::TVynTable t;
         if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) std::abort();
-        t.Data().Append();
-        t.Data().PutString("F_CODE", "RPTD01");
-        t.Data().WriteMemo("F_MEMO", memo);
-        t.Data().Commit();
+        for (const auto& [code, layout] : {std::pair<std::string, std::string>{"RPTD01", memo},
+                                           {"RPTD08", FourStageLayout("RPTD08")},
+                                           {"RPTD13", FourStageLayout("RPTD13")}}) {
+            t.Data().Append();
+            t.Data().PutString("F_CODE", code);
+            t.Data().WriteMemo("F_MEMO", layout);
+            t.Data().Commit();
+        }
+    }
+    // The delivered layout fitted by the option dialog to the four stages;
+    // RPTD13 limited to the first 500 items (some 2,000 pages).
+    static std::string FourStageLayout(const char* code) {
+        std::string memo = vyn::rpt::ComparisonLayout(code);
+        vyn::rpt::RefitRptProjects(memo, code, {"ST1", "ST2", "ST3", "ST4"});
+        if (std::string(code) == "RPTD13")
+            vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kPrintScope, "1|A00010|A05000|1|999999999|");
+        return memo;
     }
     ~StageProjects() {
         for (auto& p : stages)
@@ -112,9 +132,10 @@ StageProjects& Projects() {
 
 // One pass reading every stage's head and line tables in code order, each
 // held like the build holds them.
-double ReadPass(StageProjects& p) {
+double ReadPass(StageProjects& p, int stages) {
     double sum = 0;
-    for (auto& s : p.stages) {
+    for (int k = 0; k < stages; ++k) {
+        auto& s = p.stages[static_cast<size_t>(k)];
         for (int index : {vyn::TblNCode2, vyn::TblNCode1}) {
             vyn::TVynTable& t = s->Table(index);
             t.Hold(); // read from the mapping, as the build does
@@ -136,7 +157,7 @@ void BM_RptD01(benchmark::State& state) {
     double build = 0, read = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p));
+        benchmark::DoNotOptimize(ReadPass(p, 3));
         auto t1 = Clock::now();
         if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
         auto t2 = Clock::now();
@@ -175,5 +196,53 @@ void BM_RptD01Pdf(benchmark::State& state) {
     state.counters["rptd01_rss_growth_ratio"] = rssRatio;
 }
 BENCHMARK(BM_RptD01Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+
+void BM_RptD08(benchmark::State& state) {
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    int64_t rows = 0;
+    double build = 0, read = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(ReadPass(p, kStages));
+        auto t1 = Clock::now();
+        if (!vyn::rpt::RunRptD08(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
+        auto t2 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        build += std::chrono::duration<double>(t2 - t1).count();
+        vyn::TVynTable r;
+        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD08_B.DBF", "CDX");
+        rows += r.Data().Count();
+    }
+    state.counters["rptd08_rows_per_s"] = double(rows) / build;
+    state.counters["rptd08_ratio_to_read"] = build / read;
+}
+BENCHMARK(BM_RptD08)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RptD13Pdf(benchmark::State& state) {
+    App();
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    int64_t pages = 0;
+    double writing = 0, rssRatio = 0;
+    for (auto _ : state) {
+        vyn::rpt::CompareRunOptions o = p.Options();
+        o.preview = [&](vyn::rpt::TRptRun& run) {
+            const int last = std::min(run.TotalPages(), 2000);
+            const std::string pdf = (p.dir / "d13.pdf").string();
+            auto t0 = Clock::now();
+            vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
+            writing += std::chrono::duration<double>(Clock::now() - t0).count();
+            pages += last;
+            rssRatio = PdfRssGrowth(run, pdf, last);
+            return true;
+        };
+        if (!vyn::rpt::RunRptD13(p.Report(), p.Work(), "P", 1, o)) std::abort();
+    }
+    state.counters["rptd13_pdf_pages_per_s"] = double(pages) / writing;
+    state.counters["rptd13_rss_growth_ratio"] = rssRatio;
+}
+BENCHMARK(BM_RptD13Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

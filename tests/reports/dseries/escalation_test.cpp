@@ -166,6 +166,23 @@ TEST_F(Escalation, MarkedBlankLinesNearTheTopAndLowerDown) {
     EXPECT_EQ(rows[32], (std::vector<std::string>{"2", "시멘트", "재료"}));
 }
 
+TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
+    // PROJ names three stages: stage 4's project is open but not read.
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields,
+                {{"A01", "1", "M0001", "모래", "", i == 3 ? "4" : i == 4 ? "1" : "3", "3"}});
+    }
+    std::string memo = s.Memo("RPTD08", 3, "ST1|ST2|ST3|ST4|");
+    SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+    s.Catalogue("RPTD08", memo);
+    ASSERT_TRUE(RunRptD08(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options()));
+    const CaseRows rows = s.Rows("P_RPTD08_T", kValues);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"재료", "3", "3", "3", "3", "4", "33.33", "", "",
+                                                 "3", "3"}));
+}
+
 TEST_F(Escalation, StageNotOpenFailsTheBuild) {
     for (int i = 1; i <= 4; ++i) {
         s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
@@ -199,8 +216,12 @@ TEST(StageLayouts, PagesThatCannotHoldARecordAreRefused) {
         std::string memo = s.Memo(c.code, 2, "ST1|ST2|", c.rows);
         SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
         if (c.recordLines > 0) {
+            // Stages 1 and 2 name their projects, the later ones none.
             for (int v = 1; v <= c.recordLines; ++v)
-                SetRptInfoValue(memo, VSpecKey(v), std::to_string(v) + "|1|단||P|0|0|");
+                SetRptInfoValue(memo, VSpecKey(v),
+                                std::to_string(v) + "|1|단|" +
+                                    (v == 3 || v == 4 ? "ST" + std::to_string(v - 2) : "") +
+                                    "|P|0|0|");
             std::string count = GetRptInfoValue(memo, kFieldCount);
             SetRptField(2, count, std::to_string(c.recordLines));
             SetRptInfoValue(memo, kFieldCount, count);
@@ -215,6 +236,12 @@ TEST(StageLayouts, PagesThatCannotHoldARecordAreRefused) {
             layoutMessage = layoutMessage || m.text == "보고서 기본정보에 오류가 발생했습니다.";
         EXPECT_EQ(layoutMessage, c.refused) << c.code << " " << c.rows << " " << c.recordLines;
         if (c.refused) EXPECT_FALSE(built) << c.code << " " << c.rows;
+        // Eight lines, stages 3 to 6 without a project: they hold nothing.
+        if (c.recordLines == 8) {
+            EXPECT_TRUE(built);
+            const CaseRows rows = s.Rows("P_RPTD13_T", {"F_TOT"});
+            EXPECT_EQ(rows, (CaseRows{{"100"}, {"0"}, {"100"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}}));
+        }
     }
 }
 
