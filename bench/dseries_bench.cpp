@@ -197,7 +197,6 @@ void BM_RptD01Pdf(benchmark::State& state) {
 }
 BENCHMARK(BM_RptD01Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-
 void BM_RptD08(benchmark::State& state) {
     StageProjects& p = Projects();
     vyn::ScriptedMessages msgs;

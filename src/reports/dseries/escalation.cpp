@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -30,15 +32,18 @@ constexpr int kEscalationStages = 4;
 
 enum Section { kMaterial, kLabour, kExpense, kTotal };
 constexpr const char* kLabels[] = {"재료", "노무", "경비", "계"};
-constexpr const char* kUnitFields[][3] = {
-    {"F_MA0"}, {"F_LA0"}, {"F_EQ0"}, {"F_MA0", "F_LA0", "F_EQ0"}};
-constexpr const char* kAmountFields[][3] = {{"F_MA"}, {"F_LA"}, {"F_EQ"}, {"F_MA", "F_LA", "F_EQ"}};
 
-double Sum(const xbase::Table& t, const char* const (&fields)[3]) {
-    double v = 0;
-    for (const char* f : fields)
-        if (f && t.FieldIndex(f) >= 0) v += t.GetDouble(f);
-    return v;
+// The field numbers of a stage table's unit prices and amounts by section
+// (material, labour, expense); -1 for a field it lacks.
+struct SectionFields {
+    std::array<int, 3> unit{}, amount{};
+    explicit SectionFields(const xbase::Table& t)
+        : unit{t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
+          amount{t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")} {}
+};
+
+double Value(const xbase::Table& t, int field) {
+    return field >= 0 ? t.GetDouble(field) : 0;
 }
 
 bool IsBillCode(std::string_view code) {
@@ -50,25 +55,39 @@ bool IsBillCode(std::string_view code) {
 // source of the rows.
 using Record = std::array<EscalationValues, 4>;
 
-void CopyLineFields(xbase::Table& out, const xbase::Table& src, bool line) {
-    auto text = [&](const char* f) {
-        if (src.FieldIndex(f) >= 0) out.PutString(f, src.GetTrimmed(src.FieldIndex(f)));
+// The fields a work table takes from a stage table, by their numbers in
+// both (found once per stage table); F_SIZE cut on a character boundary.
+class FieldCopy {
+public:
+    FieldCopy(const xbase::Table& out, const xbase::Table& src) {
+        for (const char* f : {"F_CODE", "F_SEQ", "F_CODE1", "F_SOS", "F_DES", "F_SIZE", "F_QQTY",
+                              "F_QUNIT", "F_TMOD"}) {
+            const int to = out.FieldIndex(f), from = src.FieldIndex(f);
+            if (to < 0 || from < 0) continue;
+            const char type = out.Field(to).type;
+            fields_.push_back(
+                {to, from, type == 'N' || type == 'F', std::string_view(f) == "F_SIZE"});
+        }
+    }
+    void Append(xbase::Table& out, const xbase::Table& src) const {
+        out.Append();
+        for (const Field& f : fields_) {
+            if (f.number)
+                out.PutDouble(f.to, src.GetDouble(f.from));
+            else
+                out.PutString(f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
+                                           : src.GetTrimmed(f.from));
+        }
+        out.Commit();
+    }
+
+private:
+    struct Field {
+        int to, from;
+        bool number, size;
     };
-    auto number = [&](const char* f) {
-        if (src.FieldIndex(f) >= 0) out.PutDouble(f, src.GetDouble(f));
-    };
-    text("F_CODE");
-    text("F_DES");
-    text("F_QUNIT");
-    number("F_QQTY");
-    if (src.FieldIndex("F_SIZE") >= 0)
-        out.PutString("F_SIZE", CutBytes(src.GetTrimmed(src.FieldIndex("F_SIZE")), kSizeWidth));
-    if (!line) return;
-    number("F_SEQ");
-    text("F_CODE1");
-    text("F_SOS");
-    number("F_TMOD");
-}
+    std::vector<Field> fields_;
+};
 
 // One section row: the texts on the material row, the label, the values.
 void SectionRow(Section section, bool showRate, const xbase::Table& source, RecordRows& rows,
@@ -182,11 +201,19 @@ private:
     // Stages beyond PROJ's count hold nothing.
     TProjInfo* Stage(int s) const { return s <= run_.StageCount ? run_.Stage(s) : nullptr; }
 
-    // The section values of stage s from a head (amounts only) or a line.
-    static void Read(Record& r, int s, const xbase::Table& t, bool line) {
-        for (int k = kMaterial; k <= kTotal; ++k) {
-            r[static_cast<size_t>(k)].p[static_cast<size_t>(s)] = line ? Sum(t, kUnitFields[k]) : 0;
-            r[static_cast<size_t>(k)].q[static_cast<size_t>(s)] = Sum(t, kAmountFields[k]);
+    // The section values of stage s from a head (amounts only) or a line;
+    // the total row sums the three sections.
+    void Read(Record& r, int s, const xbase::Table& t, bool line) {
+        auto& cached = fields_[static_cast<size_t>(2 * s + (line ? 1 : 0))];
+        if (!cached || cached->first != &t) cached.emplace(&t, SectionFields(t));
+        const SectionFields& f = cached->second;
+        const size_t stage = static_cast<size_t>(s);
+        auto& total = r[kTotal];
+        for (size_t k = kMaterial; k < kTotal; ++k) {
+            r[k].p[stage] = line ? Value(t, f.unit[k]) : 0;
+            r[k].q[stage] = Value(t, f.amount[k]);
+            total.p[stage] += r[k].p[stage];
+            total.q[stage] += r[k].q[stage];
         }
     }
 
@@ -217,9 +244,8 @@ private:
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s); p && p->Table(run_.HeadTableIndex).Engine().SeekExact(key))
                 Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
-        RecordRows rows;
-        WriteRecord(rows, f2_.Data(), r, !IsBillCode(code), true);
-        rows.Write(run_);
+        WriteRecord(rows_, f2_.Data(), r, !IsBillCode(code), true);
+        rows_.Write(run_);
     }
 
     // False after a cancel.
@@ -231,7 +257,7 @@ private:
             Item(code);
             current_ = code;
         }
-        RecordRows rows;
+        RecordRows& rows = rows_;
         if (Trim(w.GetString("F_DES")).empty() && Trim(w.GetString("F_SIZE")).empty()) {
             for (int k = 0; k < 4; ++k) {
                 rows.Add(page_);
@@ -271,6 +297,7 @@ private:
             ++page_;
         } else if (Trim(w.GetString("F_CODE1") + w.GetString("F_DES")).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
+            rows.Drop(rows.Size());
         } else {
             rows.Write(run_);
         }
@@ -287,6 +314,8 @@ private:
 
     CompareRun& run_;
     TVynTable f1_, f2_;
+    RecordRows rows_;
+    std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
     std::string current_;
     int perPage_;
     int page_ = 1;
@@ -373,12 +402,13 @@ bool FillEscalationTempTables(const CompareRun& run) {
     std::vector<TProjInfo*> stages;
     for (int i = 1; i <= run.StageCount; ++i)
         if (TProjInfo* p = run.Stage(i)) stages.push_back(p);
+    // The keys seen are kept in memory; each tag is built once its table is
+    // full.
     {
         TVynTable f1;
         f1.SetExclusive(true);
-        if (!f1.OpenTable(run.WorkDir, kF1, "CDX") ||
-            !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX") || !f1.Hold())
-            return false;
+        if (!f1.OpenTable(run.WorkDir, kF1, "CDX") || !f1.Hold()) return false;
+        std::unordered_set<std::string> seen;
         long long total = 0;
         for (TProjInfo* p : stages)
             total += p->Table(run.LineTableIndex).Data().PhysicalCount();
@@ -387,13 +417,11 @@ bool FillEscalationTempTables(const CompareRun& run) {
             TVynTable& lines = p->Table(run.LineTableIndex);
             lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
+            const FieldCopy copy(f1.Data(), src);
+            const int code = src.FieldIndex("F_CODE"), seq = src.FieldIndex("F_SEQ");
             for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                const std::string key = RptLineKey(src.GetString("F_CODE"), src.GetDouble("F_SEQ"));
-                if (!f1.Engine().SeekExact(key)) {
-                    f1.Data().Append();
-                    CopyLineFields(f1.Data(), src, true);
-                    f1.Data().Commit();
-                }
+                if (seen.insert(RptLineKey(src.GetString(code), src.GetDouble(seq))).second)
+                    copy.Append(f1.Data(), src);
                 if (!progress.Read()) {
                     EndRptProgress();
                     return false;
@@ -401,12 +429,12 @@ bool FillEscalationTempTables(const CompareRun& run) {
             }
         }
         EndRptProgress();
+        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
     }
     TVynTable f2;
     f2.SetExclusive(true);
-    if (!f2.OpenTable(run.WorkDir, kF2, "CDX") ||
-        !f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX") || !f2.Hold())
-        return false;
+    if (!f2.OpenTable(run.WorkDir, kF2, "CDX") || !f2.Hold()) return false;
+    std::unordered_set<std::string> seen;
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     const std::string last = Trim(GetRptField(3, scope, ""));
@@ -418,18 +446,16 @@ bool FillEscalationTempTables(const CompareRun& run) {
         TVynTable& heads = p->Table(run.HeadTableIndex);
         heads.SetOrder(1);
         const xbase::Table& src = heads.Data();
+        const FieldCopy copy(f2.Data(), src);
+        const int codeField = src.FieldIndex("F_CODE");
         if (first.empty())
             heads.GoTop();
         else
             heads.Engine().SeekSoft(first);
         for (; !heads.Eof(); heads.Skip()) {
-            const std::string code = Trim(src.GetString("F_CODE"));
+            const std::string code = Trim(src.GetString(codeField));
             if (!last.empty() && code > last) break; // an empty end is open ("_" codes too)
-            if (!f2.Engine().SeekExact(RptCodeKey(code))) {
-                f2.Data().Append();
-                CopyLineFields(f2.Data(), src, false);
-                f2.Data().Commit();
-            }
+            if (seen.insert(code).second) copy.Append(f2.Data(), src);
             if (!progress.Read()) {
                 EndRptProgress();
                 return false;
@@ -437,7 +463,7 @@ bool FillEscalationTempTables(const CompareRun& run) {
         }
     }
     EndRptProgress();
-    return true;
+    return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
 bool BuildRptD08(CompareRun& run) {

@@ -43,24 +43,33 @@ void RecordRows::Drop(int count) {
     rows_.resize(static_cast<size_t>(std::max(Size() - std::max(count, 0), 0)));
 }
 
+int RecordRows::FieldOf(const xbase::Table& t, const std::string& field) {
+    if (cachedFor_ != &t) {
+        fields_.clear();
+        cachedFor_ = &t;
+    }
+    const auto it = fields_.find(field);
+    if (it != fields_.end()) return it->second;
+    return fields_[field] = t.FieldIndex(field);
+}
+
 void RecordRows::Write(CompareRun& run) {
     xbase::Table& t = run.ReportTable->Data();
-    CompareRow row(run, t);
-    const int pageField = t.FieldIndex("F_PAGE");
+    const int pageField = FieldOf(t, "F_PAGE");
     for (const Row& r : rows_) {
         t.Append();
         if (pageField >= 0 && r.page > 0) t.PutInteger(pageField, r.page);
         for (const Value& v : r.values) {
-            const int f = t.FieldIndex(v.field);
+            const int f = FieldOf(t, v.field);
             if (f < 0) continue;
             const char type = t.Field(f).type;
             const bool numeric = type == 'N' || type == 'F';
-            if (v.kind == Kind::Text)
+            if (v.kind == Kind::Text || (v.kind == Kind::Amount && !numeric))
                 t.PutString(f, v.text);
-            else if (v.kind == Kind::Amount && !numeric)
-                t.PutString(f, v.text);
+            else if (numeric)
+                t.PutDouble(f, v.number);
             else
-                row.Number(v.field, v.number);
+                t.PutString(f, FormatNumMaxDecimals(v.number, 0, 2));
         }
         t.Commit();
     }

@@ -6,12 +6,18 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reports/dseries/comparerun.h"
 
+namespace vyn::xbase {
+class Table;
+}
+
 namespace vyn::rpt {
 
+// Reused from record to record, it keeps the report table's field numbers.
 class RecordRows {
 public:
     // A new row on `page` (0: no page).
@@ -44,7 +50,11 @@ private:
         std::vector<Value> values;
     };
     void Set(std::string_view field, Kind kind, std::string text, double number);
+    int FieldOf(const xbase::Table& t, const std::string& field);
     std::vector<Row> rows_;
+    // Field numbers of the table last written, by name.
+    const xbase::Table* cachedFor_ = nullptr;
+    std::unordered_map<std::string, int> fields_;
 };
 
 } // namespace vyn::rpt

@@ -171,7 +171,11 @@ TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
     for (int i = 1; i <= 4; ++i) {
         s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
         AddRows(s[i].Table(TblNCode1), kLineFields,
-                {{"A01", "1", "M0001", "모래", "", i == 3 ? "4" : i == 4 ? "1" : "3", "3"}});
+                {{"A01", "1", "M0001", "모래", "",
+                  i == 3   ? "4"
+                  : i == 4 ? "1"
+                           : "3",
+                  "3"}});
     }
     std::string memo = s.Memo("RPTD08", 3, "ST1|ST2|ST3|ST4|");
     SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
