@@ -150,97 +150,76 @@ double ReadPass(StageProjects& p, int stages) {
     return sum;
 }
 
-void BM_RptD01(benchmark::State& state) {
+using Entry = bool (*)(vyn::TProjInfo&, const std::string&, const std::string&, int,
+                       const vyn::rpt::CompareRunOptions&);
+
+// Builds `file` (the report "B") against a read pass of `stages` stages:
+// rows per second of the build and its time over the read pass's.
+void BuildAgainstRead(benchmark::State& state, Entry entry, const char* file, int stages,
+                      const std::string& prefix) {
     StageProjects& p = Projects();
     vyn::ScriptedMessages msgs;
     int64_t rows = 0;
     double build = 0, read = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p, 3));
+        benchmark::DoNotOptimize(ReadPass(p, stages));
         auto t1 = Clock::now();
-        if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
+        if (!entry(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
         auto t2 = Clock::now();
         read += std::chrono::duration<double>(t1 - t0).count();
         build += std::chrono::duration<double>(t2 - t1).count();
         vyn::TVynTable r;
-        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD01_B.DBF", "CDX");
+        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), file, "CDX");
         rows += r.Data().Count();
     }
-    state.counters["rptd01_rows_per_s"] = double(rows) / build;
-    state.counters["rptd01_ratio_to_read"] = build / read;
+    state.counters[prefix + "_rows_per_s"] = double(rows) / build;
+    state.counters[prefix + "_ratio_to_read"] = build / read;
+}
+
+// Writes the first 2,000 pages of the report "P" to PDF: pages a second,
+// and a child's peak memory writing them all over one writing a tenth.
+void PdfPages(benchmark::State& state, Entry entry, const std::string& prefix) {
+    App();
+    StageProjects& p = Projects();
+    vyn::ScriptedMessages msgs;
+    int64_t pages = 0;
+    double writing = 0, rssRatio = 0;
+    for (auto _ : state) {
+        vyn::rpt::CompareRunOptions o = p.Options();
+        o.preview = [&](vyn::rpt::TRptRun& run) {
+            const int last = std::min(run.TotalPages(), 2000);
+            const std::string pdf = (p.dir / (prefix + ".pdf")).string();
+            auto t0 = Clock::now();
+            vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
+            writing += std::chrono::duration<double>(Clock::now() - t0).count();
+            pages += last;
+            rssRatio = PdfRssGrowth(run, pdf, last);
+            return true;
+        };
+        if (!entry(p.Report(), p.Work(), "P", 1, o)) std::abort();
+    }
+    state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / writing;
+    state.counters[prefix + "_rss_growth_ratio"] = rssRatio;
+}
+
+void BM_RptD01(benchmark::State& state) {
+    BuildAgainstRead(state, vyn::rpt::RunRptD01, "L_RPTD01_B.DBF", 3, "rptd01");
 }
 BENCHMARK(BM_RptD01)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_RptD01Pdf(benchmark::State& state) {
-    App();
-    StageProjects& p = Projects();
-    vyn::ScriptedMessages msgs;
-    int64_t pages = 0;
-    double writing = 0, rssRatio = 0;
-    for (auto _ : state) {
-        vyn::rpt::CompareRunOptions o = p.Options();
-        o.preview = [&](vyn::rpt::TRptRun& run) {
-            const int last = std::min(run.TotalPages(), 2000);
-            const std::string pdf = (p.dir / "d01.pdf").string();
-            auto t0 = Clock::now();
-            vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
-            writing += std::chrono::duration<double>(Clock::now() - t0).count();
-            pages += last;
-            rssRatio = PdfRssGrowth(run, pdf, last);
-            return true;
-        };
-        if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "P", 1, o)) std::abort();
-    }
-    state.counters["rptd01_pdf_pages_per_s"] = double(pages) / writing;
-    state.counters["rptd01_rss_growth_ratio"] = rssRatio;
+    PdfPages(state, vyn::rpt::RunRptD01, "rptd01");
 }
 BENCHMARK(BM_RptD01Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RptD08(benchmark::State& state) {
-    StageProjects& p = Projects();
-    vyn::ScriptedMessages msgs;
-    int64_t rows = 0;
-    double build = 0, read = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p, kStages));
-        auto t1 = Clock::now();
-        if (!vyn::rpt::RunRptD08(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
-        auto t2 = Clock::now();
-        read += std::chrono::duration<double>(t1 - t0).count();
-        build += std::chrono::duration<double>(t2 - t1).count();
-        vyn::TVynTable r;
-        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD08_B.DBF", "CDX");
-        rows += r.Data().Count();
-    }
-    state.counters["rptd08_rows_per_s"] = double(rows) / build;
-    state.counters["rptd08_ratio_to_read"] = build / read;
+    BuildAgainstRead(state, vyn::rpt::RunRptD08, "L_RPTD08_B.DBF", kStages, "rptd08");
 }
 BENCHMARK(BM_RptD08)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RptD13Pdf(benchmark::State& state) {
-    App();
-    StageProjects& p = Projects();
-    vyn::ScriptedMessages msgs;
-    int64_t pages = 0;
-    double writing = 0, rssRatio = 0;
-    for (auto _ : state) {
-        vyn::rpt::CompareRunOptions o = p.Options();
-        o.preview = [&](vyn::rpt::TRptRun& run) {
-            const int last = std::min(run.TotalPages(), 2000);
-            const std::string pdf = (p.dir / "d13.pdf").string();
-            auto t0 = Clock::now();
-            vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
-            writing += std::chrono::duration<double>(Clock::now() - t0).count();
-            pages += last;
-            rssRatio = PdfRssGrowth(run, pdf, last);
-            return true;
-        };
-        if (!vyn::rpt::RunRptD13(p.Report(), p.Work(), "P", 1, o)) std::abort();
-    }
-    state.counters["rptd13_pdf_pages_per_s"] = double(pages) / writing;
-    state.counters["rptd13_rss_growth_ratio"] = rssRatio;
+    PdfPages(state, vyn::rpt::RunRptD13, "rptd13");
 }
 BENCHMARK(BM_RptD13Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

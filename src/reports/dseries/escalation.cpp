@@ -287,14 +287,7 @@ private:
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
-            RecordRows filler;
-            while (run_.RowInPage % perPage_ != 0) {
-                filler.Add(page_);
-                ++run_.RowInPage;
-            }
-            filler.Write(run_);
-            run_.RowInPage = 0;
-            ++page_;
+            FillRestOfPage(run_, page_, perPage_);
         } else if (Trim(w.GetString("F_CODE1") + w.GetString("F_DES")).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop(rows.Size());

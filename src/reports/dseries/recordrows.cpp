@@ -43,6 +43,17 @@ void RecordRows::Drop(int count) {
     rows_.resize(static_cast<size_t>(std::max(Size() - std::max(count, 0), 0)));
 }
 
+void FillRestOfPage(CompareRun& run, int& page, int perPage) {
+    RecordRows filler;
+    while (run.RowInPage % perPage != 0) {
+        filler.Add(page);
+        ++run.RowInPage;
+    }
+    filler.Write(run);
+    run.RowInPage = 0;
+    ++page;
+}
+
 int RecordRows::FieldOf(const xbase::Table& t, const std::string& field) {
     if (cachedFor_ != &t) {
         fields_.clear();

@@ -57,4 +57,8 @@ private:
     std::unordered_map<std::string, int> fields_;
 };
 
+// Rows that carry only the page number until the run's RowInPage is a whole
+// multiple of `perPage`; then RowInPage is 0 and `page` the next one.
+void FillRestOfPage(CompareRun& run, int& page, int perPage);
+
 } // namespace vyn::rpt

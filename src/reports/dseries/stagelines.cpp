@@ -115,6 +115,14 @@ public:
         }
     }
 
+    // The report's records: `report.Item` and `report.Line` over the walk.
+    template <typename Report> bool Build(Report& report) {
+        if (!Open()) return false;
+        Walk([&](const std::string& code) { report.Item(code); },
+             [&](const std::string& code) { return report.Line(code); });
+        return Finish();
+    }
+
     // False with the empty-scope warning when nothing was written.
     bool Finish() {
         EndRptProgress();
@@ -135,16 +143,7 @@ public:
         }
     }
     // Rows of only a page number to the end of the page; the next page.
-    void FillPage() {
-        RecordRows filler;
-        while (run_.RowInPage % perPage_ != 0) {
-            filler.Add(page_);
-            ++run_.RowInPage;
-        }
-        filler.Write(run_);
-        run_.RowInPage = 0;
-        ++page_;
-    }
+    void FillPage() { FillRestOfPage(run_, page_, perPage_); }
     // Takes back `count` rows counted on the page.
     void Uncount(int count) { run_.RowInPage = std::max(run_.RowInPage - count, 0); }
     bool Step() { return StepRptProgress(1, page_, kCaption); }
@@ -187,12 +186,7 @@ class RptD04 {
 public:
     explicit RptD04(CompareRun& run) : run_(run), b_(run) {}
 
-    bool Build() {
-        if (!b_.Open()) return false;
-        b_.Walk([this](const std::string& code) { Item(code); },
-                [this](const std::string& code) { return Line(code); });
-        return b_.Finish();
-    }
+    bool Build() { return b_.Build(*this); }
 
 private:
     int Lines() const { return std::max(run_.RecordLineCount, 1); }
@@ -228,6 +222,7 @@ private:
         if (g >= 2) rows.Text("F_DES2", GeneralNumberText(b2_ - old));
     }
 
+public:
     void Item(const std::string& code) {
         RecordRows rows;
         a_ = b2_ = 0;
@@ -335,6 +330,7 @@ private:
         return true;
     }
 
+private:
     CompareRun& run_;
     StageLineBuild b_;
     double a_ = 0, b2_ = 0; // the previous stage's amount for F_BIGO and F_DES2
@@ -353,12 +349,7 @@ class RptD13 {
 public:
     explicit RptD13(CompareRun& run) : run_(run), b_(run) {}
 
-    bool Build() {
-        if (!b_.Open()) return false;
-        b_.Walk([this](const std::string& code) { Item(code); },
-                [this](const std::string& code) { return Line(code); });
-        return b_.Finish();
-    }
+    bool Build() { return b_.Build(*this); }
 
 private:
     int Stages() const { return std::clamp(run_.RecordLineCount - 2, 0, kMaxStages); }
@@ -493,6 +484,7 @@ private:
         }
     }
 
+public:
     void Item(const std::string& code) {
         RecordRows rows;
         Gather(true, RptCodeKey(Trim(code)));
@@ -524,6 +516,7 @@ private:
         return true;
     }
 
+private:
     CompareRun& run_;
     StageLineBuild b_;
     std::array<StageRecord, kMaxStages + 1> rec_{};

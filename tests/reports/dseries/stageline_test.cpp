@@ -13,6 +13,7 @@ using namespace vyn;
 using namespace vyn::rpt;
 using vyntest::AddRows;
 using vyntest::CaseRows;
+using vyntest::SpecPart;
 using vyntest::Stages;
 
 namespace {
@@ -21,22 +22,6 @@ using Edit = std::function<void(std::string&)>;
 
 Edit Option(const char* key, const std::string& value) {
     return [=](std::string& m) { SetRptInfoValue(m, key, value); };
-}
-
-Edit Both(Edit a, Edit b) {
-    return [=](std::string& m) {
-        a(m);
-        b(m);
-    };
-}
-
-// Part `part` of column spec n set to `value`.
-Edit SpecPart(int n, int part, const std::string& value) {
-    return [=](std::string& memo) {
-        std::string spec = GetRptInfoValue(memo, FSpecKey(n));
-        SetRptField(part, spec, value);
-        SetRptInfoValue(memo, FSpecKey(n), spec);
-    };
 }
 
 // Rows that carry nothing but their page (the rest of a page left empty)
