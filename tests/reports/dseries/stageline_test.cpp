@@ -144,6 +144,24 @@ TEST_F(StageLineReports, RemarkColumnByChoice) {
     }
 }
 
+TEST_F(StageLineReports, ReopenedReportPrintsTheRemarkText) {
+    ASSERT_FALSE(Build("RPTD04", {"F_DES2"}, Option(kBigo, "4|4|M|G|N|O|")).empty());
+    // The saved table re-opened: column 13 prints F_DES2 again, the record
+    // keeps its three lines.
+    CompareRunOptions o = s.Options();
+    std::string field;
+    int lines = 0;
+    o.preview = [&](TRptRun& run) {
+        for (const auto& c : run.layout.columns)
+            if (c.specIndex == 13) field = c.field;
+        lines = run.layout.recordLines;
+        return true;
+    };
+    ASSERT_TRUE(RunRptD04(s.Report().project, s.Report().WorkDir(), "P_RPTD04_T", 0, o));
+    EXPECT_EQ(field, "F_DES2");
+    EXPECT_EQ(lines, 3);
+}
+
 TEST_F(StageLineReports, BlankMarkedLineAtAPageTopAndFlagNine) {
     // Six rows a page: A01 and its first line fill page 1; the marked blank
     // line would open page 2 and leaves no row. F_TOT with flag 9 is still
