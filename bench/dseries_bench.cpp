@@ -8,7 +8,10 @@
 // rptd01_rss_growth_ratio; the quantity, unit price and amount comparison
 // RPTD03 over the same stages: rptd03_rows_per_s, rptd03_ratio_to_read; the
 // yearly design change RPTD07 (stages 1 and 2 in the first year, stage 3 in
-// the second, two record lines an item) to PDF: rptd07_pdf_pages_per_s.
+// the second, two record lines an item) to PDF: rptd07_pdf_pages_per_s. The
+// price escalation (RPTD08) and the multi-stage design change (RPTD13) run
+// over four stage projects: rptd08_rows_per_s,
+// rptd08_ratio_to_read, rptd13_pdf_pages_per_s, rptd13_rss_growth_ratio.
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
@@ -25,16 +28,19 @@
 #include "reports/dseries/amountreports.h"
 #include "reports/dseries/changereports.h"
 #include "reports/dseries/yearlychange.h"
+#include "reports/dseries/escalation.h"
+#include "reports/dseries/stagelines.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kStages = 3;
+constexpr int kStages = 4;
 
 QGuiApplication& App() {
     return BenchApp<QGuiApplication>("dseries_bench");
@@ -48,7 +54,9 @@ std::vector<boqtest::Item> StageItems(int stage) {
     for (size_t i = 0; i < items.size(); ++i) {
         boqtest::Item it = std::move(items[i]);
         it.ma = 1000.0 * stage + static_cast<double>(i);
+        it.des = "항목";
         for (auto& l : it.lines) {
+            l.des = "자재";
             l.ma0 = l.seq;
             l.ma = l.seq * 2.0 * stage;
         }
@@ -89,10 +97,23 @@ struct StageProjects {
         if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
         vyn::TVynTable t;
         if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) std::abort();
-        t.Data().Append();
-        t.Data().PutString("F_CODE", "RPTD01");
-        t.Data().WriteMemo("F_MEMO", memo);
-        t.Data().Commit();
+        for (const auto& [code, layout] : {std::pair<std::string, std::string>{"RPTD01", memo},
+                                           {"RPTD08", FourStageLayout("RPTD08")},
+                                           {"RPTD13", FourStageLayout("RPTD13")}}) {
+            t.Data().Append();
+            t.Data().PutString("F_CODE", code);
+            t.Data().WriteMemo("F_MEMO", layout);
+            t.Data().Commit();
+        }
+    }
+    // The delivered layout fitted by the option dialog to the four stages;
+    // RPTD13 limited to the first 500 items (some 2,000 pages).
+    static std::string FourStageLayout(const char* code) {
+        std::string memo = vyn::rpt::ComparisonLayout(code);
+        vyn::rpt::RefitRptProjects(memo, code, {"ST1", "ST2", "ST3", "ST4"});
+        if (std::string(code) == "RPTD13")
+            vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kPrintScope, "1|A00010|A05000|1|999999999|");
+        return memo;
     }
     ~StageProjects() {
         for (auto& p : stages)
@@ -117,9 +138,10 @@ StageProjects& Projects() {
 
 // One pass reading every stage's head and line tables in code order, each
 // held like the build holds them.
-double ReadPass(StageProjects& p) {
+double ReadPass(StageProjects& p, int stages) {
     double sum = 0;
-    for (auto& s : p.stages) {
+    for (int k = 0; k < stages; ++k) {
+        auto& s = p.stages[static_cast<size_t>(k)];
         for (int index : {vyn::TblNCode2, vyn::TblNCode1}) {
             vyn::TVynTable& t = s->Table(index);
             t.Hold(); // read from the mapping, as the build does
@@ -134,29 +156,36 @@ double ReadPass(StageProjects& p) {
     return sum;
 }
 
-void BM_RptD01(benchmark::State& state) {
+using Entry = bool (*)(vyn::TProjInfo&, const std::string&, const std::string&, int,
+                       const vyn::rpt::CompareRunOptions&);
+
+// Builds `file` (the report "B") against a read pass of `stages` stages:
+// rows per second of the build and its time over the read pass's.
+void BuildAgainstRead(benchmark::State& state, Entry entry, const char* file, int stages,
+                      const std::string& prefix) {
     StageProjects& p = Projects();
     vyn::ScriptedMessages msgs;
     int64_t rows = 0;
     double build = 0, read = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p));
+        benchmark::DoNotOptimize(ReadPass(p, stages));
         auto t1 = Clock::now();
-        if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
+        if (!entry(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
         auto t2 = Clock::now();
         read += std::chrono::duration<double>(t1 - t0).count();
         build += std::chrono::duration<double>(t2 - t1).count();
         vyn::TVynTable r;
-        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD01_B.DBF", "CDX");
+        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), file, "CDX");
         rows += r.Data().Count();
     }
-    state.counters["rptd01_rows_per_s"] = double(rows) / build;
-    state.counters["rptd01_ratio_to_read"] = build / read;
+    state.counters[prefix + "_rows_per_s"] = double(rows) / build;
+    state.counters[prefix + "_ratio_to_read"] = build / read;
 }
-BENCHMARK(BM_RptD01)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void BM_RptD01Pdf(benchmark::State& state) {
+// Writes the first 2,000 pages of the report "P" to PDF: pages a second,
+// and a child's peak memory writing them all over one writing a tenth.
+void PdfPages(benchmark::State& state, Entry entry, const std::string& prefix) {
     App();
     StageProjects& p = Projects();
     vyn::ScriptedMessages msgs;
@@ -166,7 +195,7 @@ void BM_RptD01Pdf(benchmark::State& state) {
         vyn::rpt::CompareRunOptions o = p.Options();
         o.preview = [&](vyn::rpt::TRptRun& run) {
             const int last = std::min(run.TotalPages(), 2000);
-            const std::string pdf = (p.dir / "d01.pdf").string();
+            const std::string pdf = (p.dir / (prefix + ".pdf")).string();
             auto t0 = Clock::now();
             vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, last);
             writing += std::chrono::duration<double>(Clock::now() - t0).count();
@@ -174,10 +203,19 @@ void BM_RptD01Pdf(benchmark::State& state) {
             rssRatio = PdfRssGrowth(run, pdf, last);
             return true;
         };
-        if (!vyn::rpt::RunRptD01(p.Report(), p.Work(), "P", 1, o)) std::abort();
+        if (!entry(p.Report(), p.Work(), "P", 1, o)) std::abort();
     }
-    state.counters["rptd01_pdf_pages_per_s"] = double(pages) / writing;
-    state.counters["rptd01_rss_growth_ratio"] = rssRatio;
+    state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / writing;
+    state.counters[prefix + "_rss_growth_ratio"] = rssRatio;
+}
+
+void BM_RptD01(benchmark::State& state) {
+    BuildAgainstRead(state, vyn::rpt::RunRptD01, "L_RPTD01_B.DBF", 3, "rptd01");
+}
+BENCHMARK(BM_RptD01)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_RptD01Pdf(benchmark::State& state) {
+    PdfPages(state, vyn::rpt::RunRptD01, "rptd01");
 }
 BENCHMARK(BM_RptD01Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -203,7 +241,7 @@ void BM_RptD03(benchmark::State& state) {
     double build = 0, read = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p));
+        benchmark::DoNotOptimize(ReadPass(p, 3));
         auto t1 = Clock::now();
         if (!vyn::rpt::RunRptD03(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
         auto t2 = Clock::now();
@@ -241,5 +279,14 @@ void BM_RptD07Pdf(benchmark::State& state) {
     state.counters["rptd07_pdf_pages_per_s"] = double(pages) / writing;
 }
 BENCHMARK(BM_RptD07Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_RptD08(benchmark::State& state) {
+    BuildAgainstRead(state, vyn::rpt::RunRptD08, "L_RPTD08_B.DBF", kStages, "rptd08");
+}
+BENCHMARK(BM_RptD08)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RptD13Pdf(benchmark::State& state) {
+    PdfPages(state, vyn::rpt::RunRptD13, "rptd13");
+}
+BENCHMARK(BM_RptD13Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "reports/dseries/changereports.h"
 #include "reports/dseries/comparework.h"
 #include "reports/dseries/yearlychange.h"
+#include "reports/dseries/escalation.h"
+#include "reports/dseries/stagelines.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -186,9 +188,9 @@ void RegisterComparisonReports(
     using Entry =
         bool (*)(TProjInfo&, const std::string&, const std::string&, int, const CompareRunOptions&);
     const std::pair<const char*, Entry> entries[] = {
-        {"RPTD01", RunRptD01}, {"RPTD09", RunRptD09}, {"RPTD02", RunRptD02},
-        {"RPTD03", RunRptD03}, {"RPTD05", RunRptD05}, {"RPTD06", RunRptD06},
-        {"RPTD10", RunRptD10}, {"RPTD12", RunRptD12}, {"RPTD15", RunRptD15}};
+        {"RPTD04", RunRptD04}, {"RPTD13", RunRptD13}, {"RPTD08", RunRptD08}, {"RPTD01", RunRptD01},
+        {"RPTD09", RunRptD09}, {"RPTD02", RunRptD02}, {"RPTD03", RunRptD03}, {"RPTD05", RunRptD05},
+        {"RPTD06", RunRptD06}, {"RPTD10", RunRptD10}, {"RPTD12", RunRptD12}, {"RPTD15", RunRptD15}};
     for (const auto& [code, run] : entries)
         registerEntry(code, [run, options](TProjInfo& p, const std::string& workDir,
                                            const std::string& name, int mode) {

@@ -289,6 +289,126 @@ std::string RptD15Layout() {
                         {15, 9, 15, 1, 8, "F_SCODE", "시설코드", "시설코드", "N", 12}});
 }
 
+// ---- the stage-line design changes and the price escalation ----
+
+// A number column of the stage-line layouts: price "D", amount "G", quantity "N".
+std::string NumberSpec(int position, int column, int group, int width, const char* field,
+                       const char* itemTitle, const char* columnTitle, const char* numberKind,
+                       int decimals) {
+    return Spec(position, column, group, 1, width, "D", field, itemTitle, itemTitle, columnTitle,
+                numberKind, 'R', "", 19, decimals, 1);
+}
+
+std::string TextSpec(int position, int width, const char* field, const char* title, char align,
+                     int fieldWidth) {
+    return Spec(position, position, 1, 1, width, "S", field, title, title, title, "N", align, "",
+                fieldWidth, 0, 1);
+}
+
+// F4 .. F13 of RPTD04 and RPTD13 from print position `first`: quantity,
+// unit price and amount, then the material, labour and expense groups
+// (unit price, amount) and the remark.
+void StageRowColumns(std::string& m, int first) {
+    SetRptInfoValue(m, "F4", NumberSpec(first, first, 1, 6, "F_QQTY", "수량", "수량", "N", 7));
+    SetRptInfoValue(m, "F5",
+                    NumberSpec(first + 1, first + 1, 1, 7, "F_TOT0", "단가", "단가", "D", 6));
+    SetRptInfoValue(m, "F6",
+                    NumberSpec(first + 2, first + 2, 1, 8, "F_TOT", "금액", "금액", "G", 6));
+    const char* groups[] = {"재료비", "노무비", "경비"};
+    const char* fields[][2] = {{"F_MA0", "F_MA"}, {"F_LA0", "F_LA"}, {"F_EQ0", "F_EQ"}};
+    for (int k = 0; k < 3; ++k) {
+        const int pos = first + 3 + k;
+        SetRptInfoValue(m, FSpecKey(7 + 2 * k),
+                        NumberSpec(pos, pos, 2, 6, fields[k][0], "단가", groups[k], "D", 6));
+        SetRptInfoValue(m, FSpecKey(8 + 2 * k),
+                        NumberSpec(pos, pos, 2, 7, fields[k][1], "금액", groups[k], "G", 6));
+    }
+    SetRptInfoValue(m, "F13", TextSpec(first + 6, 8, "F_BIGO", "비고", 'R', 40));
+    SetRptInfoValue(m, "F14", TextSpec(first + 7, 6, "F_CODE", "코드", 'L', 14));
+}
+
+void StageLineKeys(std::string& m, const char* code, const char* title, const char* proj,
+                   const char* des) {
+    PageKeys(m, code, title, proj);
+    SetRptInfoValue(m, kCField, "YD");
+    SetRptInfoValue(m, kLine, "35|32|1|");
+    SetRptInfoValue(m, kSort, "2|1|C|N|");
+    SetRptInfoValue(m, kBigo, "4|1|M|G|N|O|");
+    SetRptInfoValue(m, kDes, des);
+}
+
+std::string RptD04Layout() {
+    std::string m;
+    StageLineKeys(m, "RPTD04", "설 계 변 경 (상하)", "1|0|1|1|4|4|",
+                  "1단:원설계단가1, 2단:1차설계변경, 3단:2차설계변경, 4단:3차설계변경");
+    SetRptInfoValue(m, kFieldCount, "14|4|14|");
+    SetRptInfoValue(m, "F1", TextSpec(1, 13, "F_DES", "품명", 'L', 40));
+    SetRptInfoValue(m, "F2", TextSpec(2, 9, "F_SIZE", "규격", 'L', 40));
+    SetRptInfoValue(m, "F3", TextSpec(3, 4, "F_QUNIT", "단위", 'C', 6));
+    StageRowColumns(m, 4);
+    SetRptInfoValue(m, kDotLine, "10|4|5|6|7|8|9|10|11|12|13|");
+    const char* titles[] = {"원설계", "1차설계변경", "2차설계변경", "3차설계변경"};
+    for (int i = 1; i <= 4; ++i)
+        SetRptInfoValue(m, VSpecKey(i),
+                        std::to_string(i) + "|1|" + titles[i - 1] + "||P|" +
+                            (i == 1 ? "0" : "8388608") + "|0|");
+    return m;
+}
+
+std::string RptD13Layout() {
+    std::string m;
+    StageLineKeys(m, "RPTD13", "설 계 변 경 (종합)", "1|0|1|1|6|6|",
+                  "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경, "
+                  "5단:2차설계계획, 6단:2차설계변경, 7단:3차설계계획, 8단:3차설계변경");
+    SetRptInfoValue(m, kFieldCount, "15|8|15|");
+    SetRptInfoValue(m, "F1", TextSpec(2, 12, "F_DES", "품명", 'L', 40));
+    SetRptInfoValue(m, "F2", TextSpec(3, 9, "F_SIZE", "규격", 'L', 40));
+    SetRptInfoValue(m, "F3", TextSpec(4, 4, "F_QUNIT", "단위", 'C', 6));
+    StageRowColumns(m, 5);
+    SetRptInfoValue(m, "F15", TextSpec(1, 4, "F_GUBUN", "구분", 'C', 4));
+    SetRptInfoValue(m, kDotLine, "11|4|5|6|7|8|9|10|11|12|13|15|");
+    const char* titles[] = {"전체설계계획", "전체설계변경", "1차설계계획", "1차설계변경",
+                            "2차설계계획",  "2차설계변경",  "3차설계계획", "3차설계변경"};
+    for (int i = 1; i <= 8; ++i)
+        SetRptInfoValue(m, VSpecKey(i),
+                        std::to_string(i) + "|1|" + titles[i - 1] + "||P|" +
+                            (i % 2 == 0 ? "8388608" : "0") + "|" + (i <= 2 ? "1" : "0") + "|");
+    return m;
+}
+
+std::string RptD08Layout() {
+    std::string m;
+    PageKeys(m, "RPTD08", "물 가 연 동 제", "1|0|0|1|4|4|");
+    SetRptInfoValue(m, kLine, "35|35|1|");
+    SetRptInfoValue(m, kFieldCount, "16|0|16|");
+    SetRptInfoValue(m, "F1", TextSpec(1, 13, "F_DES", "품명", 'L', 40));
+    SetRptInfoValue(m, "F2", TextSpec(2, 9, "F_SIZE", "규격", 'L', 40));
+    SetRptInfoValue(m, "F3", TextSpec(3, 3, "F_QUNIT", "단위", 'C', 6));
+    SetRptInfoValue(m, "F4", NumberSpec(4, 4, 1, 5, "F_QQTY", "수량", "수량", "N", 7));
+    SetRptInfoValue(m, "F5", TextSpec(5, 4, "F_BIMOK", "구분", 'C', 10));
+    // The unit price and amount groups: stage 1 (A), stage 2 (B), stage 4
+    // (E) and their sum (F).
+    const struct {
+        int spec, position;
+        const char *unit, *amount, *title;
+    } groups[] = {{6, 6, "F_TOT01", "F_TOT1", "기준"},
+                  {8, 7, "F_TOT02", "F_TOT2", "현재"},
+                  {12, 10, "F_TOT03", "F_TOT3", "등락금액"},
+                  {14, 11, "F_CV", "F_CC", "적용"}};
+    for (const auto& g : groups) {
+        SetRptInfoValue(m, FSpecKey(g.spec),
+                        NumberSpec(g.position, g.position, 2, 5, g.unit, "단가", g.title, "D", 6));
+        SetRptInfoValue(
+            m, FSpecKey(g.spec + 1),
+            NumberSpec(g.position, g.position, 2, 7, g.amount, "금액", g.title, "G", 6));
+    }
+    SetRptInfoValue(m, "F10", NumberSpec(8, 8, 1, 5, "F_UDV", "단가", "등락된단가", "D", 6));
+    SetRptInfoValue(m, "F11", NumberSpec(9, 9, 1, 5, "F_UDP", "등락율", "등락율", "2", 2));
+    SetRptInfoValue(m, "F16", TextSpec(12, 6, "F_CODE", "코드", 'L', 14));
+    SetRptInfoValue(m, kDotLine, "11|5|6|7|8|9|10|11|12|13|14|15|");
+    SetRptInfoValue(m, kBigo, "");
+    return m;
+}
 } // namespace
 
 std::string ComparisonLayout(std::string_view code) {
@@ -302,6 +422,9 @@ std::string ComparisonLayout(std::string_view code) {
     if (code == "RPTD12") return RptD12Layout();
     if (code == "RPTD15") return RptD15Layout();
     if (code == "RPTD07") return YearlyChangeLayout();
+    if (code == "RPTD04") return RptD04Layout();
+    if (code == "RPTD13") return RptD13Layout();
+    if (code == "RPTD08") return RptD08Layout();
     return {};
 }
 
@@ -310,6 +433,8 @@ void AddComparisonLayouts() {
          {"RPTD01", "RPTD09", "RPTD02", "RPTD03", "RPTD05", "RPTD06", "RPTD10", "RPTD12", "RPTD15"})
         AddDeliveredRptLayout(code, ComparisonLayout(code));
     AddDeliveredRptLayout("RPTD07", YearlyChangeLayout());
+    for (const char* code : {"RPTD04", "RPTD13", "RPTD08"})
+        AddDeliveredRptLayout(code, ComparisonLayout(code));
 }
 
 } // namespace vyn::rpt

@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/stagelines.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -132,9 +133,12 @@ void ApplyComparisonPageOptions(RptPageLayout& L) {
     if (L.reportCode == "RPTD04")
         for (RptPageColumn& c : L.columns)
             if (c.line == 4) c.line = 1;
+    if (L.reportCode == "RPTD04" || L.reportCode == "RPTD13")
+        UseRemarkTextColumn(L, ChosenRptOption(memo, kBigo));
     if (L.reportCode == "RPTD08") {
         // Whole groups of four rows a page; the item columns span the group.
         L.rowsPerPage = (L.rowsPerPage - 1) / 4 * 4 + 1;
+        L.recordLines = 4;
         for (RptPageColumn& c : L.columns)
             if ((c.specIndex >= 1 && c.specIndex <= 4) || c.specIndex == 16) c.spansRecord = true;
     }
@@ -149,6 +153,10 @@ void ApplyComparisonPageOptions(RptPageLayout& L) {
             for (RptPageColumn& c : L.columns)
                 if (c.field == "F_BIGO") c.align = 'R';
     }
+}
+
+bool ComparisonPagesFit(const RptPageLayout& L) {
+    return L.rowsPerPage - 1 >= std::max(L.recordLines, 1);
 }
 
 void ApplyComparisonLayout(CompareRun& run) {
@@ -282,11 +290,17 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     }
 
     if (!ReadLayoutMemo(workDir, code, run.LayoutMemo)) return false;
+    // The legend of the stages named is built anew at every build.
+    if (code == "RPTD13") SetRptInfoValue(run.LayoutMemo, kDes, kD13DefaultDes);
     if (ParseRptLayout(run.LayoutMemo, name, 1, run.ReportFolder, run.Layout)) {
         run.Layout.reportCode = code;
         run.ReportName = run.Layout.fileName;
     }
     ApplyComparisonLayout(run);
+    if (!run.ReportName.empty() && !ComparisonPagesFit(run.Layout)) {
+        ShowMessage(MsgKind::Warning, kLayoutErrorText);
+        return false;
+    }
     ResolveStageProjects(run); // the build goes on with the stages found
     if (run.ReportName.empty()) return false;
 

@@ -85,6 +85,8 @@ TProjInfo* OpenStageSlot(const CompareRun& run, int slot);
 // column's colour without record-line specs, and the body options.
 void ApplyComparisonLayout(CompareRun& run);
 void ApplyComparisonPageOptions(RptPageLayout& layout);
+// A page holds at least one whole record beside its header row.
+bool ComparisonPagesFit(const RptPageLayout& layout);
 
 // Stage count from PROJ part 6 and the stage slots from PROJLIST; the
 // warning "<name>프로젝트가 현재 실행중이 아닙니다" for the first name no

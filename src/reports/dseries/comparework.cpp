@@ -24,8 +24,7 @@ namespace {
 constexpr const char* kF1 = "RptF1.DBF";
 constexpr const char* kF2 = "RptF2.DBF";
 constexpr const char* kOpenScopeEnd = "ZZZZZZZZZZZ";
-constexpr const char* kEmptyResultText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
+constexpr const char* kEmptyResultText = kEmptyScopeText;
 
 std::string PadCode(std::string_view code) {
     std::string s(code);
@@ -80,33 +79,50 @@ std::vector<int> VisitOrder(const CompareRun& run) {
     return order;
 }
 
-// Progress in whole percent of the records read; false on a cancel.
-class PercentSteps {
-public:
-    PercentSteps(long long total, std::string caption)
-        : total_(std::max(total, 1LL)), caption_(std::move(caption)) {
-        StartRptProgress(100, caption_);
-    }
-    bool Read() {
-        const int now = static_cast<int>(++read_ * 100 / total_);
-        if (now == shown_) return true;
-        const int step = now - shown_;
-        shown_ = now;
-        return StepRptProgress(step, 0, caption_);
-    }
-
-private:
-    long long total_, read_ = 0;
-    int shown_ = 0;
-    std::string caption_;
-};
-
 void Copy(xbase::Table& to, const xbase::Table& from, std::initializer_list<const char*> fields) {
     for (const char* f : fields)
         if (const int s = from.FieldIndex(f); s >= 0) to.PutString(f, from.GetTrimmed(s));
 }
 
 } // namespace
+
+std::string RptCodeKey(std::string_view code) {
+    return PadCode(code);
+}
+
+std::string RptLineKey(std::string_view code, double seq) {
+    return PadCode(code) + SeqKey(seq);
+}
+
+bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
+                      const std::vector<FieldDef>& fields) {
+    return MakeTable(workDir, stem, file, fields);
+}
+
+PercentSteps::PercentSteps(long long total, std::string caption)
+    : total_(std::max(total, 1LL)), caption_(std::move(caption)) {
+    StartRptProgress(100, caption_);
+}
+
+bool PercentSteps::Read() {
+    const int now = static_cast<int>(++read_ * 100 / total_);
+    if (now == shown_) return true;
+    const int step = now - shown_;
+    shown_ = now;
+    return StepRptProgress(step, 0, caption_);
+}
+
+StageHold::StageHold(CompareRun& run) {
+    for (int i = 1; i <= run.StageCount; ++i)
+        if (TProjInfo* p = run.Stage(i))
+            for (int index : {run.HeadTableIndex, run.LineTableIndex})
+                if (TVynTable& t = p->Table(index); t.Active() && t.Hold()) held_.push_back(&t);
+}
+
+StageHold::~StageHold() {
+    for (TVynTable* t : held_)
+        t->Release();
+}
 
 bool UsesWideWorkTables(std::string_view code) {
     return code == "RPTD04" || code == "RPTD07" || code == "RPTD13" || code == "RPTD15";
@@ -477,26 +493,6 @@ private:
     int pageField_ = -1;
     int perPage_ = 35;
     int page_ = 1;
-};
-
-// Holds the head and line tables of every stage project for the build.
-class StageHold {
-public:
-    explicit StageHold(CompareRun& run) {
-        for (int i = 1; i <= run.StageCount; ++i)
-            if (TProjInfo* p = run.Stage(i))
-                for (int index : {run.HeadTableIndex, run.LineTableIndex})
-                    if (TVynTable& t = p->Table(index); t.Active() && t.Hold()) held_.push_back(&t);
-    }
-    ~StageHold() {
-        for (TVynTable* t : held_)
-            t->Release();
-    }
-    StageHold(const StageHold&) = delete;
-    StageHold& operator=(const StageHold&) = delete;
-
-private:
-    std::vector<TVynTable*> held_;
 };
 
 } // namespace

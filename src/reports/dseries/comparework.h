@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalog.h"
 #include "reports/dseries/comparerun.h"
 
 namespace vyn::xbase {
@@ -17,6 +18,43 @@ class Table;
 }
 
 namespace vyn::rpt {
+
+inline constexpr const char* kEmptyScopeText =
+    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
+
+// A code padded to the code width (the key of the head tables), and a
+// line's key: the padded code and its Seq right-aligned in five.
+std::string RptCodeKey(std::string_view code);
+std::string RptLineKey(std::string_view code, double seq);
+
+// A work table `file` in the work folder made anew with `fields` (every
+// file of its stem deleted first); false after its message.
+bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
+                      const std::vector<FieldDef>& fields);
+
+// Progress in whole percent of the records read; false on a cancel.
+class PercentSteps {
+public:
+    PercentSteps(long long total, std::string caption);
+    bool Read();
+
+private:
+    long long total_, read_ = 0;
+    int shown_ = 0;
+    std::string caption_;
+};
+
+// Holds the head and line tables of every stage project for the build.
+class StageHold {
+public:
+    explicit StageHold(CompareRun& run);
+    ~StageHold();
+    StageHold(const StageHold&) = delete;
+    StageHold& operator=(const StageHold&) = delete;
+
+private:
+    std::vector<TVynTable*> held_;
+};
 
 // The wide tables (texts of the heads and lines kept) for RPTD04, RPTD07,
 // RPTD13 and RPTD15; the narrow ones for the others.

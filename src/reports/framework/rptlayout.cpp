@@ -93,6 +93,8 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
     // Record lines.
     std::array<std::string, kVSpecParts> v;
     int lines = 0;
+    const int maxLines =
+        L.reportCode.rfind("RPTD", 0) == 0 ? kMaxComparisonRecordLines : kMaxRecordLines;
     for (int n = 1; n <= L.lineSpecCount; ++n) {
         const std::string value = GetRptInfoValue(memo, VSpecKey(n));
         if (CountRptFields(value) > kMaxListParts) return Refuse();
@@ -100,7 +102,7 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
         SplitRptFields(value, v);
         if (PartInt(v[kVSelector - 1], 0) >= kExcludedLine) continue;
         const int line = PartInt(v[kVLine - 1], 1);
-        if (++lines > kMaxRecordLines || line < 1 || line > kMaxRecordLines) return Refuse();
+        if (++lines > maxLines || line < 1 || line > maxLines) return Refuse();
         L.lineColour[line] = PartInt(v[kVColour - 1], 0);
         L.lineBold[line] = Trim(v[kVBold - 1]) == "1";
     }

@@ -98,8 +98,8 @@ struct RptPageLayout {
     int columnCount = 1;
     std::vector<RptPageColumn> columns;
     int recordLines = 1;
-    std::array<int, kMaxRecordLines + 1> lineColour{}; // by record line 1..6
-    std::array<bool, kMaxRecordLines + 1> lineBold{};
+    std::array<int, kMaxComparisonRecordLines + 1> lineColour{}; // by record line
+    std::array<bool, kMaxComparisonRecordLines + 1> lineBold{};
     int rowsPerPage = 100;
     int bandHeight = 80;
     bool sizeInDescription = false;

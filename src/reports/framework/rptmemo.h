@@ -72,6 +72,8 @@ inline constexpr int kExcludedLine = 10;
 // The most a stored layout may hold; a memo beyond them is refused.
 inline constexpr int kMaxFSpecs = 20;
 inline constexpr int kMaxRecordLines = 6;
+// The comparison reports (codes "RPTD..") hold up to eight.
+inline constexpr int kMaxComparisonRecordLines = 8;
 inline constexpr int kMaxListParts = 19;
 
 // ---- keys of the page ----

@@ -133,7 +133,7 @@ void RefitRptProjects(std::string& memo, std::string_view code, const OpenProjec
     if (Trim(GetRptField(3, proj, "0")) != "0") {
         // The compared projects are record lines.
         const int nV = GetRptFieldInt(2, count, 0);
-        for (int v = 1; v <= nV && v <= kMaxRecordLines; ++v) {
+        for (int v = 1; v <= nV && v <= kMaxComparisonRecordLines; ++v) {
             std::string spec = GetRptInfoValue(memo, VSpecKey(v));
             if (spec.empty()) continue;
             if (Trim(GetRptField(kVStage, spec, "")) == "P") {

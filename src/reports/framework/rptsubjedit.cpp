@@ -42,7 +42,8 @@ int RecordLineCount(std::string_view memo, std::string_view code) {
     else if (GetRptField(3, proj, "") == "1")
         n = GetRptFieldInt(6, proj, n);
     if (code == "RPTD13") n += 2;
-    return std::clamp(n, 0, kMaxRecordLines);
+    return std::clamp(n, 0,
+                      code.rfind("RPTD", 0) == 0 ? kMaxComparisonRecordLines : kMaxRecordLines);
 }
 
 } // namespace

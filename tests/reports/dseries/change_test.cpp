@@ -13,6 +13,7 @@ using namespace vyn;
 using namespace vyn::rpt;
 using vyntest::AddRows;
 using vyntest::CaseRows;
+using vyntest::SpecPart;
 using vyntest::Stages;
 
 namespace {
@@ -66,15 +67,6 @@ protected:
     Stages s;
     ScriptedMessages msgs;
 };
-
-// Part `part` of column spec n set to `value`.
-std::function<void(std::string&)> SpecPart(int n, int part, const std::string& value) {
-    return [=](std::string& memo) {
-        std::string spec = GetRptInfoValue(memo, FSpecKey(n));
-        SetRptField(part, spec, value);
-        SetRptInfoValue(memo, FSpecKey(n), spec);
-    };
-}
 
 TEST_F(ChangeReports, QuantityPriceAmountTotalsOverTheStages) {
     const std::vector<std::string> fields = {"F_TYPE", "F_CODE",  "F_DES",  "F_QQTY1", "F_TOT01",

@@ -411,8 +411,9 @@ TEST(ComparisonEntries, RegisteredWithTheirOptions) {
             ++made;
             return CompareRunOptions{};
         });
-    EXPECT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries.size(), 13u);
     EXPECT_TRUE(entries.count("RPTD01") && entries.count("RPTD09"));
+    EXPECT_TRUE(entries.count("RPTD04") && entries.count("RPTD13") && entries.count("RPTD08"));
 }
 
 // ---- page output ----

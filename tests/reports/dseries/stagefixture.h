@@ -3,6 +3,7 @@
 // once (codes ST1, ST2 ...), each with its own tables; the first is the
 // report's project and holds the work folder with RPTUSE.DBF.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,15 @@ inline const std::vector<std::string> kHeadFields = {"F_CODE", "F_DES",  "F_SIZE
 inline const std::vector<std::string> kLineFields = {
     "F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT", "F_MA0", "F_LA0",
     "F_EQ0",  "F_MA",  "F_LA",    "F_EQ",  "F_BIGO",  "F_SOS"};
+
+// A layout edit: part `part` of column spec n set to `value`.
+inline std::function<void(std::string&)> SpecPart(int n, int part, const std::string& value) {
+    return [=](std::string& memo) {
+        std::string spec = vyn::rpt::GetRptInfoValue(memo, vyn::rpt::FSpecKey(n));
+        vyn::rpt::SetRptField(part, spec, value);
+        vyn::rpt::SetRptInfoValue(memo, vyn::rpt::FSpecKey(n), spec);
+    };
+}
 
 class Stages {
 public:

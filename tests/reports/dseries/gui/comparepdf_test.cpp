@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/dseries/changereports.h"
+#include "reports/dseries/gui/pdftext.h"
 #include "reports/dseries/stagefixture.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "support/rptpdf.h"
@@ -16,16 +17,8 @@ using namespace vyn::rpt;
 
 namespace {
 
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
-
-// The row of the page that holds `text`, with runs of blanks made one.
-QString LineWith(const QString& page, const QString& text) {
-    for (QString line : page.split(QChar(u'\n')))
-        if (line.contains(text)) return line.simplified();
-    return {};
-}
+using vyntest::LineWith;
+using vyntest::S;
 
 TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     vyntest::Stages s(3);

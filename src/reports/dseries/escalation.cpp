@@ -1,0 +1,471 @@
+#include "reports/dseries/escalation.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include "core/catalog.h"
+#include "core/codescheme.h"
+#include "core/numfmt.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
+#include "reports/dseries/comparework.h"
+#include "reports/dseries/recordrows.h"
+#include "reports/framework/rptlib.h"
+#include "reports/framework/rptmemo.h"
+#include "reports/framework/rptprogress.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+constexpr const char* kF1 = "RptF1.DBF";
+constexpr const char* kF2 = "RptF2.DBF";
+constexpr const char* kCaption = "물가연동 보고서를 작성중입니다.";
+constexpr int kSizeWidth = 20;
+constexpr int kEscalationStages = 4;
+
+enum Section { kMaterial, kLabour, kExpense, kTotal };
+constexpr const char* kLabels[] = {"재료", "노무", "경비", "계"};
+
+// The field numbers of a stage table's unit prices and amounts by section
+// (material, labour, expense); -1 for a field it lacks.
+struct SectionFields {
+    std::array<int, 3> unit{}, amount{};
+    explicit SectionFields(const xbase::Table& t)
+        : unit{t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
+          amount{t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")} {}
+};
+
+double Value(const xbase::Table& t, int field) {
+    return field >= 0 ? t.GetDouble(field) : 0;
+}
+
+bool IsBillCode(std::string_view code) {
+    const std::string c = Trim(code);
+    return !c.empty() && ValidateCodePrefix(c, "A", false);
+}
+
+// The stages' values of every section; the work table's record is the
+// source of the rows.
+using Record = std::array<EscalationValues, 4>;
+
+// The fields a work table takes from a stage table, by their numbers in
+// both (found once per stage table); F_SIZE cut on a character boundary.
+class FieldCopy {
+public:
+    FieldCopy(const xbase::Table& out, const xbase::Table& src) {
+        for (const char* f : {"F_CODE", "F_SEQ", "F_CODE1", "F_SOS", "F_DES", "F_SIZE", "F_QQTY",
+                              "F_QUNIT", "F_TMOD"}) {
+            const int to = out.FieldIndex(f), from = src.FieldIndex(f);
+            if (to < 0 || from < 0) continue;
+            const char type = out.Field(to).type;
+            fields_.push_back(
+                {to, from, type == 'N' || type == 'F', std::string_view(f) == "F_SIZE"});
+        }
+    }
+    void Append(xbase::Table& out, const xbase::Table& src) const {
+        out.Append();
+        for (const Field& f : fields_) {
+            if (f.number)
+                out.PutDouble(f.to, src.GetDouble(f.from));
+            else
+                out.PutString(f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
+                                           : src.GetTrimmed(f.from));
+        }
+        out.Commit();
+    }
+
+private:
+    struct Field {
+        int to, from;
+        bool number, size;
+    };
+    std::vector<Field> fields_;
+};
+
+// One section row: the texts on the material row, the label, the values.
+void SectionRow(Section section, bool showRate, const xbase::Table& source, RecordRows& rows,
+                const CompareRun& run, const EscalationValues& v, bool itemRow) {
+    rows.Add();
+    if (itemRow) rows.Text("F_TYPE", "M");
+    const auto field = [&](int n) -> const char* {
+        static constexpr const char* kFields[] = {
+            "",        "F_DES",  "F_SIZE",  "F_QUNIT", "F_QQTY", "F_BIMOK",
+            "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2",  "F_UDV",  "F_UDP",
+            "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
+        return run.Flag(n) != 0 ? kFields[n] : "";
+    };
+    const auto text = [&](const char* f) {
+        const int i = source.FieldIndex(f);
+        return i >= 0 ? source.GetTrimmed(i) : std::string();
+    };
+    const std::string child = Trim(text("F_CODE1"));
+    if (section == kMaterial) {
+        rows.Text(field(16),
+                  itemRow ? StripUnderscore(Trim(text("F_CODE"))) : "  " + StripUnderscore(child));
+        rows.Text(field(1), ConvertLevelMark(text("F_DES")));
+        rows.Text(field(2), Trim(text("F_SIZE")));
+        rows.Text(field(3), Trim(text("F_QUNIT")));
+        if (source.FieldIndex("F_QQTY") >= 0 && source.GetDouble("F_QQTY") != 0)
+            rows.Number(field(4), source.GetDouble("F_QQTY"));
+    }
+    rows.Text(field(5), kLabels[section]);
+    if (Trim(text("F_DES")).empty() && Trim(text("F_SIZE")).empty()) return;
+
+    const bool amountsOnly = itemRow || child.empty() || IsBillCode(child);
+    const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);
+    const auto nonZero = [&](int n, double value) {
+        if (value != 0) rows.Number(field(n), value);
+    };
+    nonZero(6, r.p[1]);
+    nonZero(7, r.q[1]);
+    nonZero(8, r.p[2]);
+    nonZero(9, r.q[2]);
+    nonZero(10, r.p[3]);
+    if (showRate && section != kTotal) rows.Number(field(11), r.rate);
+    nonZero(12, r.p[4]);
+    nonZero(13, r.q[4]);
+    nonZero(14, r.f);
+    nonZero(15, r.sum);
+}
+
+class RptD08 {
+public:
+    explicit RptD08(CompareRun& run) : run_(run), perPage_(std::max(run.RowsPerPage - 1, 1)) {}
+
+    bool Build() {
+        run_.HeadTableIndex = run_.Opt1 == "NP" ? 1 : 3;
+        run_.LineTableIndex = run_.Opt1 == "NP" ? 0 : 2;
+        if (!ResolveStages()) return false;
+        SaveStagePositions(run_, run_.StageCount);
+        StageHold hold(run_);
+        const bool ok = Prepare() && Walk();
+        RestoreStagePositions(run_, run_.StageCount);
+        f1_.Close();
+        f2_.Close();
+        EndRptProgress();
+        if (!ok) return false;
+        if (run_.RowsWritten > 0) return true;
+        ShowMessage(MsgKind::Warning, kEmptyScopeText, "경고");
+        return false;
+    }
+
+private:
+    // Every stage of PROJ part 6 must name an open project.
+    bool ResolveStages() {
+        run_.StageSlots.fill(0);
+        run_.StageCount = std::clamp(GetRptFieldInt(6, GetRptInfoValue(run_.LayoutMemo, kProj), 1),
+                                     0, kMaxStages);
+        const std::string list = GetRptInfoValue(run_.LayoutMemo, kProjList);
+        for (int i = 1; i <= run_.StageCount; ++i) {
+            const std::string name = GetRptField(i, list, "");
+            int slot = 0;
+            for (int k = 1; k <= OpenStageCount(run_) && slot == 0; ++k)
+                if (TProjInfo* p = OpenStageSlot(run_, k); p && Trim(p->Code) == name) slot = k;
+            if (slot == 0) {
+                ShowMessage(MsgKind::Error, name + "프로젝트가 현재 실행중이 아닙니다", "오류");
+                return false;
+            }
+            run_.StageSlots[static_cast<size_t>(i)] = slot;
+        }
+        return true;
+    }
+
+    bool Prepare() {
+        if (!CreateEscalationTempTables(run_)) {
+            ShowMessage(MsgKind::Error, run_.WorkDir + "에 임시화일을 생성할 수 없습니다.", "오류");
+            return false;
+        }
+        if (!FillEscalationTempTables(run_)) return false;
+        f1_.SetExclusive(true);
+        f2_.SetExclusive(true);
+        if (!f1_.OpenTable(run_.WorkDir, kF1, "CDX") || !f2_.OpenTable(run_.WorkDir, kF2, "CDX"))
+            return false;
+        f1_.SetOrder(1);
+        f2_.SetOrder(1);
+        StartRptProgress(static_cast<int>(f1_.Data().PhysicalCount()), kCaption);
+        for (int s = 1; s <= kEscalationStages; ++s)
+            if (TProjInfo* p = Stage(s)) {
+                p->Table(run_.HeadTableIndex).SetOrder(1);
+                p->Table(run_.LineTableIndex).SetOrder(1);
+            }
+        return true;
+    }
+
+    // Stages beyond PROJ's count hold nothing.
+    TProjInfo* Stage(int s) const { return s <= run_.StageCount ? run_.Stage(s) : nullptr; }
+
+    // The section values of stage s from a head (amounts only) or a line;
+    // the total row sums the three sections.
+    void Read(Record& r, int s, const xbase::Table& t, bool line) {
+        auto& cached = fields_[static_cast<size_t>(2 * s + (line ? 1 : 0))];
+        if (!cached || cached->first != &t) cached.emplace(&t, SectionFields(t));
+        const SectionFields& f = cached->second;
+        const size_t stage = static_cast<size_t>(s);
+        auto& total = r[kTotal];
+        for (size_t k = kMaterial; k < kTotal; ++k) {
+            r[k].p[stage] = line ? Value(t, f.unit[k]) : 0;
+            r[k].q[stage] = Value(t, f.amount[k]);
+            total.p[stage] += r[k].p[stage];
+            total.q[stage] += r[k].q[stage];
+        }
+    }
+
+    void Count() {
+        if (++run_.RowInPage % perPage_ == 0) {
+            run_.RowInPage = 0;
+            ++page_;
+        }
+    }
+
+    void WriteRecord(RecordRows& rows, const xbase::Table& source, const Record& r, bool showRate,
+                     bool itemRow) {
+        using Builder = void (*)(bool, const xbase::Table&, RecordRows&, const CompareRun&,
+                                 const EscalationValues&, bool);
+        const Builder builders[] = {BuildRptD08Material, BuildRptD08Labour, BuildRptD08Expense,
+                                    BuildRptD08Total};
+        for (int k = kMaterial; k <= kTotal; ++k) {
+            builders[k](showRate, source, rows, run_, r[static_cast<size_t>(k)], itemRow);
+            rows.Page(page_);
+            ++run_.RowsWritten;
+            Count();
+        }
+    }
+
+    void Item(const std::string& code) {
+        Record r{};
+        const std::string key = RptCodeKey(Trim(code));
+        for (int s = 1; s <= kEscalationStages; ++s)
+            if (TProjInfo* p = Stage(s); p && p->Table(run_.HeadTableIndex).Engine().SeekExact(key))
+                Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
+        WriteRecord(rows_, f2_.Data(), r, !IsBillCode(code), true);
+        rows_.Write(run_);
+    }
+
+    // False after a cancel.
+    bool Line() {
+        const xbase::Table& w = f1_.Data();
+        const std::string code = w.GetString("F_CODE");
+        if (code != current_) {
+            if (!f2_.Engine().SeekExact(RptCodeKey(Trim(code)))) return true; // outside the scope
+            Item(code);
+            current_ = code;
+        }
+        RecordRows& rows = rows_;
+        if (Trim(w.GetString("F_DES")).empty() && Trim(w.GetString("F_SIZE")).empty()) {
+            for (int k = 0; k < 4; ++k) {
+                rows.Add(page_);
+                Count();
+            }
+        } else {
+            Record r{};
+            const std::string key = RptLineKey(code, w.GetDouble("F_SEQ"));
+            bool held = false;
+            for (int s = 1; s <= kEscalationStages; ++s) {
+                TProjInfo* p = Stage(s);
+                if (!p || !p->Table(run_.LineTableIndex).Engine().SeekExact(key)) continue;
+                Read(r, s, p->Table(run_.LineTableIndex).Data(), true);
+                held = true;
+            }
+            if (held)
+                for (EscalationValues& v : r)
+                    v.presetRate = EscalationPresetRate(v);
+            const std::string child = Trim(w.GetString("F_CODE1"));
+            bool showRate = child.empty() || !IsBillCode(child);
+            if (IsBillCode(code) && !child.empty() && child[0] == 'F') showRate = false;
+            WriteRecord(rows, w, r, showRate, false);
+        }
+        if (Trim(w.GetString("F_SOS")).rfind('S', 0) != 0) {
+            rows.Write(run_);
+            return StepRptProgress(1, page_, kCaption);
+        }
+        if (run_.RowInPage / 4 >= 2) {
+            rows.Write(run_);
+            FillRestOfPage(run_, page_, perPage_);
+        } else if (Trim(w.GetString("F_CODE1") + w.GetString("F_DES")).empty()) {
+            run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
+            rows.Drop(rows.Size());
+        } else {
+            rows.Write(run_);
+        }
+        return true;
+    }
+
+    bool Walk() {
+        run_.RowInPage = 0;
+        run_.RowsWritten = 0;
+        for (f1_.GoTop(); !f1_.Eof(); f1_.Skip())
+            if (!Line()) break; // cancelled: the rows so far stay
+        return true;
+    }
+
+    CompareRun& run_;
+    TVynTable f1_, f2_;
+    RecordRows rows_;
+    std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
+    std::string current_;
+    int perPage_;
+    int page_ = 1;
+};
+
+} // namespace
+
+double EscalationPresetRate(const EscalationValues& v) {
+    const double p1 = v.p[1], p2 = v.p[2], p3 = v.p[3];
+    if (p1 < p2 && p2 < p3) return 100;
+    if (p2 >= p1 && p2 >= p3 && p1 < p3) return 0;
+    return p1 != 0 ? CutDecimals(p3 / p1 * 100 - 100, 2) : 0;
+}
+
+EscalationRow EscalationRowValues(const EscalationValues& v, bool amountsOnly, bool total) {
+    EscalationRow r;
+    r.p = v.p;
+    r.q = v.q;
+    const auto& p = r.p;
+    const auto& q = r.q;
+    r.rate = v.presetRate;
+    bool amountMode = false;
+    for (int s = 1; s <= kEscalationStages; ++s)
+        amountMode =
+            amountMode || (p[static_cast<size_t>(s)] == 0 && q[static_cast<size_t>(s)] != 0);
+    if (amountMode) {
+        r.p = {};
+        if (q[1] < q[2] && q[2] < q[3])
+            r.rate = q[2] != 0 ? CutDecimals(q[4] / q[2] * 100, 2) : 0;
+        else
+            r.rate = q[1] != 0 ? CutDecimals(q[3] / q[1] * 100 - 100, 2) : 0;
+        r.f = 0;
+        r.p[3] = q[3];
+        r.p[4] = q[4];
+    } else {
+        if (p[1] < p[2] && p[2] < p[3]) r.rate = p[2] != 0 ? CutDecimals(p[4] / p[2] * 100, 2) : 0;
+        r.f = p[2] + p[4];
+    }
+    r.sum = q[2] + q[4];
+    if (amountsOnly) {
+        r.p = {};
+        r.f = 0;
+    }
+    if (!total && r.p[1] == 0 && r.p[2] == 0 && r.p[3] == 0 && r.p[4] == 0) r.rate = 0;
+    if (r.p[2] == 0) r.p[4] = 0;
+    return r;
+}
+
+void BuildRptD08Material(bool showRate, const xbase::Table& source, RecordRows& rows,
+                         const CompareRun& run, const EscalationValues& v, bool itemRow) {
+    SectionRow(kMaterial, showRate, source, rows, run, v, itemRow);
+}
+
+void BuildRptD08Labour(bool showRate, const xbase::Table& source, RecordRows& rows,
+                       const CompareRun& run, const EscalationValues& v, bool itemRow) {
+    SectionRow(kLabour, showRate, source, rows, run, v, itemRow);
+}
+
+void BuildRptD08Expense(bool showRate, const xbase::Table& source, RecordRows& rows,
+                        const CompareRun& run, const EscalationValues& v, bool itemRow) {
+    SectionRow(kExpense, showRate, source, rows, run, v, itemRow);
+}
+
+void BuildRptD08Total(bool showRate, const xbase::Table& source, RecordRows& rows,
+                      const CompareRun& run, const EscalationValues& v, bool itemRow) {
+    SectionRow(kTotal, showRate, source, rows, run, v, itemRow);
+}
+
+bool CreateEscalationTempTables(const CompareRun& run) {
+    const std::vector<FieldDef> lines = {
+        {"F_CODE", 'C', CodeWidth, 0}, {"F_SEQ", 'N', SeqWidth, 0}, {"F_CODE1", 'C', CodeWidth, 0},
+        {"F_SOS", 'C', 1, 0},          {"F_DES", 'C', DesWidth, 0}, {"F_SIZE", 'C', kSizeWidth, 0},
+        {"F_QQTY", 'N', 19, 7},        {"F_QUNIT", 'C', 6, 0},      {"F_TMOD", 'N', 19, 6}};
+    const std::vector<FieldDef> heads = {{"F_CODE", 'C', CodeWidth, 0},
+                                         {"F_DES", 'C', DesWidth, 0},
+                                         {"F_SIZE", 'C', kSizeWidth, 0},
+                                         {"F_QQTY", 'N', 19, 7},
+                                         {"F_QUNIT", 'C', 6, 0}};
+    return MakeRptWorkTable(run.WorkDir, "RptF1", kF1, lines) &&
+           MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads);
+}
+
+bool FillEscalationTempTables(const CompareRun& run) {
+    std::vector<TProjInfo*> stages;
+    for (int i = 1; i <= run.StageCount; ++i)
+        if (TProjInfo* p = run.Stage(i)) stages.push_back(p);
+    // The keys seen are kept in memory; each tag is built once its table is
+    // full.
+    {
+        TVynTable f1;
+        f1.SetExclusive(true);
+        if (!f1.OpenTable(run.WorkDir, kF1, "CDX") || !f1.Hold()) return false;
+        std::unordered_set<std::string> seen;
+        long long total = 0;
+        for (TProjInfo* p : stages)
+            total += p->Table(run.LineTableIndex).Data().PhysicalCount();
+        PercentSteps progress(total, "임시화일1을 작성중입니다.");
+        for (TProjInfo* p : stages) {
+            TVynTable& lines = p->Table(run.LineTableIndex);
+            lines.SetOrder(1);
+            const xbase::Table& src = lines.Data();
+            const FieldCopy copy(f1.Data(), src);
+            const int code = src.FieldIndex("F_CODE"), seq = src.FieldIndex("F_SEQ");
+            for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
+                if (seen.insert(RptLineKey(src.GetString(code), src.GetDouble(seq))).second)
+                    copy.Append(f1.Data(), src);
+                if (!progress.Read()) {
+                    EndRptProgress();
+                    return false;
+                }
+            }
+        }
+        EndRptProgress();
+        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+    }
+    TVynTable f2;
+    f2.SetExclusive(true);
+    if (!f2.OpenTable(run.WorkDir, kF2, "CDX") || !f2.Hold()) return false;
+    std::unordered_set<std::string> seen;
+    const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
+    const std::string first = Trim(GetRptField(2, scope, ""));
+    const std::string last = Trim(GetRptField(3, scope, ""));
+    long long total = 0;
+    for (TProjInfo* p : stages)
+        total += p->Table(run.HeadTableIndex).Data().PhysicalCount();
+    PercentSteps progress(total, "임시화일2를 작성중입니다.");
+    for (TProjInfo* p : stages) {
+        TVynTable& heads = p->Table(run.HeadTableIndex);
+        heads.SetOrder(1);
+        const xbase::Table& src = heads.Data();
+        const FieldCopy copy(f2.Data(), src);
+        const int codeField = src.FieldIndex("F_CODE");
+        if (first.empty())
+            heads.GoTop();
+        else
+            heads.Engine().SeekSoft(first);
+        for (; !heads.Eof(); heads.Skip()) {
+            const std::string code = Trim(src.GetString(codeField));
+            if (!last.empty() && code > last) break; // an empty end is open ("_" codes too)
+            if (seen.insert(code).second) copy.Append(f2.Data(), src);
+            if (!progress.Read()) {
+                EndRptProgress();
+                return false;
+            }
+        }
+    }
+    EndRptProgress();
+    return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+}
+
+bool BuildRptD08(CompareRun& run) {
+    return RptD08(run).Build();
+}
+
+bool RunRptD08(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const CompareRunOptions& options) {
+    return RunCompareReport(project, workDir, name, mode, options, "RPTD08", BuildRptD08);
+}
+
+} // namespace vyn::rpt

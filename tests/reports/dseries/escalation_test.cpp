@@ -1,0 +1,252 @@
+// The price escalation over four stage projects: the four-row records,
+// the rates and the page rules; and the layouts no page can hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/msgbox.h"
+#include "reports/dseries/escalation.h"
+#include "reports/dseries/stagefixture.h"
+#include "reports/dseries/stagelines.h"
+#include "reports/framework/rptlayout.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::AddRows;
+using vyntest::CaseRows;
+using vyntest::Stages;
+
+namespace {
+
+const std::vector<std::string> kLineFields = {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_SIZE",
+                                              "F_MA0",  "F_MA",  "F_LA0",   "F_LA",  "F_SOS"};
+const std::vector<std::string> kValues = {"F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02",
+                                          "F_TOT2",  "F_UDV",   "F_UDP",  "F_TOT03",
+                                          "F_TOT3",  "F_CV",    "F_CC"};
+
+class Escalation : public ::testing::Test {
+protected:
+    Escalation() : s(4) {}
+
+    // The report over the four stages; `edit` changes the memo.
+    CaseRows Build(const std::vector<std::string>& fields, const std::string& opt1 = "2|1|NP|IP|",
+                   const std::string& list = "ST1|ST2|ST3|ST4|") {
+        std::string memo = s.Memo("RPTD08", 4, list);
+        SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|"); // portrait: 35 + 1 rows
+        SetRptInfoValue(memo, kOpt1, opt1);
+        s.Catalogue("RPTD08", memo);
+        if (!RunRptD08(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options())) return {};
+        return s.Rows("P_RPTD08_T", fields);
+    }
+
+    Stages s;
+    ScriptedMessages msgs;
+};
+
+TEST_F(Escalation, RatesOfTheMaterialRows) {
+    // The analysis H0001 with one material line per case; unit prices (and
+    // amounts, quantity 1) of stages 1..4.
+    struct Case {
+        const char* child;
+        std::array<const char*, 4> unit, amount;
+        std::vector<std::string> material; // kValues of the material row
+    } cases[] = {
+        {"M0001",
+         {"3", "3", "4", "1"},
+         {"3", "3", "4", "1"},
+         {"재료", "3", "3", "3", "3", "4", "33.33", "1", "1", "4", "4"}},
+        {"M0002",
+         {"3", "3", "2", "1"},
+         {"3", "3", "2", "1"},
+         {"재료", "3", "3", "3", "3", "2", "-33.33", "1", "1", "4", "4"}},
+        // rising over the first three stages: E / B
+        {"M0003",
+         {"100", "110", "120", "5"},
+         {"100", "110", "120", "5"},
+         {"재료", "100", "100", "110", "110", "120", "4.54", "5", "5", "115", "115"}},
+        // stage 2 the highest, stage 1 below stage 3
+        {"M0004",
+         {"100", "130", "120", "5"},
+         {"100", "130", "120", "5"},
+         {"재료", "100", "100", "130", "130", "120", "0", "5", "5", "135", "135"}},
+        // an amount without a unit price: amounts, C = stage 3's amount, E blank
+        {"M0005",
+         {"100", "0", "120", "5"},
+         {"100", "110", "120", "5"},
+         {"재료", "", "100", "", "110", "120", "4.54", "", "5", "", "115"}},
+        // a bill item as child: amounts only, no rate
+        {"A0009",
+         {"3", "3", "4", "1"},
+         {"3", "3", "4", "1"},
+         {"재료", "", "3", "", "3", "", "", "", "1", "", "4"}},
+    };
+    for (int i = 1; i <= 4; ++i) {
+        const size_t k = static_cast<size_t>(i - 1);
+        AddRows(s[i].Table(TblHCode2), {"F_CODE", "F_DES", "F_MA"},
+                {{"H0001", "타설", std::to_string(10 * i)}});
+        int seq = 0;
+        for (const Case& c : cases)
+            AddRows(
+                s[i].Table(TblHCode1), kLineFields,
+                {{"H0001", std::to_string(++seq), c.child, c.child, "", c.unit[k], c.amount[k]}});
+    }
+    const CaseRows rows = Build(kValues, "2|2|NP|IP|");
+    ASSERT_EQ(rows.size(), 4u * 7);
+    // The analysis item: the amounts of stages 1, 2 and 4 and their sum,
+    // the rate 0; the total row never shows a rate.
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"재료", "", "10", "", "20", "", "0", "", "40", "", "60"}));
+    EXPECT_EQ(rows[3][0], "계");
+    EXPECT_EQ(rows[3][6], "");
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const size_t r = 4 * (c + 1);
+        EXPECT_EQ(rows[r], cases[c].material) << cases[c].child;
+        EXPECT_EQ(rows[r + 1][0], "노무") << cases[c].child;
+        // labour holds nothing: its rate is 0 where the row shows one
+        EXPECT_EQ(rows[r + 1][6], cases[c].material[6].empty() ? "" : "0") << cases[c].child;
+        EXPECT_EQ(rows[r + 3][5], cases[c].material[5]) << "total " << cases[c].child;
+        EXPECT_EQ(rows[r + 3][6], "") << "total " << cases[c].child;
+    }
+}
+
+TEST_F(Escalation, BillItemsTextsAndCodes) {
+    // A bill item: its rows show no rate; a line whose child is an analysis
+    // shows one, a formula line of the bill item none. A02 lies outside
+    // the print scope (its line is skipped); A00 has no lines.
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "..토공", "S1", "식", "2", std::to_string(100 * i)},
+                    {"A00", "빈항목", "", "식", "1", "5"}});
+        if (i == 1) s.Heads(i, {{"A02", "범위밖", "", "식", "1", "7"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields,
+                {{"A01", "1", "_H0001", "터파기", "", "10", "10"},
+                 {"A01", "2", "F0001", "공식", "", "4", "4"},
+                 {"A02", "1", "M0001", "자재", "", "1", "1"}});
+    }
+    std::string memo = s.Memo("RPTD08", 4, "ST1|ST2|ST3|ST4|");
+    SetRptInfoValue(memo, kPrintScope, "1|A00|A01|1|999999999|");
+    SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+    s.Catalogue("RPTD08", memo);
+    ASSERT_TRUE(RunRptD08(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options()));
+    const CaseRows rows = s.Rows("P_RPTD08_T", {"F_TYPE", "F_CODE", "F_DES", "F_SIZE", "F_QQTY",
+                                                "F_BIMOK", "F_UDP", "F_PAGE"});
+    const CaseRows expected = {
+        {"M", "A01", "  토공", "S1", "2", "재료", "", "1"},
+        {"M", "", "", "", "", "노무", "", "1"},
+        {"M", "", "", "", "", "경비", "", "1"},
+        {"M", "", "", "", "", "계", "", "1"},
+        {"", "  H0001", "터파기", "", "", "재료", "0", "1"},
+        {"", "", "", "", "", "노무", "0", "1"},
+        {"", "", "", "", "", "경비", "0", "1"},
+        {"", "", "", "", "", "계", "", "1"},
+        {"", "  F0001", "공식", "", "", "재료", "", "1"},
+        {"", "", "", "", "", "노무", "", "1"},
+        {"", "", "", "", "", "경비", "", "1"},
+        {"", "", "", "", "", "계", "", "1"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(Escalation, MarkedBlankLinesNearTheTopAndLowerDown) {
+    // 33 rows a page (32 report rows). After A01 and a line (eight rows) a
+    // blank line marked "S" keeps its four empty rows and breaks the page;
+    // the same line at the top of page 2 leaves nothing.
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields,
+                {{"A01", "1", "M0001", "모래", "", "1", "1"},
+                 {"A01", "2", "", "", "", "", "", "", "", "S"},
+                 {"A01", "3", "", "", "", "", "", "", "", "S"},
+                 {"A01", "4", "M0003", "시멘트", "", "3", "3"}});
+    }
+    const CaseRows rows = Build({"F_PAGE", "F_DES", "F_BIMOK"});
+    ASSERT_EQ(rows.size(), 32u + 4u);
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"1", "모래", "재료"}));
+    for (size_t r = 8; r < 32; ++r)
+        EXPECT_EQ(rows[r], (std::vector<std::string>{"1", "", ""})) << r;
+    EXPECT_EQ(rows[32], (std::vector<std::string>{"2", "시멘트", "재료"}));
+}
+
+TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
+    // PROJ names three stages: stage 4's project is open but not read.
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields,
+                {{"A01", "1", "M0001", "모래", "",
+                  i == 3   ? "4"
+                  : i == 4 ? "1"
+                           : "3",
+                  "3"}});
+    }
+    std::string memo = s.Memo("RPTD08", 3, "ST1|ST2|ST3|ST4|");
+    SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+    s.Catalogue("RPTD08", memo);
+    ASSERT_TRUE(RunRptD08(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options()));
+    const CaseRows rows = s.Rows("P_RPTD08_T", kValues);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"재료", "3", "3", "3", "3", "4", "33.33", "", "",
+                                                 "3", "3"}));
+}
+
+TEST_F(Escalation, StageNotOpenFailsTheBuild) {
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields, {{"A01", "1", "M0001", "모래", "", "1", "1"}});
+    }
+    EXPECT_TRUE(Build({"F_DES"}, "2|1|NP|IP|", "ST1|ST2|XX|ST4|").empty());
+    bool error = false;
+    for (const auto& m : msgs.shown())
+        error = error || (m.text == "XX프로젝트가 현재 실행중이 아닙니다" && m.caption == "오류");
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(std::filesystem::exists(s.Report().ReportDir() + "/P_RPTD08_T.DBF"));
+}
+
+TEST(StageLayouts, PagesThatCannotHoldARecordAreRefused) {
+    Stages s(2);
+    s.Heads(1, {{"A01", "토공", "", "식", "1", "100"}});
+    struct Case {
+        const char* code;
+        const char* rows;
+        int recordLines; // 0: as the option dialog fits them to two stages
+        bool refused;
+    } cases[] = {
+        {"RPTD08", "3|3|1|", 0, true},    // fewer rows than a record of four and the header
+        {"RPTD08", "4|4|1|", 0, false},   // exactly one record
+        {"RPTD13", "3|3|1|", 0, true},    // four record lines on four rows
+        {"RPTD13", "35|35|1|", 8, false}, // eight record lines
+        {"RPTD13", "35|35|1|", 9, true},  // nine
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        std::string memo = s.Memo(c.code, 2, "ST1|ST2|", c.rows);
+        SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+        if (c.recordLines > 0) {
+            // Stages 1 and 2 name their projects, the later ones none.
+            for (int v = 1; v <= c.recordLines; ++v)
+                SetRptInfoValue(memo, VSpecKey(v),
+                                std::to_string(v) + "|1|단|" +
+                                    (v == 3 || v == 4 ? "ST" + std::to_string(v - 2) : "") +
+                                    "|P|0|0|");
+            std::string count = GetRptInfoValue(memo, kFieldCount);
+            SetRptField(2, count, std::to_string(c.recordLines));
+            SetRptInfoValue(memo, kFieldCount, count);
+        }
+        s.Catalogue(c.code, memo);
+        const bool built =
+            std::string(c.code) == "RPTD08"
+                ? RunRptD08(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options())
+                : RunRptD13(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options());
+        bool layoutMessage = false;
+        for (const auto& m : msgs.shown())
+            layoutMessage = layoutMessage || m.text == "보고서 기본정보에 오류가 발생했습니다.";
+        EXPECT_EQ(layoutMessage, c.refused) << c.code << " " << c.rows << " " << c.recordLines;
+        if (c.refused) EXPECT_FALSE(built) << c.code << " " << c.rows;
+        // Eight lines, stages 3 to 6 without a project: they hold nothing.
+        if (c.recordLines == 8) {
+            EXPECT_TRUE(built);
+            const CaseRows rows = s.Rows("P_RPTD13_T", {"F_TOT"});
+            EXPECT_EQ(rows, (CaseRows{{"100"}, {"0"}, {"100"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}}));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The stage-line design changes and the price escalation as a reader sees
+// them: built over stage projects, written to PDF and read back with
+// pdftotext -layout.
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/msgbox.h"
+#include "reports/dseries/escalation.h"
+#include "reports/dseries/gui/pdftext.h"
+#include "reports/dseries/stagefixture.h"
+#include "reports/dseries/stagelines.h"
+#include "support/rptpdf.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::LineWith;
+using vyntest::S;
+
+namespace {
+
+using Entry = bool (*)(TProjInfo&, const std::string&, const std::string&, int,
+                       const CompareRunOptions&);
+
+// The pages of report `code` built from `memo`; page images beside the PDF
+// in the temp folder.
+QStringList Pages(vyntest::Stages& s, const char* code, const std::string& memo, Entry entry) {
+    s.Catalogue(code, memo);
+    QStringList pages;
+    CompareRunOptions o = s.Options();
+    o.preview = [&](TRptRun& run) {
+        const QString dir = QDir::tempPath() + S(u"/vyn-") + QString::fromLatin1(code);
+        QDir().mkpath(dir);
+        SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
+        pages = vyntest::RptPdfPages(run, dir + S(u"/report.pdf"));
+        return true;
+    };
+    EXPECT_TRUE(entry(s.Report().project, s.Report().WorkDir(), "PDF", 1, o));
+    if (std::getenv("VYN_SHOW_PAGES"))
+        for (const QString& p : pages)
+            std::printf("%s\n----\n", p.toStdString().c_str());
+    return pages;
+}
+
+TEST(StageLinePdf, OneRowPerStageWithTheLegend) {
+    vyntest::Stages s(3);
+    ScriptedMessages msgs;
+    vyntest::AddRows(s[1].Table(TblHCode2), {"F_CODE", "F_TF", "F_TFNO"}, {{"H0013", "T", "13"}});
+    const char* amounts[] = {"1000", "1200", "900"};
+    for (int i = 1; i <= 3; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", amounts[i - 1]}});
+        s.Lines(i, {{"A01", "1", "H0013", "터파기", "M3", std::to_string(10 * i), "0", "0",
+                     std::to_string(100 * i), "0", "0", "", ""}});
+    }
+    std::string memo = s.Memo("RPTD04", 3, "ST1|ST2|ST3|", "35|32|1|");
+    const QStringList pages = Pages(s, "RPTD04", memo, RunRptD04);
+    ASSERT_EQ(pages.size(), 1);
+    const QString page = pages[0].simplified();
+    EXPECT_TRUE(page.contains(u"설 계 변 경 (상하)")) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"1단:원설계, 2단:1차설계변경, 3단:2차설계변경"))
+        << page.toStdString();
+    // The description and code stand once beside the record; each stage
+    // row has its amounts and the change against the row above.
+    EXPECT_EQ(LineWith(pages[0], S(u"토공")), S(u"토공 식 1 1,200 1,200 200 A01"));
+    EXPECT_EQ(LineWith(pages[0], S(u"-300")), S(u"1 900 900 -300"));
+    EXPECT_EQ(LineWith(pages[0], S(u"터파기")), S(u"터파기 M3 20 200 20 200 100 H0013"));
+    EXPECT_FALSE(pages[0].contains(u"F_"));
+}
+
+TEST(StageLinePdf, OverallRowsBeforeTheStages) {
+    vyntest::Stages s(2);
+    ScriptedMessages msgs;
+    const char* amounts[] = {"1000", "1300"};
+    for (int i = 1; i <= 2; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", amounts[i - 1]}});
+        s.Lines(i, {{"A01", "1", "M0001", "레미콘", "M3", std::to_string(50 * i), "0", "0",
+                     std::to_string(500 * i), "0", "0", "", ""}});
+    }
+    std::string memo = s.Memo("RPTD13", 2, "ST1|ST2|", "35|32|1|");
+    const QStringList pages = Pages(s, "RPTD13", memo, RunRptD13);
+    ASSERT_EQ(pages.size(), 1);
+    const QString page = pages[0].simplified();
+    EXPECT_TRUE(page.contains(u"설 계 변 경 (종합)")) << page.toStdString();
+    EXPECT_TRUE(
+        page.contains(u"1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경"));
+    // The item's block: the overall plan row "전체", the change row with
+    // its increase, then stage 1 "1차" and stage 2.
+    EXPECT_EQ(LineWith(pages[0], S(u"전체 1")), S(u"전체 1 1,000 1,000"));
+    EXPECT_EQ(LineWith(pages[0], S(u"1,300 300")), S(u"1 1,300 1,300 300"));
+    EXPECT_EQ(LineWith(pages[0], S(u"1차 1")), S(u"1차 1 1,000 1,000 1,000"));
+    EXPECT_EQ(LineWith(pages[0], S(u"레미콘")), S(u"레미콘 M3 M0001"));
+    EXPECT_FALSE(pages[0].contains(u"F_"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EscalationPdf, FourRowRecordsWithTheFixedTitles) {
+    vyntest::Stages s(4);
+    ScriptedMessages msgs;
+    const std::vector<std::string> lines = {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QQTY",
+                                            "F_MA0",  "F_MA",  "F_LA0",   "F_LA"};
+    const char* material[] = {"100", "110", "120", "5"};
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "콘크리트타설", "25-24-150", "M3", "10", std::to_string(1000 * i)}});
+        vyntest::AddRows(s[i].Table(TblNCode1), lines,
+                         {{"A01", "1", "M0001", "레미콘", "2", material[i - 1],
+                           std::to_string(2 * std::stoi(material[i - 1])), "50", "100"}});
+    }
+    std::string memo = s.Memo("RPTD08", 4, "ST1|ST2|ST3|ST4|");
+    const QStringList pages = Pages(s, "RPTD08", memo, RunRptD08);
+    ASSERT_EQ(pages.size(), 1);
+    const QString page = pages[0].simplified();
+    EXPECT_TRUE(page.contains(u"물 가 연 동 제")) << page.toStdString();
+    for (const char16_t* title :
+         {u"(A)", u"(B)", u"(C)", u"(E=B*D)", u"(F=B+E)", u"등락율", u"(D(%)=", u"[C-A]/A)"})
+        EXPECT_TRUE(page.contains(QString::fromUtf16(title)))
+            << QString::fromUtf16(title).toStdString();
+    // The texts and the code stand once beside the four rows. The item:
+    // amounts of stages 1, 2 and 4 and their sum; the line: unit prices,
+    // the escalated price, the rate 5 / 110 cut to 4.54, E and F.
+    EXPECT_EQ(LineWith(pages[0], S(u"콘크리트타설")), S(u"콘크리트타설 25-24-150 M3 10 A01"));
+    EXPECT_EQ(LineWith(pages[0], S(u"재료 1,000")), S(u"재료 1,000 2,000 4,000 6,000"));
+    EXPECT_EQ(LineWith(pages[0], S(u"레미콘")), S(u"레미콘 2 M0001"));
+    EXPECT_EQ(LineWith(pages[0], S(u"재료 100")), S(u"재료 100 200 110 220 120 4.54 5 10 115 230"));
+    EXPECT_EQ(LineWith(pages[0], S(u"노무 50")), S(u"노무 50 100 50 100 50 50 100 100 200"));
+    EXPECT_EQ(LineWith(pages[0], S(u"계 150")), S(u"계 150 300 160 320 170 55 110 215 430"));
+    EXPECT_TRUE(page.contains(u"경비")) << page.toStdString();
+    EXPECT_FALSE(pages[0].contains(u"F_"));
+}
+
+} // namespace
