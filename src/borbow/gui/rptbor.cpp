@@ -43,9 +43,12 @@ std::string CurrentBorTarget() {
     return g_target;
 }
 
-TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> openOption)
-    : QDialog(parent), list_(std::make_unique<TVynTable>()), openOption_(std::move(openOption)) {
-    setWindowTitle(u"소요자원 집계(Bill Of Resource)  보고서"_qs);
+TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> openOption,
+                       bool bow)
+    : QDialog(parent), bow_(bow), list_(std::make_unique<TVynTable>()),
+      openOption_(std::move(openOption)) {
+    setWindowTitle(bow ? u"공종물량 집계(Bill Of Work-Unit)  보고서"_qs
+                       : u"소요자원 집계(Bill Of Resource)  보고서"_qs);
     setFont(QFont(u"굴림체"_qs, 9));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -64,7 +67,8 @@ TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> 
     add(u"삭제(Ctrl+D)"_qs, &TFM_RptBor::C_Sbt_DelClick);
     layout->addWidget(bar);
     C_Dbg_Bor = new QTableWidget(0, 3, this);
-    C_Dbg_Bor->setHorizontalHeaderLabels({u"대상코드"_qs, u"명   칭"_qs, u"작  성"_qs});
+    C_Dbg_Bor->setHorizontalHeaderLabels(
+        {u"대상코드"_qs, u"명   칭"_qs, bow ? u"작   성"_qs : u"작  성"_qs});
     C_Dbg_Bor->setSelectionBehavior(QAbstractItemView::SelectRows);
     C_Dbg_Bor->setSelectionMode(QAbstractItemView::SingleSelection);
     C_Dbg_Bor->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,8 +87,11 @@ TFM_RptBor::~TFM_RptBor() {
 
 bool TFM_RptBor::CheckBorCalc(TProjInfo& project, std::function<bool(TProjInfo&)> calculate) {
     project_ = &project;
-    if (!calculate) calculate = [](TProjInfo& p) { return RunBorBowCalc(p, "BOR", false); };
-    if (!CheckBorResults(project, calculate)) return false;
+    if (!calculate)
+        calculate = [bow = bow_](TProjInfo& p) {
+            return RunBorBowCalc(p, bow ? "BOW" : "BOR", false);
+        };
+    if (!CheckBorResults(project, calculate, bow_)) return false;
     TFM_BorReadMe notice(this);
     notice.exec();
     return true;
@@ -94,8 +101,8 @@ void TFM_RptBor::FormShow() {
     if (!project_) return;
     const std::string work = WorkDir().string();
     list_->Close();
-    CreateBorInfo(work, *project_, BuildBorTargets(*project_));
-    list_->OpenTable(work, "BORINFO.DBF", "CDX");
+    CreateBorInfo(work, *project_, BuildBorTargets(*project_, bow_), bow_);
+    list_->OpenTable(work, bow_ ? "BOWINFO.DBF" : "BORINFO.DBF", "CDX");
     list_->SetOrder(1);
     Fill();
 }
@@ -128,7 +135,8 @@ std::string TFM_RptBor::RowCode() const {
 
 void TFM_RptBor::C_Sbt_AddClick() {
     TFM_RptBorAdd dialog(this);
-    if (dialog.PrepareBorAdd(*project_, *list_, "ADD") && dialog.exec() == QDialog::Accepted)
+    if (dialog.PrepareBorAdd(*project_, *list_, "ADD", {}, bow_) &&
+        dialog.exec() == QDialog::Accepted)
         Fill();
 }
 
@@ -136,7 +144,8 @@ void TFM_RptBor::C_Sbt_ModClick() {
     const std::string code = RowCode();
     if (code.empty()) return;
     TFM_RptBorAdd dialog(this);
-    if (dialog.PrepareBorAdd(*project_, *list_, "MOD", code) && dialog.exec() == QDialog::Accepted)
+    if (dialog.PrepareBorAdd(*project_, *list_, "MOD", code, bow_) &&
+        dialog.exec() == QDialog::Accepted)
         Fill();
 }
 
@@ -158,7 +167,7 @@ void TFM_RptBor::C_Sbt_DelClick() {
 void TFM_RptBor::C_Sbt_ReportClick() {
     g_target = RowCode();
     if (g_target.empty() || !openOption_) return;
-    openOption_("RptC01");
+    openOption_(bow_ ? "RptC02" : "RptC01");
 }
 
 void TFM_RptBor::keyPressEvent(QKeyEvent* e) {
@@ -210,12 +219,15 @@ TFM_RptBorAdd::TFM_RptBorAdd(QWidget* parent) : QDialog(parent) {
 }
 
 bool TFM_RptBorAdd::PrepareBorAdd(TProjInfo& project, TVynTable& list, const std::string& mode,
-                                  const std::string& code) {
+                                  const std::string& code, bool bow) {
     project_ = &project;
     list_ = &list;
     mode_ = mode;
-    if (FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty()) {
-        ShowMessage(MsgKind::Warning, "BOR 계산이 되지 않았습니다.");
+    bow_ = bow;
+    // Each side checks its own results.
+    if (FindFileNoCase(project.ProjPath, BorResultTable(bow)).empty()) {
+        ShowMessage(MsgKind::Warning,
+                    bow ? "BOW 계산이 되지 않았습니다." : "BOR 계산이 되지 않았습니다.");
         return false;
     }
     C_Ned_From->SetValue(1);
@@ -248,8 +260,8 @@ void TFM_RptBorAdd::C_Bbt_OkClick() {
     t.title = S(C_Edt_Des->text());
     t.fromSeq = int(C_Ned_From->Value());
     t.toSeq = int(C_Ned_To->Value());
-    const auto error =
-        mode_ == "MOD" ? ModifyBorTarget(*list_, *project_, t) : AddBorTarget(*list_, *project_, t);
+    const auto error = mode_ == "MOD" ? ModifyBorTarget(*list_, *project_, t)
+                                      : AddBorTarget(*list_, *project_, t, bow_);
     if (error) {
         const bool fault = *error == "오류가 발생했습니다.";
         ShowMessage(fault ? MsgKind::Error : MsgKind::Warning, *error);
