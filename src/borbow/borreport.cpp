@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -151,6 +152,14 @@ public:
 
     std::vector<BorRptLine> out;
 
+    // A resource looked up once per build.
+    const std::optional<BorResource>& Lookup(char letter, const std::string& code) {
+        const std::string key = letter + Trim(code);
+        auto it = resources_.find(key);
+        if (it == resources_.end()) it = resources_.emplace(key, src_.Resource(letter, code)).first;
+        return it->second;
+    }
+
     // Adds a row of the current code to the sums.
     void Take(const BorRptRow& row) {
         const std::string code = GetGubun(row.key, "CODE");
@@ -158,7 +167,7 @@ public:
         const char kind = Ch(GetGubun(row.key, "50"));
         long double price = 1, weight = 1;
         if (code != "G" && (cls == 'E' || cls == 'G')) {
-            const auto r = src_.Resource(cls, code);
+            const auto& r = Lookup(cls, code);
             price = r ? PartPrice(*r, kind) : 0;
             // A missing resource keeps its quantity (priced 0).
             weight = r ? price : 1;
@@ -207,7 +216,8 @@ public:
         BorRptLine l;
         long double prc = 0;
         const bool known = letter == 'L' || letter == 'M' || letter == 'E' || letter == 'G';
-        const auto r = known ? src_.Resource(letter, code) : std::nullopt;
+        static const std::optional<BorResource> none;
+        const auto& r = known ? Lookup(letter, code) : none;
         if (r) {
             l.des = r->des;
             l.size = r->size;
@@ -331,6 +341,7 @@ private:
     long double priceSum_ = 0, amountSum_ = 0, weightSum_ = 0, weightedQty_ = 0;
     long double groupTotal_ = 0, lumpTotal_ = 0;
     std::string kinds_;
+    std::map<std::string, std::optional<BorResource>> resources_;
 };
 
 bool IsDirect(const std::string& key) {
@@ -358,12 +369,15 @@ std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorR
                                       const std::string& item, int lastLine, bool view,
                                       const std::function<bool()>& step) {
     // Key order of the stored table (keys padded to 15, bytes compared).
+    // Keys padded to 15 and trimmed again, so that the plain comparison is
+    // the padded one.
     std::vector<BorRptRow> rows = rowsIn;
     for (BorRptRow& r : rows)
-        r.key = Trim(r.key);
-    std::stable_sort(rows.begin(), rows.end(), [](const BorRptRow& a, const BorRptRow& b) {
-        return Padded(a.key, 15) < Padded(b.key, 15);
-    });
+        r.key = Padded(Trim(r.key), 15);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const BorRptRow& a, const BorRptRow& b) { return a.key < b.key; });
+    for (BorRptRow& r : rows)
+        r.key = TrimRight(r.key);
     Builder b(source, item, lastLine, view);
 
     // Direct rows, by class letter and code.
@@ -540,8 +554,12 @@ std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item,
     if (!t.OpenTable(project.ProjPath, table, "CDX")) return rows;
     t.SetOrder(1);
     const std::string key = Padded(Trim(item));
-    for (t.Engine().Seek(key, true); !t.Eof() && t.Data().GetString("BM_CODE") == key; t.Skip(1))
-        rows.push_back({Trim(t.Data().GetString("BM_CODE1")), t.Data().GetDouble("BM_QTY")});
+    xbase::Table& d = t.Data();
+    const int code = d.FieldIndex("BM_CODE"), code1 = d.FieldIndex("BM_CODE1");
+    const int qty = d.FieldIndex("BM_QTY");
+    if (code < 0 || code1 < 0 || qty < 0) return rows;
+    for (t.Engine().Seek(key, true); !t.Eof() && d.GetString(code) == key; t.Skip(1))
+        rows.push_back({Trim(d.GetString(code1)), d.GetDouble(qty)});
     t.Close();
     return rows;
 }

@@ -157,6 +157,12 @@ std::string Kind(const WorkRow& w) {
 
 std::optional<BowItem> TableBowReportSource::Item(const std::string& code) {
     const std::string key = Padded(Trim(code), 12);
+    auto it = items_.find(key);
+    if (it == items_.end()) it = items_.emplace(key, Find(key)).first;
+    return it->second;
+}
+
+std::optional<BowItem> TableBowReportSource::Find(const std::string& key) {
     std::vector<int> tables;
     if (IsBillCode(key))
         tables = {TblNCode2};

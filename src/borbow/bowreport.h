@@ -13,6 +13,7 @@
 // lastLine + 1 lines a page, a break repeating the title line.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +45,13 @@ public:
 class TableBowReportSource : public BowReportSource {
 public:
     explicit TableBowReportSource(TProjInfo& project) : p_(project) {}
+    // Each code is looked up once per source.
     std::optional<BowItem> Item(const std::string& code) override;
 
 private:
+    std::optional<BowItem> Find(const std::string& key);
     TProjInfo& p_;
+    std::map<std::string, std::optional<BowItem>> items_;
 };
 
 // The report lines of the item's rows (any order). `step` is called once

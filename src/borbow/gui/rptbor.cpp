@@ -22,6 +22,7 @@
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "reports/framework/gui/rptmain.h"
 
 namespace vyn {
 
@@ -182,6 +183,14 @@ void TFM_RptBor::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+void OpenRptBorWindow(TProjInfo& project, rpt::TFM_RptMain& main, bool bow) {
+    TFM_RptBor window(
+        &main, [&main](const std::string& code) { main.RunOptionForm(code); }, bow);
+    if (!window.CheckBorCalc(project)) return;
+    window.FormShow();
+    window.exec();
+}
+
 TFM_RptBorAdd::TFM_RptBorAdd(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"소요자원 집계 공종"_qs);
     auto* form = new QFormLayout(this);
@@ -277,20 +286,23 @@ TFM_BorReadMe::TFM_BorReadMe(QWidget* parent) : QDialog(parent) {
     auto* head = new QLabel(u"[BOR/BOW 주의사항]"_qs, this);
     head->setStyleSheet(u"color: red; font-weight: bold;"_qs);
     layout->addWidget(head);
+    // The two samples; their "*" marks in red.
     const auto sample = [this](bool right) {
+        const QString star = u"<span style=\"color:red\">*</span>"_qs;
         QString t = right ? u"②올바른 예\n"_qs : u"①잘못된 예\n"_qs;
         t += u"A   00지구 도로공사\n   10\n"_qs;
         const char16_t* subs[] = {u"A01 I.토공", u"A02 I.배수공", u"A03 I.구조물공",
                                   u"A04 I.자재비"};
         int seq = 20;
-        for (const char16_t* s : subs) {
+        for (const char16_t* sub : subs) {
             t += u"   %1 %2  1 식 %3\n"_qs.arg(seq)
-                     .arg(QString::fromUtf16(s))
-                     .arg(right ? u""_qs : u"*"_qs);
+                     .arg(QString::fromUtf16(sub).toHtmlEscaped())
+                     .arg(right ? QString() : star);
             seq += 10;
         }
-        t += u"   60\n   ..\n  100 F 계  *"_qs;
-        auto* l = new QLabel(t, this);
+        t += u"   60\n   ..\n  100 F 계  "_qs + (right ? star : u"*"_qs);
+        auto* l = new QLabel(u"<pre>"_qs + t + u"</pre>"_qs, this);
+        l->setTextFormat(Qt::RichText);
         l->setFrameShape(QFrame::Box);
         return l;
     };

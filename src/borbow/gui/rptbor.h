@@ -15,6 +15,10 @@ class QTableWidget;
 class QLineEdit;
 class QLabel;
 
+namespace vyn::rpt {
+class TFM_RptMain;
+}
+
 namespace vyn {
 
 class TProjInfo;
@@ -63,6 +67,11 @@ public:
         return CheckBorCalc(project, std::move(calculate));
     }
 };
+
+// The report menu's "RptC01" ("RptC02"): the results check, then the
+// window modally over the report window; its Report opens that window's
+// option dialog.
+void OpenRptBorWindow(TProjInfo& project, rpt::TFM_RptMain& main, bool bow);
 
 class TFM_RptBorAdd : public QDialog {
 public:
