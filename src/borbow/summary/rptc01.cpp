@@ -39,7 +39,7 @@ std::string SummaryLayout(const char* code, const char* title, const char* des,
     SetRptInfoValue(m, kOutline, "0");
     SetRptInfoValue(m, kLine, "35|23|1|");
     SetRptInfoValue(m, kPageSpace, "8|0|4|4|");
-    // Part 1 "0": numbers as they are, without padded decimals.
+    // First field "0": numbers as they are, without padded decimals.
     SetRptInfoValue(m, kOptionSet, "0|0|2|1|5|3|1|");
     SetRptInfoValue(m, kFont, "굴림체|9|100|0|129|");
     SetRptInfoValue(m, kTitleFont, "굴림체|16|100|0|129|");

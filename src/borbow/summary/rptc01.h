@@ -36,7 +36,7 @@ inline constexpr const char* kNoDataInRange =
 
 bool RunRptC01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BorSummaryOptions& options);
-// The order is part 2 of the layout's SORT (1 by code, else numbered).
+// The order is the second field of the layout's SORT (1 by code, else numbered).
 bool RunRptC02(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BorSummaryOptions& options);
 
