@@ -11,6 +11,8 @@
 //   rpta_rows_per_s       RPTA02 and RPTA03 built headless: report rows
 //                         written per second (page index included)
 //   rpta_pdf_pages_per_s  the RPTA02 table paged to PDF
+// The resource summary RPTC01 of a root item after a BOR run (counters
+// rptc_rows_per_s and rptc_pdf_pages_per_s, below).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -24,7 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "borbow/borpass.h"
+#include "borbow/summary/rptc01.h"
 #include "calc_bench_support.h"
+#include "core/runflags.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptengine.h"
@@ -121,6 +126,51 @@ long ReportRows(const std::string& folder, const std::string& name) {
     return long(t.Data().Count());
 }
 
+// RPTUSE.DBF of the work folder with these (code, layout) records.
+void WriteRptUse(const std::string& work,
+                 const std::vector<std::pair<std::string, std::string>>& layouts) {
+    const std::vector<vyn::FieldDef> fields = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
+    fs::remove(fs::path(work) / "RPTUSE.DBF");
+    fs::remove(fs::path(work) / "RPTUSE.FPT");
+    vyn::TVynTable::CreateTableFile(work + "/RPTUSE.DBF", vyn::FoxDriver, fields);
+    vyn::TVynTable use;
+    use.OpenTable(work, "RPTUSE.DBF", "CDX");
+    for (const auto& [code, memo] : layouts) {
+        use.Data().Append();
+        use.Data().PutString("F_CODE", code);
+        use.Data().WriteMemo("F_MEMO", memo);
+        use.Data().Commit();
+    }
+}
+
+// Times of a report benchmark and its counters ("<prefix>_rows_per_s" ...).
+struct ReportTimes {
+    double buildSeconds = 0, pdfSeconds = 0, buildCpu = 0, pdfCpu = 0;
+    long rows = 0;
+    int pages = 0;
+
+    // Pages the open run to PDF, timed; closes the run.
+    bool Pdf(vyn::rpt::TRptRun& run, const std::string& path) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuSeconds();
+        const bool ok = vyn::rpt::SaveRptPdf(run, QString::fromStdString(path));
+        pdfSeconds += SecondsSince(t0);
+        pdfCpu += CpuSeconds() - c0;
+        pages += run.TotalPages();
+        run.ClosePages();
+        return ok;
+    }
+    void Counters(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "_rows_per_s"] = double(rows) / buildSeconds;
+        state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / pdfSeconds;
+        // The same over CPU time: what the figures are on a quiet machine.
+        state.counters[prefix + "_rows_per_cpu_s"] = double(rows) / buildCpu;
+        state.counters[prefix + "_pdf_pages_per_cpu_s"] = double(pages) / pdfCpu;
+        state.counters[prefix + "_rows"] = double(rows);
+        state.counters[prefix + "_pages"] = double(pages);
+    }
+};
+
 void BM_PriceLists(benchmark::State& state) {
     static vynbench::BenchProject b("report_bench_rpta");
     static bool filled = false;
@@ -143,61 +193,106 @@ void BM_PriceLists(benchmark::State& state) {
         filled = true;
     }
     const std::string work = (b.dir / "TEMP").string();
-    {
-        // The catalogue in use with the delivered layouts.
-        const std::vector<vyn::FieldDef> fields = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
-        fs::remove(fs::path(work) / "RPTUSE.DBF");
-        fs::remove(fs::path(work) / "RPTUSE.FPT");
-        vyn::TVynTable::CreateTableFile(work + "/RPTUSE.DBF", vyn::FoxDriver, fields);
-        vyn::TVynTable use;
-        use.OpenTable(work, "RPTUSE.DBF", "CDX");
-        for (const char* code : {"RPTA02", "RPTA03"}) {
-            use.Data().Append();
-            use.Data().PutString("F_CODE", code);
-            use.Data().WriteMemo("F_MEMO", vyn::rpt::PriceListLayout(code));
-            use.Data().Commit();
-        }
-    }
+    // The catalogue in use with the delivered layouts.
+    WriteRptUse(work, {{"RPTA02", vyn::rpt::PriceListLayout("RPTA02")},
+                       {"RPTA03", vyn::rpt::PriceListLayout("RPTA03")}});
     const std::string reports = vyn::rpt::RptFolder(vyn::rpt::RptProjectFolder(p));
-    double buildSeconds = 0, pdfSeconds = 0, buildCpu = 0, pdfCpu = 0;
-    long rows = 0;
-    int pages = 0;
+    ReportTimes times;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         double c0 = CpuSeconds();
         const bool built = vyn::rpt::RunRptA02(p, work, "BENCH", vyn::rpt::kRptBuild) &&
                            vyn::rpt::RunRptA03(p, work, "BENCH", vyn::rpt::kRptBuild);
-        buildSeconds += SecondsSince(t0);
-        buildCpu += CpuSeconds() - c0;
+        times.buildSeconds += SecondsSince(t0);
+        times.buildCpu += CpuSeconds() - c0;
         if (!built) {
             state.SkipWithError("build failed");
             return;
         }
-        rows += ReportRows(reports, "P_RPTA02_BENCH") + ReportRows(reports, "L_RPTA03_BENCH");
+        times.rows += ReportRows(reports, "P_RPTA02_BENCH") + ReportRows(reports, "L_RPTA03_BENCH");
         vyn::rpt::TRptRun run;
         if (!run.OpenPages(reports, "P_RPTA02_BENCH")) {
             state.SkipWithError("no pages");
             return;
         }
         vyn::rpt::ApplyPriceListOptions(run);
-        t0 = std::chrono::steady_clock::now();
-        c0 = CpuSeconds();
-        if (!vyn::rpt::SaveRptPdf(run, QString::fromStdString((folder / "rpta02.pdf").string())))
-            state.SkipWithError("PDF failed");
-        pdfSeconds += SecondsSince(t0);
-        pdfCpu += CpuSeconds() - c0;
-        pages += run.TotalPages();
-        run.ClosePages();
+        if (!times.Pdf(run, (folder / "rpta02.pdf").string())) state.SkipWithError("PDF failed");
     }
-    state.counters["rpta_rows_per_s"] = double(rows) / buildSeconds;
-    state.counters["rpta_pdf_pages_per_s"] = double(pages) / pdfSeconds;
-    // The same over CPU time: what the figures are on a quiet machine.
-    state.counters["rpta_rows_per_cpu_s"] = double(rows) / buildCpu;
-    state.counters["rpta_pdf_pages_per_cpu_s"] = double(pages) / pdfCpu;
-    state.counters["rpta_rows"] = double(rows);
-    state.counters["rpta_pages"] = double(pages);
+    times.Counters(state, "rpta");
 }
 BENCHMARK(BM_PriceLists)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The resource summary RPTC01 of a root bill item over every bill item of
+// the synthetic project, after a BOR run:
+//   rptc_rows_per_s       report rows built and written per second
+//   rptc_pdf_pages_per_s  its pages paged to PDF per second
+void BM_ResourceSummary(benchmark::State& state) {
+    static vynbench::BenchProject b("report_bench_rptc");
+    static bool calculated = false;
+    vyn::ScriptedMessages messages;
+    vyn::TProjInfo& p = b.p;
+    const std::string root = "A00000";
+    if (!calculated) {
+        {
+            vyn::TableHold hold({&p.Table(vyn::TblNCode2), &p.Table(vyn::TblNCode1)});
+            vynbench::Writer(p.Table(vyn::TblNCode2))
+                .Begin()
+                .S("F_CODE", root)
+                .S("F_AUTO", "Y")
+                .S("F_DES", "root")
+                .End();
+            vynbench::Writer lines(p.Table(vyn::TblNCode1));
+            for (int i = 1; i <= b.n.bills; ++i)
+                lines.Begin()
+                    .S("F_CODE", root)
+                    .N("F_SEQ", i * 10)
+                    .S("F_CODE1", vynbench::Code('A', i))
+                    .S("F_DES", "line")
+                    .N("F_QQTY", 1)
+                    .N("F_QINC", 100)
+                    .N("F_TMOD", 100)
+                    .N("F_TQTY", 100)
+                    .N("F_QVAL", 100)
+                    .End();
+        }
+        vyn::LumpSumList.emplace();
+        const bool ran = vyn::RunBorBowCalc(p, "BOR", false);
+        vyn::LumpSumList.reset();
+        if (!ran) {
+            state.SkipWithError("BOR run failed");
+            return;
+        }
+        calculated = true;
+    }
+    const std::string work = (b.dir / "TEMP").string();
+    WriteRptUse(work, {{"RPTC01", vyn::rpt::BorSummaryLayout()}});
+    const std::string reports = vyn::rpt::RptFolder(vyn::rpt::RptProjectFolder(p));
+    ReportTimes times;
+    for (auto _ : state) {
+        vyn::rpt::BorSummaryOptions options;
+        options.target = root;
+        options.step = [] { return true; };
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = CpuSeconds();
+        if (!vyn::rpt::RunRptC01(p, work, "BENCH", vyn::rpt::kRptBuild, options)) {
+            state.SkipWithError("build failed");
+            return;
+        }
+        times.buildSeconds += SecondsSince(t0);
+        times.buildCpu += CpuSeconds() - c0;
+        times.rows += ReportRows(reports, "P_RPTC01_BENCH");
+        vyn::rpt::TRptRun run;
+        if (!run.OpenPages(reports, "P_RPTC01_BENCH")) {
+            state.SkipWithError("no pages");
+            return;
+        }
+        vyn::rpt::UseSummaryPages(run.layout);
+        run.Relayout();
+        if (!times.Pdf(run, (folder / "rptc01.pdf").string())) state.SkipWithError("PDF failed");
+    }
+    times.Counters(state, "rptc");
+}
+BENCHMARK(BM_ResourceSummary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

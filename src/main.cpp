@@ -75,6 +75,7 @@
 #include "resources/gui/rescodepanel.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
+#include "borbow/gui/borview.h"
 #include "borbow/gui/rptbor.h"
 #include "borbow/summary/rptc01.h"
 #include "panellayer/statusnotice.h"
@@ -210,10 +211,7 @@ int main(int argc, char** argv) {
     // The resource summary: its window opens from the report menu and builds
     // the target under its cursor.
     vyn::rpt::SetRptWindowOpener("RptC01", [](vyn::TProjInfo& p, vyn::rpt::TFM_RptMain& main) {
-        vyn::TFM_RptBor window(&main, [&main](const std::string& code) { main.RunOptionForm(code); });
-        if (!window.CheckBorCalc(p)) return;
-        window.FormShow();
-        window.exec();
+        vyn::OpenRptBorWindow(p, main, false);
     });
     vyn::rpt::RegisterRptEntry("RPTC01", [](vyn::TProjInfo& p, const std::string& workDir,
                                             const std::string& name, int mode) {
@@ -225,6 +223,17 @@ int main(int argc, char** argv) {
         };
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return vyn::rpt::RunRptC01(p, workDir, name, mode, options);
+    });
+    // The work-unit summary, the twin of the resource summary.
+    vyn::rpt::SetRptWindowOpener("RptC02", [](vyn::TProjInfo& p, vyn::rpt::TFM_RptMain& main) {
+        vyn::OpenRptBorWindow(p, main, true);
+    });
+    vyn::rpt::RegisterRptEntry("RPTC02", [](vyn::TProjInfo& p, const std::string& workDir,
+                                            const std::string& name, int mode) {
+        vyn::rpt::BorSummaryOptions options;
+        options.target = vyn::CurrentBorTarget();
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return vyn::rpt::RunRptC02(p, workDir, name, mode, options);
     });
     // The price lists RPTA01..RPTA04 with the option dialog's switches.
     // The unit-price analysis list and detail (RPTA05, RPTA06) come with them.
@@ -304,6 +313,8 @@ int main(int argc, char** argv) {
     naePorts.facilityCodes = [](vyn::TProjInfo& p, vyn::KeyList& sel, int tableIndex) {
         return vyn::ShowSICodeCall(QApplication::activeWindow(), p, sel.items, tableIndex);
     };
+    naePorts.borView = vyn::ShowBorView; // 소요자원 보기, 소요공종 보기
+    naePorts.bowView = vyn::ShowBowView;
     vyn::SetNaePorts(naePorts);
     vyn::RegisterNaePanel();      // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels(); // material, labour and expense: jobs 3 to 5

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
+#include "calc/calcstate.h"
+#include "calc/calcvars.h"
+#include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
@@ -70,16 +74,58 @@ const char* FirstTotal(char letter) {
     }
 }
 
-std::string MovedTitle(char kind, char part) {
+const char* ViewTitle(char letter) {
+    switch (letter) {
+    case 'L':
+        return "< 직  종 >";
+    case 'E':
+        return "<장  비>";
+    case 'M':
+        return "<사 급 자 재>";
+    case 'N':
+        return "<관 급 자 재>";
+    case 'O':
+        return "<별 산 자 재>";
+    case 'G':
+        return "<계약단가/경비>";
+    default:
+        return "<기   타>";
+    }
+}
+
+const char* ViewTotal(char letter) {
+    switch (letter) {
+    case 'L':
+        return "▶투입노무비합계◀";
+    case 'E':
+        return "▶투입장비합계◀";
+    case 'M':
+        return "▶투입재료비(사급)합계◀";
+    case 'N':
+        return "▶투입재료비(관급)합 계◀";
+    case 'O':
+        return "▶투입재료비(별산)합계◀";
+    case 'G':
+        return "▶투입계약단가/경비합계◀";
+    default:
+        return "▶기  타  합  계◀";
+    }
+}
+
+std::string MovedTitle(char kind, char part, bool view) {
     const std::string k = kind == 'L'   ? "노무비에 대한"
                           : kind == 'E' ? "경비에 대한"
                           : kind == 'M' ? "자재비에 대한"
                                         : "기타비용에 대한";
     const std::string w = part == 'L' ? "노무비" : part == 'M' ? "재료비" : "경비";
-    return k + " " + w;
+    return view ? "<" + k + " " + w + ">" : k + " " + w;
 }
 
-const char* MovedTotal(char part) {
+const char* MovedTotal(char part, bool view) {
+    if (view)
+        return part == 'L'   ? "▶기타노무비합계◀"
+               : part == 'E' ? "▶기타경비합계◀"
+                             : "▶기타재료비합계◀";
     return part == 'L'   ? "*** 기 타 노 무 비 합 계 ***"
            : part == 'E' ? "*** 기 타 경 비 합 계 ***"
                          : "*** 기 타 재 료 비 합 계 ***";
@@ -95,10 +141,24 @@ long double PartPrice(const BorResource& r, char kind) {
 
 class Builder {
 public:
-    Builder(BorReportSource& src, std::string item, int lastLine)
-        : src_(src), item_(std::move(item)), last_(std::max(1, lastLine)) {}
+    // view: the item view's form (no pages, no lump-sum line or list).
+    Builder(BorReportSource& src, std::string item, int lastLine, bool view)
+        : src_(src), item_(std::move(item)), last_(std::max(1, lastLine)), view_(view) {}
+
+    std::string FirstHeader(char letter) const {
+        return view_ ? ViewTitle(letter) : FirstTitle(letter);
+    }
+    std::string MovedHeader(char kind, char part) const { return MovedTitle(kind, part, view_); }
 
     std::vector<BorRptLine> out;
+
+    // A resource looked up once per build.
+    const std::optional<BorResource>& Lookup(char letter, const std::string& code) {
+        const std::string key = letter + Trim(code);
+        auto it = resources_.find(key);
+        if (it == resources_.end()) it = resources_.emplace(key, src_.Resource(letter, code)).first;
+        return it->second;
+    }
 
     // Adds a row of the current code to the sums.
     void Take(const BorRptRow& row) {
@@ -107,7 +167,7 @@ public:
         const char kind = Ch(GetGubun(row.key, "50"));
         long double price = 1, weight = 1;
         if (code != "G" && (cls == 'E' || cls == 'G')) {
-            const auto r = src_.Resource(cls, code);
+            const auto& r = Lookup(cls, code);
             price = r ? PartPrice(*r, kind) : 0;
             // A missing resource keeps its quantity (priced 0).
             weight = r ? price : 1;
@@ -135,6 +195,7 @@ public:
     }
 
     void NextLine() {
+        if (view_) return;
         if (++lines_ > last_) {
             ++page_;
             lines_ = 1;
@@ -155,7 +216,8 @@ public:
         BorRptLine l;
         long double prc = 0;
         const bool known = letter == 'L' || letter == 'M' || letter == 'E' || letter == 'G';
-        const auto r = known ? src_.Resource(letter, code) : std::nullopt;
+        static const std::optional<BorResource> none;
+        const auto& r = known ? Lookup(letter, code) : none;
         if (r) {
             l.des = r->des;
             l.size = r->size;
@@ -176,15 +238,20 @@ public:
             prc = amountSum_;
             qty = 1;
         }
-        const long double amt = prc * qty;
+        long double amt = prc * qty;
+        // A price in another currency counts in won: (price × rate, cut to
+        // the material price digits) × quantity; the price stays as listed.
+        const auto factor = src_.CurrencyFactor(Trim(l.unit));
+        if (!factor) return; // the rate cannot be evaluated: no line
+        if (*factor != 1) amt = Cut(prc * *factor, src_.MaterialPriceDigits()) * qty;
         groupTotal_ += amt;
-        if (Trim(code) == "G") {
+        if (Trim(code) == "G" && !view_) {
             lumpTotal_ += amt;
             return;
         }
         NextLine();
         l.page = page_;
-        l.code = StripUnderscore(code);
+        l.code = view_ ? code : StripUnderscore(code);
         l.qty = Cut(qty, 7);
         l.prc = Cut(prc, 7);
         l.amt = Cut(amt, 0);
@@ -193,6 +260,13 @@ public:
 
     void Total(const std::string& key, bool moved) {
         const char cls = Ch(GetGubun(key, "1"));
+        if (view_) {
+            BorRptLine t;
+            t.des = moved ? MovedTotal(Ch(GetGubun(key, "100")), true) : ViewTotal(cls);
+            t.amt = Cut(groupTotal_, 0);
+            out.push_back(t);
+            return;
+        }
         if (!moved && cls == 'G') {
             NextLine();
             BorRptLine l;
@@ -206,7 +280,7 @@ public:
         NextLine();
         BorRptLine t;
         t.page = page_;
-        t.des = moved ? MovedTotal(Ch(GetGubun(key, "100"))) : FirstTotal(cls);
+        t.des = moved ? MovedTotal(Ch(GetGubun(key, "100")), false) : FirstTotal(cls);
         t.amt = Cut(groupTotal_, 0);
         out.push_back(t);
         if (!moved && cls == 'G') LumpList();
@@ -261,11 +335,13 @@ private:
     BorReportSource& src_;
     std::string item_;
     int last_;
+    bool view_;
     int page_ = 0, lines_ = 0;
     std::string title_;
     long double priceSum_ = 0, amountSum_ = 0, weightSum_ = 0, weightedQty_ = 0;
     long double groupTotal_ = 0, lumpTotal_ = 0;
     std::string kinds_;
+    std::map<std::string, std::optional<BorResource>> resources_;
 };
 
 bool IsDirect(const std::string& key) {
@@ -287,17 +363,22 @@ std::string GetGubun(const std::string& keyIn, const std::string& part) {
     return {};
 }
 
-std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rowsIn,
-                                            BorReportSource& source, const std::string& item,
-                                            int lastLine, const std::function<bool()>& step) {
+namespace {
+
+std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorReportSource& source,
+                                      const std::string& item, int lastLine, bool view,
+                                      const std::function<bool()>& step) {
     // Key order of the stored table (keys padded to 15, bytes compared).
+    // Keys padded to 15 and trimmed again, so that the plain comparison is
+    // the padded one.
     std::vector<BorRptRow> rows = rowsIn;
     for (BorRptRow& r : rows)
-        r.key = Trim(r.key);
-    std::stable_sort(rows.begin(), rows.end(), [](const BorRptRow& a, const BorRptRow& b) {
-        return Padded(a.key, 15) < Padded(b.key, 15);
-    });
-    Builder b(source, item, lastLine);
+        r.key = Padded(Trim(r.key), 15);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const BorRptRow& a, const BorRptRow& b) { return a.key < b.key; });
+    for (BorRptRow& r : rows)
+        r.key = TrimRight(r.key);
+    Builder b(source, item, lastLine, view);
 
     // Direct rows, by class letter and code.
     const BorRptRow* prev = nullptr;
@@ -305,13 +386,13 @@ std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rowsIn
         if (step && !step()) return b.out;
         if (!IsDirect(r.key)) continue;
         if (!prev) {
-            b.Header(FirstTitle(Ch(GetGubun(r.key, "1"))));
+            b.Header(b.FirstHeader(Ch(GetGubun(r.key, "1"))));
         } else if (GetGubun(r.key, "1") != GetGubun(prev->key, "1")) {
             b.Content(prev->key);
             b.Total(prev->key, false);
             b.ResetSums();
             b.ResetGroup();
-            b.Header(FirstTitle(Ch(GetGubun(r.key, "1"))));
+            b.Header(b.FirstHeader(Ch(GetGubun(r.key, "1"))));
         } else if (GetGubun(r.key, "CODE") != GetGubun(prev->key, "CODE")) {
             b.Content(prev->key);
             b.ResetSums();
@@ -341,7 +422,7 @@ std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rowsIn
                 b.Total(prev->key, true);
                 b.ResetGroup();
             }
-            b.Header(MovedTitle(Ch(GetGubun(r.key, "50")), Ch(GetGubun(r.key, "100"))));
+            b.Header(b.MovedHeader(Ch(GetGubun(r.key, "50")), Ch(GetGubun(r.key, "100"))));
         }
         b.Take(r);
         b.Content(r.key);
@@ -350,6 +431,23 @@ std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rowsIn
     }
     if (prev) b.Total(prev->key, true);
     return b.out;
+}
+
+} // namespace
+
+std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rows,
+                                            BorReportSource& source, const std::string& item,
+                                            int lastLine, const std::function<bool()>& step) {
+    return BuildBorLines(rows, source, item, lastLine, false, step);
+}
+
+std::vector<BorRptLine> BuildBorViewLines(const std::vector<BorRptRow>& rows,
+                                          BorReportSource& source,
+                                          const std::function<bool()>& step) {
+    std::vector<BorRptLine> lines = BuildBorLines(rows, source, "", 1, true, step);
+    for (BorRptLine& l : lines)
+        l.page = 0;
+    return lines;
 }
 
 TableBorReportSource::TableBorReportSource(TProjInfo& project, Collect collect)
@@ -433,29 +531,57 @@ std::vector<BorLumpItem> TableBorReportSource::LumpItems(const std::string& item
     return items;
 }
 
-std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item) {
+std::optional<long double> TableBorReportSource::CurrencyFactor(const std::string& unit) {
+    double rate = 1;
+    if (!variablesLoaded_) {
+        variablesLoaded_ = true;
+        LoadSanVar(p_);
+        CopyVariables("G->N");
+    }
+    if (!CurrencyVariable(rate, unit, "")) return std::nullopt;
+    return rate;
+}
+
+int TableBorReportSource::MaterialPriceDigits() {
+    return p_.DecPMa;
+}
+
+std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item,
+                                   const std::string& table) {
     std::vector<BorRptRow> rows;
-    if (FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty()) return rows;
+    if (FindFileNoCase(project.ProjPath, table).empty()) return rows;
     TVynTable t;
-    if (!t.OpenTable(project.ProjPath, "PROJBOR.DBF", "CDX")) return rows;
+    if (!t.OpenTable(project.ProjPath, table, "CDX")) return rows;
     t.SetOrder(1);
     const std::string key = Padded(Trim(item));
-    for (t.Engine().Seek(key, true); !t.Eof() && t.Data().GetString("BM_CODE") == key; t.Skip(1))
-        rows.push_back({Trim(t.Data().GetString("BM_CODE1")), t.Data().GetDouble("BM_QTY")});
+    xbase::Table& d = t.Data();
+    const int code = d.FieldIndex("BM_CODE"), code1 = d.FieldIndex("BM_CODE1");
+    const int qty = d.FieldIndex("BM_QTY");
+    if (code < 0 || code1 < 0 || qty < 0) return rows;
+    for (t.Engine().Seek(key, true); !t.Eof() && d.GetString(code) == key; t.Skip(1))
+        rows.push_back({Trim(d.GetString(code1)), d.GetDouble(qty)});
     t.Close();
     return rows;
 }
 
-bool WriteBorReportTable(const std::string& folder, const std::string& name,
-                         const std::vector<BorRptLine>& lines, const std::string& layoutMemo) {
+namespace {
+
+// The report table (pages: F_PAGE first, F_INIT last) or the view table.
+bool WriteLineTable(const std::string& folder, const std::string& name,
+                    const std::vector<BorRptLine>& lines, const std::string* layoutMemo,
+                    int qtyDecimals) {
     std::filesystem::create_directories(folder);
     DeleteFiles(TablePath(folder, name + ".*"));
-    static const FieldDef fields[] = {
-        {"F_PAGE", 'N', 5, 0},  {"F_SOS", 'C', 1, 0},   {"F_CODE", 'C', 12, 0},
-        {"F_DES", 'C', 40, 0},  {"F_SIZE", 'C', 40, 0}, {"F_QTY", 'N', 19, 7},
-        {"F_UNIT", 'C', 6, 0},  {"F_PRC", 'N', 19, 6},  {"F_AMT", 'N', 19, 6},
-        {"F_BIGO", 'C', 40, 0}, {"F_INIT", 'M', 10, 0},
+    const bool pages = layoutMemo != nullptr;
+    std::vector<FieldDef> fields;
+    if (pages) fields.push_back({"F_PAGE", 'N', 5, 0});
+    const FieldDef body[] = {
+        {"F_SOS", 'C', 1, 0},   {"F_CODE", 'C', 12, 0},          {"F_DES", 'C', 40, 0},
+        {"F_SIZE", 'C', 40, 0}, {"F_QTY", 'N', 19, qtyDecimals}, {"F_UNIT", 'C', 6, 0},
+        {"F_PRC", 'N', 19, 6},  {"F_AMT", 'N', 19, 6},           {"F_BIGO", 'C', 40, 0},
     };
+    fields.insert(fields.end(), std::begin(body), std::end(body));
+    if (pages) fields.push_back({"F_INIT", 'M', 10, 0});
     if (!TVynTable::CreateTableFile(TablePath(folder, name + ".DBF"), FoxDriver, fields))
         return false;
     TVynTable t;
@@ -465,7 +591,7 @@ bool WriteBorReportTable(const std::string& folder, const std::string& name,
     bool first = true;
     for (const BorRptLine& l : lines) {
         d.Append();
-        d.PutDouble("F_PAGE", l.page);
+        if (pages) d.PutDouble("F_PAGE", l.page);
         d.PutString("F_SOS", l.sos);
         d.PutString("F_CODE", l.code);
         d.PutString("F_DES", l.des);
@@ -475,12 +601,25 @@ bool WriteBorReportTable(const std::string& folder, const std::string& name,
         d.PutDouble("F_PRC", double(l.prc));
         d.PutDouble("F_AMT", double(l.amt));
         d.PutString("F_BIGO", l.bigo);
-        if (first && !layoutMemo.empty()) d.WriteMemo("F_INIT", layoutMemo);
+        if (first && pages && !layoutMemo->empty()) d.WriteMemo("F_INIT", *layoutMemo);
         first = false;
         d.Commit();
     }
     t.Close();
     return true;
+}
+
+} // namespace
+
+bool WriteBorReportTable(const std::string& folder, const std::string& name,
+                         const std::vector<BorRptLine>& lines, const std::string& layoutMemo,
+                         int qtyDecimals) {
+    return WriteLineTable(folder, name, lines, &layoutMemo, qtyDecimals);
+}
+
+bool WriteBorViewTable(const std::string& folder, const std::string& name,
+                       const std::vector<BorRptLine>& lines, int qtyDecimals) {
+    return WriteLineTable(folder, name, lines, nullptr, qtyDecimals);
 }
 
 } // namespace vyn

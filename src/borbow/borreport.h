@@ -60,6 +60,14 @@ public:
     // The items below the target that hold lump sums (in the order of the
     // collected sub-codes); nothing when they cannot be collected.
     virtual std::vector<BorLumpItem> LumpItems(const std::string& item) = 0;
+    // The exchange-rate factor of a trimmed unit ("$", "$/TON" ...; 1 for a
+    // unit that is no currency); nothing when evaluating it failed.
+    virtual std::optional<long double> CurrencyFactor(const std::string& unit) {
+        (void)unit;
+        return 1.0L;
+    }
+    // Decimals a converted unit price is cut to (the project's DecPMa).
+    virtual int MaterialPriceDigits() { return 0; }
 };
 
 struct BorRptRow {
@@ -84,6 +92,14 @@ std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rows,
                                             BorReportSource& source, const std::string& item,
                                             int lastLine, const std::function<bool()>& step = {});
 
+// The same resources as the item view shows them (BORCODE.DBF): no pages,
+// a single title line per group ("< 직  종 >" ...), totals "▶...◀", the
+// lump sum "G" as a line of the expense group (quantity 1) and no lump-sum
+// list; codes keep a leading "_".
+std::vector<BorRptLine> BuildBorViewLines(const std::vector<BorRptRow>& rows,
+                                          BorReportSource& source,
+                                          const std::function<bool()>& step = {});
+
 // The source over the project's tables (ECODE2, GCODE, MCODE, LCODE in the
 // applied price columns; PROJBOR of the project folder; NCODE1/NCODE2/
 // HCODE2). `collect` gives the composite codes below an item (bill items
@@ -96,19 +112,34 @@ public:
     TableBorReportSource(TProjInfo& project, Collect collect);
     std::optional<BorResource> Resource(char letter, const std::string& code) override;
     std::vector<BorLumpItem> LumpItems(const std::string& item) override;
+    // Through the evaluator, with the project's global variables loaded
+    // once (US2WON and the like).
+    std::optional<long double> CurrencyFactor(const std::string& unit) override;
+    int MaterialPriceDigits() override;
 
 private:
     TProjInfo& p_;
     Collect collect_;
+    bool variablesLoaded_ = false;
 };
 
-// The item's PROJBOR rows of the project folder (none without the table).
-std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item);
+// The item's rows of the project folder's PROJBOR.DBF (or another result
+// table such as PROJBOW.DBF); none without the table.
+std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item,
+                                   const std::string& table = "PROJBOR.DBF");
 
 // Creates the report table folder/name (files of the name deleted first)
 // and writes the lines in order; the layout memo goes into F_INIT of the
 // first record. False when the table cannot be made.
 bool WriteBorReportTable(const std::string& folder, const std::string& name,
-                         const std::vector<BorRptLine>& lines, const std::string& layoutMemo);
+                         const std::vector<BorRptLine>& lines, const std::string& layoutMemo,
+                         int qtyDecimals = 7);
+
+// The table of an item view (BORCODE or BOWCODE in the work folder, files
+// of the name deleted first): F_SOS, F_CODE, F_DES, F_SIZE, F_QTY (with
+// qtyDecimals), F_UNIT, F_PRC, F_AMT, F_BIGO; no page, no layout. False
+// when it cannot be made.
+bool WriteBorViewTable(const std::string& folder, const std::string& name,
+                       const std::vector<BorRptLine>& lines, int qtyDecimals);
 
 } // namespace vyn

@@ -40,10 +40,14 @@ void PutTarget(xbase::Table& d, const BorTarget& t) {
 
 } // namespace
 
-bool BorHasRows(TProjInfo& project, const std::string& code) {
-    if (FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty()) return false;
+const char* BorResultTable(bool bow) {
+    return bow ? "PROJBOW.DBF" : "PROJBOR.DBF";
+}
+
+bool BorHasRows(TProjInfo& project, const std::string& code, bool bow) {
+    if (FindFileNoCase(project.ProjPath, BorResultTable(bow)).empty()) return false;
     TVynTable t;
-    if (!t.OpenTable(project.ProjPath, "PROJBOR.DBF", "CDX")) return false;
+    if (!t.OpenTable(project.ProjPath, BorResultTable(bow), "CDX")) return false;
     t.SetOrder(1);
     const std::string key = Pad(Trim(code), 12);
     t.Engine().Seek(key, true);
@@ -52,7 +56,7 @@ bool BorHasRows(TProjInfo& project, const std::string& code) {
     return found;
 }
 
-std::vector<BorTarget> BuildBorTargets(TProjInfo& project) {
+std::vector<BorTarget> BuildBorTargets(TProjInfo& project, bool bow) {
     std::vector<BorTarget> out;
     TVynTable& n2 = project.Table(TblNCode2);
     if (!n2.Active()) return out;
@@ -69,23 +73,24 @@ std::vector<BorTarget> BuildBorTargets(TProjInfo& project) {
         out.push_back(t);
     }
     for (BorTarget& t : out)
-        t.done = BorHasRows(project, t.code);
+        t.done = BorHasRows(project, t.code, bow);
     return out;
 }
 
 bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
-                   const std::vector<BorTarget>& targets) {
-    DeleteFiles(TablePath(workDir, "BORINFO.*"));
-    DeleteFiles(TablePath(project.ProjPath, "BORINFO.*"));
+                   const std::vector<BorTarget>& targets, bool bow) {
+    const std::string name = bow ? "BOWINFO" : "BORINFO";
+    DeleteFiles(TablePath(workDir, name + ".*"));
+    if (!bow) DeleteFiles(TablePath(project.ProjPath, name + ".*"));
     static const FieldDef fields[] = {
         {"BR_FILE", 'C', 4, 0}, {"BR_CODE", 'C', 12, 0}, {"BR_TITLE", 'C', 60, 0},
         {"BR_FSEQ", 'N', 5, 0}, {"BR_TSEQ", 'N', 5, 0},  {"BR_ERR", 'C', 1, 0},
     };
-    if (!TVynTable::CreateTableFile(TablePath(workDir, "BORINFO.DBF"), FoxDriver, fields))
+    if (!TVynTable::CreateTableFile(TablePath(workDir, name + ".DBF"), FoxDriver, fields))
         return false;
     TVynTable t;
     t.SetExclusive(true);
-    if (!t.OpenTable(workDir, "BORINFO.DBF", "CDX")) return false;
+    if (!t.OpenTable(workDir, name + ".DBF", "CDX")) return false;
     for (const BorTarget& target : targets) {
         t.Data().Append();
         PutTarget(t.Data(), target);
@@ -106,13 +111,14 @@ std::optional<std::string> BorTargetName(TProjInfo& project, const std::string& 
     return std::nullopt;
 }
 
-std::optional<std::string> AddBorTarget(TVynTable& list, TProjInfo& project, BorTarget target) {
+std::optional<std::string> AddBorTarget(TVynTable& list, TProjInfo& project, BorTarget target,
+                                        bool bow) {
     target.code = Upper(Trim(target.code));
     if (!BorTargetName(project, target.code)) return std::string("공종이 존재하지 않습니다.");
     if (list.Engine().Seek(Pad(target.code, 12), false))
         return std::string("동일 코드가 존재합니다.");
     target.file = "100";
-    target.done = BorHasRows(project, target.code);
+    target.done = BorHasRows(project, target.code, bow);
     list.Data().Append();
     PutTarget(list.Data(), target);
     list.Data().Commit();
@@ -132,23 +138,26 @@ std::optional<std::string> ModifyBorTarget(TVynTable& list, TProjInfo& project,
     return std::nullopt;
 }
 
-bool CheckBorResults(TProjInfo& project, const std::function<bool(TProjInfo&)>& calculate) {
-    const bool stored = !FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty();
-    const MsgButton answer = Ask(MsgKind::Question,
-                                 stored ? "이미 계산된 Bor 데이터가 존재합니다. 갱신하시겠습니까?"
-                                        : "Bor계산이 되지 않았습니다. Bor계산작업을 수행합니까?",
-                                 MsgButtons::YesNo);
+bool CheckBorResults(TProjInfo& project, const std::function<bool(TProjInfo&)>& calculate,
+                     bool bow) {
+    const bool stored = !FindFileNoCase(project.ProjPath, BorResultTable(bow)).empty();
+    const std::string side = bow ? "Bow" : "Bor";
+    const MsgButton answer =
+        Ask(MsgKind::Question,
+            stored ? "이미 계산된 " + side + " 데이터가 존재합니다. 갱신하시겠습니까?"
+                   : side + "계산이 되지 않았습니다. " + side + "계산작업을 수행합니까?",
+            MsgButtons::YesNo);
     if (answer != MsgButton::Yes) return stored;
     bool ready = false;
-    LumpSumList.emplace();
+    if (!bow) LumpSumList.emplace();
     try {
         ready = calculate(project);
     } catch (const std::exception&) {
         CloseCalcWorkTable();
-        ShowCalcErrList("BOR계산");
+        ShowCalcErrList(bow ? "BOW계산" : "BOR계산");
         ready = false;
     }
-    LumpSumList.reset();
+    if (!bow) LumpSumList.reset();
     return ready;
 }
 

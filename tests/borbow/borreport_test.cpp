@@ -25,6 +25,13 @@ public:
         return it->second;
     }
     std::vector<BorLumpItem> LumpItems(const std::string&) override { return lumps; }
+    // "$" at 1200; "YEN" cannot be evaluated.
+    std::optional<long double> CurrencyFactor(const std::string& unit) override {
+        if (unit == "$") return 1200.0L;
+        if (unit == "YEN") return std::nullopt;
+        return 1.0L;
+    }
+    int MaterialPriceDigits() override { return 2; }
 };
 
 // One line as "page|sos|code|des|qty|prc|amt|bigo" with numbers in %g.
@@ -145,6 +152,40 @@ TEST(BorReport, PagesRepeatTheTitle) {
                                            "2L003", "2L004", "3T",    "3"};
     EXPECT_EQ(got, want);
     EXPECT_EQ(lines[6].des, lines[0].des);
+}
+
+// A dollar-priced material counts in won in the report and the view alike;
+// a unit whose rate cannot be evaluated gives no line.
+TEST(BorReport, CurrencyAndTheViewForm) {
+    FakeSource src = Resources();
+    src.res["MM002"] = {"수입강재", "", "$", 0, 10, 0};
+    src.res["MM003"] = {"엔화자재", "", "YEN", 0, 7, 0};
+    const std::vector<BorRptRow> rows = {
+        {"M002M=M", 3}, {"M003M=M", 1}, {"GL=L", 400}, {"GM=M", 100}, {"L001L=E", 2}};
+    const std::vector<std::string> report = {
+        "1|T||계약단가/경비|0|0|0|",
+        "1||G|각종 Lump-Sum 금액|0|0|500|",
+        "1|||*** 투 입 계약단가/경비 합 계 ***|0|0|500|",
+        "2|||  < Lump-Sum 리스트 >|0|0|0|",
+        "3|T||사 급 자 재|0|0|0|",
+        "3||M002|수입강재|3|10|36000|",
+        "3|||*** 투 입 재 료 비 (사 급) 합 계 ***|0|0|36000|",
+        "4|T||노무비에 대한 경비|0|0|0|",
+        "4||L001|보통인부|2|1000|2000|",
+        "4|||*** 기 타 경 비 합 계 ***|0|0|2000|",
+    };
+    EXPECT_EQ(Lines(rows, src), report);
+    const std::vector<std::string> view = {
+        "0|T||<계약단가/경비>|0|0|0|",          "0||G|각종 Lump-Sum 금액|1|500|500|",
+        "0|||▶투입계약단가/경비합계◀|0|0|500|", "0|T||<사 급 자 재>|0|0|0|",
+        "0||M002|수입강재|3|10|36000|",         "0|||▶투입재료비(사급)합계◀|0|0|36000|",
+        "0|T||<노무비에 대한 경비>|0|0|0|",     "0||L001|보통인부|2|1000|2000|",
+        "0|||▶기타경비합계◀|0|0|2000|",
+    };
+    std::vector<std::string> got;
+    for (const BorRptLine& l : BuildBorViewLines(rows, src))
+        got.push_back(Show(l));
+    EXPECT_EQ(got, view);
 }
 
 TEST(BorReport, CancelKeepsWhatWasWritten) {

@@ -34,11 +34,11 @@ protected:
         Add(TblHCode2, {T("F_CODE", "H01"), T("F_DES", "거푸집")});
     }
     void TearDown() override { SetMessageBackend(old); }
-    void Results(const std::vector<std::pair<std::string, BorRptRow>>& rows) {
-        ASSERT_TRUE(CreateTableFromDef(p.ProjPath, "PROJBOR", FoxDriver,
-                                       TableDefinition(TableId::ProjBor)));
+    void Results(const std::vector<std::pair<std::string, BorRptRow>>& rows, bool bow = false) {
+        ASSERT_TRUE(CreateTableFromDef(p.ProjPath, bow ? "PROJBOW" : "PROJBOR", FoxDriver,
+                                       TableDefinition(bow ? TableId::ProjBow : TableId::ProjBor)));
         TVynTable t;
-        ASSERT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
+        ASSERT_TRUE(t.OpenTable(p.ProjPath, BorResultTable(bow), "CDX"));
         for (const auto& [item, r] : rows) {
             t.Data().Append();
             t.Data().PutString("BM_CODE", item);
@@ -102,8 +102,31 @@ TEST_F(BorTargetsTest, ListStopsAtTheFirstCodeThatIsNoBillItem) {
     EXPECT_EQ(list.Data().PhysicalCount(), 3u);
 }
 
+// The work-unit list: BOWINFO.DBF, done by PROJBOW rows; PROJBOR rows do
+// not count; the project's own BOWINFO files stay.
+TEST_F(BorTargetsTest, WorkUnitList) {
+    Results({{"A01", {"L001L=L", 1}}});
+    Results({{"A02", {"H01L", 2}}}, true);
+    const auto targets = BuildBorTargets(p, true);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_FALSE(targets[0].done);
+    EXPECT_TRUE(targets[1].done);
+    const auto kept = std::filesystem::path(p.ProjPath) / "BOWINFO.TXT";
+    std::FILE* f = std::fopen(kept.c_str(), "w");
+    std::fclose(f);
+    ASSERT_TRUE(CreateBorInfo(work.str(), p, targets, true));
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    TVynTable list;
+    ASSERT_TRUE(list.OpenTable(work.str(), "BOWINFO.DBF", "CDX"));
+    list.SetOrder(1);
+    EXPECT_FALSE(AddBorTarget(list, p, {"", "H01", "거푸집", 1, 9999, false}, true));
+    ASSERT_TRUE(list.Engine().Seek(std::string("H01") + std::string(9, ' '), false));
+    EXPECT_EQ(list.Data().GetString("BR_ERR"), "X"); // rows of A02 only
+}
+
 TEST_F(BorTargetsTest, CheckAsksAndRuns) {
     struct Case {
+        bool bow;
         bool stored;
         MsgButton answer;
         int runResult; // -1 throws
@@ -112,26 +135,37 @@ TEST_F(BorTargetsTest, CheckAsksAndRuns) {
     };
     const char* again = "이미 계산된 Bor 데이터가 존재합니다. 갱신하시겠습니까?";
     const char* first = "Bor계산이 되지 않았습니다. Bor계산작업을 수행합니까?";
+    const char* bowAgain = "이미 계산된 Bow 데이터가 존재합니다. 갱신하시겠습니까?";
+    const char* bowFirst = "Bow계산이 되지 않았습니다. Bow계산작업을 수행합니까?";
     const std::vector<Case> cases = {
-        {true, MsgButton::No, 1, true, false, again},
-        {true, MsgButton::Yes, 1, true, true, again},
-        {true, MsgButton::Yes, 0, false, true, again},
-        {false, MsgButton::No, 1, false, false, first},
-        {false, MsgButton::Yes, 1, true, true, first},
-        {false, MsgButton::Yes, -1, false, true, first},
+        {false, true, MsgButton::No, 1, true, false, again},
+        {false, true, MsgButton::Yes, 1, true, true, again},
+        {false, true, MsgButton::Yes, 0, false, true, again},
+        {false, false, MsgButton::No, 1, false, false, first},
+        {false, false, MsgButton::Yes, 1, true, true, first},
+        {false, false, MsgButton::Yes, -1, false, true, first},
+        {true, true, MsgButton::No, 1, true, false, bowAgain},
+        {true, false, MsgButton::No, 1, false, false, bowFirst},
+        {true, false, MsgButton::Yes, -1, false, true, bowFirst},
     };
     size_t seen = 0;
     for (const Case& c : cases) {
-        std::filesystem::remove_all(std::filesystem::path(p.ProjPath) / "PROJBOR.DBF");
-        std::filesystem::remove_all(std::filesystem::path(p.ProjPath) / "PROJBOR.CDX");
-        if (c.stored) Results({});
+        for (const char* f : {"PROJBOR.DBF", "PROJBOR.CDX", "PROJBOW.DBF", "PROJBOW.CDX"})
+            std::filesystem::remove_all(std::filesystem::path(p.ProjPath) / f);
+        // The other side's results count for nothing.
+        Results({}, !c.bow);
+        std::filesystem::remove_all(std::filesystem::path(p.ProjPath) / BorResultTable(!c.bow));
+        if (c.stored) Results({}, c.bow);
         msgs.QueueAnswer(c.answer);
         bool ran = false;
-        const bool ready = CheckBorResults(p, [&](TProjInfo&) {
-            ran = true;
-            if (c.runResult < 0) throw std::runtime_error("boom");
-            return c.runResult == 1;
-        });
+        const bool ready = CheckBorResults(
+            p,
+            [&](TProjInfo&) {
+                ran = true;
+                if (c.runResult < 0) throw std::runtime_error("boom");
+                return c.runResult == 1;
+            },
+            c.bow);
         EXPECT_EQ(ready, c.ready) << c.question << int(c.answer);
         EXPECT_EQ(ran, c.ran);
         ASSERT_GT(msgs.shown().size(), seen);

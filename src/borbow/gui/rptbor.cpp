@@ -22,6 +22,7 @@
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "reports/framework/gui/rptmain.h"
 
 namespace vyn {
 
@@ -43,9 +44,12 @@ std::string CurrentBorTarget() {
     return g_target;
 }
 
-TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> openOption)
-    : QDialog(parent), list_(std::make_unique<TVynTable>()), openOption_(std::move(openOption)) {
-    setWindowTitle(u"소요자원 집계(Bill Of Resource)  보고서"_qs);
+TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> openOption,
+                       bool bow)
+    : QDialog(parent), bow_(bow), list_(std::make_unique<TVynTable>()),
+      openOption_(std::move(openOption)) {
+    setWindowTitle(bow ? u"공종물량 집계(Bill Of Work-Unit)  보고서"_qs
+                       : u"소요자원 집계(Bill Of Resource)  보고서"_qs);
     setFont(QFont(u"굴림체"_qs, 9));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -64,7 +68,8 @@ TFM_RptBor::TFM_RptBor(QWidget* parent, std::function<void(const std::string&)> 
     add(u"삭제(Ctrl+D)"_qs, &TFM_RptBor::C_Sbt_DelClick);
     layout->addWidget(bar);
     C_Dbg_Bor = new QTableWidget(0, 3, this);
-    C_Dbg_Bor->setHorizontalHeaderLabels({u"대상코드"_qs, u"명   칭"_qs, u"작  성"_qs});
+    C_Dbg_Bor->setHorizontalHeaderLabels(
+        {u"대상코드"_qs, u"명   칭"_qs, bow ? u"작   성"_qs : u"작  성"_qs});
     C_Dbg_Bor->setSelectionBehavior(QAbstractItemView::SelectRows);
     C_Dbg_Bor->setSelectionMode(QAbstractItemView::SingleSelection);
     C_Dbg_Bor->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,8 +88,11 @@ TFM_RptBor::~TFM_RptBor() {
 
 bool TFM_RptBor::CheckBorCalc(TProjInfo& project, std::function<bool(TProjInfo&)> calculate) {
     project_ = &project;
-    if (!calculate) calculate = [](TProjInfo& p) { return RunBorBowCalc(p, "BOR", false); };
-    if (!CheckBorResults(project, calculate)) return false;
+    if (!calculate)
+        calculate = [bow = bow_](TProjInfo& p) {
+            return RunBorBowCalc(p, bow ? "BOW" : "BOR", false);
+        };
+    if (!CheckBorResults(project, calculate, bow_)) return false;
     TFM_BorReadMe notice(this);
     notice.exec();
     return true;
@@ -94,8 +102,8 @@ void TFM_RptBor::FormShow() {
     if (!project_) return;
     const std::string work = WorkDir().string();
     list_->Close();
-    CreateBorInfo(work, *project_, BuildBorTargets(*project_));
-    list_->OpenTable(work, "BORINFO.DBF", "CDX");
+    CreateBorInfo(work, *project_, BuildBorTargets(*project_, bow_), bow_);
+    list_->OpenTable(work, bow_ ? "BOWINFO.DBF" : "BORINFO.DBF", "CDX");
     list_->SetOrder(1);
     Fill();
 }
@@ -128,7 +136,8 @@ std::string TFM_RptBor::RowCode() const {
 
 void TFM_RptBor::C_Sbt_AddClick() {
     TFM_RptBorAdd dialog(this);
-    if (dialog.PrepareBorAdd(*project_, *list_, "ADD") && dialog.exec() == QDialog::Accepted)
+    if (dialog.PrepareBorAdd(*project_, *list_, "ADD", {}, bow_) &&
+        dialog.exec() == QDialog::Accepted)
         Fill();
 }
 
@@ -136,7 +145,8 @@ void TFM_RptBor::C_Sbt_ModClick() {
     const std::string code = RowCode();
     if (code.empty()) return;
     TFM_RptBorAdd dialog(this);
-    if (dialog.PrepareBorAdd(*project_, *list_, "MOD", code) && dialog.exec() == QDialog::Accepted)
+    if (dialog.PrepareBorAdd(*project_, *list_, "MOD", code, bow_) &&
+        dialog.exec() == QDialog::Accepted)
         Fill();
 }
 
@@ -158,7 +168,7 @@ void TFM_RptBor::C_Sbt_DelClick() {
 void TFM_RptBor::C_Sbt_ReportClick() {
     g_target = RowCode();
     if (g_target.empty() || !openOption_) return;
-    openOption_("RptC01");
+    openOption_(bow_ ? "RptC02" : "RptC01");
 }
 
 void TFM_RptBor::keyPressEvent(QKeyEvent* e) {
@@ -171,6 +181,14 @@ void TFM_RptBor::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_P && ctrl) return C_Sbt_ReportClick();
     if ((e->key() == Qt::Key_X && alt) || e->key() == Qt::Key_Escape) return reject();
     QDialog::keyPressEvent(e);
+}
+
+void OpenRptBorWindow(TProjInfo& project, rpt::TFM_RptMain& main, bool bow) {
+    TFM_RptBor window(
+        &main, [&main](const std::string& code) { main.RunOptionForm(code); }, bow);
+    if (!window.CheckBorCalc(project)) return;
+    window.FormShow();
+    window.exec();
 }
 
 TFM_RptBorAdd::TFM_RptBorAdd(QWidget* parent) : QDialog(parent) {
@@ -210,12 +228,15 @@ TFM_RptBorAdd::TFM_RptBorAdd(QWidget* parent) : QDialog(parent) {
 }
 
 bool TFM_RptBorAdd::PrepareBorAdd(TProjInfo& project, TVynTable& list, const std::string& mode,
-                                  const std::string& code) {
+                                  const std::string& code, bool bow) {
     project_ = &project;
     list_ = &list;
     mode_ = mode;
-    if (FindFileNoCase(project.ProjPath, "PROJBOR.DBF").empty()) {
-        ShowMessage(MsgKind::Warning, "BOR 계산이 되지 않았습니다.");
+    bow_ = bow;
+    // Each side checks its own results.
+    if (FindFileNoCase(project.ProjPath, BorResultTable(bow)).empty()) {
+        ShowMessage(MsgKind::Warning,
+                    bow ? "BOW 계산이 되지 않았습니다." : "BOR 계산이 되지 않았습니다.");
         return false;
     }
     C_Ned_From->SetValue(1);
@@ -248,8 +269,8 @@ void TFM_RptBorAdd::C_Bbt_OkClick() {
     t.title = S(C_Edt_Des->text());
     t.fromSeq = int(C_Ned_From->Value());
     t.toSeq = int(C_Ned_To->Value());
-    const auto error =
-        mode_ == "MOD" ? ModifyBorTarget(*list_, *project_, t) : AddBorTarget(*list_, *project_, t);
+    const auto error = mode_ == "MOD" ? ModifyBorTarget(*list_, *project_, t)
+                                      : AddBorTarget(*list_, *project_, t, bow_);
     if (error) {
         const bool fault = *error == "오류가 발생했습니다.";
         ShowMessage(fault ? MsgKind::Error : MsgKind::Warning, *error);
@@ -265,20 +286,23 @@ TFM_BorReadMe::TFM_BorReadMe(QWidget* parent) : QDialog(parent) {
     auto* head = new QLabel(u"[BOR/BOW 주의사항]"_qs, this);
     head->setStyleSheet(u"color: red; font-weight: bold;"_qs);
     layout->addWidget(head);
+    // The two samples; their "*" marks in red.
     const auto sample = [this](bool right) {
+        const QString star = u"<span style=\"color:red\">*</span>"_qs;
         QString t = right ? u"②올바른 예\n"_qs : u"①잘못된 예\n"_qs;
         t += u"A   00지구 도로공사\n   10\n"_qs;
         const char16_t* subs[] = {u"A01 I.토공", u"A02 I.배수공", u"A03 I.구조물공",
                                   u"A04 I.자재비"};
         int seq = 20;
-        for (const char16_t* s : subs) {
+        for (const char16_t* sub : subs) {
             t += u"   %1 %2  1 식 %3\n"_qs.arg(seq)
-                     .arg(QString::fromUtf16(s))
-                     .arg(right ? u""_qs : u"*"_qs);
+                     .arg(QString::fromUtf16(sub).toHtmlEscaped())
+                     .arg(right ? QString() : star);
             seq += 10;
         }
-        t += u"   60\n   ..\n  100 F 계  *"_qs;
-        auto* l = new QLabel(t, this);
+        t += u"   60\n   ..\n  100 F 계  "_qs + (right ? star : u"*"_qs);
+        auto* l = new QLabel(u"<pre>"_qs + t + u"</pre>"_qs, this);
+        l->setTextFormat(Qt::RichText);
         l->setFrameShape(QFrame::Box);
         return l;
     };

@@ -1,8 +1,10 @@
 #pragma once
-// The resource summary report RPTC01 (소요자원 집계) of one target item:
-// the item's BOR lines written into the report table and paged by the
-// report framework's engine. Mode 1 builds and shows, mode 0 shows a saved
-// report table; an empty build says so and leaves no file.
+// The summary reports of one target item: RPTC01 (소요자원 집계, the
+// item's BOR lines) and RPTC02 (공종물량 집계, its BOW lines), written into
+// the report table and paged by the report framework's engine in its
+// summary form (title records as the comment label, print flags, one
+// font). Mode 1 builds and shows, mode 0 shows a saved report table; an
+// empty build says so and leaves no file.
 
 #include <functional>
 #include <string>
@@ -20,8 +22,8 @@ class TRptRun;
 struct BorSummaryOptions {
     // The target item (the report window's row under the cursor).
     std::string target;
-    // The composite codes below an item for the lump-sum list; unset: the
-    // list stays empty.
+    // RPTC01: the composite codes below an item for the lump-sum list;
+    // unset: the list stays empty.
     TableBorReportSource::Collect collect;
     // Steps of the build (false stops it); unset: never stops.
     std::function<bool()> step;
@@ -34,9 +36,14 @@ inline constexpr const char* kNoDataInRange =
 
 bool RunRptC01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BorSummaryOptions& options);
+// The order is the second field of the layout's SORT (1 by code, else numbered).
+bool RunRptC02(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const BorSummaryOptions& options);
 
-// The delivered layout memo of RPTC01 and its installation in the catalogue.
+// The delivered layout memos of RPTC01 and RPTC02 and their installation in
+// the catalogue.
 std::string BorSummaryLayout();
+std::string BowSummaryLayout();
 void AddBorSummaryLayouts();
 
 } // namespace vyn::rpt

@@ -26,6 +26,7 @@ struct TRptRun::Impl {
     int char1Field = -1; // analysis sheets: first letter of the line's child
     int qtyField = -1, unitField = -1;
     int lineField = -1, escField = -1, memoField = -1; // line tables
+    int sosField = -1;                                 // summaries: "T" title records
     RptFont bodyFont, titleFont;
     RptDecimals decimals;
     bool fixedDecimals = false;
@@ -126,6 +127,7 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     d.lineField = t.FieldIndex("F_LINE");
     d.escField = t.FieldIndex("F_ESC");
     d.memoField = t.FieldIndex("F_MEMO");
+    d.sosField = t.FieldIndex("F_SOS");
     pageBeforeSections_ = layout.reportCode == "RPTA05" ? GetPageBeforeFirstTfT(d.table) : 0;
     return true;
 }
@@ -273,7 +275,8 @@ struct PageWriter {
         if (L.options.lineTable) return LineColumnTitles();
         const int half = g.top + L.bandHeight / 2;
         for (size_t j = 0; j < L.columns.size();) {
-            const size_t last = GroupEnd(j);
+            // The summaries have no group headings.
+            const size_t last = L.options.summaryTitles ? j : GroupEnd(j);
             const RptPageColumn& first = L.columns[j];
             const int left = ColumnLeft(j), right = L.columns[last].right;
             if (last == j) {
@@ -464,6 +467,7 @@ struct PageWriter {
 
     void Row(int r) {
         if (L.options.lineTable) return LineRow(r);
+        if (L.options.summaryTitles) return SummaryRow(r);
         const int y0 = RowY(r - 1), y1 = RowY(r);
         for (size_t j = 0; j < L.columns.size(); ++j) {
             const RptPageColumn& col = L.columns[j];
@@ -614,9 +618,31 @@ struct PageWriter {
         xbase::Table& t = d.table.Data();
         int r = 1;
         while (!d.table.Eof() && t.GetInteger(d.pageField) == page) {
-            Row(r);
-            ++r;
+            if (!(L.options.summaryTitles && IsSummaryTitle(d))) Row(r++);
             d.table.Skip();
+        }
+    }
+
+    // ---- resource and work-unit summaries ----
+
+    static bool IsSummaryTitle(TRptRun::Impl& d) {
+        return d.sosField >= 0 && Trim(d.table.Data().GetString(d.sosField)) == "T";
+    }
+
+    void SummaryRow(int r) {
+        const int y0 = RowY(r - 1), y1 = RowY(r);
+        xbase::Table& t = d.table.Data();
+        for (size_t j = 0; j < L.columns.size(); ++j) {
+            const RptPageColumn& col = L.columns[j];
+            const int f = d.columnField[j];
+            if (col.printFlag != "1" || f < 0) continue;
+            std::string text;
+            if (col.kind == 'S')
+                text = col.align == 'L' ? TrimRight(t.GetString(f)) : Trim(t.GetString(f));
+            else if (col.kind == 'D')
+                text = FormatNumMaxDecimals(
+                    t.GetDouble(f), d.fixedDecimals ? (col.numberKind == 'D' ? 3 : 1) : 0, 1);
+            Cell({ColumnLeft(j) + 8, y0, col.right - 6, y1}, text, col.align, d.bodyFont);
         }
     }
 };
@@ -662,11 +688,26 @@ bool SeekRptPage(TRptRun& run, int page) {
     return t.Engine().SeekSoft(PageKey(page)) && !t.Eof() && t.Data().GetInteger("F_PAGE") == page;
 }
 
+// The title of a summary page: the last title record at or before the
+// page's first record (a page that begins with one takes its own).
+std::string SummaryPageTitle(TRptRun& run, int page) {
+    if (!run.IsOpen()) return {};
+    TVynTable& t = run.Table();
+    t.Engine().SeekSoft(PageKey(page));
+    if (t.Eof()) t.GoBottom();
+    const int sos = t.Data().FieldIndex("F_SOS");
+    if (sos < 0) return {};
+    for (; !t.Eof() && !t.Bof(); t.Skip(-1))
+        if (Trim(t.Data().GetString(sos)) == "T") return TrimRight(t.Data().GetString("F_DES"));
+    return {};
+}
+
 int GetRptFormatDecimals(const RptDecimals& decimals, char numberKind) {
     return numberKind == 'D' ? decimals.price : numberKind == 'G' ? decimals.amount : 0;
 }
 
 std::string GetRptDescription(TRptRun& run, int page) {
+    if (run.layout.options.summaryTitles) return SummaryPageTitle(run, page);
     const std::string des = GetRptInfoValue(run.layout.memo, kDes);
     if (run.layout.reportCode != "RPTA05" || !run.IsOpen()) return des;
     TVynTable& t = run.Table();

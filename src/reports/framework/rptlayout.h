@@ -86,6 +86,12 @@ struct RptPageOptions {
     // titles, rules, company or parentheses.
     bool lineTable = false;
     bool plainPage = false;
+    // The resource and work-unit summaries (UseSummaryPages): a title record
+    // (F_SOS "T") takes no body line and its F_DES is the page's comment
+    // label; a cell prints only when its print flag is "1"; numbers keep at
+    // least 3 decimals (number kind "D") or 1 (other kinds), none when
+    // OPTIONSET begins with "0"; one font for every cell.
+    bool summaryTitles = false;
 };
 
 struct RptPageLayout {
@@ -126,6 +132,11 @@ bool ParseRptLayout(std::string_view memo, std::string_view reportName, int buil
 // lines, dotted columns or size beside the description; band 80, or 120 on
 // the plain page. A layout giving R below 4 is refused (kLayoutErrorText).
 bool UseLineTablePages(RptPageLayout& layout, bool plainPage);
+// The page form of the resource and work-unit summaries: one line per
+// record (rows per page from LINE, not rounded to record lines), no dotted
+// or spanning columns, no size beside the description, band 80,
+// summaryTitles on.
+void UseSummaryPages(RptPageLayout& layout);
 // The part of a text from its first "(" to its first ")" inclusive; empty
 // when either is missing.
 std::string TextInParens(std::string_view text);

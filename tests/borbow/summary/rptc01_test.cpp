@@ -1,15 +1,17 @@
-// The resource summary of a small project's BOR results, built, written to
-// PDF and read back with pdftotext -layout.
+// The resource and work-unit summaries of a small project's BOR and BOW
+// results, built, written to PDF and read back with pdftotext -layout.
 #include <QPixmap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "borbow/bowreport.h"
 #include "borbow/summary/rptc01.h"
 #include "core/codescheme.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptmemo.h"
 #include "reports/framework/rptregistry.h"
 #include "support/rptpdf.h"
 #include "support/rptproject.h"
@@ -80,16 +82,20 @@ TEST_F(BorSummary, GroupsMovedPartsAndTheLumpSumList) {
     ASSERT_TRUE(RunRptC01(p.project, p.WorkDir(), "T1", kRptBuild, Options(pages, "rptc01.png")));
     ASSERT_GE(pages.size(), 4) << pages.join("\f").toStdString();
     const QString all = pages.join(u"\n"_qs);
-    EXPECT_TRUE(HasRow(pages[0], u"^\\s*장\\s+비\\s*$"_qs)) << pages[0].toStdString();
-    EXPECT_TRUE(HasRow(
-        pages[0], u"^\\s*E001\\s+굴삭기\\s+0.7M3\\s+3\\.00\\s+HR\\s+70\\.00\\s+210\\.00\\s*$"_qs))
+    // The group title is the page's comment label, not a body line.
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*장 비\\s+소 요 자 원 집 계\\s*$"_qs))
+        << pages[0].toStdString();
+    EXPECT_FALSE(HasRow(pages[0], u"^\\s*장 비\\s*$"_qs));
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*E001\\s+굴삭기\\s+0.7M3\\s+3\\s+HR\\s+70\\s+210\\s*$"_qs))
         << pages[0].toStdString();
     EXPECT_TRUE(HasRow(all, u"각종 Lump-Sum 금액.*1,500"_qs)) << all.toStdString();
     EXPECT_TRUE(HasRow(all, u"< Lump-Sum 리스트 >"_qs));
-    EXPECT_TRUE(HasRow(all, u"^\\s*I.배수공\\s+1,500\\.00\\s+A02\\s*$"_qs)) << all.toStdString();
+    EXPECT_TRUE(HasRow(all, u"^\\s*I.배수공\\s+1,500\\s+A02\\s*$"_qs)) << all.toStdString();
+    // The list's page keeps the expense title.
+    EXPECT_TRUE(HasRow(pages[2], u"^\\s*계약단가/경비\\s+소 요 자 원 집 계"_qs))
+        << pages[2].toStdString();
     EXPECT_TRUE(HasRow(all, u"A02.30\\s+1,200"_qs));
-    EXPECT_TRUE(
-        HasRow(all, u"^\\s*L001\\s+보통인부\\s+2\\.50\\s+인\\s+1,000\\.00\\s+2,500\\.00\\s*$"_qs))
+    EXPECT_TRUE(HasRow(all, u"^\\s*L001\\s+보통인부\\s+2\\.5\\s+인\\s+1,000\\s+2,500\\s*$"_qs))
         << all.toStdString();
     EXPECT_TRUE(HasRow(all, u"노무비에 대한 재료비"_qs));
     EXPECT_TRUE(HasRow(all, u"기 타 재 료 비 합 계.*300"_qs));
@@ -110,8 +116,8 @@ TEST_F(BorSummary, ALongGroupRepeatsItsTitle) {
     ASSERT_TRUE(
         RunRptC01(p.project, p.WorkDir(), "T2", kRptBuild, Options(pages, "rptc01-long.png")));
     ASSERT_EQ(pages.size(), 2) << pages.join("\f").toStdString();
-    EXPECT_TRUE(HasRow(pages[0], u"^\\s*직\\s+종\\s*$"_qs));
-    EXPECT_TRUE(HasRow(pages[1], u"^\\s*직\\s+종\\s*$"_qs)) << pages[1].toStdString();
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*직 종\\s+소 요"_qs));
+    EXPECT_TRUE(HasRow(pages[1], u"^\\s*직 종\\s+소 요"_qs)) << pages[1].toStdString();
     EXPECT_TRUE(HasRow(pages[1], u"투 입 노 무 비 합 계.*4,000"_qs)) << pages[1].toStdString();
 }
 
@@ -124,6 +130,115 @@ TEST_F(BorSummary, NoRowsSaysSoAndLeavesNoFile) {
     if (std::filesystem::exists(p.ReportDir()))
         for (const auto& e : std::filesystem::directory_iterator(p.ReportDir()))
             EXPECT_EQ(e.path().filename().string().find("T3"), std::string::npos) << e.path();
+}
+
+// RPTC02 over PROJBOW rows: numbered order from the layout's SORT, labels,
+// the mean quantity; then the saved report shown again after the catalogue
+// changed; a column whose print flag is "0" stays empty; with OPTIONSET
+// beginning "1" prices keep 3 decimals and other numbers 1.
+class BowSummary : public BorSummary {
+protected:
+    void SetUp() override {
+        BorSummary::SetUp();
+        AddRows(p.Table(TblHCode2),
+                {"F_CODE", "F_DES", "F_SIZE", "F_QUNIT", "F_LA", "F_MA", "F_EQ", "F_TF", "F_TFNO",
+                 "F_TFNOS"},
+                {{"H001", "터파기", "토사", "M3", "100", "40", "10", "T", "12", ""},
+                 {"H003", "거푸집", "합판", "M2", "5", "5", "0", "F", "", "7"},
+                 {"H005", "잡품", "", "식", "1", "0", "0", "J", "4", "4"}});
+        ASSERT_TRUE(CreateTableFromDef(p.project.ProjPath, "PROJBOW", FoxDriver,
+                                       TableDefinition(TableId::ProjBow)));
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(p.project.ProjPath, "PROJBOW.DBF", "CDX"));
+        AddRows(t, {"BM_CODE", "BM_CODE1", "BM_QTY"},
+                {{"A01", "A02L", "2"},
+                 {"A01", "H001E", "4"},
+                 {"A01", "H001L", "10"},
+                 {"A01", "H001M", "10"},
+                 {"A01", "H003M", "3"},
+                 {"A01", "H005L", "6"}});
+    }
+    std::string Layout(const std::string& sort, const std::string& optionSet,
+                       bool sizePrinted = true) {
+        std::string m = BowSummaryLayout();
+        SetRptInfoValue(m, kSort, sort);
+        SetRptInfoValue(m, kOptionSet, optionSet);
+        if (!sizePrinted) {
+            std::string f3 = GetRptInfoValue(m, "F3");
+            SetRptField(18, f3, "0");
+            SetRptInfoValue(m, "F3", f3);
+        }
+        return m;
+    }
+};
+
+TEST_F(BowSummary, NumberedPassesAndTheSavedReport) {
+    p.WriteCatalogue({{"RPTC02", Layout("2|2|C|N|", "0|0|2|1|5|3|1|")}});
+    QStringList pages;
+    BorSummaryOptions o = Options(pages, "rptc02.png");
+    ASSERT_TRUE(RunRptC02(p.project, p.WorkDir(), "W1", kRptBuild, o));
+    ASSERT_EQ(pages.size(), 3) << pages.join("\f").toStdString();
+    EXPECT_TRUE(
+        HasRow(pages[0], u"^\\s*BOW\\(Bill Of WORK-UNIT\\):공종물량집계\\s+공 종 물 량 집 계"_qs))
+        << pages[0].toStdString();
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*A02\\s+I.배수공\\s+2\\s*$"_qs)) << pages[0].toStdString();
+    EXPECT_TRUE(
+        HasRow(pages[1], u"^\\s*H003\\s+거푸집\\s+합판\\s+3\\s+M2\\s+10\\s+30\\s+#.7\\s*$"_qs))
+        << pages[1].toStdString();
+    // The mean of 10, 10 and 4; the J item in no pass.
+    EXPECT_TRUE(HasRow(pages[2],
+                       u"^\\s*H001\\s+터파기\\s+토사\\s+8\\s+M3\\s+150\\s+1,200\\s+No.12\\s*$"_qs))
+        << pages[2].toStdString();
+    EXPECT_FALSE(pages.join(u"\n"_qs).contains(u"잡품"_qs));
+
+    // Shown again from the saved table, with the layout it was built with.
+    p.WriteCatalogue({{"RPTC02", Layout("2|1|C|N|", "1|0|2|1|5|3|1|", false)}});
+    const std::string saved = "P_RPTC02_W1";
+    pages.clear();
+    ASSERT_TRUE(RunRptC02(p.project, p.WorkDir(), saved, 0, o));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(HasRow(pages[2], u"토사"_qs));
+
+    // Built again: code order; the size column not printed; fixed decimals.
+    pages.clear();
+    ASSERT_TRUE(RunRptC02(p.project, p.WorkDir(), "W2", kRptBuild, Options(pages, "rptc02b.png")));
+    ASSERT_EQ(pages.size(), 2) << pages.join("\f").toStdString();
+    EXPECT_TRUE(
+        HasRow(pages[1], u"^\\s*H001\\s+터파기\\s+8\\.0\\s+M3\\s+150\\.000\\s+1,200\\.0\\s*$"_qs))
+        << pages[1].toStdString();
+    EXPECT_TRUE(HasRow(pages[1], u"^\\s*H005\\s+잡품\\s+6\\.0"_qs));
+    EXPECT_TRUE(HasRow(pages[1], u"규\\s+격"_qs)); // heading kept, cells empty
+    EXPECT_FALSE(pages[1].contains(u"토사"_qs));
+}
+
+TEST_F(BowSummary, NoRowsMissingLayoutAndABlockedPageIndex) {
+    // No rows for the target: the message, no file.
+    p.WriteCatalogue({{"RPTC02", BowSummaryLayout()}});
+    QStringList pages;
+    BorSummaryOptions o = Options(pages, "x.png");
+    o.target = "A09";
+    EXPECT_FALSE(RunRptC02(p.project, p.WorkDir(), "W3", kRptBuild, o));
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text, kNoDataInRange);
+    EXPECT_FALSE(std::filesystem::exists(p.ReportDir() + "/P_RPTC02_W3.DBF"));
+
+    // A catalogue without the code says so and builds nothing.
+    p.WriteCatalogue({{"RPTC01", BorSummaryLayout()}});
+    const size_t before = msgs.shown().size();
+    EXPECT_FALSE(RunRptC02(p.project, p.WorkDir(), "W4", kRptBuild, Options(pages, "x.png")));
+    EXPECT_GT(msgs.shown().size(), before);
+    EXPECT_TRUE(pages.isEmpty());
+
+    // The page index cannot be made: said, no preview.
+    p.WriteCatalogue({{"RPTC02", BowSummaryLayout()}});
+    ASSERT_TRUE(RunRptC02(p.project, p.WorkDir(), "W5", kRptBuild, Options(pages, "x.png")));
+    std::filesystem::create_directories(p.ReportDir() + "/P_RPTC02_W5.CDX/x");
+    pages.clear();
+    const size_t shown = msgs.shown().size();
+    EXPECT_FALSE(RunRptC02(p.project, p.WorkDir(), "P_RPTC02_W5", 0, Options(pages, "x.png")));
+    ASSERT_GT(msgs.shown().size(), shown);
+    EXPECT_EQ(msgs.shown().back().text, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+    EXPECT_TRUE(pages.isEmpty());
 }
 
 } // namespace
