@@ -8,6 +8,9 @@
 #include "boq/naeports.h"
 #include "boq/subwinport.h"
 #include "borbow/borpass.h"
+#include "borbow/gui/borview.h"
+#include "borbow/gui/rptbor.h"
+#include "borbow/summary/rptc01.h"
 #include "calc/gui/calcforms.h"
 #include "calc/gui/calcprogresswin.h"
 #include "calc/vqmacro.h"
@@ -20,6 +23,8 @@
 #include "core/startup.h"
 #include "core/syscom.h"
 #include "core/userconfig.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
 #include "costsummary/autojib.h"
 #include "costsummary/gui/jibgae.h"
 #include "costsummary/gui/rptrate.h"
@@ -29,6 +34,7 @@
 #include "mainwindow/wrkmain.h"
 #include "panellayer/gui/gotojobdlg.h"
 #include "panellayer/gui/macrowindow.h"
+#include "panellayer/statusnotice.h"
 #include "panellayer/workhooks.h"
 #include "platform/display.h"
 #include "platform/gui/qtinputmode.h"
@@ -44,9 +50,10 @@
 #include "pricedb/mpsregister.h"
 #include "projects/gui/projarchivewin.h"
 #include "projects/gui/projcmdwin.h"
-#include "projects/gui/projtranswin.h"
 #include "projects/gui/projectaddwin.h"
+#include "projects/gui/projtranswin.h"
 #include "projects/gui/sysprojwin.h"
+#include "projects/purge.h"
 #include "quantity/gui/qcodepanel.h"
 #include "quantity/gui/qcodewin.h"
 #include "quantity/gui/sanpanel.h"
@@ -75,10 +82,6 @@
 #include "resources/gui/rescodepanel.h"
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
-#include "borbow/gui/borview.h"
-#include "borbow/gui/rptbor.h"
-#include "borbow/summary/rptc01.h"
-#include "panellayer/statusnotice.h"
 
 int main(int argc, char** argv) {
     // Without a display the toolkit would abort with its own plug-in text.
@@ -217,9 +220,16 @@ int main(int argc, char** argv) {
                                             const std::string& name, int mode) {
         vyn::rpt::BorSummaryOptions options;
         options.target = vyn::CurrentBorTarget();
-        options.collect = [](vyn::TProjInfo&, const std::string&) {
-            vyn::ShowNotReady("Lump-Sum 리스트");
-            return std::optional<std::vector<std::string>>();
+        options.collect = [](vyn::TProjInfo& project,
+                             const std::string& item) -> std::optional<std::vector<std::string>> {
+            const std::string folder = vyn::WorkDir().string() + "/";
+            if (!vyn::CollectSubCodes(folder, "T_SUB", project, item, "IA")) return std::nullopt;
+            std::vector<std::string> codes;
+            vyn::TVynTable t;
+            if (!t.OpenTable(vyn::WorkDir().string(), "T_SUB.DBF", "CDX")) return std::nullopt;
+            for (t.GoTop(); !t.Eof(); t.Skip())
+                codes.push_back(vyn::Trim(t.Data().GetString("F_CODE")));
+            return codes;
         };
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return vyn::rpt::RunRptC01(p, workDir, name, mode, options);
