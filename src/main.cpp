@@ -61,6 +61,8 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/periphlayouts.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
 #include "resources/gui/copycdtdlg.h"
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     vyn::rpt::AddPriceListLayouts();
     vyn::rpt::AddComparisonLayouts();
     vyn::rpt::AddBorSummaryLayouts();
+    vyn::rpt::AddPeripheryLayouts();
     if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
         vyn::ShowMessage(vyn::MsgKind::Warning,
                          "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
@@ -223,6 +226,12 @@ int main(int argc, char** argv) {
         vyn::rpt::PriceListOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.priceBookDecimals = vyn::rpt::RptBuildOptions().priceBookDecimals;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
+    // The budget statements RPTB09, RPTB11, made through the budget window's port.
+    vyn::rpt::RegisterBudgetStatements(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::PriceListOptions options;
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;
     });

@@ -13,6 +13,8 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptsample.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/periphlayouts.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
         vyn::rpt::AddComparisonLayouts();
         vyn::rpt::AddBillSeriesLayouts();
         vyn::rpt::AddBorSummaryLayouts();
+        vyn::rpt::AddPeripheryLayouts();
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
     }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
     if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04" ||
         code == "RPTA05" || code == "RPTA06") {
         vyn::rpt::ApplyPriceListOptions(run);
+    } else if (code == "RPTA07" || code == "RPTS01" || code == "RPTS02" || code == "RPTQ99") {
+        vyn::rpt::ApplyPriceListOptions(run);
+    } else if (code == "RPTB09" || code == "RPTB11") {
+        vyn::rpt::UseBudgetPages(run);
     } else {
         run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
         run.Relayout();
