@@ -8,6 +8,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptengine.h"
+#include "reports/framework/rptfiles.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/budgetport.h"
@@ -190,6 +191,17 @@ TEST_F(BudgetStatements, ASavedStatementKeepsItsHeader) {
     EXPECT_TRUE(Starting(c, "공     사     명 : OO지구 정비공사"));
     EXPECT_NE(Starting(c, "항목3￦")->text.find("(87.50%)"), std::string::npos);
     EXPECT_EQ(previews, 2);
+}
+
+TEST_F(BudgetStatements, TheReportWindowReopensASavedStatement) {
+    RegisterBudgetStatements(RegisterRptEntry, [this] { return options; });
+    Lines(3);
+    ASSERT_TRUE(RunRptEntry("RPTB11", p.project, p.WorkDir(), "W", kRptBuild));
+    EXPECT_TRUE(ReopenRptFile(p.project, p.WorkDir(), "P_RPTB11_W.DBF"));
+    EXPECT_EQ(previews, 2);
+    EXPECT_EQ(shownPages, 1);
+    for (const char* code : {"RPTB09", "RPTB11"})
+        RegisterRptEntry(code, {});
 }
 
 TEST_F(BudgetStatements, FailuresLeaveNoReportTable) {

@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptengine.h"
+#include "reports/framework/rptfiles.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/listreports.h"
 #include "reports/pricelists/periphfixture.h"
@@ -125,6 +126,22 @@ TEST_F(ListReports, FortyLineFormulaKeepsItsHeadingOnItsSecondPage) {
     EXPECT_TRUE(Has(page4, "줄40"));
     const std::vector<std::string> page2 = PageTexts("P_RPTS02_T", 2);
     EXPECT_TRUE(Has(page2, "F002"));
+}
+
+TEST_F(ListReports, TheReportWindowReopensASavedFormulaText) {
+    RegisterPriceListReports(RegisterRptEntry, [this] { return options; });
+    Library({{"F001", "가", TextOfLines(2)}, {"F002", "나", TextOfLines(1)}});
+    ASSERT_TRUE(RunRptEntry("RptS02", p.project, p.WorkDir(), "W", kRptBuild));
+    int pages = 0;
+    options.preview = [&](TRptRun& run) {
+        pages = run.TotalPages();
+        return ++previews > 0;
+    };
+    EXPECT_TRUE(ReopenRptFile(p.project, p.WorkDir(), "P_RPTS02_W.DBF"));
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(previews, 2);
+    for (const char* code : {"RPTA07", "RPTS01", "RPTS02", "RPTQ99"})
+        RegisterRptEntry(code, {});
 }
 
 TEST_F(ListReports, FormulaTextPagesRuleOnlyTheHeadingBand) {
