@@ -61,10 +61,10 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
-#include "reports/pricelists/budgetstatements.h"
-#include "reports/pricelists/periphlayouts.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/periphlayouts.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -220,18 +220,18 @@ int main(int argc, char** argv) {
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return vyn::rpt::RunRptC01(p, workDir, name, mode, options);
     });
+    // The budget statements RPTB09, RPTB11, made through the budget window's port.
+    vyn::rpt::RegisterBudgetStatements(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::PriceListOptions options;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
+    });
     // The price lists RPTA01..RPTA04 with the option dialog's switches.
     // The unit-price analysis list and detail (RPTA05, RPTA06) come with them.
     vyn::rpt::RegisterPriceListReports(vyn::rpt::RegisterRptEntry, [] {
         vyn::rpt::PriceListOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;
         options.priceBookDecimals = vyn::rpt::RptBuildOptions().priceBookDecimals;
-        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
-        return options;
-    });
-    // The budget statements RPTB09, RPTB11, made through the budget window's port.
-    vyn::rpt::RegisterBudgetStatements(vyn::rpt::RegisterRptEntry, [] {
-        vyn::rpt::PriceListOptions options;
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;
     });

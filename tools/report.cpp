@@ -13,10 +13,10 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptsample.h"
-#include "reports/pricelists/budgetstatements.h"
-#include "reports/pricelists/periphlayouts.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/periphlayouts.h"
 
 namespace fs = std::filesystem;
 
@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
     if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04" ||
         code == "RPTA05" || code == "RPTA06") {
         vyn::rpt::ApplyPriceListOptions(run);
-    } else if (code == "RPTA07" || code == "RPTS01" || code == "RPTS02" || code == "RPTQ99") {
-        vyn::rpt::ApplyPriceListOptions(run);
-    } else if (code == "RPTB09" || code == "RPTB11") {
-        vyn::rpt::UseBudgetPages(run);
     } else {
         run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
         run.Relayout();
     }
+    // The lists and statements of the price-list unit with their own rules.
+    if (code == "RPTA07" || code == "RPTS01" || code == "RPTS02" || code == "RPTQ99")
+        vyn::rpt::ApplyPriceListOptions(run);
+    if (code == "RPTB09" || code == "RPTB11") vyn::rpt::UseBudgetPages(run);
     const QString out = QString::fromLocal8Bit(argv[2]);
     if (out.endsWith(u".pdf"_qs, Qt::CaseInsensitive)) {
         if (!vyn::rpt::SaveRptPdf(run, out)) return 1;

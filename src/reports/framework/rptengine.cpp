@@ -176,7 +176,6 @@ struct PageWriter {
     RptCanvas& c;
     const RptPageLayout& L;
     const RptPageGeometry& g;
-    int page = 0; // the page being painted
 
     int ColumnLeft(size_t j) const { return j == 0 ? g.left : L.columns[j - 1].right; }
     int Bottom() const { return g.top + g.tableHeight; }
@@ -270,7 +269,7 @@ struct PageWriter {
                d.bodyFont);
     }
 
-    void ColumnTitles() {
+    void ColumnTitles(int page) {
         if (L.options.comparison.escalationTitles) return EscalationTitles();
         if (L.options.lineTable) return LineColumnTitles();
         const int half = g.top + L.bandHeight / 2;
@@ -279,7 +278,7 @@ struct PageWriter {
             const RptPageColumn& first = L.columns[j];
             const int left = ColumnLeft(j), right = L.columns[last].right;
             if (last == j && L.options.lists.recordHeadings) {
-                RecordHeading(j);
+                RecordHeading(j, page);
             } else if (last == j) {
                 const std::string& code = L.reportCode;
                 const bool itemTitle = L.options.billSeries && first.line == 4 &&
@@ -305,7 +304,7 @@ struct PageWriter {
     }
 
     // The heading cell of column j: its field in the page's first record.
-    void RecordHeading(size_t j) {
+    void RecordHeading(size_t j, int page) {
         const int f = d.columnField[j];
         if (f < 0 || !d.table.Engine().SeekSoft(PageKey(page)) || d.table.Eof()) return;
         xbase::Table& t = d.table.Data();
@@ -650,8 +649,11 @@ struct PageWriter {
 
 void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
     if (!d_->open) return;
-    if (pagePainter) return pagePainter(canvas, page, printedNumber);
-    PageWriter w{*this, *d_, canvas, layout, geometry_, page};
+    if (pagePainter) {
+        pagePainter(*this, canvas, page, printedNumber);
+        return;
+    }
+    PageWriter w{*this, *d_, canvas, layout, geometry_};
     int number = printedNumber;
     if (layout.reportCode == "RPTA05" && d_->tfField >= 0 &&
         d_->table.Engine().SeekSoft(PageKey(page)) &&
@@ -662,7 +664,7 @@ void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
         if (!keepPrinted) number = page - pageBeforeSections_;
     }
     w.Frame(number, page);
-    w.ColumnTitles();
+    w.ColumnTitles(page);
     w.Body(page);
 }
 

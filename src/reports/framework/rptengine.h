@@ -57,10 +57,10 @@ public:
     RptPageLayout layout;
     // RPTA03: text of a supplier price column (F_CS...); unset prints nothing.
     std::function<std::string(double)> supplierPriceText;
-    // A report that paints its pages itself (the budget statement): called
-    // with the canvas, the page and its printed number in place of the
-    // frame, the headings and the rows.
-    std::function<void(RptCanvas& canvas, int page, int printedNumber)> pagePainter;
+    // A report that paints its own pages (frame, titles and body) in place
+    // of the engine's; DrawPage calls it with the page and the number printed
+    // on it. Unset: the engine paints.
+    std::function<void(TRptRun& run, RptCanvas& canvas, int page, int printedNumber)> pagePainter;
 
     // Opens the report table `folder`/`fileName`.DBF, reads its layout from
     // F_INIT of the first record when `layout.memo` is empty, builds the page

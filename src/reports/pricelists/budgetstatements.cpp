@@ -170,8 +170,8 @@ void UseBudgetPages(TRptRun& run) {
     run.Relayout();
     const int rows = run.layout.rowsPerPage > 0 ? run.layout.rowsPerPage : 100;
     run.layout.totalPages = static_cast<int>(BudgetPages(CountLines(run.Table()), rows).size());
-    run.pagePainter = [&run](RptCanvas& canvas, int page, int) {
-        DrawBudgetPage(run, canvas, page);
+    run.pagePainter = [](TRptRun& r, RptCanvas& canvas, int page, int) {
+        DrawBudgetPage(r, canvas, page);
     };
 }
 
