@@ -26,6 +26,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/autojib.h"
+#include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/jibgae.h"
 #include "costsummary/gui/rptrate.h"
 #include "mainwindow/projbuttons.h"
@@ -73,7 +74,10 @@
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/pricelayouts.h"
+#include "reports/pricelists/budgetport.h"
 #include "reports/pricelists/pricelists.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/periphlayouts.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
     vyn::rpt::AddEquipReportLayouts();
     vyn::rpt::AddComparisonLayouts();
     vyn::rpt::AddBorSummaryLayouts();
+    vyn::rpt::AddPeripheryLayouts();
     if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
         vyn::ShowMessage(vyn::MsgKind::Warning,
                          "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
@@ -244,6 +249,15 @@ int main(int argc, char** argv) {
         options.target = vyn::CurrentBorTarget();
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return vyn::rpt::RunRptC02(p, workDir, name, mode, options);
+    });
+    // The budget statements RPTB09, RPTB11, made through the budget window's port.
+    vyn::BudgetReportPort budgetPort;
+    budgetPort.rptDbCreate = vyn::BudgetReportTable;
+    vyn::SetBudgetReportPort(std::move(budgetPort));
+    vyn::rpt::RegisterBudgetStatements(vyn::rpt::RegisterRptEntry, [] {
+        vyn::rpt::PriceListOptions options;
+        options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
+        return options;
     });
     // The price lists RPTA01..RPTA04 with the option dialog's switches.
     // The unit-price analysis list and detail (RPTA05, RPTA06) come with them.

@@ -16,6 +16,8 @@
 #include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/periphlayouts.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
         vyn::rpt::AddComparisonLayouts();
         vyn::rpt::AddBillSeriesLayouts();
         vyn::rpt::AddBorSummaryLayouts();
+        vyn::rpt::AddPeripheryLayouts();
         return vyn::rpt::WriteDeliveredRptCatalog(argv[2]) ? 0 : 1;
     }
     if (argc >= 3 && std::string(argv[1]) == "--sample") {
@@ -62,6 +65,10 @@ int main(int argc, char** argv) {
         run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
         run.Relayout();
     }
+    // The lists and statements of the price-list unit with their own rules.
+    if (code == "RPTA07" || code == "RPTS01" || code == "RPTS02" || code == "RPTQ99")
+        vyn::rpt::ApplyPriceListOptions(run);
+    if (code == "RPTB09" || code == "RPTB11") vyn::rpt::UseBudgetPages(run);
     const QString out = QString::fromLocal8Bit(argv[2]);
     if (out.endsWith(u".pdf"_qs, Qt::CaseInsensitive)) {
         if (!vyn::rpt::SaveRptPdf(run, out)) return 1;

@@ -222,9 +222,11 @@ struct PageWriter {
     void Rules() {
         const std::string outline = GetRptInfoValue(L.memo, kOutline);
         const char o = outline.empty() ? ' ' : outline[0];
+        const bool three = L.options.lists.outlineThree && o == '3';
         const int x1 = g.left, x2 = g.left + g.tableWidth;
         if (L.recordLines == 1) {
-            if (o == '0' || o == '1' || o == '2') c.Line(x1, RowY(0), x2, RowY(0), 1, false);
+            if (o == '0' || o == '1' || o == '2' || three)
+                c.Line(x1, RowY(0), x2, RowY(0), 1, false);
             if (o == '0')
                 for (int u = 1; u <= L.rowsPerPage - 2; ++u)
                     c.Line(x1, RowY(u), x2, RowY(u), 1, false);
@@ -246,7 +248,7 @@ struct PageWriter {
                                dots);
             }
         }
-        if (o != '0' && o != '1') return;
+        if (o != '0' && o != '1' && !three) return;
         const int half = g.top + L.bandHeight / 2;
         for (size_t b = 0; b + 1 < L.columns.size(); ++b) {
             const RptPageColumn& col = L.columns[b];
@@ -260,7 +262,7 @@ struct PageWriter {
                 c.Line(col.right, half, col.right, Bottom(), 1, false);
                 c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
             } else {
-                c.Line(col.right, g.top, col.right, Bottom(), 1, false);
+                c.Line(col.right, g.top, col.right, three ? RowY(0) : Bottom(), 1, false);
             }
         }
     }
@@ -270,7 +272,7 @@ struct PageWriter {
                d.bodyFont);
     }
 
-    void ColumnTitles() {
+    void ColumnTitles(int page) {
         if (L.options.comparison.escalationTitles) return EscalationTitles();
         if (L.options.lineTable) return LineColumnTitles();
         const int half = g.top + L.bandHeight / 2;
@@ -279,7 +281,9 @@ struct PageWriter {
             const size_t last = L.options.summaryTitles ? j : GroupEnd(j);
             const RptPageColumn& first = L.columns[j];
             const int left = ColumnLeft(j), right = L.columns[last].right;
-            if (last == j) {
+            if (last == j && L.options.lists.recordHeadings) {
+                RecordHeading(j, page);
+            } else if (last == j) {
                 const std::string& code = L.reportCode;
                 const bool itemTitle = L.options.billSeries && first.line == 4 &&
                                        (code == "RPTB01" || code == "RPTB02" || code == "RPTB03" ||
@@ -301,6 +305,16 @@ struct PageWriter {
             }
             j = last + 1;
         }
+    }
+
+    // The heading cell of column j: its field in the page's first record.
+    void RecordHeading(size_t j, int page) {
+        const int f = d.columnField[j];
+        if (f < 0 || !d.table.Engine().SeekSoft(PageKey(page)) || d.table.Eof()) return;
+        xbase::Table& t = d.table.Data();
+        if (t.GetInteger(d.pageField) != page) return;
+        c.Text({ColumnLeft(j) + 8, g.top, L.columns[j].right - 6, g.top + L.bandHeight},
+               Trim(t.GetString(f)), RptAlign::Left, d.bodyFont);
     }
 
     // The escalation report's title cells by column spec number.
@@ -365,6 +379,7 @@ struct PageWriter {
         }
         if (col.kind != 'D') return {};
         const double v = t.GetDouble(f);
+        if (L.options.lists.generalNumbers) return ZeroToBlank(GeneralNumberText(v));
         if (col.field == "F_QQTY") return FormatNumMaxDecimals(v, 0, 1);
         if (L.options.comparison.on) return ComparisonNumberText(col, v);
         if (L.options.billSeries) return BillNumberText(col, v);
@@ -468,9 +483,11 @@ struct PageWriter {
     void Row(int r) {
         if (L.options.lineTable) return LineRow(r);
         if (L.options.summaryTitles) return SummaryRow(r);
+        if (L.options.lists.memoColumns > 0) return MemoRow(r);
         const int y0 = RowY(r - 1), y1 = RowY(r);
         for (size_t j = 0; j < L.columns.size(); ++j) {
             const RptPageColumn& col = L.columns[j];
+            if (L.options.lists.textOnly && col.kind != 'S') continue;
             const RptFont font = CellFont(col, r);
             const RptRect own{ColumnLeft(j) + 8, y0, col.right - 6, y1};
             if (L.options.comparison.des2Numbers && col.field == "F_DES2" &&
@@ -510,6 +527,22 @@ struct PageWriter {
                      CellText(j), col.align, font);
             }
         }
+    }
+
+    // The record's F_MEMO (a text or memo field) as one line from the
+    // table's left edge to the right rule of the memoColumns-th column.
+    void MemoRow(int r) {
+        if (d.memoField < 0 || L.columns.empty()) return;
+        xbase::Table& t = d.table.Data();
+        std::string text;
+        if (t.Field(d.memoField).type == 'M')
+            t.ReadMemo(d.memoField, text);
+        else
+            text = t.GetString(d.memoField);
+        const size_t last =
+            std::min(L.columns.size(), static_cast<size_t>(L.options.lists.memoColumns)) - 1;
+        Cell({g.left + 8, RowY(r - 1), L.columns[last].right - 6, RowY(r)}, TrimRight(text), 'L',
+             d.bodyFont);
     }
 
     // ---- line tables ----
@@ -664,7 +697,7 @@ void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
         if (!keepPrinted) number = page - pageBeforeSections_;
     }
     w.Frame(number, page);
-    w.ColumnTitles();
+    w.ColumnTitles(page);
     w.Body(page);
 }
 

@@ -92,6 +92,25 @@ struct RptPageOptions {
     // least 3 decimals (number kind "D") or 1 (other kinds), none when
     // OPTIONSET begins with "0"; one font for every cell.
     bool summaryTitles = false;
+    // The formula lists and the landscaping quantities.
+    struct Lists {
+        // OUTLINE "3": only the rule under the heading band across, and the
+        // rules between groups through the heading band only ("2" keeps no
+        // column rules).
+        bool outlineThree = false;
+        // A column outside a group is headed by the text of its own field in
+        // the page's first record (left, 8 in from its left rule, 6 from its
+        // right rule).
+        bool recordHeadings = false;
+        // Only text columns are printed in the body.
+        bool textOnly = false;
+        // Above 0: the body is F_MEMO of each record as one line over the
+        // first `memoColumns` visible columns, no other cell.
+        int memoColumns = 0;
+        // A number cell is the shortest general text of its value (no
+        // separators, no fixed decimals) and nothing for 0.
+        bool generalNumbers = false;
+    } lists;
 };
 
 struct RptPageLayout {

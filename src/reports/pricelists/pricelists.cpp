@@ -15,6 +15,7 @@
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/framework/rptuse.h"
+#include "reports/pricelists/listreports.h"
 
 namespace vyn::rpt {
 
@@ -40,6 +41,12 @@ const PriceList kPriceLists[] = {
     {"RPTA04", TblGCode, 80, "경비단가 보고서를 작성중입니다.", BuildRptA04},
     {"RPTA05", TblHCode2, 80, "일위목록 보고서를 작성중입니다.", BuildRptA05},
     {"RPTA06", TblHCode2, 80, "일위내역 보고서를 작성중입니다.", BuildRptA06},
+    // The take-off list, the formula library's lists (the library is no
+    // project table) and the landscaping quantities of QtyJ.dbf.
+    {"RPTA07", TblQCode, 80, "수량산출목록 보고서를 작성중입니다.", BuildRptA07},
+    {"RPTS01", TblFormula, 80, "공식목록 보고서를 작성중입니다.", BuildRptS01},
+    {"RPTS02", TblFormula, 80, "공식내역 보고서를 작성중입니다.", BuildRptS02},
+    {"RPTQ99", -1, 80, "수량산출 보고서를 작성중입니다.", BuildRptQ99},
 };
 
 const PriceList& PriceListOf(std::string_view code) {
@@ -343,6 +350,7 @@ void ApplyPriceListOptions(TRptRun& run, int priceBookDecimals) {
     RptPageLayout& L = run.layout;
     L.options.bandHeight = L.reportCode == "RPTA03" ? 120 : 80;
     L.options.labelBlankByText = true;
+    ApplyListReportOptions(L);
     if (L.reportCode == "RPTA03") {
         const std::string stored = Trim(GetRptInfoValue(L.memo, kPriceBookDecimals));
         int decimals =
@@ -448,6 +456,11 @@ bool RunRptA05(TProjInfo& project, const std::string& workDir, const std::string
 bool RunRptA06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options) {
     return RunPriceList(project, workDir, name, mode, options, PriceListOf("RPTA06"));
+}
+
+bool RunPriceListCode(std::string_view code, TProjInfo& project, const std::string& workDir,
+                      const std::string& name, int mode, const PriceListOptions& options) {
+    return RunPriceList(project, workDir, name, mode, options, PriceListOf(code));
 }
 
 void RegisterPriceListReports(

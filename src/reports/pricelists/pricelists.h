@@ -108,7 +108,13 @@ bool RunRptA05(TProjInfo& project, const std::string& workDir, const std::string
 bool RunRptA06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options = {});
 
-// Hands RPTA01..RPTA06 to `registerEntry`; `options` is asked at every run
+// The entry of any code of the unit's table (RPTA01.., and the codes whose
+// builders live beside it); an unknown code runs as RPTA01.
+bool RunPriceListCode(std::string_view code, TProjInfo& project, const std::string& workDir,
+                      const std::string& name, int mode, const PriceListOptions& options = {});
+
+// Hands every code of the unit (RPTA01..RPTA07, RPTS01, RPTS02, RPTQ99) to
+// `registerEntry`; `options` is asked at every run
 // (the option dialog's switches of that moment).
 using PriceListEntry = std::function<bool(TProjInfo& project, const std::string& workDir,
                                           const std::string& name, int mode)>;

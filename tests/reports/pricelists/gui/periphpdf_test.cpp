@@ -1,0 +1,116 @@
+// The formula texts, the budget statement and the take-off list as a
+// reader sees them: written to PDF and read back with pdftotext -layout;
+// pages kept as images for a look ($VYN_SHOTS).
+#include <QPixmap>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "platform/msgbox.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptregistry.h"
+#include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/listreports.h"
+#include "reports/pricelists/periphfixture.h"
+#include "reports/pricelists/periphlayouts.h"
+#include "support/rptpdf.h"
+#include "support/rptproject.h"
+#include "support/shots.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+
+namespace {
+
+bool HasRow(const QString& page, const QString& re) {
+    return QRegularExpression(re, QRegularExpression::MultilineOption).match(page).hasMatch();
+}
+
+// Options whose preview writes the pages to PDF, reads them back and keeps
+// page `shot` as an image named `name`.
+PriceListOptions ToPdf(const vyntest::RptProject& p, QStringList& pages, const QString& name,
+                       int shot = 1) {
+    PriceListOptions o;
+    o.preview = [&p, &pages, name, shot](TRptRun& run) {
+        pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir()) + u"/"_qs + name +
+                                              u".pdf"_qs);
+        vyntest::SaveShot(QPixmap::fromImage(DrawRptPageToMetafile(run, shot, 150.0)),
+                          name + u".png"_qs);
+        return true;
+    };
+    return o;
+}
+
+TEST(PeripheryPdf, FormulaTextsOneFormulaAPage) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTS02", PeripheryLayout("RPTS02")}});
+    vyntest::WriteFormulaLibrary({{"F001", "굴삭기 작업량", "Q = 3600 * q * k\r\nq = 0.7"},
+                                  {"F002", "덤프 운반", "T = L / V1 + L / V2"},
+                                  {"Z001", "합계 매크로", "@SUM(1, 2)"}});
+    QStringList pages;
+    ASSERT_TRUE(RunRptS02(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, u"rpts02"_qs)));
+    FormulaTable.Close();
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*공식내역\\s+장비공식-매크로 내역\\s*$"_qs))
+        << pages[0].toStdString();
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*F001\\s+굴삭기 작업량\\s+규격F001\\s+식\\s*$"_qs))
+        << pages[0].toStdString();
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*Q = 3600 \\* q \\* k\\s*$"_qs));
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*q = 0.7\\s*$"_qs));
+    EXPECT_TRUE(HasRow(pages[1], u"^\\s*F002\\s+덤프 운반\\s+규격F002\\s+식\\s*$"_qs));
+    EXPECT_TRUE(HasRow(pages[2], u"^\\s*Z001\\s+합계 매크로"_qs));
+    EXPECT_TRUE(HasRow(pages[2], u"^\\s*@SUM\\(1, 2\\)\\s*$"_qs));
+    EXPECT_FALSE(pages[1].contains(u"F001"_qs));
+    EXPECT_TRUE(HasRow(pages[2], u"^\\s*- 3 -\\s*$"_qs));
+}
+
+TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
+    vyntest::FakeBudgetWindow window;
+    for (int i = 1; i <= 70; ++i)
+        window.lines.push_back({"항목" + std::to_string(i), 1500.0 * i, i == 1 ? "직접비" : ""});
+    SetBudgetReportPort(window.Port());
+    QStringList pages;
+    const bool built =
+        RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, u"rptb09"_qs));
+    SetBudgetReportPort({});
+    ASSERT_TRUE(built);
+    ASSERT_EQ(pages.size(), 2);
+    const QString& one = pages[0];
+    EXPECT_TRUE(HasRow(one, u"^\\s*공\\s+사\\s+비\\s+예\\s+산\\s+서\\s*$"_qs)) << one.toStdString();
+    EXPECT_TRUE(HasRow(one, u"^\\s*2026\\.12\\.13\\s*$"_qs));
+    EXPECT_TRUE(HasRow(one, u"^\\s*공\\s+사\\s+명 : OO지구 정비공사\\s+작 성 자 : 홍길동\\s*$"_qs));
+    EXPECT_TRUE(HasRow(one, u"^\\s*\\(1공구\\)\\s+검 토 자1: 김검토\\s*$"_qs));
+    EXPECT_TRUE(HasRow(one, u"^\\s*항목1￦\\s+1,500\\s+직접비\\s+항목30￦\\s+45,000\\s*$"_qs));
+    EXPECT_TRUE(HasRow(one, u"^\\s*항목3￦\\s+4,500 \\(87\\.50%\\)\\s+항목32￦\\s+48,000\\s*$"_qs));
+    EXPECT_TRUE(HasRow(one, u"^\\s*항목29￦\\s+43,500\\s+항목58￦\\s+87,000\\s*$"_qs));
+    const QString& two = pages[1];
+    EXPECT_FALSE(two.contains(u"공     사     명"_qs));
+    EXPECT_FALSE(two.contains(u"작 성 자"_qs));
+    EXPECT_TRUE(HasRow(two, u"^\\s*품\\s+명\\s+금\\s+액\\s+품\\s+명\\s+금\\s+액\\s*$"_qs))
+        << two.toStdString();
+    EXPECT_TRUE(HasRow(two, u"^\\s*항목59￦\\s+88,500\\s+항목65￦\\s+97,500\\s*$"_qs));
+    EXPECT_TRUE(HasRow(two, u"^\\s*항목64￦\\s+96,000\\s+항목70￦\\s+105,000\\s*$"_qs));
+}
+
+TEST(PeripheryPdf, TakeOffListRows) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTA07", PeripheryLayout("RPTA07")}});
+    vyntest::AddRows(p.Table(TblQCode), {"F_CODE", "F_DES", "F_SIZE", "F_QTY", "F_QUNIT", "F_BIGO"},
+                     {{"Q001", "터파기", "보통토사", "1234.5", "M3", "기계"},
+                      {"Q002", "되메우기", "", "980", "M3", ""}});
+    QStringList pages;
+    ASSERT_TRUE(RunRptA07(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, u"rpta07"_qs)));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*수량산출목록\\s+수 량 산 출 목 록\\s*$"_qs))
+        << pages[0].toStdString();
+    EXPECT_TRUE(
+        HasRow(pages[0], u"^\\s*Q001\\s+터파기\\s+보통토사\\s+1,234.5\\s+M3\\s+기계\\s*$"_qs));
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*Q002\\s+되메우기\\s+980\\s+M3\\s*$"_qs));
+    EXPECT_TRUE(HasRow(pages[0], u"^\\s*- 1 -\\s*$"_qs));
+}
+
+} // namespace
