@@ -58,6 +58,15 @@ bool ReadStoredRptMemo(const std::string& workDir, const std::string& code, std:
     return use.Data().ReadMemo("F_MEMO", memo) == xbase::Status::Ok;
 }
 
+void FillMissingCoverFonts(std::string& memo) {
+    static constexpr const char* kSizes[] = {"20", "36", "16", "20"};
+    for (int n = 1; n <= 4; ++n) {
+        const std::string key = kFont + std::to_string(n);
+        if (GetRptInfoValue(memo, key).empty())
+            SetRptInfoValue(memo, key, std::string("굴림체|") + kSizes[n - 1] + "|100|0|1|");
+    }
+}
+
 std::string CoverLogoKind(std::string_view path) {
     // The file name only: a dot in a folder name says nothing of the type.
     const size_t slash = path.find_last_of("/\\");

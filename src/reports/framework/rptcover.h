@@ -42,6 +42,10 @@ bool StoreCoverLayout(const std::string& workDir, const TCoverSettings& s, std::
 // catalogue or the record is missing (the window then starts empty).
 bool ReadStoredRptMemo(const std::string& workDir, const std::string& code, std::string& memo);
 
+// Gives FONT1..FONT4 that the memo lacks a face and size of their own (the
+// program delivers no cover layout, so a first cover starts from these).
+void FillMissingCoverFonts(std::string& memo);
+
 // "BMP" or "JPG" for a logo the cover can print: the part of the file name
 // after its first "." upper-cased (so "MY.CO.JPG" gives "CO.JPG").
 std::string CoverLogoKind(std::string_view path);

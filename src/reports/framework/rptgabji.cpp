@@ -97,6 +97,16 @@ bool StoreApprovalLayout(const std::string& workDir, const TApprovalSettings& s,
     return WriteWorkingRptMemo(workDir, kApprovalCode, memo);
 }
 
+void FillMissingApprovalFonts(std::string& memo) {
+    static constexpr const char* kValues[] = {"10|100|0|1|C|", "14|100|0|1|L|", "14|100|0|1|L|",
+                                              "14|100|0|1|L|", "14|100|0|1|L|", "11|100|0|1|L|"};
+    for (int n = 0; n <= 5; ++n) {
+        const std::string key = kFont + std::to_string(n);
+        if (GetRptInfoValue(memo, key).empty())
+            SetRptInfoValue(memo, key, std::string("굴림체|") + kValues[n]);
+    }
+}
+
 void ClearGabJiHeader(std::array<TGabJiHeaderInfo, 9>& cells) {
     for (TGabJiHeaderInfo& c : cells)
         c.Width = 0;

@@ -56,6 +56,10 @@ TApprovalSettings ReadApprovalSettings(std::string_view memo);
 // of RPTUSE.DBF (added when missing); false when it cannot be written.
 bool StoreApprovalLayout(const std::string& workDir, const TApprovalSettings& s, std::string& memo);
 
+// Gives FONT0..FONT5 that the memo lacks a face, size and alignment of their
+// own (the program delivers no approval layout).
+void FillMissingApprovalFonts(std::string& memo);
+
 // What the editor hands the painter.
 struct TApprovalPage {
     std::array<TGabJiHeaderInfo, 9> cells;

@@ -142,6 +142,15 @@ TEST(RptCover, SettingsGoThroughTheMemoIntoTheCatalogue) {
     ASSERT_TRUE(StoreCoverLayout(dir.str(), s, memo));
     ASSERT_TRUE(ReadRptUseMemo(dir.str(), "RPTZ01", stored));
     EXPECT_EQ(GetRptInfoValue(stored, "REPORTNAME"), "수량산출서");
+    // Fonts the memo lacks are filled, stored ones kept.
+    FillMissingCoverFonts(stored);
+    EXPECT_EQ(GetRptInfoValue(stored, "FONT1"), "바탕|24|100|255|1|");
+    EXPECT_EQ(GetRptInfoValue(stored, "FONT2"), "굴림체|36|100|0|1|");
+    std::string approval;
+    SetRptInfoValue(approval, "FONT3", "돋움|12|90|0|1|R|");
+    FillMissingApprovalFonts(approval);
+    EXPECT_EQ(GetRptInfoValue(approval, "FONT3"), "돋움|12|90|0|1|R|");
+    EXPECT_EQ(GetRptInfoValue(approval, "FONT0"), "굴림체|10|100|0|1|C|");
     // Empty memo: the defaults, no offset.
     const TCoverSettings none = ReadCoverSettings("");
     EXPECT_EQ(none.top, 5);

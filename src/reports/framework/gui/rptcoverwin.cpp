@@ -47,27 +47,6 @@ std::string S(const QString& text) {
     return Cp949FromQString(text);
 }
 
-TNumberEdit* Margin(QWidget* parent) {
-    auto* e = new TNumberEdit(parent);
-    e->SetMin(-50);
-    e->SetMax(50);
-    e->setFixedWidth(56);
-    return e;
-}
-
-QComboBox* Orient(QWidget* parent) {
-    auto* c = new QComboBox(parent);
-    c->addItems({u"종"_qs, u"횡"_qs});
-    return c;
-}
-
-QToolButton* FontButton(QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setText(u"Font"_qs);
-    b->setToolTip(u"글자체"_qs);
-    return b;
-}
-
 std::string DefaultWorkDir(const std::string& workDir) {
     return workDir.empty() ? WorkDir().string() : workDir;
 }
@@ -101,6 +80,35 @@ bool PrintCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& p
 }
 
 } // namespace
+
+TNumberEdit* RptMarginEdit(QWidget* parent, int value) {
+    auto* e = new TNumberEdit(parent);
+    e->SetMin(-50);
+    e->SetMax(50);
+    e->SetValue(value);
+    e->setFixedWidth(56);
+    return e;
+}
+
+QComboBox* RptOrientCombo(QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->addItems({u"종"_qs, u"횡"_qs});
+    return c;
+}
+
+QToolButton* RptFontButton(QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(u"Font"_qs);
+    b->setToolTip(u"글자체"_qs);
+    return b;
+}
+
+void EditMemoFont(QWidget* parent, std::string& memo, int tag, bool approval) {
+    const std::string key = std::string(kFont) + std::to_string(tag);
+    std::string value = GetRptInfoValue(memo, key);
+    if (approval ? EditGabJiFont(parent, value) : EditRptFont(parent, value))
+        SetRptInfoValue(memo, key, value);
+}
 
 QImage DrawCanvasPageImage(bool landscape, const CanvasPagePainter& paint, double dpi) {
     const int w = landscape ? 2970 : 2100, h = landscape ? 2100 : 2970;
@@ -151,10 +159,10 @@ Tfm_RptCover::Tfm_RptCover(QWidget* parent) : QDialog(parent) {
         grid->addWidget(edit, r, 1);
         grid->addWidget(button, r, 2);
     };
-    c_spb_ProjFont = FontButton(this);
-    c_spb_RptFont = FontButton(this);
-    c_spb_SubFont = FontButton(this);
-    c_spb_ComFont = FontButton(this);
+    c_spb_ProjFont = RptFontButton(this);
+    c_spb_RptFont = RptFontButton(this);
+    c_spb_SubFont = RptFontButton(this);
+    c_spb_ComFont = RptFontButton(this);
     c_spb_LogoDir = new QToolButton(this);
     c_spb_LogoDir->setText(u"..."_qs);
     c_spb_LogoDir->setToolTip(u"회사Logo 가져오기"_qs);
@@ -169,9 +177,9 @@ Tfm_RptCover::Tfm_RptCover(QWidget* parent) : QDialog(parent) {
 
     auto* options = new QGroupBox(u"인쇄 옵션"_qs, this);
     auto* og = new QGridLayout(options);
-    c_Ned_TopSpace = Margin(options);
-    c_Ned_LeftSpace = Margin(options);
-    c_cbx_Orient = Orient(options);
+    c_Ned_TopSpace = RptMarginEdit(options);
+    c_Ned_LeftSpace = RptMarginEdit(options);
+    c_cbx_Orient = RptOrientCombo(options);
     c_ckb_OutLine = new QCheckBox(u"외곽선 그리기"_qs, options);
     og->addWidget(new QLabel(u"상단 여백:"_qs, options), 0, 0);
     og->addWidget(c_Ned_TopSpace, 0, 1);
@@ -259,10 +267,7 @@ void Tfm_RptCover::RadioButton2Click() {
 }
 
 void Tfm_RptCover::c_spb_ProjFontShareClick(int tag) {
-    if (!memo_) return;
-    const std::string key = std::string(kFont) + std::to_string(tag);
-    std::string value = GetRptInfoValue(*memo_, key);
-    if (EditRptFont(this, value)) SetRptInfoValue(*memo_, key, value);
+    if (memo_) EditMemoFont(this, *memo_, tag, false);
 }
 
 void Tfm_RptCover::c_spb_LogoDirClick() {
@@ -282,6 +287,7 @@ void RunRptZ01(QWidget* parent, const std::string& workDirIn,
     const std::string workDir = DefaultWorkDir(workDirIn);
     std::string memo;
     ReadStoredRptMemo(workDir, kCoverCode, memo);
+    FillMissingCoverFonts(memo);
     TCoverSettings s = ReadCoverSettings(memo);
     Tfm_RptCover dialog(parent);
     dialog.SetupCover(s, memo);

@@ -40,6 +40,14 @@ void PreviewCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter&
 // The logo's size in pixels through Qt's image reader; false when unreadable.
 bool ReadCoverLogoSize(const std::string& pathCp949, int& width, int& height);
 
+// Controls the cover and approval dialogs share: a margin edit (-50..50),
+// the orientation choice ("종", "횡"), a font button; and a font button's
+// click: the memo's FONT<tag> edited in the report (or approval) font dialog.
+TNumberEdit* RptMarginEdit(QWidget* parent, int value = 5);
+QComboBox* RptOrientCombo(QWidget* parent);
+QToolButton* RptFontButton(QWidget* parent);
+void EditMemoFont(QWidget* parent, std::string& memo, int tag, bool approval);
+
 class Tfm_RptCover : public QDialog {
 public:
     explicit Tfm_RptCover(QWidget* parent = nullptr);

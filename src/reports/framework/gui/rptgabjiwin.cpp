@@ -20,7 +20,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptcoverwin.h"
-#include "reports/framework/gui/rptfontdlg.h"
 #include "reports/framework/rptmemo.h"
 
 namespace vyn::rpt {
@@ -49,15 +48,6 @@ constexpr std::array<std::array<const char*, 3>, 4> kDefaultTitles{{
     {"담", " ", "당"},
     {"과", "", "장"},
 }};
-
-TNumberEdit* Number(QWidget* parent, int min, int max, int value) {
-    auto* e = new TNumberEdit(parent);
-    e->SetMin(min);
-    e->SetMax(max);
-    e->SetValue(value);
-    e->setFixedWidth(56);
-    return e;
-}
 
 } // namespace
 
@@ -113,7 +103,7 @@ TFM_Gabji::TFM_Gabji(const std::string& workDir, QWidget* parent)
         }
     }
     boxRow->addWidget(HeaderPnl, 1);
-    auto* boxFont = new QToolButton(this);
+    auto* boxFont = RptFontButton(this);
     boxRow->addWidget(boxFont);
     main->addLayout(boxRow);
     ErrLabel = new QLabel(u"인쇄 범위를 초과 하였습니다"_qs, this);
@@ -134,8 +124,9 @@ TFM_Gabji::TFM_Gabji(const std::string& workDir, QWidget* parent)
         CheckBoxes[k] = new QCheckBox(QString::fromUtf16(captions[k]), this);
         Edits[k] = new QLineEdit(this);
         Edits[k]->setMinimumWidth(300);
-        Lines[k] = Number(this, 0, 99, 5);
-        FontButtons[k + 1] = new QToolButton(this);
+        Lines[k] = RptMarginEdit(this);
+        Lines[k]->SetMin(0);
+        FontButtons[k + 1] = RptFontButton(this);
         lines->addWidget(CheckBoxes[k], k, 0);
         lines->addWidget(Edits[k], k, 1);
         lines->addWidget(new QLabel(u"줄 간격"_qs, this), k, 2);
@@ -151,16 +142,15 @@ TFM_Gabji::TFM_Gabji(const std::string& workDir, QWidget* parent)
     Editor = new QPlainTextEdit(this);
     Editor->setMinimumHeight(120);
     textRow->addWidget(Editor, 1);
-    FontButtons[5] = new QToolButton(this);
+    FontButtons[5] = RptFontButton(this);
     textRow->addWidget(FontButtons[5], 0, Qt::AlignTop);
     main->addLayout(textRow);
 
     auto* options = new QGroupBox(u"인 쇄 옵 션 "_qs, this);
     auto* og = new QHBoxLayout(options);
-    c_Ned_TopSpace = Number(options, -50, 50, 5);
-    c_Ned_LeftSpace = Number(options, -50, 50, 5);
-    c_cbx_Orient = new QComboBox(options);
-    c_cbx_Orient->addItems({u"종"_qs, u"횡"_qs});
+    c_Ned_TopSpace = RptMarginEdit(options);
+    c_Ned_LeftSpace = RptMarginEdit(options);
+    c_cbx_Orient = RptOrientCombo(options);
     og->addWidget(new QLabel(u"상단 여백:"_qs, options));
     og->addWidget(c_Ned_TopSpace);
     og->addWidget(new QLabel(u"좌측 여백:"_qs, options));
@@ -172,8 +162,6 @@ TFM_Gabji::TFM_Gabji(const std::string& workDir, QWidget* parent)
 
     FontButtons[0] = boxFont;
     for (int tag = 0; tag < 6; ++tag) {
-        FontButtons[tag]->setText(u"Font"_qs);
-        FontButtons[tag]->setToolTip(u"글자체"_qs);
         connect(FontButtons[tag], &QToolButton::clicked, this,
                 [this, tag] { c_spb_ProjFontClick(tag); });
     }
@@ -370,10 +358,7 @@ bool TFM_Gabji::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFM_Gabji::c_spb_ProjFontClick(int tag) {
-    if (!memo_) return;
-    const std::string key = std::string(kFont) + std::to_string(tag);
-    std::string value = GetRptInfoValue(*memo_, key);
-    if (EditGabJiFont(this, value)) SetRptInfoValue(*memo_, key, value);
+    if (memo_) EditMemoFont(this, *memo_, tag, true);
 }
 
 void TFM_Gabji::ToolButton5Click() {
@@ -435,6 +420,7 @@ void RunRptZ02(QWidget* parent, const std::string& workDirIn,
     const std::string workDir = workDirIn.empty() ? WorkDir().string() : workDirIn;
     std::string memo;
     ReadStoredRptMemo(workDir, kApprovalCode, memo);
+    FillMissingApprovalFonts(memo);
     TApprovalSettings s = ReadApprovalSettings(memo);
     TFM_Gabji editor(workDir, parent);
     editor.SetupGabji(s, memo);
