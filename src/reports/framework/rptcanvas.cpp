@@ -15,6 +15,10 @@ void RecordingCanvas::Text(const RptRect& r, const std::string& text, RptAlign a
     ops.push_back({Kind::Text, r, 0, false, text, align, font});
 }
 
+void RecordingCanvas::Picture(const RptRect& r, const std::string& path) {
+    ops.push_back({Kind::Picture, r, 0, false, path, RptAlign::Left, {}});
+}
+
 std::vector<std::string> RecordingCanvas::Texts() const {
     std::vector<std::string> out;
     for (const Op& op : ops)

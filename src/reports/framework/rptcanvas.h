@@ -42,12 +42,18 @@ public:
     // horizontally; never wrapped.
     virtual void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
                       const RptFont& font) = 0;
+    // A picture file (BMP or JPEG) stretched into the rectangle; nothing
+    // when the file cannot be read. Canvases without pictures draw nothing.
+    virtual void Picture(const RptRect& r, const std::string& path) {
+        (void)r;
+        (void)path;
+    }
 };
 
 // A canvas that keeps every call, for tests and the developer command.
 class RecordingCanvas : public RptCanvas {
 public:
-    enum class Kind { Rectangle, Line, Text };
+    enum class Kind { Rectangle, Line, Text, Picture };
     struct Op {
         Kind kind;
         RptRect rect; // the rectangle, or the line from (left, top) to (right, bottom)
@@ -61,6 +67,8 @@ public:
     void Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted) override;
     void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
               const RptFont& font) override;
+    // Kept with the path as its text.
+    void Picture(const RptRect& r, const std::string& path) override;
 
     std::vector<Op> ops;
     // The texts in drawing order.

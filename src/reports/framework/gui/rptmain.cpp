@@ -31,6 +31,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptcorrect.h"
+#include "reports/framework/gui/rptcoverwin.h"
 #include "reports/framework/gui/rptfontdlg.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptfiles.h"
@@ -546,9 +547,11 @@ void TFM_RptMain::MenuCommand(const std::string& code) {
         DisplayFileList();
         return;
     }
+    if (code == "RptZ01") return RunRptZ01(this, Work());
+    if (code == "RptZ02") return RunRptZ02(this, Work());
     if (code == "RptC01" || code == "RptC02" || code == "RptB08" || code == "RptB09" ||
-        code == "RptB11" || code == "RptZ01" || code == "RptZ02") {
-        // Windows of their own (summaries, statements, cover, approval sheet).
+        code == "RptB11") {
+        // Windows of their own (summaries, statements).
         std::string title = GetRptTitle(code);
         ShowNotReady(title.empty() ? code : title);
         return;

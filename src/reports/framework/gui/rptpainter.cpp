@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -104,6 +105,13 @@ void QtRptCanvas::Rectangle(const RptRect& r, int penWidth) {
     SetPen(penWidth, false);
     p_.setBrush(Qt::NoBrush);
     p_.drawRect(QRectF(QPointF(X(r.left), X(r.top)), QPointF(X(r.right), X(r.bottom))));
+}
+
+void QtRptCanvas::Picture(const RptRect& r, const std::string& path) {
+    QImageReader reader(QString::fromStdU16String(Cp949ToUtf16(path).text));
+    const QImage image = reader.read();
+    if (image.isNull()) return;
+    p_.drawImage(QRectF(QPointF(X(r.left), X(r.top)), QPointF(X(r.right), X(r.bottom))), image);
 }
 
 void QtRptCanvas::Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted) {

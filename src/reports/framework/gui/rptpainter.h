@@ -42,6 +42,7 @@ public:
     void Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted) override;
     void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
               const RptFont& font) override;
+    void Picture(const RptRect& r, const std::string& path) override;
 
     // The Qt font of a report font at this canvas's scale, and the
     // horizontal scale that gives it the layout's character width.

@@ -1,0 +1,192 @@
+#include "reports/framework/rptgabji.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/inifile.h"
+#include "reports/framework/rptcanvas.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptfontvalue.h"
+#include "reports/framework/rptlayout.h"
+#include "reports/framework/rptmemo.h"
+
+namespace vyn::rpt {
+
+namespace {
+
+constexpr std::array<const char*, 4> kLineSections{"Date", "Name", "Etc", "Brief"};
+
+std::filesystem::path InfoPath(const std::string& workDir) {
+    return std::filesystem::path(workDir) / kGabJiInfoName;
+}
+
+std::string ColKey(int i) {
+    return "Col_" + std::to_string(i);
+}
+
+} // namespace
+
+TGabJiInfo LoadGabJiInfo(const std::string& workDir) {
+    TGabJiInfo info;
+    const TIniFile ini(InfoPath(workDir));
+    for (int i = 0; i < 9; ++i)
+        info.cols[i] = ini.ReadString("Header", ColKey(i + 1), "");
+    for (int k = 0; k < 4; ++k) {
+        info.check[k] = ini.ReadBool(kLineSections[k], "Check", info.check[k]);
+        info.contents[k] = ini.ReadString(kLineSections[k], "Contents", "");
+    }
+    info.text = ini.ReadString("Text", "Text", "");
+    for (char& c : info.text)
+        if (c == '\t') c = '\n';
+    return info;
+}
+
+bool SaveGabJiInfo(const std::string& workDir, const TGabJiInfo& info) {
+    TIniFile ini(InfoPath(workDir));
+    bool ok = true;
+    for (int i = 0; i < 9; ++i)
+        ok = ini.WriteString("Header", ColKey(i + 1), info.cols[i]) && ok;
+    for (int k = 0; k < 4; ++k) {
+        ok = ini.WriteBool(kLineSections[k], "Check", info.check[k]) && ok;
+        ok = ini.WriteString(kLineSections[k], "Contents", info.contents[k]) && ok;
+    }
+    std::string text;
+    for (size_t i = 0; i < info.text.size(); ++i) {
+        const char c = info.text[i];
+        if (c == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n') continue;
+        text += c == '\n' ? '\t' : c;
+    }
+    return ini.WriteString("Text", "Text", text) && ok;
+}
+
+bool SpreadGabJiTitle(std::string_view text, std::array<std::string, 3>& labels) {
+    const size_t n = text.size();
+    if (n == 0 || n > 6) return false;
+    if (n <= 2) {
+        labels = {"", std::string(text), ""};
+    } else if (n <= 4) {
+        labels = {std::string(text.substr(0, 2)), "", std::string(text.substr(2))};
+    } else {
+        labels = {std::string(text.substr(0, 2)), std::string(text.substr(2, 2)),
+                  std::string(text.substr(4))};
+    }
+    return true;
+}
+
+std::string StripGabJiBlanks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+TApprovalSettings ReadApprovalSettings(std::string_view memo) {
+    TApprovalSettings s;
+    const std::string space = GetRptInfoValue(memo, kPageSpace);
+    s.top = GetRptFieldInt(1, space, 5);
+    s.left = GetRptFieldInt(3, space, 5);
+    s.portrait = GetRptInfoValue(memo, kOrientation) != "F";
+    return s;
+}
+
+bool StoreApprovalLayout(const std::string& workDir, const TApprovalSettings& s,
+                         std::string& memo) {
+    SetRptInfoValue(memo, kPageSpace,
+                    std::to_string(s.top) + "|0|" + std::to_string(s.left) + "|0|");
+    SetRptInfoValue(memo, kOrientation, s.portrait ? "T" : "F");
+    return WriteWorkingRptMemo(workDir, kApprovalCode, memo);
+}
+
+void FillMissingApprovalFonts(std::string& memo) {
+    static constexpr const char* kValues[] = {"10|100|0|1|C|", "14|100|0|1|L|", "14|100|0|1|L|",
+                                              "14|100|0|1|L|", "14|100|0|1|L|", "11|100|0|1|L|"};
+    for (int n = 0; n <= 5; ++n) {
+        const std::string key = kFont + std::to_string(n);
+        if (GetRptInfoValue(memo, key).empty())
+            SetRptInfoValue(memo, key, std::string("굴림체|") + kValues[n]);
+    }
+}
+
+void ClearGabJiHeader(std::array<TGabJiHeaderInfo, 9>& cells) {
+    for (TGabJiHeaderInfo& c : cells)
+        c.Width = 0;
+    cells[0].Width = 500;
+}
+
+void DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo, const TApprovalPage& page,
+                           const TApprovalSettings& s) {
+    constexpr int kRight = 2 * kMarginUnit, kBottom = 2 * kMarginUnit;
+    const int top = s.top * kMarginUnit;
+    const int left = s.left * kMarginUnit;
+    const int paperWidth = s.portrait ? 2100 : 2970;
+    const int paperHeight = s.portrait ? 2970 : 2100;
+    const int X0 = left - 60, x0 = left, Y0 = top;
+    int W = paperWidth - kRight - left + 3;
+    const int H = paperHeight - kBottom - top;
+    const int tableHeight = 99 * (H / 100);
+    const int u = static_cast<int>(std::lround(tableHeight / 100.0));
+
+    // Cell edges: each cell's share of the table in whole percent.
+    std::array<int, 9> right{};
+    int total = 0;
+    for (int i = 0; i < 9; ++i) {
+        total += static_cast<int>(std::lround(page.cells[i].Width * 0.2));
+        right[i] = X0 + static_cast<int>(std::lround(W * total / 100.0));
+    }
+    W = W * total / 100;
+
+    canvas.Rectangle({X0, Y0, X0 + W, Y0 + tableHeight}, 4);
+    auto fontValue = [&](int n) { return GetRptInfoValue(memo, kFont + std::to_string(n)); };
+    auto align = [](const std::string& value) {
+        const int a = GabJiAlignIndex(value);
+        return a == 2 ? RptAlign::Right : a == 1 ? RptAlign::Centre : RptAlign::Left;
+    };
+
+    if (page.header) {
+        const int boxBottom = Y0 + 10 * u;
+        canvas.Line(X0, boxBottom, X0 + W, boxBottom, 2, false);
+        for (int i = 0; i < 8; ++i)
+            canvas.Line(right[i], Y0, right[i], boxBottom, 2, false);
+        const std::string value = fontValue(0);
+        const RptFont font = MakeRptFont(value);
+        const RptAlign a = align(value);
+        const int t = (10 * u) / 3;
+        for (int i = 0; i < 9; ++i) {
+            const TGabJiHeaderInfo& c = page.cells[i];
+            const int l = i == 0 ? x0 : right[i - 1];
+            if (c.LineCount == 3) {
+                canvas.Text({l, Y0, right[i], Y0 + t}, c.Text1, a, font);
+                canvas.Text({l, Y0 + t, right[i], Y0 + 2 * t}, c.Text2, a, font);
+                canvas.Text({l, Y0 + 2 * t, right[i], boxBottom}, c.Text3, a, font);
+            } else {
+                canvas.Text({l, Y0, right[i], boxBottom}, c.Text1, a, font);
+            }
+        }
+    }
+
+    // Each line takes the whole hundredths its font needs, plus one.
+    auto lineHeight = [&](const std::string& value) {
+        if (u <= 0) return 0;
+        const int size = GetRptFieldInt(2, value, 10);
+        return static_cast<int>(std::trunc(3.0 * size / u + 1)) * u;
+    };
+    int y = Y0 + (page.header ? 13 : 3) * u;
+    for (int k = 0; k < 4; ++k) {
+        if (page.lines[k].empty()) continue;
+        const std::string value = fontValue(k + 1);
+        const int h = lineHeight(value);
+        canvas.Text({x0 + 50, y, right[8] - 50, y + h}, page.lines[k], align(value),
+                    MakeRptFont(value));
+        y += h + 2 * page.spacing[k] * u;
+    }
+    y += 50;
+    const std::string value = fontValue(5);
+    const RptFont font = MakeRptFont(value);
+    const int h = lineHeight(value);
+    for (const std::string& line : page.text) {
+        canvas.Text({x0 + 300, y, right[8] - 300, y + h}, line, align(value), font);
+        y += h;
+    }
+}
+
+} // namespace vyn::rpt

@@ -1,0 +1,235 @@
+// The cover options dialog and the approval sheet editor driven as a user
+// would, and both pages written to PDF and read back with pdftotext.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/gui/numedit.h"
+#include "platform/gui/qtext.h"
+#include "platform/msgbox.h"
+#include "reports/framework/gui/rptcoverwin.h"
+#include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptmemo.h"
+#include "support/shots.h"
+#include "support/testutil.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+
+namespace {
+
+QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+template <class T> void OnModal(std::function<void(T&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dlg = dynamic_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        act(*dlg);
+    });
+}
+
+} // namespace
+
+TEST(RptCoverWindow, WriteStoresAndPreviewsCancelStoresOnly) {
+    ScriptedMessages messages;
+    vyntest::TempDir dir;
+    ASSERT_TRUE(CreateRptUse(dir.str()));
+    int previews = 0;
+    TCoverSettings shown;
+    auto preview = [&](const TCoverSettings& s, const std::string&) {
+        ++previews;
+        shown = s;
+    };
+    OnModal<Tfm_RptCover>([](Tfm_RptCover& d) {
+        EXPECT_TRUE(d.RadioButton1->isChecked()); // empty catalogue: company name, portrait
+        EXPECT_EQ(d.c_cbx_Orient->currentText(), u"종"_qs);
+        d.s_edt_ProjName->setText(u"OO지구 도로확장공사"_qs);
+        d.s_edt_RptName->setText(u"설 계 내 역 서"_qs);
+        d.s_edt_SubName->setText(u"(토목분)"_qs);
+        d.s_edt_CompanyName->setText(u"주식회사 바인건설"_qs);
+        d.c_Ned_TopSpace->SetValue(7.4);
+        d.c_cbx_Orient->setCurrentIndex(1);
+        vyntest::SaveShot(d.grab(), u"rptcover.png"_qs);
+        d.Button1->click();
+    });
+    RunRptZ01(nullptr, dir.str(), preview);
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(shown.top, 7);
+    EXPECT_FALSE(shown.portrait);
+    EXPECT_EQ(QStringFromCp949(shown.reportName), u"설 계 내 역 서"_qs);
+
+    // The next cover starts from the last one; "취  소" keeps typed texts.
+    OnModal<Tfm_RptCover>([](Tfm_RptCover& d) {
+        EXPECT_EQ(d.s_edt_ProjName->text(), u"OO지구 도로확장공사"_qs);
+        EXPECT_EQ(d.c_cbx_Orient->currentText(), u"횡"_qs);
+        d.RadioButton2->click();
+        EXPECT_FALSE(d.s_edt_CompanyName->isEnabled());
+        EXPECT_TRUE(d.c_spb_LogoDir->isEnabled());
+        d.s_edt_SubName->setText(u"(건축분)"_qs);
+        d.Button2->click();
+    });
+    RunRptZ01(nullptr, dir.str(), preview);
+    EXPECT_EQ(previews, 1);
+    std::string memo;
+    ASSERT_TRUE(ReadStoredRptMemo(dir.str(), "RPTZ01", memo));
+    EXPECT_EQ(QStringFromCp949(GetRptInfoValue(memo, "SUBNAME")), u"(건축분)"_qs);
+    EXPECT_EQ(GetRptInfoValue(memo, "PICTXT"), "F");
+    EXPECT_EQ(GetRptInfoValue(memo, "PAGESPACE"), "7|0|5|0|");
+}
+
+TEST(RptCoverWindow, LogoMustBeBmpOrJpg) {
+    ScriptedMessages messages;
+    Tfm_RptCover d;
+    TCoverSettings s;
+    std::string memo;
+    d.SetupCover(s, memo);
+    messages.QueuePath(std::filesystem::path("/home/kim/MY.CO.JPG"));
+    d.c_spb_LogoDirClick();
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"BMP,JPG 형식만 사용가능합니다."});
+    EXPECT_TRUE(d.c_edt_ComLogo->text().isEmpty());
+    messages.QueuePath(PathFromQString(u"/home/kim/로고.bmp"_qs));
+    d.c_spb_LogoDirClick();
+    EXPECT_EQ(d.c_edt_ComLogo->text(), u"/home/kim/로고.bmp"_qs);
+    ASSERT_EQ(messages.chosen().size(), 2u);
+    EXPECT_EQ(messages.chosen()[0].caption, "회사Logo 가져오기");
+}
+
+TEST(RptCoverWindow, CoverPageInPdfWithLogo) {
+    vyntest::TempDir dir;
+    const QString logo = QString::fromStdString((dir.path() / "logo.bmp").string());
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    ASSERT_TRUE(image.save(logo, "BMP"));
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadCoverLogoSize(Cp949FromQString(logo), w, h));
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 200);
+    TCoverSettings s;
+    s.projName = Cp949FromQString(u"OO지구 도로확장공사"_qs);
+    s.reportName = Cp949FromQString(u"설계내역서"_qs);
+    s.subName = Cp949FromQString(u"(토목분)"_qs);
+    s.companyText = false;
+    s.logo = Cp949FromQString(logo);
+    std::string memo;
+    SetRptInfoValue(memo, "FONT2", Cp949FromQString(u"굴림체|30|100|0|1|"_qs));
+    const auto paint = [&](RptCanvas& c) { DrawCoverPage(c, memo, s, w, h); };
+    const QString pdf = QString::fromStdString((dir.path() / "cover.pdf").string());
+    ASSERT_TRUE(SaveCanvasPdf(pdf, 1, [&](RptCanvas& c, int) { paint(c); }));
+    const QString text = PdfText(pdf);
+    const qsizetype proj = text.indexOf(u"OO지구 도로확장공사"_qs);
+    const qsizetype name = text.indexOf(u"설계내역서"_qs);
+    const qsizetype sub = text.indexOf(u"(토목분)"_qs);
+    EXPECT_TRUE(proj >= 0 && proj < name && name < sub) << text.toStdString();
+    const QImage page = DrawCanvasPageImage(false, paint);
+    vyntest::SaveShot(QPixmap::fromImage(page), u"rptcover_page.png"_qs);
+    // The logo's middle is grid point (50, 90): 105 mm across, 252 mm down.
+    EXPECT_EQ(page.pixelColor(qRound(105 / 25.4 * 80), qRound(252 / 25.4 * 80)),
+              QColor(Qt::darkBlue));
+}
+
+TEST(RptGabJiWindow, OpensWithTheStoredOrientationAndHandsThePage) {
+    ScriptedMessages messages;
+    vyntest::TempDir dir;
+    ASSERT_TRUE(CreateRptUse(dir.str()));
+    std::string memo;
+    SetRptInfoValue(memo, "HEADER", "Y|");
+    SetRptInfoValue(memo, "LINESPACE", "2|3|4|5|");
+    ASSERT_TRUE(StoreApprovalLayout(dir.str(), TApprovalSettings{3, 6, true}, memo));
+    TApprovalPage page;
+    TApprovalSettings used;
+    auto preview = [&](const TApprovalPage& p, const TApprovalSettings& s, const std::string&) {
+        page = p;
+        used = s;
+    };
+    OnModal<TFM_Gabji>([](TFM_Gabji& d) {
+        EXPECT_EQ(d.c_cbx_Orient->currentText(), u"종"_qs); // stored portrait, not landscape
+        EXPECT_TRUE(d.CheckBox5->isChecked());
+        EXPECT_EQ(d.Lines[3]->Value(), 5);
+        EXPECT_FALSE(d.CheckBoxes[2]->isChecked()); // no INI: other text off
+        d.SelectCell(0);
+        d.Edit1->setText(u"홍길동"_qs);
+        d.Edit1->textEdited(d.Edit1->text());
+        d.SelectCell(5);
+        d.Edit1->setText(u"담 당"_qs);
+        d.Edit1KeyPress();
+        d.SelectCell(3);
+        d.Edit1->setText(u"심사담당"_qs);
+        d.Edit1->textEdited(d.Edit1->text()); // four characters: cut to three
+        EXPECT_EQ(d.Edit1->text(), u"심사담"_qs);
+        d.Edits[0]->setText(u"2026년 12월"_qs);
+        d.CheckBoxes[1]->setChecked(false);
+        d.Editor->setPlainText(u"첫째 줄\n둘째 줄"_qs);
+        vyntest::SaveShot(d.grab(), u"gabji.png"_qs);
+        d.SpeedButton4->click();
+    });
+    RunRptZ02(nullptr, dir.str(), preview);
+    EXPECT_TRUE(used.portrait);
+    EXPECT_EQ(used.left, 6);
+    EXPECT_TRUE(page.header);
+    EXPECT_EQ(QStringFromCp949(page.cells[0].Text1), u"홍길동"_qs);
+    EXPECT_EQ(QStringFromCp949(page.cells[5].Text1), u"담"_qs);
+    EXPECT_EQ(page.cells[5].Text2, "");
+    EXPECT_EQ(QStringFromCp949(page.cells[5].Text3), u"당"_qs);
+    EXPECT_EQ(page.lines[1], "");
+    EXPECT_EQ(page.spacing, (std::array<int, 4>{2, 0, 0, 5}));
+    EXPECT_EQ(page.text.size(), 2u);
+    const TGabJiInfo info = LoadGabJiInfo(dir.str());
+    EXPECT_EQ(QStringFromCp949(info.cols[5]), u"담당"_qs);
+    EXPECT_FALSE(info.check[1]);
+    std::string stored;
+    ASSERT_TRUE(ReadStoredRptMemo(dir.str(), "RPTZ02", stored));
+    EXPECT_EQ(GetRptInfoValue(stored, "HEADER"), "Y|");
+    EXPECT_EQ(QStringFromCp949(GetRptInfoValue(stored, "COL6")), u"|담||당|"_qs);
+    EXPECT_EQ(GetRptInfoValue(stored, "ORIENTATION"), "T");
+
+    // The page as a reader sees it.
+    const QString pdf = QString::fromStdString((dir.path() / "gabji.pdf").string());
+    const auto paint = [&](RptCanvas& c) { DrawApprovalSheetPage(c, stored, page, used); };
+    ASSERT_TRUE(SaveCanvasPdf(pdf, 1, [&](RptCanvas& c, int) { paint(c); }));
+    const QString text = PdfText(pdf);
+    for (const QString& t : {u"홍길동"_qs, u"2026년 12월"_qs, u"첫째 줄"_qs, u"둘째 줄"_qs})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_LT(text.indexOf(u"홍길동"_qs), text.indexOf(u"2026년"_qs));
+    vyntest::SaveShot(QPixmap::fromImage(DrawCanvasPageImage(false, paint)), u"gabji_page.png"_qs);
+}
+
+TEST(RptGabJiWindow, CellWidths) {
+    ScriptedMessages messages;
+    vyntest::TempDir dir;
+    TFM_Gabji d(dir.str());
+    d.resize(900, 560);
+    d.show();
+    EXPECT_FALSE(d.ErrLabel->isVisible());
+    EXPECT_FALSE(d.SetCellWidth(2, 12));
+    EXPECT_EQ(d.Widths[2], 20);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"더이상 항목의 너비를 줄일 수 없습니다."});
+    d.c_spb_expendClick();
+    int sum = 0;
+    for (int w : d.Widths)
+        sum += w;
+    EXPECT_EQ(sum, d.HeaderPnl->width() - 4);
+    EXPECT_FALSE(d.ErrLabel->isVisible());
+    EXPECT_TRUE(d.SetCellWidth(0, d.HeaderPnl->width()));
+    EXPECT_TRUE(d.ErrLabel->isVisible());
+    // Exit saves the texts without a preview.
+    d.Edits[3]->setText(u"연장 L=1.2km"_qs);
+    d.SpeedButton3->click();
+    EXPECT_EQ(QStringFromCp949(LoadGabJiInfo(dir.str()).contents[3]), u"연장 L=1.2km"_qs);
+}
