@@ -176,7 +176,9 @@ const EquipUnit kUnits[] = {
     {"RPTE01", BuildRptE01, 0, "중기기초보고서를 작성중입니다.", true},
     {"RPTE02", BuildRptE02},
     {"RPTE03", BuildRptE03, 3},
+    {"RPTE04", BuildRptE04},
     {"RPTE05", BuildRptE05},
+    {"RPTE06", BuildRptE06},
 };
 
 const EquipUnit& UnitOf(std::string_view code) {
@@ -200,6 +202,16 @@ bool RunRptE02(TProjInfo& project, const std::string& workDir, const std::string
 bool RunRptE03(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options) {
     return RunEquipReport(project, workDir, name, mode, options, UnitOf("RPTE03"));
+}
+
+bool RunRptE04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options) {
+    return RunEquipReport(project, workDir, name, mode, options, UnitOf("RPTE04"));
+}
+
+bool RunRptE06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options) {
+    return RunEquipReport(project, workDir, name, mode, options, UnitOf("RPTE06"));
 }
 
 bool RunRptE05(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
