@@ -202,6 +202,7 @@ BENCHMARK(BM_PriceLists)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 #include "report_bench_equip.h"
+#include "report_bench_equipforms.h"
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
