@@ -607,7 +607,8 @@ TEST_F(EquipReports, ACancelKeepsWhatWasWritten) {
         size_t rows;
     };
     // The step that cancels still returns; the next one ends the build.
-    const Case cases[] = {{"RPTE01", 1, 3}, {"RPTE02", 1, 2}, {"RPTE05", 2, 3}, {"RPTE03", 1, 18}};
+    const Case cases[] = {{"RPTE01", 1, 3},  {"RPTE02", 1, 2},  {"RPTE05", 2, 3},
+                          {"RPTE03", 1, 18}, {"RPTE04", 1, 18}, {"RPTE06", 1, 18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Catalogue(c.code);
