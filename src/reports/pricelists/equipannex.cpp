@@ -156,14 +156,7 @@ bool BuildRptE04(RptPageState& s) {
     lines.SetOrder(linesOrder);
     if (linesRec > 0) lines.Go(linesRec);
     if (gcodeRec > 0) gcode.Go(gcodeRec);
-    if (w.Written() == 0) {
-        EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEquipNoDataText);
-        return false;
-    }
-    StoreRptLayout(*s.report, s.layout.memo);
-    EndRptProgress();
-    return true;
+    return FinishEquipBuild(s, w);
 }
 
 namespace {

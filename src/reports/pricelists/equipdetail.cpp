@@ -269,14 +269,7 @@ bool BuildRptE03(RptPageState& s) {
     if (linesRec > 0) lines.Go(linesRec);
     jlme.SetOrder(jlmeOrder);
     if (jlmeRec > 0) jlme.Go(jlmeRec);
-    if (w.Written() == 0) {
-        EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEquipNoDataText);
-        return false;
-    }
-    StoreRptLayout(*s.report, s.layout.memo);
-    EndRptProgress();
-    return true;
+    return FinishEquipBuild(s, w);
 }
 
 namespace {

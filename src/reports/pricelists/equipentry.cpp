@@ -73,6 +73,17 @@ void EquipRecordWriter::Copy(std::string_view field, const xbase::Table& source)
         Text(field, source.GetTrimmed(s));
 }
 
+bool FinishEquipBuild(RptPageState& s, const EquipRecordWriter& w) {
+    if (w.Written() == 0) {
+        EndRptProgress();
+        ShowMessage(MsgKind::Warning, kEquipNoDataText);
+        return false;
+    }
+    StoreRptLayout(*s.report, s.layout.memo);
+    EndRptProgress();
+    return true;
+}
+
 namespace {
 
 // Shows the report table `fileName` with the painter of its code.

@@ -300,14 +300,7 @@ bool BuildRptE06(RptPageState& s) {
     if (linesRec > 0) lines.Go(linesRec);
     jlme.SetOrder(jlmeOrder);
     if (jlmeRec > 0) jlme.Go(jlmeRec);
-    if (w.Written() == 0) {
-        EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEquipNoDataText);
-        return false;
-    }
-    StoreRptLayout(*s.report, s.layout.memo);
-    EndRptProgress();
-    return true;
+    return FinishEquipBuild(s, w);
 }
 
 std::string SpaceOutRptTitleE06(const std::string& title, int cellWidth, int charWidth) {

@@ -56,6 +56,11 @@ private:
 
 bool IsNumberField(const xbase::Table& t, int field);
 
+// The end of a detail builder: nothing written gives the no-data warning
+// and false; otherwise the layout is stored in the table. The progress
+// window is closed either way.
+bool FinishEquipBuild(RptPageState& state, const EquipRecordWriter& writer);
+
 // The price of a JLME or ECODE row in the applied column (1..3; another
 // value reads column 1): kind "F_LA", "F_MA" or "F_EQ".
 double AppliedPrice(const xbase::Table& row, const char* kind, int column);
