@@ -297,6 +297,7 @@ BENCHMARK(BM_ResourceSummary)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 #include "report_bench_equip.h"
+#include "report_bench_equipforms.h"
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

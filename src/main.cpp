@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };
         return options;
     });
-    // The equipment-cost reports (RPTE01, RPTE02, RPTE03, RPTE05).
+    // The equipment-cost reports (RPTE01 to RPTE06).
     vyn::rpt::RegisterEquipReports(vyn::rpt::RegisterRptEntry, [] {
         vyn::rpt::PriceListOptions options;
         options.facilityCodes = vyn::rpt::RptBuildOptions().facilityCode;

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     if (code == "RPTA01" || code == "RPTA02" || code == "RPTA03" || code == "RPTA04" ||
         code == "RPTA05" || code == "RPTA06") {
         vyn::rpt::ApplyPriceListOptions(run);
-    } else if (code == "RPTE01" || code == "RPTE02" || code == "RPTE03" || code == "RPTE05") {
+    } else if (code == "RPTE01" || code == "RPTE02" || code == "RPTE03" || code == "RPTE04" ||
+               code == "RPTE05" || code == "RPTE06") {
         vyn::rpt::ApplyEquipReportOptions(run);
     } else {
         run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);

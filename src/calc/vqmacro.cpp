@@ -321,6 +321,17 @@ void TVqMacro::ClearFunctions() {
     ++funcGen_;
 }
 
+TVqMacro::SavedTables TVqMacro::SaveTables() const {
+    return {vars_, functions_};
+}
+
+void TVqMacro::RestoreTables(SavedTables saved) {
+    vars_ = std::move(saved.vars);
+    functions_ = std::move(saved.functions);
+    ++varGen_;
+    ++funcGen_;
+}
+
 bool TVqMacro::HasFunction(const std::string& name) const {
     return functions_.count(MacroUpper(name)) != 0;
 }

@@ -94,6 +94,11 @@ public:
     bool RegisterFunction(const std::string& name, MacroFunction fn);
     void ClearFunctions();
     bool HasFunction(const std::string& name) const;
+    // The variable and function tables as they are, to be put back after a
+    // piece of work that swaps them (a report that evaluates formulas).
+    struct SavedTables;
+    SavedTables SaveTables() const;
+    void RestoreTables(SavedTables saved);
     // Sets the cost-reference flag for MA, LA, EQ and TOT, then runs the
     // procedure registered under the name (nothing for an unknown name).
     void CallFunction(const std::string& name, MacroArgs& args, MacroValue& result);
@@ -116,6 +121,14 @@ private:
         char letter = 'F';
         MacroValue value;
     };
+
+public:
+    struct SavedTables {
+        std::unordered_map<std::string, Var> vars;
+        std::unordered_map<std::string, std::shared_ptr<const MacroFunction>> functions;
+    };
+
+private:
     using NodePtr = std::shared_ptr<const macro_detail::Node>;
 
     NodePtr Compiled(const std::string& formula);

@@ -9,7 +9,6 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
@@ -24,8 +23,8 @@ namespace {
 
 const EquipDetailForm kForms[] = {
     {"RPTE03", 200, BuildRptE03, PrintRptBodyE03},
-    {"RPTE04", 120, nullptr, nullptr},
-    {"RPTE06", 200, nullptr, nullptr},
+    {"RPTE04", 120, BuildRptE04, PrintRptBodyE04},
+    {"RPTE06", 200, BuildRptE06, PrintRptBodyE06},
 };
 
 std::string Padded(std::string s, size_t width) {
@@ -124,24 +123,6 @@ const EquipDetailForm* EquipDetailFormOf(std::string_view code) {
 void RenderEquipDetailPage(const EquipPageContext& page) {
     const EquipDetailForm* form = EquipDetailFormOf(page.run.layout.reportCode);
     if (form && form->paint) form->paint(page);
-}
-
-namespace {
-
-bool NotReadyForm(std::string_view code) {
-    const std::string title = GetRptTitle(code);
-    ShowNotReady(title.empty() ? std::string(code) : title);
-    return false;
-}
-
-} // namespace
-
-bool RunRptE04(TProjInfo&, const std::string&, const std::string&, int, const PriceListOptions&) {
-    return NotReadyForm("RPTE04");
-}
-
-bool RunRptE06(TProjInfo&, const std::string&, const std::string&, int, const PriceListOptions&) {
-    return NotReadyForm("RPTE06");
 }
 
 bool BuildRptE03(RptPageState& s) {
@@ -288,14 +269,7 @@ bool BuildRptE03(RptPageState& s) {
     if (linesRec > 0) lines.Go(linesRec);
     jlme.SetOrder(jlmeOrder);
     if (jlmeRec > 0) jlme.Go(jlmeRec);
-    if (w.Written() == 0) {
-        EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEquipNoDataText);
-        return false;
-    }
-    StoreRptLayout(*s.report, s.layout.memo);
-    EndRptProgress();
-    return true;
+    return FinishEquipBuild(s, w);
 }
 
 namespace {

@@ -73,6 +73,17 @@ void EquipRecordWriter::Copy(std::string_view field, const xbase::Table& source)
         Text(field, source.GetTrimmed(s));
 }
 
+bool FinishEquipBuild(RptPageState& s, const EquipRecordWriter& w) {
+    if (w.Written() == 0) {
+        EndRptProgress();
+        ShowMessage(MsgKind::Warning, kEquipNoDataText);
+        return false;
+    }
+    StoreRptLayout(*s.report, s.layout.memo);
+    EndRptProgress();
+    return true;
+}
+
 namespace {
 
 // Shows the report table `fileName` with the painter of its code.
@@ -176,7 +187,9 @@ const EquipUnit kUnits[] = {
     {"RPTE01", BuildRptE01, 0, "중기기초보고서를 작성중입니다.", true},
     {"RPTE02", BuildRptE02},
     {"RPTE03", BuildRptE03, 3},
+    {"RPTE04", BuildRptE04},
     {"RPTE05", BuildRptE05},
+    {"RPTE06", BuildRptE06},
 };
 
 const EquipUnit& UnitOf(std::string_view code) {
@@ -200,6 +213,16 @@ bool RunRptE02(TProjInfo& project, const std::string& workDir, const std::string
 bool RunRptE03(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options) {
     return RunEquipReport(project, workDir, name, mode, options, UnitOf("RPTE03"));
+}
+
+bool RunRptE04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options) {
+    return RunEquipReport(project, workDir, name, mode, options, UnitOf("RPTE04"));
+}
+
+bool RunRptE06(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
+               const PriceListOptions& options) {
+    return RunEquipReport(project, workDir, name, mode, options, UnitOf("RPTE06"));
 }
 
 bool RunRptE05(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,

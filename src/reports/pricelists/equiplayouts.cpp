@@ -118,18 +118,54 @@ std::string DetailLayout() {
     return m;
 }
 
+// Spec 1 the description, 2 the size, 6 the amount, 7 the remarks;
+// ruled rows.
+std::string AnnexLayout() {
+    std::string m = EquipPage("RPTE04", "중 기 사 용 료 산 출 내 역", "중기 산출 내역(부표)",
+                              {{"F_DES", "품명", 1, 30, "S", 60},
+                               {"F_SIZE", "규격", 2, 16},
+                               {"F_QQTY", "수량", 3, 9, "D", 19, "R", "N", 7},
+                               {"F_QUNIT", "단위", 4, 6, "S", 6, "C"},
+                               Amount("F_PRC", "단가", 5, 12, "D"),
+                               Amount("F_TOT", "금액", 6, 13),
+                               {"F_BIGO", "비고", 7, 14}},
+                              "CY");
+    SetRptInfoValue(m, kOutline, "0");
+    SetRptInfoValue(m, kSort, "");
+    SetRptInfoValue(m, kOpt1, "BF,HF,CD|1|");
+    return m;
+}
+
+// Spec 1 the label, 5 the amount; the heading fields by CFIELD (code,
+// annex number and rate, price in thousand won, row kind).
+std::string RoadLayout() {
+    std::string m = EquipPage("RPTE06", "중 기 사 용 료 산 출 내 역", "산출내역(도로)",
+                              {{"F_SPAR", "구분", 1, 13, "S", 10},
+                               {"F_DES", "명칭", 2, 25, "S", 60},
+                               {"F_QQTY", "수량", 3, 14, "D", 19, "R", "N", 7},
+                               {"F_QUNIT", "단위", 4, 9, "S", 6, "C"},
+                               Amount("F_TOT", "금액", 5, 21),
+                               Amount("F_PRC", "단가(원)", 6, 18, "D")},
+                              "CIPY");
+    SetRptInfoValue(m, kLine, "36|24|1|");
+    SetRptInfoValue(m, kSort, "");
+    return m;
+}
+
 } // namespace
 
 std::string EquipReportLayout(std::string_view code) {
     if (code == "RPTE01") return BasisLayout();
     if (code == "RPTE02") return ListLayout();
     if (code == "RPTE03") return DetailLayout();
+    if (code == "RPTE04") return AnnexLayout();
+    if (code == "RPTE06") return RoadLayout();
     if (code == "RPTE05") return PriceLayout();
     return {};
 }
 
 void AddEquipReportLayouts() {
-    for (const char* code : {"RPTE01", "RPTE02", "RPTE03", "RPTE05"})
+    for (const char* code : {"RPTE01", "RPTE02", "RPTE03", "RPTE04", "RPTE05", "RPTE06"})
         AddDeliveredRptLayout(code, EquipReportLayout(code));
 }
 

@@ -62,6 +62,16 @@ int GetRptRowDecimals(std::string_view memo, std::string_view rowType, char numb
 // ---- S_RptE03: RPTE03, RPTE04, RPTE06 ----
 
 bool BuildRptE03(RptPageState& state);
+// RPTE04, the annex form: items by annex number, a title per cost kind.
+bool BuildRptE04(RptPageState& state);
+// RPTE06, the road form: four boxed items a page, the machine line split
+// into its two wear charges by the equipment-cost formulas. Takes the
+// shared evaluator under the hold "RPTE06" and gives back its functions and
+// variables as they were, also when a formula fails.
+bool BuildRptE06(RptPageState& state);
+// A column title spread over its cell, the part in parentheses kept as it
+// is; a title beginning with a Latin letter unchanged.
+std::string SpaceOutRptTitleE06(const std::string& title, int cellWidth, int charWidth);
 bool RunRptE03(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const PriceListOptions& options = {});
 bool RunRptE04(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
@@ -82,8 +92,7 @@ struct EquipPageContext {
 };
 
 // One form of the equipment-cost details: its code, title band height, row
-// builder and page painter. RPTE04 and RPTE06 have none yet: their entries
-// say "…: 준비 중인 기능입니다." and build nothing.
+// builder and page painter.
 struct EquipDetailForm {
     const char* code;
     int bandHeight;
@@ -103,14 +112,12 @@ inline constexpr const char* kEquipFacilityKey = "SCODEOPT";
 // The equipment reports' page painters on a run about to be shown.
 void ApplyEquipReportOptions(TRptRun& run, TProjInfo* project = nullptr);
 
-// Hands RPTE01, RPTE02, RPTE03 and RPTE05 to `registerEntry` (the forms
-// without a builder stay unregistered, so the report window says they are
-// not ready).
+// Hands RPTE01 to RPTE06 to `registerEntry`.
 void RegisterEquipReports(
     const std::function<void(std::string_view code, PriceListEntry entry)>& registerEntry,
     const std::function<PriceListOptions()>& options);
 
-// The delivered layouts of RPTE01, RPTE02, RPTE03 and RPTE05.
+// The delivered layouts of RPTE01 to RPTE06.
 std::string EquipReportLayout(std::string_view code);
 void AddEquipReportLayouts();
 

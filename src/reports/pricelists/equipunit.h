@@ -1,9 +1,11 @@
 #pragma once
 // The entry the equipment-cost reports share (inside the unit).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/pricelists.h"
 #include "xbase/table.h"
 
@@ -54,9 +56,40 @@ private:
 
 bool IsNumberField(const xbase::Table& t, int field);
 
+// The end of a detail builder: nothing written gives the no-data warning
+// and false; otherwise the layout is stored in the table. The progress
+// window is closed either way.
+bool FinishEquipBuild(RptPageState& state, const EquipRecordWriter& writer);
+
 // The price of a JLME or ECODE row in the applied column (1..3; another
 // value reads column 1): kind "F_LA", "F_MA" or "F_EQ".
 double AppliedPrice(const xbase::Table& row, const char* kind, int column);
+
+// The cells of the report table's current record drawn as one row from y0
+// to y1: column j spans from edge(j) to edge(j + 1), edge(0) being the
+// table's left edge; a stacked field (line 2..8) is drawn across its group
+// by the group's (line - 1)-th column; the size of a description with the
+// size on its second line takes the right part of the cell.
+struct EquipRowCells {
+    RptCanvas& canvas;
+    const RptPageLayout& layout;
+    const RptFont& font;
+    const xbase::Table& table;
+    std::function<int(size_t)> edge;
+    std::function<std::string(const RptPageColumn&)> text;
+    void Draw(int y0, int y1) const;
+};
+
+// A cell's text in the annex and road forms: texts trimmed (left-aligned
+// ones keep their leading blanks); F_QQTY with at least `qtyDecimals`
+// decimals; other numbers with at least the row kind's decimals when
+// `fixed` (OPTIONSET part 1 "1"), else their own; zero empty.
+std::string EquipCellText(const RptPageColumn& col, const xbase::Table& t, std::string_view memo,
+                          bool fixed, int qtyDecimals);
+
+// The painters of RPTE04 and RPTE06.
+void PrintRptBodyE04(const EquipPageContext& page);
+void PrintRptBodyE06(const EquipPageContext& page);
 
 inline constexpr const char* kEquipNoDataText =
     "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";

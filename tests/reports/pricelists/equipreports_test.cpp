@@ -26,7 +26,7 @@ namespace {
 class EquipReports : public ::testing::Test {
 public:
     ~EquipReports() override {
-        for (const char* code : {"RPTE01", "RPTE02", "RPTE03", "RPTE05"})
+        for (const char* code : {"RPTE01", "RPTE02", "RPTE03", "RPTE04", "RPTE05", "RPTE06"})
             RegisterRptEntry(code, nullptr);
     }
 
@@ -588,18 +588,12 @@ TEST_F(EquipReports, DetailTallItemsNeverOverprint) {
     }
 }
 
-TEST_F(EquipReports, DetailFormsWithoutBuilderSayNotReady) {
-    Catalogue("RPTE03");
-    EXPECT_FALSE(RunRptE04(p.project, p.WorkDir(), "X", kRptBuild, options));
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("중기 산출 내역(부표)"));
-    EXPECT_FALSE(RunRptE06(p.project, p.WorkDir(), "X", kRptBuild, options));
-    EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("중기 산출 내역(도로)"));
-    EXPECT_FALSE(fs::exists(p.ReportDir()) && !fs::is_empty(p.ReportDir()));
-    // The renderer draws nothing for a form without a painter.
+TEST_F(EquipReports, EveryFormIsRegistered) {
     std::vector<std::string> registered;
     RegisterEquipReports(
         [&](std::string_view code, PriceListEntry) { registered.emplace_back(code); }, {});
-    EXPECT_EQ(registered, (std::vector<std::string>{"RPTE01", "RPTE02", "RPTE03", "RPTE05"}));
+    EXPECT_EQ(registered, (std::vector<std::string>{"RPTE01", "RPTE02", "RPTE03", "RPTE04",
+                                                    "RPTE05", "RPTE06"}));
 }
 
 // A cancel ends the build; what was written is the report and is shown.
@@ -613,7 +607,8 @@ TEST_F(EquipReports, ACancelKeepsWhatWasWritten) {
         size_t rows;
     };
     // The step that cancels still returns; the next one ends the build.
-    const Case cases[] = {{"RPTE01", 1, 3}, {"RPTE02", 1, 2}, {"RPTE05", 2, 3}, {"RPTE03", 1, 18}};
+    const Case cases[] = {{"RPTE01", 1, 3},  {"RPTE02", 1, 2},  {"RPTE05", 2, 3},
+                          {"RPTE03", 1, 18}, {"RPTE04", 1, 18}, {"RPTE06", 1, 18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Catalogue(c.code);

@@ -109,4 +109,43 @@ TEST_F(EquipPdf, DetailTwoItemsAPage) {
     EXPECT_TRUE(Has(pages[1], u"^\\s*- 2 -\\s*$"_qs));
 }
 
+TEST_F(EquipPdf, AnnexNumberedItemsOnRuledPages) {
+    vyntest::AddEquipment(p);
+    p.WriteCatalogue({{"RPTE04", vyntest::EquipMemo("RPTE04")}});
+    Shoot(u"rpte04"_qs);
+    ASSERT_TRUE(RunRptE04(p.project, p.WorkDir(), "PDF", kRptBuild, options));
+    ASSERT_EQ(pages.size(), 1);
+    const QString& one = pages[0];
+    EXPECT_TRUE(Has(one, u"^\\s*부표-1 덤프트럭\\s+15TON\\s+HR\\s+20\\s+E002\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(Has(one, u"^\\s*나. 노 무 비\\s*$"_qs));
+    EXPECT_TRUE(Has(one, u"^\\s*운전사\\s+0.01\\s+인\\s+2,000.00\\s+20\\s*$"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(Has(one, u"^\\s*계\\s+605\\s*$"_qs));
+    EXPECT_LT(one.indexOf(u"부표-1"_qs), one.indexOf(u"부표-2"_qs));
+    EXPECT_LT(one.indexOf(u"부표-2"_qs), one.indexOf(u"부표-3"_qs));
+}
+
+TEST_F(EquipPdf, RoadFourBoxesAndTheRateOnEveryPage) {
+    vyntest::AddEquipment(p);
+    vyntest::AddRows(p.Table(TblECode2), {"F_CODE", "F_DES", "F_TFNO", "F_LA"},
+                     {{"E004", "크레인", "4", "0"}, {"E005", "살수차", "5", "10"}});
+    ASSERT_TRUE(CreateJungDbf(RptProjectFolder(p.project)));
+    p.project.Dir = RptProjectFolder(p.project);
+    p.WriteCatalogue({{"RPTE06", vyntest::EquipMemo("RPTE06")}});
+    Shoot(u"rpte06"_qs);
+    ASSERT_TRUE(RunRptE06(p.project, p.WorkDir(), "PDF", kRptBuild, options));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].count(u"중기명"_qs), 4) << pages[0].toStdString();
+    EXPECT_EQ(pages[1].count(u"중기명"_qs), 1);
+    for (const QString& page : pages)
+        EXPECT_TRUE(Has(page, u"1\\$ = \\d+"_qs)) << page.toStdString();
+    // Two boxes side by side: both names on one line.
+    EXPECT_TRUE(Has(pages[0], u"중기명\\s+굴삭기\\s+0.7M3\\s+중기명\\s+덤프트럭"_qs))
+        << pages[0].toStdString();
+    EXPECT_TRUE(Has(pages[0], u"경\\s+비\\s+손료1\\s+0.5000"_qs));
+    EXPECT_TRUE(Has(pages[0], u"손료2"_qs));
+    EXPECT_TRUE(Has(pages[0], u"소\\s+계\\s+300"_qs));
+}
+
 } // namespace
