@@ -128,7 +128,9 @@ void InstallProjectCommands() {
             ShowMessage(MsgKind::Warning, "프로젝트를 선택해 주십시요.");
         else
             CheckAndRepairProject(t.code);
-        return ManagerOutcome{true};
+        ManagerOutcome outcome;
+        outcome.changed = true;
+        return outcome;
     };
     port.merge = [](const ManagerTarget& t) {
         RunEquipmentMerge(t.level == LevelProject ? t.code : std::string());
