@@ -54,7 +54,7 @@ protected:
     }
     // Scripted browser: picks `key` with the amounts.
     void Pick(const std::string& key, double ma, double la, double eq) {
-        BudgetDialogs().browse = [=](TProjInfo&, const std::string& mode) {
+        BudgetDialogs().browse = [=, this](TProjInfo&, const std::string& mode) {
             modes.push_back(mode);
             CallNaeKey = key;
             CallNaeMa = ma;
