@@ -60,6 +60,17 @@ void ReadDetailLine(TFile1& line, TVynTable& detail) {
     }
 }
 
+AList DetailLineRow(const TFile1& line) {
+    AList a;
+    a.Code = line.F_CODE;
+    a.Seq = std::to_string(line.F_SEQ);
+    a.Sos = line.F_SOS;
+    a.ChildCode = line.F_CODE1;
+    a.Des = line.F_DES;
+    a.Size = line.F_SIZE;
+    return a;
+}
+
 TNaeRows::TNaeRows(int rows, KeyList& selectList) : select_(selectList) {
     SetRows(rows);
 }
@@ -131,14 +142,8 @@ void TNaeRows::ReadDetailRow(int row, TVynTable& detail) {
     TFile1 line;
     ReadDetailLine(line, detail);
     AList& a = List.at(size_t(row));
-    a = AList{};
-    a.Code = line.F_CODE;
-    a.Seq = std::to_string(line.F_SEQ);
-    a.Sos = line.F_SOS;
-    a.ChildCode = line.F_CODE1;
+    a = DetailLineRow(line);
     a.SCode = line.F_SCODE;
-    a.Des = line.F_DES;
-    a.Size = line.F_SIZE;
     a.UnitMa = line.F_MA0;
     a.UnitLa = line.F_LA0;
     a.UnitEq = line.F_EQ0;

@@ -69,6 +69,9 @@ RowDecimals DecimalsOfRow(const TProjInfo& project, int codeClass, const std::st
 
 // Reads every field of the detail record except its memo.
 void ReadDetailLine(TFile1& line, TVynTable& detail);
+// A row of a detail line holding its code, Seq, mark, child code, name and
+// size; every other field empty.
+AList DetailLineRow(const TFile1& line);
 
 class TNaeRows : public RowReader {
 public:

@@ -86,13 +86,7 @@ void TJibRows::ReadDetailRow(int row, TVynTable& detail) {
     TFile1 line;
     ReadDetailLine(line, detail);
     AList& a = List.at(size_t(row));
-    a = AList{};
-    a.Code = line.F_CODE;
-    a.Seq = std::to_string(line.F_SEQ);
-    a.Sos = line.F_SOS;
-    a.ChildCode = line.F_CODE1;
-    a.Des = line.F_DES;
-    a.Size = line.F_SIZE;
+    a = DetailLineRow(line);
     a.UnitMa = line.F_MA0;
     a.UnitLa = line.F_LA0;
     a.UnitEq = line.F_EQ0;
@@ -784,13 +778,7 @@ void TComNaeRows::ReadDetailRow(int row, TVynTable& detail) {
     TFile1 line;
     ReadDetailLine(line, detail);
     AList& a = List.at(size_t(row));
-    a = AList{};
-    a.Code = line.F_CODE;
-    a.Seq = std::to_string(line.F_SEQ);
-    a.Sos = line.F_SOS;
-    a.ChildCode = line.F_CODE1;
-    a.Des = line.F_DES;
-    a.Size = line.F_SIZE;
+    a = DetailLineRow(line);
     if (Rates) {
         a.AmtMa = CutDecimals(line.F_MA, 4);
         a.AmtLa = CutDecimals(line.F_LA, 4);
