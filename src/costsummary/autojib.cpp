@@ -819,7 +819,9 @@ void TAutoJib::BuildBillMemos(int s0) {
         } else if (it.kind >= 1 && it.kind <= 3) {
             std::string e = BuildPartExpression(it, expanded, 4);
             if (it.add != 0) e += (e.empty() ? "" : " + ") + JibPlain(it.add);
-            if (e.empty() && it.amount != 0) e = JibPlain(it.amount);
+            // An item with neither formula nor amount posts 0: a part line
+            // without an expression would fail the bill's calculation.
+            if (e.empty()) e = it.amount != 0 ? JibPlain(it.amount) : "0";
             it.partMemo = kPart[it.kind] + e;
         }
     }

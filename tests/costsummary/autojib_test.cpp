@@ -192,6 +192,18 @@ TEST(AutoJibApply, PartExpressionsAndMemos) {
     EXPECT_EQ(item("D03").partMemo, ".MA = MA(110)\r\n.LA = LA(120) + LA(110)\r\n"
                                     ".EQ = EQ(110)     + EQ(140) + EQ(150)");
 
+    // Items without a formula post their amount, or 0 when they have none
+    // (an empty part line would fail the bill's calculation).
+    TAutoJib bare = Sheet({{"A", "재료비"},
+                           {"A01", "직접재료비", "", "", "1,000", "MA"},
+                           {"A02", "간접재료비"},
+                           {"A03", "작업설", "", "", "250"}});
+    bare.Calculate();
+    bare.NumberBillRows(0);
+    bare.BuildBillMemos(0);
+    EXPECT_EQ(bare.ItemOf("A02")->partMemo, ".MA = 0");
+    EXPECT_EQ(bare.ItemOf("A03")->partMemo, ".MA = 250");
+
     struct Case {
         const char* expanded;
         int part;
