@@ -1,9 +1,10 @@
 // vyn-mkdemo: makes a program folder ($VYN_HOME) with SYSCOM and two empty
 // registered projects P1 and P2 open in slots 1 and 2 and filed in the
 // project tree under the small category "소분류", for driving the program by
-// hand or on a virtual display. With --priced, P1 gets a small priced bill:
-// labour and material prices, two unit-price analyses and three bill items
-// (press Ctrl+F3 in the program to calculate it).
+// hand or on a virtual display. With --priced, P1 gets a small priced bill
+// (labour and material prices, two unit-price analyses, one bill item) and
+// P2 the same bill with two quantities changed, as a design change (press
+// Ctrl+F3 in the program to calculate each).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,7 +55,7 @@ Row Line(const char* code, int seq, const char* child, const char* des, const ch
 }
 
 // A small priced bill in the project folder.
-bool FillPricedProject(const fs::path& folder) {
+bool FillPricedProject(const fs::path& folder, bool changed) {
     vyn::TProjInfo p;
     p.SetProjPath(folder.string());
     p.Dir = folder.string();
@@ -105,10 +106,10 @@ bool FillPricedProject(const fs::path& folder) {
         AddRows(p.Table(TblNCode2),
                 {{{"F_CODE", "A0001"}, {"F_DES", "철근콘크리트공사"}, {"F_AUTO", "Y"}}}) &&
         AddRows(p.Table(TblNCode1),
-                {Line("A0001", 10, "M0001", "레미콘", "25-24-150", "M3", "120"),
+                {Line("A0001", 10, "M0001", "레미콘", "25-24-150", "M3", changed ? "135" : "120"),
                  Line("A0001", 20, "M0002", "이형철근", "SD400 D13", "TON", "14.5"),
                  Line("A0001", 30, "H0001", "철근 가공조립", "보통", "TON", "14.5"),
-                 Line("A0001", 40, "H0002", "합판거푸집", "3회", "M2", "560"),
+                 Line("A0001", 40, "H0002", "합판거푸집", "3회", "M2", changed ? "600" : "560"),
                  Line("A0001", 50, "L0001", "콘크리트 타설 보통인부", "", "인", "18")});
     p.Open(false);
     return ok;
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
         const fs::path folder = vyn::ProgramDir() / "DATA" / code;
         fs::create_directories(folder);
         if (!vyn::CreateProjectTables(folder.string(), vyn::FoxDriver)) return 1;
-        if (priced && code[1] == '1' && !FillPricedProject(folder)) {
+        if (priced && !FillPricedProject(folder, code[1] == '2')) {
             std::fprintf(stderr, "vyn-mkdemo: cannot fill the priced bill\n");
             return 1;
         }
