@@ -47,7 +47,7 @@ QPixmap Mark(const char* name) {
 
 // ---- panel ----
 
-TComNaePanel::TComNaePanel(QWidget* parent) : QWidget(parent) {
+TComNaePanel::TComNaePanel(QWidget* parent) : TComNaeTreePanel(parent) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -91,10 +91,6 @@ int TComNaePanel::GridColOf(ComNaeCol c) const {
     const GridSlot s = kSlots[c];
     const int idx = grid_->ColIndex(s);
     return grid_->ColShown(s) && idx < SlotOffIndex ? idx : -1;
-}
-
-int TComNaePanel::CurrentRow() const {
-    return std::clamp(grid_->Row(), 1, model_.WindowRows());
 }
 
 void TComNaePanel::PushRows() {
@@ -147,31 +143,6 @@ void TComNaePanel::ToggleRow() {
     AfterMove(true);
     grid_->setFocus();
     if (!code.empty() && OnRowCode) OnRowCode(code);
-}
-
-void TComNaePanel::CollapseItem() {
-    model_.CollapseItem(CurrentRow());
-    AfterMove(true);
-}
-
-void TComNaePanel::ExpandItem() {
-    model_.ExpandItem(CurrentRow());
-    AfterMove(true);
-}
-
-void TComNaePanel::CollapseAll() {
-    model_.CollapseAll();
-    AfterMove(true);
-}
-
-void TComNaePanel::ExpandAll() {
-    model_.ExpandAll();
-    AfterMove(true);
-}
-
-void TComNaePanel::RefreshRows() {
-    model_.RefreshRows();
-    AfterMove(true);
 }
 
 void TComNaePanel::ReloadWindow() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "costsummary/callvynnae.h"
+#include "costsummary/gui/comnaetree.h"
 #include "costsummary/jibmodel.h"
 
 class QLabel;
@@ -26,14 +27,12 @@ namespace vyn {
 
 class TVynGrid;
 
-class TComNaePanel : public QWidget {
+class TComNaePanel : public TComNaeTreePanel {
     Q_OBJECT
 public:
     explicit TComNaePanel(QWidget* parent = nullptr);
     ~TComNaePanel() override;
 
-    TVynGrid* XGrid() const { return grid_; }
-    TComNaeModel& Model() { return model_; }
     void SetXA_Vyn(TProjInfo* project) { model_.SetProject(project); }
     bool RowSelect() const { return true; }
     // (panel, column, row, edit) — the current row was reported.
@@ -43,15 +42,9 @@ public:
 
     void OpenJob(int codeClass);
     void ToggleRow();
-    void CollapseItem();
-    void ExpandItem();
-    void CollapseAll();
-    void ExpandAll();
-    void RefreshRows();
     void ReloadWindow();
     bool GridKeyDown(int key, Qt::KeyboardModifiers mods);
     void ShowRowStatus();
-    int CurrentRow() const;
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -59,12 +52,10 @@ protected:
 
 private:
     void PushRows();
-    void AfterMove(bool moved);
+    void AfterMove(bool moved) override;
     void DrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned state);
     int GridColOf(ComNaeCol c) const;
 
-    TComNaeModel model_{18};
-    TVynGrid* grid_ = nullptr;
     QScrollBar* bar_ = nullptr;
     QPixmap plus_, minus_;
     bool pushing_ = false;

@@ -61,7 +61,7 @@ std::string Percent(double v) {
 
 // ---- panel ----
 
-TRatePanel::TRatePanel(QWidget* parent) : QWidget(parent), model_(18) {
+TRatePanel::TRatePanel(QWidget* parent) : TComNaeTreePanel(parent) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -110,10 +110,6 @@ TRatePanel::~TRatePanel() = default;
 int TRatePanel::GridColOf(GridSlot s) const {
     const int idx = grid_->ColIndex(s);
     return grid_->ColShown(s) && idx < SlotOffIndex ? idx : -1;
-}
-
-int TRatePanel::CurrentRow() const {
-    return std::clamp(grid_->Row(), 1, model_.WindowRows());
 }
 
 bool TRatePanel::RateColumn(int col, RatePart& part) const {
@@ -190,31 +186,6 @@ void TRatePanel::ToggleRow() {
     model_.ToggleRow(CurrentRow());
     AfterMove(true);
     grid_->setFocus();
-}
-
-void TRatePanel::CollapseItem() {
-    model_.CollapseItem(CurrentRow());
-    AfterMove(true);
-}
-
-void TRatePanel::ExpandItem() {
-    model_.ExpandItem(CurrentRow());
-    AfterMove(true);
-}
-
-void TRatePanel::CollapseAll() {
-    model_.CollapseAll();
-    AfterMove(true);
-}
-
-void TRatePanel::ExpandAll() {
-    model_.ExpandAll();
-    AfterMove(true);
-}
-
-void TRatePanel::RefreshRows() {
-    model_.RefreshRows();
-    AfterMove(true);
 }
 
 void TRatePanel::ToggleMode() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/gridlayout.h"
+#include "costsummary/gui/comnaetree.h"
 #include "costsummary/jibmodel.h"
 #include "costsummary/premium.h"
 
@@ -27,7 +28,7 @@ class TProjInfo;
 class TVynGrid;
 class TVynTable;
 
-class TRatePanel : public QWidget {
+class TRatePanel : public TComNaeTreePanel {
 public:
     explicit TRatePanel(QWidget* parent);
     ~TRatePanel() override;
@@ -35,9 +36,7 @@ public:
     TProjInfo* XA_Vyn = nullptr;
     TVynTable* XFILE1 = nullptr; // rate lines
     TVynTable* XFILE2 = nullptr; // rate items
-    TVynGrid* XGrid() const { return grid_; }
     QScrollBar* ScrollBar() const { return bar_; }
-    TComNaeModel& Model() { return model_; }
     KeyList& TExpandedList() { return model_.TExpandedList; }
     std::string& StartKey() { return model_.StartKey; }
     bool RowSelect() const { return rowSelect_; }
@@ -49,11 +48,6 @@ public:
     void GotoKey();
     void EditRecord();
     void ToggleMode();
-    void CollapseItem();
-    void ExpandItem();
-    void CollapseAll();
-    void ExpandAll();
-    void RefreshRows();
     void ToggleRow();
     bool GridKeyDown(int key, Qt::KeyboardModifiers mods);
 
@@ -66,16 +60,13 @@ protected:
 
 private:
     int GridColOf(GridSlot s) const;
-    int CurrentRow() const;
     void PushRows();
-    void AfterMove(bool moved);
+    void AfterMove(bool moved) override;
     void EditModeChange(bool editing);
     void MoveAfterEdit(int col, int row);
     bool RateColumn(int col, RatePart& part) const;
     void DrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned state);
 
-    TComNaeModel model_;
-    TVynGrid* grid_ = nullptr;
     QScrollBar* bar_ = nullptr;
     bool rowSelect_ = true, pushing_ = false, cancelled_ = false, redirected_ = false;
     int editCol_ = 0, editRow_ = 0;

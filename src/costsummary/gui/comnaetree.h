@@ -1,0 +1,37 @@
+#pragma once
+// The grid panel over a Kind 11 bill tree (TComNaeModel) that the bill
+// browser and the rate window share: the model, its grid and the tree
+// commands, each followed by the panel's own AfterMove.
+
+#include <QWidget>
+
+#include "costsummary/jibmodel.h"
+
+namespace vyn {
+
+class TVynGrid;
+
+class TComNaeTreePanel : public QWidget {
+public:
+    explicit TComNaeTreePanel(QWidget* parent) : QWidget(parent) {}
+
+    TVynGrid* XGrid() const { return grid_; }
+    TComNaeModel& Model() { return model_; }
+
+    void CollapseItem();
+    void ExpandItem();
+    void CollapseAll();
+    void ExpandAll();
+    void RefreshRows();
+    // The grid's row, within the rows the window holds.
+    int CurrentRow() const;
+
+protected:
+    // Shows the model's rows (pushed again when moved) and its cursor.
+    virtual void AfterMove(bool moved) = 0;
+
+    TComNaeModel model_;
+    TVynGrid* grid_ = nullptr;
+};
+
+} // namespace vyn
