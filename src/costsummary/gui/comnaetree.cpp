@@ -1,5 +1,7 @@
 #include "costsummary/gui/comnaetree.h"
 
+#include <QMouseEvent>
+
 #include <algorithm>
 
 #include "controls/workgrid.h"
@@ -8,6 +10,18 @@ namespace vyn {
 
 int TComNaeTreePanel::CurrentRow() const {
     return std::clamp(grid_->Row(), 1, model_.WindowRows());
+}
+
+int TComNaeTreePanel::MarkRowAt(const QMouseEvent* m, int markCol) const {
+    int col = 0, row = 0;
+    grid_->MouseToCell(int(m->position().x()), int(m->position().y()), col, row);
+    return col == markCol && row >= 1 && row <= model_.WindowRows() ? row : 0;
+}
+
+void TComNaeTreePanel::ShowMarkCursor(const QMouseEvent* m, int markCol) {
+    const int row = MarkRowAt(m, markCol);
+    const bool mark = row > 0 && model_.KindOf(row) == JibRowKind::List;
+    grid_->viewport()->setCursor(mark ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void TComNaeTreePanel::CollapseItem() {

@@ -7,6 +7,8 @@
 
 #include "costsummary/jibmodel.h"
 
+class QMouseEvent;
+
 namespace vyn {
 
 class TVynGrid;
@@ -29,6 +31,11 @@ public:
 protected:
     // Shows the model's rows (pushed again when moved) and its cursor.
     virtual void AfterMove(bool moved) = 0;
+    // The window row whose cell in the mark column (the tree's + and -) the
+    // mouse is over; 0 when it is over none.
+    int MarkRowAt(const QMouseEvent* m, int markCol) const;
+    // The pointing hand over the mark of a list row, the arrow elsewhere.
+    void ShowMarkCursor(const QMouseEvent* m, int markCol);
 
     TComNaeModel model_;
     TVynGrid* grid_ = nullptr;

@@ -392,19 +392,10 @@ void TRatePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, unsi
 }
 
 bool TRatePanel::eventFilter(QObject* o, QEvent* e) {
-    if (o == grid_->viewport() && e->type() == QEvent::MouseMove) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        int col = 0, row = 0;
-        grid_->MouseToCell(int(m->position().x()), int(m->position().y()), col, row);
-        const bool mark = col == GridColOf(gcS) && row >= 1 && row <= model_.WindowRows() &&
-                          model_.KindOf(row) == JibRowKind::List;
-        grid_->viewport()->setCursor(mark ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
+    if (o == grid_->viewport() && e->type() == QEvent::MouseMove)
+        ShowMarkCursor(static_cast<QMouseEvent*>(e), GridColOf(gcS));
     if (o == grid_->viewport() && e->type() == QEvent::MouseButtonPress) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        int col = 0, row = 0;
-        grid_->MouseToCell(int(m->position().x()), int(m->position().y()), col, row);
-        if (col == GridColOf(gcS) && row >= 1 && row <= model_.WindowRows()) {
+        if (const int row = MarkRowAt(static_cast<QMouseEvent*>(e), GridColOf(gcS))) {
             grid_->SetRow(row);
             model_.Window().SetCursor(row);
             if (model_.KindOf(row) == JibRowKind::List) ToggleRow();
