@@ -17,6 +17,7 @@
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
+#include "reports/pricelists/listwriter.h"
 #include "reports/pricelists/pricelists.h"
 
 namespace vyn::rpt {
@@ -24,11 +25,6 @@ namespace vyn::rpt {
 namespace {
 
 constexpr const char* kNoData = "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
-
-bool IsNumber(const xbase::Table& t, int field) {
-    const char type = t.Field(field).type;
-    return type == 'N' || type == 'F' || type == 'I' || type == 'B' || type == 'Y';
-}
 
 // The text cut to n bytes on a character boundary and blank-padded to n.
 std::string PadBytes(std::string_view text, int n) {
@@ -77,7 +73,7 @@ public:
     void Text(std::string_view to, std::string_view text) {
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
-        if (IsNumber(out_, f))
+        if (IsNumericField(out_, f))
             out_.PutDouble(f, StrToFloatDef0(Trim(text)));
         else
             out_.PutString(f, TruncateDbcs(text, out_.Field(f).width));
@@ -85,7 +81,7 @@ public:
     void Number(std::string_view to, double value) {
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
-        if (IsNumber(out_, f))
+        if (IsNumericField(out_, f))
             out_.PutDouble(f, value);
         else
             out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
@@ -100,18 +96,8 @@ private:
 // in record order); an empty key function keeps the table's current order.
 std::vector<uint32_t> OrderBy(TVynTable& t,
                               const std::function<std::string(const Fields&)>& key = {}) {
-    std::vector<std::pair<std::string, uint32_t>> keyed;
     const Fields f(t.Data());
-    for (t.GoTop(); !t.Eof(); t.Skip())
-        keyed.emplace_back(key ? key(f) : std::string(), t.RecNo());
-    if (key)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<uint32_t> records;
-    records.reserve(keyed.size());
-    for (const auto& k : keyed)
-        records.push_back(k.second);
-    return records;
+    return RecordsByKey(t, [&](const xbase::Table&) { return key ? key(f) : std::string(); });
 }
 
 // ---- RPTA05 ----
@@ -210,8 +196,8 @@ bool BuildRptA05(RptPageState& s) {
                     else if (field == "F_TOT")
                         out.Number(field, f.Value("F_MA") + f.Value("F_LA") + f.Value("F_EQ"));
                     else if (const int sf = src.FieldIndex(field); sf >= 0)
-                        IsNumber(src, sf) ? out.Number(field, src.GetDouble(sf))
-                                          : out.Text(field, src.GetTrimmed(sf));
+                        IsNumericField(src, sf) ? out.Number(field, src.GetDouble(sf))
+                                                : out.Text(field, src.GetTrimmed(sf));
                 }
                 out.Text("F_CODE", shown);
                 out.Text("F_TF", letter);
