@@ -33,18 +33,6 @@ std::string Padded(std::string s, size_t width) {
 }
 
 // One report record before it is written: its cells by field name.
-struct PendingRow {
-    std::vector<std::pair<std::string, std::variant<std::string, double>>> cells;
-    void Set(const std::string& field, std::variant<std::string, double> value) {
-        for (auto& c : cells)
-            if (c.first == field) {
-                c.second = std::move(value);
-                return;
-            }
-        cells.emplace_back(field, std::move(value));
-    }
-};
-
 struct Group {
     const char* label;
     char letter;
@@ -236,19 +224,7 @@ bool BuildRptE03(RptPageState& s) {
             if (items > 0) ++page;
             lowerFree = body <= room.upper;
         }
-        auto emit = [&](const PendingRow& row) {
-            if (stopped || !w.Append(page)) {
-                stopped = true;
-                return;
-            }
-            for (const auto& [field, value] : row.cells) {
-                if (const double* v = std::get_if<double>(&value))
-                    w.Number(field, *v);
-                else
-                    w.Text(field, std::get<std::string>(value));
-            }
-            w.Post();
-        };
+        auto emit = [&](const PendingRow& row) { stopped = stopped || !w.Write(page, row); };
         emit(rows[0]);
         int onPage = 0;
         for (size_t k = 1; k < rows.size() && !stopped; ++k) {

@@ -64,6 +64,27 @@ void EquipRecordWriter::Number(std::string_view field, double value) {
         out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
 }
 
+void PendingRow::Set(const std::string& field, std::variant<std::string, double> value) {
+    for (auto& c : cells)
+        if (c.first == field) {
+            c.second = std::move(value);
+            return;
+        }
+    cells.emplace_back(field, std::move(value));
+}
+
+bool EquipRecordWriter::Write(int page, const PendingRow& row) {
+    if (!Append(page)) return false;
+    for (const auto& [field, value] : row.cells) {
+        if (const double* v = std::get_if<double>(&value))
+            Number(field, *v);
+        else
+            Text(field, std::get<std::string>(value));
+    }
+    Post();
+    return true;
+}
+
 void EquipRecordWriter::Copy(std::string_view field, const xbase::Table& source) {
     const int s = source.FieldIndex(field);
     if (s < 0) return;

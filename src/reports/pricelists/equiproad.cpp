@@ -55,13 +55,6 @@ std::string PaddedCode(const std::string& code) {
     return s;
 }
 
-struct RoadRow {
-    std::vector<std::pair<std::string, std::variant<std::string, double>>> cells;
-    void Set(std::string field, std::variant<std::string, double> value) {
-        cells.emplace_back(std::move(field), std::move(value));
-    }
-};
-
 std::variant<std::string, double> SourceCell(const xbase::Table& t, const std::string& field) {
     const int f = t.FieldIndex(field);
     if (f < 0) return std::string();
@@ -146,23 +139,11 @@ bool BuildRptE06(RptPageState& s) {
     EquipRecordWriter w(s.report->Data());
     int page = 1, boxes = 0;
     bool stopped = false;
-    auto emit = [&](const RoadRow& row) {
-        if (stopped || !w.Append(page)) {
-            stopped = true;
-            return;
-        }
-        for (const auto& [field, value] : row.cells) {
-            if (const double* v = std::get_if<double>(&value))
-                w.Number(field, *v);
-            else
-                w.Text(field, std::get<std::string>(value));
-        }
-        w.Post();
-    };
+    auto emit = [&](const PendingRow& row) { stopped = stopped || !w.Write(page, row); };
     for (list.GoTop(); !list.Eof() && !stopped; list.Skip()) {
         const uint32_t itemRec = list.RecNo();
         const std::string code = src.GetTrimmed(src.FieldIndex("F_CODE"));
-        RoadRow head;
+        PendingRow head;
         for (int n = 1; n <= s.layout.specCount && n <= kMaxFSpecs; ++n) {
             const std::string& field = s.fields[n];
             if (s.flags[n] == 0 || field.empty() || field == "F_PRC" || field == "F_TOT" ||
@@ -206,7 +187,7 @@ bool BuildRptE06(RptPageState& s) {
         head.Set("F_QQTY", machine.kam);
         head.Set("F_TYPE", std::string("M"));
 
-        std::vector<RoadRow> rows;
+        std::vector<PendingRow> rows;
         for (const RoadGroup& g : kRoadGroups) {
             std::string label = labelPrinted ? g.label : "";
             bool wrote = false;
@@ -221,7 +202,7 @@ bool BuildRptE06(RptPageState& s) {
                     auto found = splits.find(lines.RecNo());
                     const WearCharge wear =
                         found != splits.end() ? found->second : SplitMachineLine(p);
-                    RoadRow first, second;
+                    PendingRow first, second;
                     first.Set("F_SPAR", label);
                     first.Set("F_DES", std::string("손료1"));
                     first.Set("F_QQTY", wear.first);
@@ -229,13 +210,13 @@ bool BuildRptE06(RptPageState& s) {
                     first.Set("F_PRC", l.GetDouble("F_EQ0"));
                     second.Set("F_DES", std::string("손료2"));
                     second.Set("F_QQTY", wear.second);
-                    for (RoadRow* r : {&first, &second}) {
+                    for (PendingRow* r : {&first, &second}) {
                         r->Set("F_CODE", code);
                         r->Set("F_TYPE", std::string(g.letter));
                         rows.push_back(std::move(*r));
                     }
                 } else {
-                    RoadRow row;
+                    PendingRow row;
                     for (int n = 1; n <= s.layout.specCount && n <= kMaxFSpecs; ++n) {
                         const std::string& field = s.fields[n];
                         if (s.flags[n] == 0 || field.empty() || field == "F_DES2") continue;
@@ -258,20 +239,20 @@ bool BuildRptE06(RptPageState& s) {
                 label.clear();
             }
             if (!wrote) {
-                RoadRow row;
+                PendingRow row;
                 row.Set("F_CODE", code);
                 row.Set("F_SPAR", label);
                 row.Set("F_TYPE", std::string(g.letter));
                 rows.push_back(std::move(row));
             }
-            RoadRow subtotal;
+            PendingRow subtotal;
             subtotal.Set("F_CODE", code);
             if (labelPrinted) subtotal.Set("F_SPAR", std::string("소  계"));
             if (totalPrinted) subtotal.Set("F_TOT", src.GetDouble(g.amount));
             subtotal.Set("F_TYPE", std::string(g.subtotalKind));
             rows.push_back(std::move(subtotal));
         }
-        RoadRow total;
+        PendingRow total;
         total.Set("F_CODE", code);
         if (labelPrinted) total.Set("F_SPAR", std::string("  계"));
         if (totalPrinted) total.Set("F_TOT", itemTotal);

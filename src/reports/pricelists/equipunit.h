@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/pricelists.h"
@@ -34,6 +37,13 @@ std::string EquipChoice(std::string_view memo, const char* key, std::string_view
 void PaintRptE01Page(TRptRun& run, RptCanvas& canvas, int page, int printedNumber);
 void PaintRptE02Page(TRptRun& run, RptCanvas& canvas, int page, int printedNumber);
 
+// A report row gathered before its page is known: the values by field name.
+struct PendingRow {
+    std::vector<std::pair<std::string, std::variant<std::string, double>>> cells;
+    // A field set again keeps its last value.
+    void Set(const std::string& field, std::variant<std::string, double> value);
+};
+
 // Writes report records: a value goes into the field of that name when the
 // report table has it, converted to the field's type.
 class EquipRecordWriter {
@@ -45,6 +55,9 @@ public:
     // The source's field of the same name (text or number).
     void Copy(std::string_view field, const xbase::Table& source);
     void Post() { out_.Commit(); }
+    // Appends, fills and posts a gathered row; false when no record can be
+    // appended.
+    bool Write(int page, const PendingRow& row);
     bool Has(std::string_view field) const { return out_.FieldIndex(field) >= 0; }
     int Written() const { return written_; }
 
