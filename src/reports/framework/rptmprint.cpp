@@ -73,9 +73,9 @@ public:
 
     bool Text(const std::string& text) {
         if (!canvas_ && !StartPage()) return false;
-        const int top = MPrintUnits(y_);
-        canvas_->Text({MPrintUnits(kMPrintLeft), top, 2100, top + font_.height}, text,
-                      RptAlign::Left, font_);
+        const int top = kMPrintOriginY + MPrintUnits(y_);
+        canvas_->Text({kMPrintOriginX + MPrintUnits(kMPrintLeft), top, 2100, top + font_.height},
+                      text, RptAlign::Left, font_);
         ++result_.lines;
         return true;
     }
@@ -99,10 +99,10 @@ public:
 
     // A new page when the page's 51 lines are used, or when the next block
     // (with a rate line and the page's closing lines) would pass the
-    // paper's bottom margin.
+    // grid's bottom.
     int Check(int needed, int count) {
         if (count + needed > kMPrintLinesPerPage ||
-            y_ + 140 * (needed + 1) + 260 > kMPrintPageHeight - kMPrintTop)
+            y_ + 140 * (needed + 1) + 260 > kMPrintGridHeight)
             count = Header(false);
         return count + 1;
     }

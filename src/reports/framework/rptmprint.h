@@ -34,7 +34,11 @@ inline constexpr int kMPrintDpi = 600;
 inline constexpr int kMPrintLinesPerPage = 51;
 inline constexpr int kMPrintTop = 200;
 inline constexpr int kMPrintLeft = 10;
-inline constexpr int kMPrintPageHeight = 7016; // A4 at 600 dpi
+// The grid's origin on the paper in 0.1 mm (as a printer's printable area
+// lies inside the sheet), and the grid's usable height in dots (A4 less
+// 5 mm above and 10 mm below).
+inline constexpr int kMPrintOriginX = 150, kMPrintOriginY = 50;
+inline constexpr int kMPrintGridHeight = 6661;
 
 struct TMPrintRequest {
     int kind = kMPrintBill;

@@ -104,10 +104,10 @@ TEST(MPrintList, PrintsEachItemOnItsOwnPage) {
     EXPECT_EQ(out.Texts(2).back(), "End of List " + rule);
     // Lines advance on the fixed grid: 140 dots = 5.9 mm.
     const auto& ops = out.pages[0].ops;
-    EXPECT_EQ(ops[0].rect.top, MPrintUnits(200));
-    EXPECT_EQ(ops[1].rect.top, MPrintUnits(300));
-    EXPECT_EQ(ops[2].rect.top, MPrintUnits(440));
-    EXPECT_EQ(ops[0].rect.left, MPrintUnits(10));
+    EXPECT_EQ(ops[0].rect.top, kMPrintOriginY + MPrintUnits(200));
+    EXPECT_EQ(ops[1].rect.top, kMPrintOriginY + MPrintUnits(300));
+    EXPECT_EQ(ops[2].rect.top, kMPrintOriginY + MPrintUnits(440));
+    EXPECT_EQ(ops[0].rect.left, kMPrintOriginX + MPrintUnits(10));
     // The head table stands where it stood.
     EXPECT_EQ(bill.Table(TblNCode2).RecNo(), 2u);
     EXPECT_EQ(bill.Table(TblNCode2).IndexOrd(), 0);
@@ -159,7 +159,7 @@ TEST(MPrintList, LongItemsBreakWithinTheirPage) {
         if (page + 1 < out.pages.size())
             EXPECT_EQ(texts.back(), std::string(76, ' ') + " <Continue> ");
         for (const auto& op : out.pages[page].ops) // nothing falls off the paper
-            EXPECT_LE(op.rect.bottom, 2970 - 50) << "page " << page + 1;
+            EXPECT_LE(op.rect.bottom, 2970 - 100) << "page " << page + 1;
     }
     // Every sheet line and its rate line printed once.
     int printed = 0;
