@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -273,7 +274,7 @@ void TFm_RptSubjAdd::Build() {
         const auto table = ReadRptTitlePairs(SyscomDir().string(), WorkDir().string());
         SwitchRptSubjLanguage(Layout, Memo(), table, index == 0);
         for (size_t i = 0; i < Layout.items.size(); ++i)
-            Paint(static_cast<int>(i));
+            Panels[i]->setText(Caption(Layout.items[i]));
         ShowItemInfo();
         MarkChanged();
     });
@@ -429,15 +430,16 @@ void TFm_RptSubjAdd::MakePanels() {
         delete p;
     Panels.clear();
     for (size_t i = 0; i < Layout.items.size(); ++i) {
-        const TSubjItem& it = Layout.items[i];
         auto* p = new TSubjPanel(this, static_cast<int>(i), c_pnl_Main);
-        const std::string& caption = it.recordLine ? (it.title.empty() ? it.name : it.title)
-                                     : option_.State.code == "RPTD07" ? it.title
-                                                                      : it.name;
-        p->setText(Q(caption));
         Panels.push_back(p);
+        p->setText(Caption(Layout.items[i]));
         Paint(static_cast<int>(i));
     }
+}
+
+QString TFm_RptSubjAdd::Caption(const TSubjItem& it) const {
+    if (it.recordLine) return Q(it.title.empty() ? it.name : it.title);
+    return Q(option_.State.code == "RPTD07" ? it.title : it.name);
 }
 
 void TFm_RptSubjAdd::Paint(int item) {
@@ -701,6 +703,14 @@ void TFm_RptSubjAdd::closeEvent(QCloseEvent* e) {
         Ask(MsgKind::Question, "저장하시겠습니까?", MsgButtons::YesNo) == MsgButton::Yes)
         c_spb_SaveClick();
     QDialog::closeEvent(e);
+}
+
+void TFm_RptSubjAdd::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool OpenRptSubjEditor(Tfm_RptOption& option) {

@@ -100,6 +100,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Enter moves to the next control.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void Build();
@@ -109,6 +111,7 @@ private:
     void Paint(int item);
     void MarkChanged() { changed_ = true; }
     void LabelChosen(int label, int index);
+    QString Caption(const TSubjItem& item) const;
     std::string Marker(const TSubjItem& item) const;
     std::string StageProject(const TSubjItem& item) const;
     std::string& Memo();

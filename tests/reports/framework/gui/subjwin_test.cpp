@@ -150,6 +150,11 @@ TEST(RptSubjWindow, EditsTheLayoutAndSavesIntoTheCatalogue) {
     emit e.c_nbt_LineNum->textEdited(u"20"_qs);
     e.c_edt_label1->setText(u"자재단가 목록"_qs);
 
+    // English titles from the title table, shown on the items at once.
+    e.c_cbx_RptType->setCurrentIndex(1);
+    emit e.c_cbx_RptType->activated(1);
+    EXPECT_EQ(e.Panels[2]->text(), u"AMOUNT"_qs);
+
     e.c_spb_Save->click();
     EXPECT_FALSE(e.Changed());
     const std::string stored = f.Stored();
@@ -160,7 +165,8 @@ TEST(RptSubjWindow, EditsTheLayoutAndSavesIntoTheCatalogue) {
     EXPECT_EQ(GetRptInfoValue(stored, kOptionSet), "0|1|2|0|6|4|1|");
     EXPECT_EQ(GetRptInfoValue(stored, kLine), "40|20|1|");
     EXPECT_EQ(GetRptInfoValue(stored, kTitle), "자재단가 목록");
-    EXPECT_EQ(f.option.c_edt_FieldList->text(), u"금액"_qs);
+    EXPECT_EQ(GetRptInfoValue(stored, kRptType), "E");
+    EXPECT_EQ(f.option.c_edt_FieldList->text(), u"AMOUNT"_qs);
     EXPECT_EQ(messages.shown().size(), 2u);
 }
 
