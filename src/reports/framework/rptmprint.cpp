@@ -225,23 +225,6 @@ private:
     int y_ = kMPrintTop;
 };
 
-// The table's order and record, put back when the keeper goes.
-class KeepPlace {
-public:
-    explicit KeepPlace(TVynTable& t) : t_(t), order_(t.IndexOrd()), rec_(t.RecNo()) {}
-    ~KeepPlace() {
-        t_.SetOrder(order_);
-        if (rec_ > 0) t_.Go(rec_);
-    }
-    KeepPlace(const KeepPlace&) = delete;
-    KeepPlace& operator=(const KeepPlace&) = delete;
-
-private:
-    TVynTable& t_;
-    int order_;
-    uint32_t rec_;
-};
-
 } // namespace
 
 RptFont MPrintFont() {
@@ -272,16 +255,16 @@ TMPrintResult PrintMPrintList(TProjInfo& project, const TMPrintRequest& request,
     }
     TVynTable& heads = project.Table(headIndex);
     if (!heads.Active()) return out.result_;
-    KeepPlace keepHeads(heads);
+    RptTablePlace keepHeads(heads);
     heads.SetOrder(1);
     xbase::Table& h = heads.Data();
     const Fields hf(h);
     TVynTable* lines = lineIndex >= 0 ? &project.Table(lineIndex) : nullptr;
     if (lines && !lines->Active()) lines = nullptr;
-    std::unique_ptr<KeepPlace> keepLines;
+    std::unique_ptr<RptTablePlace> keepLines;
     std::unique_ptr<Fields> lf;
     if (lines) {
-        keepLines = std::make_unique<KeepPlace>(*lines);
+        keepLines = std::make_unique<RptTablePlace>(*lines);
         lines->SetOrder(1);
         lf = std::make_unique<Fields>(lines->Data());
     }

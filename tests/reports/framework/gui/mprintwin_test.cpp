@@ -14,6 +14,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptmprintwin.h"
+#include "support/rptpdf.h"
 #include "support/rptproject.h"
 #include "support/shots.h"
 
@@ -21,14 +22,6 @@ using namespace vyn;
 using namespace vyn::rpt;
 
 namespace {
-
-QString PdfText(const QString& pdf) {
-    QProcess p;
-    p.start(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 void Key(QWidget* w, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -86,7 +79,7 @@ TEST(MPrintWindow, PrintsTheRangeToPdf) {
     EXPECT_EQ(dlg.Printed.heads, 3);
     EXPECT_EQ(dlg.Printed.pages, 3);
     EXPECT_TRUE(messages.shown().empty());
-    const QString text = PdfText(dlg.PdfPath);
+    const QString text = vyntest::PdfToText(dlg.PdfPath);
     EXPECT_EQ(text.count(QChar(u'\f')), 3);
     const QStringList pages = text.split(QChar(u'\f'));
     EXPECT_TRUE(pages[0].contains(u"Dump List"_qs));
