@@ -67,6 +67,7 @@
 #include "reports/bseries/linetable.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/framework/gui/rptmain.h"
+#include "reports/framework/gui/rptmprintwin.h"
 #include "reports/framework/gui/rptpreview.h"
 #include "reports/framework/gui/rptprogresswin.h"
 #include "reports/framework/rptcatalog.h"
@@ -339,6 +340,7 @@ int main(int argc, char** argv) {
     };
     naePorts.borView = vyn::ShowBorView; // 소요자원 보기, 소요공종 보기
     naePorts.bowView = vyn::ShowBowView;
+    naePorts.simplePrint = vyn::rpt::RunMPrint; // 간이인쇄 of the bill and take-off panels
     vyn::SetNaePorts(naePorts);
     vyn::RegisterNaePanel();      // the work windows' panel for jobs 0 to 2
     vyn::RegisterResCodePanels(); // material, labour and expense: jobs 3 to 5

@@ -96,24 +96,7 @@ void SeekStart(TVynTable& t, const std::string& key) {
 }
 
 // A table's order and record, put back when the keeper goes.
-class KeepTable {
-public:
-    explicit KeepTable(TVynTable& t)
-        : t_(t), order_(t.Active() ? t.IndexOrd() : 0), recNo_(t.Active() ? t.RecNo() : 0) {}
-    ~KeepTable() { Restore(); }
-    void Restore() {
-        if (!t_.Active()) return;
-        t_.SetOrder(order_);
-        if (recNo_ > 0) t_.Go(recNo_);
-    }
-    KeepTable(const KeepTable&) = delete;
-    KeepTable& operator=(const KeepTable&) = delete;
-
-private:
-    TVynTable& t_;
-    int order_;
-    uint32_t recNo_;
-};
+using KeepTable = RptTablePlace;
 
 // A temporary tag in a file of the work folder for one build; the file is
 // removed and the table put back on its first tag whenever it was made.

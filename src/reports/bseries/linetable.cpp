@@ -52,24 +52,7 @@ double ValueOfText(const std::string& text) {
     return ParseNumber(Trim(text), v) ? v : 0.0;
 }
 
-// Keeps a table's order and record and puts them back.
-class TablePlace {
-public:
-    explicit TablePlace(TVynTable& t)
-        : t_(t), order_(t.Active() ? t.IndexOrd() : 0), recNo_(t.Active() ? t.RecNo() : 0) {}
-    ~TablePlace() {
-        if (!t_.Active()) return;
-        t_.SetOrder(order_);
-        if (recNo_ > 0) t_.Go(recNo_);
-    }
-    TablePlace(const TablePlace&) = delete;
-    TablePlace& operator=(const TablePlace&) = delete;
-
-private:
-    TVynTable& t_;
-    int order_;
-    uint32_t recNo_;
-};
+using TablePlace = RptTablePlace;
 
 // F_SCODE (trimmed) of `code` in a table's code order; empty when missing.
 std::string FacilityCodeIn(TVynTable& t, const std::string& code) {

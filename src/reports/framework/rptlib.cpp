@@ -313,6 +313,15 @@ std::string FormatNumberTrim(std::string_view picture, double value) {
 
 // ---- table routines ----
 
+RptTablePlace::RptTablePlace(TVynTable& t)
+    : t_(t), order_(t.Active() ? t.IndexOrd() : 0), recNo_(t.Active() ? t.RecNo() : 0) {}
+
+void RptTablePlace::Restore() {
+    if (!t_.Active()) return;
+    t_.SetOrder(order_);
+    if (recNo_ > 0) t_.Go(recNo_);
+}
+
 int GetMaxTfNo(TVynTable& listTable) {
     const int order = listTable.IndexOrd();
     const uint32_t rec = listTable.RecNo();

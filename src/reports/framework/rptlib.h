@@ -6,6 +6,7 @@
 // units use.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +89,21 @@ bool ClearMaskedChars(std::span<const int> mask, std::span<char> flags, int n);
 std::string FormatNumberTrim(std::string_view picture, double value);
 
 // ---- table routines ----
+
+// A table's order and record, put back when the keeper goes (or by Restore).
+class RptTablePlace {
+public:
+    explicit RptTablePlace(TVynTable& t);
+    ~RptTablePlace() { Restore(); }
+    RptTablePlace(const RptTablePlace&) = delete;
+    RptTablePlace& operator=(const RptTablePlace&) = delete;
+    void Restore();
+
+private:
+    TVynTable& t_;
+    int order_;
+    uint32_t recNo_;
+};
 
 // The largest whole number in F_TFNO of the codes beginning with "H" of a
 // unit-price analysis list table; order and record are kept.

@@ -33,6 +33,7 @@
 #include "reports/framework/gui/rptcorrect.h"
 #include "reports/framework/gui/rptcoverwin.h"
 #include "reports/framework/gui/rptfontdlg.h"
+#include "reports/framework/gui/rptsubjwin.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptfiles.h"
 #include "reports/framework/rptlib.h"
@@ -203,7 +204,9 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     Button1 = new QPushButton(u"공종 선택"_qs, this);
     // The bill browser's work-type choice belongs to the cost summary unit.
     connect(Button1, &QPushButton::clicked, this, [this] { ChooseWorkType(); });
-    connect(c_bbt_PrintStyle, &QPushButton::clicked, this, [] { ShowNotReady("인쇄형식"); });
+    connect(c_bbt_PrintStyle, &QPushButton::clicked, this, [this] {
+        if (prepared_) OpenRptSubjEditor(*this);
+    });
     connect(c_spb_Font, &QPushButton::clicked, this, [this] {
         std::string font = GetRptInfoValue(State.memo, kFont);
         if (EditRptFont(this, font)) SetRptInfoValue(State.memo, kFont, font);
@@ -292,6 +295,12 @@ void Tfm_RptOption::SetInfo() {
         ShowMessage(MsgKind::Error, "보고서 사용자정보화일(RptUse.Dbf)이 손상되었습니다.");
         return;
     }
+    // USEROPT part 2 "0": no print-format editor (for two bill codes the
+    // headings' font button stands in its place).
+    const bool editable = GetRptField(2, GetRptInfoValue(memo, kUserOpt), "1") != "0";
+    c_bbt_PrintStyle->setEnabled(editable);
+    c_bbt_PrintStyle->setVisible(editable || (State.code != "RPTB09" && State.code != "RPTB11"));
+    c_spb_Font->setVisible(!c_bbt_PrintStyle->isVisibleTo(this));
     c_Lbl_RptName->setText(Q(State.Prefix()));
     c_Edt_FileName->setText(Q(State.Name()));
     c_edt_FieldList->setText(Q(State.FieldList()));

@@ -40,6 +40,7 @@ public:
     void ChooseWorkType();
 
     RptOptionState State;
+    TProjInfo* Project() const { return project_; }
 
     QLabel* c_Lbl_RptName;
     QLineEdit* c_Edt_FileName;

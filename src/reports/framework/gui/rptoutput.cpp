@@ -220,4 +220,20 @@ bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptC
     return ok;
 }
 
+bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink&)>& paint) {
+    if (!FontsReady()) return false;
+    constexpr int kPdfDpi = 1200;
+    QPdfWriter writer(path);
+    writer.setResolution(kPdfDpi);
+    writer.setCreator(u"VYN"_qs);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                     QPageLayout::Millimeter));
+    KeepHeapForPagedJobs();
+    PagedSink sink(writer, kPdfDpi);
+    paint(sink);
+    const bool ok = sink.Finish();
+    if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+    return ok;
+}
+
 } // namespace vyn::rpt

@@ -31,6 +31,11 @@ bool SaveCanvasPdf(const QString& path, int pages,
                    const std::function<void(RptCanvas& canvas, int page)>& draw,
                    bool landscape = false);
 
+// Writes the A4 portrait pages `paint` streams onto the sink (one page
+// painted and released before the next) to a PDF file; false (after a
+// Korean message) as SaveRptPdf.
+bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink& sink)>& paint);
+
 // Writes every page as an image file; `pattern` holds one printf-style
 // number ("OUT-%03d.png"). Returns the number of files written.
 int SaveRptPageImages(TRptRun& run, const QString& pattern, double dotsPerInch = 150.0);
