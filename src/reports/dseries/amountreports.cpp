@@ -11,9 +11,9 @@
 #include "platform/msgbox.h"
 #include "reports/dseries/changereports.h"
 #include "reports/dseries/comparework.h"
-#include "reports/dseries/yearlychange.h"
 #include "reports/dseries/escalation.h"
 #include "reports/dseries/stagelines.h"
+#include "reports/dseries/yearlychange.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -45,7 +45,7 @@ void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
     const int s = src.FieldIndex(field);
     if (s < 0) return;
-    const int f = row.Table().FieldIndex(field);
+    const int f = row.Field(field);
     if (f >= 0 && IsNumber(row.Table(), f)) {
         row.Number(field, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
         return;
