@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -158,16 +159,24 @@ bool CreateRptTempTables(const CompareRun& run) {
     return MakeTable(run.WorkDir, "RptF1", kF1, f1) && MakeTable(run.WorkDir, "RptF2", kF2, f2);
 }
 
-void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, bool written) {
+void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
     if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
     k.entries.push_back(
-        {static_cast<uint32_t>(k.text.size()), static_cast<uint32_t>(key.size()), recno, written});
+        {static_cast<uint32_t>(k.text.size()), static_cast<uint32_t>(key.size()), recno, work});
     k.text.append(key);
 }
 
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
     return (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+}
+
+void StageRecords::Keys::Sort() const {
+    if (sorted) return;
+    // Stable: of equal keys the first met stays first, as a seek finds it.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+    sorted = true;
 }
 
 const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) const {
@@ -179,12 +188,7 @@ const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) 
         if (afterPrevious && next < n && Key(entries[next]) == key) return &entries[next++];
         if (afterPrevious && (next == n || key < Key(entries[next]))) return nullptr;
     }
-    if (!sorted) {
-        // Stable: of equal keys the first met stays first, as a seek finds it.
-        std::stable_sort(entries.begin(), entries.end(),
-                         [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
-        sorted = true;
-    }
+    Sort();
     const auto it =
         std::lower_bound(entries.begin(), entries.end(), key,
                          [this](const Entry& e, std::string_view k) { return Key(e) < k; });
@@ -194,6 +198,25 @@ const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) 
     return &*it;
 }
 
+std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
+    // Each stage's written keys are in order; merged stage by stage.
+    std::vector<WorkRecord> merged, stage, both;
+    const auto less = [](const WorkRecord& a, const WorkRecord& b) { return a.key < b.key; };
+    for (const Keys& k : head ? heads_ : lines_) {
+        k.Sort();
+        stage.clear();
+        for (const Keys::Entry& e : k.entries)
+            if (e.work) stage.push_back({k.Key(e), e.work});
+        if (stage.empty()) continue;
+        both.clear();
+        both.reserve(merged.size() + stage.size());
+        std::merge(merged.begin(), merged.end(), stage.begin(), stage.end(),
+                   std::back_inserter(both), less);
+        merged.swap(both);
+    }
+    return merged;
+}
+
 uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
     const Keys::Entry* e = Of(stage, head).Find(key);
     return e ? e->recno : 0;
@@ -201,7 +224,7 @@ uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
 
 bool StageRecords::Written(int stage, bool head, std::string_view key) const {
     const Keys::Entry* e = Of(stage, head).Find(key);
-    return e && e->written;
+    return e && e->work != 0;
 }
 
 bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& table) const {
@@ -228,8 +251,8 @@ void CopyFields(xbase::Table& to, const xbase::Table& from, const FieldPairs& pa
         to.PutString(o, from.GetTrimmed(s));
 }
 
-// The work table `file` opened alone for its fill; its tag is built once the
-// records are in (one pass instead of a key insert a record).
+// The work table `file` opened alone for its fill; its tag, when wanted, is
+// built once the records are in (one pass instead of a key insert a record).
 bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
     t.SetExclusive(true);
     return t.OpenTable(run.WorkDir, file, "CDX");
@@ -241,6 +264,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::vector<int> order = VisitOrder(run);
     const bool wide = UsesWideWorkTables(run.ReportCode);
     const bool dropF = DropsCalculationItems(run.ReportCode);
+    // A walk that is given the records takes the order from them.
+    const bool indexed = !records;
     StageRecords own;
     if (!records) records = &own;
     // A key is written once: from the first visited stage holding it whose
@@ -299,8 +324,6 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 LineKeyInto(key, itemCode, seq);
                 const bool write =
                     !skip && !repeated(i, false, key, lastKey) && !writtenBefore(v, false, key);
-                records->Add(i, false, key, src.RecNo(), write);
-                lastKey = key;
                 if (write) {
                     out.Append();
                     out.PutString(outCode, itemCode);
@@ -308,6 +331,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     CopyFields(out, src, copied);
                     out.Commit();
                 }
+                records->Add(i, false, key, src.RecNo(), write ? out.RecNo() : 0);
+                lastKey = key;
                 if (!progress.Read()) {
                     EndRptProgress();
                     return false;
@@ -315,7 +340,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             }
         }
         EndRptProgress();
-        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
+            return false;
     }
 
     // Heads: within the print scope.
@@ -356,14 +382,14 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
             const bool write =
                 !skip && !repeated(i, true, key, lastKey) && !writtenBefore(v, true, key);
-            records->Add(i, true, key, src.RecNo(), write);
-            lastKey = key;
             if (write) {
                 out.Append();
                 out.PutString(outCode, code);
                 CopyFields(out, src, copied);
                 out.Commit();
             }
+            records->Add(i, true, key, src.RecNo(), write ? out.RecNo() : 0);
+            lastKey = key;
             if (!progress.Read()) {
                 EndRptProgress();
                 return false;
@@ -371,7 +397,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
-    return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
 bool PrepareRptTempTables(const CompareRun& run, StageRecords* records) {
@@ -514,8 +540,8 @@ class Walk {
 public:
     Walk(CompareRun& run, const CompareWalkHooks& hooks, const StageRecords& records, TVynTable& f1,
          TVynTable& f2)
-        : run_(run), hooks_(hooks), records_(records), f1_(f1), f2_(f2),
-          out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
+        : run_(run), hooks_(hooks), records_(records), lines_(records.WorkOrder(false)), f1_(f1),
+          f2_(f2), out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
         pageField_ = out_.FieldIndex("F_PAGE");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
     }
@@ -601,9 +627,12 @@ private:
 
     bool Lines(const std::string& code) {
         xbase::Table& l = f1_.Data();
-        f1_.Engine().SeekSoft(code);
-        for (; !f1_.Eof() && l.GetString("F_CODE") == code; f1_.Skip()) {
-            const std::string key = code + SeqKey(l.GetDouble("F_SEQ"));
+        using Line = StageRecords::WorkRecord;
+        auto at = std::lower_bound(lines_.begin(), lines_.end(), code,
+                                   [](const Line& w, const std::string& c) { return w.key < c; });
+        for (; at != lines_.end() && at->key.substr(0, code.size()) == code; ++at) {
+            f1_.Go(at->record);
+            const std::string key(at->key);
             const bool pageBreak = Trim(l.GetString("F_SOS")) == "S";
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
@@ -639,6 +668,7 @@ private:
     CompareRun& run_;
     const CompareWalkHooks& hooks_;
     const StageRecords& records_;
+    const std::vector<StageRecords::WorkRecord> lines_; // the work lines in key order
     TVynTable &f1_, &f2_;
     xbase::Table& out_;
     CompareRow row_;
@@ -666,8 +696,6 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     f2.SetExclusive(true);
     bool written = false;
     if (f1.OpenTable(run.WorkDir, kF1, "CDX") && f2.OpenTable(run.WorkDir, kF2, "CDX")) {
-        f1.SetOrder(1);
-        f2.SetOrder(1);
         long long steps = f2.Data().PhysicalCount();
         if (hooks.withLines) steps += f1.Data().PhysicalCount();
         StartRptProgress(static_cast<int>(steps), hooks.caption);
@@ -679,8 +707,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
         run.RowInPage = 0;
         run.RowsWritten = 0;
         Walk walk(run, hooks, records, f1, f2);
-        for (f2.GoTop(); !f2.Eof(); f2.Skip())
-            if (!walk.Item()) break; // cancelled: the rows so far stay
+        for (const StageRecords::WorkRecord& head : records.WorkOrder(true))
+            if (!f2.Go(head.record) || !walk.Item()) break; // cancelled: the rows so far stay
         written = run.RowsWritten > 0;
     }
     RestoreStagePositions(run, run.StageCount);

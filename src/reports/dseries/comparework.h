@@ -64,13 +64,14 @@ private:
 bool UsesWideWorkTables(std::string_view code);
 
 // Where each stage holds a head (by RptCodeKey) or a line (by RptLineKey),
-// as the fill met them in the stage tables (their code order): a walk goes
-// to the record instead of seeking it. Heads are kept within PRINTSCOPE only.
+// as the fill met them in the stage tables (their code order), and the work
+// table record the fill wrote from it: a walk goes to the records instead of
+// seeking them. Heads are kept within PRINTSCOPE only.
 class StageRecords {
 public:
-    // The next record of the stage's table; `written` when the fill wrote
-    // the key into the work table from this record.
-    void Add(int stage, bool head, std::string_view key, uint32_t recno, bool written);
+    // The next record of the stage's table; `work`: the work table record
+    // written from it, 0 when none was.
+    void Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether the fill wrote `key` from the stage.
@@ -78,19 +79,26 @@ public:
     // The stage's table on the record of `key`; false when it does not hold it.
     bool Go(int stage, bool head, std::string_view key, TVynTable& table) const;
 
+    // The work table's records in key order (the order of its tag).
+    struct WorkRecord {
+        std::string_view key;
+        uint32_t record;
+    };
+    std::vector<WorkRecord> WorkOrder(bool head) const;
+
 private:
     // The keys of one table in one text, in the order met; looked up by a
     // cursor that follows an ascending walk, else by binary search.
     struct Keys {
         struct Entry {
-            uint32_t at, length, recno;
-            bool written;
+            uint32_t at, length, recno, work;
         };
         std::string text;
         mutable std::vector<Entry> entries;
         mutable bool sorted = true;
         mutable size_t next = 0;
         std::string_view Key(const Entry& e) const { return {text.data() + e.at, e.length}; }
+        void Sort() const;
         const Entry* Find(std::string_view key) const;
     };
     const Keys& Of(int stage, bool head) const;
@@ -100,7 +108,8 @@ private:
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
 // false when cancelled. `records`, when given, learns where every stage
-// holds each head and line.
+// holds each head and line and gives the work tables' order: the tables are
+// then left without their tags.
 bool FillRptTempTables(const CompareRun& run, StageRecords* records = nullptr);
 // Both; "<work folder>에 임시화일을 생성할 수 없습니다." when they cannot be made.
 bool PrepareRptTempTables(const CompareRun& run, StageRecords* records = nullptr);
