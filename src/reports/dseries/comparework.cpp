@@ -227,6 +227,20 @@ bool StageRecords::Written(int stage, bool head, std::string_view key) const {
     return e && e->work != 0;
 }
 
+bool StageRecords::IsNew(int stage, bool head, std::string_view key, std::string_view last,
+                         const std::vector<int>& earlier) const {
+    if (!last.empty() && key <= last && (key == last || Find(stage, head, key))) return false;
+    for (int s : earlier)
+        if (Written(s, head, key)) return false;
+    return true;
+}
+
+uint32_t StageRecords::Work(bool head, std::string_view key) const {
+    for (int s = 1; s <= kMaxStages; ++s)
+        if (const Keys::Entry* e = Of(s, head).Find(key); e && e->work) return e->work;
+    return 0;
+}
+
 bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& table) const {
     const uint32_t r = Find(stage, head, key);
     return r != 0 && table.Go(r);
@@ -270,15 +284,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     if (!records) records = &own;
     // A key is written once: from the first visited stage holding it whose
     // record is not left out.
-    auto writtenBefore = [&](size_t visited, bool head, std::string_view key) {
-        for (size_t j = 0; j < visited; ++j)
-            if (records->Written(order[j], head, key)) return true;
-        return false;
-    };
-    // The stage met the key already (its table holds it twice).
-    auto repeated = [&](int stage, bool head, std::string_view key, std::string_view last) {
-        return !last.empty() && key <= last && (key == last || records->Find(stage, head, key));
-    };
+    std::vector<int> earlier;
 
     // Lines: every line of every visited stage.
     {
@@ -293,6 +299,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         std::string key, lastKey;
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
+            earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
             TProjInfo& p = *run.Stage(i);
             TVynTable& lines = p.Table(run.LineTableIndex);
             TVynTable& heads = p.Table(run.HeadTableIndex);
@@ -322,8 +329,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     skip = lastIsF;
                 }
                 LineKeyInto(key, itemCode, seq);
-                const bool write =
-                    !skip && !repeated(i, false, key, lastKey) && !writtenBefore(v, false, key);
+                const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
                 if (write) {
                     out.Append();
                     out.PutString(outCode, itemCode);
@@ -361,6 +367,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     std::string lastKey;
     for (size_t v = 0; v < order.size(); ++v) {
         const int i = order[v];
+        earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
         TVynTable& heads = run.Stage(i)->Table(run.HeadTableIndex);
         heads.SetOrder(1);
         xbase::Table& src = heads.Data();
@@ -380,8 +387,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             if (!openEnd && code > last) break;
             const std::string key = PadCode(stored);
             const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
-            const bool write =
-                !skip && !repeated(i, true, key, lastKey) && !writtenBefore(v, true, key);
+            const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);
             if (write) {
                 out.Append();
                 out.PutString(outCode, code);

@@ -76,6 +76,13 @@ public:
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether the fill wrote `key` from the stage.
     bool Written(int stage, bool head, std::string_view key) const;
+    // Whether a fill writes `key`, met in `stage` after `last` (the key met
+    // before it there): not when the stage met it already or a stage of
+    // `earlier` (the stages filled before) wrote it.
+    bool IsNew(int stage, bool head, std::string_view key, std::string_view last,
+               const std::vector<int>& earlier) const;
+    // The work table record written for `key` from any stage; 0 when none.
+    uint32_t Work(bool head, std::string_view key) const;
     // The stage's table on the record of `key`; false when it does not hold it.
     bool Go(int stage, bool head, std::string_view key, TVynTable& table) const;
 
