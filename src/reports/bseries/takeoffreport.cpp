@@ -63,9 +63,10 @@ public:
         const uint32_t startRec = q_.Active() ? q_.RecNo() : 0;
         // Stale faults of an earlier run would stop the report at once.
         ResetCalcErrors();
-        const std::vector<uint32_t> walk = WalkOrder();
-        // Held for the run: the quantities are written back item by item.
+        // Held for the run, the order's pass included: the quantities are
+        // written back item by item, and a held table is read from its mapping.
         const bool held = q_.Active() && q_.Hold();
+        const std::vector<uint32_t> walk = WalkOrder();
         StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
         for (const uint32_t recNo : walk) {
             q_.Go(recNo);
