@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <iterator>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -199,22 +198,24 @@ const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) 
 }
 
 std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
-    // Each stage's written keys are in order; merged stage by stage.
-    std::vector<WorkRecord> merged, stage, both;
-    const auto less = [](const WorkRecord& a, const WorkRecord& b) { return a.key < b.key; };
-    for (const Keys& k : head ? heads_ : lines_) {
+    // Each stage's written keys are in order: one run a stage, merged in place.
+    const auto& all = head ? heads_ : lines_;
+    size_t total = 0;
+    for (const Keys& k : all) {
         k.Sort();
-        stage.clear();
         for (const Keys::Entry& e : k.entries)
-            if (e.work) stage.push_back({k.Key(e), e.work});
-        if (stage.empty()) continue;
-        both.clear();
-        both.reserve(merged.size() + stage.size());
-        std::merge(merged.begin(), merged.end(), stage.begin(), stage.end(),
-                   std::back_inserter(both), less);
-        merged.swap(both);
+            total += e.work != 0;
     }
-    return merged;
+    std::vector<WorkRecord> order;
+    order.reserve(total);
+    const auto less = [](const WorkRecord& a, const WorkRecord& b) { return a.key < b.key; };
+    for (const Keys& k : all) {
+        const auto middle = static_cast<std::ptrdiff_t>(order.size());
+        for (const Keys::Entry& e : k.entries)
+            if (e.work) order.push_back({k.Key(e), e.work});
+        std::inplace_merge(order.begin(), order.begin() + middle, order.end(), less);
+    }
+    return order;
 }
 
 uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
@@ -484,6 +485,16 @@ CompareRow::CompareRow(CompareRun& run, xbase::Table& table) : run_(run), t_(tab
 }
 
 int CompareRow::Field(std::string_view name) const {
+    FieldHint& hint = hints_[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % hints_.size()];
+    if (hint.at == name.data() && hint.name == name) return hint.field;
+    const int f = FieldByName(name);
+    hint.at = name.data();
+    hint.name = name;
+    hint.field = f;
+    return f;
+}
+
+int CompareRow::FieldByName(std::string_view name) const {
     std::string key(name);
     if (const auto it = fields_.find(key); it != fields_.end()) return it->second;
     // Another letter case, blanks, or a field the table lacks: asked once.

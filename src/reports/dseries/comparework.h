@@ -159,11 +159,20 @@ public:
     int Field(std::string_view name) const;
 
 private:
+    int FieldByName(std::string_view name) const;
+
     CompareRun& run_;
     xbase::Table& t_;
     // The report table's fields by upper-case name, and the spec fields of
     // the layout's columns as last seen (rows ask for both over and over).
     mutable std::unordered_map<std::string, int> fields_;
+    // The field found last for a name at the same address (checked by text).
+    struct FieldHint {
+        const char* at = nullptr;
+        std::string name;
+        int field = -1;
+    };
+    mutable std::array<FieldHint, 64> hints_;
     mutable std::vector<const std::string*> specFields_;
     mutable const void* specColumns_ = nullptr;
     mutable size_t specColumnCount_ = 0;
