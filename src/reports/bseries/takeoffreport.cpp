@@ -120,7 +120,9 @@ private:
         std::string memo;
         ReadRowMemo(q_, memo);
         if (!Trim(memo).empty()) {
-            RegisterFormulaFunctions(3);
+            // The take-off function set, registered at the first memo: no
+            // evaluation of the build registers another set.
+            if (!functionsReady_) functionsReady_ = RegisterFormulaFunctions(3);
             LoadSanVar(p_);
             CopyVariables("G->N");
             LoadCodeFieldVariables(p_, "QCODE", ClassQ);
@@ -216,6 +218,7 @@ private:
     bool newPage_;
     LinePaging paging_;
     std::string code_;
+    bool functionsReady_ = false;
 };
 
 } // namespace
