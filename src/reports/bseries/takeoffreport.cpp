@@ -63,9 +63,10 @@ public:
         const uint32_t startRec = q_.Active() ? q_.RecNo() : 0;
         // Stale faults of an earlier run would stop the report at once.
         ResetCalcErrors();
-        const std::vector<uint32_t> walk = WalkOrder();
-        // Held for the run: the quantities are written back item by item.
+        // Held for the run, the order's pass included: the quantities are
+        // written back item by item, and a held table is read from its mapping.
         const bool held = q_.Active() && q_.Hold();
+        const std::vector<uint32_t> walk = WalkOrder();
         StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
         for (const uint32_t recNo : walk) {
             q_.Go(recNo);
@@ -119,7 +120,9 @@ private:
         std::string memo;
         ReadRowMemo(q_, memo);
         if (!Trim(memo).empty()) {
-            RegisterFormulaFunctions(3);
+            // The take-off function set, registered at the first memo: no
+            // evaluation of the build registers another set.
+            if (!functionsReady_) functionsReady_ = RegisterFormulaFunctions(3);
             LoadSanVar(p_);
             CopyVariables("G->N");
             LoadCodeFieldVariables(p_, "QCODE", ClassQ);
@@ -215,6 +218,7 @@ private:
     bool newPage_;
     LinePaging paging_;
     std::string code_;
+    bool functionsReady_ = false;
 };
 
 } // namespace

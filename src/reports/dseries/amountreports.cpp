@@ -1,6 +1,8 @@
 #include "reports/dseries/amountreports.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -11,9 +13,9 @@
 #include "platform/msgbox.h"
 #include "reports/dseries/changereports.h"
 #include "reports/dseries/comparework.h"
-#include "reports/dseries/yearlychange.h"
 #include "reports/dseries/escalation.h"
 #include "reports/dseries/stagelines.h"
+#include "reports/dseries/yearlychange.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -45,7 +47,7 @@ void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
     const int s = src.FieldIndex(field);
     if (s < 0) return;
-    const int f = row.Table().FieldIndex(field);
+    const int f = row.Field(field);
     if (f >= 0 && IsNumber(row.Table(), f)) {
         row.Number(field, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
         return;
@@ -54,8 +56,37 @@ void CopySameField(CompareRow& row, const std::string& field, const xbase::Table
     row.Text(field, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : text);
 }
 
+namespace {
+
+// The field number of `name` (a literal) in a stage table, remembered by the
+// table's and the name's addresses and checked against the field's name.
+int SourceField(const xbase::Table& t, const char* name) {
+    struct Slot {
+        const xbase::Table* table = nullptr;
+        const char* name = nullptr;
+        int field = -1;
+    };
+    thread_local std::array<Slot, 128> slots;
+    const auto h =
+        (reinterpret_cast<uintptr_t>(&t) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 3);
+    Slot& s = slots[h % slots.size()];
+    if (s.table == &t && s.name == name && s.field < t.FieldCount() &&
+        t.Field(s.field).name == name)
+        return s.field;
+    const int f = t.FieldIndex(name);
+    if (f >= 0) s = {&t, name, f};
+    return f;
+}
+
+double SourceNumber(const xbase::Table& t, const char* name) {
+    const int f = SourceField(t, name);
+    return f < 0 ? 0.0 : t.GetDouble(f);
+}
+
+} // namespace
+
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c) {
-    return t.GetDouble(a) + t.GetDouble(b) + t.GetDouble(c);
+    return SourceNumber(t, a) + SourceNumber(t, b) + SourceNumber(t, c);
 }
 
 std::string LineItemRemark(CompareRun& run, std::string_view childCode, TProjInfo* project) {

@@ -1,6 +1,7 @@
 #include "reports/dseries/changereports.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -247,10 +248,20 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 }
 
 // The row's stored value of a field; 0 when the table has no such field.
-double Stored(CompareRow& row, const std::string& field) {
-    const int f = row.Table().FieldIndex(field);
-    return f < 0 ? 0.0 : row.Table().GetDouble(f);
+double Stored(CompareRow& row, int field) {
+    return field < 0 ? 0.0 : row.Table().GetDouble(field);
 }
+double Stored(CompareRow& row, const std::string& field) {
+    return Stored(row, row.Field(field));
+}
+
+// The report table's stage fields by stage 1..6 (-1: absent).
+struct StageFields {
+    std::array<int, kMaxStages + 1> quantity{}, unitPrice{}, amount{};
+    const std::array<int, kMaxStages + 1>& Of(std::string_view source) const {
+        return source == "F_QQTY" ? quantity : amount;
+    }
+};
 
 class ChangeBuilder {
 public:
@@ -289,8 +300,7 @@ private:
     }
     // Spec n filled and naming a field of the report table.
     bool Writes(CompareRow& row, int n) const {
-        return Filled(n) && !row.SpecField(n).empty() &&
-               row.Table().FieldIndex(row.SpecField(n)) >= 0;
+        return Filled(n) && !row.SpecField(n).empty() && row.Field(row.SpecField(n)) >= 0;
     }
 
     std::string Code(const xbase::Table& h, bool strip) const {
@@ -387,28 +397,43 @@ private:
         return false;
     }
 
+    // Looked up once: rows ask for them over and over.
+    const StageFields& Fields(CompareRow& row) {
+        if (!fieldsKnown_) {
+            for (int i = 1; i <= kMaxStages; ++i) {
+                const std::string stage = std::to_string(i);
+                const auto at = static_cast<size_t>(i);
+                fields_.quantity[at] = row.Field("F_QQTY" + stage);
+                fields_.unitPrice[at] = row.Field("F_TOT0" + stage);
+                fields_.amount[at] = row.Field("F_TOT" + stage);
+            }
+            fieldsKnown_ = true;
+        }
+        return fields_;
+    }
+
     void StageColumns(CompareRow& row, int i, const xbase::Table& t, bool itemRow) {
-        const std::string stage = std::to_string(i);
+        const StageFields& f = Fields(row);
+        const auto at = static_cast<size_t>(i);
         if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
-            row.Number("F_QQTY" + stage, t.GetDouble("F_QQTY"));
+            row.Number(f.quantity[at], t.GetDouble("F_QQTY"));
         if (!itemRow && Filled(map_.unitPrice.Of(i)))
-            row.Number("F_TOT0" + stage, SumOf3(t, "F_MA0", "F_LA0", "F_EQ0"));
-        if (Filled(map_.amount.Of(i)))
-            row.Number("F_TOT" + stage, SumOf3(t, "F_MA", "F_LA", "F_EQ"));
+            row.Number(f.unitPrice[at], SumOf3(t, "F_MA0", "F_LA0", "F_EQ0"));
+        if (Filled(map_.amount.Of(i))) row.Number(f.amount[at], SumOf3(t, "F_MA", "F_LA", "F_EQ"));
     }
 
     void Derived(CompareRow& row, bool itemRow) {
         if (map_.progressPayment) ShareRemark(row);
         for (const DerivedColumn& d : map_.derived) {
             if (itemRow && d.linesOnly) continue;
-            const std::string source = d.source;
-            const double v1 = Stored(row, source + "1"), v2 = Stored(row, source + "2");
+            const auto& source = Fields(row).Of(d.source);
+            const double v1 = Stored(row, source[1]), v2 = Stored(row, source[2]);
             switch (d.rule) {
             case Rule::Sum: {
                 if (!Filled(d.spec)) break;
                 double sum = 0;
                 for (int i = 1; i <= kMaxStages; ++i)
-                    sum += Stored(row, source + std::to_string(i));
+                    sum += Stored(row, source[static_cast<size_t>(i)]);
                 row.Number(d.field, sum);
                 break;
             }
@@ -429,10 +454,9 @@ private:
 
     // The remark comparing the row's F_TOT1..3 as stored, by BIGO.
     void ShareRemark(CompareRow& row) {
-        xbase::Table& t = row.Table();
-        if (t.FieldIndex("F_BIGO") < 0) return;
-        const bool has1 = t.FieldIndex("F_TOT1") >= 0, has2 = t.FieldIndex("F_TOT2") >= 0,
-                   has3 = t.FieldIndex("F_TOT3") >= 0;
+        if (row.Field("F_BIGO") < 0) return;
+        const bool has1 = row.Field("F_TOT1") >= 0, has2 = row.Field("F_TOT2") >= 0,
+                   has3 = row.Field("F_TOT3") >= 0;
         const double a1 = Stored(row, "F_TOT1"), a2 = Stored(row, "F_TOT2"),
                      a3 = Stored(row, "F_TOT3");
         if ((run_.Bigo == "D" || run_.Bigo == "E") && has1 && a1 != 0) {
@@ -456,6 +480,8 @@ private:
 
     CompareRun& run_;
     const ColumnMap& map_;
+    StageFields fields_;
+    bool fieldsKnown_ = false;
 };
 
 } // namespace

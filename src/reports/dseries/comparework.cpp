@@ -1,6 +1,7 @@
 #include "reports/dseries/comparework.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "core/catalog.h"
@@ -35,6 +36,17 @@ std::string PadCode(std::string_view code) {
 std::string SeqKey(double seq) {
     std::string s = std::to_string(static_cast<long long>(seq));
     return s.size() < 5 ? std::string(5 - s.size(), ' ') + s : s;
+}
+
+// PadCode(code) + SeqKey(seq) into `key`, without allocating once it is grown.
+void LineKeyInto(std::string& key, std::string_view code, double seq) {
+    key.assign(code);
+    if (key.size() < static_cast<size_t>(CodeWidth)) key.append(CodeWidth - key.size(), ' ');
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(seq));
+    const size_t length = static_cast<size_t>(r.ptr - digits);
+    if (length < 5) key.append(5 - length, ' ');
+    key.append(digits, length);
 }
 
 bool DropsCalculationItems(std::string_view code) {
@@ -77,11 +89,6 @@ std::vector<int> VisitOrder(const CompareRun& run) {
     if (run.ReportCode == "RPTD04" || run.ReportCode == "RPTD13")
         std::reverse(order.begin(), order.end());
     return order;
-}
-
-void Copy(xbase::Table& to, const xbase::Table& from, std::initializer_list<const char*> fields) {
-    for (const char* f : fields)
-        if (const int s = from.FieldIndex(f); s >= 0) to.PutString(f, from.GetTrimmed(s));
 }
 
 } // namespace
@@ -151,52 +158,188 @@ bool CreateRptTempTables(const CompareRun& run) {
     return MakeTable(run.WorkDir, "RptF1", kF1, f1) && MakeTable(run.WorkDir, "RptF2", kF2, f2);
 }
 
-bool FillRptTempTables(const CompareRun& run) {
+void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
+    Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+    if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
+    k.entries.push_back(
+        {static_cast<uint32_t>(k.text.size()), static_cast<uint32_t>(key.size()), recno, work});
+    k.text.append(key);
+}
+
+const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
+    return (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+}
+
+void StageRecords::Keys::Sort() const {
+    if (sorted) return;
+    // Stable: of equal keys the first met stays first, as a seek finds it.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+    sorted = true;
+}
+
+const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) const {
+    const size_t n = entries.size();
+    if (sorted) {
+        // A walk asks in ascending order: the cursor's entry (the first of
+        // its key), or nothing between the entry before the cursor and it.
+        const bool afterPrevious = next == 0 || Key(entries[next - 1]) < key;
+        if (afterPrevious && next < n && Key(entries[next]) == key) return &entries[next++];
+        if (afterPrevious && (next == n || key < Key(entries[next]))) return nullptr;
+    }
+    Sort();
+    const auto it =
+        std::lower_bound(entries.begin(), entries.end(), key,
+                         [this](const Entry& e, std::string_view k) { return Key(e) < k; });
+    next = static_cast<size_t>(it - entries.begin());
+    if (it == entries.end() || Key(*it) != key) return nullptr;
+    ++next;
+    return &*it;
+}
+
+std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
+    // Each stage's written keys are in order: one run a stage, merged in place.
+    const auto& all = head ? heads_ : lines_;
+    size_t total = 0;
+    for (const Keys& k : all) {
+        k.Sort();
+        for (const Keys::Entry& e : k.entries)
+            total += e.work != 0;
+    }
+    std::vector<WorkRecord> order;
+    order.reserve(total);
+    const auto less = [](const WorkRecord& a, const WorkRecord& b) { return a.key < b.key; };
+    for (const Keys& k : all) {
+        const auto middle = static_cast<std::ptrdiff_t>(order.size());
+        for (const Keys::Entry& e : k.entries)
+            if (e.work) order.push_back({k.Key(e), e.work});
+        std::inplace_merge(order.begin(), order.begin() + middle, order.end(), less);
+    }
+    return order;
+}
+
+uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
+    const Keys::Entry* e = Of(stage, head).Find(key);
+    return e ? e->recno : 0;
+}
+
+bool StageRecords::Written(int stage, bool head, std::string_view key) const {
+    const Keys::Entry* e = Of(stage, head).Find(key);
+    return e && e->work != 0;
+}
+
+bool StageRecords::IsNew(int stage, bool head, std::string_view key, std::string_view last,
+                         const std::vector<int>& earlier) const {
+    if (!last.empty() && key <= last && (key == last || Find(stage, head, key))) return false;
+    for (int s : earlier)
+        if (Written(s, head, key)) return false;
+    return true;
+}
+
+uint32_t StageRecords::Work(bool head, std::string_view key) const {
+    for (int s = 1; s <= kMaxStages; ++s)
+        if (const Keys::Entry* e = Of(s, head).Find(key); e && e->work) return e->work;
+    return 0;
+}
+
+bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& table) const {
+    const uint32_t r = Find(stage, head, key);
+    return r != 0 && table.Go(r);
+}
+
+namespace {
+
+// The fields copied from a stage table into a work table, by field number
+// (source, work); those either table lacks are left out.
+using FieldPairs = std::vector<std::pair<int, int>>;
+FieldPairs CopiedFields(const xbase::Table& from, const xbase::Table& to,
+                        std::initializer_list<const char*> names) {
+    FieldPairs pairs;
+    for (const char* f : names)
+        if (const int s = from.FieldIndex(f), o = to.FieldIndex(f); s >= 0 && o >= 0)
+            pairs.emplace_back(s, o);
+    return pairs;
+}
+
+void CopyFields(xbase::Table& to, const xbase::Table& from, const FieldPairs& pairs) {
+    for (const auto& [s, o] : pairs)
+        to.PutString(o, from.GetTrimmed(s));
+}
+
+// The work table `file` opened alone for its fill; its tag, when wanted, is
+// built once the records are in (one pass instead of a key insert a record).
+bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
+    t.SetExclusive(true);
+    return t.OpenTable(run.WorkDir, file, "CDX");
+}
+
+} // namespace
+
+bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::vector<int> order = VisitOrder(run);
     const bool wide = UsesWideWorkTables(run.ReportCode);
     const bool dropF = DropsCalculationItems(run.ReportCode);
+    // A walk that is given the records takes the order from them.
+    const bool indexed = !records;
+    StageRecords own;
+    if (!records) records = &own;
+    // A key is written once: from the first visited stage holding it whose
+    // record is not left out.
+    std::vector<int> earlier;
 
     // Lines: every line of every visited stage.
     {
         TVynTable f1;
-        f1.SetExclusive(true);
-        if (!f1.OpenTable(run.WorkDir, kF1, "CDX") ||
-            !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX") || !f1.Hold())
-            return false;
+        if (!OpenForFill(f1, run, kF1)) return false;
         xbase::Table& out = f1.Data();
+        const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
         long long total = 0;
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        for (int i : order) {
+        std::string key, lastKey;
+        for (size_t v = 0; v < order.size(); ++v) {
+            const int i = order[v];
+            earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
             TProjInfo& p = *run.Stage(i);
             TVynTable& lines = p.Table(run.LineTableIndex);
             TVynTable& heads = p.Table(run.HeadTableIndex);
             heads.SetOrder(1);
             lines.SetOrder(1);
             xbase::Table& src = lines.Data();
+            const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ");
+            FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
+            if (wide) {
+                const FieldPairs texts =
+                    CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
+                copied.insert(copied.end(), texts.begin(), texts.end());
+            }
             std::string lastCode;
             bool lastIsF = false;
+            lastKey.clear();
             for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                const std::string code = src.GetString("F_CODE");
+                const std::string itemCode = src.GetString(code);
+                const double seq = src.GetDouble(seqField);
                 bool skip = false;
                 if (dropF) {
-                    if (code != lastCode) {
-                        lastCode = code;
-                        lastIsF = heads.Engine().SeekExact(PadCode(Trim(code))) &&
+                    if (itemCode != lastCode) {
+                        lastCode = itemCode;
+                        lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
                                   Trim(heads.Data().GetString("F_TF")) == "F";
                     }
                     skip = lastIsF;
                 }
-                const std::string key = PadCode(code) + SeqKey(src.GetDouble("F_SEQ"));
-                if (!skip && !f1.Engine().SeekExact(key)) {
+                LineKeyInto(key, itemCode, seq);
+                const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
+                if (write) {
                     out.Append();
-                    out.PutString("F_CODE", code);
-                    out.PutDouble("F_SEQ", src.GetDouble("F_SEQ"));
-                    Copy(out, src, {"F_SOS"});
-                    if (wide) Copy(out, src, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
+                    out.PutString(outCode, itemCode);
+                    out.PutDouble(outSeq, seq);
+                    CopyFields(out, src, copied);
                     out.Commit();
                 }
+                records->Add(i, false, key, src.RecNo(), write ? out.RecNo() : 0);
+                lastKey = key;
                 if (!progress.Read()) {
                     EndRptProgress();
                     return false;
@@ -204,15 +347,15 @@ bool FillRptTempTables(const CompareRun& run) {
             }
         }
         EndRptProgress();
+        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
+            return false;
     }
 
     // Heads: within the print scope.
     TVynTable f2;
-    f2.SetExclusive(true);
-    if (!f2.OpenTable(run.WorkDir, kF2, "CDX") ||
-        !f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX") || !f2.Hold())
-        return false;
+    if (!OpenForFill(f2, run, kF2)) return false;
     xbase::Table& out = f2.Data();
+    const int outCode = out.FieldIndex("F_CODE");
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     std::string last = Trim(GetRptField(3, scope, ""));
@@ -222,26 +365,38 @@ bool FillRptTempTables(const CompareRun& run) {
     for (int i : order)
         total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
     PercentSteps progress(total, "임시화일2를 작성중입니다.");
-    for (int i : order) {
+    std::string lastKey;
+    for (size_t v = 0; v < order.size(); ++v) {
+        const int i = order[v];
+        earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
         TVynTable& heads = run.Stage(i)->Table(run.HeadTableIndex);
         heads.SetOrder(1);
         xbase::Table& src = heads.Data();
+        const int codeField = src.FieldIndex("F_CODE"), tf = src.FieldIndex("F_TF");
+        const FieldPairs copied =
+            wide ? CopiedFields(src, out,
+                                {"F_DES", "F_SIZE", "F_QUNIT", "F_TF", "F_TFNO", "F_TFNOS"})
+                 : FieldPairs{};
         if (first.empty())
             heads.GoTop();
         else
             heads.Engine().SeekSoft(first);
+        lastKey.clear();
         for (; !heads.Eof(); heads.Skip()) {
-            const std::string code = Trim(src.GetString("F_CODE"));
+            const std::string stored = src.GetTrimmed(codeField);
+            const std::string code = Trim(stored);
             if (!openEnd && code > last) break;
-            const bool skip = dropF && Trim(src.GetString("F_TF")) == "F";
-            if (!skip && !f2.Engine().SeekExact(PadCode(code))) {
+            const std::string key = PadCode(stored);
+            const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
+            const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);
+            if (write) {
                 out.Append();
-                out.PutString("F_CODE", code);
-                if (wide) {
-                    Copy(out, src, {"F_DES", "F_SIZE", "F_QUNIT", "F_TF", "F_TFNO", "F_TFNOS"});
-                }
+                out.PutString(outCode, code);
+                CopyFields(out, src, copied);
                 out.Commit();
             }
+            records->Add(i, true, key, src.RecNo(), write ? out.RecNo() : 0);
+            lastKey = key;
             if (!progress.Read()) {
                 EndRptProgress();
                 return false;
@@ -249,15 +404,15 @@ bool FillRptTempTables(const CompareRun& run) {
         }
     }
     EndRptProgress();
-    return true;
+    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
-bool PrepareRptTempTables(const CompareRun& run) {
+bool PrepareRptTempTables(const CompareRun& run, StageRecords* records) {
     if (!CreateRptTempTables(run)) {
         ShowMessage(MsgKind::Error, run.WorkDir + "에 임시화일을 생성할 수 없습니다.", "오류");
         return false;
     }
-    return FillRptTempTables(run);
+    return FillRptTempTables(run, records);
 }
 
 int GetWorkUnitSortMode(const CompareRun& run) {
@@ -324,7 +479,29 @@ void FormatStageItemRef(std::string_view code, TProjInfo& project, TVynTable& ta
 
 // ---- the report row ----
 
-CompareRow::CompareRow(CompareRun& run, xbase::Table& table) : run_(run), t_(table) {}
+CompareRow::CompareRow(CompareRun& run, xbase::Table& table) : run_(run), t_(table) {
+    for (int f = 0; f < t_.FieldCount(); ++f)
+        fields_.emplace(UpperAscii(t_.Field(f).name), f);
+}
+
+int CompareRow::Field(std::string_view name) const {
+    FieldHint& hint = hints_[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % hints_.size()];
+    if (hint.at == name.data() && hint.name == name) return hint.field;
+    const int f = FieldByName(name);
+    hint.at = name.data();
+    hint.name = name;
+    hint.field = f;
+    return f;
+}
+
+int CompareRow::FieldByName(std::string_view name) const {
+    std::string key(name);
+    if (const auto it = fields_.find(key); it != fields_.end()) return it->second;
+    // Another letter case, blanks, or a field the table lacks: asked once.
+    const int f = t_.FieldIndex(name);
+    fields_.emplace(std::move(key), f);
+    return f;
+}
 
 int CompareRow::SpecCount() const {
     return static_cast<int>(run_.FillFlags.size());
@@ -332,23 +509,38 @@ int CompareRow::SpecCount() const {
 
 const std::string& CompareRow::SpecField(int n) const {
     static const std::string none;
-    for (const RptPageColumn& c : run_.Layout.columns)
-        if (c.specIndex == n) return c.field;
-    return none;
+    const std::vector<RptPageColumn>& columns = run_.Layout.columns;
+    if (specColumns_ != columns.data() || specColumnCount_ != columns.size()) {
+        specFields_.clear();
+        for (const RptPageColumn& c : columns) {
+            if (c.specIndex < 1) continue;
+            if (specFields_.size() < static_cast<size_t>(c.specIndex))
+                specFields_.resize(static_cast<size_t>(c.specIndex), nullptr);
+            if (!specFields_[static_cast<size_t>(c.specIndex - 1)])
+                specFields_[static_cast<size_t>(c.specIndex - 1)] = &c.field;
+        }
+        specColumns_ = columns.data();
+        specColumnCount_ = columns.size();
+    }
+    if (n < 1 || static_cast<size_t>(n) > specFields_.size()) return none;
+    const std::string* field = specFields_[static_cast<size_t>(n - 1)];
+    return field ? *field : none;
 }
 
 bool CompareRow::Allowed(int n, bool itemRow) const {
     const int flag = run_.Flag(n);
-    return flag != 0 && (itemRow || flag != 9) && !SpecField(n).empty() &&
-           t_.FieldIndex(SpecField(n)) >= 0;
+    return flag != 0 && (itemRow || flag != 9) && !SpecField(n).empty() && Field(SpecField(n)) >= 0;
 }
 
 void CompareRow::Text(std::string_view field, std::string_view text) {
-    if (const int f = t_.FieldIndex(field); f >= 0) t_.PutString(f, text);
+    if (const int f = Field(field); f >= 0) t_.PutString(f, text);
 }
 
 void CompareRow::Number(std::string_view field, double value) {
-    const int f = t_.FieldIndex(field);
+    Number(Field(field), value);
+}
+
+void CompareRow::Number(int f, double value) {
     if (f < 0) return;
     const char type = t_.Field(f).type;
     if (type == 'N' || type == 'F')
@@ -363,9 +555,10 @@ namespace {
 
 class Walk {
 public:
-    Walk(CompareRun& run, const CompareWalkHooks& hooks, TVynTable& f1, TVynTable& f2)
-        : run_(run), hooks_(hooks), f1_(f1), f2_(f2), out_(run.ReportTable->Data()),
-          row_(run, run.ReportTable->Data()) {
+    Walk(CompareRun& run, const CompareWalkHooks& hooks, const StageRecords& records, TVynTable& f1,
+         TVynTable& f2)
+        : run_(run), hooks_(hooks), records_(records), lines_(records.WorkOrder(false)), f1_(f1),
+          f2_(f2), out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
         pageField_ = out_.FieldIndex("F_PAGE");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
     }
@@ -373,13 +566,14 @@ public:
     // False after a cancel.
     bool Item() {
         const std::string code = f2_.Data().GetString("F_CODE");
+        const std::string key = PadCode(Trim(code));
         Begin();
         bool first = true;
         for (int i : Stages()) {
             TProjInfo* p = run_.Stage(i);
             if (!p) continue;
             TVynTable& heads = p->Table(run_.HeadTableIndex);
-            if (!heads.Engine().SeekExact(PadCode(Trim(code)))) continue;
+            if (!records_.Go(i, true, key, heads)) continue;
             if (hooks_.itemRow) hooks_.itemRow(row_, i, heads, first);
             first = false;
         }
@@ -427,7 +621,7 @@ private:
     int FirstHolding(const std::string& key) {
         for (int i : Stages())
             if (TProjInfo* p = run_.Stage(i);
-                p && p->Table(run_.LineTableIndex).Engine().SeekExact(key))
+                p && records_.Go(i, false, key, p->Table(run_.LineTableIndex)))
                 return i;
         return 0;
     }
@@ -443,16 +637,19 @@ private:
         TProjInfo* p = run_.Stage(stage);
         if (!p) return false; // nothing to read: not blank
         TVynTable& lines = p->Table(run_.LineTableIndex);
-        if (!lines.Engine().SeekExact(key)) return true;
+        if (!records_.Go(stage, false, key, lines)) return true;
         const xbase::Table& t = lines.Data();
         return Trim(t.GetString("F_CODE1") + t.GetString("F_DES")).empty();
     }
 
     bool Lines(const std::string& code) {
         xbase::Table& l = f1_.Data();
-        f1_.Engine().SeekSoft(code);
-        for (; !f1_.Eof() && l.GetString("F_CODE") == code; f1_.Skip()) {
-            const std::string key = code + SeqKey(l.GetDouble("F_SEQ"));
+        using Line = StageRecords::WorkRecord;
+        auto at = std::lower_bound(lines_.begin(), lines_.end(), code,
+                                   [](const Line& w, const std::string& c) { return w.key < c; });
+        for (; at != lines_.end() && at->key.substr(0, code.size()) == code; ++at) {
+            f1_.Go(at->record);
+            const std::string key(at->key);
             const bool pageBreak = Trim(l.GetString("F_SOS")) == "S";
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
@@ -461,7 +658,7 @@ private:
                 TProjInfo* p = run_.Stage(i);
                 if (!p) continue;
                 TVynTable& lines = p->Table(run_.LineTableIndex);
-                if (!lines.Engine().SeekExact(key)) continue;
+                if (!records_.Go(i, false, key, lines)) continue;
                 if (hooks_.lineRow) hooks_.lineRow(row_, i, lines, first);
                 first = false;
             }
@@ -487,6 +684,8 @@ private:
 
     CompareRun& run_;
     const CompareWalkHooks& hooks_;
+    const StageRecords& records_;
+    const std::vector<StageRecords::WorkRecord> lines_; // the work lines in key order
     TVynTable &f1_, &f2_;
     xbase::Table& out_;
     CompareRow row_;
@@ -504,7 +703,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     // The stage tables are only read: held for the build, they are read from
     // their mapping.
     StageHold hold(run);
-    if (!PrepareRptTempTables(run)) {
+    StageRecords records;
+    if (!PrepareRptTempTables(run, &records)) {
         RestoreStagePositions(run, run.StageCount);
         return false;
     }
@@ -513,8 +713,6 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     f2.SetExclusive(true);
     bool written = false;
     if (f1.OpenTable(run.WorkDir, kF1, "CDX") && f2.OpenTable(run.WorkDir, kF2, "CDX")) {
-        f1.SetOrder(1);
-        f2.SetOrder(1);
         long long steps = f2.Data().PhysicalCount();
         if (hooks.withLines) steps += f1.Data().PhysicalCount();
         StartRptProgress(static_cast<int>(steps), hooks.caption);
@@ -525,9 +723,9 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
             }
         run.RowInPage = 0;
         run.RowsWritten = 0;
-        Walk walk(run, hooks, f1, f2);
-        for (f2.GoTop(); !f2.Eof(); f2.Skip())
-            if (!walk.Item()) break; // cancelled: the rows so far stay
+        Walk walk(run, hooks, records, f1, f2);
+        for (const StageRecords::WorkRecord& head : records.WorkOrder(true))
+            if (!f2.Go(head.record) || !walk.Item()) break; // cancelled: the rows so far stay
         written = run.RowsWritten > 0;
     }
     RestoreStagePositions(run, run.StageCount);

@@ -5,9 +5,12 @@
 // the work folder and are made anew for every build. The walk appends the
 // report rows, pages them and asks the report's hooks to fill them.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/catalog.h"
@@ -60,12 +63,63 @@ private:
 // RPTD13 and RPTD15; the narrow ones for the others.
 bool UsesWideWorkTables(std::string_view code);
 
+// Where each stage holds a head (by RptCodeKey) or a line (by RptLineKey),
+// as the fill met them in the stage tables (their code order), and the work
+// table record the fill wrote from it: a walk goes to the records instead of
+// seeking them. Heads are kept within PRINTSCOPE only.
+class StageRecords {
+public:
+    // The next record of the stage's table; `work`: the work table record
+    // written from it, 0 when none was.
+    void Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work);
+    // The record of `key` in the stage; 0 when the stage does not hold it.
+    uint32_t Find(int stage, bool head, std::string_view key) const;
+    // Whether the fill wrote `key` from the stage.
+    bool Written(int stage, bool head, std::string_view key) const;
+    // Whether a fill writes `key`, met in `stage` after `last` (the key met
+    // before it there): not when the stage met it already or a stage of
+    // `earlier` (the stages filled before) wrote it.
+    bool IsNew(int stage, bool head, std::string_view key, std::string_view last,
+               const std::vector<int>& earlier) const;
+    // The work table record written for `key` from any stage; 0 when none.
+    uint32_t Work(bool head, std::string_view key) const;
+    // The stage's table on the record of `key`; false when it does not hold it.
+    bool Go(int stage, bool head, std::string_view key, TVynTable& table) const;
+
+    // The work table's records in key order (the order of its tag).
+    struct WorkRecord {
+        std::string_view key;
+        uint32_t record;
+    };
+    std::vector<WorkRecord> WorkOrder(bool head) const;
+
+private:
+    // The keys of one table in one text, in the order met; looked up by a
+    // cursor that follows an ascending walk, else by binary search.
+    struct Keys {
+        struct Entry {
+            uint32_t at, length, recno, work;
+        };
+        std::string text;
+        mutable std::vector<Entry> entries;
+        mutable bool sorted = true;
+        mutable size_t next = 0;
+        std::string_view Key(const Entry& e) const { return {text.data() + e.at, e.length}; }
+        void Sort() const;
+        const Entry* Find(std::string_view key) const;
+    };
+    const Keys& Of(int stage, bool head) const;
+    std::array<Keys, kMaxStages + 1> heads_, lines_;
+};
+
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
-// false when cancelled.
-bool FillRptTempTables(const CompareRun& run);
+// false when cancelled. `records`, when given, learns where every stage
+// holds each head and line and gives the work tables' order: the tables are
+// then left without their tags.
+bool FillRptTempTables(const CompareRun& run, StageRecords* records = nullptr);
 // Both; "<work folder>에 임시화일을 생성할 수 없습니다." when they cannot be made.
-bool PrepareRptTempTables(const CompareRun& run);
+bool PrepareRptTempTables(const CompareRun& run, StageRecords* records = nullptr);
 
 // 2 when OPT1 is "IP" and the chosen SORT letter is "N", else 1.
 int GetWorkUnitSortMode(const CompareRun& run);
@@ -94,15 +148,34 @@ public:
     bool Allowed(int n, bool itemRow) const;
     void Text(std::string_view field, std::string_view text);
     void Number(std::string_view field, double value);
+    // The same by field number (Field()); nothing for -1.
+    void Number(int field, double value);
     // The field name (list part 8, upper case) of spec n; empty when the
     // layout prints no spec n.
     const std::string& SpecField(int n) const;
     int SpecCount() const;
     xbase::Table& Table() { return t_; }
+    // The report table's field number of `name`; -1 when it has none.
+    int Field(std::string_view name) const;
 
 private:
+    int FieldByName(std::string_view name) const;
+
     CompareRun& run_;
     xbase::Table& t_;
+    // The report table's fields by upper-case name, and the spec fields of
+    // the layout's columns as last seen (rows ask for both over and over).
+    mutable std::unordered_map<std::string, int> fields_;
+    // The field found last for a name at the same address (checked by text).
+    struct FieldHint {
+        const char* at = nullptr;
+        std::string name;
+        int field = -1;
+    };
+    mutable std::array<FieldHint, 64> hints_;
+    mutable std::vector<const std::string*> specFields_;
+    mutable const void* specColumns_ = nullptr;
+    mutable size_t specColumnCount_ = 0;
 };
 
 // The hooks of one report in the walk.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -182,13 +181,11 @@ private:
             ShowMessage(MsgKind::Error, run_.WorkDir + "에 임시화일을 생성할 수 없습니다.", "오류");
             return false;
         }
-        if (!FillEscalationTempTables(run_)) return false;
+        if (!FillEscalationTempTables(run_, &records_)) return false;
         f1_.SetExclusive(true);
         f2_.SetExclusive(true);
         if (!f1_.OpenTable(run_.WorkDir, kF1, "CDX") || !f2_.OpenTable(run_.WorkDir, kF2, "CDX"))
             return false;
-        f1_.SetOrder(1);
-        f2_.SetOrder(1);
         StartRptProgress(static_cast<int>(f1_.Data().PhysicalCount()), kCaption);
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s)) {
@@ -242,7 +239,8 @@ private:
         Record r{};
         const std::string key = RptCodeKey(Trim(code));
         for (int s = 1; s <= kEscalationStages; ++s)
-            if (TProjInfo* p = Stage(s); p && p->Table(run_.HeadTableIndex).Engine().SeekExact(key))
+            if (TProjInfo* p = Stage(s);
+                p && records_.Go(s, true, key, p->Table(run_.HeadTableIndex)))
                 Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
         WriteRecord(rows_, f2_.Data(), r, !IsBillCode(code), true);
         rows_.Write(run_);
@@ -253,7 +251,8 @@ private:
         const xbase::Table& w = f1_.Data();
         const std::string code = w.GetString("F_CODE");
         if (code != current_) {
-            if (!f2_.Engine().SeekExact(RptCodeKey(Trim(code)))) return true; // outside the scope
+            const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
+            if (head == 0 || !f2_.Go(head)) return true; // outside the scope
             Item(code);
             current_ = code;
         }
@@ -269,7 +268,7 @@ private:
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
-                if (!p || !p->Table(run_.LineTableIndex).Engine().SeekExact(key)) continue;
+                if (!p || !records_.Go(s, false, key, p->Table(run_.LineTableIndex))) continue;
                 Read(r, s, p->Table(run_.LineTableIndex).Data(), true);
                 held = true;
             }
@@ -300,12 +299,13 @@ private:
     bool Walk() {
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
-        for (f1_.GoTop(); !f1_.Eof(); f1_.Skip())
-            if (!Line()) break; // cancelled: the rows so far stay
+        for (const StageRecords::WorkRecord& line : records_.WorkOrder(false))
+            if (!f1_.Go(line.record) || !Line()) break; // cancelled: the rows so far stay
         return true;
     }
 
     CompareRun& run_;
+    StageRecords records_;
     TVynTable f1_, f2_;
     RecordRows rows_;
     std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
@@ -391,30 +391,39 @@ bool CreateEscalationTempTables(const CompareRun& run) {
            MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads);
 }
 
-bool FillEscalationTempTables(const CompareRun& run) {
-    std::vector<TProjInfo*> stages;
+bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
+    std::vector<int> stages;
     for (int i = 1; i <= run.StageCount; ++i)
-        if (TProjInfo* p = run.Stage(i)) stages.push_back(p);
-    // The keys seen are kept in memory; each tag is built once its table is
-    // full.
+        if (run.Stage(i)) stages.push_back(i);
+    // The keys met are kept in memory; each tag is built once its table is
+    // full, or not at all when the walk takes the order from the records.
+    const bool indexed = !records;
+    StageRecords own;
+    if (!records) records = &own;
+    std::vector<int> earlier;
     {
         TVynTable f1;
         f1.SetExclusive(true);
         if (!f1.OpenTable(run.WorkDir, kF1, "CDX") || !f1.Hold()) return false;
-        std::unordered_set<std::string> seen;
         long long total = 0;
-        for (TProjInfo* p : stages)
-            total += p->Table(run.LineTableIndex).Data().PhysicalCount();
+        for (int i : stages)
+            total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        for (TProjInfo* p : stages) {
-            TVynTable& lines = p->Table(run.LineTableIndex);
+        for (size_t v = 0; v < stages.size(); ++v) {
+            const int i = stages[v];
+            earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
+            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
             lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
             const int code = src.FieldIndex("F_CODE"), seq = src.FieldIndex("F_SEQ");
+            std::string last;
             for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                if (seen.insert(RptLineKey(src.GetString(code), src.GetDouble(seq))).second)
-                    copy.Append(f1.Data(), src);
+                std::string key = RptLineKey(src.GetString(code), src.GetDouble(seq));
+                const bool write = records->IsNew(i, false, key, last, earlier);
+                if (write) copy.Append(f1.Data(), src);
+                records->Add(i, false, key, src.RecNo(), write ? f1.Data().RecNo() : 0);
+                last = std::move(key);
                 if (!progress.Read()) {
                     EndRptProgress();
                     return false;
@@ -422,21 +431,23 @@ bool FillEscalationTempTables(const CompareRun& run) {
             }
         }
         EndRptProgress();
-        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
+            return false;
     }
     TVynTable f2;
     f2.SetExclusive(true);
     if (!f2.OpenTable(run.WorkDir, kF2, "CDX") || !f2.Hold()) return false;
-    std::unordered_set<std::string> seen;
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     const std::string last = Trim(GetRptField(3, scope, ""));
     long long total = 0;
-    for (TProjInfo* p : stages)
-        total += p->Table(run.HeadTableIndex).Data().PhysicalCount();
+    for (int i : stages)
+        total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
     PercentSteps progress(total, "임시화일2를 작성중입니다.");
-    for (TProjInfo* p : stages) {
-        TVynTable& heads = p->Table(run.HeadTableIndex);
+    for (size_t v = 0; v < stages.size(); ++v) {
+        const int i = stages[v];
+        earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
+        TVynTable& heads = run.Stage(i)->Table(run.HeadTableIndex);
         heads.SetOrder(1);
         const xbase::Table& src = heads.Data();
         const FieldCopy copy(f2.Data(), src);
@@ -445,10 +456,15 @@ bool FillEscalationTempTables(const CompareRun& run) {
             heads.GoTop();
         else
             heads.Engine().SeekSoft(first);
+        std::string lastKey;
         for (; !heads.Eof(); heads.Skip()) {
             const std::string code = Trim(src.GetString(codeField));
             if (!last.empty() && code > last) break; // an empty end is open ("_" codes too)
-            if (seen.insert(code).second) copy.Append(f2.Data(), src);
+            std::string key = RptCodeKey(code);
+            const bool write = records->IsNew(i, true, key, lastKey, earlier);
+            if (write) copy.Append(f2.Data(), src);
+            records->Add(i, true, key, src.RecNo(), write ? f2.Data().RecNo() : 0);
+            lastKey = std::move(key);
             if (!progress.Read()) {
                 EndRptProgress();
                 return false;
@@ -456,7 +472,7 @@ bool FillEscalationTempTables(const CompareRun& run) {
         }
     }
     EndRptProgress();
-    return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
 bool BuildRptD08(CompareRun& run) {

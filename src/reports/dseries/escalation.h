@@ -20,11 +20,13 @@ class Table;
 namespace vyn::rpt {
 
 class RecordRows;
+class StageRecords;
 
 bool CreateEscalationTempTables(const CompareRun& run);
 // The lines of every stage, then the heads within PRINTSCOPE; false when
-// cancelled.
-bool FillEscalationTempTables(const CompareRun& run);
+// cancelled. With `records` the tables get no tags: the records give their
+// order (see FillRptTempTables).
+bool FillEscalationTempTables(const CompareRun& run, StageRecords* records = nullptr);
 
 bool BuildRptD08(CompareRun& run);
 bool RunRptD08(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,

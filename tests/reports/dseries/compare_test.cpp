@@ -137,7 +137,61 @@ TEST(WorkTables, UnionOfTheStagesWithinTheScope) {
         if (c.desOfA01) EXPECT_EQ(desOfA01, c.desOfA01) << c.code;
         // Lines: every stage's, each key once (C01's only in the narrow ones).
         EXPECT_EQ(f1.Data().PhysicalCount(), std::string(c.code) == "RPTD01" ? 4u : 3u) << c.code;
+        f1.Close();
+        f2.Close();
+
+        // Filled for a walk: the same union, in the order the tags give.
+        StageRecords records;
+        ASSERT_TRUE(PrepareRptTempTables(run, &records));
+        std::vector<std::string> walked;
+        ASSERT_TRUE(f2.OpenTable(run.WorkDir, "RptF2.DBF", "CDX"));
+        for (const StageRecords::WorkRecord& h : records.WorkOrder(true)) {
+            ASSERT_TRUE(f2.Go(h.record));
+            walked.push_back(Trim(f2.Data().GetString("F_CODE")));
+            EXPECT_EQ(Trim(h.key), walked.back());
+        }
+        EXPECT_EQ(walked, c.heads) << c.code << " " << c.first << "-" << c.last;
+        EXPECT_EQ(records.WorkOrder(false).size(), std::string(c.code) == "RPTD01" ? 4u : 3u);
+        // Stage 2's line A01/3 is where its table holds it.
+        TVynTable& lines2 = s[2].project.Table(TblNCode1);
+        ASSERT_TRUE(records.Go(2, false, RptLineKey("A01", 3), lines2));
+        EXPECT_EQ(lines2.Data().GetDouble("F_SEQ"), 3);
+        EXPECT_EQ(records.Find(1, false, RptLineKey("A01", 3)), 0u);
     }
+}
+
+TEST(WorkTables, StageRecordsWhateverTheOrderOfAsking) {
+    // Stage 1 in key order holding B twice, stage 2 met out of order.
+    StageRecords r;
+    r.Add(1, false, "A", 1, 1);
+    r.Add(1, false, "B", 2, 2);
+    r.Add(1, false, "B", 3, 0);
+    r.Add(1, false, "D", 4, 3);
+    r.Add(2, false, "C", 7, 4);
+    r.Add(2, false, "A", 8, 0);
+    const struct {
+        int stage;
+        const char* key;
+        uint32_t record;
+    } asks[] = {
+        {1, "A", 1}, {1, "A", 1}, {1, "B", 2}, {1, "B", 2}, {1, "C", 0}, {1, "D", 4}, {1, "B", 2},
+        {1, "E", 0}, {1, "0", 0}, {2, "C", 7}, {2, "A", 8}, {2, "B", 0}, {3, "A", 0},
+    };
+    for (const auto& a : asks)
+        EXPECT_EQ(r.Find(a.stage, false, a.key), a.record) << a.stage << a.key;
+    std::vector<std::pair<std::string, uint32_t>> order;
+    for (const StageRecords::WorkRecord& w : r.WorkOrder(false))
+        order.emplace_back(std::string(w.key), w.record);
+    EXPECT_EQ(order, (std::vector<std::pair<std::string, uint32_t>>{
+                         {"A", 1}, {"B", 2}, {"C", 4}, {"D", 3}}));
+    EXPECT_EQ(r.Work(false, "C"), 4u);
+    EXPECT_EQ(r.Work(false, "E"), 0u);
+    // New to a fill: neither met before in the stage nor written by an earlier one.
+    EXPECT_FALSE(r.IsNew(2, false, "A", "", {1}));
+    EXPECT_TRUE(r.IsNew(2, false, "E", "D", {1}));
+    EXPECT_FALSE(r.IsNew(1, false, "D", "D", {}));
+    EXPECT_FALSE(r.IsNew(1, false, "A", "D", {}));
+    EXPECT_TRUE(r.IsNew(3, false, "B", "", {2})); // stage 2 never wrote B
 }
 
 TEST(WorkTables, NoStageLeavesThemEmptyAndTheBuildWarns) {
