@@ -499,14 +499,14 @@ std::string TFm_RptSubjAdd::Marker(const TSubjItem& it) const {
     const std::string& memo = option_.State.memo;
     const std::string spec = it.recordLine ? GetRptInfoValue(memo, VSpecKey(it.specs[0]))
                                            : GetRptInfoValue(memo, FSpecKey(it.specs[0]));
-    return GetRptField(it.recordLine ? kVStage : kFPerProject, spec, "").substr(0, 1);
+    return GetRptField(it.recordLine ? int(kVStage) : int(kFPerProject), spec, "").substr(0, 1);
 }
 
 std::string TFm_RptSubjAdd::StageProject(const TSubjItem& it) const {
     const std::string& memo = option_.State.memo;
     const std::string spec = it.recordLine ? GetRptInfoValue(memo, VSpecKey(it.specs[0]))
                                            : GetRptInfoValue(memo, FSpecKey(it.specs[0]));
-    const std::string mark = GetRptField(it.recordLine ? kVStage : kFPerProject, spec, "");
+    const std::string mark = GetRptField(it.recordLine ? int(kVStage) : int(kFPerProject), spec, "");
     const int stage = mark.size() > 1 && mark[1] >= '0' && mark[1] <= '9' ? mark[1] - '0' : 0;
     return GetRptField(stage, GetRptInfoValue(memo, kProjList), "");
 }
