@@ -14,6 +14,7 @@
 // (ru_maxrss of a child process that opens the project and runs the calculation once).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
+// VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -97,6 +98,13 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
             for (size_t i = 0; i < CalcErrorList.size() && i < 10; ++i)
                 std::fprintf(stderr, "%s\n", CalcErrorList[i].Text.c_str());
         }
+    }
+    // VYN_CALC_BENCH_KEEP=folder keeps a copy of the calculated project (to
+    // compare the results of two builds file by file).
+    if (const char* keep = std::getenv("VYN_CALC_BENCH_KEEP")) {
+        std::error_code ec;
+        fs::copy(b.dir, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
     }
     // Peak memory of one run in a child that opens the project itself.
     double rssMb = 0;

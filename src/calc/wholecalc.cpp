@@ -184,7 +184,11 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
     TVynTable& w = *CalcWorkTable;
     std::string x = Trim(billCode);
     int ready = 0;
-    uint32_t last = 0;
+    // Rows already in the work table belong to the bills numbered before:
+    // each of their children has rows of its own by now, so the search for
+    // the next code starts after them (a scan from the first row would make
+    // the numbering grow with the square of the bills).
+    uint32_t last = uint32_t(w.Data().Count());
     for (;;) {
         w.SetOrder(1);
         bool added = false;
