@@ -114,11 +114,12 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     TVynTable& detail = project.Table(detailIndex);
     xbase::Table& d = detail.Data();
     const uint32_t rec = detail.RecNo();
-    // Every line starts from zero.
+    // Every line starts from zero. The cleared record is written with the
+    // line's results (by its calculator, or by the move back to the line at
+    // the end), not once more on its own.
     d.PutString("F_CODE1", MacroUpper(d.GetString("F_CODE1")));
     for (const char* f : {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"})
         d.PutDouble(f, 0);
-    d.Commit();
     const std::string child = Trim(d.GetString("F_CODE1"));
     if (d.GetString("F_SOS") == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
@@ -139,7 +140,10 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
             }
         }
     }
-    if (childLetter.empty() || childLetter == " ") return 0;
+    if (childLetter.empty() || childLetter == " ") {
+        d.Commit();
+        return 0;
+    }
     if (childLetter == "F" || kindLetter == "F") {
         if (childLetter == "M" && kindLetter == "F") {
             d.PutString("F_TUNIT", "1");
