@@ -129,8 +129,10 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     int r = 0;
     if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
         // The line memo sets the line's fields, not its amounts.
-        if (!Trim(memo).empty()) RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2);
-        detail.Go(rec);
+        if (!Trim(memo).empty()) {
+            RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2);
+            detail.Go(rec);
+        }
         if (kindLetter == "J") {
             r = CalcEquipmentFormula(project, codeClass, child);
             detail.Go(rec);
