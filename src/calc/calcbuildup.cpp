@@ -79,12 +79,13 @@ bool CloseDotLevels(TProjInfo& project, int codeClass, TVynTable& detail, DotTab
     return withChild;
 }
 
-// Runs a row's memo as a line or item memo of the build-up.
+// Runs a row's memo as a line or item memo of the build-up (the row's
+// results posted unless `post` is false).
 void RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
-                const std::string& memo, bool keep, int amountMode) {
+                const std::string& memo, bool keep, int amountMode, bool post = true) {
     LoadCodeFieldVariables(project, source, codeClass);
     EvalCostMemo(project, row, codeClass, memo, nullptr, false, keep, true);
-    StoreMemoResults(project, source, codeClass, amountMode);
+    StoreMemoResults(project, source, codeClass, amountMode, post);
 }
 
 } // namespace
@@ -128,10 +129,11 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     ReadRowMemo(detail, memo);
     int r = 0;
     if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
-        // The line memo sets the line's fields, not its amounts.
+        // The line memo sets the line's fields, not its amounts; they are
+        // written with the amounts unless the memo moved the table.
         if (!Trim(memo).empty()) {
-            RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2);
-            detail.Go(rec);
+            RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2, false);
+            if (detail.Eof() || detail.RecNo() != rec) detail.Go(rec);
         }
         if (kindLetter == "J") {
             r = CalcEquipmentFormula(project, codeClass, child);
