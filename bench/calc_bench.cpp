@@ -11,9 +11,11 @@
 // Counters: ms_per_item (the run's time per list item), ratio_to_read (the
 // run over a pass reading every list and detail record, every memo and each
 // line's child row without computing, the tables held as the run holds them) and peak_rss_mb
-// (ru_maxrss of a child process that opens the project and runs the calculation once).
+// (ru_maxrss of a child process that opens the project and runs the calculation once);
+// run_read_calls and run_write_calls count the run's read and write system calls.
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
+// VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -75,9 +77,29 @@ double CpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// The read and write system calls of the process so far (/proc/self/io):
+// machine load does not change them.
+struct IoCalls {
+    double reads = 0, writes = 0;
+};
+IoCalls ProcessIoCalls() {
+    IoCalls c;
+    if (FILE* f = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long n = 0;
+            if (std::sscanf(line, "syscr: %llu", &n) == 1) c.reads = double(n);
+            if (std::sscanf(line, "syscw: %llu", &n) == 1) c.writes = double(n);
+        }
+        std::fclose(f);
+    }
+    return c;
+}
+
 void BM_WholeProjectCalculation(benchmark::State& state) {
     static BenchProject b; // its folder goes at exit
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
+    IoCalls runIo;
     bool ok = true;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -87,9 +109,12 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
         readCpu = CpuSeconds() - c0;
         t0 = std::chrono::steady_clock::now();
         c0 = CpuSeconds();
+        const IoCalls io0 = ProcessIoCalls();
         ok = Calculate(b.p);
         run = Seconds(t0);
         runCpu = CpuSeconds() - c0;
+        const IoCalls io1 = ProcessIoCalls();
+        runIo = {io1.reads - io0.reads, io1.writes - io0.writes};
     }
     if (!ok) {
         state.SetLabel("errors: " + std::to_string(CalcErrorList.size()));
@@ -97,6 +122,13 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
             for (size_t i = 0; i < CalcErrorList.size() && i < 10; ++i)
                 std::fprintf(stderr, "%s\n", CalcErrorList[i].Text.c_str());
         }
+    }
+    // VYN_CALC_BENCH_KEEP=folder keeps a copy of the calculated project (to
+    // compare the results of two builds file by file).
+    if (const char* keep = std::getenv("VYN_CALC_BENCH_KEEP")) {
+        std::error_code ec;
+        fs::copy(b.dir, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
     }
     // Peak memory of one run in a child that opens the project itself.
     double rssMb = 0;
@@ -119,6 +151,8 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_s"] = run;
     state.counters["ratio_to_read_cpu"] = readCpu > 0 ? runCpu / readCpu : 0;
     state.counters["run_cpu_s"] = runCpu;
+    state.counters["run_read_calls"] = runIo.reads;
+    state.counters["run_write_calls"] = runIo.writes;
 }
 BENCHMARK(BM_WholeProjectCalculation)->Iterations(1)->Unit(benchmark::kSecond);
 

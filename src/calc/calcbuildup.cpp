@@ -79,12 +79,13 @@ bool CloseDotLevels(TProjInfo& project, int codeClass, TVynTable& detail, DotTab
     return withChild;
 }
 
-// Runs a row's memo as a line or item memo of the build-up.
+// Runs a row's memo as a line or item memo of the build-up (the row's
+// results posted unless `post` is false).
 void RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
-                const std::string& memo, bool keep, int amountMode) {
+                const std::string& memo, bool keep, int amountMode, bool post = true) {
     LoadCodeFieldVariables(project, source, codeClass);
     EvalCostMemo(project, row, codeClass, memo, nullptr, false, keep, true);
-    StoreMemoResults(project, source, codeClass, amountMode);
+    StoreMemoResults(project, source, codeClass, amountMode, post);
 }
 
 } // namespace
@@ -114,11 +115,12 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     TVynTable& detail = project.Table(detailIndex);
     xbase::Table& d = detail.Data();
     const uint32_t rec = detail.RecNo();
-    // Every line starts from zero.
+    // Every line starts from zero. The cleared record is written with the
+    // line's results (by its calculator, or by the move back to the line at
+    // the end), not once more on its own.
     d.PutString("F_CODE1", MacroUpper(d.GetString("F_CODE1")));
     for (const char* f : {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"})
         d.PutDouble(f, 0);
-    d.Commit();
     const std::string child = Trim(d.GetString("F_CODE1"));
     if (d.GetString("F_SOS") == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
@@ -127,9 +129,12 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     ReadRowMemo(detail, memo);
     int r = 0;
     if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
-        // The line memo sets the line's fields, not its amounts.
-        if (!Trim(memo).empty()) RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2);
-        detail.Go(rec);
+        // The line memo sets the line's fields, not its amounts; they are
+        // written with the amounts unless the memo moved the table.
+        if (!Trim(memo).empty()) {
+            RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2, false);
+            if (detail.Eof() || detail.RecNo() != rec) detail.Go(rec);
+        }
         if (kindLetter == "J") {
             r = CalcEquipmentFormula(project, codeClass, child);
             detail.Go(rec);
@@ -139,7 +144,10 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
             }
         }
     }
-    if (childLetter.empty() || childLetter == " ") return 0;
+    if (childLetter.empty() || childLetter == " ") {
+        d.Commit();
+        return 0;
+    }
     if (childLetter == "F" || kindLetter == "F") {
         if (childLetter == "M" && kindLetter == "F") {
             d.PutString("F_TUNIT", "1");

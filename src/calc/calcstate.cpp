@@ -1,7 +1,10 @@
 #include "calc/calcstate.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "calc/funcsets.h"
 #include "calc/qtymemo.h"
@@ -116,9 +119,38 @@ double SumPart(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, 
     return sum;
 }
 
+// The variables of the last JUNG.DBF read, kept while the file stays the
+// same one, unchanged (an equipment run reads it once per analysis). A run
+// starts without it.
+struct JungFileState {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+};
+struct JungCache {
+    std::string folder, path;
+    JungFileState state;
+    std::vector<TGlobalVar> vars;
+    bool valid = false;
+} jungCache;
+
+bool JungState(const std::string& path, JungFileState& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
+bool SameJungState(const JungFileState& a, const JungFileState& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
 } // namespace
 
 void BeginCalc(TProjInfo& project) {
+    jungCache.valid = false;
     FatalMemoFlag = false;
     BorRunning = false;
     CalcProject = &project;
@@ -138,10 +170,18 @@ void BeginCalc(TProjInfo& project) {
 bool LoadJungVariables(TProjInfo& project) {
     const std::string folder = NativeFolder(project.Dir);
     if (folder.empty()) return false;
+    JungFileState now;
+    if (jungCache.valid && jungCache.folder == folder && JungState(jungCache.path, now) &&
+        SameJungState(now, jungCache.state)) {
+        SavedVarList.insert(SavedVarList.end(), jungCache.vars.begin(), jungCache.vars.end());
+        return true;
+    }
+    jungCache.valid = false;
     if (FindFileNoCase(folder, JungFileName).empty()) EnsureJungDbf(folder);
     UpgradeJungDbf(folder);
     TVynTable table;
     if (!table.OpenTable(folder, JungFileName, "CDX") || !table.GoTop()) return false;
+    const size_t first = SavedVarList.size();
     xbase::Table& data = table.Data();
     struct JungVar {
         const char* field;
@@ -185,6 +225,16 @@ bool LoadJungVariables(TProjInfo& project) {
         }
         SavedVarList.push_back(std::move(g));
     }
+    // A file written in the last seconds is not kept: its time stamp may
+    // not move with a write that follows within the clock's tick.
+    const std::string path = FindFileNoCase(folder, JungFileName);
+    if (!path.empty() && JungState(path, jungCache.state) &&
+        std::time(nullptr) - jungCache.state.mtime.tv_sec >= 2) {
+        jungCache.folder = folder;
+        jungCache.path = path;
+        jungCache.vars.assign(SavedVarList.begin() + std::ptrdiff_t(first), SavedVarList.end());
+        jungCache.valid = true;
+    }
     return true;
 }
 
@@ -226,7 +276,7 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
 }
 
 bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
-                      int amountMode) {
+                      int amountMode, bool post) {
     TVynTable* t = RowTable(project, tableName, codeClass);
     if (t == nullptr || t->Eof()) return false;
     TVqMacro& m = MacroEngine();
@@ -259,7 +309,7 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     } else {
         StoreField(m, data, "F_TF");
     }
-    return xbase::Done(data.Commit());
+    return !post || xbase::Done(data.Commit());
 }
 
 void GetAmountDecimals(const TProjInfo& project, const std::string& code, int& priceDec,

@@ -56,10 +56,11 @@ bool LoadJungVariables(TProjInfo& project);
 // class's detail table), "FILE2" (its list table) or "QCODE".
 void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, int codeClass);
 // Writes the evaluator's field variables back into the current row of that
-// table (one edit, posted at the end). amountMode 2 leaves F_MA, F_LA and
-// F_EQ alone. False when the row cannot be written.
+// table (one edit, posted at the end unless `post` is false: the caller
+// then posts it). amountMode 2 leaves F_MA, F_LA and F_EQ alone. False when
+// the row cannot be written.
 bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
-                      int amountMode);
+                      int amountMode, bool post = true);
 
 // Unit-price, amount and list decimals of a code: 0 for a bill item unless
 // the project keeps decimals (Status "N"), else the project's.

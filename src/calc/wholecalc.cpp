@@ -184,7 +184,11 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
     TVynTable& w = *CalcWorkTable;
     std::string x = Trim(billCode);
     int ready = 0;
-    uint32_t last = 0;
+    // Rows already in the work table belong to the bills numbered before:
+    // each of their children has rows of its own by now, so the search for
+    // the next code starts after them (a scan from the first row would make
+    // the numbering grow with the square of the bills).
+    uint32_t last = w.Data().PhysicalCount();
     for (;;) {
         w.SetOrder(1);
         bool added = false;
@@ -243,7 +247,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
         // The next code: the first pair child after the last one taken that
         // has no rows of its own yet.
         bool next = false;
-        const uint32_t count = uint32_t(w.Data().Count());
+        const uint32_t count = w.Data().PhysicalCount();
         for (uint32_t rec = last + 1; rec <= count && !next; ++rec) {
             w.Go(rec);
             const std::string j = w.Data().GetString("CC_J");

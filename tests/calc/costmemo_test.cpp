@@ -2,6 +2,11 @@
 // lines Seq 10 (labour L001), 20 (material M001, marked "*"), 30 (item H002)
 // and 40 (the lump-sum code G); resources with three price columns.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "calc/calcerror.h"
@@ -460,6 +465,36 @@ TEST_F(CostMemoTest, BeginCalcAndJungVariables) {
     EXPECT_EQ(SavedVarList.back().Value, MacroValue::Number(2));
     CopyVariables("M->N");
     EXPECT_EQ(MacroEngine().Evaluate("QEINC2*K"), MacroValue::Number(3.75));
+    SavedVarList.clear();
+    GlobalVarList.clear();
+}
+
+// The variables are read again once JUNG.DBF changes, a run or not.
+TEST_F(CostMemoTest, JungVariablesFollowTheFile) {
+    BeginCalc(p);
+    auto rate = [&] {
+        SavedVarList.clear();
+        EXPECT_TRUE(LoadJungVariables(p));
+        return SavedVarList.empty() ? MacroValue() : SavedVarList.front().Value;
+    };
+    ASSERT_EQ(rate(), MacroValue::Number(1200));
+    // An old file is kept between loads...
+    const std::string path = FindFileNoCase(dir.str(), JungFileName);
+    const timespec old[2] = {{std::time(nullptr) - 60, 0}, {std::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(rate(), MacroValue::Number(1200));
+    EXPECT_EQ(rate(), MacroValue::Number(1200));
+    // ...until it is written.
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), JungFileName, "CDX"));
+        ASSERT_TRUE(t.GoTop());
+        t.Data().PutDouble("F_US2WON", 1300);
+        ASSERT_TRUE(xbase::Done(t.Data().Commit()));
+    }
+    EXPECT_EQ(rate(), MacroValue::Number(1300));
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(rate(), MacroValue::Number(1300));
     SavedVarList.clear();
     GlobalVarList.clear();
 }
