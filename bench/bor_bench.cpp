@@ -28,6 +28,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -169,6 +171,18 @@ void BM_BorBowRuns(benchmark::State& state) {
         rusage usage{};
         if (::wait4(pid, &status, 0, &usage) == pid) rssMb = double(usage.ru_maxrss) / 1024.0;
         state.counters["child_ok"] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // VYN_BOR_BENCH_KEEP=folder: the result and scratch tables of the runs
+    // copied there, to compare two builds' results.
+    if (const char* keep = std::getenv("VYN_BOR_BENCH_KEEP")) {
+        std::error_code ec;
+        std::filesystem::create_directories(keep, ec);
+        for (const char* name : {"PROJBOR.DBF", "PROJBOR.CDX", "PROJBOW.DBF", "PROJBOW.CDX",
+                                 "TEMP/BORFREE.DBF", "TEMP/BORFREE.CDX"})
+            std::filesystem::copy_file(b.dir / name,
+                                       std::filesystem::path(keep) /
+                                           std::filesystem::path(name).filename(),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
     }
     const double items = double(b.n.bills + b.n.analyses);
     state.counters["bor_ok"] = borOk;
