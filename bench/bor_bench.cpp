@@ -179,10 +179,9 @@ void BM_BorBowRuns(benchmark::State& state) {
         std::filesystem::create_directories(keep, ec);
         for (const char* name : {"PROJBOR.DBF", "PROJBOR.CDX", "PROJBOW.DBF", "PROJBOW.CDX",
                                  "TEMP/BORFREE.DBF", "TEMP/BORFREE.CDX"})
-            std::filesystem::copy_file(b.dir / name,
-                                       std::filesystem::path(keep) /
-                                           std::filesystem::path(name).filename(),
-                                       std::filesystem::copy_options::overwrite_existing, ec);
+            std::filesystem::copy_file(
+                b.dir / name, std::filesystem::path(keep) / std::filesystem::path(name).filename(),
+                std::filesystem::copy_options::overwrite_existing, ec);
     }
     const double items = double(b.n.bills + b.n.analyses);
     state.counters["bor_ok"] = borOk;

@@ -8,6 +8,7 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -74,6 +75,8 @@ void TableFault(const std::string& name) {
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder) {
     FreeBorTables(run);
     run.freeUsed = 0;
+    run.lineRows.clear();
+    run.results.clear();
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
@@ -98,6 +101,7 @@ bool EmptyBorFreeTable(BorRunContext& run) {
         ok = xbase::Done(d.Delete()) && xbase::Done(d.Commit()) && ok;
     }
     run.freeUsed = 0;
+    run.lineRows.clear();
     t.GoTop();
     return ok;
 }
@@ -117,7 +121,51 @@ bool AppendBorFreeRow(BorRunContext& run) {
     return true;
 }
 
+namespace {
+
+std::string Stored(const xbase::Table& table, const char* field, const std::string& text) {
+    const int i = table.FieldIndex(field);
+    if (i < 0) return text;
+    const size_t width = table.Field(i).width;
+    std::string out = text.substr(0, xbase::dbf::Cp949Cut(text, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+} // namespace
+
+double BorStoredNumber(const xbase::Table& table, const char* field, double value) {
+    const int i = table.FieldIndex(field);
+    if (i < 0) return value;
+    const xbase::FieldInfo& f = table.Field(i);
+    std::string text(f.width, ' ');
+    xbase::dbf::FormatNumber(value, f.width, f.decimals, text.data());
+    return xbase::dbf::ParseNumber(text);
+}
+
+bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
+                   const std::string& mark, double qty) {
+    if (!run.freeTable || !run.freeTable->Active()) return false;
+    const xbase::Table& d = run.freeTable->Data();
+    run.lineRows.push_back({Stored(d, "BFR_CODE", code), TrimRight(Stored(d, "BFR_CODE1", code1)),
+                            Stored(d, "BFR_BIMOK", mark), BorStoredNumber(d, "BFR_QTY", qty)});
+    return true;
+}
+
 void FreeBorTables(BorRunContext& run) {
+    if (run.freeTable && run.freeTable->Active()) {
+        // The table keeps the rows of the last item processed.
+        xbase::Table& d = run.freeTable->Data();
+        for (const BorLineRow& row : run.lineRows) {
+            if (row.deleted || !AppendBorFreeRow(run)) continue;
+            d.PutString("BFR_CODE", row.code);
+            d.PutString("BFR_CODE1", row.code1);
+            d.PutString("BFR_BIMOK", row.mark);
+            d.PutDouble("BFR_QTY", row.qty);
+            d.Commit();
+        }
+    }
+    run.lineRows.clear();
     for (auto* t : {&run.freeTable, &run.resultTable}) {
         if (*t) (*t)->Close();
         t->reset();

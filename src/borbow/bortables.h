@@ -47,7 +47,15 @@ bool EmptyBorFreeTable(BorRunContext& run);
 // Stands BORFREE on a fresh row to fill (a killed one reused, else a new
 // one appended); the caller puts the fields and commits. False when none.
 bool AppendBorFreeRow(BorRunContext& run);
-// Closes and frees the two tables of the run.
+// Keeps a row of one of the item's lines (code "." and the Seq) in
+// run.lineRows, its fields as BORFREE stores them. False without the table.
+bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
+                   const std::string& mark, double qty);
+// The number a numeric field of the table's structure gives back once
+// `value` is stored in it (rounded to its places; 0 when it does not fit).
+double BorStoredNumber(const xbase::Table& table, const char* field, double value);
+// Writes the last item's line rows to BORFREE.DBF, then closes and frees
+// the two tables of the run.
 void FreeBorTables(BorRunContext& run);
 
 } // namespace vyn
