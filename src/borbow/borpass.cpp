@@ -487,7 +487,7 @@ struct BorPass {
         const size_t before = held.size();
         held.reserve(before + totals.size());
         for (const BorSumEntry& t : totals) {
-            if (t.existing >= 0 && r.Engine().Seek(code + t.code1, false)) {
+            if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble("BM_QTY", t.raw);
                 rd.Commit();
                 held[size_t(t.existing)].qty = rd.GetDouble("BM_QTY");
@@ -498,7 +498,7 @@ struct BorPass {
             rd.PutString("BM_CODE1", t.code1);
             rd.PutDouble("BM_QTY", t.raw);
             rd.Commit();
-            held.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY")});
+            held.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY"), r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
         if (held.size() != before) {
@@ -818,9 +818,13 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     std::filesystem::create_directories(run.resultFolder, ec);
     bool ok = CreateBorTables(run, project, WorkDir().string());
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
-    if (ok) ok = CalcBorBowProject(run, project);
+    if (ok) {
+        DeferBorResultIndex(run); // else the rows go through the index
+        ok = CalcBorBowProject(run, project);
+    }
+    const bool indexed = FinishBorResultTable(run);
     FreeBorTables(run);
-    if (run.walkFinished && !PlaceResultTable(run, project)) {
+    if (run.walkFinished && (!indexed || !PlaceResultTable(run, project))) {
         AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
                          std::string(".DBF 화일을 만들거나 열 수 없습니다."),
                      100, "");

@@ -59,6 +59,7 @@ struct BorLineRow {
 struct BorResultRow {
     std::string code1;
     double qty = 0;
+    uint32_t rec = 0; // its record number
 };
 
 // One key of the item's sum: the padded key, the sum last stored, the same
@@ -83,6 +84,10 @@ struct BorRunContext {
     // table per item costs no truncation, index rebuild or sync. Readers
     // pass over deleted rows.
     uint32_t freeUsed = 0;
+    // The result table takes its rows without its index file, which is
+    // built once when the tables are freed (nothing reads the table by key
+    // during the run: nested items read `results`).
+    bool resultIndexDeferred = false;
     // The rows of the item's lines: only the item pass writes and reads
     // them (names a memo statement writes are variable names, never "."
     // keys), so they stay out of the table and its index until the tables

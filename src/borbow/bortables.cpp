@@ -152,7 +152,30 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
     return true;
 }
 
+bool DeferBorResultIndex(BorRunContext& run) {
+    if (!run.resultTable || !run.resultTable->Active()) return false;
+    TVynTable& t = *run.resultTable;
+    const std::string cdx = t.Engine().ProductionPath();
+    run.resultIndexDeferred = true; // whatever happens next, built again at the end
+    if (!xbase::Done(t.Engine().CloseIndexes())) return false;
+    // A run that dies now leaves a table without index (rebuilt when
+    // opened), never an index missing its rows.
+    std::error_code ec;
+    std::filesystem::remove(cdx, ec);
+    return !ec;
+}
+
+bool FinishBorResultTable(BorRunContext& run) {
+    if (!run.resultIndexDeferred) return true;
+    run.resultIndexDeferred = false;
+    if (!run.resultTable || !run.resultTable->Active()) return false;
+    for (const TagDef& tag : TableDefinition(run.bow ? TableId::ProjBow : TableId::ProjBor).tags)
+        if (CreateIndexTag(*run.resultTable, tag.tag, tag.key, tag.condition) < 0) return false;
+    return run.resultTable->SetOrder(1);
+}
+
 void FreeBorTables(BorRunContext& run) {
+    FinishBorResultTable(run);
     if (run.freeTable && run.freeTable->Active()) {
         // The table keeps the rows of the last item processed.
         xbase::Table& d = run.freeTable->Data();

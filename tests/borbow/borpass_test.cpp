@@ -368,6 +368,34 @@ TEST_F(BorPassTest, CancelKeepsThePreviousResultsOrGoesOn) {
     }
 }
 
+// The result table of a finished run is found by its key: rows that went
+// in without index work get their index when the run ends, and a nested
+// item's rows reach its parent.
+TEST_F(BorPassTest, FinishedResultsAreIndexed) {
+    Item("HA");
+    Item("HB");
+    Item("HC");
+    for (const char* parent : {"HA", "HB"})
+        Line(parent, 10, {T("F_CODE1", "HC"), N("F_QQTY", 2), N("F_QINC", 100), N("F_TMOD", 100)});
+    Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    Line("HC", 20, {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_TUNIT", "D")});
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
+    ASSERT_EQ(t.Engine().OrderCount(), 1);
+    for (const xbase::OrderCheck& c : t.Engine().CheckOrders()) {
+        EXPECT_TRUE(c.faults.empty()) << c.faults.front();
+        EXPECT_EQ(c.keys, t.Data().PhysicalCount());
+    }
+    ASSERT_TRUE(t.SetOrder(1));
+    for (const char* code : {"HA", "HB", "HC"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(t.Engine().Seek(PadRight(Variant(code), 12) + "L001L=L", false));
+        EXPECT_EQ(t.Data().GetDouble("BM_QTY"), std::string(code) == "HC" ? 4 : 8);
+    }
+    t.Close();
+}
+
 } // namespace
 
 namespace {
