@@ -51,6 +51,12 @@ bool IsLumpSumKey(const std::string& key) {
     return false;
 }
 
+// A nested item's result row: its key trimmed and its quantity.
+struct ResultRow {
+    std::string code1;
+    long double qty;
+};
+
 // The pass of one item: its tables and the state every posting shares.
 struct BorPass {
     BorRunContext& run;
@@ -63,6 +69,8 @@ struct BorPass {
     char target = ' ';      // part the posted terms go to
     int lineSeq = 10;       // Seq of the line being processed (also the Seq-list bound)
     bool bow = false;       // work items (BOW), else resources (BOR)
+    int keySeq = -1;        // the Seq whose BFR_CODE seqKey holds
+    std::string seqKey{};
 
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (std::fabs(qty) > kFreeQtyLimit) {
@@ -74,7 +82,11 @@ struct BorPass {
             return;
         }
         if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
-        AddBorLineRow(run, BorSeqKey(seq), key, lineMark, double(qty));
+        if (seq != keySeq) {
+            keySeq = seq;
+            seqKey = BorSeqKey(seq);
+        }
+        AddBorLineRow(run, seqKey, key, lineMark, double(qty));
     }
 
     // The item's line rows in the order of BORFREE's index (BFR_CODE, then
@@ -114,18 +126,11 @@ struct BorPass {
 
     // The result rows of a nested item, already computed, as scratch rows of
     // line seq, each part by its own factor.
-    struct ResultRow {
-        std::string code1; // trimmed
-        long double qty;
-    };
-    std::vector<ResultRow> ResultRows(const std::string& child) {
-        std::vector<ResultRow> rows;
+    // The rows the run wrote for a nested item, in the order of the index.
+    const std::vector<BorResultRow>& ResultRows(const std::string& child) const {
+        static const std::vector<BorResultRow> none;
         const auto found = run.results.find(PadCode(child));
-        if (found == run.results.end()) return rows;
-        rows.reserve(found->second.size());
-        for (const BorResultRow& r : found->second)
-            rows.push_back({Trim(r.code1), r.qty});
-        return rows;
+        return found == run.results.end() ? none : found->second;
     }
 
     void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
@@ -134,7 +139,8 @@ struct BorPass {
             ExpandBowSubItem(seq, child, qty, fl, fm, fe);
             return;
         }
-        for (const ResultRow& row : ResultRows(child)) {
+        for (const BorResultRow& held : ResultRows(child)) {
+            const ResultRow row{Trim(held.code1), held.qty};
             if (row.code1.empty()) continue;
             const char p = row.code1.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
@@ -160,7 +166,8 @@ struct BorPass {
         const auto factor = [&](char p) -> long double {
             return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
         };
-        for (const ResultRow& row : ResultRows(child)) {
+        for (const BorResultRow& held : ResultRows(child)) {
+            const ResultRow row{Trim(held.code1), held.qty};
             if (row.code1.empty()) continue;
             const long double f = factor(row.code1.back());
             if (f != 0) AddFreeRow(seq, row.code1, f * qty * row.qty);
@@ -471,21 +478,22 @@ struct BorPass {
             if (found != at.end()) {
                 BorSumEntry& t = totals[found->second];
                 t.raw = t.qty + q;
-                t.qty = BorStoredNumber(rd, "BM_QTY", t.raw);
+                t.qty = BorStoredNumber(run.resultQty, t.raw);
                 continue;
             }
-            BorSumEntry t{std::move(code1), q, BorStoredNumber(rd, "BM_QTY", q)};
+            BorSumEntry t{std::move(code1), q, BorStoredNumber(run.resultQty, q)};
             for (size_t k = 0; k < held.size() && fits; ++k)
                 if (held[k].code1 == t.code1) {
                     t.existing = int(k);
                     t.raw = held[k].qty + q;
-                    t.qty = BorStoredNumber(rd, "BM_QTY", t.raw);
+                    t.qty = BorStoredNumber(run.resultQty, t.raw);
                 }
             if (fits) at.emplace(t.code1, totals.size());
             totals.push_back(std::move(t));
         }
         const size_t before = held.size();
-        held.reserve(before + totals.size());
+        std::vector<BorResultRow>& written = run.sumWritten;
+        written.clear();
         for (const BorSumEntry& t : totals) {
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble("BM_QTY", t.raw);
@@ -498,23 +506,26 @@ struct BorPass {
             rd.PutString("BM_CODE1", t.code1);
             rd.PutDouble("BM_QTY", t.raw);
             rd.Commit();
-            held.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY"), r.RecNo()});
+            written.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY"), r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
-        if (held.size() != before) {
+        if (!written.empty()) {
+            const auto row = [&](size_t k) -> BorResultRow& {
+                return k < before ? held[k] : written[k - before];
+            };
             std::vector<size_t>& order = run.sumOrder;
             order.clear();
-            for (size_t k = 0; k < held.size(); ++k)
+            for (size_t k = 0; k < before + written.size(); ++k)
                 order.push_back(k);
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                const int c = held[a].code1.compare(held[b].code1);
+                const int c = row(a).code1.compare(row(b).code1);
                 return c < 0 || (c == 0 && a < b);
             });
-            std::vector<BorResultRow> sorted;
-            sorted.reserve(held.size());
+            std::vector<BorResultRow> rows;
+            rows.reserve(order.size());
             for (size_t k : order)
-                sorted.push_back(std::move(held[k]));
-            held = std::move(sorted);
+                rows.push_back(std::move(row(k)));
+            held = std::move(rows);
         }
         if (held.empty()) run.results.erase(code);
     }

@@ -88,6 +88,9 @@ struct BorRunContext {
     // built once when the tables are freed (nothing reads the table by key
     // during the run: nested items read `results`).
     bool resultIndexDeferred = false;
+    // The formats of BORFREE's fields and of BM_QTY, read when the tables
+    // are made: what the line rows and sums keep is what the fields store.
+    xbase::FieldInfo freeCode, freeCode1, freeMark, freeQty, resultQty;
     // The rows of the item's lines: only the item pass writes and reads
     // them (names a memo statement writes are variable names, never "."
     // keys), so they stay out of the table and its index until the tables
@@ -101,6 +104,7 @@ struct BorRunContext {
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;
     std::vector<BorSumEntry> sumEntries;
+    std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
     std::unordered_map<std::string, size_t> sumAt;
 

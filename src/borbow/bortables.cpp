@@ -66,6 +66,12 @@ bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, 
     return true;
 }
 
+xbase::FieldInfo FieldOf(TVynTable& table, const char* name) {
+    const xbase::Table& d = table.Data();
+    const int i = d.FieldIndex(name);
+    return i < 0 ? xbase::FieldInfo{} : d.Field(i);
+}
+
 void TableFault(const std::string& name) {
     AddCalcError(name + " 화일을 만들거나 열 수 없습니다.", 100, "");
 }
@@ -87,6 +93,11 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
         TableFault(TableDefinition(result).name + ".DBF");
         return false;
     }
+    run.freeCode = FieldOf(*run.freeTable, "BFR_CODE");
+    run.freeCode1 = FieldOf(*run.freeTable, "BFR_CODE1");
+    run.freeMark = FieldOf(*run.freeTable, "BFR_BIMOK");
+    run.freeQty = FieldOf(*run.freeTable, "BFR_QTY");
+    run.resultQty = FieldOf(*run.resultTable, "BM_QTY");
     return OpenCalcWorkTable(workFolder, "CCIJ", true);
 }
 
@@ -123,32 +134,25 @@ bool AppendBorFreeRow(BorRunContext& run) {
 
 namespace {
 
-std::string Stored(const xbase::Table& table, const char* field, const std::string& text) {
-    const int i = table.FieldIndex(field);
-    if (i < 0) return text;
-    const size_t width = table.Field(i).width;
-    std::string out = text.substr(0, xbase::dbf::Cp949Cut(text, width));
-    out.resize(width, ' ');
+std::string Stored(const xbase::FieldInfo& field, const std::string& text) {
+    std::string out = text.substr(0, xbase::dbf::Cp949Cut(text, field.width));
+    out.resize(field.width, ' ');
     return out;
 }
 
 } // namespace
 
-double BorStoredNumber(const xbase::Table& table, const char* field, double value) {
-    const int i = table.FieldIndex(field);
-    if (i < 0) return value;
-    const xbase::FieldInfo& f = table.Field(i);
-    std::string text(f.width, ' ');
-    xbase::dbf::FormatNumber(value, f.width, f.decimals, text.data());
+double BorStoredNumber(const xbase::FieldInfo& field, double value) {
+    std::string text(field.width, ' ');
+    xbase::dbf::FormatNumber(value, field.width, field.decimals, text.data());
     return xbase::dbf::ParseNumber(text);
 }
 
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
                    const std::string& mark, double qty) {
     if (!run.freeTable || !run.freeTable->Active()) return false;
-    const xbase::Table& d = run.freeTable->Data();
-    run.lineRows.push_back({Stored(d, "BFR_CODE", code), TrimRight(Stored(d, "BFR_CODE1", code1)),
-                            Stored(d, "BFR_BIMOK", mark), BorStoredNumber(d, "BFR_QTY", qty)});
+    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(Stored(run.freeCode1, code1)),
+                            Stored(run.freeMark, mark), BorStoredNumber(run.freeQty, qty)});
     return true;
 }
 

@@ -58,9 +58,9 @@ bool FinishBorResultTable(BorRunContext& run);
 // run.lineRows, its fields as BORFREE stores them. False without the table.
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
                    const std::string& mark, double qty);
-// The number a numeric field of the table's structure gives back once
-// `value` is stored in it (rounded to its places; 0 when it does not fit).
-double BorStoredNumber(const xbase::Table& table, const char* field, double value);
+// The number a numeric field gives back once `value` is stored in it
+// (rounded to its places; 0 when it does not fit).
+double BorStoredNumber(const xbase::FieldInfo& field, double value);
 // Writes the last item's line rows to BORFREE.DBF, builds a deferred
 // result index, then closes and frees the two tables of the run.
 void FreeBorTables(BorRunContext& run);
