@@ -456,6 +456,7 @@ struct BorPass {
     // one row per key, its quantity rounded after each addition as the
     // field stores it, written once.
     void Sum() {
+        if (run.lineRows.empty()) return;
         TVynTable& r = *run.resultTable;
         xbase::Table& rd = r.Data();
         const int width = CodeWidth + (bow ? 1 : 3);
