@@ -16,7 +16,9 @@
 // every memo and each line's child row). Counters: bor_ratio_to_read and
 // bow_ratio_to_read (run over read; target at most 2), bor_ms_per_item (the
 // BOR run's time per bill item and unit-price analysis, the items it
-// processes), bor_peak_rss_mb (ru_maxrss of a child process that opens the
+// processes), bor_cpu_ratio_to_read / bow_cpu_ratio_to_read (the same
+// ratios in CPU time of the process, steadier on a loaded machine),
+// bor_peak_rss_mb (ru_maxrss of a child process that opens the
 // project and runs BOR once; target at most 512).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
@@ -28,6 +30,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -125,6 +129,15 @@ double Since(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+// CPU time of this process (user and system) in seconds: steadier than the
+// wall time on a machine that others load.
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // One run as the BOR or BOW command makes it (the lump-sum list of a BOR
 // run included).
 bool Run(TProjInfo& project, const char* mode) {
@@ -138,18 +151,24 @@ bool Run(TProjInfo& project, const char* mode) {
 
 void BM_BorBowRuns(benchmark::State& state) {
     vynbench::BenchProject& b = Project();
-    double read = 0, bor = 0, bow = 0;
+    double read = 0, bor = 0, bow = 0, readCpu = 0, borCpu = 0, bowCpu = 0;
     bool borOk = false, bowOk = false;
     for (auto _ : state) {
         auto t0 = Clock::now();
+        double c0 = CpuSeconds();
         benchmark::DoNotOptimize(vynbench::ReadAll(b));
         read = Since(t0);
+        readCpu = CpuSeconds() - c0;
         t0 = Clock::now();
+        c0 = CpuSeconds();
         borOk = Run(b.p, "BOR");
         bor = Since(t0);
+        borCpu = CpuSeconds() - c0;
         t0 = Clock::now();
+        c0 = CpuSeconds();
         bowOk = Run(b.p, "BOW");
         bow = Since(t0);
+        bowCpu = CpuSeconds() - c0;
     }
     if (!borOk || !bowOk) {
         state.SetLabel("errors: " + std::to_string(CalcErrorList.size()));
@@ -170,6 +189,17 @@ void BM_BorBowRuns(benchmark::State& state) {
         if (::wait4(pid, &status, 0, &usage) == pid) rssMb = double(usage.ru_maxrss) / 1024.0;
         state.counters["child_ok"] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // VYN_BOR_BENCH_KEEP=folder: the result and scratch tables of the runs
+    // copied there, to compare two builds' results.
+    if (const char* keep = std::getenv("VYN_BOR_BENCH_KEEP")) {
+        std::error_code ec;
+        std::filesystem::create_directories(keep, ec);
+        for (const char* name : {"PROJBOR.DBF", "PROJBOR.CDX", "PROJBOW.DBF", "PROJBOW.CDX",
+                                 "TEMP/BORFREE.DBF", "TEMP/BORFREE.CDX"})
+            std::filesystem::copy_file(
+                b.dir / name, std::filesystem::path(keep) / std::filesystem::path(name).filename(),
+                std::filesystem::copy_options::overwrite_existing, ec);
+    }
     const double items = double(b.n.bills + b.n.analyses);
     state.counters["bor_ok"] = borOk;
     state.counters["bow_ok"] = bowOk;
@@ -177,6 +207,10 @@ void BM_BorBowRuns(benchmark::State& state) {
     state.counters["bor_s"] = bor;
     state.counters["bow_s"] = bow;
     state.counters["bor_ratio_to_read"] = read > 0 ? bor / read : 0;
+    state.counters["bor_cpu_ratio_to_read"] = readCpu > 0 ? borCpu / readCpu : 0;
+    state.counters["bow_cpu_ratio_to_read"] = readCpu > 0 ? bowCpu / readCpu : 0;
+    state.counters["read_cpu_s"] = readCpu;
+    state.counters["bor_cpu_s"] = borCpu;
     state.counters["bow_ratio_to_read"] = read > 0 ? bow / read : 0;
     state.counters["bor_ms_per_item"] = items > 0 ? bor * 1000.0 / items : 0;
     state.counters["bor_peak_rss_mb"] = rssMb;

@@ -8,6 +8,7 @@
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
+#include "core/runflags.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -42,9 +43,12 @@ std::string ModeName(bool bow) {
     return bow ? "BOW" : "BOR";
 }
 
-// A limit of the expansion: a box in a BOW run, the error list in a BOR run.
+// A limit of the expansion goes to the calculation error list, which the
+// run writes to its error file and shows at its end. Only a BOW statement
+// expanded outside a run shows it in a box: inside a run of thousands of
+// items a box per line would stop the run until someone confirms it.
 void ExpandFault(BorRunContext& run, bool bow, const std::string& message, bool withExpression) {
-    if (bow) {
+    if (bow && !BowRunning) {
         ShowMessage(MsgKind::Error, message + (withExpression ? "\n" + run.expression : ""));
         return;
     }
@@ -420,10 +424,7 @@ bool QueueLine(BorRunContext& run, bool bow, const std::string& text, long doubl
     if (run.queue.size() >= BorQueueSize) {
         const std::string message =
             "%%%% " + ModeName(bow) + " Error, " + ModeName(bow) + "-TABLE Overflow %%%%";
-        if (bow)
-            ShowMessage(MsgKind::Error, message);
-        else
-            ReportCalcError(*run.project, run.codeClass, 100, message);
+        ExpandFault(run, bow, message, false);
         run.queue.clear();
         run.queueOverflow = true;
         return false;

@@ -23,7 +23,8 @@
 // argument + kind "=" Q for Seq lists. Limits go to the calculation error
 // list. BOW: only work-item codes (quoted codes not beginning with L, E, M,
 // F or G) and only terms of the statement's own part count; texts carry no
-// "=" part; limits are shown in message boxes captioned "오류".
+// "=" part; limits go to the calculation error list during a run and are
+// shown in message boxes captioned "오류" outside one.
 //
 // Either way a statement that cannot be expanded adds error 20 naming the
 // current detail line.

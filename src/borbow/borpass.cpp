@@ -51,6 +51,12 @@ bool IsLumpSumKey(const std::string& key) {
     return false;
 }
 
+// A nested item's result row: its key trimmed and its quantity.
+struct ResultRow {
+    std::string code1;
+    long double qty;
+};
+
 // The pass of one item: its tables and the state every posting shares.
 struct BorPass {
     BorRunContext& run;
@@ -63,6 +69,8 @@ struct BorPass {
     char target = ' ';      // part the posted terms go to
     int lineSeq = 10;       // Seq of the line being processed (also the Seq-list bound)
     bool bow = false;       // work items (BOW), else resources (BOR)
+    int keySeq = -1;        // the Seq whose BFR_CODE seqKey holds
+    std::string seqKey{};
 
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (std::fabs(qty) > kFreeQtyLimit) {
@@ -74,13 +82,25 @@ struct BorPass {
             return;
         }
         if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
-        if (!AppendBorFreeRow(run)) return;
-        xbase::Table& d = run.freeTable->Data();
-        d.PutString("BFR_CODE", BorSeqKey(seq));
-        d.PutString("BFR_CODE1", key);
-        d.PutString("BFR_BIMOK", lineMark);
-        d.PutDouble("BFR_QTY", double(qty));
-        d.Commit();
+        if (seq != keySeq) {
+            keySeq = seq;
+            seqKey = BorSeqKey(seq);
+        }
+        AddBorLineRow(run, seqKey, key, lineMark, double(qty));
+    }
+
+    // The item's line rows in the order of BORFREE's index (BFR_CODE, then
+    // the order they were written), deleted ones left out.
+    const std::vector<size_t>& LineRowsInOrder() {
+        std::vector<size_t>& order = run.rowOrder;
+        order.clear();
+        for (size_t i = 0; i < run.lineRows.size(); ++i)
+            if (!run.lineRows[i].deleted) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int c = run.lineRows[a].code.compare(run.lineRows[b].code);
+            return c < 0 || (c == 0 && a < b);
+        });
+        return order;
     }
 
     // One entry per (line, key) of the lump-sum list, rewritten as it grows.
@@ -106,18 +126,11 @@ struct BorPass {
 
     // The result rows of a nested item, already computed, as scratch rows of
     // line seq, each part by its own factor.
-    struct ResultRow {
-        std::string code1; // trimmed
-        long double qty;
-    };
-    std::vector<ResultRow> ResultRows(const std::string& child) {
-        TVynTable& r = *run.resultTable;
-        const std::string key = PadCode(child);
-        std::vector<ResultRow> rows;
-        r.Engine().Seek(key, true);
-        for (; !r.Eof() && Str(r.Data(), "BM_CODE") == key; r.Skip(1))
-            rows.push_back({Trim(Str(r.Data(), "BM_CODE1")), r.Data().GetDouble("BM_QTY")});
-        return rows;
+    // The rows the run wrote for a nested item, in the order of the index.
+    const std::vector<BorResultRow>& ResultRows(const std::string& child) const {
+        static const std::vector<BorResultRow> none;
+        const auto found = run.results.find(PadCode(child));
+        return found == run.results.end() ? none : found->second;
     }
 
     void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
@@ -126,7 +139,8 @@ struct BorPass {
             ExpandBowSubItem(seq, child, qty, fl, fm, fe);
             return;
         }
-        for (const ResultRow& row : ResultRows(child)) {
+        for (const BorResultRow& held : ResultRows(child)) {
+            const ResultRow row{Trim(held.code1), held.qty};
             if (row.code1.empty()) continue;
             const char p = row.code1.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
@@ -152,7 +166,8 @@ struct BorPass {
         const auto factor = [&](char p) -> long double {
             return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
         };
-        for (const ResultRow& row : ResultRows(child)) {
+        for (const BorResultRow& held : ResultRows(child)) {
+            const ResultRow row{Trim(held.code1), held.qty};
             if (row.code1.empty()) continue;
             const long double f = factor(row.code1.back());
             if (f != 0) AddFreeRow(seq, row.code1, f * qty * row.qty);
@@ -161,34 +176,34 @@ struct BorPass {
             if (factor(p) != 0) AddFreeRow(seq, BowKey(child, p), factor(p) * qty);
     }
 
-    // Copies rows of earlier lines of the item into line lineSeq.
-    void CopyRow(uint32_t rec, char kind, long double factor) {
-        xbase::Table& d = run.freeTable->Data();
-        std::string k = Trim(Str(d, "BFR_CODE1"));
-        const long double q = d.GetDouble("BFR_QTY");
+    // Copies a row of an earlier line of the item into line lineSeq.
+    void CopyRow(size_t row, char kind, long double factor) {
+        std::string k = Trim(run.lineRows[row].code1);
+        const long double q = run.lineRows[row].qty;
         if (k.empty() || k.back() != kind) return;
         if (!bow && k.size() >= 2 && k[k.size() - 2] == '=' && target != ' ') k.back() = target;
         AddFreeRow(lineSeq, k, q * factor);
-        run.freeTable->Go(rec);
     }
 
     void PostSeqList(char kind, long double factor, const std::vector<int>& seqs) {
-        TVynTable& t = *run.freeTable;
+        const std::vector<size_t>& order = LineRowsInOrder();
+        // A soft seek: the first row whose code, over the length sought,
+        // is not below it.
         auto collect = [&](const std::string& from, auto inRange) {
-            std::vector<uint32_t> recs;
-            t.Engine().Seek(from, true);
-            for (; !t.Eof(); t.Skip(1)) {
-                const std::string c = Str(t.Data(), "BFR_CODE");
-                if (c.empty() || c[0] != '.') continue; // name keys belong to no line
-                if (t.Data().Deleted()) continue;       // a row of an earlier item
-                const int s = std::atoi(c.c_str() + 1);
-                const int r = inRange(s, Str(t.Data(), "BFR_BIMOK"));
+            std::vector<size_t> recs;
+            auto it = std::find_if(order.begin(), order.end(), [&](size_t i) {
+                return run.lineRows[i].code.compare(0, from.size(), from) >= 0;
+            });
+            for (; it != order.end(); ++it) {
+                const BorLineRow& row = run.lineRows[*it];
+                const int s = std::atoi(row.code.c_str() + 1);
+                const int r = inRange(s, row.mark);
                 if (r < 0) break;
-                if (r > 0) recs.push_back(t.RecNo());
+                if (r > 0) recs.push_back(*it);
             }
             return recs;
         };
-        std::vector<uint32_t> recs;
+        std::vector<size_t> recs;
         if (seqs.size() == 3 && (seqs[1] == 0 || seqs[1] == -1)) {
             const int last = std::min(seqs[2], lineSeq - 1);
             const bool skipStar = seqs[1] == -1;
@@ -204,10 +219,8 @@ struct BorPass {
                 recs.insert(recs.end(), part.begin(), part.end());
             }
         }
-        for (uint32_t rec : recs) {
-            t.Go(rec);
-            CopyRow(rec, kind, factor);
-        }
+        for (size_t row : recs)
+            CopyRow(row, kind, factor);
     }
 
     // The kind's last plain entry before index i (0-based), or -1.
@@ -335,20 +348,13 @@ struct BorPass {
 
     // Step 7: every row of the line counted in the part F_INT1 names.
     void OverridePart(int seq, char part) {
-        TVynTable& t = *run.freeTable;
-        const std::string key = BorSeqKey(seq);
-        std::vector<uint32_t> recs;
-        t.Engine().Seek(key, true);
-        for (; !t.Eof() && Trim(Str(t.Data(), "BFR_CODE")) == Trim(key); t.Skip(1))
-            if (!t.Data().Deleted()) recs.push_back(t.RecNo());
-        for (uint32_t rec : recs) {
-            t.Go(rec);
-            xbase::Table& d = t.Data();
-            std::string k = Trim(Str(d, "BFR_CODE1"));
+        const std::string key = Trim(BorSeqKey(seq));
+        for (BorLineRow& row : run.lineRows) {
+            if (row.deleted || Trim(row.code) != key) continue;
+            std::string k = Trim(row.code1);
             if (k.empty() || k.back() == part) continue;
             k.back() = part;
-            d.PutString("BFR_CODE1", k);
-            d.Commit();
+            row.code1 = k;
         }
     }
 
@@ -446,29 +452,83 @@ struct BorPass {
             OverridePart(seq, part[0]);
     }
 
+    // The item's line rows (not "*") summed per key into the result table:
+    // one row per key, its quantity rounded after each addition as the
+    // field stores it, written once.
     void Sum() {
-        TVynTable& f = *run.freeTable;
+        if (run.lineRows.empty()) return;
         TVynTable& r = *run.resultTable;
-        for (f.GoTop(); !f.Eof(); f.Skip(1)) {
-            xbase::Table& d = f.Data();
-            const std::string c = Str(d, "BFR_CODE");
-            if (c.empty() || c[0] != '.' || d.Deleted() || Trim(Str(d, "BFR_BIMOK")) == "*")
-                continue;
+        xbase::Table& rd = r.Data();
+        const int width = CodeWidth + (bow ? 1 : 3);
+        const int field = rd.FieldIndex("BM_CODE1");
+        const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
+        std::vector<BorResultRow>& held = run.results[code];
+        std::vector<BorSumEntry>& totals = run.sumEntries;
+        std::unordered_map<std::string, size_t>& at = run.sumAt;
+        totals.clear();
+        at.clear();
+        for (size_t i : LineRowsInOrder()) {
+            const BorLineRow& row = run.lineRows[i];
+            if (row.code.empty() || row.code[0] != '.' || Trim(row.mark) == "*") continue;
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
-            const std::string code1 =
-                PadRight(Variant(Trim(Str(d, "BFR_CODE1"))), CodeWidth + (bow ? 1 : 3));
-            const double q = d.GetDouble("BFR_QTY");
-            xbase::Table& rd = r.Data();
-            if (r.Engine().Seek(code + code1, false)) {
-                rd.PutDouble("BM_QTY", rd.GetDouble("BM_QTY") + q);
-            } else {
-                rd.Append();
-                rd.PutString("BM_CODE", code);
-                rd.PutString("BM_CODE1", code1);
-                rd.PutDouble("BM_QTY", q);
+            std::string code1 = PadRight(Variant(Trim(row.code1)), width);
+            const double q = row.qty;
+            // A key longer than the field is never found again: a row each.
+            const bool fits = code1.size() <= fieldWidth;
+            const auto found = fits ? at.find(code1) : at.end();
+            if (found != at.end()) {
+                BorSumEntry& t = totals[found->second];
+                t.raw = t.qty + q;
+                t.qty = BorStoredNumber(run.resultQty, t.raw);
+                continue;
             }
-            rd.Commit();
+            BorSumEntry t{std::move(code1), q, BorStoredNumber(run.resultQty, q)};
+            for (size_t k = 0; k < held.size() && fits; ++k)
+                if (held[k].code1 == t.code1) {
+                    t.existing = int(k);
+                    t.raw = held[k].qty + q;
+                    t.qty = BorStoredNumber(run.resultQty, t.raw);
+                }
+            if (fits) at.emplace(t.code1, totals.size());
+            totals.push_back(std::move(t));
         }
+        const size_t before = held.size();
+        std::vector<BorResultRow>& written = run.sumWritten;
+        written.clear();
+        for (const BorSumEntry& t : totals) {
+            if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
+                rd.PutDouble("BM_QTY", t.raw);
+                rd.Commit();
+                held[size_t(t.existing)].qty = rd.GetDouble("BM_QTY");
+                continue;
+            }
+            rd.Append();
+            rd.PutString("BM_CODE", code);
+            rd.PutString("BM_CODE1", t.code1);
+            rd.PutDouble("BM_QTY", t.raw);
+            rd.Commit();
+            written.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY"), r.RecNo()});
+        }
+        // Kept in the order of the index: key, then the order written.
+        if (!written.empty()) {
+            const auto row = [&](size_t k) -> BorResultRow& {
+                return k < before ? held[k] : written[k - before];
+            };
+            std::vector<size_t>& order = run.sumOrder;
+            order.clear();
+            for (size_t k = 0; k < before + written.size(); ++k)
+                order.push_back(k);
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                const int c = row(a).code1.compare(row(b).code1);
+                return c < 0 || (c == 0 && a < b);
+            });
+            std::vector<BorResultRow> rows;
+            rows.reserve(order.size());
+            for (size_t k : order)
+                rows.push_back(std::move(row(k)));
+            held = std::move(rows);
+        }
+        if (held.empty()) run.results.erase(code);
     }
 };
 
@@ -667,6 +727,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     w.SetOrder(3);
     const int n = int(d.PhysicalCount());
     WalkEnd end;
+    run.results.reserve(size_t(n));
     ShowCalcProgress(n, -1, true, false, run.bow ? "BOW" : "BOR");
     int counter = 0;
     bool ok = true;
@@ -769,9 +830,13 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     std::filesystem::create_directories(run.resultFolder, ec);
     bool ok = CreateBorTables(run, project, WorkDir().string());
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
-    if (ok) ok = CalcBorBowProject(run, project);
+    if (ok) {
+        DeferBorResultIndex(run); // else the rows go through the index
+        ok = CalcBorBowProject(run, project);
+    }
+    const bool indexed = FinishBorResultTable(run);
     FreeBorTables(run);
-    if (run.walkFinished && !PlaceResultTable(run, project)) {
+    if (run.walkFinished && (!indexed || !PlaceResultTable(run, project))) {
         AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
                          std::string(".DBF 화일을 만들거나 열 수 없습니다."),
                      100, "");

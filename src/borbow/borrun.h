@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/vyntable.h"
@@ -42,6 +43,34 @@ struct BorTerm {
     friend bool operator==(const BorTerm&, const BorTerm&) = default;
 };
 
+// A scratch row of one of the item's lines (BFR_CODE "." and the Seq), kept
+// in memory for the item with its fields as BORFREE.DBF would store them:
+// texts cut to their widths, the quantity as read back.
+struct BorLineRow {
+    std::string code;  // BFR_CODE, blank-padded to its width
+    std::string code1; // BFR_CODE1, trailing blanks removed
+    std::string mark;  // BFR_BIMOK
+    double qty = 0;    // BFR_QTY
+    bool deleted = false;
+};
+
+// A row of the result table as stored: BM_CODE1 blank-padded, BM_QTY as
+// read back.
+struct BorResultRow {
+    std::string code1;
+    double qty = 0;
+    uint32_t rec = 0; // its record number
+};
+
+// One key of the item's sum: the padded key, the sum last stored, the same
+// as read back, and the index of a row the item already had (else -1).
+struct BorSumEntry {
+    std::string code1;
+    double raw = 0;
+    double qty = 0;
+    int existing = -1;
+};
+
 struct BorRunContext {
     bool bow = false; // a BOW run, else a BOR run
 
@@ -55,6 +84,29 @@ struct BorRunContext {
     // table per item costs no truncation, index rebuild or sync. Readers
     // pass over deleted rows.
     uint32_t freeUsed = 0;
+    // The result table takes its rows without its index file, which is
+    // built once when the tables are freed (nothing reads the table by key
+    // during the run: nested items read `results`).
+    bool resultIndexDeferred = false;
+    // The formats of BORFREE's fields and of BM_QTY, read when the tables
+    // are made: what the line rows and sums keep is what the fields store.
+    xbase::FieldInfo freeCode, freeCode1, freeMark, freeQty, resultQty;
+    // The rows of the item's lines: only the item pass writes and reads
+    // them (names a memo statement writes are variable names, never "."
+    // keys), so they stay out of the table and its index until the tables
+    // are freed, when the last item's rows are written to BORFREE.DBF.
+    std::vector<BorLineRow> lineRows;
+    // Every row the run put into the result table, by BM_CODE, each item's
+    // rows in the order of the table's index: a nested item's rows are
+    // read from here.
+    std::unordered_map<std::string, std::vector<BorResultRow>> results;
+    // Working lists of the item pass, kept from item to item (their
+    // memory is reused, not given back and asked for again per item).
+    std::vector<size_t> rowOrder;
+    std::vector<BorSumEntry> sumEntries;
+    std::vector<BorResultRow> sumWritten;
+    std::vector<size_t> sumOrder;
+    std::unordered_map<std::string, size_t> sumAt;
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and

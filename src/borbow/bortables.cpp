@@ -8,6 +8,7 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -65,6 +66,12 @@ bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, 
     return true;
 }
 
+xbase::FieldInfo FieldOf(TVynTable& table, const char* name) {
+    const xbase::Table& d = table.Data();
+    const int i = d.FieldIndex(name);
+    return i < 0 ? xbase::FieldInfo{} : d.Field(i);
+}
+
 void TableFault(const std::string& name) {
     AddCalcError(name + " 화일을 만들거나 열 수 없습니다.", 100, "");
 }
@@ -74,6 +81,8 @@ void TableFault(const std::string& name) {
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder) {
     FreeBorTables(run);
     run.freeUsed = 0;
+    run.lineRows.clear();
+    run.results.clear();
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
@@ -84,6 +93,11 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
         TableFault(TableDefinition(result).name + ".DBF");
         return false;
     }
+    run.freeCode = FieldOf(*run.freeTable, "BFR_CODE");
+    run.freeCode1 = FieldOf(*run.freeTable, "BFR_CODE1");
+    run.freeMark = FieldOf(*run.freeTable, "BFR_BIMOK");
+    run.freeQty = FieldOf(*run.freeTable, "BFR_QTY");
+    run.resultQty = FieldOf(*run.resultTable, "BM_QTY");
     return OpenCalcWorkTable(workFolder, "CCIJ", true);
 }
 
@@ -98,6 +112,7 @@ bool EmptyBorFreeTable(BorRunContext& run) {
         ok = xbase::Done(d.Delete()) && xbase::Done(d.Commit()) && ok;
     }
     run.freeUsed = 0;
+    run.lineRows.clear();
     t.GoTop();
     return ok;
 }
@@ -117,7 +132,67 @@ bool AppendBorFreeRow(BorRunContext& run) {
     return true;
 }
 
+namespace {
+
+std::string Stored(const xbase::FieldInfo& field, const std::string& text) {
+    std::string out = text.substr(0, xbase::dbf::Cp949Cut(text, field.width));
+    out.resize(field.width, ' ');
+    return out;
+}
+
+} // namespace
+
+double BorStoredNumber(const xbase::FieldInfo& field, double value) {
+    std::string text(field.width, ' ');
+    xbase::dbf::FormatNumber(value, field.width, field.decimals, text.data());
+    return xbase::dbf::ParseNumber(text);
+}
+
+bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
+                   const std::string& mark, double qty) {
+    if (!run.freeTable || !run.freeTable->Active()) return false;
+    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(Stored(run.freeCode1, code1)),
+                            Stored(run.freeMark, mark), BorStoredNumber(run.freeQty, qty)});
+    return true;
+}
+
+bool DeferBorResultIndex(BorRunContext& run) {
+    if (!run.resultTable || !run.resultTable->Active()) return false;
+    TVynTable& t = *run.resultTable;
+    const std::string cdx = t.Engine().ProductionPath();
+    run.resultIndexDeferred = true; // whatever happens next, built again at the end
+    if (!xbase::Done(t.Engine().CloseIndexes())) return false;
+    // A run that dies now leaves a table without index (rebuilt when
+    // opened), never an index missing its rows.
+    std::error_code ec;
+    std::filesystem::remove(cdx, ec);
+    return !ec;
+}
+
+bool FinishBorResultTable(BorRunContext& run) {
+    if (!run.resultIndexDeferred) return true;
+    run.resultIndexDeferred = false;
+    if (!run.resultTable || !run.resultTable->Active()) return false;
+    for (const TagDef& tag : TableDefinition(run.bow ? TableId::ProjBow : TableId::ProjBor).tags)
+        if (CreateIndexTag(*run.resultTable, tag.tag, tag.key, tag.condition) < 0) return false;
+    return run.resultTable->SetOrder(1);
+}
+
 void FreeBorTables(BorRunContext& run) {
+    FinishBorResultTable(run);
+    if (run.freeTable && run.freeTable->Active()) {
+        // The table keeps the rows of the last item processed.
+        xbase::Table& d = run.freeTable->Data();
+        for (const BorLineRow& row : run.lineRows) {
+            if (row.deleted || !AppendBorFreeRow(run)) continue;
+            d.PutString("BFR_CODE", row.code);
+            d.PutString("BFR_CODE1", row.code1);
+            d.PutString("BFR_BIMOK", row.mark);
+            d.PutDouble("BFR_QTY", row.qty);
+            d.Commit();
+        }
+    }
+    run.lineRows.clear();
     for (auto* t : {&run.freeTable, &run.resultTable}) {
         if (*t) (*t)->Close();
         t->reset();

@@ -47,7 +47,22 @@ bool EmptyBorFreeTable(BorRunContext& run);
 // Stands BORFREE on a fresh row to fill (a killed one reused, else a new
 // one appended); the caller puts the fields and commits. False when none.
 bool AppendBorFreeRow(BorRunContext& run);
-// Closes and frees the two tables of the run.
+// Removes the result table's index file for the rest of the run: rows are
+// appended without index work. False when it cannot.
+bool DeferBorResultIndex(BorRunContext& run);
+// Builds the result table's index from its rows after DeferBorResultIndex
+// (the engine's tag build, as a new table gets it). True when there is
+// nothing to build; false when the index cannot be made.
+bool FinishBorResultTable(BorRunContext& run);
+// Keeps a row of one of the item's lines (code "." and the Seq) in
+// run.lineRows, its fields as BORFREE stores them. False without the table.
+bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
+                   const std::string& mark, double qty);
+// The number a numeric field gives back once `value` is stored in it
+// (rounded to its places; 0 when it does not fit).
+double BorStoredNumber(const xbase::FieldInfo& field, double value);
+// Writes the last item's line rows to BORFREE.DBF, builds a deferred
+// result index, then closes and frees the two tables of the run.
 void FreeBorTables(BorRunContext& run);
 
 } // namespace vyn

@@ -368,6 +368,34 @@ TEST_F(BorPassTest, CancelKeepsThePreviousResultsOrGoesOn) {
     }
 }
 
+// The result table of a finished run is found by its key: rows that went
+// in without index work get their index when the run ends, and a nested
+// item's rows reach its parent.
+TEST_F(BorPassTest, FinishedResultsAreIndexed) {
+    Item("HA");
+    Item("HB");
+    Item("HC");
+    for (const char* parent : {"HA", "HB"})
+        Line(parent, 10, {T("F_CODE1", "HC"), N("F_QQTY", 2), N("F_QINC", 100), N("F_TMOD", 100)});
+    Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    Line("HC", 20, {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_TUNIT", "D")});
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
+    ASSERT_EQ(t.Engine().OrderCount(), 1);
+    for (const xbase::OrderCheck& c : t.Engine().CheckOrders()) {
+        EXPECT_TRUE(c.faults.empty()) << c.faults.front();
+        EXPECT_EQ(c.keys, t.Data().PhysicalCount());
+    }
+    ASSERT_TRUE(t.SetOrder(1));
+    for (const char* code : {"HA", "HB", "HC"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(t.Engine().Seek(PadRight(Variant(code), 12) + "L001L=L", false));
+        EXPECT_EQ(t.Data().GetDouble("BM_QTY"), std::string(code) == "HC" ? 4 : 8);
+    }
+    t.Close();
+}
+
 } // namespace
 
 namespace {
@@ -595,6 +623,53 @@ TEST_F(BowRunTest, WorkItemsOfEveryItem) {
     EXPECT_EQ(msgs.shown().back().text,
               Cp(u8"BOR/BOW 계산상의 오류가 발생했습니다.\n"
                  u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
+}
+
+// The expansion's limits met inside a BOW run stop nothing: each goes to
+// the error list with its statement, the run goes on to the other items
+// and ends with the error report as its only message.
+TEST_F(BowRunTest, LimitsInsideARunAreListedNotBoxed) {
+    const auto sum = [](const std::string& term, int n) {
+        std::string s = term;
+        for (int k = 1; k < n; ++k)
+            s += "+" + term;
+        return s;
+    };
+    std::string overflow;
+    for (int k = 0; k < 501; ++k)
+        overflow += "X = LA(\"H2\") =? LA+\r\n";
+    struct Case {
+        const char* item;
+        std::string memo;
+        const char* text;
+    } cases[] = {
+        {"A001", "LA = " + sum("LA(\"H2\")", 51),
+         "%%%% BOW Error, 아래 라인의 자원수가 너무 많음.%%%%"},
+        {"A002", "LA = " + sum("1", 101), "%%%% BOW Error, 아래 라인의 항목이 너무 많음.%%%%"},
+        {"A003", overflow, "%%%% BOW Error, BOW-TABLE Overflow %%%%"},
+    };
+    BowItem("H2");
+    BowLine("H2", 10, {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_TUNIT", "D")});
+    for (const Case& c : cases)
+        BowItem(c.item, "", c.memo);
+    BowItem("A009");
+    BowLine("A009", 10, Nested("H2", 4, 100, 0, 0));
+
+    EXPECT_FALSE(RunBorBowCalc(p, "BOW", false));
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(msgs.shown()[0].text,
+              Cp(u8"BOR/BOW 계산상의 오류가 발생했습니다.\n"
+                 u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
+    const std::string errors = Errors(), file = vyntest::ReadBytes(ErrorFilePath(ErrorKind::Bow));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_NE(errors.find(c.text), std::string::npos) << errors;
+        EXPECT_NE(file.find(c.text), std::string::npos);
+    }
+    // The statement follows its limit text, as in a BOR run.
+    EXPECT_NE(errors.find("%%%%LA(\"H2\")+LA(\"H2\")"), std::string::npos) << errors;
+    EXPECT_EQ(BowResult(p.ProjPath)["A009"], (Rows{{"H2L", 4}}));
+    EXPECT_FALSE(BowRunning);
 }
 
 } // namespace
