@@ -1847,15 +1847,27 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     t->options = OptionsFor(info, true);
     t->type = type;
     t->fill = KeyFill(type);
-    // The header at the end (tags keep the order of their headers), the
-    // tree on the free list's pages first (behind the intent mark).
-    t->header = fileEnd_;
-    fileEnd_ += 1024;
+    // The tree on the free list's pages first (behind the intent mark). The
+    // header on two neighbouring free pages above every other tag's header
+    // (tags keep the order of their headers), else at the end.
     std::vector<uint32_t> spare;
     if (freeHead_ != 0 && (s = Mark()) != Status::Ok) return End(false, s);
     TakeAllFree(spare);
     std::sort(spare.begin(), spare.end());
     std::vector<uint32_t> taken = spare;
+    uint32_t lastHeader = 0;
+    for (auto& other : tags_)
+        lastHeader = std::max(lastHeader, other->header);
+    auto pair = spare.end();
+    for (auto it = spare.begin(); it != spare.end() && it + 1 != spare.end(); ++it)
+        if (*it > lastHeader && it[1] == *it + kPage) pair = it;
+    if (pair != spare.end()) {
+        t->header = *pair;
+        spare.erase(pair, pair + 2);
+    } else {
+        t->header = fileEnd_;
+        fileEnd_ += 1024;
+    }
     uint32_t root = 0;
     s = WriteTree(*t, keys, root, spare);
     if (s != Status::Ok) return End(false, s);
