@@ -1891,7 +1891,7 @@ Status CdxFile::DropTag(std::string_view name) {
     int i = FindTag(name);
     if (i < 0 || !compound_) return Status::NotFound;
     Status s = Begin(true);
-    if (s == Status::Ok) s = Mark(); // the tree's pages go on the free list
+    if (s == Status::Ok && !shared_) s = Mark(); // the tag's pages go on the free list
     if (s != Status::Ok) return End(false, s);
     Tag& t = *tags_[size_t(i)];
     std::string dirKey = t.info.name;
@@ -1899,9 +1899,15 @@ Status CdxFile::DropTag(std::string_view name) {
     s = EraseIn(*dir_, dirKey, t.header);
     if (s != Status::Ok) return End(true, s);
     dir_->headerDirty = true;
-    FreeTree(t);
-    FreePage(t.header + kPage); // and its header's two pages
-    FreePage(t.header);
+    if (shared_) {
+        // Another process may still have the tag open: its pages stay.
+        std::vector<uint32_t> kept;
+        FreeTree(t, &kept);
+    } else {
+        FreeTree(t);
+        FreePage(t.header + kPage); // and its header's two pages
+        FreePage(t.header);
+    }
     tags_.erase(tags_.begin() + i);
     return End(true, WritePages());
 }

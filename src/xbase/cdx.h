@@ -13,6 +13,10 @@
 // them under the page lock at Release(); meanwhile readers read the pages
 // from before the run and take its mark, seen with the writer byte held
 // elsewhere, for a live one.
+//
+// Pages a change, a rebuild or a repair frees go on the header's free-page
+// list and are taken from it before the file grows (see the free pages
+// section of cdx.cpp for how a kill is kept from linking a page twice).
 
 #include "xbase/indexfile.h"
 
