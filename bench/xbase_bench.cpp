@@ -7,6 +7,11 @@
 // tags, each changing both keys: `commits_per_s` for 100,000 edits in one
 // hold (Area::Hold, its release with the syncs included), beside
 // `unheld_commits_per_s` for edits committed one by one without a hold.
+//
+// BM_IndexPagesComeBack: the CDX of a 5,000-record table with two tags,
+// against its fresh build: `repair_size_ratio` after ten runs killed inside
+// their hold and repaired at the next open, `shared_edit_size_ratio` after
+// 10,000 edits of one record's keys committed one by one in shared mode.
 #include <benchmark/benchmark.h>
 
 #include "xbase/area.h"
@@ -14,10 +19,12 @@
 #include "xbase_bench_support.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -291,3 +298,95 @@ static void BM_SharedHeldCommits(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SharedHeldCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+constexpr uint32_t kPagesTable = 5000;
+
+// The current record's keys changed: a code and a name drawn from `rng`.
+void NewKeys(Table& t, std::mt19937& rng) {
+    char code[13];
+    std::snprintf(code, sizeof code, "K%07u", unsigned(rng() % 1000000));
+    std::string name(40, ' ');
+    for (char& c : name)
+        c = char('A' + rng() % 26);
+    t.PutString(0, code);
+    t.PutString(2, name);
+}
+
+} // namespace
+
+static void BM_IndexPagesComeBack(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = (Folder() / "PAGES.DBF").string();
+        const fs::path cdx = fs::path(path).replace_extension(".CDX");
+        std::error_code ec;
+        fs::remove(cdx, ec);
+        Table::Create(path, BillLine());
+        {
+            Area a;
+            if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+            std::mt19937 rng(3);
+            for (uint32_t i = 0; i < kPagesTable; ++i) {
+                a.table().Append();
+                NewKeys(a.table(), rng);
+                a.table().PutInteger(1, int64_t(i % 10 + 1));
+                a.table().Commit();
+            }
+            int o = 0;
+            a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, o);
+            a.IndexTag("", "NAME", "F_NAME", "", false, false, o);
+            a.Close();
+        }
+        const double fresh = double(fs::file_size(cdx));
+        const fs::path keep = Folder() / "pages-fresh";
+        fs::create_directories(keep);
+        for (const fs::path& f : {fs::path(path), cdx})
+            fs::copy_file(f, keep / f.filename(), fs::copy_options::overwrite_existing);
+        auto start = Clock::now();
+        // Ten runs killed in the middle of their hold; each next open repairs.
+        for (int run = 0; run < 10; ++run) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                Area a;
+                std::mt19937 rng(100 + run);
+                if (a.Open(path, {}) != Status::Ok || a.Hold() != Status::Ok) _exit(3);
+                for (int i = 0; i < 200; ++i) {
+                    a.table().Go(1 + rng() % kPagesTable);
+                    NewKeys(a.table(), rng);
+                    a.table().Commit();
+                }
+                raise(SIGKILL);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            Area a;
+            if (!WIFSIGNALED(status) || a.Open(path, {}) != Status::Ok) std::abort();
+            a.Close();
+        }
+        state.counters["repair_size_ratio"] = double(fs::file_size(cdx)) / fresh;
+        state.counters["repair_s"] = Seconds(start);
+        // 10,000 edits of one record's keys, one by one, shared, from the
+        // fresh build.
+        for (const fs::path& f : {fs::path(path), cdx})
+            fs::copy_file(keep / f.filename(), f, fs::copy_options::overwrite_existing);
+        start = Clock::now();
+        {
+            Area a;
+            if (a.Open(path, {}) != Status::Ok) std::abort();
+            std::mt19937 rng(9);
+            for (int i = 0; i < 10000; ++i) {
+                a.table().Go(1);
+                NewKeys(a.table(), rng);
+                if (a.table().Commit() != Status::Ok) std::abort();
+            }
+            for (const OrderCheck& c : a.CheckOrders())
+                if (!c.faults.empty()) state.SkipWithError("order faults after the edits");
+            a.Close();
+        }
+        state.counters["shared_edit_size_ratio"] = double(fs::file_size(cdx)) / fresh;
+        state.counters["fresh_kb"] = fresh / 1024;
+        state.SetIterationTime(Seconds(start));
+    }
+}
+BENCHMARK(BM_IndexPagesComeBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -25,6 +25,8 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kLeafRoom = kPage - 24;     // bytes for entries and key data
 constexpr size_t kInteriorRoom = kPage - 12; // bytes for interior entries
 constexpr off_t kLockByte = 0x7FFFFFFE;
+// The file header's two pages: no node lives below.
+constexpr uint32_t kHeaderEnd = 1024;
 // Held for writing by the one writer of the file, before the page lock: for
 // one change, or for a whole run (see HoldRun). Readers never take it.
 constexpr off_t kWriterByte = 0x7FFFFFFD;
@@ -553,6 +555,9 @@ Status CdxFile::ReadHeaderAndTags() {
     unsigned char h[16];
     if (!ReadAll(fd_, h, sizeof h, 0)) return Status::IoError;
     counter_ = Le32(h + 8);
+    freeHead_ = Le32(h + 4);
+    freeLinks_.clear();
+    freeDirty_ = false;
     compound_ = (h[14] & kOptCompound) != 0;
     char mark[4];
     leftOpen_ = ReadAll(fd_, mark, 4, kOpenMark) && std::memcmp(mark, kOpenMarkText, 4) == 0;
@@ -644,7 +649,9 @@ Status CdxFile::Revalidate(Tag* only) {
         fileEnd_ = uint32_t(st.st_size / kPage * kPage);
         if (dir_) dir_->root = Le32(h);
         DropCache();
-        freePages_.clear();
+        freeHead_ = Le32(h + 4);
+        freeLinks_.clear();
+        freeDirty_ = false;
     }
     return Status::Ok;
 }
@@ -680,12 +687,14 @@ Status CdxFile::RepairIfLeft(bool writeLocked) {
     }
     ++held_;
     leftOpen_ = true; // the old trees are not to be trusted
+    poolTaken_ = false;
     Status s = repair_();
     --held_;
+    poolTaken_ = false;
     if (s == Status::Ok) s = WritePages();
     if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
     if (s == Status::Ok) s = WriteMark(false);
-    if (s == Status::Ok) leftOpen_ = false;
+    if (s == Status::Ok) leftOpen_ = marked_ = false;
     return s;
 }
 
@@ -757,9 +766,11 @@ Status CdxFile::Release() {
 Status CdxFile::WriteFileHeader() {
     unsigned char h[12];
     PutLe32(h, compound_ ? dir_->root : tags_[0]->root);
-    PutLe32(h + 4, 0);
+    PutLe32(h + 4, freeHead_);
     PutLe32(h + 8, counter_);
-    return WriteAll(fd_, h, sizeof h, 0) ? Status::Ok : Status::IoError;
+    if (!WriteAll(fd_, h, sizeof h, 0)) return Status::IoError;
+    freeDirty_ = false;
+    return Status::Ok;
 }
 
 Status CdxFile::WriteTagHeader(const Tag& t) {
@@ -886,6 +897,8 @@ Status CdxFile::WritePages() {
         if (!WriteAll(fd_, page, kPage, off)) return Status::IoError;
     }
     dirty_.clear();
+    if (freeDirty_) any = true;
+    if (Status f = WriteFreePages(); f != Status::Ok) return f;
     for (auto& t : tags_) {
         if (!t->headerDirty) continue;
         t->headerDirty = false;
@@ -911,19 +924,196 @@ Status CdxFile::ClearLeftOpen() {
     Status s = Flush();
     if (s != Status::Ok) return s;
     if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
-    leftOpen_ = false;
+    leftOpen_ = marked_ = false;
+    poolTaken_ = false;
     return Status::Ok;
 }
 
 uint32_t CdxFile::AllocPage() {
-    if (!freePages_.empty()) {
-        uint32_t p = freePages_.back();
-        freePages_.pop_back();
-        return p;
-    }
-    uint32_t p = fileEnd_;
+    uint32_t p = 0;
+    if (TakeFree(p)) return p;
+    p = fileEnd_;
     fileEnd_ += kPage;
     return p;
+}
+
+// ---------------------------------------------------------------- free pages
+//
+// Pages a change frees go on the header's list and the next page a change
+// needs comes from it. The list is changed, like the trees, only under the
+// writer's lock and behind the intent mark: a kill in the middle of a change
+// leaves the mark, and the repair lists again every page that no header and
+// no directory owns (it trusts neither the old trees nor the old list). A
+// list another program left that cannot be followed (a link outside the
+// file, a page that is not blank after its link, a page listed twice) is
+// dropped: its pages stay unused, none is ever used twice.
+
+void CdxFile::FreePage(uint32_t off) {
+    Forget(off);
+    auto [it, added] = freeLinks_.try_emplace(off, Link{freeHead_, false});
+    // Given back unchanged (a rebuild took the whole list and left this
+    // page): the page on disk says so already.
+    if (!added && (it->second.next != freeHead_ || !it->second.written))
+        it->second = Link{freeHead_, false};
+    freeHead_ = off;
+    freeDirty_ = true;
+    ++gen_;
+}
+
+// The link of free page `off`, read from the file unless known here; false
+// when `off` cannot be a free page.
+bool CdxFile::FreeLink(uint32_t off, uint32_t& next) {
+    if (auto it = freeLinks_.find(off); it != freeLinks_.end()) {
+        next = it->second.next;
+        return true;
+    }
+    if (off % kPage != 0 || off < kHeaderEnd || off >= fileEnd_ || Cached(off)) return false;
+    unsigned char p[kPage];
+    if (!ReadAll(fd_, p, kPage, off)) return false;
+    // A node always has its sibling links here (-1 or a page).
+    for (size_t i = 4; i < 24; ++i)
+        if (p[i] != 0) return false;
+    next = Le32(p);
+    if (next == kNone) next = 0;
+    if (next != 0 && (next % kPage != 0 || next < kHeaderEnd || next >= fileEnd_ || next == off))
+        return false;
+    freeLinks_[off] = Link{next, true};
+    return true;
+}
+
+bool CdxFile::TakeFree(uint32_t& off) {
+    if (freeHead_ == 0 || freeHead_ == kNone) return false;
+    uint32_t next = 0;
+    if (!FreeLink(freeHead_, next)) {
+        freeHead_ = 0; // dropped: see above
+        freeDirty_ = true;
+        return false;
+    }
+    off = freeHead_;
+    freeLinks_.erase(off);
+    freeHead_ = next;
+    freeDirty_ = true;
+    return true;
+}
+
+// The whole list, in its order (the list is left empty).
+void CdxFile::TakeAllFree(std::vector<uint32_t>& into) {
+    std::unordered_set<uint32_t> seen;
+    uint32_t next = 0;
+    for (uint32_t p = freeHead_; p != 0 && p != kNone; p = next) {
+        if (!FreeLink(p, next) || !seen.insert(p).second) break;
+        into.push_back(p);
+    }
+    if (freeHead_ != 0) freeDirty_ = true;
+    freeHead_ = 0;
+}
+
+// After a rebuild that took the whole list: the pages it used are no longer
+// free; those `left` go back, the lowest first on the list.
+void CdxFile::GiveBack(std::vector<uint32_t>& taken, const std::vector<uint32_t>& left) {
+    std::unordered_set<uint32_t> back(left.begin(), left.end());
+    for (uint32_t p : taken)
+        if (!back.count(p)) freeLinks_.erase(p);
+    for (auto it = left.rbegin(); it != left.rend(); ++it)
+        FreePage(*it);
+    taken.clear();
+}
+
+// Marks the pages headers and the directory own and, with `trees`, every
+// page the tags' trees reach.
+void CdxFile::PagesOwned(std::vector<bool>& owned, bool trees) {
+    owned.assign(fileEnd_ / kPage, false);
+    auto own = [&](uint32_t off) {
+        if (off / kPage < owned.size()) owned[off / kPage] = true;
+    };
+    for (uint32_t off = 0; off < kHeaderEnd; off += kPage)
+        own(off);
+    auto walk = [&](Tag& t) {
+        std::vector<uint32_t> stack{t.root};
+        while (!stack.empty()) {
+            uint32_t off = stack.back();
+            stack.pop_back();
+            if (off / kPage >= owned.size() || owned[off / kPage]) continue;
+            Node* n = nullptr;
+            if (LoadNode(t, off, n) != Status::Ok) continue;
+            own(off);
+            if (!n->leaf) stack.insert(stack.end(), n->kids.begin(), n->kids.end());
+        }
+    };
+    if (dir_) walk(*dir_);
+    for (auto& t : tags_) {
+        if (compound_) {
+            own(t->header);
+            own(t->header + kPage);
+        }
+        if (trees) walk(*t);
+    }
+}
+
+// A repair: every page outside the headers and the directory goes on a new
+// list; the trees are built again from it.
+Status CdxFile::FreeUnowned() {
+    std::vector<bool> owned;
+    PagesOwned(owned, false);
+    DropCache();
+    freeLinks_.clear();
+    freeHead_ = 0;
+    freeDirty_ = true;
+    for (size_t i = owned.size(); i-- > 0;)
+        if (!owned[i]) FreePage(uint32_t(i) * kPage);
+    return Status::Ok;
+}
+
+// The free pages whose link the file does not hold yet, neighbours at once.
+Status CdxFile::WriteFreePages() {
+    std::vector<uint32_t> due;
+    for (auto& [off, link] : freeLinks_)
+        if (!link.written) due.push_back(off);
+    if (due.empty()) return Status::Ok;
+    std::sort(due.begin(), due.end());
+    std::vector<unsigned char> buf;
+    for (size_t i = 0; i < due.size();) {
+        size_t j = i + 1;
+        while (j < due.size() && j - i < 64 && due[j] == due[j - 1] + kPage)
+            ++j;
+        buf.assign((j - i) * kPage, 0);
+        for (size_t k = i; k < j; ++k)
+            PutLe32(buf.data() + (k - i) * kPage, freeLinks_[due[k]].next);
+        if (!WriteAll(fd_, buf.data(), buf.size(), due[i])) return Status::IoError;
+        for (size_t k = i; k < j; ++k)
+            freeLinks_[due[k]].written = true;
+        i = j;
+    }
+    return Status::Ok;
+}
+
+Status CdxFile::CheckFreeList(uint64_t& pages, std::string& fault) {
+    pages = 0;
+    Status s = Begin(false);
+    if (s != Status::Ok) return End(false, s);
+    auto bad = [&](const std::string& what, uint32_t off) {
+        char b[32];
+        std::snprintf(b, sizeof b, " (page %u)", off);
+        fault = what + b;
+        return End(false, Status::Corrupt);
+    };
+    std::vector<bool> owned;
+    PagesOwned(owned, true);
+    unsigned char h[8];
+    if (!ReadAll(fd_, h, sizeof h, 0)) return End(false, Status::IoError);
+    std::vector<bool> listed(owned.size(), false);
+    for (uint32_t p = Le32(h + 4); p != 0 && p != kNone;) {
+        if (p % kPage != 0 || p < kHeaderEnd || p / kPage >= owned.size())
+            return bad("free list leaves the file", p);
+        if (listed[p / kPage]) return bad("free page listed twice", p);
+        if (owned[p / kPage]) return bad("free page in use", p);
+        listed[p / kPage] = true;
+        ++pages;
+        unsigned char link[4];
+        if (!ReadAll(fd_, link, sizeof link, p)) return End(false, Status::IoError);
+        p = Le32(link);
+    }
+    return End(false, Status::Ok);
 }
 
 // ---------------------------------------------------------------- search
@@ -1251,9 +1441,7 @@ Status CdxFile::RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, 
         r->left = left;
         MarkDirty(r);
     }
-    Forget(off);
-    if (!shared_) freePages_.push_back(off);
-    ++gen_;
+    FreePage(off);
     auto [poff, idx] = path.back();
     path.pop_back();
     Node* parent = nullptr;
@@ -1345,7 +1533,7 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     }
     // A leaf left small takes in its right neighbour under the same parent
     // when both fit in one page.
-    if (path.empty() || MeasuredBytes(*leaf) > kLeafRoom / 4) return Status::Ok;
+    if (path.empty() || MeasuredBytes(*leaf) > kLeafRoom / 2) return Status::Ok;
     auto [poff, idx] = path.back();
     Node* parent = nullptr;
     s = LoadNode(t, poff, parent);
@@ -1384,8 +1572,8 @@ void CdxFile::FreeTree(Tag& t, std::vector<uint32_t>* taken) {
         Forget(off);
         if (taken)
             taken->push_back(off);
-        else if (!shared_)
-            freePages_.push_back(off);
+        else
+            FreePage(off);
     }
     ++gen_;
 }
@@ -1512,23 +1700,37 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
 
 Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
     if (keys.KeyLen() != t.info.keyLen) return Status::BadArgument;
-    Status s = WritePages();
+    // Pages are overwritten in place: behind the intent mark.
+    Status s = Mark();
+    if (s == Status::Ok) s = WritePages();
     if (s != Status::Ok) return s;
-    // The new tree takes the pages of the old one (and those freed before
-    // in this session), in file order, then the end: a rebuild of the same
-    // keys leaves the file its size. A file being repaired after a kill
-    // writes at the end only (its old tree may not hold together).
+    // The new tree takes the pages of the old one and the free list's, in
+    // file order, then the end: a rebuild of the same keys leaves the file
+    // its size; what it does not use goes on the list. A file being repaired
+    // after a kill trusts no old tree: every page no header or directory
+    // owns is listed once, and the orders are built from that list.
+    if (leftOpen_ && !poolTaken_) {
+        s = FreeUnowned();
+        if (s != Status::Ok) return s;
+        poolTaken_ = true;
+    }
     std::vector<uint32_t> spare;
-    FreeTree(t, &spare);
-    if (!shared_) spare.insert(spare.end(), freePages_.begin(), freePages_.end());
-    freePages_.clear();
-    if (leftOpen_) spare.clear();
+    if (leftOpen_)
+        DropCache();
+    else
+        FreeTree(t, &spare);
+    TakeAllFree(spare);
     std::sort(spare.begin(), spare.end());
     spare.erase(std::unique(spare.begin(), spare.end()), spare.end());
+    std::vector<uint32_t> taken = spare;
     uint32_t root = 0;
     s = WriteTree(t, keys, root, spare);
-    if (s != Status::Ok) return s;
-    if (!shared_) freePages_ = std::move(spare); // what the new tree left
+    if (s != Status::Ok) {
+        for (uint32_t p : taken)
+            freeLinks_.erase(p);
+        return s;
+    }
+    GiveBack(taken, spare);
     t.root = root;
     t.headerDirty = true;
     if (compound_) return WriteTagHeader(t);
@@ -1645,13 +1847,31 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     t->options = OptionsFor(info, true);
     t->type = type;
     t->fill = KeyFill(type);
-    t->header = fileEnd_;
-    fileEnd_ += 1024;
-    freePages_.clear();
+    // The tree on the free list's pages first (behind the intent mark). The
+    // header on two neighbouring free pages above every other tag's header
+    // (tags keep the order of their headers), else at the end.
+    std::vector<uint32_t> spare;
+    if (freeHead_ != 0 && (s = Mark()) != Status::Ok) return End(false, s);
+    TakeAllFree(spare);
+    std::sort(spare.begin(), spare.end());
+    std::vector<uint32_t> taken = spare;
+    uint32_t lastHeader = 0;
+    for (auto& other : tags_)
+        lastHeader = std::max(lastHeader, other->header);
+    auto pair = spare.end();
+    for (auto it = spare.begin(); it != spare.end() && it + 1 != spare.end(); ++it)
+        if (*it > lastHeader && it[1] == *it + kPage) pair = it;
+    if (pair != spare.end()) {
+        t->header = *pair;
+        spare.erase(pair, pair + 2);
+    } else {
+        t->header = fileEnd_;
+        fileEnd_ += 1024;
+    }
     uint32_t root = 0;
-    std::vector<uint32_t> none;
-    s = WriteTree(*t, keys, root, none);
+    s = WriteTree(*t, keys, root, spare);
     if (s != Status::Ok) return End(false, s);
+    GiveBack(taken, spare);
     t->root = root;
     unsigned char h[1024];
     if (!BuildHeader(h, root, info.keyLen, t->options, info.descending, info.keyExpr, info.forExpr))
@@ -1671,6 +1891,7 @@ Status CdxFile::DropTag(std::string_view name) {
     int i = FindTag(name);
     if (i < 0 || !compound_) return Status::NotFound;
     Status s = Begin(true);
+    if (s == Status::Ok && !shared_) s = Mark(); // the tag's pages go on the free list
     if (s != Status::Ok) return End(false, s);
     Tag& t = *tags_[size_t(i)];
     std::string dirKey = t.info.name;
@@ -1678,7 +1899,15 @@ Status CdxFile::DropTag(std::string_view name) {
     s = EraseIn(*dir_, dirKey, t.header);
     if (s != Status::Ok) return End(true, s);
     dir_->headerDirty = true;
-    FreeTree(t);
+    if (shared_) {
+        // Another process may still have the tag open: its pages stay.
+        std::vector<uint32_t> kept;
+        FreeTree(t, &kept);
+    } else {
+        FreeTree(t);
+        FreePage(t.header + kPage); // and its header's two pages
+        FreePage(t.header);
+    }
     tags_.erase(tags_.begin() + i);
     return End(true, WritePages());
 }

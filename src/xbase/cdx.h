@@ -13,6 +13,10 @@
 // them under the page lock at Release(); meanwhile readers read the pages
 // from before the run and take its mark, seen with the writer byte held
 // elsewhere, for a live one.
+//
+// Pages a change, a rebuild or a repair frees go on the header's free-page
+// list and are taken from it before the file grows (see the free pages
+// section of cdx.cpp for how a kill is kept from linking a page twice).
 
 #include "xbase/indexfile.h"
 
@@ -67,6 +71,10 @@ public:
     // Walks the whole tree of a tag: page structure, sibling links, keys in
     // order, parent keys. Answers Corrupt with a description of the first fault.
     Status CheckTree(int tag, uint64_t& keyCount, std::string& fault);
+    // Walks the free-page list as the file holds it: every page on it lies in
+    // the file, is listed once and belongs to no tag, tree or header. Answers
+    // Corrupt with a description of the first fault; `pages`: its length.
+    Status CheckFreeList(uint64_t& pages, std::string& fault);
 
     bool LeftOpen() const override { return leftOpen_; }
     Status ClearLeftOpen() override;
@@ -97,6 +105,14 @@ private:
     Status WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root, std::vector<uint32_t>& spare);
     void FreeTree(Tag& t, std::vector<uint32_t>* taken = nullptr);
     uint32_t AllocPage();
+    void FreePage(uint32_t off);
+    bool FreeLink(uint32_t off, uint32_t& next);
+    bool TakeFree(uint32_t& off);
+    void TakeAllFree(std::vector<uint32_t>& into);
+    void GiveBack(std::vector<uint32_t>& taken, const std::vector<uint32_t>& left);
+    Status FreeUnowned();
+    Status WriteFreePages();
+    void PagesOwned(std::vector<bool>& owned, bool trees);
     void MarkDirty(Node* n);
     Status WriteNode(Tag& t, Node* n);
     Status WriteTagHeader(const Tag& t);
@@ -132,7 +148,18 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
     std::vector<Node*> slots_; // cache_ by page number
     std::vector<uint32_t> dirty_;
-    std::vector<uint32_t> freePages_;
+    // The free-page list: the file header's word at byte 4 names its first
+    // page (0: none); a free page holds the next one's offset in its first
+    // four bytes and zeros after. Links known here, `written` once the page
+    // on disk says so; the header word is rewritten when `freeDirty_`.
+    struct Link {
+        uint32_t next = 0;
+        bool written = false;
+    };
+    uint32_t freeHead_ = 0;
+    std::unordered_map<uint32_t, Link> freeLinks_;
+    bool freeDirty_ = false;
+    bool poolTaken_ = false; // a repair has listed every page no header or directory owns
     // Reused by every change so that keeping orders up to date allocates little.
     std::string keyScratch_;
     std::vector<std::pair<uint32_t, int>> pathScratch_;
