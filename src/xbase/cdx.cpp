@@ -622,15 +622,19 @@ Status CdxFile::Begin(bool write, Tag* only) {
     }
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
-    Status s = Revalidate(only);
-    return s == Status::Ok ? RepairIfLeft(write) : s;
+    bool marked = false;
+    Status s = Revalidate(only, &marked);
+    return s == Status::Ok ? RepairIfLeft(write, marked) : s;
 }
 
-// Another process may have changed the file since we looked.
-Status CdxFile::Revalidate(Tag* only) {
-    unsigned char h[12];
+// Another process may have changed the file since we looked. `marked` (when
+// asked) hears whether the intent mark is set: it shares the header's read.
+Status CdxFile::Revalidate(Tag* only, bool* marked) {
+    unsigned char h[kOpenMark + 4];
     struct stat st {};
-    if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
+    const size_t want = marked ? sizeof h : 12;
+    if (!ReadAll(fd_, h, want, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
+    if (marked) *marked = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
     bool changed = Le32(h + 8) != counter_ || uint32_t(st.st_size / kPage * kPage) != fileEnd_;
     // The tag about to be used (or all of them) may have a new root.
     for (auto& tp : tags_) {
@@ -657,11 +661,9 @@ Status CdxFile::Revalidate(Tag* only) {
 // Shared files, lock held: an intent mark now belongs to a writer that died
 // in the middle of a change. The orders are rebuilt from the table (under the
 // write lock) before anyone uses them.
-Status CdxFile::RepairIfLeft(bool writeLocked) {
-    if (readOnly_ || !repair_) return Status::Ok;
+Status CdxFile::RepairIfLeft(bool writeLocked, bool marked) {
+    if (readOnly_ || !repair_ || !marked) return Status::Ok;
     char mark[4];
-    if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
-    if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok;
     if (!writeLocked) {
         // A run holding the file keeps its mark between changes; the pages
         // on disk are those from before it, whole, until it writes its own

@@ -107,8 +107,8 @@ private:
     Status WriteFileHeader();
     Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
-    Status Revalidate(Tag* only);
-    Status RepairIfLeft(bool writeLocked);
+    Status Revalidate(Tag* only, bool* marked = nullptr);
+    Status RepairIfLeft(bool writeLocked, bool marked);
     Status WriteMark(bool set);
     Status End(bool write, Status s);
     template <class F> Status OnTag(int tag, bool write, F&& f);
