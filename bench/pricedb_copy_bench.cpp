@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -62,7 +63,8 @@ struct Fixture {
         {
             TVynTable cost;
             cost.OpenTable(db, "MPSCOST.DBF", "CDX");
-            xbase::Table& t = cost.Data();
+            auto hold = std::make_unique<TableHold>(std::initializer_list<TVynTable*>{&cost});
+            xbase::Table& t = cost.Data(); // filled as a run fills a table: held
             for (int i = 0; i < kRows; ++i) {
                 t.Append();
                 t.PutString("F_CODE", Code(i));
@@ -75,6 +77,7 @@ struct Fixture {
                 vynbench::PutRandomPriceEntries(t, gen, kEntries);
                 t.Commit();
             }
+            hold.reset();
             CreateIndexTag(cost, "CODE", "F_CODE");
         }
         info.OpenTable(sys, "MdbUinfo.DBF", "CDX");
@@ -123,6 +126,7 @@ struct Fixture {
         p.MaName4 = "물가자료", p.MaName5 = "MYBOOK";
         p.MaSeq1 = 2, p.MaSeq2 = 1, p.MaSeq3 = 3;
         p.MaCal11 = 6, p.MaCal2 = 1;
+        TableHold hold({&p.Table(TblMCode)});
         xbase::Table& t = p.Table(TblMCode).Data();
         for (int i = 0; i < kRows; i += 2) {
             t.Append();

@@ -482,6 +482,11 @@ bool TMaDbSession::CopyRun() {
     copied = updated = 0;
     TVynTable& target = Target();
     TableHold hold({&target}, IfLocked::RowByRow);
+    struct KeptBooks {
+        TMpsPriceDb& db;
+        ~KeptBooks() { db.KeepUserBooks(false); }
+    } keptBooks{db};
+    db.KeepUserBooks(true);
     const bool mcode = targetTable == TblMCode;
     const size_t siWidth = Width(siCode, "F_CODE");
     ProgressStart(int(selected_.size()), "자재DB로부터 복사/갱신");

@@ -360,6 +360,15 @@ TMpsPriceMatrix TMpsPriceDb::ReadPriceMatrix() {
     return m;
 }
 
+std::optional<std::string> TMpsPriceDb::UserBookField(const std::string& name) {
+    if (keepUserBooks_)
+        if (auto it = userBooks_.find(name); it != userBooks_.end()) return it->second;
+    std::optional<std::string> field;
+    if (userInfo->Engine().SeekExact(Pad(name, 12))) field = Trim(Text(*userInfo, "F_DBFLD"));
+    if (keepUserBooks_) userBooks_[name] = field;
+    return field;
+}
+
 TdbValue TMpsPriceDb::ReadPriceSlots() {
     TdbValue v;
     TMpsPriceMatrix m = ReadPriceMatrix();
@@ -388,9 +397,10 @@ TdbValue TMpsPriceDb::ReadPriceSlots() {
         } else {
             slot.IsUser = true;
             if (!EnsureTableOpen(*userInfo) || !EnsureTableOpen(*userPrices)) continue;
-            if (!userInfo->Engine().SeekExact(Pad(name, 12))) continue;
+            const std::optional<std::string> field = UserBookField(name);
+            if (!field) continue;
             if (!userPrices->Engine().SeekExact(Pad(code, CodeWidth))) continue;
-            std::string k = Trim(Text(*userInfo, "F_DBFLD"));
+            const std::string& k = *field;
             slot.Entry = k;
             slot.Price = Number(*userPrices, "F_CS" + k);
             slot.PriceUnit = Text(*userPrices, "F_UN" + k);

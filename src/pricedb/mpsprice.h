@@ -10,6 +10,7 @@
 // the project's settings and the open price table.
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +151,12 @@ public:
 
     TMpsPriceMatrix ReadPriceMatrix();
     TdbValue ReadPriceSlots();
+    // On for a run over many rows: each user book is looked up in the book
+    // list once (the list does not change under a run); off: on every call.
+    void KeepUserBooks(bool on) {
+        keepUserBooks_ = on;
+        userBooks_.clear();
+    }
     // mode 'Q': project unit = quote unit; 'E': = alternative unit.
     TdbValue CollectComparedPrices(char mode, int decimals);
 
@@ -170,6 +177,10 @@ private:
     TVynTable cost_;
     int fCnt_ = -1, fCode_ = -1, fQUnit_ = -1, fEUnit_ = -1, fTmod_ = -1;
     std::vector<std::pair<int, int>> entryFields_; // F_PGn, F_CSn by n-1
+    // The price field number (F_DBFLD) of user book `name`; nullopt when no such book.
+    std::optional<std::string> UserBookField(const std::string& name);
+    bool keepUserBooks_ = false;
+    std::map<std::string, std::optional<std::string>> userBooks_;
 };
 
 // Builds tag CODE of folder/MPSCOST.DBF when MPSCOST.CDX is missing; false

@@ -92,6 +92,11 @@ struct CdxFile::Tag {
     uint32_t curLeaf = kNone;
     size_t curIdx = 0;
     uint64_t curGen = 0;
+    // A held run's key changes not made in the tree yet, in the order they
+    // came (see Defer): key bytes, record numbers, erase (1) or insert (0).
+    std::vector<char> pendKeys;
+    std::vector<uint32_t> pendRecs;
+    std::vector<uint8_t> pendErase;
 };
 
 namespace {
@@ -622,15 +627,19 @@ Status CdxFile::Begin(bool write, Tag* only) {
     }
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
-    Status s = Revalidate(only);
-    return s == Status::Ok ? RepairIfLeft(write) : s;
+    bool marked = false;
+    Status s = Revalidate(only, &marked);
+    return s == Status::Ok ? RepairIfLeft(write, marked) : s;
 }
 
-// Another process may have changed the file since we looked.
-Status CdxFile::Revalidate(Tag* only) {
-    unsigned char h[12];
+// Another process may have changed the file since we looked. `marked` (when
+// asked) hears whether the intent mark is set: it shares the header's read.
+Status CdxFile::Revalidate(Tag* only, bool* marked) {
+    unsigned char h[kOpenMark + 4];
     struct stat st {};
-    if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
+    const size_t want = marked ? sizeof h : 12;
+    if (!ReadAll(fd_, h, want, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
+    if (marked) *marked = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
     bool changed = Le32(h + 8) != counter_ || uint32_t(st.st_size / kPage * kPage) != fileEnd_;
     // The tag about to be used (or all of them) may have a new root.
     for (auto& tp : tags_) {
@@ -659,11 +668,9 @@ Status CdxFile::Revalidate(Tag* only) {
 // Shared files, lock held: an intent mark now belongs to a writer that died
 // in the middle of a change. The orders are rebuilt from the table (under the
 // write lock) before anyone uses them.
-Status CdxFile::RepairIfLeft(bool writeLocked) {
-    if (readOnly_ || !repair_) return Status::Ok;
+Status CdxFile::RepairIfLeft(bool writeLocked, bool marked) {
+    if (readOnly_ || !repair_ || !marked) return Status::Ok;
     char mark[4];
-    if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
-    if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok;
     if (!writeLocked) {
         // A run holding the file keeps its mark between changes; the pages
         // on disk are those from before it, whole, until it writes its own
@@ -875,6 +882,7 @@ Status CdxFile::Flush() {
 // Writes the changed pages and headers; the intent mark stays as it is.
 Status CdxFile::WritePages() {
     if (fd_ < 0 || readOnly_) return Status::Ok;
+    if (Status s = ApplyAllPending(); s != Status::Ok) return s;
     if (runHeld_ && !locked_) {
         // Within a run: readers must never see some of its pages and not others.
         if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs))
@@ -1126,6 +1134,11 @@ Status CdxFile::Descend(Tag& t, std::string_view key, uint32_t recno, bool after
         Node* n = nullptr;
         Status s = LoadNode(t, off, n);
         if (s != Status::Ok) return s;
+        // The search reads keys at scattered places in the node: ask for all
+        // of their cache lines at once rather than missing them one by one.
+        const char* kb = n->keys.data();
+        for (size_t b = 0, e = n->keys.size(); b < e; b += 64)
+            __builtin_prefetch(kb + b);
         size_t lo = 0, hi = n->Count();
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
@@ -1289,6 +1302,7 @@ template <class F> Status CdxFile::OnTag(int tag, bool write, F&& f) {
     Tag* t = TagAt(tag);
     if (!t) return Status::BadArgument;
     Status s = Begin(write, t);
+    if (s == Status::Ok) s = ApplyPending(*t);
     if (s != Status::Ok) return End(false, s);
     return End(write, f(*t));
 }
@@ -1308,7 +1322,9 @@ Status CdxFile::Seek(int tag, std::string_view key, uint32_t recno, bool after, 
 Status CdxFile::Next(int tag, const IndexEntry& cur, IndexEntry& out) {
     if (!shared_) { // nothing to lock: straight to the step
         Tag* t = TagAt(tag);
-        return t ? NextIn(*t, cur, out, false) : Status::BadArgument;
+        if (!t) return Status::BadArgument;
+        Status s = ApplyPending(*t);
+        return s == Status::Ok ? NextIn(*t, cur, out, false) : s;
     }
     return OnTag(tag, false, [&](Tag& t) { return NextIn(t, cur, out, false); });
 }
@@ -1737,11 +1753,94 @@ Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
     return WriteFileHeader();
 }
 
+// A held run keeps its pages to the release and nobody else sees them
+// meanwhile, so its key changes of a plain (not unique) tag wait too: made
+// in key order when the tag is next read or the pages are written, most of
+// them land in a leaf the one before them has just brought into the cache.
+// Changes of one entry keep their order; changes of different entries do not
+// depend on each other.
+CdxFile::Tag* CdxFile::Deferring(int tag) {
+    Tag* t = TagAt(tag);
+    return t && runHeld_ && !readOnly_ && !t->info.unique ? t : nullptr;
+}
+
+Status CdxFile::Defer(Tag& t, std::string_view key, uint32_t recno, bool erase) {
+    const uint16_t kl = t.info.keyLen;
+    const size_t at = t.pendKeys.size();
+    t.pendKeys.resize(at + kl, t.fill);
+    std::memcpy(t.pendKeys.data() + at, key.data(), std::min<size_t>(key.size(), kl));
+    t.pendRecs.push_back(recno);
+    t.pendErase.push_back(erase ? 1 : 0);
+    constexpr size_t kMostPending = size_t(1) << 17;
+    return t.pendRecs.size() >= kMostPending ? ApplyPending(t) : Status::Ok;
+}
+
+Status CdxFile::ApplyPending(Tag& t) {
+    const size_t n = t.pendRecs.size();
+    if (n == 0) return Status::Ok;
+    const uint16_t kl = t.info.keyLen;
+    // Sorted by the first eight key bytes, then the whole key, the record and
+    // the order of arrival.
+    struct Item {
+        uint64_t head;
+        uint32_t i;
+    };
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto* k = reinterpret_cast<const unsigned char*>(t.pendKeys.data() + i * kl);
+        uint64_t h = 0;
+        for (size_t b = 0; b < 8; ++b)
+            h = (h << 8) | (b < kl ? k[b] : 0);
+        items[i] = {h, uint32_t(i)};
+    }
+    const char* keys = t.pendKeys.data();
+    const uint32_t* recs = t.pendRecs.data();
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (kl > 8)
+            if (int c =
+                    std::memcmp(keys + size_t(a.i) * kl + 8, keys + size_t(b.i) * kl + 8, kl - 8))
+                return c < 0;
+        if (recs[a.i] != recs[b.i]) return recs[a.i] < recs[b.i];
+        return a.i < b.i;
+    });
+    std::vector<char> pendKeys = std::move(t.pendKeys);
+    std::vector<uint32_t> pendRecs = std::move(t.pendRecs);
+    std::vector<uint8_t> pendErase = std::move(t.pendErase);
+    t.pendKeys.clear();
+    t.pendRecs.clear();
+    t.pendErase.clear();
+    Status result = Status::Ok;
+    for (const Item& it : items) {
+        std::string_view key(pendKeys.data() + size_t(it.i) * kl, kl);
+        Status s =
+            pendErase[it.i] ? EraseIn(t, key, pendRecs[it.i]) : InsertIn(t, key, pendRecs[it.i]);
+        if (s != Status::Ok && s != Status::NotFound && result == Status::Ok) result = s;
+    }
+    // The buffers are kept for the next changes.
+    pendKeys.clear();
+    pendRecs.clear();
+    pendErase.clear();
+    t.pendKeys = std::move(pendKeys);
+    t.pendRecs = std::move(pendRecs);
+    t.pendErase = std::move(pendErase);
+    return result;
+}
+
+Status CdxFile::ApplyAllPending() {
+    Status result = Status::Ok;
+    for (auto& t : tags_)
+        if (Status s = ApplyPending(*t); s != Status::Ok && result == Status::Ok) result = s;
+    return result;
+}
+
 Status CdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
+    if (Tag* t = Deferring(tag)) return Defer(*t, key, recno, false);
     return OnTag(tag, true, [&](Tag& t) { return InsertIn(t, key, recno); });
 }
 
 Status CdxFile::Erase(int tag, std::string_view key, uint32_t recno) {
+    if (Tag* t = Deferring(tag)) return Defer(*t, key, recno, true);
     return OnTag(tag, true, [&](Tag& t) { return EraseIn(t, key, recno); });
 }
 
@@ -1918,6 +2017,7 @@ Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {
     Tag& t = *tp;
     keyCount = 0;
     Status s = Begin(false, tp);
+    if (s == Status::Ok) s = ApplyPending(t);
     if (s != Status::Ok) return End(false, s);
     std::vector<uint32_t> leaves;
     std::unordered_set<uint32_t> seen;

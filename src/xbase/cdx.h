@@ -99,6 +99,10 @@ private:
     Status InsertIn(Tag& t, std::string_view key, uint32_t recno);
     Status EraseIn(Tag& t, std::string_view key, uint32_t recno);
     Status LoadIn(Tag& t, const KeyBatch& keys);
+    Tag* Deferring(int tag); // the tag when its key changes wait, else nullptr
+    Status Defer(Tag& t, std::string_view key, uint32_t recno, bool erase);
+    Status ApplyPending(Tag& t);
+    Status ApplyAllPending();
     Status Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
     Status UpdateMax(Tag& t, const std::vector<std::pair<uint32_t, int>>& path, Node* child);
     Status RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node* node);
@@ -119,8 +123,8 @@ private:
     Status WriteFileHeader();
     Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
-    Status Revalidate(Tag* only);
-    Status RepairIfLeft(bool writeLocked);
+    Status Revalidate(Tag* only, bool* marked = nullptr);
+    Status RepairIfLeft(bool writeLocked, bool marked);
     Status WriteMark(bool set);
     Status End(bool write, Status s);
     template <class F> Status OnTag(int tag, bool write, F&& f);

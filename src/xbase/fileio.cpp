@@ -176,13 +176,15 @@ void File::Unlock(uint64_t offset, uint64_t length) {
     SetLock(fd_, offset, length, F_UNLCK);
 }
 
-bool FileMap::Map(const File& file, uint64_t size) {
+bool FileMap::Map(const File& file, uint64_t size, bool writable) {
     Unmap();
     if (!file.IsOpen() || size == 0 || size > (uint64_t(1) << 40)) return false;
-    void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, file.Fd(), 0);
+    const int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* p = ::mmap(nullptr, static_cast<size_t>(size), prot, MAP_SHARED, file.Fd(), 0);
     if (p == MAP_FAILED) return false;
     data_ = static_cast<const char*>(p);
     size_ = size;
+    writable_ = writable;
     return true;
 }
 
@@ -190,6 +192,7 @@ void FileMap::Unmap() {
     if (data_) ::munmap(const_cast<char*>(data_), static_cast<size_t>(size_));
     data_ = nullptr;
     size_ = 0;
+    writable_ = false;
 }
 
 } // namespace vyn::xbase

@@ -75,14 +75,18 @@ public:
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
 
-    bool Map(const File& file, uint64_t size);
+    // `writable`: stores through Writable() change the file (the handle must
+    // be open for writing); only bytes the file holds may be stored to.
+    bool Map(const File& file, uint64_t size, bool writable = false);
     void Unmap();
     const char* data() const { return data_; }
+    char* Writable() const { return writable_ ? const_cast<char*>(data_) : nullptr; }
     uint64_t size() const { return size_; }
 
 private:
     const char* data_ = nullptr;
     uint64_t size_ = 0;
+    bool writable_ = false;
 };
 
 } // namespace vyn::xbase

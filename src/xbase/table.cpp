@@ -275,6 +275,8 @@ struct Table::Impl {
     // `mappedCount` is diskCount when it was mapped
     FileMap map;
     uint32_t mappedCount = 0;
+    // The bytes of the mapping the file holds (stores may go there).
+    uint64_t mapFileEnd = 0;
 
     // position and current record. In exclusive mode a record moved onto is
     // copied out of the mapping only when it is first used (most steps through
@@ -371,6 +373,7 @@ struct Table::Impl {
     void Unmap() {
         Rec();
         map.Unmap();
+        mapFileEnd = 0;
     }
 
     void Remap() {
@@ -383,7 +386,19 @@ struct Table::Impl {
         // only records the file holds are ever read), so a long run of
         // appends and reads maps the file a few times, not once per record.
         const uint64_t room = std::max<uint64_t>(uint64_t(size) / 2, uint64_t(4) << 20);
-        if (size > 0) map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096);
+        // Writable unless read-only: a record edited while nobody else writes
+        // the file is stored in the page cache directly, one system call
+        // fewer per commit; a kill keeps it as it keeps a write.
+        if (size > 0 && map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly))
+            mapFileEnd = uint64_t(size);
+    }
+
+    // Where record r can be stored through the mapping; nullptr: write it.
+    char* StoreTarget(uint32_t r) {
+        char* base = map.Writable();
+        if (!base || !Solo()) return nullptr;
+        const uint64_t pos = RecordPos(r);
+        return pos + RecLen() <= mapFileEnd ? base + pos : nullptr;
     }
 
     bool WriteRecordAt(uint32_t r, const char* data) {
@@ -391,6 +406,11 @@ struct Table::Impl {
             size_t at = size_t(r - diskCount - 1) * RecLen();
             if (at + RecLen() > appendBuf.size()) return false;
             std::memcpy(appendBuf.data() + at, data, RecLen());
+            return true;
+        }
+        if (char* p = StoreTarget(r)) {
+            WriteStep(dbf.Fd());
+            std::memmove(p, data, RecLen());
             return true;
         }
         return dbf.WriteAt(RecordPos(r), data, RecLen());
@@ -405,6 +425,8 @@ struct Table::Impl {
         if (!ok) return false;
         diskCount += n;
         headerDirty = true;
+        if (map.Writable())
+            mapFileEnd = std::max(mapFileEnd, std::min(map.size(), RecordPos(diskCount + 1)));
         return true;
     }
 

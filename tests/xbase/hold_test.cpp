@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace vyn::xbase;
 
@@ -144,6 +147,68 @@ TEST_F(XbaseHold, AFailedHoldKeepsNothing) {
     // The failed holder left neither the table's nor the index's locks.
     EXPECT_EQ(other.Hold(), Status::Ok);
     EXPECT_EQ(other.Release(), Status::Ok);
+}
+
+// The key changes of a held run are found by the run itself at once and by
+// everyone after the release, whatever their order: a record changed back
+// and forth, keys shared by several records, a record left as it was, an
+// append, and changes made after the run has read the order.
+TEST_F(XbaseHold, KeyChangesOfARunAreFoundWithinItAndAfter) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+    ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    Table& t = a.table();
+    std::vector<std::string> codes;
+    for (int i = 1; i <= 20; ++i)
+        codes.push_back("K" + std::to_string(100 + i));
+    auto put = [&](uint32_t r, const std::string& code) {
+        if (r > codes.size()) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            codes.push_back(code);
+        } else {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            codes[r - 1] = code;
+        }
+        ASSERT_EQ(t.PutString(0, code), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+    };
+    auto walk = [&](Area& area) {
+        std::vector<std::pair<std::string, uint32_t>> got;
+        for (area.GoTop(); !area.table().Eof(); area.Skip())
+            got.emplace_back(area.table().GetTrimmed(0), area.table().RecNo());
+        return got;
+    };
+    auto want = [&] {
+        std::vector<std::pair<std::string, uint32_t>> w;
+        for (size_t i = 0; i < codes.size(); ++i)
+            w.emplace_back(codes[i], uint32_t(i + 1));
+        std::sort(w.begin(), w.end());
+        return w;
+    };
+    const std::pair<uint32_t, const char*> changes[] = {{3, "A1"},   {5, "A1"},   {3, "A2"},
+                                                        {7, "K108"}, {9, "K109"}, {21, "A0"},
+                                                        {3, "K103"}, {12, "A1"}};
+    for (const auto& [r, code] : changes)
+        put(r, code);
+    EXPECT_EQ(walk(a), want());
+    EXPECT_TRUE(a.SeekExact("A1"));
+    EXPECT_EQ(t.RecNo(), 5u);
+    EXPECT_FALSE(a.SeekExact("A2"));
+    put(5, "Z9");
+    put(12, "K108");
+    put(22, "A1");
+    EXPECT_TRUE(a.SeekExact("Z9"));
+    EXPECT_EQ(walk(a), want());
+    put(1, "A3");
+    ASSERT_EQ(a.Release(), Status::Ok);
+    for (const OrderCheck& c : a.CheckOrders())
+        EXPECT_TRUE(c.faults.empty()) << c.name << ": " << c.faults.front();
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Area again;
+    ASSERT_EQ(again.Open(path_, kShared), Status::Ok);
+    ASSERT_EQ(again.SetOrder("CODE"), Status::Ok);
+    EXPECT_EQ(walk(again), want());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,5 +77,75 @@ TEST_F(XbaseTableMapping, RecordsReadTheSameSharedAndExclusive) {
             t.Go(4);
             EXPECT_EQ(t.GetInteger("F_SEQ"), 60);
         }
+    }
+}
+
+namespace {
+
+// The bytes of record `r` as the file holds them, read past the table.
+std::string FileRecord(const std::string& path, const Table& t, uint32_t r) {
+    std::string out(t.RecordLength(), '\0');
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::fseek(f, long(t.HeaderLength()) + long(r - 1) * long(t.RecordLength()), SEEK_SET);
+    const size_t got = std::fread(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    return got == out.size() ? out : std::string();
+}
+
+} // namespace
+
+// Where nobody else writes the file (exclusive, or shared and held) a
+// committed edit is stored through the mapping: it is in the file at once,
+// for records there at the open, appended since, and after a pack or a zap
+// has changed the file under the mapping.
+TEST_F(XbaseTableMapping, CommittedEditsAreInTheFileAtOnce) {
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}};
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared, held");
+        std::string p = Path(exclusive ? "storex.dbf" : "stores.dbf");
+        ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
+        for (int i = 1; i <= 5; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutInteger("F_SEQ", i);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+        ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        auto edit = [&](uint32_t r, int seq) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", seq), Status::Ok);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            EXPECT_EQ(FileRecord(p, t, r), std::string(t.Record(), t.RecordLength()))
+                << "record " << r;
+        };
+        edit(2, 20);
+        edit(5, 50);
+        ASSERT_EQ(t.Append(), Status::Ok); // record 6, past the mapped end
+        t.PutInteger("F_SEQ", 6);
+        ASSERT_EQ(t.Flush(), Status::Ok);
+        edit(6, 60);
+        edit(1, 10);
+        if (exclusive) {
+            ASSERT_EQ(t.Go(3), Status::Ok);
+            ASSERT_EQ(t.Delete(), Status::Ok);
+            ASSERT_EQ(t.Pack(), Status::Ok); // a new file under the table
+            edit(5, 61);
+            ASSERT_EQ(t.Zap(), Status::Ok);
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.Flush(), Status::Ok);
+            edit(1, 7);
+        }
+        ASSERT_EQ(t.Release(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+        ASSERT_EQ(t.Open(p, OpenMode{false, true}), Status::Ok);
+        std::vector<int64_t> seqs;
+        for (t.GoTop(); !t.Eof(); t.Skip())
+            seqs.push_back(t.GetInteger("F_SEQ"));
+        const std::vector<int64_t> want =
+            exclusive ? std::vector<int64_t>{7} : std::vector<int64_t>{10, 20, 3, 4, 50, 60};
+        EXPECT_EQ(seqs, want);
     }
 }
