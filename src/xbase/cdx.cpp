@@ -1810,13 +1810,35 @@ Status CdxFile::ApplyPending(Tag& t) {
     t.pendKeys.clear();
     t.pendRecs.clear();
     t.pendErase.clear();
-    Status result = Status::Ok;
-    for (const Item& it : items) {
-        std::string_view key(pendKeys.data() + size_t(it.i) * kl, kl);
-        Status s =
-            pendErase[it.i] ? EraseIn(t, key, pendRecs[it.i]) : InsertIn(t, key, pendRecs[it.i]);
-        if (s != Status::Ok && s != Status::NotFound && result == Status::Ok) result = s;
+    // The changes of one entry (key and record) come together, in the order
+    // they came: only their net effect is made — an entry there before and
+    // after (erased first, inserted last) or neither stays as it is. Erases
+    // go first, so the inserts find the pages they freed instead of
+    // splitting leaves the erases would have emptied.
+    auto sameEntry = [&](uint32_t a, uint32_t b) {
+        return recs[a] == recs[b] &&
+               std::memcmp(keys + size_t(a) * kl, keys + size_t(b) * kl, kl) == 0;
+    };
+    std::vector<uint32_t> erases, inserts;
+    for (size_t g = 0; g < n;) {
+        size_t e = g + 1;
+        while (e < n && sameEntry(items[g].i, items[e].i))
+            ++e;
+        const bool erasedFirst = pendErase[items[g].i] != 0;
+        const bool erasedLast = pendErase[items[e - 1].i] != 0;
+        if (erasedFirst && erasedLast)
+            erases.push_back(items[g].i);
+        else if (!erasedFirst && !erasedLast)
+            inserts.push_back(items[g].i);
+        g = e;
     }
+    Status result = Status::Ok;
+    for (const std::vector<uint32_t>* pass : {&erases, &inserts})
+        for (const uint32_t i : *pass) {
+            std::string_view key(pendKeys.data() + size_t(i) * kl, kl);
+            Status s = pendErase[i] ? EraseIn(t, key, pendRecs[i]) : InsertIn(t, key, pendRecs[i]);
+            if (s != Status::Ok && s != Status::NotFound && result == Status::Ok) result = s;
+        }
     // The buffers are kept for the next changes.
     pendKeys.clear();
     pendRecs.clear();
