@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vyn::xbase {
@@ -29,6 +30,19 @@ struct OrderInfo {
     bool unique = false;
 };
 
+// Storage that leaves new elements uninitialised (they are written before
+// they are read): no pass over large arrays before they are filled.
+template <class T> struct UninitAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U> struct rebind { using other = UninitAllocator<U>; };
+    UninitAllocator() = default;
+    template <class U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 // Keys of one order gathered for a bulk load, sorted by Sort().
 class KeyBatch {
 public:
@@ -36,6 +50,12 @@ public:
     void Reset(uint16_t keyLen);
     void Reserve(size_t n);
     void Add(const char* key, uint32_t recno);
+    // Filling in place, from several threads each writing its own entries:
+    // room for n entries; entry i holds the key written at KeySlot(i) and is
+    // kept when SetRecno(i, r) gives it a record number (0: left out).
+    void Resize(size_t n);
+    char* KeySlot(size_t i) { return keys_.data() + i * keyLen_; }
+    void SetRecno(size_t i, uint32_t recno) { recs_[i] = recno; }
     // Ascending by key bytes, then record number; `unique` keeps the first
     // record of every key.
     void Sort(bool unique);
@@ -46,9 +66,9 @@ public:
 
 private:
     uint16_t keyLen_ = 0;
-    std::vector<char> keys_;
-    std::vector<uint32_t> recs_;
-    std::vector<uint32_t> order_;
+    std::vector<char, UninitAllocator<char>> keys_;
+    std::vector<uint32_t, UninitAllocator<uint32_t>> recs_;
+    std::vector<uint32_t, UninitAllocator<uint32_t>> order_;
 };
 
 class IndexFile {

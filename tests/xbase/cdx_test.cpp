@@ -217,27 +217,38 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
             model.emplace_back(k, uint32_t(i + 1));
         }
         std::shuffle(model.begin(), model.end(), rng);
-        for (bool unique : {false, true}) {
-            KeyBatch b(c.keyLen);
-            for (const auto& [k, r] : model)
-                b.Add(k.data(), r);
-            b.Sort(unique);
-            std::vector<std::pair<std::string, uint32_t>> want = model;
-            std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
-                int d = std::memcmp(x.first.data(), y.first.data(), x.first.size());
-                return d != 0 ? d < 0 : x.second < y.second;
-            });
-            if (unique)
-                want.erase(
-                    std::unique(want.begin(), want.end(),
-                                [](const auto& x, const auto& y) { return x.first == y.first; }),
-                    want.end());
-            ASSERT_EQ(b.Size(), want.size());
-            for (size_t i = 0; i < want.size(); ++i) {
-                ASSERT_EQ(std::string(b.Key(i), c.keyLen), want[i].first) << i;
-                ASSERT_EQ(b.Recno(i), want[i].second) << i;
+        for (bool unique : {false, true})
+            for (bool inPlace : {false, true}) {
+                KeyBatch b(c.keyLen);
+                if (inPlace) { // every other slot left out, as a FOR condition leaves records
+                    b.Resize(2 * model.size());
+                    for (size_t i = 0; i < model.size(); ++i) {
+                        std::memcpy(b.KeySlot(2 * i), model[i].first.data(), c.keyLen);
+                        b.SetRecno(2 * i, model[i].second);
+                        std::memset(b.KeySlot(2 * i + 1), 0x7e, c.keyLen);
+                        b.SetRecno(2 * i + 1, 0);
+                    }
+                } else {
+                    for (const auto& [k, r] : model)
+                        b.Add(k.data(), r);
+                }
+                b.Sort(unique);
+                std::vector<std::pair<std::string, uint32_t>> want = model;
+                std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
+                    int d = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+                    return d != 0 ? d < 0 : x.second < y.second;
+                });
+                if (unique)
+                    want.erase(std::unique(
+                                   want.begin(), want.end(),
+                                   [](const auto& x, const auto& y) { return x.first == y.first; }),
+                               want.end());
+                ASSERT_EQ(b.Size(), want.size());
+                for (size_t i = 0; i < want.size(); ++i) {
+                    ASSERT_EQ(std::string(b.Key(i), c.keyLen), want[i].first) << i;
+                    ASSERT_EQ(b.Recno(i), want[i].second) << i;
+                }
             }
-        }
     }
 }
 
