@@ -1195,24 +1195,20 @@ void CdxFile::FreeTree(Tag& t, std::vector<uint32_t>* taken) {
 namespace {
 
 // A bulk build's sorted keys with what their leaf entries need, gathered
-// once: the record numbers in key order, the trailing fill bytes of each key
-// and the bytes it shares with the key before it (kept under 256: keys are
-// at most 240 bytes).
+// once: the trailing fill bytes of each key and the bytes it shares with the
+// key before it (kept under 256: keys are at most 240 bytes).
 struct BulkKeys {
     const KeyBatch& keys;
     uint16_t kl;
-    std::vector<uint32_t, UninitAllocator<uint32_t>> recs;
-    std::vector<uint8_t, UninitAllocator<uint8_t>> trails, dups;
+    std::vector<uint8_t, BulkAllocator<uint8_t>> trails, dups;
 
     BulkKeys(const KeyBatch& k, char fill) : keys(k), kl(k.KeyLen()) {
         size_t n = keys.Size();
-        recs.resize(n);
         trails.resize(n);
         dups.resize(n);
         ForSlices(n, SliceCount(n, size_t(1) << 13), [&](size_t, size_t lo, size_t hi) {
             for (size_t i = lo; i < hi; ++i) {
                 const char* key = keys.Key(i);
-                recs[i] = keys.Recno(i);
                 size_t trail = Trail(key, kl, fill);
                 trails[i] = uint8_t(trail);
                 dups[i] =
@@ -1231,7 +1227,9 @@ struct BulkKeys {
         PutLe16(page + 2, uint16_t(count));
         PutLe32(page + 4, left);
         PutLe32(page + 8, right);
-        uint32_t maxRec = *std::max_element(recs.begin() + long(from), recs.begin() + long(to));
+        uint32_t maxRec = 0;
+        for (size_t i = from; i < to; ++i)
+            maxRec = std::max(maxRec, keys.Recno(i));
         LeafLayout l = LayoutFor(kl, maxRec);
         if (BitsFor(maxRec) > l.recBits) return false;
         uint32_t recMask = l.recBits >= 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1);
@@ -1251,7 +1249,7 @@ struct BulkKeys {
             if (pos < entryEnd + len) return false;
             pos -= len;
             std::memcpy(page + pos, keys.Key(i) + dup, len);
-            uint64_t v = uint64_t(recs[i]) | (uint64_t(dup) << l.recBits) |
+            uint64_t v = uint64_t(keys.Recno(i)) | (uint64_t(dup) << l.recBits) |
                          (uint64_t(trail) << (l.recBits + l.dupBits));
             for (int b = 0; b < l.bytes; ++b)
                 e[b] = (v >> (8 * b)) & 0xff;
@@ -1281,7 +1279,7 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
         size_t data = 0, count = 0, entryBytes = 0;
         uint32_t maxRec = 0;
         for (size_t i = 0; i < n; ++i) {
-            uint32_t r = bulk.recs[i];
+            uint32_t r = keys.Recno(i);
             size_t trail = bulk.trails[i];
             size_t dup = count == 0 ? 0 : bulk.dups[i];
             uint32_t mr = std::max(maxRec, r);
@@ -1308,7 +1306,7 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
         m = (m + cap - 1) / cap;
         pages += m;
     }
-    std::unique_ptr<unsigned char[]> buf(new unsigned char[pages * kPage]);
+    BulkArray<unsigned char> buf(pages * kPage);
     auto pageAt = [&](size_t idx) { return buf.get() + idx * kPage; };
     struct Made {
         uint32_t offset;
@@ -1332,7 +1330,8 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
                 uint32_t right = j + 1 == leaves ? kNone : pageAddr(j + 1);
                 if (!bulk.EncodeLeaf(starts[j], starts[j + 1], 2, left, right, pageAt(j)))
                     fits = false;
-                level[j] = {pageAddr(j), keys.Key(starts[j + 1] - 1), bulk.recs[starts[j + 1] - 1]};
+                level[j] = {pageAddr(j), keys.Key(starts[j + 1] - 1),
+                            keys.Recno(starts[j + 1] - 1)};
             }
         });
         if (!fits) return Status::BadArgument;

@@ -3,6 +3,7 @@
 // per order, navigation over the stored key order (ascending by key, then by
 // record number), key maintenance and a bulk load.
 
+#include "xbase/bulkmem.h"
 #include "xbase/keys.h"
 #include "xbase/status.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vyn::xbase {
@@ -30,22 +30,16 @@ struct OrderInfo {
     bool unique = false;
 };
 
-// Storage that leaves new elements uninitialised (they are written before
-// they are read): no pass over large arrays before they are filled.
-template <class T> struct UninitAllocator : std::allocator<T> {
-    using value_type = T;
-    template <class U> struct rebind { using other = UninitAllocator<U>; };
-    UninitAllocator() = default;
-    template <class U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... A> void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-
 // Keys of one order gathered for a bulk load, sorted by Sort().
 class KeyBatch {
 public:
+    // A sorted entry: where its key is in the batch, its record, and (for
+    // the sort) the key's bytes at the depth being sorted.
+    struct Entry {
+        uint64_t word;
+        uint32_t idx, rec;
+    };
+
     explicit KeyBatch(uint16_t keyLen = 0) : keyLen_(keyLen) {}
     void Reset(uint16_t keyLen);
     void Reserve(size_t n);
@@ -57,18 +51,19 @@ public:
     char* KeySlot(size_t i) { return keys_.data() + i * keyLen_; }
     void SetRecno(size_t i, uint32_t recno) { recs_[i] = recno; }
     // Ascending by key bytes, then record number; `unique` keeps the first
-    // record of every key.
+    // record of every key. Size(), Key() and Recno() tell the sorted entries.
     void Sort(bool unique);
-    size_t Size() const { return order_.size(); }
+    size_t Size() const { return size_; }
     uint16_t KeyLen() const { return keyLen_; }
-    const char* Key(size_t i) const { return keys_.data() + size_t(order_[i]) * keyLen_; }
-    uint32_t Recno(size_t i) const { return recs_[order_[i]]; }
+    const char* Key(size_t i) const { return keys_.data() + size_t(sorted_[i].idx) * keyLen_; }
+    uint32_t Recno(size_t i) const { return sorted_[i].rec; }
 
 private:
     uint16_t keyLen_ = 0;
-    std::vector<char, UninitAllocator<char>> keys_;
-    std::vector<uint32_t, UninitAllocator<uint32_t>> recs_;
-    std::vector<uint32_t, UninitAllocator<uint32_t>> order_;
+    std::vector<char, BulkAllocator<char>> keys_;
+    std::vector<uint32_t, BulkAllocator<uint32_t>> recs_;
+    BulkArray<Entry> sorted_;
+    size_t size_ = 0;
 };
 
 class IndexFile {

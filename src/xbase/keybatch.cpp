@@ -20,18 +20,17 @@ void KeyBatch::Reset(uint16_t keyLen) {
     keyLen_ = keyLen;
     keys_.clear();
     recs_.clear();
-    order_.clear();
+    sorted_ = {};
+    size_ = 0;
 }
 
 void KeyBatch::Reserve(size_t n) {
     keys_.reserve(n * keyLen_);
     recs_.reserve(n);
-    order_.reserve(n);
 }
 
 void KeyBatch::Add(const char* key, uint32_t recno) {
     keys_.insert(keys_.end(), key, key + keyLen_);
-    order_.push_back(uint32_t(recs_.size()));
     recs_.push_back(recno);
 }
 
@@ -45,13 +44,10 @@ namespace {
 // runs of a few keys are finished by insertion.
 class RadixSort {
 public:
-    struct Item {
-        uint64_t word; // key bytes [depth & ~7, +8), big-endian
-        uint32_t idx, rec;
-    };
+    using Item = KeyBatch::Entry; // word: key bytes [depth & ~7, +8), big-endian
 
     RadixSort(Item* items, size_t n, const char* keys, uint16_t keyLen)
-        : a_(items), n_(n), tmp_(new Item[n]), keys_(keys), kl_(keyLen) {}
+        : a_(items), n_(n), tmp_(n), keys_(keys), kl_(keyLen) {}
 
     void Run() {
         size_t n = n_;
@@ -176,7 +172,7 @@ private:
 
     Item* a_;
     size_t n_;
-    std::unique_ptr<Item[]> tmp_; // not cleared: every slot is written before it is read
+    BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
     const char* keys_;
     uint16_t kl_;
 };
@@ -186,7 +182,8 @@ private:
 void KeyBatch::Resize(size_t n) {
     keys_.resize(n * keyLen_);
     recs_.resize(n);
-    order_.clear();
+    sorted_ = {};
+    size_ = 0;
 }
 
 void KeyBatch::Sort(bool unique) {
@@ -196,30 +193,30 @@ void KeyBatch::Sort(bool unique) {
     const uint16_t kl = keyLen_;
     const char* base = keys_.data();
     auto keyAt = [&](size_t i) { return reinterpret_cast<const unsigned char*>(base + i * kl); };
-    // The entries kept (those with a record number): counted per slice, then
-    // placed, each slice after the ones before it.
+    // The entries kept (those with a record number): each slice writes its
+    // own from where it starts, then moves them down behind the slices before.
     const size_t slices = SliceCount(total, kBulkSlice);
-    std::vector<size_t> from(slices + 1, 0);
+    std::vector<size_t> kept(slices);
+    BulkArray<Item> items(total);
     ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
-        from[s + 1] = size_t(std::count_if(recs_.begin() + long(lo), recs_.begin() + long(hi),
-                                           [](uint32_t r) { return r != 0; }));
-    });
-    for (size_t s = 0; s < slices; ++s)
-        from[s + 1] += from[s];
-    const size_t n = from[slices];
-    std::unique_ptr<Item[]> items(new Item[n]);
-    ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
-        Item* out = items.get() + from[s];
+        Item* out = items.get() + lo;
         for (size_t i = lo; i < hi; ++i)
             if (recs_[i] != 0) *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i), recs_[i]};
+        kept[s] = size_t(out - (items.get() + lo));
     });
+    size_t n = 0;
+    for (size_t s = 0; s < slices; ++s) {
+        size_t lo = SliceStart(total, slices, s);
+        if (n != lo) std::memmove(items.get() + n, items.get() + lo, kept[s] * sizeof(Item));
+        n += kept[s];
+    }
     // Keys are added in record order when a table is scanned; otherwise put
     // them in it first (stable passes over the record number's bytes).
     bool inRecordOrder = true;
     for (size_t i = 1; i < n && inRecordOrder; ++i)
         inRecordOrder = items[i - 1].rec <= items[i].rec;
     if (!inRecordOrder) {
-        std::unique_ptr<Item[]> tmp(new Item[n]);
+        BulkArray<Item> tmp(n);
         for (unsigned shift = 0; shift < 32; shift += 8) {
             size_t at[257] = {};
             for (size_t i = 0; i < n; ++i)
@@ -232,22 +229,15 @@ void KeyBatch::Sort(bool unique) {
         }
     }
     RadixSort(items.get(), n, base, kl).Run();
-    order_.resize(n);
-    if (!unique) {
-        ForSlices(n, SliceCount(n, kBulkSlice), [&](size_t, size_t lo, size_t hi) {
-            for (size_t i = lo; i < hi; ++i)
-                order_[i] = items[i].idx;
-        });
-        return;
+    if (unique) {
+        size_t to = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (to == 0 || std::memcmp(keyAt(items[to - 1].idx), keyAt(items[i].idx), kl) != 0)
+                items[to++] = items[i];
+        n = to;
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (kept > 0 &&
-            std::memcmp(base + size_t(order_[kept - 1]) * kl, keyAt(items[i].idx), kl) == 0)
-            continue;
-        order_[kept++] = items[i].idx;
-    }
-    order_.resize(kept);
+    sorted_ = std::move(items);
+    size_ = n;
 }
 
 } // namespace vyn::xbase

@@ -2,6 +2,7 @@
 
 #include "xbase/cdx.h"
 #include "xbase/ntx.h"
+#include "xbase/parallel.h"
 #include "xbase_index_support.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,7 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
     } cases[] = {{1, 300, 3},   {3, 40000, 4},  {8, 5000, 2}, {9, 40000, 3},
                  {17, 3000, 5}, {30, 40000, 2}, {120, 600, 2}};
     std::mt19937 rng(37);
+    BulkThreadSetting() = 4; // however busy the machine is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyLen);
         std::vector<std::pair<std::string, uint32_t>> model;
@@ -250,6 +252,7 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
                 }
             }
     }
+    BulkThreadSetting() = 0;
 }
 
 TEST(CdxTags, AddDropAndUniqueKeepTheDirectory) {
