@@ -1203,16 +1203,23 @@ struct BulkKeys {
     std::vector<uint8_t, BulkAllocator<uint8_t>> trails, dups;
 
     BulkKeys(const KeyBatch& k, char fill) : keys(k), kl(k.KeyLen()) {
-        size_t n = keys.Size();
+        // Trailing bytes found in the order the keys were written (reading
+        // the keys straight through), then taken in key order with the bytes
+        // each key shares with the one before, which the sort found.
+        constexpr size_t kSlice = size_t(1) << 13;
+        size_t slots = keys.SlotCount(), n = keys.Size();
+        BulkArray<uint8_t> bySlot(slots);
+        ForSlices(slots, SliceCount(slots, kSlice), [&](size_t, size_t lo, size_t hi) {
+            for (size_t s = lo; s < hi; ++s)
+                bySlot[s] = keys.SlotRecno(s) ? uint8_t(Trail(keys.SlotKey(s), kl, fill)) : 0;
+        });
         trails.resize(n);
         dups.resize(n);
-        ForSlices(n, SliceCount(n, size_t(1) << 13), [&](size_t, size_t lo, size_t hi) {
+        ForSlices(n, SliceCount(n, kSlice), [&](size_t, size_t lo, size_t hi) {
             for (size_t i = lo; i < hi; ++i) {
-                const char* key = keys.Key(i);
-                size_t trail = Trail(key, kl, fill);
+                size_t trail = bySlot[keys.SlotOf(i)];
                 trails[i] = uint8_t(trail);
-                dups[i] =
-                    i == 0 ? 0 : uint8_t(std::min(Common(keys.Key(i - 1), key, kl), kl - trail));
+                dups[i] = i == 0 ? 0 : uint8_t(std::min<size_t>(keys.Common(i), kl - trail));
             }
         });
     }

@@ -57,12 +57,21 @@ public:
     uint16_t KeyLen() const { return keyLen_; }
     const char* Key(size_t i) const { return keys_.data() + size_t(sorted_[i].idx) * keyLen_; }
     uint32_t Recno(size_t i) const { return sorted_[i].rec; }
+    // Bytes the key of entry i shares with the key of entry i - 1 (0 for the first).
+    uint16_t Common(size_t i) const { return common_[i]; }
+    // The batch in the order the keys were written: slot of sorted entry i,
+    // the slots there are, the key and record number of a slot (0: left out).
+    uint32_t SlotOf(size_t i) const { return sorted_[i].idx; }
+    size_t SlotCount() const { return recs_.size(); }
+    const char* SlotKey(size_t slot) const { return keys_.data() + slot * keyLen_; }
+    uint32_t SlotRecno(size_t slot) const { return recs_[slot]; }
 
 private:
     uint16_t keyLen_ = 0;
     std::vector<char, BulkAllocator<char>> keys_;
     std::vector<uint32_t, BulkAllocator<uint32_t>> recs_;
     BulkArray<Entry> sorted_;
+    BulkArray<uint16_t> common_;
     size_t size_ = 0;
 };
 

@@ -21,6 +21,7 @@ void KeyBatch::Reset(uint16_t keyLen) {
     keys_.clear();
     recs_.clear();
     sorted_ = {};
+    common_ = {};
     size_ = 0;
 }
 
@@ -46,11 +47,14 @@ class RadixSort {
 public:
     using Item = KeyBatch::Entry; // word: key bytes [depth & ~7, +8), big-endian
 
-    RadixSort(Item* items, size_t n, const char* keys, uint16_t keyLen)
-        : a_(items), n_(n), tmp_(n), keys_(keys), kl_(keyLen) {}
+    // `common` receives, for each place of the order, the bytes its key
+    // shares with the key before it.
+    RadixSort(Item* items, uint16_t* common, size_t n, const char* keys, uint16_t keyLen)
+        : a_(items), common_(common), n_(n), tmp_(n), keys_(keys), kl_(keyLen) {}
 
     void Run() {
         size_t n = n_;
+        if (n > 0) common_[0] = 0;
         unsigned cores = BulkThreads();
         if (n < kThreaded || cores < 2) {
             Sort(0, n, 0, false, nullptr);
@@ -107,7 +111,11 @@ private:
         Item* src = inTmp ? tmp_.get() : a_;
         for (;;) {
             size_t n = hi - lo;
-            if (n < 2 || depth >= kl_) break;
+            if (n < 2) break;
+            if (depth >= kl_) { // equal keys, already in record order
+                std::fill(common_ + lo + 1, common_ + hi, kl_);
+                break;
+            }
             if (depth % 8 == 0 && depth > 0)
                 for (size_t i = lo; i < hi; ++i)
                     src[i].word = Word(Key(src[i]), depth, kl_);
@@ -137,6 +145,8 @@ private:
                 dst[put[(src[i].word >> shift) & 0xff]++] = src[i];
             for (int b = 0; b < 256; ++b) {
                 if (count[b] == 0) continue;
+                // The first key of a bucket parts here from the last of the one before.
+                if (start[b] > lo) common_[start[b]] = uint16_t(depth);
                 if (count[b] == 1) {
                     a_[start[b]] = dst[start[b]];
                 } else if (runs) {
@@ -168,9 +178,24 @@ private:
                 a_[j] = a_[j - 1];
             a_[j] = v;
         }
+        const size_t from = depth / 8 * 8; // first byte of the word
+        for (size_t i = lo + 1; i < hi; ++i) {
+            const Item& x = a_[i - 1];
+            const Item& y = a_[i];
+            size_t c;
+            if (x.word != y.word) {
+                c = from + size_t(std::countl_zero(x.word ^ y.word)) / 8;
+            } else {
+                c = rest;
+                while (c < kl_ && Key(x)[c] == Key(y)[c])
+                    ++c;
+            }
+            common_[i] = uint16_t(std::min<size_t>(c, kl_));
+        }
     }
 
     Item* a_;
+    uint16_t* common_;
     size_t n_;
     BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
     const char* keys_;
@@ -183,6 +208,7 @@ void KeyBatch::Resize(size_t n) {
     keys_.resize(n * keyLen_);
     recs_.resize(n);
     sorted_ = {};
+    common_ = {};
     size_ = 0;
 }
 
@@ -228,15 +254,21 @@ void KeyBatch::Sort(bool unique) {
             items.swap(tmp);
         }
     }
-    RadixSort(items.get(), n, base, kl).Run();
+    BulkArray<uint16_t> common(n);
+    RadixSort(items.get(), common.get(), n, base, kl).Run();
     if (unique) {
+        // A key dropped equals the one kept before it, so the next key shares
+        // as much with the kept one as with the dropped.
         size_t to = 0;
         for (size_t i = 0; i < n; ++i)
-            if (to == 0 || std::memcmp(keyAt(items[to - 1].idx), keyAt(items[i].idx), kl) != 0)
+            if (to == 0 || common[i] < kl) {
+                common[to] = to == 0 ? 0 : common[i];
                 items[to++] = items[i];
+            }
         n = to;
     }
     sorted_ = std::move(items);
+    common_ = std::move(common);
     size_ = n;
 }
 

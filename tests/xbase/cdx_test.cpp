@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A batch sorts as key bytes (unsigned), then record number, whatever order
-// the keys came in; unique keeps the lowest record of each key. Key lengths
+// the keys came in; unique keeps the lowest record of each key; each entry
+// knows the bytes its key shares with the one before. Key lengths
 // around the sort's word boundaries, few distinct bytes (long runs of ties),
 // batches small and large enough to be split between threads.
 TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
@@ -249,6 +250,11 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
                 for (size_t i = 0; i < want.size(); ++i) {
                     ASSERT_EQ(std::string(b.Key(i), c.keyLen), want[i].first) << i;
                     ASSERT_EQ(b.Recno(i), want[i].second) << i;
+                    size_t shared = 0; // with the key before: what the leaves leave out
+                    while (i > 0 && shared < c.keyLen &&
+                           want[i - 1].first[shared] == want[i].first[shared])
+                        ++shared;
+                    ASSERT_EQ(b.Common(i), shared) << i;
                 }
             }
     }
