@@ -163,16 +163,16 @@ size_t LeafBytes(const CdxFile::Node& n, size_t from, size_t to) {
     return data + (to - from) * size_t(l.bytes);
 }
 
-bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
+// A cleared leaf page with its head: neighbours, count and the entry layout
+// its largest record number needs; false when the record does not fit.
+bool StartLeaf(unsigned char* page, uint16_t attr, size_t count, uint32_t left, uint32_t right,
+               uint16_t keyLen, uint32_t maxRec, LeafLayout& l) {
     std::memset(page, 0, kPage);
-    PutLe16(page, n.attr);
-    PutLe16(page + 2, uint16_t(n.Count()));
-    PutLe32(page + 4, n.left);
-    PutLe32(page + 8, n.right);
-    uint32_t maxRec = 0;
-    for (uint32_t r : n.recs)
-        maxRec = std::max(maxRec, r);
-    LeafLayout l = LayoutFor(n.keyLen, maxRec);
+    PutLe16(page, attr);
+    PutLe16(page + 2, uint16_t(count));
+    PutLe32(page + 4, left);
+    PutLe32(page + 8, right);
+    l = LayoutFor(keyLen, maxRec);
     if (BitsFor(maxRec) > l.recBits) return false;
     uint32_t recMask = l.recBits >= 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1);
     PutLe32(page + 14, recMask);
@@ -182,6 +182,15 @@ bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
     page[21] = uint8_t(l.dupBits);
     page[22] = uint8_t(l.trailBits);
     page[23] = uint8_t(l.bytes);
+    return true;
+}
+
+bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
+    uint32_t maxRec = 0;
+    for (uint32_t r : n.recs)
+        maxRec = std::max(maxRec, r);
+    LeafLayout l;
+    if (!StartLeaf(page, n.attr, n.Count(), n.left, n.right, n.keyLen, maxRec, l)) return false;
     size_t entryEnd = 24 + n.Count() * size_t(l.bytes);
     size_t pos = kPage;
     for (size_t i = 0; i < n.Count(); ++i) {
@@ -1228,25 +1237,12 @@ struct BulkKeys {
     // as EncodeLeaf writes it; false when they do not fit.
     bool EncodeLeaf(size_t from, size_t to, uint16_t attr, uint32_t left, uint32_t right,
                     unsigned char* page) const {
-        std::memset(page, 0, kPage);
         size_t count = to - from;
-        PutLe16(page, attr);
-        PutLe16(page + 2, uint16_t(count));
-        PutLe32(page + 4, left);
-        PutLe32(page + 8, right);
         uint32_t maxRec = 0;
         for (size_t i = from; i < to; ++i)
             maxRec = std::max(maxRec, keys.Recno(i));
-        LeafLayout l = LayoutFor(kl, maxRec);
-        if (BitsFor(maxRec) > l.recBits) return false;
-        uint32_t recMask = l.recBits >= 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1);
-        PutLe32(page + 14, recMask);
-        page[18] = uint8_t((1u << l.dupBits) - 1);
-        page[19] = uint8_t((1u << l.trailBits) - 1);
-        page[20] = uint8_t(l.recBits);
-        page[21] = uint8_t(l.dupBits);
-        page[22] = uint8_t(l.trailBits);
-        page[23] = uint8_t(l.bytes);
+        LeafLayout l;
+        if (!StartLeaf(page, attr, count, left, right, kl, maxRec, l)) return false;
         size_t entryEnd = 24 + count * size_t(l.bytes);
         size_t pos = kPage;
         unsigned char* e = page + 24;
