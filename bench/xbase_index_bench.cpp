@@ -1,7 +1,8 @@
 // Throughput of the index layer: building a tag over a million bill lines
-// (and over a million distinct codes, against extracting and sorting the same
-// keys: build_ratio_to_sort), random exact seeks, a full skip through the order, and appends with
-// three tags kept up to date. Each reports keys (or records) per second.
+// and over a million distinct codes (each against extracting and sorting the
+// same keys on one thread: build_ratio_to_sort), random exact seeks, a full
+// skip through the order, and appends with three tags kept up to date. Each
+// reports keys (or records) per second.
 #include <benchmark/benchmark.h>
 
 #include "xbase/area.h"
@@ -93,23 +94,36 @@ std::vector<std::string> SeekKeys() {
     return keys;
 }
 
+double ExtractAndSort(const std::string& path);
+
+// The tag of the side-by-side measure against another xBase engine: a
+// million bill lines (codes repeating), F_CODE+STR(F_SEQ,5); also against
+// extracting and sorting the same keys on one thread (build_ratio_to_sort).
 void BM_BuildTag(benchmark::State& state) {
     const std::string& path = BigTable();
+    double buildSeconds = 0, sortSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(Folder() / "BIG.CDX");
         Area a;
         a.Open(path, OpenMode{true, false});
         state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
         int order = 0;
         if (a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order) != Status::Ok)
             state.SkipWithError("build failed");
         a.Close();
+        buildSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        sortSeconds += ExtractAndSort(path);
+        state.ResumeTiming();
     }
     state.counters["keys_per_s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
                                                       benchmark::Counter::kIsRate);
+    state.counters["build_ratio_to_sort"] = buildSeconds / sortSeconds;
 }
-BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A million records with distinct codes ("A" and seven digits, in scrambled
 // order), with a memo field: the key F_CODE+STR(F_SEQ,5) built as a tag, and

@@ -3,9 +3,11 @@
 #include "xbase/cdx.h"
 #include "xbase/nsx.h"
 #include "xbase/ntx.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,6 +18,11 @@
 namespace vyn::xbase {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Records below this many in a slice are not worth a thread.
+constexpr size_t kScanSlice = size_t(1) << 12;
+} // namespace
 
 struct Area::OrderRef {
     IndexFile* file = nullptr;
@@ -106,11 +113,14 @@ public:
     ~RecordScan() {
         if (fd_ >= 0) ::close(fd_);
     }
-    bool Open(Table& t) {
+    bool Open(Table& t) { return Open(t, 0, t.PhysicalCount()); }
+    // Records first+1 .. last only.
+    bool Open(Table& t, uint32_t first, uint32_t last) {
         fd_ = ::open(t.Path().c_str(), O_RDONLY | O_CLOEXEC);
         recLen_ = t.RecordLength();
-        pos_ = t.HeaderLength();
-        count_ = t.PhysicalCount();
+        pos_ = t.HeaderLength() + uint64_t(first) * recLen_;
+        next_ = first;
+        count_ = last;
         return fd_ >= 0 && recLen_ > 0;
     }
     // Next record, nullptr at the end (or on a short file).
@@ -749,19 +759,42 @@ std::string Area::ResolveIndexPath(std::string_view file, const char* ext) const
     return p.string();
 }
 
-Status Area::BuildBatch(OrderRef& o, KeyBatch& batch) {
+Status Area::GatherKeys(OrderRef& o, bool unique, KeyBatch& batch) {
+    // Slices of the record file evaluated at the same time, each with its own
+    // compiled key and condition (an expression reads nothing but the record
+    // and its number), every key written in its record's place.
     batch.Reset(o.keyLen);
-    RecordScan scan;
-    if (!scan.Open(table_)) return Status::IoError;
-    batch.Reserve(table_.PhysicalCount());
-    std::string key(o.keyLen, ' ');
-    uint32_t recno = 0;
-    while (const char* rec = scan.Next(recno)) {
-        bool in = false;
-        KeyOf(o, rec, recno, key.data(), in);
-        if (in) batch.Add(key.data(), recno);
+    const uint32_t count = table_.PhysicalCount();
+    const size_t slices = SliceCount(count, kScanSlice);
+    std::vector<OrderRef> copies(slices - 1);
+    for (OrderRef& c : copies) {
+        c.file = o.file;
+        c.tag = o.tag;
+        c.type = o.type;
+        c.keyLen = o.keyLen;
+        c.hasCond = o.hasCond;
+        if (c.key.Compile(o.key.Text(), table_) != Status::Ok ||
+            (o.hasCond && c.cond.Compile(o.cond.Text(), table_) != Status::Ok))
+            return Status::BadArgument;
     }
-    batch.Sort(o.file->Info(o.tag).unique);
+    batch.Resize(count);
+    std::atomic<bool> unread{false};
+    ForSlices(count, slices, [&](size_t slice, size_t lo, size_t hi) {
+        OrderRef& w = slice == 0 ? o : copies[slice - 1];
+        RecordScan scan;
+        bool open = scan.Open(table_, uint32_t(lo), uint32_t(hi));
+        if (!open) unread = true;
+        uint32_t recno = uint32_t(lo);
+        while (const char* rec = open ? scan.Next(recno) : nullptr) {
+            bool in = false;
+            KeyOf(w, rec, recno, batch.KeySlot(recno - 1), in);
+            batch.SetRecno(recno - 1, in ? recno : 0);
+        }
+        for (size_t r = recno; r < hi; ++r) // a short file: the rest is not there
+            batch.SetRecno(r, 0);
+    });
+    if (unread) return Status::IoError;
+    batch.Sort(unique);
     return Status::Ok;
 }
 
@@ -840,20 +873,8 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     build.cond = std::move(probe.cond);
     build.hasCond = !info.forExpr.empty();
     KeyBatch batch(keyLen);
-    // BuildBatch reads uniqueness from the file's tag; sort here instead.
-    {
-        RecordScan scan;
-        if (!scan.Open(table_)) return Status::IoError;
-        batch.Reserve(table_.PhysicalCount());
-        std::string key(keyLen, ' ');
-        uint32_t recno = 0;
-        while (const char* rec = scan.Next(recno)) {
-            bool in = false;
-            KeyOf(build, rec, recno, key.data(), in);
-            if (in) batch.Add(key.data(), recno);
-        }
-        batch.Sort(unique);
-    }
+    s = GatherKeys(build, unique, batch);
+    if (s != Status::Ok) return s;
     int tagNo = -1;
     s = cdx->AddTag(info, build.type, batch, tagNo);
     if (s != Status::Ok) return s;
@@ -937,17 +958,8 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
         }
         if (s != Status::Ok) return s;
         build.file = tmp.get();
-        RecordScan scan;
-        if (!scan.Open(table_)) return Status::IoError;
-        std::string key(info.keyLen, ' ');
-        uint32_t recno = 0;
-        while (const char* rec = scan.Next(recno)) {
-            bool in = false;
-            KeyOf(build, rec, recno, key.data(), in);
-            if (in) batch.Add(key.data(), recno);
-        }
-        batch.Sort(unique);
-        s = tmp->Load(0, batch);
+        s = GatherKeys(build, unique, batch);
+        if (s == Status::Ok) s = tmp->Load(0, batch);
         if (s == Status::Ok) s = tmp->Close();
         if (s != Status::Ok) return s;
     }
@@ -1206,7 +1218,7 @@ Status Area::RebuildFile(IndexFile* file) {
         if (o->file != file) continue;
         Status s = PrepareOrder(*o);
         KeyBatch batch(o->keyLen);
-        if (s == Status::Ok) s = BuildBatch(*o, batch);
+        if (s == Status::Ok) s = GatherKeys(*o, o->file->Info(o->tag).unique, batch);
         if (s == Status::Ok) s = o->file->Load(o->tag, batch);
         if (s != Status::Ok && result == Status::Ok) result = s;
     }

@@ -173,7 +173,7 @@ private:
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
-    Status BuildBatch(OrderRef& o, KeyBatch& batch);
+    Status GatherKeys(OrderRef& o, bool unique, KeyBatch& batch);
     Status UniqueErase(OrderRef& o, const std::string& key, uint32_t recno);
     Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
     Status Settle();

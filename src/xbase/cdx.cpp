@@ -3,6 +3,7 @@
 
 #include "xbase/bytes.h"
 #include "xbase/fileio.h"
+#include "xbase/parallel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -169,16 +170,16 @@ size_t LeafBytes(const CdxFile::Node& n, size_t from, size_t to) {
     return data + (to - from) * size_t(l.bytes);
 }
 
-bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
+// A cleared leaf page with its head: neighbours, count and the entry layout
+// its largest record number needs; false when the record does not fit.
+bool StartLeaf(unsigned char* page, uint16_t attr, size_t count, uint32_t left, uint32_t right,
+               uint16_t keyLen, uint32_t maxRec, LeafLayout& l) {
     std::memset(page, 0, kPage);
-    PutLe16(page, n.attr);
-    PutLe16(page + 2, uint16_t(n.Count()));
-    PutLe32(page + 4, n.left);
-    PutLe32(page + 8, n.right);
-    uint32_t maxRec = 0;
-    for (uint32_t r : n.recs)
-        maxRec = std::max(maxRec, r);
-    LeafLayout l = LayoutFor(n.keyLen, maxRec);
+    PutLe16(page, attr);
+    PutLe16(page + 2, uint16_t(count));
+    PutLe32(page + 4, left);
+    PutLe32(page + 8, right);
+    l = LayoutFor(keyLen, maxRec);
     if (BitsFor(maxRec) > l.recBits) return false;
     uint32_t recMask = l.recBits >= 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1);
     PutLe32(page + 14, recMask);
@@ -188,6 +189,15 @@ bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
     page[21] = uint8_t(l.dupBits);
     page[22] = uint8_t(l.trailBits);
     page[23] = uint8_t(l.bytes);
+    return true;
+}
+
+bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
+    uint32_t maxRec = 0;
+    for (uint32_t r : n.recs)
+        maxRec = std::max(maxRec, r);
+    LeafLayout l;
+    if (!StartLeaf(page, n.attr, n.Count(), n.left, n.right, n.keyLen, maxRec, l)) return false;
     size_t entryEnd = 24 + n.Count() * size_t(l.bytes);
     size_t pos = kPage;
     for (size_t i = 0; i < n.Count(); ++i) {
@@ -236,205 +246,6 @@ size_t InteriorCapacity(uint16_t keyLen) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- KeyBatch
-
-void KeyBatch::Reset(uint16_t keyLen) {
-    keyLen_ = keyLen;
-    keys_.clear();
-    recs_.clear();
-    order_.clear();
-}
-
-void KeyBatch::Reserve(size_t n) {
-    keys_.reserve(n * keyLen_);
-    recs_.reserve(n);
-    order_.reserve(n);
-}
-
-void KeyBatch::Add(const char* key, uint32_t recno) {
-    keys_.insert(keys_.end(), key, key + keyLen_);
-    order_.push_back(uint32_t(recs_.size()));
-    recs_.push_back(recno);
-}
-
-namespace {
-
-// Most-significant-byte-first radix sort of a batch's keys: each pass counts
-// the byte at one depth over a run of keys equal so far and moves them,
-// stably, into its 256 buckets. The keys start in record-number order, so
-// keys equal in every byte stay in it. Eight key bytes ride along with each
-// entry (reloaded every eighth depth) so a pass reads no key from the heap;
-// runs of a few keys are finished by insertion.
-class RadixSort {
-public:
-    struct Item {
-        uint64_t word; // key bytes [depth & ~7, +8), big-endian
-        uint32_t idx, rec;
-    };
-
-    RadixSort(std::vector<Item>& items, const char* keys, uint16_t keyLen)
-        : a_(items), tmp_(new Item[items.size()]), keys_(keys), kl_(keyLen) {}
-
-    void Run() {
-        size_t n = a_.size();
-        unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-        if (n < kThreaded || cores < 2) {
-            Sort(0, n, 0, nullptr);
-            return;
-        }
-        // Split sequentially until the keys part, then hand the runs out,
-        // largest first, to the threads.
-        std::vector<Run_> runs;
-        Sort(0, n, 0, &runs);
-        std::sort(runs.begin(), runs.end(),
-                  [](const Run_& x, const Run_& y) { return x.hi - x.lo > y.hi - y.lo; });
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < runs.size();)
-                Sort(runs[i].lo, runs[i].hi, runs[i].depth, nullptr);
-        };
-        std::vector<std::thread> threads;
-        for (unsigned t = 1; t < cores && t < runs.size(); ++t)
-            threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads)
-            t.join();
-    }
-
-    static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
-        if (from + 8 <= kl) {
-            uint64_t w;
-            std::memcpy(&w, k + from, 8);
-            return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
-        }
-        uint64_t p = 0;
-        for (size_t b = from; b < from + 8; ++b)
-            p = (p << 8) | (b < kl ? k[b] : 0);
-        return p;
-    }
-
-private:
-    struct Run_ {
-        size_t lo, hi, depth;
-    };
-    static constexpr size_t kSmall = 24;
-    static constexpr size_t kThreaded = size_t(1) << 14;
-
-    const unsigned char* Key(const Item& it) const {
-        return reinterpret_cast<const unsigned char*>(keys_) + size_t(it.idx) * kl_;
-    }
-
-    // Orders [lo, hi), whose keys agree before `depth`; with `runs`, the
-    // buckets of the first split are listed there instead of sorted.
-    void Sort(size_t lo, size_t hi, size_t depth, std::vector<Run_>* runs) {
-        for (;;) {
-            size_t n = hi - lo;
-            if (n < 2 || depth >= kl_) return;
-            if (depth % 8 == 0 && depth > 0)
-                for (size_t i = lo; i < hi; ++i)
-                    a_[i].word = Word(Key(a_[i]), depth, kl_);
-            if (n <= kSmall && !runs) {
-                Insertion(lo, hi, depth);
-                return;
-            }
-            unsigned shift = 56 - 8 * unsigned(depth % 8);
-            size_t count[256] = {};
-            for (size_t i = lo; i < hi; ++i)
-                ++count[(a_[i].word >> shift) & 0xff];
-            if (count[(a_[lo].word >> shift) & 0xff] == n) {
-                ++depth; // every key has this byte
-                continue;
-            }
-            size_t start[256];
-            size_t at = lo;
-            for (int b = 0; b < 256; ++b) {
-                start[b] = at;
-                at += count[b];
-            }
-            size_t put[256];
-            std::copy(start, start + 256, put);
-            for (size_t i = lo; i < hi; ++i)
-                tmp_[put[(a_[i].word >> shift) & 0xff]++] = a_[i];
-            std::copy(tmp_.get() + lo, tmp_.get() + hi, a_.begin() + lo);
-            for (int b = 0; b < 256; ++b) {
-                if (count[b] < 2) continue;
-                if (runs)
-                    runs->push_back({start[b], start[b] + count[b], depth + 1});
-                else
-                    Sort(start[b], start[b] + count[b], depth + 1, nullptr);
-            }
-            return;
-        }
-    }
-
-    // Few keys: straight insertion on the remaining bytes, then the record.
-    void Insertion(size_t lo, size_t hi, size_t depth) {
-        size_t rest = (depth / 8 + 1) * 8; // first byte not in the word
-        auto less = [&](const Item& x, const Item& y) {
-            if (x.word != y.word) return x.word < y.word;
-            if (rest < kl_) {
-                int c = std::memcmp(Key(x) + rest, Key(y) + rest, kl_ - rest);
-                if (c != 0) return c < 0;
-            }
-            return x.rec < y.rec;
-        };
-        for (size_t i = lo + 1; i < hi; ++i) {
-            Item v = a_[i];
-            size_t j = i;
-            for (; j > lo && less(v, a_[j - 1]); --j)
-                a_[j] = a_[j - 1];
-            a_[j] = v;
-        }
-    }
-
-    std::vector<Item>& a_;
-    std::unique_ptr<Item[]> tmp_; // not cleared: every slot is written before it is read
-    const char* keys_;
-    uint16_t kl_;
-};
-
-} // namespace
-
-void KeyBatch::Sort(bool unique) {
-    // Ascending key bytes, then record number (which orders equal keys).
-    using Item = RadixSort::Item;
-    size_t n = recs_.size();
-    const uint16_t kl = keyLen_;
-    const char* base = keys_.data();
-    std::vector<Item> items(n);
-    for (size_t i = 0; i < n; ++i)
-        items[i] = {RadixSort::Word(reinterpret_cast<const unsigned char*>(base + i * kl), 0, kl),
-                    uint32_t(i), recs_[i]};
-    // Keys are added in record order when a table is scanned; otherwise put
-    // them in it first (stable passes over the record number's bytes).
-    bool inRecordOrder = true;
-    for (size_t i = 1; i < n && inRecordOrder; ++i)
-        inRecordOrder = recs_[i - 1] <= recs_[i];
-    if (!inRecordOrder) {
-        std::vector<Item> tmp(n);
-        for (unsigned shift = 0; shift < 32; shift += 8) {
-            size_t at[257] = {};
-            for (const Item& it : items)
-                ++at[((it.rec >> shift) & 0xff) + 1];
-            for (int b = 0; b < 256; ++b)
-                at[b + 1] += at[b];
-            for (const Item& it : items)
-                tmp[at[(it.rec >> shift) & 0xff]++] = it;
-            items.swap(tmp);
-        }
-    }
-    RadixSort(items, base, kl).Run();
-    order_.clear();
-    order_.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (unique && !order_.empty() &&
-            std::memcmp(base + size_t(order_.back()) * kl, base + size_t(items[i].idx) * kl, kl) ==
-                0)
-            continue;
-        order_.push_back(items[i].idx);
-    }
-}
 
 // ---------------------------------------------------------------- file
 
@@ -1594,124 +1405,185 @@ void CdxFile::FreeTree(Tag& t, std::vector<uint32_t>* taken) {
     ++gen_;
 }
 
+namespace {
+
+// A bulk build's sorted keys with what their leaf entries need, gathered
+// once: the trailing fill bytes of each key and the bytes it shares with the
+// key before it (kept under 256: keys are at most 240 bytes).
+struct BulkKeys {
+    const KeyBatch& keys;
+    uint16_t kl;
+    std::vector<uint8_t, BulkAllocator<uint8_t>> trails, dups;
+
+    BulkKeys(const KeyBatch& k, char fill) : keys(k), kl(k.KeyLen()) {
+        // Trailing bytes found in the order the keys were written (reading
+        // the keys straight through), then taken in key order with the bytes
+        // each key shares with the one before, which the sort found.
+        constexpr size_t kSlice = size_t(1) << 13;
+        size_t slots = keys.SlotCount(), n = keys.Size();
+        BulkArray<uint8_t> bySlot(slots);
+        ForSlices(slots, SliceCount(slots, kSlice), [&](size_t, size_t lo, size_t hi) {
+            for (size_t s = lo; s < hi; ++s)
+                bySlot[s] = keys.SlotRecno(s) ? uint8_t(Trail(keys.SlotKey(s), kl, fill)) : 0;
+        });
+        trails.resize(n);
+        dups.resize(n);
+        ForSlices(n, SliceCount(n, kSlice), [&](size_t, size_t lo, size_t hi) {
+            for (size_t i = lo; i < hi; ++i) {
+                size_t trail = bySlot[keys.SlotOf(i)];
+                trails[i] = uint8_t(trail);
+                dups[i] = i == 0 ? 0 : uint8_t(std::min<size_t>(keys.Common(i), kl - trail));
+            }
+        });
+    }
+
+    // The page of a leaf holding entries [from, to) (the first stored whole),
+    // as EncodeLeaf writes it; false when they do not fit.
+    bool EncodeLeaf(size_t from, size_t to, uint16_t attr, uint32_t left, uint32_t right,
+                    unsigned char* page) const {
+        size_t count = to - from;
+        uint32_t maxRec = 0;
+        for (size_t i = from; i < to; ++i)
+            maxRec = std::max(maxRec, keys.Recno(i));
+        LeafLayout l;
+        if (!StartLeaf(page, attr, count, left, right, kl, maxRec, l)) return false;
+        size_t entryEnd = 24 + count * size_t(l.bytes);
+        size_t pos = kPage;
+        unsigned char* e = page + 24;
+        for (size_t i = from; i < to; ++i, e += l.bytes) {
+            size_t trail = trails[i], dup = i == from ? 0 : dups[i];
+            size_t len = kl - trail - dup;
+            if (pos < entryEnd + len) return false;
+            pos -= len;
+            std::memcpy(page + pos, keys.Key(i) + dup, len);
+            uint64_t v = uint64_t(keys.Recno(i)) | (uint64_t(dup) << l.recBits) |
+                         (uint64_t(trail) << (l.recBits + l.dupBits));
+            for (int b = 0; b < l.bytes; ++b)
+                e[b] = (v >> (8 * b)) & 0xff;
+        }
+        PutLe16(page + 12, uint16_t(pos - entryEnd));
+        return true;
+    }
+};
+
+} // namespace
+
 Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
                           std::vector<uint32_t>& spare) {
     const uint16_t kl = t.info.keyLen;
-    const char fill = t.fill;
     const uint32_t base = fileEnd_;
-    std::vector<unsigned char> buf;
-    struct Made {
-        uint32_t offset;
-        size_t idx;
-        std::string lastKey;
-        uint32_t lastRec;
-    };
-    std::vector<Made> level;
-    Node n;
-    n.keyLen = kl;
-    n.fill = fill;
     // Page idx of the new tree goes to a spare page first, then to the end.
     auto pageAddr = [&](size_t idx) {
         return idx < spare.size() ? spare[idx] : base + uint32_t((idx - spare.size()) * kPage);
     };
-    auto pageAt = [&](size_t idx) { return buf.data() + idx * kPage; };
-    // Writes the pages, each run of neighbouring pages at once.
-    auto writeAll = [&]() {
-        size_t pages = buf.size() / kPage;
-        for (size_t i = 0; i < pages;) {
-            size_t j = i + 1;
-            while (j < pages && pageAddr(j) == pageAddr(j - 1) + kPage)
-                ++j;
-            if (!WriteAll(fd_, pageAt(i), (j - i) * kPage, pageAddr(i))) return false;
-            i = j;
+    const size_t cap = InteriorCapacity(kl);
+    if (keys.Size() > 0 && cap < 2) return Status::BadArgument;
+    BulkKeys bulk(keys, t.fill);
+    const size_t n = keys.Size();
+    // Leaves: the first entry of each, filled as far as each page takes.
+    std::vector<size_t> starts;
+    {
+        size_t data = 0, count = 0, entryBytes = 0;
+        uint32_t maxRec = 0;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r = keys.Recno(i);
+            size_t trail = bulk.trails[i];
+            size_t dup = count == 0 ? 0 : bulk.dups[i];
+            uint32_t mr = std::max(maxRec, r);
+            if (mr != maxRec || entryBytes == 0) entryBytes = size_t(LayoutFor(kl, mr).bytes);
+            if (count > 0 && data + kl - trail - dup + (count + 1) * entryBytes > kLeafRoom) {
+                count = 0;
+                data = 0;
+                dup = 0;
+                mr = r;
+                entryBytes = 0;
+            }
+            if (count == 0) starts.push_back(i);
+            ++count;
+            data += kl - trail - dup;
+            maxRec = mr;
         }
-        if (pages > spare.size()) fileEnd_ = base + uint32_t((pages - spare.size()) * kPage);
-        spare.erase(spare.begin(), spare.begin() + long(std::min(pages, spare.size())));
-        return true;
-    };
-    auto emit = [&](Node& node) {
-        size_t idx = buf.size() / kPage;
-        buf.resize(buf.size() + kPage);
-        node.offset = pageAddr(idx);
-        node.left = level.empty() ? kNone : level.back().offset;
-        node.right = kNone;
-        if (!level.empty()) // the previous page of this level points here
-            PutLe32(pageAt(level.back().idx) + 8, node.offset);
-        bool ok = node.leaf ? EncodeLeaf(node, pageAt(idx)) : EncodeInterior(node, pageAt(idx));
-        level.push_back(
-            {node.offset, idx, std::string(node.Key(node.Count() - 1), kl), node.recs.back()});
-        return ok;
-    };
-    // Leaves, filled as far as each page takes.
-    n.leaf = true;
-    n.attr = 2;
-    size_t data = 0;
-    uint32_t maxRec = 0;
-    size_t entryBytes = 0;
-    n.keys.reserve(size_t(kl) * 64);
-    for (size_t i = 0; i < keys.Size(); ++i) {
-        const char* k = keys.Key(i);
-        uint32_t r = keys.Recno(i);
-        size_t trail = Trail(k, kl, fill);
-        size_t dup = n.Count() == 0 ? 0 : std::min(Common(n.Key(n.Count() - 1), k, kl), kl - trail);
-        uint32_t mr = std::max(maxRec, r);
-        if (mr != maxRec || entryBytes == 0) entryBytes = size_t(LayoutFor(kl, mr).bytes);
-        size_t need = data + kl - trail - dup + (n.Count() + 1) * entryBytes;
-        if (n.Count() > 0 && need > kLeafRoom) {
-            if (!emit(n)) return Status::BadArgument;
-            n.keys.clear();
-            n.recs.clear();
-            n.dups.clear();
-            n.trails.clear();
-            data = 0;
-            maxRec = 0;
-            dup = 0;
-            mr = r;
-            entryBytes = 0;
-        }
-        n.keys.insert(n.keys.end(), k, k + kl);
-        n.recs.push_back(r);
-        n.dups.push_back(uint16_t(dup));
-        n.trails.push_back(uint16_t(trail));
-        data += kl - trail - dup;
-        maxRec = mr;
     }
-    if (n.Count() == 0) {
-        // An empty order: one empty leaf that is also the root.
-        buf.resize(kPage);
-        n.attr = 3;
-        n.offset = pageAddr(0);
-        EncodeLeaf(n, buf.data());
-        root = n.offset;
-        return writeAll() ? Status::Ok : Status::IoError;
+    // Every page of the tree, in the order they are numbered: the leaves,
+    // then each interior level up to the root. An empty order is one empty
+    // leaf that is also the root.
+    const size_t leaves = std::max<size_t>(starts.size(), 1);
+    size_t pages = leaves;
+    for (size_t m = leaves; m > 1;) {
+        m = (m + cap - 1) / cap;
+        pages += m;
     }
-    if (!emit(n)) return Status::BadArgument;
-    // Interior levels up to a single root.
-    size_t cap = InteriorCapacity(kl);
-    if (cap < 2) return Status::BadArgument;
+    BulkArray<unsigned char> buf(pages * kPage);
+    auto pageAt = [&](size_t idx) { return buf.get() + idx * kPage; };
+    struct Made {
+        uint32_t offset;
+        const char* lastKey;
+        uint32_t lastRec;
+    };
+    std::vector<Made> level(leaves);
+    if (n == 0) {
+        Node empty;
+        empty.attr = 2;
+        empty.keyLen = kl;
+        empty.fill = t.fill;
+        EncodeLeaf(empty, buf.get());
+        level[0] = {pageAddr(0), nullptr, 0};
+    } else {
+        starts.push_back(n);
+        std::atomic<bool> fits{true};
+        ForSlices(leaves, SliceCount(leaves, 64), [&](size_t, size_t lo, size_t hi) {
+            for (size_t j = lo; j < hi; ++j) {
+                uint32_t left = j == 0 ? kNone : pageAddr(j - 1);
+                uint32_t right = j + 1 == leaves ? kNone : pageAddr(j + 1);
+                if (!bulk.EncodeLeaf(starts[j], starts[j + 1], 2, left, right, pageAt(j)))
+                    fits = false;
+                level[j] = {pageAddr(j), keys.Key(starts[j + 1] - 1),
+                            keys.Recno(starts[j + 1] - 1)};
+            }
+        });
+        if (!fits) return Status::BadArgument;
+    }
+    // Interior levels up to a single root, each page pointing to its neighbours.
+    size_t used = leaves;
+    Node in;
+    in.leaf = false;
+    in.attr = 0;
+    in.keyLen = kl;
     while (level.size() > 1) {
         std::vector<Made> below = std::move(level);
         level.clear();
-        Node in;
-        in.leaf = false;
-        in.attr = 0;
-        in.keyLen = kl;
         for (size_t i = 0; i < below.size(); i += cap) {
             in.keys.clear();
             in.recs.clear();
             in.kids.clear();
             for (size_t j = i; j < std::min(below.size(), i + cap); ++j) {
-                in.keys.insert(in.keys.end(), below[j].lastKey.begin(), below[j].lastKey.end());
+                in.keys.insert(in.keys.end(), below[j].lastKey, below[j].lastKey + kl);
                 in.recs.push_back(below[j].lastRec);
                 in.kids.push_back(below[j].offset);
             }
-            emit(in);
+            size_t idx = used++;
+            in.offset = pageAddr(idx);
+            in.left = i == 0 ? kNone : level.back().offset;
+            in.right = i + cap < below.size() ? pageAddr(idx + 1) : kNone;
+            EncodeInterior(in, pageAt(idx));
+            level.push_back({in.offset, below[std::min(below.size(), i + cap) - 1].lastKey,
+                             below[std::min(below.size(), i + cap) - 1].lastRec});
         }
     }
     root = level[0].offset;
-    unsigned char* rp = pageAt(level[0].idx);
+    unsigned char* rp = pageAt(used - 1);
     PutLe16(rp, uint16_t(Le16(rp) | 1));
-    return writeAll() ? Status::Ok : Status::IoError;
+    // The pages, each run of neighbouring pages at once.
+    for (size_t i = 0; i < pages;) {
+        size_t j = i + 1;
+        while (j < pages && pageAddr(j) == pageAddr(j - 1) + kPage)
+            ++j;
+        if (!WriteAll(fd_, pageAt(i), (j - i) * kPage, pageAddr(i))) return Status::IoError;
+        i = j;
+    }
+    if (pages > spare.size()) fileEnd_ = base + uint32_t((pages - spare.size()) * kPage);
+    spare.erase(spare.begin(), spare.begin() + long(std::min(pages, spare.size())));
+    return Status::Ok;
 }
 
 Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {

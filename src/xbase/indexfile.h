@@ -3,6 +3,7 @@
 // per order, navigation over the stored key order (ascending by key, then by
 // record number), key maintenance and a bulk load.
 
+#include "xbase/bulkmem.h"
 #include "xbase/keys.h"
 #include "xbase/status.h"
 
@@ -32,23 +33,46 @@ struct OrderInfo {
 // Keys of one order gathered for a bulk load, sorted by Sort().
 class KeyBatch {
 public:
+    // A sorted entry: where its key is in the batch, its record, and (for
+    // the sort) the key's bytes at the depth being sorted.
+    struct Entry {
+        uint64_t word;
+        uint32_t idx, rec;
+    };
+
     explicit KeyBatch(uint16_t keyLen = 0) : keyLen_(keyLen) {}
     void Reset(uint16_t keyLen);
     void Reserve(size_t n);
     void Add(const char* key, uint32_t recno);
+    // Filling in place, from several threads each writing its own entries:
+    // room for n entries; entry i holds the key written at KeySlot(i) and is
+    // kept when SetRecno(i, r) gives it a record number (0: left out).
+    void Resize(size_t n);
+    char* KeySlot(size_t i) { return keys_.data() + i * keyLen_; }
+    void SetRecno(size_t i, uint32_t recno) { recs_[i] = recno; }
     // Ascending by key bytes, then record number; `unique` keeps the first
-    // record of every key.
+    // record of every key. Size(), Key() and Recno() tell the sorted entries.
     void Sort(bool unique);
-    size_t Size() const { return order_.size(); }
+    size_t Size() const { return size_; }
     uint16_t KeyLen() const { return keyLen_; }
-    const char* Key(size_t i) const { return keys_.data() + size_t(order_[i]) * keyLen_; }
-    uint32_t Recno(size_t i) const { return recs_[order_[i]]; }
+    const char* Key(size_t i) const { return keys_.data() + size_t(sorted_[i].idx) * keyLen_; }
+    uint32_t Recno(size_t i) const { return sorted_[i].rec; }
+    // Bytes the key of entry i shares with the key of entry i - 1 (0 for the first).
+    uint16_t Common(size_t i) const { return common_[i]; }
+    // The batch in the order the keys were written: slot of sorted entry i,
+    // the slots there are, the key and record number of a slot (0: left out).
+    uint32_t SlotOf(size_t i) const { return sorted_[i].idx; }
+    size_t SlotCount() const { return recs_.size(); }
+    const char* SlotKey(size_t slot) const { return keys_.data() + slot * keyLen_; }
+    uint32_t SlotRecno(size_t slot) const { return recs_[slot]; }
 
 private:
     uint16_t keyLen_ = 0;
-    std::vector<char> keys_;
-    std::vector<uint32_t> recs_;
-    std::vector<uint32_t> order_;
+    std::vector<char, BulkAllocator<char>> keys_;
+    std::vector<uint32_t, BulkAllocator<uint32_t>> recs_;
+    BulkArray<Entry> sorted_;
+    BulkArray<uint16_t> common_;
+    size_t size_ = 0;
 };
 
 class IndexFile {

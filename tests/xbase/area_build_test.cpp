@@ -6,6 +6,7 @@
 #include "xbase/cdx.h"
 #include "xbase/fileio.h"
 #include "xbase/ntx.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 #include "xbase_index_support.h"
 
@@ -316,16 +317,25 @@ TEST_F(AreaBuild, TagBuildsWriteTheSameBytes) {
          "624f8f9594818580d33a476051899396"},
         {"NUM", "F_SEQ", "", false, false, "aca5b0ba45495b916e5bafeaac08a379"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        int order = 0;
-        ASSERT_EQ(a_.IndexTag(c.file, "T", c.key, c.forExpr, c.descending, c.unique, order),
-                  Status::Ok);
-        ASSERT_EQ(a_.CloseIndexes(), Status::Ok);
-        std::ifstream in(tmp_.path() / (std::string(c.file) + ".CDX"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(xbasetest::Md5Hex(bytes), c.md5);
+    // On one thread and split between several (keys evaluated, sorted and
+    // written in slices): the same bytes.
+    for (unsigned threads : {1u, 4u}) {
+        BulkThreadSetting() = threads;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " on threads: " + std::to_string(threads));
+            const fs::path file = tmp_.path() / (std::string(c.file) + ".CDX");
+            fs::remove(file);
+            int order = 0;
+            ASSERT_EQ(a_.IndexTag(c.file, "T", c.key, c.forExpr, c.descending, c.unique, order),
+                      Status::Ok);
+            ASSERT_EQ(a_.CloseIndexes(), Status::Ok);
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+            EXPECT_EQ(xbasetest::Md5Hex(bytes), c.md5);
+        }
     }
+    BulkThreadSetting() = 0;
 }
 
 // Rebuilding orders reuses the pages of the trees they replace: reindexing

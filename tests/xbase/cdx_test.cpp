@@ -2,6 +2,7 @@
 
 #include "xbase/cdx.h"
 #include "xbase/ntx.h"
+#include "xbase/parallel.h"
 #include "xbase_index_support.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A batch sorts as key bytes (unsigned), then record number, whatever order
-// the keys came in; unique keeps the lowest record of each key. Key lengths
+// the keys came in; unique keeps the lowest record of each key; each entry
+// knows the bytes its key shares with the one before. Key lengths
 // around the sort's word boundaries, few distinct bytes (long runs of ties),
 // batches small and large enough to be split between threads.
 TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
@@ -207,6 +209,7 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
     } cases[] = {{1, 300, 3},   {3, 40000, 4},  {8, 5000, 2}, {9, 40000, 3},
                  {17, 3000, 5}, {30, 40000, 2}, {120, 600, 2}};
     std::mt19937 rng(37);
+    BulkThreadSetting() = 4; // however busy the machine is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyLen);
         std::vector<std::pair<std::string, uint32_t>> model;
@@ -217,28 +220,45 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
             model.emplace_back(k, uint32_t(i + 1));
         }
         std::shuffle(model.begin(), model.end(), rng);
-        for (bool unique : {false, true}) {
-            KeyBatch b(c.keyLen);
-            for (const auto& [k, r] : model)
-                b.Add(k.data(), r);
-            b.Sort(unique);
-            std::vector<std::pair<std::string, uint32_t>> want = model;
-            std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
-                int d = std::memcmp(x.first.data(), y.first.data(), x.first.size());
-                return d != 0 ? d < 0 : x.second < y.second;
-            });
-            if (unique)
-                want.erase(
-                    std::unique(want.begin(), want.end(),
-                                [](const auto& x, const auto& y) { return x.first == y.first; }),
-                    want.end());
-            ASSERT_EQ(b.Size(), want.size());
-            for (size_t i = 0; i < want.size(); ++i) {
-                ASSERT_EQ(std::string(b.Key(i), c.keyLen), want[i].first) << i;
-                ASSERT_EQ(b.Recno(i), want[i].second) << i;
+        for (bool unique : {false, true})
+            for (bool inPlace : {false, true}) {
+                KeyBatch b(c.keyLen);
+                if (inPlace) { // every other slot left out, as a FOR condition leaves records
+                    b.Resize(2 * model.size());
+                    for (size_t i = 0; i < model.size(); ++i) {
+                        std::memcpy(b.KeySlot(2 * i), model[i].first.data(), c.keyLen);
+                        b.SetRecno(2 * i, model[i].second);
+                        std::memset(b.KeySlot(2 * i + 1), 0x7e, c.keyLen);
+                        b.SetRecno(2 * i + 1, 0);
+                    }
+                } else {
+                    for (const auto& [k, r] : model)
+                        b.Add(k.data(), r);
+                }
+                b.Sort(unique);
+                std::vector<std::pair<std::string, uint32_t>> want = model;
+                std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
+                    int d = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+                    return d != 0 ? d < 0 : x.second < y.second;
+                });
+                if (unique)
+                    want.erase(std::unique(
+                                   want.begin(), want.end(),
+                                   [](const auto& x, const auto& y) { return x.first == y.first; }),
+                               want.end());
+                ASSERT_EQ(b.Size(), want.size());
+                for (size_t i = 0; i < want.size(); ++i) {
+                    ASSERT_EQ(std::string(b.Key(i), c.keyLen), want[i].first) << i;
+                    ASSERT_EQ(b.Recno(i), want[i].second) << i;
+                    size_t shared = 0; // with the key before: what the leaves leave out
+                    while (i > 0 && shared < c.keyLen &&
+                           want[i - 1].first[shared] == want[i].first[shared])
+                        ++shared;
+                    ASSERT_EQ(b.Common(i), shared) << i;
+                }
             }
-        }
     }
+    BulkThreadSetting() = 0;
 }
 
 TEST(CdxTags, AddDropAndUniqueKeepTheDirectory) {

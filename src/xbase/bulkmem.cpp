@@ -1,0 +1,87 @@
+#include "xbase/bulkmem.h"
+
+#include <cstdint>
+#include <mutex>
+#include <sys/mman.h>
+#include <vector>
+
+namespace vyn::xbase {
+
+namespace {
+constexpr size_t kMapped = size_t(1) << 20; // blocks this large get a mapping of their own
+constexpr size_t kHuge = size_t(2) << 20;   // huge page size
+// Freed mappings kept for the next build (their pages given back to the
+// kernel lazily, when it needs them), at most this much.
+constexpr size_t kKept = size_t(256) << 20;
+
+size_t MappedSize(size_t bytes) {
+    return (bytes + kHuge - 1) & ~(kHuge - 1);
+}
+
+struct Kept {
+    std::mutex lock;
+    std::vector<std::pair<void*, size_t>> blocks; // oldest first
+    size_t total = 0;
+};
+
+Kept& KeptBlocks() {
+    static Kept k;
+    return k;
+}
+
+void* Map(size_t size) {
+    // Mapped with room to start on a huge page boundary; the rest is given back.
+    void* m =
+        ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<uintptr_t>(m);
+    uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    if (aligned > start) ::munmap(m, aligned - start);
+    if (size_t tail = start + size + kHuge - (aligned + size))
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+} // namespace
+
+void* BulkAlloc(size_t bytes) {
+    if (bytes < kMapped) return ::operator new(bytes == 0 ? 1 : bytes);
+    size_t size = MappedSize(bytes);
+    Kept& k = KeptBlocks();
+    {
+        std::lock_guard<std::mutex> g(k.lock);
+        for (size_t i = k.blocks.size(); i-- > 0;)
+            if (k.blocks[i].second == size) {
+                void* p = k.blocks[i].first;
+                k.blocks.erase(k.blocks.begin() + long(i));
+                k.total -= size;
+                return p;
+            }
+    }
+    return Map(size);
+}
+
+void BulkFree(void* p, size_t bytes) {
+    if (!p) return;
+    if (bytes < kMapped) {
+        ::operator delete(p);
+        return;
+    }
+    size_t size = MappedSize(bytes);
+    if (size > kKept) {
+        ::munmap(p, size);
+        return;
+    }
+    ::madvise(p, size, MADV_FREE);
+    Kept& k = KeptBlocks();
+    std::lock_guard<std::mutex> g(k.lock);
+    k.blocks.emplace_back(p, size);
+    k.total += size;
+    while (k.total > kKept) {
+        ::munmap(k.blocks.front().first, k.blocks.front().second);
+        k.total -= k.blocks.front().second;
+        k.blocks.erase(k.blocks.begin());
+    }
+}
+
+} // namespace vyn::xbase

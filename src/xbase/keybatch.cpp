@@ -1,0 +1,275 @@
+// Keys of one order gathered for a bulk load and put in order.
+#include "xbase/indexfile.h"
+#include "xbase/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace vyn::xbase {
+
+namespace {
+// Fewer keys than this in a slice of a pass over the batch are not worth a thread.
+constexpr size_t kBulkSlice = size_t(1) << 13;
+} // namespace
+
+void KeyBatch::Reset(uint16_t keyLen) {
+    keyLen_ = keyLen;
+    keys_.clear();
+    recs_.clear();
+    sorted_ = {};
+    common_ = {};
+    size_ = 0;
+}
+
+void KeyBatch::Reserve(size_t n) {
+    keys_.reserve(n * keyLen_);
+    recs_.reserve(n);
+}
+
+void KeyBatch::Add(const char* key, uint32_t recno) {
+    keys_.insert(keys_.end(), key, key + keyLen_);
+    recs_.push_back(recno);
+}
+
+namespace {
+
+// Most-significant-byte-first radix sort of a batch's keys: each pass counts
+// the byte at one depth over a run of keys equal so far and moves them,
+// stably, into its 256 buckets. The keys start in record-number order, so
+// keys equal in every byte stay in it. Eight key bytes ride along with each
+// entry (reloaded every eighth depth) so a pass reads no key from the heap;
+// runs of a few keys are finished by insertion.
+class RadixSort {
+public:
+    using Item = KeyBatch::Entry; // word: key bytes [depth & ~7, +8), big-endian
+
+    // `common` receives, for each place of the order, the bytes its key
+    // shares with the key before it.
+    RadixSort(Item* items, uint16_t* common, size_t n, const char* keys, uint16_t keyLen)
+        : a_(items), common_(common), n_(n), tmp_(n), keys_(keys), kl_(keyLen) {}
+
+    void Run() {
+        size_t n = n_;
+        if (n > 0) common_[0] = 0;
+        unsigned cores = BulkThreads();
+        if (n < kThreaded || cores < 2) {
+            Sort(0, n, 0, false, nullptr);
+            return;
+        }
+        // Split sequentially until the keys part, then hand the runs out,
+        // largest first, to the threads.
+        std::vector<Run_> runs;
+        Sort(0, n, 0, false, &runs);
+        std::sort(runs.begin(), runs.end(),
+                  [](const Run_& x, const Run_& y) { return x.hi - x.lo > y.hi - y.lo; });
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < runs.size();)
+                Sort(runs[i].lo, runs[i].hi, runs[i].depth, runs[i].inTmp, nullptr);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < cores && t < runs.size(); ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
+        if (from + 8 <= kl) {
+            uint64_t w;
+            std::memcpy(&w, k + from, 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+        }
+        uint64_t p = 0;
+        for (size_t b = from; b < from + 8; ++b)
+            p = (p << 8) | (b < kl ? k[b] : 0);
+        return p;
+    }
+
+private:
+    struct Run_ {
+        size_t lo, hi, depth;
+        bool inTmp;
+    };
+    static constexpr size_t kSmall = 24;
+    static constexpr size_t kThreaded = size_t(1) << 14;
+
+    const unsigned char* Key(const Item& it) const {
+        return reinterpret_cast<const unsigned char*>(keys_) + size_t(it.idx) * kl_;
+    }
+
+    // Orders [lo, hi), whose keys agree before `depth`, into a_; the entries
+    // are in tmp_ when `inTmp` (each pass moves them from one array to the
+    // other). With `runs`, the buckets of the first split are listed there
+    // instead of sorted.
+    void Sort(size_t lo, size_t hi, size_t depth, bool inTmp, std::vector<Run_>* runs) {
+        Item* src = inTmp ? tmp_.get() : a_;
+        for (;;) {
+            size_t n = hi - lo;
+            if (n < 2) break;
+            if (depth >= kl_) { // equal keys, already in record order
+                std::fill(common_ + lo + 1, common_ + hi, kl_);
+                break;
+            }
+            if (depth % 8 == 0 && depth > 0)
+                for (size_t i = lo; i < hi; ++i)
+                    src[i].word = Word(Key(src[i]), depth, kl_);
+            if (n <= kSmall && !runs) {
+                if (inTmp) std::copy(src + lo, src + hi, a_ + lo);
+                Insertion(lo, hi, depth);
+                return;
+            }
+            unsigned shift = 56 - 8 * unsigned(depth % 8);
+            size_t count[256] = {};
+            for (size_t i = lo; i < hi; ++i)
+                ++count[(src[i].word >> shift) & 0xff];
+            if (count[(src[lo].word >> shift) & 0xff] == n) {
+                ++depth; // every key has this byte
+                continue;
+            }
+            size_t start[256];
+            size_t at = lo;
+            for (int b = 0; b < 256; ++b) {
+                start[b] = at;
+                at += count[b];
+            }
+            size_t put[256];
+            std::copy(start, start + 256, put);
+            Item* dst = inTmp ? a_ : tmp_.get();
+            for (size_t i = lo; i < hi; ++i)
+                dst[put[(src[i].word >> shift) & 0xff]++] = src[i];
+            for (int b = 0; b < 256; ++b) {
+                if (count[b] == 0) continue;
+                // The first key of a bucket parts here from the last of the one before.
+                if (start[b] > lo) common_[start[b]] = uint16_t(depth);
+                if (count[b] == 1) {
+                    a_[start[b]] = dst[start[b]];
+                } else if (runs) {
+                    runs->push_back({start[b], start[b] + count[b], depth + 1, !inTmp});
+                } else {
+                    Sort(start[b], start[b] + count[b], depth + 1, !inTmp, nullptr);
+                }
+            }
+            return;
+        }
+        if (inTmp) std::copy(src + lo, src + hi, a_ + lo);
+    }
+
+    // Few keys: straight insertion on the remaining bytes, then the record.
+    void Insertion(size_t lo, size_t hi, size_t depth) {
+        size_t rest = (depth / 8 + 1) * 8; // first byte not in the word
+        auto less = [&](const Item& x, const Item& y) {
+            if (x.word != y.word) return x.word < y.word;
+            if (rest < kl_) {
+                int c = std::memcmp(Key(x) + rest, Key(y) + rest, kl_ - rest);
+                if (c != 0) return c < 0;
+            }
+            return x.rec < y.rec;
+        };
+        for (size_t i = lo + 1; i < hi; ++i) {
+            Item v = a_[i];
+            size_t j = i;
+            for (; j > lo && less(v, a_[j - 1]); --j)
+                a_[j] = a_[j - 1];
+            a_[j] = v;
+        }
+        const size_t from = depth / 8 * 8; // first byte of the word
+        for (size_t i = lo + 1; i < hi; ++i) {
+            const Item& x = a_[i - 1];
+            const Item& y = a_[i];
+            size_t c;
+            if (x.word != y.word) {
+                c = from + size_t(std::countl_zero(x.word ^ y.word)) / 8;
+            } else {
+                c = rest;
+                while (c < kl_ && Key(x)[c] == Key(y)[c])
+                    ++c;
+            }
+            common_[i] = uint16_t(std::min<size_t>(c, kl_));
+        }
+    }
+
+    Item* a_;
+    uint16_t* common_;
+    size_t n_;
+    BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
+    const char* keys_;
+    uint16_t kl_;
+};
+
+} // namespace
+
+void KeyBatch::Resize(size_t n) {
+    keys_.resize(n * keyLen_);
+    recs_.resize(n);
+    sorted_ = {};
+    common_ = {};
+    size_ = 0;
+}
+
+void KeyBatch::Sort(bool unique) {
+    // Ascending key bytes, then record number (which orders equal keys).
+    using Item = RadixSort::Item;
+    const size_t total = recs_.size();
+    const uint16_t kl = keyLen_;
+    const char* base = keys_.data();
+    auto keyAt = [&](size_t i) { return reinterpret_cast<const unsigned char*>(base + i * kl); };
+    // The entries kept (those with a record number): each slice writes its
+    // own from where it starts, then moves them down behind the slices before.
+    const size_t slices = SliceCount(total, kBulkSlice);
+    std::vector<size_t> kept(slices);
+    BulkArray<Item> items(total);
+    ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
+        Item* out = items.get() + lo;
+        for (size_t i = lo; i < hi; ++i)
+            if (recs_[i] != 0) *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i), recs_[i]};
+        kept[s] = size_t(out - (items.get() + lo));
+    });
+    size_t n = 0;
+    for (size_t s = 0; s < slices; ++s) {
+        size_t lo = SliceStart(total, slices, s);
+        if (n != lo) std::memmove(items.get() + n, items.get() + lo, kept[s] * sizeof(Item));
+        n += kept[s];
+    }
+    // Keys are added in record order when a table is scanned; otherwise put
+    // them in it first (stable passes over the record number's bytes).
+    bool inRecordOrder = true;
+    for (size_t i = 1; i < n && inRecordOrder; ++i)
+        inRecordOrder = items[i - 1].rec <= items[i].rec;
+    if (!inRecordOrder) {
+        BulkArray<Item> tmp(n);
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            size_t at[257] = {};
+            for (size_t i = 0; i < n; ++i)
+                ++at[((items[i].rec >> shift) & 0xff) + 1];
+            for (int b = 0; b < 256; ++b)
+                at[b + 1] += at[b];
+            for (size_t i = 0; i < n; ++i)
+                tmp[at[(items[i].rec >> shift) & 0xff]++] = items[i];
+            items.swap(tmp);
+        }
+    }
+    BulkArray<uint16_t> common(n);
+    RadixSort(items.get(), common.get(), n, base, kl).Run();
+    if (unique) {
+        // A key dropped equals the one kept before it, so the next key shares
+        // as much with the kept one as with the dropped.
+        size_t to = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (to == 0 || common[i] < kl) {
+                common[to] = to == 0 ? 0 : common[i];
+                items[to++] = items[i];
+            }
+        n = to;
+    }
+    sorted_ = std::move(items);
+    common_ = std::move(common);
+    size_ = n;
+}
+
+} // namespace vyn::xbase

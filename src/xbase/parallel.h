@@ -1,0 +1,58 @@
+#pragma once
+// Bulk jobs (tag builds) split over the machine's cores: a job over n items
+// is cut into consecutive slices, one per thread, the first on the caller's.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace vyn::xbase {
+
+// Threads a bulk job uses: 0 (the default) means the cores not already
+// busy (by the load average), at most eight; another number is used as it is.
+inline std::atomic<unsigned>& BulkThreadSetting() {
+    static std::atomic<unsigned> n{0};
+    return n;
+}
+
+inline unsigned BulkThreads() {
+    if (unsigned n = BulkThreadSetting().load(std::memory_order_relaxed)) return n;
+    // On a machine already busy, more threads only wait for their turn and
+    // the slowest slice holds the job up.
+    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    double load = 0;
+    int idle = getloadavg(&load, 1) == 1 ? cores - int(load + 0.5) : cores;
+    return unsigned(std::clamp(idle, 1, 8));
+}
+
+// Slices for n items of which each slice should hold at least `minEach`.
+inline size_t SliceCount(size_t n, size_t minEach) {
+    return std::max<size_t>(1, std::min<size_t>(BulkThreads(), n / std::max<size_t>(minEach, 1)));
+}
+
+// Where slice s of `slices` over n items starts (slice s ends where s + 1 starts).
+inline size_t SliceStart(size_t n, size_t slices, size_t s) {
+    return n * s / slices;
+}
+
+// Calls f(slice, lo, hi) for each of `slices` consecutive slices of [0, n),
+// at the same time, and returns when all are done.
+template <class F> void ForSlices(size_t n, size_t slices, F&& f) {
+    if (slices < 2) {
+        f(size_t(0), size_t(0), n);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(slices - 1);
+    for (size_t s = 1; s < slices; ++s)
+        threads.emplace_back(
+            [&f, n, s, slices] { f(s, SliceStart(n, slices, s), SliceStart(n, slices, s + 1)); });
+    f(size_t(0), size_t(0), SliceStart(n, slices, 1));
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace vyn::xbase
