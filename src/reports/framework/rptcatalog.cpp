@@ -237,6 +237,9 @@ bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
 }
 
 void AddDeliveredRptLayout(std::string code, std::string memo) {
+    // Every delivered layout is titled in Korean; one that does not say so
+    // would show as English in the print-format editor.
+    if (GetRptInfoValue(memo, kRptType).empty()) SetRptInfoValue(memo, kRptType, "K");
     ExtraLayouts().emplace_back(std::move(code), std::move(memo));
 }
 

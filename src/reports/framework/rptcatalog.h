@@ -58,7 +58,7 @@ std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts();
 // written (code, memo).
 void AddDeliveredRptLayout(std::string code, std::string memo);
 // The delivered catalogue's version number.
-inline constexpr int kDeliveredRptVersion = 4;
+inline constexpr int kDeliveredRptVersion = 5;
 // Writes RPTINIT.DBF/.FPT and TitleSet.dbf into the folder (replacing them).
 bool WriteDeliveredRptCatalog(const std::string& folder);
 // Installs the delivered catalogue into the SYSCOM folder when it is missing

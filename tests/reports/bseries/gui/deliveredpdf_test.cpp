@@ -60,7 +60,11 @@ TEST(DeliveredLayouts, InstalledWhenMissingOrOlderAndKeptWhenCurrent) {
     EXPECT_FALSE(std::filesystem::exists(syscom / "RptInit.dbf"));
     std::string memo;
     ASSERT_TRUE(GetDeliveredRptMemo(syscom.string(), "RPTB02", memo));
-    EXPECT_EQ(memo, BillSeriesLayout("RPTB02"));
+    // Delivered as the bill layout, said to be titled in Korean.
+    std::string delivered = BillSeriesLayout("RPTB02");
+    EXPECT_EQ(GetRptInfoValue(delivered, kRptType), "");
+    SetRptInfoValue(delivered, kRptType, "K");
+    EXPECT_EQ(memo, delivered);
     EXPECT_FALSE(std::filesystem::exists(syscom / ".rptinit-new"));
     // A current catalogue is left as it is.
     const auto stamp = std::filesystem::last_write_time(syscom / "RPTINIT.DBF");
@@ -76,7 +80,9 @@ TEST(DeliveredLayouts, ABillBuiltOnThemReadsAsABillOfQuantities) {
     // The option dialog takes the working memo first: copied from the delivered one.
     std::string working;
     ASSERT_TRUE(GetWorkingRptMemo(SyscomDir().string(), p.WorkDir(), "RPTB02", working));
-    EXPECT_EQ(working, BillSeriesLayout("RPTB02"));
+    std::string delivered = BillSeriesLayout("RPTB02");
+    SetRptInfoValue(delivered, kRptType, "K");
+    EXPECT_EQ(working, delivered);
     AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES", "F_SIZE", "F_QQTY", "F_QUNIT", "F_MA", "F_LA"},
             {{"A01", "토공", "", "1", "식", "300", "1000"}});
     AddRows(p.Table(TblNCode1),
