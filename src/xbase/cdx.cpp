@@ -623,16 +623,21 @@ Status CdxFile::Begin(bool write, Tag* only) {
 
 // Another process may have changed the file since we looked.
 Status CdxFile::Revalidate(Tag* only) {
-    unsigned char h[12];
+    // The header and the intent mark behind it in one read.
+    unsigned char h[kOpenMark + 4];
     struct stat st {};
     if (!ReadAll(fd_, h, sizeof h, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
+    markSeen_ = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
     bool changed = Le32(h + 8) != counter_ || uint32_t(st.st_size / kPage * kPage) != fileEnd_;
     // The tag about to be used (or all of them) may have a new root.
     for (auto& tp : tags_) {
         Tag* t = tp.get();
         if (only && t != only) continue;
         unsigned char th[12];
-        if (!ReadAll(fd_, th, sizeof th, t->header)) return Status::IoError;
+        if (t->header == 0)
+            std::memcpy(th, h, sizeof th);
+        else if (!ReadAll(fd_, th, sizeof th, t->header))
+            return Status::IoError;
         if (Le32(th + 8) != t->counter || Le32(th) != t->root) {
             changed = true;
             t->root = Le32(th);
@@ -654,9 +659,8 @@ Status CdxFile::Revalidate(Tag* only) {
 // write lock) before anyone uses them.
 Status CdxFile::RepairIfLeft(bool writeLocked) {
     if (readOnly_ || !repair_) return Status::Ok;
+    if (!markSeen_) return Status::Ok; // as Revalidate read it under this lock
     char mark[4];
-    if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
-    if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok;
     if (!writeLocked) {
         // A run holding the file keeps its mark between changes; the pages
         // on disk are those from before it, whole, until it writes its own
@@ -1125,6 +1129,26 @@ Status CdxFile::Next(int tag, const IndexEntry& cur, IndexEntry& out) {
 
 Status CdxFile::Prev(int tag, const IndexEntry& cur, IndexEntry& out) {
     return OnTag(tag, false, [&](Tag& t) { return NextIn(t, cur, out, true); });
+}
+
+// The entries of one batch under one lock: a shared file is checked for
+// another writer's changes once for the batch, not once an entry.
+Status CdxFile::Steps(int tag, const IndexEntry& cur, bool back, size_t max,
+                      std::vector<IndexEntry>& out, size_t& got) {
+    got = 0;
+    auto steps = [&](Tag& t) {
+        Status s = Status::Ok;
+        for (const IndexEntry* at = &cur; got < max; at = &out[got++]) {
+            s = NextIn(t, *at, out[got], back);
+            if (s != Status::Ok) break;
+        }
+        return got > 0 ? Status::Ok : s;
+    };
+    if (!shared_) {
+        Tag* t = TagAt(tag);
+        return t ? steps(*t) : Status::BadArgument;
+    }
+    return OnTag(tag, false, steps);
 }
 
 // ---------------------------------------------------------------- changes

@@ -53,6 +53,8 @@ public:
                 IndexEntry& out) override;
     Status Next(int tag, const IndexEntry& cur, IndexEntry& out) override;
     Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) override;
+    Status Steps(int tag, const IndexEntry& cur, bool back, size_t max,
+                 std::vector<IndexEntry>& out, size_t& got) override;
     Status Insert(int tag, std::string_view key, uint32_t recno) override;
     Status Erase(int tag, std::string_view key, uint32_t recno) override;
     Status Load(int tag, const KeyBatch& keys) override;
@@ -104,7 +106,9 @@ private:
     Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
     Status Revalidate(Tag* only);
+    // After Revalidate: the intent mark as it read it (RepairIfLeft's question).
     Status RepairIfLeft(bool writeLocked);
+    bool markSeen_ = false;
     Status WriteMark(bool set);
     Status End(bool write, Status s);
     template <class F> Status OnTag(int tag, bool write, F&& f);
