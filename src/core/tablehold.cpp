@@ -1,11 +1,23 @@
 #include "core/tablehold.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/projinfo.h"
 #include "core/vyntable.h"
 
 namespace vyn {
+
+namespace {
+TableHoldProbe& Probe() {
+    static TableHoldProbe probe;
+    return probe;
+}
+} // namespace
+
+TableHoldProbe SetTableHoldProbe(TableHoldProbe probe) {
+    return std::exchange(Probe(), std::move(probe));
+}
 
 TableHold::TableHold(std::initializer_list<TVynTable*> tables, IfLocked ifLocked) {
     Take(std::vector<TVynTable*>(tables), ifLocked);
@@ -46,6 +58,7 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
         held_.push_back(t);
     }
     ok_ = true;
+    if (Probe() && !held_.empty()) Probe()(held_);
 }
 
 bool TableHold::Release() {

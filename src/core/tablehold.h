@@ -16,6 +16,7 @@
 // has a lock in is then left unheld, without a message, and the run goes on
 // row by row over it as without a hold (Ok() stays true).
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -46,5 +47,10 @@ private:
     bool engineHolds_ = false; // RowByRow: held through the engine, quietly
     bool ok_ = false;
 };
+
+// For tests: called with the tables of every hold just taken, before the
+// run goes on (nullptr: none). Answers the probe it replaces.
+using TableHoldProbe = std::function<void(const std::vector<TVynTable*>& held)>;
+TableHoldProbe SetTableHoldProbe(TableHoldProbe probe);
 
 } // namespace vyn

@@ -64,6 +64,22 @@ void Exchange(IndexEntry& a, IndexEntry& b) {
     std::swap(a.recno, b.recno);
 }
 
+// Entries read at one moment by a walk: the first batch small (most walks
+// stop on the next entry or soon after; with a filter, within a few dozen),
+// the later ones larger.
+constexpr size_t kFirstSteps = 8;
+constexpr size_t kFirstFilteredSteps = 32;
+constexpr size_t kMostSteps = 256;
+
+// The table's read-ahead for one navigation call.
+struct ScanScope {
+    Table& t;
+    explicit ScanScope(Table& table) : t(table) { t.BeginScan(); }
+    ~ScanScope() { t.EndScan(); }
+    ScanScope(const ScanScope&) = delete;
+    ScanScope& operator=(const ScanScope&) = delete;
+};
+
 std::string Upper(std::string_view s) {
     std::string r(s);
     for (char& c : r)
@@ -453,6 +469,53 @@ bool Area::Visible(uint32_t recno) {
     return table_.IsVisible();
 }
 
+Status Area::LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got) {
+    if (batch_.size() < max) batch_.resize(max);
+    return o.file->Steps(o.tag, cur, back != o.desc, max, batch_, got);
+}
+
+// Steps from `from` (not itself checked) until `left` visible entries were
+// stood on, towards the start of the order when `back`. The entries come in
+// batches read at one moment; a record past the first candidate is checked
+// on the table's read-ahead, and one that passes there is read fresh and
+// checked again before the area stands on it. Ok when `left` reached 0,
+// NotFound at the end of the order or scope, else the index's error.
+Status Area::Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left) {
+    const bool filtered = !table_.FilterText().empty();
+    const bool plain = !filtered && !EngineSettings().deleted;
+    ScanScope scan(table_);
+    const IndexEntry* at = &from;
+    size_t batch = filtered ? kFirstFilteredSteps : kFirstSteps;
+    int tried = 0;
+    while (left > 0) {
+        size_t got = 0;
+        Status s = LSteps(o, *at, back, batch, got);
+        if (s != Status::Ok) return s;
+        for (size_t i = 0; i < got && left > 0; ++i) {
+            IndexEntry& n = batch_[i];
+            if (!InScope(o, n)) return Status::NotFound;
+            // With a filter most records fail: the read-ahead from the first.
+            const bool ahead = !plain && (filtered || tried++ > 0);
+            if (ahead && !table_.VisibleAhead(n.recno, back != o.desc)) {
+                at = &n;
+            } else if (Visible(n.recno)) {
+                --left;
+                Exchange(cur_, n);
+                StandOn(cur_);
+                at = &cur_;
+            } else {
+                at = &n;
+            }
+        }
+        if (left > 0 && at != &cur_) {
+            Exchange(stepA_, batch_[got - 1]);
+            at = &stepA_;
+        }
+        batch = std::min(batch * 4, kMostSteps);
+    }
+    return Status::Ok;
+}
+
 Status Area::CurrentEntry(OrderRef& o, IndexEntry& e) {
     if (curValid_ && cur_.recno == table_.RecNo()) {
         e = cur_;
@@ -496,11 +559,11 @@ Status Area::GoEnd(bool bottom) {
     OrderRef& o = *orders_[size_t(current_) - 1];
     IndexEntry e;
     Status s = LFirst(o, e, bottom);
-    while (s == Status::Ok && InScope(o, e)) {
+    if (s == Status::Ok && InScope(o, e)) {
         if (Visible(e.recno)) return StandOn(e);
-        IndexEntry n;
-        s = LStep(o, e, n, bottom);
-        e = std::move(n);
+        uint64_t left = 1;
+        s = Walk(o, e, bottom, left);
+        if (s == Status::Ok) return s;
     }
     if (s != Status::Ok && s != Status::NotFound) last_ = s;
     StandAtEof(true);
@@ -523,7 +586,6 @@ Status Area::Skip(int64_t count) {
     // holds a hidden record stepped over, `n` the next step. A record that is
     // seen is swapped into cur_ rather than copied.
     IndexEntry& e = stepA_;
-    IndexEntry& n = stepB_;
     if (table_.Eof()) {
         if (count > 0) return Status::Ok;
         Status s = GoBottom();
@@ -538,31 +600,17 @@ Status Area::Skip(int64_t count) {
     }
     bool back = count < 0;
     uint64_t left = back ? uint64_t(-count) : uint64_t(count);
-    while (left > 0) {
-        Status s = LStep(o, *at, n, back);
-        if (s == Status::Ok && !InScope(o, n)) s = Status::NotFound;
-        if (s != Status::Ok) {
-            if (s != Status::NotFound) last_ = s;
-            if (back) {
-                // Before the first record: stand on the first one, BOF set.
-                if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible()) GoTop();
-                table_.SetBof(true);
-                return last_;
-            }
-            StandAtEof(false);
-            return last_;
-        }
-        if (Visible(n.recno)) {
-            --left;
-            Exchange(cur_, n);
-            StandOn(cur_);
-            at = &cur_;
-        } else {
-            Exchange(e, n);
-            at = &e;
-        }
+    Status s = Walk(o, *at, back, left);
+    if (s == Status::Ok) return s;
+    if (s != Status::NotFound) last_ = s;
+    if (back) {
+        // Before the first record: stand on the first one, BOF set.
+        if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible()) GoTop();
+        table_.SetBof(true);
+        return last_;
     }
-    return Status::Ok;
+    StandAtEof(false);
+    return last_;
 }
 
 uint32_t Area::Count() {
@@ -573,13 +621,21 @@ uint32_t Area::Count() {
     bool eof = table_.Eof(), bof = table_.Bof();
     bool plain = !EngineSettings().deleted && table_.FilterText().empty();
     uint32_t n = 0;
-    IndexEntry e;
+    // Entries and records read in batches, the table not moved.
+    ScanScope scan(table_);
+    IndexEntry& e = stepA_;
     Status s = LFirst(o, e, false);
-    while (s == Status::Ok && InScope(o, e)) {
-        if (plain || Visible(e.recno)) ++n;
-        IndexEntry x;
-        s = LStep(o, e, x, false);
-        e = std::move(x);
+    if (s == Status::Ok && InScope(o, e)) {
+        if (plain || table_.VisibleAhead(e.recno, o.desc)) ++n;
+        for (;;) {
+            size_t got = 0;
+            if (LSteps(o, e, false, kMostSteps, got) != Status::Ok) break;
+            size_t i = 0;
+            for (; i < got && InScope(o, batch_[i]); ++i)
+                if (plain || table_.VisibleAhead(batch_[i].recno, o.desc)) ++n;
+            if (i < got) break;
+            Exchange(e, batch_[got - 1]);
+        }
     }
     if (!plain || curValid_) {
         curValid_ = false;

@@ -190,6 +190,8 @@ private:
     Status LStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back);
     bool InScope(const OrderRef& o, const IndexEntry& e) const;
     bool Visible(uint32_t recno);
+    Status LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got);
+    Status Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left);
     Status CurrentEntry(OrderRef& o, IndexEntry& e);
     Status StandOn(const IndexEntry& e);
     Status StandAtEof(bool bofToo);
@@ -206,6 +208,7 @@ private:
     std::optional<std::string> scopeTop_, scopeBottom_;
     IndexEntry cur_;
     IndexEntry stepA_, stepB_;
+    std::vector<IndexEntry> batch_; // the entries of one batch of steps (Walk, Count)
     std::string keyScratch_;
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)

@@ -457,7 +457,10 @@ Status CdxFile::Revalidate(Tag* only, bool* marked) {
         Tag* t = tp.get();
         if (only && t != only) continue;
         unsigned char th[12];
-        if (!ReadAll(fd_, th, sizeof th, t->header)) return Status::IoError;
+        if (t->header == 0)
+            std::memcpy(th, h, sizeof th);
+        else if (!ReadAll(fd_, th, sizeof th, t->header))
+            return Status::IoError;
         if (Le32(th + 8) != t->counter || Le32(th) != t->root) {
             changed = true;
             t->root = Le32(th);
@@ -1142,6 +1145,26 @@ Status CdxFile::Next(int tag, const IndexEntry& cur, IndexEntry& out) {
 
 Status CdxFile::Prev(int tag, const IndexEntry& cur, IndexEntry& out) {
     return OnTag(tag, false, [&](Tag& t) { return NextIn(t, cur, out, true); });
+}
+
+// The entries of one batch under one lock: a shared file is checked for
+// another writer's changes once for the batch, not once an entry.
+Status CdxFile::Steps(int tag, const IndexEntry& cur, bool back, size_t max,
+                      std::vector<IndexEntry>& out, size_t& got) {
+    got = 0;
+    auto steps = [&](Tag& t) {
+        Status s = Status::Ok;
+        for (const IndexEntry* at = &cur; got < max; at = &out[got++]) {
+            s = NextIn(t, *at, out[got], back);
+            if (s != Status::Ok) break;
+        }
+        return got > 0 ? Status::Ok : s;
+    };
+    if (!shared_) {
+        Tag* t = TagAt(tag);
+        return t ? steps(*t) : Status::BadArgument;
+    }
+    return OnTag(tag, false, steps);
 }
 
 // ---------------------------------------------------------------- changes

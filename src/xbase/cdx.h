@@ -57,6 +57,8 @@ public:
                 IndexEntry& out) override;
     Status Next(int tag, const IndexEntry& cur, IndexEntry& out) override;
     Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) override;
+    Status Steps(int tag, const IndexEntry& cur, bool back, size_t max,
+                 std::vector<IndexEntry>& out, size_t& got) override;
     Status Insert(int tag, std::string_view key, uint32_t recno) override;
     Status Erase(int tag, std::string_view key, uint32_t recno) override;
     Status Load(int tag, const KeyBatch& keys) override;

@@ -146,20 +146,17 @@ Status MemoFile::Read(uint32_t block, std::string& out) const {
         return Status::Ok;
     }
     if (format_ == Format::Fpt && file_.IsOpen() && block >= HeaderBlocks()) {
-        // One read for the block header and a short text.
-        int64_t size = FileSize();
+        // One read for the block header and a short text, bounded by the
+        // file itself (no separate question for its size); a text the read
+        // does not hold whole takes the long way below.
         uint64_t at = uint64_t(block) * blockSize_;
-        if (size >= 0 && at + 8 <= uint64_t(size)) {
-            char buf[4096];
-            size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, uint64_t(size) - at));
-            int64_t got = file_.ReadSome(at, buf, want);
-            if (got >= 8) {
-                uint32_t len = Be32(reinterpret_cast<const unsigned char*>(buf) + 4);
-                if (len <= kMaxMemoLength && uint64_t(len) <= uint64_t(size) - at - 8 &&
-                    uint64_t(len) + 8 <= uint64_t(got)) {
-                    out.assign(buf + 8, len);
-                    return Status::Ok;
-                }
+        char buf[4096];
+        int64_t got = file_.ReadSome(at, buf, sizeof buf);
+        if (got >= 8) {
+            uint32_t len = Be32(reinterpret_cast<const unsigned char*>(buf) + 4);
+            if (len <= kMaxMemoLength && uint64_t(len) + 8 <= uint64_t(got)) {
+                out.assign(buf + 8, len);
+                return Status::Ok;
             }
         }
     }

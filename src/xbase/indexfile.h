@@ -107,6 +107,20 @@ public:
                         IndexEntry& out) = 0;
     virtual Status Next(int tag, const IndexEntry& cur, IndexEntry& out) = 0;
     virtual Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) = 0;
+    // Up to `max` entries (out holds at least that many) after (back: before)
+    // `cur`, read as of one moment (a shared file under one lock): `got` of
+    // them filled, fewer at the end of the order. Ok when got > 0, else what
+    // the first step said.
+    virtual Status Steps(int tag, const IndexEntry& cur, bool back, size_t max,
+                         std::vector<IndexEntry>& out, size_t& got) {
+        got = 0;
+        Status s = Status::Ok;
+        for (const IndexEntry* at = &cur; got < max; at = &out[got++]) {
+            s = back ? Prev(tag, *at, out[got]) : Next(tag, *at, out[got]);
+            if (s != Status::Ok) break;
+        }
+        return got > 0 ? Status::Ok : s;
+    }
 
     // Maintenance. Insert of a key already present for another record in a
     // unique order does nothing; Erase of a missing entry answers NotFound.

@@ -24,6 +24,7 @@ namespace {
 
 constexpr size_t kAppendBufferBytes = 1 << 20;
 constexpr size_t kReadChunkBytes = 64 * 1024;
+constexpr uint32_t kFirstAhead = 32; // records in a scan's first read-ahead; later ones grow
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -303,6 +304,11 @@ struct Table::Impl {
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
     std::string filterText;
+    // The read-ahead of the scan under way (BeginScan): records aheadFirst ..
+    // aheadFirst + aheadCount - 1 as read; the next block reads aheadNext records.
+    int scanning = 0;
+    std::vector<char> ahead;
+    uint32_t aheadFirst = 0, aheadCount = 0, aheadNext = 0;
 
     bool Shared() const { return !mode.exclusive; }
     // Nobody else writes the file: opened exclusively, or held for a run.
@@ -496,8 +502,11 @@ struct Table::Impl {
     // Makes the first (or last) visible record current; the phantom record,
     // with BOF and EOF set, when none is visible.
     void StandOnEnd(bool bottom) {
+        Scan scan(*this);
         for (uint32_t i = 0; i < count; ++i) {
-            if (Load(bottom ? count - i : i + 1) && Visible()) {
+            const uint32_t r = bottom ? count - i : i + 1;
+            if (scan.Hidden(r, bottom)) continue;
+            if (Load(r) && Visible()) {
                 bof = eof = false;
                 return;
             }
@@ -510,6 +519,62 @@ struct Table::Impl {
         if (EngineSettings().deleted && image[0] == '*') return false;
         if (filter.Valid() && !filter.IsTrue(RecordContext{image, r})) return false;
         return true;
+    }
+
+    // One natural-order navigation call: candidates past the first are
+    // checked on the read-ahead (shared mode, something hidden); only a
+    // record that passes there is loaded, fresh, and checked again. With a
+    // filter most candidates fail, so the read-ahead starts at the first.
+    struct Scan {
+        Impl& d;
+        bool on;
+        int tried = 0;
+        explicit Scan(Impl& impl)
+            : d(impl), on(!impl.Solo() && (EngineSettings().deleted || impl.filter.Valid())) {
+            if (on) ++d.scanning, d.aheadCount = 0, d.aheadNext = kFirstAhead;
+        }
+        ~Scan() {
+            if (on && --d.scanning == 0) d.aheadCount = 0;
+        }
+        Scan(const Scan&) = delete;
+        Scan& operator=(const Scan&) = delete;
+        bool Hidden(uint32_t r, bool back) {
+            if (!on || (tried++ == 0 && !d.filter.Valid())) return false;
+            return !d.Ahead(r, back);
+        }
+    };
+
+    // Whether record r passes the deleted setting and the filter, answered
+    // from the scan's read-ahead (see Table::VisibleAhead).
+    bool Ahead(uint32_t r, bool back) {
+        if (r > count) RefreshCount();
+        if (r < 1 || r > count) return false;
+        const size_t len = RecLen();
+        // The record being edited counts as it stands in the buffer.
+        if (r == recno && dirty) return VisibleImage(Rec().data(), r);
+        if (Solo() || scanning == 0 || r > diskCount) {
+            // Nobody else writes the file (or no scan): one record as it is now.
+            if (ahead.size() < len) ahead.resize(len);
+            aheadCount = 0;
+            return ReadRecord(r, ahead.data()) && VisibleImage(ahead.data(), r);
+        }
+        if (r < aheadFirst || r - aheadFirst >= aheadCount) {
+            const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / len));
+            const uint32_t n = std::min(aheadNext, per);
+            aheadNext = std::min<uint32_t>(per, aheadNext * 4);
+            const uint32_t first = back ? (r > n ? r - n + 1 : 1) : r;
+            const uint32_t last = std::min<uint32_t>(diskCount, back ? r : r + n - 1);
+            const size_t want = size_t(last - first + 1) * len;
+            if (ahead.size() < want) ahead.resize(want);
+            const int64_t got = dbf.ReadSome(RecordPos(first), ahead.data(), want);
+            aheadFirst = first;
+            aheadCount = got > 0 ? static_cast<uint32_t>(uint64_t(got) / len) : 0;
+            if (r - first >= aheadCount) {
+                aheadCount = 0;
+                return false; // not in the file (any more)
+            }
+        }
+        return VisibleImage(ahead.data() + size_t(r - aheadFirst) * len, r);
     }
 
     void ReleaseAutoLock() {
@@ -1030,6 +1095,7 @@ Status Table::Skip(int64_t n) {
         if (d.recno >= 1 && d.recno <= d.count) d.Load(d.recno);
         return Status::Ok;
     }
+    Impl::Scan scan(d);
     if (n > 0) {
         d.bof = false;
         while (n-- > 0) {
@@ -1043,6 +1109,7 @@ Status Table::Skip(int64_t n) {
                     d.eof = true;
                     return Status::Ok;
                 }
+                if (scan.Hidden(r, false)) continue;
                 if (d.Load(r) && d.Visible()) break;
             }
         }
@@ -1053,6 +1120,7 @@ Status Table::Skip(int64_t n) {
         bool moved = false;
         while (r > 1) {
             --r;
+            if (scan.Hidden(r, true)) continue;
             if (d.Load(r) && d.Visible()) {
                 moved = true;
                 break;
@@ -1071,6 +1139,24 @@ Status Table::Skip(int64_t n) {
 
 bool Table::IsVisible() {
     return d_->open && d_->Visible();
+}
+
+// ---------------------------------------------------------------- scans
+
+void Table::BeginScan() {
+    Impl& d = *d_;
+    if (d.scanning++ > 0) return;
+    d.aheadCount = 0;
+    d.aheadNext = kFirstAhead;
+}
+
+void Table::EndScan() {
+    Impl& d = *d_;
+    if (d.scanning > 0 && --d.scanning == 0) d.aheadCount = 0;
+}
+
+bool Table::VisibleAhead(uint32_t r, bool back) {
+    return d_->open && d_->Ahead(r, back);
 }
 
 // ---------------------------------------------------------------- filter

@@ -178,6 +178,18 @@ public:
     // Whether the current record passes the deleted setting and the filter.
     bool IsVisible();
 
+    // ---- scans (one navigation call stepping over hidden records) ----
+    // Between BeginScan() and EndScan() VisibleAhead() may answer from a block
+    // of records read ahead with one read (shared mode: as the file held them
+    // at that moment, what a faster scan would have seen); the block is
+    // forgotten at EndScan(), so no later call sees it. It says whether record
+    // `recno` passes the deleted setting and the filter without moving; the
+    // caller moves onto a record it answers true for, which reads it fresh.
+    // `back`: the scan goes towards record 1. Nests.
+    void BeginScan();
+    void EndScan();
+    bool VisibleAhead(uint32_t recno, bool back);
+
     // ---- filter ----
     Status SetFilter(std::string_view expression); // compile errors leave the old filter
     void ClearFilter();

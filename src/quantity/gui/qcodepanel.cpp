@@ -187,6 +187,7 @@ void TQCodePanel::ReadListRow(int row, TVynTable& list, bool, bool) {
     r.size = d.GetString("F_SIZE");
     r.recNo = d.RecNo();
     std::string qtyMemo;
+    ++qtyMemoReads_;
     ReadMemoQuiet(d, "F_QTYMEMO", qtyMemo);
     r.cells.assign(QColCount + 1, {});
     r.cells[size_t(QCol::Code)] = TrimRight(r.code);

@@ -88,6 +88,8 @@ public:
     bool RowMarked(int row) const;
     // How often the editor was given a row to load (a held key loads once).
     int MemoLoads() const { return memoLoads_; }
+    // How many F_QTYMEMO texts the rows were read with (each row's once per page).
+    int QtyMemoReads() const { return qtyMemoReads_; }
     // Applies a cell's typed text as the grid editor does on closing.
     bool CommitCell(int gridCol, int row, const std::string& text);
     // The drop of a dragged window-layout button or of rows of another
@@ -148,6 +150,7 @@ private:
     bool editBlank_ = false;
     bool enterPressed_ = false;
     int memoLoads_ = 0;
+    int qtyMemoReads_ = 0;
 };
 
 } // namespace vyn

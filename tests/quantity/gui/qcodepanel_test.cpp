@@ -21,9 +21,9 @@
 #include "calc/vqmacro.h"
 #include "controls/workgrid.h"
 #include "core/progressguard.h"
+#include "mainwindow/projbuttons.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
-#include "mainwindow/projbuttons.h"
 #include "platform/gui/qtext.h"
 #include "quantity/gui/qcodepanel.h"
 #include "quantity/gui/qcodewin.h"
@@ -231,6 +231,31 @@ TEST_F(QCodePanelTest, HeldKeyLoadsTheMemoOnceOnRelease) {
     EXPECT_EQ(panel->MemoLoads(), before + 1);
     EXPECT_EQ(g.Row(), 6);
     EXPECT_EQ(panel->Editor()->Row().code, FitBytes("Q006", 12));
+}
+
+TEST_F(QCodePanelTest, PagingReadsEachRowsMemoOncePerPageNotPerRepaint) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    auto page = [&](Qt::Key key, int row) {
+        g.SetRow(row);
+        const int before = panel->QtyMemoReads();
+        QTest::keyClick(&g, key);
+        QApplication::processEvents();
+        const int read = panel->QtyMemoReads() - before;
+        for (int i = 0; i < 3; ++i) {
+            g.viewport()->repaint();
+            panel->repaint();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(panel->QtyMemoReads() - before, read) << "repaints read again";
+        return read;
+    };
+    EXPECT_EQ(page(Qt::Key_PageDown, 10), 10); // Q011..Q020
+    EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q011");
+    EXPECT_EQ(page(Qt::Key_PageDown, 10), 10); // Q021..Q030
+    EXPECT_EQ(page(Qt::Key_PageUp, 1), 10);    // Q011..Q020
+    EXPECT_EQ(page(Qt::Key_PageUp, 1), 10);    // Q001..Q010
+    EXPECT_EQ(Cell(*panel, QCol::Values, 1), "QTY=12.5,QTYA=3,QTYB=4.5");
 }
 
 TEST_F(QCodePanelTest, EnterOpensTheEditorFullSize) {

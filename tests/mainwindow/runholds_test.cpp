@@ -1,0 +1,280 @@
+// Every run that writes many records holds the tables it writes for its
+// length: another user (a second handle with its own file description and
+// locks, as another program has) trying to write a record of such a table
+// while the run goes on waits the lock timeout and is refused; the run
+// finishes as without the other user, and the table is free again after it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "boq/itemdelete.h"
+#include "boq/seqsort.h"
+#include "calc/calcitem.h"
+#include "calc/funcsets.h"
+#include "calc/qtycalc.h"
+#include "calc/vqmacro.h"
+#include "calc/wholecalc.h"
+#include "core/ccij.h"
+#include "core/codescheme.h"
+#include "core/tablehold.h"
+#include "core/utils.h"
+#include "panellayer/workmacro.h"
+#include "quantity/sanvar.h"
+#include "resources/pricecolswitch.h"
+#include "resources/res_fixture.h"
+#include "resources/rescopy.h"
+#include "xbase/area.h"
+#include "xbase/settings.h"
+
+namespace {
+
+using namespace vyn;
+
+// Answers the calculation's dialogs: item mode, every amount.
+class AnsweringForms : public CalcRunForms {
+public:
+    void ShowItemChoice() override {
+        CalcItemChoice = 1;
+        CalcItemChoiceDone = true;
+    }
+    void ShowCalcOptions(CalcOptions& o) override {
+        o.Bill = o.UnitPrice = o.Equipment = true;
+        o.Confirmed = false;
+        AcceptCalcOptions(o);
+    }
+};
+
+class RunHoldTest : public vyntest::ResFixture, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override {
+        ResFixture::SetUp();
+        saved_ = xbase::EngineSettings();
+        xbase::EngineSettings().lockTimeoutMs = 150;
+        xbase::EngineSettings().deleted = true; // as the program runs
+        oldForms_ = SetCalcRunForms(&forms_);
+        oldPort_ = SetMaterialConditionPort([](bool, CopyConditions&) { return true; });
+    }
+    void TearDown() override {
+        SetTableHoldProbe(nullptr);
+        SetMaterialConditionPort(oldPort_);
+        SetCalcRunForms(oldForms_);
+        FreeCalcWorkTable();
+        MacroEngine().ClearVariables();
+        xbase::EngineSettings() = saved_;
+        ResFixture::TearDown();
+    }
+
+    // A bill item A1 of two lines (a labour code and a text line), and the
+    // labour code's price; answers the path of the table `heldTable`.
+    std::string Bill(TProjInfo& p, int heldTable) {
+        Fill(p);
+        return p.Table(heldTable).Data().Path();
+    }
+    void Fill(TProjInfo& p) {
+        p.AcostLa = p.AcostMa = p.AcostEq = 1;
+        AddRow(p.Table(TblLCode), {{"F_CODE", "L002"}, {"F_LA1", "1"}});
+        AddRow(p.Table(TblNCode2), {{"F_CODE", "A1"}, {"F_AUTO", "Y"}});
+        for (int seq : {10, 20})
+            AddRow(p.Table(TblNCode1), {{"F_CODE", "A1"},
+                                        {"F_SEQ", std::to_string(seq)},
+                                        {"F_CODE1", seq == 10 ? "L002" : ""},
+                                        {"F_TUNIT", "D"},
+                                        {"F_QQTY", "5"},
+                                        {"F_QINC", "100"},
+                                        {"F_TMOD", "100"},
+                                        {"F_TQTY", "100"},
+                                        {"F_QVAL", "100"}});
+    }
+    // Bill item A1's labour amount as the calculation left it.
+    void ExpectItemLabour(double la) {
+        ASSERT_TRUE(Seek(p1_->Table(TblNCode2), FitBytes("A1", 12)));
+        EXPECT_DOUBLE_EQ(Num(p1_->Table(TblNCode2), "F_LA"), la);
+    }
+    static bool Seek(TVynTable& t, const std::string& key) {
+        return SeekExact(t, key) && !t.Data().Deleted();
+    }
+    static std::string DetailKey(const std::string& code, int seq) {
+        return FitBytes(code, 12) + PadLeft(Variant(int64_t(seq)), 5);
+    }
+
+    // The other user's try: a record write on the table at `path`.
+    static xbase::Status PeerWrite(const std::string& path, bool commit) {
+        xbase::Area peer;
+        xbase::Status s = peer.Open(path, xbase::OpenMode{false, false});
+        if (s != xbase::Status::Ok) return s;
+        if ((s = peer.table().Go(1)) != xbase::Status::Ok) return s;
+        s = peer.table().PutString(0, peer.table().GetString(0));
+        if (s == xbase::Status::Ok && commit) return peer.table().Commit();
+        peer.table().Discard();
+        return s;
+    }
+
+    TSanVarList sanvars_; // the global-variable run's list, open over P1
+    AnsweringForms forms_;
+    CalcRunForms* oldForms_ = nullptr;
+    MaterialConditionPort oldPort_;
+    xbase::Settings saved_;
+};
+
+constexpr size_t kFamilies = 10;
+
+TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
+    struct Family {
+        const char* name;
+        // Fills the projects; answers the table the other user tries (full path).
+        std::function<std::string()> arrange;
+        std::function<bool()> run;
+        std::function<void()> check;
+    };
+    auto& t = *this;
+    const Family families[kFamilies] = {
+        {"take-off calculation",
+         [&] {
+             TVynTable& q = t.p1_->Table(TblQCode);
+             AddRow(q, {{"F_CODE", "Q1"}, {"F_QTY", "99"}});
+             EXPECT_EQ(q.Data().WriteMemo("F_MEMO", "QTY = 2 * 3"), xbase::Status::Ok);
+             EXPECT_EQ(q.Data().Commit(), xbase::Status::Ok);
+             return q.Data().Path();
+         },
+         [&] {
+             CalcQuantities(*t.p1_, "");
+             return CalcErrorList.empty();
+         },
+         [&] {
+             ASSERT_TRUE(Seek(t.p1_->Table(TblQCode), FitBytes("Q1", 12)));
+             EXPECT_DOUBLE_EQ(Num(t.p1_->Table(TblQCode), "F_QTY"), 6);
+         }},
+        {"whole-project calculation", [&] { return t.Bill(*t.p1_, TblNCode1); },
+         [&] { return CalculateWholeProject(*t.p1_) && CalcErrorList.empty(); },
+         [&] { t.ExpectItemLabour(5); }},
+        {"item calculation", [&] { return t.Bill(*t.p1_, TblNCode2); },
+         [&] {
+             TVynTable& list = t.p1_->Table(TblNCode2);
+             return Seek(list, FitBytes("A1", 12)) &&
+                    CalcCurrentItem(*t.p1_, ClassN, TblNCode2, 1, list.RecNo(), "1", "");
+         },
+         [&] { t.ExpectItemLabour(5); }},
+        {"work macro", [&] { return t.Bill(*t.p1_, TblNCode2); },
+         [&] {
+             CalcErrorList.clear();
+             RegisterFormulaFunctions(2);
+             return RunWorkMacro(*t.p1_, t.p1_->Table(TblNCode2), ClassN, {FitBytes("A1", 12)},
+                                 "AUTO = \"N\"") == 1;
+         },
+         [&] {
+             ASSERT_TRUE(Seek(t.p1_->Table(TblNCode2), FitBytes("A1", 12)));
+             EXPECT_EQ(Str(t.p1_->Table(TblNCode2), "F_AUTO"), "N");
+         }},
+        {"item delete", [&] { return t.Bill(*t.p1_, TblNCode1); },
+         [&] {
+             int deleted = 0;
+             return DeleteItemAndLines(*t.p1_, ClassN, "A1", deleted) && deleted > 0;
+         },
+         [&] {
+             EXPECT_FALSE(Seek(t.p1_->Table(TblNCode2), FitBytes("A1", 12)));
+             EXPECT_FALSE(Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 10)));
+         }},
+        {"line renumbering", [&] { return t.Bill(*t.p1_, TblNCode1); },
+         [&] {
+             return Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 10)) &&
+                    RenumberSeq(*t.p1_, ClassN, "A1", 10, 20, 100, 10);
+         },
+         [&] {
+             EXPECT_TRUE(Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 100)));
+             EXPECT_TRUE(Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 110)));
+             EXPECT_FALSE(Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 10)));
+         }},
+        {"resource delete",
+         [&] {
+             for (const char* c : {"M001", "M002"})
+                 AddFull(t.p1_->Table(TblMCode), c, "S", 10);
+             t.msgs_.QueueAnswer(MsgButton::Yes);
+             return t.p1_->Table(TblMCode).Data().Path();
+         },
+         [&] {
+             int deleted = 0;
+             return DeleteSelectedMaterials(*t.p1_, Keys({"M001", "M002"}), deleted) &&
+                    deleted == 2;
+         },
+         [&] {
+             EXPECT_TRUE(Read(t.p1_->Table(TblMCode), "M001").empty());
+             EXPECT_TRUE(Read(t.p1_->Table(TblMCode), "M002").empty());
+         }},
+        {"resource copy",
+         [&] {
+             AddFull(t.p1_->Table(TblMCode), "M009", "T", 1);
+             AddFull(t.p2_->Table(TblMCode), "M001", "S", 10);
+             return t.p1_->Table(TblMCode).Data().Path();
+         },
+         [&] {
+             KeyList keys = Keys({"M001"});
+             return CopySelectedMaterialsToProject({t.p2_, &keys, "MCODE"}, *t.p1_);
+         },
+         [&] {
+             EXPECT_EQ(Read(t.p1_->Table(TblMCode), "M001").at("F_MA1"),
+                       Read(t.p2_->Table(TblMCode), "M001").at("F_MA1"));
+         }},
+        {"unit-price switch",
+         [&] {
+             AddFull(t.p1_->Table(TblLCode), "L001", "S", 100);
+             t.msgs_.QueueAnswer(MsgButton::Ok);
+             return t.p1_->Table(TblLCode).Data().Path();
+         },
+         [&] {
+             PriceSwitch s;
+             s.InitPriceSwitch(*t.p1_, Keys({"L001"}), "LA", false, "");
+             return s.Run(0, 1, false, false, false) == PriceSwitch::Result::Done;
+         },
+         [&] {
+             const Row r = Read(t.p1_->Table(TblLCode), "L001");
+             EXPECT_EQ(r.at("F_LA2"), r.at("F_LA1"));
+         }},
+        {"global-variable copy",
+         [&] {
+             {
+                 TSanVarList from;
+                 EXPECT_TRUE(from.Open(t.p2_->ProjPath));
+                 EXPECT_TRUE(from.Add({"B", 'N', 2, "", ""}));
+             }
+             EXPECT_TRUE(t.sanvars_.Open(t.p1_->ProjPath));
+             EXPECT_TRUE(t.sanvars_.Add({"A", 'N', 1, "", ""}));
+             return FindFileNoCase(t.p1_->ProjPath, "SANVAR.DBF");
+         },
+         [&] {
+             TGlobalCopyState s;
+             return InitGlobalCopy(s, *t.p1_) && RunGlobalCopy(s, "P2", t.sanvars_);
+         },
+         [&] { EXPECT_TRUE(t.sanvars_.ExistsVarName("B")); }},
+    };
+
+    {
+        const Family& f = families[GetParam()];
+        SCOPED_TRACE(f.name);
+        const std::string path = f.arrange();
+        ASSERT_FALSE(path.empty());
+        int tries = 0;
+        xbase::Status peer = xbase::Status::Ok;
+        SetTableHoldProbe([&](const std::vector<TVynTable*>& held) {
+            for (TVynTable* h : held)
+                if (tries == 0 && std::filesystem::equivalent(h->Data().Path(), path)) {
+                    ++tries;
+                    peer = PeerWrite(path, false);
+                }
+        });
+        EXPECT_TRUE(f.run());
+        SetTableHoldProbe(nullptr);
+        EXPECT_EQ(tries, 1) << "the run took no hold on " << path;
+        EXPECT_EQ(peer, xbase::Status::LockFailed);
+        f.check();
+        // Free again once the run is over.
+        EXPECT_EQ(PeerWrite(path, true), xbase::Status::Ok);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRun, RunHoldTest, ::testing::Range<size_t>(0, kFamilies));
+
+} // namespace

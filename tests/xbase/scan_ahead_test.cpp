@@ -1,0 +1,157 @@
+// Walks and counts that step over many hidden records read them in blocks
+// within one call: the same records must be found as one by one, across the
+// block boundaries, in natural order and through orders that jump about the
+// file; and what another handle changes between two calls must be seen by
+// the next one.
+
+#include "support/testutil.h"
+#include "xbase/area.h"
+#include "xbase/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace vyn::xbase;
+
+namespace {
+
+constexpr int kRecords = 1500; // blocks of 32, 128, 512 ... records: several boundaries
+
+// Record i: key K(i*37 mod kRecords) (an order that jumps about the file),
+// F_SEQ = i, flagged when i is a multiple of 7 or 11, every fifth deleted.
+std::string KeyOf(int i) {
+    char b[8];
+    std::snprintf(b, sizeof b, "K%04d", (i * 37) % kRecords);
+    return b;
+}
+bool Flagged(int i) {
+    return i % 7 == 0 || i % 11 == 0;
+}
+
+class ScanAhead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+        path_ = (tmp_.path() / "AHEAD.DBF").string();
+        ASSERT_EQ(Table::Create(path_, std::vector<FieldDef>{{"F_CODE", 'C', 6, 0},
+                                                             {"F_SEQ", 'N', 5, 0},
+                                                             {"F_FLAG", 'C', 1, 0}}),
+                  Status::Ok);
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+        Table& t = a.table();
+        for (int i = 1; i <= kRecords; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutString("F_CODE", KeyOf(i));
+            t.PutInteger("F_SEQ", i);
+            t.PutString("F_FLAG", Flagged(i) ? "Y" : "N");
+            if (i % 5 == 0) ASSERT_EQ(t.Delete(), Status::Ok);
+        }
+        int order = 0;
+        ASSERT_EQ(a.IndexTag("", "KEY", "F_CODE", "", false, false, order), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "DOWN", "F_CODE", "", true, false, order), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "SEQ", "STR(F_SEQ,5)", "", false, false, order), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+
+    vyntest::TempDir tmp_;
+    std::string path_;
+    Settings saved_;
+};
+
+TEST_F(ScanAhead, HiddenRecordsAcrossBlocksGiveTheSameWalksAndCounts) {
+    for (const char* order : {"", "KEY", "DOWN", "SEQ"})
+        for (bool exclusive : {false, true})
+            for (bool hideDeleted : {false, true})
+                for (bool filtered : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "order '" << order << "' exclusive " << exclusive << " deleted "
+                                 << hideDeleted << " filter " << filtered);
+                    std::vector<uint32_t> seen;
+                    for (int i = 1; i <= kRecords; ++i)
+                        if (!(hideDeleted && i % 5 == 0) && !(filtered && !Flagged(i)))
+                            seen.push_back(uint32_t(i));
+                    const std::string o = order;
+                    if (o == "KEY" || o == "DOWN")
+                        std::sort(seen.begin(), seen.end(), [&](uint32_t a, uint32_t b) {
+                            return o == "DOWN" ? KeyOf(int(a)) > KeyOf(int(b))
+                                               : KeyOf(int(a)) < KeyOf(int(b));
+                        });
+
+                    EngineSettings().deleted = hideDeleted;
+                    Area a;
+                    ASSERT_EQ(a.Open(path_, OpenMode{exclusive, false}), Status::Ok);
+                    ASSERT_EQ(a.SetOrder(order), Status::Ok);
+                    if (filtered) ASSERT_EQ(a.SetFilter("F_FLAG = 'Y'"), Status::Ok);
+                    EXPECT_EQ(a.Count(), seen.size());
+                    for (int step : {1, 3}) {
+                        std::vector<uint32_t> want, got;
+                        for (size_t k = 0; k < seen.size(); k += size_t(step))
+                            want.push_back(seen[k]);
+                        for (a.GoTop(); !a.Eof(); a.Skip(step)) {
+                            ASSERT_EQ(a.table().GetInteger("F_SEQ"), int64_t(a.RecNo()));
+                            got.push_back(a.RecNo());
+                        }
+                        EXPECT_EQ(got, want) << "forward by " << step;
+                    }
+                    std::vector<uint32_t> back;
+                    for (a.GoBottom(); !a.Bof(); a.Skip(-1))
+                        back.push_back(a.RecNo());
+                    EXPECT_EQ(back, std::vector<uint32_t>(seen.rbegin(), seen.rend()));
+                    EXPECT_EQ(a.RecNo(), seen.front());
+                }
+}
+
+// The other handle writes as another program would (its own file
+// description and locks); the walking handle reads shared.
+TEST_F(ScanAhead, AnotherWritersChangeBetweenTwoCallsIsSeen) {
+    EngineSettings().deleted = true;
+    for (const char* order : {"", "SEQ"}) {
+        SCOPED_TRACE(testing::Message() << "order '" << order << "'");
+        Area reader, peer;
+        ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(reader.SetOrder(order), Status::Ok);
+        ASSERT_EQ(reader.SetFilter("F_FLAG = 'Y' .AND. F_SEQ > 1000"), Status::Ok);
+        ASSERT_EQ(reader.GoTop(), Status::Ok);
+        ASSERT_EQ(reader.RecNo(), 1001u); // 7 * 143
+        const uint32_t visible = reader.Count();
+
+        // Between the calls: a hidden record ahead becomes visible, the next
+        // visible one is hidden, and one far ahead is deleted.
+        auto edit = [&](uint32_t r, const char* flag, bool del) {
+            ASSERT_EQ(peer.table().Go(r), Status::Ok);
+            ASSERT_EQ(peer.table().PutString("F_FLAG", flag), Status::Ok);
+            if (del) ASSERT_EQ(peer.table().Delete(), Status::Ok);
+            ASSERT_EQ(peer.table().Commit(), Status::Ok);
+        };
+        edit(1003, "Y", false); // was hidden
+        edit(1008, "N", false); // was the next one seen
+        edit(1386, "Y", true);  // 7 * 198, now deleted
+        ASSERT_EQ(reader.Skip(), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), 1003u);
+        EXPECT_EQ(reader.table().GetString("F_FLAG"), "Y");
+        ASSERT_EQ(reader.Skip(), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), 1012u); // 11 * 92
+        EXPECT_EQ(reader.Count(), visible + 1 - 1 - 1);
+
+        // Undone for the next order, also seen at once.
+        edit(1003, "N", false);
+        edit(1008, "Y", false);
+        ASSERT_EQ(peer.table().Go(1386), Status::Ok);
+        ASSERT_EQ(peer.table().Recall(), Status::Ok);
+        ASSERT_EQ(peer.table().Commit(), Status::Ok);
+        EXPECT_EQ(reader.Count(), visible);
+        ASSERT_EQ(reader.GoTop(), Status::Ok);
+        ASSERT_EQ(reader.Skip(), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), 1008u);
+    }
+}
+
+} // namespace
