@@ -1,6 +1,10 @@
 #include "calc/calcorder.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "calc/calcbuildup.h"
 #include "calc/calcerror.h"
@@ -42,6 +46,78 @@ std::string FirstLetter(const std::string& code) {
     const std::string t = MacroUpper(TrimLeft(code));
     return t.substr(0, 1);
 }
+
+// The work table's rows as the amount walk changes them, kept in memory for
+// the walk (rows by record number; the pending ones ordered as tag CC_J
+// orders them, equal keys by record number) and written back once.
+struct WorkMemory {
+    struct Row {
+        std::string i, j;
+        bool done = false, changed = false;
+    };
+    Work& w;
+    std::vector<Row> rows;
+    std::set<std::pair<std::string, uint32_t>> pending; // (CC_J, record)
+    std::unordered_map<std::string, int> pendingOf;     // CC_I -> pending rows
+
+    explicit WorkMemory(Work& work) : w(work) {
+        const uint32_t n = w.d.PhysicalCount();
+        rows.resize(n);
+        for (uint32_t rec = 1; rec <= n; ++rec) {
+            if (!w.t.Go(rec)) continue;
+            Row& r = rows[rec - 1];
+            r.i = w.d.GetString("CC_I");
+            r.j = w.d.GetString("CC_J");
+            r.done = w.d.Deleted() || (w.hasD() && w.d.GetString("CC_D") == "D");
+            if (r.done) continue;
+            pending.emplace(r.j, rec);
+            ++pendingOf[r.i];
+        }
+    }
+    // The first pending ready row (0: none).
+    uint32_t FirstReady() const {
+        if (pending.empty()) return 0;
+        const auto& [j, rec] = *pending.begin();
+        return !j.empty() && j[0] == ' ' ? rec : 0;
+    }
+    void Finish(uint32_t rec) {
+        Row& r = rows[rec - 1];
+        pending.erase({r.j, rec});
+        --pendingOf[r.i];
+        r.done = r.changed = true;
+    }
+    void ReleaseParents(const std::string& key, int& highest) {
+        for (;;) {
+            const auto it = pending.lower_bound({key, 0});
+            if (it == pending.end() || it->first != key) return;
+            const uint32_t rec = it->second;
+            Row& r = rows[rec - 1];
+            if (pendingOf[r.i] >= 2) {
+                Finish(rec);
+            } else {
+                pending.erase(it);
+                r.j = NumberKey(++highest);
+                r.changed = true;
+                pending.emplace(r.j, rec);
+            }
+        }
+    }
+    void WriteBack() {
+        for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
+            Row& r = rows[rec - 1];
+            if (!r.changed || !w.t.Go(rec)) continue;
+            w.d.PutString("CC_J", r.j);
+            if (r.done) {
+                if (w.hasD())
+                    w.d.PutString("CC_D", "D");
+                else
+                    w.d.Delete();
+            }
+            w.d.Commit();
+            r.changed = false;
+        }
+    }
+};
 
 } // namespace
 
@@ -293,18 +369,17 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
     const bool hasD = w.hasD();
+    // The walk runs on a copy of the rows in memory; the table gets each
+    // changed row once, before anything else can read it.
+    WorkMemory m(w);
     int highest = w.HighestNumber();
     for (;;) {
-        w.t.SetOrder(3);
-        w.t.GoTop();
-        if (w.t.Eof()) break;
-        if (hasD && w.d.GetString("CC_D") == "D") break;
-        const std::string j = w.d.GetString("CC_J");
-        if (j.empty() || j[0] != ' ') break;
-        const uint32_t readyRec = w.t.RecNo();
-        const std::string code = w.d.GetString("CC_I");
+        const uint32_t readyRec = m.FirstReady();
+        if (readyRec == 0) break;
+        const std::string code = m.rows[readyRec - 1].i;
         const int cls = fixedClass >= 0 ? fixedClass : ClassOfCode(project, code);
         if (cls < 0) {
+            m.WriteBack();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
             FreeCalcWorkTable();
             return false;
@@ -334,6 +409,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         if (CancelRequested) {
             if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
                 MsgButton::Yes) {
+                m.WriteBack();
                 AddStopRecord(code, cls);
                 FreeCalcWorkTable();
                 return false;
@@ -343,10 +419,10 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         }
         // The ready row is done; parents whose last pending pair this was
         // become ready with the next number.
-        w.t.Go(readyRec);
-        w.Finish();
-        w.ReleaseParents(code, highest);
+        m.Finish(readyRec);
+        m.ReleaseParents(Pad(code), highest);
     }
+    m.WriteBack();
     // Pairs still waiting form or hang on a loop.
     bool answer = true;
     w.t.SetOrder(1);
