@@ -1,6 +1,7 @@
 #include "calc/calcorder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -49,14 +50,10 @@ std::string FirstLetter(const std::string& code) {
 
 // The work table's rows as the amount walk changes them, kept in memory for
 // the walk (rows by record number; the pending ones ordered as tag CC_J
-// orders them, equal keys by record number) and written back once.
+// orders them, equal keys by record number) and written out once at its end.
 struct WorkMemory {
-    struct Row {
-        std::string i, j;
-        bool done = false, changed = false;
-    };
     Work& w;
-    std::vector<Row> rows;
+    std::vector<CalcWorkRow> rows;
     std::set<std::pair<std::string, uint32_t>> pending; // (CC_J, record)
     std::unordered_map<std::string, int> pendingOf;     // CC_I -> pending rows
 
@@ -64,16 +61,18 @@ struct WorkMemory {
         const uint32_t n = w.d.PhysicalCount();
         rows.resize(n);
         for (uint32_t rec = 1; rec <= n; ++rec) {
+            CalcWorkRow& r = rows[rec - 1];
             if (!w.t.Go(rec)) continue;
-            Row& r = rows[rec - 1];
+            if (w.hasD()) r.d = w.d.GetString("CC_D");
             r.i = w.d.GetString("CC_I");
             r.j = w.d.GetString("CC_J");
-            r.done = w.d.Deleted() || (w.hasD() && w.d.GetString("CC_D") == "D");
-            if (r.done) continue;
+            r.deleted = w.d.Deleted();
+            if (IsDone(r)) continue;
             pending.emplace(r.j, rec);
             ++pendingOf[r.i];
         }
     }
+    bool IsDone(const CalcWorkRow& r) const { return r.deleted || (w.hasD() && r.d == "D"); }
     // The first pending ready row (0: none).
     uint32_t FirstReady() const {
         if (pending.empty()) return 0;
@@ -81,41 +80,48 @@ struct WorkMemory {
         return !j.empty() && j[0] == ' ' ? rec : 0;
     }
     void Finish(uint32_t rec) {
-        Row& r = rows[rec - 1];
+        CalcWorkRow& r = rows[rec - 1];
         pending.erase({r.j, rec});
         --pendingOf[r.i];
-        r.done = r.changed = true;
+        if (w.hasD())
+            r.d = "D";
+        else
+            r.deleted = true;
     }
     void ReleaseParents(const std::string& key, int& highest) {
         for (;;) {
             const auto it = pending.lower_bound({key, 0});
             if (it == pending.end() || it->first != key) return;
             const uint32_t rec = it->second;
-            Row& r = rows[rec - 1];
+            CalcWorkRow& r = rows[rec - 1];
             if (pendingOf[r.i] >= 2) {
                 Finish(rec);
             } else {
                 pending.erase(it);
                 r.j = NumberKey(++highest);
-                r.changed = true;
                 pending.emplace(r.j, rec);
             }
         }
     }
-    void WriteBack() {
-        for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
-            Row& r = rows[rec - 1];
-            if (!r.changed || !w.t.Go(rec)) continue;
-            w.d.PutString("CC_J", r.j);
-            if (r.done) {
-                if (w.hasD())
-                    w.d.PutString("CC_D", "D");
-                else
-                    w.d.Delete();
-            }
-            w.d.Commit();
-            r.changed = false;
-        }
+    // The pending rows in the order of tag CC_IJ.
+    std::vector<uint32_t> PendingByPair() const {
+        std::vector<uint32_t> recs;
+        for (const auto& [j, rec] : pending)
+            recs.push_back(rec);
+        std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
+            const CalcWorkRow &x = rows[a - 1], &y = rows[b - 1];
+            if (x.i != y.i) return x.i < y.i;
+            if (x.j != y.j) return x.j < y.j;
+            return a < b;
+        });
+        return recs;
+    }
+    // Makes the table afresh with the rows as they are now (the walk's
+    // table object is replaced: w is not used after this).
+    void WriteOut() {
+        const std::filesystem::path path = w.d.Path();
+        const bool withD = w.hasD();
+        OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), withD, rows);
     }
 };
 
@@ -368,9 +374,8 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
-    const bool hasD = w.hasD();
-    // The walk runs on a copy of the rows in memory; the table gets each
-    // changed row once, before anything else can read it.
+    // The walk runs on a copy of the rows in memory; the table is written
+    // out once, before anything else can read it.
     WorkMemory m(w);
     int highest = w.HighestNumber();
     for (;;) {
@@ -379,7 +384,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         const std::string code = m.rows[readyRec - 1].i;
         const int cls = fixedClass >= 0 ? fixedClass : ClassOfCode(project, code);
         if (cls < 0) {
-            m.WriteBack();
+            m.WriteOut();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
             FreeCalcWorkTable();
             return false;
@@ -409,7 +414,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         if (CancelRequested) {
             if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
                 MsgButton::Yes) {
-                m.WriteBack();
+                m.WriteOut();
                 AddStopRecord(code, cls);
                 FreeCalcWorkTable();
                 return false;
@@ -422,20 +427,15 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         m.Finish(readyRec);
         m.ReleaseParents(Pad(code), highest);
     }
-    m.WriteBack();
     // Pairs still waiting form or hang on a loop.
     bool answer = true;
-    w.t.SetOrder(1);
-    for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {
-        if (hasD && w.d.GetString("CC_D") == "D") break;
-        const std::string i = w.d.GetString("CC_I");
-        const std::string j = w.d.GetString("CC_J");
-        const uint32_t rec = w.t.RecNo();
-        const int cls = ClassOfCode(project, j);
-        w.t.Go(rec);
-        AddCalcError(i + "<-->" + j + " Looping 에러 발생", cls, "");
+    for (const uint32_t rec : m.PendingByPair()) {
+        const std::string& i = m.rows[rec - 1].i;
+        const std::string& j = m.rows[rec - 1].j;
+        AddCalcError(i + "<-->" + j + " Looping 에러 발생", ClassOfCode(project, j), "");
         answer = false;
     }
+    m.WriteOut();
     FreeCalcWorkTable();
     return answer;
 }

@@ -19,6 +19,18 @@ bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     return std::filesystem::remove(path, ec) && !ec;
 }
 
+bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& rows) {
+    for (const CalcWorkRow& r : rows) {
+        if (!xbase::Done(d.Append())) return false;
+        if (withD) d.PutString("CC_D", r.d);
+        d.PutString("CC_I", r.i);
+        d.PutString("CC_J", r.j);
+        if (r.deleted) d.Delete();
+        if (!xbase::Done(d.Commit())) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TableDef CalcWorkTableDef(bool withD) {
@@ -40,6 +52,11 @@ bool CreateCalcWorkTable(const std::string& folder, const std::string& name, boo
 }
 
 bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
+    return OpenCalcWorkTable(folder, name, withD, {});
+}
+
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
+                       const std::vector<CalcWorkRow>& rows) {
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
         CalcWorkTable = std::make_unique<TVynTable>();
@@ -54,6 +71,7 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
             t.Close();
             t.SetExclusive(true);
             if (!t.OpenTable(folder, file, "CDX")) return false;
+            if (!AppendRows(t.Data(), withD, rows)) return false;
             for (const TagDef& tag : CalcWorkTableDef(withD).tags)
                 if (CreateIndexTag(t, tag.tag, tag.key) < 0) return false;
             t.Close();
