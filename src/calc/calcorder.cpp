@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,30 @@ std::string FirstLetter(const std::string& code) {
     return t.substr(0, 1);
 }
 
+// The work table's rows by record number.
+std::vector<CalcWorkRow> LoadWorkRows(Work& w) {
+    std::vector<CalcWorkRow> rows(w.d.PhysicalCount());
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
+        CalcWorkRow& r = rows[rec - 1];
+        if (!w.t.Go(rec)) continue;
+        if (w.hasD()) r.d = w.d.GetString("CC_D");
+        r.i = w.d.GetString("CC_I");
+        r.j = w.d.GetString("CC_J");
+        r.deleted = w.d.Deleted();
+    }
+    return rows;
+}
+
+bool IsDoneRow(const Work& w, const CalcWorkRow& r) {
+    return r.deleted || (w.hasD() && r.d == "D");
+}
+
+// Makes the work table afresh with rows (the table object stays the same).
+void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
+    const std::filesystem::path path = w.d.Path();
+    OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows);
+}
+
 // The work table's rows as the amount walk changes them, kept in memory for
 // the walk (rows by record number; the pending ones ordered as tag CC_J
 // orders them, equal keys by record number) and written out once at its end.
@@ -57,22 +82,14 @@ struct WorkMemory {
     std::set<std::pair<std::string, uint32_t>> pending; // (CC_J, record)
     std::unordered_map<std::string, int> pendingOf;     // CC_I -> pending rows
 
-    explicit WorkMemory(Work& work) : w(work) {
-        const uint32_t n = w.d.PhysicalCount();
-        rows.resize(n);
-        for (uint32_t rec = 1; rec <= n; ++rec) {
-            CalcWorkRow& r = rows[rec - 1];
-            if (!w.t.Go(rec)) continue;
-            if (w.hasD()) r.d = w.d.GetString("CC_D");
-            r.i = w.d.GetString("CC_I");
-            r.j = w.d.GetString("CC_J");
-            r.deleted = w.d.Deleted();
-            if (IsDone(r)) continue;
+    explicit WorkMemory(Work& work) : w(work), rows(LoadWorkRows(work)) {
+        for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
+            const CalcWorkRow& r = rows[rec - 1];
+            if (IsDoneRow(w, r)) continue;
             pending.emplace(r.j, rec);
             ++pendingOf[r.i];
         }
     }
-    bool IsDone(const CalcWorkRow& r) const { return r.deleted || (w.hasD() && r.d == "D"); }
     // The first pending ready row (0: none).
     uint32_t FirstReady() const {
         if (pending.empty()) return 0;
@@ -116,12 +133,41 @@ struct WorkMemory {
         });
         return recs;
     }
-    // Makes the table afresh with the rows as they are now (the walk's
-    // table object is replaced: w is not used after this).
+    // Makes the table afresh with the rows as they are now.
+    void WriteOut() { WriteWorkRows(w, rows); }
+};
+
+// The rows a relation build adds, kept in memory (with those already in the
+// table) and written out once at its end.
+struct WorkAppends {
+    Work& w;
+    std::vector<CalcWorkRow> rows;
+    std::unordered_set<std::string> codes, pairs; // pending CC_I, CC_I + CC_J
+    size_t loaded = 0;
+
+    explicit WorkAppends(Work& work) : w(work), rows(LoadWorkRows(work)), loaded(rows.size()) {
+        for (const CalcWorkRow& r : rows)
+            if (!IsDoneRow(w, r)) codes.insert(r.i), pairs.insert(r.i + r.j);
+    }
+    // A code as the table's field holds it.
+    static std::string Fit(const std::string& code) {
+        std::string f = code.substr(0, CodeWidth);
+        f.resize(CodeWidth, ' ');
+        return f;
+    }
+    bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
+    bool HasPair(const std::string& parent, const std::string& child) const {
+        return pairs.count(Fit(parent) + Fit(child)) != 0;
+    }
+    void Append(const std::string& i, const std::string& j) {
+        CalcWorkRow r{w.hasD() ? " " : "", Fit(i), Fit(j)};
+        codes.insert(r.i);
+        pairs.insert(r.i + r.j);
+        rows.push_back(std::move(r));
+    }
     void WriteOut() {
-        const std::filesystem::path path = w.d.Path();
-        const bool withD = w.hasD();
-        OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), withD, rows);
+        if (rows.size() != loaded) WriteWorkRows(w, rows);
+        loaded = rows.size();
     }
 };
 
@@ -274,6 +320,8 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
         queue.push_back(code);
     }
     if (queue.empty()) return false;
+    // The rows go to the table once, at the end (the table object stays).
+    WorkAppends m(w);
     if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
     bool answer = true;
     int counter = 0;
@@ -281,11 +329,11 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
         std::vector<std::string> next;
         for (const std::string& x : queue) {
             if (FatalMemoFlag) {
+                m.WriteOut();
                 if (showProgress) ProgressEnd();
                 return false;
             }
-            if (w.HasRow(x)) continue;
-            w.t.SetOrder(1);
+            if (m.HasRow(x)) continue;
             if (showProgress) ProgressStep(1);
             const int cls = ClassOfCode(project, x);
             if (cls < 0) continue;
@@ -302,14 +350,14 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                     const std::string c = FirstLetter(ref);
                     if (c == "L" || c == "M" || c == "G") continue;
                     if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
-                    if (w.HasPair(x, ref)) continue;
+                    if (m.HasPair(x, ref)) continue;
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
                         if (ClassOfCode(project, ref) < 0) {
                             ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
                             answer = false;
                             continue;
                         }
-                        w.Append(x, ref);
+                        m.Append(x, ref);
                         next.push_back(ref);
                         paired = true;
                     }
@@ -332,7 +380,7 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         continue;
                     }
                     if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
-                    if (w.HasPair(x, child)) continue;
+                    if (m.HasPair(x, child)) continue;
                     const uint32_t rec = detail.RecNo();
                     const bool known = ClassOfCode(project, child) >= 0;
                     detail.Go(rec);
@@ -341,15 +389,16 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         answer = false;
                         continue;
                     }
-                    w.Append(x, child);
+                    m.Append(x, child);
                     next.push_back(child);
                     paired = true;
                 }
             }
-            if (!paired && !w.HasRow(x)) w.Append(x, NumberKey(++counter));
+            if (!paired && !m.HasRow(x)) m.Append(x, NumberKey(++counter));
         }
         queue = std::move(next);
     }
+    m.WriteOut();
     if (showProgress) ProgressEnd();
     return answer;
 }

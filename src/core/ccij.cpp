@@ -51,15 +51,16 @@ bool CreateCalcWorkTable(const std::string& folder, const std::string& name, boo
     return TVynTable::CreateTableFile(TablePath(folder, file), FoxDriver, def.fields);
 }
 
-bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
-    return OpenCalcWorkTable(folder, name, withD, {});
-}
+namespace {
 
-bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
-                       const std::vector<CalcWorkRow>& rows) {
+bool MakeWorkTable(const std::string& folder, const std::string& name, bool withD,
+                   const std::vector<CalcWorkRow>& rows, bool keepObject) {
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
-        CalcWorkTable = std::make_unique<TVynTable>();
+        if (keepObject && CalcWorkTable)
+            CalcWorkTable->SetExclusive(false);
+        else
+            CalcWorkTable = std::make_unique<TVynTable>();
         TVynTable& t = *CalcWorkTable;
         // The old rows must not survive into the new run.
         if (!RemoveIfPresent(folder, name + ".Dbf") || !RemoveIfPresent(folder, name + ".Cdx"))
@@ -82,6 +83,17 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
+    return MakeWorkTable(folder, name, withD, {}, false);
+}
+
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
+                       const std::vector<CalcWorkRow>& rows) {
+    return MakeWorkTable(folder, name, withD, rows, true);
 }
 
 void CloseCalcWorkTable() {

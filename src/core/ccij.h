@@ -36,7 +36,8 @@ struct CalcWorkRow {
 };
 
 // The same with rows written to the new table, in this order (record n is
-// rows[n - 1]), before its tags are built.
+// rows[n - 1]), before its tags are built. An open work table's object is
+// kept (references to it and its Data() stay valid).
 bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
                        const std::vector<CalcWorkRow>& rows);
 
