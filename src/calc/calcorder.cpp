@@ -138,16 +138,17 @@ struct WorkMemory {
 };
 
 // The rows a relation build adds, kept in memory (with those already in the
-// table) and written out once at its end.
+// table) and written out once at its end. A code's pairs are appended while
+// it is followed, one after the other, so its pairs so far are the last rows.
 struct WorkAppends {
     Work& w;
     std::vector<CalcWorkRow> rows;
-    std::unordered_set<std::string> codes, pairs; // pending CC_I, CC_I + CC_J
+    std::unordered_set<std::string> codes, loadedPairs; // pending CC_I, CC_I + CC_J
     size_t loaded = 0;
 
     explicit WorkAppends(Work& work) : w(work), rows(LoadWorkRows(work)), loaded(rows.size()) {
         for (const CalcWorkRow& r : rows)
-            if (!IsDoneRow(w, r)) codes.insert(r.i), pairs.insert(r.i + r.j);
+            if (!IsDoneRow(w, r)) codes.insert(r.i), loadedPairs.insert(r.i + r.j);
     }
     // A code as the table's field holds it.
     static std::string Fit(const std::string& code) {
@@ -157,12 +158,14 @@ struct WorkAppends {
     }
     bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
     bool HasPair(const std::string& parent, const std::string& child) const {
-        return pairs.count(Fit(parent) + Fit(child)) != 0;
+        const std::string i = Fit(parent), j = Fit(child);
+        for (size_t k = rows.size(); k > loaded && rows[k - 1].i == i; --k)
+            if (rows[k - 1].j == j) return true;
+        return !loadedPairs.empty() && loadedPairs.count(i + j) != 0;
     }
     void Append(const std::string& i, const std::string& j) {
         CalcWorkRow r{w.hasD() ? " " : "", Fit(i), Fit(j)};
         codes.insert(r.i);
-        pairs.insert(r.i + r.j);
         rows.push_back(std::move(r));
     }
     void WriteOut() {
