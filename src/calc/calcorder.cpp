@@ -1,6 +1,12 @@
 #include "calc/calcorder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "calc/calcbuildup.h"
 #include "calc/calcerror.h"
@@ -42,6 +48,131 @@ std::string FirstLetter(const std::string& code) {
     const std::string t = MacroUpper(TrimLeft(code));
     return t.substr(0, 1);
 }
+
+// The work table's rows by record number.
+std::vector<CalcWorkRow> LoadWorkRows(Work& w) {
+    std::vector<CalcWorkRow> rows(w.d.PhysicalCount());
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
+        CalcWorkRow& r = rows[rec - 1];
+        if (!w.t.Go(rec)) continue;
+        if (w.hasD()) r.d = w.d.GetString("CC_D");
+        r.i = w.d.GetString("CC_I");
+        r.j = w.d.GetString("CC_J");
+        r.deleted = w.d.Deleted();
+    }
+    return rows;
+}
+
+bool IsDoneRow(const Work& w, const CalcWorkRow& r) {
+    return r.deleted || (w.hasD() && r.d == "D");
+}
+
+// Makes the work table afresh with rows (the table object stays the same).
+void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
+    const std::filesystem::path path = w.d.Path();
+    OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows);
+}
+
+// The work table's rows as the amount walk changes them, kept in memory for
+// the walk (rows by record number; the pending ones ordered as tag CC_J
+// orders them, equal keys by record number) and written out once at its end.
+struct WorkMemory {
+    Work& w;
+    std::vector<CalcWorkRow> rows;
+    std::set<std::pair<std::string, uint32_t>> pending; // (CC_J, record)
+    std::unordered_map<std::string, int> pendingOf;     // CC_I -> pending rows
+
+    explicit WorkMemory(Work& work) : w(work), rows(LoadWorkRows(work)) {
+        for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
+            const CalcWorkRow& r = rows[rec - 1];
+            if (IsDoneRow(w, r)) continue;
+            pending.emplace(r.j, rec);
+            ++pendingOf[r.i];
+        }
+    }
+    // The first pending ready row (0: none).
+    uint32_t FirstReady() const {
+        if (pending.empty()) return 0;
+        const auto& [j, rec] = *pending.begin();
+        return !j.empty() && j[0] == ' ' ? rec : 0;
+    }
+    void Finish(uint32_t rec) {
+        CalcWorkRow& r = rows[rec - 1];
+        pending.erase({r.j, rec});
+        --pendingOf[r.i];
+        if (w.hasD())
+            r.d = "D";
+        else
+            r.deleted = true;
+    }
+    void ReleaseParents(const std::string& key, int& highest) {
+        for (;;) {
+            const auto it = pending.lower_bound({key, 0});
+            if (it == pending.end() || it->first != key) return;
+            const uint32_t rec = it->second;
+            CalcWorkRow& r = rows[rec - 1];
+            if (pendingOf[r.i] >= 2) {
+                Finish(rec);
+            } else {
+                pending.erase(it);
+                r.j = NumberKey(++highest);
+                pending.emplace(r.j, rec);
+            }
+        }
+    }
+    // The pending rows in the order of tag CC_IJ.
+    std::vector<uint32_t> PendingByPair() const {
+        std::vector<uint32_t> recs;
+        for (const auto& [j, rec] : pending)
+            recs.push_back(rec);
+        std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
+            const CalcWorkRow &x = rows[a - 1], &y = rows[b - 1];
+            if (x.i != y.i) return x.i < y.i;
+            if (x.j != y.j) return x.j < y.j;
+            return a < b;
+        });
+        return recs;
+    }
+    // Makes the table afresh with the rows as they are now.
+    void WriteOut() { WriteWorkRows(w, rows); }
+};
+
+// The rows a relation build adds, kept in memory (with those already in the
+// table) and written out once at its end. A code's pairs are appended while
+// it is followed, one after the other, so its pairs so far are the last rows.
+struct WorkAppends {
+    Work& w;
+    std::vector<CalcWorkRow> rows;
+    std::unordered_set<std::string> codes, loadedPairs; // pending CC_I, CC_I + CC_J
+    size_t loaded = 0;
+
+    explicit WorkAppends(Work& work) : w(work), rows(LoadWorkRows(work)), loaded(rows.size()) {
+        for (const CalcWorkRow& r : rows)
+            if (!IsDoneRow(w, r)) codes.insert(r.i), loadedPairs.insert(r.i + r.j);
+    }
+    // A code as the table's field holds it.
+    static std::string Fit(const std::string& code) {
+        std::string f = code.substr(0, CodeWidth);
+        f.resize(CodeWidth, ' ');
+        return f;
+    }
+    bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
+    bool HasPair(const std::string& parent, const std::string& child) const {
+        const std::string i = Fit(parent), j = Fit(child);
+        for (size_t k = rows.size(); k > loaded && rows[k - 1].i == i; --k)
+            if (rows[k - 1].j == j) return true;
+        return !loadedPairs.empty() && loadedPairs.count(i + j) != 0;
+    }
+    void Append(const std::string& i, const std::string& j) {
+        CalcWorkRow r{w.hasD() ? " " : "", Fit(i), Fit(j)};
+        codes.insert(r.i);
+        rows.push_back(std::move(r));
+    }
+    void WriteOut() {
+        if (rows.size() != loaded) WriteWorkRows(w, rows);
+        loaded = rows.size();
+    }
+};
 
 } // namespace
 
@@ -192,6 +323,8 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
         queue.push_back(code);
     }
     if (queue.empty()) return false;
+    // The rows go to the table once, at the end (the table object stays).
+    WorkAppends m(w);
     if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
     bool answer = true;
     int counter = 0;
@@ -199,11 +332,11 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
         std::vector<std::string> next;
         for (const std::string& x : queue) {
             if (FatalMemoFlag) {
+                m.WriteOut();
                 if (showProgress) ProgressEnd();
                 return false;
             }
-            if (w.HasRow(x)) continue;
-            w.t.SetOrder(1);
+            if (m.HasRow(x)) continue;
             if (showProgress) ProgressStep(1);
             const int cls = ClassOfCode(project, x);
             if (cls < 0) continue;
@@ -220,14 +353,14 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                     const std::string c = FirstLetter(ref);
                     if (c == "L" || c == "M" || c == "G") continue;
                     if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
-                    if (w.HasPair(x, ref)) continue;
+                    if (m.HasPair(x, ref)) continue;
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
                         if (ClassOfCode(project, ref) < 0) {
                             ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
                             answer = false;
                             continue;
                         }
-                        w.Append(x, ref);
+                        m.Append(x, ref);
                         next.push_back(ref);
                         paired = true;
                     }
@@ -250,7 +383,7 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         continue;
                     }
                     if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
-                    if (w.HasPair(x, child)) continue;
+                    if (m.HasPair(x, child)) continue;
                     const uint32_t rec = detail.RecNo();
                     const bool known = ClassOfCode(project, child) >= 0;
                     detail.Go(rec);
@@ -259,15 +392,16 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         answer = false;
                         continue;
                     }
-                    w.Append(x, child);
+                    m.Append(x, child);
                     next.push_back(child);
                     paired = true;
                 }
             }
-            if (!paired && !w.HasRow(x)) w.Append(x, NumberKey(++counter));
+            if (!paired && !m.HasRow(x)) m.Append(x, NumberKey(++counter));
         }
         queue = std::move(next);
     }
+    m.WriteOut();
     if (showProgress) ProgressEnd();
     return answer;
 }
@@ -292,19 +426,17 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
-    const bool hasD = w.hasD();
+    // The walk runs on a copy of the rows in memory; the table is written
+    // out once, before anything else can read it.
+    WorkMemory m(w);
     int highest = w.HighestNumber();
     for (;;) {
-        w.t.SetOrder(3);
-        w.t.GoTop();
-        if (w.t.Eof()) break;
-        if (hasD && w.d.GetString("CC_D") == "D") break;
-        const std::string j = w.d.GetString("CC_J");
-        if (j.empty() || j[0] != ' ') break;
-        const uint32_t readyRec = w.t.RecNo();
-        const std::string code = w.d.GetString("CC_I");
+        const uint32_t readyRec = m.FirstReady();
+        if (readyRec == 0) break;
+        const std::string code = m.rows[readyRec - 1].i;
         const int cls = fixedClass >= 0 ? fixedClass : ClassOfCode(project, code);
         if (cls < 0) {
+            m.WriteOut();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
             FreeCalcWorkTable();
             return false;
@@ -334,6 +466,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         if (CancelRequested) {
             if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
                 MsgButton::Yes) {
+                m.WriteOut();
                 AddStopRecord(code, cls);
                 FreeCalcWorkTable();
                 return false;
@@ -343,23 +476,18 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         }
         // The ready row is done; parents whose last pending pair this was
         // become ready with the next number.
-        w.t.Go(readyRec);
-        w.Finish();
-        w.ReleaseParents(code, highest);
+        m.Finish(readyRec);
+        m.ReleaseParents(Pad(code), highest);
     }
     // Pairs still waiting form or hang on a loop.
     bool answer = true;
-    w.t.SetOrder(1);
-    for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {
-        if (hasD && w.d.GetString("CC_D") == "D") break;
-        const std::string i = w.d.GetString("CC_I");
-        const std::string j = w.d.GetString("CC_J");
-        const uint32_t rec = w.t.RecNo();
-        const int cls = ClassOfCode(project, j);
-        w.t.Go(rec);
-        AddCalcError(i + "<-->" + j + " Looping 에러 발생", cls, "");
+    for (const uint32_t rec : m.PendingByPair()) {
+        const std::string& i = m.rows[rec - 1].i;
+        const std::string& j = m.rows[rec - 1].j;
+        AddCalcError(i + "<-->" + j + " Looping 에러 발생", ClassOfCode(project, j), "");
         answer = false;
     }
+    m.WriteOut();
     FreeCalcWorkTable();
     return answer;
 }

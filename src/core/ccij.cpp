@@ -19,6 +19,18 @@ bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     return std::filesystem::remove(path, ec) && !ec;
 }
 
+bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& rows) {
+    for (const CalcWorkRow& r : rows) {
+        if (!xbase::Done(d.Append())) return false;
+        if (withD) d.PutString("CC_D", r.d);
+        d.PutString("CC_I", r.i);
+        d.PutString("CC_J", r.j);
+        if (r.deleted) d.Delete();
+        if (!xbase::Done(d.Commit())) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TableDef CalcWorkTableDef(bool withD) {
@@ -39,10 +51,16 @@ bool CreateCalcWorkTable(const std::string& folder, const std::string& name, boo
     return TVynTable::CreateTableFile(TablePath(folder, file), FoxDriver, def.fields);
 }
 
-bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
+namespace {
+
+bool MakeWorkTable(const std::string& folder, const std::string& name, bool withD,
+                   const std::vector<CalcWorkRow>& rows, bool keepObject) {
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
-        CalcWorkTable = std::make_unique<TVynTable>();
+        if (keepObject && CalcWorkTable)
+            CalcWorkTable->SetExclusive(false);
+        else
+            CalcWorkTable = std::make_unique<TVynTable>();
         TVynTable& t = *CalcWorkTable;
         // The old rows must not survive into the new run.
         if (!RemoveIfPresent(folder, name + ".Dbf") || !RemoveIfPresent(folder, name + ".Cdx"))
@@ -54,6 +72,7 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
             t.Close();
             t.SetExclusive(true);
             if (!t.OpenTable(folder, file, "CDX")) return false;
+            if (!AppendRows(t.Data(), withD, rows)) return false;
             for (const TagDef& tag : CalcWorkTableDef(withD).tags)
                 if (CreateIndexTag(t, tag.tag, tag.key) < 0) return false;
             t.Close();
@@ -64,6 +83,17 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD) {
+    return MakeWorkTable(folder, name, withD, {}, false);
+}
+
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
+                       const std::vector<CalcWorkRow>& rows) {
+    return MakeWorkTable(folder, name, withD, rows, true);
 }
 
 void CloseCalcWorkTable() {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vyn {
 
@@ -27,6 +28,18 @@ extern std::unique_ptr<TVynTable> CalcWorkTable;
 // anew, builds its three tags and leaves it open for exclusive use. False on
 // any failure (an old file that cannot be deleted included).
 bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD);
+
+// A row of the work table as a run keeps it in memory.
+struct CalcWorkRow {
+    std::string d, i, j; // d: the done mark (only with D)
+    bool deleted = false;
+};
+
+// The same with rows written to the new table, in this order (record n is
+// rows[n - 1]), before its tags are built. An open work table's object is
+// kept (references to it and its Data() stay valid).
+bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
+                       const std::vector<CalcWorkRow>& rows);
 
 // Creates folder/name.DBF unless a file of that name (any case) exists
 // (true); false when it cannot be created.

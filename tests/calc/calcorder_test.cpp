@@ -131,6 +131,35 @@ TEST_F(CalcOrderTest, LoopsAreReportedAndNothingInThemComputed) {
                             "H3          <-->H1           Looping " + Cp(u8"에러 발생") + "|1\n");
 }
 
+TEST_F(CalcOrderTest, WorkTableLeftBehindHoldsTheFinalRows) {
+    // Two parents on one child (numbered in record order), a loop.
+    for (const char* code : {"H1", "H2", "H3", "H4", "H5", "H6"})
+        Item(code);
+    Line("H1", 10, "H2");
+    Line("H2", 10, "H4");
+    Line("H3", 10, "H4");
+    Line("H5", 10, "H6");
+    Line("H6", 10, "H5");
+    std::string order;
+    EXPECT_FALSE(RunAll(order));
+    EXPECT_EQ(order, "H4,H2,H3,H1");
+    EXPECT_EQ(CalcErrorList.size(), size_t(2));
+    TVynTable w;
+    ASSERT_TRUE(w.OpenTable(WorkDir().string(), "CCIJ.DBF", "CDX"));
+    auto rows = [&](int order) {
+        std::string out;
+        w.SetOrder(order);
+        for (w.GoTop(); !w.Eof(); w.Skip(1))
+            out += std::to_string(w.RecNo()) + w.Data().GetString("CC_D") +
+                   Trim(w.Data().GetString("CC_I")) + ">" + Trim(w.Data().GetString("CC_J")) + " ";
+        return out;
+    };
+    EXPECT_EQ(rows(0), "1DH1>4 2DH2>2 3DH3>3 4DH4>1 5 H5>H6 6 H6>H5 ");
+    EXPECT_EQ(rows(3), "6 H6>H5 5 H5>H6 4DH4>1 2DH2>2 3DH3>3 1DH1>4 ");
+    EXPECT_EQ(rows(1), "5 H5>H6 6 H6>H5 1DH1>4 2DH2>2 3DH3>3 4DH4>1 ");
+    w.Close();
+}
+
 TEST_F(CalcOrderTest, HandEnteredAmountsStay) {
     Item("H1", "", "N");
     std::string order;
