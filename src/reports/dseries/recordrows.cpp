@@ -101,6 +101,7 @@ void RecordRows::Write(CompareRun& run) {
     for (size_t k = 0; k < used_; ++k) {
         const Row& r = rows_[k];
         t.Append();
+        run.PageStarts.Note(r.page, t.RecNo());
         if (pageField >= 0 && r.page > 0) t.PutInteger(pageField, r.page);
         for (size_t i = 0; i < r.count; ++i) {
             const Value& v = r.values[i];
