@@ -76,6 +76,7 @@ void ShowPages(CompareRun& run, const std::string& fileName, const std::string& 
     ApplyComparisonPageOptions(pages.layout);
     if (run.ReportCode == "RPTD09") pages.layout.recordLines = 1;
     pages.layout.fileName = fileName;
+    pages.knownPages = &run.PageStarts;
     if (!pages.OpenPages(run.ReportFolder, fileName)) return;
     pages.layout.totalPages = run.PageCount;
     pages.Relayout();
@@ -322,6 +323,7 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
         if (report.OpenTable(run.ReportFolder, run.ReportName + ".DBF", "CDX") && report.Hold()) {
             run.ReportTable = &report;
             MakeCompareFillFlags(run);
+            run.PageStarts = {};
             built = build(run);
             if (built) {
                 StoreRptLayout(report, run.LayoutMemo);

@@ -62,6 +62,8 @@ struct CompareRun {
     std::string Opt1, Opt2, Opt3, Bigo;
     int RowsPerPage = 36, RecordLineCount = 1, PageCount = 1;
     int RowInPage = 0, RowsWritten = 0;
+    // The report table's rows as written, by page.
+    RptPageStarts PageStarts;
     std::array<StagePosition, kMaxStages + 1> SavedPositions{};
     // Fill flags by column spec number 1..n (0 never, 9 item rows only).
     std::vector<int> FillFlags;

@@ -603,6 +603,7 @@ private:
 
     void Begin() {
         out_.Append();
+        run_.PageStarts.Note(page_, out_.RecNo());
         if (pageField_ >= 0) out_.PutInteger(pageField_, page_);
         ++run_.RowsWritten;
     }

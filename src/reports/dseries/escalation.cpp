@@ -105,17 +105,18 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
         return i >= 0 ? source.GetTrimmed(i) : std::string();
     };
     const std::string child = Trim(text("F_CODE1"));
+    const std::string des = text("F_DES"), size = text("F_SIZE");
     if (section == kMaterial) {
         rows.Text(field(16),
                   itemRow ? StripUnderscore(Trim(text("F_CODE"))) : "  " + StripUnderscore(child));
-        rows.Text(field(1), ConvertLevelMark(text("F_DES")));
-        rows.Text(field(2), Trim(text("F_SIZE")));
+        rows.Text(field(1), ConvertLevelMark(des));
+        rows.Text(field(2), Trim(size));
         rows.Text(field(3), Trim(text("F_QUNIT")));
-        if (source.FieldIndex("F_QQTY") >= 0 && source.GetDouble("F_QQTY") != 0)
-            rows.Number(field(4), source.GetDouble("F_QQTY"));
+        if (const int qty = source.FieldIndex("F_QQTY"); qty >= 0 && source.GetDouble(qty) != 0)
+            rows.Number(field(4), source.GetDouble(qty));
     }
     rows.Text(field(5), kLabels[section]);
-    if (Trim(text("F_DES")).empty() && Trim(text("F_SIZE")).empty()) return;
+    if (Trim(des).empty() && Trim(size).empty()) return;
 
     const bool amountsOnly = itemRow || child.empty() || IsBillCode(child);
     const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);

@@ -1,6 +1,7 @@
 #include "reports/dseries/recordrows.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/numfmt.h"
 #include "core/vyntable.h"
@@ -9,22 +10,46 @@
 namespace vyn::rpt {
 
 void RecordRows::Add(int page) {
-    rows_.push_back({page, {}});
+    if (used_ < rows_.size()) {
+        rows_[used_].page = page;
+        rows_[used_].count = 0;
+    } else {
+        rows_.push_back({page, 0, {}});
+    }
+    ++used_;
 }
 
 void RecordRows::Page(int page) {
-    if (!rows_.empty()) rows_.back().page = page;
+    if (used_ > 0) rows_[used_ - 1].page = page;
+}
+
+int RecordRows::NameOf(std::string_view field) {
+    auto& hint = hints_[(reinterpret_cast<uintptr_t>(field.data()) >> 3) % hints_.size()];
+    if (hint.first == field.data() && names_[static_cast<size_t>(hint.second)].text == field)
+        return hint.second;
+    int name = 0;
+    while (name < static_cast<int>(names_.size()) &&
+           names_[static_cast<size_t>(name)].text != field)
+        ++name;
+    if (name == static_cast<int>(names_.size())) names_.push_back({std::string(field)});
+    hint = {field.data(), name};
+    return name;
 }
 
 void RecordRows::Set(std::string_view field, Kind kind, std::string text, double number) {
-    if (rows_.empty() || field.empty()) return;
-    auto& values = rows_.back().values;
-    for (Value& v : values)
-        if (v.field == field) {
-            v = {std::string(field), kind, std::move(text), number};
-            return;
-        }
-    values.push_back({std::string(field), kind, std::move(text), number});
+    if (used_ == 0 || field.empty()) return;
+    Row& row = rows_[used_ - 1];
+    const int name = NameOf(field);
+    size_t i = 0;
+    while (i < row.count && row.values[i].name != name)
+        ++i;
+    if (i == row.values.size()) row.values.emplace_back();
+    Value& v = row.values[i];
+    v.name = name;
+    v.kind = kind;
+    v.text = std::move(text);
+    v.number = number;
+    if (i == row.count) ++row.count;
 }
 
 void RecordRows::Text(std::string_view field, std::string text) {
@@ -36,11 +61,11 @@ void RecordRows::Number(std::string_view field, double value) {
 }
 
 void RecordRows::Amount(std::string_view field, double value) {
-    Set(field, Kind::Amount, GeneralNumberText(value), value);
+    Set(field, Kind::Amount, {}, value);
 }
 
 void RecordRows::Drop(int count) {
-    rows_.resize(static_cast<size_t>(std::max(Size() - std::max(count, 0), 0)));
+    used_ = static_cast<size_t>(std::max(Size() - std::max(count, 0), 0));
 }
 
 void FillRestOfPage(CompareRun& run, int& page, int perPage) {
@@ -54,37 +79,46 @@ void FillRestOfPage(CompareRun& run, int& page, int perPage) {
     ++page;
 }
 
-int RecordRows::FieldOf(const xbase::Table& t, const std::string& field) {
+const RecordRows::Name& RecordRows::Resolved(const xbase::Table& t, int name) {
     if (cachedFor_ != &t) {
-        fields_.clear();
+        for (Name& n : names_)
+            n.field = -2;
         cachedFor_ = &t;
     }
-    const auto it = fields_.find(field);
-    if (it != fields_.end()) return it->second;
-    return fields_[field] = t.FieldIndex(field);
+    Name& n = names_[static_cast<size_t>(name)];
+    if (n.field == -2) {
+        n.field = t.FieldIndex(n.text);
+        const char type = n.field >= 0 ? t.Field(n.field).type : ' ';
+        n.numeric = type == 'N' || type == 'F';
+    }
+    return n;
 }
 
 void RecordRows::Write(CompareRun& run) {
     xbase::Table& t = run.ReportTable->Data();
-    const int pageField = FieldOf(t, "F_PAGE");
-    for (const Row& r : rows_) {
+    if (pageName_ < 0) pageName_ = NameOf("F_PAGE");
+    const int pageField = Resolved(t, pageName_).field;
+    for (size_t k = 0; k < used_; ++k) {
+        const Row& r = rows_[k];
         t.Append();
+        run.PageStarts.Note(r.page, t.RecNo());
         if (pageField >= 0 && r.page > 0) t.PutInteger(pageField, r.page);
-        for (const Value& v : r.values) {
-            const int f = FieldOf(t, v.field);
-            if (f < 0) continue;
-            const char type = t.Field(f).type;
-            const bool numeric = type == 'N' || type == 'F';
-            if (v.kind == Kind::Text || (v.kind == Kind::Amount && !numeric))
-                t.PutString(f, v.text);
-            else if (numeric)
-                t.PutDouble(f, v.number);
+        for (size_t i = 0; i < r.count; ++i) {
+            const Value& v = r.values[i];
+            const Name& n = Resolved(t, v.name);
+            if (n.field < 0) continue;
+            if (v.kind == Kind::Text)
+                t.PutString(n.field, v.text);
+            else if (v.kind == Kind::Amount && !n.numeric)
+                t.PutString(n.field, GeneralNumberText(v.number));
+            else if (n.numeric)
+                t.PutDouble(n.field, v.number);
             else
-                t.PutString(f, FormatNumMaxDecimals(v.number, 0, 2));
+                t.PutString(n.field, FormatNumMaxDecimals(v.number, 0, 2));
         }
         t.Commit();
     }
-    rows_.clear();
+    used_ = 0;
 }
 
 } // namespace vyn::rpt

@@ -4,9 +4,11 @@
 // marked "S" at the top of a page), and a dropped record never reaches the
 // report table.
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "reports/dseries/comparerun.h"
@@ -30,7 +32,7 @@ public:
     // A numeric field takes the number, a text field its general-number text
     // (up to 15 significant digits, no separators).
     void Amount(std::string_view field, double value);
-    int Size() const { return static_cast<int>(rows_.size()); }
+    int Size() const { return static_cast<int>(used_); }
     // Removes the last `count` rows.
     void Drop(int count);
     // Appends every row to the run's report table in order (fields the
@@ -40,21 +42,35 @@ public:
 private:
     enum class Kind { Text, Number, Amount };
     struct Value {
-        std::string field;
+        int name; // index in names_
         Kind kind;
-        std::string text;
+        std::string text; // Text only; an amount's text is made when written
         double number;
     };
     struct Row {
         int page = 0;
+        size_t count = 0; // values in use; the rest keep their storage
         std::vector<Value> values;
     };
+    // What a field name is in the table last written.
+    struct Name {
+        std::string text;
+        int field = -2; // -2: not looked up yet
+        bool numeric = false;
+    };
     void Set(std::string_view field, Kind kind, std::string text, double number);
-    int FieldOf(const xbase::Table& t, const std::string& field);
+    int NameOf(std::string_view field);
+    const Name& Resolved(const xbase::Table& t, int name);
+    // Rows in use are rows_[0, used_); those after keep their storage for
+    // the next record.
     std::vector<Row> rows_;
-    // Field numbers of the table last written, by name.
+    size_t used_ = 0;
+    // Field names met, each looked up once per table written; callers name
+    // fields by the same literals, so a name's text address is tried first.
+    std::vector<Name> names_;
+    std::array<std::pair<const char*, int>, 64> hints_{};
     const xbase::Table* cachedFor_ = nullptr;
-    std::unordered_map<std::string, int> fields_;
+    int pageName_ = -1;
 };
 
 // Rows that carry only the page number until the run's RowInPage is a whole

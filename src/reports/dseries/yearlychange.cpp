@@ -167,6 +167,7 @@ private:
 
     void Begin() {
         out_.Append();
+        run_.PageStarts.Note(page_, out_.RecNo());
         if (const int f = out_.FieldIndex("F_PAGE"); f >= 0) out_.PutInteger(f, page_);
     }
     void End() {

@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/settings.h"
 
 namespace vyn::rpt {
 
@@ -27,6 +28,10 @@ struct TRptRun::Impl {
     int qtyField = -1, unitField = -1;
     int lineField = -1, escField = -1, memoField = -1; // line tables
     int sosField = -1;                                 // summaries: "T" title records
+    // Without a page index (the records already in page order): each page
+    // met with its first record, in page order.
+    bool pagesInOrder = false;
+    std::vector<std::pair<int, uint32_t>> pageStarts;
     RptFont bodyFont, titleFont;
     RptDecimals decimals;
     bool fixedDecimals = false;
@@ -58,6 +63,35 @@ std::string PageKey(int page) {
 }
 
 } // namespace
+
+// Pages from 0 to 99999 sort in str(F_PAGE,5) as numbers (a blank page as
+// 0), equal keys by record: rows noted in that order are the index's order.
+void RptPageStarts::Note(int page, uint32_t record) {
+    ++rows_;
+    const int last = starts_.empty() ? -1 : starts_.back().first;
+    if (!inOrder_ || record != rows_ || page < 0 || page < last || page > 99999) {
+        inOrder_ = false;
+        return;
+    }
+    if (page > last) starts_.emplace_back(page, record);
+}
+
+bool TRptRun::SoftSeekPage(int page) {
+    Impl& d = *d_;
+    if (!d.pagesInOrder) return d.table.Engine().SeekSoft(PageKey(page));
+    xbase::EngineSettings().softSeek = true; // as the index seek leaves it
+    const std::string key = PageKey(page);
+    const auto it = std::lower_bound(d.pageStarts.begin(), d.pageStarts.end(), key,
+                                     [](const std::pair<int, uint32_t>& start,
+                                        const std::string& k) { return PageKey(start.first) < k; });
+    if (it == d.pageStarts.end()) {
+        d.table.GoBottom();
+        if (!d.table.Eof()) d.table.Skip();
+        return false;
+    }
+    d.table.Go(it->second);
+    return PageKey(it->first) == key;
+}
 
 bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) {
     ClosePages();
@@ -94,7 +128,10 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
         }
         layout.fileName = fileName;
     }
-    if (!d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {
+    d.pagesInOrder = knownPages && knownPages->Cover(t.Count());
+    if (d.pagesInOrder) d.pageStarts = knownPages->Starts();
+    if (!d.pagesInOrder &&
+        !d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {
         d.table.Close();
         Unusable();
         return false;
@@ -148,6 +185,8 @@ void TRptRun::ClosePages() {
     Impl& d = *d_;
     if (!d.open) return;
     d.open = false;
+    d.pagesInOrder = false;
+    d.pageStarts.clear();
     d.table.SetOrder(0);
     const std::string path = d.table.Path();
     d.table.Close();
@@ -310,7 +349,7 @@ struct PageWriter {
     // The heading cell of column j: its field in the page's first record.
     void RecordHeading(size_t j, int page) {
         const int f = d.columnField[j];
-        if (f < 0 || !d.table.Engine().SeekSoft(PageKey(page)) || d.table.Eof()) return;
+        if (f < 0 || !run.SoftSeekPage(page) || d.table.Eof()) return;
         xbase::Table& t = d.table.Data();
         if (t.GetInteger(d.pageField) != page) return;
         c.Text({ColumnLeft(j) + 8, g.top, L.columns[j].right - 6, g.top + L.bandHeight},
@@ -647,7 +686,7 @@ struct PageWriter {
     }
 
     void Body(int page) {
-        if (!d.table.Engine().SeekSoft(PageKey(page))) return;
+        if (!run.SoftSeekPage(page)) return;
         xbase::Table& t = d.table.Data();
         int r = 1;
         while (!d.table.Eof() && t.GetInteger(d.pageField) == page) {
@@ -688,8 +727,7 @@ void TRptRun::DrawPage(RptCanvas& canvas, int page, int printedNumber) {
     }
     PageWriter w{*this, *d_, canvas, layout, geometry_};
     int number = printedNumber;
-    if (layout.reportCode == "RPTA05" && d_->tfField >= 0 &&
-        d_->table.Engine().SeekSoft(PageKey(page)) &&
+    if (layout.reportCode == "RPTA05" && d_->tfField >= 0 && SoftSeekPage(page) &&
         Trim(d_->table.Data().GetString(d_->tfField)) != "F") {
         // Sections after the first restart their numbering; a print range
         // that starts after the first section keeps the chosen numbers.
@@ -718,7 +756,7 @@ void DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page, int printedNum
 bool SeekRptPage(TRptRun& run, int page) {
     if (!run.IsOpen()) return false;
     TVynTable& t = run.Table();
-    return t.Engine().SeekSoft(PageKey(page)) && !t.Eof() && t.Data().GetInteger("F_PAGE") == page;
+    return run.SoftSeekPage(page) && !t.Eof() && t.Data().GetInteger("F_PAGE") == page;
 }
 
 // The title of a summary page: the last title record at or before the
@@ -726,7 +764,7 @@ bool SeekRptPage(TRptRun& run, int page) {
 std::string SummaryPageTitle(TRptRun& run, int page) {
     if (!run.IsOpen()) return {};
     TVynTable& t = run.Table();
-    t.Engine().SeekSoft(PageKey(page));
+    run.SoftSeekPage(page);
     if (t.Eof()) t.GoBottom();
     const int sos = t.Data().FieldIndex("F_SOS");
     if (sos < 0) return {};
@@ -744,7 +782,7 @@ std::string GetRptDescription(TRptRun& run, int page) {
     const std::string des = GetRptInfoValue(run.layout.memo, kDes);
     if (run.layout.reportCode != "RPTA05" || !run.IsOpen()) return des;
     TVynTable& t = run.Table();
-    if (!t.Engine().SeekSoft(PageKey(page)) || t.Eof()) return "일위대가 목록표 : ";
+    if (!run.SoftSeekPage(page) || t.Eof()) return "일위대가 목록표 : ";
     xbase::Table& data = t.Data();
     std::string word;
     if (Trim(data.GetString("F_TF")) == "F") {

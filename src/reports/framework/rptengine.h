@@ -6,9 +6,12 @@
 // with its .CDX file when they are closed. The same page comes out on a
 // page image, the printer and PDF: the engine never sees device offsets.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptlayout.h"
@@ -47,6 +50,23 @@ struct RptPrintRange {
     int copies = 1;
 };
 
+// The first record of every page, noted by a builder as it appends the
+// report table's rows: with every row noted, in page order, the pages are
+// found without building an index on the table.
+class RptPageStarts {
+public:
+    // Row `record` appended on `page` (0: written without a page).
+    void Note(int page, uint32_t record);
+    // True when rows 1 to `records` were all noted, their pages in order.
+    bool Cover(uint32_t records) const { return inOrder_ && rows_ == records; }
+    const std::vector<std::pair<int, uint32_t>>& Starts() const { return starts_; }
+
+private:
+    std::vector<std::pair<int, uint32_t>> starts_;
+    uint32_t rows_ = 0;
+    bool inOrder_ = true;
+};
+
 class TRptRun {
 public:
     TRptRun();
@@ -62,11 +82,18 @@ public:
     // on it. Unset: the engine paints.
     std::function<void(TRptRun& run, RptCanvas& canvas, int page, int printedNumber)> pagePainter;
 
+    // Set by a builder that noted the rows it wrote: when they cover the
+    // table in page order, no index file is made.
+    const RptPageStarts* knownPages = nullptr;
+
     // Opens the report table `folder`/`fileName`.DBF, reads its layout from
     // F_INIT of the first record when `layout.memo` is empty, builds the page
     // index and counts the pages. False (after "보고서화일이 사용중이거나
     // 사용할 수 없는 보고서입니다.") when the table cannot be opened or indexed.
     bool OpenPages(const std::string& folder, const std::string& fileName);
+    // The page index's soft seek: true when `page` has records, the table on
+    // its first; otherwise on the next page's first record or at the end.
+    bool SoftSeekPage(int page);
     // Natural order, table closed, page index file deleted.
     void ClosePages();
     bool IsOpen() const;

@@ -31,6 +31,7 @@ std::string PageMemo(const std::string& optionSet, const std::string& line = "",
 }
 
 TEST(RptGeometry, WorkedSeeds) {
+    constexpr int kBlank = -99999;
     struct Case {
         const char* name;
         std::string memo;
@@ -59,6 +60,7 @@ TEST(RptGeometry, RowsPerPage) {
     SetRptInfoValue(twoLines, "V2", "2|1|둘째|||0|0|");
     std::string excluded = twoLines;
     SetRptInfoValue(excluded, "V2", "2|11|둘째|||0|0|");
+    constexpr int kBlank = -99999;
     struct Case {
         const char* name;
         std::string memo;
@@ -364,6 +366,80 @@ TEST_F(RptEngine, PageIndexIsDroppedAfterTheRun) {
     TRptRun again;
     ASSERT_TRUE(again.OpenPages(dir.str(), "P_RPTB01_T"));
     EXPECT_EQ(GetRptInfoValue(again.layout.memo, kTitle), "새 제목");
+}
+
+// A builder that noted its rows in page order gets its pages found without
+// an index file, exactly as the index would find them: the same record for
+// every soft seek (found, on the next page, at the end), the same pages
+// painted. Rows out of page order, or a row not noted, still get the index.
+TEST_F(RptEngine, NotedPagesSeekAsTheIndexDoes) {
+    constexpr int kBlank = -99999;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, int>> pages; // record -> page (kBlank), after the sample
+        bool inOrder;
+        bool lastNoted = true;
+    };
+    const Case cases[] = {
+        {"as written", {}, true},
+        {"a missing page", {{80, 5}}, true},
+        {"blank and 0 pages first", {{1, kBlank}, {2, 0}, {3, kBlank}}, true},
+        {"a later page first", {{36, 3}, {37, 3}}, false},
+        {"a page going back", {{40, 1}}, false},
+        {"a page below 0", {{80, -1}}, false},
+        {"the last row not noted", {}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.path() / std::to_string(++n);
+        fs::create_directories(folder);
+        ASSERT_TRUE(vyntest::WriteSampleReport(folder.string(), "P_RPTB01_T", 80));
+        RptPageStarts notes;
+        {
+            TVynTable t;
+            ASSERT_TRUE(t.OpenTable(folder.string(), "P_RPTB01_T.DBF", "CDX"));
+            for (const auto& [record, page] : c.pages) {
+                ASSERT_TRUE(t.Go(record));
+                if (page == kBlank)
+                    t.Data().PutString("F_PAGE", "");
+                else
+                    t.Data().PutInteger("F_PAGE", page);
+                t.Data().Commit();
+            }
+            for (t.GoTop(); !t.Eof(); t.Skip())
+                if (c.lastNoted || t.RecNo() < 80)
+                    notes.Note(static_cast<int>(t.Data().GetInteger("F_PAGE")), t.RecNo());
+        }
+        // Per page asked: found, record (0 at the end), then each page's texts.
+        const auto observe = [&](const RptPageStarts* known, bool& indexFile) {
+            TRptRun r;
+            r.knownPages = known;
+            EXPECT_TRUE(r.OpenPages(folder.string(), "P_RPTB01_T"));
+            indexFile = fs::exists(folder / "P_RPTB01_T.CDX");
+            std::vector<std::string> seen;
+            for (int page : {-1, 0, 1, 2, 3, 4, 10, 99999, 100000}) {
+                const bool found = r.SoftSeekPage(page);
+                seen.push_back(std::to_string(page) + (found ? " found " : " not ") +
+                               std::to_string(r.Table().Eof() ? 0 : r.Table().RecNo()));
+            }
+            seen.push_back(std::to_string(r.TotalPages()));
+            for (int page = 1; page <= 4; ++page) {
+                RecordingCanvas canvas;
+                r.DrawPage(canvas, page);
+                for (std::string& text : canvas.Texts())
+                    seen.push_back(std::move(text));
+            }
+            return seen;
+        };
+        bool indexed = false, withoutNotes = true;
+        const std::vector<std::string> byIndex = observe(nullptr, indexed);
+        const std::vector<std::string> byNotes = observe(&notes, withoutNotes);
+        EXPECT_TRUE(indexed);
+        EXPECT_EQ(withoutNotes, !c.inOrder);
+        EXPECT_EQ(byNotes, byIndex);
+        EXPECT_GT(byIndex.size(), 40u);
+    }
 }
 
 TEST_F(RptEngine, ANonReportTableIsRefused) {
