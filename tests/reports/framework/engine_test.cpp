@@ -31,7 +31,6 @@ std::string PageMemo(const std::string& optionSet, const std::string& line = "",
 }
 
 TEST(RptGeometry, WorkedSeeds) {
-    constexpr int kBlank = -99999;
     struct Case {
         const char* name;
         std::string memo;
@@ -60,7 +59,6 @@ TEST(RptGeometry, RowsPerPage) {
     SetRptInfoValue(twoLines, "V2", "2|1|둘째|||0|0|");
     std::string excluded = twoLines;
     SetRptInfoValue(excluded, "V2", "2|11|둘째|||0|0|");
-    constexpr int kBlank = -99999;
     struct Case {
         const char* name;
         std::string memo;
