@@ -195,13 +195,7 @@ void TComNaePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, un
     if (pushing_ || !proj || Trim(proj->Code).empty()) return;
     const QString text = grid_->Cells(col, row);
     if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        p.setPen(VynColor(clWindowText));
-        const QString cap = text.trimmed();
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, cap);
-        else
-            p.drawText(rect, Qt::AlignCenter, cap);
+        DrawTitleCell(p, rect, text);
         return;
     }
     if (row > model_.WindowRows()) return;

@@ -8,6 +8,9 @@
 #include "costsummary/jibmodel.h"
 
 class QMouseEvent;
+class QPainter;
+class QRect;
+class QString;
 
 namespace vyn {
 
@@ -36,6 +39,9 @@ protected:
     int MarkRowAt(const QMouseEvent* m, int markCol) const;
     // The pointing hand over the mark of a list row, the arrow elsewhere.
     void ShowMarkCursor(const QMouseEvent* m, int markCol);
+    // A column title on the grid's title colour: centred, or from the left
+    // when it is wider than its cell.
+    void DrawTitleCell(QPainter& p, const QRect& rect, const QString& text) const;
 
     TComNaeModel model_;
     TVynGrid* grid_ = nullptr;

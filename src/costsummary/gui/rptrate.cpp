@@ -346,13 +346,7 @@ void TRatePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, unsi
     if (pushing_ || !XA_Vyn || Trim(XA_Vyn->Code).empty()) return;
     const QString text = grid_->Cells(col, row);
     if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        p.setPen(VynColor(clWindowText));
-        const QString cap = text.trimmed();
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, cap);
-        else
-            p.drawText(rect, Qt::AlignCenter, cap);
+        DrawTitleCell(p, rect, text);
         return;
     }
     if (row > model_.WindowRows()) return;
