@@ -9,6 +9,7 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/syscom.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -110,6 +111,7 @@ bool CopyLabourFromDb(TProjInfo& project, TVynTable& siCode, TVynTable& mappingL
                       const std::vector<std::string>& selection, const CopyConditions& cond) {
     TVynTable& target = project.Table(jlme ? TblJlme : TblLCode);
     TVynTable* prices = noDb ? nullptr : source.prices;
+    TableHold hold({&target}, IfLocked::RowByRow);
     ProgressStart(int(selection.size()), "노임DB로부터 복사/갱신");
     for (const std::string& code : selection) {
         ProgressStep(1, TrimRight(code) + "를 복사/갱신합니다.");

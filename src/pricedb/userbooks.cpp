@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -49,6 +50,9 @@ bool AddUserBook(TVynTable& books) {
 
 bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material) {
     if (!books.Active() || books.Eof() || books.Data().Count() == 0) return false;
+    // The book goes with its column or not at all.
+    TableHold hold({&books, &prices});
+    if (!hold.Ok()) return false;
     std::string column = Trim(books.Data().GetString("F_DBFLD"));
     if (books.Data().Delete() != xbase::Status::Ok || !xbase::Done(books.Data().Commit()))
         return false;

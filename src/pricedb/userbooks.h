@@ -21,7 +21,9 @@ std::string NextFreeBookColumn(TVynTable& books);
 bool AddUserBook(TVynTable& books);
 // Deletes the current book row of `books` and clears its column in every
 // row of `prices`: material books F_CS = 0, F_CO and F_UN blank (the survey
-// date stays); labour books F_CS = 0. False when there was no row.
+// date stays); labour books F_CS = 0. False when there was no row, or
+// after the refusal when another user has either table locked (nothing
+// written).
 bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material);
 
 // The books of a register: name and column, in order (blank names deleted

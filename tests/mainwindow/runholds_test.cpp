@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "boq/engineports.h"
+#include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
+#include "boq/naecommands.h"
 #include "boq/seqsort.h"
 #include "calc/calcitem.h"
 #include "calc/funcsets.h"
@@ -20,14 +23,13 @@
 #include "calc/wholecalc.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "panellayer/workmacro.h"
 #include "quantity/sanvar.h"
 #include "resources/pricecolswitch.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
-#include "xbase/area.h"
+#include "support/peeruser.h"
 #include "xbase/settings.h"
 
 namespace {
@@ -57,9 +59,15 @@ protected:
         xbase::EngineSettings().deleted = true; // as the program runs
         oldForms_ = SetCalcRunForms(&forms_);
         oldPort_ = SetMaterialConditionPort([](bool, CopyConditions&) { return true; });
+        ItemEnginePorts ports;
+        ports.copyConfirm = [] { return 1; }; // paste inside a project: copy
+        oldEngine_ = SetItemEnginePorts(ports);
     }
     void TearDown() override {
         SetTableHoldProbe(nullptr);
+        CopyInfo = DragInfo = {};
+        DropInfo = {};
+        SetItemEnginePorts(oldEngine_);
         SetMaterialConditionPort(oldPort_);
         SetCalcRunForms(oldForms_);
         FreeCalcWorkTable();
@@ -100,19 +108,29 @@ protected:
     static std::string DetailKey(const std::string& code, int seq) {
         return FitBytes(code, 12) + PadLeft(Variant(int64_t(seq)), 5);
     }
-
-    // The other user's try: a record write on the table at `path`.
-    static xbase::Status PeerWrite(const std::string& path, bool commit) {
-        xbase::Area peer;
-        xbase::Status s = peer.Open(path, xbase::OpenMode{false, false});
-        if (s != xbase::Status::Ok) return s;
-        if ((s = peer.table().Go(1)) != xbase::Status::Ok) return s;
-        s = peer.table().PutString(0, peer.table().GetString(0));
-        if (s == xbase::Status::Ok && commit) return peer.table().Commit();
-        peer.table().Discard();
-        return s;
+    // Copy (the Copy command's source) of `keys` of `table` in `from`, pasted
+    // onto row 1 of a panel of P1 showing `row`.
+    void Copy(TProjInfo& from, std::vector<std::string> keys, const std::string& table, int cls) {
+        KeyList k;
+        k.items = std::move(keys);
+        RecordCopySource(&from, k, table, nullptr, cls);
+    }
+    bool PasteOnP1(const std::string& code, int seq) {
+        rows_.assign(3, AList{});
+        rows_[1].Code = FitBytes(code, 12);
+        rows_[1].Seq = seq ? std::to_string(seq) : "";
+        rows_[1].Source = seq ? "FILE1" : "FILE2";
+        rows_[1].RecNo = 1;
+        return PasteCopySource({p1_, &rows_, rows_[1].Source, nullptr, ClassN}, 1, 1);
+    }
+    // The child code of P1's detail line code/seq ("<none>" without the line).
+    std::string ChildOf(const std::string& code, int seq) {
+        TVynTable& d = p1_->Table(TblNCode1);
+        return Seek(d, DetailKey(code, seq)) ? Str(d, "F_CODE1") : "<none>";
     }
 
+    std::vector<AList> rows_; // the paste target's panel rows
+    ItemEnginePorts oldEngine_;
     TSanVarList sanvars_; // the global-variable run's list, open over P1
     AnsweringForms forms_;
     CalcRunForms* oldForms_ = nullptr;
@@ -120,7 +138,7 @@ protected:
     xbase::Settings saved_;
 };
 
-constexpr size_t kFamilies = 10;
+constexpr size_t kFamilies = 14;
 
 TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
     struct Family {
@@ -188,6 +206,49 @@ TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
              EXPECT_TRUE(Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 110)));
              EXPECT_FALSE(Seek(t.p1_->Table(TblNCode1), DetailKey("A1", 10)));
          }},
+        {"lines pasted below a line",
+         [&] {
+             t.Copy(*t.p1_, {DetailKey("A1", 10)}, "FILE1", ClassN);
+             return t.Bill(*t.p1_, TblNCode1);
+         },
+         [&] { return t.PasteOnP1("A1", 20); },
+         [&] {
+             EXPECT_EQ(t.ChildOf("A1", 30), "L002");
+             EXPECT_EQ(t.ChildOf("A1", 20), "");
+         }},
+        {"items pasted into another project",
+         [&] {
+             AddRow(t.p2_->Table(TblNCode2), {{"F_CODE", "B1"}});
+             AddRow(t.p2_->Table(TblNCode1),
+                    {{"F_CODE", "B1"}, {"F_SEQ", "10"}, {"F_CODE1", "L002"}});
+             t.Copy(*t.p2_, {FitBytes("B1", 12)}, "FILE2", ClassN);
+             t.msgs_.QueueAnswer(MsgButton::No); // without related codes
+             return t.Bill(*t.p1_, TblNCode2);
+         },
+         [&] { return t.PasteOnP1("A1", 0); },
+         [&] {
+             EXPECT_TRUE(Seek(t.p1_->Table(TblNCode2), FitBytes("B1", 12)));
+             EXPECT_EQ(t.ChildOf("B1", 10), "L002");
+         }},
+        {"items pasted as lines",
+         [&] {
+             const std::string path = t.Bill(*t.p1_, TblNCode1);
+             AddRow(t.p1_->Table(TblNCode2), {{"F_CODE", "B1"}});
+             t.Copy(*t.p1_, {FitBytes("B1", 12)}, "FILE2", ClassN);
+             return path;
+         },
+         [&] { return t.PasteOnP1("A1", 10); },
+         [&] {
+             EXPECT_EQ(t.ChildOf("A1", 20), "B1");
+             EXPECT_EQ(t.ChildOf("A1", 30), "");
+         }},
+        {"price codes pasted as lines",
+         [&] {
+             t.Copy(*t.p1_, {FitBytes("L002", 12)}, "LCODE", ClassL);
+             t.msgs_.QueueAnswer(MsgButton::Ok); // the announcement
+             return t.Bill(*t.p1_, TblNCode1);
+         },
+         [&] { return t.PasteOnP1("A1", 20); }, [&] { EXPECT_EQ(t.ChildOf("A1", 30), "L002"); }},
         {"resource delete",
          [&] {
              for (const char* c : {"M001", "M002"})
@@ -251,28 +312,9 @@ TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
          [&] { EXPECT_TRUE(t.sanvars_.ExistsVarName("B")); }},
     };
 
-    {
-        const Family& f = families[GetParam()];
-        SCOPED_TRACE(f.name);
-        const std::string path = f.arrange();
-        ASSERT_FALSE(path.empty());
-        int tries = 0;
-        xbase::Status peer = xbase::Status::Ok;
-        SetTableHoldProbe([&](const std::vector<TVynTable*>& held) {
-            for (TVynTable* h : held)
-                if (tries == 0 && std::filesystem::equivalent(h->Data().Path(), path)) {
-                    ++tries;
-                    peer = PeerWrite(path, false);
-                }
-        });
-        EXPECT_TRUE(f.run());
-        SetTableHoldProbe(nullptr);
-        EXPECT_EQ(tries, 1) << "the run took no hold on " << path;
-        EXPECT_EQ(peer, xbase::Status::LockFailed);
-        f.check();
-        // Free again once the run is over.
-        EXPECT_EQ(PeerWrite(path, true), xbase::Status::Ok);
-    }
+    const Family& f = families[GetParam()];
+    SCOPED_TRACE(f.name);
+    vyntest::ExpectRunHoldsTable(f.arrange(), f.run, f.check);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRun, RunHoldTest, ::testing::Range<size_t>(0, kFamilies));

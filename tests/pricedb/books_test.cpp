@@ -1,9 +1,12 @@
+#include <gmock/gmock.h>
+
 #include "core/startup_fixture.h"
 #include "pricedb/dbsettings.h"
 #include "pricedb/mpsprice.h"
 #include "pricedb/pricedb_fixture.h"
 #include "pricedb/suppliers.h"
 #include "pricedb/userbooks.h"
+#include "xbase/settings.h"
 #include "xbase/value.h"
 
 using namespace vyn;
@@ -81,6 +84,24 @@ TEST_F(BooksTest, DeletingAMaterialBookClearsItsColumnButNotTheDate) {
     EXPECT_EQ(Trim(u.GetString("F_UN02")), "");
     EXPECT_EQ(u.GetDate("F_YM02"), (xbase::DateFromYmd(2002, 12, 1)));
     EXPECT_EQ(u.GetDouble("F_CS01"), 7);
+}
+
+TEST_F(BooksTest, ABookWhosePricesAnotherUserLocksStays) {
+    Add(LdbUInfoTable, {{"F_DBNAME", "A"}, {"F_DBFLD", "01"}});
+    Add(LdbUserTable, {{"F_CODE", "L1"}, {"F_CS01", "100"}});
+    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
+    xbase::EngineSettings().lockTimeoutMs = 50;
+    xbase::Table other;
+    ASSERT_EQ(other.Open(LdbUserTable.Data().Path()), xbase::Status::Ok);
+    ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
+    ASSERT_TRUE(LdbUInfoTable.Go(1));
+    EXPECT_FALSE(DeleteUserBook(LdbUInfoTable, LdbUserTable, false));
+    other.Close();
+    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+    EXPECT_THAT(msgs_.texts().back(), testing::EndsWith(Cp949(u8"다른 사용자가 잠그고 있습니다.")));
+    EXPECT_EQ(Columns(LdbUInfoTable), std::vector<std::string>{"01"});
+    ASSERT_EQ(LdbUserTable.Data().Go(1), xbase::Status::Ok);
+    EXPECT_EQ(LdbUserTable.Data().GetDouble("F_CS01"), 100);
 }
 
 TEST(SupplierLinks, UserLinksAreNumberedAbove99) {
