@@ -29,6 +29,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "panellayer/gui/flatcodepanel.h"
+#include "panellayer/gui/gridtitle.h"
 #include "panellayer/gui/panelfactory.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
@@ -51,7 +52,6 @@ SanEditorMaker& Maker() {
     return maker;
 }
 
-constexpr TColor clTeal = 0x808000;
 constexpr TColor clOlive = 0x008080;
 
 QPixmap Mark(const char* name) {
@@ -718,20 +718,11 @@ void TNaePanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, G
         if (col == 0) {
             if (proj && Slot() >= 1 && Slot() <= 7) {
                 p.fillRect(rect, VynColor(grid_->FixedTopColor()));
-                p.setPen(VynColor(clRed));
-                p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                           QString(QChar(0x2473 + Slot())));
+                DrawSlotMark(p, rect, Slot());
             }
             return;
         }
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        const QString cap = grid_->Cells(col, 0).trimmed();
-        p.setPen(grid_->FixedTopColor() == clTeal ? VynColor(clNavy) : VynColor(clWindowText));
-        const int w = p.fontMetrics().horizontalAdvance(cap);
-        if (w > rect.width())
-            p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, cap);
-        else
-            p.drawText(rect.adjusted(0, 4, 0, 0), Qt::AlignHCenter | Qt::AlignTop, cap);
+        DrawGridTitle(p, rect, grid_->Cells(col, 0), grid_->FixedTopColor(), true, TitlePlace::Top);
         return;
     }
     // 2. Nothing more without a project.

@@ -24,6 +24,7 @@
 #include "core/utils.h"
 #include "costsummary/autojib.h"
 #include "panellayer/gui/flatcodepanel.h"
+#include "panellayer/gui/gridtitle.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptoption.h"
@@ -195,7 +196,7 @@ void TComNaePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, un
     if (pushing_ || !proj || Trim(proj->Code).empty()) return;
     const QString text = grid_->Cells(col, row);
     if (row == 0) {
-        DrawTitleCell(p, rect, text);
+        DrawGridTitle(p, rect, text, grid_->FixedTopColor(), false, TitlePlace::Middle);
         return;
     }
     if (row > model_.WindowRows()) return;

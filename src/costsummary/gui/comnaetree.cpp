@@ -1,11 +1,9 @@
 #include "costsummary/gui/comnaetree.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
 #include <algorithm>
 
-#include "controls/colors.h"
 #include "controls/workgrid.h"
 
 namespace vyn {
@@ -24,16 +22,6 @@ void TComNaeTreePanel::ShowMarkCursor(const QMouseEvent* m, int markCol) {
     const int row = MarkRowAt(m, markCol);
     const bool mark = row > 0 && model_.KindOf(row) == JibRowKind::List;
     grid_->viewport()->setCursor(mark ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void TComNaeTreePanel::DrawTitleCell(QPainter& p, const QRect& rect, const QString& text) const {
-    p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-    p.setPen(VynColor(clWindowText));
-    const QString cap = text.trimmed();
-    if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-        p.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, cap);
-    else
-        p.drawText(rect, Qt::AlignCenter, cap);
 }
 
 void TComNaeTreePanel::CollapseItem() {

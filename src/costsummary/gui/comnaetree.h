@@ -8,9 +8,6 @@
 #include "costsummary/jibmodel.h"
 
 class QMouseEvent;
-class QPainter;
-class QRect;
-class QString;
 
 namespace vyn {
 
@@ -39,9 +36,6 @@ protected:
     int MarkRowAt(const QMouseEvent* m, int markCol) const;
     // The pointing hand over the mark of a list row, the arrow elsewhere.
     void ShowMarkCursor(const QMouseEvent* m, int markCol);
-    // A column title on the grid's title colour: centred, or from the left
-    // when it is wider than its cell.
-    void DrawTitleCell(QPainter& p, const QRect& rect, const QString& text) const;
 
     TComNaeModel model_;
     TVynGrid* grid_ = nullptr;

@@ -29,6 +29,7 @@
 #include "panellayer/findexpr.h"
 #include "panellayer/gui/findform.h"
 #include "panellayer/gui/flatcodepanel.h"
+#include "panellayer/gui/gridtitle.h"
 #include "panellayer/mainglobals.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
@@ -54,8 +55,6 @@ constexpr GridOptions kCellEditOptions = goFixedVertLine | goFixedHorzLine | goV
 
 constexpr GridSlot kSlots[JibColCount] = {gcS,    gcCode,  gcMark, gcSubCode, gcName, gcSize, gcQty,
                                           gcUnit, gcTotal, gcMa,   gcLa,      gcEq,   gcBigo};
-
-constexpr TColor clTeal = 0x808000; // the fixed-top colour that asks for navy captions
 
 InputMode ModeOf(int setting) {
     return setting == InputModeHangul ? InputMode::Hangul : InputMode::English;
@@ -351,13 +350,8 @@ void TJibPanel::ShowRowStatus(int col, int row) {
 void TJibPanel::GridDrawCell(QPainter& p, int col, int row, const QRect& rect, GridDrawState st) {
     if (pushing_ || !model_.Ready() || Trim(model_.Project()->Code).empty()) return;
     if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
-        const QString cap = grid_->Cells(col, 0).trimmed();
-        p.setPen(grid_->FixedTopColor() == clTeal ? VynColor(clNavy) : VynColor(clWindowText));
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, cap);
-        else
-            p.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter, cap);
+        DrawGridTitle(p, rect, grid_->Cells(col, 0), grid_->FixedTopColor(), true,
+                      TitlePlace::Middle);
         return;
     }
     if (row > model_.WindowRows()) return;

@@ -25,6 +25,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "panellayer/gui/flatcodepanel.h"
+#include "panellayer/gui/gridtitle.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
@@ -346,7 +347,7 @@ void TRatePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, unsi
     if (pushing_ || !XA_Vyn || Trim(XA_Vyn->Code).empty()) return;
     const QString text = grid_->Cells(col, row);
     if (row == 0) {
-        DrawTitleCell(p, rect, text);
+        DrawGridTitle(p, rect, text, grid_->FixedTopColor(), false, TitlePlace::Middle);
         return;
     }
     if (row > model_.WindowRows()) return;

@@ -21,6 +21,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/gui/gridtitle.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
 #include "platform/cp949.h"
@@ -31,8 +32,6 @@
 namespace vyn {
 
 namespace {
-
-constexpr TColor kTeal = 0x808000;
 
 // The row window's scroll bar, repainted only when its handle moves: paging
 // moves the position on every page, mostly by less than a pixel.
@@ -622,23 +621,14 @@ void TFlatCodePanel::MoveAfterEdit(int col, int row) {
 
 void TFlatCodePanel::DrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned st) {
     if (row == 0) {
-        p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
         if (col == 0 && flat_.slotInCorner) {
+            p.fillRect(rect.adjusted(1, 1, -1, -1), VynColor(grid_->FixedTopColor()));
             const int s = Slot();
-            if (Project() && s >= 1 && s <= 7) {
-                p.setPen(VynColor(clRed));
-                p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                           QString(QChar(0x2473 + s)));
-            }
+            if (Project() && s >= 1 && s <= 7) DrawSlotMark(p, rect, s);
             return;
         }
-        const QString cap = grid_->Cells(col, 0).trimmed();
-        const bool navy = flat_.navyTitleOnTeal && grid_->FixedTopColor() == kTeal;
-        p.setPen(VynColor(navy ? clNavy : clWindowText));
-        if (p.fontMetrics().horizontalAdvance(cap) > rect.width())
-            p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, cap);
-        else
-            p.drawText(rect.adjusted(0, 4, 0, 0), Qt::AlignHCenter | Qt::AlignTop, cap);
+        DrawGridTitle(p, rect, grid_->Cells(col, 0), grid_->FixedTopColor(), flat_.navyTitleOnTeal,
+                      TitlePlace::Top);
         return;
     }
     if (row > window_->Rows()) return;
