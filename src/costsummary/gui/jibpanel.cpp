@@ -25,6 +25,7 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "costsummary/gui/editmove.h"
 #include "costsummary/jibsheet.h"
 #include "panellayer/findexpr.h"
 #include "panellayer/gui/findform.h"
@@ -889,34 +890,11 @@ void TJibPanel::ApplyCommit(const JibCommit& r, int col, int row) {
 
 void TJibPanel::MoveAfterEdit(int col, int row) {
     const int rows = model_.WindowRows();
-    const bool record = model_.KindOf(row) != JibRowKind::Empty;
-    const bool seqTyped = !Trim(CellText(GridColOf(jcSeq), row)).empty();
-    const int lastCol = grid_->ColCount() - 1;
-    auto nextRow = [&] {
-        if (row >= rows) {
-            model_.Window().SetCursor(rows);
-            AfterMove(model_.Window().Scroll(ScrollCode::LineDown));
-        } else {
-            grid_->SetRow(row + 1);
-        }
-    };
-    if (ColumnMoveAfterEdit) {
-        if (record || seqTyped) {
-            if (col < lastCol) {
-                grid_->SetCol(col + 1);
-            } else {
-                grid_->SetCol(1);
-                nextRow();
-            }
-        }
-        return;
-    }
-    if (record)
-        nextRow();
-    else if (seqTyped && col < lastCol)
-        grid_->SetCol(col + 1);
-    else
-        nextRow();
+    MoveAfterTreeEdit(*grid_, col, row, rows, model_.KindOf(row) != JibRowKind::Empty,
+                      !Trim(CellText(GridColOf(jcSeq), row)).empty(), [&] {
+                          model_.Window().SetCursor(rows);
+                          AfterMove(model_.Window().Scroll(ScrollCode::LineDown));
+                      });
 }
 
 void TJibPanel::GridSetEditText(int col, int row, const QString& value) {

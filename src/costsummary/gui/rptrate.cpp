@@ -24,6 +24,7 @@
 #include "core/progressguard.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "costsummary/gui/editmove.h"
 #include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/gui/gridtitle.h"
 #include "panellayer/mainglobals.h"
@@ -270,24 +271,10 @@ void TRatePanel::EditModeChange(bool editing) {
 
 void TRatePanel::MoveAfterEdit(int col, int row) {
     const int rows = model_.WindowRows();
-    auto nextRow = [&] {
-        if (row >= rows) {
-            model_.Window().SetCursor(rows);
-            AfterMove(model_.Window().Scroll(ScrollCode::LineDown));
-        } else {
-            grid_->SetRow(row + 1);
-        }
-    };
-    if (ColumnMoveAfterEdit) {
-        if (col < grid_->ColCount() - 1) {
-            grid_->SetCol(col + 1);
-        } else {
-            grid_->SetCol(1);
-            nextRow();
-        }
-        return;
-    }
-    nextRow();
+    MoveAfterTreeEdit(*grid_, col, row, rows, true, false, [&] {
+        model_.Window().SetCursor(rows);
+        AfterMove(model_.Window().Scroll(ScrollCode::LineDown));
+    });
 }
 
 bool TRatePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
