@@ -141,15 +141,8 @@ protected:
 constexpr size_t kFamilies = 14;
 
 TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
-    struct Family {
-        const char* name;
-        // Fills the projects; answers the table the other user tries (full path).
-        std::function<std::string()> arrange;
-        std::function<bool()> run;
-        std::function<void()> check;
-    };
     auto& t = *this;
-    const Family families[kFamilies] = {
+    const vyntest::HeldRun families[kFamilies] = {
         {"take-off calculation",
          [&] {
              TVynTable& q = t.p1_->Table(TblQCode);
@@ -312,9 +305,7 @@ TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
          [&] { EXPECT_TRUE(t.sanvars_.ExistsVarName("B")); }},
     };
 
-    const Family& f = families[GetParam()];
-    SCOPED_TRACE(f.name);
-    vyntest::ExpectRunHoldsTable(f.arrange(), f.run, f.check);
+    vyntest::ExpectRunHoldsTable(families[GetParam()]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRun, RunHoldTest, ::testing::Range<size_t>(0, kFamilies));

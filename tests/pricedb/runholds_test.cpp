@@ -89,15 +89,8 @@ protected:
 constexpr size_t kFamilies = 6;
 
 TEST_P(PriceRunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
-    struct Family {
-        const char* name;
-        // Fills the tables; answers the table the other user tries (full path).
-        std::function<std::string()> arrange;
-        std::function<bool()> run;
-        std::function<void()> check;
-    };
     auto& t = *this;
-    const Family families[kFamilies] = {
+    const vyntest::HeldRun families[kFamilies] = {
         {"material database copy",
          [&] {
              return t.Target(TblMCode, {{"F_CODE", "M9"}});
@@ -157,9 +150,7 @@ TEST_P(PriceRunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
          }},
     };
 
-    const Family& f = families[GetParam()];
-    SCOPED_TRACE(f.name);
-    vyntest::ExpectRunHoldsTable(f.arrange(), f.run, f.check);
+    vyntest::ExpectRunHoldsTable(families[GetParam()]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRun, PriceRunHoldTest, ::testing::Range<size_t>(0, kFamilies));

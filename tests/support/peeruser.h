@@ -31,12 +31,23 @@ inline vyn::xbase::Status PeerWrite(const std::string& path, bool commit) {
     return s;
 }
 
-// Runs `run` while the other user tries a write on the table at `path` the
-// first time a hold naming it is taken; expects that try refused, the run's
-// result true, `check` (the run's work) to pass and the write free again
-// after the run. The table must hold a record before the run.
-inline void ExpectRunHoldsTable(const std::string& path, const std::function<bool()>& run,
-                                const std::function<void()>& check) {
+// A run of one family: what it needs, the run, what it must have done.
+struct HeldRun {
+    const char* name;
+    // Fills the tables; answers the table the other user tries (full path),
+    // which must hold a record.
+    std::function<std::string()> arrange;
+    std::function<bool()> run; // true: the run went through
+    std::function<void()> check;
+};
+
+// Runs `r` while the other user tries a write on the table `arrange`
+// answered the first time a hold naming it is taken; expects that try
+// refused, the run through, its check passing and the write free again
+// after the run.
+inline void ExpectRunHoldsTable(const HeldRun& r) {
+    SCOPED_TRACE(r.name);
+    const std::string path = r.arrange();
     ASSERT_FALSE(path.empty());
     int tries = 0;
     vyn::xbase::Status peer = vyn::xbase::Status::Ok;
@@ -47,11 +58,11 @@ inline void ExpectRunHoldsTable(const std::string& path, const std::function<boo
                 peer = PeerWrite(path, false);
             }
     });
-    EXPECT_TRUE(run());
+    EXPECT_TRUE(r.run());
     vyn::SetTableHoldProbe(std::move(old));
     EXPECT_EQ(tries, 1) << "the run took no hold on " << path;
     EXPECT_EQ(peer, vyn::xbase::Status::LockFailed);
-    check();
+    r.check();
     EXPECT_EQ(PeerWrite(path, true), vyn::xbase::Status::Ok);
 }
 
