@@ -18,13 +18,13 @@
 // The children are this program started again with --child.
 #include <benchmark/benchmark.h>
 
+#include "pdf_rss.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "boq/boqfixture.h"
@@ -40,7 +40,6 @@
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -145,34 +144,12 @@ bool Render(const std::string& reports, int pages, const std::string& pdf) {
                                 std::min(pages, run.TotalPages()));
 }
 
-long PeakRss() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb;
-}
-
+// This program started again writing `pages` pages of the report in
+// `reports` (main's --child).
 long ChildPeakRss(const std::string& reports, int pages) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string n = std::to_string(pages);
     const std::string out = (folder / ("child" + n + ".pdf")).string();
-    char* argv[] = {const_cast<char*>(self.c_str()),    const_cast<char*>("--child"),
-                    const_cast<char*>(reports.c_str()), const_cast<char*>(n.c_str()),
-                    const_cast<char*>(out.c_str()),     nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    long kb = -1;
-    if (FILE* f = std::fopen((out + ".rss").c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &kb) != 1) kb = -1;
-        std::fclose(f);
-    }
-    return kb;
+    return SpawnedPeakRss({"--child", reports, n, out}, out + ".rss");
 }
 
 void BM_RptB04(benchmark::State& state) {
@@ -217,12 +194,12 @@ void BM_RptB04Pdf(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["rptb04_pdf_pages_per_s"] = double(kPdfPages) * state.iterations() / seconds;
-    const long small = ChildPeakRss(p.Reports(), kPdfPages / 10);
-    const long large = ChildPeakRss(p.Reports(), kPdfPages);
-    if (small <= 0 || large <= 0)
+    const double growth =
+        RssGrowth([&](int pages) { return ChildPeakRss(p.Reports(), pages); }, kPdfPages);
+    if (growth <= 0)
         state.SkipWithError("child run failed");
     else
-        state.counters["rptb04_rss_growth_ratio"] = double(large) / double(small);
+        state.counters["rptb04_rss_growth_ratio"] = growth;
 }
 BENCHMARK(BM_RptB04Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -364,11 +341,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child") {
         QGuiApplication app(argc, argv);
         if (!Render(argv[2], std::stoi(argv[3]), argv[4])) return 1;
-        FILE* f = std::fopen((std::string(argv[4]) + ".rss").c_str(), "w");
-        if (!f) return 1;
-        std::fprintf(f, "%ld\n", PeakRss());
-        std::fclose(f);
-        return 0;
+        return WriteOwnPeakRss(std::string(argv[4]) + ".rss") ? 0 : 1;
     }
     folder = fs::temp_directory_path() / ("vyn_linetable_bench_" + std::to_string(getpid()));
     fs::create_directories(folder);

@@ -20,16 +20,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "borbow/borpass.h"
 #include "borbow/summary/rptc01.h"
 #include "calc_bench_support.h"
 #include "core/runflags.h"
+#include "pdf_rss.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptengine.h"
@@ -39,7 +37,6 @@
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,39 +54,12 @@ bool Render(const std::string& dir, int pages, const std::string& pdf) {
     return vyn::rpt::SaveRptPdf(run, QString::fromStdString(pdf), 1, pages);
 }
 
-// The process's own peak RSS (VmHWM, KiB).
-long PeakRss() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb;
-}
-
 // Peak RSS (KiB) of a child rendering `pages`, as the child measured it;
 // -1 when it fails.
 long ChildPeakRss(int pages) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string n = std::to_string(pages);
     const std::string out = (folder / ("child" + n + ".pdf")).string();
-    const std::string dir = folder.string();
-    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--child"),
-                    const_cast<char*>(dir.c_str()),  const_cast<char*>(n.c_str()),
-                    const_cast<char*>(out.c_str()),  nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    long kb = -1;
-    if (FILE* f = std::fopen((out + ".rss").c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &kb) != 1) kb = -1;
-        std::fclose(f);
-    }
-    return kb;
+    return SpawnedPeakRss({"--child", folder.string(), n, out}, out + ".rss");
 }
 
 void BM_ReportToPdf(benchmark::State& state) {
@@ -98,11 +68,11 @@ void BM_ReportToPdf(benchmark::State& state) {
         if (!Render(folder.string(), kPages, pdf)) state.SkipWithError("rendering failed");
     state.counters["pages_per_s"] =
         benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
-    const long small = ChildPeakRss(200), large = ChildPeakRss(kPages);
-    if (small <= 0 || large <= 0)
+    const double growth = RssGrowth(ChildPeakRss, kPages);
+    if (growth <= 0)
         state.SkipWithError("child run failed");
     else
-        state.counters["rss_growth_ratio"] = double(large) / double(small);
+        state.counters["rss_growth_ratio"] = growth;
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -304,11 +274,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child") {
         QGuiApplication app(argc, argv);
         if (!Render(argv[2], std::stoi(argv[3]), argv[4])) return 1;
-        FILE* f = std::fopen((std::string(argv[4]) + ".rss").c_str(), "w");
-        if (!f) return 1;
-        std::fprintf(f, "%ld\n", PeakRss());
-        std::fclose(f);
-        return 0;
+        return WriteOwnPeakRss(std::string(argv[4]) + ".rss") ? 0 : 1;
     }
     folder = fs::temp_directory_path() / ("vyn_report_bench_" + std::to_string(getpid()));
     fs::create_directories(folder);
