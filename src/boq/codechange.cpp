@@ -7,6 +7,7 @@
 #include "core/memorefs.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -281,6 +282,8 @@ bool RunCodeChange(TCodeChAddState& s) {
     }
     SoftSeekKept kept;
     TProjInfo& p = *s.project;
+    TableHold hold(p);
+    if (!hold.Ok()) return false;
     const bool listTable =
         s.changedTable == TblNCode2 || s.changedTable == TblHCode2 || s.changedTable == TblECode2;
     ProgressStart(int(s.rows.size()) + 1, "코드를 변경하고 있습니다.");

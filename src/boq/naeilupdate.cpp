@@ -8,6 +8,7 @@
 #include "core/memorefs.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -185,6 +186,8 @@ bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
         ShowMessage(MsgKind::Warning, "갱신해올 프로젝트를 선택하십시오.");
         return false;
     }
+    TableHold hold(*s.project);
+    if (!hold.Ok()) return false;
     Update update(*s.project, *source, s.codeClass);
     ProgressStart(int(s.keys->items.size()), "일괄갱신 작업을 하고 있습니다.");
     for (const std::string& key : s.keys->items) {

@@ -7,6 +7,7 @@
 #include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -104,6 +105,9 @@ bool RunSubCopy(TSubCopyState& s, int projectEntry, bool wholeProject) {
     }
     const bool searchAll = projectEntry <= 0 || size_t(projectEntry) >= s.projects.size();
     TProjInfo* source = searchAll ? nullptr : ProjSlot(FindOpenProject(s.projects[projectEntry]));
+    // The codes come into the project's tables in one hold for the run.
+    TableHold hold(*s.project);
+    if (!hold.Ok()) return false;
     int count = 0;
     if (s.codeClass == ClassQ) {
         if (!TakeOffCopy()) {

@@ -1,12 +1,13 @@
 #include "boq/subreplace.h"
 
-#include "core/detaildefaults.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
+#include "core/detaildefaults.h"
 #include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -182,6 +183,8 @@ bool RunSubReplace(TSubReplaceState& s, int scope, const std::string& oldText,
                 MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
             return false;
     }
+    TableHold hold(p);
+    if (!hold.Ok()) return false;
     lines.Go(s.lineRec);
     const std::string itemKey = Key(lines.Data().GetString("F_CODE"));
     Walk walk(s, Key(oldCode), Key(newCode));

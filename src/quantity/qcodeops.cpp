@@ -6,7 +6,6 @@
 #include "boq/itemcopy.h"
 #include "boq/naeilupdate.h"
 #include "boq/relatedcopy.h"
-#include "panellayer/rowwindow.h"
 #include "boq/subcopy.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -14,8 +13,10 @@
 #include "core/memorefs.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowwindow.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 
@@ -160,6 +161,8 @@ bool DeleteSelectedQCodes(TProjInfo& project, const KeyList& keys, int& count) {
         return false;
     TVynTable& q = project.Table(TblQCode);
     if (!q.Active()) return false;
+    TableHold hold({&q});
+    if (!hold.Ok()) return false;
     RunScope scope;
     QRun& r = scope.run();
     ProgressScope progress(int(keys.items.size()), "데이타 삭제");
@@ -201,6 +204,8 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
     const std::vector<std::string> keys = offered.items;
     int count = 0;
     bool ok = true;
+    TableHold hold({&target->Table(TblQCode)});
+    if (!hold.Ok()) return false;
     {
         RunScope scope;
         QRun& r = scope.run();
@@ -327,6 +332,8 @@ bool RunSurangIlUpdate(TSurangIlUpdateState& s, const std::string& projectCode) 
     TVynTable& to = s.project->Table(TblQCode);
     TVynTable& from = source->Table(TblQCode);
     const std::string sourceCode = Trim(source->Code);
+    TableHold hold({&to});
+    if (!hold.Ok()) return false;
     bool failed = false;
     {
         RunScope scope;

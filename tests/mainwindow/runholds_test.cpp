@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "boq/codechange.h"
 #include "boq/engineports.h"
 #include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
 #include "boq/naecommands.h"
+#include "boq/naeilupdate.h"
 #include "boq/seqsort.h"
+#include "boq/subcopy.h"
+#include "boq/subreplace.h"
 #include "calc/calcitem.h"
 #include "calc/funcsets.h"
 #include "calc/qtycalc.h"
@@ -25,6 +29,7 @@
 #include "core/codescheme.h"
 #include "core/utils.h"
 #include "panellayer/workmacro.h"
+#include "quantity/qcodeops.h"
 #include "quantity/sanvar.h"
 #include "resources/pricecolswitch.h"
 #include "resources/res_fixture.h"
@@ -138,10 +143,16 @@ protected:
     xbase::Settings saved_;
 };
 
-constexpr size_t kFamilies = 14;
+constexpr size_t kFamilies = 21;
 
 TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
     auto& t = *this;
+    KeyList keys; // the codes a dialog run was opened on
+    TSubCopyState subCopy;
+    TSubReplaceState subReplace;
+    TCodeChAddState codeChange;
+    TNaeIlUpdateState billUpdate;
+    TSurangIlUpdateState takeOffUpdate;
     const vyntest::HeldRun families[kFamilies] = {
         {"take-off calculation",
          [&] {
@@ -242,6 +253,92 @@ TEST_P(RunHoldTest, AnotherUsersWriteMidRunIsRefusedAndTheRunFinishes) {
              return t.Bill(*t.p1_, TblNCode1);
          },
          [&] { return t.PasteOnP1("A1", 20); }, [&] { EXPECT_EQ(t.ChildOf("A1", 30), "L002"); }},
+        {"child codes copied from another project",
+         [&] {
+             t.Fill(*t.p1_);
+             AddRow(t.p1_->Table(TblNCode1),
+                    {{"F_CODE", "A1"}, {"F_SEQ", "30"}, {"F_CODE1", "M5"}});
+             AddFull(t.p1_->Table(TblMCode), "M009", "T", 1);
+             AddFull(t.p2_->Table(TblMCode), "M5", "S", 10);
+             EXPECT_TRUE(InitSubCopy(subCopy, *t.p1_, ClassN, {"N" + DetailKey("A1", 30)}));
+             return t.p1_->Table(TblMCode).Data().Path();
+         },
+         [&] { return RunSubCopy(subCopy, 1, false); },
+         [&] { EXPECT_FALSE(Read(t.p1_->Table(TblMCode), "M5").empty()); }},
+        {"child code replaced",
+         [&] {
+             const std::string path = t.Bill(*t.p1_, TblNCode1);
+             AddFull(t.p1_->Table(TblMCode), "M5", "S", 10);
+             EXPECT_TRUE(t.p1_->SeekExact(TblNCode1, DetailKey("A1", 10)));
+             EXPECT_TRUE(InitSubReplace(subReplace, *t.p1_, ClassN));
+             return path;
+         },
+         [&] { return RunSubReplace(subReplace, ReplaceInProject, "L002", "M5"); },
+         [&] { EXPECT_EQ(t.ChildOf("A1", 10), "M5"); }},
+        {"code change",
+         [&] {
+             t.Fill(*t.p1_);
+             keys = Keys({"L002"});
+             EXPECT_TRUE(InitCodeChange(codeChange, *t.p1_, keys, ClassL));
+             CodeChangeFormShow(codeChange);
+             if (!codeChange.rows.empty()) codeChange.rows[0].newCode = "L003";
+             return t.p1_->Table(TblNCode1).Data().Path();
+         },
+         [&] { return RunCodeChange(codeChange); },
+         [&] {
+             EXPECT_FALSE(Read(t.p1_->Table(TblLCode), "L003").empty());
+             EXPECT_EQ(t.ChildOf("A1", 10), "L003");
+         }},
+        {"bill update from another project",
+         [&] {
+             const std::string path = t.Bill(*t.p1_, TblNCode1);
+             AddRow(t.p2_->Table(TblNCode2), {{"F_CODE", "A1"}});
+             AddRow(t.p2_->Table(TblNCode1),
+                    {{"F_CODE", "A1"}, {"F_SEQ", "10"}, {"F_CODE1", "M7"}});
+             keys = Keys({"A1"});
+             EXPECT_TRUE(InitNaeIlUpdate(billUpdate, *t.p1_, keys, ClassN));
+             t.msgs_.QueueAnswer(MsgButton::Ok);
+             return path;
+         },
+         [&] { return RunNaeIlUpdate(billUpdate, "P2"); },
+         [&] {
+             EXPECT_EQ(t.ChildOf("A1", 10), "M7");
+             EXPECT_EQ(t.ChildOf("A1", 20), "<none>");
+         }},
+        {"take-off delete",
+         [&] {
+             for (const char* c : {"Q2", "Q1"})
+                 AddRow(t.p1_->Table(TblQCode), {{"F_CODE", c}});
+             t.msgs_.QueueAnswer(MsgButton::Yes);
+             return t.p1_->Table(TblQCode).Data().Path();
+         },
+         [&] {
+             int deleted = 0;
+             return DeleteSelectedQCodes(*t.p1_, Keys({"Q1"}), deleted) && deleted == 1;
+         },
+         [&] {
+             EXPECT_TRUE(Read(t.p1_->Table(TblQCode), "Q1").empty());
+             EXPECT_FALSE(Read(t.p1_->Table(TblQCode), "Q2").empty());
+         }},
+        {"take-off copy",
+         [&] {
+             AddRow(t.p1_->Table(TblQCode), {{"F_CODE", "Q9"}});
+             AddRow(t.p2_->Table(TblQCode), {{"F_CODE", "Q1"}, {"F_DES", "FROM P2"}});
+             t.msgs_.QueueAnswer(MsgButton::No); // without related codes
+             return t.p1_->Table(TblQCode).Data().Path();
+         },
+         [&] { return CopyQCodesBetween(t.p2_, Keys({"Q1"}), t.p1_); },
+         [&] { EXPECT_EQ(Read(t.p1_->Table(TblQCode), "Q1")["F_DES"], "FROM P2"); }},
+        {"take-off update from another project",
+         [&] {
+             AddRow(t.p1_->Table(TblQCode), {{"F_CODE", "Q1"}, {"F_DES", "OLD"}});
+             AddRow(t.p2_->Table(TblQCode), {{"F_CODE", "Q1"}, {"F_DES", "NEW"}});
+             EXPECT_TRUE(InitSurangIlUpdate(takeOffUpdate, *t.p1_, {FitBytes("Q1", 12)}));
+             t.msgs_.QueueAnswer(MsgButton::Ok);
+             return t.p1_->Table(TblQCode).Data().Path();
+         },
+         [&] { return RunSurangIlUpdate(takeOffUpdate, "P2"); },
+         [&] { EXPECT_EQ(Read(t.p1_->Table(TblQCode), "Q1")["F_DES"], "NEW"); }},
         {"resource delete",
          [&] {
              for (const char* c : {"M001", "M002"})
