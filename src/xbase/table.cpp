@@ -278,6 +278,8 @@ struct Table::Impl {
     uint32_t mappedCount = 0;
     // The bytes of the mapping the file holds (stores may go there).
     uint64_t mapFileEnd = 0;
+    // A record was stored through the mapping since it was made.
+    bool mapStored = false;
 
     // position and current record. In exclusive mode a record moved onto is
     // copied out of the mapping only when it is first used (most steps through
@@ -380,6 +382,7 @@ struct Table::Impl {
         Rec();
         map.Unmap();
         mapFileEnd = 0;
+        mapStored = false;
     }
 
     void Remap() {
@@ -416,6 +419,7 @@ struct Table::Impl {
         }
         if (char* p = StoreTarget(r)) {
             WriteStep(dbf.Fd());
+            mapStored = true;
             std::memmove(p, data, RecLen());
             return true;
         }
@@ -1922,7 +1926,14 @@ Status Table::Sync() {
     if (!Done(s)) return s;
     s = d.FlushAll();
     if (s != Status::Ok) return s;
-    if (!d.dbf.Sync()) return Status::IoError;
+    // Records stored through the mapping are unmapped before the sync: the
+    // sync then finds no page mapped writable to clean one by one (a TLB
+    // flush each), and the later stores fault the pages in again anyway.
+    const bool stored = d.mapStored;
+    if (stored) d.Unmap();
+    const bool synced = d.dbf.Sync();
+    if (stored) d.Remap();
+    if (!synced) return Status::IoError;
     if (d.memo.IsOpen() && !d.memo.file().Sync()) return Status::IoError;
     return Status::Ok;
 }
