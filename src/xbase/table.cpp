@@ -342,6 +342,15 @@ struct Table::Impl {
             CopyPending();
         return rec;
     }
+    // The current record to read a value from: in the mapping while it has
+    // not been copied out (reading a few fields costs no whole-record copy).
+    const char* Image() const { return pending ? pending : rec.data(); }
+    // Field `field`'s bytes of Image(); empty for a field number out of range.
+    std::string_view FieldBytes(int field) const {
+        if (field < 0 || size_t(field) >= fields.size()) return {};
+        const FieldInfo& f = fields[size_t(field)];
+        return std::string_view(Image() + f.offset, f.width);
+    }
     // Out of line, so that every field accessor stays a plain read.
     [[gnu::noinline]] void CopyPending() {
         std::memcpy(rec.data(), pending, RecLen());
@@ -1201,8 +1210,7 @@ const char* Table::Record() const {
     return d_->Rec().data();
 }
 bool Table::Deleted() const {
-    const std::vector<char>& rec = d_->Rec();
-    return !rec.empty() && rec[0] == '*';
+    return !d_->rec.empty() && d_->Image()[0] == '*';
 }
 
 std::string_view Table::Raw(int field) const {
@@ -1212,11 +1220,11 @@ std::string_view Table::Raw(int field) const {
 }
 
 std::string Table::GetString(int field) const {
-    return std::string(Raw(field));
+    return std::string(d_->FieldBytes(field));
 }
 
 std::string Table::GetTrimmed(int field) const {
-    std::string_view v = Raw(field);
+    std::string_view v = d_->FieldBytes(field);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\0'))
         v.remove_suffix(1);
     return std::string(v);
@@ -1225,7 +1233,7 @@ std::string Table::GetTrimmed(int field) const {
 double Table::GetDouble(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->Rec().data() + f.offset;
+    const char* p = d_->Image() + f.offset;
     switch (f.type) {
     case 'I':
         return f.width >= 4 ? GetLE32s(p) : 0;
@@ -1256,7 +1264,7 @@ double Table::GetDouble(int field) const {
 int64_t Table::GetInteger(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->Rec().data() + f.offset) : 0;
+    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->Image() + f.offset) : 0;
     double v = GetDouble(field);
     if (!(v > -9.2e18 && v < 9.2e18)) return 0;
     return static_cast<int64_t>(v);
@@ -1265,13 +1273,13 @@ int64_t Table::GetInteger(int field) const {
 Date Table::GetDate(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->Rec().data() + f.offset;
+    const char* p = d_->Image() + f.offset;
     if (f.type == 'T') return f.width >= 8 ? std::max<int32_t>(0, GetLE32s(p)) : 0;
     return DateFromDToS(std::string_view(p, f.width));
 }
 
 bool Table::GetLogical(int field) const {
-    std::string_view v = Raw(field);
+    std::string_view v = d_->FieldBytes(field);
     if (v.empty()) return false;
     char c = v[0];
     return c == 'T' || c == 't' || c == 'Y' || c == 'y';
@@ -1302,7 +1310,7 @@ uint32_t Table::MemoBlock(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     if (!dbf::IsMemoType(f.type)) return 0;
-    return MemoPointer(f, d_->Rec().data());
+    return MemoPointer(f, d_->Image());
 }
 
 Status Table::ReadMemo(int field, std::string& out) {
