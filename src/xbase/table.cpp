@@ -258,12 +258,15 @@ struct Table::Impl {
     dbf::Header header;
     std::vector<FieldInfo> fields;
     std::vector<char> blank;
-    // FieldIndex: the field last found for a name text at an address.
+    // FieldIndex: the field last found for a name text at an address, with
+    // the text as it was then (a reused address with other text misses).
     struct FieldHint {
         const char* text = nullptr;
+        size_t size = 0;
         size_t field = 0;
+        std::array<char, 16> copy{};
     };
-    std::array<FieldHint, 64> fieldHints{};
+    std::array<FieldHint, 128> fieldHints{};
 
     // counts: `count` records exist; in exclusive mode the ones past
     // `diskCount` are still in `appendBuf`.
@@ -873,6 +876,7 @@ Status Table::Close() {
     d.open = false;
     d.fields.clear();
     d.appendBuf.clear();
+    d.fieldHints = {};
     d.Unmap();
     d.filter = Expression();
     d.filterText.clear();
@@ -941,22 +945,27 @@ std::span<const FieldInfo> Table::Fields() const {
 }
 
 int Table::FieldIndex(std::string_view name) const {
+    // Callers name fields by the same few texts over and over: the field
+    // found last for the same text at the same address is taken at once
+    // (the address spread over the slots by a multiplicative hash, since
+    // literals lie a few bytes apart); the hints go when the table closes.
+    const std::vector<FieldInfo>& fields = d_->fields;
+    const uint64_t at = reinterpret_cast<uintptr_t>(name.data());
+    auto& slot = d_->fieldHints[size_t((at * 0x9E3779B97F4A7C15ull) >> 57) % d_->fieldHints.size()];
+    if (!name.empty() && slot.text == name.data() && slot.size == name.size() &&
+        slot.field < fields.size() && std::memcmp(slot.copy.data(), name.data(), name.size()) == 0)
+        return static_cast<int>(slot.field);
+    const std::string_view given = name;
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     while (!name.empty() && name.front() == ' ')
         name.remove_prefix(1);
-    // Callers name fields by the same few texts over and over: the field
-    // found last for the same text address is tried first (and checked, so
-    // a reused address costs only the full search).
-    const std::vector<FieldInfo>& fields = d_->fields;
-    auto& slot =
-        d_->fieldHints[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % d_->fieldHints.size()];
-    if (slot.text == name.data() && slot.field < fields.size() &&
-        EqualNoCase(fields[slot.field].name, name))
-        return static_cast<int>(slot.field);
     for (size_t i = 0; i < fields.size(); ++i)
         if (EqualNoCase(fields[i].name, name)) {
-            slot = {name.data(), i};
+            if (given.size() <= slot.copy.size()) {
+                slot = {given.data(), given.size(), i, {}};
+                std::memcpy(slot.copy.data(), given.data(), given.size());
+            }
             return static_cast<int>(i);
         }
     return -1;
