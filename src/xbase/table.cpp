@@ -258,12 +258,15 @@ struct Table::Impl {
     dbf::Header header;
     std::vector<FieldInfo> fields;
     std::vector<char> blank;
-    // FieldIndex: the field last found for a name text at an address.
+    // FieldIndex: the field last found for a name text at an address, with
+    // the text as it was then (a reused address with other text misses).
     struct FieldHint {
         const char* text = nullptr;
+        size_t size = 0;
         size_t field = 0;
+        std::array<char, 16> copy{};
     };
-    std::array<FieldHint, 64> fieldHints{};
+    std::array<FieldHint, 128> fieldHints{};
 
     // counts: `count` records exist; in exclusive mode the ones past
     // `diskCount` are still in `appendBuf`.
@@ -278,6 +281,8 @@ struct Table::Impl {
     uint32_t mappedCount = 0;
     // The bytes of the mapping the file holds (stores may go there).
     uint64_t mapFileEnd = 0;
+    // A record was stored through the mapping since it was made.
+    bool mapStored = false;
 
     // position and current record. In exclusive mode a record moved onto is
     // copied out of the mapping only when it is first used (most steps through
@@ -340,6 +345,15 @@ struct Table::Impl {
             CopyPending();
         return rec;
     }
+    // The current record to read a value from: in the mapping while it has
+    // not been copied out (reading a few fields costs no whole-record copy).
+    const char* Image() const { return pending ? pending : rec.data(); }
+    // Field `field`'s bytes of Image(); empty for a field number out of range.
+    std::string_view FieldBytes(int field) const {
+        if (field < 0 || size_t(field) >= fields.size()) return {};
+        const FieldInfo& f = fields[size_t(field)];
+        return std::string_view(Image() + f.offset, f.width);
+    }
     // Out of line, so that every field accessor stays a plain read.
     [[gnu::noinline]] void CopyPending() {
         std::memcpy(rec.data(), pending, RecLen());
@@ -380,6 +394,7 @@ struct Table::Impl {
         Rec();
         map.Unmap();
         mapFileEnd = 0;
+        mapStored = false;
     }
 
     void Remap() {
@@ -416,6 +431,7 @@ struct Table::Impl {
         }
         if (char* p = StoreTarget(r)) {
             WriteStep(dbf.Fd());
+            mapStored = true;
             std::memmove(p, data, RecLen());
             return true;
         }
@@ -860,6 +876,7 @@ Status Table::Close() {
     d.open = false;
     d.fields.clear();
     d.appendBuf.clear();
+    d.fieldHints = {};
     d.Unmap();
     d.filter = Expression();
     d.filterText.clear();
@@ -928,22 +945,27 @@ std::span<const FieldInfo> Table::Fields() const {
 }
 
 int Table::FieldIndex(std::string_view name) const {
+    // Callers name fields by the same few texts over and over: the field
+    // found last for the same text at the same address is taken at once
+    // (the address spread over the slots by a multiplicative hash, since
+    // literals lie a few bytes apart); the hints go when the table closes.
+    const std::vector<FieldInfo>& fields = d_->fields;
+    const uint64_t at = reinterpret_cast<uintptr_t>(name.data());
+    auto& slot = d_->fieldHints[size_t((at * 0x9E3779B97F4A7C15ull) >> 57) % d_->fieldHints.size()];
+    if (!name.empty() && slot.text == name.data() && slot.size == name.size() &&
+        slot.field < fields.size() && std::memcmp(slot.copy.data(), name.data(), name.size()) == 0)
+        return static_cast<int>(slot.field);
+    const std::string_view given = name;
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     while (!name.empty() && name.front() == ' ')
         name.remove_prefix(1);
-    // Callers name fields by the same few texts over and over: the field
-    // found last for the same text address is tried first (and checked, so
-    // a reused address costs only the full search).
-    const std::vector<FieldInfo>& fields = d_->fields;
-    auto& slot =
-        d_->fieldHints[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % d_->fieldHints.size()];
-    if (slot.text == name.data() && slot.field < fields.size() &&
-        EqualNoCase(fields[slot.field].name, name))
-        return static_cast<int>(slot.field);
     for (size_t i = 0; i < fields.size(); ++i)
         if (EqualNoCase(fields[i].name, name)) {
-            slot = {name.data(), i};
+            if (given.size() <= slot.copy.size()) {
+                slot = {given.data(), given.size(), i, {}};
+                std::memcpy(slot.copy.data(), given.data(), given.size());
+            }
             return static_cast<int>(i);
         }
     return -1;
@@ -1197,8 +1219,7 @@ const char* Table::Record() const {
     return d_->Rec().data();
 }
 bool Table::Deleted() const {
-    const std::vector<char>& rec = d_->Rec();
-    return !rec.empty() && rec[0] == '*';
+    return !d_->rec.empty() && d_->Image()[0] == '*';
 }
 
 std::string_view Table::Raw(int field) const {
@@ -1208,11 +1229,11 @@ std::string_view Table::Raw(int field) const {
 }
 
 std::string Table::GetString(int field) const {
-    return std::string(Raw(field));
+    return std::string(d_->FieldBytes(field));
 }
 
 std::string Table::GetTrimmed(int field) const {
-    std::string_view v = Raw(field);
+    std::string_view v = d_->FieldBytes(field);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\0'))
         v.remove_suffix(1);
     return std::string(v);
@@ -1221,7 +1242,7 @@ std::string Table::GetTrimmed(int field) const {
 double Table::GetDouble(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->Rec().data() + f.offset;
+    const char* p = d_->Image() + f.offset;
     switch (f.type) {
     case 'I':
         return f.width >= 4 ? GetLE32s(p) : 0;
@@ -1252,7 +1273,7 @@ double Table::GetDouble(int field) const {
 int64_t Table::GetInteger(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->Rec().data() + f.offset) : 0;
+    if (f.type == 'I') return f.width >= 4 ? GetLE32s(d_->Image() + f.offset) : 0;
     double v = GetDouble(field);
     if (!(v > -9.2e18 && v < 9.2e18)) return 0;
     return static_cast<int64_t>(v);
@@ -1261,13 +1282,13 @@ int64_t Table::GetInteger(int field) const {
 Date Table::GetDate(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->Rec().data() + f.offset;
+    const char* p = d_->Image() + f.offset;
     if (f.type == 'T') return f.width >= 8 ? std::max<int32_t>(0, GetLE32s(p)) : 0;
     return DateFromDToS(std::string_view(p, f.width));
 }
 
 bool Table::GetLogical(int field) const {
-    std::string_view v = Raw(field);
+    std::string_view v = d_->FieldBytes(field);
     if (v.empty()) return false;
     char c = v[0];
     return c == 'T' || c == 't' || c == 'Y' || c == 'y';
@@ -1298,7 +1319,7 @@ uint32_t Table::MemoBlock(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     if (!dbf::IsMemoType(f.type)) return 0;
-    return MemoPointer(f, d_->Rec().data());
+    return MemoPointer(f, d_->Image());
 }
 
 Status Table::ReadMemo(int field, std::string& out) {
@@ -1922,7 +1943,14 @@ Status Table::Sync() {
     if (!Done(s)) return s;
     s = d.FlushAll();
     if (s != Status::Ok) return s;
-    if (!d.dbf.Sync()) return Status::IoError;
+    // Records stored through the mapping are unmapped before the sync: the
+    // sync then finds no page mapped writable to clean one by one (a TLB
+    // flush each), and the later stores fault the pages in again anyway.
+    const bool stored = d.mapStored;
+    if (stored) d.Unmap();
+    const bool synced = d.dbf.Sync();
+    if (stored) d.Remap();
+    if (!synced) return Status::IoError;
     if (d.memo.IsOpen() && !d.memo.file().Sync()) return Status::IoError;
     return Status::Ok;
 }

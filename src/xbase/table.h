@@ -29,9 +29,10 @@
 // is rewritten to agree when a table is opened exclusively, so a writer killed
 // between a record and the header costs nothing. In shared mode every read
 // goes to the file; in exclusive mode reads come from a mapping of the file (a
-// record moved onto is copied out only when it is first read, so stepping
-// through an order over records nobody reads costs no copy) and appends are
-// buffered until Flush(), Close() or 1 MB.
+// record moved onto is copied out only when it is first edited or its image or
+// a field's bytes are asked for — Record(), Raw() —, so stepping through an
+// order over records nobody reads costs no copy, and the Get* values are read
+// in place) and appends are buffered until Flush(), Close() or 1 MB.
 //
 // Sharing: byte-range locks (open file description locks) on the DBF:
 //   open mode   byte 0x7FFFFFFF: shared open = read lock, exclusive open = write lock

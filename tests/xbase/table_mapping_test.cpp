@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,79 @@ TEST_F(XbaseTableMapping, CommittedEditsAreInTheFileAtOnce) {
         const std::vector<int64_t> want =
             exclusive ? std::vector<int64_t>{7} : std::vector<int64_t>{10, 20, 3, 4, 50, 60};
         EXPECT_EQ(seqs, want);
+    }
+}
+
+// Values of a record nobody has changed are read straight from the mapping;
+// they must stay the record's values when the mapping goes away under it (a
+// sync or the release of a hold), and give way to the record's changes until
+// they are committed or undone.
+TEST_F(XbaseTableMapping, ValuesReadInPlaceFollowTheRecord) {
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 8, 0},
+                                       {"F_QTY", 'N', 9, 2},
+                                       {"F_DATE", 'D', 8, 0},
+                                       {"F_OK", 'L', 1, 0},
+                                       {"F_MEMO", 'M', 10, 0}};
+    struct Case {
+        const char* name;
+        bool exclusive;
+        // what happens between the move onto record 2 and the reads
+        void (*between)(Table&);
+    };
+    const Case cases[] = {
+        {"exclusive, read at once", true, [](Table&) {}},
+        {"exclusive, after a sync", true, [](Table& t) { EXPECT_EQ(t.Sync(), Status::Ok); }},
+        {"held, read at once", false, [](Table&) {}},
+        {"held, after a sync", false, [](Table& t) { EXPECT_EQ(t.Sync(), Status::Ok); }},
+        {"held, after the release", false, [](Table& t) { EXPECT_EQ(t.Release(), Status::Ok); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Path(("inplace" + std::to_string(++n) + ".dbf").c_str());
+        ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{c.exclusive, false}), Status::Ok);
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutString("F_CODE", "C" + std::to_string(i));
+            t.PutDouble("F_QTY", i * 1.25);
+            t.PutDate("F_DATE", DateFromDToS("2026121" + std::to_string(i)));
+            t.PutLogical("F_OK", i == 2);
+            ASSERT_EQ(t.WriteMemo("F_MEMO", "memo " + std::to_string(i)), Status::Ok);
+        }
+        ASSERT_EQ(t.Go(2), Status::Ok);
+        ASSERT_EQ(t.Delete(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+
+        ASSERT_EQ(t.Open(p, OpenMode{c.exclusive, false}), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        ASSERT_EQ(t.Go(1), Status::Ok);
+        ASSERT_EQ(t.Go(2), Status::Ok);
+        c.between(t);
+        auto expectRecord2 = [&](const char* code, double qty) {
+            EXPECT_EQ(t.GetTrimmed(0), code);
+            EXPECT_EQ(t.GetString("F_CODE"),
+                      std::string(code) + std::string(8 - strlen(code), ' '));
+            EXPECT_DOUBLE_EQ(t.GetDouble("F_QTY"), qty);
+            EXPECT_EQ(t.GetInteger("F_QTY"), int64_t(qty));
+            EXPECT_EQ(t.GetDate("F_DATE"), DateFromDToS("20261212"));
+            EXPECT_TRUE(t.GetLogical("F_OK"));
+            EXPECT_TRUE(t.Deleted());
+            std::string memo;
+            EXPECT_NE(t.MemoBlock(4), 0u);
+            EXPECT_EQ(t.ReadMemo("F_MEMO", memo), Status::Ok);
+            EXPECT_EQ(memo, "memo 2");
+        };
+        expectRecord2("C2", 2.5);
+        ASSERT_EQ(t.PutString("F_CODE", "NEW"), Status::Ok);
+        ASSERT_EQ(t.PutDouble("F_QTY", 7), Status::Ok);
+        expectRecord2("NEW", 7);
+        t.Discard();
+        expectRecord2("C2", 2.5);
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        EXPECT_EQ(t.GetTrimmed(0), "C3");
+        EXPECT_FALSE(t.Deleted());
+        ASSERT_EQ(t.Close(), Status::Ok);
     }
 }

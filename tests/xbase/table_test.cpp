@@ -692,3 +692,36 @@ TEST_F(XbaseTable, DbaseMemoFilesAreReadAndWritten) {
         EXPECT_EQ(memo, std::string(700, 'y'));
     }
 }
+
+// Field names are looked up by the text's address first: a buffer reused for
+// another name, a name padded or in other case, an empty name, and the same
+// texts after the table is reopened with another structure all find the
+// field the name says.
+TEST_F(XbaseTable, FieldNamesFindTheirFieldWhateverTheTextsAddress) {
+    const std::string first = Path("names1.dbf"), second = Path("names2.dbf");
+    ASSERT_EQ(Table::Create(first, BillLayout()), Status::Ok);
+    const std::vector<FieldDef> other{{"F_QTY", 'N', 9, 2}, {"F_CODE", 'C', 4, 0}};
+    ASSERT_EQ(Table::Create(second, other), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(first), Status::Ok);
+    std::string buffer = "F_CODE";
+    const char* const literal = "F_QTY";
+    struct Step {
+        const char* text; // put in the reused buffer
+        int inFirst, inSecond;
+    };
+    const Step steps[] = {{"F_CODE", 0, 1},    {"F_SEQ", 1, -1}, {"f_qty", 3, 0},
+                          {" F_NAME ", 2, -1}, {"", -1, -1},     {"F_CODEX", -1, -1}};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first structure" : "reopened with another");
+        for (int round = 0; round < 2; ++round)
+            for (const Step& s : steps) {
+                buffer.assign(s.text); // same storage, new text
+                EXPECT_EQ(t.FieldIndex(buffer), pass == 0 ? s.inFirst : s.inSecond)
+                    << '"' << s.text << '"';
+                EXPECT_EQ(t.FieldIndex(literal), pass == 0 ? 3 : 0);
+            }
+        EXPECT_EQ(t.FieldIndex(std::string_view()), -1);
+        ASSERT_EQ(t.Open(second), Status::Ok);
+    }
+}
