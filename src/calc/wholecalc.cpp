@@ -14,6 +14,7 @@
 #include "core/ccij.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/memorefs.h"
 #include "core/openproject.h"
 #include "core/progress.h"
 #include "core/progressguard.h"
@@ -516,6 +517,11 @@ bool CalculateWholeProject(TProjInfo& project) {
     if (!options.Confirmed) return false;
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    // The order building, the amounts and the numbering read the same memos.
+    std::vector<const xbase::Table*> memoTables;
+    for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})
+        if (project.Table(t).Active()) memoTables.push_back(&project.Table(t).Data());
+    MemoReadCache memos(std::move(memoTables));
     // Bill rows without a code go, with the list row of the blank code.
     std::vector<uint32_t> blankRows;
     for (billLines.GoTop(); !billLines.Eof() && Blank(billLines.Data().GetString("F_CODE"));
