@@ -444,14 +444,7 @@ TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
     EXPECT_EQ(Numbers(), "H1:2/1/Y H2:3//Y H3:1//Y H4:5/2/N H9:4//Y ");
     TVynTable w;
     ASSERT_TRUE(w.OpenTable(WorkDir().string(), "CCIJ.DBF", "CDX"));
-    auto rows = [&](int order) {
-        std::string out;
-        w.SetOrder(order);
-        for (w.GoTop(); !w.Eof(); w.Skip(1))
-            out += std::to_string(w.RecNo()) + Trim(w.Data().GetString("CC_I")) + ">" +
-                   Trim(w.Data().GetString("CC_J")) + " ";
-        return out;
-    };
+    auto rows = [&](int order) { return vyntest::WorkTableRows(w, order); };
     EXPECT_EQ(rows(0), "1A1>H3 2A1>H1 3H3>H2 4H1>H9 5H2>H1 6H9>1 ");
     EXPECT_EQ(rows(1), "2A1>H1 1A1>H3 4H1>H9 5H2>H1 3H3>H2 6H9>1 ");
     EXPECT_EQ(rows(3), "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 ");

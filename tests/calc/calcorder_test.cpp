@@ -146,14 +146,7 @@ TEST_F(CalcOrderTest, WorkTableLeftBehindHoldsTheFinalRows) {
     EXPECT_EQ(CalcErrorList.size(), size_t(2));
     TVynTable w;
     ASSERT_TRUE(w.OpenTable(WorkDir().string(), "CCIJ.DBF", "CDX"));
-    auto rows = [&](int order) {
-        std::string out;
-        w.SetOrder(order);
-        for (w.GoTop(); !w.Eof(); w.Skip(1))
-            out += std::to_string(w.RecNo()) + w.Data().GetString("CC_D") +
-                   Trim(w.Data().GetString("CC_I")) + ">" + Trim(w.Data().GetString("CC_J")) + " ";
-        return out;
-    };
+    auto rows = [&](int order) { return vyntest::WorkTableRows(w, order); };
     EXPECT_EQ(rows(0), "1DH1>4 2DH2>2 3DH3>3 4DH4>1 5 H5>H6 6 H6>H5 ");
     EXPECT_EQ(rows(3), "6 H6>H5 5 H5>H6 4DH4>1 2DH2>2 3DH3>3 1DH1>4 ");
     EXPECT_EQ(rows(1), "5 H5>H6 6 H6>H5 1DH1>4 2DH2>2 3DH3>3 4DH4>1 ");

@@ -9,6 +9,8 @@
 
 #include "core/catalogcreate.h"
 #include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
 #include "support/testutil.h"
 
 namespace vyntest {
@@ -37,6 +39,19 @@ inline void AddRow(vyn::TProjInfo& p, int table, const std::vector<Cell>& cells)
             d.PutDouble(c.field, c.number);
     }
     ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
+}
+
+// The rows of an open work table through an order (0: record order), each
+// "<record><CC_D>CC_I>CC_J " (CC_D where the table has it).
+inline std::string WorkTableRows(vyn::TVynTable& w, int order) {
+    std::string out;
+    const bool withD = w.Data().FieldIndex("CC_D") >= 0;
+    w.SetOrder(order);
+    for (w.GoTop(); !w.Eof(); w.Skip(1))
+        out += std::to_string(w.RecNo()) + (withD ? w.Data().GetString("CC_D") : "") +
+               vyn::Trim(w.Data().GetString("CC_I")) + ">" + vyn::Trim(w.Data().GetString("CC_J")) +
+               " ";
+    return out;
 }
 
 // UTF-8 test text as CP949.
