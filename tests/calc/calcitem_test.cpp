@@ -442,13 +442,11 @@ TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
     EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
     // H9 is numbered through H1's memo, after the codes of the level above.
     EXPECT_EQ(Numbers(), "H1:2/1/Y H2:3//Y H3:1//Y H4:5/2/N H9:4//Y ");
-    TVynTable w;
-    ASSERT_TRUE(w.OpenTable(WorkDir().string(), "CCIJ.DBF", "CDX"));
-    auto rows = [&](int order) { return vyntest::WorkTableRows(w, order); };
-    EXPECT_EQ(rows(0), "1A1>H3 2A1>H1 3H3>H2 4H1>H9 5H2>H1 6H9>1 ");
-    EXPECT_EQ(rows(1), "2A1>H1 1A1>H3 4H1>H9 5H2>H1 3H3>H2 6H9>1 ");
-    EXPECT_EQ(rows(3), "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 ");
-    w.Close();
+    // In record order, through CC_IJ and through CC_J.
+    const std::vector<std::string> rows = vyntest::LeftWorkRows({0, 1, 3});
+    EXPECT_EQ(rows, (std::vector<std::string>{"1A1>H3 2A1>H1 3H3>H2 4H1>H9 5H2>H1 6H9>1 ",
+                                              "2A1>H1 1A1>H3 4H1>H9 5H2>H1 3H3>H2 6H9>1 ",
+                                              "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 "}));
 }
 
 TEST_F(WholeRunTest, SuccessWritesTheRegisterAndKeepsCalcMarks) {
