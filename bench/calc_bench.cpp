@@ -12,7 +12,8 @@
 // run over a pass reading every list and detail record, every memo and each
 // line's child row without computing, the tables held as the run holds them) and peak_rss_mb
 // (ru_maxrss of a child process that opens the project and runs the calculation once);
-// run_read_calls and run_write_calls count the run's read and write system calls.
+// run_read_calls and run_write_calls count the run's read and write system calls,
+// run_minor_faults its minor page faults.
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 // VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
@@ -96,10 +97,19 @@ IoCalls ProcessIoCalls() {
     return c;
 }
 
+// Minor page faults of the process so far (first touches of mapped file
+// pages and first writes to clean ones): machine load does not change them.
+double MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 void BM_WholeProjectCalculation(benchmark::State& state) {
     static BenchProject b; // its folder goes at exit
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
     IoCalls runIo;
+    double runFaults = 0;
     bool ok = true;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -110,11 +120,13 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
         t0 = std::chrono::steady_clock::now();
         c0 = CpuSeconds();
         const IoCalls io0 = ProcessIoCalls();
+        const double faults0 = MinorFaults();
         ok = Calculate(b.p);
         run = Seconds(t0);
         runCpu = CpuSeconds() - c0;
         const IoCalls io1 = ProcessIoCalls();
         runIo = {io1.reads - io0.reads, io1.writes - io0.writes};
+        runFaults = MinorFaults() - faults0;
     }
     if (!ok) {
         state.SetLabel("errors: " + std::to_string(CalcErrorList.size()));
@@ -153,6 +165,7 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_cpu_s"] = runCpu;
     state.counters["run_read_calls"] = runIo.reads;
     state.counters["run_write_calls"] = runIo.writes;
+    state.counters["run_minor_faults"] = runFaults;
 }
 BENCHMARK(BM_WholeProjectCalculation)->Iterations(1)->Unit(benchmark::kSecond);
 

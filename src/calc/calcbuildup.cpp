@@ -32,8 +32,18 @@ constexpr int kLevels = 10;
 
 using Parts = std::array<double, 3>; // LA, MA, EQ
 
-Parts LineAmounts(const xbase::Table& d) {
-    return {d.GetDouble("F_LA"), d.GetDouble("F_MA"), d.GetDouble("F_EQ")};
+// The detail fields the build-up reads on every line, found once per code.
+struct LineFields {
+    int code, code1, des, sos, qcode, tunit, la, ma, eq;
+    explicit LineFields(const xbase::Table& d)
+        : code(d.FieldIndex("F_CODE")), code1(d.FieldIndex("F_CODE1")), des(d.FieldIndex("F_DES")),
+          sos(d.FieldIndex("F_SOS")), qcode(d.FieldIndex("F_QCODE")),
+          tunit(d.FieldIndex("F_TUNIT")), la(d.FieldIndex("F_LA")), ma(d.FieldIndex("F_MA")),
+          eq(d.FieldIndex("F_EQ")) {}
+};
+
+Parts LineAmounts(const xbase::Table& d, const LineFields& f) {
+    return {d.GetDouble(f.la), d.GetDouble(f.ma), d.GetDouble(f.eq)};
 }
 
 void Add(Parts& to, const Parts& v) {
@@ -41,9 +51,9 @@ void Add(Parts& to, const Parts& v) {
         to[size_t(i)] += v[size_t(i)];
 }
 
-bool SeparateSupply(const xbase::Table& d) {
-    const std::string child = d.GetString("F_CODE1");
-    const std::string supply = Trim(d.GetString("F_TUNIT"));
+bool SeparateSupply(const xbase::Table& d, const LineFields& f) {
+    const std::string_view child = d.Raw(f.code1);
+    const std::string supply = Trim(d.GetString(f.tunit));
     return !child.empty() && child[0] == 'M' && (supply == "2" || supply == "3");
 }
 
@@ -224,6 +234,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
 
     // The lines: a code with lines takes its totals from them.
     xbase::Table& d = detail.Data();
+    const LineFields f(d);
     if (detail.Active() && detail.Engine().Seek(key, true) && !detail.Eof() &&
         d.GetString("F_CODE") == key) {
         PartSums = {};
@@ -245,7 +256,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         prevHeading = 0;
     }
     const bool premium = pass == "99";
-    while (detail.Active() && !detail.Eof() && d.GetString("F_CODE") == key) {
+    while (detail.Active() && !detail.Eof() && d.Raw(f.code) == key) {
         if (premium) {
             const std::string child = MacroUpper(TrimLeft(d.GetString("F_CODE1")));
             if (!child.empty() && child[0] == 'G') {
@@ -258,7 +269,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             continue;
         }
         const uint32_t rec = detail.RecNo();
-        const std::string qcode = Trim(d.GetString("F_QCODE"));
+        const std::string qcode = Trim(d.GetString(f.qcode));
         if (QtyAutoUpdate && bill && !qcode.empty()) {
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
@@ -269,7 +280,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             }
         }
         // Summary level of the line.
-        CurDotLevel = GetDotLevel(d.GetString("F_DES"));
+        CurDotLevel = GetDotLevel(d.GetString(f.des));
         const bool inTables = CurDotLevel >= 1 && CurDotLevel <= kLevels;
         if (CurDotLevel >= 1 && !dots.recordsCleared) {
             dots.record = {};
@@ -295,12 +306,12 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             }
         }
         detail.Go(rec);
-        const std::string stored = d.GetString("F_CODE1");
+        const std::string stored = d.GetString(f.code1);
         ChildLetter = stored.empty() ? std::string(" ") : stored.substr(0, 1);
         CalcDetailLine(project, codeClass, ItemKindLetter, MacroUpper(ChildLetter), mode);
         detail.Go(rec);
         // Headings.
-        const int h = LeadingGtCount(d.GetString("F_DES"));
+        const int h = LeadingGtCount(d.Raw(f.des));
         bool headingError = false;
         if (Trim(ChildLetter) != "" && h >= 1) {
             ReportCalcError(project, codeClass, 81, "");
@@ -331,13 +342,12 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
                 return false;
             }
         } else if (!headingError) {
-            const std::string child = d.GetString("F_CODE1");
-            if (!(d.GetString("F_SOS") == "*" || SeparateSupply(d) || child.empty() ||
-                  child[0] == ' '))
-                Add(headingRun, LineAmounts(d));
+            const std::string_view child = d.Raw(f.code1);
+            if (!(d.Raw(f.sos) == "*" || SeparateSupply(d, f) || child.empty() || child[0] == ' '))
+                Add(headingRun, LineAmounts(d, f));
         }
-        if (CurDotLevel >= 2 && inTables && !SeparateSupply(d))
-            Add(dots.sum[size_t(CurDotLevel - 1)], LineAmounts(d));
+        if (CurDotLevel >= 2 && inTables && !SeparateSupply(d, f))
+            Add(dots.sum[size_t(CurDotLevel - 1)], LineAmounts(d, f));
         if (inTables) {
             dots.record[size_t(CurDotLevel)] = rec;
             PrevDotLevel = CurDotLevel;

@@ -271,20 +271,27 @@ void AddRelations(const std::string& memoText, std::vector<std::string>& list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
-                         bool compositeOnly, bool& added) {
-    if (Trim(memoText).empty() || !CalcWorkTable || !CalcWorkTable->Active()) return true;
-    std::vector<std::string> refs;
+std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool compositeOnly) {
+    std::vector<std::string> refs, out;
     AddRelations(memoText, refs);
-    Work w(*CalcWorkTable);
-    const int order = w.t.IndexOrd();
     for (const std::string& ref : refs) {
         const std::string key = CodeGroupKey(ref);
         if (key.size() == 1 && ContainsText(key, " FLMG")) continue;
         if (key.empty()) continue;
+        if (compositeOnly && !IsCompositeCode(ref)) continue;
+        out.push_back(ref);
+    }
+    return out;
+}
+
+bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
+                         bool compositeOnly, bool& added) {
+    if (Trim(memoText).empty() || !CalcWorkTable || !CalcWorkTable->Active()) return true;
+    Work w(*CalcWorkTable);
+    const int order = w.t.IndexOrd();
+    for (const std::string& ref : MemoRelationCodes(memoText, compositeOnly)) {
         w.t.SetOrder(order);
         if (w.t.Engine().Seek(w.prefix + Pad(parentCode) + Pad(ref), false)) continue;
-        if (compositeOnly && !IsCompositeCode(ref)) continue;
         if (w.Append(parentCode, ref)) added = true;
     }
     w.t.SetOrder(order);

@@ -28,10 +28,14 @@ bool IsCodeIncluded(const std::string& mode, const std::string& code);
 // The codes a memo references, each once, without a "." suffix, sorted.
 void AddRelations(const std::string& memoText, std::vector<std::string>& list);
 
+// The references of a memo a parent can wait for: no labour, material or
+// expense code (nor the bare letter F) and, with compositeOnly, composite;
+// each once, sorted.
+std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool compositeOnly);
+
 // Appends a pair parent -> reference to the open work table for every
-// reference of the memo that is no labour, material or expense code (nor the
-// bare letter F), not yet paired and, with compositeOnly, composite. Sets
-// added when it appended one. Always true.
+// reference of MemoRelationCodes not yet paired. Sets added when it appended
+// one. Always true.
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
                          bool compositeOnly, bool& added);
 

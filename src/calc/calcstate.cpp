@@ -287,7 +287,9 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
             if (v.name.compare(0, 3, "QTY") != 0 || v.name == "QTY" || v.letter != "F") continue;
             memo += v.name + ":" + GeneralNumberText(ValueNumber(v.value)) + "\r\n";
         }
-        if (!xbase::Done(data.WriteMemo("F_QTYMEMO", memo))) return false;
+        const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
+        ForgetReadMemos();
+        if (!xbase::Done(written)) return false;
         StoreField(m, data, "F_DES");
         if (m.VariableType("F_QTY") != "U")
             StoreNumber(data, "F_QTY", ValueNumber(m.GetVariable("F_QTY")), false);

@@ -1,6 +1,9 @@
 #include "calc/wholecalc.h"
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 #include "calc/calcerror.h"
@@ -14,6 +17,7 @@
 #include "core/ccij.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/memorefs.h"
 #include "core/openproject.h"
 #include "core/progress.h"
 #include "core/progressguard.h"
@@ -29,6 +33,8 @@ namespace vyn {
 int NumberingMode = 0;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kBillLetters = "ABCD0123456789";
 // First letters of codes that are never numbered.
@@ -172,25 +178,55 @@ std::string MissingChildText(const std::string& code, const std::string& child) 
            "   [프로젝트 검사]작업을 수행하십시오.";
 }
 
-bool AppendWorkRow(const std::string& i, const std::string& j) {
-    xbase::Table& w = CalcWorkTable->Data();
-    if (!xbase::Done(w.Append())) return false;
-    w.PutString("CC_I", i);
-    w.PutString("CC_J", j);
-    return xbase::Done(w.Commit());
-}
+// The numbering's work rows (pairs CC_I -> CC_J, ready rows CC_I -> its
+// number), kept in memory while the numbering runs and written to the work
+// table once at its end, as the rows appended one by one would stand there.
+struct NumberingWork {
+    std::vector<CalcWorkRow> rows;
+    std::unordered_set<std::string> pairs, codes; // CC_I + CC_J, CC_I
 
-bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
-    TVynTable& w = *CalcWorkTable;
+    // A code as the table's field holds it.
+    static std::string Fit(const std::string& code) {
+        std::string f = code.substr(0, std::min<size_t>(code.size(), CodeWidth));
+        f.resize(CodeWidth, ' ');
+        return f;
+    }
+    // The rows of the open work table.
+    void Load() {
+        xbase::Table& d = CalcWorkTable->Data();
+        for (uint32_t rec = 1; rec <= d.PhysicalCount(); ++rec)
+            if (CalcWorkTable->Go(rec)) Append(d.GetString("CC_I"), d.GetString("CC_J"));
+    }
+    bool HasPair(const std::string& i, const std::string& j) const {
+        return pairs.count(Fit(i) + Fit(j)) != 0;
+    }
+    bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
+    void Append(const std::string& i, const std::string& j) {
+        CalcWorkRow r{"", Fit(i), Fit(j)};
+        pairs.insert(r.i + r.j);
+        codes.insert(r.i);
+        rows.push_back(std::move(r));
+    }
+    // Makes the work table afresh with the rows (its object stays).
+    void WriteOut() const {
+        if (!CalcWorkTable || !CalcWorkTable->Active()) return;
+        const fs::path path = CalcWorkTable->Data().Path();
+        OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), false, rows);
+    }
+};
+
+// The numbering's rows while NumberUnitPriceItems runs.
+NumberingWork* Numbering = nullptr;
+
+bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, NumberingWork& w) {
     std::string x = Trim(billCode);
     int ready = 0;
     // Rows already in the work table belong to the bills numbered before:
     // each of their children has rows of its own by now, so the search for
     // the next code starts after them (a scan from the first row would make
     // the numbering grow with the square of the bills).
-    uint32_t last = w.Data().PhysicalCount();
+    size_t last = w.rows.size();
     for (;;) {
-        w.SetOrder(1);
         bool added = false;
         Found f = FindCode(project, x);
         if (f.cls < 0) return PackWarning();
@@ -202,10 +238,19 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
         l.Commit();
         LastNumbered = x;
         LastNumberedClass = f.cls;
+        // A memo's references become pairs of the code.
+        auto pairMemo = [&](const std::string& memo) {
+            if (Trim(memo).empty()) return;
+            for (const std::string& ref : MemoRelationCodes(memo, false))
+                if (!w.HasPair(x, ref)) {
+                    w.Append(x, ref);
+                    added = true;
+                }
+        };
         if (memoKind) {
             std::string memo;
             ReadRowMemo(*f.list, memo);
-            AddRelationsForCode(x, memo, false, added);
+            pairMemo(memo);
         }
         TVynTable& d = *f.detail;
         const std::string key = Pad(x);
@@ -227,9 +272,8 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
                                     "오류");
                         return false;
                     }
-                    w.SetOrder(1);
-                    if (!w.Engine().Seek(key + Pad(child), false)) {
-                        AppendWorkRow(x, child);
+                    if (!w.HasPair(x, child)) {
+                        w.Append(x, child);
                         added = true;
                     }
                 }
@@ -237,25 +281,18 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode) {
                 if (memoKind || c == 'F') {
                     std::string memo;
                     ReadRowMemo(d, memo);
-                    w.SetOrder(1);
-                    AddRelationsForCode(x, memo, false, added);
+                    pairMemo(memo);
                 }
                 d.Go(rec);
             }
         }
-        if (!added) AppendWorkRow(x, PadLeft(Variant(int64_t(++ready)), 12));
+        if (!added) w.Append(x, PadLeft(Variant(int64_t(++ready)), 12));
         // The next code: the first pair child after the last one taken that
         // has no rows of its own yet.
         bool next = false;
-        const uint32_t count = w.Data().PhysicalCount();
-        for (uint32_t rec = last + 1; rec <= count && !next; ++rec) {
-            w.Go(rec);
-            const std::string j = w.Data().GetString("CC_J");
-            if (j.empty() || j[0] == ' ') continue;
-            w.SetOrder(2);
-            const bool seen = w.Engine().Seek(Pad(j), false);
-            w.SetOrder(1);
-            if (seen) continue;
+        for (size_t rec = last + 1; rec <= w.rows.size() && !next; ++rec) {
+            const std::string& j = w.rows[rec - 1].j;
+            if (j.empty() || j[0] == ' ' || w.HasRow(j)) continue;
             x = Trim(j);
             last = rec;
             next = true;
@@ -380,7 +417,15 @@ bool NumberItemTree(TProjInfo& project, const std::string& code) {
 }
 
 bool NumberItemsInBillOrder(TProjInfo& project, const std::string& billCode) {
-    if (NumberingMode != 2) return NumberBreadthFirst(project, billCode);
+    if (NumberingMode != 2) {
+        if (Numbering) return NumberBreadthFirst(project, billCode, *Numbering);
+        if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
+        NumberingWork work;
+        work.Load();
+        const bool ok = NumberBreadthFirst(project, billCode, work);
+        work.WriteOut();
+        return ok;
+    }
     Found f = FindCode(project, billCode);
     if (f.cls < 0) return PackWarning();
     TVynTable& d = *f.detail;
@@ -404,6 +449,15 @@ bool NumberItemsInBillOrder(TProjInfo& project, const std::string& billCode) {
 bool NumberUnitPriceItems(TProjInfo& project) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
     CalcWorkTable->SetOrder(1);
+    // The work rows live in memory until the bills are numbered (or the
+    // numbering stops); the table is written then.
+    NumberingWork work;
+    Numbering = &work;
+    auto writeOut = [&] {
+        if (!Numbering) return;
+        Numbering = nullptr;
+        work.WriteOut();
+    };
     TVynTable& billLines = project.Table(TblNCode1);
     TVynTable& bills = project.Table(TblNCode2);
     billLines.GoTop();
@@ -414,12 +468,14 @@ bool NumberUnitPriceItems(TProjInfo& project) {
             if (bills.Data().GetString("F_PROJ") == "Y") continue;
             const uint32_t rec = bills.RecNo();
             if (!NumberItemsInBillOrder(project, bills.Data().GetString("F_CODE"))) {
+                writeOut();
                 FreeCalcWorkTable();
                 return false;
             }
             bills.Go(rec);
         }
     }
+    writeOut();
     // Analyses the bill does not use are numbered after the used ones.
     if (NumberingMode != 1) {
         for (int table : {TblHCode2, TblECode2}) {
@@ -516,6 +572,11 @@ bool CalculateWholeProject(TProjInfo& project) {
     if (!options.Confirmed) return false;
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    // The order building, the amounts and the numbering read the same memos.
+    std::vector<const xbase::Table*> memoTables;
+    for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})
+        if (project.Table(t).Active()) memoTables.push_back(&project.Table(t).Data());
+    MemoReadCache memos(std::move(memoTables));
     // Bill rows without a code go, with the list row of the blank code.
     std::vector<uint32_t> blankRows;
     for (billLines.GoTop(); !billLines.Eof() && Blank(billLines.Data().GetString("F_CODE"));

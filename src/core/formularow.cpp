@@ -41,6 +41,7 @@ bool WriteFormulaRow(const FormulaRow& row, bool append) {
               xbase::Done(t.PutString("F_SIZE", row.size)) &&
               xbase::Done(t.PutString("F_QUNIT", row.unit)) &&
               xbase::Done(t.WriteMemo("F_MEMO", row.memo)) && xbase::Done(t.Commit());
+    ForgetReadMemos();
     if (!ok) {
         DropFailedRow(t, appended);
         ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");

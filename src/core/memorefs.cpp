@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 
 #include "core/codescheme.h"
 #include "core/progress.h"
@@ -109,16 +111,60 @@ void ShowMemoDamage() {
                                  MsgButtons::Ok, MsgButton::Ok);
 }
 
+// The memos of the live MemoReadCache by table and memo block.
+struct MemoKey {
+    const xbase::Table* table;
+    uint32_t block;
+    bool operator==(const MemoKey&) const = default;
+};
+struct MemoKeyHash {
+    size_t operator()(const MemoKey& k) const {
+        return std::hash<const void*>()(k.table) ^ (size_t(k.block) * 0x9E3779B97F4A7C15ull);
+    }
+};
+struct ReadMemoStore {
+    std::vector<const xbase::Table*> tables;
+    std::unordered_map<MemoKey, std::string, MemoKeyHash> memos;
+    bool Keeps(const xbase::Table* t) const {
+        return std::find(tables.begin(), tables.end(), t) != tables.end();
+    }
+};
+ReadMemoStore* ReadMemos = nullptr;
+
 } // namespace
 
 // ---- reading ----
 
+MemoReadCache::MemoReadCache(std::vector<const xbase::Table*> tables)
+    : outer_(ReadMemos == nullptr) {
+    if (outer_) ReadMemos = new ReadMemoStore{std::move(tables), {}};
+}
+
+MemoReadCache::~MemoReadCache() {
+    if (!outer_) return;
+    delete ReadMemos;
+    ReadMemos = nullptr;
+}
+
+void ForgetReadMemos() {
+    if (ReadMemos) ReadMemos->memos.clear();
+}
+
 bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& text) {
     const int f = table.FieldIndex(field);
     if (f < 0 || !table.IsOpen()) return false;
+    const uint32_t block = ReadMemos && ReadMemos->Keeps(&table) ? table.MemoBlock(f) : 0;
+    if (block != 0 && block != 0xFFFFFFFFu) {
+        if (const auto it = ReadMemos->memos.find({&table, block}); it != ReadMemos->memos.end()) {
+            text = it->second;
+            return true;
+        }
+    }
     std::string memo;
     xbase::Status s = table.ReadMemo(f, memo);
     if (s == xbase::Status::Ok && memo.size() <= MemoMaxLength) {
+        if (block != 0 && block != 0xFFFFFFFFu)
+            ReadMemos->memos.emplace(MemoKey{&table, block}, memo);
         text = std::move(memo);
         return true;
     }
@@ -324,7 +370,10 @@ namespace {
 bool PostRecord(xbase::Table& t, const std::string* code1, const std::string* memo) {
     xbase::Status s = xbase::Status::Ok;
     if (code1) s = t.PutString("F_CODE1", *code1);
-    if (xbase::Done(s) && memo) s = t.WriteMemo("F_MEMO", *memo);
+    if (xbase::Done(s) && memo) {
+        s = t.WriteMemo("F_MEMO", *memo);
+        ForgetReadMemos();
+    }
     if (xbase::Done(s)) s = t.Commit();
     if (xbase::Done(s)) return true;
     t.Discard();

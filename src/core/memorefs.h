@@ -37,6 +37,25 @@ bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& tex
 // false, silently, for a damaged or too long one.
 bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text);
 
+// While a MemoReadCache lives, ReadMemoField keeps the memos it reads from
+// the tables named (they stay open meanwhile) and answers a later read of the
+// same memo (same table, same memo block) from memory: a run's passes read
+// the same memos one after the other. A memo written while one lives is
+// followed by ForgetReadMemos() (the write may reuse a freed block for
+// another text). A nested cache leaves the outer one as it is.
+class MemoReadCache {
+public:
+    explicit MemoReadCache(std::vector<const xbase::Table*> tables);
+    ~MemoReadCache();
+    MemoReadCache(const MemoReadCache&) = delete;
+    MemoReadCache& operator=(const MemoReadCache&) = delete;
+
+private:
+    bool outer_ = false;
+};
+// Drops every memo the live cache keeps (nothing without one).
+void ForgetReadMemos();
+
 // At the first ".": code = the trimmed text before it, suffix = the trimmed
 // text from the "." on; without ".": the trimmed reference and "".
 void SplitCodeSuffix(std::string_view ref, std::string& code, std::string& suffix);

@@ -2,6 +2,7 @@
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
+#include "core/memorefs.h"
 #include "core/openproject_reg.h"
 #include "core/projinfo.h"
 #include "core/projinifile.h"
@@ -430,6 +431,7 @@ void RegPutMemo(const std::string& field, const std::string& value) {
     xbase::Table& t = SysProjTable.Data();
     const int i = t.FieldIndex(field);
     if (i >= 0) t.WriteMemo(i, value);
+    ForgetReadMemos();
 }
 
 bool RegPost() {

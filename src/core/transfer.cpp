@@ -112,7 +112,9 @@ bool CopyMemo(xbase::Table& dest, int j, xbase::Table& source, int i, bool widen
         }
     }
     if (j < 0 || dest.Field(j).type != 'M') return true;
-    return Done(dest.WriteMemo(j, text));
+    const bool written = Done(dest.WriteMemo(j, text));
+    ForgetReadMemos();
+    return written;
 }
 
 void AddFacilityCodes(xbase::Table& dest, xbase::Table& source, const TransferOptions& o) {

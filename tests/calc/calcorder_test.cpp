@@ -144,20 +144,10 @@ TEST_F(CalcOrderTest, WorkTableLeftBehindHoldsTheFinalRows) {
     EXPECT_FALSE(RunAll(order));
     EXPECT_EQ(order, "H4,H2,H3,H1");
     EXPECT_EQ(CalcErrorList.size(), size_t(2));
-    TVynTable w;
-    ASSERT_TRUE(w.OpenTable(WorkDir().string(), "CCIJ.DBF", "CDX"));
-    auto rows = [&](int order) {
-        std::string out;
-        w.SetOrder(order);
-        for (w.GoTop(); !w.Eof(); w.Skip(1))
-            out += std::to_string(w.RecNo()) + w.Data().GetString("CC_D") +
-                   Trim(w.Data().GetString("CC_I")) + ">" + Trim(w.Data().GetString("CC_J")) + " ";
-        return out;
-    };
-    EXPECT_EQ(rows(0), "1DH1>4 2DH2>2 3DH3>3 4DH4>1 5 H5>H6 6 H6>H5 ");
-    EXPECT_EQ(rows(3), "6 H6>H5 5 H5>H6 4DH4>1 2DH2>2 3DH3>3 1DH1>4 ");
-    EXPECT_EQ(rows(1), "5 H5>H6 6 H6>H5 1DH1>4 2DH2>2 3DH3>3 4DH4>1 ");
-    w.Close();
+    const std::vector<std::string> rows = vyntest::LeftWorkRows({0, 3, 1});
+    EXPECT_EQ(rows, (std::vector<std::string>{"1DH1>4 2DH2>2 3DH3>3 4DH4>1 5 H5>H6 6 H6>H5 ",
+                                              "6 H6>H5 5 H5>H6 4DH4>1 2DH2>2 3DH3>3 1DH1>4 ",
+                                              "5 H5>H6 6 H6>H5 1DH1>4 2DH2>2 3DH3>3 4DH4>1 "}));
 }
 
 TEST_F(CalcOrderTest, HandEnteredAmountsStay) {

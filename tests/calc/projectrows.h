@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/catalogcreate.h"
 #include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "platform/paths.h"
 #include "support/testutil.h"
 
 namespace vyntest {
@@ -37,6 +41,27 @@ inline void AddRow(vyn::TProjInfo& p, int table, const std::vector<Cell>& cells)
             d.PutDouble(c.field, c.number);
     }
     ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
+}
+
+// The rows of the work table a run left in the work folder, through each of
+// the orders (0: record order), each "<record><CC_D>CC_I>CC_J " (CC_D where
+// the table has it).
+inline std::vector<std::string> LeftWorkRows(std::initializer_list<int> orders) {
+    std::vector<std::string> out;
+    vyn::TVynTable w;
+    EXPECT_TRUE(w.OpenTable(vyn::WorkDir().string(), "CCIJ.DBF", "CDX"));
+    const bool withD = w.Data().FieldIndex("CC_D") >= 0;
+    for (int order : orders) {
+        std::string rows;
+        w.SetOrder(order);
+        for (w.GoTop(); !w.Eof(); w.Skip(1))
+            rows += std::to_string(w.RecNo()) + (withD ? w.Data().GetString("CC_D") : "") +
+                    vyn::Trim(w.Data().GetString("CC_I")) + ">" +
+                    vyn::Trim(w.Data().GetString("CC_J")) + " ";
+        out.push_back(rows);
+    }
+    w.Close();
+    return out;
 }
 
 // UTF-8 test text as CP949.

@@ -184,6 +184,60 @@ TEST(MemoRefs, ReadMemoFieldAndQuiet) {
     FatalMemoFlag = false;
 }
 
+// A live read cache answers repeated reads of the tables it names from
+// memory; a memo written meanwhile may take the block of a memo read before,
+// and is read afresh once the writer forgets the kept memos.
+TEST(MemoRefs, ReadCacheKeepsMemosUntilOneIsWritten) {
+    vyntest::TempDir dir;
+    const std::vector<xbase::FieldDef> fields = {{"F_CODE", 'C', 12, 0}, {"F_MEMO", 'M', 10, 0}};
+    // Opened alone, a table gives a freed memo block to its next memo.
+    auto open = [&](xbase::Table& t, const std::string& name) {
+        const std::string path = dir.str() + "/" + name + ".DBF";
+        ASSERT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
+        ASSERT_EQ(t.Open(path, {true, false}), xbase::Status::Ok);
+        for (const char* m : {"one", "two"}) {
+            ASSERT_EQ(t.Append(), xbase::Status::Ok);
+            ASSERT_EQ(t.WriteMemo("F_MEMO", m), xbase::Status::Ok);
+            ASSERT_EQ(t.Commit(), xbase::Status::Ok);
+        }
+    };
+    auto read = [](xbase::Table& t, uint32_t rec) {
+        std::string text = "old";
+        EXPECT_EQ(t.Go(rec), xbase::Status::Ok);
+        EXPECT_TRUE(ReadMemoField(t, "F_MEMO", text));
+        return text;
+    };
+    // Record 1 takes a new memo; record 3's memo takes its old block.
+    auto rewrite = [](xbase::Table& t, uint32_t oldBlock) {
+        ASSERT_EQ(t.Go(1), xbase::Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", "uno"), xbase::Status::Ok);
+        ASSERT_EQ(t.Commit(), xbase::Status::Ok);
+        ASSERT_EQ(t.Append(), xbase::Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", "tre"), xbase::Status::Ok);
+        ASSERT_EQ(t.Commit(), xbase::Status::Ok);
+        ASSERT_EQ(t.MemoBlock(1), oldBlock);
+    };
+    xbase::Table named, other;
+    open(named, "NAMED");
+    open(other, "OTHER");
+    MemoReadCache cache({&named});
+    for (xbase::Table* t : {&named, &other}) {
+        EXPECT_EQ(read(*t, 1), "one");
+        EXPECT_EQ(read(*t, 2), "two");
+        ASSERT_EQ(t->Go(1), xbase::Status::Ok);
+        rewrite(*t, t->MemoBlock(1));
+    }
+    // The table not named was never kept: read afresh without a word.
+    EXPECT_EQ(read(other, 3), "tre");
+    ForgetReadMemos();
+    const struct {
+        uint32_t rec;
+        const char* want;
+    } cases[] = {{1, "uno"}, {2, "two"}, {3, "tre"}, {1, "uno"}, {3, "tre"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(read(named, c.rec), c.want) << c.rec;
+}
+
 // A project in a temp folder with its thirteen tables open in a slot object.
 class ProjectChange : public testing::Test {
 protected:
