@@ -247,6 +247,37 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
     return r != 0 && table.Go(r);
 }
 
+bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
+    text_.clear();
+    entries_.clear();
+    const int order = lines.IndexOrd();
+    lines.SetOrder(0);
+    xbase::Table& src = lines.Data();
+    const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ");
+    entries_.reserve(src.PhysicalCount());
+    text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
+    std::string key;
+    bool ordered = true, cancelled = false;
+    for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
+        const std::string_view itemCode = src.Raw(code);
+        const double seq = src.GetDouble(seqField);
+        LineKeyInto(key, itemCode, seq);
+        if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
+        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
+                            static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq});
+        text_.append(key);
+        if (!read()) {
+            cancelled = true;
+            break;
+        }
+    }
+    lines.SetOrder(order);
+    if (!ordered)
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+    return !cancelled;
+}
+
 namespace {
 
 // The fields copied from a stage table into a work table, by field number
@@ -297,7 +328,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        std::string key, lastKey;
+        StageLineKeys keys;
+        std::string_view lastKey;
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
             earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -307,43 +339,41 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             heads.SetOrder(1);
             lines.SetOrder(1);
             xbase::Table& src = lines.Data();
-            const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ");
             FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
             if (wide) {
                 const FieldPairs texts =
                     CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
                 copied.insert(copied.end(), texts.begin(), texts.end());
             }
-            std::string lastCode;
+            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
+                EndRptProgress();
+                return false;
+            }
+            std::string_view lastCode;
             bool lastIsF = false;
-            lastKey.clear();
-            for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                const std::string itemCode = src.GetString(code);
-                const double seq = src.GetDouble(seqField);
+            lastKey = {};
+            for (const StageLineKeys::Entry& e : keys.Entries()) {
+                const std::string_view itemCode = keys.Code(e), key = keys.Key(e);
                 bool skip = false;
                 if (dropF) {
-                    if (itemCode != lastCode) {
+                    if (lastCode.data() == nullptr || itemCode != lastCode) {
                         lastCode = itemCode;
                         lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
                                   Trim(heads.Data().GetString("F_TF")) == "F";
                     }
                     skip = lastIsF;
                 }
-                LineKeyInto(key, itemCode, seq);
                 const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
                 if (write) {
+                    lines.Go(e.recno);
                     out.Append();
                     out.PutString(outCode, itemCode);
-                    out.PutDouble(outSeq, seq);
+                    out.PutDouble(outSeq, e.seq);
                     CopyFields(out, src, copied);
                     out.Commit();
                 }
-                records->Add(i, false, key, src.RecNo(), write ? out.RecNo() : 0);
+                records->Add(i, false, key, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
-                if (!progress.Read()) {
-                    EndRptProgress();
-                    return false;
-                }
             }
         }
         EndRptProgress();

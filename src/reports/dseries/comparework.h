@@ -112,6 +112,28 @@ private:
     std::array<Keys, kMaxStages + 1> heads_, lines_;
 };
 
+// The visible records of a stage's line table read in record order (one
+// step a record, no index pages) and given in the order of its code tag:
+// RptLineKey order, equal keys by record number.
+class StageLineKeys {
+public:
+    struct Entry {
+        uint32_t at, length, codeLength, recno;
+        double seq;
+    };
+    // False when `read` (told of every record) cancels. The table's order
+    // is left as it was.
+    bool Read(TVynTable& lines, const std::function<bool()>& read);
+    const std::vector<Entry>& Entries() const { return entries_; }
+    std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
+    // The item code as stored (the key without its Seq).
+    std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
+
+private:
+    std::string text_;
+    std::vector<Entry> entries_;
+};
+
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
 // false when cancelled. `records`, when given, learns where every stage

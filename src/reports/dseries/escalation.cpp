@@ -410,6 +410,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : stages)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
+        StageLineKeys keys;
         for (size_t v = 0; v < stages.size(); ++v) {
             const int i = stages[v];
             earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
@@ -417,18 +418,20 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
-            const int code = src.FieldIndex("F_CODE"), seq = src.FieldIndex("F_SEQ");
-            std::string last;
-            for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                std::string key = RptLineKey(src.GetString(code), src.GetDouble(seq));
+            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
+                EndRptProgress();
+                return false;
+            }
+            std::string_view last;
+            for (const StageLineKeys::Entry& e : keys.Entries()) {
+                const std::string_view key = keys.Key(e);
                 const bool write = records->IsNew(i, false, key, last, earlier);
-                if (write) copy.Append(f1.Data(), src);
-                records->Add(i, false, key, src.RecNo(), write ? f1.Data().RecNo() : 0);
-                last = std::move(key);
-                if (!progress.Read()) {
-                    EndRptProgress();
-                    return false;
+                if (write) {
+                    lines.Go(e.recno);
+                    copy.Append(f1.Data(), src);
                 }
+                records->Add(i, false, key, e.recno, write ? f1.Data().RecNo() : 0);
+                last = key;
             }
         }
         EndRptProgress();
