@@ -44,22 +44,28 @@ void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
 
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks).
+namespace {
+int SourceField(const xbase::Table& t, const char* name);
+} // namespace
+
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
-    const int s = src.FieldIndex(field);
+    const int s = SourceField(src, field.c_str());
     if (s < 0) return;
     const int f = row.Field(field);
-    if (f >= 0 && IsNumber(row.Table(), f)) {
-        row.Number(field, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
+    if (f < 0) return;
+    if (IsNumber(row.Table(), f)) {
+        row.Number(f, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
         return;
     }
-    const std::string text = Trim(src.GetString(s));
-    row.Text(field, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : text);
+    row.Table().PutString(f, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s))
+                                              : Trim(src.GetString(s)));
 }
 
 namespace {
 
-// The field number of `name` (a literal) in a stage table, remembered by the
-// table's and the name's addresses and checked against the field's name.
+// The field number of `name` (a literal or a layout's field name) in a stage
+// table, remembered by the table's and the name's addresses and checked
+// against the field's name.
 int SourceField(const xbase::Table& t, const char* name) {
     struct Slot {
         const xbase::Table* table = nullptr;

@@ -590,7 +590,13 @@ public:
         : run_(run), hooks_(hooks), records_(records), lines_(records.WorkOrder(false)), f1_(f1),
           f2_(f2), out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
         pageField_ = out_.FieldIndex("F_PAGE");
+        sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
+        if (!hooks_.stageOrder.empty())
+            stages_ = hooks_.stageOrder;
+        else
+            for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i)
+                stages_.push_back(i);
     }
 
     // False after a cancel.
@@ -623,13 +629,7 @@ public:
 
 private:
     // The stages a row reads, in their order.
-    std::vector<int> Stages() const {
-        if (!hooks_.stageOrder.empty()) return hooks_.stageOrder;
-        std::vector<int> all;
-        for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i)
-            all.push_back(i);
-        return all;
-    }
+    const std::vector<int>& Stages() const { return stages_; }
 
     void Begin() {
         out_.Append();
@@ -681,7 +681,7 @@ private:
         for (; at != lines_.end() && at->key.substr(0, code.size()) == code; ++at) {
             f1_.Go(at->record);
             const std::string key(at->key);
-            const bool pageBreak = Trim(l.GetString("F_SOS")) == "S";
+            const bool pageBreak = sosField_ >= 0 && Trim(l.GetString(sosField_)) == "S";
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
             bool first = true;
@@ -720,7 +720,8 @@ private:
     TVynTable &f1_, &f2_;
     xbase::Table& out_;
     CompareRow row_;
-    int pageField_ = -1;
+    std::vector<int> stages_;
+    int pageField_ = -1, sosField_ = -1;
     int perPage_ = 35;
     int page_ = 1;
 };
