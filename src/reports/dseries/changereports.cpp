@@ -299,9 +299,7 @@ private:
         return n > 0 && flag != 0 && flag != 9;
     }
     // Spec n filled and naming a field of the report table.
-    bool Writes(CompareRow& row, int n) const {
-        return Filled(n) && !row.SpecField(n).empty() && row.Field(row.SpecField(n)) >= 0;
-    }
+    bool Writes(CompareRow& row, int n) const { return Filled(n) && row.SpecFieldNumber(n) >= 0; }
 
     std::string Code(const xbase::Table& h, bool strip) const {
         const std::string code =

@@ -166,6 +166,12 @@ void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recn
     k.text.append(key);
 }
 
+void StageRecords::Reserve(int stage, bool head, size_t count, size_t bytes) {
+    Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+    k.entries.reserve(k.entries.size() + count);
+    k.text.reserve(k.text.size() + bytes);
+}
+
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
     return (head ? heads_ : lines_)[static_cast<size_t>(stage)];
 }
@@ -349,6 +355,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 EndRptProgress();
                 return false;
             }
+            records->Reserve(i, false, keys.Entries().size(), keys.KeyBytes());
             std::string_view lastCode;
             bool lastIsF = false;
             lastKey = {};
@@ -537,29 +544,44 @@ int CompareRow::SpecCount() const {
     return static_cast<int>(run_.FillFlags.size());
 }
 
+void CompareRow::KnowSpecs() const {
+    const std::vector<RptPageColumn>& columns = run_.Layout.columns;
+    if (specColumns_ == columns.data() && specColumnCount_ == columns.size()) return;
+    specFields_.clear();
+    specNumbers_.clear();
+    for (const RptPageColumn& c : columns) {
+        if (c.specIndex < 1) continue;
+        const auto at = static_cast<size_t>(c.specIndex - 1);
+        if (specFields_.size() <= at) {
+            specFields_.resize(at + 1, nullptr);
+            specNumbers_.resize(at + 1, -1);
+        }
+        if (!specFields_[at]) {
+            specFields_[at] = &c.field;
+            specNumbers_[at] = c.field.empty() ? -1 : FieldByName(c.field);
+        }
+    }
+    specColumns_ = columns.data();
+    specColumnCount_ = columns.size();
+}
+
 const std::string& CompareRow::SpecField(int n) const {
     static const std::string none;
-    const std::vector<RptPageColumn>& columns = run_.Layout.columns;
-    if (specColumns_ != columns.data() || specColumnCount_ != columns.size()) {
-        specFields_.clear();
-        for (const RptPageColumn& c : columns) {
-            if (c.specIndex < 1) continue;
-            if (specFields_.size() < static_cast<size_t>(c.specIndex))
-                specFields_.resize(static_cast<size_t>(c.specIndex), nullptr);
-            if (!specFields_[static_cast<size_t>(c.specIndex - 1)])
-                specFields_[static_cast<size_t>(c.specIndex - 1)] = &c.field;
-        }
-        specColumns_ = columns.data();
-        specColumnCount_ = columns.size();
-    }
+    KnowSpecs();
     if (n < 1 || static_cast<size_t>(n) > specFields_.size()) return none;
     const std::string* field = specFields_[static_cast<size_t>(n - 1)];
     return field ? *field : none;
 }
 
+int CompareRow::SpecFieldNumber(int n) const {
+    KnowSpecs();
+    if (n < 1 || static_cast<size_t>(n) > specNumbers_.size()) return -1;
+    return specNumbers_[static_cast<size_t>(n - 1)];
+}
+
 bool CompareRow::Allowed(int n, bool itemRow) const {
     const int flag = run_.Flag(n);
-    return flag != 0 && (itemRow || flag != 9) && !SpecField(n).empty() && Field(SpecField(n)) >= 0;
+    return flag != 0 && (itemRow || flag != 9) && SpecFieldNumber(n) >= 0;
 }
 
 void CompareRow::Text(std::string_view field, std::string_view text) {

@@ -72,6 +72,8 @@ public:
     // The next record of the stage's table; `work`: the work table record
     // written from it, 0 when none was.
     void Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work);
+    // Room for `count` more keys of `bytes` in all in the stage's table.
+    void Reserve(int stage, bool head, size_t count, size_t bytes);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether the fill wrote `key` from the stage.
@@ -125,6 +127,7 @@ public:
     // is left as it was.
     bool Read(TVynTable& lines, const std::function<bool()>& read);
     const std::vector<Entry>& Entries() const { return entries_; }
+    size_t KeyBytes() const { return text_.size(); }
     std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
@@ -175,6 +178,8 @@ public:
     // The field name (list part 8, upper case) of spec n; empty when the
     // layout prints no spec n.
     const std::string& SpecField(int n) const;
+    // The report table's field number of SpecField(n); -1 when it has none.
+    int SpecFieldNumber(int n) const;
     int SpecCount() const;
     xbase::Table& Table() { return t_; }
     // The report table's field number of `name`; -1 when it has none.
@@ -182,6 +187,8 @@ public:
 
 private:
     int FieldByName(std::string_view name) const;
+    // The spec fields and their numbers for the layout's columns as they are.
+    void KnowSpecs() const;
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -196,6 +203,7 @@ private:
     };
     mutable std::array<FieldHint, 64> hints_;
     mutable std::vector<const std::string*> specFields_;
+    mutable std::vector<int> specNumbers_;
     mutable const void* specColumns_ = nullptr;
     mutable size_t specColumnCount_ = 0;
 };

@@ -422,6 +422,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                 EndRptProgress();
                 return false;
             }
+            records->Reserve(i, false, keys.Entries().size(), keys.KeyBytes());
             std::string_view last;
             for (const StageLineKeys::Entry& e : keys.Entries()) {
                 const std::string_view key = keys.Key(e);
