@@ -95,6 +95,27 @@ double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c
     return SourceNumber(t, a) + SourceNumber(t, b) + SourceNumber(t, c);
 }
 
+const StageSums::Known& StageSums::Of(const xbase::Table& t) {
+    if (last_ < known_.size() && known_[last_].table == &t) return known_[last_];
+    for (last_ = 0; last_ < known_.size(); ++last_)
+        if (known_[last_].table == &t) return known_[last_];
+    known_.push_back({&t,
+                      {t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")},
+                      {t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
+                      t.FieldIndex("F_QQTY")});
+    return known_[last_];
+}
+
+double StageSums::Quantity(const xbase::Table& t) {
+    const int f = Of(t).quantity;
+    return f < 0 ? 0.0 : t.GetDouble(f);
+}
+
+double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
+    const auto value = [&t](int field) { return field < 0 ? 0.0 : t.GetDouble(field); };
+    return value(f[0]) + value(f[1]) + value(f[2]);
+}
+
 std::string LineItemRemark(CompareRun& run, std::string_view childCode, TProjInfo* project) {
     if (!project) project = run.ReportProject;
     const std::string child = Trim(childCode);
@@ -143,7 +164,8 @@ bool BuildRptD01(CompareRun& run) {
     LimitPrintedStages(run, 6, 2);
     CompareWalkHooks hooks;
     hooks.caption = "금액대비 보고서를 작성중입니다.";
-    hooks.itemRow = [&run](CompareRow& row, int i, TVynTable& heads, bool first) {
+    StageSums sums;
+    hooks.itemRow = [&run, &sums](CompareRow& row, int i, TVynTable& heads, bool first) {
         const xbase::Table& h = heads.Data();
         if (first) {
             DescriptiveColumns(row, h);
@@ -157,10 +179,9 @@ bool BuildRptD01(CompareRun& run) {
             if (i == 1) row.Text("F_BIGO", Trim(h.GetString("F_BIGO")));
             row.Text("F_TYPE", "M");
         }
-        if (run.Flag(2 * i + 4) != 0)
-            row.Number("F_TOT" + std::to_string(i), SumOf3(h, "F_MA", "F_LA", "F_EQ"));
+        if (run.Flag(2 * i + 4) != 0) row.Number("F_TOT" + std::to_string(i), sums.Amount(h));
     };
-    hooks.lineRow = [&run](CompareRow& row, int i, TVynTable& lines, bool first) {
+    hooks.lineRow = [&run, &sums](CompareRow& row, int i, TVynTable& lines, bool first) {
         const xbase::Table& l = lines.Data();
         if (first) {
             std::string bigo = i == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
@@ -181,10 +202,8 @@ bool BuildRptD01(CompareRun& run) {
             row.Text("F_BIGO", bigo);
         }
         const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
-        if (unit != 0 && unit != 9)
-            row.Number("F_TOT0" + std::to_string(i), SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
-        if (amount != 0 && amount != 9)
-            row.Number("F_TOT" + std::to_string(i), SumOf3(l, "F_MA", "F_LA", "F_EQ"));
+        if (unit != 0 && unit != 9) row.Number("F_TOT0" + std::to_string(i), sums.UnitPrice(l));
+        if (amount != 0 && amount != 9) row.Number("F_TOT" + std::to_string(i), sums.Amount(l));
     };
     return RunCompareWalk(run, hooks);
 }
