@@ -278,10 +278,40 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
         }
     }
     lines.SetOrder(order);
-    if (!ordered)
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+    if (!ordered) SortByKey();
     return !cancelled;
+}
+
+void StageLineKeys::SortByKey() {
+    const auto less = [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); };
+    // The lines of an item mostly lie together in key order: such blocks are
+    // ordered by their first keys. When every block then ends below the next
+    // one's first key, that is the order (and no key is held by two blocks);
+    // otherwise the lines are sorted one by one, stable.
+    struct Block {
+        size_t begin, end;
+    };
+    std::vector<Block> blocks;
+    for (size_t k = 0; k < entries_.size(); ++k)
+        if (k == 0 || Code(entries_[k]) != Code(entries_[k - 1]) ||
+            less(entries_[k], entries_[k - 1]))
+            blocks.push_back({k, k + 1});
+        else
+            blocks.back().end = k + 1;
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+        return less(entries_[a.begin], entries_[b.begin]);
+    });
+    spare_.clear();
+    spare_.reserve(entries_.size());
+    for (const Block& b : blocks) {
+        if (!spare_.empty() && !less(spare_.back(), entries_[b.begin])) {
+            std::stable_sort(entries_.begin(), entries_.end(), less);
+            return;
+        }
+        spare_.insert(spare_.end(), entries_.begin() + static_cast<std::ptrdiff_t>(b.begin),
+                      entries_.begin() + static_cast<std::ptrdiff_t>(b.end));
+    }
+    entries_.swap(spare_);
 }
 
 namespace {

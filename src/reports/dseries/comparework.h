@@ -133,8 +133,10 @@ public:
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
 
 private:
+    void SortByKey();
+
     std::string text_;
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_, spare_;
 };
 
 bool CreateRptTempTables(const CompareRun& run);
