@@ -159,17 +159,33 @@ bool CreateRptTempTables(const CompareRun& run) {
 }
 
 void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
-    Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
-    if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
-    k.entries.push_back(
-        {static_cast<uint32_t>(k.text.size()), static_cast<uint32_t>(key.size()), recno, work});
-    k.text.append(key);
+    std::string& text = (head ? heads_ : lines_)[static_cast<size_t>(stage)].text;
+    const auto at = static_cast<uint32_t>(text.size());
+    text.append(key);
+    AddAt(stage, head, at, static_cast<uint32_t>(key.size()), recno, work);
 }
 
-void StageRecords::Reserve(int stage, bool head, size_t count, size_t bytes) {
+uint32_t StageRecords::Adopt(int stage, bool head, std::string text, size_t count) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
     k.entries.reserve(k.entries.size() + count);
-    k.text.reserve(k.text.size() + bytes);
+    const auto at = static_cast<uint32_t>(k.text.size());
+    if (at == 0)
+        k.text = std::move(text);
+    else
+        k.text.append(text);
+    return at;
+}
+
+std::string_view StageRecords::Text(int stage, bool head) const {
+    return Of(stage, head).text;
+}
+
+void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno,
+                         uint32_t work) {
+    Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+    const std::string_view key(k.text.data() + at, length);
+    if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
+    k.entries.push_back({at, length, recno, work});
 }
 
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
@@ -385,12 +401,14 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 EndRptProgress();
                 return false;
             }
-            records->Reserve(i, false, keys.Entries().size(), keys.KeyBytes());
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const std::string_view text = records->Text(i, false);
             std::string_view lastCode;
             bool lastIsF = false;
             lastKey = {};
             for (const StageLineKeys::Entry& e : keys.Entries()) {
-                const std::string_view itemCode = keys.Code(e), key = keys.Key(e);
+                const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
+                                       key = text.substr(base + e.at, e.length);
                 bool skip = false;
                 if (dropF) {
                     if (lastCode.data() == nullptr || itemCode != lastCode) {
@@ -409,7 +427,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     CopyFields(out, src, copied);
                     out.Commit();
                 }
-                records->Add(i, false, key, e.recno, write ? out.RecNo() : 0);
+                records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
             }
         }

@@ -72,8 +72,13 @@ public:
     // The next record of the stage's table; `work`: the work table record
     // written from it, 0 when none was.
     void Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work);
-    // Room for `count` more keys of `bytes` in all in the stage's table.
-    void Reserve(int stage, bool head, size_t count, size_t bytes);
+    // Keys of the stage's table given as one text (`count` of them): stored
+    // as they are; answers where the text begins in the stage's key text
+    // (Text()), for AddAt.
+    uint32_t Adopt(int stage, bool head, std::string text, size_t count);
+    std::string_view Text(int stage, bool head) const;
+    // Add with the key at `at` in Text() (`length` bytes).
+    void AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno, uint32_t work);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether the fill wrote `key` from the stage.
@@ -127,7 +132,8 @@ public:
     // is left as it was.
     bool Read(TVynTable& lines, const std::function<bool()>& read);
     const std::vector<Entry>& Entries() const { return entries_; }
-    size_t KeyBytes() const { return text_.size(); }
+    // The keys' text, taken out (Key() and Code() answer nothing after).
+    std::string TakeText() { return std::move(text_); }
     std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }

@@ -422,16 +422,18 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                 EndRptProgress();
                 return false;
             }
-            records->Reserve(i, false, keys.Entries().size(), keys.KeyBytes());
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const std::string_view text = records->Text(i, false);
             std::string_view last;
             for (const StageLineKeys::Entry& e : keys.Entries()) {
-                const std::string_view key = keys.Key(e);
+                const std::string_view key = text.substr(base + e.at, e.length);
                 const bool write = records->IsNew(i, false, key, last, earlier);
                 if (write) {
                     lines.Go(e.recno);
                     copy.Append(f1.Data(), src);
                 }
-                records->Add(i, false, key, e.recno, write ? f1.Data().RecNo() : 0);
+                records->AddAt(i, false, base + e.at, e.length, e.recno,
+                               write ? f1.Data().RecNo() : 0);
                 last = key;
             }
         }
