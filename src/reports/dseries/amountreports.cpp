@@ -44,10 +44,6 @@ void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
 
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks).
-namespace {
-int SourceField(const xbase::Table& t, const char* name);
-} // namespace
-
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
     const int s = SourceField(src, field.c_str());
     if (s < 0) return;
@@ -61,11 +57,6 @@ void CopySameField(CompareRow& row, const std::string& field, const xbase::Table
                                               : Trim(src.GetString(s)));
 }
 
-namespace {
-
-// The field number of `name` (a literal or a layout's field name) in a stage
-// table, remembered by the table's and the name's addresses and checked
-// against the field's name.
 int SourceField(const xbase::Table& t, const char* name) {
     struct Slot {
         const xbase::Table* table = nullptr;
@@ -83,6 +74,8 @@ int SourceField(const xbase::Table& t, const char* name) {
     if (f >= 0) s = {&t, name, f};
     return f;
 }
+
+namespace {
 
 double SourceNumber(const xbase::Table& t, const char* name) {
     const int f = SourceField(t, name);

@@ -31,6 +31,10 @@ std::string LineItemRemark(CompareRun& run, std::string_view childCode,
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks; a number field as a number).
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src);
+// The field number of `name` (a literal or a layout's field name) in a
+// table, remembered by the table's and the name's addresses and checked
+// against the field's name; -1 when it has none.
+int SourceField(const xbase::Table& t, const char* name);
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c);
 
 // SumOf3 of a stage table's amounts (F_MA, F_LA, F_EQ) and unit prices

@@ -101,7 +101,7 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
         return run.Flag(n) != 0 ? kFields[n] : "";
     };
     const auto text = [&](const char* f) {
-        const int i = source.FieldIndex(f);
+        const int i = SourceField(source, f);
         return i >= 0 ? source.GetTrimmed(i) : std::string();
     };
     const std::string child = Trim(text("F_CODE1"));
@@ -112,7 +112,7 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
         rows.Text(field(1), ConvertLevelMark(des));
         rows.Text(field(2), Trim(size));
         rows.Text(field(3), Trim(text("F_QUNIT")));
-        if (const int qty = source.FieldIndex("F_QQTY"); qty >= 0 && source.GetDouble(qty) != 0)
+        if (const int qty = SourceField(source, "F_QQTY"); qty >= 0 && source.GetDouble(qty) != 0)
             rows.Number(field(4), source.GetDouble(qty));
     }
     rows.Text(field(5), kLabels[section]);
@@ -250,7 +250,8 @@ private:
     // False after a cancel.
     bool Line() {
         const xbase::Table& w = f1_.Data();
-        const std::string code = w.GetString("F_CODE");
+        const auto get = [&w](const char* name) { return w.GetString(SourceField(w, name)); };
+        const std::string code = get("F_CODE");
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
@@ -258,14 +259,14 @@ private:
             current_ = code;
         }
         RecordRows& rows = rows_;
-        if (Trim(w.GetString("F_DES")).empty() && Trim(w.GetString("F_SIZE")).empty()) {
+        if (Trim(get("F_DES")).empty() && Trim(get("F_SIZE")).empty()) {
             for (int k = 0; k < 4; ++k) {
                 rows.Add(page_);
                 Count();
             }
         } else {
             Record r{};
-            const std::string key = RptLineKey(code, w.GetDouble("F_SEQ"));
+            const std::string key = RptLineKey(code, w.GetDouble(SourceField(w, "F_SEQ")));
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
@@ -276,19 +277,19 @@ private:
             if (held)
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
-            const std::string child = Trim(w.GetString("F_CODE1"));
+            const std::string child = Trim(get("F_CODE1"));
             bool showRate = child.empty() || !IsBillCode(child);
             if (IsBillCode(code) && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, w, r, showRate, false);
         }
-        if (Trim(w.GetString("F_SOS")).rfind('S', 0) != 0) {
+        if (Trim(get("F_SOS")).rfind('S', 0) != 0) {
             rows.Write(run_);
             return StepRptProgress(1, page_, kCaption);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
             FillRestOfPage(run_, page_, perPage_);
-        } else if (Trim(w.GetString("F_CODE1") + w.GetString("F_DES")).empty()) {
+        } else if (Trim(get("F_CODE1") + get("F_DES")).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop(rows.Size());
         } else {
