@@ -275,7 +275,9 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     const int order = lines.IndexOrd();
     lines.SetOrder(0);
     xbase::Table& src = lines.Data();
-    const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ");
+    const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ"),
+              sosField = src.FieldIndex("F_SOS");
+    oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
     entries_.reserve(src.PhysicalCount());
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
     std::string key;
@@ -286,7 +288,8 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
         LineKeyInto(key, itemCode, seq);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
         entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
-                            static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq});
+                            static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
+                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
         text_.append(key);
         if (!read()) {
             cancelled = true;
@@ -349,6 +352,11 @@ void CopyFields(xbase::Table& to, const xbase::Table& from, const FieldPairs& pa
         to.PutString(o, from.GetTrimmed(s));
 }
 
+// A one-byte field's text as GetTrimmed reads it.
+std::string_view SosText(const char& sos) {
+    return std::string_view(&sos, sos == ' ' || sos == '\0' ? 0 : 1);
+}
+
 // The work table `file` opened alone for its fill; its tag, when wanted, is
 // built once the records are in (one pass instead of a key insert a record).
 bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
@@ -401,6 +409,9 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 EndRptProgress();
                 return false;
             }
+            // Narrow tables copy F_SOS only: taken from the keys' pass, the
+            // line is not read again.
+            const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
             const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
             const std::string_view text = records->Text(i, false);
             std::string_view lastCode;
@@ -420,11 +431,14 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 }
                 const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
                 if (write) {
-                    lines.Go(e.recno);
+                    if (!sosOnly) lines.Go(e.recno);
                     out.Append();
                     out.PutString(outCode, itemCode);
                     out.PutDouble(outSeq, e.seq);
-                    CopyFields(out, src, copied);
+                    if (sosOnly)
+                        out.PutString(copied.front().second, SosText(e.sos));
+                    else
+                        CopyFields(out, src, copied);
                     out.Commit();
                 }
                 records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);

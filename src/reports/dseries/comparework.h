@@ -127,11 +127,14 @@ public:
     struct Entry {
         uint32_t at, length, codeLength, recno;
         double seq;
+        char sos; // F_SOS when it is one byte wide (OneByteSos), else a blank
     };
     // False when `read` (told of every record) cancels. The table's order
     // is left as it was.
     bool Read(TVynTable& lines, const std::function<bool()>& read);
     const std::vector<Entry>& Entries() const { return entries_; }
+    // Whether the table's F_SOS is one byte wide (each entry holds it).
+    bool OneByteSos() const { return oneByteSos_; }
     // The keys' text, taken out (Key() and Code() answer nothing after).
     std::string TakeText() { return std::move(text_); }
     std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
@@ -143,6 +146,7 @@ private:
 
     std::string text_;
     std::vector<Entry> entries_, spare_;
+    bool oneByteSos_ = false;
 };
 
 bool CreateRptTempTables(const CompareRun& run);
