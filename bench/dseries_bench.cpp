@@ -12,6 +12,8 @@
 // price escalation (RPTD08) and the multi-stage design change (RPTD13) run
 // over four stage projects: rptd08_rows_per_s,
 // rptd08_ratio_to_read, rptd13_pdf_pages_per_s, rptd13_rss_growth_ratio.
+// DSERIES_BENCH_KEEP=<folder>: the report tables each build wrote are copied
+// there (to compare the output of two builds byte for byte).
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
@@ -20,6 +22,7 @@
 #include <QGuiApplication>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -27,9 +30,9 @@
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/dseries/changereports.h"
-#include "reports/dseries/yearlychange.h"
 #include "reports/dseries/escalation.h"
 #include "reports/dseries/stagelines.h"
+#include "reports/dseries/yearlychange.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -156,6 +159,20 @@ double ReadPass(StageProjects& p, int stages) {
     return sum;
 }
 
+// The report table `file` (and its memo file) copied to DSERIES_BENCH_KEEP.
+void KeepReport(const StageProjects& p, const std::string& file) {
+    const char* keep = std::getenv("DSERIES_BENCH_KEEP");
+    if (!keep || !*keep) return;
+    namespace fs = std::filesystem;
+    const fs::path folder = vyn::rpt::RptFolder(p.stages[0]->ProjPath);
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    for (const std::string& name : {file, fs::path(file).replace_extension(".FPT").string()})
+        if (fs::exists(folder / name, ec))
+            fs::copy_file(folder / name, fs::path(keep) / name,
+                          fs::copy_options::overwrite_existing, ec);
+}
+
 using Entry = bool (*)(vyn::TProjInfo&, const std::string&, const std::string&, int,
                        const vyn::rpt::CompareRunOptions&);
 
@@ -178,6 +195,7 @@ void BuildAgainstRead(benchmark::State& state, Entry entry, const char* file, in
         vyn::TVynTable r;
         r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), file, "CDX");
         rows += r.Data().Count();
+        KeepReport(p, file);
     }
     state.counters[prefix + "_rows_per_s"] = double(rows) / build;
     state.counters[prefix + "_ratio_to_read"] = build / read;
@@ -250,6 +268,7 @@ void BM_RptD03(benchmark::State& state) {
         vyn::TVynTable r;
         r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD03_B.DBF", "CDX");
         rows += r.Data().Count();
+        KeepReport(p, "L_RPTD03_B.DBF");
     }
     state.counters["rptd03_rows_per_s"] = double(rows) / build;
     state.counters["rptd03_ratio_to_read"] = build / read;

@@ -45,21 +45,18 @@ void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks).
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
-    const int s = src.FieldIndex(field);
+    const int s = SourceField(src, field.c_str());
     if (s < 0) return;
     const int f = row.Field(field);
-    if (f >= 0 && IsNumber(row.Table(), f)) {
-        row.Number(field, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
+    if (f < 0) return;
+    if (IsNumber(row.Table(), f)) {
+        row.Number(f, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
         return;
     }
-    const std::string text = Trim(src.GetString(s));
-    row.Text(field, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : text);
+    row.Table().PutString(f, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s))
+                                              : Trim(src.GetString(s)));
 }
 
-namespace {
-
-// The field number of `name` (a literal) in a stage table, remembered by the
-// table's and the name's addresses and checked against the field's name.
 int SourceField(const xbase::Table& t, const char* name) {
     struct Slot {
         const xbase::Table* table = nullptr;
@@ -78,6 +75,8 @@ int SourceField(const xbase::Table& t, const char* name) {
     return f;
 }
 
+namespace {
+
 double SourceNumber(const xbase::Table& t, const char* name) {
     const int f = SourceField(t, name);
     return f < 0 ? 0.0 : t.GetDouble(f);
@@ -87,6 +86,27 @@ double SourceNumber(const xbase::Table& t, const char* name) {
 
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c) {
     return SourceNumber(t, a) + SourceNumber(t, b) + SourceNumber(t, c);
+}
+
+const StageSums::Known& StageSums::Of(const xbase::Table& t) {
+    if (last_ < known_.size() && known_[last_].table == &t) return known_[last_];
+    for (last_ = 0; last_ < known_.size(); ++last_)
+        if (known_[last_].table == &t) return known_[last_];
+    known_.push_back({&t,
+                      {t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")},
+                      {t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
+                      t.FieldIndex("F_QQTY")});
+    return known_[last_];
+}
+
+double StageSums::Quantity(const xbase::Table& t) {
+    const int f = Of(t).quantity;
+    return f < 0 ? 0.0 : t.GetDouble(f);
+}
+
+double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
+    const auto value = [&t](int field) { return field < 0 ? 0.0 : t.GetDouble(field); };
+    return value(f[0]) + value(f[1]) + value(f[2]);
 }
 
 std::string LineItemRemark(CompareRun& run, std::string_view childCode, TProjInfo* project) {
@@ -137,7 +157,8 @@ bool BuildRptD01(CompareRun& run) {
     LimitPrintedStages(run, 6, 2);
     CompareWalkHooks hooks;
     hooks.caption = "금액대비 보고서를 작성중입니다.";
-    hooks.itemRow = [&run](CompareRow& row, int i, TVynTable& heads, bool first) {
+    StageSums sums;
+    hooks.itemRow = [&run, &sums](CompareRow& row, int i, TVynTable& heads, bool first) {
         const xbase::Table& h = heads.Data();
         if (first) {
             DescriptiveColumns(row, h);
@@ -151,10 +172,9 @@ bool BuildRptD01(CompareRun& run) {
             if (i == 1) row.Text("F_BIGO", Trim(h.GetString("F_BIGO")));
             row.Text("F_TYPE", "M");
         }
-        if (run.Flag(2 * i + 4) != 0)
-            row.Number("F_TOT" + std::to_string(i), SumOf3(h, "F_MA", "F_LA", "F_EQ"));
+        if (run.Flag(2 * i + 4) != 0) row.Number("F_TOT" + std::to_string(i), sums.Amount(h));
     };
-    hooks.lineRow = [&run](CompareRow& row, int i, TVynTable& lines, bool first) {
+    hooks.lineRow = [&run, &sums](CompareRow& row, int i, TVynTable& lines, bool first) {
         const xbase::Table& l = lines.Data();
         if (first) {
             std::string bigo = i == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
@@ -175,10 +195,8 @@ bool BuildRptD01(CompareRun& run) {
             row.Text("F_BIGO", bigo);
         }
         const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
-        if (unit != 0 && unit != 9)
-            row.Number("F_TOT0" + std::to_string(i), SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
-        if (amount != 0 && amount != 9)
-            row.Number("F_TOT" + std::to_string(i), SumOf3(l, "F_MA", "F_LA", "F_EQ"));
+        if (unit != 0 && unit != 9) row.Number("F_TOT0" + std::to_string(i), sums.UnitPrice(l));
+        if (amount != 0 && amount != 9) row.Number("F_TOT" + std::to_string(i), sums.Amount(l));
     };
     return RunCompareWalk(run, hooks);
 }

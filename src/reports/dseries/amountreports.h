@@ -5,9 +5,11 @@
 // stage). Both walk the narrow work tables; a stage that lacks an item
 // leaves its columns empty, not zero.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/dseries/comparerun.h"
 
@@ -29,7 +31,33 @@ std::string LineItemRemark(CompareRun& run, std::string_view childCode,
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks; a number field as a number).
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src);
+// The field number of `name` (a literal or a layout's field name) in a
+// table, remembered by the table's and the name's addresses and checked
+// against the field's name; -1 when it has none.
+int SourceField(const xbase::Table& t, const char* name);
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c);
+
+// SumOf3 of a stage table's amounts (F_MA, F_LA, F_EQ) and unit prices
+// (F_MA0, F_LA0, F_EQ0), and its F_QQTY, the field numbers found once per
+// table: one of these serves the tables of one build, which stay open while
+// it lives.
+class StageSums {
+public:
+    double Amount(const xbase::Table& t) { return Sum(Of(t).amount, t); }
+    double UnitPrice(const xbase::Table& t) { return Sum(Of(t).unit, t); }
+    double Quantity(const xbase::Table& t);
+
+private:
+    struct Known {
+        const xbase::Table* table;
+        std::array<int, 3> amount, unit;
+        int quantity;
+    };
+    const Known& Of(const xbase::Table& t);
+    static double Sum(const std::array<int, 3>& f, const xbase::Table& t);
+    std::vector<Known> known_;
+    size_t last_ = 0;
+};
 
 // The highest stage whose columns the layout holds; a later stage with a
 // project is left out after a message naming it.

@@ -299,9 +299,7 @@ private:
         return n > 0 && flag != 0 && flag != 9;
     }
     // Spec n filled and naming a field of the report table.
-    bool Writes(CompareRow& row, int n) const {
-        return Filled(n) && !row.SpecField(n).empty() && row.Field(row.SpecField(n)) >= 0;
-    }
+    bool Writes(CompareRow& row, int n) const { return Filled(n) && row.SpecFieldNumber(n) >= 0; }
 
     std::string Code(const xbase::Table& h, bool strip) const {
         const std::string code =
@@ -416,10 +414,10 @@ private:
         const StageFields& f = Fields(row);
         const auto at = static_cast<size_t>(i);
         if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
-            row.Number(f.quantity[at], t.GetDouble("F_QQTY"));
+            row.Number(f.quantity[at], sums_.Quantity(t));
         if (!itemRow && Filled(map_.unitPrice.Of(i)))
-            row.Number(f.unitPrice[at], SumOf3(t, "F_MA0", "F_LA0", "F_EQ0"));
-        if (Filled(map_.amount.Of(i))) row.Number(f.amount[at], SumOf3(t, "F_MA", "F_LA", "F_EQ"));
+            row.Number(f.unitPrice[at], sums_.UnitPrice(t));
+        if (Filled(map_.amount.Of(i))) row.Number(f.amount[at], sums_.Amount(t));
     }
 
     void Derived(CompareRow& row, bool itemRow) {
@@ -482,6 +480,7 @@ private:
     const ColumnMap& map_;
     StageFields fields_;
     bool fieldsKnown_ = false;
+    StageSums sums_;
 };
 
 } // namespace

@@ -159,11 +159,33 @@ bool CreateRptTempTables(const CompareRun& run) {
 }
 
 void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
+    std::string& text = (head ? heads_ : lines_)[static_cast<size_t>(stage)].text;
+    const auto at = static_cast<uint32_t>(text.size());
+    text.append(key);
+    AddAt(stage, head, at, static_cast<uint32_t>(key.size()), recno, work);
+}
+
+uint32_t StageRecords::Adopt(int stage, bool head, std::string text, size_t count) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+    k.entries.reserve(k.entries.size() + count);
+    const auto at = static_cast<uint32_t>(k.text.size());
+    if (at == 0)
+        k.text = std::move(text);
+    else
+        k.text.append(text);
+    return at;
+}
+
+std::string_view StageRecords::Text(int stage, bool head) const {
+    return Of(stage, head).text;
+}
+
+void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno,
+                         uint32_t work) {
+    Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
+    const std::string_view key(k.text.data() + at, length);
     if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
-    k.entries.push_back(
-        {static_cast<uint32_t>(k.text.size()), static_cast<uint32_t>(key.size()), recno, work});
-    k.text.append(key);
+    k.entries.push_back({at, length, recno, work});
 }
 
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
@@ -247,6 +269,70 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
     return r != 0 && table.Go(r);
 }
 
+bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
+    text_.clear();
+    entries_.clear();
+    const int order = lines.IndexOrd();
+    lines.SetOrder(0);
+    xbase::Table& src = lines.Data();
+    const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ"),
+              sosField = src.FieldIndex("F_SOS");
+    oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
+    entries_.reserve(src.PhysicalCount());
+    text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
+    std::string key;
+    bool ordered = true, cancelled = false;
+    for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
+        const std::string_view itemCode = src.Raw(code);
+        const double seq = src.GetDouble(seqField);
+        LineKeyInto(key, itemCode, seq);
+        if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
+        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
+                            static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
+                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
+        text_.append(key);
+        if (!read()) {
+            cancelled = true;
+            break;
+        }
+    }
+    lines.SetOrder(order);
+    if (!ordered) SortByKey();
+    return !cancelled;
+}
+
+void StageLineKeys::SortByKey() {
+    const auto less = [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); };
+    // The lines of an item mostly lie together in key order: such blocks are
+    // ordered by their first keys. When every block then ends below the next
+    // one's first key, that is the order (and no key is held by two blocks);
+    // otherwise the lines are sorted one by one, stable.
+    struct Block {
+        size_t begin, end;
+    };
+    std::vector<Block> blocks;
+    for (size_t k = 0; k < entries_.size(); ++k)
+        if (k == 0 || Code(entries_[k]) != Code(entries_[k - 1]) ||
+            less(entries_[k], entries_[k - 1]))
+            blocks.push_back({k, k + 1});
+        else
+            blocks.back().end = k + 1;
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+        return less(entries_[a.begin], entries_[b.begin]);
+    });
+    spare_.clear();
+    spare_.reserve(entries_.size());
+    for (const Block& b : blocks) {
+        if (!spare_.empty() && !less(spare_.back(), entries_[b.begin])) {
+            std::stable_sort(entries_.begin(), entries_.end(), less);
+            return;
+        }
+        spare_.insert(spare_.end(), entries_.begin() + static_cast<std::ptrdiff_t>(b.begin),
+                      entries_.begin() + static_cast<std::ptrdiff_t>(b.end));
+    }
+    entries_.swap(spare_);
+}
+
 namespace {
 
 // The fields copied from a stage table into a work table, by field number
@@ -264,6 +350,11 @@ FieldPairs CopiedFields(const xbase::Table& from, const xbase::Table& to,
 void CopyFields(xbase::Table& to, const xbase::Table& from, const FieldPairs& pairs) {
     for (const auto& [s, o] : pairs)
         to.PutString(o, from.GetTrimmed(s));
+}
+
+// A one-byte field's text as GetTrimmed reads it.
+std::string_view SosText(const char& sos) {
+    return std::string_view(&sos, sos == ' ' || sos == '\0' ? 0 : 1);
 }
 
 // The work table `file` opened alone for its fill; its tag, when wanted, is
@@ -297,7 +388,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        std::string key, lastKey;
+        StageLineKeys keys;
+        std::string_view lastKey;
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
             earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -307,43 +399,50 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             heads.SetOrder(1);
             lines.SetOrder(1);
             xbase::Table& src = lines.Data();
-            const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ");
             FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
             if (wide) {
                 const FieldPairs texts =
                     CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
                 copied.insert(copied.end(), texts.begin(), texts.end());
             }
-            std::string lastCode;
+            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
+                EndRptProgress();
+                return false;
+            }
+            // Narrow tables copy F_SOS only: taken from the keys' pass, the
+            // line is not read again.
+            const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const std::string_view text = records->Text(i, false);
+            std::string_view lastCode;
             bool lastIsF = false;
-            lastKey.clear();
-            for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                const std::string itemCode = src.GetString(code);
-                const double seq = src.GetDouble(seqField);
+            lastKey = {};
+            for (const StageLineKeys::Entry& e : keys.Entries()) {
+                const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
+                                       key = text.substr(base + e.at, e.length);
                 bool skip = false;
                 if (dropF) {
-                    if (itemCode != lastCode) {
+                    if (lastCode.data() == nullptr || itemCode != lastCode) {
                         lastCode = itemCode;
                         lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
                                   Trim(heads.Data().GetString("F_TF")) == "F";
                     }
                     skip = lastIsF;
                 }
-                LineKeyInto(key, itemCode, seq);
                 const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
                 if (write) {
+                    if (!sosOnly) lines.Go(e.recno);
                     out.Append();
                     out.PutString(outCode, itemCode);
-                    out.PutDouble(outSeq, seq);
-                    CopyFields(out, src, copied);
+                    out.PutDouble(outSeq, e.seq);
+                    if (sosOnly)
+                        out.PutString(copied.front().second, SosText(e.sos));
+                    else
+                        CopyFields(out, src, copied);
                     out.Commit();
                 }
-                records->Add(i, false, key, src.RecNo(), write ? out.RecNo() : 0);
+                records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
-                if (!progress.Read()) {
-                    EndRptProgress();
-                    return false;
-                }
             }
         }
         EndRptProgress();
@@ -507,29 +606,44 @@ int CompareRow::SpecCount() const {
     return static_cast<int>(run_.FillFlags.size());
 }
 
+void CompareRow::KnowSpecs() const {
+    const std::vector<RptPageColumn>& columns = run_.Layout.columns;
+    if (specColumns_ == columns.data() && specColumnCount_ == columns.size()) return;
+    specFields_.clear();
+    specNumbers_.clear();
+    for (const RptPageColumn& c : columns) {
+        if (c.specIndex < 1) continue;
+        const auto at = static_cast<size_t>(c.specIndex - 1);
+        if (specFields_.size() <= at) {
+            specFields_.resize(at + 1, nullptr);
+            specNumbers_.resize(at + 1, -1);
+        }
+        if (!specFields_[at]) {
+            specFields_[at] = &c.field;
+            specNumbers_[at] = c.field.empty() ? -1 : FieldByName(c.field);
+        }
+    }
+    specColumns_ = columns.data();
+    specColumnCount_ = columns.size();
+}
+
 const std::string& CompareRow::SpecField(int n) const {
     static const std::string none;
-    const std::vector<RptPageColumn>& columns = run_.Layout.columns;
-    if (specColumns_ != columns.data() || specColumnCount_ != columns.size()) {
-        specFields_.clear();
-        for (const RptPageColumn& c : columns) {
-            if (c.specIndex < 1) continue;
-            if (specFields_.size() < static_cast<size_t>(c.specIndex))
-                specFields_.resize(static_cast<size_t>(c.specIndex), nullptr);
-            if (!specFields_[static_cast<size_t>(c.specIndex - 1)])
-                specFields_[static_cast<size_t>(c.specIndex - 1)] = &c.field;
-        }
-        specColumns_ = columns.data();
-        specColumnCount_ = columns.size();
-    }
+    KnowSpecs();
     if (n < 1 || static_cast<size_t>(n) > specFields_.size()) return none;
     const std::string* field = specFields_[static_cast<size_t>(n - 1)];
     return field ? *field : none;
 }
 
+int CompareRow::SpecFieldNumber(int n) const {
+    KnowSpecs();
+    if (n < 1 || static_cast<size_t>(n) > specNumbers_.size()) return -1;
+    return specNumbers_[static_cast<size_t>(n - 1)];
+}
+
 bool CompareRow::Allowed(int n, bool itemRow) const {
     const int flag = run_.Flag(n);
-    return flag != 0 && (itemRow || flag != 9) && !SpecField(n).empty() && Field(SpecField(n)) >= 0;
+    return flag != 0 && (itemRow || flag != 9) && SpecFieldNumber(n) >= 0;
 }
 
 void CompareRow::Text(std::string_view field, std::string_view text) {
@@ -560,7 +674,13 @@ public:
         : run_(run), hooks_(hooks), records_(records), lines_(records.WorkOrder(false)), f1_(f1),
           f2_(f2), out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
         pageField_ = out_.FieldIndex("F_PAGE");
+        sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
+        if (!hooks_.stageOrder.empty())
+            stages_ = hooks_.stageOrder;
+        else
+            for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i)
+                stages_.push_back(i);
     }
 
     // False after a cancel.
@@ -593,13 +713,7 @@ public:
 
 private:
     // The stages a row reads, in their order.
-    std::vector<int> Stages() const {
-        if (!hooks_.stageOrder.empty()) return hooks_.stageOrder;
-        std::vector<int> all;
-        for (int i = 1; i <= std::min(run_.StageCount, run_.PrintedStages); ++i)
-            all.push_back(i);
-        return all;
-    }
+    const std::vector<int>& Stages() const { return stages_; }
 
     void Begin() {
         out_.Append();
@@ -651,7 +765,7 @@ private:
         for (; at != lines_.end() && at->key.substr(0, code.size()) == code; ++at) {
             f1_.Go(at->record);
             const std::string key(at->key);
-            const bool pageBreak = Trim(l.GetString("F_SOS")) == "S";
+            const bool pageBreak = sosField_ >= 0 && Trim(l.GetString(sosField_)) == "S";
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
             bool first = true;
@@ -690,7 +804,8 @@ private:
     TVynTable &f1_, &f2_;
     xbase::Table& out_;
     CompareRow row_;
-    int pageField_ = -1;
+    std::vector<int> stages_;
+    int pageField_ = -1, sosField_ = -1;
     int perPage_ = 35;
     int page_ = 1;
 };

@@ -72,6 +72,13 @@ public:
     // The next record of the stage's table; `work`: the work table record
     // written from it, 0 when none was.
     void Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work);
+    // Keys of the stage's table given as one text (`count` of them): stored
+    // as they are; answers where the text begins in the stage's key text
+    // (Text()), for AddAt.
+    uint32_t Adopt(int stage, bool head, std::string text, size_t count);
+    std::string_view Text(int stage, bool head) const;
+    // Add with the key at `at` in Text() (`length` bytes).
+    void AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno, uint32_t work);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether the fill wrote `key` from the stage.
@@ -110,6 +117,36 @@ private:
     };
     const Keys& Of(int stage, bool head) const;
     std::array<Keys, kMaxStages + 1> heads_, lines_;
+};
+
+// The visible records of a stage's line table read in record order (one
+// step a record, no index pages) and given in the order of its code tag:
+// RptLineKey order, equal keys by record number.
+class StageLineKeys {
+public:
+    struct Entry {
+        uint32_t at, length, codeLength, recno;
+        double seq;
+        char sos; // F_SOS when it is one byte wide (OneByteSos), else a blank
+    };
+    // False when `read` (told of every record) cancels. The table's order
+    // is left as it was.
+    bool Read(TVynTable& lines, const std::function<bool()>& read);
+    const std::vector<Entry>& Entries() const { return entries_; }
+    // Whether the table's F_SOS is one byte wide (each entry holds it).
+    bool OneByteSos() const { return oneByteSos_; }
+    // The keys' text, taken out (Key() and Code() answer nothing after).
+    std::string TakeText() { return std::move(text_); }
+    std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
+    // The item code as stored (the key without its Seq).
+    std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
+
+private:
+    void SortByKey();
+
+    std::string text_;
+    std::vector<Entry> entries_, spare_;
+    bool oneByteSos_ = false;
 };
 
 bool CreateRptTempTables(const CompareRun& run);
@@ -153,6 +190,8 @@ public:
     // The field name (list part 8, upper case) of spec n; empty when the
     // layout prints no spec n.
     const std::string& SpecField(int n) const;
+    // The report table's field number of SpecField(n); -1 when it has none.
+    int SpecFieldNumber(int n) const;
     int SpecCount() const;
     xbase::Table& Table() { return t_; }
     // The report table's field number of `name`; -1 when it has none.
@@ -160,6 +199,8 @@ public:
 
 private:
     int FieldByName(std::string_view name) const;
+    // The spec fields and their numbers for the layout's columns as they are.
+    void KnowSpecs() const;
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -174,6 +215,7 @@ private:
     };
     mutable std::array<FieldHint, 64> hints_;
     mutable std::vector<const std::string*> specFields_;
+    mutable std::vector<int> specNumbers_;
     mutable const void* specColumns_ = nullptr;
     mutable size_t specColumnCount_ = 0;
 };

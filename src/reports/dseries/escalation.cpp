@@ -101,7 +101,7 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
         return run.Flag(n) != 0 ? kFields[n] : "";
     };
     const auto text = [&](const char* f) {
-        const int i = source.FieldIndex(f);
+        const int i = SourceField(source, f);
         return i >= 0 ? source.GetTrimmed(i) : std::string();
     };
     const std::string child = Trim(text("F_CODE1"));
@@ -112,7 +112,7 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
         rows.Text(field(1), ConvertLevelMark(des));
         rows.Text(field(2), Trim(size));
         rows.Text(field(3), Trim(text("F_QUNIT")));
-        if (const int qty = source.FieldIndex("F_QQTY"); qty >= 0 && source.GetDouble(qty) != 0)
+        if (const int qty = SourceField(source, "F_QQTY"); qty >= 0 && source.GetDouble(qty) != 0)
             rows.Number(field(4), source.GetDouble(qty));
     }
     rows.Text(field(5), kLabels[section]);
@@ -250,7 +250,8 @@ private:
     // False after a cancel.
     bool Line() {
         const xbase::Table& w = f1_.Data();
-        const std::string code = w.GetString("F_CODE");
+        const auto get = [&w](const char* name) { return w.GetString(SourceField(w, name)); };
+        const std::string code = get("F_CODE");
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
@@ -258,14 +259,14 @@ private:
             current_ = code;
         }
         RecordRows& rows = rows_;
-        if (Trim(w.GetString("F_DES")).empty() && Trim(w.GetString("F_SIZE")).empty()) {
+        if (Trim(get("F_DES")).empty() && Trim(get("F_SIZE")).empty()) {
             for (int k = 0; k < 4; ++k) {
                 rows.Add(page_);
                 Count();
             }
         } else {
             Record r{};
-            const std::string key = RptLineKey(code, w.GetDouble("F_SEQ"));
+            const std::string key = RptLineKey(code, w.GetDouble(SourceField(w, "F_SEQ")));
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
@@ -276,19 +277,19 @@ private:
             if (held)
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
-            const std::string child = Trim(w.GetString("F_CODE1"));
+            const std::string child = Trim(get("F_CODE1"));
             bool showRate = child.empty() || !IsBillCode(child);
             if (IsBillCode(code) && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, w, r, showRate, false);
         }
-        if (Trim(w.GetString("F_SOS")).rfind('S', 0) != 0) {
+        if (Trim(get("F_SOS")).rfind('S', 0) != 0) {
             rows.Write(run_);
             return StepRptProgress(1, page_, kCaption);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
             FillRestOfPage(run_, page_, perPage_);
-        } else if (Trim(w.GetString("F_CODE1") + w.GetString("F_DES")).empty()) {
+        } else if (Trim(get("F_CODE1") + get("F_DES")).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop(rows.Size());
         } else {
@@ -410,6 +411,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : stages)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
+        StageLineKeys keys;
         for (size_t v = 0; v < stages.size(); ++v) {
             const int i = stages[v];
             earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
@@ -417,18 +419,23 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
-            const int code = src.FieldIndex("F_CODE"), seq = src.FieldIndex("F_SEQ");
-            std::string last;
-            for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-                std::string key = RptLineKey(src.GetString(code), src.GetDouble(seq));
+            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
+                EndRptProgress();
+                return false;
+            }
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const std::string_view text = records->Text(i, false);
+            std::string_view last;
+            for (const StageLineKeys::Entry& e : keys.Entries()) {
+                const std::string_view key = text.substr(base + e.at, e.length);
                 const bool write = records->IsNew(i, false, key, last, earlier);
-                if (write) copy.Append(f1.Data(), src);
-                records->Add(i, false, key, src.RecNo(), write ? f1.Data().RecNo() : 0);
-                last = std::move(key);
-                if (!progress.Read()) {
-                    EndRptProgress();
-                    return false;
+                if (write) {
+                    lines.Go(e.recno);
+                    copy.Append(f1.Data(), src);
                 }
+                records->AddAt(i, false, base + e.at, e.length, e.recno,
+                               write ? f1.Data().RecNo() : 0);
+                last = key;
             }
         }
         EndRptProgress();

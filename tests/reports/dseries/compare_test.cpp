@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
@@ -10,6 +11,7 @@
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
+#include "xbase/settings.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -192,6 +194,68 @@ TEST(WorkTables, StageRecordsWhateverTheOrderOfAsking) {
     EXPECT_FALSE(r.IsNew(1, false, "D", "D", {}));
     EXPECT_FALSE(r.IsNew(1, false, "A", "D", {}));
     EXPECT_TRUE(r.IsNew(3, false, "B", "", {2})); // stage 2 never wrote B
+}
+
+TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
+    struct Case {
+        const char* what;
+        CaseRows lines; // code, Seq in record order
+        uint32_t deletedRecord;
+    } cases[] = {
+        {"later items first, Seqs out of order, a key held twice, a negative Seq",
+         {{"B01", "2"},
+          {"A02", "1"},
+          {"B01", "1"},
+          {"A02", "10"},
+          {"A02", "9"},
+          {"B01", "2"},
+          {"A01", "-3"},
+          {"C01", "1"}},
+         8},
+        {"items out of order, each with its lines together",
+         {{"B01", "1"}, {"B01", "2"}, {"A01", "1"}, {"A01", "3"}, {"C01", "1"}, {"A02", "5"}},
+         4},
+        {"an item's lines in two places", {{"A01", "1"}, {"B01", "1"}, {"A01", "2"}}, 0},
+        {"an item's Seqs going down", {{"A01", "3"}, {"A01", "1"}, {"A01", "2"}}, 0},
+        {"a key in two places", {{"A01", "1"}, {"B01", "1"}, {"A01", "1"}}, 0},
+        {"a key in two places, the later one's lines first in key order",
+         {{"A01", "2"}, {"A01", "3"}, {"A01", "1"}, {"A01", "2"}},
+         0},
+    };
+    const bool deleted = xbase::EngineSettings().deleted;
+    xbase::EngineSettings().deleted = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stages s(1);
+        s.Lines(1, c.lines);
+        TVynTable& t = s[1].Table(TblNCode1);
+        if (c.deletedRecord) {
+            ASSERT_TRUE(t.Go(c.deletedRecord));
+            ASSERT_EQ(t.Data().Delete(), xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+        }
+        t.SetOrder(1);
+        using Met = std::vector<std::tuple<std::string, uint32_t, std::string, double>>;
+        Met byTag;
+        for (t.GoTop(); !t.Eof(); t.Skip())
+            byTag.emplace_back(
+                RptLineKey(t.Data().GetString("F_CODE"), t.Data().GetDouble("F_SEQ")), t.RecNo(),
+                t.Data().GetString("F_CODE"), t.Data().GetDouble("F_SEQ"));
+        ASSERT_EQ(byTag.size(), c.lines.size() - (c.deletedRecord ? 1 : 0));
+        StageLineKeys keys;
+        ASSERT_TRUE(keys.Read(t, [] { return true; }));
+        Met read;
+        for (const StageLineKeys::Entry& e : keys.Entries())
+            read.emplace_back(std::string(keys.Key(e)), e.recno, std::string(keys.Code(e)), e.seq);
+        EXPECT_EQ(read, byTag);
+        EXPECT_EQ(t.IndexOrd(), 1);
+        // A cancel at the second record stops the read.
+        int told = 0;
+        EXPECT_FALSE(keys.Read(t, [&told] { return ++told < 2; }));
+        EXPECT_EQ(told, 2);
+        EXPECT_EQ(t.IndexOrd(), 1);
+    }
+    xbase::EngineSettings().deleted = deleted;
 }
 
 TEST(WorkTables, NoStageLeavesThemEmptyAndTheBuildWarns) {
