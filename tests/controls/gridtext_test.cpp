@@ -12,8 +12,9 @@ using namespace vyn;
 
 namespace {
 
-QImage Canvas() {
-    QImage img(260, 40, QImage::Format_RGB32);
+QImage Canvas(qreal scale = 1) {
+    QImage img(QSize(260, 40) * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     img.fill(Qt::white);
     return img;
 }
@@ -25,6 +26,7 @@ TEST(GridTextLayout, DrawsWhatTheOneOffDrawingDraws) {
         QString text;
         QRect cell;
         QColor pen;
+        qreal scale = 1; // device pixels per pixel
     } cases[] = {
         {"digits", QFont(), QStringLiteral("12,345.50"), QRect(3, 5, 120, 20), Qt::black},
         {"korean", VynFont(9), QString::fromUtf16(u"터파기 보통토사"), QRect(0, 0, 200, 20),
@@ -36,10 +38,14 @@ TEST(GridTextLayout, DrawsWhatTheOneOffDrawingDraws) {
          QRect(4, 4, 60, 20), Qt::black},
         {"control characters", QFont(), QStringLiteral("A\tB\r\nC"), QRect(0, 0, 200, 20),
          Qt::black},
+        {"high density screen", VynFont(9), QString::fromUtf16(u"터파기 Q0001"),
+         QRect(2, 3, 150, 20), Qt::black, 2},
+        {"fractional density", VynFixedFont(9), QString::fromUtf16(u"QTY=3,콘크리트"),
+         QRect(2, 3, 150, 19), Qt::black, 1.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage once = Canvas(), laid = Canvas();
+        QImage once = Canvas(c.scale), laid = Canvas(c.scale);
         GridTextMetrics metrics;
         GridTextLayout layout;
         {
@@ -50,7 +56,7 @@ TEST(GridTextLayout, DrawsWhatTheOneOffDrawingDraws) {
             GridDrawText(p, c.cell, c.text);
         }
         for (int twice = 0; twice < 2; ++twice) { // the second draw takes the kept layout
-            laid = Canvas();
+            laid = Canvas(c.scale);
             QPainter p(&laid);
             p.setFont(c.font);
             p.setPen(c.pen);
