@@ -47,7 +47,10 @@ void GridTextLayout::Draw(QPainter& p, const QRect& cell, const QString& text,
                           const GridTextMetrics& m, int indent) {
     if (text.isEmpty() || cell.isEmpty()) return;
     if (!ready_ || laid_.text() != text) {
-        plain_ = std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+        plain_ = std::none_of(text.begin(), text.end(), [](QChar c) {
+            const char16_t u = c.unicode(); // a layout would break the line at these
+            return u < 0x20 || u == 0x85 || u == 0x2028 || u == 0x2029;
+        });
         laid_.setTextFormat(Qt::PlainText);
         laid_.setText(text);
         ready_ = true;

@@ -38,6 +38,8 @@ TEST(GridTextLayout, DrawsWhatTheOneOffDrawingDraws) {
          QRect(4, 4, 60, 20), Qt::black},
         {"control characters", QFont(), QStringLiteral("A\tB\r\nC"), QRect(0, 0, 200, 20),
          Qt::black},
+        {"line separator", QFont(), QString::fromUtf16(u"A\u2028B\u0085C"), QRect(0, 0, 200, 20),
+         Qt::black},
         {"high density screen", VynFont(9), QString::fromUtf16(u"터파기 Q0001"),
          QRect(2, 3, 150, 20), Qt::black, 2},
         {"fractional density", VynFixedFont(9), QString::fromUtf16(u"QTY=3,콘크리트"),
