@@ -566,7 +566,6 @@ void TVqCustomGrid::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.setFont(font());
     const int cw = core_.ClientWidth, ch = core_.ClientHeight, lw = core_.GridLineWidth;
-    p.fillRect(QRect(0, 0, cw, ch), VynColor(color_));
 
     std::vector<int> cols, rows;
     for (int c = 0; c < core_.FixedCols(); ++c)
@@ -577,6 +576,24 @@ void TVqCustomGrid::paintEvent(QPaintEvent*) {
         rows.push_back(r);
     for (int r = core_.TopLeft.y; r < RowCount() && core_.RowTop(r) >= 0; ++r)
         rows.push_back(r);
+
+    // The background where no cell and no line is drawn: right of the last
+    // column and below the last row when every cell is filled and every
+    // line drawn, else the whole client area.
+    const GridOptions lines = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
+    int cellsRight = 0, cellsBottom = 0;
+    if (!cols.empty()) cellsRight = core_.ColLeft(cols.back()) + core_.ColWidth(cols.back()) + lw;
+    if (!rows.empty()) cellsBottom = core_.RowTop(rows.back()) + core_.RowHeight(rows.back()) + lw;
+    cellsRight = std::clamp(cellsRight, 0, cw);
+    cellsBottom = std::clamp(cellsBottom, 0, ch);
+    if (DefaultDrawing && (lw == 0 || (core_.Options & lines) == lines)) {
+        if (cellsRight < cw)
+            p.fillRect(QRect(cellsRight, 0, cw - cellsRight, ch), VynColor(color_));
+        if (cellsBottom < ch)
+            p.fillRect(QRect(0, cellsBottom, cellsRight, ch - cellsBottom), VynColor(color_));
+    } else {
+        p.fillRect(QRect(0, 0, cw, ch), VynColor(color_));
+    }
 
     const bool focused = hasFocus() || (editor_ && editor_->hasFocus());
     const GridOptions o = core_.Options;
@@ -637,13 +654,7 @@ void TVqCustomGrid::paintEvent(QPaintEvent*) {
         const QColor fixedLine = VynColor(clBlack);
         const QColor bodyLine = VynColor(color_ == clSilver ? clGray : clSilver);
         const int fw = core_.FixedWidth(), fh = core_.FixedHeight();
-        int gridRight = 0, gridBottom = 0;
-        for (int c : cols)
-            gridRight = core_.ColLeft(c) + core_.ColWidth(c) + lw;
-        for (int r : rows)
-            gridBottom = core_.RowTop(r) + core_.RowHeight(r) + lw;
-        gridRight = std::min(gridRight, cw);
-        gridBottom = std::min(gridBottom, ch);
+        const int gridRight = cellsRight, gridBottom = cellsBottom;
         for (int c : cols) {
             const int x = core_.ColLeft(c) + core_.ColWidth(c);
             const bool fixedCol = c < core_.FixedCols();
@@ -1051,7 +1062,7 @@ void TVQ_StringGrid::DrawCell(QPainter& p, int col, int row, const QRect& rect,
                               GridDrawState state) {
     if (DefaultDrawing) {
         const Cell* c = Find(col, row);
-        if (c && !c->text.isEmpty()) GridDrawText(p, rect, c->text);
+        if (c && !c->text.isEmpty()) c->shown.Draw(p, rect, c->text, metrics_.For(p.font()));
     }
     TVQDrawGrid::DrawCell(p, col, row, rect, state);
 }

@@ -16,6 +16,7 @@
 
 #include "controls/colors.h"
 #include "controls/gridcore.h"
+#include "controls/gridtext.h"
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
@@ -280,9 +281,11 @@ private:
     struct Cell {
         QString text;
         QVariant object;
+        mutable GridTextLayout shown; // the text as last drawn
     };
     // Rows by number, each a run of cells by column; both created on write.
     std::map<int, std::vector<Cell>> data_;
+    GridTextMetrics metrics_;
     const Cell* Find(int col, int row) const;
     Cell* Make(int col, int row);
 };

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vyn {
 namespace {
 
@@ -25,6 +27,39 @@ std::string GridToCp949(const QString& text) {
     const std::u16string_view in(reinterpret_cast<const char16_t*>(text.utf16()),
                                  size_t(text.size()));
     return Utf16ToCp949(in, Unmappable::Replace).text;
+}
+
+const GridTextMetrics& GridTextMetrics::For(const QFont& font) {
+    if (known_ && font == font_) return *this;
+    font_ = font;
+    known_ = true;
+    const QFontMetrics fm(font);
+    height_ = fm.height();
+    ascent_ = fm.ascent();
+    // A laid-out line puts its baseline below its top by the ascent and the
+    // leading (when positive).
+    const QFontMetricsF fmf(font);
+    lineBase_ = fmf.ascent() + std::max<qreal>(0, fmf.leading());
+    return *this;
+}
+
+void GridTextLayout::Draw(QPainter& p, const QRect& cell, const QString& text,
+                          const GridTextMetrics& m, int indent) {
+    if (text.isEmpty() || cell.isEmpty()) return;
+    if (!ready_ || laid_.text() != text) {
+        plain_ = std::none_of(text.begin(), text.end(), [](QChar c) {
+            const char16_t u = c.unicode(); // a layout would break the line at these
+            return u < 0x20 || u == 0x85 || u == 0x2028 || u == 0x2029;
+        });
+        laid_.setTextFormat(Qt::PlainText);
+        laid_.setText(text);
+        ready_ = true;
+    }
+    if (!plain_) {
+        GridDrawText(p, cell, text, indent);
+        return;
+    }
+    p.drawStaticText(QPointF(cell.left() + indent, m.Baseline(cell) - m.LineBase()), laid_);
 }
 
 void GridDrawText(QPainter& p, const QRect& cell, const QString& text, int indent) {

@@ -33,8 +33,10 @@ namespace vyn {
 
 namespace {
 
-// The row window's scroll bar, repainted only when its handle moves: paging
-// moves the position on every page, mostly by less than a pixel.
+// The row window's scroll bar, repainted only when its handle moves and
+// then only where it was and where it is: paging moves the position on
+// every page by about a pixel. At either end the whole bar repaints (the
+// arrows may show the end).
 class TRowScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
@@ -45,8 +47,17 @@ protected:
         initStyleOption(&opt);
         const QRect handle =
             style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
-        if (change == SliderValueChange && !isSliderDown() && handle == handle_) return;
+        const bool atEnd = value() == minimum() || value() == maximum();
+        const bool wasAtEnd = shownValue_ == minimum() || shownValue_ == maximum();
+        const QRect was = handle_;
         handle_ = handle;
+        shownValue_ = value();
+        if (change == SliderValueChange && !isSliderDown() && !was.isNull() && !atEnd &&
+            !wasAtEnd) {
+            // The style draws the handle's frame a pixel beyond its rectangle.
+            if (handle != was) update(handle.united(was).adjusted(-2, -2, 2, 2));
+            return;
+        }
         QScrollBar::sliderChange(change);
     }
     void resizeEvent(QResizeEvent* e) override {
@@ -56,6 +67,7 @@ protected:
 
 private:
     QRect handle_;
+    int shownValue_ = 0;
 };
 
 bool IsGridRows(const QMimeData& mime, int& codeClass) {

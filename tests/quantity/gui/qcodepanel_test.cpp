@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -256,6 +257,53 @@ TEST_F(QCodePanelTest, PagingReadsEachRowsMemoOncePerPageNotPerRepaint) {
     EXPECT_EQ(page(Qt::Key_PageUp, 1), 10);    // Q011..Q020
     EXPECT_EQ(page(Qt::Key_PageUp, 1), 10);    // Q001..Q010
     EXPECT_EQ(Cell(*panel, QCol::Values, 1), "QTY=12.5,QTYA=3,QTYB=4.5");
+}
+
+// The screen after each move holds what a whole fresh paint of the panel
+// gives: the moves repaint only parts (the grid around its cells, the
+// scroll bar where its handle was and is) and leave nothing stale.
+TEST_F(QCodePanelTest, ScreenAfterEachMoveEqualsAFreshPaint) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    QApplication::setActiveWindow(panel.get());
+    g.setFocus();
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        int row;
+        const char* top; // the code on row 1 after the move
+    } steps[] = {
+        {"page down", Qt::Key_PageDown, 10, "Q011"},
+        {"page down again", Qt::Key_PageDown, 10, "Q021"},
+        {"page up", Qt::Key_PageUp, 1, "Q011"},
+        {"line down at the last row", Qt::Key_Down, 10, "Q012"},
+        {"page down to the end", Qt::Key_PageDown, 10, "Q022"},
+        {"page down past the end", Qt::Key_PageDown, 10, "Q030"},
+        {"page up from the end", Qt::Key_PageUp, 1, "Q020"},
+        {"line up at the first row", Qt::Key_Up, 1, "Q019"},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        g.SetRow(s.row);
+        QApplication::processEvents();
+        QTest::keyClick(&g, s.key);
+        QApplication::processEvents();
+        EXPECT_EQ(Cell(*panel, QCol::Code, 1), s.top);
+        const QImage shown = panel->screen()
+                                 ->grabWindow(panel->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QImage fresh(shown.size(), QImage::Format_RGB32);
+        fresh.fill(Qt::magenta); // where nothing paints
+        panel->render(&fresh);
+        EXPECT_EQ(shown, fresh);
+        if (const char* d = std::getenv("VYN_GRAB_DIR")) {
+            const QString at = QString::fromLocal8Bit(d) + "/qcode_move" + QString::number(++n);
+            shown.save(at + "_shown.png");
+            fresh.save(at + "_fresh.png");
+        }
+    }
 }
 
 TEST_F(QCodePanelTest, EnterOpensTheEditorFullSize) {
