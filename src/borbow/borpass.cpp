@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "borbow/bormemo.h"
@@ -706,6 +708,66 @@ struct WalkEnd {
     }
 };
 
+// The work table's pairs as the walk changes them, read once and kept in
+// memory: the pending ones in the order of tag CC_J (done mark, CC_J, then
+// the record), and how many each parent still has. Nothing reads the table
+// during or after the walk, so the marks stay here.
+struct WalkPairs {
+    struct Pair {
+        std::string i, j;
+    };
+    std::vector<Pair> pairs; // by record number - 1
+    std::set<std::pair<std::string, uint32_t>> pending;
+    std::unordered_map<std::string, int> pendingOf;
+
+    explicit WalkPairs(TVynTable& w) {
+        xbase::Table& d = w.Data();
+        const int fd = d.FieldIndex("CC_D"), fi = d.FieldIndex("CC_I"), fj = d.FieldIndex("CC_J");
+        pairs.resize(d.PhysicalCount());
+        for (uint32_t rec = 1; rec <= pairs.size(); ++rec) {
+            if (!w.Go(rec) || d.Deleted() || d.GetString(fd) == "D") continue;
+            Pair& p = pairs[rec - 1];
+            p.i = d.GetString(fi);
+            p.j = d.GetString(fj);
+            pending.emplace(p.j, rec);
+            ++pendingOf[p.i];
+        }
+    }
+    // The first pending pair if it is ready (its CC_J a number), else 0.
+    uint32_t Ready() const {
+        if (pending.empty()) return 0;
+        const auto& [j, rec] = *pending.begin();
+        return !j.empty() && j[0] == ' ' ? rec : 0;
+    }
+    void Done(uint32_t rec) {
+        Pair& p = pairs[rec - 1];
+        pending.erase({p.j, rec});
+        --pendingOf[p.i];
+    }
+    // The first pending pair whose child is code, or 0.
+    uint32_t WaitingOn(const std::string& code) const {
+        const auto it = pending.lower_bound({code, 0});
+        return it != pending.end() && it->first == code ? it->second : 0;
+    }
+    void Renumber(uint32_t rec, std::string j) {
+        Pair& p = pairs[rec - 1];
+        pending.erase({p.j, rec});
+        p.j = std::move(j);
+        pending.emplace(p.j, rec);
+    }
+    // The pairs left pending, in the order of tag CC_IJ.
+    std::vector<uint32_t> Left() const {
+        std::vector<uint32_t> recs;
+        for (const auto& [j, rec] : pending)
+            recs.push_back(rec);
+        std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
+            const Pair &x = pairs[a - 1], &y = pairs[b - 1];
+            return std::tie(x.i, x.j, a) < std::tie(y.i, y.j, b);
+        });
+        return recs;
+    }
+};
+
 } // namespace
 
 bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
@@ -724,21 +786,15 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         FreeCalcWorkTable();
         return false;
     }
-    w.SetOrder(3);
-    const int n = int(d.PhysicalCount());
+    WalkPairs walk(w);
+    const int n = int(walk.pairs.size());
     WalkEnd end;
     run.results.reserve(size_t(n));
     ShowCalcProgress(n, -1, true, false, run.bow ? "BOW" : "BOR");
     int counter = 0;
     bool ok = true;
-    for (;;) {
-        w.SetOrder(3);
-        w.GoTop();
-        if (w.Eof() || Str(d, "CC_D") == "D") break;
-        const std::string j = Str(d, "CC_J");
-        if (j.empty() || j[0] != ' ') break;
-        const std::string code = Str(d, "CC_I");
-        const uint32_t rec = w.RecNo();
+    for (uint32_t rec = walk.Ready(); rec != 0; rec = walk.Ready()) {
+        const std::string code = walk.pairs[rec - 1].i;
         const int cls = ClassOfCodeEx(project, Trim(code));
         const auto pass = run.bow ? CalcBowItem : CalcBorItem;
         if (!pass(run, project, PadCode(code), cls, 0, 99999)) ok = false;
@@ -752,38 +808,25 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
             ReshowCalcProgress();
             CancelRequested = false;
         }
-        w.Go(rec);
-        d.PutString("CC_D", "D");
-        d.Commit();
+        walk.Done(rec);
         StepCalcProgress(1, -1);
         // Parents whose last pending pair this was become ready.
-        for (;;) {
-            w.SetOrder(3);
-            if (!w.Engine().Seek(" " + PadCode(code), false)) break;
-            const uint32_t pairRec = w.RecNo();
-            const std::string parent = Str(d, "CC_I");
-            w.SetOrder(2);
-            w.Engine().Seek(" " + parent, false);
-            w.Skip(1);
-            const bool last = w.Eof() || Str(d, "CC_D") == "D" || Str(d, "CC_I") != parent;
-            w.Go(pairRec);
-            if (last) {
-                d.PutString("CC_J", ReadyNumber(++counter));
+        const std::string key = PadCode(code);
+        while (const uint32_t pairRec = walk.WaitingOn(key)) {
+            if (walk.pendingOf[walk.pairs[pairRec - 1].i] <= 1) {
+                walk.Renumber(pairRec, ReadyNumber(++counter));
             } else {
-                d.PutString("CC_D", "D");
+                walk.Done(pairRec);
                 StepCalcProgress(1, -1);
             }
-            d.Commit();
         }
     }
     StepCalcProgress(n, -1);
     run.walkFinished = true;
     // Pairs left pending wait in or on a loop.
-    w.SetOrder(1);
-    std::vector<std::pair<std::string, std::string>> pending;
-    for (w.GoTop(); !w.Eof() && Str(d, "CC_D") != "D"; w.Skip(1))
-        pending.push_back({Str(d, "CC_I"), Str(d, "CC_J")});
-    for (const auto& [i, j] : pending) {
+    for (const uint32_t rec : walk.Left()) {
+        const std::string& i = walk.pairs[rec - 1].i;
+        const std::string& j = walk.pairs[rec - 1].j;
         const int cls = ClassOfCode(project, Trim(j));
         if (ExcludedItem(project, j, cls)) {
             // Left out of the calculation, its parent still cannot be done.
