@@ -462,54 +462,74 @@ struct BorPass {
         TVynTable& r = *run.resultTable;
         xbase::Table& rd = r.Data();
         const int width = CodeWidth + (bow ? 1 : 3);
-        const int field = rd.FieldIndex("BM_CODE1");
+        const int field = run.resultCode1Field;
         const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
         std::vector<BorResultRow>& held = run.results[code];
-        std::vector<BorSumEntry>& totals = run.sumEntries;
-        std::unordered_map<std::string, size_t>& at = run.sumAt;
-        totals.clear();
-        at.clear();
+        // The keys and quantities of the rows, in the order of the rows.
+        std::vector<BorSumEntry>& keys = run.sumRows;
+        size_t n = 0;
         for (size_t i : LineRowsInOrder()) {
             const BorLineRow& row = run.lineRows[i];
             if (row.code.empty() || row.code[0] != '.' || Trim(row.mark) == "*") continue;
+            if (n == keys.size()) keys.emplace_back();
+            BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
-            std::string code1 = PadRight(Variant(Trim(row.code1)), width);
-            const double q = row.qty;
-            // A key longer than the field is never found again: a row each.
-            const bool fits = code1.size() <= fieldWidth;
-            const auto found = fits ? at.find(code1) : at.end();
-            if (found != at.end()) {
-                BorSumEntry& t = totals[found->second];
-                t.raw = t.qty + q;
-                t.qty = BorStoredNumber(run.resultQty, t.raw);
-                continue;
-            }
-            BorSumEntry t{std::move(code1), q, BorStoredNumber(run.resultQty, q)};
+            k.code1 = Trim(row.code1);
+            k.code1.resize(size_t(width), ' ');
+            k.raw = row.qty;
+        }
+        // Rows of one key, each key's in the order of the rows.
+        std::vector<size_t>& byKey = run.sumOrder;
+        byKey.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            byKey[k] = k;
+        std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) {
+            const int c = keys[a].code1.compare(keys[b].code1);
+            return c < 0 || (c == 0 && a < b);
+        });
+        // One total per key, added up in the order of the rows; a key
+        // longer than the field is never found again: a row each.
+        std::vector<BorSumEntry>& totals = run.sumEntries;
+        totals.clear();
+        for (size_t g = 0; g < n;) {
+            const BorSumEntry& first = keys[byKey[g]];
+            const bool fits = first.code1.size() <= fieldWidth;
+            BorSumEntry t{first.code1, first.raw, BorStoredNumber(run.resultQty, first.raw)};
+            t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
                 if (held[k].code1 == t.code1) {
                     t.existing = int(k);
-                    t.raw = held[k].qty + q;
+                    t.raw = held[k].qty + first.raw;
                     t.qty = BorStoredNumber(run.resultQty, t.raw);
                 }
-            if (fits) at.emplace(t.code1, totals.size());
+            size_t e = g + 1;
+            for (; fits && e < n && keys[byKey[e]].code1 == first.code1; ++e) {
+                t.raw = t.qty + keys[byKey[e]].raw;
+                t.qty = BorStoredNumber(run.resultQty, t.raw);
+            }
             totals.push_back(std::move(t));
+            g = e;
         }
+        // Written in the order the keys first came.
+        std::sort(totals.begin(), totals.end(),
+                  [](const BorSumEntry& a, const BorSumEntry& b) { return a.first < b.first; });
         const size_t before = held.size();
         std::vector<BorResultRow>& written = run.sumWritten;
         written.clear();
         for (const BorSumEntry& t : totals) {
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
-                rd.PutDouble("BM_QTY", t.raw);
+                rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
-                held[size_t(t.existing)].qty = rd.GetDouble("BM_QTY");
+                held[size_t(t.existing)].qty = rd.GetDouble(run.resultQtyField);
                 continue;
             }
             rd.Append();
-            rd.PutString("BM_CODE", code);
-            rd.PutString("BM_CODE1", t.code1);
-            rd.PutDouble("BM_QTY", t.raw);
+            rd.PutString(run.resultCodeField, code);
+            rd.PutString(run.resultCode1Field, t.code1);
+            rd.PutDouble(run.resultQtyField, t.raw);
             rd.Commit();
-            written.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY"), r.RecNo()});
+            written.push_back(
+                {rd.GetString(run.resultCode1Field), rd.GetDouble(run.resultQtyField), r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {

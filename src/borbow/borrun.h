@@ -69,6 +69,7 @@ struct BorSumEntry {
     double raw = 0;
     double qty = 0;
     int existing = -1;
+    size_t first = 0; // the row where the key first came
 };
 
 struct BorRunContext {
@@ -91,6 +92,7 @@ struct BorRunContext {
     // The formats of BORFREE's fields and of BM_QTY, read when the tables
     // are made: what the line rows and sums keep is what the fields store.
     xbase::FieldInfo freeCode, freeCode1, freeMark, freeQty, resultQty;
+    int resultCodeField = -1, resultCode1Field = -1, resultQtyField = -1;
     // The rows of the item's lines: only the item pass writes and reads
     // them (names a memo statement writes are variable names, never "."
     // keys), so they stay out of the table and its index until the tables
@@ -106,7 +108,7 @@ struct BorRunContext {
     std::vector<BorSumEntry> sumEntries;
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
-    std::unordered_map<std::string, size_t> sumAt;
+    std::vector<BorSumEntry> sumRows;
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and

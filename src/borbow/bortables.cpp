@@ -98,6 +98,10 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeMark = FieldOf(*run.freeTable, "BFR_BIMOK");
     run.freeQty = FieldOf(*run.freeTable, "BFR_QTY");
     run.resultQty = FieldOf(*run.resultTable, "BM_QTY");
+    const xbase::Table& made = run.resultTable->Data();
+    run.resultCodeField = made.FieldIndex("BM_CODE");
+    run.resultCode1Field = made.FieldIndex("BM_CODE1");
+    run.resultQtyField = made.FieldIndex("BM_QTY");
     return OpenCalcWorkTable(workFolder, "CCIJ", true);
 }
 
