@@ -73,6 +73,30 @@ struct BorPass {
     bool bow = false;       // work items (BOW), else resources (BOR)
     int keySeq = -1;        // the Seq whose BFR_CODE seqKey holds
     std::string seqKey{};
+    // The detail table's fields a line reads, looked up once per item.
+    struct LineFields {
+        int code = -1, seq = -1, sos = -1, code1 = -1, int1 = -1, qqty = -1, qinc = -1, qmod = -1,
+            qval = -1, tmod = -1, tqty = -1, tunit = -1, qunit = -1;
+    } lineFields{};
+
+    void FindLineFields() {
+        const xbase::Table& d = detail->Data();
+        LineFields& f = lineFields;
+        for (auto [at, name] : {std::pair{&f.code, "F_CODE"},
+                                {&f.seq, "F_SEQ"},
+                                {&f.sos, "F_SOS"},
+                                {&f.code1, "F_CODE1"},
+                                {&f.int1, "F_INT1"},
+                                {&f.qqty, "F_QQTY"},
+                                {&f.qinc, "F_QINC"},
+                                {&f.qmod, "F_QMOD"},
+                                {&f.qval, "F_QVAL"},
+                                {&f.tmod, "F_TMOD"},
+                                {&f.tqty, "F_TQTY"},
+                                {&f.tunit, "F_TUNIT"},
+                                {&f.qunit, "F_QUNIT"}})
+            *at = d.FieldIndex(name);
+    }
 
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (std::fabs(qty) > kFreeQtyLimit) {
@@ -362,15 +386,16 @@ struct BorPass {
 
     void Line(bool formulaItem, bool billItem) {
         xbase::Table& d = detail->Data();
-        const int seq = int(d.GetDouble("F_SEQ"));
+        const LineFields& f = lineFields;
+        const int seq = int(d.GetDouble(f.seq));
         lineSeq = seq;
-        lineMark = Str(d, "F_SOS");
-        const std::string child = Trim(Str(d, "F_CODE1"));
-        const std::string part = Trim(Str(d, "F_INT1"));
-        const long double qqty = d.GetDouble("F_QQTY"), qinc = d.GetDouble("F_QINC");
-        const long double qmod = d.GetDouble("F_QMOD"), qval = d.GetDouble("F_QVAL");
-        const long double tmod = d.GetDouble("F_TMOD"), tqty = d.GetDouble("F_TQTY");
-        const std::string tunit = Trim(Str(d, "F_TUNIT"));
+        lineMark = d.GetString(f.sos);
+        const std::string child = Trim(d.GetString(f.code1));
+        const std::string part = Trim(d.GetString(f.int1));
+        const long double qqty = d.GetDouble(f.qqty), qinc = d.GetDouble(f.qinc);
+        const long double qmod = d.GetDouble(f.qmod), qval = d.GetDouble(f.qval);
+        const long double tmod = d.GetDouble(f.tmod), tqty = d.GetDouble(f.tqty);
+        const std::string tunit = Trim(d.GetString(f.tunit));
         const long double base = qqty * qinc / 100;
         if (child.empty()) return;
         auto rows = [&](long double q) {
@@ -403,7 +428,7 @@ struct BorPass {
             std::string unit;
             if (m.Active() && m.Engine().Seek(PadCode(child), false))
                 unit = Str(m.Data(), "F_QUNIT");
-            if (MacroUpper(Trim(unit)) != MacroUpper(Trim(Str(d, "F_QUNIT")))) {
+            if (MacroUpper(Trim(unit)) != MacroUpper(Trim(d.GetString(f.qunit)))) {
                 if (qmod == 0 || qval == 0) {
                     ReportCalcError(project, cls, 10, "");
                     return;
@@ -637,9 +662,11 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     bool hadLine = false;
     TVynTable& detail = *pass.detail;
     if (detail.Active() && detailIndex != listIndex) {
+        pass.FindLineFields();
+        const BorPass::LineFields& f = pass.lineFields;
         detail.Engine().Seek(pass.code, true);
-        while (!detail.Eof() && detail.Data().GetString("F_CODE") == pass.code) {
-            if (int(detail.Data().GetDouble("F_SEQ")) > lastSeq) break;
+        while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
+            if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
             hadLine = true;
             const uint32_t rec = detail.RecNo();
             pass.Line(formulaItem, billItem);
