@@ -553,8 +553,8 @@ struct BorPass {
             rd.PutString(run.resultCode1Field, t.code1);
             rd.PutDouble(run.resultQtyField, t.raw);
             rd.Commit();
-            written.push_back(
-                {rd.GetString(run.resultCode1Field), rd.GetDouble(run.resultQtyField), r.RecNo()});
+            // The quantity as stored is what the rounding above gave.
+            written.push_back({rd.GetString(run.resultCode1Field), t.qty, r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {

@@ -180,8 +180,11 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value) {
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
                    const std::string& mark, double qty) {
     if (!run.freeTable || !run.freeTable->Active()) return false;
-    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(Stored(run.freeCode1, code1)),
-                            Stored(run.freeMark, mark), BorStoredNumber(run.freeQty, qty)});
+    // The key as the field keeps it, its trailing blanks removed (a wide
+    // field: not padded only to be trimmed again).
+    const std::string_view key(code1.data(), xbase::dbf::Cp949Cut(code1, run.freeCode1.width));
+    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(key), Stored(run.freeMark, mark),
+                            BorStoredNumber(run.freeQty, qty)});
     return true;
 }
 
