@@ -802,6 +802,28 @@ struct WalkPairs {
         p.j = std::move(j);
         pending.emplace(p.j, rec);
     }
+    // For each child item, how many parents still expand its result rows,
+    // and each parent's children: a child's rows are needed until its last
+    // parent is done (a CC_J that is a number is no child).
+    std::unordered_map<std::string, int> readers;
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    void CountReaders() {
+        for (const Pair& p : pairs) {
+            if (p.j.empty() || p.j[0] == ' ') continue;
+            const std::string child = PadCode(p.j);
+            ++readers[child];
+            children[PadCode(p.i)].push_back(child);
+        }
+    }
+    // Item code is done: the rows no parent will read again leave the run.
+    void Release(BorRunContext& run, const std::string& code) {
+        if (!readers.contains(code)) run.results.erase(code);
+        const auto own = children.find(code);
+        if (own == children.end()) return;
+        for (const std::string& child : own->second)
+            if (--readers[child] == 0) run.results.erase(child);
+        children.erase(own);
+    }
     // The pairs left pending, in the order of tag CC_IJ.
     std::vector<uint32_t> Left() const {
         std::vector<uint32_t> recs;
@@ -834,6 +856,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         return false;
     }
     WalkPairs walk(w);
+    walk.CountReaders();
     const int n = int(walk.pairs.size());
     WalkEnd end;
     run.results.reserve(size_t(n));
@@ -845,6 +868,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         const int cls = ClassOfCodeEx(project, Trim(code));
         const auto pass = run.bow ? CalcBowItem : CalcBorItem;
         if (!pass(run, project, PadCode(code), cls, 0, 99999)) ok = false;
+        walk.Release(run, PadCode(code));
         PumpEvents();
         if (CancelRequested) {
             if (Ask(MsgKind::Question, "프로젝트 계산을 중지할까요?", MsgButtons::YesNo,
