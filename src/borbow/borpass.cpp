@@ -142,12 +142,23 @@ struct BorPass {
                      100) +
             PadRight(Variant(int64_t(cls)), 5) + PadRight(Variant(Trim(code)), 12) +
             PadLeft(Variant(int64_t(seq)), 5);
+        const auto isEntry = [&](const std::string& l) {
+            return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key;
+        };
         if (fresh) {
+            run.lumpSumAt[id] = LumpSumList->size();
             LumpSumList->push_back(line);
             return;
         }
+        // The entry's place is known unless the list changed under the run.
+        const auto at = run.lumpSumAt.find(id);
+        if (at != run.lumpSumAt.end() && at->second < LumpSumList->size() &&
+            isEntry((*LumpSumList)[at->second])) {
+            (*LumpSumList)[at->second] = line;
+            return;
+        }
         for (std::string& l : *LumpSumList)
-            if (l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key) l = line;
+            if (isEntry(l)) l = line;
     }
 
     // The result rows of a nested item, already computed, as scratch rows of

@@ -132,6 +132,7 @@ struct BorRunContext {
     // Running totals of the lump-sum list entries of a BOR run, by the
     // entry's line part and key.
     std::map<std::string, long double> lumpSums;
+    std::unordered_map<std::string, size_t> lumpSumAt; // the entry's index in LumpSumList
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk
