@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -29,6 +30,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -45,12 +47,24 @@ std::string Str(xbase::Table& d, const char* f) {
     return d.GetString(f);
 }
 
+// "G", a part, "=" and a part: GL=L, GM=E, ...
 bool IsLumpSumKey(const std::string& key) {
-    static const char* keys[] = {"GL=L", "GL=M", "GL=E", "GM=M", "GM=L",
-                                 "GM=E", "GE=E", "GE=M", "GE=L"};
-    for (const char* k : keys)
-        if (key == k) return true;
-    return false;
+    const auto part = [](char p) { return p == 'L' || p == 'M' || p == 'E'; };
+    return key.size() == 4 && key[0] == 'G' && part(key[1]) && key[2] == '=' && part(key[3]);
+}
+
+// Puts text into a character field of a record image as the table's
+// PutString does (cut at a whole CP949 character, blank-padded); the
+// field's bytes, or nothing for a field the table lacks.
+std::string_view PutText(const xbase::Table& t, std::string& image, int field,
+                         std::string_view text) {
+    if (field < 0) return {};
+    const xbase::FieldInfo& f = t.Field(field);
+    char* p = image.data() + f.offset;
+    const size_t n = std::min<size_t>(xbase::dbf::Cp949Cut(text, f.width), f.width);
+    std::memcpy(p, text.data(), n);
+    std::memset(p + n, ' ', f.width - n);
+    return {p, f.width};
 }
 
 // A nested item's result row: its key trimmed and its quantity.
@@ -122,10 +136,13 @@ struct BorPass {
         order.clear();
         for (size_t i = 0; i < run.lineRows.size(); ++i)
             if (!run.lineRows[i].deleted) order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const auto before = [&](size_t a, size_t b) {
             const int c = run.lineRows[a].code.compare(run.lineRows[b].code);
             return c < 0 || (c == 0 && a < b);
-        });
+        };
+        // Lines post their rows in Seq order: mostly there is nothing to sort.
+        if (!std::is_sorted(order.begin(), order.end(), before))
+            std::sort(order.begin(), order.end(), before);
         return order;
     }
 
@@ -134,8 +151,8 @@ struct BorPass {
         const std::string head =
             "(" + PadRight(Variant(Trim(code)), 12) + " " + PadLeft(Variant(int64_t(seq)), 5) + ")";
         const std::string id = head + key;
-        const bool fresh = !run.lumpSums.contains(id);
-        long double& total = run.lumpSums[id];
+        const auto [entry, fresh] = run.lumpSums.try_emplace(id);
+        long double& total = entry->second.total;
         total += qty;
         const std::string line =
             PadRight(Variant(head + key + "  (" + FormatNumMaxDecimals(double(total), 2, 1) + ")"),
@@ -145,16 +162,15 @@ struct BorPass {
         const auto isEntry = [&](const std::string& l) {
             return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key;
         };
+        size_t& at = entry->second.at;
         if (fresh) {
-            run.lumpSumAt[id] = LumpSumList->size();
+            at = LumpSumList->size();
             LumpSumList->push_back(line);
             return;
         }
         // The entry's place is known unless the list changed under the run.
-        const auto at = run.lumpSumAt.find(id);
-        if (at != run.lumpSumAt.end() && at->second < LumpSumList->size() &&
-            isEntry((*LumpSumList)[at->second])) {
-            (*LumpSumList)[at->second] = line;
+        if (at < LumpSumList->size() && isEntry((*LumpSumList)[at])) {
+            (*LumpSumList)[at] = line;
             return;
         }
         for (std::string& l : *LumpSumList)
@@ -403,18 +419,29 @@ struct BorPass {
         lineMark = d.GetString(f.sos);
         const std::string child = Trim(d.GetString(f.code1));
         const std::string part = Trim(d.GetString(f.int1));
-        const long double qqty = d.GetDouble(f.qqty), qinc = d.GetDouble(f.qinc);
-        const long double qmod = d.GetDouble(f.qmod), qval = d.GetDouble(f.qval);
-        const long double tmod = d.GetDouble(f.tmod), tqty = d.GetDouble(f.tqty);
-        const std::string tunit = Trim(d.GetString(f.tunit));
-        const long double base = qqty * qinc / 100;
         if (child.empty()) return;
+        const char c = child[0];
+        const bool memoLine = c == 'F' || formulaItem;
+        if (bow && !memoLine && (c == 'L' || c == 'M' || c == 'E' || c == 'G'))
+            return; // resources are no work items
+        // The quantities, read only for a line that counts them.
+        long double qqty = 0, qinc = 0, qmod = 0, qval = 0, tmod = 0, tqty = 0;
+        std::string tunit;
+        if (!memoLine) {
+            qqty = d.GetDouble(f.qqty);
+            qinc = d.GetDouble(f.qinc);
+            qmod = d.GetDouble(f.qmod);
+            qval = d.GetDouble(f.qval);
+            tmod = d.GetDouble(f.tmod);
+            tqty = d.GetDouble(f.tqty);
+            tunit = Trim(d.GetString(f.tunit));
+        }
+        const long double base = qqty * qinc / 100;
         auto rows = [&](long double q) {
             for (const std::string& k : BorResourceKeys(child, tunit))
                 AddFreeRow(seq, k, q);
         };
-        const char c = child[0];
-        if (c == 'F' || formulaItem) {
+        if (memoLine) {
             if (billItem) return;
             std::string memo;
             ReadMemoField(d, "F_MEMO", memo);
@@ -424,8 +451,6 @@ struct BorPass {
             EvalBorBowMemo(run, project, *detail, cls, bow ? "BOW" : "BOR", false, memo);
             detail->Go(rec);
             PostMemoLines(seq);
-        } else if (bow && (c == 'L' || c == 'M' || c == 'E' || c == 'G')) {
-            return; // resources are no work items
         } else if (c == 'L') {
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
                 ReportCalcError(project, cls, 10, "");
@@ -559,13 +584,19 @@ struct BorPass {
                 held[size_t(t.existing)].qty = rd.GetDouble(run.resultQtyField);
                 continue;
             }
-            rd.Append();
-            rd.PutString(run.resultCodeField, code);
-            rd.PutString(run.resultCode1Field, t.code1);
-            rd.PutDouble(run.resultQtyField, t.raw);
-            rd.Commit();
+            // The record made whole and appended at once, its fields as
+            // the table's own puts would leave them.
+            std::string& image = run.resultImage;
+            image.assign(rd.BlankRecord(), rd.RecordLength());
+            PutText(rd, image, run.resultCodeField, code);
+            const std::string_view stored = PutText(rd, image, run.resultCode1Field, t.code1);
+            if (run.resultQtyField >= 0) {
+                const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
+                xbase::dbf::FormatNumber(t.raw, f.width, f.decimals, image.data() + f.offset);
+            }
+            rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
-            written.push_back({rd.GetString(run.resultCode1Field), t.qty, r.RecNo()});
+            written.push_back({std::string(stored), t.qty, r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {

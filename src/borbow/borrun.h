@@ -109,6 +109,7 @@ struct BorRunContext {
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
     std::vector<BorSumEntry> sumRows;
+    std::string resultImage; // a result record being made
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and
@@ -131,8 +132,11 @@ struct BorRunContext {
 
     // Running totals of the lump-sum list entries of a BOR run, by the
     // entry's line part and key.
-    std::map<std::string, long double> lumpSums;
-    std::unordered_map<std::string, size_t> lumpSumAt; // the entry's index in LumpSumList
+    struct LumpSum {
+        long double total = 0;
+        size_t at = 0; // the entry's index in LumpSumList
+    };
+    std::unordered_map<std::string, LumpSum> lumpSums;
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk
