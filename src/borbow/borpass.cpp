@@ -53,6 +53,13 @@ bool IsLumpSumKey(const std::string& key) {
     return key.size() == 4 && key[0] == 'G' && part(key[1]) && key[2] == '=' && part(key[3]);
 }
 
+// Back on record rec unless the table is still there: staying keeps the
+// index position, so the next skip steps on from it instead of finding
+// the record's key again.
+void BackTo(TVynTable& t, uint32_t rec) {
+    if (t.Eof() || t.RecNo() != rec) t.Go(rec);
+}
+
 // Puts text into a character field of a record image as the table's
 // PutString does (cut at a whole CP949 character, blank-padded); the
 // field's bytes, or nothing for a field the table lacks.
@@ -449,7 +456,7 @@ struct BorPass {
             LoadCodeFieldVariables(project, "FILE1", cls);
             const uint32_t rec = detail->RecNo();
             EvalBorBowMemo(run, project, *detail, cls, bow ? "BOW" : "BOR", false, memo);
-            detail->Go(rec);
+            BackTo(*detail, rec);
             PostMemoLines(seq);
         } else if (c == 'L') {
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
@@ -497,8 +504,8 @@ struct BorPass {
                 TVynTable& cl = project.Table(lIdx);
                 if (cl.Engine().Seek(PadCode(child), false)) q0 = cl.Data().GetDouble("F_QQTY");
             }
-            list->Go(listRec);
-            detail->Go(lineRec);
+            BackTo(*list, listRec);
+            BackTo(*detail, lineRec);
             if (childClass < 0) {
                 ReportCalcError(project, cls, 1, "");
                 return;
@@ -508,8 +515,8 @@ struct BorPass {
             const long double ref = qmod == 0 || qmod == own ? 1 : qmod / q0;
             target = ' ';
             ExpandSubItem(seq, child, qqty * ref * qinc / 100, tmod / 100, tqty / 100, qval / 100);
-            list->Go(listRec);
-            detail->Go(lineRec);
+            BackTo(*list, listRec);
+            BackTo(*detail, lineRec);
         }
         if (!bow && child != "G" && (part == "L" || part == "M" || part == "E"))
             OverridePart(seq, part[0]);
@@ -695,7 +702,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
         EvalBorBowMemo(run, project, list, codeClass, mode, true, memo);
         DropShadowedGlobals();
     }
-    list.Go(listRec);
+    BackTo(list, listRec);
     EmptyBorFreeTable(run);
     const std::vector<BorQueueEntry> ownQueue = run.queue;
     const bool ownOverflow = run.queueOverflow;
@@ -712,16 +719,16 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
             hadLine = true;
             const uint32_t rec = detail.RecNo();
             pass.Line(formulaItem, billItem);
-            detail.Go(rec);
+            BackTo(detail, rec);
             detail.Skip(1);
         }
     }
-    list.Go(listRec);
+    BackTo(list, listRec);
     if (!hadLine && formulaItem && bow && !IsBlank(memo)) {
         run.ResetMemoQueue();
         LoadCodeFieldVariables(project, "FILE2", codeClass);
         EvalBorBowMemo(run, project, list, codeClass, mode, false, memo);
-        list.Go(listRec);
+        BackTo(list, listRec);
         pass.lineMark = " ";
         pass.PostMemoLines(10);
     } else if (!hadLine && formulaItem && !IsBlank(memo)) {
