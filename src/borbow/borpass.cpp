@@ -578,13 +578,17 @@ struct BorPass {
             totals.push_back(std::move(t));
             g = e;
         }
-        // Written in the order the keys first came.
-        std::sort(totals.begin(), totals.end(),
-                  [](const BorSumEntry& a, const BorSumEntry& b) { return a.first < b.first; });
+        // Written in the order the keys first came (totals stay in key order).
+        std::vector<size_t>& byFirst = run.sumByFirst;
+        byFirst.assign(n, totals.size());
+        for (size_t k = 0; k < totals.size(); ++k)
+            byFirst[totals[k].first] = k;
+        std::erase(byFirst, totals.size());
         const size_t before = held.size();
         std::vector<BorResultRow>& written = run.sumWritten;
         written.clear();
-        for (const BorSumEntry& t : totals) {
+        for (const size_t k : byFirst) {
+            const BorSumEntry& t = totals[k];
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
@@ -612,12 +616,21 @@ struct BorPass {
             };
             std::vector<size_t>& order = run.sumOrder;
             order.clear();
-            for (size_t k = 0; k < before + written.size(); ++k)
-                order.push_back(k);
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const auto lower = [&](size_t a, size_t b) {
                 const int c = row(a).code1.compare(row(b).code1);
                 return c < 0 || (c == 0 && a < b);
-            });
+            };
+            if (before == 0 && written.size() == totals.size()) {
+                // The rows of a first sum, taken in the order of their keys.
+                order.resize(written.size());
+                for (size_t w = 0; w < byFirst.size(); ++w)
+                    order[byFirst[w]] = w;
+            } else {
+                for (size_t k = 0; k < before + written.size(); ++k)
+                    order.push_back(k);
+            }
+            if (!std::is_sorted(order.begin(), order.end(), lower))
+                std::sort(order.begin(), order.end(), lower);
             std::vector<BorResultRow> rows;
             rows.reserve(order.size());
             for (size_t k : order)
