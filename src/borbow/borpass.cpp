@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 #include <tuple>
-#include <unordered_set>
 
 #include "borbow/bormemo.h"
 #include "borbow/bortables.h"
@@ -671,14 +670,30 @@ namespace {
 // later item copies in; over a run the list would grow by each item's
 // variables and each copy with it. Only the last entry of a name counts
 // (the copy sets them in list order), so the earlier ones go between items.
-void DropShadowedGlobals() {
-    std::unordered_set<std::string> seen;
-    std::vector<TGlobalVar> kept;
-    kept.reserve(GlobalVarList.size());
-    for (auto it = GlobalVarList.rbegin(); it != GlobalVarList.rend(); ++it)
-        if (seen.insert(it->Name).second) kept.push_back(std::move(*it));
-    GlobalVarList.assign(std::make_move_iterator(kept.rbegin()),
-                         std::make_move_iterator(kept.rend()));
+// Done in place by sorting positions (the run's lists, reused), so it asks
+// for no memory per item.
+void DropShadowedGlobals(BorRunContext& run) {
+    std::vector<TGlobalVar>& list = GlobalVarList;
+    std::vector<size_t>& byName = run.globalOrder;
+    byName.resize(list.size());
+    for (size_t k = 0; k < byName.size(); ++k)
+        byName[k] = k;
+    // A name's entries together, its last one first.
+    std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
+        const int c = list[a].Name.compare(list[b].Name);
+        return c < 0 || (c == 0 && a > b);
+    });
+    std::vector<char>& keep = run.globalKeep;
+    keep.assign(list.size(), 0);
+    for (size_t k = 0; k < byName.size(); ++k)
+        if (k == 0 || list[byName[k]].Name != list[byName[k - 1]].Name) keep[byName[k]] = 1;
+    size_t kept = 0;
+    for (size_t k = 0; k < list.size(); ++k)
+        if (keep[k]) {
+            if (kept != k) list[kept] = std::move(list[k]);
+            ++kept;
+        }
+    list.erase(list.begin() + std::ptrdiff_t(kept), list.end());
 }
 
 // The pass of one item in either mode. A BOR pass starts on an empty queue
@@ -713,7 +728,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
         GetAmountDecimals(project, pass.code, CurPriceDec, CurAmountDec, CurListDec);
         LoadCodeFieldVariables(project, "FILE2", codeClass);
         EvalBorBowMemo(run, project, list, codeClass, mode, true, memo);
-        DropShadowedGlobals();
+        DropShadowedGlobals(run);
     }
     BackTo(list, listRec);
     EmptyBorFreeTable(run);

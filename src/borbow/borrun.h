@@ -109,8 +109,10 @@ struct BorRunContext {
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
     std::vector<BorSumEntry> sumRows;
-    std::vector<size_t> sumByFirst; // the sum's keys in the order they came
-    std::string resultImage;        // a result record being made
+    std::vector<size_t> sumByFirst;  // the sum's keys in the order they came
+    std::vector<size_t> globalOrder; // the global variables by name
+    std::vector<char> globalKeep;
+    std::string resultImage; // a result record being made
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and
