@@ -892,8 +892,11 @@ struct WalkPairs {
             children[PadCode(p.i)].push_back(child);
         }
     }
-    // Item code is done: the rows no parent will read again leave the run.
+    // Item code is done: the rows no parent will read again leave the run,
+    // and so do the running totals of its lump-sum entries (their ids hold
+    // its code, and the walk passes each item once).
     void Release(BorRunContext& run, const std::string& code) {
+        run.lumpSums.clear();
         if (!readers.contains(code)) run.results.erase(code);
         const auto own = children.find(code);
         if (own == children.end()) return;
