@@ -495,14 +495,21 @@ struct BorPass {
         } else {
             const uint32_t lineRec = detail->RecNo();
             const uint32_t listRec = list->RecNo();
-            const int childClass = ClassOfCode(project, child);
-            long double q0 = 0;
-            if (childClass >= 0) {
-                int dIdx = 0, lIdx = 0;
-                TablesOfClass(childClass, dIdx, lIdx);
-                TVynTable& cl = project.Table(lIdx);
-                if (cl.Engine().Seek(PadCode(child), false)) q0 = cl.Data().GetDouble("F_QQTY");
+            // A nested item's class and own quantity, looked up once a run
+            // (the run writes none of the project's tables).
+            auto [known, fresh] = run.nestedItems.try_emplace(child);
+            if (fresh) {
+                known->second.cls = ClassOfCode(project, child);
+                if (known->second.cls >= 0) {
+                    int dIdx = 0, lIdx = 0;
+                    TablesOfClass(known->second.cls, dIdx, lIdx);
+                    TVynTable& cl = project.Table(lIdx);
+                    if (cl.Engine().Seek(PadCode(child), false))
+                        known->second.qty = cl.Data().GetDouble("F_QQTY");
+                }
             }
+            const int childClass = known->second.cls;
+            long double q0 = known->second.qty;
             BackTo(*list, listRec);
             BackTo(*detail, lineRec);
             if (childClass < 0) {

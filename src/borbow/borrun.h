@@ -109,7 +109,13 @@ struct BorRunContext {
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
     std::vector<BorSumEntry> sumRows;
-    std::vector<size_t> sumByFirst;  // the sum's keys in the order they came
+    std::vector<size_t> sumByFirst; // the sum's keys in the order they came
+    // Nested items met by the run's lines: class (-1: unknown code) and F_QQTY.
+    struct NestedItem {
+        int cls = -1;
+        double qty = 0;
+    };
+    std::unordered_map<std::string, NestedItem> nestedItems;
     std::vector<size_t> globalOrder; // the global variables by name
     std::vector<char> globalKeep;
     std::string resultImage; // a result record being made

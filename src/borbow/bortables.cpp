@@ -86,6 +86,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeUsed = 0;
     run.lineRows.clear();
     run.results.clear();
+    run.nestedItems.clear();
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
