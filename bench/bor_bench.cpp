@@ -22,6 +22,8 @@
 // project and runs BOR once; target at most 512).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
+// VYN_BOR_BENCH_KEEP=folder keeps the runs' tables, lump-sum list and error
+// list there, to compare two builds' results byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -145,6 +148,18 @@ bool Run(TProjInfo& project, const char* mode) {
     const bool bor = std::string(mode) == "BOR";
     if (bor) LumpSumList.emplace();
     const bool ok = RunBorBowCalc(project, mode, false);
+    // With VYN_BOR_BENCH_KEEP the lump-sum list and the error list of the
+    // run go beside the tables (see below).
+    if (const char* keep = std::getenv("VYN_BOR_BENCH_KEEP")) {
+        std::filesystem::create_directories(keep);
+        std::ofstream out(std::filesystem::path(keep) / (std::string(mode) + "-LISTS.TXT"),
+                          std::ios::binary);
+        if (LumpSumList)
+            for (const std::string& l : *LumpSumList)
+                out << l << "\r\n";
+        for (const auto& e : CalcErrorList)
+            out << e.Text << "\r\n";
+    }
     LumpSumList.reset();
     return ok;
 }

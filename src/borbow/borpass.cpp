@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <unordered_set>
+#include <set>
+#include <tuple>
 
 #include "borbow/bormemo.h"
 #include "borbow/bortables.h"
@@ -27,6 +29,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -43,12 +46,31 @@ std::string Str(xbase::Table& d, const char* f) {
     return d.GetString(f);
 }
 
+// "G", a part, "=" and a part: GL=L, GM=E, ...
 bool IsLumpSumKey(const std::string& key) {
-    static const char* keys[] = {"GL=L", "GL=M", "GL=E", "GM=M", "GM=L",
-                                 "GM=E", "GE=E", "GE=M", "GE=L"};
-    for (const char* k : keys)
-        if (key == k) return true;
-    return false;
+    const auto part = [](char p) { return p == 'L' || p == 'M' || p == 'E'; };
+    return key.size() == 4 && key[0] == 'G' && part(key[1]) && key[2] == '=' && part(key[3]);
+}
+
+// Back on record rec unless the table is still there: staying keeps the
+// index position, so the next skip steps on from it instead of finding
+// the record's key again.
+void BackTo(TVynTable& t, uint32_t rec) {
+    if (t.Eof() || t.RecNo() != rec) t.Go(rec);
+}
+
+// Puts text into a character field of a record image as the table's
+// PutString does (cut at a whole CP949 character, blank-padded); the
+// field's bytes, or nothing for a field the table lacks.
+std::string_view PutText(const xbase::Table& t, std::string& image, int field,
+                         std::string_view text) {
+    if (field < 0) return {};
+    const xbase::FieldInfo& f = t.Field(field);
+    char* p = image.data() + f.offset;
+    const size_t n = std::min<size_t>(xbase::dbf::Cp949Cut(text, f.width), f.width);
+    std::memcpy(p, text.data(), n);
+    std::memset(p + n, ' ', f.width - n);
+    return {p, f.width};
 }
 
 // A nested item's result row: its key trimmed and its quantity.
@@ -71,6 +93,30 @@ struct BorPass {
     bool bow = false;       // work items (BOW), else resources (BOR)
     int keySeq = -1;        // the Seq whose BFR_CODE seqKey holds
     std::string seqKey{};
+    // The detail table's fields a line reads, looked up once per item.
+    struct LineFields {
+        int code = -1, seq = -1, sos = -1, code1 = -1, int1 = -1, qqty = -1, qinc = -1, qmod = -1,
+            qval = -1, tmod = -1, tqty = -1, tunit = -1, qunit = -1;
+    } lineFields{};
+
+    void FindLineFields() {
+        const xbase::Table& d = detail->Data();
+        LineFields& f = lineFields;
+        for (auto [at, name] : {std::pair{&f.code, "F_CODE"},
+                                {&f.seq, "F_SEQ"},
+                                {&f.sos, "F_SOS"},
+                                {&f.code1, "F_CODE1"},
+                                {&f.int1, "F_INT1"},
+                                {&f.qqty, "F_QQTY"},
+                                {&f.qinc, "F_QINC"},
+                                {&f.qmod, "F_QMOD"},
+                                {&f.qval, "F_QVAL"},
+                                {&f.tmod, "F_TMOD"},
+                                {&f.tqty, "F_TQTY"},
+                                {&f.tunit, "F_TUNIT"},
+                                {&f.qunit, "F_QUNIT"}})
+            *at = d.FieldIndex(name);
+    }
 
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (std::fabs(qty) > kFreeQtyLimit) {
@@ -96,10 +142,13 @@ struct BorPass {
         order.clear();
         for (size_t i = 0; i < run.lineRows.size(); ++i)
             if (!run.lineRows[i].deleted) order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const auto before = [&](size_t a, size_t b) {
             const int c = run.lineRows[a].code.compare(run.lineRows[b].code);
             return c < 0 || (c == 0 && a < b);
-        });
+        };
+        // Lines post their rows in Seq order: mostly there is nothing to sort.
+        if (!std::is_sorted(order.begin(), order.end(), before))
+            std::sort(order.begin(), order.end(), before);
         return order;
     }
 
@@ -108,20 +157,30 @@ struct BorPass {
         const std::string head =
             "(" + PadRight(Variant(Trim(code)), 12) + " " + PadLeft(Variant(int64_t(seq)), 5) + ")";
         const std::string id = head + key;
-        const bool fresh = !run.lumpSums.contains(id);
-        long double& total = run.lumpSums[id];
+        const auto [entry, fresh] = run.lumpSums.try_emplace(id);
+        long double& total = entry->second.total;
         total += qty;
         const std::string line =
             PadRight(Variant(head + key + "  (" + FormatNumMaxDecimals(double(total), 2, 1) + ")"),
                      100) +
             PadRight(Variant(int64_t(cls)), 5) + PadRight(Variant(Trim(code)), 12) +
             PadLeft(Variant(int64_t(seq)), 5);
+        const auto isEntry = [&](const std::string& l) {
+            return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key;
+        };
+        size_t& at = entry->second.at;
         if (fresh) {
+            at = LumpSumList->size();
             LumpSumList->push_back(line);
             return;
         }
+        // The entry's place is known unless the list changed under the run.
+        if (at < LumpSumList->size() && isEntry((*LumpSumList)[at])) {
+            (*LumpSumList)[at] = line;
+            return;
+        }
         for (std::string& l : *LumpSumList)
-            if (l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key) l = line;
+            if (isEntry(l)) l = line;
     }
 
     // The result rows of a nested item, already computed, as scratch rows of
@@ -360,23 +419,35 @@ struct BorPass {
 
     void Line(bool formulaItem, bool billItem) {
         xbase::Table& d = detail->Data();
-        const int seq = int(d.GetDouble("F_SEQ"));
+        const LineFields& f = lineFields;
+        const int seq = int(d.GetDouble(f.seq));
         lineSeq = seq;
-        lineMark = Str(d, "F_SOS");
-        const std::string child = Trim(Str(d, "F_CODE1"));
-        const std::string part = Trim(Str(d, "F_INT1"));
-        const long double qqty = d.GetDouble("F_QQTY"), qinc = d.GetDouble("F_QINC");
-        const long double qmod = d.GetDouble("F_QMOD"), qval = d.GetDouble("F_QVAL");
-        const long double tmod = d.GetDouble("F_TMOD"), tqty = d.GetDouble("F_TQTY");
-        const std::string tunit = Trim(Str(d, "F_TUNIT"));
-        const long double base = qqty * qinc / 100;
+        lineMark = d.GetString(f.sos);
+        const std::string child = Trim(d.GetString(f.code1));
+        const std::string part = Trim(d.GetString(f.int1));
         if (child.empty()) return;
+        const char c = child[0];
+        const bool memoLine = c == 'F' || formulaItem;
+        if (bow && !memoLine && (c == 'L' || c == 'M' || c == 'E' || c == 'G'))
+            return; // resources are no work items
+        // The quantities, read only for a line that counts them.
+        long double qqty = 0, qinc = 0, qmod = 0, qval = 0, tmod = 0, tqty = 0;
+        std::string tunit;
+        if (!memoLine) {
+            qqty = d.GetDouble(f.qqty);
+            qinc = d.GetDouble(f.qinc);
+            qmod = d.GetDouble(f.qmod);
+            qval = d.GetDouble(f.qval);
+            tmod = d.GetDouble(f.tmod);
+            tqty = d.GetDouble(f.tqty);
+            tunit = Trim(d.GetString(f.tunit));
+        }
+        const long double base = qqty * qinc / 100;
         auto rows = [&](long double q) {
             for (const std::string& k : BorResourceKeys(child, tunit))
                 AddFreeRow(seq, k, q);
         };
-        const char c = child[0];
-        if (c == 'F' || formulaItem) {
+        if (memoLine) {
             if (billItem) return;
             std::string memo;
             ReadMemoField(d, "F_MEMO", memo);
@@ -384,10 +455,8 @@ struct BorPass {
             LoadCodeFieldVariables(project, "FILE1", cls);
             const uint32_t rec = detail->RecNo();
             EvalBorBowMemo(run, project, *detail, cls, bow ? "BOW" : "BOR", false, memo);
-            detail->Go(rec);
+            BackTo(*detail, rec);
             PostMemoLines(seq);
-        } else if (bow && (c == 'L' || c == 'M' || c == 'E' || c == 'G')) {
-            return; // resources are no work items
         } else if (c == 'L') {
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
                 ReportCalcError(project, cls, 10, "");
@@ -401,7 +470,7 @@ struct BorPass {
             std::string unit;
             if (m.Active() && m.Engine().Seek(PadCode(child), false))
                 unit = Str(m.Data(), "F_QUNIT");
-            if (MacroUpper(Trim(unit)) != MacroUpper(Trim(Str(d, "F_QUNIT")))) {
+            if (MacroUpper(Trim(unit)) != MacroUpper(Trim(d.GetString(f.qunit)))) {
                 if (qmod == 0 || qval == 0) {
                     ReportCalcError(project, cls, 10, "");
                     return;
@@ -426,16 +495,23 @@ struct BorPass {
         } else {
             const uint32_t lineRec = detail->RecNo();
             const uint32_t listRec = list->RecNo();
-            const int childClass = ClassOfCode(project, child);
-            long double q0 = 0;
-            if (childClass >= 0) {
-                int dIdx = 0, lIdx = 0;
-                TablesOfClass(childClass, dIdx, lIdx);
-                TVynTable& cl = project.Table(lIdx);
-                if (cl.Engine().Seek(PadCode(child), false)) q0 = cl.Data().GetDouble("F_QQTY");
+            // A nested item's class and own quantity, looked up once a run
+            // (the run writes none of the project's tables).
+            auto [known, fresh] = run.nestedItems.try_emplace(child);
+            if (fresh) {
+                known->second.cls = ClassOfCode(project, child);
+                if (known->second.cls >= 0) {
+                    int dIdx = 0, lIdx = 0;
+                    TablesOfClass(known->second.cls, dIdx, lIdx);
+                    TVynTable& cl = project.Table(lIdx);
+                    if (cl.Engine().Seek(PadCode(child), false))
+                        known->second.qty = cl.Data().GetDouble("F_QQTY");
+                }
             }
-            list->Go(listRec);
-            detail->Go(lineRec);
+            const int childClass = known->second.cls;
+            long double q0 = known->second.qty;
+            BackTo(*list, listRec);
+            BackTo(*detail, lineRec);
             if (childClass < 0) {
                 ReportCalcError(project, cls, 1, "");
                 return;
@@ -445,8 +521,8 @@ struct BorPass {
             const long double ref = qmod == 0 || qmod == own ? 1 : qmod / q0;
             target = ' ';
             ExpandSubItem(seq, child, qqty * ref * qinc / 100, tmod / 100, tqty / 100, qval / 100);
-            list->Go(listRec);
-            detail->Go(lineRec);
+            BackTo(*list, listRec);
+            BackTo(*detail, lineRec);
         }
         if (!bow && child != "G" && (part == "L" || part == "M" || part == "E"))
             OverridePart(seq, part[0]);
@@ -460,54 +536,84 @@ struct BorPass {
         TVynTable& r = *run.resultTable;
         xbase::Table& rd = r.Data();
         const int width = CodeWidth + (bow ? 1 : 3);
-        const int field = rd.FieldIndex("BM_CODE1");
+        const int field = run.resultCode1Field;
         const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
         std::vector<BorResultRow>& held = run.results[code];
-        std::vector<BorSumEntry>& totals = run.sumEntries;
-        std::unordered_map<std::string, size_t>& at = run.sumAt;
-        totals.clear();
-        at.clear();
+        // The keys and quantities of the rows, in the order of the rows.
+        std::vector<BorSumEntry>& keys = run.sumRows;
+        size_t n = 0;
         for (size_t i : LineRowsInOrder()) {
             const BorLineRow& row = run.lineRows[i];
             if (row.code.empty() || row.code[0] != '.' || Trim(row.mark) == "*") continue;
+            if (n == keys.size()) keys.emplace_back();
+            BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
-            std::string code1 = PadRight(Variant(Trim(row.code1)), width);
-            const double q = row.qty;
-            // A key longer than the field is never found again: a row each.
-            const bool fits = code1.size() <= fieldWidth;
-            const auto found = fits ? at.find(code1) : at.end();
-            if (found != at.end()) {
-                BorSumEntry& t = totals[found->second];
-                t.raw = t.qty + q;
-                t.qty = BorStoredNumber(run.resultQty, t.raw);
-                continue;
-            }
-            BorSumEntry t{std::move(code1), q, BorStoredNumber(run.resultQty, q)};
+            k.code1 = Trim(row.code1);
+            k.code1.resize(size_t(width), ' ');
+            k.raw = row.qty;
+        }
+        // Rows of one key, each key's in the order of the rows.
+        std::vector<size_t>& byKey = run.sumOrder;
+        byKey.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            byKey[k] = k;
+        std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) {
+            const int c = keys[a].code1.compare(keys[b].code1);
+            return c < 0 || (c == 0 && a < b);
+        });
+        // One total per key, added up in the order of the rows; a key
+        // longer than the field is never found again: a row each.
+        std::vector<BorSumEntry>& totals = run.sumEntries;
+        totals.clear();
+        for (size_t g = 0; g < n;) {
+            const BorSumEntry& first = keys[byKey[g]];
+            const bool fits = first.code1.size() <= fieldWidth;
+            BorSumEntry t{first.code1, first.raw, BorStoredNumber(run.resultQty, first.raw)};
+            t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
                 if (held[k].code1 == t.code1) {
                     t.existing = int(k);
-                    t.raw = held[k].qty + q;
+                    t.raw = held[k].qty + first.raw;
                     t.qty = BorStoredNumber(run.resultQty, t.raw);
                 }
-            if (fits) at.emplace(t.code1, totals.size());
+            size_t e = g + 1;
+            for (; fits && e < n && keys[byKey[e]].code1 == first.code1; ++e) {
+                t.raw = t.qty + keys[byKey[e]].raw;
+                t.qty = BorStoredNumber(run.resultQty, t.raw);
+            }
             totals.push_back(std::move(t));
+            g = e;
         }
+        // Written in the order the keys first came (totals stay in key order).
+        std::vector<size_t>& byFirst = run.sumByFirst;
+        byFirst.assign(n, totals.size());
+        for (size_t k = 0; k < totals.size(); ++k)
+            byFirst[totals[k].first] = k;
+        std::erase(byFirst, totals.size());
         const size_t before = held.size();
         std::vector<BorResultRow>& written = run.sumWritten;
         written.clear();
-        for (const BorSumEntry& t : totals) {
+        for (const size_t k : byFirst) {
+            const BorSumEntry& t = totals[k];
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
-                rd.PutDouble("BM_QTY", t.raw);
+                rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
-                held[size_t(t.existing)].qty = rd.GetDouble("BM_QTY");
+                held[size_t(t.existing)].qty = rd.GetDouble(run.resultQtyField);
                 continue;
             }
-            rd.Append();
-            rd.PutString("BM_CODE", code);
-            rd.PutString("BM_CODE1", t.code1);
-            rd.PutDouble("BM_QTY", t.raw);
-            rd.Commit();
-            written.push_back({rd.GetString("BM_CODE1"), rd.GetDouble("BM_QTY"), r.RecNo()});
+            // The record made whole and appended at once, its fields as
+            // the table's own puts would leave them.
+            std::string& image = run.resultImage;
+            image.assign(rd.BlankRecord(), rd.RecordLength());
+            PutText(rd, image, run.resultCodeField, code);
+            const std::string_view stored = PutText(rd, image, run.resultCode1Field, t.code1);
+            if (run.resultQtyField >= 0) {
+                const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
+                xbase::dbf::FormatNumber(t.raw, f.width, f.decimals, image.data() + f.offset);
+            }
+            rd.AppendRecord(image.data());
+            // The quantity as stored is what the rounding above gave.
+            written.push_back({std::string(stored), t.qty, r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -516,12 +622,21 @@ struct BorPass {
             };
             std::vector<size_t>& order = run.sumOrder;
             order.clear();
-            for (size_t k = 0; k < before + written.size(); ++k)
-                order.push_back(k);
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const auto lower = [&](size_t a, size_t b) {
                 const int c = row(a).code1.compare(row(b).code1);
                 return c < 0 || (c == 0 && a < b);
-            });
+            };
+            if (before == 0 && written.size() == totals.size()) {
+                // The rows of a first sum, taken in the order of their keys.
+                order.resize(written.size());
+                for (size_t w = 0; w < byFirst.size(); ++w)
+                    order[byFirst[w]] = w;
+            } else {
+                for (size_t k = 0; k < before + written.size(); ++k)
+                    order.push_back(k);
+            }
+            if (!std::is_sorted(order.begin(), order.end(), lower))
+                std::sort(order.begin(), order.end(), lower);
             std::vector<BorResultRow> rows;
             rows.reserve(order.size());
             for (size_t k : order)
@@ -562,14 +677,30 @@ namespace {
 // later item copies in; over a run the list would grow by each item's
 // variables and each copy with it. Only the last entry of a name counts
 // (the copy sets them in list order), so the earlier ones go between items.
-void DropShadowedGlobals() {
-    std::unordered_set<std::string> seen;
-    std::vector<TGlobalVar> kept;
-    kept.reserve(GlobalVarList.size());
-    for (auto it = GlobalVarList.rbegin(); it != GlobalVarList.rend(); ++it)
-        if (seen.insert(it->Name).second) kept.push_back(std::move(*it));
-    GlobalVarList.assign(std::make_move_iterator(kept.rbegin()),
-                         std::make_move_iterator(kept.rend()));
+// Done in place by sorting positions (the run's lists, reused), so it asks
+// for no memory per item.
+void DropShadowedGlobals(BorRunContext& run) {
+    std::vector<TGlobalVar>& list = GlobalVarList;
+    std::vector<size_t>& byName = run.globalOrder;
+    byName.resize(list.size());
+    for (size_t k = 0; k < byName.size(); ++k)
+        byName[k] = k;
+    // A name's entries together, its last one first.
+    std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
+        const int c = list[a].Name.compare(list[b].Name);
+        return c < 0 || (c == 0 && a > b);
+    });
+    std::vector<char>& keep = run.globalKeep;
+    keep.assign(list.size(), 0);
+    for (size_t k = 0; k < byName.size(); ++k)
+        if (k == 0 || list[byName[k]].Name != list[byName[k - 1]].Name) keep[byName[k]] = 1;
+    size_t kept = 0;
+    for (size_t k = 0; k < list.size(); ++k)
+        if (keep[k]) {
+            if (kept != k) list[kept] = std::move(list[k]);
+            ++kept;
+        }
+    list.erase(list.begin() + std::ptrdiff_t(kept), list.end());
 }
 
 // The pass of one item in either mode. A BOR pass starts on an empty queue
@@ -604,9 +735,9 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
         GetAmountDecimals(project, pass.code, CurPriceDec, CurAmountDec, CurListDec);
         LoadCodeFieldVariables(project, "FILE2", codeClass);
         EvalBorBowMemo(run, project, list, codeClass, mode, true, memo);
-        DropShadowedGlobals();
+        DropShadowedGlobals(run);
     }
-    list.Go(listRec);
+    BackTo(list, listRec);
     EmptyBorFreeTable(run);
     const std::vector<BorQueueEntry> ownQueue = run.queue;
     const bool ownOverflow = run.queueOverflow;
@@ -615,22 +746,24 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     bool hadLine = false;
     TVynTable& detail = *pass.detail;
     if (detail.Active() && detailIndex != listIndex) {
+        pass.FindLineFields();
+        const BorPass::LineFields& f = pass.lineFields;
         detail.Engine().Seek(pass.code, true);
-        while (!detail.Eof() && detail.Data().GetString("F_CODE") == pass.code) {
-            if (int(detail.Data().GetDouble("F_SEQ")) > lastSeq) break;
+        while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
+            if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
             hadLine = true;
             const uint32_t rec = detail.RecNo();
             pass.Line(formulaItem, billItem);
-            detail.Go(rec);
+            BackTo(detail, rec);
             detail.Skip(1);
         }
     }
-    list.Go(listRec);
+    BackTo(list, listRec);
     if (!hadLine && formulaItem && bow && !IsBlank(memo)) {
         run.ResetMemoQueue();
         LoadCodeFieldVariables(project, "FILE2", codeClass);
         EvalBorBowMemo(run, project, list, codeClass, mode, false, memo);
-        list.Go(listRec);
+        BackTo(list, listRec);
         pass.lineMark = " ";
         pass.PostMemoLines(10);
     } else if (!hadLine && formulaItem && !IsBlank(memo)) {
@@ -706,6 +839,91 @@ struct WalkEnd {
     }
 };
 
+// The work table's pairs as the walk changes them, read once and kept in
+// memory: the pending ones in the order of tag CC_J (done mark, CC_J, then
+// the record), and how many each parent still has. Nothing reads the table
+// during or after the walk, so the marks stay here.
+struct WalkPairs {
+    struct Pair {
+        std::string i, j;
+    };
+    std::vector<Pair> pairs; // by record number - 1
+    std::set<std::pair<std::string, uint32_t>> pending;
+    std::unordered_map<std::string, int> pendingOf;
+
+    explicit WalkPairs(TVynTable& w) {
+        xbase::Table& d = w.Data();
+        const int fd = d.FieldIndex("CC_D"), fi = d.FieldIndex("CC_I"), fj = d.FieldIndex("CC_J");
+        pairs.resize(d.PhysicalCount());
+        for (uint32_t rec = 1; rec <= pairs.size(); ++rec) {
+            if (!w.Go(rec) || d.Deleted() || d.GetString(fd) == "D") continue;
+            Pair& p = pairs[rec - 1];
+            p.i = d.GetString(fi);
+            p.j = d.GetString(fj);
+            pending.emplace(p.j, rec);
+            ++pendingOf[p.i];
+        }
+    }
+    // The first pending pair if it is ready (its CC_J a number), else 0.
+    uint32_t Ready() const {
+        if (pending.empty()) return 0;
+        const auto& [j, rec] = *pending.begin();
+        return !j.empty() && j[0] == ' ' ? rec : 0;
+    }
+    void Done(uint32_t rec) {
+        Pair& p = pairs[rec - 1];
+        pending.erase({p.j, rec});
+        --pendingOf[p.i];
+    }
+    // The first pending pair whose child is code, or 0.
+    uint32_t WaitingOn(const std::string& code) const {
+        const auto it = pending.lower_bound({code, 0});
+        return it != pending.end() && it->first == code ? it->second : 0;
+    }
+    void Renumber(uint32_t rec, std::string j) {
+        Pair& p = pairs[rec - 1];
+        pending.erase({p.j, rec});
+        p.j = std::move(j);
+        pending.emplace(p.j, rec);
+    }
+    // For each child item, how many parents still expand its result rows,
+    // and each parent's children: a child's rows are needed until its last
+    // parent is done (a CC_J that is a number is no child).
+    std::unordered_map<std::string, int> readers;
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    void CountReaders() {
+        for (const Pair& p : pairs) {
+            if (p.j.empty() || p.j[0] == ' ') continue;
+            const std::string child = PadCode(p.j);
+            ++readers[child];
+            children[PadCode(p.i)].push_back(child);
+        }
+    }
+    // Item code is done: the rows no parent will read again leave the run,
+    // and so do the running totals of its lump-sum entries (their ids hold
+    // its code, and the walk passes each item once).
+    void Release(BorRunContext& run, const std::string& code) {
+        run.lumpSums.clear();
+        if (!readers.contains(code)) run.results.erase(code);
+        const auto own = children.find(code);
+        if (own == children.end()) return;
+        for (const std::string& child : own->second)
+            if (--readers[child] == 0) run.results.erase(child);
+        children.erase(own);
+    }
+    // The pairs left pending, in the order of tag CC_IJ.
+    std::vector<uint32_t> Left() const {
+        std::vector<uint32_t> recs;
+        for (const auto& [j, rec] : pending)
+            recs.push_back(rec);
+        std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
+            const Pair &x = pairs[a - 1], &y = pairs[b - 1];
+            return std::tie(x.i, x.j, a) < std::tie(y.i, y.j, b);
+        });
+        return recs;
+    }
+};
+
 } // namespace
 
 bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
@@ -724,24 +942,20 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         FreeCalcWorkTable();
         return false;
     }
-    w.SetOrder(3);
-    const int n = int(d.PhysicalCount());
+    WalkPairs walk(w);
+    walk.CountReaders();
+    const int n = int(walk.pairs.size());
     WalkEnd end;
     run.results.reserve(size_t(n));
     ShowCalcProgress(n, -1, true, false, run.bow ? "BOW" : "BOR");
     int counter = 0;
     bool ok = true;
-    for (;;) {
-        w.SetOrder(3);
-        w.GoTop();
-        if (w.Eof() || Str(d, "CC_D") == "D") break;
-        const std::string j = Str(d, "CC_J");
-        if (j.empty() || j[0] != ' ') break;
-        const std::string code = Str(d, "CC_I");
-        const uint32_t rec = w.RecNo();
+    for (uint32_t rec = walk.Ready(); rec != 0; rec = walk.Ready()) {
+        const std::string code = walk.pairs[rec - 1].i;
         const int cls = ClassOfCodeEx(project, Trim(code));
         const auto pass = run.bow ? CalcBowItem : CalcBorItem;
         if (!pass(run, project, PadCode(code), cls, 0, 99999)) ok = false;
+        walk.Release(run, PadCode(code));
         PumpEvents();
         if (CancelRequested) {
             if (Ask(MsgKind::Question, "프로젝트 계산을 중지할까요?", MsgButtons::YesNo,
@@ -752,38 +966,25 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
             ReshowCalcProgress();
             CancelRequested = false;
         }
-        w.Go(rec);
-        d.PutString("CC_D", "D");
-        d.Commit();
+        walk.Done(rec);
         StepCalcProgress(1, -1);
         // Parents whose last pending pair this was become ready.
-        for (;;) {
-            w.SetOrder(3);
-            if (!w.Engine().Seek(" " + PadCode(code), false)) break;
-            const uint32_t pairRec = w.RecNo();
-            const std::string parent = Str(d, "CC_I");
-            w.SetOrder(2);
-            w.Engine().Seek(" " + parent, false);
-            w.Skip(1);
-            const bool last = w.Eof() || Str(d, "CC_D") == "D" || Str(d, "CC_I") != parent;
-            w.Go(pairRec);
-            if (last) {
-                d.PutString("CC_J", ReadyNumber(++counter));
+        const std::string key = PadCode(code);
+        while (const uint32_t pairRec = walk.WaitingOn(key)) {
+            if (walk.pendingOf[walk.pairs[pairRec - 1].i] <= 1) {
+                walk.Renumber(pairRec, ReadyNumber(++counter));
             } else {
-                d.PutString("CC_D", "D");
+                walk.Done(pairRec);
                 StepCalcProgress(1, -1);
             }
-            d.Commit();
         }
     }
     StepCalcProgress(n, -1);
     run.walkFinished = true;
     // Pairs left pending wait in or on a loop.
-    w.SetOrder(1);
-    std::vector<std::pair<std::string, std::string>> pending;
-    for (w.GoTop(); !w.Eof() && Str(d, "CC_D") != "D"; w.Skip(1))
-        pending.push_back({Str(d, "CC_I"), Str(d, "CC_J")});
-    for (const auto& [i, j] : pending) {
+    for (const uint32_t rec : walk.Left()) {
+        const std::string& i = walk.pairs[rec - 1].i;
+        const std::string& j = walk.pairs[rec - 1].j;
         const int cls = ClassOfCode(project, Trim(j));
         if (ExcludedItem(project, j, cls)) {
             // Left out of the calculation, its parent still cannot be done.

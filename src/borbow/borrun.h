@@ -69,6 +69,7 @@ struct BorSumEntry {
     double raw = 0;
     double qty = 0;
     int existing = -1;
+    size_t first = 0; // the row where the key first came
 };
 
 struct BorRunContext {
@@ -91,6 +92,7 @@ struct BorRunContext {
     // The formats of BORFREE's fields and of BM_QTY, read when the tables
     // are made: what the line rows and sums keep is what the fields store.
     xbase::FieldInfo freeCode, freeCode1, freeMark, freeQty, resultQty;
+    int resultCodeField = -1, resultCode1Field = -1, resultQtyField = -1;
     // The rows of the item's lines: only the item pass writes and reads
     // them (names a memo statement writes are variable names, never "."
     // keys), so they stay out of the table and its index until the tables
@@ -106,7 +108,17 @@ struct BorRunContext {
     std::vector<BorSumEntry> sumEntries;
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
-    std::unordered_map<std::string, size_t> sumAt;
+    std::vector<BorSumEntry> sumRows;
+    std::vector<size_t> sumByFirst; // the sum's keys in the order they came
+    // Nested items met by the run's lines: class (-1: unknown code) and F_QQTY.
+    struct NestedItem {
+        int cls = -1;
+        double qty = 0;
+    };
+    std::unordered_map<std::string, NestedItem> nestedItems;
+    std::vector<size_t> globalOrder; // the global variables by name
+    std::vector<char> globalKeep;
+    std::string resultImage; // a result record being made
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and
@@ -129,7 +141,11 @@ struct BorRunContext {
 
     // Running totals of the lump-sum list entries of a BOR run, by the
     // entry's line part and key.
-    std::map<std::string, long double> lumpSums;
+    struct LumpSum {
+        long double total = 0;
+        size_t at = 0; // the entry's index in LumpSumList
+    };
+    std::unordered_map<std::string, LumpSum> lumpSums;
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk

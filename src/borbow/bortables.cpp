@@ -1,5 +1,8 @@
 #include "borbow/bortables.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "core/catalog.h"
@@ -83,6 +86,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeUsed = 0;
     run.lineRows.clear();
     run.results.clear();
+    run.nestedItems.clear();
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
@@ -98,6 +102,10 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeMark = FieldOf(*run.freeTable, "BFR_BIMOK");
     run.freeQty = FieldOf(*run.freeTable, "BFR_QTY");
     run.resultQty = FieldOf(*run.resultTable, "BM_QTY");
+    const xbase::Table& made = run.resultTable->Data();
+    run.resultCodeField = made.FieldIndex("BM_CODE");
+    run.resultCode1Field = made.FieldIndex("BM_CODE1");
+    run.resultQtyField = made.FieldIndex("BM_QTY");
     return OpenCalcWorkTable(workFolder, "CCIJ", true);
 }
 
@@ -143,6 +151,28 @@ std::string Stored(const xbase::FieldInfo& field, const std::string& text) {
 } // namespace
 
 double BorStoredNumber(const xbase::FieldInfo& field, double value) {
+    // Most numbers round to a whole count of the last place that the text
+    // holds in full: that count over the power of ten is what the text
+    // reads back as (one correctly rounded division).
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const int places = field.decimals;
+    if (std::isfinite(value) && places >= 0 && places <= 15 && field.width > 0) {
+        const double scaled = std::fabs(value) * kPow10[places];
+        const double whole = std::floor(scaled), frac = scaled - whole;
+        if (scaled < 1e15 && std::fabs(frac - 0.5) > scaled * 1e-14 + 1e-9) {
+            const uint64_t u = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+            int digits = 1;
+            for (uint64_t x = u; x >= 10; x /= 10)
+                ++digits;
+            const int len = (value < 0 && u != 0 ? 1 : 0) + std::max(digits - places, 1) +
+                            (places > 0 ? 1 + places : 0);
+            if (len <= field.width) {
+                const double v = double(u) / kPow10[places];
+                return value < 0 && u != 0 ? -v : v;
+            }
+        }
+    }
     std::string text(field.width, ' ');
     xbase::dbf::FormatNumber(value, field.width, field.decimals, text.data());
     return xbase::dbf::ParseNumber(text);
@@ -151,8 +181,11 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value) {
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
                    const std::string& mark, double qty) {
     if (!run.freeTable || !run.freeTable->Active()) return false;
-    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(Stored(run.freeCode1, code1)),
-                            Stored(run.freeMark, mark), BorStoredNumber(run.freeQty, qty)});
+    // The key as the field keeps it, its trailing blanks removed (a wide
+    // field: not padded only to be trimmed again).
+    const std::string_view key(code1.data(), xbase::dbf::Cp949Cut(code1, run.freeCode1.width));
+    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(key), Stored(run.freeMark, mark),
+                            BorStoredNumber(run.freeQty, qty)});
     return true;
 }
 

@@ -377,10 +377,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
             if (list.Engine().Seek(Pad(x), false)) ReadMemoField(list.Data(), "F_MEMO", memo);
             follow(memo, false);
             if (detail.Active() && detailIndex != listIndex) {
-                for (detail.Engine().Seek(Pad(x), true);
-                     !detail.Eof() && detail.Data().GetString("F_CODE") == Pad(x); detail.Skip(1)) {
+                const std::string key = Pad(x);
+                const int codeField = detail.Data().FieldIndex("F_CODE");
+                const int childField = detail.Data().FieldIndex("F_CODE1");
+                for (detail.Engine().Seek(key, true);
+                     !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
                     if (showProgress) ProgressStep(1);
-                    const std::string child = MacroUpper(Trim(detail.Data().GetString("F_CODE1")));
+                    const std::string child = MacroUpper(Trim(detail.Data().GetString(childField)));
                     if (!child.empty() && child[0] == 'F') {
                         std::string lineMemo;
                         ReadMemoField(detail.Data(), "F_MEMO", lineMemo);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "borfixture.h"
+#include "xbase/dbfformat.h"
 #include "xbase/settings.h"
 
 namespace {
@@ -34,6 +37,48 @@ TEST(BorKeysTest, ResourceKeysOfChildCodes) {
     EXPECT_EQ(BowKey("H002  ", 'E'), "H002E");
     EXPECT_EQ(BorSeqKey(10), ".   10");
     EXPECT_EQ(BorSeqKey(12345), ".12345");
+}
+
+// A quantity as its field keeps it: what the engine's number text of that
+// width and places reads back as, for every kind of value and field.
+TEST(BorKeysTest, StoredNumbersReadBackAsTheFieldText) {
+    const double values[] = {0,
+                             -0.0,
+                             1,
+                             -1,
+                             0.5,
+                             2.675,
+                             1.00000005,
+                             -1.00000005,
+                             0.1 + 0.2,
+                             1.0 / 3,
+                             -2.0 / 3,
+                             123456.78901234,
+                             9999999999.9999999,
+                             -9999999999.99999994,
+                             12345678901.5,
+                             1e-8,
+                             -4e-8,
+                             6e-8,
+                             99999999.999999995,
+                             1e15,
+                             1e300,
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    const std::pair<int, int> fields[] = {{19, 7}, {15, 3}, {10, 0}, {5, 2}, {4, 2}, {30, 16}};
+    for (const auto& [width, places] : fields)
+        for (double v : values) {
+            xbase::FieldInfo f;
+            f.type = 'N';
+            f.width = uint16_t(width);
+            f.decimals = uint8_t(places);
+            std::string text(size_t(width), ' ');
+            xbase::dbf::FormatNumber(v, width, places, text.data());
+            const double want = xbase::dbf::ParseNumber(text);
+            const double got = BorStoredNumber(f, v);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << v << " N" << width << "." << places << ": " << got << " != " << want;
+        }
 }
 
 class BorTablesTest : public vyntest::BorProjectTest {};
