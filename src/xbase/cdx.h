@@ -58,7 +58,7 @@ public:
     Status Next(int tag, const IndexEntry& cur, IndexEntry& out) override;
     Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) override;
     Status Steps(int tag, const IndexEntry& cur, bool back, size_t max,
-                 std::vector<IndexEntry>& out, size_t& got) override;
+                 std::vector<IndexEntry>& out, size_t& got, StepStop* stop = nullptr) override;
     Status Insert(int tag, std::string_view key, uint32_t recno) override;
     Status Erase(int tag, std::string_view key, uint32_t recno) override;
     Status Load(int tag, const KeyBatch& keys) override;
@@ -125,7 +125,7 @@ private:
     Status WriteFileHeader();
     Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
-    Status Revalidate(Tag* only, bool* marked = nullptr);
+    Status Revalidate(Tag* only, bool* marked = nullptr, bool sized = true);
     Status RepairIfLeft(bool writeLocked, bool marked);
     Status WriteMark(bool set);
     Status End(bool write, Status s);

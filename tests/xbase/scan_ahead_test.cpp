@@ -37,7 +37,12 @@ protected:
     void SetUp() override {
         saved_ = EngineSettings();
         EngineSettings() = Settings{};
-        path_ = (tmp_.path() / "AHEAD.DBF").string();
+        MakeTable("AHEAD.DBF");
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+
+    void MakeTable(const char* name) {
+        path_ = (tmp_.path() / name).string();
         ASSERT_EQ(Table::Create(path_, std::vector<FieldDef>{{"F_CODE", 'C', 6, 0},
                                                              {"F_SEQ", 'N', 5, 0},
                                                              {"F_FLAG", 'C', 1, 0}}),
@@ -58,7 +63,6 @@ protected:
         ASSERT_EQ(a.IndexTag("", "SEQ", "STR(F_SEQ,5)", "", false, false, order), Status::Ok);
         ASSERT_EQ(a.Close(), Status::Ok);
     }
-    void TearDown() override { EngineSettings() = saved_; }
 
     vyntest::TempDir tmp_;
     std::string path_;
@@ -151,6 +155,59 @@ TEST_F(ScanAhead, AnotherWritersChangeBetweenTwoCallsIsSeen) {
         ASSERT_EQ(reader.GoTop(), Status::Ok);
         ASSERT_EQ(reader.Skip(), Status::Ok);
         EXPECT_EQ(reader.RecNo(), 1008u);
+    }
+}
+
+// Key changes another program makes between two calls: a record moved to the
+// front of the order and a run of new keys that splits pages (the file grows
+// and the counters move). Through a tag whose header the first read of the
+// file covers (KEY) and one written after two other tags' trees (SEQ).
+TEST_F(ScanAhead, AnotherWritersKeyChangesBetweenTwoCallsAreSeen) {
+    struct Case {
+        const char* order;
+        const char* field;
+        const char* front; // a key value that sorts first
+    };
+    for (const Case& c : {Case{"KEY", "F_CODE", "A0000"}, Case{"SEQ", "F_SEQ", "0"}}) {
+        SCOPED_TRACE(c.order);
+        MakeTable(c.order[0] == 'K' ? "KEYED.DBF" : "SEQED.DBF");
+        Area reader, peer;
+        ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(reader.SetOrder(c.order), Status::Ok);
+        std::vector<uint32_t> order;
+        for (reader.GoTop(); !reader.Eof() && order.size() < 13; reader.Skip())
+            order.push_back(reader.RecNo());
+        ASSERT_EQ(order.size(), 13u);
+        const uint32_t all = reader.Count();
+        ASSERT_EQ(reader.Go(order[10]), Status::Ok);
+        const std::string key = reader.table().GetString(c.field);
+
+        // The next record moves to the front; 300 new records take the key
+        // of the one the reader stands on (they follow it: higher numbers).
+        auto put = [&](const char* value) {
+            return std::string(c.field) == "F_SEQ"
+                       ? peer.table().PutInteger(c.field, std::stoll(value))
+                       : peer.table().PutString(c.field, value);
+        };
+        ASSERT_EQ(peer.table().Go(order[11]), Status::Ok);
+        ASSERT_EQ(put(c.front), Status::Ok);
+        ASSERT_EQ(peer.table().Commit(), Status::Ok);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_EQ(peer.table().Append(), Status::Ok);
+            ASSERT_EQ(put(key.c_str()), Status::Ok);
+            ASSERT_EQ(peer.table().Commit(), Status::Ok);
+        }
+
+        ASSERT_EQ(reader.Skip(), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 1));
+        ASSERT_EQ(reader.Skip(299), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 300));
+        ASSERT_EQ(reader.Skip(), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), order[12]);
+        ASSERT_EQ(reader.GoTop(), Status::Ok);
+        EXPECT_EQ(reader.RecNo(), order[11]);
+        EXPECT_EQ(reader.Count(), all + 300);
     }
 }
 
