@@ -14,8 +14,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace vyn::xbase {
@@ -94,6 +96,26 @@ int32_t GetLE32s(const char* p) {
     return static_cast<int32_t>(v);
 }
 
+// A file system of this machine's own disks or memory: its pages are the
+// file, so a shared mapping shows every writer's change as a read would. On
+// network file systems a read may go to the server while a mapping keeps
+// what it saw, so reads stay reads there.
+bool LocalFileSystem(int fd) {
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0) return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const FieldInfo& NoField() {
     static const FieldInfo none;
     return none;
@@ -146,6 +168,7 @@ bool PutMemoPointer(const FieldInfo& f, char* rec, uint32_t block) {
 // ---- pack files (see table.h)
 
 PackStageHook g_packHook = nullptr;
+bool g_sharedViews = true;
 
 bool PackStep(PackStage stage) {
     return !g_packHook || g_packHook(stage);
@@ -245,6 +268,10 @@ void SetPackStageHook(PackStageHook hook) {
     g_packHook = hook;
 }
 
+void SetSharedFileViews(bool on) {
+    g_sharedViews = on;
+}
+
 struct Table::Impl {
     // files
     std::string path, memoPath;
@@ -309,6 +336,14 @@ struct Table::Impl {
     int scanning = 0;
     std::vector<char> ahead;
     uint32_t aheadFirst = 0, aheadCount = 0, aheadNext = 0;
+    // Shared mode on a local file system: the file mapped for reading, so
+    // that navigation reads a record by copying it from the file's own pages
+    // instead of a system call. Nothing read is kept: each copy is the file
+    // as it is at that moment, as a read would give it. Only records the file
+    // was last seen to hold (diskCount, from its size) are read through it.
+    // `viewable`: -1 until the file system is known.
+    FileMap view;
+    int viewable = -1;
 
     bool Shared() const { return !mode.exclusive; }
     // Nobody else writes the file: opened exclusively, or held for a run.
@@ -480,6 +515,11 @@ struct Table::Impl {
                 return true;
             }
         }
+        if (const char* p = Viewed(r)) { // shared: copied from the file now
+            std::memcpy(rec.data(), p, RecLen());
+            recno = r;
+            return true;
+        }
         if (!ReadRecord(r, rec.data())) {
             LoadPhantom();
             return false;
@@ -544,6 +584,19 @@ struct Table::Impl {
         }
     };
 
+    // Shared mode: record r in the file's mapping (mapped, or mapped again
+    // with room to grow, when needed); nullptr where reads must be made.
+    const char* Viewed(uint32_t r) {
+        if (Solo() || r < 1 || r > diskCount || viewable == 0 || !g_sharedViews) return nullptr;
+        const uint64_t end = RecordPos(r) + RecLen();
+        if (end > view.size()) {
+            if (viewable < 0) viewable = LocalFileSystem(dbf.Fd()) ? 1 : 0;
+            const uint64_t room = std::max<uint64_t>(end / 2, uint64_t(4) << 20);
+            if (!viewable || !view.Map(dbf, (end + room + 4095) / 4096 * 4096)) return nullptr;
+        }
+        return view.data() + RecordPos(r);
+    }
+
     // Whether record r passes the deleted setting and the filter, answered
     // from the scan's read-ahead (see Table::VisibleAhead).
     bool Ahead(uint32_t r, bool back) {
@@ -552,6 +605,13 @@ struct Table::Impl {
         const size_t len = RecLen();
         // The record being edited counts as it stands in the buffer.
         if (r == recno && dirty) return VisibleImage(Rec().data(), r);
+        if (const char* p = Viewed(r)) {
+            // Copied first: the check sees one image of the record.
+            if (ahead.size() < len) ahead.resize(len);
+            aheadCount = 0;
+            std::memcpy(ahead.data(), p, len);
+            return VisibleImage(ahead.data(), r);
+        }
         if (Solo() || scanning == 0 || r > diskCount) {
             // Nobody else writes the file (or no scan): one record as it is now.
             if (ahead.size() < len) ahead.resize(len);
@@ -861,6 +921,8 @@ Status Table::Close() {
     d.fields.clear();
     d.appendBuf.clear();
     d.Unmap();
+    d.view.Unmap();
+    d.viewable = -1;
     d.filter = Expression();
     d.filterText.clear();
     d.recno = 0;

@@ -28,7 +28,10 @@
 // Records are counted from the file length (whole records): the header count
 // is rewritten to agree when a table is opened exclusively, so a writer killed
 // between a record and the header costs nothing. In shared mode every read
-// goes to the file; in exclusive mode reads come from a mapping of the file (a
+// goes to the file (on a local file system by copying from a read-only
+// mapping of it: the file's own pages, so each copy is as fresh as a read;
+// a program that shortens a table another one has open breaks the rules
+// above and may stop that one); in exclusive mode reads come from a mapping of the file (a
 // record moved onto is copied out only when it is first read, so stepping
 // through an order over records nobody reads costs no copy) and appends are
 // buffered until Flush(), Close() or 1 MB.
@@ -117,6 +120,10 @@ enum class PackStage {
 // that stage fail as an I/O error would. nullptr: none.
 using PackStageHook = bool (*)(PackStage stage);
 void SetPackStageHook(PackStageHook hook);
+// For tests: whether tables opened shared on a local file system read their
+// records through a mapping of the file (the default) or by reads only, as on
+// network file systems.
+void SetSharedFileViews(bool on);
 
 class Table {
 public:
