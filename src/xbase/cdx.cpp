@@ -267,6 +267,8 @@ Status CdxFile::Close() {
         ::close(fd_);
         fd_ = -1;
     }
+    head_.Unmap();
+    headView_ = -1;
     DropCache();
     return s;
 }
@@ -458,7 +460,10 @@ Status CdxFile::Revalidate(Tag* only, bool* marked, bool sized) {
     for (auto& tp : tags_)
         if ((!only || tp.get() == only) && tp->header + 12 <= kHeaderSpan)
             want = std::max<size_t>(want, tp->header + 12);
-    if (!ReadAll(fd_, h, want, 0)) return Status::IoError;
+    if (const char* view = HeadView())
+        std::memcpy(h, view, want);
+    else if (!ReadAll(fd_, h, want, 0))
+        return Status::IoError;
     if (marked) *marked = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
     bool changed = Le32(h + 8) != counter_;
     // The tag about to be used (or all of them) may have a new root.
@@ -492,6 +497,18 @@ Status CdxFile::Revalidate(Tag* only, bool* marked, bool sized) {
         freeDirty_ = false;
     }
     return Status::Ok;
+}
+
+// The file's first pages as the file holds them now (a shared mapping of a
+// local file: the file's own pages, so a copy made under the lock is what a
+// read would give); nullptr where the header is read instead.
+const char* CdxFile::HeadView() {
+    if (!shared_ || !compound_ || headView_ == 0 || !SharedFileViews()) return nullptr;
+    if (!head_.data()) {
+        headView_ = OnLocalFileSystem(fd_) && head_.Map(fd_, kHeaderSpan) ? 1 : 0;
+        if (headView_ == 0) return nullptr;
+    }
+    return head_.data();
 }
 
 // Shared files, lock held: an intent mark now belongs to a writer that died

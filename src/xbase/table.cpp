@@ -14,10 +14,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <set>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace vyn::xbase {
@@ -96,26 +94,6 @@ int32_t GetLE32s(const char* p) {
     return static_cast<int32_t>(v);
 }
 
-// A file system of this machine's own disks or memory: its pages are the
-// file, so a shared mapping shows every writer's change as a read would. On
-// network file systems a read may go to the server while a mapping keeps
-// what it saw, so reads stay reads there.
-bool LocalFileSystem(int fd) {
-    struct statfs st {};
-    if (::fstatfs(fd, &st) != 0) return false;
-    switch (static_cast<unsigned long>(st.f_type)) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const FieldInfo& NoField() {
     static const FieldInfo none;
     return none;
@@ -168,7 +146,6 @@ bool PutMemoPointer(const FieldInfo& f, char* rec, uint32_t block) {
 // ---- pack files (see table.h)
 
 PackStageHook g_packHook = nullptr;
-bool g_sharedViews = true;
 
 bool PackStep(PackStage stage) {
     return !g_packHook || g_packHook(stage);
@@ -266,10 +243,6 @@ void CopyMode(const File& from, const File& to) {
 
 void SetPackStageHook(PackStageHook hook) {
     g_packHook = hook;
-}
-
-void SetSharedFileViews(bool on) {
-    g_sharedViews = on;
 }
 
 struct Table::Impl {
@@ -587,10 +560,10 @@ struct Table::Impl {
     // Shared mode: record r in the file's mapping (mapped, or mapped again
     // with room to grow, when needed); nullptr where reads must be made.
     const char* Viewed(uint32_t r) {
-        if (Solo() || r < 1 || r > diskCount || viewable == 0 || !g_sharedViews) return nullptr;
+        if (Solo() || r < 1 || r > diskCount || viewable == 0 || !SharedFileViews()) return nullptr;
         const uint64_t end = RecordPos(r) + RecLen();
         if (end > view.size()) {
-            if (viewable < 0) viewable = LocalFileSystem(dbf.Fd()) ? 1 : 0;
+            if (viewable < 0) viewable = OnLocalFileSystem(dbf.Fd()) ? 1 : 0;
             const uint64_t room = std::max<uint64_t>(end / 2, uint64_t(4) << 20);
             if (!viewable || !view.Map(dbf, (end + room + 4095) / 4096 * 4096)) return nullptr;
         }

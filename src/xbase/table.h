@@ -120,10 +120,6 @@ enum class PackStage {
 // that stage fail as an I/O error would. nullptr: none.
 using PackStageHook = bool (*)(PackStage stage);
 void SetPackStageHook(PackStageHook hook);
-// For tests: whether tables opened shared on a local file system read their
-// records through a mapping of the file (the default) or by reads only, as on
-// network file systems.
-void SetSharedFileViews(bool on);
 
 class Table {
 public:

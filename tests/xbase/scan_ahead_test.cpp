@@ -6,6 +6,7 @@
 
 #include "support/testutil.h"
 #include "xbase/area.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 
 #include <gtest/gtest.h>
@@ -184,47 +185,49 @@ TEST_F(ScanAhead, AnotherWritersKeyChangesBetweenTwoCallsAreSeen) {
         const char* field;
         const char* front; // a key value that sorts first
     };
-    for (const Case& c : {Case{"KEY", "F_CODE", "A0000"}, Case{"SEQ", "F_SEQ", "0"}}) {
-        SCOPED_TRACE(c.order);
-        MakeTable(c.order[0] == 'K' ? "KEYED.DBF" : "SEQED.DBF");
-        Area reader, peer;
-        ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
-        ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
-        ASSERT_EQ(reader.SetOrder(c.order), Status::Ok);
-        std::vector<uint32_t> order;
-        for (reader.GoTop(); !reader.Eof() && order.size() < 13; reader.Skip())
-            order.push_back(reader.RecNo());
-        ASSERT_EQ(order.size(), 13u);
-        const uint32_t all = reader.Count();
-        ASSERT_EQ(reader.Go(order[10]), Status::Ok);
-        const std::string key = reader.table().GetString(c.field);
+    for (bool views : {true, false})
+        for (const Case& c : {Case{"KEY", "F_CODE", "A0000"}, Case{"SEQ", "F_SEQ", "0"}}) {
+            SCOPED_TRACE(testing::Message() << c.order << " views " << views);
+            SetSharedFileViews(views);
+            MakeTable((std::string(c.order) + (views ? "V" : "R") + ".DBF").c_str());
+            Area reader, peer;
+            ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+            ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
+            ASSERT_EQ(reader.SetOrder(c.order), Status::Ok);
+            std::vector<uint32_t> order;
+            for (reader.GoTop(); !reader.Eof() && order.size() < 13; reader.Skip())
+                order.push_back(reader.RecNo());
+            ASSERT_EQ(order.size(), 13u);
+            const uint32_t all = reader.Count();
+            ASSERT_EQ(reader.Go(order[10]), Status::Ok);
+            const std::string key = reader.table().GetString(c.field);
 
-        // The next record moves to the front; 300 new records take the key
-        // of the one the reader stands on (they follow it: higher numbers).
-        auto put = [&](const char* value) {
-            return std::string(c.field) == "F_SEQ"
-                       ? peer.table().PutInteger(c.field, std::stoll(value))
-                       : peer.table().PutString(c.field, value);
-        };
-        ASSERT_EQ(peer.table().Go(order[11]), Status::Ok);
-        ASSERT_EQ(put(c.front), Status::Ok);
-        ASSERT_EQ(peer.table().Commit(), Status::Ok);
-        for (int i = 0; i < 300; ++i) {
-            ASSERT_EQ(peer.table().Append(), Status::Ok);
-            ASSERT_EQ(put(key.c_str()), Status::Ok);
+            // The next record moves to the front; 300 new records take the key
+            // of the one the reader stands on (they follow it: higher numbers).
+            auto put = [&](const char* value) {
+                return std::string(c.field) == "F_SEQ"
+                           ? peer.table().PutInteger(c.field, std::stoll(value))
+                           : peer.table().PutString(c.field, value);
+            };
+            ASSERT_EQ(peer.table().Go(order[11]), Status::Ok);
+            ASSERT_EQ(put(c.front), Status::Ok);
             ASSERT_EQ(peer.table().Commit(), Status::Ok);
-        }
+            for (int i = 0; i < 300; ++i) {
+                ASSERT_EQ(peer.table().Append(), Status::Ok);
+                ASSERT_EQ(put(key.c_str()), Status::Ok);
+                ASSERT_EQ(peer.table().Commit(), Status::Ok);
+            }
 
-        ASSERT_EQ(reader.Skip(), Status::Ok);
-        EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 1));
-        ASSERT_EQ(reader.Skip(299), Status::Ok);
-        EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 300));
-        ASSERT_EQ(reader.Skip(), Status::Ok);
-        EXPECT_EQ(reader.RecNo(), order[12]);
-        ASSERT_EQ(reader.GoTop(), Status::Ok);
-        EXPECT_EQ(reader.RecNo(), order[11]);
-        EXPECT_EQ(reader.Count(), all + 300);
-    }
+            ASSERT_EQ(reader.Skip(), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 1));
+            ASSERT_EQ(reader.Skip(299), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 300));
+            ASSERT_EQ(reader.Skip(), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), order[12]);
+            ASSERT_EQ(reader.GoTop(), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), order[11]);
+            EXPECT_EQ(reader.Count(), all + 300);
+        }
 }
 
 // Within one call: a record of a block read ahead that another writer then
