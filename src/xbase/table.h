@@ -29,9 +29,11 @@
 // is rewritten to agree when a table is opened exclusively, so a writer killed
 // between a record and the header costs nothing. In shared mode every read
 // goes to the file (on a local file system by copying from a read-only
-// mapping of it: the file's own pages, so each copy is as fresh as a read;
-// a program that shortens a table another one has open breaks the rules
-// above and may stop that one); in exclusive mode reads come from a mapping of the file (a
+// mapping of it: the file's own pages, so each copy is as fresh as a read.
+// A program that ignores the open lock and shortens a table in place while
+// another has it open makes that one fault on the pages cut off, where a
+// read would come back short; writers that keep the locks never do it);
+// in exclusive mode reads come from a mapping of the file (a
 // record moved onto is copied out only when it is first read, so stepping
 // through an order over records nobody reads costs no copy) and appends are
 // buffered until Flush(), Close() or 1 MB.
