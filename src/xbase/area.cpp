@@ -64,11 +64,11 @@ void Exchange(IndexEntry& a, IndexEntry& b) {
     std::swap(a.recno, b.recno);
 }
 
-// Entries read at one moment by a walk: the first batch small (most walks
-// stop on the next entry or soon after; with a filter, within a few dozen),
-// the later ones larger.
+// Entries read at one moment by a walk with nothing hidden: the first batch
+// small (most walks stop on the next entry or soon after), the later ones
+// larger. A walk over hidden records reads up to the most, ending the batch
+// at its first candidate.
 constexpr size_t kFirstSteps = 8;
-constexpr size_t kFirstFilteredSteps = 32;
 constexpr size_t kMostSteps = 256;
 
 // The table's read-ahead for one navigation call.
@@ -469,36 +469,55 @@ bool Area::Visible(uint32_t recno) {
     return table_.IsVisible();
 }
 
-Status Area::LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got) {
+Status Area::LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got,
+                    IndexFile::StepStop* stop) {
     if (batch_.size() < max) batch_.resize(max);
-    return o.file->Steps(o.tag, cur, back != o.desc, max, batch_, got);
+    return o.file->Steps(o.tag, cur, back != o.desc, max, batch_, got, stop);
 }
 
 // Steps from `from` (not itself checked) until `left` visible entries were
 // stood on, towards the start of the order when `back`. The entries come in
-// batches read at one moment; a record past the first candidate is checked
-// on the table's read-ahead, and one that passes there is read fresh and
+// batches read at one moment. With something hidden, a batch ends at the
+// first candidate: its record is checked on the table's read-ahead as the
+// entries are read (with no filter the first candidate of the walk is taken
+// as it is: most records pass), and one that passes there is read fresh and
 // checked again before the area stands on it. Ok when `left` reached 0,
 // NotFound at the end of the order or scope, else the index's error.
 Status Area::Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left) {
     const bool filtered = !table_.FilterText().empty();
     const bool plain = !filtered && !EngineSettings().deleted;
+    // Ends a batch at an entry out of scope or worth standing on.
+    struct Candidate final : IndexFile::StepStop {
+        Area& a;
+        OrderRef& o;
+        bool back, filtered;
+        bool hit = false;
+        int tried = 0;
+        Candidate(Area& area, OrderRef& order, bool b, bool f)
+            : a(area), o(order), back(b), filtered(f) {}
+        bool operator()(const IndexEntry& e) override {
+            hit = !a.InScope(o, e) || (!filtered && tried++ == 0) ||
+                  a.table_.VisibleAhead(e.recno, back != o.desc);
+            return hit;
+        }
+    } candidate(*this, o, back, filtered);
     ScanScope scan(table_);
     const IndexEntry* at = &from;
-    size_t batch = filtered ? kFirstFilteredSteps : kFirstSteps;
-    int tried = 0;
+    size_t batch = plain ? kFirstSteps : kMostSteps;
     while (left > 0) {
         size_t got = 0;
-        Status s = LSteps(o, *at, back, batch, got);
+        candidate.hit = false;
+        Status s = LSteps(o, *at, back, batch, got, plain ? nullptr : &candidate);
         if (s != Status::Ok) return s;
         for (size_t i = 0; i < got && left > 0; ++i) {
             IndexEntry& n = batch_[i];
-            if (!InScope(o, n)) return Status::NotFound;
-            // With a filter most records fail: the read-ahead from the first.
-            const bool ahead = !plain && (filtered || tried++ > 0);
-            if (ahead && !table_.VisibleAhead(n.recno, back != o.desc)) {
+            // A batch that stopped holds hidden records before its last entry.
+            if (!plain && !(candidate.hit && i + 1 == got)) {
                 at = &n;
-            } else if (Visible(n.recno)) {
+                continue;
+            }
+            if (!InScope(o, n)) return Status::NotFound;
+            if (Visible(n.recno)) {
                 --left;
                 Exchange(cur_, n);
                 StandOn(cur_);

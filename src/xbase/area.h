@@ -190,7 +190,8 @@ private:
     Status LStep(OrderRef& o, const IndexEntry& cur, IndexEntry& out, bool back);
     bool InScope(const OrderRef& o, const IndexEntry& e) const;
     bool Visible(uint32_t recno);
-    Status LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got);
+    Status LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got,
+                  IndexFile::StepStop* stop = nullptr);
     Status Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left);
     Status CurrentEntry(OrderRef& o, IndexEntry& e);
     Status StandOn(const IndexEntry& e);

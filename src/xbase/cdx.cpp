@@ -35,6 +35,9 @@ constexpr off_t kWriterByte = 0x7FFFFFFD;
 // all written": set with the first held-back change, cleared when written.
 constexpr off_t kOpenMark = 0x1E0;
 constexpr char kOpenMarkText[4] = {'V', 'Y', 'N', 'W'};
+// A shared lookup reads the file header and the tag headers within this
+// many bytes of the start in one read (a tag made with the file lies there).
+constexpr size_t kHeaderSpan = 8192;
 
 constexpr uint8_t kOptUnique = 0x01;
 constexpr uint8_t kOptFor = 0x08;
@@ -264,6 +267,8 @@ Status CdxFile::Close() {
         ::close(fd_);
         fd_ = -1;
     }
+    head_.Unmap();
+    headView_ = -1;
     DropCache();
     return s;
 }
@@ -439,37 +444,52 @@ Status CdxFile::Begin(bool write, Tag* only) {
     locked_ = true;
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
     bool marked = false;
-    Status s = Revalidate(only, &marked);
+    Status s = Revalidate(only, &marked, write);
     return s == Status::Ok ? RepairIfLeft(write, marked) : s;
 }
 
 // Another process may have changed the file since we looked. `marked` (when
-// asked) hears whether the intent mark is set: it shares the header's read.
-Status CdxFile::Revalidate(Tag* only, bool* marked) {
-    unsigned char h[kOpenMark + 4];
-    struct stat st {};
-    const size_t want = marked ? sizeof h : 12;
-    if (!ReadAll(fd_, h, want, 0) || ::fstat(fd_, &st) != 0) return Status::IoError;
+// asked) hears whether the intent mark is set: it shares the header's read,
+// and so do the headers of the tags checked when they lie near it. Every
+// writer raises the counters under the page lock, so equal counters say the
+// pages are those we read before; the file's size is asked only when they
+// differ or when `sized` (a writer, which needs the true end to grow the file).
+Status CdxFile::Revalidate(Tag* only, bool* marked, bool sized) {
+    unsigned char h[kHeaderSpan];
+    size_t want = marked ? kOpenMark + 4 : 12;
+    for (auto& tp : tags_)
+        if ((!only || tp.get() == only) && tp->header + 12 <= kHeaderSpan)
+            want = std::max<size_t>(want, tp->header + 12);
+    if (const char* view = HeadView())
+        std::memcpy(h, view, want);
+    else if (!ReadAll(fd_, h, want, 0))
+        return Status::IoError;
     if (marked) *marked = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
-    bool changed = Le32(h + 8) != counter_ || uint32_t(st.st_size / kPage * kPage) != fileEnd_;
+    bool changed = Le32(h + 8) != counter_;
     // The tag about to be used (or all of them) may have a new root.
     for (auto& tp : tags_) {
         Tag* t = tp.get();
         if (only && t != only) continue;
-        unsigned char th[12];
-        if (t->header == 0)
-            std::memcpy(th, h, sizeof th);
-        else if (!ReadAll(fd_, th, sizeof th, t->header))
-            return Status::IoError;
+        unsigned char far[12];
+        const unsigned char* th = h + t->header;
+        if (t->header + 12 > want) {
+            if (!ReadAll(fd_, far, sizeof far, t->header)) return Status::IoError;
+            th = far;
+        }
         if (Le32(th + 8) != t->counter || Le32(th) != t->root) {
             changed = true;
             t->root = Le32(th);
             t->counter = Le32(th + 8);
         }
     }
+    if (changed || sized) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return Status::IoError;
+        if (uint32_t(st.st_size / kPage * kPage) != fileEnd_) changed = true;
+        if (changed) fileEnd_ = uint32_t(st.st_size / kPage * kPage);
+    }
     if (changed) {
         counter_ = Le32(h + 8);
-        fileEnd_ = uint32_t(st.st_size / kPage * kPage);
         if (dir_) dir_->root = Le32(h);
         DropCache();
         freeHead_ = Le32(h + 4);
@@ -477,6 +497,18 @@ Status CdxFile::Revalidate(Tag* only, bool* marked) {
         freeDirty_ = false;
     }
     return Status::Ok;
+}
+
+// The file's first pages as the file holds them now (a shared mapping of a
+// local file: the file's own pages, so a copy made under the lock is what a
+// read would give); nullptr where the header is read instead.
+const char* CdxFile::HeadView() {
+    if (!shared_ || !compound_ || headView_ == 0 || !SharedFileViews()) return nullptr;
+    if (!head_.data()) {
+        headView_ = OnLocalFileSystem(fd_) && head_.Map(fd_, kHeaderSpan) ? 1 : 0;
+        if (headView_ == 0) return nullptr;
+    }
+    return head_.data();
 }
 
 // Shared files, lock held: an intent mark now belongs to a writer that died
@@ -1150,13 +1182,15 @@ Status CdxFile::Prev(int tag, const IndexEntry& cur, IndexEntry& out) {
 // The entries of one batch under one lock: a shared file is checked for
 // another writer's changes once for the batch, not once an entry.
 Status CdxFile::Steps(int tag, const IndexEntry& cur, bool back, size_t max,
-                      std::vector<IndexEntry>& out, size_t& got) {
+                      std::vector<IndexEntry>& out, size_t& got, StepStop* stop) {
     got = 0;
     auto steps = [&](Tag& t) {
         Status s = Status::Ok;
-        for (const IndexEntry* at = &cur; got < max; at = &out[got++]) {
+        for (const IndexEntry* at = &cur; got < max; at = &out[got - 1]) {
             s = NextIn(t, *at, out[got], back);
             if (s != Status::Ok) break;
+            const IndexEntry& e = out[got++];
+            if (stop && (*stop)(e)) break;
         }
         return got > 0 ? Status::Ok : s;
     };

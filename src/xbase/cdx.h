@@ -18,6 +18,7 @@
 // list and are taken from it before the file grows (see the free pages
 // section of cdx.cpp for how a kill is kept from linking a page twice).
 
+#include "xbase/fileio.h"
 #include "xbase/indexfile.h"
 
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
     Status Next(int tag, const IndexEntry& cur, IndexEntry& out) override;
     Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) override;
     Status Steps(int tag, const IndexEntry& cur, bool back, size_t max,
-                 std::vector<IndexEntry>& out, size_t& got) override;
+                 std::vector<IndexEntry>& out, size_t& got, StepStop* stop = nullptr) override;
     Status Insert(int tag, std::string_view key, uint32_t recno) override;
     Status Erase(int tag, std::string_view key, uint32_t recno) override;
     Status Load(int tag, const KeyBatch& keys) override;
@@ -125,7 +126,8 @@ private:
     Status WriteFileHeader();
     Status WritePages();
     Status Begin(bool write, Tag* only = nullptr);
-    Status Revalidate(Tag* only, bool* marked = nullptr);
+    Status Revalidate(Tag* only, bool* marked = nullptr, bool sized = true);
+    const char* HeadView();
     Status RepairIfLeft(bool writeLocked, bool marked);
     Status WriteMark(bool set);
     Status End(bool write, Status s);
@@ -170,6 +172,10 @@ private:
     std::string keyScratch_;
     std::vector<std::pair<uint32_t, int>> pathScratch_;
     uint64_t gen_ = 1;
+    // Shared compound file on a local file system: its first pages mapped for
+    // the header checks (-1: not yet decided, 0: reads).
+    FileMap head_;
+    int headView_ = -1;
 };
 
 } // namespace vyn::xbase

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -12,6 +14,31 @@ namespace vyn::xbase {
 
 namespace {
 WriteStepHook g_writeStep = nullptr;
+bool g_sharedViews = true;
+} // namespace
+
+bool OnLocalFileSystem(int fd) {
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0) return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SetSharedFileViews(bool on) {
+    g_sharedViews = on;
+}
+
+bool SharedFileViews() {
+    return g_sharedViews;
 }
 
 void SetWriteStepHook(WriteStepHook hook) {
@@ -177,10 +204,14 @@ void File::Unlock(uint64_t offset, uint64_t length) {
 }
 
 bool FileMap::Map(const File& file, uint64_t size, bool writable) {
+    return Map(file.Fd(), size, writable);
+}
+
+bool FileMap::Map(int fd, uint64_t size, bool writable) {
     Unmap();
-    if (!file.IsOpen() || size == 0 || size > (uint64_t(1) << 40)) return false;
+    if (fd < 0 || size == 0 || size > (uint64_t(1) << 40)) return false;
     const int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    void* p = ::mmap(nullptr, static_cast<size_t>(size), prot, MAP_SHARED, file.Fd(), 0);
+    void* p = ::mmap(nullptr, static_cast<size_t>(size), prot, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return false;
     data_ = static_cast<const char*>(p);
     size_ = size;

@@ -31,6 +31,17 @@ bool LockByte(int fd, off_t byte, short type, int timeoutMs);
 // nothing taken).
 bool WriteLockedElsewhere(int fd, off_t byte);
 
+// Whether the file lies on a file system of this machine's own disks or
+// memory: its pages are the file, so a shared mapping shows every writer's
+// change as a read would. On network file systems a read may go to the
+// server while a mapping keeps what it saw.
+bool OnLocalFileSystem(int fd);
+// Whether files opened shared on a local file system are read through
+// read-only mappings (the default) or by read calls only (tests: as on a
+// network file system).
+void SetSharedFileViews(bool on);
+bool SharedFileViews();
+
 class File {
 public:
     File() = default;
@@ -78,6 +89,7 @@ public:
     // `writable`: stores through Writable() change the file (the handle must
     // be open for writing); only bytes the file holds may be stored to.
     bool Map(const File& file, uint64_t size, bool writable = false);
+    bool Map(int fd, uint64_t size, bool writable = false);
     void Unmap();
     const char* data() const { return data_; }
     char* Writable() const { return writable_ ? const_cast<char*>(data_) : nullptr; }

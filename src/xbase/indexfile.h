@@ -107,17 +107,28 @@ public:
                         IndexEntry& out) = 0;
     virtual Status Next(int tag, const IndexEntry& cur, IndexEntry& out) = 0;
     virtual Status Prev(int tag, const IndexEntry& cur, IndexEntry& out) = 0;
+    // Asked of each entry Steps reads, in order: true ends the batch with
+    // that entry (the caller found what it steps for, and reads no further).
+    class StepStop {
+    public:
+        virtual bool operator()(const IndexEntry& e) = 0;
+
+    protected:
+        ~StepStop() = default;
+    };
     // Up to `max` entries (out holds at least that many) after (back: before)
     // `cur`, read as of one moment (a shared file under one lock): `got` of
-    // them filled, fewer at the end of the order. Ok when got > 0, else what
-    // the first step said.
+    // them filled, fewer at the end of the order or where `stop` said so.
+    // Ok when got > 0, else what the first step said.
     virtual Status Steps(int tag, const IndexEntry& cur, bool back, size_t max,
-                         std::vector<IndexEntry>& out, size_t& got) {
+                         std::vector<IndexEntry>& out, size_t& got, StepStop* stop = nullptr) {
         got = 0;
         Status s = Status::Ok;
-        for (const IndexEntry* at = &cur; got < max; at = &out[got++]) {
+        for (const IndexEntry* at = &cur; got < max; at = &out[got - 1]) {
             s = back ? Prev(tag, *at, out[got]) : Next(tag, *at, out[got]);
             if (s != Status::Ok) break;
+            const IndexEntry& e = out[got++];
+            if (stop && (*stop)(e)) break;
         }
         return got > 0 ? Status::Ok : s;
     }

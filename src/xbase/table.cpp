@@ -314,6 +314,14 @@ struct Table::Impl {
     int scanning = 0;
     std::vector<char> ahead;
     uint32_t aheadFirst = 0, aheadCount = 0, aheadNext = 0;
+    // Shared mode on a local file system: the file mapped for reading, so
+    // that navigation reads a record by copying it from the file's own pages
+    // instead of a system call. Nothing read is kept: each copy is the file
+    // as it is at that moment, as a read would give it. Only records the file
+    // was last seen to hold (diskCount, from its size) are read through it.
+    // `viewable`: -1 until the file system is known.
+    FileMap view;
+    int viewable = -1;
 
     bool Shared() const { return !mode.exclusive; }
     // Nobody else writes the file: opened exclusively, or held for a run.
@@ -496,6 +504,11 @@ struct Table::Impl {
                 return true;
             }
         }
+        if (const char* p = Viewed(r)) { // shared: copied from the file now
+            std::memcpy(rec.data(), p, RecLen());
+            recno = r;
+            return true;
+        }
         if (!ReadRecord(r, rec.data())) {
             LoadPhantom();
             return false;
@@ -560,6 +573,19 @@ struct Table::Impl {
         }
     };
 
+    // Shared mode: record r in the file's mapping (mapped, or mapped again
+    // with room to grow, when needed); nullptr where reads must be made.
+    const char* Viewed(uint32_t r) {
+        if (Solo() || r < 1 || r > diskCount || viewable == 0 || !SharedFileViews()) return nullptr;
+        const uint64_t end = RecordPos(r) + RecLen();
+        if (end > view.size()) {
+            if (viewable < 0) viewable = OnLocalFileSystem(dbf.Fd()) ? 1 : 0;
+            const uint64_t room = std::max<uint64_t>(end / 2, uint64_t(4) << 20);
+            if (!viewable || !view.Map(dbf, (end + room + 4095) / 4096 * 4096)) return nullptr;
+        }
+        return view.data() + RecordPos(r);
+    }
+
     // Whether record r passes the deleted setting and the filter, answered
     // from the scan's read-ahead (see Table::VisibleAhead).
     bool Ahead(uint32_t r, bool back) {
@@ -568,6 +594,13 @@ struct Table::Impl {
         const size_t len = RecLen();
         // The record being edited counts as it stands in the buffer.
         if (r == recno && dirty) return VisibleImage(Rec().data(), r);
+        if (const char* p = Viewed(r)) {
+            // Copied first: the check sees one image of the record.
+            if (ahead.size() < len) ahead.resize(len);
+            aheadCount = 0;
+            std::memcpy(ahead.data(), p, len);
+            return VisibleImage(ahead.data(), r);
+        }
         if (Solo() || scanning == 0 || r > diskCount) {
             // Nobody else writes the file (or no scan): one record as it is now.
             if (ahead.size() < len) ahead.resize(len);
@@ -878,6 +911,8 @@ Status Table::Close() {
     d.appendBuf.clear();
     d.fieldHints = {};
     d.Unmap();
+    d.view.Unmap();
+    d.viewable = -1;
     d.filter = Expression();
     d.filterText.clear();
     d.recno = 0;

@@ -28,11 +28,16 @@
 // Records are counted from the file length (whole records): the header count
 // is rewritten to agree when a table is opened exclusively, so a writer killed
 // between a record and the header costs nothing. In shared mode every read
-// goes to the file; in exclusive mode reads come from a mapping of the file (a
-// record moved onto is copied out only when it is first edited or its image or
-// a field's bytes are asked for — Record(), Raw() —, so stepping through an
-// order over records nobody reads costs no copy, and the Get* values are read
-// in place) and appends are buffered until Flush(), Close() or 1 MB.
+// goes to the file (on a local file system by copying from a read-only
+// mapping of it: the file's own pages, so each copy is as fresh as a read.
+// A program that ignores the open lock and shortens a table in place while
+// another has it open makes that one fault on the pages cut off, where a
+// read would come back short; writers that keep the locks never do it);
+// in exclusive mode reads come from a mapping of the file (a record moved
+// onto is copied out only when it is first edited or its image or a field's
+// bytes are asked for — Record(), Raw() —, so stepping through an order over
+// records nobody reads costs no copy, and the Get* values are read in place)
+// and appends are buffered until Flush(), Close() or 1 MB.
 //
 // Sharing: byte-range locks (open file description locks) on the DBF:
 //   open mode   byte 0x7FFFFFFF: shared open = read lock, exclusive open = write lock

@@ -6,6 +6,7 @@
 
 #include "support/testutil.h"
 #include "xbase/area.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,15 @@ protected:
     void SetUp() override {
         saved_ = EngineSettings();
         EngineSettings() = Settings{};
-        path_ = (tmp_.path() / "AHEAD.DBF").string();
+        MakeTable("AHEAD.DBF");
+    }
+    void TearDown() override {
+        EngineSettings() = saved_;
+        SetSharedFileViews(true);
+    }
+
+    void MakeTable(const char* name) {
+        path_ = (tmp_.path() / name).string();
         ASSERT_EQ(Table::Create(path_, std::vector<FieldDef>{{"F_CODE", 'C', 6, 0},
                                                              {"F_SEQ", 'N', 5, 0},
                                                              {"F_FLAG", 'C', 1, 0}}),
@@ -58,7 +67,6 @@ protected:
         ASSERT_EQ(a.IndexTag("", "SEQ", "STR(F_SEQ,5)", "", false, false, order), Status::Ok);
         ASSERT_EQ(a.Close(), Status::Ok);
     }
-    void TearDown() override { EngineSettings() = saved_; }
 
     vyntest::TempDir tmp_;
     std::string path_;
@@ -66,13 +74,20 @@ protected:
 };
 
 TEST_F(ScanAhead, HiddenRecordsAcrossBlocksGiveTheSameWalksAndCounts) {
+    // Shared tables read through the file's mapping, or by reads in blocks.
+    struct Mode {
+        bool exclusive, views;
+    };
     for (const char* order : {"", "KEY", "DOWN", "SEQ"})
-        for (bool exclusive : {false, true})
+        for (Mode mode : {Mode{false, true}, Mode{false, false}, Mode{true, true}})
             for (bool hideDeleted : {false, true})
                 for (bool filtered : {false, true}) {
+                    const bool exclusive = mode.exclusive;
+                    SetSharedFileViews(mode.views);
                     SCOPED_TRACE(testing::Message()
-                                 << "order '" << order << "' exclusive " << exclusive << " deleted "
-                                 << hideDeleted << " filter " << filtered);
+                                 << "order '" << order << "' exclusive " << exclusive << " views "
+                                 << mode.views << " deleted " << hideDeleted << " filter "
+                                 << filtered);
                     std::vector<uint32_t> seen;
                     for (int i = 1; i <= kRecords; ++i)
                         if (!(hideDeleted && i % 5 == 0) && !(filtered && !Flagged(i)))
@@ -112,8 +127,14 @@ TEST_F(ScanAhead, HiddenRecordsAcrossBlocksGiveTheSameWalksAndCounts) {
 // description and locks); the walking handle reads shared.
 TEST_F(ScanAhead, AnotherWritersChangeBetweenTwoCallsIsSeen) {
     EngineSettings().deleted = true;
-    for (const char* order : {"", "SEQ"}) {
-        SCOPED_TRACE(testing::Message() << "order '" << order << "'");
+    struct Case {
+        const char* order;
+        bool views;
+    };
+    for (const Case& c : {Case{"", true}, Case{"SEQ", true}, Case{"", false}, Case{"SEQ", false}}) {
+        const char* order = c.order;
+        SetSharedFileViews(c.views);
+        SCOPED_TRACE(testing::Message() << "order '" << order << "' views " << c.views);
         Area reader, peer;
         ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
         ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
@@ -152,6 +173,130 @@ TEST_F(ScanAhead, AnotherWritersChangeBetweenTwoCallsIsSeen) {
         ASSERT_EQ(reader.Skip(), Status::Ok);
         EXPECT_EQ(reader.RecNo(), 1008u);
     }
+}
+
+// Key changes another program makes between two calls: a record moved to the
+// front of the order and a run of new keys that splits pages (the file grows
+// and the counters move). Through a tag whose header the first read of the
+// file covers (KEY) and one written after two other tags' trees (SEQ).
+TEST_F(ScanAhead, AnotherWritersKeyChangesBetweenTwoCallsAreSeen) {
+    struct Case {
+        const char* order;
+        const char* field;
+        const char* front; // a key value that sorts first
+    };
+    for (bool views : {true, false})
+        for (const Case& c : {Case{"KEY", "F_CODE", "A0000"}, Case{"SEQ", "F_SEQ", "0"}}) {
+            SCOPED_TRACE(testing::Message() << c.order << " views " << views);
+            SetSharedFileViews(views);
+            MakeTable((std::string(c.order) + (views ? "V" : "R") + ".DBF").c_str());
+            Area reader, peer;
+            ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+            ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
+            ASSERT_EQ(reader.SetOrder(c.order), Status::Ok);
+            std::vector<uint32_t> order;
+            for (reader.GoTop(); !reader.Eof() && order.size() < 13; reader.Skip())
+                order.push_back(reader.RecNo());
+            ASSERT_EQ(order.size(), 13u);
+            const uint32_t all = reader.Count();
+            ASSERT_EQ(reader.Go(order[10]), Status::Ok);
+            const std::string key = reader.table().GetString(c.field);
+
+            // The next record moves to the front; 300 new records take the key
+            // of the one the reader stands on (they follow it: higher numbers).
+            auto put = [&](const char* value) {
+                return std::string(c.field) == "F_SEQ"
+                           ? peer.table().PutInteger(c.field, std::stoll(value))
+                           : peer.table().PutString(c.field, value);
+            };
+            ASSERT_EQ(peer.table().Go(order[11]), Status::Ok);
+            ASSERT_EQ(put(c.front), Status::Ok);
+            ASSERT_EQ(peer.table().Commit(), Status::Ok);
+            for (int i = 0; i < 300; ++i) {
+                ASSERT_EQ(peer.table().Append(), Status::Ok);
+                ASSERT_EQ(put(key.c_str()), Status::Ok);
+                ASSERT_EQ(peer.table().Commit(), Status::Ok);
+            }
+
+            ASSERT_EQ(reader.Skip(), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 1));
+            ASSERT_EQ(reader.Skip(299), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 300));
+            ASSERT_EQ(reader.Skip(), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), order[12]);
+            ASSERT_EQ(reader.GoTop(), Status::Ok);
+            EXPECT_EQ(reader.RecNo(), order[11]);
+            EXPECT_EQ(reader.Count(), all + 300);
+        }
+}
+
+// Within one call: a record of a block read ahead that another writer then
+// changes is read again, as it is now, when the table stands on it.
+TEST_F(ScanAhead, ARecordChangedAfterTheReadAheadIsReadFreshWhenStoodOn) {
+    for (bool views : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "views " << views);
+        SetSharedFileViews(views);
+        Area reader, peer;
+        ASSERT_EQ(reader.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
+        Table& t = reader.table();
+        ASSERT_EQ(t.SetFilter("F_FLAG = 'Y'"), Status::Ok);
+        t.BeginScan();
+        ASSERT_TRUE(t.VisibleAhead(700, false)); // 7 * 100: reads ahead from here
+        ASSERT_FALSE(t.VisibleAhead(701, false));
+        for (auto [r, flag] : {std::pair{704u, "N"}, std::pair{701u, "Y"}}) { // 704 = 11 * 64
+            ASSERT_EQ(peer.table().Go(r), Status::Ok);
+            ASSERT_EQ(peer.table().PutString("F_FLAG", flag), Status::Ok);
+            ASSERT_EQ(peer.table().Commit(), Status::Ok);
+        }
+        ASSERT_EQ(t.Go(704), Status::Ok);
+        EXPECT_EQ(t.GetString("F_FLAG"), "N");
+        EXPECT_FALSE(t.IsVisible());
+        ASSERT_EQ(t.Go(701), Status::Ok);
+        EXPECT_TRUE(t.IsVisible());
+        t.EndScan();
+        for (uint32_t r : {704u, 701u}) { // as they were, for the next round
+            ASSERT_EQ(peer.table().Go(r), Status::Ok);
+            ASSERT_EQ(peer.table().PutString("F_FLAG", r == 704 ? "Y" : "N"), Status::Ok);
+            ASSERT_EQ(peer.table().Commit(), Status::Ok);
+        }
+    }
+}
+
+// Records another writer appends far past what the reader's mapping of the
+// file covered are found and read whole.
+TEST_F(ScanAhead, RecordsAppendedPastTheMappedPartAreRead) {
+    const std::string wide = (tmp_.path() / "WIDE.DBF").string();
+    ASSERT_EQ(Table::Create(wide, std::vector<FieldDef>{{"F_A", 'C', 250, 0},
+                                                        {"F_B", 'C', 250, 0},
+                                                        {"F_C", 'C', 250, 0},
+                                                        {"F_D", 'C', 250, 0},
+                                                        {"F_SEQ", 'N', 5, 0}}),
+              Status::Ok);
+    Area reader, peer;
+    ASSERT_EQ(peer.Open(wide, OpenMode{false, false}), Status::Ok);
+    auto append = [&](int seq) {
+        ASSERT_EQ(peer.table().Append(), Status::Ok);
+        ASSERT_EQ(peer.table().PutString("F_A", std::string(250, char('a' + seq % 26))),
+                  Status::Ok);
+        ASSERT_EQ(peer.table().PutInteger("F_SEQ", seq), Status::Ok);
+        ASSERT_EQ(peer.table().Commit(), Status::Ok);
+    };
+    for (int i = 1; i <= 10; ++i)
+        append(i);
+    ASSERT_EQ(reader.Open(wide, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(reader.SetFilter("F_SEQ = 1 .OR. F_SEQ > 6000"), Status::Ok);
+    ASSERT_EQ(reader.GoTop(), Status::Ok);
+    ASSERT_EQ(reader.RecNo(), 1u);
+    // About 6 MB more: past the part of the file mapped so far and its room.
+    for (int i = 11; i <= 6010; ++i)
+        append(i);
+    ASSERT_EQ(reader.Skip(), Status::Ok);
+    EXPECT_EQ(reader.RecNo(), 6001u);
+    EXPECT_EQ(reader.table().GetString("F_A"), std::string(250, char('a' + 6001 % 26)));
+    EXPECT_EQ(reader.Count(), 11u);
+    ASSERT_EQ(reader.GoBottom(), Status::Ok);
+    EXPECT_EQ(reader.table().GetInteger("F_SEQ"), 6010);
 }
 
 } // namespace
