@@ -49,14 +49,22 @@ void* BulkAlloc(size_t bytes) {
     size_t size = MappedSize(bytes);
     Kept& k = KeptBlocks();
     {
+        // The kept block that fits best (the newest of equals): its pages are
+        // already the process's, where a fresh mapping's must each be faulted
+        // in and zeroed by the kernel. A larger block gives back its tail.
         std::lock_guard<std::mutex> g(k.lock);
+        size_t best = k.blocks.size();
         for (size_t i = k.blocks.size(); i-- > 0;)
-            if (k.blocks[i].second == size) {
-                void* p = k.blocks[i].first;
-                k.blocks.erase(k.blocks.begin() + long(i));
-                k.total -= size;
-                return p;
-            }
+            if (k.blocks[i].second >= size &&
+                (best == k.blocks.size() || k.blocks[i].second < k.blocks[best].second))
+                best = i;
+        if (best < k.blocks.size()) {
+            auto [p, have] = k.blocks[best];
+            k.blocks.erase(k.blocks.begin() + long(best));
+            k.total -= have;
+            if (have > size) ::munmap(static_cast<char*>(p) + size, have - size);
+            return p;
+        }
     }
     return Map(size);
 }

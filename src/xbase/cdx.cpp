@@ -662,6 +662,10 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
             return Status::Corrupt;
         size_t entryEnd = 24 + count * size_t(bytes);
         if (entryEnd > kPage) return Status::Corrupt;
+        // Room for a few inserts: a held run's key changes land in leaves
+        // just loaded, and growing their exact-size arrays copied them whole.
+        n->keys.reserve((count + 8) * kl);
+        n->recs.reserve(count + 8);
         n->keys.resize(count * kl);
         n->recs.resize(count);
         size_t pos = kPage;

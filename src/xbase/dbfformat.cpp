@@ -213,58 +213,9 @@ bool FormatInteger(int64_t value, int width, int decimals, char* out) {
     return Place(text, len, width, out);
 }
 
-double ParseNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\0'))
-        ++i;
-    size_t begin = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    bool digits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        ++i;
-        digits = true;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits) return 0;
-    {
-        // Fast path: up to 15 significant digits are exact as a double, and
-        // one correctly rounded division by an exact power of ten gives the
-        // nearest double to the decimal text.
-        static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        size_t k = begin;
-        bool negative = false;
-        if (text[k] == '-' || text[k] == '+') negative = text[k++] == '-';
-        uint64_t mantissa = 0;
-        int significant = 0, fraction = 0;
-        bool afterPoint = false, ok = true;
-        for (; k < i; ++k) {
-            char c = text[k];
-            if (c == '.') {
-                afterPoint = true;
-                continue;
-            }
-            if (afterPoint) ++fraction;
-            if (mantissa == 0 && c == '0') continue;
-            if (++significant > 15) {
-                ok = false;
-                break;
-            }
-            mantissa = mantissa * 10 + uint64_t(c - '0');
-        }
-        if (ok && fraction <= 22) {
-            double v = static_cast<double>(mantissa) / kPow10[fraction];
-            return negative ? -v : v;
-        }
-    }
-    std::string_view num = text.substr(begin, i - begin);
+// The number text `num` (sign, digits, point, digits; at least one digit)
+// read by the library: exact to the last bit for any length.
+static double ParseNumberText(std::string_view num) {
     if (!num.empty() && num[0] == '+') num.remove_prefix(1);
     double v = 0;
     // from_chars does not take "-.5" style texts apart from digits; feed it a copy with a 0.
@@ -283,6 +234,51 @@ double ParseNumber(std::string_view text) {
         v = std::strtod(copy.c_str(), nullptr);
     }
     return v;
+}
+
+double ParseNumber(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Field texts are mostly right-aligned: skip the blanks eight at a time.
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), w == kBlanks);)
+        p += 8;
+    while (p < end && (*p == ' ' || *p == '\0'))
+        ++p;
+    const char* const begin = p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // One pass: up to 15 significant digits are exact as a double, and one
+    // correctly rounded division by an exact power of ten then gives the
+    // nearest double to the decimal text; longer texts go to the library.
+    uint64_t mantissa = 0;
+    int significant = 0, fraction = 0;
+    bool digits = false;
+    auto take = [&](unsigned d) {
+        if (mantissa == 0 && d == 0) return;
+        if (++significant <= 15) mantissa = mantissa * 10 + d;
+    };
+    for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p) {
+        digits = true;
+        take(d);
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p) {
+            digits = true;
+            ++fraction;
+            take(d);
+        }
+    }
+    if (!digits) return 0;
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (significant <= 15 && fraction <= 22) {
+        double v = static_cast<double>(mantissa) / kPow10[fraction];
+        return negative ? -v : v;
+    }
+    return ParseNumberText(std::string_view(begin, size_t(p - begin)));
 }
 
 } // namespace vyn::xbase::dbf

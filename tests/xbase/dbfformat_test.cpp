@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -84,6 +87,79 @@ TEST(XbaseNumbers, ParsingMatchesTheCLibrary) {
                  {" 12abc", 12}, {"-.5", -0.5}, {"+3.", 3},   {"1.2.3", 1.2}};
     for (const Case& c : cases)
         EXPECT_EQ(dbf::ParseNumber(c.text), c.value) << c.text;
+}
+
+namespace {
+
+// What a field's text means, read the slow and sure way: blanks (or NULs),
+// a sign, digits, a point, digits; the C library converts that prefix.
+double ReferenceParse(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\0'))
+        ++i;
+    size_t begin = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        digits = true;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            digits = true;
+    if (!digits) return 0;
+    return std::strtod(text.substr(begin, i - begin).c_str(), nullptr);
+}
+
+uint64_t Bits(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+} // namespace
+
+TEST(XbaseNumbers, FieldTextsReadAsTheirExactValue) {
+    // Stored fields: every width and decimals a numeric field takes, values
+    // of every size and sign, the overflow stars, then odd bytes anywhere.
+    std::mt19937_64 rng(11);
+    for (int width = 1; width <= 20; ++width)
+        for (int dec = 0; dec <= std::min(width - 1, 15); ++dec)
+            for (int n = 0; n < 200; ++n) {
+                double v = std::ldexp(double(int64_t(rng() >> 11)) - double(1ll << 52),
+                                      int(rng() % 80) - 60);
+                char out[32];
+                dbf::FormatNumber(v, width, dec, out);
+                std::string text(out, size_t(width));
+                ASSERT_EQ(Bits(dbf::ParseNumber(text)), Bits(ReferenceParse(text))) << text;
+            }
+    const char alphabet[] = " 0123456789.-+*\0eE,\xB0\xA1\x80\xFF";
+    for (int n = 0; n < 100000; ++n) {
+        std::string text;
+        size_t len = rng() % 26;
+        for (size_t i = 0; i < len; ++i) {
+            size_t pick = rng() % 4 == 0 ? rng() % (sizeof alphabet - 1) : rng() % 12;
+            text += alphabet[pick];
+        }
+        ASSERT_EQ(Bits(dbf::ParseNumber(text)), Bits(ReferenceParse(text))) << text;
+    }
+    const std::string cases[] = {
+        "",
+        std::string(8, ' '),
+        std::string(16, ' ') + "-0.00",
+        "        7",
+        "       -0",
+        "0000000000000000000001",
+        "123456789012345",
+        "1234567890123456",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "99999999999999999999999999999999999999999999999999999999999999999999999999999999.5",
+        std::string("\0\0\0 12.5", 9),
+        "        \xB0\xA1",
+        "  1 2",
+        "*******.**",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(Bits(dbf::ParseNumber(text)), Bits(ReferenceParse(text))) << text;
 }
 
 TEST(XbaseNumbers, Cp949CutKeepsWholeCharacters) {
