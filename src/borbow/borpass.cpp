@@ -844,12 +844,8 @@ struct WalkEnd {
 // the record), and how many each parent still has. Nothing reads the table
 // during or after the walk, so the marks stay here.
 struct WalkPairs {
-    struct Pair {
-        std::string i, j;
-    };
-    std::vector<Pair> pairs; // by record number - 1
-    std::set<std::pair<std::string, uint32_t>> pending;
-    std::unordered_map<std::string, int> pendingOf;
+    std::vector<CalcWorkRow> pairs; // by record number - 1
+    PendingWorkPairs pending{pairs};
 
     explicit WalkPairs(TVynTable& w) {
         xbase::Table& d = w.Data();
@@ -857,34 +853,11 @@ struct WalkPairs {
         pairs.resize(d.PhysicalCount());
         for (uint32_t rec = 1; rec <= pairs.size(); ++rec) {
             if (!w.Go(rec) || d.Deleted() || d.GetString(fd) == "D") continue;
-            Pair& p = pairs[rec - 1];
+            CalcWorkRow& p = pairs[rec - 1];
             p.i = d.GetString(fi);
             p.j = d.GetString(fj);
-            pending.emplace(p.j, rec);
-            ++pendingOf[p.i];
+            pending.Add(rec);
         }
-    }
-    // The first pending pair if it is ready (its CC_J a number), else 0.
-    uint32_t Ready() const {
-        if (pending.empty()) return 0;
-        const auto& [j, rec] = *pending.begin();
-        return !j.empty() && j[0] == ' ' ? rec : 0;
-    }
-    void Done(uint32_t rec) {
-        Pair& p = pairs[rec - 1];
-        pending.erase({p.j, rec});
-        --pendingOf[p.i];
-    }
-    // The first pending pair whose child is code, or 0.
-    uint32_t WaitingOn(const std::string& code) const {
-        const auto it = pending.lower_bound({code, 0});
-        return it != pending.end() && it->first == code ? it->second : 0;
-    }
-    void Renumber(uint32_t rec, std::string j) {
-        Pair& p = pairs[rec - 1];
-        pending.erase({p.j, rec});
-        p.j = std::move(j);
-        pending.emplace(p.j, rec);
     }
     // For each child item, how many parents still expand its result rows,
     // and each parent's children: a child's rows are needed until its last
@@ -892,7 +865,7 @@ struct WalkPairs {
     std::unordered_map<std::string, int> readers;
     std::unordered_map<std::string, std::vector<std::string>> children;
     void CountReaders() {
-        for (const Pair& p : pairs) {
+        for (const CalcWorkRow& p : pairs) {
             if (p.j.empty() || p.j[0] == ' ') continue;
             const std::string child = PadCode(p.j);
             ++readers[child];
@@ -910,17 +883,6 @@ struct WalkPairs {
         for (const std::string& child : own->second)
             if (--readers[child] == 0) run.results.erase(child);
         children.erase(own);
-    }
-    // The pairs left pending, in the order of tag CC_IJ.
-    std::vector<uint32_t> Left() const {
-        std::vector<uint32_t> recs;
-        for (const auto& [j, rec] : pending)
-            recs.push_back(rec);
-        std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
-            const Pair &x = pairs[a - 1], &y = pairs[b - 1];
-            return std::tie(x.i, x.j, a) < std::tie(y.i, y.j, b);
-        });
-        return recs;
     }
 };
 
@@ -950,7 +912,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     ShowCalcProgress(n, -1, true, false, run.bow ? "BOW" : "BOR");
     int counter = 0;
     bool ok = true;
-    for (uint32_t rec = walk.Ready(); rec != 0; rec = walk.Ready()) {
+    for (uint32_t rec = walk.pending.FirstReady(); rec != 0; rec = walk.pending.FirstReady()) {
         const std::string code = walk.pairs[rec - 1].i;
         const int cls = ClassOfCodeEx(project, Trim(code));
         const auto pass = run.bow ? CalcBowItem : CalcBorItem;
@@ -966,15 +928,15 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
             ReshowCalcProgress();
             CancelRequested = false;
         }
-        walk.Done(rec);
+        walk.pending.Remove(rec);
         StepCalcProgress(1, -1);
         // Parents whose last pending pair this was become ready.
         const std::string key = PadCode(code);
-        while (const uint32_t pairRec = walk.WaitingOn(key)) {
-            if (walk.pendingOf[walk.pairs[pairRec - 1].i] <= 1) {
-                walk.Renumber(pairRec, ReadyNumber(++counter));
+        while (const uint32_t pairRec = walk.pending.FirstWaitingOn(key)) {
+            if (walk.pending.PendingOf(walk.pairs[pairRec - 1].i) <= 1) {
+                walk.pending.Renumber(pairRec, ReadyNumber(++counter));
             } else {
-                walk.Done(pairRec);
+                walk.pending.Remove(pairRec);
                 StepCalcProgress(1, -1);
             }
         }
@@ -982,7 +944,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     StepCalcProgress(n, -1);
     run.walkFinished = true;
     // Pairs left pending wait in or on a loop.
-    for (const uint32_t rec : walk.Left()) {
+    for (const uint32_t rec : walk.pending.LeftByPair()) {
         const std::string& i = walk.pairs[rec - 1].i;
         const std::string& j = walk.pairs[rec - 1].j;
         const int cls = ClassOfCode(project, Trim(j));

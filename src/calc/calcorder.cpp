@@ -79,60 +79,32 @@ void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
 struct WorkMemory {
     Work& w;
     std::vector<CalcWorkRow> rows;
-    std::set<std::pair<std::string, uint32_t>> pending; // (CC_J, record)
-    std::unordered_map<std::string, int> pendingOf;     // CC_I -> pending rows
+    PendingWorkPairs pending{rows};
 
     explicit WorkMemory(Work& work) : w(work), rows(LoadWorkRows(work)) {
-        for (uint32_t rec = 1; rec <= rows.size(); ++rec) {
-            const CalcWorkRow& r = rows[rec - 1];
-            if (IsDoneRow(w, r)) continue;
-            pending.emplace(r.j, rec);
-            ++pendingOf[r.i];
-        }
+        for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+            if (!IsDoneRow(w, rows[rec - 1])) pending.Add(rec);
     }
     // The first pending ready row (0: none).
-    uint32_t FirstReady() const {
-        if (pending.empty()) return 0;
-        const auto& [j, rec] = *pending.begin();
-        return !j.empty() && j[0] == ' ' ? rec : 0;
-    }
+    uint32_t FirstReady() const { return pending.FirstReady(); }
     void Finish(uint32_t rec) {
         CalcWorkRow& r = rows[rec - 1];
-        pending.erase({r.j, rec});
-        --pendingOf[r.i];
+        pending.Remove(rec);
         if (w.hasD())
             r.d = "D";
         else
             r.deleted = true;
     }
     void ReleaseParents(const std::string& key, int& highest) {
-        for (;;) {
-            const auto it = pending.lower_bound({key, 0});
-            if (it == pending.end() || it->first != key) return;
-            const uint32_t rec = it->second;
-            CalcWorkRow& r = rows[rec - 1];
-            if (pendingOf[r.i] >= 2) {
+        while (const uint32_t rec = pending.FirstWaitingOn(key)) {
+            if (pending.PendingOf(rows[rec - 1].i) >= 2)
                 Finish(rec);
-            } else {
-                pending.erase(it);
-                r.j = NumberKey(++highest);
-                pending.emplace(r.j, rec);
-            }
+            else
+                pending.Renumber(rec, NumberKey(++highest));
         }
     }
     // The pending rows in the order of tag CC_IJ.
-    std::vector<uint32_t> PendingByPair() const {
-        std::vector<uint32_t> recs;
-        for (const auto& [j, rec] : pending)
-            recs.push_back(rec);
-        std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
-            const CalcWorkRow &x = rows[a - 1], &y = rows[b - 1];
-            if (x.i != y.i) return x.i < y.i;
-            if (x.j != y.j) return x.j < y.j;
-            return a < b;
-        });
-        return recs;
-    }
+    std::vector<uint32_t> PendingByPair() const { return pending.LeftByPair(); }
     // Makes the table afresh with the rows as they are now.
     void WriteOut() { WriteWorkRows(w, rows); }
 };

@@ -2,6 +2,7 @@
 
 #include "core/errlist.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -110,6 +111,54 @@ bool FreeCalcWorkTable() {
     } catch (const std::exception&) {
     }
     return true;
+}
+
+void PendingWorkPairs::Add(uint32_t rec) {
+    const CalcWorkRow& r = rows_[rec - 1];
+    pending_.emplace(r.j, rec);
+    ++pendingOf_[r.i];
+}
+
+void PendingWorkPairs::Remove(uint32_t rec) {
+    const CalcWorkRow& r = rows_[rec - 1];
+    if (pending_.erase({r.j, rec})) --pendingOf_[r.i];
+}
+
+void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
+    CalcWorkRow& r = rows_[rec - 1];
+    pending_.erase({r.j, rec});
+    r.j = std::move(j);
+    pending_.emplace(r.j, rec);
+}
+
+uint32_t PendingWorkPairs::FirstReady() const {
+    if (pending_.empty()) return 0;
+    const auto& [j, rec] = *pending_.begin();
+    return !j.empty() && j[0] == ' ' ? rec : 0;
+}
+
+uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
+    const auto it = pending_.lower_bound({code, 0});
+    return it != pending_.end() && it->first == code ? it->second : 0;
+}
+
+int PendingWorkPairs::PendingOf(const std::string& parent) const {
+    const auto it = pendingOf_.find(parent);
+    return it == pendingOf_.end() ? 0 : it->second;
+}
+
+std::vector<uint32_t> PendingWorkPairs::LeftByPair() const {
+    std::vector<uint32_t> recs;
+    recs.reserve(pending_.size());
+    for (const auto& [j, rec] : pending_)
+        recs.push_back(rec);
+    std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
+        const CalcWorkRow &x = rows_[a - 1], &y = rows_[b - 1];
+        if (x.i != y.i) return x.i < y.i;
+        if (x.j != y.j) return x.j < y.j;
+        return a < b;
+    });
+    return recs;
 }
 
 } // namespace vyn

@@ -10,8 +10,11 @@
 #include "core/catalog.h"
 #include "core/vyntable.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vyn {
@@ -50,5 +53,35 @@ void CloseCalcWorkTable();
 
 // Destroys the work-table wrapper (failures ignored). True.
 bool FreeCalcWorkTable();
+
+// A walk over work rows kept in memory (record n is rows[n - 1]): the
+// pending pairs in the order of tag CC_J (CC_J, then the record) and how
+// many pairs each parent (CC_I) still has pending. The rows stay the
+// caller's; Renumber changes a row's CC_J.
+class PendingWorkPairs {
+public:
+    explicit PendingWorkPairs(std::vector<CalcWorkRow>& rows) : rows_(rows) {}
+    PendingWorkPairs(const PendingWorkPairs&) = delete;
+    PendingWorkPairs& operator=(const PendingWorkPairs&) = delete;
+    // Row rec becomes pending.
+    void Add(uint32_t rec);
+    // Row rec is no longer pending.
+    void Remove(uint32_t rec);
+    // Row rec, pending, gets CC_J j.
+    void Renumber(uint32_t rec, std::string j);
+    // The first pending row if it is ready (its CC_J a number), else 0.
+    uint32_t FirstReady() const;
+    // The first pending row whose CC_J is code, else 0.
+    uint32_t FirstWaitingOn(const std::string& code) const;
+    // How many pending rows parent has.
+    int PendingOf(const std::string& parent) const;
+    // The pending rows in the order of tag CC_IJ (CC_I, CC_J, record).
+    std::vector<uint32_t> LeftByPair() const;
+
+private:
+    std::vector<CalcWorkRow>& rows_;
+    std::set<std::pair<std::string, uint32_t>> pending_; // (CC_J, record)
+    std::unordered_map<std::string, int> pendingOf_;     // CC_I -> pending rows
+};
 
 } // namespace vyn
