@@ -52,6 +52,16 @@ bool IsLumpSumKey(const std::string& key) {
     return key.size() == 4 && key[0] == 'G' && part(key[1]) && key[2] == '=' && part(key[3]);
 }
 
+// Text without its leading and trailing blanks, as Trim cuts them.
+std::string_view Unblanked(std::string_view s) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 // Back on record rec unless the table is still there: staying keeps the
 // index position, so the next skip steps on from it instead of finding
 // the record's key again.
@@ -72,12 +82,6 @@ std::string_view PutText(const xbase::Table& t, std::string& image, int field,
     std::memset(p + n, ' ', f.width - n);
     return {p, f.width};
 }
-
-// A nested item's result row: its key trimmed and its quantity.
-struct ResultRow {
-    std::string code1;
-    long double qty;
-};
 
 // The pass of one item: its tables and the state every posting shares.
 struct BorPass {
@@ -152,35 +156,92 @@ struct BorPass {
         return order;
     }
 
-    // One entry per (line, key) of the lump-sum list, rewritten as it grows.
+    // One entry per (line, key) of the lump-sum list. Its running total
+    // grows here; the entry's text is written once the item is done
+    // (FlushLumpSums), as it stands after the item's last addition.
+    struct PendingLump {
+        int seq = 0;
+        std::string key;
+        BorRunContext::LumpSum* sum = nullptr;
+        bool fresh = false;
+    };
+    std::vector<PendingLump> lumps{};
+
     void AddLumpSum(int seq, const std::string& key, long double qty) {
-        const std::string head =
-            "(" + PadRight(Variant(Trim(code)), 12) + " " + PadLeft(Variant(int64_t(seq)), 5) + ")";
-        const std::string id = head + key;
-        const auto [entry, fresh] = run.lumpSums.try_emplace(id);
-        long double& total = entry->second.total;
-        total += qty;
-        const std::string line =
-            PadRight(Variant(head + key + "  (" + FormatNumMaxDecimals(double(total), 2, 1) + ")"),
-                     100) +
-            PadRight(Variant(int64_t(cls)), 5) + PadRight(Variant(Trim(code)), 12) +
-            PadLeft(Variant(int64_t(seq)), 5);
-        const auto isEntry = [&](const std::string& l) {
-            return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == key;
-        };
-        size_t& at = entry->second.at;
+        // A line's rows come together: its entries are the last ones.
+        for (size_t i = lumps.size(); i > 0 && lumps[i - 1].seq == seq; --i)
+            if (lumps[i - 1].key == key) {
+                lumps[i - 1].sum->total += qty;
+                return;
+            }
+        const auto [entry, fresh] = run.lumpSums.try_emplace(LumpHead(seq) + key);
+        entry->second.total += qty;
         if (fresh) {
-            at = LumpSumList->size();
-            LumpSumList->push_back(line);
-            return;
+            // Its place in the list is taken now, in the order entries come.
+            entry->second.at = LumpSumList->size();
+            LumpSumList->emplace_back();
         }
-        // The entry's place is known unless the list changed under the run.
-        if (at < LumpSumList->size() && isEntry((*LumpSumList)[at])) {
-            (*LumpSumList)[at] = line;
-            return;
+        lumps.push_back({seq, key, &entry->second, fresh});
+    }
+
+    // The item's code fitted to 12 and its class fitted to 5, as the
+    // entries show them (made once per item).
+    std::string lumpCode{}, lumpClass{};
+
+    // A Seq right-aligned in 5 (its first 5 digits when longer).
+    static std::string SeqField(int seq) {
+        std::string s = std::to_string(seq);
+        if (s.size() >= 5) return s.substr(0, 5);
+        return std::string(5 - s.size(), ' ') + s;
+    }
+
+    std::string LumpHead(int seq) {
+        if (lumpCode.empty()) {
+            lumpCode = Trim(code);
+            lumpCode.resize(12, ' ');
+            lumpClass = std::to_string(cls);
+            lumpClass.resize(5, ' ');
         }
-        for (std::string& l : *LumpSumList)
-            if (isEntry(l)) l = line;
+        std::string head;
+        head.reserve(20);
+        head += '(';
+        head += lumpCode;
+        head += ' ';
+        head += SeqField(seq);
+        head += ')';
+        return head;
+    }
+
+    // The item's entries written with their totals: the head, the key and
+    // the total fitted to 100, then the class, the code and the Seq.
+    void FlushLumpSums() {
+        for (const PendingLump& p : lumps) {
+            if (!LumpSumList) break;
+            const std::string head = LumpHead(p.seq);
+            std::string line;
+            line.reserve(122);
+            line += head;
+            line += p.key;
+            line += "  (";
+            line += FormatNumMaxDecimals(double(p.sum->total), 2, 1);
+            line += ')';
+            line.resize(100, ' ');
+            line += lumpClass;
+            line += lumpCode;
+            line += SeqField(p.seq);
+            const auto isEntry = [&](const std::string& l) {
+                return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
+            };
+            const size_t at = p.sum->at;
+            // The entry's place is known unless the list changed under the run.
+            if (at < LumpSumList->size() && (p.fresh || isEntry((*LumpSumList)[at]))) {
+                (*LumpSumList)[at] = std::move(line);
+                continue;
+            }
+            for (std::string& l : *LumpSumList)
+                if (isEntry(l)) l = line;
+        }
+        lumps.clear();
     }
 
     // The result rows of a nested item, already computed, as scratch rows of
@@ -198,20 +259,21 @@ struct BorPass {
             ExpandBowSubItem(seq, child, qty, fl, fm, fe);
             return;
         }
+        std::string& k = run.expandKey;
         for (const BorResultRow& held : ResultRows(child)) {
-            const ResultRow row{Trim(held.code1), held.qty};
-            if (row.code1.empty()) continue;
-            const char p = row.code1.back();
+            const std::string_view key = Unblanked(held.code1);
+            if (key.empty()) continue;
+            const char p = key.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
             if (f == 0) continue;
-            const long double product = f * qty * row.qty;
+            const long double product = f * qty * (long double)held.qty;
             if (std::fabs(product) > kFreeQtyLimit) {
                 ShowMessage(MsgKind::Error, "데이타 작성에러(아래코드를 확인바랍니다.)\n"
                                             "금액이 1조원을 초과했습니다.\n코드 :" +
                                                 Trim(child));
                 continue;
             }
-            std::string k = row.code1;
+            k.assign(key);
             if (target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = target;
             AddFreeRow(seq, k, product);
         }
@@ -225,11 +287,13 @@ struct BorPass {
         const auto factor = [&](char p) -> long double {
             return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
         };
+        std::string& k = run.expandKey;
         for (const BorResultRow& held : ResultRows(child)) {
-            const ResultRow row{Trim(held.code1), held.qty};
-            if (row.code1.empty()) continue;
-            const long double f = factor(row.code1.back());
-            if (f != 0) AddFreeRow(seq, row.code1, f * qty * row.qty);
+            const std::string_view key = Unblanked(held.code1);
+            if (key.empty()) continue;
+            const long double f = factor(key.back());
+            k.assign(key);
+            if (f != 0) AddFreeRow(seq, k, f * qty * (long double)held.qty);
         }
         for (char p : {'L', 'M', 'E'})
             if (factor(p) != 0) AddFreeRow(seq, BowKey(child, p), factor(p) * qty);
@@ -464,13 +528,16 @@ struct BorPass {
             }
             rows(tunit == "D" ? base : qval / tmod * base);
         } else if (c == 'M') {
-            int dIdx = 0, lIdx = 0;
-            TablesOfClass(ClassM, dIdx, lIdx);
-            TVynTable& m = project.Table(lIdx);
-            std::string unit;
-            if (m.Active() && m.Engine().Seek(PadCode(child), false))
-                unit = Str(m.Data(), "F_QUNIT");
-            if (MacroUpper(Trim(unit)) != MacroUpper(Trim(d.GetString(f.qunit)))) {
+            // A material's unit, looked up once a run.
+            auto [unit, fresh] = run.materialUnits.try_emplace(child);
+            if (fresh) {
+                int dIdx = 0, lIdx = 0;
+                TablesOfClass(ClassM, dIdx, lIdx);
+                TVynTable& m = project.Table(lIdx);
+                if (m.Active() && m.Engine().Seek(PadCode(child), false))
+                    unit->second = MacroUpper(Trim(Str(m.Data(), "F_QUNIT")));
+            }
+            if (unit->second != MacroUpper(Trim(d.GetString(f.qunit)))) {
                 if (qmod == 0 || qval == 0) {
                     ReportCalcError(project, cls, 10, "");
                     return;
@@ -538,18 +605,25 @@ struct BorPass {
         const int width = CodeWidth + (bow ? 1 : 3);
         const int field = run.resultCode1Field;
         const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
-        std::vector<BorResultRow>& held = run.results[code];
+        // The rows are kept for the parents that expand the item; an item
+        // no parent reads keeps none (the walk passes each item once).
+        const auto found = run.results.find(code);
+        const bool keep = found != run.results.end() || !run.readers || run.readers->contains(code);
+        std::vector<BorResultRow>& held = found != run.results.end() ? found->second
+                                          : keep                     ? run.results[code]
+                                                                     : run.noResults;
         // The keys and quantities of the rows, in the order of the rows.
         std::vector<BorSumEntry>& keys = run.sumRows;
         size_t n = 0;
         for (size_t i : LineRowsInOrder()) {
             const BorLineRow& row = run.lineRows[i];
-            if (row.code.empty() || row.code[0] != '.' || Trim(row.mark) == "*") continue;
+            if (row.code.empty() || row.code[0] != '.' || Unblanked(row.mark) == "*") continue;
             if (n == keys.size()) keys.emplace_back();
             BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
-            k.code1 = Trim(row.code1);
+            k.code1.assign(Unblanked(row.code1));
             k.code1.resize(size_t(width), ' ');
+            k.SetPrefix();
             k.raw = row.qty;
         }
         // Rows of one key, each key's in the order of the rows.
@@ -558,7 +632,7 @@ struct BorPass {
         for (size_t k = 0; k < n; ++k)
             byKey[k] = k;
         std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) {
-            const int c = keys[a].code1.compare(keys[b].code1);
+            const int c = keys[a].Compare(keys[b]);
             return c < 0 || (c == 0 && a < b);
         });
         // One total per key, added up in the order of the rows; a key
@@ -577,7 +651,7 @@ struct BorPass {
                     t.qty = BorStoredNumber(run.resultQty, t.raw);
                 }
             size_t e = g + 1;
-            for (; fits && e < n && keys[byKey[e]].code1 == first.code1; ++e) {
+            for (; fits && e < n && keys[byKey[e]].Compare(first) == 0; ++e) {
                 t.raw = t.qty + keys[byKey[e]].raw;
                 t.qty = BorStoredNumber(run.resultQty, t.raw);
             }
@@ -613,7 +687,7 @@ struct BorPass {
             }
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
-            written.push_back({std::string(stored), t.qty, r.RecNo()});
+            if (keep) written.push_back({std::string(stored), t.qty, r.RecNo()});
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -643,7 +717,7 @@ struct BorPass {
                 rows.push_back(std::move(row(k)));
             held = std::move(rows);
         }
-        if (held.empty()) run.results.erase(code);
+        if (keep && held.empty()) run.results.erase(code);
     }
 };
 
@@ -723,6 +797,16 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     pass.detail = &project.Table(detailIndex);
     TVynTable& list = *pass.list;
     if (!list.Engine().Seek(pass.code, false)) return true;
+    // The item's lump-sum entries are written however the pass ends.
+    struct LumpFlush {
+        BorPass& pass;
+        ~LumpFlush() {
+            try {
+                pass.FlushLumpSums();
+            } catch (...) {
+            }
+        }
+    } flush{pass};
     const uint32_t listRec = list.RecNo();
     TVqMacro& m = MacroEngine();
     m.ClearVariables();
@@ -906,6 +990,11 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     }
     WalkPairs walk(w);
     walk.CountReaders();
+    struct Readers {
+        BorRunContext& run;
+        ~Readers() { run.readers = nullptr; }
+    } readers{run};
+    run.readers = &walk.readers;
     const int n = int(walk.pairs.size());
     WalkEnd end;
     run.results.reserve(size_t(n));

@@ -7,6 +7,9 @@
 // a part letter ("L001L=L", "N001M=M", "GE=E"). BOW (work items): a work-item
 // key is a trimmed item code and a part letter ("H001L").
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +73,26 @@ struct BorSumEntry {
     double qty = 0;
     int existing = -1;
     size_t first = 0; // the row where the key first came
+    // The key's first 16 bytes as two numbers in byte order (zero after
+    // its end): most keys compare by them alone.
+    uint64_t high = 0, low = 0;
+
+    void SetPrefix() {
+        unsigned char b[16] = {};
+        std::memcpy(b, code1.data(), std::min<size_t>(code1.size(), 16));
+        high = low = 0;
+        for (int i = 0; i < 8; ++i) {
+            high = high << 8 | b[i];
+            low = low << 8 | b[8 + i];
+        }
+    }
+    // As code1.compare(other.code1).
+    int Compare(const BorSumEntry& other) const {
+        if (high != other.high) return high < other.high ? -1 : 1;
+        if (low != other.low) return low < other.low ? -1 : 1;
+        if (code1.size() == other.code1.size() && code1.size() <= 16) return 0;
+        return code1.compare(other.code1);
+    }
 };
 
 struct BorRunContext {
@@ -102,6 +125,10 @@ struct BorRunContext {
     // rows in the order of the table's index: a nested item's rows are
     // read from here.
     std::unordered_map<std::string, std::vector<BorResultRow>> results;
+    // During a walk: the items some parent expands (by padded code); the
+    // rows of any other item are not kept (null: every item's are).
+    const std::unordered_map<std::string, int>* readers = nullptr;
+    std::vector<BorResultRow> noResults; // stays empty
     // Working lists of the item pass, kept from item to item (their
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;
@@ -116,9 +143,14 @@ struct BorRunContext {
         double qty = 0;
     };
     std::unordered_map<std::string, NestedItem> nestedItems;
+    // Materials met by the run's lines: F_QUNIT trimmed, upper case.
+    std::unordered_map<std::string, std::string> materialUnits;
     std::vector<size_t> globalOrder; // the global variables by name
     std::vector<char> globalKeep;
     std::string resultImage; // a result record being made
+    std::string expandKey;   // a nested item's key being expanded
+    // The last BFR_CODE and BFR_BIMOK given and what the fields keep of them.
+    std::string freeCodeGiven, freeCodeKept, freeMarkGiven, freeMarkKept;
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and

@@ -87,6 +87,9 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.lineRows.clear();
     run.results.clear();
     run.nestedItems.clear();
+    run.materialUnits.clear();
+    run.freeCodeKept.clear();
+    run.freeMarkKept.clear();
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
@@ -184,8 +187,17 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
     // The key as the field keeps it, its trailing blanks removed (a wide
     // field: not padded only to be trimmed again).
     const std::string_view key(code1.data(), xbase::dbf::Cp949Cut(code1, run.freeCode1.width));
-    run.lineRows.push_back({Stored(run.freeCode, code), TrimRight(key), Stored(run.freeMark, mark),
-                            BorStoredNumber(run.freeQty, qty)});
+    // A line's rows share their code and mark: cut to the fields once.
+    if (run.freeCodeKept.empty() || code != run.freeCodeGiven) {
+        run.freeCodeGiven = code;
+        run.freeCodeKept = Stored(run.freeCode, code);
+    }
+    if (run.freeMarkKept.empty() || mark != run.freeMarkGiven) {
+        run.freeMarkGiven = mark;
+        run.freeMarkKept = Stored(run.freeMark, mark);
+    }
+    run.lineRows.push_back(
+        {run.freeCodeKept, TrimRight(key), run.freeMarkKept, BorStoredNumber(run.freeQty, qty)});
     return true;
 }
 
