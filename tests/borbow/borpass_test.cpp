@@ -206,6 +206,12 @@ TEST_F(BorPassTest, LumpSumEntryGrowsAndKeepsItsLine) {
     EXPECT_EQ(l.substr(0, 20), "(H100            10)");
     EXPECT_EQ(Trim(l.substr(0, 100)), "(H100            10)GL=L  (3,001.00)");
     EXPECT_EQ(l.substr(100), "1    H100           10");
+    // The same item passed again adds to its entry, which keeps its place.
+    LumpSumList->push_back("other");
+    ASSERT_TRUE(CalcBorItem(run, p, "H100", ClassH, 0, 99999));
+    ASSERT_EQ(LumpSumList->size(), 2u);
+    EXPECT_EQ(Trim((*LumpSumList)[0].substr(0, 100)), "(H100            10)GL=L  (6,002.00)");
+    EXPECT_EQ((*LumpSumList)[1], "other");
 }
 
 TEST(BorSeqList, PiecesAndLimits) {
