@@ -832,14 +832,27 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     if (detail.Active() && detailIndex != listIndex) {
         pass.FindLineFields();
         const BorPass::LineFields& f = pass.lineFields;
-        detail.Engine().Seek(pass.code, true);
-        while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
-            if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
-            hadLine = true;
-            const uint32_t rec = detail.RecNo();
-            pass.Line(formulaItem, billItem);
-            BackTo(detail, rec);
-            detail.Skip(1);
+        // The records the relation build walked for the item, when it
+        // walked the same table in the same order; else found here.
+        const auto walked = run.relationLines.items.find(pass.code);
+        if (walked != run.relationLines.items.end() && walked->second.detailIndex == detailIndex &&
+            walked->second.order == detail.IndexOrd()) {
+            for (const uint32_t rec : walked->second.recs) {
+                if (!detail.Go(rec)) continue;
+                if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
+                hadLine = true;
+                pass.Line(formulaItem, billItem);
+            }
+        } else {
+            detail.Engine().Seek(pass.code, true);
+            while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
+                if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
+                hadLine = true;
+                const uint32_t rec = detail.RecNo();
+                pass.Line(formulaItem, billItem);
+                BackTo(detail, rec);
+                detail.Skip(1);
+            }
         }
     }
     BackTo(list, listRec);
@@ -983,7 +996,8 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     xbase::Table& d = w.Data();
     // A project without items builds no relation and reports nothing: the
     // walk then ends at once.
-    if (!BuildCostRelations("", project, true, true, "BOR", false) &&
+    run.relationLines.items.clear();
+    if (!BuildCostRelations("", project, true, true, "BOR", false, &run.relationLines) &&
         (CalcErrorList.size() != errorsBefore || d.PhysicalCount() != 0)) {
         FreeCalcWorkTable();
         return false;
@@ -992,7 +1006,10 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     walk.CountReaders();
     struct Readers {
         BorRunContext& run;
-        ~Readers() { run.readers = nullptr; }
+        ~Readers() {
+            run.readers = nullptr;
+            run.relationLines.items.clear();
+        }
     } readers{run};
     run.readers = &walk.readers;
     const int n = int(walk.pairs.size());

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/calcorder.h"
 #include "core/vyntable.h"
 
 namespace vyn {
@@ -137,6 +138,9 @@ struct BorRunContext {
     std::vector<size_t> sumOrder;
     std::vector<BorSumEntry> sumRows;
     std::vector<size_t> sumByFirst; // the sum's keys in the order they came
+    // The detail records the run's relation build walked per item, which
+    // the item passes take instead of finding them again (empty: found).
+    RelationLines relationLines;
     // Nested items met by the run's lines: class (-1: unknown code) and F_QQTY.
     struct NestedItem {
         int cls = -1;

@@ -271,7 +271,8 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
 }
 
 bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
-                        bool showProgress, const std::string& mode, bool singleReady) {
+                        bool showProgress, const std::string& mode, bool singleReady,
+                        RelationLines* lines) {
     if (!allCodes && Trim(code).empty()) return false;
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -352,9 +353,17 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                 const std::string key = Pad(x);
                 const int codeField = detail.Data().FieldIndex("F_CODE");
                 const int childField = detail.Data().FieldIndex("F_CODE1");
+                RelationLines::Item* walked = nullptr;
+                if (lines) {
+                    walked = &lines->items[key];
+                    walked->detailIndex = detailIndex;
+                    walked->order = detail.IndexOrd();
+                    walked->recs.clear();
+                }
                 for (detail.Engine().Seek(key, true);
                      !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
                     if (showProgress) ProgressStep(1);
+                    if (walked) walked->recs.push_back(detail.RecNo());
                     const std::string child = MacroUpper(Trim(detail.Data().GetString(childField)));
                     if (!child.empty() && child[0] == 'F') {
                         std::string lineMemo;

@@ -13,8 +13,10 @@
 // Everything runs on the rows of the table: no recursion follows the data,
 // so chains and loops of any depth end.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vyn {
@@ -44,8 +46,23 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
 // (without allCodes) only makes the code ready. False for a blank code, an
 // empty start, a damaged memo, or when a child or reference is not
 // registered (errors 1, 35, 36, reported and the build finished first).
+// With lines, the detail records it walked are listed there per item.
+struct RelationLines;
 bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
-                        bool showProgress, const std::string& mode, bool singleReady);
+                        bool showProgress, const std::string& mode, bool singleReady,
+                        RelationLines* lines = nullptr);
+
+// The detail lines of each item a relation build followed, by the item's
+// key as the build sought it: the table, its order and the records in
+// that order.
+struct RelationLines {
+    struct Item {
+        int detailIndex = 0;
+        int order = 0;
+        std::vector<uint32_t> recs;
+    };
+    std::unordered_map<std::string, Item> items;
+};
 
 // Recreates CCIJ in the work folder and builds the whole project in mode
 // "CALC" with progress. False (after a message when the table is held by
