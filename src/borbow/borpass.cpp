@@ -1095,6 +1095,11 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     // calculation reads them; another user's lock stops the run (said).
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    // The relation build and the item passes read the same memos.
+    std::vector<const xbase::Table*> memoTables;
+    for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})
+        if (project.Table(t).Active()) memoTables.push_back(&project.Table(t).Data());
+    MemoReadCache memos(std::move(memoTables));
     run.resultFolder = (WorkDir() / "BORRUN").string();
     std::filesystem::create_directories(run.resultFolder, ec);
     bool ok = CreateBorTables(run, project, WorkDir().string());
