@@ -52,16 +52,6 @@ bool IsLumpSumKey(const std::string& key) {
     return key.size() == 4 && key[0] == 'G' && part(key[1]) && key[2] == '=' && part(key[3]);
 }
 
-// Text without its leading and trailing blanks, as Trim cuts them.
-std::string_view Unblanked(std::string_view s) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // Back on record rec unless the table is still there: staying keeps the
 // index position, so the next skip steps on from it instead of finding
 // the record's key again.
@@ -508,8 +498,10 @@ struct BorPass {
         }
         const long double base = qqty * qinc / 100;
         auto rows = [&](long double q) {
-            for (const std::string& k : BorResourceKeys(child, tunit))
-                AddFreeRow(seq, k, q);
+            std::string(&keys)[3] = run.resourceKeys;
+            const size_t n = BorResourceKeysInto(child, tunit, keys);
+            for (size_t k = 0; k < n; ++k)
+                AddFreeRow(seq, keys[k], q);
         };
         if (memoLine) {
             if (billItem) return;

@@ -15,28 +15,59 @@
 
 namespace vyn {
 
+std::string_view Unblanked(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
 std::string BorKey(const std::string& code, char kind, char part) {
     return Trim(code) + kind + '=' + part;
 }
 
-char BorSupplyLetter(const std::string& tunit) {
-    const std::string t = Trim(tunit);
+char BorSupplyLetter(std::string_view tunit) {
+    const std::string_view t = Unblanked(tunit);
     return t == "1" ? 'M' : t == "2" ? 'N' : 'O';
 }
 
 std::vector<std::string> BorResourceKeys(const std::string& code, const std::string& tunit) {
-    const std::string c = Trim(code);
-    if (c.empty()) return {};
+    std::string keys[3];
+    const size_t n = BorResourceKeysInto(code, tunit, keys);
+    return {std::make_move_iterator(keys), std::make_move_iterator(keys + n)};
+}
+
+size_t BorResourceKeysInto(std::string_view code, std::string_view tunit, std::string (&keys)[3]) {
+    const std::string_view c = Unblanked(code);
+    if (c.empty()) return 0;
+    const auto key = [&](std::string& k, char first, char kind, char part) {
+        k.clear();
+        if (first != 0) {
+            k += first;
+            k.append(c.substr(1));
+        } else {
+            k.append(c);
+        }
+        k += kind;
+        k += '=';
+        k += part;
+    };
     switch (c[0]) {
     case 'L':
-        return {BorKey(c, 'L', 'L')};
+        key(keys[0], 0, 'L', 'L');
+        return 1;
     case 'M':
-        return {BorKey(BorSupplyLetter(tunit) + c.substr(1), 'M', 'M')};
+        key(keys[0], BorSupplyLetter(tunit), 'M', 'M');
+        return 1;
     case 'E':
     case 'G':
-        return {BorKey(c, 'L', 'L'), BorKey(c, 'M', 'M'), BorKey(c, 'E', 'E')};
+        key(keys[0], 0, 'L', 'L');
+        key(keys[1], 0, 'M', 'M');
+        key(keys[2], 0, 'E', 'E');
+        return 3;
     default:
-        return {};
+        return 0;
     }
 }
 
@@ -186,7 +217,9 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
     if (!run.freeTable || !run.freeTable->Active()) return false;
     // The key as the field keeps it, its trailing blanks removed (a wide
     // field: not padded only to be trimmed again).
-    const std::string_view key(code1.data(), xbase::dbf::Cp949Cut(code1, run.freeCode1.width));
+    std::string_view key(code1.data(), xbase::dbf::Cp949Cut(code1, run.freeCode1.width));
+    while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ')
+        key.remove_suffix(1);
     // A line's rows share their code and mark: cut to the fields once.
     if (run.freeCodeKept.empty() || code != run.freeCodeGiven) {
         run.freeCodeGiven = code;
@@ -196,8 +229,11 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
         run.freeMarkGiven = mark;
         run.freeMarkKept = Stored(run.freeMark, mark);
     }
-    run.lineRows.push_back(
-        {run.freeCodeKept, TrimRight(key), run.freeMarkKept, BorStoredNumber(run.freeQty, qty)});
+    BorLineRow& row = run.lineRows.emplace_back();
+    row.code = run.freeCodeKept;
+    row.code1.assign(key);
+    row.mark = run.freeMarkKept;
+    row.qty = BorStoredNumber(run.freeQty, qty);
     return true;
 }
 

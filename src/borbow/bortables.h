@@ -11,23 +11,29 @@
 // ProjBow, BorFree).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "borbow/borrun.h"
 
 namespace vyn {
 
+// Text without its leading and trailing blanks (bytes up to the space), as
+// Trim cuts them.
+std::string_view Unblanked(std::string_view s);
 // A resource key: trimmed code, kind letter, "=", part letter.
 std::string BorKey(const std::string& code, char kind, char part);
 // The supply letter of a material line by its F_TUNIT: "1" 사급 M, "2" 관급
 // N, anything else 별산 O.
-char BorSupplyLetter(const std::string& tunit);
+char BorSupplyLetter(std::string_view tunit);
 // The keys a detail line's child code gives in its own parts: labour
 // code+"L=L"; material with its first letter replaced by the supply letter,
 // +"M=M"; equipment ("E...") and expense ("G..", two or more characters)
 // three keys "L=L", "M=M", "E=E"; the lump sum "G" alone "GL=L", "GM=M",
 // "GE=E". Any other code gives none.
 std::vector<std::string> BorResourceKeys(const std::string& code, const std::string& tunit);
+// The same keys written into keys (their memory reused); how many.
+size_t BorResourceKeysInto(std::string_view code, std::string_view tunit, std::string (&keys)[3]);
 // A work-item key: trimmed code and part letter.
 std::string BowKey(const std::string& code, char part);
 // BFR_CODE of the rows of a detail line: "." and the Seq right-aligned in 5.

@@ -39,6 +39,38 @@ TEST(BorKeysTest, ResourceKeysOfChildCodes) {
     EXPECT_EQ(BorSeqKey(12345), ".12345");
 }
 
+// The sum groups keys by their first 16 bytes as numbers: the same order
+// as comparing the texts, CP949 bytes above 0x7F, longer keys and keys
+// alike in their first 16 bytes included.
+TEST(BorKeysTest, SumKeysCompareAsTheirTexts) {
+    const std::string keys[] = {"",
+                                "L001L=L",
+                                "L001L=L        ",
+                                "L001L=M        ",
+                                "L001L=L        X",
+                                "L001L=L        XY",
+                                "L001L=L        XZ",
+                                "L001L=L        \x01",
+                                "\xB0\xA1L=L",
+                                "L001\xB0\xA1M=M",
+                                "L001\xB1\xA1M=M",
+                                "\x7FL=L",
+                                "AAAAAAAAAAAAAAAAAAAA",
+                                "AAAAAAAAAAAAAAAAAAAB",
+                                std::string("L001\0L=L", 8),
+                                "L001",
+                                std::string("L001\0", 5)};
+    for (const std::string& a : keys)
+        for (const std::string& b : keys) {
+            BorSumEntry x{a}, y{b};
+            x.SetPrefix();
+            y.SetPrefix();
+            const int want = a.compare(b);
+            EXPECT_EQ((x.Compare(y) > 0) - (x.Compare(y) < 0), (want > 0) - (want < 0))
+                << a << " / " << b;
+        }
+}
+
 // A quantity as its field keeps it: what the engine's number text of that
 // width and places reads back as, for every kind of value and field.
 TEST(BorKeysTest, StoredNumbersReadBackAsTheFieldText) {
