@@ -55,12 +55,13 @@ void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
     running[0] = Var(m, "F_MA");
     running[1] = Var(m, "F_LA");
     running[2] = Var(m, "F_EQ");
+    static const std::string names[3][3] = {{"MATOT", "LATOT", "EQTOT"},
+                                            {"MATOT1", "LATOT1", "EQTOT1"},
+                                            {"MATOT2", "LATOT2", "EQTOT2"}};
+    static const std::string number = "F";
     for (int b = 0; b < 3; ++b) {
-        const std::string suffix = b == 0 ? "" : std::to_string(b);
-        for (int p = 0; p < 3; ++p) {
-            m.SetVariable(std::string(kPartNames[p]) + "TOT" + suffix,
-                          MacroValue::Number(running[p] - r.base[b][p]), "F");
-        }
+        for (int p = 0; p < 3; ++p)
+            m.SetVariable(names[b][p], MacroValue::Number(running[p] - r.base[b][p]), number);
     }
 }
 

@@ -229,11 +229,29 @@ bool TVqMacro::SetVariable(const std::string& name, const Variant& value,
     return SetVariable(name, MacroValue::FromVariant(value), letter);
 }
 
+namespace {
+// A name as the tables store it: the name itself when it has no small
+// letter (no byte a-z, so upper-casing leaves it as it is), else the
+// upper-cased copy made in `scratch`.
+const std::string& TableKey(const std::string& name, std::string& scratch) {
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') {
+            scratch = MacroUpper(name);
+            return scratch;
+        }
+    }
+    return name;
+}
+} // namespace
+
 bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
                            const std::string& letter) {
-    std::string key = MacroUpper(name);
-    char l = letter.empty() ? ' ' : MacroUpper(letter.substr(0, 1))[0];
-    if (letter.size() != 1) l = ' ';
+    const std::string& key = TableKey(name, keyScratch_);
+    char l = ' ';
+    if (letter.size() == 1) {
+        l = letter[0];
+        if (l >= 'a' && l <= 'z') l = char(l - 'a' + 'A');
+    }
     Var v;
     v.letter = l;
     switch (l) {
@@ -271,20 +289,26 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
         if (vars_.erase(key)) ++varGen_;
         return true;
     }
-    vars_[key] = std::move(v);
+    if (auto it = vars_.find(key); it != vars_.end())
+        it->second = std::move(v);
+    else
+        vars_.emplace(key, std::move(v));
     return true;
 }
 
 std::string TVqMacro::VariableType(const std::string& name) const {
-    auto it = vars_.find(MacroUpper(name));
+    auto it = vars_.find(TableKey(name, keyScratch_));
     if (it == vars_.end()) return "U";
     return std::string(1, it->second.letter);
 }
 
 MacroValue TVqMacro::GetVariable(const std::string& name) {
-    std::string key = MacroUpper(name);
-    std::string head = key.substr(0, 2);
-    if (head == "MA" || head == "LA" || head == "EQ") costRef_ = true;
+    const std::string& key = TableKey(name, keyScratch_);
+    if (key.size() >= 2) {
+        const char a = key[0], b = key[1];
+        if ((a == 'M' && b == 'A') || (a == 'L' && b == 'A') || (a == 'E' && b == 'Q'))
+            costRef_ = true;
+    }
     auto it = vars_.find(key);
     if (it == vars_.end()) {
         Fail(2);

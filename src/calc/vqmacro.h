@@ -147,6 +147,7 @@ private:
     uint64_t varGen_ = 1;
     uint64_t funcGen_ = 1;
     std::unordered_map<std::string, Var> vars_; // upper-cased name
+    mutable std::string keyScratch_;            // an upper-cased name being looked up
     std::unordered_map<std::string, std::shared_ptr<const MacroFunction>>
         functions_;                                  // upper-cased name
     std::unordered_map<std::string, NodePtr> cache_; // formula text as given
