@@ -47,7 +47,8 @@ bool StartsWithPart(const std::string& upper) {
 }
 
 double Var(TVqMacro& m, const std::string& name) {
-    return m.VariableType(name) == "U" ? 0.0 : ValueNumber(m.GetVariable(name));
+    const MacroValue* v = m.FindVariable(name);
+    return v == nullptr ? 0.0 : ValueNumber(*v);
 }
 
 // Running parts and MATOT ... EQTOT2 (before every line and at level lines).
@@ -392,9 +393,8 @@ MacroValue StoredField(xbase::Table& d, int kind, const std::string& field, bool
 MacroValue RunningField(TVqMacro& m, int kind, const std::string& field) {
     if (kind == 7) return MacroValue::Number(Var(m, "F_LA") + Var(m, "F_MA") + Var(m, "F_EQ"));
     if (kind == 8) return MacroValue::Number(Var(m, "F_LA0") + Var(m, "F_MA0") + Var(m, "F_EQ0"));
-    if (m.VariableType(field) == "U")
-        return IsTextKind(kind) ? MacroValue::Text("") : MacroValue::Number(0);
-    return m.GetVariable(field);
+    if (const MacroValue* v = m.FindVariable(field)) return *v;
+    return IsTextKind(kind) ? MacroValue::Text("") : MacroValue::Number(0);
 }
 
 void AddValue(MacroValue& sum, const MacroValue& v, bool text) {

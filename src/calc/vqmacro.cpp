@@ -242,6 +242,14 @@ const std::string& TableKey(const std::string& name, std::string& scratch) {
     }
     return name;
 }
+
+// MA..., LA..., EQ...: a name that touches a cost part.
+bool CostVariableName(const std::string& key) {
+    if (key.size() < 2) return false;
+    const char a = key[0], b = key[1];
+    return (a == 'M' && b == 'A') || (a == 'L' && b == 'A') || (a == 'E' && b == 'Q');
+}
+
 } // namespace
 
 bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
@@ -252,47 +260,55 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
         l = letter[0];
         if (l >= 'a' && l <= 'z') l = char(l - 'a' + 'A');
     }
-    Var v;
-    v.letter = l;
+    // The value is converted first (it may be the variable's own value),
+    // then stored in place of the entry's old one.
+    MacroValue converted;
+    double d = 0;
     switch (l) {
     case 'S': {
         std::string t = MacroValueText(value);
         size_t z = t.find('\0');
         if (z != std::string::npos) t.resize(z);
-        v.value = MacroValue::Text(std::move(t));
+        converted = MacroValue::Text(std::move(t));
         break;
     }
     case 'I': {
-        double d = 0;
         int32_t i = 0;
         if (macro_detail::ToInt32(value, i, true) != 0 &&
             macro_detail::ToNumber(value, d, true) == 0) {
             i = d > 0 ? INT32_MAX : INT32_MIN; // beyond 32 bits: the nearest end
         }
-        v.value = MacroValue::Integer(i);
+        converted = MacroValue::Integer(i);
         break;
     }
     case 'D':
-    case 'F': {
-        double d = 0;
+    case 'F':
         if (macro_detail::ToNumber(value, d, true) != 0 || macro_detail::CheckNumber(d) != 0) d = 0;
-        v.value = l == 'D' ? MacroValue::DateDays(d) : MacroValue::Number(d);
         break;
-    }
     case 'B': {
         bool b = false;
         if (macro_detail::ToLogical(value, b, true) != 0) b = false;
-        v.value = MacroValue::Logical(b);
+        converted = MacroValue::Logical(b);
         break;
     }
     default:
         if (vars_.erase(key)) ++varGen_;
         return true;
     }
-    if (auto it = vars_.find(key); it != vars_.end())
-        it->second = std::move(v);
-    else
-        vars_.emplace(key, std::move(v));
+    auto it = vars_.find(key);
+    if (it == vars_.end()) it = vars_.emplace(key, Var{}).first;
+    Var& var = it->second;
+    var.letter = l;
+    if (l == 'F' || l == 'D') {
+        // A number: the fields MacroValue::Number / DateDays give, no text.
+        var.value.type = l == 'D' ? MacroType::Date : MacroType::Number;
+        var.value.logical = false;
+        var.value.integer = 0;
+        var.value.number = d;
+        var.value.text.clear();
+    } else {
+        var.value = std::move(converted);
+    }
     return true;
 }
 
@@ -304,17 +320,21 @@ std::string TVqMacro::VariableType(const std::string& name) const {
 
 MacroValue TVqMacro::GetVariable(const std::string& name) {
     const std::string& key = TableKey(name, keyScratch_);
-    if (key.size() >= 2) {
-        const char a = key[0], b = key[1];
-        if ((a == 'M' && b == 'A') || (a == 'L' && b == 'A') || (a == 'E' && b == 'Q'))
-            costRef_ = true;
-    }
+    if (CostVariableName(key)) costRef_ = true;
     auto it = vars_.find(key);
     if (it == vars_.end()) {
         Fail(2);
         return MacroValue();
     }
     return it->second.value;
+}
+
+const MacroValue* TVqMacro::FindVariable(const std::string& name) {
+    const std::string& key = TableKey(name, keyScratch_);
+    auto it = vars_.find(key);
+    if (it == vars_.end()) return nullptr;
+    if (CostVariableName(key)) costRef_ = true;
+    return &it->second.value;
 }
 
 std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {

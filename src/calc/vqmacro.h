@@ -79,6 +79,10 @@ public:
     // flag for names beginning with MA, LA or EQ; an undefined name sets
     // error code 2 and gives the empty value.
     MacroValue GetVariable(const std::string& name);
+    // The value of a defined variable (the cost-reference flag set as
+    // GetVariable sets it), or nullptr, without an error, for an undefined
+    // one. Valid until the variable is set again or removed.
+    const MacroValue* FindVariable(const std::string& name);
     void ClearVariables();
     size_t VariableCount() const { return vars_.size(); }
     // Every variable with its letter and value, sorted by (upper-cased) name.
