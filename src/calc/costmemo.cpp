@@ -118,7 +118,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
     for (std::string name : names) {
         name = Trim(name);
         if (name.empty()) continue;
-        if (std::string(kReserved).find("\\" + name + "\\") != std::string::npos) {
+        if (std::string_view(kReserved).find("\\" + name + "\\") != std::string_view::npos) {
             MemoErrorCode = 95;
             CostErrorText(lineText);
             r.ended = true;

@@ -295,9 +295,7 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
         if (vars_.erase(key)) ++varGen_;
         return true;
     }
-    auto it = vars_.find(key);
-    if (it == vars_.end()) it = vars_.emplace(key, Var{}).first;
-    Var& var = it->second;
+    Var& var = vars_.try_emplace(key).first->second;
     var.letter = l;
     if (l == 'F' || l == 'D') {
         // A number: the fields MacroValue::Number / DateDays give, no text.

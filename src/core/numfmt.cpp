@@ -281,6 +281,16 @@ size_t CanonicalChars(double v, char* out) {
 double CutDecimals(double v, int n) {
     if (n > 7) return v;
     if (!std::isfinite(v)) return v;
+    if (v == 0) return 0; // "0.0000000" reads as +0 at every count
+    // From 1 up to 1e8 the shortest digits of v lie within 7.5e-9 of it, so
+    // their integer part is that of v, and a fraction below 0.999 cannot
+    // carry into it at the canonical places: a whole v keeps its value, a
+    // cut to no decimals keeps the integer part.
+    if (const double a = std::fabs(v); n >= 0 && a >= 1 && a < 1e8) {
+        const double whole = std::floor(a);
+        if (a == whole) return v;
+        if (n == 0 && a - whole < 0.999) return v < 0 ? -whole : whole;
+    }
     if (n >= 0 && std::fabs(v) < 1e18) {
         char text[32];
         const std::string_view s(text, CanonicalChars(v, text));
