@@ -57,16 +57,36 @@ void SetNumber(TVqMacro& m, const char* name, double v) {
     m.SetVariable(name, MacroValue::Number(v), "F");
 }
 
+// Without the trailing bytes TrimRight drops (blanks and control bytes).
+std::string_view TrimBlanksRight(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// Without the trailing bytes GetTrimmed drops (blanks and NULs).
+std::string_view TrimStoredRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.remove_suffix(1);
+    return s;
+}
+
 // Writes the variable of the same name into the field when it is defined
 // and differs from the stored value (always when `always`).
 void StoreField(TVqMacro& m, xbase::Table& data, const char* field, bool always = false) {
     const int f = data.FieldIndex(field);
-    if (f < 0 || m.VariableType(field) == "U") return;
-    const MacroValue v = m.GetVariable(field);
+    if (f < 0) return;
+    const MacroValue* found = m.FindVariable(field);
+    if (found == nullptr) return;
+    const MacroValue& v = *found;
     const char type = data.Field(f).type;
     if (type == 'N' || type == 'F') {
         const double d = ValueNumber(v);
         if (always || d != data.GetDouble(f)) data.PutDouble(f, d);
+    } else if (v.IsText()) {
+        // The same comparison as below, on views of the text and the field.
+        if (always || TrimBlanksRight(v.text) != TrimStoredRight(data.Raw(f)))
+            data.PutString(f, v.text);
     } else {
         const std::string t = MacroValueText(v);
         if (always || TrimRight(t) != data.GetTrimmed(f)) data.PutString(f, t);
@@ -83,7 +103,8 @@ void StoreNumber(xbase::Table& data, const char* field, double v, bool always) {
 void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
                 const char* const names[3], bool always) {
     auto value = [&](const char* n) {
-        return m.VariableType(n) == "U" ? data.GetDouble(n) : ValueNumber(m.GetVariable(n));
+        const MacroValue* v = m.FindVariable(n);
+        return v == nullptr ? data.GetDouble(n) : ValueNumber(*v);
     };
     double ma = value(names[0]), la = value(names[1]), eq = value(names[2]);
     const double sum = ma + la + eq;

@@ -47,7 +47,8 @@ bool StartsWithPart(const std::string& upper) {
 }
 
 double Var(TVqMacro& m, const std::string& name) {
-    return m.VariableType(name) == "U" ? 0.0 : ValueNumber(m.GetVariable(name));
+    const MacroValue* v = m.FindVariable(name);
+    return v == nullptr ? 0.0 : ValueNumber(*v);
 }
 
 // Running parts and MATOT ... EQTOT2 (before every line and at level lines).
@@ -55,12 +56,13 @@ void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
     running[0] = Var(m, "F_MA");
     running[1] = Var(m, "F_LA");
     running[2] = Var(m, "F_EQ");
+    static const std::string names[3][3] = {{"MATOT", "LATOT", "EQTOT"},
+                                            {"MATOT1", "LATOT1", "EQTOT1"},
+                                            {"MATOT2", "LATOT2", "EQTOT2"}};
+    static const std::string number = "F";
     for (int b = 0; b < 3; ++b) {
-        const std::string suffix = b == 0 ? "" : std::to_string(b);
-        for (int p = 0; p < 3; ++p) {
-            m.SetVariable(std::string(kPartNames[p]) + "TOT" + suffix,
-                          MacroValue::Number(running[p] - r.base[b][p]), "F");
-        }
+        for (int p = 0; p < 3; ++p)
+            m.SetVariable(names[b][p], MacroValue::Number(running[p] - r.base[b][p]), number);
     }
 }
 
@@ -116,7 +118,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
     for (std::string name : names) {
         name = Trim(name);
         if (name.empty()) continue;
-        if (std::string(kReserved).find("\\" + name + "\\") != std::string::npos) {
+        if (std::string_view(kReserved).find("\\" + name + "\\") != std::string_view::npos) {
             MemoErrorCode = 95;
             CostErrorText(lineText);
             r.ended = true;
@@ -391,9 +393,8 @@ MacroValue StoredField(xbase::Table& d, int kind, const std::string& field, bool
 MacroValue RunningField(TVqMacro& m, int kind, const std::string& field) {
     if (kind == 7) return MacroValue::Number(Var(m, "F_LA") + Var(m, "F_MA") + Var(m, "F_EQ"));
     if (kind == 8) return MacroValue::Number(Var(m, "F_LA0") + Var(m, "F_MA0") + Var(m, "F_EQ0"));
-    if (m.VariableType(field) == "U")
-        return IsTextKind(kind) ? MacroValue::Text("") : MacroValue::Number(0);
-    return m.GetVariable(field);
+    if (const MacroValue* v = m.FindVariable(field)) return *v;
+    return IsTextKind(kind) ? MacroValue::Text("") : MacroValue::Number(0);
 }
 
 void AddValue(MacroValue& sum, const MacroValue& v, bool text) {

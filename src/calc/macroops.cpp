@@ -120,7 +120,13 @@ std::string MacroValueText(const MacroValue& v) {
 }
 
 std::string MacroUpper(std::string s) {
-    return UpperAscii(s);
+    // Plain ASCII (every name the program makes) in place; a text with
+    // double-byte characters goes through the mapping that keeps them whole.
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return UpperAscii(s);
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    return s;
 }
 
 namespace macro_detail {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 
 #include "calc/vqmacro.h"
 #include "core/utils.h"
@@ -410,7 +411,66 @@ void MemoTranslator::AddMemoStatement(const std::string& target, const std::stri
     statements.push_back(std::move(s));
 }
 
+namespace {
+
+// What translating a line left in the translator. A memo's lines come back
+// with every run of it (a whole-project calculation runs the memos of every
+// item; analyses share lines), and the translation is text work that depends
+// only on the line and the translator's settings, so a line translated again
+// with the same settings takes the kept result.
+struct TranslatedLine {
+    bool ok = false;
+    std::vector<MemoStatement> statements;
+    bool parenParts = false;
+    std::string picture, listedKeys;
+    int statementNo = 0, nameCounter = 0;
+};
+
+constexpr size_t kMaxTranslatedLines = 4096;
+
+std::unordered_map<std::string, TranslatedLine>& TranslatedLines() {
+    thread_local std::unordered_map<std::string, TranslatedLine> lines;
+    return lines;
+}
+
+// Every setting a translation reads, with the line.
+std::string TranslationKey(const MemoTranslator& tr, const std::string& text) {
+    std::string key;
+    key.reserve(text.size() + tr.picture.size() + tr.listedKeys.size() + 24);
+    for (size_t n : {size_t(tr.lineNo), size_t(tr.priceDec), size_t(tr.amountDec),
+                     tr.picture.size(), tr.listedKeys.size()}) {
+        key.append(std::to_string(n));
+        key += ',';
+    }
+    key += tr.listing ? 'L' : '-';
+    key += tr.takeoff ? 'T' : '-';
+    key.append(tr.picture).append(tr.listedKeys).append(text);
+    return key;
+}
+
+} // namespace
+
 bool MemoTranslator::TranslateLine(const std::string& text) {
+    auto& kept = TranslatedLines();
+    std::string key = TranslationKey(*this, text);
+    if (auto it = kept.find(key); it != kept.end()) {
+        const TranslatedLine& t = it->second;
+        statements = t.statements;
+        parenParts = t.parenParts;
+        picture = t.picture;
+        listedKeys = t.listedKeys;
+        statementNo = t.statementNo;
+        nameCounter = t.nameCounter;
+        return t.ok;
+    }
+    const bool ok = TranslateLineAfresh(text);
+    if (kept.size() >= kMaxTranslatedLines) kept.clear();
+    kept.emplace(std::move(key), TranslatedLine{ok, statements, parenParts, picture, listedKeys,
+                                                statementNo, nameCounter});
+    return ok;
+}
+
+bool MemoTranslator::TranslateLineAfresh(const std::string& text) {
     statements.clear();
     statementNo = 0;
     parenParts = false;

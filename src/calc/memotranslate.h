@@ -89,6 +89,8 @@ struct MemoTranslator {
     // False on a syntax failure (memo error 99); the statements appended
     // before it stay.
     bool TranslateLine(const std::string& text);
+    // The same without the kept translations of earlier lines.
+    bool TranslateLineAfresh(const std::string& text);
 
     // The pieces, for the listing and the tests.
     int statementNo = 0;

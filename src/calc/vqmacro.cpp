@@ -229,68 +229,110 @@ bool TVqMacro::SetVariable(const std::string& name, const Variant& value,
     return SetVariable(name, MacroValue::FromVariant(value), letter);
 }
 
+namespace {
+// A name as the tables store it: the name itself when it has no small
+// letter (no byte a-z, so upper-casing leaves it as it is), else the
+// upper-cased copy made in `scratch`.
+const std::string& TableKey(const std::string& name, std::string& scratch) {
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') {
+            scratch = MacroUpper(name);
+            return scratch;
+        }
+    }
+    return name;
+}
+
+// MA..., LA..., EQ...: a name that touches a cost part.
+bool CostVariableName(const std::string& key) {
+    if (key.size() < 2) return false;
+    const char a = key[0], b = key[1];
+    return (a == 'M' && b == 'A') || (a == 'L' && b == 'A') || (a == 'E' && b == 'Q');
+}
+
+} // namespace
+
 bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
                            const std::string& letter) {
-    std::string key = MacroUpper(name);
-    char l = letter.empty() ? ' ' : MacroUpper(letter.substr(0, 1))[0];
-    if (letter.size() != 1) l = ' ';
-    Var v;
-    v.letter = l;
+    const std::string& key = TableKey(name, keyScratch_);
+    char l = ' ';
+    if (letter.size() == 1) {
+        l = letter[0];
+        if (l >= 'a' && l <= 'z') l = char(l - 'a' + 'A');
+    }
+    // The value is converted first (it may be the variable's own value),
+    // then stored in place of the entry's old one.
+    MacroValue converted;
+    double d = 0;
     switch (l) {
     case 'S': {
         std::string t = MacroValueText(value);
         size_t z = t.find('\0');
         if (z != std::string::npos) t.resize(z);
-        v.value = MacroValue::Text(std::move(t));
+        converted = MacroValue::Text(std::move(t));
         break;
     }
     case 'I': {
-        double d = 0;
         int32_t i = 0;
         if (macro_detail::ToInt32(value, i, true) != 0 &&
             macro_detail::ToNumber(value, d, true) == 0) {
             i = d > 0 ? INT32_MAX : INT32_MIN; // beyond 32 bits: the nearest end
         }
-        v.value = MacroValue::Integer(i);
+        converted = MacroValue::Integer(i);
         break;
     }
     case 'D':
-    case 'F': {
-        double d = 0;
+    case 'F':
         if (macro_detail::ToNumber(value, d, true) != 0 || macro_detail::CheckNumber(d) != 0) d = 0;
-        v.value = l == 'D' ? MacroValue::DateDays(d) : MacroValue::Number(d);
         break;
-    }
     case 'B': {
         bool b = false;
         if (macro_detail::ToLogical(value, b, true) != 0) b = false;
-        v.value = MacroValue::Logical(b);
+        converted = MacroValue::Logical(b);
         break;
     }
     default:
         if (vars_.erase(key)) ++varGen_;
         return true;
     }
-    vars_[key] = std::move(v);
+    Var& var = vars_.try_emplace(key).first->second;
+    var.letter = l;
+    if (l == 'F' || l == 'D') {
+        // A number: the fields MacroValue::Number / DateDays give, no text.
+        var.value.type = l == 'D' ? MacroType::Date : MacroType::Number;
+        var.value.logical = false;
+        var.value.integer = 0;
+        var.value.number = d;
+        var.value.text.clear();
+    } else {
+        var.value = std::move(converted);
+    }
     return true;
 }
 
 std::string TVqMacro::VariableType(const std::string& name) const {
-    auto it = vars_.find(MacroUpper(name));
+    auto it = vars_.find(TableKey(name, keyScratch_));
     if (it == vars_.end()) return "U";
     return std::string(1, it->second.letter);
 }
 
 MacroValue TVqMacro::GetVariable(const std::string& name) {
-    std::string key = MacroUpper(name);
-    std::string head = key.substr(0, 2);
-    if (head == "MA" || head == "LA" || head == "EQ") costRef_ = true;
+    const std::string& key = TableKey(name, keyScratch_);
+    if (CostVariableName(key)) costRef_ = true;
     auto it = vars_.find(key);
     if (it == vars_.end()) {
         Fail(2);
         return MacroValue();
     }
     return it->second.value;
+}
+
+const MacroValue* TVqMacro::FindVariable(const std::string& name) {
+    const std::string& key = TableKey(name, keyScratch_);
+    auto it = vars_.find(key);
+    if (it == vars_.end()) return nullptr;
+    if (CostVariableName(key)) costRef_ = true;
+    return &it->second.value;
 }
 
 std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {

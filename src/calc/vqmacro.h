@@ -79,6 +79,10 @@ public:
     // flag for names beginning with MA, LA or EQ; an undefined name sets
     // error code 2 and gives the empty value.
     MacroValue GetVariable(const std::string& name);
+    // The value of a defined variable (the cost-reference flag set as
+    // GetVariable sets it), or nullptr, without an error, for an undefined
+    // one. Valid until the variable is set again or removed.
+    const MacroValue* FindVariable(const std::string& name);
     void ClearVariables();
     size_t VariableCount() const { return vars_.size(); }
     // Every variable with its letter and value, sorted by (upper-cased) name.
@@ -147,6 +151,7 @@ private:
     uint64_t varGen_ = 1;
     uint64_t funcGen_ = 1;
     std::unordered_map<std::string, Var> vars_; // upper-cased name
+    mutable std::string keyScratch_;            // an upper-cased name being looked up
     std::unordered_map<std::string, std::shared_ptr<const MacroFunction>>
         functions_;                                  // upper-cased name
     std::unordered_map<std::string, NodePtr> cache_; // formula text as given

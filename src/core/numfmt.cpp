@@ -228,9 +228,74 @@ double RoundDecimals(double v, double decimals) {
     return h * m;
 }
 
+namespace {
+
+// CanonicalText(v) of a finite v below 1e18 in magnitude, written into `out`
+// (32 bytes) without making strings (a calculation cuts every part of every
+// line); answers its length.
+size_t CanonicalChars(double v, char* out) {
+    const int d = CanonicalDecimals(v);
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+    const std::string_view s(buf, size_t(r.ptr - buf));
+    const size_t dot = s.find('.');
+    const std::string_view ip = s.substr(0, dot);
+    const std::string_view fp =
+        dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    // A place for a carry, the integer digits and d decimals.
+    char digits[32];
+    size_t n = 0;
+    digits[n++] = '0';
+    for (char c : ip)
+        digits[n++] = c;
+    for (size_t i = 0; i < size_t(d); ++i)
+        digits[n++] = i < fp.size() ? fp[i] : '0';
+    if (fp.size() > size_t(d) && fp[size_t(d)] >= '5') {
+        for (size_t i = n; i-- > 0;) {
+            if (digits[i] != '9') {
+                ++digits[i];
+                break;
+            }
+            digits[i] = '0';
+        }
+    }
+    const size_t first = digits[0] == '0' ? 1 : 0;
+    bool zero = true;
+    for (size_t i = first; i < n; ++i)
+        zero = zero && digits[i] == '0';
+    size_t len = 0;
+    if (v < 0 && !zero) out[len++] = '-';
+    const size_t point = n - size_t(d);
+    for (size_t i = first; i < point; ++i)
+        out[len++] = digits[i];
+    out[len++] = '.';
+    for (size_t i = point; i < n; ++i)
+        out[len++] = digits[i];
+    for (int i = d; i < 7; ++i)
+        out[len++] = '0';
+    return len;
+}
+
+} // namespace
+
 double CutDecimals(double v, int n) {
     if (n > 7) return v;
     if (!std::isfinite(v)) return v;
+    if (v == 0) return 0; // "0.0000000" reads as +0 at every count
+    // From 1 up to 1e8 the shortest digits of v lie within 7.5e-9 of it, so
+    // their integer part is that of v, and a fraction below 0.999 cannot
+    // carry into it at the canonical places: a whole v keeps its value, a
+    // cut to no decimals keeps the integer part.
+    if (const double a = std::fabs(v); n >= 0 && a >= 1 && a < 1e8) {
+        const double whole = std::floor(a);
+        if (a == whole) return v;
+        if (n == 0 && a - whole < 0.999) return v < 0 ? -whole : whole;
+    }
+    if (n >= 0 && std::fabs(v) < 1e18) {
+        char text[32];
+        const std::string_view s(text, CanonicalChars(v, text));
+        return NumberOf(s.substr(0, s.find('.') + 1 + size_t(n)));
+    }
     std::string s = CanonicalText(v);
     size_t p = s.find('.');
     if (p == std::string::npos || s.find('E') != std::string::npos) return NumberOf(s);

@@ -196,6 +196,10 @@ TEST_F(MacroTest, KeywordBytesInsideDoubleByteNames) {
     // Names are found without regard to the case of ASCII letters only.
     m.SetVariable(vyntest::Cp949(u8"a가"), MacroValue::Number(1), "F");
     EXPECT_EQ(m.VariableType(vyntest::Cp949(u8"A가")), "F");
+    // A second byte in the range of small letters is no letter.
+    m.SetVariable("x\x81\x61", MacroValue::Number(2), "F");
+    EXPECT_EQ(m.VariableType("X\x81\x61"), "F");
+    EXPECT_EQ(m.VariableType("x\x81\x41"), "U");
 }
 
 TEST_F(MacroTest, DeepNestingAndLongTextsEndInErrorCodes) {

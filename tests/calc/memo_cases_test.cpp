@@ -133,4 +133,60 @@ TEST(MemoCasesTest, CaseFiles) {
     EXPECT_GT(cases, 0);
 }
 
+// A line translated again answers from the kept translation of the same
+// line and settings; every setting the translation reads tells the kept
+// results apart, so each case answers as a fresh translation would, twice.
+TEST(MemoCasesTest, RepeatedLinesTranslateAsFresh) {
+    struct Case {
+        std::string text;
+        int line, price, amount;
+        bool listing, takeoff;
+        std::string picture, keys;
+    };
+    const std::string listed = "[] * 2 =? []+", rounded = "A = 2 =? MA+",
+                      brace = "B = {C = 3, '9.9'} * 2";
+    const Case cases[] = {
+        {listed, 0, 2, 1, true, false, "9.9R", "\\"},
+        {listed, 3, 2, 1, true, false, "9.9R", "\\"},
+        {listed, 3, 2, 3, true, false, "9.9R", "\\"},
+        {listed, 3, 2, 3, false, false, "9.9R", "\\"},
+        {listed, 3, 2, 3, true, false, "9.9R", "\\3_1\\"},
+        {rounded, 0, 2, 1, false, false, "9.9R", "\\"},
+        {rounded, 0, 4, 1, false, false, "9.9R", "\\"},
+        {rounded, 0, 4, 1, false, false, "9.99C", "\\"},
+        {brace, 0, 2, 1, false, false, "9.9R", "\\"},
+        {brace, 5, 2, 1, false, false, "9.9R", "\\"},
+        {"?= 9.999C", 0, 2, 1, false, false, "9.9R", "\\"},
+        {"?= 9.999C", 0, 2, 1, false, false, "9.99", "\\"},
+        {"12.5*3 =? QTYA", 0, 2, 1, false, true, "9.999", "\\"},
+        {"12.5*3 =? QTYA", 0, 2, 1, false, true, "9.9", "\\"},
+        {"A = (2", 0, 2, 1, false, false, "9.9R", "\\"},
+    };
+    auto set = [](vyn::MemoTranslator& tr, const Case& c) {
+        tr.lineNo = c.line;
+        tr.priceDec = c.price;
+        tr.amountDec = c.amount;
+        tr.listing = c.listing;
+        tr.takeoff = c.takeoff;
+        tr.picture = c.picture;
+        tr.listedKeys = c.keys;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text + " line " + std::to_string(c.line) + " pic " + c.picture +
+                         " keys " + c.keys + " round " + std::to_string(round));
+            vyn::MemoTranslator kept, fresh;
+            set(kept, c);
+            set(fresh, c);
+            EXPECT_EQ(kept.TranslateLine(c.text), fresh.TranslateLineAfresh(c.text));
+            EXPECT_EQ(Render(kept.statements), Render(fresh.statements));
+            EXPECT_EQ(kept.picture, fresh.picture);
+            EXPECT_EQ(kept.listedKeys, fresh.listedKeys);
+            EXPECT_EQ(kept.parenParts, fresh.parenParts);
+            EXPECT_EQ(kept.statementNo, fresh.statementNo);
+            EXPECT_EQ(kept.nameCounter, fresh.nameCounter);
+        }
+    }
+}
+
 } // namespace

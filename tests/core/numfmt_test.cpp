@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/numfmt.h"
 #include "core/real48.h"
@@ -238,6 +239,62 @@ TEST(NumberRules, RoundVarAndParse) {
     EXPECT_FALSE(ParseNumber("1,234", d));
     EXPECT_FALSE(ParseNumber("-", d));
     EXPECT_FALSE(ParseNumber("1e", d));
+}
+
+// A cut keeps the decimals of the canonical text (the value rounded to its
+// canonical places first): over carries, signs, zeros and every magnitude
+// band the canonical places change at, the cut value is the number that text
+// reads as, to the bit.
+TEST(NumberRules, CutFollowsTheCanonicalText) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.99999995,
+                                  -1.99999995,
+                                  9.99999999,
+                                  0.00000005,
+                                  -0.00000004,
+                                  123.45,
+                                  -123.45,
+                                  99999999.99999999,
+                                  123456789.123456,
+                                  9999999999.999995,
+                                  -99999999999.9951,
+                                  999999999999.995,
+                                  1e17 + 64,
+                                  -5e-324,
+                                  0.1 + 0.2,
+                                  1234.5678949,
+                                  -0.0000001,
+                                  4503599627370495.5,
+                                  1.0,
+                                  -1.0,
+                                  12345.0,
+                                  -12345.9989,
+                                  12345.999,
+                                  12345.9999999,
+                                  -99999999.99999,
+                                  99999999.5,
+                                  0.9999,
+                                  -0.25};
+    uint64_t x = 88172645463325252ull; // xorshift: values of every size and sign
+    for (int i = 0; i < 400; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double mantissa = double(x % 100000000000ull) / 1000.0;
+        values.push_back((x & 1 ? -1 : 1) * mantissa *
+                         std::pow(10.0, double(int(x >> 40) % 12) - 6));
+    }
+    for (double v : values) {
+        const std::string text = CanonicalText(v);
+        for (int n = 0; n <= 7; ++n) {
+            double want = 0;
+            if (!ParseNumber(text.substr(0, text.find('.') + 1 + size_t(n)), want)) want = 0;
+            const double got = CutDecimals(v, n);
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << text << " cut to " << n;
+            EXPECT_EQ(got, want) << text << " cut to " << n;
+        }
+    }
 }
 
 TEST(NumberRules, ExpSeries) {
