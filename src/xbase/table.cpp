@@ -1047,13 +1047,22 @@ uint32_t Table::Count() {
     if (!d.open) return 0;
     d.RefreshCount();
     if (!EngineSettings().deleted && !d.filter.Valid()) return d.count;
-    // Scan in large reads, independent of the current record.
+    // Independent of the current record: nobody else writing the file, the
+    // records are checked where they lie in its mapping (no copy); else, or
+    // past what is mapped, the file is scanned in large reads.
     if (d.Solo() && !d.FlushAppends()) return 0;
     uint32_t visible = 0;
+    uint32_t r = 1;
+    if (d.Solo())
+        for (const char* image; r <= d.diskCount && (image = d.Mapped(r)) != nullptr; ++r) {
+            if (r == d.recno && d.dirty) image = d.Rec().data();
+            if (d.VisibleImage(image, r)) ++visible;
+        }
     size_t len = d.RecLen();
     uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / len));
-    std::vector<char> buf(size_t(per) * len);
-    for (uint32_t r = 1; r <= d.diskCount; r += per) {
+    std::vector<char> buf;
+    for (; r <= d.diskCount; r += per) {
+        if (buf.empty()) buf.resize(size_t(per) * len);
         uint32_t n = std::min(per, d.diskCount - r + 1);
         int64_t got = d.dbf.ReadSome(d.RecordPos(r), buf.data(), size_t(n) * len);
         if (got < 0) break;
