@@ -267,6 +267,39 @@ struct Table::Impl {
         std::array<char, 16> copy{};
     };
     std::array<FieldHint, 128> fieldHints{};
+    // Field numbers by name, case folded (open addressing, -1 empty; the
+    // first of equal names only): what FieldIndex asks when a hint misses.
+    std::vector<int16_t> byName;
+
+    static uint32_t NameHash(std::string_view s) {
+        uint32_t h = 2166136261u;
+        for (char c : s) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        return h;
+    }
+    void IndexNames() {
+        size_t n = 16;
+        while (n < fields.size() * 2)
+            n <<= 1;
+        byName.assign(n, -1);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            size_t at = NameHash(fields[i].name) & (n - 1);
+            while (byName[at] >= 0 && !EqualNoCase(fields[size_t(byName[at])].name, fields[i].name))
+                at = (at + 1) & (n - 1);
+            if (byName[at] < 0) byName[at] = static_cast<int16_t>(i);
+        }
+    }
+    int FindName(std::string_view name) const {
+        if (byName.empty()) return -1;
+        const size_t mask = byName.size() - 1;
+        for (size_t at = NameHash(name) & mask; byName[at] >= 0; at = (at + 1) & mask) {
+            const size_t i = size_t(byName[at]);
+            if (i < fields.size() && EqualNoCase(fields[i].name, name)) return static_cast<int>(i);
+        }
+        return -1;
+    }
 
     // counts: `count` records exist; in exclusive mode the ones past
     // `diskCount` are still in `appendBuf`.
@@ -805,6 +838,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         d.dbf.Close();
         d.memo.Close();
         d.fields.clear();
+        d.byName.clear();
         return s;
     };
     // A pack puts a new file at the path: the file locked must still be the
@@ -843,6 +877,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     if (d.header.headerLength < dbf::kHeaderFixed || !d.dbf.ReadAt(0, bytes.data(), bytes.size()))
         return fail(Status::Corrupt);
     Status s = dbf::ParseFields(bytes.data(), bytes.size(), d.header, d.fields);
+    d.IndexNames();
     if (s != Status::Ok) return fail(s);
 
     d.path = path;
@@ -910,6 +945,7 @@ Status Table::Close() {
     d.fields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
+    d.byName.clear();
     d.Unmap();
     d.view.Unmap();
     d.viewable = -1;
@@ -995,15 +1031,12 @@ int Table::FieldIndex(std::string_view name) const {
         name.remove_suffix(1);
     while (!name.empty() && name.front() == ' ')
         name.remove_prefix(1);
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (EqualNoCase(fields[i].name, name)) {
-            if (given.size() <= slot.copy.size()) {
-                slot = {given.data(), given.size(), i, {}};
-                std::memcpy(slot.copy.data(), given.data(), given.size());
-            }
-            return static_cast<int>(i);
-        }
-    return -1;
+    const int i = d_->FindName(name);
+    if (i >= 0 && given.size() <= slot.copy.size()) {
+        slot = {given.data(), given.size(), size_t(i), {}};
+        std::memcpy(slot.copy.data(), given.data(), given.size());
+    }
+    return i;
 }
 
 uint16_t Table::RecordLength() const {
@@ -1047,13 +1080,22 @@ uint32_t Table::Count() {
     if (!d.open) return 0;
     d.RefreshCount();
     if (!EngineSettings().deleted && !d.filter.Valid()) return d.count;
-    // Scan in large reads, independent of the current record.
+    // Independent of the current record: nobody else writing the file, the
+    // records are checked where they lie in its mapping (no copy); else, or
+    // past what is mapped, the file is scanned in large reads.
     if (d.Solo() && !d.FlushAppends()) return 0;
     uint32_t visible = 0;
+    uint32_t r = 1;
+    if (d.Solo())
+        for (const char* image; r <= d.diskCount && (image = d.Mapped(r)) != nullptr; ++r) {
+            if (r == d.recno && d.dirty) image = d.Rec().data();
+            if (d.VisibleImage(image, r)) ++visible;
+        }
     size_t len = d.RecLen();
     uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kReadChunkBytes / len));
-    std::vector<char> buf(size_t(per) * len);
-    for (uint32_t r = 1; r <= d.diskCount; r += per) {
+    std::vector<char> buf;
+    for (; r <= d.diskCount; r += per) {
+        if (buf.empty()) buf.resize(size_t(per) * len);
         uint32_t n = std::min(per, d.diskCount - r + 1);
         int64_t got = d.dbf.ReadSome(d.RecordPos(r), buf.data(), size_t(n) * len);
         if (got < 0) break;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -221,6 +222,79 @@ TEST_F(XbaseTableMapping, ValuesReadInPlaceFollowTheRecord) {
         ASSERT_EQ(t.Go(3), Status::Ok);
         EXPECT_EQ(t.GetTrimmed(0), "C3");
         EXPECT_FALSE(t.Deleted());
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+}
+
+// Counting with deleted records hidden and a filter: exclusive and held
+// tables check the records in their mapping, shared ones read the file; all
+// must agree, with appends not yet written, the file grown past the mapping
+// made at the open, and the current record changed but not committed.
+TEST_F(XbaseTableMapping, CountsHiddenRecordsAlikeInEveryMode) {
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0},
+                                       {"F_TEXT", 'C', 250, 0},
+                                       {"F_MORE", 'C', 250, 0},
+                                       {"F_REST", 'C', 250, 0},
+                                       {"F_SEQ", 'N', 5, 0}};
+    // At the open the file holds kFirst records (~2 MB); the mapping made then
+    // leaves 4 MB of room, which kMore appended records pass.
+    constexpr int kFirst = 2000, kMore = 4500;
+    struct Case {
+        const char* name;
+        bool exclusive, hold;
+    };
+    const Case cases[] = {
+        {"shared", false, false}, {"held", false, true}, {"exclusive", true, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Path(("count" + std::to_string(++n) + ".dbf").c_str());
+        ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+        std::vector<int> seq; // F_SEQ of each record, -1 once deleted
+        auto visible = [&]() {
+            return uint32_t(std::count_if(seq.begin(), seq.end(), [](int s) { return s > 5; }));
+        };
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
+        for (int i = 0; i < kFirst; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", i % 10), Status::Ok);
+            seq.push_back(i % 10);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+
+        ASSERT_EQ(t.Open(p, OpenMode{c.exclusive, false}), Status::Ok);
+        if (c.hold) ASSERT_EQ(t.Hold(), Status::Ok);
+        EngineSettings().deleted = true;
+        ASSERT_EQ(t.SetFilter("F_SEQ > 5"), Status::Ok);
+        for (uint32_t r = 7; r <= kFirst; r += 7) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            ASSERT_EQ(t.Delete(), Status::Ok);
+            seq[r - 1] = -1;
+        }
+        EXPECT_EQ(t.Count(), visible());
+        for (int i = 0; i < kMore; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", (i * 3) % 10), Status::Ok);
+            seq.push_back((i * 3) % 10);
+        }
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        EXPECT_EQ(t.Count(), visible()) << "after the appends";
+        // Record 3 (F_SEQ 2) now passes in the buffer; the last one stops passing.
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", 9), Status::Ok);
+        seq[2] = 9;
+        EXPECT_EQ(t.Count(), visible()) << "record 3 changed in the buffer";
+        t.Discard();
+        seq[2] = 2;
+        ASSERT_EQ(t.Go(uint32_t(seq.size())), Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", 0), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        seq.back() = 0;
+        EXPECT_EQ(t.Count(), visible()) << "the last record committed";
+        t.ClearFilter();
+        EngineSettings().deleted = false;
+        EXPECT_EQ(t.Count(), uint32_t(seq.size()));
         ASSERT_EQ(t.Close(), Status::Ok);
     }
 }

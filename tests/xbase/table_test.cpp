@@ -725,3 +725,25 @@ TEST_F(XbaseTable, FieldNamesFindTheirFieldWhateverTheTextsAddress) {
         ASSERT_EQ(t.Open(second), Status::Ok);
     }
 }
+
+// A wide table whose names are built at run time (each text at a new address,
+// so no hint helps): every field by its name in either case, padded or not;
+// names beside them are not found.
+TEST_F(XbaseTable, BuiltFieldNamesFindTheirFieldInAWideTable) {
+    constexpr int kFields = 200;
+    std::vector<FieldDef> fields;
+    for (int i = 0; i < kFields; ++i)
+        fields.push_back({"F_" + std::to_string(i % 2 ? i * 7 : i), 'C', 2, 0});
+    const std::string p = Path("wide.dbf");
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kFields; ++i) {
+            std::string name = fields[size_t(i)].name;
+            if (round == 1) name = " f" + name.substr(1) + "  ";
+            EXPECT_EQ(t.FieldIndex(name), i) << '"' << name << '"';
+        }
+    for (const char* absent : {"F_1", "F_3", "F_200", "F_", "F_0X", "G_0", "F_00"})
+        EXPECT_EQ(t.FieldIndex(std::string(absent)), -1) << absent;
+}
