@@ -1031,7 +1031,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         // Parents whose last pending pair this was become ready.
         const std::string key = PadCode(code);
         while (const uint32_t pairRec = walk.pending.FirstWaitingOn(key)) {
-            if (walk.pending.PendingOf(walk.pairs[pairRec - 1].i) <= 1) {
+            if (walk.pending.PendingOfParent(pairRec) <= 1) {
                 walk.pending.Renumber(pairRec, ReadyNumber(++counter));
             } else {
                 walk.pending.Remove(pairRec);
