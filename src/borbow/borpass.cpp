@@ -612,9 +612,13 @@ struct BorPass {
             if (row.code.empty() || row.code[0] != '.' || Unblanked(row.mark) == "*") continue;
             if (n == keys.size()) keys.emplace_back();
             BorSumEntry& k = keys[n++];
-            // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1.
-            k.code1.assign(Unblanked(row.code1));
-            k.code1.resize(size_t(width), ' ');
+            // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1:
+            // cut or blank-padded to it, written in place.
+            const std::string_view key = Unblanked(row.code1);
+            k.code1.resize(size_t(width));
+            const size_t used = std::min(key.size(), size_t(width));
+            std::memcpy(k.code1.data(), key.data(), used);
+            std::memset(k.code1.data() + used, ' ', size_t(width) - used);
             k.SetPrefix();
             k.raw = row.qty;
         }
@@ -634,16 +638,19 @@ struct BorPass {
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
             const bool fits = first.code1.size() <= fieldWidth;
-            BorSumEntry t{first.code1, first.raw, BorStoredNumber(run.resultQty, first.raw)};
+            BorSumEntry t{first.code1, first.raw};
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
                 if (held[k].code1 == t.code1) {
                     t.existing = int(k);
                     t.raw = held[k].qty + first.raw;
-                    t.qty = BorStoredNumber(run.resultQty, t.raw);
                 }
+            // The total as the field stores it after each addition (read
+            // only by further additions and by the rows kept for parents).
             size_t e = g + 1;
-            for (; fits && e < n && keys[byKey[e]].Compare(first) == 0; ++e) {
+            const auto more = [&] { return fits && e < n && keys[byKey[e]].Compare(first) == 0; };
+            if (keep || more()) t.qty = BorStoredNumber(run.resultQty, t.raw);
+            for (; more(); ++e) {
                 t.raw = t.qty + keys[byKey[e]].raw;
                 t.qty = BorStoredNumber(run.resultQty, t.raw);
             }
@@ -659,6 +666,8 @@ struct BorPass {
         const size_t before = held.size();
         std::vector<BorResultRow>& written = run.sumWritten;
         written.clear();
+        std::string& itemImage = run.resultItemImage;
+        itemImage.clear();
         for (const size_t k : byFirst) {
             const BorSumEntry& t = totals[k];
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
@@ -670,8 +679,12 @@ struct BorPass {
             // The record made whole and appended at once, its fields as
             // the table's own puts would leave them.
             std::string& image = run.resultImage;
-            image.assign(rd.BlankRecord(), rd.RecordLength());
-            PutText(rd, image, run.resultCodeField, code);
+            if (itemImage.empty()) {
+                // The blank record with the item's code, made once per sum.
+                itemImage.assign(rd.BlankRecord(), rd.RecordLength());
+                PutText(rd, itemImage, run.resultCodeField, code);
+            }
+            image.assign(itemImage);
             const std::string_view stored = PutText(rd, image, run.resultCode1Field, t.code1);
             if (run.resultQtyField >= 0) {
                 const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
@@ -1031,7 +1044,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         // Parents whose last pending pair this was become ready.
         const std::string key = PadCode(code);
         while (const uint32_t pairRec = walk.pending.FirstWaitingOn(key)) {
-            if (walk.pending.PendingOf(walk.pairs[pairRec - 1].i) <= 1) {
+            if (walk.pending.PendingOfParent(pairRec) <= 1) {
                 walk.pending.Renumber(pairRec, ReadyNumber(++counter));
             } else {
                 walk.pending.Remove(pairRec);

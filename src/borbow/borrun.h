@@ -152,6 +152,7 @@ struct BorRunContext {
     std::vector<size_t> globalOrder; // the global variables by name
     std::vector<char> globalKeep;
     std::string resultImage;     // a result record being made
+    std::string resultItemImage; // a blank result record with the item's code
     std::string expandKey;       // a nested item's key being expanded
     std::string resourceKeys[3]; // the keys of a resource line
     // The last BFR_CODE and BFR_BIMOK given and what the fields keep of them.

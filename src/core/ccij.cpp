@@ -113,44 +113,58 @@ bool FreeCalcWorkTable() {
     return true;
 }
 
+uint32_t PendingWorkPairs::ParentOf(uint32_t rec) {
+    if (parentOf_.size() < rows_.size()) parentOf_.resize(rows_.size());
+    uint32_t& id = parentOf_[rec - 1];
+    if (id == 0) {
+        const auto [it, fresh] =
+            parentIds_.try_emplace(rows_[rec - 1].i, uint32_t(pendingOf_.size()));
+        if (fresh) pendingOf_.push_back(0);
+        id = it->second + 1;
+    }
+    return id - 1;
+}
+
 void PendingWorkPairs::Add(uint32_t rec) {
-    const CalcWorkRow& r = rows_[rec - 1];
-    pending_.emplace(r.j, rec);
-    ++pendingOf_[r.i];
+    pending_.insert(rec);
+    ++pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Remove(uint32_t rec) {
-    const CalcWorkRow& r = rows_[rec - 1];
-    if (pending_.erase({r.j, rec})) --pendingOf_[r.i];
+    if (pending_.erase(rec)) --pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
-    CalcWorkRow& r = rows_[rec - 1];
-    pending_.erase({r.j, rec});
-    r.j = std::move(j);
-    pending_.emplace(r.j, rec);
+    pending_.erase(rec);
+    rows_[rec - 1].j = std::move(j);
+    pending_.insert(rec);
 }
 
 uint32_t PendingWorkPairs::FirstReady() const {
     if (pending_.empty()) return 0;
-    const auto& [j, rec] = *pending_.begin();
+    const uint32_t rec = *pending_.begin();
+    const std::string& j = rows_[rec - 1].j;
     return !j.empty() && j[0] == ' ' ? rec : 0;
 }
 
 uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
-    const auto it = pending_.lower_bound({code, 0});
-    return it != pending_.end() && it->first == code ? it->second : 0;
+    const auto it = pending_.lower_bound(std::string_view(code));
+    return it != pending_.end() && rows_[*it - 1].j == code ? *it : 0;
 }
 
 int PendingWorkPairs::PendingOf(const std::string& parent) const {
-    const auto it = pendingOf_.find(parent);
-    return it == pendingOf_.end() ? 0 : it->second;
+    const auto it = parentIds_.find(parent);
+    return it == parentIds_.end() ? 0 : pendingOf_[it->second];
+}
+
+int PendingWorkPairs::PendingOfParent(uint32_t rec) {
+    return pendingOf_[ParentOf(rec)];
 }
 
 std::vector<uint32_t> PendingWorkPairs::LeftByPair() const {
     std::vector<uint32_t> recs;
     recs.reserve(pending_.size());
-    for (const auto& [j, rec] : pending_)
+    for (const uint32_t rec : pending_)
         recs.push_back(rec);
     std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
         const CalcWorkRow &x = rows_[a - 1], &y = rows_[b - 1];

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -75,13 +76,33 @@ public:
     uint32_t FirstWaitingOn(const std::string& code) const;
     // How many pending rows parent has.
     int PendingOf(const std::string& parent) const;
+    // The same for the parent (CC_I) of row rec.
+    int PendingOfParent(uint32_t rec);
     // The pending rows in the order of tag CC_IJ (CC_I, CC_J, record).
     std::vector<uint32_t> LeftByPair() const;
 
 private:
+    // Pending records in the order of CC_J, then the record; a CC_J alone
+    // finds the first of its records.
+    struct ByJ {
+        using is_transparent = void;
+        const std::vector<CalcWorkRow>* rows;
+        const std::string& J(uint32_t rec) const { return (*rows)[rec - 1].j; }
+        bool operator()(uint32_t a, uint32_t b) const {
+            const int c = J(a).compare(J(b));
+            return c < 0 || (c == 0 && a < b);
+        }
+        bool operator()(uint32_t a, std::string_view j) const { return J(a) < j; }
+        bool operator()(std::string_view j, uint32_t b) const { return j < J(b); }
+    };
+    // The parent's number (CC_I, numbered as first met) of row rec.
+    uint32_t ParentOf(uint32_t rec);
+
     std::vector<CalcWorkRow>& rows_;
-    std::set<std::pair<std::string, uint32_t>> pending_; // (CC_J, record)
-    std::unordered_map<std::string, int> pendingOf_;     // CC_I -> pending rows
+    std::set<uint32_t, ByJ> pending_{ByJ{&rows_}};
+    std::unordered_map<std::string, uint32_t> parentIds_; // CC_I -> its number
+    std::vector<uint32_t> parentOf_;                      // record - 1 -> number + 1 (0: not yet)
+    std::vector<int> pendingOf_;                          // number -> pending rows
 };
 
 } // namespace vyn

@@ -110,5 +110,64 @@ TEST(CalcWorkTable, FailuresAnswerFalse) {
     FreeCalcWorkTable();
 }
 
+// The walk's bookkeeping over rows in memory: tag CC_J's order (CC_J, then
+// the record), the counts per parent, renumbering and what is left by pair.
+TEST(PendingWorkPairs, KeepsTagOrderAndCountsPerParent) {
+    std::vector<CalcWorkRow> rows = {
+        {" ", "P", "B"},     // 1
+        {" ", "P", "A"},     // 2
+        {" ", "Q", "A"},     // 3
+        {" ", "A", "    2"}, // 4: ready
+        {" ", "B", "    1"}, // 5: ready, a lower number
+        {" ", "Q", "B"},     // 6
+    };
+    PendingWorkPairs pending{rows};
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+        pending.Add(rec);
+    EXPECT_EQ(pending.FirstReady(), 5u);
+    EXPECT_EQ(pending.FirstWaitingOn("A"), 2u); // equal CC_J: the lower record
+    EXPECT_EQ(pending.FirstWaitingOn("B"), 1u);
+    EXPECT_EQ(pending.FirstWaitingOn("C"), 0u);
+    EXPECT_EQ(pending.FirstWaitingOn("    1"), 5u);
+    EXPECT_EQ(pending.PendingOf("P"), 2);
+    EXPECT_EQ(pending.PendingOf("Z"), 0);
+    EXPECT_EQ(pending.PendingOfParent(6), 2); // Q
+
+    pending.Remove(5);
+    pending.Remove(5); // no longer pending: nothing changes
+    EXPECT_EQ(pending.PendingOf("B"), 0);
+    EXPECT_EQ(pending.FirstReady(), 4u);
+    // B is done: P still waits on A, Q's pair on B goes.
+    pending.Remove(6);
+    EXPECT_EQ(pending.PendingOf("Q"), 1);
+    pending.Renumber(1, "    3");
+    EXPECT_EQ(rows[0].j, "    3");
+    EXPECT_EQ(pending.FirstWaitingOn("B"), 0u);
+    EXPECT_EQ(pending.FirstReady(), 4u);
+    EXPECT_EQ(pending.PendingOf("P"), 2); // renumbering keeps the count
+
+    // Left by pair: CC_I, CC_J, then the record.
+    EXPECT_EQ(pending.LeftByPair(), (std::vector<uint32_t>{4, 1, 2, 3}));
+    pending.Remove(4);
+    EXPECT_EQ(pending.FirstReady(), 1u);
+    pending.Remove(1);
+    pending.Remove(2);
+    pending.Remove(3);
+    EXPECT_EQ(pending.FirstReady(), 0u);
+    EXPECT_TRUE(pending.LeftByPair().empty());
+}
+
+// A pending row whose CC_J sorts before every number (blank) stops the walk.
+TEST(PendingWorkPairs, BlankChildComesFirstAndIsNotReady) {
+    std::vector<CalcWorkRow> rows = {{" ", "P", "    1"}, {" ", "Q", ""}};
+    PendingWorkPairs pending{rows};
+    pending.Add(1);
+    pending.Add(2);
+    EXPECT_EQ(pending.FirstReady(), 0u);
+    EXPECT_EQ(pending.FirstWaitingOn(""), 2u);
+    pending.Remove(2);
+    EXPECT_EQ(pending.FirstReady(), 1u);
+}
+
 } // namespace
 } // namespace vyn
