@@ -747,3 +747,69 @@ TEST_F(XbaseTable, BuiltFieldNamesFindTheirFieldInAWideTable) {
     for (const char* absent : {"F_1", "F_3", "F_200", "F_", "F_0X", "G_0", "F_00"})
         EXPECT_EQ(t.FieldIndex(std::string(absent)), -1) << absent;
 }
+
+// Names are found by their bytes: case folds for a-z only (not for the bytes
+// beside the letters, nor for double-byte texts whose low seven bits are a
+// letter), blanks are trimmed at both ends, a 10-byte name is not its 9-byte
+// prefix, a name with a zero byte after it is another name, a closed table
+// has no fields, and a file naming two fields alike answers with the first.
+TEST_F(XbaseTable, FieldNamesAreFoundByTheirBytes) {
+    const std::string path = Path("bytes.dbf");
+    const std::vector<FieldDef> layout{{"F_CODE", 'C', 4, 0},    {"ABCDEFGHIJ", 'C', 2, 0},
+                                       {"ABCDEFGHI", 'C', 2, 0}, {"F_{", 'C', 2, 0},
+                                       {"F_`", 'C', 2, 0},       {"\xE1\xB0", 'C', 2, 0},
+                                       {"F_A", 'C', 2, 0},       {"F_B", 'C', 2, 0}};
+    ASSERT_EQ(Table::Create(path, layout), Status::Ok);
+    std::string bytes = ReadFile(path);
+    ASSERT_EQ(bytes.substr(32 + 7 * 32, 3), "F_B");
+    bytes[32 + 7 * 32 + 2] = 'a';         // the last field is named "F_a" in the file
+    bytes.replace(32 + 6 * 32, 3, "f_a"); // and the one before it "f_a"
+    WriteFile(path, bytes);
+    struct Case {
+        std::string_view name;
+        int field;
+    } cases[] = {
+        {"F_CODE", 0},
+        {"f_code", 0},
+        {"  F_cOdE   ", 0},
+        {std::string_view("F_CODE\0", 7), -1},
+        {"F_COD", -1},
+        {"F_CODEX", -1},
+        {"abcdefghij", 1},
+        {"ABCDEFGHI", 2},
+        {" abcdefghi", 2},
+        {"ABCDEFGHIJK", -1},
+        {"ABCDEFGHIJABCDEFGHIJ", -1},
+        {"F_{", 3},
+        {"F_[", -1},
+        {"F_`", 4},
+        {"F_@", -1},
+        {"\xE1\xB0", 5},
+        {"\xC1\xB0", -1},
+        {"\xE1\x90", -1},
+        {"F_A", 6},
+        {"f_a ", 6},
+        {"F_B", -1},
+        {"", -1},
+        {"   ", -1},
+    };
+    Table t;
+    ASSERT_EQ(t.Open(path), Status::Ok);
+    ASSERT_EQ(t.FieldCount(), 8);
+    for (const Case& c : cases)
+        EXPECT_EQ(t.FieldIndex(c.name), c.field) << '"' << c.name << '"';
+    ASSERT_EQ(t.Close(), Status::Ok);
+    EXPECT_EQ(t.FieldIndex("F_CODE"), -1);
+
+    // Many fields: every name is found, in any case and padding.
+    std::vector<FieldDef> many;
+    for (int i = 0; i < 255; ++i)
+        many.push_back({"N" + std::to_string(1000 + i * 7), 'C', 1, 0});
+    ASSERT_EQ(Table::Create(Path("many.dbf"), many), Status::Ok);
+    ASSERT_EQ(t.Open(Path("many.dbf")), Status::Ok);
+    for (int i = 0; i < 255; ++i) {
+        std::string name = " n" + std::to_string(1000 + i * 7) + "  ";
+        EXPECT_EQ(t.FieldIndex(name), i) << name;
+        EXPECT_EQ(t.FieldIndex("N" + std::to_string(1000 + i * 7 + 1)), -1);
+    }
+}
