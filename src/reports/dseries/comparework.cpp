@@ -282,14 +282,16 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
     std::string key;
     bool ordered = true, cancelled = false;
+    // The fields are read in place (GetString): Raw() would copy the whole
+    // record out of the table's mapping first.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-        const std::string_view itemCode = src.Raw(code);
+        const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
         LineKeyInto(key, itemCode, seq);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
         entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
                             static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
-                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
+                            oneByteSos_ ? src.GetString(sosField)[0] : ' '});
         text_.append(key);
         if (!read()) {
             cancelled = true;
