@@ -138,10 +138,10 @@ struct StageProjects {
     }
 };
 
-// This thread's CPU time in seconds.
+// The process's CPU time in seconds (its threads' together).
 double CpuSeconds() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 

@@ -1,8 +1,10 @@
 #include "reports/dseries/comparework.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <thread>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -15,6 +17,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -368,6 +371,39 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 } // namespace
 
+bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
+                       std::vector<StageLineKeys>& keys, PercentSteps& progress) {
+    keys.clear();
+    keys.resize(stages.size());
+    std::vector<TVynTable*> tables;
+    for (int i : stages)
+        tables.push_back(&run.Stage(i)->Table(run.LineTableIndex));
+    // Each stage's table is read by one thread only; the progress (and with
+    // it the user's cancel) stays on this one.
+    std::atomic<bool> cancelled{false};
+    std::atomic<size_t> next{1};
+    const auto others = [&] {
+        for (size_t v; !cancelled && (v = next++) < stages.size();)
+            if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
+    };
+    const size_t threads = std::min<size_t>(stages.size(), xbase::BulkThreads());
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(others);
+    bool ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
+    if (!ok) cancelled = true;
+    if (threads <= 1 && ok) // no thread of its own: read here, told as read
+        for (size_t v = 1; ok && v < stages.size(); ++v)
+            ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+    for (std::thread& t : pool)
+        t.join();
+    if (threads > 1)
+        for (size_t v = 1; ok && v < stages.size(); ++v)
+            for (size_t k = 0; ok && k < keys[v].Entries().size(); ++k)
+                ok = progress.Read();
+    return ok;
+}
+
 bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::vector<int> order = VisitOrder(run);
     const bool wide = UsesWideWorkTables(run.ReportCode);
@@ -390,7 +426,15 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        StageLineKeys keys;
+        for (int i : order) {
+            run.Stage(i)->Table(run.HeadTableIndex).SetOrder(1);
+            run.Stage(i)->Table(run.LineTableIndex).SetOrder(1);
+        }
+        std::vector<StageLineKeys> stageKeys;
+        if (!ReadStageLineKeys(run, order, stageKeys, progress)) {
+            EndRptProgress();
+            return false;
+        }
         std::string_view lastKey;
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
@@ -398,8 +442,6 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             TProjInfo& p = *run.Stage(i);
             TVynTable& lines = p.Table(run.LineTableIndex);
             TVynTable& heads = p.Table(run.HeadTableIndex);
-            heads.SetOrder(1);
-            lines.SetOrder(1);
             xbase::Table& src = lines.Data();
             FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
             if (wide) {
@@ -407,10 +449,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
                 copied.insert(copied.end(), texts.begin(), texts.end());
             }
-            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
-                EndRptProgress();
-                return false;
-            }
+            StageLineKeys& keys = stageKeys[v];
             // Narrow tables copy F_SOS only: taken from the keys' pass, the
             // line is not read again.
             const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
@@ -446,6 +485,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
             }
+            keys = {}; // its entries are done with
         }
         EndRptProgress();
         if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))

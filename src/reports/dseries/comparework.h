@@ -149,6 +149,13 @@ private:
     bool oneByteSos_ = false;
 };
 
+// The line keys of each stage of `stages` (keys[v] for stages[v]): the first
+// stage read here, telling `progress` of each record, the others at the same
+// time on threads of their own while the machine has idle cores; their
+// records are told after. False on a cancel (the threads stop too).
+bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
+                       std::vector<StageLineKeys>& keys, PercentSteps& progress);
+
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
 // false when cancelled. `records`, when given, learns where every stage

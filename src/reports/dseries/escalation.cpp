@@ -436,18 +436,20 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : stages)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        StageLineKeys keys;
+        for (int i : stages)
+            run.Stage(i)->Table(run.LineTableIndex).SetOrder(1);
+        std::vector<StageLineKeys> stageKeys;
+        if (!ReadStageLineKeys(run, stages, stageKeys, progress)) {
+            EndRptProgress();
+            return false;
+        }
         for (size_t v = 0; v < stages.size(); ++v) {
             const int i = stages[v];
             earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
             TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
-            lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
-            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
-                EndRptProgress();
-                return false;
-            }
+            StageLineKeys& keys = stageKeys[v];
             const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
             const std::string_view text = records->Text(i, false);
             std::string_view last;
@@ -462,6 +464,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                                write ? f1.Data().RecNo() : 0);
                 last = key;
             }
+            keys = {}; // its entries are done with
         }
         EndRptProgress();
         if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))

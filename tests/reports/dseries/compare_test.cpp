@@ -11,6 +11,7 @@
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -256,6 +257,86 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
         EXPECT_EQ(t.IndexOrd(), 1);
     }
     xbase::EngineSettings().deleted = deleted;
+}
+
+// Records the gauge; cancels at its first step once armed.
+class GaugeProgress : public RptProgressBackend {
+public:
+    class View : public RptProgressView {
+    public:
+        explicit View(GaugeProgress& owner) : owner_(owner) {}
+        void SetCaption(const std::string&) override {}
+        void SetGauge(int percent) override {
+            owner_.gauge = percent;
+            if (!owner_.cancelAtFirstStep || percent == 0) return;
+            owner_.cancelAtFirstStep = false;
+            owner_.answers.QueueAnswer(MsgButton::Yes);
+            RptProgressCancelClicked();
+        }
+        void SetPage(int) override {}
+        void SetVisible(bool) override {}
+        void Close() override {}
+
+    private:
+        GaugeProgress& owner_;
+    };
+    std::unique_ptr<RptProgressView> Create() override { return std::make_unique<View>(*this); }
+    int gauge = 0;
+    bool cancelAtFirstStep = false;
+    ScriptedMessages answers;
+};
+
+TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
+    Stages s(3);
+    s.Lines(1, {{"A01", "1"}, {"A01", "2"}, {"B01", "1"}});
+    s.Lines(2, {{"B01", "2"}, {"A01", "3"}, {"A01", "1"}, {"C01", "1"}, {"A01", "2"}});
+    s.Lines(3, {{"C01", "5"}});
+    std::string memo = s.Memo("RPTD01", 3, "ST1|ST2|ST3|");
+    CompareRun run = MakeRun(s, "RPTD01", memo);
+    ASSERT_TRUE(ResolveStageProjects(run));
+    run.LineTableIndex = TblNCode1;
+    const std::vector<int> stages = {2, 3, 1};
+    using Met = std::vector<std::pair<std::string, uint32_t>>;
+    const auto met = [](const StageLineKeys& k) {
+        Met m;
+        for (const StageLineKeys::Entry& e : k.Entries())
+            m.emplace_back(std::string(k.Key(e)), e.recno);
+        return m;
+    };
+    std::vector<Met> alone;
+    for (int i : stages) {
+        StageLineKeys k;
+        ASSERT_TRUE(k.Read(run.Stage(i)->Table(TblNCode1), [] { return true; }));
+        alone.push_back(met(k));
+    }
+    const unsigned threads = xbase::BulkThreadSetting();
+    GaugeProgress gauge;
+    RptProgressBackend* old = SetRptProgressBackend(&gauge);
+    int full = -1;
+    for (unsigned n : {1u, 3u}) {
+        SCOPED_TRACE(n);
+        xbase::BulkThreadSetting() = n;
+        std::vector<StageLineKeys> keys;
+        {
+            PercentSteps progress(9, "읽는 중");
+            gauge.gauge = 0;
+            ASSERT_TRUE(ReadStageLineKeys(run, stages, keys, progress));
+        }
+        ASSERT_EQ(keys.size(), stages.size());
+        for (size_t v = 0; v < stages.size(); ++v)
+            EXPECT_EQ(met(keys[v]), alone[v]) << "stage " << stages[v];
+        // Every record told: the gauge ends where the one-by-one read leaves it.
+        if (n == 1) full = gauge.gauge;
+        EXPECT_EQ(gauge.gauge, full);
+        EXPECT_GT(full, 90);
+        // A cancel while the first stage is read stops them all.
+        gauge.cancelAtFirstStep = true;
+        PercentSteps progress(9, "읽는 중");
+        EXPECT_FALSE(ReadStageLineKeys(run, stages, keys, progress));
+        EndRptProgress();
+    }
+    xbase::BulkThreadSetting() = threads;
+    SetRptProgressBackend(old);
 }
 
 TEST(WorkTables, NoStageLeavesThemEmptyAndTheBuildWarns) {
