@@ -272,6 +272,18 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
     return r != 0 && table.Go(r);
 }
 
+void StageRecords::AdoptLineNumbers(int stage, std::vector<double> numbers, size_t perRecord) {
+    lineNumbers_[static_cast<size_t>(stage)] = {std::move(numbers), perRecord};
+}
+
+const double* StageRecords::LineNumbers(int stage, uint32_t recno) const {
+    if (stage < 0 || stage > kMaxStages) return nullptr;
+    const Numbers& n = lineNumbers_[static_cast<size_t>(stage)];
+    const size_t at = static_cast<size_t>(recno) * n.perRecord;
+    if (n.perRecord == 0 || at + n.perRecord > n.values.size()) return nullptr;
+    return n.values.data() + at;
+}
+
 bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
@@ -283,6 +295,9 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
     entries_.reserve(src.PhysicalCount());
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
+    const size_t perRecord = numberFields_.size();
+    numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
+                    0.0);
     std::string key;
     bool ordered = true, cancelled = false;
     // The fields are read in place (GetString): Raw() would copy the whole
@@ -296,6 +311,11 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
                             static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
                             oneByteSos_ ? src.GetString(sosField)[0] : ' '});
         text_.append(key);
+        if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
+            double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
+            for (const int f : numberFields_)
+                *at++ = f >= 0 ? src.GetDouble(f) : 0.0;
+        }
         if (!read()) {
             cancelled = true;
             break;
@@ -372,9 +392,12 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 } // namespace
 
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
-                       std::vector<StageLineKeys>& keys, PercentSteps& progress) {
+                       std::vector<StageLineKeys>& keys, PercentSteps& progress,
+                       const std::vector<std::vector<int>>& numberFields) {
     keys.clear();
     keys.resize(stages.size());
+    for (size_t v = 0; v < numberFields.size() && v < keys.size(); ++v)
+        keys[v].KeepNumbers(numberFields[v]);
     std::vector<TVynTable*> tables;
     for (int i : stages)
         tables.push_back(&run.Stage(i)->Table(run.LineTableIndex));

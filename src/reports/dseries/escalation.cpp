@@ -39,7 +39,12 @@ struct SectionFields {
     explicit SectionFields(const xbase::Table& t)
         : unit{t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
           amount{t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")} {}
+    // The unit prices, then the amounts (the values a line keeps).
+    std::vector<int> Numbers() const {
+        return {unit[0], unit[1], unit[2], amount[0], amount[1], amount[2]};
+    }
 };
+constexpr size_t kSectionNumbers = 6;
 
 double Value(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0;
@@ -231,11 +236,20 @@ private:
         auto& cached = fields_[static_cast<size_t>(2 * s + (line ? 1 : 0))];
         if (!cached || cached->first != &t) cached.emplace(&t, SectionFields(t));
         const SectionFields& f = cached->second;
+        std::array<double, kSectionNumbers> values{};
+        for (size_t k = kMaterial; k < kTotal; ++k) {
+            values[k] = line ? Value(t, f.unit[k]) : 0;
+            values[3 + k] = Value(t, f.amount[k]);
+        }
+        Take(r, s, values.data());
+    }
+    // The same from a line's kept numbers (SectionFields::Numbers order).
+    static void Take(Record& r, int s, const double* values) {
         const size_t stage = static_cast<size_t>(s);
         auto& total = r[kTotal];
         for (size_t k = kMaterial; k < kTotal; ++k) {
-            r[k].p[stage] = line ? Value(t, f.unit[k]) : 0;
-            r[k].q[stage] = Value(t, f.amount[k]);
+            r[k].p[stage] = values[k];
+            r[k].q[stage] = values[3 + k];
             total.p[stage] += r[k].p[stage];
             total.q[stage] += r[k].q[stage];
         }
@@ -294,8 +308,15 @@ private:
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
-                if (!p || !records_.Go(s, false, key, p->Table(run_.LineTableIndex))) continue;
-                Read(r, s, p->Table(run_.LineTableIndex).Data(), true);
+                const uint32_t record = p ? records_.Find(s, false, key) : 0;
+                if (record == 0) continue;
+                if (const double* kept = records_.LineNumbers(s, record)) {
+                    Take(r, s, kept);
+                } else {
+                    TVynTable& lines = p->Table(run_.LineTableIndex);
+                    if (!lines.Go(record)) continue;
+                    Read(r, s, lines.Data(), true);
+                }
                 held = true;
             }
             if (held)
@@ -436,10 +457,16 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : stages)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        for (int i : stages)
-            run.Stage(i)->Table(run.LineTableIndex).SetOrder(1);
+        // A walk takes the lines' unit prices and amounts from the keys'
+        // pass: it need not go to every stage's line again for them.
+        std::vector<std::vector<int>> numbers;
+        for (int i : stages) {
+            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
+            lines.SetOrder(1);
+            if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
+        }
         std::vector<StageLineKeys> stageKeys;
-        if (!ReadStageLineKeys(run, stages, stageKeys, progress)) {
+        if (!ReadStageLineKeys(run, stages, stageKeys, progress, numbers)) {
             EndRptProgress();
             return false;
         }
@@ -464,6 +491,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                                write ? f1.Data().RecNo() : 0);
                 last = key;
             }
+            if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
             keys = {}; // its entries are done with
         }
         EndRptProgress();

@@ -303,6 +303,10 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
             m.emplace_back(std::string(k.Key(e)), e.recno);
         return m;
     };
+    // Each stage keeps F_SEQ and a field it lacks (0) by record number.
+    std::vector<std::vector<int>> numbers;
+    for (int i : stages)
+        numbers.push_back({run.Stage(i)->Table(TblNCode1).Data().FieldIndex("F_SEQ"), -1});
     std::vector<Met> alone;
     for (int i : stages) {
         StageLineKeys k;
@@ -320,11 +324,21 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         {
             PercentSteps progress(9, "읽는 중");
             gauge.gauge = 0;
-            ASSERT_TRUE(ReadStageLineKeys(run, stages, keys, progress));
+            ASSERT_TRUE(ReadStageLineKeys(run, stages, keys, progress, numbers));
         }
         ASSERT_EQ(keys.size(), stages.size());
-        for (size_t v = 0; v < stages.size(); ++v)
+        for (size_t v = 0; v < stages.size(); ++v) {
             EXPECT_EQ(met(keys[v]), alone[v]) << "stage " << stages[v];
+            StageRecords records;
+            records.AdoptLineNumbers(stages[v], keys[v].TakeNumbers(), 2);
+            for (const StageLineKeys::Entry& e : keys[v].Entries()) {
+                const double* kept = records.LineNumbers(stages[v], e.recno);
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(kept[0], e.seq);
+                EXPECT_EQ(kept[1], 0.0);
+            }
+            EXPECT_EQ(records.LineNumbers(stages[v], 99), nullptr); // no such record
+        }
         // Every record told: the gauge ends where the one-by-one read leaves it.
         if (n == 1) full = gauge.gauge;
         EXPECT_EQ(gauge.gauge, full);
