@@ -92,16 +92,39 @@ const StageSums::Known& StageSums::Of(const xbase::Table& t) {
     if (last_ < known_.size() && known_[last_].table == &t) return known_[last_];
     for (last_ = 0; last_ < known_.size(); ++last_)
         if (known_[last_].table == &t) return known_[last_];
+    int stage = 0;
+    for (int i = 1; run_ && i <= kMaxStages && stage == 0; ++i)
+        if (TProjInfo* p = run_->Stage(i); p && &p->Table(run_->LineTableIndex).Data() == &t)
+            stage = i;
     known_.push_back({&t,
                       {t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")},
                       {t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
-                      t.FieldIndex("F_QQTY")});
+                      t.FieldIndex("F_QQTY"),
+                      stage});
     return known_[last_];
 }
 
+const double* StageSums::Kept(const Known& k, const xbase::Table& t) const {
+    if (k.stage == 0 || !run_ || !run_->Records) return nullptr;
+    return run_->Records->LineNumbers(k.stage, t.RecNo());
+}
+
+double StageSums::Amount(const xbase::Table& t) {
+    const Known& k = Of(t);
+    if (const double* kept = Kept(k, t)) return kept[0] + kept[1] + kept[2];
+    return Sum(k.amount, t);
+}
+
+double StageSums::UnitPrice(const xbase::Table& t) {
+    const Known& k = Of(t);
+    if (const double* kept = Kept(k, t)) return kept[3] + kept[4] + kept[5];
+    return Sum(k.unit, t);
+}
+
 double StageSums::Quantity(const xbase::Table& t) {
-    const int f = Of(t).quantity;
-    return f < 0 ? 0.0 : t.GetDouble(f);
+    const Known& k = Of(t);
+    if (const double* kept = Kept(k, t)) return kept[6];
+    return k.quantity < 0 ? 0.0 : t.GetDouble(k.quantity);
 }
 
 double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
@@ -204,7 +227,7 @@ bool BuildRptD01(CompareRun& run) {
     LimitPrintedStages(run, 6, 2);
     CompareWalkHooks hooks;
     hooks.caption = "금액대비 보고서를 작성중입니다.";
-    StageSums sums;
+    StageSums sums(&run);
     AmountColumns columns;
     hooks.itemRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& heads, bool first) {
         const xbase::Table& h = heads.Data();

@@ -507,7 +507,7 @@ private:
     bool fieldsKnown_ = false;
     std::vector<std::pair<LineText, std::string>> linePlan_;
     bool linePlanKnown_ = false;
-    StageSums sums_;
+    StageSums sums_{&run_};
 };
 
 } // namespace

@@ -453,8 +453,19 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             run.Stage(i)->Table(run.HeadTableIndex).SetOrder(1);
             run.Stage(i)->Table(run.LineTableIndex).SetOrder(1);
         }
+        // The walk's sums take the lines' numbers from the keys' pass.
+        const bool keepNumbers = records->KeepsLineNumbers();
+        std::vector<std::vector<int>> numbers;
+        for (int i : order)
+            if (keepNumbers) {
+                const xbase::Table& t = run.Stage(i)->Table(run.LineTableIndex).Data();
+                std::vector<int> fields;
+                for (const char* f : kKeptLineNumbers)
+                    fields.push_back(t.FieldIndex(f));
+                numbers.push_back(std::move(fields));
+            }
         std::vector<StageLineKeys> stageKeys;
-        if (!ReadStageLineKeys(run, order, stageKeys, progress)) {
+        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers)) {
             EndRptProgress();
             return false;
         }
@@ -508,6 +519,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
             }
+            if (keepNumbers)
+                records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineNumbers.size());
             keys = {}; // its entries are done with
         }
         EndRptProgress();
@@ -885,6 +898,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     // their mapping.
     StageHold hold(run);
     StageRecords records;
+    records.KeepLineNumbers(hooks.withLines);
     if (!PrepareRptTempTables(run, &records)) {
         RestoreStagePositions(run, run.StageCount);
         return false;
@@ -904,9 +918,11 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
             }
         run.RowInPage = 0;
         run.RowsWritten = 0;
+        run.Records = &records;
         Walk walk(run, hooks, records, f1, f2);
         for (const StageRecords::WorkRecord& head : records.WorkOrder(true))
             if (!f2.Go(head.record) || !walk.Item()) break; // cancelled: the rows so far stay
+        run.Records = nullptr;
         written = run.RowsWritten > 0;
     }
     RestoreStagePositions(run, run.StageCount);

@@ -95,6 +95,9 @@ public:
     // Numbers read from the stage's lines by StageLineKeys::KeepNumbers, kept
     // for a walk that then need not go to the lines for them.
     void AdoptLineNumbers(int stage, std::vector<double> numbers, size_t perRecord);
+    // Whether the comparison fill keeps kKeptLineNumbers of every line.
+    void KeepLineNumbers(bool keep) { keepLineNumbers_ = keep; }
+    bool KeepsLineNumbers() const { return keepLineNumbers_; }
     // The numbers of the stage's line record `recno`; nullptr when none were kept.
     const double* LineNumbers(int stage, uint32_t recno) const;
 
@@ -127,7 +130,13 @@ private:
         size_t perRecord = 0;
     };
     std::array<Numbers, kMaxStages + 1> lineNumbers_;
+    bool keepLineNumbers_ = false;
 };
+
+// The line fields whose values a comparison walk keeps from the fill (the
+// stage sums' amounts, unit prices and quantity), in this order.
+inline constexpr std::array<const char*, 7> kKeptLineNumbers = {"F_MA",  "F_LA",  "F_EQ",  "F_MA0",
+                                                                "F_LA0", "F_EQ0", "F_QQTY"};
 
 // The visible records of a stage's line table read in record order (one
 // step a record, no index pages) and given in the order of its code tag:
