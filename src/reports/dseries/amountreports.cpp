@@ -248,16 +248,17 @@ bool BuildRptD01(CompareRun& run) {
     hooks.lineRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& lines, bool first) {
         const xbase::Table& l = lines.Data();
         if (first) {
-            std::string bigo = i == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
+            std::string bigo = i == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
             for (const AmountColumns::Column& c : columns.LineColumns(row)) {
                 switch (c.kind) {
                 case AmountColumns::Kind::Code:
                     row.Text(c.field,
-                             "  " + StripUnderscore(Trim(l.GetString(
-                                        run.Options.facilityCodes ? "F_SCODE" : "F_CODE1"))));
+                             "  " + StripUnderscore(Trim(l.GetString(SourceField(
+                                        l, run.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
                     break;
                 case AmountColumns::Kind::Remark:
-                    if (const std::string remark = LineItemRemark(run, l.GetString("F_CODE1"));
+                    if (const std::string remark =
+                            LineItemRemark(run, l.GetString(SourceField(l, "F_CODE1")));
                         !remark.empty())
                         bigo = bigo.empty() ? remark : bigo + "/" + remark;
                     break;

@@ -382,8 +382,9 @@ private:
         for (const auto& [what, field] : LinePlan(row)) {
             switch (what) {
             case LineText::Code:
-                row.Text(field, "  " + StripUnderscore(Trim(l.GetString(
-                                           run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1"))));
+                row.Text(field,
+                         "  " + StripUnderscore(Trim(l.GetString(SourceField(
+                                    l, run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
                 break;
             case LineText::Price:
                 row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
@@ -391,9 +392,10 @@ private:
             case LineText::Remark: {
                 std::string remark;
                 if (!map_.lineRemarkFromStage2)
-                    remark = LineItemRemark(run_, l.GetString("F_CODE1"));
+                    remark = LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
                 else if (stage == 2)
-                    remark = LineItemRemark(run_, l.GetString("F_CODE1"), run_.Stage(2));
+                    remark =
+                        LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")), run_.Stage(2));
                 row.Text(field, remark);
                 break;
             }
@@ -402,11 +404,13 @@ private:
                 break;
             }
         }
-        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString("F_SIZE")));
+        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString(SourceField(l, "F_SIZE"))));
         if (map_.progressPayment) {
-            std::string bigo = stage == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
+            std::string bigo =
+                stage == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
             if (HasBigoSpec(row)) {
-                const std::string remark = LineItemRemark(run_, l.GetString("F_CODE1"));
+                const std::string remark =
+                    LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
                 if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
             }
             row.Text("F_BIGO", bigo);
