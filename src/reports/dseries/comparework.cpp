@@ -409,7 +409,14 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
         for (size_t v; !cancelled && (v = next++) < stages.size();)
             if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
     };
-    const size_t threads = std::min<size_t>(stages.size(), xbase::BulkThreads());
+    // Two stages may name the same project: its table is then read by one
+    // thread after the other.
+    bool shared = false;
+    for (size_t v = 0; v < tables.size(); ++v)
+        shared =
+            shared || std::find(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(v),
+                                tables[v]) != tables.begin() + static_cast<std::ptrdiff_t>(v);
+    const size_t threads = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);

@@ -289,13 +289,16 @@ public:
 TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
     Stages s(3);
     s.Lines(1, {{"A01", "1"}, {"A01", "2"}, {"B01", "1"}});
-    s.Lines(2, {{"B01", "2"}, {"A01", "3"}, {"A01", "1"}, {"C01", "1"}, {"A01", "2"}});
+    CaseRows second = {{"B01", "2"}, {"A01", "3"}, {"A01", "1"}, {"C01", "1"}, {"A01", "2"}};
+    for (int k = 1; k <= 1500; ++k) // long enough for two readers of it to meet
+        second.push_back({"D01", std::to_string(k)});
+    s.Lines(2, second);
     s.Lines(3, {{"C01", "5"}});
     std::string memo = s.Memo("RPTD01", 3, "ST1|ST2|ST3|");
     CompareRun run = MakeRun(s, "RPTD01", memo);
     ASSERT_TRUE(ResolveStageProjects(run));
     run.LineTableIndex = TblNCode1;
-    const std::vector<int> stages = {2, 3, 1};
+    const std::vector<int> stages = {2, 3, 1, 2}; // a project named twice
     using Met = std::vector<std::pair<std::string, uint32_t>>;
     const auto met = [](const StageLineKeys& k) {
         Met m;
@@ -322,7 +325,7 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         xbase::BulkThreadSetting() = n;
         std::vector<StageLineKeys> keys;
         {
-            PercentSteps progress(9, "읽는 중");
+            PercentSteps progress(3014, "읽는 중");
             gauge.gauge = 0;
             ASSERT_TRUE(ReadStageLineKeys(run, stages, keys, progress, numbers));
         }
@@ -337,7 +340,7 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
                 EXPECT_EQ(kept[0], e.seq);
                 EXPECT_EQ(kept[1], 0.0);
             }
-            EXPECT_EQ(records.LineNumbers(stages[v], 99), nullptr); // no such record
+            EXPECT_EQ(records.LineNumbers(stages[v], 99999), nullptr); // no such record
         }
         // Every record told: the gauge ends where the one-by-one read leaves it.
         if (n == 1) full = gauge.gauge;
@@ -345,7 +348,7 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         EXPECT_GT(full, 90);
         // A cancel while the first stage is read stops them all.
         gauge.cancelAtFirstStep = true;
-        PercentSteps progress(9, "읽는 중");
+        PercentSteps progress(3014, "읽는 중");
         EXPECT_FALSE(ReadStageLineKeys(run, stages, keys, progress));
         EndRptProgress();
     }
