@@ -15,6 +15,8 @@
 // Beside each ratio: the build's and the read pass's own wall and CPU seconds
 // (<prefix>_build_s, _read_s, _build_cpu_s, _read_cpu_s), and the ratio of
 // their CPU times (<prefix>_cpu_ratio), steadier on a loaded machine.
+// DSERIES_BENCH_THREADS=<n>: the threads a build may use (the engine's bulk
+// thread setting; unset: the cores left idle by the machine's load).
 // DSERIES_BENCH_KEEP=<folder>: the report tables each build wrote are copied
 // there (to compare the output of two builds byte for byte).
 #include <benchmark/benchmark.h>
@@ -41,6 +43,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -85,6 +88,8 @@ struct StageProjects {
     std::array<std::unique_ptr<vyn::TProjInfo>, kStages> stages;
     StageProjects() {
         vyn::xbase::EngineSettings().deleted = true;
+        if (const char* threads = std::getenv("DSERIES_BENCH_THREADS"))
+            vyn::xbase::BulkThreadSetting() = static_cast<unsigned>(std::atoi(threads));
         dir = std::filesystem::temp_directory_path() /
               ("dseries_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "WORK");

@@ -396,8 +396,6 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        const std::vector<std::vector<int>>& numberFields) {
     keys.clear();
     keys.resize(stages.size());
-    for (size_t v = 0; v < numberFields.size() && v < keys.size(); ++v)
-        keys[v].KeepNumbers(numberFields[v]);
     std::vector<TVynTable*> tables;
     for (int i : stages)
         tables.push_back(&run.Stage(i)->Table(run.LineTableIndex));
@@ -417,6 +415,10 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
             shared || std::find(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(v),
                                 tables[v]) != tables.begin() + static_cast<std::ptrdiff_t>(v);
     const size_t threads = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
+    // The numbers are worth keeping only when read off the caller's thread:
+    // read here, they cost the walk as much as they spare it.
+    for (size_t v = 0; threads > 1 && v < numberFields.size() && v < keys.size(); ++v)
+        keys[v].KeepNumbers(numberFields[v]);
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);

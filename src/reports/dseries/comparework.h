@@ -181,7 +181,8 @@ private:
 // time on threads of their own while the machine has idle cores; their
 // records are told after. False on a cancel (the threads stop too).
 // `numberFields`, when given, names for each stage the fields whose values
-// are kept as well (StageLineKeys::KeepNumbers).
+// are kept as well (StageLineKeys::KeepNumbers) when the stages are read on
+// threads of their own; none are kept otherwise.
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields = {});

@@ -298,7 +298,6 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
     CompareRun run = MakeRun(s, "RPTD01", memo);
     ASSERT_TRUE(ResolveStageProjects(run));
     run.LineTableIndex = TblNCode1;
-    const std::vector<int> stages = {2, 3, 1, 2}; // a project named twice
     using Met = std::vector<std::pair<std::string, uint32_t>>;
     const auto met = [](const StageLineKeys& k) {
         Met m;
@@ -306,50 +305,64 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
             m.emplace_back(std::string(k.Key(e)), e.recno);
         return m;
     };
-    // Each stage keeps F_SEQ and a field it lacks (0) by record number.
-    std::vector<std::vector<int>> numbers;
-    for (int i : stages)
-        numbers.push_back({run.Stage(i)->Table(TblNCode1).Data().FieldIndex("F_SEQ"), -1});
-    std::vector<Met> alone;
-    for (int i : stages) {
+    std::map<int, Met> alone;
+    for (int i = 1; i <= 3; ++i) {
         StageLineKeys k;
         ASSERT_TRUE(k.Read(run.Stage(i)->Table(TblNCode1), [] { return true; }));
-        alone.push_back(met(k));
+        alone[i] = met(k);
     }
+    struct Case {
+        std::vector<int> stages;
+        unsigned threads;
+        bool kept; // the numbers are kept only when read on threads of their own
+    } cases[] = {
+        {{2, 3, 1}, 1, false},
+        {{2, 3, 1}, 3, true},
+        {{2, 3, 1, 2}, 3, false}, // a project named twice: read one after the other
+    };
     const unsigned threads = xbase::BulkThreadSetting();
     GaugeProgress gauge;
     RptProgressBackend* old = SetRptProgressBackend(&gauge);
     int full = -1;
-    for (unsigned n : {1u, 3u}) {
-        SCOPED_TRACE(n);
-        xbase::BulkThreadSetting() = n;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.stages.size() << " stages, " << c.threads);
+        xbase::BulkThreadSetting() = c.threads;
+        // Each stage keeps F_SEQ and a field it lacks (0) by record number.
+        std::vector<std::vector<int>> numbers;
+        long long total = 0;
+        for (int i : c.stages) {
+            numbers.push_back({run.Stage(i)->Table(TblNCode1).Data().FieldIndex("F_SEQ"), -1});
+            total += static_cast<long long>(alone[i].size());
+        }
         std::vector<StageLineKeys> keys;
         {
-            PercentSteps progress(3014, "읽는 중");
+            PercentSteps progress(total, "읽는 중");
             gauge.gauge = 0;
-            ASSERT_TRUE(ReadStageLineKeys(run, stages, keys, progress, numbers));
+            ASSERT_TRUE(ReadStageLineKeys(run, c.stages, keys, progress, numbers));
         }
-        ASSERT_EQ(keys.size(), stages.size());
-        for (size_t v = 0; v < stages.size(); ++v) {
-            EXPECT_EQ(met(keys[v]), alone[v]) << "stage " << stages[v];
+        ASSERT_EQ(keys.size(), c.stages.size());
+        for (size_t v = 0; v < c.stages.size(); ++v) {
+            const int stage = c.stages[v];
+            EXPECT_EQ(met(keys[v]), alone[stage]) << "stage " << stage;
             StageRecords records;
-            records.AdoptLineNumbers(stages[v], keys[v].TakeNumbers(), 2);
+            records.AdoptLineNumbers(stage, keys[v].TakeNumbers(), 2);
             for (const StageLineKeys::Entry& e : keys[v].Entries()) {
-                const double* kept = records.LineNumbers(stages[v], e.recno);
-                ASSERT_NE(kept, nullptr);
+                const double* kept = records.LineNumbers(stage, e.recno);
+                ASSERT_EQ(kept != nullptr, c.kept);
+                if (!kept) continue;
                 EXPECT_EQ(kept[0], e.seq);
                 EXPECT_EQ(kept[1], 0.0);
             }
-            EXPECT_EQ(records.LineNumbers(stages[v], 99999), nullptr); // no such record
+            EXPECT_EQ(records.LineNumbers(stage, 99999), nullptr); // no such record
         }
         // Every record told: the gauge ends where the one-by-one read leaves it.
-        if (n == 1) full = gauge.gauge;
+        if (full < 0) full = gauge.gauge;
         EXPECT_EQ(gauge.gauge, full);
         EXPECT_GT(full, 90);
         // A cancel while the first stage is read stops them all.
         gauge.cancelAtFirstStep = true;
-        PercentSteps progress(3014, "읽는 중");
-        EXPECT_FALSE(ReadStageLineKeys(run, stages, keys, progress));
+        PercentSteps progress(total, "읽는 중");
+        EXPECT_FALSE(ReadStageLineKeys(run, c.stages, keys, progress));
         EndRptProgress();
     }
     xbase::BulkThreadSetting() = threads;
