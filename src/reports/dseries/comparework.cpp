@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "core/catalog.h"
@@ -403,9 +405,19 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     // it the user's cancel) stays on this one.
     std::atomic<bool> cancelled{false};
     std::atomic<size_t> next{1};
+    // A failure (out of memory) on a thread stops the others and is raised
+    // here once they are done.
+    std::mutex failedLock;
+    std::exception_ptr failed;
     const auto others = [&] {
-        for (size_t v; !cancelled && (v = next++) < stages.size();)
-            if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
+        try {
+            for (size_t v; !cancelled && (v = next++) < stages.size();)
+                if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(failedLock);
+            failed = std::current_exception();
+            cancelled = true;
+        }
     };
     // Two stages may name the same project: its table is then read by one
     // thread after the other.
@@ -422,13 +434,21 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);
-    bool ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
+    bool ok = true;
+    try {
+        ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
+        if (threads <= 1 && ok) // no thread of its own: read here, told as read
+            for (size_t v = 1; ok && v < stages.size(); ++v)
+                ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+    } catch (...) {
+        const std::lock_guard<std::mutex> hold(failedLock);
+        failed = std::current_exception();
+        ok = false;
+    }
     if (!ok) cancelled = true;
-    if (threads <= 1 && ok) // no thread of its own: read here, told as read
-        for (size_t v = 1; ok && v < stages.size(); ++v)
-            ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
     for (std::thread& t : pool)
         t.join();
+    if (failed) std::rethrow_exception(failed);
     if (threads > 1)
         for (size_t v = 1; ok && v < stages.size(); ++v)
             for (size_t k = 0; ok && k < keys[v].Entries().size(); ++k)
