@@ -12,6 +12,11 @@
 // price escalation (RPTD08) and the multi-stage design change (RPTD13) run
 // over four stage projects: rptd08_rows_per_s,
 // rptd08_ratio_to_read, rptd13_pdf_pages_per_s, rptd13_rss_growth_ratio.
+// Beside each ratio: the build's and the read pass's own wall and CPU seconds
+// (<prefix>_build_s, _read_s, _build_cpu_s, _read_cpu_s), and the ratio of
+// their CPU times (<prefix>_cpu_ratio), steadier on a loaded machine.
+// DSERIES_BENCH_THREADS=<n>: the threads a build may use (the engine's bulk
+// thread setting; unset: the cores left idle by the machine's load).
 // DSERIES_BENCH_KEEP=<folder>: the report tables each build wrote are copied
 // there (to compare the output of two builds byte for byte).
 #include <benchmark/benchmark.h>
@@ -23,6 +28,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -37,6 +43,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -81,6 +88,8 @@ struct StageProjects {
     std::array<std::unique_ptr<vyn::TProjInfo>, kStages> stages;
     StageProjects() {
         vyn::xbase::EngineSettings().deleted = true;
+        if (const char* threads = std::getenv("DSERIES_BENCH_THREADS"))
+            vyn::xbase::BulkThreadSetting() = static_cast<unsigned>(std::atoi(threads));
         dir = std::filesystem::temp_directory_path() /
               ("dseries_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "WORK");
@@ -134,6 +143,27 @@ struct StageProjects {
     }
 };
 
+// The process's CPU time in seconds (its threads' together).
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Wall and CPU seconds of the builds and of the read passes.
+struct BuildTimes {
+    double build = 0, read = 0, buildCpu = 0, readCpu = 0;
+    void Report(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "_ratio_to_read"] = build / read;
+        state.counters[prefix + "_build_s"] = build / static_cast<double>(state.iterations());
+        state.counters[prefix + "_read_s"] = read / static_cast<double>(state.iterations());
+        state.counters[prefix + "_build_cpu_s"] =
+            buildCpu / static_cast<double>(state.iterations());
+        state.counters[prefix + "_read_cpu_s"] = readCpu / static_cast<double>(state.iterations());
+        state.counters[prefix + "_cpu_ratio"] = buildCpu / readCpu;
+    }
+};
+
 StageProjects& Projects() {
     static StageProjects p;
     return p;
@@ -183,22 +213,26 @@ void BuildAgainstRead(benchmark::State& state, Entry entry, const char* file, in
     StageProjects& p = Projects();
     vyn::ScriptedMessages msgs;
     int64_t rows = 0;
-    double build = 0, read = 0;
+    BuildTimes times;
     for (auto _ : state) {
+        const double c0 = CpuSeconds();
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(ReadPass(p, stages));
         auto t1 = Clock::now();
+        const double c1 = CpuSeconds();
         if (!entry(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
         auto t2 = Clock::now();
-        read += std::chrono::duration<double>(t1 - t0).count();
-        build += std::chrono::duration<double>(t2 - t1).count();
+        times.readCpu += c1 - c0;
+        times.buildCpu += CpuSeconds() - c1;
+        times.read += std::chrono::duration<double>(t1 - t0).count();
+        times.build += std::chrono::duration<double>(t2 - t1).count();
         vyn::TVynTable r;
         r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), file, "CDX");
         rows += r.Data().Count();
         KeepReport(p, file);
     }
-    state.counters[prefix + "_rows_per_s"] = double(rows) / build;
-    state.counters[prefix + "_ratio_to_read"] = build / read;
+    state.counters[prefix + "_rows_per_s"] = double(rows) / times.build;
+    times.Report(state, prefix);
 }
 
 // Writes the first 2,000 pages of the report "P" to PDF: pages a second,
@@ -253,25 +287,8 @@ void AddStageLayout(StageProjects& p, const char* code, std::string memo, const 
 
 void BM_RptD03(benchmark::State& state) {
     StageProjects& p = Projects();
-    vyn::ScriptedMessages msgs;
     AddStageLayout(p, "RPTD03", vyn::rpt::ComparisonLayout("RPTD03"), "ST1|ST2|ST3||||");
-    int64_t rows = 0;
-    double build = 0, read = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadPass(p, 3));
-        auto t1 = Clock::now();
-        if (!vyn::rpt::RunRptD03(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
-        auto t2 = Clock::now();
-        read += std::chrono::duration<double>(t1 - t0).count();
-        build += std::chrono::duration<double>(t2 - t1).count();
-        vyn::TVynTable r;
-        r.OpenTable(vyn::rpt::RptFolder(p.Report().ProjPath), "L_RPTD03_B.DBF", "CDX");
-        rows += r.Data().Count();
-        KeepReport(p, "L_RPTD03_B.DBF");
-    }
-    state.counters["rptd03_rows_per_s"] = double(rows) / build;
-    state.counters["rptd03_ratio_to_read"] = build / read;
+    BuildAgainstRead(state, vyn::rpt::RunRptD03, "L_RPTD03_B.DBF", 3, "rptd03");
 }
 BENCHMARK(BM_RptD03)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

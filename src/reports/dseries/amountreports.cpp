@@ -92,16 +92,39 @@ const StageSums::Known& StageSums::Of(const xbase::Table& t) {
     if (last_ < known_.size() && known_[last_].table == &t) return known_[last_];
     for (last_ = 0; last_ < known_.size(); ++last_)
         if (known_[last_].table == &t) return known_[last_];
+    int stage = 0;
+    for (int i = 1; run_ && i <= kMaxStages && stage == 0; ++i)
+        if (TProjInfo* p = run_->Stage(i); p && &p->Table(run_->LineTableIndex).Data() == &t)
+            stage = i;
     known_.push_back({&t,
                       {t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")},
                       {t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
-                      t.FieldIndex("F_QQTY")});
+                      t.FieldIndex("F_QQTY"),
+                      stage});
     return known_[last_];
 }
 
+const double* StageSums::Kept(const Known& k, const xbase::Table& t) const {
+    if (k.stage == 0 || !run_ || !run_->Records) return nullptr;
+    return run_->Records->LineNumbers(k.stage, t.RecNo());
+}
+
+double StageSums::Amount(const xbase::Table& t) {
+    const Known& k = Of(t);
+    if (const double* kept = Kept(k, t)) return kept[0] + kept[1] + kept[2];
+    return Sum(k.amount, t);
+}
+
+double StageSums::UnitPrice(const xbase::Table& t) {
+    const Known& k = Of(t);
+    if (const double* kept = Kept(k, t)) return kept[3] + kept[4] + kept[5];
+    return Sum(k.unit, t);
+}
+
 double StageSums::Quantity(const xbase::Table& t) {
-    const int f = Of(t).quantity;
-    return f < 0 ? 0.0 : t.GetDouble(f);
+    const Known& k = Of(t);
+    if (const double* kept = Kept(k, t)) return kept[6];
+    return k.quantity < 0 ? 0.0 : t.GetDouble(k.quantity);
 }
 
 double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
@@ -153,12 +176,60 @@ int LimitPrintedStages(CompareRun& run, int firstTotSpec, int specStep) {
     return limit;
 }
 
+namespace {
+
+// What RPTD01's rows write, decided at the walk's first row: the line rule's
+// columns in spec order, and the stage columns' field numbers.
+class AmountColumns {
+public:
+    enum class Kind { Code, Remark, Copy };
+    struct Column {
+        Kind kind;
+        std::string field;
+    };
+    const std::vector<Column>& LineColumns(const CompareRow& row) {
+        if (!lineKnown_) {
+            for (int n = 1; n <= row.SpecCount(); ++n) {
+                const std::string& field = row.SpecField(n);
+                if (StartsWith(field, "F_TOT") || !row.Allowed(n, false)) continue;
+                line_.push_back({field == "F_CODE"   ? Kind::Code
+                                 : field == "F_BIGO" ? Kind::Remark
+                                                     : Kind::Copy,
+                                 field});
+            }
+            lineKnown_ = true;
+        }
+        return line_;
+    }
+    // F_TOT0i and F_TOTi of the report table; -1 where it has none.
+    int UnitPrice(const CompareRow& row, int i) { return Stage(row, i).first; }
+    int Amount(const CompareRow& row, int i) { return Stage(row, i).second; }
+
+private:
+    const std::pair<int, int>& Stage(const CompareRow& row, int i) {
+        if (!stagesKnown_) {
+            for (int k = 1; k <= kMaxStages; ++k)
+                stages_[static_cast<size_t>(k)] = {row.Field("F_TOT0" + std::to_string(k)),
+                                                   row.Field("F_TOT" + std::to_string(k))};
+            stagesKnown_ = true;
+        }
+        static const std::pair<int, int> none{-1, -1};
+        return i >= 1 && i <= kMaxStages ? stages_[static_cast<size_t>(i)] : none;
+    }
+    std::vector<Column> line_;
+    std::array<std::pair<int, int>, kMaxStages + 1> stages_{};
+    bool lineKnown_ = false, stagesKnown_ = false;
+};
+
+} // namespace
+
 bool BuildRptD01(CompareRun& run) {
     LimitPrintedStages(run, 6, 2);
     CompareWalkHooks hooks;
     hooks.caption = "금액대비 보고서를 작성중입니다.";
-    StageSums sums;
-    hooks.itemRow = [&run, &sums](CompareRow& row, int i, TVynTable& heads, bool first) {
+    StageSums sums(&run);
+    AmountColumns columns;
+    hooks.itemRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& heads, bool first) {
         const xbase::Table& h = heads.Data();
         if (first) {
             DescriptiveColumns(row, h);
@@ -172,31 +243,35 @@ bool BuildRptD01(CompareRun& run) {
             if (i == 1) row.Text("F_BIGO", Trim(h.GetString("F_BIGO")));
             row.Text("F_TYPE", "M");
         }
-        if (run.Flag(2 * i + 4) != 0) row.Number("F_TOT" + std::to_string(i), sums.Amount(h));
+        if (run.Flag(2 * i + 4) != 0) row.Number(columns.Amount(row, i), sums.Amount(h));
     };
-    hooks.lineRow = [&run, &sums](CompareRow& row, int i, TVynTable& lines, bool first) {
+    hooks.lineRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& lines, bool first) {
         const xbase::Table& l = lines.Data();
         if (first) {
-            std::string bigo = i == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
-            for (int n = 1; n <= row.SpecCount(); ++n) {
-                const std::string& field = row.SpecField(n);
-                if (StartsWith(field, "F_TOT") || !row.Allowed(n, false)) continue;
-                if (field == "F_CODE") {
-                    row.Text(field,
-                             "  " + StripUnderscore(Trim(l.GetString(
-                                        run.Options.facilityCodes ? "F_SCODE" : "F_CODE1"))));
-                } else if (field == "F_BIGO") {
-                    const std::string remark = LineItemRemark(run, l.GetString("F_CODE1"));
-                    if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
-                } else {
-                    CopySameField(row, field, l);
+            std::string bigo = i == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
+            for (const AmountColumns::Column& c : columns.LineColumns(row)) {
+                switch (c.kind) {
+                case AmountColumns::Kind::Code:
+                    row.Text(c.field,
+                             "  " + StripUnderscore(Trim(l.GetString(SourceField(
+                                        l, run.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
+                    break;
+                case AmountColumns::Kind::Remark:
+                    if (const std::string remark =
+                            LineItemRemark(run, l.GetString(SourceField(l, "F_CODE1")));
+                        !remark.empty())
+                        bigo = bigo.empty() ? remark : bigo + "/" + remark;
+                    break;
+                case AmountColumns::Kind::Copy:
+                    CopySameField(row, c.field, l);
+                    break;
                 }
             }
             row.Text("F_BIGO", bigo);
         }
         const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
-        if (unit != 0 && unit != 9) row.Number("F_TOT0" + std::to_string(i), sums.UnitPrice(l));
-        if (amount != 0 && amount != 9) row.Number("F_TOT" + std::to_string(i), sums.Amount(l));
+        if (unit != 0 && unit != 9) row.Number(columns.UnitPrice(row, i), sums.UnitPrice(l));
+        if (amount != 0 && amount != 9) row.Number(columns.Amount(row, i), sums.Amount(l));
     };
     return RunCompareWalk(run, hooks);
 }

@@ -41,10 +41,13 @@ double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c
 // (F_MA0, F_LA0, F_EQ0), and its F_QQTY, the field numbers found once per
 // table: one of these serves the tables of one build, which stay open while
 // it lives.
+// With the run, a stage's line is answered from the numbers its walk kept of
+// it (the same values), without reading the line again.
 class StageSums {
 public:
-    double Amount(const xbase::Table& t) { return Sum(Of(t).amount, t); }
-    double UnitPrice(const xbase::Table& t) { return Sum(Of(t).unit, t); }
+    explicit StageSums(const CompareRun* run = nullptr) : run_(run) {}
+    double Amount(const xbase::Table& t);
+    double UnitPrice(const xbase::Table& t);
     double Quantity(const xbase::Table& t);
 
 private:
@@ -52,9 +55,13 @@ private:
         const xbase::Table* table;
         std::array<int, 3> amount, unit;
         int quantity;
+        int stage; // the stage whose line table it is; 0 for none
     };
     const Known& Of(const xbase::Table& t);
+    // The kept numbers of t's current line (kKeptLineNumbers); nullptr when none.
+    const double* Kept(const Known& k, const xbase::Table& t) const;
     static double Sum(const std::array<int, 3>& f, const xbase::Table& t);
+    const CompareRun* run_;
     std::vector<Known> known_;
     size_t last_ = 0;
 };

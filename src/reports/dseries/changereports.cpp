@@ -355,33 +355,62 @@ private:
         return map_.listedNames.empty() || Has(map_.listedNames, field);
     }
 
-    void LineTexts(CompareRow& row, int stage, const xbase::Table& l) {
+    // What the line rule writes, spec by spec: the same for every line of
+    // a walk, so decided at its first line.
+    enum class LineText { Code, Price, Remark, Copy };
+    const std::vector<std::pair<LineText, std::string>>& LinePlan(CompareRow& row) {
+        if (linePlanKnown_) return linePlan_;
         for (int n = 1; n <= row.SpecCount(); ++n) {
             if (!LineRuleFills(row, n)) continue;
             const std::string& field = row.SpecField(n);
-            if (field == "F_CODE") {
-                row.Text(field, "  " + StripUnderscore(Trim(l.GetString(
-                                           run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1"))));
-            } else if (field == "F_PRC" && map_.progressPayment) {
-                row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
-            } else if (field == "F_BIGO" && map_.progressPayment) {
+            if (field == "F_CODE")
+                linePlan_.emplace_back(LineText::Code, field);
+            else if (field == "F_PRC" && map_.progressPayment)
+                linePlan_.emplace_back(LineText::Price, field);
+            else if (field == "F_BIGO" && map_.progressPayment)
                 continue; // below, whatever the column flag
-            } else if (field == "F_BIGO") {
+            else if (field == "F_BIGO")
+                linePlan_.emplace_back(LineText::Remark, field);
+            else
+                linePlan_.emplace_back(LineText::Copy, field);
+        }
+        linePlanKnown_ = true;
+        return linePlan_;
+    }
+
+    void LineTexts(CompareRow& row, int stage, const xbase::Table& l) {
+        for (const auto& [what, field] : LinePlan(row)) {
+            switch (what) {
+            case LineText::Code:
+                row.Text(field,
+                         "  " + StripUnderscore(Trim(l.GetString(SourceField(
+                                    l, run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
+                break;
+            case LineText::Price:
+                row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
+                break;
+            case LineText::Remark: {
                 std::string remark;
                 if (!map_.lineRemarkFromStage2)
-                    remark = LineItemRemark(run_, l.GetString("F_CODE1"));
+                    remark = LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
                 else if (stage == 2)
-                    remark = LineItemRemark(run_, l.GetString("F_CODE1"), run_.Stage(2));
+                    remark =
+                        LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")), run_.Stage(2));
                 row.Text(field, remark);
-            } else {
+                break;
+            }
+            case LineText::Copy:
                 CopySameField(row, field, l);
+                break;
             }
         }
-        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString("F_SIZE")));
+        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString(SourceField(l, "F_SIZE"))));
         if (map_.progressPayment) {
-            std::string bigo = stage == 1 ? Trim(l.GetString("F_BIGO")) : std::string();
+            std::string bigo =
+                stage == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
             if (HasBigoSpec(row)) {
-                const std::string remark = LineItemRemark(run_, l.GetString("F_CODE1"));
+                const std::string remark =
+                    LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
                 if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
             }
             row.Text("F_BIGO", bigo);
@@ -480,7 +509,9 @@ private:
     const ColumnMap& map_;
     StageFields fields_;
     bool fieldsKnown_ = false;
-    StageSums sums_;
+    std::vector<std::pair<LineText, std::string>> linePlan_;
+    bool linePlanKnown_ = false;
+    StageSums sums_{&run_};
 };
 
 } // namespace

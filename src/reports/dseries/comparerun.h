@@ -27,6 +27,8 @@ namespace vyn::rpt {
 
 inline constexpr int kMaxStages = 6;
 
+class StageRecords;
+
 // What a comparison run takes besides project, folder, name and mode.
 struct CompareRunOptions {
     // The option dialog's "VYN 코드 대신 시설코드로 출력" switch.
@@ -75,6 +77,9 @@ struct CompareRun {
     int Flag(int n) const;
     // The stages the builder may print (see the builder's stage columns).
     int PrintedStages = kMaxStages;
+    // During a walk: where the stages hold their heads and lines, with the
+    // numbers kept of the lines (StageRecords::LineNumbers).
+    const StageRecords* Records = nullptr;
 };
 
 // The open projects as the run sees them.

@@ -1,8 +1,12 @@
 #include "reports/dseries/comparework.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -15,6 +19,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -269,6 +274,18 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
     return r != 0 && table.Go(r);
 }
 
+void StageRecords::AdoptLineNumbers(int stage, std::vector<double> numbers, size_t perRecord) {
+    lineNumbers_[static_cast<size_t>(stage)] = {std::move(numbers), perRecord};
+}
+
+const double* StageRecords::LineNumbers(int stage, uint32_t recno) const {
+    if (stage < 0 || stage > kMaxStages) return nullptr;
+    const Numbers& n = lineNumbers_[static_cast<size_t>(stage)];
+    const size_t at = static_cast<size_t>(recno) * n.perRecord;
+    if (n.perRecord == 0 || at + n.perRecord > n.values.size()) return nullptr;
+    return n.values.data() + at;
+}
+
 bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
@@ -280,17 +297,27 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
     entries_.reserve(src.PhysicalCount());
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
+    const size_t perRecord = numberFields_.size();
+    numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
+                    0.0);
     std::string key;
     bool ordered = true, cancelled = false;
+    // The fields are read in place (GetString): Raw() would copy the whole
+    // record out of the table's mapping first.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-        const std::string_view itemCode = src.Raw(code);
+        const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
         LineKeyInto(key, itemCode, seq);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
         entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
                             static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
-                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
+                            oneByteSos_ ? src.GetString(sosField)[0] : ' '});
         text_.append(key);
+        if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
+            double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
+            for (const int f : numberFields_)
+                *at++ = f >= 0 ? src.GetDouble(f) : 0.0;
+        }
         if (!read()) {
             cancelled = true;
             break;
@@ -366,6 +393,69 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 } // namespace
 
+bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
+                       std::vector<StageLineKeys>& keys, PercentSteps& progress,
+                       const std::vector<std::vector<int>>& numberFields) {
+    keys.clear();
+    keys.resize(stages.size());
+    std::vector<TVynTable*> tables;
+    for (int i : stages)
+        tables.push_back(&run.Stage(i)->Table(run.LineTableIndex));
+    // Each stage's table is read by one thread only; the progress (and with
+    // it the user's cancel) stays on this one.
+    std::atomic<bool> cancelled{false};
+    std::atomic<size_t> next{1};
+    // A failure (out of memory) on a thread stops the others and is raised
+    // here once they are done.
+    std::mutex failedLock;
+    std::exception_ptr failed;
+    const auto others = [&] {
+        try {
+            for (size_t v; !cancelled && (v = next++) < stages.size();)
+                if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(failedLock);
+            failed = std::current_exception();
+            cancelled = true;
+        }
+    };
+    // Two stages may name the same project: its table is then read by one
+    // thread after the other.
+    bool shared = false;
+    for (size_t v = 0; v < tables.size(); ++v)
+        shared =
+            shared || std::find(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(v),
+                                tables[v]) != tables.begin() + static_cast<std::ptrdiff_t>(v);
+    const size_t threads = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
+    // The numbers are worth keeping only when read off the caller's thread:
+    // read here, they cost the walk as much as they spare it.
+    for (size_t v = 0; threads > 1 && v < numberFields.size() && v < keys.size(); ++v)
+        keys[v].KeepNumbers(numberFields[v]);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(others);
+    bool ok = true;
+    try {
+        ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
+        if (threads <= 1 && ok) // no thread of its own: read here, told as read
+            for (size_t v = 1; ok && v < stages.size(); ++v)
+                ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+    } catch (...) {
+        const std::lock_guard<std::mutex> hold(failedLock);
+        failed = std::current_exception();
+        ok = false;
+    }
+    if (!ok) cancelled = true;
+    for (std::thread& t : pool)
+        t.join();
+    if (failed) std::rethrow_exception(failed);
+    if (threads > 1)
+        for (size_t v = 1; ok && v < stages.size(); ++v)
+            for (size_t k = 0; ok && k < keys[v].Entries().size(); ++k)
+                ok = progress.Read();
+    return ok;
+}
+
 bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::vector<int> order = VisitOrder(run);
     const bool wide = UsesWideWorkTables(run.ReportCode);
@@ -388,7 +478,26 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        StageLineKeys keys;
+        for (int i : order) {
+            run.Stage(i)->Table(run.HeadTableIndex).SetOrder(1);
+            run.Stage(i)->Table(run.LineTableIndex).SetOrder(1);
+        }
+        // The walk's sums take the lines' numbers from the keys' pass.
+        const bool keepNumbers = records->KeepsLineNumbers();
+        std::vector<std::vector<int>> numbers;
+        for (int i : order)
+            if (keepNumbers) {
+                const xbase::Table& t = run.Stage(i)->Table(run.LineTableIndex).Data();
+                std::vector<int> fields;
+                for (const char* f : kKeptLineNumbers)
+                    fields.push_back(t.FieldIndex(f));
+                numbers.push_back(std::move(fields));
+            }
+        std::vector<StageLineKeys> stageKeys;
+        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers)) {
+            EndRptProgress();
+            return false;
+        }
         std::string_view lastKey;
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
@@ -396,8 +505,6 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             TProjInfo& p = *run.Stage(i);
             TVynTable& lines = p.Table(run.LineTableIndex);
             TVynTable& heads = p.Table(run.HeadTableIndex);
-            heads.SetOrder(1);
-            lines.SetOrder(1);
             xbase::Table& src = lines.Data();
             FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
             if (wide) {
@@ -405,10 +512,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
                 copied.insert(copied.end(), texts.begin(), texts.end());
             }
-            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
-                EndRptProgress();
-                return false;
-            }
+            StageLineKeys& keys = stageKeys[v];
             // Narrow tables copy F_SOS only: taken from the keys' pass, the
             // line is not read again.
             const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
@@ -444,6 +548,9 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
             }
+            if (keepNumbers)
+                records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineNumbers.size());
+            keys = {}; // its entries are done with
         }
         EndRptProgress();
         if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
@@ -820,6 +927,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     // their mapping.
     StageHold hold(run);
     StageRecords records;
+    records.KeepLineNumbers(hooks.withLines);
     if (!PrepareRptTempTables(run, &records)) {
         RestoreStagePositions(run, run.StageCount);
         return false;
@@ -839,9 +947,11 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
             }
         run.RowInPage = 0;
         run.RowsWritten = 0;
+        run.Records = &records;
         Walk walk(run, hooks, records, f1, f2);
         for (const StageRecords::WorkRecord& head : records.WorkOrder(true))
             if (!f2.Go(head.record) || !walk.Item()) break; // cancelled: the rows so far stay
+        run.Records = nullptr;
         written = run.RowsWritten > 0;
     }
     RestoreStagePositions(run, run.StageCount);

@@ -92,6 +92,14 @@ public:
     uint32_t Work(bool head, std::string_view key) const;
     // The stage's table on the record of `key`; false when it does not hold it.
     bool Go(int stage, bool head, std::string_view key, TVynTable& table) const;
+    // Numbers read from the stage's lines by StageLineKeys::KeepNumbers, kept
+    // for a walk that then need not go to the lines for them.
+    void AdoptLineNumbers(int stage, std::vector<double> numbers, size_t perRecord);
+    // Whether the comparison fill keeps kKeptLineNumbers of every line.
+    void KeepLineNumbers(bool keep) { keepLineNumbers_ = keep; }
+    bool KeepsLineNumbers() const { return keepLineNumbers_; }
+    // The numbers of the stage's line record `recno`; nullptr when none were kept.
+    const double* LineNumbers(int stage, uint32_t recno) const;
 
     // The work table's records in key order (the order of its tag).
     struct WorkRecord {
@@ -117,7 +125,18 @@ private:
     };
     const Keys& Of(int stage, bool head) const;
     std::array<Keys, kMaxStages + 1> heads_, lines_;
+    struct Numbers {
+        std::vector<double> values; // perRecord a record, by record number
+        size_t perRecord = 0;
+    };
+    std::array<Numbers, kMaxStages + 1> lineNumbers_;
+    bool keepLineNumbers_ = false;
 };
+
+// The line fields whose values a comparison walk keeps from the fill (the
+// stage sums' amounts, unit prices and quantity), in this order.
+inline constexpr std::array<const char*, 7> kKeptLineNumbers = {"F_MA",  "F_LA",  "F_EQ",  "F_MA0",
+                                                                "F_LA0", "F_EQ0", "F_QQTY"};
 
 // The visible records of a stage's line table read in record order (one
 // step a record, no index pages) and given in the order of its code tag:
@@ -140,6 +159,12 @@ public:
     std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
+    // The next Read also reads the values of `fields` (by field number; -1
+    // reads 0) of every line, while it is at it.
+    void KeepNumbers(std::vector<int> fields) { numberFields_ = std::move(fields); }
+    // Those values, fields.size() a record by record number (record 0
+    // unused), taken out.
+    std::vector<double> TakeNumbers() { return std::move(numbers_); }
 
 private:
     void SortByKey();
@@ -147,7 +172,20 @@ private:
     std::string text_;
     std::vector<Entry> entries_, spare_;
     bool oneByteSos_ = false;
+    std::vector<int> numberFields_;
+    std::vector<double> numbers_;
 };
+
+// The line keys of each stage of `stages` (keys[v] for stages[v]): the first
+// stage read here, telling `progress` of each record, the others at the same
+// time on threads of their own while the machine has idle cores; their
+// records are told after. False on a cancel (the threads stop too).
+// `numberFields`, when given, names for each stage the fields whose values
+// are kept as well (StageLineKeys::KeepNumbers) when the stages are read on
+// threads of their own; none are kept otherwise.
+bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
+                       std::vector<StageLineKeys>& keys, PercentSteps& progress,
+                       const std::vector<std::vector<int>>& numberFields = {});
 
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;

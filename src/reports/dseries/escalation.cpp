@@ -39,7 +39,12 @@ struct SectionFields {
     explicit SectionFields(const xbase::Table& t)
         : unit{t.FieldIndex("F_MA0"), t.FieldIndex("F_LA0"), t.FieldIndex("F_EQ0")},
           amount{t.FieldIndex("F_MA"), t.FieldIndex("F_LA"), t.FieldIndex("F_EQ")} {}
+    // The unit prices, then the amounts (the values a line keeps).
+    std::vector<int> Numbers() const {
+        return {unit[0], unit[1], unit[2], amount[0], amount[1], amount[2]};
+    }
 };
+constexpr size_t kSectionNumbers = 6;
 
 double Value(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0;
@@ -88,8 +93,38 @@ private:
     std::vector<Field> fields_;
 };
 
+// The field numbers of a work table's texts (-1 for a field it lacks),
+// found once per table.
+struct TextFields {
+    explicit TextFields(const xbase::Table& t)
+        : code(t.FieldIndex("F_CODE")), child(t.FieldIndex("F_CODE1")), des(t.FieldIndex("F_DES")),
+          size(t.FieldIndex("F_SIZE")), unit(t.FieldIndex("F_QUNIT")),
+          quantity(t.FieldIndex("F_QQTY")), seq(t.FieldIndex("F_SEQ")), sos(t.FieldIndex("F_SOS")) {
+    }
+    int code, child, des, size, unit, quantity, seq, sos;
+};
+
+// The texts of a record's rows (the work table's item or line), read once
+// for its four section rows.
+struct SourceTexts {
+    SourceTexts(const xbase::Table& source, const TextFields& f) {
+        const auto text = [&](int i) { return i >= 0 ? source.GetTrimmed(i) : std::string(); };
+        code = text(f.code);
+        child = Trim(text(f.child));
+        des = text(f.des);
+        size = text(f.size);
+        unit = text(f.unit);
+        if (f.quantity >= 0) quantity = source.GetDouble(f.quantity);
+        blank = Trim(des).empty() && Trim(size).empty();
+    }
+    explicit SourceTexts(const xbase::Table& source) : SourceTexts(source, TextFields(source)) {}
+    std::string code, child, des, size, unit;
+    double quantity = 0;
+    bool blank = false; // neither a description nor a size
+};
+
 // One section row: the texts on the material row, the label, the values.
-void SectionRow(Section section, bool showRate, const xbase::Table& source, RecordRows& rows,
+void SectionRow(Section section, bool showRate, const SourceTexts& source, RecordRows& rows,
                 const CompareRun& run, const EscalationValues& v, bool itemRow) {
     rows.Add();
     if (itemRow) rows.Text("F_TYPE", "M");
@@ -100,23 +135,17 @@ void SectionRow(Section section, bool showRate, const xbase::Table& source, Reco
             "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
         return run.Flag(n) != 0 ? kFields[n] : "";
     };
-    const auto text = [&](const char* f) {
-        const int i = SourceField(source, f);
-        return i >= 0 ? source.GetTrimmed(i) : std::string();
-    };
-    const std::string child = Trim(text("F_CODE1"));
-    const std::string des = text("F_DES"), size = text("F_SIZE");
+    const std::string& child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16),
-                  itemRow ? StripUnderscore(Trim(text("F_CODE"))) : "  " + StripUnderscore(child));
-        rows.Text(field(1), ConvertLevelMark(des));
-        rows.Text(field(2), Trim(size));
-        rows.Text(field(3), Trim(text("F_QUNIT")));
-        if (const int qty = SourceField(source, "F_QQTY"); qty >= 0 && source.GetDouble(qty) != 0)
-            rows.Number(field(4), source.GetDouble(qty));
+                  itemRow ? StripUnderscore(Trim(source.code)) : "  " + StripUnderscore(child));
+        rows.Text(field(1), ConvertLevelMark(source.des));
+        rows.Text(field(2), Trim(source.size));
+        rows.Text(field(3), Trim(source.unit));
+        if (source.quantity != 0) rows.Number(field(4), source.quantity);
     }
     rows.Text(field(5), kLabels[section]);
-    if (Trim(des).empty() && Trim(size).empty()) return;
+    if (source.blank) return;
 
     const bool amountsOnly = itemRow || child.empty() || IsBillCode(child);
     const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);
@@ -187,6 +216,8 @@ private:
         f2_.SetExclusive(true);
         if (!f1_.OpenTable(run_.WorkDir, kF1, "CDX") || !f2_.OpenTable(run_.WorkDir, kF2, "CDX"))
             return false;
+        lineFields_.emplace(f1_.Data());
+        headFields_.emplace(f2_.Data());
         StartRptProgress(static_cast<int>(f1_.Data().PhysicalCount()), kCaption);
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s)) {
@@ -205,11 +236,20 @@ private:
         auto& cached = fields_[static_cast<size_t>(2 * s + (line ? 1 : 0))];
         if (!cached || cached->first != &t) cached.emplace(&t, SectionFields(t));
         const SectionFields& f = cached->second;
+        std::array<double, kSectionNumbers> values{};
+        for (size_t k = kMaterial; k < kTotal; ++k) {
+            values[k] = line ? Value(t, f.unit[k]) : 0;
+            values[3 + k] = Value(t, f.amount[k]);
+        }
+        Take(r, s, values.data());
+    }
+    // The same from a line's kept numbers (SectionFields::Numbers order).
+    static void Take(Record& r, int s, const double* values) {
         const size_t stage = static_cast<size_t>(s);
         auto& total = r[kTotal];
         for (size_t k = kMaterial; k < kTotal; ++k) {
-            r[k].p[stage] = line ? Value(t, f.unit[k]) : 0;
-            r[k].q[stage] = Value(t, f.amount[k]);
+            r[k].p[stage] = values[k];
+            r[k].q[stage] = values[3 + k];
             total.p[stage] += r[k].p[stage];
             total.q[stage] += r[k].q[stage];
         }
@@ -222,14 +262,11 @@ private:
         }
     }
 
-    void WriteRecord(RecordRows& rows, const xbase::Table& source, const Record& r, bool showRate,
+    void WriteRecord(RecordRows& rows, const SourceTexts& source, const Record& r, bool showRate,
                      bool itemRow) {
-        using Builder = void (*)(bool, const xbase::Table&, RecordRows&, const CompareRun&,
-                                 const EscalationValues&, bool);
-        const Builder builders[] = {BuildRptD08Material, BuildRptD08Labour, BuildRptD08Expense,
-                                    BuildRptD08Total};
         for (int k = kMaterial; k <= kTotal; ++k) {
-            builders[k](showRate, source, rows, run_, r[static_cast<size_t>(k)], itemRow);
+            SectionRow(static_cast<Section>(k), showRate, source, rows, run_,
+                       r[static_cast<size_t>(k)], itemRow);
             rows.Page(page_);
             ++run_.RowsWritten;
             Count();
@@ -243,15 +280,15 @@ private:
             if (TProjInfo* p = Stage(s);
                 p && records_.Go(s, true, key, p->Table(run_.HeadTableIndex)))
                 Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
-        WriteRecord(rows_, f2_.Data(), r, !IsBillCode(code), true);
+        WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true);
         rows_.Write(run_);
     }
 
     // False after a cancel.
     bool Line() {
         const xbase::Table& w = f1_.Data();
-        const auto get = [&w](const char* name) { return w.GetString(SourceField(w, name)); };
-        const std::string code = get("F_CODE");
+        const TextFields& f = *lineFields_;
+        const std::string code = w.GetString(f.code);
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
@@ -259,37 +296,45 @@ private:
             current_ = code;
         }
         RecordRows& rows = rows_;
-        if (Trim(get("F_DES")).empty() && Trim(get("F_SIZE")).empty()) {
+        const SourceTexts texts(w, f);
+        if (texts.blank) {
             for (int k = 0; k < 4; ++k) {
                 rows.Add(page_);
                 Count();
             }
         } else {
             Record r{};
-            const std::string key = RptLineKey(code, w.GetDouble(SourceField(w, "F_SEQ")));
+            const std::string key = RptLineKey(code, w.GetDouble(f.seq));
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
-                if (!p || !records_.Go(s, false, key, p->Table(run_.LineTableIndex))) continue;
-                Read(r, s, p->Table(run_.LineTableIndex).Data(), true);
+                const uint32_t record = p ? records_.Find(s, false, key) : 0;
+                if (record == 0) continue;
+                if (const double* kept = records_.LineNumbers(s, record)) {
+                    Take(r, s, kept);
+                } else {
+                    TVynTable& lines = p->Table(run_.LineTableIndex);
+                    if (!lines.Go(record)) continue;
+                    Read(r, s, lines.Data(), true);
+                }
                 held = true;
             }
             if (held)
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
-            const std::string child = Trim(get("F_CODE1"));
+            const std::string& child = texts.child;
             bool showRate = child.empty() || !IsBillCode(child);
             if (IsBillCode(code) && !child.empty() && child[0] == 'F') showRate = false;
-            WriteRecord(rows, w, r, showRate, false);
+            WriteRecord(rows, texts, r, showRate, false);
         }
-        if (Trim(get("F_SOS")).rfind('S', 0) != 0) {
+        if (Trim(w.GetString(f.sos)).rfind('S', 0) != 0) {
             rows.Write(run_);
             return StepRptProgress(1, page_, kCaption);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
             FillRestOfPage(run_, page_, perPage_);
-        } else if (Trim(get("F_CODE1") + get("F_DES")).empty()) {
+        } else if (Trim(w.GetString(f.child) + w.GetString(f.des)).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop(rows.Size());
         } else {
@@ -311,6 +356,7 @@ private:
     TVynTable f1_, f2_;
     RecordRows rows_;
     std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
+    std::optional<TextFields> lineFields_, headFields_;
     std::string current_;
     int perPage_;
     int page_ = 1;
@@ -361,22 +407,22 @@ EscalationRow EscalationRowValues(const EscalationValues& v, bool amountsOnly, b
 
 void BuildRptD08Material(bool showRate, const xbase::Table& source, RecordRows& rows,
                          const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kMaterial, showRate, source, rows, run, v, itemRow);
+    SectionRow(kMaterial, showRate, SourceTexts(source), rows, run, v, itemRow);
 }
 
 void BuildRptD08Labour(bool showRate, const xbase::Table& source, RecordRows& rows,
                        const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kLabour, showRate, source, rows, run, v, itemRow);
+    SectionRow(kLabour, showRate, SourceTexts(source), rows, run, v, itemRow);
 }
 
 void BuildRptD08Expense(bool showRate, const xbase::Table& source, RecordRows& rows,
                         const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kExpense, showRate, source, rows, run, v, itemRow);
+    SectionRow(kExpense, showRate, SourceTexts(source), rows, run, v, itemRow);
 }
 
 void BuildRptD08Total(bool showRate, const xbase::Table& source, RecordRows& rows,
                       const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kTotal, showRate, source, rows, run, v, itemRow);
+    SectionRow(kTotal, showRate, SourceTexts(source), rows, run, v, itemRow);
 }
 
 bool CreateEscalationTempTables(const CompareRun& run) {
@@ -411,18 +457,26 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         for (int i : stages)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
         PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        StageLineKeys keys;
+        // A walk takes the lines' unit prices and amounts from the keys'
+        // pass: it need not go to every stage's line again for them.
+        std::vector<std::vector<int>> numbers;
+        for (int i : stages) {
+            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
+            lines.SetOrder(1);
+            if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
+        }
+        std::vector<StageLineKeys> stageKeys;
+        if (!ReadStageLineKeys(run, stages, stageKeys, progress, numbers)) {
+            EndRptProgress();
+            return false;
+        }
         for (size_t v = 0; v < stages.size(); ++v) {
             const int i = stages[v];
             earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
             TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
-            lines.SetOrder(1);
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
-            if (!keys.Read(lines, [&progress] { return progress.Read(); })) {
-                EndRptProgress();
-                return false;
-            }
+            StageLineKeys& keys = stageKeys[v];
             const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
             const std::string_view text = records->Text(i, false);
             std::string_view last;
@@ -437,6 +491,8 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                                write ? f1.Data().RecNo() : 0);
                 last = key;
             }
+            if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
+            keys = {}; // its entries are done with
         }
         EndRptProgress();
         if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))

@@ -11,6 +11,7 @@
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -256,6 +257,116 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
         EXPECT_EQ(t.IndexOrd(), 1);
     }
     xbase::EngineSettings().deleted = deleted;
+}
+
+// Records the gauge; cancels at its first step once armed.
+class GaugeProgress : public RptProgressBackend {
+public:
+    class View : public RptProgressView {
+    public:
+        explicit View(GaugeProgress& owner) : owner_(owner) {}
+        void SetCaption(const std::string&) override {}
+        void SetGauge(int percent) override {
+            owner_.gauge = percent;
+            if (!owner_.cancelAtFirstStep || percent == 0) return;
+            owner_.cancelAtFirstStep = false;
+            owner_.answers.QueueAnswer(MsgButton::Yes);
+            RptProgressCancelClicked();
+        }
+        void SetPage(int) override {}
+        void SetVisible(bool) override {}
+        void Close() override {}
+
+    private:
+        GaugeProgress& owner_;
+    };
+    std::unique_ptr<RptProgressView> Create() override { return std::make_unique<View>(*this); }
+    int gauge = 0;
+    bool cancelAtFirstStep = false;
+    ScriptedMessages answers;
+};
+
+TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
+    Stages s(3);
+    s.Lines(1, {{"A01", "1"}, {"A01", "2"}, {"B01", "1"}});
+    CaseRows second = {{"B01", "2"}, {"A01", "3"}, {"A01", "1"}, {"C01", "1"}, {"A01", "2"}};
+    for (int k = 1; k <= 1500; ++k) // long enough for two readers of it to meet
+        second.push_back({"D01", std::to_string(k)});
+    s.Lines(2, second);
+    s.Lines(3, {{"C01", "5"}});
+    std::string memo = s.Memo("RPTD01", 3, "ST1|ST2|ST3|");
+    CompareRun run = MakeRun(s, "RPTD01", memo);
+    ASSERT_TRUE(ResolveStageProjects(run));
+    run.LineTableIndex = TblNCode1;
+    using Met = std::vector<std::pair<std::string, uint32_t>>;
+    const auto met = [](const StageLineKeys& k) {
+        Met m;
+        for (const StageLineKeys::Entry& e : k.Entries())
+            m.emplace_back(std::string(k.Key(e)), e.recno);
+        return m;
+    };
+    std::map<int, Met> alone;
+    for (int i = 1; i <= 3; ++i) {
+        StageLineKeys k;
+        ASSERT_TRUE(k.Read(run.Stage(i)->Table(TblNCode1), [] { return true; }));
+        alone[i] = met(k);
+    }
+    struct Case {
+        std::vector<int> stages;
+        unsigned threads;
+        bool kept; // the numbers are kept only when read on threads of their own
+    } cases[] = {
+        {{2, 3, 1}, 1, false},
+        {{2, 3, 1}, 3, true},
+        {{2, 3, 1, 2}, 3, false}, // a project named twice: read one after the other
+    };
+    const unsigned threads = xbase::BulkThreadSetting();
+    GaugeProgress gauge;
+    RptProgressBackend* old = SetRptProgressBackend(&gauge);
+    int full = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.stages.size() << " stages, " << c.threads);
+        xbase::BulkThreadSetting() = c.threads;
+        // Each stage keeps F_SEQ and a field it lacks (0) by record number.
+        std::vector<std::vector<int>> numbers;
+        long long total = 0;
+        for (int i : c.stages) {
+            numbers.push_back({run.Stage(i)->Table(TblNCode1).Data().FieldIndex("F_SEQ"), -1});
+            total += static_cast<long long>(alone[i].size());
+        }
+        std::vector<StageLineKeys> keys;
+        {
+            PercentSteps progress(total, "읽는 중");
+            gauge.gauge = 0;
+            ASSERT_TRUE(ReadStageLineKeys(run, c.stages, keys, progress, numbers));
+        }
+        ASSERT_EQ(keys.size(), c.stages.size());
+        for (size_t v = 0; v < c.stages.size(); ++v) {
+            const int stage = c.stages[v];
+            EXPECT_EQ(met(keys[v]), alone[stage]) << "stage " << stage;
+            StageRecords records;
+            records.AdoptLineNumbers(stage, keys[v].TakeNumbers(), 2);
+            for (const StageLineKeys::Entry& e : keys[v].Entries()) {
+                const double* kept = records.LineNumbers(stage, e.recno);
+                ASSERT_EQ(kept != nullptr, c.kept);
+                if (!kept) continue;
+                EXPECT_EQ(kept[0], e.seq);
+                EXPECT_EQ(kept[1], 0.0);
+            }
+            EXPECT_EQ(records.LineNumbers(stage, 99999), nullptr); // no such record
+        }
+        // Every record told: the gauge ends where the one-by-one read leaves it.
+        if (full < 0) full = gauge.gauge;
+        EXPECT_EQ(gauge.gauge, full);
+        EXPECT_GT(full, 90);
+        // A cancel while the first stage is read stops them all.
+        gauge.cancelAtFirstStep = true;
+        PercentSteps progress(total, "읽는 중");
+        EXPECT_FALSE(ReadStageLineKeys(run, c.stages, keys, progress));
+        EndRptProgress();
+    }
+    xbase::BulkThreadSetting() = threads;
+    SetRptProgressBackend(old);
 }
 
 TEST(WorkTables, NoStageLeavesThemEmptyAndTheBuildWarns) {
