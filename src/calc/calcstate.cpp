@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "calc/funcsets.h"
 #include "calc/qtymemo.h"
@@ -71,10 +74,43 @@ std::string_view TrimStoredRight(std::string_view s) {
     return s;
 }
 
-// Writes the variable of the same name into the field when it is defined
-// and differs from the stored value (always when `always`).
-void StoreField(TVqMacro& m, xbase::Table& data, const char* field, bool always = false) {
-    const int f = data.FieldIndex(field);
+// The field numbers of a fixed list of names in one table. The numbers kept
+// from the last look-up are taken again while every field at a kept number
+// still bears its name and the table's list of fields is the same one (same
+// place, same count: an absent name stays absent).
+class FieldNumbers {
+public:
+    FieldNumbers(std::initializer_list<std::string_view> names) : names_(names) {}
+    // The number of each name, in the list's order; -1 for an absent one.
+    const int* In(const xbase::Table& data) {
+        const std::span<const xbase::FieldInfo> fields = data.Fields();
+        bool kept =
+            at_.size() == names_.size() && fields.data() == fields_ && fields.size() == count_;
+        for (size_t i = 0; kept && i < at_.size(); ++i) {
+            const int f = at_[i];
+            kept = f < 0 || fields[size_t(f)].name == names_[i];
+        }
+        if (!kept) {
+            at_.resize(names_.size());
+            for (size_t i = 0; i < names_.size(); ++i)
+                at_[i] = data.FieldIndex(names_[i]);
+            fields_ = fields.data();
+            count_ = fields.size();
+        }
+        return at_.data();
+    }
+
+private:
+    std::vector<std::string_view> names_;
+    std::vector<int> at_;
+    const xbase::FieldInfo* fields_ = nullptr;
+    size_t count_ = 0;
+};
+
+// Writes the variable of the same name into field `f` (the field of that
+// name, -1 when absent) when it is defined and differs from the stored
+// value (always when `always`).
+void StoreField(TVqMacro& m, xbase::Table& data, const char* field, int f, bool always = false) {
     if (f < 0) return;
     const MacroValue* found = m.FindVariable(field);
     if (found == nullptr) return;
@@ -93,20 +129,19 @@ void StoreField(TVqMacro& m, xbase::Table& data, const char* field, bool always 
     }
 }
 
-void StoreNumber(xbase::Table& data, const char* field, double v, bool always) {
-    const int f = data.FieldIndex(field);
+void StoreNumber(xbase::Table& data, int f, double v, bool always) {
     if (f >= 0 && (always || v != data.GetDouble(f))) data.PutDouble(f, v);
 }
 
 // The three parts of a row with the posting override ("L", "M", "E": the
-// sum goes to that part alone).
+// sum goes to that part alone); `at` holds the fields of the three names.
 void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
-                const char* const names[3], bool always) {
-    auto value = [&](const char* n) {
-        const MacroValue* v = m.FindVariable(n);
-        return v == nullptr ? data.GetDouble(n) : ValueNumber(*v);
+                const char* const names[3], const int at[3], bool always) {
+    auto value = [&](int i) {
+        const MacroValue* v = m.FindVariable(names[i]);
+        return v == nullptr ? data.GetDouble(at[i]) : ValueNumber(*v);
     };
-    double ma = value(names[0]), la = value(names[1]), eq = value(names[2]);
+    double ma = value(0), la = value(1), eq = value(2);
     const double sum = ma + la + eq;
     if (override == "L")
         ma = 0, la = sum, eq = 0;
@@ -114,9 +149,9 @@ void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
         ma = sum, la = 0, eq = 0;
     else if (override == "E")
         ma = 0, la = 0, eq = sum;
-    StoreNumber(data, names[0], ma, always);
-    StoreNumber(data, names[1], la, always);
-    StoreNumber(data, names[2], eq, always);
+    StoreNumber(data, at[0], ma, always);
+    StoreNumber(data, at[1], la, always);
+    StoreNumber(data, at[2], eq, always);
 }
 
 double SumPart(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, int toSeq,
@@ -259,41 +294,92 @@ bool LoadJungVariables(TProjInfo& project) {
     return true;
 }
 
+namespace {
+
+// The fields the code field variables come from and go to, by table kind.
+enum RowField {
+    RDes,
+    RSize,
+    RBigo,
+    RQty, // every kind (F_QTY: QCODE only)
+    RQQty,
+    RQUnit,
+    RTf,
+    RCode1,
+    RTUnit,
+    RForm,
+    RInt1, // list and detail rows
+    RMa,
+    RLa,
+    REq,
+    RMa0,
+    RLa0,
+    REq0,
+    RQMod,
+    RQInc,
+};
+FieldNumbers RowFieldNumbers() {
+    return {"F_DES",   "F_SIZE",  "F_BIGO", "F_QTY",  "F_QQTY", "F_QUNIT", "F_TF",
+            "F_CODE1", "F_TUNIT", "F_FORM", "F_INT1", "F_MA",   "F_LA",    "F_EQ",
+            "F_MA0",   "F_LA0",   "F_EQ0",  "F_QMOD", "F_QINC"};
+}
+
+// The field numbers of the row table (one set kept per table, so tables
+// taken in turn do not look their fields up again).
+const int* RowFields(const xbase::Table& data) {
+    struct Kept {
+        const xbase::Table* table;
+        FieldNumbers numbers;
+    };
+    thread_local std::vector<Kept> kept;
+    for (Kept& k : kept)
+        if (k.table == &data) return k.numbers.In(data);
+    if (kept.size() >= 32) kept.erase(kept.begin());
+    kept.push_back({&data, RowFieldNumbers()});
+    return kept.back().numbers.In(data);
+}
+
+} // namespace
+
 void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, int codeClass) {
     TVynTable* t = RowTable(project, tableName, codeClass);
     TVqMacro& m = MacroEngine();
-    auto text = [&](const char* field) {
-        m.SetVariable(field, MacroValue::Text(t ? t->Data().GetString(field) : std::string()), "S");
+    const int* at = t ? RowFields(t->Data()) : nullptr;
+    auto text = [&](const char* field, RowField r) {
+        m.SetVariable(field, MacroValue::Text(t ? t->Data().GetString(at[r]) : std::string()), "S");
     };
-    auto number = [&](const char* field) {
-        SetNumber(m, field, t ? t->Data().GetDouble(field) : 0.0);
+    auto number = [&](const char* field, RowField r) {
+        SetNumber(m, field, t ? t->Data().GetDouble(at[r]) : 0.0);
     };
     if (tableName == "QCODE") {
         SetNumber(m, "F_QTY", 0);
         SetNumber(m, "QTY", 0);
-        text("F_DES");
-        text("F_SIZE");
-        text("F_BIGO");
+        text("F_DES", RDes);
+        text("F_SIZE", RSize);
+        text("F_BIGO", RBigo);
         return;
     }
     if (tableName != "FILE1" && tableName != "FILE2") return;
     SetNumber(m, "F_MA", 0);
     SetNumber(m, "F_LA", 0);
     SetNumber(m, "F_EQ", 0);
-    text("F_DES");
-    text("F_SIZE");
-    number("F_QQTY");
-    text("F_QUNIT");
-    text("F_BIGO");
+    text("F_DES", RDes);
+    text("F_SIZE", RSize);
+    number("F_QQTY", RQQty);
+    text("F_QUNIT", RQUnit);
+    text("F_BIGO", RBigo);
     if (tableName == "FILE2") {
-        text("F_TF");
+        text("F_TF", RTf);
         return;
     }
-    text("F_CODE1");
-    for (const char* n : {"F_MA0", "F_LA0", "F_EQ0", "F_QMOD", "F_QINC"})
-        number(n);
-    text("F_TUNIT");
-    text("F_FORM");
+    text("F_CODE1", RCode1);
+    number("F_MA0", RMa0);
+    number("F_LA0", RLa0);
+    number("F_EQ0", REq0);
+    number("F_QMOD", RQMod);
+    number("F_QINC", RQInc);
+    text("F_TUNIT", RTUnit);
+    text("F_FORM", RForm);
 }
 
 bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
@@ -302,6 +388,7 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     if (t == nullptr || t->Eof()) return false;
     TVqMacro& m = MacroEngine();
     xbase::Table& data = t->Data();
+    const int* at = RowFields(data);
     if (tableName == "QCODE") {
         std::string memo;
         for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
@@ -311,26 +398,31 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
         ForgetReadMemos();
         if (!xbase::Done(written)) return false;
-        StoreField(m, data, "F_DES");
+        StoreField(m, data, "F_DES", at[RDes]);
         if (m.VariableType("F_QTY") != "U")
-            StoreNumber(data, "F_QTY", ValueNumber(m.GetVariable("F_QTY")), false);
-        StoreField(m, data, "F_SIZE");
+            StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false);
+        StoreField(m, data, "F_SIZE", at[RSize]);
         return xbase::Done(data.Commit());
     }
     const bool detail = tableName == "FILE1";
-    const std::string override = detail ? Trim(data.GetString("F_INT1")) : std::string();
+    const std::string override = detail ? Trim(data.GetString(at[RInt1])) : std::string();
     static const char* const amounts[3] = {"F_MA", "F_LA", "F_EQ"};
     static const char* const prices[3] = {"F_MA0", "F_LA0", "F_EQ0"};
-    if (amountMode != 2) StoreParts(m, data, override, amounts, true);
-    for (const char* n : {"F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIGO"})
-        StoreField(m, data, n);
+    if (amountMode != 2) StoreParts(m, data, override, amounts, at + RMa, true);
+    StoreField(m, data, "F_DES", at[RDes]);
+    StoreField(m, data, "F_SIZE", at[RSize]);
+    StoreField(m, data, "F_QUNIT", at[RQUnit]);
+    StoreField(m, data, "F_QQTY", at[RQQty]);
+    StoreField(m, data, "F_BIGO", at[RBigo]);
     if (detail) {
-        StoreField(m, data, "F_CODE1");
-        StoreParts(m, data, override, prices, false);
-        for (const char* n : {"F_QMOD", "F_QINC", "F_TUNIT", "F_FORM"})
-            StoreField(m, data, n);
+        StoreField(m, data, "F_CODE1", at[RCode1]);
+        StoreParts(m, data, override, prices, at + RMa0, false);
+        StoreField(m, data, "F_QMOD", at[RQMod]);
+        StoreField(m, data, "F_QINC", at[RQInc]);
+        StoreField(m, data, "F_TUNIT", at[RTUnit]);
+        StoreField(m, data, "F_FORM", at[RForm]);
     } else {
-        StoreField(m, data, "F_TF");
+        StoreField(m, data, "F_TF", at[RTf]);
     }
     return !post || xbase::Done(data.Commit());
 }

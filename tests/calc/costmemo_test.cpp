@@ -424,6 +424,62 @@ TEST_F(CostMemoTest, StoreMemoResultsWithPostingOverride) {
     }
 }
 
+// The takeoff table reopened, in the same table object, on files whose fields
+// stand in other orders (the same count), one of them without F_BIGO: every
+// load and store reaches the fields of the file open at that moment.
+TEST_F(CostMemoTest, FieldVariablesFollowTheOpenFile) {
+    TVynTable& q = p.Table(TblQCode);
+    const std::vector<std::vector<xbase::FieldDef>> layouts = {
+        {{"F_CODE", 'C', 12},
+         {"F_DES", 'C', 20},
+         {"F_SIZE", 'C', 20},
+         {"F_BIGO", 'C', 10},
+         {"F_QTY", 'N', 12, 2},
+         {"F_QTYMEMO", 'M', 10}},
+        {{"F_BIGO", 'C', 10},
+         {"F_QTY", 'N', 12, 2},
+         {"F_SIZE", 'C', 20},
+         {"F_DES", 'C', 20},
+         {"F_CODE", 'C', 12},
+         {"F_QTYMEMO", 'M', 10}},
+        {{"F_SIZE", 'C', 20},
+         {"F_DES", 'C', 20},
+         {"F_CODE", 'C', 12},
+         {"F_X", 'C', 10},
+         {"F_QTYMEMO", 'M', 10},
+         {"F_QTY", 'N', 12, 2}},
+    };
+    TVqMacro& m = MacroEngine();
+    RegisterFormulaFunctions(3);
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "QF" + std::to_string(i) + ".DBF";
+        ASSERT_EQ(xbase::Table::Create(dir.str() + "/" + name, layouts[i]), xbase::Status::Ok);
+        ASSERT_TRUE(q.OpenTable(dir.str(), name, "CDX"));
+        xbase::Table& d = q.Data();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        d.PutString("F_CODE", "Q00" + std::to_string(i));
+        d.PutString("F_DES", "des" + std::to_string(i));
+        d.PutString("F_SIZE", "size" + std::to_string(i));
+        d.PutString("F_BIGO", "bigo" + std::to_string(i));
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        ASSERT_TRUE(q.GoTop());
+        LoadCodeFieldVariables(p, "QCODE", ClassQ);
+        EXPECT_EQ(TrimRight(m.GetVariable("F_DES").text), "des" + std::to_string(i));
+        EXPECT_EQ(TrimRight(m.GetVariable("F_SIZE").text), "size" + std::to_string(i));
+        EXPECT_EQ(TrimRight(m.GetVariable("F_BIGO").text),
+                  i == 2 ? "" : "bigo" + std::to_string(i));
+        m.SetVariable("F_DES", MacroValue::Text("new" + std::to_string(i)), "S");
+        m.SetVariable("F_QTY", MacroValue::Number(double(i) + 0.5), "F");
+        ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+        EXPECT_EQ(TrimRight(d.GetString("F_DES")), "new" + std::to_string(i));
+        EXPECT_EQ(TrimRight(d.GetString("F_SIZE")), "size" + std::to_string(i));
+        EXPECT_DOUBLE_EQ(d.GetDouble("F_QTY"), double(i) + 0.5);
+        EXPECT_EQ(TrimRight(d.GetString("F_CODE")), "Q00" + std::to_string(i));
+        q.Close();
+    }
+}
+
 TEST_F(CostMemoTest, SumsOfPrecedingLines) {
     Row(40);
     EXPECT_DOUBLE_EQ(SumPartMA(p, ClassH, 0, 0, 99999), 52);
