@@ -136,7 +136,7 @@ bool TVqMacro::EvalVariable(const Node& n, MacroValue& out) {
         var = static_cast<const Var*>(n.cached);
     } else {
         auto it = vars_.find(n.name);
-        if (it == vars_.end()) {
+        if (it == vars_.end() || it->second.letter == 0) {
             Fail(2);
             return false;
         }
@@ -292,10 +292,15 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
         break;
     }
     default:
-        if (vars_.erase(key)) ++varGen_;
+        if (auto it = vars_.find(key); it != vars_.end()) {
+            if (it->second.letter == 0) --unset_;
+            vars_.erase(it);
+            ++varGen_;
+        }
         return true;
     }
     Var& var = vars_.try_emplace(key).first->second;
+    if (var.letter == 0) --unset_;
     var.letter = l;
     if (l == 'F' || l == 'D') {
         // A number: the fields MacroValue::Number / DateDays give, no text.
@@ -312,7 +317,7 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
 
 std::string TVqMacro::VariableType(const std::string& name) const {
     auto it = vars_.find(TableKey(name, keyScratch_));
-    if (it == vars_.end()) return "U";
+    if (it == vars_.end() || it->second.letter == 0) return "U";
     return std::string(1, it->second.letter);
 }
 
@@ -320,7 +325,7 @@ MacroValue TVqMacro::GetVariable(const std::string& name) {
     const std::string& key = TableKey(name, keyScratch_);
     if (CostVariableName(key)) costRef_ = true;
     auto it = vars_.find(key);
-    if (it == vars_.end()) {
+    if (it == vars_.end() || it->second.letter == 0) {
         Fail(2);
         return MacroValue();
     }
@@ -330,23 +335,36 @@ MacroValue TVqMacro::GetVariable(const std::string& name) {
 const MacroValue* TVqMacro::FindVariable(const std::string& name) {
     const std::string& key = TableKey(name, keyScratch_);
     auto it = vars_.find(key);
-    if (it == vars_.end()) return nullptr;
+    if (it == vars_.end() || it->second.letter == 0) return nullptr;
     if (CostVariableName(key)) costRef_ = true;
     return &it->second.value;
 }
 
 std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
     std::vector<VariableEntry> out;
-    out.reserve(vars_.size());
+    out.reserve(VariableCount());
     for (const auto& [name, var] : vars_)
-        out.push_back({name, std::string(1, var.letter), var.value});
+        if (var.letter != 0) out.push_back({name, std::string(1, var.letter), var.value});
     std::sort(out.begin(), out.end(),
               [](const VariableEntry& a, const VariableEntry& b) { return a.name < b.name; });
     return out;
 }
 
 void TVqMacro::ClearVariables() {
-    vars_.clear();
+    // The entries stay, marked undefined, for the names set again next (a
+    // calculation clears and sets the same names for every item); a table
+    // grown large is emptied.
+    constexpr size_t kKeptEntries = 2048;
+    if (vars_.size() > kKeptEntries) {
+        vars_.clear();
+        unset_ = 0;
+    } else {
+        for (auto& [name, var] : vars_) {
+            var.letter = 0;
+            var.value.text.clear();
+        }
+        unset_ = vars_.size();
+    }
     ++varGen_;
 }
 
@@ -364,11 +382,17 @@ void TVqMacro::ClearFunctions() {
 }
 
 TVqMacro::SavedTables TVqMacro::SaveTables() const {
-    return {vars_, functions_};
+    SavedTables saved{{}, functions_};
+    for (const auto& [name, var] : vars_)
+        if (var.letter != 0) saved.vars.emplace(name, var);
+    return saved;
 }
 
 void TVqMacro::RestoreTables(SavedTables saved) {
     vars_ = std::move(saved.vars);
+    unset_ = 0;
+    for (const auto& [name, var] : vars_)
+        if (var.letter == 0) ++unset_;
     functions_ = std::move(saved.functions);
     ++varGen_;
     ++funcGen_;

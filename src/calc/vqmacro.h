@@ -84,7 +84,7 @@ public:
     // one. Valid until the variable is set again or removed.
     const MacroValue* FindVariable(const std::string& name);
     void ClearVariables();
-    size_t VariableCount() const { return vars_.size(); }
+    size_t VariableCount() const { return vars_.size() - unset_; }
     // Every variable with its letter and value, sorted by (upper-cased) name.
     struct VariableEntry {
         std::string name;
@@ -122,7 +122,7 @@ public:
 private:
     friend struct MacroRunner;
     struct Var {
-        char letter = 'F';
+        char letter = 'F'; // 0: a cleared variable (undefined), its entry kept
         MacroValue value;
     };
 
@@ -151,6 +151,7 @@ private:
     uint64_t varGen_ = 1;
     uint64_t funcGen_ = 1;
     std::unordered_map<std::string, Var> vars_; // upper-cased name
+    size_t unset_ = 0;                          // entries of vars_ cleared (letter 0)
     mutable std::string keyScratch_;            // an upper-cased name being looked up
     std::unordered_map<std::string, std::shared_ptr<const MacroFunction>>
         functions_;                                  // upper-cased name

@@ -71,6 +71,54 @@ TEST_F(MacroTest, ClearedNamesAreNotFoundAgain) {
     EXPECT_EQ(m.Evaluate("V+ABS(1)").number, 15);
 }
 
+// Every way of reading a variable after ClearVariables finds nothing, also
+// for names set again, removed or carried through saved tables, in a small
+// table and in one grown past what a clear keeps.
+TEST_F(MacroTest, ClearedVariablesAreUndefinedEverywhere) {
+    for (int extra : {0, 3000}) {
+        SCOPED_TRACE(extra);
+        for (int i = 0; i < extra; ++i)
+            m.SetVariable("X" + std::to_string(i), MacroValue::Number(i), "F");
+        m.SetVariable("A", MacroValue::Number(1), "F");
+        m.SetVariable("B", MacroValue::Text("t"), "S");
+        m.SetVariable("MA1", MacroValue::Number(2), "I");
+        EXPECT_EQ(m.Evaluate("A+MA1").number, 3); // the tree keeps the entries found
+        m.ClearVariables();
+        EXPECT_EQ(m.VariableCount(), 0u);
+        EXPECT_TRUE(m.ListVariables().empty());
+        for (const char* n : {"A", "b", "MA1"}) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(m.VariableType(n), "U");
+            m.SetCostReference(false);
+            EXPECT_EQ(m.FindVariable(n), nullptr);
+            EXPECT_FALSE(m.CostReference());
+            m.Evaluate("1");
+            m.GetVariable(n);
+            EXPECT_EQ(m.ErrorCode(), 2);
+        }
+        m.Evaluate("A+MA1");
+        EXPECT_EQ(m.ErrorCode(), 2);
+        m.SetVariable("B", MacroValue::Number(1), "X"); // removing a cleared name
+        m.SetVariable("A", MacroValue::Number(7), "F");
+        EXPECT_EQ(m.VariableCount(), 1u);
+        TVqMacro::SavedTables saved = m.SaveTables();
+        m.ClearVariables();
+        m.SetVariable("MA1", MacroValue::Text("x"), "S");
+        m.RestoreTables(std::move(saved));
+        EXPECT_EQ(m.VariableCount(), 1u);
+        EXPECT_EQ(m.VariableType("MA1"), "U");
+        ASSERT_EQ(m.ListVariables().size(), 1u);
+        EXPECT_EQ(m.ListVariables()[0].name, "A");
+        EXPECT_EQ(m.VariableType("A"), "F");
+        m.Evaluate("A+MA1");
+        EXPECT_EQ(m.ErrorCode(), 2);
+        m.SetVariable("MA1", MacroValue::Number(1), "I");
+        EXPECT_EQ(m.Evaluate("A+MA1").number, 8);
+        EXPECT_EQ(m.VariableCount(), 2u);
+        m.ClearVariables();
+    }
+}
+
 TEST_F(MacroTest, VariantValuesConvert) {
     m.SetVariable("D", vyn::Variant(vyn::Date::FromYmd(2026, 12, 12)), "D");
     EXPECT_EQ(m.Evaluate("DTOC(D+1)").text, "2026.12.13");
