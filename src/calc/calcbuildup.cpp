@@ -7,6 +7,7 @@
 #include "calc/calclines.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
+#include "calc/fieldnumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -128,11 +129,15 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     // Every line starts from zero. The cleared record is written with the
     // line's results (by its calculator, or by the move back to the line at
     // the end), not once more on its own.
-    d.PutString("F_CODE1", MacroUpper(d.GetString("F_CODE1")));
-    for (const char* f : {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"})
-        d.PutDouble(f, 0);
-    const std::string child = Trim(d.GetString("F_CODE1"));
-    if (d.GetString("F_SOS") == "*" && project.ClassNo == 1 && codeClass == ClassN)
+    enum { Code1, Sos, Zeroed };
+    thread_local FieldNumbers fields{"F_CODE1", "F_SOS", "F_LA0", "F_MA0",
+                                     "F_EQ0",   "F_LA",  "F_MA",  "F_EQ"};
+    const int* at = fields.In(d);
+    d.PutString(at[Code1], MacroUpper(d.GetString(at[Code1])));
+    for (int i = Zeroed; i < Zeroed + 6; ++i)
+        d.PutDouble(at[i], 0);
+    const std::string child = Trim(d.GetString(at[Code1]));
+    if (d.GetString(at[Sos]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
     if (child == "G" && project.ClassNo == 1) ReportCalcError(project, codeClass, 34, "");
     std::string memo;

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <span>
-#include <string_view>
-#include <vector>
 
+#include "calc/fieldnumbers.h"
 #include "calc/funcsets.h"
 #include "calc/qtymemo.h"
 #include "calc/vqmacro.h"
@@ -73,39 +71,6 @@ std::string_view TrimStoredRight(std::string_view s) {
         s.remove_suffix(1);
     return s;
 }
-
-// The field numbers of a fixed list of names in one table. The numbers kept
-// from the last look-up are taken again while every field at a kept number
-// still bears its name and the table's list of fields is the same one (same
-// place, same count: an absent name stays absent).
-class FieldNumbers {
-public:
-    FieldNumbers(std::initializer_list<std::string_view> names) : names_(names) {}
-    // The number of each name, in the list's order; -1 for an absent one.
-    const int* In(const xbase::Table& data) {
-        const std::span<const xbase::FieldInfo> fields = data.Fields();
-        bool kept =
-            at_.size() == names_.size() && fields.data() == fields_ && fields.size() == count_;
-        for (size_t i = 0; kept && i < at_.size(); ++i) {
-            const int f = at_[i];
-            kept = f < 0 || fields[size_t(f)].name == names_[i];
-        }
-        if (!kept) {
-            at_.resize(names_.size());
-            for (size_t i = 0; i < names_.size(); ++i)
-                at_[i] = data.FieldIndex(names_[i]);
-            fields_ = fields.data();
-            count_ = fields.size();
-        }
-        return at_.data();
-    }
-
-private:
-    std::vector<std::string_view> names_;
-    std::vector<int> at_;
-    const xbase::FieldInfo* fields_ = nullptr;
-    size_t count_ = 0;
-};
 
 // Writes the variable of the same name into field `f` (the field of that
 // name, -1 when absent) when it is defined and differs from the stored
@@ -324,19 +289,10 @@ FieldNumbers RowFieldNumbers() {
             "F_MA0",   "F_LA0",   "F_EQ0",  "F_QMOD", "F_QINC"};
 }
 
-// The field numbers of the row table (one set kept per table, so tables
-// taken in turn do not look their fields up again).
+// The field numbers of the row table.
 const int* RowFields(const xbase::Table& data) {
-    struct Kept {
-        const xbase::Table* table;
-        FieldNumbers numbers;
-    };
-    thread_local std::vector<Kept> kept;
-    for (Kept& k : kept)
-        if (k.table == &data) return k.numbers.In(data);
-    if (kept.size() >= 32) kept.erase(kept.begin());
-    kept.push_back({&data, RowFieldNumbers()});
-    return kept.back().numbers.In(data);
+    thread_local FieldNumbers numbers = RowFieldNumbers();
+    return numbers.In(data);
 }
 
 } // namespace
