@@ -49,10 +49,13 @@ struct Line {
     double N(const char* f) const { return d.GetDouble(f); }
     std::string S(const char* f) const { return Trim(d.GetString(f)); }
     bool Marked() const { return d.GetString("F_SOS") == "*"; }
-    // The field of a part under the override: part 'L', 'M' or 'E'.
-    static std::string Field(const std::string& base, const std::string& over, char own) {
+    // The field of a part under the override: part 'L', 'M' or 'E'; its
+    // price (F_LA0 ...) or its amount (F_LA ...).
+    static const char* Field(bool price, const std::string& over, char own) {
+        static const char* const names[2][3] = {{"F_LA", "F_MA", "F_EQ"},
+                                                {"F_LA0", "F_MA0", "F_EQ0"}};
         const char part = over.empty() ? own : over[0];
-        return std::string("F_") + (part == 'L' ? "LA" : part == 'M' ? "MA" : "EQ") + base;
+        return names[price ? 1 : 0][part == 'L' ? 0 : part == 'M' ? 1 : 2];
     }
 };
 
@@ -67,18 +70,17 @@ void AddPart(char part, double v) {
 
 // Stores three prices or amounts: with an override their sum goes to that
 // part alone.
-void StoreThree(Line& l, const char* suffix, double la, double ma, double eq) {
-    const std::string s = suffix;
+void StoreThree(Line& l, bool price, double la, double ma, double eq) {
     if (!l.override.empty()) {
         const double sum = (la + ma) + eq;
         for (char part : {'L', 'M', 'E'}) {
-            l.d.PutDouble(Line::Field(s, "", part), part == l.override[0] ? sum : 0.0);
+            l.d.PutDouble(Line::Field(price, "", part), part == l.override[0] ? sum : 0.0);
         }
         return;
     }
-    l.d.PutDouble("F_LA" + s, la);
-    l.d.PutDouble("F_MA" + s, ma);
-    l.d.PutDouble("F_EQ" + s, eq);
+    l.d.PutDouble(Line::Field(price, "", 'L'), la);
+    l.d.PutDouble(Line::Field(price, "", 'M'), ma);
+    l.d.PutDouble(Line::Field(price, "", 'E'), eq);
 }
 
 // The line's three amounts to PartSums (unless it is marked "*").
@@ -101,10 +103,9 @@ void AddThree(const Line& l) {
     AddAll(l);
 }
 
-bool AllZero(const Line& l, const char* suffix) {
-    const std::string s = suffix;
-    return l.N(("F_LA" + s).c_str()) == 0 && l.N(("F_MA" + s).c_str()) == 0 &&
-           l.N(("F_EQ" + s).c_str()) == 0;
+bool AllZero(const Line& l, bool price) {
+    return l.N(Line::Field(price, "", 'L')) == 0 && l.N(Line::Field(price, "", 'M')) == 0 &&
+           l.N(Line::Field(price, "", 'E')) == 0;
 }
 
 // The resource row of the line's child: JLME in an equipment-cost analysis.
@@ -147,9 +148,9 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
             }
             if (l.bill && ratio != 100) price = Cut((price * ratio) * 0.01, CurPriceDec);
         }
-        l.d.PutDouble(Line::Field("0", l.override, own), price);
+        l.d.PutDouble(Line::Field(true, l.override, own), price);
     }
-    const std::string amountField = Line::Field("", l.override, own);
+    const char* amountField = Line::Field(false, l.override, own);
     if (l.N(own == 'L' ? "F_LA" : "F_MA") == 0) {
         const double q = l.N("F_QQTY");
         const double a =
@@ -201,7 +202,7 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
         l.d.PutDouble("F_MA0", pM);
         l.d.PutDouble("F_EQ0", pE);
     }
-    if (AllZero(l, "")) {
+    if (AllZero(l, false)) {
         const double q = l.bill ? l.N("F_QQTY") : (l.N("F_QQTY") * ratio) * 0.01;
         double aL = pL * q, aM = pM * q, aE = pE * q;
         RoundCostParts(project, aL, aM, aE, ((pL + pM) + pE) * q, CurAmountDec);
@@ -249,9 +250,9 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
             pE = Cut((c.GetDouble("F_EQ") * d) * rE, CurPriceDec);
         }
         ownList.Go(listRec);
-        StoreThree(l, "0", pL, pM, pE);
+        StoreThree(l, true, pL, pM, pE);
     }
-    if (AllZero(l, "")) {
+    if (AllZero(l, false)) {
         double q = l.N("F_QQTY");
         double aL, aM, aE, total;
         if (!l.bill && !l.procurement) {
@@ -266,7 +267,7 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
             total = ((pL + pM) + pE) * q;
         }
         RoundCostParts(project, aL, aM, aE, total, CurAmountDec);
-        StoreThree(l, "", aL, aM, aE);
+        StoreThree(l, false, aL, aM, aE);
     }
     l.d.Commit();
     AddThree(l);
@@ -292,7 +293,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
             for (double* v : {&pL, &pM, &pE})
                 *v = Cut((*v * ratio) * 0.01, CurPriceDec);
         }
-        StoreThree(l, "0", pL, pM, pE);
+        StoreThree(l, true, pL, pM, pE);
     }
     // A negative quantity gives units per hour.
     const double q0 = l.N("F_QQTY");
@@ -301,7 +302,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         q = q0 < 0 ? -1 / q0 : q0 > 0 ? q0 : 0;
     else
         q = q0 < 0 ? ((-ratio) * 0.01) / q0 : q0 > 0 ? (ratio * 0.01) * q0 : 0;
-    if (AllZero(l, "")) {
+    if (AllZero(l, false)) {
         const double op = l.N("F_QMOD");
         const double aL = pL * q, aE = pE * q;
         double aM, total;
@@ -317,7 +318,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         }
         double la = aL, ma = aM, eq = aE;
         RoundCostParts(project, la, ma, eq, total, CurAmountDec);
-        StoreThree(l, "", la, ma, eq);
+        StoreThree(l, false, la, ma, eq);
     }
     l.d.Commit();
     AddThree(l);
