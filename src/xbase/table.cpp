@@ -483,9 +483,18 @@ struct Table::Impl {
         if (appendBuf.empty()) return true;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
-        bool ok = dbf.WriteAt(RecordPos(diskCount + 1), appendBuf.data(), appendBuf.size());
+        const uint64_t at = RecordPos(diskCount + 1);
+        bool ok = dbf.WriteAt(at, appendBuf.data(), appendBuf.size());
+        const uint64_t end = at + appendBuf.size();
         appendBuf.clear();
         if (!ok) return false;
+        // A table held for a run appends a batch at a time: the kernel starts
+        // writing each batch's whole pages now, so the sync at the release
+        // waits for little more than the last batch. Pages it cleans are
+        // written again only if a record in them is edited later.
+        if (Solo())
+            dbf.StartWriteback(at & ~uint64_t(4095),
+                               (end & ~uint64_t(4095)) - (at & ~uint64_t(4095)));
         diskCount += n;
         headerDirty = true;
         if (map.Writable())
