@@ -156,6 +156,19 @@ bool File::Truncate(uint64_t size) {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
+void File::StartWriteback(uint64_t offset, uint64_t size) {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    if (size == 0) return;
+    // Errors (EINVAL on file systems without it, ESPIPE...) only mean the
+    // later Sync does all the work, as it did before.
+    (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                            SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)size;
+#endif
+}
+
 bool File::Sync() {
     WriteStep(fd_);
     return ::fdatasync(fd_) == 0;

@@ -65,6 +65,12 @@ public:
     int64_t Size() const; // -1 on error
     bool Truncate(uint64_t size);
     bool Sync();
+    // Starts the kernel's write-out of [offset, offset + size) without
+    // waiting for it, so a later Sync has less left to wait for. Nothing is
+    // made durable by it; where the system has no such call, nothing happens.
+    // Only for bytes written with WriteAt: pages stored through a writable
+    // mapping would be made clean and fault on the next store.
+    void StartWriteback(uint64_t offset, uint64_t size);
 
     enum class LockKind { Read, Write };
     // Non-blocking try; false when another holder conflicts.

@@ -306,6 +306,7 @@ struct Table::Impl {
     uint32_t count = 0;
     uint32_t diskCount = 0;
     std::vector<char> appendBuf;
+    uint64_t writtenOut = 0; // appended bytes below it were handed to the write-out
     bool headerDirty = false;
 
     // exclusive mode: the file mapped for reading (nobody else changes it);
@@ -483,9 +484,23 @@ struct Table::Impl {
         if (appendBuf.empty()) return true;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
-        bool ok = dbf.WriteAt(RecordPos(diskCount + 1), appendBuf.data(), appendBuf.size());
+        const uint64_t at = RecordPos(diskCount + 1);
+        bool ok = dbf.WriteAt(at, appendBuf.data(), appendBuf.size());
+        const uint64_t end = at + appendBuf.size();
         appendBuf.clear();
         if (!ok) return false;
+        // A table held for a run appends a batch at a time: the kernel starts
+        // writing the whole pages of each megabyte appended, so the sync at
+        // the release waits for little more than the last one. Pages it
+        // cleans are written again only if a record in them is edited later.
+        if (Solo()) {
+            const uint64_t from = at & ~uint64_t(4095), to = end & ~uint64_t(4095);
+            if (writtenOut == 0 || writtenOut > from) writtenOut = from; // first, or cut since
+            if (to >= writtenOut + kAppendBufferBytes) {
+                dbf.StartWriteback(writtenOut, to - writtenOut);
+                writtenOut = to;
+            }
+        }
         diskCount += n;
         headerDirty = true;
         if (map.Writable())
