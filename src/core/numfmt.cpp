@@ -89,6 +89,51 @@ double NumberOf(std::string_view s) {
     return d;
 }
 
+// |v| (finite, below 1e18) rounded half up at `decimals` places (0 to 30),
+// its digits without the point: a place for a carry first, then the integer
+// digits, then the decimals.
+struct RoundedDigits {
+    char digits[56];
+    size_t first = 0; // 1 when the carry place stayed unused
+    size_t point = 0; // where the decimals start
+    size_t end = 0;
+    bool zero = true; // every digit shown is 0
+    std::string_view Integer() const { return {digits + first, point - first}; }
+    std::string_view Decimals() const { return {digits + point, end - point}; }
+};
+
+RoundedDigits RoundHalfUp(double v, int decimals) {
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+    const std::string_view s(buf, size_t(r.ptr - buf));
+    const size_t dot = s.find('.');
+    const std::string_view ip = s.substr(0, dot);
+    const std::string_view fp =
+        dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    RoundedDigits out;
+    size_t n = 0;
+    out.digits[n++] = '0';
+    for (char c : ip)
+        out.digits[n++] = c;
+    out.point = n;
+    for (size_t i = 0; i < size_t(decimals); ++i)
+        out.digits[n++] = i < fp.size() ? fp[i] : '0';
+    if (fp.size() > size_t(decimals) && fp[size_t(decimals)] >= '5') {
+        for (size_t i = n; i-- > 0;) {
+            if (out.digits[i] != '9') {
+                ++out.digits[i];
+                break;
+            }
+            out.digits[i] = '0';
+        }
+    }
+    out.first = out.digits[0] == '0' ? 1 : 0;
+    out.end = n;
+    for (size_t i = out.first; i < n; ++i)
+        out.zero = out.zero && out.digits[i] == '0';
+    return out;
+}
+
 } // namespace
 
 std::string FixedText(double v, int decimals, bool withSeparators) {
@@ -96,28 +141,13 @@ std::string FixedText(double v, int decimals, bool withSeparators) {
     if (std::fabs(v) >= 1e18) return ExponentText(v);
     if (decimals < 0) decimals = 0;
     if (decimals > 30) decimals = 30;
-    char buf[512];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-    std::string_view s(buf, r.ptr - buf);
-    size_t dot = s.find('.');
-    std::string ip(s.substr(0, dot));
-    std::string fp(dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1));
-    bool up = fp.size() > size_t(decimals) && fp[decimals] >= '5';
-    fp.resize(decimals, '0');
-    if (up) {
-        std::string all = ip + fp;
-        IncrementDigits(all);
-        ip = all.substr(0, all.size() - decimals);
-        fp = all.substr(all.size() - decimals);
-    }
-    bool zero = ip.find_first_not_of('0') == std::string::npos &&
-                fp.find_first_not_of('0') == std::string::npos;
+    const RoundedDigits r = RoundHalfUp(v, decimals);
     std::string out;
-    if (v < 0 && !zero) out += '-';
-    out += withSeparators ? GroupDigits(ip, ',') : ip;
+    if (v < 0 && !r.zero) out += '-';
+    out += withSeparators ? GroupDigits(r.Integer(), ',') : std::string(r.Integer());
     if (decimals > 0) {
         out += '.';
-        out += fp;
+        out += r.Decimals();
     }
     return out;
 }
@@ -235,42 +265,14 @@ namespace {
 // line); answers its length.
 size_t CanonicalChars(double v, char* out) {
     const int d = CanonicalDecimals(v);
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-    const std::string_view s(buf, size_t(r.ptr - buf));
-    const size_t dot = s.find('.');
-    const std::string_view ip = s.substr(0, dot);
-    const std::string_view fp =
-        dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-    // A place for a carry, the integer digits and d decimals.
-    char digits[32];
-    size_t n = 0;
-    digits[n++] = '0';
-    for (char c : ip)
-        digits[n++] = c;
-    for (size_t i = 0; i < size_t(d); ++i)
-        digits[n++] = i < fp.size() ? fp[i] : '0';
-    if (fp.size() > size_t(d) && fp[size_t(d)] >= '5') {
-        for (size_t i = n; i-- > 0;) {
-            if (digits[i] != '9') {
-                ++digits[i];
-                break;
-            }
-            digits[i] = '0';
-        }
-    }
-    const size_t first = digits[0] == '0' ? 1 : 0;
-    bool zero = true;
-    for (size_t i = first; i < n; ++i)
-        zero = zero && digits[i] == '0';
+    const RoundedDigits r = RoundHalfUp(v, d);
     size_t len = 0;
-    if (v < 0 && !zero) out[len++] = '-';
-    const size_t point = n - size_t(d);
-    for (size_t i = first; i < point; ++i)
-        out[len++] = digits[i];
+    if (v < 0 && !r.zero) out[len++] = '-';
+    for (char c : r.Integer())
+        out[len++] = c;
     out[len++] = '.';
-    for (size_t i = point; i < n; ++i)
-        out[len++] = digits[i];
+    for (char c : r.Decimals())
+        out[len++] = c;
     for (int i = d; i < 7; ++i)
         out[len++] = '0';
     return len;
