@@ -64,10 +64,44 @@ struct ScratchRow {
     long double qty = 0;
 };
 
+// A name's rows through run.namedRows: the rows, in the order, the index
+// walk finds (its records of the name, not deleted). False when the walk
+// is needed: a key with blanks at an end, or a stored name that sorts
+// apart from its own padded form.
+bool NamedRowsOf(BorRunContext& run, TVynTable& t, const std::string& key,
+                 std::vector<ScratchRow>& rows) {
+    if (run.namedRowsWalk || key.empty() || Trim(key).size() != key.size()) return false;
+    const auto it = run.namedRows.find(key);
+    if (it == run.namedRows.end()) return true;
+    std::vector<uint32_t>& recs = it->second;
+    xbase::Table& d = t.Data();
+    size_t kept = 0;
+    for (const uint32_t rec : recs) {
+        if (!t.Go(rec) || d.Deleted() || TrimRight(d.GetString("BFR_CODE")) != key) continue;
+        recs[kept++] = rec;
+        rows.push_back({rec, TrimRight(d.GetString("BFR_CODE1")), d.GetDouble("BFR_QTY")});
+    }
+    recs.resize(kept);
+    return true;
+}
+
+void NoteNamedRow(BorRunContext& run, const std::string& stored, uint32_t rec) {
+    for (const char c : stored)
+        if (static_cast<unsigned char>(c) < ' ') run.namedRowsWalk = true;
+    std::vector<uint32_t>& recs = run.namedRows[TrimRight(stored)];
+    if (recs.empty() || recs.back() < rec) {
+        recs.push_back(rec);
+        return;
+    }
+    const auto at = std::lower_bound(recs.begin(), recs.end(), rec);
+    if (*at != rec) recs.insert(at, rec);
+}
+
 std::vector<ScratchRow> RowsOfKey(BorRunContext& run, const std::string& key) {
     std::vector<ScratchRow> rows;
     TVynTable* t = run.freeTable.get();
     if (t == nullptr || !t->Active()) return rows;
+    if (NamedRowsOf(run, *t, key, rows)) return rows;
     t->Engine().Seek(key, true);
     for (; !t->Eof(); t->Skip(1)) {
         xbase::Table& d = t->Data();
@@ -88,6 +122,7 @@ void AddScratchRow(BorRunContext& run, const std::string& key, const std::string
     d.PutString("BFR_CODE1", code1);
     d.PutDouble("BFR_QTY", double(qty));
     d.Commit();
+    NoteNamedRow(run, d.GetString("BFR_CODE"), t->RecNo());
 }
 
 // "code kind = part" with its part replaced.

@@ -157,6 +157,16 @@ struct BorRunContext {
     std::string resourceKeys[3]; // the keys of a resource line
     // The last BFR_CODE and BFR_BIMOK given and what the fields keep of them.
     std::string freeCodeGiven, freeCodeKept, freeMarkGiven, freeMarkKept;
+    // The rows memo statements wrote to BORFREE under a name (the target's
+    // key), by BFR_CODE as stored without its trailing blanks: record
+    // numbers in ascending order, the index's order within one key. The
+    // expander reads a name's rows through them instead of walking the
+    // index past the deleted rows earlier statements left under the same
+    // name; each record is checked when read. Cleared with the table's rows.
+    std::unordered_map<std::string, std::vector<uint32_t>> namedRows;
+    // A stored name holds a byte below the blank, which sorts before the
+    // blanks padding other names: then the index is walked as it is.
+    bool namedRowsWalk = false;
 
     // The result lines of the memo being interpreted, in order (at most
     // BorQueueSize). After an overflow the memo's lines are dropped and

@@ -121,6 +121,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.materialUnits.clear();
     run.freeCodeKept.clear();
     run.freeMarkKept.clear();
+    ForgetBorNamedRows(run);
     if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
         TableFault("BORFREE.DBF");
         return false;
@@ -155,6 +156,7 @@ bool EmptyBorFreeTable(BorRunContext& run) {
     }
     run.freeUsed = 0;
     run.lineRows.clear();
+    ForgetBorNamedRows(run);
     t.GoTop();
     return ok;
 }
@@ -210,6 +212,11 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value) {
     std::string text(field.width, ' ');
     xbase::dbf::FormatNumber(value, field.width, field.decimals, text.data());
     return xbase::dbf::ParseNumber(text);
+}
+
+void ForgetBorNamedRows(BorRunContext& run) {
+    run.namedRows.clear();
+    run.namedRowsWalk = false;
 }
 
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,
@@ -274,6 +281,7 @@ void FreeBorTables(BorRunContext& run) {
         }
     }
     run.lineRows.clear();
+    ForgetBorNamedRows(run);
     for (auto* t : {&run.freeTable, &run.resultTable}) {
         if (*t) (*t)->Close();
         t->reset();

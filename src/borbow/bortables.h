@@ -53,6 +53,8 @@ bool EmptyBorFreeTable(BorRunContext& run);
 // Stands BORFREE on a fresh row to fill (a killed one reused, else a new
 // one appended); the caller puts the fields and commits. False when none.
 bool AppendBorFreeRow(BorRunContext& run);
+// Drops run.namedRows (the rows they list are gone or deleted).
+void ForgetBorNamedRows(BorRunContext& run);
 // Removes the result table's index file for the rest of the run: rows are
 // appended without index work. False when it cannot.
 bool DeferBorResultIndex(BorRunContext& run);

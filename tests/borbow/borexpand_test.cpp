@@ -219,4 +219,38 @@ TEST_F(BorExpandTest, DirectCallsOfTheExpander) {
     EXPECT_NE(CalcErrorList[0].Text.find("1*NOSUCHNAME"), std::string::npos);
 }
 
+// Named rows rewritten, scaled and added to, then read back in the order
+// they were written; after the table is emptied for the next item a
+// recycled record belongs to its new name only.
+TEST_F(BorExpandTest, NamedRowsReadBackAfterRewritesAndEmptying) {
+    MakeTables(false);
+    Row(0);
+    struct Step {
+        const char* target;
+        const char* expr;
+        Lines queue; // after a statement into the queue
+        bool emptyFirst = false;
+    } steps[] = {
+        {"LAX", "LA(\"L001\") + LA(\"L002\")", {}},
+        {"MAX", "MA(\"M001\")", {}},
+        {"LAX", "2*LA(\"L003\")", {}}, // replaces both L rows, keeps the M row
+        {"LAX+", "LA(\"L001\")", {}},
+        {"LAX", "LAX*3", {}}, // scales its own rows
+        {"LA", "LAX", {"L003L=L 6 F", "L001L=L 3 T"}},
+        {"MA", "2*MAX", {"M001M=M 2 F"}},
+        {"LAY", "LA(\"L002\")", {}, true},
+        {"LA", "LAX", {}},
+        {"LA", "LAY + LAX", {"L002L=L 1 F"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.target) + " = " + s.expr);
+        if (s.emptyFirst) ASSERT_TRUE(EmptyBorFreeTable(run));
+        run.ResetMemoQueue();
+        ExpandBorLine(run, p, s.target, s.expr, "FILE2", ClassH);
+        EXPECT_EQ(Queue(), s.queue);
+    }
+    EXPECT_EQ(Scratch(), (Lines{"Y|L002L=L 1"}));
+    EXPECT_TRUE(CalcErrorList.empty()) << Errors();
+}
+
 } // namespace
