@@ -146,7 +146,9 @@ public:
     TermParser(BorRunContext& run, bool bow) : run_(run), bow_(bow) {}
 
     bool Parse(const std::string& expression) {
-        const std::string text = Trim(ReplaceAll(expression, "**", "^"));
+        const std::string text =
+            Trim(expression.find("**") == std::string::npos ? expression
+                                                            : ReplaceAll(expression, "**", "^"));
         run_.expression = text;
         run_.terms.clear();
         return Split(text) && MultiplyOut() && Terms();
@@ -177,7 +179,9 @@ private:
         const size_t len = text.size();
         size_t start = 0;
         char sign = ' ', prev = ' ';
-        const auto piece = [&](size_t i) { return Trim(text.substr(start, i - start)); };
+        const auto piece = [&](size_t i) {
+            return Trim(std::string_view(text).substr(start, i - start));
+        };
         const char c0 = text[0];
         if (c0 == '(' && !Add("1*", ' ')) return false;
         start = (c0 == '+' || c0 == '-' || c0 == '(' || c0 == ')') ? 1 : 0;
@@ -252,7 +256,7 @@ private:
             }
         }
         if (start < len) {
-            const std::string rest = Trim(text.substr(start));
+            const std::string rest = Trim(std::string_view(text).substr(start));
             if (!rest.empty() && !Add(rest, sign)) return false;
         } else if (sign == ')') {
             if (!Add("*1", sign)) return false;
@@ -307,7 +311,7 @@ private:
                     if (!Room(list_.size())) return false;
                     list_.push_back(list_[k] + e);
                 }
-            } else {
+            } else if (!stack.empty()) {
                 std::string joined;
                 for (const Open& o : stack)
                     joined += o.factor;
@@ -362,10 +366,12 @@ private:
             t.find("EQ") != std::string::npos || t.find("TOT(") != std::string::npos;
         size_t at = std::string::npos;
         if (mayRefer) {
-            t = ReplaceAll(t, "TOT(", run_.target.substr(0, 2) + "(");
+            if (t.find("TOT(") != std::string::npos)
+                t = ReplaceAll(t, "TOT(", run_.target.substr(0, 2) + "(");
             for (const char* name : {"LA", "MA", "EQ"}) {
                 for (size_t p = t.find(name); p != std::string::npos; p = t.find(name, p + 1)) {
-                    if (p == 0 || std::string("*/+- (%^").find(t[p - 1]) != std::string::npos) {
+                    if (p == 0 ||
+                        std::string_view("*/+- (%^").find(t[p - 1]) != std::string_view::npos) {
                         at = p;
                         break;
                     }
@@ -421,8 +427,17 @@ private:
                 term = "2" + t.substr(at, end - at);
             }
         }
-        const std::string multiplier = WithoutBlanks(t.substr(0, at) + "1" + t.substr(end));
-        run_.terms.push_back({term, Multiplier(multiplier)});
+        // The product with the reference as 1, without blanks.
+        std::string multiplier;
+        multiplier.reserve(t.size() - (end - at) + 1);
+        const auto unblanked = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (t[i] != ' ') multiplier += t[i];
+        };
+        unblanked(0, at);
+        multiplier += '1';
+        unblanked(end, t.size());
+        run_.terms.push_back({std::move(term), Multiplier(multiplier)});
         return true;
     }
 
