@@ -354,7 +354,7 @@ private:
                     "%%%% " + ModeName(bow_) + " Error, 아래 라인의 자원수가 너무 많음.%%%%", true);
                 return false;
             }
-            if (!Term(t)) --count;
+            if (!Term(std::move(t))) --count;
         }
         return true;
     }
