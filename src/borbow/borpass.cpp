@@ -73,6 +73,57 @@ std::string_view PutText(const xbase::Table& t, std::string& image, int field,
     return {p, f.width};
 }
 
+// The rows a nested block stands for, in order, each key and quantity as
+// a scratch row of its own would keep them (the key cut to BFR_CODE1 with
+// its trailing blanks removed, the quantity as BFR_QTY stores it). Rows
+// whose product BFR_QTY cannot hold were refused when the block was made.
+template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBlock& b, Give&& give) {
+    std::string& k = run.expandKey;
+    for (const BorResultRow& held : *b.rows) {
+        const std::string_view key = held.Key();
+        if (key.empty()) continue;
+        const char p = key.back();
+        const long double f = p == 'L' ? b.fl : p == 'M' ? b.fm : p == 'E' ? b.fe : 0;
+        if (f == 0) continue;
+        const long double product = f * b.qty * (long double)held.qty;
+        if (std::fabs(product) > kFreeQtyLimit) continue;
+        k.assign(key);
+        if (b.target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = b.target;
+        if (k.size() > run.freeCode1.width) {
+            k.resize(xbase::dbf::Cp949Cut(k, run.freeCode1.width));
+            while (!k.empty() && static_cast<unsigned char>(k.back()) <= ' ')
+                k.pop_back();
+        }
+        if (b.part != 0 && !k.empty() && k.back() != b.part) k.back() = b.part;
+        give(std::string_view(k), BorStoredNumber(run.freeQty, double(product)));
+    }
+}
+
+// The item's nested blocks written out as the scratch rows they stand for,
+// in place (for the readers that take rows one by one).
+void MaterializeNestedRows(BorRunContext& run) {
+    if (run.nestedBlocks.empty()) return;
+    std::vector<BorLineRow> rows;
+    rows.reserve(run.lineRows.size());
+    for (BorLineRow& row : run.lineRows) {
+        if (row.nested < 0) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        ForNestedRows(run, run.nestedBlocks[size_t(row.nested)],
+                      [&](std::string_view key, double qty) {
+                          BorLineRow& r = rows.emplace_back();
+                          r.code = row.code;
+                          r.code1.assign(key);
+                          r.mark = row.mark;
+                          r.qty = qty;
+                          r.deleted = row.deleted;
+                      });
+    }
+    run.lineRows = std::move(rows);
+    run.nestedBlocks.clear();
+}
+
 // The pass of one item: its tables and the state every posting shares.
 struct BorPass {
     BorRunContext& run;
@@ -249,9 +300,14 @@ struct BorPass {
             ExpandBowSubItem(seq, child, qty, fl, fm, fe);
             return;
         }
+        // The rows go in as one block the sum reads straight from the
+        // child's result rows; refusals and lump-sum entries come here, row
+        // by row, as they would for rows of their own.
+        const std::vector<BorResultRow>& rows = ResultRows(child);
         std::string& k = run.expandKey;
-        for (const BorResultRow& held : ResultRows(child)) {
-            const std::string_view key = Unblanked(held.code1);
+        bool given = false;
+        for (const BorResultRow& held : rows) {
+            const std::string_view key = held.Key();
             if (key.empty()) continue;
             const char p = key.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
@@ -263,10 +319,21 @@ struct BorPass {
                                                 Trim(child));
                 continue;
             }
-            k.assign(key);
-            if (target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = target;
-            AddFreeRow(seq, k, product);
+            given = true;
+            if (LumpSumList && product != 0 && key.size() == 4 && key[0] == 'G') {
+                k.assign(key);
+                if (target != ' ' && k[2] == '=') k.back() = target;
+                if (IsLumpSumKey(k)) AddLumpSum(seq, k, product);
+            }
         }
+        if (!given) return;
+        if (seq != keySeq) {
+            keySeq = seq;
+            seqKey = BorSeqKey(seq);
+        }
+        AddBorLineRow(run, seqKey, "", lineMark, 0);
+        run.lineRows.back().nested = int(run.nestedBlocks.size());
+        run.nestedBlocks.push_back({&rows, qty, fl, fm, fe, target});
     }
 
     // The work items of a nested item, already computed, each part by its
@@ -279,7 +346,7 @@ struct BorPass {
         };
         std::string& k = run.expandKey;
         for (const BorResultRow& held : ResultRows(child)) {
-            const std::string_view key = Unblanked(held.code1);
+            const std::string_view key = held.Key();
             if (key.empty()) continue;
             const long double f = factor(key.back());
             k.assign(key);
@@ -299,6 +366,7 @@ struct BorPass {
     }
 
     void PostSeqList(char kind, long double factor, const std::vector<int>& seqs) {
+        MaterializeNestedRows(run);
         const std::vector<size_t>& order = LineRowsInOrder();
         // A soft seek: the first row whose code, over the length sought,
         // is not below it.
@@ -464,6 +532,10 @@ struct BorPass {
         const std::string key = Trim(BorSeqKey(seq));
         for (BorLineRow& row : run.lineRows) {
             if (row.deleted || Trim(row.code) != key) continue;
+            if (row.nested >= 0) {
+                run.nestedBlocks[size_t(row.nested)].part = part;
+                continue;
+            }
             std::string k = Trim(row.code1);
             if (k.empty() || k.back() == part) continue;
             k.back() = part;
@@ -600,6 +672,13 @@ struct BorPass {
         // The rows are kept for the parents that expand the item; an item
         // no parent reads keeps none (the walk passes each item once).
         const auto found = run.results.find(code);
+        // An item nested in itself reads the rows this sum replaces.
+        if (found != run.results.end())
+            for (const BorNestedBlock& b : run.nestedBlocks)
+                if (b.rows == &found->second) {
+                    MaterializeNestedRows(run);
+                    break;
+                }
         const bool keep = found != run.results.end() || !run.readers || run.readers->contains(code);
         std::vector<BorResultRow>& held = found != run.results.end() ? found->second
                                           : keep                     ? run.results[code]
@@ -607,20 +686,26 @@ struct BorPass {
         // The keys and quantities of the rows, in the order of the rows.
         std::vector<BorSumEntry>& keys = run.sumRows;
         size_t n = 0;
-        for (size_t i : LineRowsInOrder()) {
-            const BorLineRow& row = run.lineRows[i];
-            if (row.code.empty() || row.code[0] != '.' || Unblanked(row.mark) == "*") continue;
+        // A row's key (without the blanks around it) and quantity.
+        const auto add = [&](std::string_view key, double qty) {
             if (n == keys.size()) keys.emplace_back();
             BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1:
             // cut or blank-padded to it, written in place.
-            const std::string_view key = Unblanked(row.code1);
             k.code1.resize(size_t(width));
             const size_t used = std::min(key.size(), size_t(width));
             std::memcpy(k.code1.data(), key.data(), used);
             std::memset(k.code1.data() + used, ' ', size_t(width) - used);
             k.SetPrefix();
-            k.raw = row.qty;
+            k.raw = qty;
+        };
+        for (size_t i : LineRowsInOrder()) {
+            const BorLineRow& row = run.lineRows[i];
+            if (row.code.empty() || row.code[0] != '.' || Unblanked(row.mark) == "*") continue;
+            if (row.nested >= 0)
+                ForNestedRows(run, run.nestedBlocks[size_t(row.nested)], add);
+            else
+                add(Unblanked(row.code1), row.qty);
         }
         // Rows of one key, each key's in the order of the rows.
         std::vector<size_t>& byKey = run.sumOrder;
@@ -828,6 +913,19 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     }
     BackTo(list, listRec);
     EmptyBorFreeTable(run);
+    run.nestedBlocks.clear();
+    // Outside a walk the item's rows are left one by one, however the pass
+    // ends (the nested items' rows may not stay).
+    struct RowsOut {
+        BorRunContext& run;
+        ~RowsOut() {
+            if (run.keepNestedBlocks) return;
+            try {
+                MaterializeNestedRows(run);
+            } catch (...) {
+            }
+        }
+    } rowsOut{run};
     const std::vector<BorQueueEntry> ownQueue = run.queue;
     const bool ownOverflow = run.queueOverflow;
     const bool formulaItem = Trim(list.Data().GetString("F_TF")) == "F";
@@ -977,13 +1075,19 @@ struct WalkPairs {
     // Item code is done: the rows no parent will read again leave the run,
     // and so do the running totals of its lump-sum entries (their ids hold
     // its code, and the walk passes each item once).
+    // The rows leave results at once, their memory only when the next item
+    // is done (the item's nested blocks may stand on them).
     void Release(BorRunContext& run, const std::string& code) {
         run.lumpSums.clear();
-        if (!readers.contains(code)) run.results.erase(code);
+        run.released.clear();
+        const auto drop = [&](const std::string& c) {
+            if (auto node = run.results.extract(c)) run.released.push_back(std::move(node));
+        };
+        if (!readers.contains(code)) drop(code);
         const auto own = children.find(code);
         if (own == children.end()) return;
         for (const std::string& child : own->second)
-            if (--readers[child] == 0) run.results.erase(child);
+            if (--readers[child] == 0) drop(child);
         children.erase(own);
     }
 };
@@ -1009,13 +1113,22 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     }
     WalkPairs walk(w);
     walk.CountReaders();
+    // The last item's nested blocks are written out as rows when the walk
+    // ends, however it ends, while the rows they stand on are still there.
     struct Readers {
         BorRunContext& run;
         ~Readers() {
             run.readers = nullptr;
             run.relationLines.items.clear();
+            run.keepNestedBlocks = false;
+            try {
+                MaterializeNestedRows(run);
+            } catch (...) {
+            }
+            run.released.clear();
         }
     } readers{run};
+    run.keepNestedBlocks = true;
     run.readers = &walk.readers;
     const int n = int(walk.pairs.size());
     WalkEnd end;

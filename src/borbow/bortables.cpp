@@ -1,6 +1,7 @@
 #include "borbow/bortables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -196,9 +197,28 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value) {
         const double whole = std::floor(scaled), frac = scaled - whole;
         if (scaled < 1e15 && std::fabs(frac - 0.5) > scaled * 1e-14 + 1e-9) {
             const uint64_t u = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
-            int digits = 1;
-            for (uint64_t x = u; x >= 10; x /= 10)
-                ++digits;
+            // Digits of u (at most 1e15): from its bit length, which gives
+            // the count or one more, then one comparison with a power of ten.
+            static constexpr uint64_t kTens[] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000};
+            const uint64_t v = u | 1; // as many digits as u, and 0 has one
+            const int t = int((std::bit_width(v) * 1233) >> 12);
+            const int digits = t + (v < kTens[t] ? 0 : 1);
             const int len = (value < 0 && u != 0 ? 1 : 0) + std::max(digits - places, 1) +
                             (places > 0 ? 1 + places : 0);
             if (len <= field.width) {

@@ -17,6 +17,7 @@
 #include "core/ccij.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/runflags.h"
 #include "core/utils.h"
@@ -400,6 +401,63 @@ TEST_F(BorPassTest, FinishedResultsAreIndexed) {
         EXPECT_EQ(t.Data().GetDouble("BM_QTY"), std::string(code) == "HC" ? 4 : 8);
     }
     t.Close();
+}
+
+// A nested item's rows as later lines of the parent and the scratch table
+// see them: a Seq list copies the rows of a nested line (not those another
+// nested line moved to another part), and after a run BORFREE.DBF holds the
+// last item's rows one by one, nested ones included, with their Seq. The
+// parent is done last, as a direct pass that sums an item twice is.
+TEST_F(BorPassTest, NestedRowsAreRowsOfTheirLine) {
+    const auto nested = [](double qty, const char* part) {
+        return std::vector<Cell>{T("F_CODE1", "HC"), N("F_QQTY", qty), N("F_QINC", 100),
+                                 N("F_QMOD", 1),     N("F_TMOD", 100), N("F_TQTY", 100),
+                                 T("F_INT1", part)};
+    };
+    Item("HC");
+    Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    Line("HC", 20, {T("F_CODE1", "M001"), N("F_QQTY", 1000), N("F_QINC", 100), T("F_QUNIT", "M3")});
+    Item("HP");
+    Line("HP", 10, nested(2, ""));
+    Line("HP", 20, nested(1, "E"));
+    Line("HP", 30, {T("F_CODE1", "F")});
+    Line("HP", 40, nested(1, ""));
+    TVynTable& d = p.Table(TblHCode1);
+    ASSERT_TRUE(d.Engine().Seek(PadRight(Variant("HP"), 12) + "   30", false));
+    ASSERT_EQ(d.Data().WriteMemo("F_MEMO", "LA = LA(10,20)*2"), xbase::Status::Ok);
+    const Rows parent = {
+        {"L001L=L", 6 + 12 + 3}, {"O001M=M", 2000 + 1000}, {"L001L=E", 3}, {"O001M=E", 1000}};
+    const std::vector<std::string> scratch = {
+        ".   10 L001L=L 6",  ".   10 O001M=M 2000", ".   20 L001L=E 3",   ".   20 O001M=E 1000",
+        ".   30 L001L=L 12", ".   40 L001L=L 3",    ".   40 O001M=M 1000"};
+    const auto freeRows = [&] {
+        std::vector<std::string> out;
+        TVynTable t;
+        EXPECT_TRUE(t.OpenTable(WorkDir().string(), "BORFREE.DBF", "CDX"));
+        for (uint32_t rec = 1; rec <= t.Data().PhysicalCount(); ++rec)
+            if (t.Go(rec) && !t.Data().Deleted())
+                out.push_back(TrimRight(t.Data().GetString("BFR_CODE")) + " " +
+                              Trim(t.Data().GetString("BFR_CODE1")) + " " +
+                              FormatNumMaxDecimals(t.Data().GetDouble("BFR_QTY"), 0, 3));
+        t.Close();
+        return out;
+    };
+
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+    EXPECT_EQ(Result("HP"), parent);
+    EXPECT_EQ(freeRows(), scratch);
+
+    BeginCalc(p);
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    ASSERT_TRUE(CalcBorItem(run, p, "HC", ClassH, 0, 99999));
+    ASSERT_TRUE(CalcBorItem(run, p, "HP", ClassH, 0, 99999));
+    ASSERT_TRUE(CalcBorItem(run, p, "HP", ClassH, 0, 99999));
+    FreeBorTables(run);
+    Rows twice = parent;
+    for (auto& [key, qty] : twice)
+        qty *= 2;
+    EXPECT_EQ(Result("HP"), twice);
+    EXPECT_EQ(freeRows(), scratch);
 }
 
 } // namespace
