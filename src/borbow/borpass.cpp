@@ -5,8 +5,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "borbow/bormemo.h"
 #include "borbow/bortables.h"
@@ -543,10 +545,10 @@ struct BorPass {
         }
     }
 
-    void Line(bool formulaItem, bool billItem) {
+    // The line the detail table stands on, its Seq already read.
+    void Line(bool formulaItem, bool billItem, int seq) {
         xbase::Table& d = detail->Data();
         const LineFields& f = lineFields;
-        const int seq = int(d.GetDouble(f.seq));
         lineSeq = seq;
         lineMark = d.GetString(f.sos);
         const std::string child = Trim(d.GetString(f.code1));
@@ -556,17 +558,18 @@ struct BorPass {
         const bool memoLine = c == 'F' || formulaItem;
         if (bow && !memoLine && (c == 'L' || c == 'M' || c == 'E' || c == 'G'))
             return; // resources are no work items
-        // The quantities, read only for a line that counts them.
+        // The quantities, read only for a line that counts them and only
+        // those its kind of child uses (the others where it is handled).
         long double qqty = 0, qinc = 0, qmod = 0, qval = 0, tmod = 0, tqty = 0;
+        const auto read = [&](std::initializer_list<std::pair<long double*, int>> fields) {
+            for (auto [to, field] : fields)
+                *to = d.GetDouble(field);
+        };
         std::string tunit;
         if (!memoLine) {
             qqty = d.GetDouble(f.qqty);
             qinc = d.GetDouble(f.qinc);
-            qmod = d.GetDouble(f.qmod);
-            qval = d.GetDouble(f.qval);
-            tmod = d.GetDouble(f.tmod);
-            tqty = d.GetDouble(f.tqty);
-            tunit = Trim(d.GetString(f.tunit));
+            if (c == 'L' || c == 'M' || c == 'E') tunit = Trim(d.GetString(f.tunit));
         }
         const long double base = qqty * qinc / 100;
         auto rows = [&](long double q) {
@@ -586,12 +589,14 @@ struct BorPass {
             BackTo(*detail, rec);
             PostMemoLines(seq);
         } else if (c == 'L') {
+            if (tunit != "D") read({{&qval, f.qval}, {&tmod, f.tmod}});
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
                 ReportCalcError(project, cls, 10, "");
                 return;
             }
             rows(tunit == "D" ? base : qval / tmod * base);
         } else if (c == 'M') {
+            read({{&qmod, f.qmod}, {&qval, f.qval}});
             // A material's unit, looked up once a run.
             auto [unit, fresh] = run.materialUnits.try_emplace(child);
             if (fresh) {
@@ -611,6 +616,7 @@ struct BorPass {
                 rows(base);
             }
         } else if (c == 'E') {
+            if (tunit != "H") read({{&tmod, f.tmod}, {&qval, f.qval}});
             if (tunit != "H" && (tmod == 0 || qval == 0)) {
                 ReportCalcError(project, cls, 10, "");
                 return;
@@ -618,12 +624,14 @@ struct BorPass {
             const long double q = tunit == "H" ? qinc / 100 : qval / tmod * qinc / 100;
             rows(qqty == 0 ? 0 : qqty < 0 ? q / std::fabs(qqty) : q * qqty);
         } else if (child == "G") {
+            read({{&tmod, f.tmod}, {&tqty, f.tqty}, {&qval, f.qval}});
             AddFreeRow(seq, "GL=L", qqty * tmod * qinc / 100);
             AddFreeRow(seq, "GM=M", qqty * tqty * qinc / 100);
             AddFreeRow(seq, "GE=E", qqty * qval * qinc / 100);
         } else if (c == 'G') {
             rows(base);
         } else {
+            read({{&qmod, f.qmod}, {&qval, f.qval}, {&tmod, f.tmod}, {&tqty, f.tqty}});
             const uint32_t lineRec = detail->RecNo();
             const uint32_t listRec = list->RecNo();
             // A nested item's class and own quantity, looked up once a run
@@ -723,10 +731,12 @@ struct BorPass {
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
             const bool fits = first.code1.size() <= fieldWidth;
-            BorSumEntry t{first.code1, first.raw};
+            // The key stays with the row it first came with (t.first).
+            BorSumEntry t;
+            t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
-                if (held[k].code1 == t.code1) {
+                if (held[k].code1 == first.code1) {
                     t.existing = int(k);
                     t.raw = held[k].qty + first.raw;
                 }
@@ -770,7 +780,8 @@ struct BorPass {
                 PutText(rd, itemImage, run.resultCodeField, code);
             }
             image.assign(itemImage);
-            const std::string_view stored = PutText(rd, image, run.resultCode1Field, t.code1);
+            const std::string_view stored =
+                PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
             if (run.resultQtyField >= 0) {
                 const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
                 xbase::dbf::FormatNumber(t.raw, f.width, f.decimals, image.data() + f.offset);
@@ -942,17 +953,19 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
             walked->second.order == detail.IndexOrd()) {
             for (const uint32_t rec : walked->second.recs) {
                 if (!detail.Go(rec)) continue;
-                if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
+                const int seq = int(detail.Data().GetDouble(f.seq));
+                if (seq > lastSeq) break;
                 hadLine = true;
-                pass.Line(formulaItem, billItem);
+                pass.Line(formulaItem, billItem, seq);
             }
         } else {
             detail.Engine().Seek(pass.code, true);
             while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
-                if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
+                const int seq = int(detail.Data().GetDouble(f.seq));
+                if (seq > lastSeq) break;
                 hadLine = true;
                 const uint32_t rec = detail.RecNo();
-                pass.Line(formulaItem, billItem);
+                pass.Line(formulaItem, billItem, seq);
                 BackTo(detail, rec);
                 detail.Skip(1);
             }
