@@ -1,7 +1,9 @@
 #include "borbow/borpass.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -217,7 +219,9 @@ struct BorPass {
                 lumps[i - 1].sum->total += qty;
                 return;
             }
-        const auto [entry, fresh] = run.lumpSums.try_emplace(LumpHead(seq) + key);
+        std::string id = LumpHead(seq);
+        id += key;
+        const auto [entry, fresh] = run.lumpSums.try_emplace(std::move(id));
         entry->second.total += qty;
         if (fresh) {
             // Its place in the list is taken now, in the order entries come.
@@ -238,21 +242,27 @@ struct BorPass {
         return std::string(5 - s.size(), ' ') + s;
     }
 
-    std::string LumpHead(int seq) {
+    // "(", the code, a blank, the Seq and ")": 20 characters, the Seq's
+    // field at 14. Made again only when the Seq changes.
+    std::string lumpHead{};
+    int lumpHeadSeq = 0;
+    const std::string& LumpHead(int seq) {
         if (lumpCode.empty()) {
             lumpCode = Trim(code);
             lumpCode.resize(12, ' ');
             lumpClass = std::to_string(cls);
             lumpClass.resize(5, ' ');
         }
-        std::string head;
-        head.reserve(20);
-        head += '(';
-        head += lumpCode;
-        head += ' ';
-        head += SeqField(seq);
-        head += ')';
-        return head;
+        if (lumpHead.empty() || seq != lumpHeadSeq) {
+            lumpHeadSeq = seq;
+            lumpHead.clear();
+            lumpHead += '(';
+            lumpHead += lumpCode;
+            lumpHead += ' ';
+            lumpHead += SeqField(seq);
+            lumpHead += ')';
+        }
+        return lumpHead;
     }
 
     // The item's entries written with their totals: the head, the key and
@@ -260,18 +270,18 @@ struct BorPass {
     void FlushLumpSums() {
         for (const PendingLump& p : lumps) {
             if (!LumpSumList) break;
-            const std::string head = LumpHead(p.seq);
+            const std::string& head = LumpHead(p.seq);
             std::string line;
             line.reserve(122);
             line += head;
             line += p.key;
             line += "  (";
-            line += FormatNumMaxDecimals(double(p.sum->total), 2, 1);
+            line += BorLumpTotalText(double(p.sum->total));
             line += ')';
             line.resize(100, ' ');
             line += lumpClass;
             line += lumpCode;
-            line += SeqField(p.seq);
+            line.append(head, 14, 5); // the Seq's field
             const auto isEntry = [&](const std::string& l) {
                 return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
             };
@@ -823,6 +833,45 @@ struct BorPass {
 };
 
 } // namespace
+
+std::string BorLumpTotalText(double v) {
+    // The canonical places; the value scaled to them and rounded, unless it
+    // lies so near the half-way point that only the decimal text can tell
+    // the way (then, and for the very large, the list's own routine).
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const int places = std::isfinite(v) ? CanonicalDecimals(v) : 0;
+    const double scaled = std::fabs(v) * kPow10[std::clamp(places, 0, 7)];
+    const double whole = std::floor(scaled), frac = scaled - whole;
+    if (!std::isfinite(v) || !(scaled < 1e15) || std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9)
+        return FormatNumMaxDecimals(v, 2, 1);
+    const uint64_t u = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+    if (u == 0) return ""; // zero is shown empty
+    char digits[24];
+    const size_t nd = size_t(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
+    const size_t d = size_t(places);
+    // The integer part (at least "0") and the decimals, padded to d places.
+    const size_t wholeDigits = nd > d ? nd - d : 0;
+    char decimals[8];
+    for (size_t i = 0; i < d; ++i)
+        decimals[i] = i + nd < d ? '0' : digits[wholeDigits + i - (d - std::min(nd, d))];
+    // At least two places, and those that are not 0.
+    size_t keep = d;
+    while (keep > 0 && decimals[keep - 1] == '0')
+        --keep;
+    keep = std::max<size_t>(keep, 2);
+    std::string out;
+    out.reserve(nd + nd / 3 + 4);
+    if (v < 0) out += '-';
+    if (wholeDigits == 0) out += '0';
+    for (size_t i = 0; i < wholeDigits; ++i) {
+        if (i > 0 && (wholeDigits - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    out += '.';
+    out.append(decimals, std::min(keep, d));
+    out.append(keep > d ? keep - d : 0, '0');
+    return out;
+}
 
 bool ParseSeqList(const std::string& term, std::vector<int>& list) {
     list.clear();

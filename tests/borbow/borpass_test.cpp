@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -213,6 +216,46 @@ TEST_F(BorPassTest, LumpSumEntryGrowsAndKeepsItsLine) {
     ASSERT_EQ(LumpSumList->size(), 2u);
     EXPECT_EQ(Trim((*LumpSumList)[0].substr(0, 100)), "(H100            10)GL=L  (6,002.00)");
     EXPECT_EQ((*LumpSumList)[1], "other");
+}
+
+// The entry's total reads as the list's number text does, half-way values,
+// negatives (one place less), separators and the large ranges included.
+TEST(BorLumpTotal, ReadsAsTheListText) {
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  1e-9,
+                                  -1e-9,
+                                  0.00000005,
+                                  -0.0000005,
+                                  0.005,
+                                  2.675,
+                                  -2.675,
+                                  1.0000005,
+                                  3001,
+                                  -3001.5,
+                                  1234567.125,
+                                  99999999.99999995,
+                                  123456789.1234565,
+                                  -123456789.123456,
+                                  9999999999.99999,
+                                  1e12,
+                                  -1e12 - 0.05,
+                                  999999999999999.0,
+                                  1e15,
+                                  -2.5e16,
+                                  1e18,
+                                  std::numeric_limits<double>::infinity()};
+    // A spread of magnitudes and fractions, the same every run.
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double mantissa = double(x % 100000000000ull) / 1e7;
+        const double scale = std::pow(10.0, double(int(x >> 40) % 16) - 6);
+        values.push_back(((x >> 63) ? -1 : 1) * mantissa * scale);
+        values.push_back(double(int64_t(x % 2000001) - 1000000) / 1000 + 0.0005);
+    }
+    for (double v : values)
+        ASSERT_EQ(BorLumpTotalText(v), FormatNumMaxDecimals(v, 2, 1)) << v;
 }
 
 TEST(BorSeqList, PiecesAndLimits) {
