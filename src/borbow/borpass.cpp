@@ -794,7 +794,7 @@ struct BorPass {
                 PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
             if (run.resultQtyField >= 0) {
                 const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
-                xbase::dbf::FormatNumber(t.raw, f.width, f.decimals, image.data() + f.offset);
+                BorPutNumber(f, t.raw, image.data() + f.offset);
             }
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.

@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/testutil.h"
+#include "xbase/dbfformat.h"
 
 namespace {
 
@@ -256,6 +257,51 @@ TEST(BorLumpTotal, ReadsAsTheListText) {
     }
     for (double v : values)
         ASSERT_EQ(BorLumpTotalText(v), FormatNumMaxDecimals(v, 2, 1)) << v;
+}
+
+// A result quantity's bytes are those the table's own number routine
+// writes: rounding, half-way values, signs, places and fields too narrow.
+TEST(BorNumberText, WritesAsTheTableDoes) {
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  1e-8,
+                                  -1e-8,
+                                  0.00000005,
+                                  -0.00000005,
+                                  0.5,
+                                  -0.5,
+                                  2.675,
+                                  -2.675,
+                                  99999.5,
+                                  9999999999.99999995,
+                                  -99999999999.9999999,
+                                  123456789012.1234567,
+                                  1e15,
+                                  -1e18,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 5000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double mantissa = double(x % 100000000000ull) / 1e7;
+        values.push_back(((x >> 63) ? -1 : 1) * mantissa *
+                         std::pow(10.0, double(int(x >> 40) % 18) - 8));
+        values.push_back(double(int64_t(x % 2000001) - 1000000) / 1000 + 0.0005);
+    }
+    for (const auto [width, places] :
+         {std::pair{19, 7}, {19, 2}, {10, 2}, {5, 0}, {3, 1}, {20, 15}, {4, 3}, {1, 0}}) {
+        xbase::FieldInfo f;
+        f.type = 'N';
+        f.width = uint16_t(width);
+        f.decimals = uint8_t(places);
+        for (double v : values) {
+            std::string ours(size_t(width), 'x'), table(size_t(width), 'x');
+            BorPutNumber(f, v, ours.data());
+            xbase::dbf::FormatNumber(v, width, places, table.data());
+            ASSERT_EQ(ours, table) << v << " in N(" << width << "," << places << ")";
+        }
+    }
 }
 
 TEST(BorSeqList, PiecesAndLimits) {
