@@ -798,7 +798,7 @@ struct BorPass {
             }
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.push_back({std::string(stored), t.qty, r.RecNo()});
+            if (keep) written.emplace_back(stored, t.qty, r.RecNo());
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {

@@ -71,8 +71,7 @@ struct BorResultRow {
     uint16_t keyAt = 0, keyLen = 0;
 
     BorResultRow() = default;
-    BorResultRow(std::string stored, double q, uint32_t r)
-        : code1(std::move(stored)), qty(q), rec(r) {
+    BorResultRow(std::string_view stored, double q, uint32_t r) : code1(stored), qty(q), rec(r) {
         size_t b = 0, e = code1.size();
         while (b < e && static_cast<unsigned char>(code1[b]) <= ' ')
             ++b;
