@@ -974,6 +974,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     BackTo(list, listRec);
     EmptyBorFreeTable(run);
     run.nestedBlocks.clear();
+    run.released.clear(); // no block stands on them now
     // Outside a walk the item's rows are left one by one, however the pass
     // ends (the nested items' rows may not stay).
     struct RowsOut {
@@ -1137,11 +1138,11 @@ struct WalkPairs {
     // Item code is done: the rows no parent will read again leave the run,
     // and so do the running totals of its lump-sum entries (their ids hold
     // its code, and the walk passes each item once).
-    // The rows leave results at once, their memory only when the next item
-    // is done (the item's nested blocks may stand on them).
+    // The rows leave results at once, their memory only when the item's
+    // nested blocks, which may stand on them, are dropped (the next pass
+    // that starts on its rows).
     void Release(BorRunContext& run, const std::string& code) {
         run.lumpSums.clear();
-        run.released.clear();
         const auto drop = [&](const std::string& c) {
             if (auto node = run.results.extract(c)) run.released.push_back(std::move(node));
         };

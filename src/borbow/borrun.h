@@ -161,8 +161,8 @@ struct BorRunContext {
     // rows in the order of the table's index: a nested item's rows are
     // read from here.
     std::unordered_map<std::string, std::vector<BorResultRow>> results;
-    // Rows taken out of results after the last item: its nested blocks may
-    // still stand on them (kept in place until the next item is done).
+    // Rows the walk took out of results: nested blocks of the last item
+    // may still stand on them (kept until the next pass drops its blocks).
     std::vector<std::unordered_map<std::string, std::vector<BorResultRow>>::node_type> released;
     // During a walk: the items some parent expands (by padded code); the
     // rows of any other item are not kept (null: every item's are).
