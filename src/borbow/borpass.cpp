@@ -1,12 +1,16 @@
 #include "borbow/borpass.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "borbow/bormemo.h"
 #include "borbow/bortables.h"
@@ -71,6 +75,57 @@ std::string_view PutText(const xbase::Table& t, std::string& image, int field,
     std::memcpy(p, text.data(), n);
     std::memset(p + n, ' ', f.width - n);
     return {p, f.width};
+}
+
+// The rows a nested block stands for, in order, each key and quantity as
+// a scratch row of its own would keep them (the key cut to BFR_CODE1 with
+// its trailing blanks removed, the quantity as BFR_QTY stores it). Rows
+// whose product BFR_QTY cannot hold were refused when the block was made.
+template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBlock& b, Give&& give) {
+    std::string& k = run.expandKey;
+    for (const BorResultRow& held : *b.rows) {
+        const std::string_view key = held.Key();
+        if (key.empty()) continue;
+        const char p = key.back();
+        const long double f = p == 'L' ? b.fl : p == 'M' ? b.fm : p == 'E' ? b.fe : 0;
+        if (f == 0) continue;
+        const long double product = f * b.qty * (long double)held.qty;
+        if (std::fabs(product) > kFreeQtyLimit) continue;
+        k.assign(key);
+        if (b.target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = b.target;
+        if (k.size() > run.freeCode1.width) {
+            k.resize(xbase::dbf::Cp949Cut(k, run.freeCode1.width));
+            while (!k.empty() && static_cast<unsigned char>(k.back()) <= ' ')
+                k.pop_back();
+        }
+        if (b.part != 0 && !k.empty() && k.back() != b.part) k.back() = b.part;
+        give(std::string_view(k), BorStoredNumber(run.freeQty, double(product)));
+    }
+}
+
+// The item's nested blocks written out as the scratch rows they stand for,
+// in place (for the readers that take rows one by one).
+void MaterializeNestedRows(BorRunContext& run) {
+    if (run.nestedBlocks.empty()) return;
+    std::vector<BorLineRow> rows;
+    rows.reserve(run.lineRows.size());
+    for (BorLineRow& row : run.lineRows) {
+        if (row.nested < 0) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        ForNestedRows(run, run.nestedBlocks[size_t(row.nested)],
+                      [&](std::string_view key, double qty) {
+                          BorLineRow& r = rows.emplace_back();
+                          r.code = row.code;
+                          r.code1.assign(key);
+                          r.mark = row.mark;
+                          r.qty = qty;
+                          r.deleted = row.deleted;
+                      });
+    }
+    run.lineRows = std::move(rows);
+    run.nestedBlocks.clear();
 }
 
 // The pass of one item: its tables and the state every posting shares.
@@ -164,7 +219,9 @@ struct BorPass {
                 lumps[i - 1].sum->total += qty;
                 return;
             }
-        const auto [entry, fresh] = run.lumpSums.try_emplace(LumpHead(seq) + key);
+        std::string id = LumpHead(seq);
+        id += key;
+        const auto [entry, fresh] = run.lumpSums.try_emplace(std::move(id));
         entry->second.total += qty;
         if (fresh) {
             // Its place in the list is taken now, in the order entries come.
@@ -185,21 +242,27 @@ struct BorPass {
         return std::string(5 - s.size(), ' ') + s;
     }
 
-    std::string LumpHead(int seq) {
+    // "(", the code, a blank, the Seq and ")": 20 characters, the Seq's
+    // field at 14. Made again only when the Seq changes.
+    std::string lumpHead{};
+    int lumpHeadSeq = 0;
+    const std::string& LumpHead(int seq) {
         if (lumpCode.empty()) {
             lumpCode = Trim(code);
             lumpCode.resize(12, ' ');
             lumpClass = std::to_string(cls);
             lumpClass.resize(5, ' ');
         }
-        std::string head;
-        head.reserve(20);
-        head += '(';
-        head += lumpCode;
-        head += ' ';
-        head += SeqField(seq);
-        head += ')';
-        return head;
+        if (lumpHead.empty() || seq != lumpHeadSeq) {
+            lumpHeadSeq = seq;
+            lumpHead.clear();
+            lumpHead += '(';
+            lumpHead += lumpCode;
+            lumpHead += ' ';
+            lumpHead += SeqField(seq);
+            lumpHead += ')';
+        }
+        return lumpHead;
     }
 
     // The item's entries written with their totals: the head, the key and
@@ -207,18 +270,18 @@ struct BorPass {
     void FlushLumpSums() {
         for (const PendingLump& p : lumps) {
             if (!LumpSumList) break;
-            const std::string head = LumpHead(p.seq);
+            const std::string& head = LumpHead(p.seq);
             std::string line;
             line.reserve(122);
             line += head;
             line += p.key;
             line += "  (";
-            line += FormatNumMaxDecimals(double(p.sum->total), 2, 1);
+            line += BorLumpTotalText(double(p.sum->total));
             line += ')';
             line.resize(100, ' ');
             line += lumpClass;
             line += lumpCode;
-            line += SeqField(p.seq);
+            line.append(head, 14, 5); // the Seq's field
             const auto isEntry = [&](const std::string& l) {
                 return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
             };
@@ -249,9 +312,14 @@ struct BorPass {
             ExpandBowSubItem(seq, child, qty, fl, fm, fe);
             return;
         }
+        // The rows go in as one block the sum reads straight from the
+        // child's result rows; refusals and lump-sum entries come here, row
+        // by row, as they would for rows of their own.
+        const std::vector<BorResultRow>& rows = ResultRows(child);
         std::string& k = run.expandKey;
-        for (const BorResultRow& held : ResultRows(child)) {
-            const std::string_view key = Unblanked(held.code1);
+        bool given = false;
+        for (const BorResultRow& held : rows) {
+            const std::string_view key = held.Key();
             if (key.empty()) continue;
             const char p = key.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
@@ -263,10 +331,21 @@ struct BorPass {
                                                 Trim(child));
                 continue;
             }
-            k.assign(key);
-            if (target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = target;
-            AddFreeRow(seq, k, product);
+            given = true;
+            if (LumpSumList && product != 0 && key.size() == 4 && key[0] == 'G') {
+                k.assign(key);
+                if (target != ' ' && k[2] == '=') k.back() = target;
+                if (IsLumpSumKey(k)) AddLumpSum(seq, k, product);
+            }
         }
+        if (!given) return;
+        if (seq != keySeq) {
+            keySeq = seq;
+            seqKey = BorSeqKey(seq);
+        }
+        AddBorLineRow(run, seqKey, "", lineMark, 0);
+        run.lineRows.back().nested = int(run.nestedBlocks.size());
+        run.nestedBlocks.push_back({&rows, qty, fl, fm, fe, target});
     }
 
     // The work items of a nested item, already computed, each part by its
@@ -279,7 +358,7 @@ struct BorPass {
         };
         std::string& k = run.expandKey;
         for (const BorResultRow& held : ResultRows(child)) {
-            const std::string_view key = Unblanked(held.code1);
+            const std::string_view key = held.Key();
             if (key.empty()) continue;
             const long double f = factor(key.back());
             k.assign(key);
@@ -299,6 +378,7 @@ struct BorPass {
     }
 
     void PostSeqList(char kind, long double factor, const std::vector<int>& seqs) {
+        MaterializeNestedRows(run);
         const std::vector<size_t>& order = LineRowsInOrder();
         // A soft seek: the first row whose code, over the length sought,
         // is not below it.
@@ -464,6 +544,10 @@ struct BorPass {
         const std::string key = Trim(BorSeqKey(seq));
         for (BorLineRow& row : run.lineRows) {
             if (row.deleted || Trim(row.code) != key) continue;
+            if (row.nested >= 0) {
+                run.nestedBlocks[size_t(row.nested)].part = part;
+                continue;
+            }
             std::string k = Trim(row.code1);
             if (k.empty() || k.back() == part) continue;
             k.back() = part;
@@ -471,10 +555,10 @@ struct BorPass {
         }
     }
 
-    void Line(bool formulaItem, bool billItem) {
+    // The line the detail table stands on, its Seq already read.
+    void Line(bool formulaItem, bool billItem, int seq) {
         xbase::Table& d = detail->Data();
         const LineFields& f = lineFields;
-        const int seq = int(d.GetDouble(f.seq));
         lineSeq = seq;
         lineMark = d.GetString(f.sos);
         const std::string child = Trim(d.GetString(f.code1));
@@ -484,17 +568,18 @@ struct BorPass {
         const bool memoLine = c == 'F' || formulaItem;
         if (bow && !memoLine && (c == 'L' || c == 'M' || c == 'E' || c == 'G'))
             return; // resources are no work items
-        // The quantities, read only for a line that counts them.
+        // The quantities, read only for a line that counts them and only
+        // those its kind of child uses (the others where it is handled).
         long double qqty = 0, qinc = 0, qmod = 0, qval = 0, tmod = 0, tqty = 0;
+        const auto read = [&](std::initializer_list<std::pair<long double*, int>> fields) {
+            for (auto [to, field] : fields)
+                *to = d.GetDouble(field);
+        };
         std::string tunit;
         if (!memoLine) {
             qqty = d.GetDouble(f.qqty);
             qinc = d.GetDouble(f.qinc);
-            qmod = d.GetDouble(f.qmod);
-            qval = d.GetDouble(f.qval);
-            tmod = d.GetDouble(f.tmod);
-            tqty = d.GetDouble(f.tqty);
-            tunit = Trim(d.GetString(f.tunit));
+            if (c == 'L' || c == 'M' || c == 'E') tunit = Trim(d.GetString(f.tunit));
         }
         const long double base = qqty * qinc / 100;
         auto rows = [&](long double q) {
@@ -514,12 +599,14 @@ struct BorPass {
             BackTo(*detail, rec);
             PostMemoLines(seq);
         } else if (c == 'L') {
+            if (tunit != "D") read({{&qval, f.qval}, {&tmod, f.tmod}});
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
                 ReportCalcError(project, cls, 10, "");
                 return;
             }
             rows(tunit == "D" ? base : qval / tmod * base);
         } else if (c == 'M') {
+            read({{&qmod, f.qmod}, {&qval, f.qval}});
             // A material's unit, looked up once a run.
             auto [unit, fresh] = run.materialUnits.try_emplace(child);
             if (fresh) {
@@ -539,6 +626,7 @@ struct BorPass {
                 rows(base);
             }
         } else if (c == 'E') {
+            if (tunit != "H") read({{&tmod, f.tmod}, {&qval, f.qval}});
             if (tunit != "H" && (tmod == 0 || qval == 0)) {
                 ReportCalcError(project, cls, 10, "");
                 return;
@@ -546,12 +634,14 @@ struct BorPass {
             const long double q = tunit == "H" ? qinc / 100 : qval / tmod * qinc / 100;
             rows(qqty == 0 ? 0 : qqty < 0 ? q / std::fabs(qqty) : q * qqty);
         } else if (child == "G") {
+            read({{&tmod, f.tmod}, {&tqty, f.tqty}, {&qval, f.qval}});
             AddFreeRow(seq, "GL=L", qqty * tmod * qinc / 100);
             AddFreeRow(seq, "GM=M", qqty * tqty * qinc / 100);
             AddFreeRow(seq, "GE=E", qqty * qval * qinc / 100);
         } else if (c == 'G') {
             rows(base);
         } else {
+            read({{&qmod, f.qmod}, {&qval, f.qval}, {&tmod, f.tmod}, {&tqty, f.tqty}});
             const uint32_t lineRec = detail->RecNo();
             const uint32_t listRec = list->RecNo();
             // A nested item's class and own quantity, looked up once a run
@@ -600,6 +690,13 @@ struct BorPass {
         // The rows are kept for the parents that expand the item; an item
         // no parent reads keeps none (the walk passes each item once).
         const auto found = run.results.find(code);
+        // An item nested in itself reads the rows this sum replaces.
+        if (found != run.results.end())
+            for (const BorNestedBlock& b : run.nestedBlocks)
+                if (b.rows == &found->second) {
+                    MaterializeNestedRows(run);
+                    break;
+                }
         const bool keep = found != run.results.end() || !run.readers || run.readers->contains(code);
         std::vector<BorResultRow>& held = found != run.results.end() ? found->second
                                           : keep                     ? run.results[code]
@@ -607,20 +704,26 @@ struct BorPass {
         // The keys and quantities of the rows, in the order of the rows.
         std::vector<BorSumEntry>& keys = run.sumRows;
         size_t n = 0;
-        for (size_t i : LineRowsInOrder()) {
-            const BorLineRow& row = run.lineRows[i];
-            if (row.code.empty() || row.code[0] != '.' || Unblanked(row.mark) == "*") continue;
+        // A row's key (without the blanks around it) and quantity.
+        const auto add = [&](std::string_view key, double qty) {
             if (n == keys.size()) keys.emplace_back();
             BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1:
             // cut or blank-padded to it, written in place.
-            const std::string_view key = Unblanked(row.code1);
             k.code1.resize(size_t(width));
             const size_t used = std::min(key.size(), size_t(width));
             std::memcpy(k.code1.data(), key.data(), used);
             std::memset(k.code1.data() + used, ' ', size_t(width) - used);
             k.SetPrefix();
-            k.raw = row.qty;
+            k.raw = qty;
+        };
+        for (size_t i : LineRowsInOrder()) {
+            const BorLineRow& row = run.lineRows[i];
+            if (row.code.empty() || row.code[0] != '.' || Unblanked(row.mark) == "*") continue;
+            if (row.nested >= 0)
+                ForNestedRows(run, run.nestedBlocks[size_t(row.nested)], add);
+            else
+                add(Unblanked(row.code1), row.qty);
         }
         // Rows of one key, each key's in the order of the rows.
         std::vector<size_t>& byKey = run.sumOrder;
@@ -638,10 +741,12 @@ struct BorPass {
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
             const bool fits = first.code1.size() <= fieldWidth;
-            BorSumEntry t{first.code1, first.raw};
+            // The key stays with the row it first came with (t.first).
+            BorSumEntry t;
+            t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
-                if (held[k].code1 == t.code1) {
+                if (held[k].code1 == first.code1) {
                     t.existing = int(k);
                     t.raw = held[k].qty + first.raw;
                 }
@@ -685,14 +790,15 @@ struct BorPass {
                 PutText(rd, itemImage, run.resultCodeField, code);
             }
             image.assign(itemImage);
-            const std::string_view stored = PutText(rd, image, run.resultCode1Field, t.code1);
+            const std::string_view stored =
+                PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
             if (run.resultQtyField >= 0) {
                 const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
-                xbase::dbf::FormatNumber(t.raw, f.width, f.decimals, image.data() + f.offset);
+                BorPutNumber(f, t.raw, image.data() + f.offset);
             }
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.push_back({std::string(stored), t.qty, r.RecNo()});
+            if (keep) written.emplace_back(stored, t.qty, r.RecNo());
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -727,6 +833,45 @@ struct BorPass {
 };
 
 } // namespace
+
+std::string BorLumpTotalText(double v) {
+    // The canonical places; the value scaled to them and rounded, unless it
+    // lies so near the half-way point that only the decimal text can tell
+    // the way (then, and for the very large, the list's own routine).
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const int places = std::isfinite(v) ? CanonicalDecimals(v) : 0;
+    const double scaled = std::fabs(v) * kPow10[std::clamp(places, 0, 7)];
+    const double whole = std::floor(scaled), frac = scaled - whole;
+    if (!std::isfinite(v) || !(scaled < 1e15) || std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9)
+        return FormatNumMaxDecimals(v, 2, 1);
+    const uint64_t u = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+    if (u == 0) return ""; // zero is shown empty
+    char digits[24];
+    const size_t nd = size_t(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
+    const size_t d = size_t(places);
+    // The integer part (at least "0") and the decimals, padded to d places.
+    const size_t wholeDigits = nd > d ? nd - d : 0;
+    char decimals[8];
+    for (size_t i = 0; i < d; ++i)
+        decimals[i] = i + nd < d ? '0' : digits[wholeDigits + i - (d - std::min(nd, d))];
+    // At least two places, and those that are not 0.
+    size_t keep = d;
+    while (keep > 0 && decimals[keep - 1] == '0')
+        --keep;
+    keep = std::max<size_t>(keep, 2);
+    std::string out;
+    out.reserve(nd + nd / 3 + 4);
+    if (v < 0) out += '-';
+    if (wholeDigits == 0) out += '0';
+    for (size_t i = 0; i < wholeDigits; ++i) {
+        if (i > 0 && (wholeDigits - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    out += '.';
+    out.append(decimals, std::min(keep, d));
+    out.append(keep > d ? keep - d : 0, '0');
+    return out;
+}
 
 bool ParseSeqList(const std::string& term, std::vector<int>& list) {
     list.clear();
@@ -828,6 +973,20 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     }
     BackTo(list, listRec);
     EmptyBorFreeTable(run);
+    run.nestedBlocks.clear();
+    run.released.clear(); // no block stands on them now
+    // Outside a walk the item's rows are left one by one, however the pass
+    // ends (the nested items' rows may not stay).
+    struct RowsOut {
+        BorRunContext& run;
+        ~RowsOut() {
+            if (run.keepNestedBlocks) return;
+            try {
+                MaterializeNestedRows(run);
+            } catch (...) {
+            }
+        }
+    } rowsOut{run};
     const std::vector<BorQueueEntry> ownQueue = run.queue;
     const bool ownOverflow = run.queueOverflow;
     const bool formulaItem = Trim(list.Data().GetString("F_TF")) == "F";
@@ -844,17 +1003,19 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
             walked->second.order == detail.IndexOrd()) {
             for (const uint32_t rec : walked->second.recs) {
                 if (!detail.Go(rec)) continue;
-                if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
+                const int seq = int(detail.Data().GetDouble(f.seq));
+                if (seq > lastSeq) break;
                 hadLine = true;
-                pass.Line(formulaItem, billItem);
+                pass.Line(formulaItem, billItem, seq);
             }
         } else {
             detail.Engine().Seek(pass.code, true);
             while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
-                if (int(detail.Data().GetDouble(f.seq)) > lastSeq) break;
+                const int seq = int(detail.Data().GetDouble(f.seq));
+                if (seq > lastSeq) break;
                 hadLine = true;
                 const uint32_t rec = detail.RecNo();
-                pass.Line(formulaItem, billItem);
+                pass.Line(formulaItem, billItem, seq);
                 BackTo(detail, rec);
                 detail.Skip(1);
             }
@@ -977,13 +1138,19 @@ struct WalkPairs {
     // Item code is done: the rows no parent will read again leave the run,
     // and so do the running totals of its lump-sum entries (their ids hold
     // its code, and the walk passes each item once).
+    // The rows leave results at once, their memory only when the item's
+    // nested blocks, which may stand on them, are dropped (the next pass
+    // that starts on its rows).
     void Release(BorRunContext& run, const std::string& code) {
         run.lumpSums.clear();
-        if (!readers.contains(code)) run.results.erase(code);
+        const auto drop = [&](const std::string& c) {
+            if (auto node = run.results.extract(c)) run.released.push_back(std::move(node));
+        };
+        if (!readers.contains(code)) drop(code);
         const auto own = children.find(code);
         if (own == children.end()) return;
         for (const std::string& child : own->second)
-            if (--readers[child] == 0) run.results.erase(child);
+            if (--readers[child] == 0) drop(child);
         children.erase(own);
     }
 };
@@ -1009,13 +1176,22 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     }
     WalkPairs walk(w);
     walk.CountReaders();
+    // The last item's nested blocks are written out as rows when the walk
+    // ends, however it ends, while the rows they stand on are still there.
     struct Readers {
         BorRunContext& run;
         ~Readers() {
             run.readers = nullptr;
             run.relationLines.items.clear();
+            run.keepNestedBlocks = false;
+            try {
+                MaterializeNestedRows(run);
+            } catch (...) {
+            }
+            run.released.clear();
         }
     } readers{run};
+    run.keepNestedBlocks = true;
     run.readers = &walk.readers;
     const int n = int(walk.pairs.size());
     WalkEnd end;

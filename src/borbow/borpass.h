@@ -34,6 +34,11 @@ bool CalcBowItem(BorRunContext& run, TProjInfo& project, const std::string& code
 inline constexpr size_t BorSeqListSize = 20;
 bool ParseSeqList(const std::string& term, std::vector<int>& list);
 
+// A lump-sum entry's total as the list shows it: the canonical text with
+// separators, at least two decimals and those that are not 0, zero empty
+// (FormatNumMaxDecimals with 2 places in style 1).
+std::string BorLumpTotalText(double v);
+
 // The walk over the project of the running calculation. False when the
 // relations cannot be built, a loop is left or the user stops the run.
 bool CalcBorBowProject(BorRunContext& run, TProjInfo& project);

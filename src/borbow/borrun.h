@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "calc/calcorder.h"
@@ -56,6 +58,7 @@ struct BorLineRow {
     std::string mark;  // BFR_BIMOK
     double qty = 0;    // BFR_QTY
     bool deleted = false;
+    int nested = -1; // else the rows of BorRunContext::nestedBlocks[nested] stand here
 };
 
 // A row of the result table as stored: BM_CODE1 blank-padded, BM_QTY as
@@ -64,6 +67,34 @@ struct BorResultRow {
     std::string code1;
     double qty = 0;
     uint32_t rec = 0; // its record number
+    // Where the key stands in code1 without the blanks around it.
+    uint16_t keyAt = 0, keyLen = 0;
+
+    BorResultRow() = default;
+    BorResultRow(std::string_view stored, double q, uint32_t r) : code1(stored), qty(q), rec(r) {
+        size_t b = 0, e = code1.size();
+        while (b < e && static_cast<unsigned char>(code1[b]) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(code1[e - 1]) <= ' ')
+            --e;
+        keyAt = uint16_t(b);
+        keyLen = uint16_t(e - b);
+    }
+    // The key: code1 without its surrounding blanks.
+    std::string_view Key() const { return std::string_view(code1).substr(keyAt, keyLen); }
+};
+
+// The rows a nested item gives one line, kept as the item's result rows
+// and the line's factors until something needs them one by one: the sum
+// adds them straight from here. Each held row whose part factor is not 0
+// stands for the row f * qty * held qty under its key (the part letter of
+// an "=" key replaced by target when set, then by part when the line's
+// part is overridden).
+struct BorNestedBlock {
+    const std::vector<BorResultRow>* rows = nullptr;
+    long double qty = 0, fl = 0, fm = 0, fe = 0;
+    char target = ' ';
+    char part = 0; // the part an override gave every row (0: none)
 };
 
 // One key of the item's sum: the padded key, the sum last stored, the same
@@ -122,10 +153,17 @@ struct BorRunContext {
     // keys), so they stay out of the table and its index until the tables
     // are freed, when the last item's rows are written to BORFREE.DBF.
     std::vector<BorLineRow> lineRows;
+    std::vector<BorNestedBlock> nestedBlocks; // of rows of lineRows
+    // Set by the walk: the item passes leave nested rows in their blocks
+    // (the walk writes them out when it ends); else each pass does.
+    bool keepNestedBlocks = false;
     // Every row the run put into the result table, by BM_CODE, each item's
     // rows in the order of the table's index: a nested item's rows are
     // read from here.
     std::unordered_map<std::string, std::vector<BorResultRow>> results;
+    // Rows the walk took out of results: nested blocks of the last item
+    // may still stand on them (kept until the next pass drops its blocks).
+    std::vector<std::unordered_map<std::string, std::vector<BorResultRow>>::node_type> released;
     // During a walk: the items some parent expands (by padded code); the
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;

@@ -69,6 +69,9 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
 // The number a numeric field gives back once `value` is stored in it
 // (rounded to its places; 0 when it does not fit).
 double BorStoredNumber(const xbase::FieldInfo& field, double value);
+// Writes value into a numeric field's bytes (field.width of them at out)
+// as the table would store it.
+void BorPutNumber(const xbase::FieldInfo& field, double value, char* out);
 // Writes the last item's line rows to BORFREE.DBF, builds a deferred
 // result index, then closes and frees the two tables of the run.
 void FreeBorTables(BorRunContext& run);

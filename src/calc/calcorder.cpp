@@ -373,6 +373,9 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         detail.Go(rec);
                         continue;
                     }
+                    // A resource (the child is trimmed and upper case) is no item.
+                    if (child.empty() || child[0] == 'L' || child[0] == 'M' || child[0] == 'G')
+                        continue;
                     if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
                     if (m.HasPair(x, child)) continue;
                     const uint32_t rec = detail.RecNo();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,12 +20,14 @@
 #include "core/ccij.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/testutil.h"
+#include "xbase/dbfformat.h"
 
 namespace {
 
@@ -214,6 +219,91 @@ TEST_F(BorPassTest, LumpSumEntryGrowsAndKeepsItsLine) {
     EXPECT_EQ((*LumpSumList)[1], "other");
 }
 
+// The entry's total reads as the list's number text does, half-way values,
+// negatives (one place less), separators and the large ranges included.
+TEST(BorLumpTotal, ReadsAsTheListText) {
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  1e-9,
+                                  -1e-9,
+                                  0.00000005,
+                                  -0.0000005,
+                                  0.005,
+                                  2.675,
+                                  -2.675,
+                                  1.0000005,
+                                  3001,
+                                  -3001.5,
+                                  1234567.125,
+                                  99999999.99999995,
+                                  123456789.1234565,
+                                  -123456789.123456,
+                                  9999999999.99999,
+                                  1e12,
+                                  -1e12 - 0.05,
+                                  999999999999999.0,
+                                  1e15,
+                                  -2.5e16,
+                                  1e18,
+                                  std::numeric_limits<double>::infinity()};
+    // A spread of magnitudes and fractions, the same every run.
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double mantissa = double(x % 100000000000ull) / 1e7;
+        const double scale = std::pow(10.0, double(int(x >> 40) % 16) - 6);
+        values.push_back(((x >> 63) ? -1 : 1) * mantissa * scale);
+        values.push_back(double(int64_t(x % 2000001) - 1000000) / 1000 + 0.0005);
+    }
+    for (double v : values)
+        ASSERT_EQ(BorLumpTotalText(v), FormatNumMaxDecimals(v, 2, 1)) << v;
+}
+
+// A result quantity's bytes are those the table's own number routine
+// writes: rounding, half-way values, signs, places and fields too narrow.
+TEST(BorNumberText, WritesAsTheTableDoes) {
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  1e-8,
+                                  -1e-8,
+                                  0.00000005,
+                                  -0.00000005,
+                                  0.5,
+                                  -0.5,
+                                  2.675,
+                                  -2.675,
+                                  99999.5,
+                                  9999999999.99999995,
+                                  -99999999999.9999999,
+                                  123456789012.1234567,
+                                  1e15,
+                                  -1e18,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 5000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double mantissa = double(x % 100000000000ull) / 1e7;
+        values.push_back(((x >> 63) ? -1 : 1) * mantissa *
+                         std::pow(10.0, double(int(x >> 40) % 18) - 8));
+        values.push_back(double(int64_t(x % 2000001) - 1000000) / 1000 + 0.0005);
+    }
+    for (const auto [width, places] :
+         {std::pair{19, 7}, {19, 2}, {10, 2}, {5, 0}, {3, 1}, {20, 15}, {4, 3}, {1, 0}}) {
+        xbase::FieldInfo f;
+        f.type = 'N';
+        f.width = uint16_t(width);
+        f.decimals = uint8_t(places);
+        for (double v : values) {
+            std::string ours(size_t(width), 'x'), table(size_t(width), 'x');
+            BorPutNumber(f, v, ours.data());
+            xbase::dbf::FormatNumber(v, width, places, table.data());
+            ASSERT_EQ(ours, table) << v << " in N(" << width << "," << places << ")";
+        }
+    }
+}
+
 TEST(BorSeqList, PiecesAndLimits) {
     struct Case {
         const char* text;
@@ -400,6 +490,63 @@ TEST_F(BorPassTest, FinishedResultsAreIndexed) {
         EXPECT_EQ(t.Data().GetDouble("BM_QTY"), std::string(code) == "HC" ? 4 : 8);
     }
     t.Close();
+}
+
+// A nested item's rows as later lines of the parent and the scratch table
+// see them: a Seq list copies the rows of a nested line (not those another
+// nested line moved to another part), and after a run BORFREE.DBF holds the
+// last item's rows one by one, nested ones included, with their Seq. The
+// parent is done last, as a direct pass that sums an item twice is.
+TEST_F(BorPassTest, NestedRowsAreRowsOfTheirLine) {
+    const auto nested = [](double qty, const char* part) {
+        return std::vector<Cell>{T("F_CODE1", "HC"), N("F_QQTY", qty), N("F_QINC", 100),
+                                 N("F_QMOD", 1),     N("F_TMOD", 100), N("F_TQTY", 100),
+                                 T("F_INT1", part)};
+    };
+    Item("HC");
+    Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    Line("HC", 20, {T("F_CODE1", "M001"), N("F_QQTY", 1000), N("F_QINC", 100), T("F_QUNIT", "M3")});
+    Item("HP");
+    Line("HP", 10, nested(2, ""));
+    Line("HP", 20, nested(1, "E"));
+    Line("HP", 30, {T("F_CODE1", "F")});
+    Line("HP", 40, nested(1, ""));
+    TVynTable& d = p.Table(TblHCode1);
+    ASSERT_TRUE(d.Engine().Seek(PadRight(Variant("HP"), 12) + "   30", false));
+    ASSERT_EQ(d.Data().WriteMemo("F_MEMO", "LA = LA(10,20)*2"), xbase::Status::Ok);
+    const Rows parent = {
+        {"L001L=L", 6 + 12 + 3}, {"O001M=M", 2000 + 1000}, {"L001L=E", 3}, {"O001M=E", 1000}};
+    const std::vector<std::string> scratch = {
+        ".   10 L001L=L 6",  ".   10 O001M=M 2000", ".   20 L001L=E 3",   ".   20 O001M=E 1000",
+        ".   30 L001L=L 12", ".   40 L001L=L 3",    ".   40 O001M=M 1000"};
+    const auto freeRows = [&] {
+        std::vector<std::string> out;
+        TVynTable t;
+        EXPECT_TRUE(t.OpenTable(WorkDir().string(), "BORFREE.DBF", "CDX"));
+        for (uint32_t rec = 1; rec <= t.Data().PhysicalCount(); ++rec)
+            if (t.Go(rec) && !t.Data().Deleted())
+                out.push_back(TrimRight(t.Data().GetString("BFR_CODE")) + " " +
+                              Trim(t.Data().GetString("BFR_CODE1")) + " " +
+                              FormatNumMaxDecimals(t.Data().GetDouble("BFR_QTY"), 0, 3));
+        t.Close();
+        return out;
+    };
+
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+    EXPECT_EQ(Result("HP"), parent);
+    EXPECT_EQ(freeRows(), scratch);
+
+    BeginCalc(p);
+    ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+    ASSERT_TRUE(CalcBorItem(run, p, "HC", ClassH, 0, 99999));
+    ASSERT_TRUE(CalcBorItem(run, p, "HP", ClassH, 0, 99999));
+    ASSERT_TRUE(CalcBorItem(run, p, "HP", ClassH, 0, 99999));
+    FreeBorTables(run);
+    Rows twice = parent;
+    for (auto& [key, qty] : twice)
+        qty *= 2;
+    EXPECT_EQ(Result("HP"), twice);
+    EXPECT_EQ(freeRows(), scratch);
 }
 
 } // namespace
