@@ -236,10 +236,11 @@ std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
     std::vector<WorkRecord> order;
     order.reserve(total);
     const auto less = [](const WorkRecord& a, const WorkRecord& b) { return a.key < b.key; };
-    for (const Keys& k : all) {
+    for (size_t s = 0; s < all.size(); ++s) {
+        const Keys& k = all[s];
         const auto middle = static_cast<std::ptrdiff_t>(order.size());
         for (const Keys::Entry& e : k.entries)
-            if (e.work) order.push_back({k.Key(e), e.work});
+            if (e.work) order.push_back({k.Key(e), e.work, static_cast<int>(s), e.recno});
         std::inplace_merge(order.begin(), order.begin() + middle, order.end(), less);
     }
     return order;

@@ -101,10 +101,13 @@ public:
     // The numbers of the stage's line record `recno`; nullptr when none were kept.
     const double* LineNumbers(int stage, uint32_t recno) const;
 
-    // The work table's records in key order (the order of its tag).
+    // The work table's records in key order (the order of its tag), each
+    // with the stage and the stage table's record it was written from.
     struct WorkRecord {
         std::string_view key;
         uint32_t record;
+        int stage = 0;
+        uint32_t recno = 0;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
 
