@@ -182,15 +182,18 @@ struct SourceTexts {
         unit = text(f.unit);
         if (f.quantity >= 0) quantity = source.GetDouble(f.quantity);
         blank = Trim(des).empty() && Trim(size).empty();
+        billChild = IsBillCode(child);
     }
     explicit SourceTexts(const xbase::Table& source) : SourceTexts(source, TextFields(source)) {}
     explicit SourceTexts(const KeptLine& line)
         : code(line.text[kLineCode]), child(Trim(line.text[kLineChild])), des(line.text[kLineDes]),
           size(line.text[kLineSize]), unit(line.text[kLineUnit]),
-          quantity(line.number[kLineQuantity]), blank(Trim(des).empty() && Trim(size).empty()) {}
+          quantity(line.number[kLineQuantity]), blank(Trim(des).empty() && Trim(size).empty()),
+          billChild(IsBillCode(child)) {}
     std::string code, child, des, size, unit;
     double quantity = 0;
-    bool blank = false; // neither a description nor a size
+    bool blank = false;     // neither a description nor a size
+    bool billChild = false; // the child code names a bill item (IsBillCode)
 };
 
 // One section row: the texts on the material row, the label, the values.
@@ -217,7 +220,7 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Recor
     rows.Text(field(5), kLabels[section]);
     if (source.blank) return;
 
-    const bool amountsOnly = itemRow || child.empty() || IsBillCode(child);
+    const bool amountsOnly = itemRow || child.empty() || source.billChild;
     const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);
     const auto nonZero = [&](int n, double value) {
         if (value != 0) rows.Number(field(n), value);
@@ -373,6 +376,7 @@ private:
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
             Item(code);
             current_ = code;
+            currentIsBill_ = IsBillCode(code);
         }
         RecordRows& rows = rows_;
         const SourceTexts texts(w);
@@ -402,8 +406,8 @@ private:
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
             const std::string& child = texts.child;
-            bool showRate = child.empty() || !IsBillCode(child);
-            if (IsBillCode(code) && !child.empty() && child[0] == 'F') showRate = false;
+            bool showRate = child.empty() || !texts.billChild;
+            if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, texts, r, showRate, false);
         }
         if (Trim(w.text[kLineSos]).rfind('S', 0) != 0) {
@@ -442,6 +446,7 @@ private:
         keptReaders_;
     KeptLine kept_;
     std::string current_;
+    bool currentIsBill_ = false; // IsBillCode(current_)
     int perPage_;
     int page_ = 1;
 };
