@@ -290,6 +290,7 @@ const double* StageRecords::LineNumbers(int stage, uint32_t recno) const {
 bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
+    order_.clear();
     const int order = lines.IndexOrd();
     lines.SetOrder(0);
     xbase::Table& src = lines.Data();
@@ -333,32 +334,36 @@ void StageLineKeys::SortByKey() {
     const auto less = [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); };
     // The lines of an item mostly lie together in key order: such blocks are
     // ordered by their first keys. When every block then ends below the next
-    // one's first key, that is the order (and no key is held by two blocks);
-    // otherwise the lines are sorted one by one, stable.
-    struct Block {
-        size_t begin, end;
-    };
-    std::vector<Block> blocks;
+    // one's first key, that is the order (and no key is held by two blocks),
+    // kept as the blocks' order (copying the entries into it would cost more
+    // than the ordering: fresh memory); otherwise the lines are sorted one by
+    // one, stable.
+    std::vector<Range> blocks;
     for (size_t k = 0; k < entries_.size(); ++k)
         if (k == 0 || Code(entries_[k]) != Code(entries_[k - 1]) ||
             less(entries_[k], entries_[k - 1]))
             blocks.push_back({k, k + 1});
         else
             blocks.back().end = k + 1;
-    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const Range& a, const Range& b) {
         return less(entries_[a.begin], entries_[b.begin]);
     });
-    spare_.clear();
-    spare_.reserve(entries_.size());
-    for (const Block& b : blocks) {
-        if (!spare_.empty() && !less(spare_.back(), entries_[b.begin])) {
+    for (size_t b = 1; b < blocks.size(); ++b)
+        if (!less(entries_[blocks[b - 1].end - 1], entries_[blocks[b].begin])) {
             std::stable_sort(entries_.begin(), entries_.end(), less);
             return;
         }
-        spare_.insert(spare_.end(), entries_.begin() + static_cast<std::ptrdiff_t>(b.begin),
-                      entries_.begin() + static_cast<std::ptrdiff_t>(b.end));
-    }
-    entries_.swap(spare_);
+    order_ = std::move(blocks);
+}
+
+const std::vector<StageLineKeys::Entry>& StageLineKeys::Entries() const {
+    if (order_.empty()) return entries_;
+    std::vector<Entry> ordered;
+    ordered.reserve(entries_.size());
+    ForEachInOrder([&ordered](const Entry& e) { ordered.push_back(e); });
+    entries_.swap(ordered);
+    order_.clear();
+    return entries_;
 }
 
 namespace {
@@ -452,7 +457,7 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     if (failed) std::rethrow_exception(failed);
     if (threads > 1)
         for (size_t v = 1; ok && v < stages.size(); ++v)
-            for (size_t k = 0; ok && k < keys[v].Entries().size(); ++k)
+            for (size_t k = 0; ok && k < keys[v].Count(); ++k)
                 ok = progress.Read();
     return ok;
 }
@@ -517,12 +522,12 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             // Narrow tables copy F_SOS only: taken from the keys' pass, the
             // line is not read again.
             const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
             const std::string_view text = records->Text(i, false);
             std::string_view lastCode;
             bool lastIsF = false;
             lastKey = {};
-            for (const StageLineKeys::Entry& e : keys.Entries()) {
+            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
                 const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
                                        key = text.substr(base + e.at, e.length);
                 bool skip = false;
@@ -548,7 +553,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 }
                 records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
-            }
+            });
             if (keepNumbers)
                 records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineNumbers.size());
             keys = {}; // its entries are done with

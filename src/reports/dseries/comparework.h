@@ -154,7 +154,22 @@ public:
     // False when `read` (told of every record) cancels. The table's order
     // is left as it was.
     bool Read(TVynTable& lines, const std::function<bool()>& read);
-    const std::vector<Entry>& Entries() const { return entries_; }
+    // The entries in key order (put in that order in memory first when they
+    // are not yet).
+    const std::vector<Entry>& Entries() const;
+    size_t Count() const { return entries_.size(); }
+    // `f` for every entry in key order, the entries left where they are: an
+    // item's lines lie together, so a table out of order is read by items.
+    template <class F> void ForEachInOrder(F&& f) const {
+        if (order_.empty()) {
+            for (const Entry& e : entries_)
+                f(e);
+            return;
+        }
+        for (const Range& r : order_)
+            for (size_t k = r.begin; k < r.end; ++k)
+                f(entries_[k]);
+    }
     // Whether the table's F_SOS is one byte wide (each entry holds it).
     bool OneByteSos() const { return oneByteSos_; }
     // The keys' text, taken out (Key() and Code() answer nothing after).
@@ -171,9 +186,15 @@ public:
 
 private:
     void SortByKey();
+    struct Range {
+        size_t begin, end;
+    };
 
     std::string text_;
-    std::vector<Entry> entries_, spare_;
+    // In record order while order_ (ranges of it in key order) is not empty,
+    // else in key order.
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<Range> order_;
     bool oneByteSos_ = false;
     std::vector<int> numberFields_;
     std::vector<double> numbers_;

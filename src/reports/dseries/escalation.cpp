@@ -567,10 +567,10 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
             StageLineKeys& keys = stageKeys[v];
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
             const std::string_view text = records->Text(i, false);
             std::string_view last;
-            for (const StageLineKeys::Entry& e : keys.Entries()) {
+            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
                 const std::string_view key = text.substr(base + e.at, e.length);
                 uint32_t work = 0;
                 if (records->IsNew(i, false, key, last, earlier)) {
@@ -584,7 +584,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                 }
                 records->AddAt(i, false, base + e.at, e.length, e.recno, work);
                 last = key;
-            }
+            });
             if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
             keys = {}; // its entries are done with
         }

@@ -245,7 +245,13 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
         ASSERT_EQ(byTag.size(), c.lines.size() - (c.deletedRecord ? 1 : 0));
         StageLineKeys keys;
         ASSERT_TRUE(keys.Read(t, [] { return true; }));
-        Met read;
+        // Walked where they lie, then put in order.
+        Met walked, read;
+        keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+            walked.emplace_back(std::string(keys.Key(e)), e.recno, std::string(keys.Code(e)),
+                                e.seq);
+        });
+        EXPECT_EQ(walked, byTag);
         for (const StageLineKeys::Entry& e : keys.Entries())
             read.emplace_back(std::string(keys.Key(e)), e.recno, std::string(keys.Code(e)), e.seq);
         EXPECT_EQ(read, byTag);
