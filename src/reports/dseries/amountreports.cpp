@@ -111,19 +111,19 @@ const double* StageSums::Kept(const Known& k, const xbase::Table& t) const {
 
 double StageSums::Amount(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[0] + kept[1] + kept[2];
+    if (const double* kept = Kept(k, t)) return kept[0];
     return Sum(k.amount, t);
 }
 
 double StageSums::UnitPrice(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[3] + kept[4] + kept[5];
+    if (const double* kept = Kept(k, t)) return kept[1];
     return Sum(k.unit, t);
 }
 
 double StageSums::Quantity(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[6];
+    if (const double* kept = Kept(k, t)) return kept[2];
     return k.quantity < 0 ? 0.0 : t.GetDouble(k.quantity);
 }
 

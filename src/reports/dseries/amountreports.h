@@ -58,7 +58,7 @@ private:
         int stage; // the stage whose line table it is; 0 for none
     };
     const Known& Of(const xbase::Table& t);
-    // The kept numbers of t's current line (kKeptLineNumbers); nullptr when none.
+    // The kept numbers of t's current line (kKeptLineSums of kKeptLineNumbers); nullptr when none.
     const double* Kept(const Known& k, const xbase::Table& t) const;
     static double Sum(const std::array<int, 3>& f, const xbase::Table& t);
     const CompareRun* run_;

@@ -299,7 +299,7 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
     entries_.reserve(src.PhysicalCount());
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
-    const size_t perRecord = numberFields_.size();
+    const size_t perRecord = NumbersPerRecord();
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
     std::string key;
@@ -317,8 +317,22 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
         text_.append(key);
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
-            for (const int f : numberFields_)
-                *at++ = f >= 0 ? src.GetDouble(f) : 0.0;
+            // The value of the n-th field named.
+            const auto value = [&](size_t n) {
+                const int f = n < numberFields_.size() ? numberFields_[n] : -1;
+                return f >= 0 ? src.GetDouble(f) : 0.0;
+            };
+            if (numberSums_.empty())
+                for (size_t n = 0; n < numberFields_.size(); ++n)
+                    *at++ = value(n);
+            else
+                for (size_t n = 0, k = 0; k < numberSums_.size(); ++k) {
+                    // From the first value on, as the walk's sums add them.
+                    double sum = value(n++);
+                    for (int more = 1; more < numberSums_[k]; ++more)
+                        sum = sum + value(n++);
+                    *at++ = sum;
+                }
         }
         if (!read()) {
             cancelled = true;
@@ -401,7 +415,8 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
-                       const std::vector<std::vector<int>>& numberFields) {
+                       const std::vector<std::vector<int>>& numberFields,
+                       const std::vector<int>& numberSums) {
     keys.clear();
     keys.resize(stages.size());
     std::vector<TVynTable*> tables;
@@ -436,7 +451,7 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     // The numbers are worth keeping only when read off the caller's thread:
     // read here, they cost the walk as much as they spare it.
     for (size_t v = 0; threads > 1 && v < numberFields.size() && v < keys.size(); ++v)
-        keys[v].KeepNumbers(numberFields[v]);
+        keys[v].KeepNumbers(numberFields[v], numberSums);
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);
@@ -500,7 +515,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 numbers.push_back(std::move(fields));
             }
         std::vector<StageLineKeys> stageKeys;
-        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers)) {
+        const std::vector<int> sums(kKeptLineSums.begin(), kKeptLineSums.end());
+        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers, sums)) {
             EndRptProgress();
             return false;
         }
@@ -554,8 +570,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
                 lastKey = key;
             });
-            if (keepNumbers)
-                records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineNumbers.size());
+            if (keepNumbers) records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
             keys = {}; // its entries are done with
         }
         EndRptProgress();

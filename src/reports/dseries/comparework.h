@@ -136,10 +136,12 @@ private:
     bool keepLineNumbers_ = false;
 };
 
-// The line fields whose values a comparison walk keeps from the fill (the
-// stage sums' amounts, unit prices and quantity), in this order.
+// The line fields whose values a comparison walk keeps from the fill, in
+// this order, summed as kKeptLineSums says: the stage sums' amount (F_MA +
+// F_LA + F_EQ), unit price (F_MA0 + F_LA0 + F_EQ0) and quantity.
 inline constexpr std::array<const char*, 7> kKeptLineNumbers = {"F_MA",  "F_LA",  "F_EQ",  "F_MA0",
                                                                 "F_LA0", "F_EQ0", "F_QQTY"};
+inline constexpr std::array<int, 3> kKeptLineSums = {3, 3, 1};
 
 // The visible records of a stage's line table read in record order (one
 // step a record, no index pages) and given in the order of its code tag:
@@ -178,9 +180,18 @@ public:
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
     // The next Read also reads the values of `fields` (by field number; -1
-    // reads 0) of every line, while it is at it.
-    void KeepNumbers(std::vector<int> fields) { numberFields_ = std::move(fields); }
-    // Those values, fields.size() a record by record number (record 0
+    // reads 0) of every line, while it is at it. With `sums`, value k kept
+    // is the sum of the next sums[k] fields' values (left to right); else
+    // each field's value is kept.
+    void KeepNumbers(std::vector<int> fields, std::vector<int> sums = {}) {
+        numberFields_ = std::move(fields);
+        numberSums_ = std::move(sums);
+    }
+    // The values kept a record.
+    size_t NumbersPerRecord() const {
+        return numberSums_.empty() ? numberFields_.size() : numberSums_.size();
+    }
+    // Those values, NumbersPerRecord() a record by record number (record 0
     // unused), taken out.
     std::vector<double> TakeNumbers() { return std::move(numbers_); }
 
@@ -196,7 +207,7 @@ private:
     mutable std::vector<Entry> entries_;
     mutable std::vector<Range> order_;
     bool oneByteSos_ = false;
-    std::vector<int> numberFields_;
+    std::vector<int> numberFields_, numberSums_;
     std::vector<double> numbers_;
 };
 
@@ -206,10 +217,12 @@ private:
 // records are told after. False on a cancel (the threads stop too).
 // `numberFields`, when given, names for each stage the fields whose values
 // are kept as well (StageLineKeys::KeepNumbers) when the stages are read on
-// threads of their own; none are kept otherwise.
+// threads of their own; none are kept otherwise. `numberSums` sums them
+// (KeepNumbers) for every stage.
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
-                       const std::vector<std::vector<int>>& numberFields = {});
+                       const std::vector<std::vector<int>>& numberFields = {},
+                       const std::vector<int>& numberSums = {});
 
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
