@@ -246,6 +246,77 @@ std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
     return order;
 }
 
+size_t StageRecords::WorkCount(bool head) const {
+    size_t total = 0;
+    for (const Keys& k : head ? heads_ : lines_)
+        for (const Keys::Entry& e : k.entries)
+            total += e.work != 0;
+    return total;
+}
+
+StageRecords::WorkCursor::WorkCursor(const StageRecords& records, bool head) {
+    const auto& all = head ? records.heads_ : records.lines_;
+    for (size_t s = 0; s < all.size(); ++s) {
+        all[s].Sort();
+        at_[s].keys = &all[s];
+        Settle(at_[s]);
+    }
+    Pick();
+}
+
+void StageRecords::WorkCursor::Settle(At& a) {
+    while (a.next < a.keys->entries.size() && a.keys->entries[a.next].work == 0)
+        ++a.next;
+}
+
+void StageRecords::WorkCursor::Pick() {
+    // Of equal keys the earlier stage's first, as a stable merge gives them.
+    stage_ = -1;
+    std::string_view least;
+    for (size_t s = 0; s < at_.size(); ++s) {
+        const At& a = at_[s];
+        if (a.next >= a.keys->entries.size()) continue;
+        const std::string_view key = a.keys->Key(a.keys->entries[a.next]);
+        if (stage_ < 0 || key < least) {
+            stage_ = static_cast<int>(s);
+            least = key;
+        }
+    }
+}
+
+StageRecords::WorkRecord StageRecords::WorkCursor::Current() const {
+    const At& a = at_[static_cast<size_t>(stage_)];
+    const Keys::Entry& e = a.keys->entries[a.next];
+    return {a.keys->Key(e), e.work, stage_, e.recno};
+}
+
+void StageRecords::WorkCursor::Next() {
+    if (stage_ < 0) return;
+    At& a = at_[static_cast<size_t>(stage_)];
+    ++a.next;
+    Settle(a);
+    Pick();
+}
+
+void StageRecords::WorkCursor::Seek(std::string_view key) {
+    for (At& a : at_) {
+        const auto& entries = a.keys->entries;
+        if (a.next > 0 && !(a.keys->Key(entries[a.next - 1]) < key)) {
+            // Backwards: searched.
+            a.next = static_cast<size_t>(
+                std::lower_bound(
+                    entries.begin(), entries.end(), key,
+                    [&a](const Keys::Entry& e, std::string_view k) { return a.keys->Key(e) < k; }) -
+                entries.begin());
+        } else {
+            while (a.next < entries.size() && a.keys->Key(entries[a.next]) < key)
+                ++a.next;
+        }
+        Settle(a);
+    }
+    Pick();
+}
+
 uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
     const Keys::Entry* e = Of(stage, head).Find(key);
     return e ? e->recno : 0;
@@ -799,8 +870,8 @@ class Walk {
 public:
     Walk(CompareRun& run, const CompareWalkHooks& hooks, const StageRecords& records, TVynTable& f1,
          TVynTable& f2)
-        : run_(run), hooks_(hooks), records_(records), lines_(records.WorkOrder(false)), f1_(f1),
-          f2_(f2), out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
+        : run_(run), hooks_(hooks), records_(records), lines_(records, false), f1_(f1), f2_(f2),
+          out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
         pageField_ = out_.FieldIndex("F_PAGE");
         sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
@@ -887,12 +958,11 @@ private:
 
     bool Lines(const std::string& code) {
         xbase::Table& l = f1_.Data();
-        using Line = StageRecords::WorkRecord;
-        auto at = std::lower_bound(lines_.begin(), lines_.end(), code,
-                                   [](const Line& w, const std::string& c) { return w.key < c; });
-        for (; at != lines_.end() && at->key.substr(0, code.size()) == code; ++at) {
-            f1_.Go(at->record);
-            const std::string key(at->key);
+        for (lines_.Seek(code); !lines_.Done(); lines_.Next()) {
+            const StageRecords::WorkRecord line = lines_.Current();
+            if (line.key.substr(0, code.size()) != code) break;
+            f1_.Go(line.record);
+            const std::string key(line.key);
             const bool pageBreak = sosField_ >= 0 && Trim(l.GetString(sosField_)) == "S";
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
@@ -928,7 +998,7 @@ private:
     CompareRun& run_;
     const CompareWalkHooks& hooks_;
     const StageRecords& records_;
-    const std::vector<StageRecords::WorkRecord> lines_; // the work lines in key order
+    StageRecords::WorkCursor lines_; // the work lines in key order
     TVynTable &f1_, &f2_;
     xbase::Table& out_;
     CompareRow row_;

@@ -68,6 +68,8 @@ bool UsesWideWorkTables(std::string_view code);
 // table record the fill wrote from it: a walk goes to the records instead of
 // seeking them. Heads are kept within PRINTSCOPE only.
 class StageRecords {
+    struct Keys;
+
 public:
     // The next record of the stage's table; `work`: the work table record
     // written from it, 0 when none was.
@@ -110,6 +112,30 @@ public:
         uint32_t recno = 0;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
+    // The number of work table records.
+    size_t WorkCount(bool head) const;
+    // The same records in the same order met one by one: the stages'
+    // written keys merged as it goes, without a list of them.
+    class WorkCursor {
+    public:
+        WorkCursor(const StageRecords& records, bool head);
+        bool Done() const { return stage_ < 0; }
+        // The record it stands on (not Done()).
+        WorkRecord Current() const;
+        void Next();
+        // To the first record whose key is not below `key`.
+        void Seek(std::string_view key);
+
+    private:
+        struct At {
+            const Keys* keys = nullptr;
+            size_t next = 0; // the entry it stands on in its stage
+        };
+        void Settle(At& a);
+        void Pick();
+        std::array<At, kMaxStages + 1> at_{};
+        int stage_ = -1; // the stage holding the least key; -1 when done
+    };
 
 private:
     // The keys of one table in one text, in the order met; looked up by a

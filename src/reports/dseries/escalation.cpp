@@ -287,8 +287,7 @@ private:
         f2_.SetExclusive(true);
         if (!f2_.OpenTable(run_.WorkDir, kF2, "CDX")) return false;
         headFields_.emplace(f2_.Data());
-        workLines_ = records_.WorkOrder(false);
-        StartRptProgress(static_cast<int>(workLines_.size()), kCaption);
+        StartRptProgress(static_cast<int>(records_.WorkCount(false)), kCaption);
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s)) {
                 p->Table(run_.HeadTableIndex).SetOrder(1);
@@ -429,8 +428,8 @@ private:
     bool Walk() {
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
-        for (const StageRecords::WorkRecord& line : workLines_)
-            if (const KeptLine* w = Kept(line); !w || !Line(*w))
+        for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next())
+            if (const KeptLine* w = Kept(line.Current()); !w || !Line(*w))
                 break; // cancelled: the rows so far stay
         return true;
     }
@@ -441,7 +440,6 @@ private:
     RecordRows rows_;
     std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
     std::optional<TextFields> headFields_;
-    std::vector<StageRecords::WorkRecord> workLines_; // in key order
     std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
         keptReaders_;
     KeptLine kept_;
