@@ -16,9 +16,11 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
 
 namespace vyn::rpt {
@@ -592,6 +594,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             return false;
         }
         std::string_view lastKey;
+        uint32_t workLines = 0; // the lines a walk meets when none are written
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
             earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -609,6 +612,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             // Narrow tables copy F_SOS only: taken from the keys' pass, the
             // line is not read again.
             const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
+            // Nothing written at all when the walk reads F_SOS from the stages.
+            const bool linesOut = !wide && records->LinesOut();
             const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
             const std::string_view text = records->Text(i, false);
             std::string_view lastCode;
@@ -627,7 +632,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     skip = lastIsF;
                 }
                 const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
-                if (write) {
+                if (write && !linesOut) {
                     if (!sosOnly) lines.Go(e.recno);
                     out.Append();
                     out.PutString(outCode, itemCode);
@@ -638,7 +643,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                         CopyFields(out, src, copied);
                     out.Commit();
                 }
-                records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
+                records->AddAt(i, false, base + e.at, e.length, e.recno,
+                               !write     ? 0
+                               : linesOut ? ++workLines
+                                          : out.RecNo());
                 lastKey = key;
             });
             if (keepNumbers) records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
@@ -956,14 +964,29 @@ private:
         return Trim(t.GetString("F_CODE1") + t.GetString("F_DES")).empty();
     }
 
+    // The work line's F_SOS: from the work table, or as its one-byte field
+    // would hold the stage line's when the lines were not written.
+    std::string Sos(const StageRecords::WorkRecord& line) {
+        if (!records_.LinesOut()) {
+            f1_.Go(line.record);
+            return sosField_ >= 0 ? f1_.Data().GetString(sosField_) : std::string();
+        }
+        TProjInfo* p = run_.Stage(line.stage);
+        if (!p) return {};
+        TVynTable& lines = p->Table(run_.LineTableIndex);
+        const int field = SourceField(lines.Data(), "F_SOS");
+        if (field < 0 || !lines.Go(line.recno)) return {};
+        std::string text = lines.Data().GetTrimmed(field);
+        text.resize(xbase::dbf::Cp949Cut(text, 1));
+        return text;
+    }
+
     bool Lines(const std::string& code) {
-        xbase::Table& l = f1_.Data();
         for (lines_.Seek(code); !lines_.Done(); lines_.Next()) {
             const StageRecords::WorkRecord line = lines_.Current();
             if (line.key.substr(0, code.size()) != code) break;
-            f1_.Go(line.record);
             const std::string key(line.key);
-            const bool pageBreak = sosField_ >= 0 && Trim(l.GetString(sosField_)) == "S";
+            const bool pageBreak = Trim(Sos(line)) == "S";
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
             Begin();
             bool first = true;
@@ -1019,6 +1042,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     StageHold hold(run);
     StageRecords records;
     records.KeepLineNumbers(hooks.withLines);
+    // A narrow walk reads only F_SOS of the work lines: from the stage lines.
+    records.KeepLinesOut(!UsesWideWorkTables(run.ReportCode) && !hooks.blankTestOnWorkLine);
     if (!PrepareRptTempTables(run, &records)) {
         RestoreStagePositions(run, run.StageCount);
         return false;
@@ -1029,7 +1054,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     bool written = false;
     if (f1.OpenTable(run.WorkDir, kF1, "CDX") && f2.OpenTable(run.WorkDir, kF2, "CDX")) {
         long long steps = f2.Data().PhysicalCount();
-        if (hooks.withLines) steps += f1.Data().PhysicalCount();
+        if (hooks.withLines) steps += static_cast<long long>(records.WorkCount(false));
         StartRptProgress(static_cast<int>(steps), hooks.caption);
         for (int i = 1; i <= run.StageCount; ++i)
             if (TProjInfo* p = run.Stage(i)) {

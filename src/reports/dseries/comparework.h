@@ -100,6 +100,11 @@ public:
     // Whether the comparison fill keeps kKeptLineNumbers of every line.
     void KeepLineNumbers(bool keep) { keepLineNumbers_ = keep; }
     bool KeepsLineNumbers() const { return keepLineNumbers_; }
+    // Whether a narrow fill leaves the lines' work table empty: a walk then
+    // reads each line's F_SOS from the stage line it would have been copied
+    // from (WorkRecord::stage, recno).
+    void KeepLinesOut(bool out) { linesOut_ = out; }
+    bool LinesOut() const { return linesOut_; }
     // The numbers of the stage's line record `recno`; nullptr when none were kept.
     const double* LineNumbers(int stage, uint32_t recno) const;
 
@@ -159,7 +164,7 @@ private:
         size_t perRecord = 0;
     };
     std::array<Numbers, kMaxStages + 1> lineNumbers_;
-    bool keepLineNumbers_ = false;
+    bool keepLineNumbers_ = false, linesOut_ = false;
 };
 
 // The line fields whose values a comparison walk keeps from the fill, in
