@@ -387,7 +387,7 @@ private:
                                     l, run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
                 break;
             case LineText::Price:
-                row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
+                row.Number(field, sums_.UnitPrice(l)); // F_MA0 + F_LA0 + F_EQ0
                 break;
             case LineText::Remark: {
                 std::string remark;
