@@ -17,6 +17,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
+#include "reports/dseries/recordrows.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
@@ -925,7 +926,7 @@ private:
     void Begin() {
         out_.Append();
         run_.PageStarts.Note(page_, out_.RecNo());
-        if (pageField_ >= 0) out_.PutInteger(pageField_, page_);
+        if (pageField_ >= 0) stamp_.Put(out_, pageField_, page_);
         ++run_.RowsWritten;
     }
     void End() { out_.Commit(); }
@@ -1027,6 +1028,7 @@ private:
     CompareRow row_;
     std::vector<int> stages_;
     int pageField_ = -1, sosField_ = -1;
+    PageStamp stamp_;
     int perPage_ = 35;
     int page_ = 1;
 };

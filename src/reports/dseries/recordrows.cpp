@@ -6,8 +6,27 @@
 #include "core/numfmt.h"
 #include "core/vyntable.h"
 #include "reports/dseries/comparework.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn::rpt {
+
+void PageStamp::Put(xbase::Table& t, int field, int page) {
+    if (table_ != &t || field_ != field || page_ != page) {
+        table_ = &t;
+        field_ = field;
+        page_ = page;
+        const xbase::FieldInfo& f = t.Field(field);
+        raw_ = f.type == 'N' || f.type == 'F';
+        if (raw_) {
+            bytes_.assign(f.width, ' ');
+            xbase::dbf::FormatInteger(page, f.width, f.decimals, bytes_.data()); // asterisks too
+        }
+    }
+    if (raw_)
+        t.PutRaw(field, bytes_);
+    else
+        t.PutInteger(field, page);
+}
 
 void RecordRows::Add(int page) {
     if (used_ < rows_.size()) {
@@ -102,7 +121,7 @@ void RecordRows::Write(CompareRun& run) {
         const Row& r = rows_[k];
         t.Append();
         run.PageStarts.Note(r.page, t.RecNo());
-        if (pageField >= 0 && r.page > 0) t.PutInteger(pageField, r.page);
+        if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
         for (size_t i = 0; i < r.count; ++i) {
             const Value& v = r.values[i];
             const Name& n = Resolved(t, v.name);

@@ -19,6 +19,19 @@ class Table;
 
 namespace vyn::rpt {
 
+// A row's page number (PutInteger), its text formatted once per page: the
+// rows of a page all take the same bytes.
+class PageStamp {
+public:
+    void Put(xbase::Table& t, int field, int page);
+
+private:
+    const xbase::Table* table_ = nullptr;
+    int field_ = -1, page_ = 0;
+    bool raw_ = false; // a number field: bytes_ is what PutInteger would store
+    std::string bytes_;
+};
+
 // Reused from record to record, it keeps the report table's field numbers.
 class RecordRows {
 public:
@@ -71,6 +84,7 @@ private:
     std::array<std::pair<const char*, int>, 64> hints_{};
     const xbase::Table* cachedFor_ = nullptr;
     int pageName_ = -1;
+    PageStamp page_;
 };
 
 // Rows that carry only the page number until the run's RowInPage is a whole
