@@ -196,18 +196,26 @@ struct SourceTexts {
     bool billChild = false; // the child code names a bill item (IsBillCode)
 };
 
+// The section rows' fields by spec number, as RecordRows names them: -1
+// for a spec the layout leaves empty.
+using SectionNames = std::array<int, 18>; // 17: F_TYPE
+SectionNames NamesOfSections(RecordRows& rows, const CompareRun& run) {
+    static constexpr const char* kFields[] = {
+        "",       "F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02",
+        "F_TOT2", "F_UDV", "F_UDP",  "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
+    SectionNames names{};
+    for (int n = 0; n < 17; ++n)
+        names[static_cast<size_t>(n)] = rows.NameId(run.Flag(n) != 0 ? kFields[n] : "");
+    names[17] = rows.NameId("F_TYPE");
+    return names;
+}
+
 // One section row: the texts on the material row, the label, the values.
 void SectionRow(Section section, bool showRate, const SourceTexts& source, RecordRows& rows,
-                const CompareRun& run, const EscalationValues& v, bool itemRow) {
+                const SectionNames& names, const EscalationValues& v, bool itemRow) {
     rows.Add();
-    if (itemRow) rows.Text("F_TYPE", "M");
-    const auto field = [&](int n) -> const char* {
-        static constexpr const char* kFields[] = {
-            "",        "F_DES",  "F_SIZE",  "F_QUNIT", "F_QQTY", "F_BIMOK",
-            "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2",  "F_UDV",  "F_UDP",
-            "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
-        return run.Flag(n) != 0 ? kFields[n] : "";
-    };
+    if (itemRow) rows.Text(names[17], "M");
+    const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
     const std::string& child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16),
@@ -334,7 +342,8 @@ private:
     void WriteRecord(RecordRows& rows, const SourceTexts& source, const Record& r, bool showRate,
                      bool itemRow) {
         for (int k = kMaterial; k <= kTotal; ++k) {
-            SectionRow(static_cast<Section>(k), showRate, source, rows, run_,
+            if (!sectionNames_) sectionNames_ = NamesOfSections(rows, run_);
+            SectionRow(static_cast<Section>(k), showRate, source, rows, *sectionNames_,
                        r[static_cast<size_t>(k)], itemRow);
             rows.Page(page_);
             ++run_.RowsWritten;
@@ -444,7 +453,8 @@ private:
         keptReaders_;
     KeptLine kept_;
     std::string current_;
-    bool currentIsBill_ = false; // IsBillCode(current_)
+    bool currentIsBill_ = false;               // IsBillCode(current_)
+    std::optional<SectionNames> sectionNames_; // of rows_, found at the first row
     int perPage_;
     int page_ = 1;
 };
@@ -494,22 +504,25 @@ EscalationRow EscalationRowValues(const EscalationValues& v, bool amountsOnly, b
 
 void BuildRptD08Material(bool showRate, const xbase::Table& source, RecordRows& rows,
                          const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kMaterial, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kMaterial, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v,
+               itemRow);
 }
 
 void BuildRptD08Labour(bool showRate, const xbase::Table& source, RecordRows& rows,
                        const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kLabour, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kLabour, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v,
+               itemRow);
 }
 
 void BuildRptD08Expense(bool showRate, const xbase::Table& source, RecordRows& rows,
                         const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kExpense, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kExpense, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v,
+               itemRow);
 }
 
 void BuildRptD08Total(bool showRate, const xbase::Table& source, RecordRows& rows,
                       const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kTotal, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kTotal, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v, itemRow);
 }
 
 bool CreateEscalationTempTables(const CompareRun& run) {

@@ -57,8 +57,24 @@ int RecordRows::NameOf(std::string_view field) {
 
 void RecordRows::Set(std::string_view field, Kind kind, std::string text, double number) {
     if (used_ == 0 || field.empty()) return;
+    Set(NameOf(field), kind, std::move(text), number);
+}
+
+int RecordRows::NameId(std::string_view field) {
+    return field.empty() ? -1 : NameOf(field);
+}
+
+void RecordRows::Text(int name, std::string text) {
+    Set(name, Kind::Text, std::move(text), 0);
+}
+
+void RecordRows::Number(int name, double value) {
+    Set(name, Kind::Number, {}, value);
+}
+
+void RecordRows::Set(int name, Kind kind, std::string text, double number) {
+    if (used_ == 0 || name < 0) return;
     Row& row = rows_[used_ - 1];
-    const int name = NameOf(field);
     size_t i = 0;
     while (i < row.count && row.values[i].name != name)
         ++i;

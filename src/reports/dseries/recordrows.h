@@ -42,6 +42,11 @@ public:
     // A value of the last row; a later value of the same field replaces it.
     void Text(std::string_view field, std::string text);
     void Number(std::string_view field, double value);
+    // The number standing for `field` in the two below (asked once, used
+    // row after row); -1 for an empty name, whose values are left out.
+    int NameId(std::string_view field);
+    void Text(int name, std::string text);
+    void Number(int name, double value);
     // A numeric field takes the number, a text field its general-number text
     // (up to 15 significant digits, no separators).
     void Amount(std::string_view field, double value);
@@ -72,6 +77,7 @@ private:
         bool numeric = false;
     };
     void Set(std::string_view field, Kind kind, std::string text, double number);
+    void Set(int name, Kind kind, std::string text, double number);
     int NameOf(std::string_view field);
     const Name& Resolved(const xbase::Table& t, int name);
     // Rows in use are rows_[0, used_); those after keep their storage for
