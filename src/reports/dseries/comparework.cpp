@@ -385,8 +385,9 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
         const double seq = src.GetDouble(seqField);
         LineKeyInto(key, itemCode, seq);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
-        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
-                            static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
+        entries_.push_back({static_cast<uint32_t>(text_.size()), src.RecNo(), seq,
+                            static_cast<uint16_t>(itemCode.size()),
+                            static_cast<uint8_t>(key.size() - itemCode.size()),
                             oneByteSos_ ? src.GetString(sosField)[0] : ' '});
         text_.append(key);
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
@@ -622,7 +623,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             lastKey = {};
             keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
                 const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
-                                       key = text.substr(base + e.at, e.length);
+                                       key = text.substr(base + e.at, e.length());
                 bool skip = false;
                 if (dropF) {
                     if (lastCode.data() == nullptr || itemCode != lastCode) {
@@ -644,7 +645,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                         CopyFields(out, src, copied);
                     out.Commit();
                 }
-                records->AddAt(i, false, base + e.at, e.length, e.recno,
+                records->AddAt(i, false, base + e.at, e.length(), e.recno,
                                !write     ? 0
                                : linesOut ? ++workLines
                                           : out.RecNo());

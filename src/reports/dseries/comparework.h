@@ -180,9 +180,13 @@ inline constexpr std::array<int, 3> kKeptLineSums = {3, 3, 1};
 class StageLineKeys {
 public:
     struct Entry {
-        uint32_t at, length, codeLength, recno;
+        uint32_t at, recno;
         double seq;
-        char sos; // F_SOS when it is one byte wide (OneByteSos), else a blank
+        uint16_t codeLength; // a field's width at most
+        uint8_t seqLength;   // the Seq's digits, at least five
+        char sos;            // F_SOS when it is one byte wide (OneByteSos), else a blank
+        // The key's length: the item code's and the Seq's.
+        uint32_t length() const { return uint32_t{codeLength} + seqLength; }
     };
     // False when `read` (told of every record) cancels. The table's order
     // is left as it was.
@@ -207,7 +211,7 @@ public:
     bool OneByteSos() const { return oneByteSos_; }
     // The keys' text, taken out (Key() and Code() answer nothing after).
     std::string TakeText() { return std::move(text_); }
-    std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
+    std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length()}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
     // The next Read also reads the values of `fields` (by field number; -1

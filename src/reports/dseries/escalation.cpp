@@ -582,7 +582,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             const std::string_view text = records->Text(i, false);
             std::string_view last;
             keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
-                const std::string_view key = text.substr(base + e.at, e.length);
+                const std::string_view key = text.substr(base + e.at, e.length());
                 uint32_t work = 0;
                 if (records->IsNew(i, false, key, last, earlier)) {
                     if (indexed) {
@@ -593,7 +593,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
                         work = ++workLines; // the walk reads the stage's line (KeptLine)
                     }
                 }
-                records->AddAt(i, false, base + e.at, e.length, e.recno, work);
+                records->AddAt(i, false, base + e.at, e.length(), e.recno, work);
                 last = key;
             });
             if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
