@@ -987,9 +987,11 @@ private:
         for (lines_.Seek(code); !lines_.Done(); lines_.Next()) {
             const StageRecords::WorkRecord line = lines_.Current();
             if (line.key.substr(0, code.size()) != code) break;
-            const std::string key(line.key);
+            const std::string_view key = line.key; // in the records, as long as they live
             const bool pageBreak = Trim(Sos(line)) == "S";
-            if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
+            if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow &&
+                BlankAtTop(std::string(key)))
+                continue;
             Begin();
             bool first = true;
             for (int i : Stages()) {
