@@ -46,8 +46,9 @@ std::string SeqKey(double seq) {
     return s.size() < 5 ? std::string(5 - s.size(), ' ') + s : s;
 }
 
-// PadCode(code) + SeqKey(seq) into `key`, without allocating once it is grown.
-void LineKeyInto(std::string& key, std::string_view code, double seq) {
+} // namespace
+
+void RptLineKeyInto(std::string& key, std::string_view code, double seq) {
     key.assign(code);
     if (key.size() < static_cast<size_t>(CodeWidth)) key.append(CodeWidth - key.size(), ' ');
     char digits[24];
@@ -56,6 +57,8 @@ void LineKeyInto(std::string& key, std::string_view code, double seq) {
     if (length < 5) key.append(5 - length, ' ');
     key.append(digits, length);
 }
+
+namespace {
 
 bool DropsCalculationItems(std::string_view code) {
     return code == "RPTD04" || code == "RPTD13" || code == "RPTD15";
@@ -383,7 +386,7 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
         const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
-        LineKeyInto(key, itemCode, seq);
+        RptLineKeyInto(key, itemCode, seq);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
         entries_.push_back({static_cast<uint32_t>(text_.size()), src.RecNo(), seq,
                             static_cast<uint16_t>(itemCode.size()),

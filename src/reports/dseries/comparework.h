@@ -29,6 +29,8 @@ inline constexpr const char* kEmptyScopeText =
 // line's key: the padded code and its Seq right-aligned in five.
 std::string RptCodeKey(std::string_view code);
 std::string RptLineKey(std::string_view code, double seq);
+// RptLineKey into `key`, without allocating once it is grown.
+void RptLineKeyInto(std::string& key, std::string_view code, double seq);
 
 // A work table `file` in the work folder made anew with `fields` (every
 // file of its stem deleted first); false after its message.

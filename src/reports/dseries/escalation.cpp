@@ -395,7 +395,8 @@ private:
             }
         } else {
             Record r{};
-            const std::string key = RptLineKey(code, w.number[kLineSeq]);
+            RptLineKeyInto(lineKey_, code, w.number[kLineSeq]);
+            const std::string& key = lineKey_;
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
@@ -453,6 +454,7 @@ private:
         keptReaders_;
     KeptLine kept_;
     std::string current_;
+    std::string lineKey_;                      // the line's key, its storage kept from line to line
     bool currentIsBill_ = false;               // IsBillCode(current_)
     std::optional<SectionNames> sectionNames_; // of rows_, found at the first row
     int perPage_;
