@@ -57,6 +57,31 @@ void CopySameField(CompareRow& row, const std::string& field, const xbase::Table
                                               : Trim(src.GetString(s)));
 }
 
+SameFieldCopy::SameFieldCopy(std::string field)
+    : field_(std::move(field)), des_(field_ == "F_DES") {}
+
+void SameFieldCopy::Copy(CompareRow& row, const xbase::Table& src) {
+    if (from_ != &src) {
+        from_ = &src;
+        source_ = src.FieldIndex(field_);
+        fromNumber_ = source_ >= 0 && IsNumber(src, source_);
+    }
+    if (source_ < 0) return;
+    if (out_ != &row.Table()) {
+        out_ = &row.Table();
+        to_ = row.Field(field_);
+        toNumber_ = to_ >= 0 && IsNumber(*out_, to_);
+    }
+    if (to_ < 0) return;
+    if (toNumber_) {
+        row.Number(to_,
+                   fromNumber_ ? src.GetDouble(source_) : StrToFloatDef0(src.GetTrimmed(source_)));
+        return;
+    }
+    row.Table().PutString(to_, des_ ? ConvertLevelMark(src.GetTrimmed(source_))
+                                    : Trim(src.GetString(source_)));
+}
+
 int SourceField(const xbase::Table& t, const char* name) {
     struct Slot {
         const xbase::Table* table = nullptr;
@@ -111,19 +136,19 @@ const double* StageSums::Kept(const Known& k, const xbase::Table& t) const {
 
 double StageSums::Amount(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[0] + kept[1] + kept[2];
+    if (const double* kept = Kept(k, t)) return kept[0];
     return Sum(k.amount, t);
 }
 
 double StageSums::UnitPrice(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[3] + kept[4] + kept[5];
+    if (const double* kept = Kept(k, t)) return kept[1];
     return Sum(k.unit, t);
 }
 
 double StageSums::Quantity(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[6];
+    if (const double* kept = Kept(k, t)) return kept[2];
     return k.quantity < 0 ? 0.0 : t.GetDouble(k.quantity);
 }
 
@@ -186,8 +211,9 @@ public:
     struct Column {
         Kind kind;
         std::string field;
+        SameFieldCopy copy; // Kind::Copy
     };
-    const std::vector<Column>& LineColumns(const CompareRow& row) {
+    std::vector<Column>& LineColumns(const CompareRow& row) {
         if (!lineKnown_) {
             for (int n = 1; n <= row.SpecCount(); ++n) {
                 const std::string& field = row.SpecField(n);
@@ -195,7 +221,7 @@ public:
                 line_.push_back({field == "F_CODE"   ? Kind::Code
                                  : field == "F_BIGO" ? Kind::Remark
                                                      : Kind::Copy,
-                                 field});
+                                 field, SameFieldCopy(field)});
             }
             lineKnown_ = true;
         }
@@ -249,7 +275,7 @@ bool BuildRptD01(CompareRun& run) {
         const xbase::Table& l = lines.Data();
         if (first) {
             std::string bigo = i == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
-            for (const AmountColumns::Column& c : columns.LineColumns(row)) {
+            for (AmountColumns::Column& c : columns.LineColumns(row)) {
                 switch (c.kind) {
                 case AmountColumns::Kind::Code:
                     row.Text(c.field,
@@ -263,7 +289,7 @@ bool BuildRptD01(CompareRun& run) {
                         bigo = bigo.empty() ? remark : bigo + "/" + remark;
                     break;
                 case AmountColumns::Kind::Copy:
-                    CopySameField(row, c.field, l);
+                    c.copy.Copy(row, l);
                     break;
                 }
             }

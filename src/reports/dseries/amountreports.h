@@ -31,6 +31,22 @@ std::string LineItemRemark(CompareRun& run, std::string_view childCode,
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks; a number field as a number).
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src);
+
+// CopySameField of one field row after row: its numbers in the report
+// table and in the source table found once per table.
+class SameFieldCopy {
+public:
+    explicit SameFieldCopy(std::string field);
+    void Copy(CompareRow& row, const xbase::Table& src);
+
+private:
+    std::string field_;
+    bool des_; // F_DES: level marks turned into blanks
+    const xbase::Table* out_ = nullptr;
+    const xbase::Table* from_ = nullptr;
+    int to_ = -1, source_ = -1;
+    bool toNumber_ = false, fromNumber_ = false;
+};
 // The field number of `name` (a literal or a layout's field name) in a
 // table, remembered by the table's and the name's addresses and checked
 // against the field's name; -1 when it has none.
@@ -58,7 +74,7 @@ private:
         int stage; // the stage whose line table it is; 0 for none
     };
     const Known& Of(const xbase::Table& t);
-    // The kept numbers of t's current line (kKeptLineNumbers); nullptr when none.
+    // The kept numbers of t's current line (kKeptLineSums of kKeptLineNumbers); nullptr when none.
     const double* Kept(const Known& k, const xbase::Table& t) const;
     static double Sum(const std::array<int, 3>& f, const xbase::Table& t);
     const CompareRun* run_;

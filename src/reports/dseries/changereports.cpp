@@ -358,36 +358,42 @@ private:
     // What the line rule writes, spec by spec: the same for every line of
     // a walk, so decided at its first line.
     enum class LineText { Code, Price, Remark, Copy };
-    const std::vector<std::pair<LineText, std::string>>& LinePlan(CompareRow& row) {
+    struct LineStep {
+        LineText what;
+        std::string field;
+        SameFieldCopy copy; // LineText::Copy
+    };
+    std::vector<LineStep>& LinePlan(CompareRow& row) {
         if (linePlanKnown_) return linePlan_;
         for (int n = 1; n <= row.SpecCount(); ++n) {
             if (!LineRuleFills(row, n)) continue;
             const std::string& field = row.SpecField(n);
             if (field == "F_CODE")
-                linePlan_.emplace_back(LineText::Code, field);
+                linePlan_.push_back({LineText::Code, field, SameFieldCopy(field)});
             else if (field == "F_PRC" && map_.progressPayment)
-                linePlan_.emplace_back(LineText::Price, field);
+                linePlan_.push_back({LineText::Price, field, SameFieldCopy(field)});
             else if (field == "F_BIGO" && map_.progressPayment)
                 continue; // below, whatever the column flag
             else if (field == "F_BIGO")
-                linePlan_.emplace_back(LineText::Remark, field);
+                linePlan_.push_back({LineText::Remark, field, SameFieldCopy(field)});
             else
-                linePlan_.emplace_back(LineText::Copy, field);
+                linePlan_.push_back({LineText::Copy, field, SameFieldCopy(field)});
         }
         linePlanKnown_ = true;
         return linePlan_;
     }
 
     void LineTexts(CompareRow& row, int stage, const xbase::Table& l) {
-        for (const auto& [what, field] : LinePlan(row)) {
-            switch (what) {
+        for (LineStep& step : LinePlan(row)) {
+            const std::string& field = step.field;
+            switch (step.what) {
             case LineText::Code:
                 row.Text(field,
                          "  " + StripUnderscore(Trim(l.GetString(SourceField(
                                     l, run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
                 break;
             case LineText::Price:
-                row.Number(field, SumOf3(l, "F_MA0", "F_LA0", "F_EQ0"));
+                row.Number(field, sums_.UnitPrice(l)); // F_MA0 + F_LA0 + F_EQ0
                 break;
             case LineText::Remark: {
                 std::string remark;
@@ -400,7 +406,7 @@ private:
                 break;
             }
             case LineText::Copy:
-                CopySameField(row, field, l);
+                step.copy.Copy(row, l);
                 break;
             }
         }
@@ -509,7 +515,7 @@ private:
     const ColumnMap& map_;
     StageFields fields_;
     bool fieldsKnown_ = false;
-    std::vector<std::pair<LineText, std::string>> linePlan_;
+    std::vector<LineStep> linePlan_;
     bool linePlanKnown_ = false;
     StageSums sums_{&run_};
 };

@@ -16,9 +16,12 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
+#include "reports/dseries/recordrows.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
 
 namespace vyn::rpt {
@@ -43,8 +46,9 @@ std::string SeqKey(double seq) {
     return s.size() < 5 ? std::string(5 - s.size(), ' ') + s : s;
 }
 
-// PadCode(code) + SeqKey(seq) into `key`, without allocating once it is grown.
-void LineKeyInto(std::string& key, std::string_view code, double seq) {
+} // namespace
+
+void RptLineKeyInto(std::string& key, std::string_view code, double seq) {
     key.assign(code);
     if (key.size() < static_cast<size_t>(CodeWidth)) key.append(CodeWidth - key.size(), ' ');
     char digits[24];
@@ -53,6 +57,8 @@ void LineKeyInto(std::string& key, std::string_view code, double seq) {
     if (length < 5) key.append(5 - length, ' ');
     key.append(digits, length);
 }
+
+namespace {
 
 bool DropsCalculationItems(std::string_view code) {
     return code == "RPTD04" || code == "RPTD13" || code == "RPTD15";
@@ -236,13 +242,85 @@ std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
     std::vector<WorkRecord> order;
     order.reserve(total);
     const auto less = [](const WorkRecord& a, const WorkRecord& b) { return a.key < b.key; };
-    for (const Keys& k : all) {
+    for (size_t s = 0; s < all.size(); ++s) {
+        const Keys& k = all[s];
         const auto middle = static_cast<std::ptrdiff_t>(order.size());
         for (const Keys::Entry& e : k.entries)
-            if (e.work) order.push_back({k.Key(e), e.work});
+            if (e.work) order.push_back({k.Key(e), e.work, static_cast<int>(s), e.recno});
         std::inplace_merge(order.begin(), order.begin() + middle, order.end(), less);
     }
     return order;
+}
+
+size_t StageRecords::WorkCount(bool head) const {
+    size_t total = 0;
+    for (const Keys& k : head ? heads_ : lines_)
+        for (const Keys::Entry& e : k.entries)
+            total += e.work != 0;
+    return total;
+}
+
+StageRecords::WorkCursor::WorkCursor(const StageRecords& records, bool head) {
+    const auto& all = head ? records.heads_ : records.lines_;
+    for (size_t s = 0; s < all.size(); ++s) {
+        all[s].Sort();
+        at_[s].keys = &all[s];
+        Settle(at_[s]);
+    }
+    Pick();
+}
+
+void StageRecords::WorkCursor::Settle(At& a) {
+    while (a.next < a.keys->entries.size() && a.keys->entries[a.next].work == 0)
+        ++a.next;
+}
+
+void StageRecords::WorkCursor::Pick() {
+    // Of equal keys the earlier stage's first, as a stable merge gives them.
+    stage_ = -1;
+    std::string_view least;
+    for (size_t s = 0; s < at_.size(); ++s) {
+        const At& a = at_[s];
+        if (a.next >= a.keys->entries.size()) continue;
+        const std::string_view key = a.keys->Key(a.keys->entries[a.next]);
+        if (stage_ < 0 || key < least) {
+            stage_ = static_cast<int>(s);
+            least = key;
+        }
+    }
+}
+
+StageRecords::WorkRecord StageRecords::WorkCursor::Current() const {
+    const At& a = at_[static_cast<size_t>(stage_)];
+    const Keys::Entry& e = a.keys->entries[a.next];
+    return {a.keys->Key(e), e.work, stage_, e.recno};
+}
+
+void StageRecords::WorkCursor::Next() {
+    if (stage_ < 0) return;
+    At& a = at_[static_cast<size_t>(stage_)];
+    ++a.next;
+    Settle(a);
+    Pick();
+}
+
+void StageRecords::WorkCursor::Seek(std::string_view key) {
+    for (At& a : at_) {
+        const auto& entries = a.keys->entries;
+        if (a.next > 0 && !(a.keys->Key(entries[a.next - 1]) < key)) {
+            // Backwards: searched.
+            a.next = static_cast<size_t>(
+                std::lower_bound(
+                    entries.begin(), entries.end(), key,
+                    [&a](const Keys::Entry& e, std::string_view k) { return a.keys->Key(e) < k; }) -
+                entries.begin());
+        } else {
+            while (a.next < entries.size() && a.keys->Key(entries[a.next]) < key)
+                ++a.next;
+        }
+        Settle(a);
+    }
+    Pick();
 }
 
 uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
@@ -289,6 +367,7 @@ const double* StageRecords::LineNumbers(int stage, uint32_t recno) const {
 bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
+    order_.clear();
     const int order = lines.IndexOrd();
     lines.SetOrder(0);
     xbase::Table& src = lines.Data();
@@ -297,7 +376,7 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
     entries_.reserve(src.PhysicalCount());
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
-    const size_t perRecord = numberFields_.size();
+    const size_t perRecord = NumbersPerRecord();
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
     std::string key;
@@ -307,16 +386,31 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
         const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
-        LineKeyInto(key, itemCode, seq);
+        RptLineKeyInto(key, itemCode, seq);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
-        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()),
-                            static_cast<uint32_t>(itemCode.size()), src.RecNo(), seq,
+        entries_.push_back({static_cast<uint32_t>(text_.size()), src.RecNo(), seq,
+                            static_cast<uint16_t>(itemCode.size()),
+                            static_cast<uint8_t>(key.size() - itemCode.size()),
                             oneByteSos_ ? src.GetString(sosField)[0] : ' '});
         text_.append(key);
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
-            for (const int f : numberFields_)
-                *at++ = f >= 0 ? src.GetDouble(f) : 0.0;
+            // The value of the n-th field named.
+            const auto value = [&](size_t n) {
+                const int f = n < numberFields_.size() ? numberFields_[n] : -1;
+                return f >= 0 ? src.GetDouble(f) : 0.0;
+            };
+            if (numberSums_.empty())
+                for (size_t n = 0; n < numberFields_.size(); ++n)
+                    *at++ = value(n);
+            else
+                for (size_t n = 0, k = 0; k < numberSums_.size(); ++k) {
+                    // From the first value on, as the walk's sums add them.
+                    double sum = value(n++);
+                    for (int more = 1; more < numberSums_[k]; ++more)
+                        sum = sum + value(n++);
+                    *at++ = sum;
+                }
         }
         if (!read()) {
             cancelled = true;
@@ -332,32 +426,36 @@ void StageLineKeys::SortByKey() {
     const auto less = [this](const Entry& a, const Entry& b) { return Key(a) < Key(b); };
     // The lines of an item mostly lie together in key order: such blocks are
     // ordered by their first keys. When every block then ends below the next
-    // one's first key, that is the order (and no key is held by two blocks);
-    // otherwise the lines are sorted one by one, stable.
-    struct Block {
-        size_t begin, end;
-    };
-    std::vector<Block> blocks;
+    // one's first key, that is the order (and no key is held by two blocks),
+    // kept as the blocks' order (copying the entries into it would cost more
+    // than the ordering: fresh memory); otherwise the lines are sorted one by
+    // one, stable.
+    std::vector<Range> blocks;
     for (size_t k = 0; k < entries_.size(); ++k)
         if (k == 0 || Code(entries_[k]) != Code(entries_[k - 1]) ||
             less(entries_[k], entries_[k - 1]))
             blocks.push_back({k, k + 1});
         else
             blocks.back().end = k + 1;
-    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const Range& a, const Range& b) {
         return less(entries_[a.begin], entries_[b.begin]);
     });
-    spare_.clear();
-    spare_.reserve(entries_.size());
-    for (const Block& b : blocks) {
-        if (!spare_.empty() && !less(spare_.back(), entries_[b.begin])) {
+    for (size_t b = 1; b < blocks.size(); ++b)
+        if (!less(entries_[blocks[b - 1].end - 1], entries_[blocks[b].begin])) {
             std::stable_sort(entries_.begin(), entries_.end(), less);
             return;
         }
-        spare_.insert(spare_.end(), entries_.begin() + static_cast<std::ptrdiff_t>(b.begin),
-                      entries_.begin() + static_cast<std::ptrdiff_t>(b.end));
-    }
-    entries_.swap(spare_);
+    order_ = std::move(blocks);
+}
+
+const std::vector<StageLineKeys::Entry>& StageLineKeys::Entries() const {
+    if (order_.empty()) return entries_;
+    std::vector<Entry> ordered;
+    ordered.reserve(entries_.size());
+    ForEachInOrder([&ordered](const Entry& e) { ordered.push_back(e); });
+    entries_.swap(ordered);
+    order_.clear();
+    return entries_;
 }
 
 namespace {
@@ -395,7 +493,8 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
-                       const std::vector<std::vector<int>>& numberFields) {
+                       const std::vector<std::vector<int>>& numberFields,
+                       const std::vector<int>& numberSums) {
     keys.clear();
     keys.resize(stages.size());
     std::vector<TVynTable*> tables;
@@ -430,7 +529,7 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     // The numbers are worth keeping only when read off the caller's thread:
     // read here, they cost the walk as much as they spare it.
     for (size_t v = 0; threads > 1 && v < numberFields.size() && v < keys.size(); ++v)
-        keys[v].KeepNumbers(numberFields[v]);
+        keys[v].KeepNumbers(numberFields[v], numberSums);
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);
@@ -451,7 +550,7 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     if (failed) std::rethrow_exception(failed);
     if (threads > 1)
         for (size_t v = 1; ok && v < stages.size(); ++v)
-            for (size_t k = 0; ok && k < keys[v].Entries().size(); ++k)
+            for (size_t k = 0; ok && k < keys[v].Count(); ++k)
                 ok = progress.Read();
     return ok;
 }
@@ -494,11 +593,13 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 numbers.push_back(std::move(fields));
             }
         std::vector<StageLineKeys> stageKeys;
-        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers)) {
+        const std::vector<int> sums(kKeptLineSums.begin(), kKeptLineSums.end());
+        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers, sums)) {
             EndRptProgress();
             return false;
         }
         std::string_view lastKey;
+        uint32_t workLines = 0; // the lines a walk meets when none are written
         for (size_t v = 0; v < order.size(); ++v) {
             const int i = order[v];
             earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -516,14 +617,16 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             // Narrow tables copy F_SOS only: taken from the keys' pass, the
             // line is not read again.
             const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            // Nothing written at all when the walk reads F_SOS from the stages.
+            const bool linesOut = !wide && records->LinesOut();
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
             const std::string_view text = records->Text(i, false);
             std::string_view lastCode;
             bool lastIsF = false;
             lastKey = {};
-            for (const StageLineKeys::Entry& e : keys.Entries()) {
+            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
                 const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
-                                       key = text.substr(base + e.at, e.length);
+                                       key = text.substr(base + e.at, e.length());
                 bool skip = false;
                 if (dropF) {
                     if (lastCode.data() == nullptr || itemCode != lastCode) {
@@ -534,7 +637,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     skip = lastIsF;
                 }
                 const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
-                if (write) {
+                if (write && !linesOut) {
                     if (!sosOnly) lines.Go(e.recno);
                     out.Append();
                     out.PutString(outCode, itemCode);
@@ -545,11 +648,13 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                         CopyFields(out, src, copied);
                     out.Commit();
                 }
-                records->AddAt(i, false, base + e.at, e.length, e.recno, write ? out.RecNo() : 0);
+                records->AddAt(i, false, base + e.at, e.length(), e.recno,
+                               !write     ? 0
+                               : linesOut ? ++workLines
+                                          : out.RecNo());
                 lastKey = key;
-            }
-            if (keepNumbers)
-                records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineNumbers.size());
+            });
+            if (keepNumbers) records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
             keys = {}; // its entries are done with
         }
         EndRptProgress();
@@ -778,8 +883,8 @@ class Walk {
 public:
     Walk(CompareRun& run, const CompareWalkHooks& hooks, const StageRecords& records, TVynTable& f1,
          TVynTable& f2)
-        : run_(run), hooks_(hooks), records_(records), lines_(records.WorkOrder(false)), f1_(f1),
-          f2_(f2), out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
+        : run_(run), hooks_(hooks), records_(records), lines_(records, false), f1_(f1), f2_(f2),
+          out_(run.ReportTable->Data()), row_(run, run.ReportTable->Data()) {
         pageField_ = out_.FieldIndex("F_PAGE");
         sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
@@ -825,7 +930,7 @@ private:
     void Begin() {
         out_.Append();
         run_.PageStarts.Note(page_, out_.RecNo());
-        if (pageField_ >= 0) out_.PutInteger(pageField_, page_);
+        if (pageField_ >= 0) stamp_.Put(out_, pageField_, page_);
         ++run_.RowsWritten;
     }
     void End() { out_.Commit(); }
@@ -864,16 +969,32 @@ private:
         return Trim(t.GetString("F_CODE1") + t.GetString("F_DES")).empty();
     }
 
+    // The work line's F_SOS: from the work table, or as its one-byte field
+    // would hold the stage line's when the lines were not written.
+    std::string Sos(const StageRecords::WorkRecord& line) {
+        if (!records_.LinesOut()) {
+            f1_.Go(line.record);
+            return sosField_ >= 0 ? f1_.Data().GetString(sosField_) : std::string();
+        }
+        TProjInfo* p = run_.Stage(line.stage);
+        if (!p) return {};
+        TVynTable& lines = p->Table(run_.LineTableIndex);
+        const int field = SourceField(lines.Data(), "F_SOS");
+        if (field < 0 || !lines.Go(line.recno)) return {};
+        std::string text = lines.Data().GetTrimmed(field);
+        text.resize(xbase::dbf::Cp949Cut(text, 1));
+        return text;
+    }
+
     bool Lines(const std::string& code) {
-        xbase::Table& l = f1_.Data();
-        using Line = StageRecords::WorkRecord;
-        auto at = std::lower_bound(lines_.begin(), lines_.end(), code,
-                                   [](const Line& w, const std::string& c) { return w.key < c; });
-        for (; at != lines_.end() && at->key.substr(0, code.size()) == code; ++at) {
-            f1_.Go(at->record);
-            const std::string key(at->key);
-            const bool pageBreak = sosField_ >= 0 && Trim(l.GetString(sosField_)) == "S";
-            if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow && BlankAtTop(key)) continue;
+        for (lines_.Seek(code); !lines_.Done(); lines_.Next()) {
+            const StageRecords::WorkRecord line = lines_.Current();
+            if (line.key.substr(0, code.size()) != code) break;
+            const std::string_view key = line.key; // in the records, as long as they live
+            const bool pageBreak = Trim(Sos(line)) == "S";
+            if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow &&
+                BlankAtTop(std::string(key)))
+                continue;
             Begin();
             bool first = true;
             for (int i : Stages()) {
@@ -907,12 +1028,13 @@ private:
     CompareRun& run_;
     const CompareWalkHooks& hooks_;
     const StageRecords& records_;
-    const std::vector<StageRecords::WorkRecord> lines_; // the work lines in key order
+    StageRecords::WorkCursor lines_; // the work lines in key order
     TVynTable &f1_, &f2_;
     xbase::Table& out_;
     CompareRow row_;
     std::vector<int> stages_;
     int pageField_ = -1, sosField_ = -1;
+    PageStamp stamp_;
     int perPage_ = 35;
     int page_ = 1;
 };
@@ -928,6 +1050,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     StageHold hold(run);
     StageRecords records;
     records.KeepLineNumbers(hooks.withLines);
+    // A narrow walk reads only F_SOS of the work lines: from the stage lines.
+    records.KeepLinesOut(!UsesWideWorkTables(run.ReportCode) && !hooks.blankTestOnWorkLine);
     if (!PrepareRptTempTables(run, &records)) {
         RestoreStagePositions(run, run.StageCount);
         return false;
@@ -938,7 +1062,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     bool written = false;
     if (f1.OpenTable(run.WorkDir, kF1, "CDX") && f2.OpenTable(run.WorkDir, kF2, "CDX")) {
         long long steps = f2.Data().PhysicalCount();
-        if (hooks.withLines) steps += f1.Data().PhysicalCount();
+        if (hooks.withLines) steps += static_cast<long long>(records.WorkCount(false));
         StartRptProgress(static_cast<int>(steps), hooks.caption);
         for (int i = 1; i <= run.StageCount; ++i)
             if (TProjInfo* p = run.Stage(i)) {

@@ -29,6 +29,8 @@ inline constexpr const char* kEmptyScopeText =
 // line's key: the padded code and its Seq right-aligned in five.
 std::string RptCodeKey(std::string_view code);
 std::string RptLineKey(std::string_view code, double seq);
+// RptLineKey into `key`, without allocating once it is grown.
+void RptLineKeyInto(std::string& key, std::string_view code, double seq);
 
 // A work table `file` in the work folder made anew with `fields` (every
 // file of its stem deleted first); false after its message.
@@ -68,6 +70,8 @@ bool UsesWideWorkTables(std::string_view code);
 // table record the fill wrote from it: a walk goes to the records instead of
 // seeking them. Heads are kept within PRINTSCOPE only.
 class StageRecords {
+    struct Keys;
+
 public:
     // The next record of the stage's table; `work`: the work table record
     // written from it, 0 when none was.
@@ -98,15 +102,47 @@ public:
     // Whether the comparison fill keeps kKeptLineNumbers of every line.
     void KeepLineNumbers(bool keep) { keepLineNumbers_ = keep; }
     bool KeepsLineNumbers() const { return keepLineNumbers_; }
+    // Whether a narrow fill leaves the lines' work table empty: a walk then
+    // reads each line's F_SOS from the stage line it would have been copied
+    // from (WorkRecord::stage, recno).
+    void KeepLinesOut(bool out) { linesOut_ = out; }
+    bool LinesOut() const { return linesOut_; }
     // The numbers of the stage's line record `recno`; nullptr when none were kept.
     const double* LineNumbers(int stage, uint32_t recno) const;
 
-    // The work table's records in key order (the order of its tag).
+    // The work table's records in key order (the order of its tag), each
+    // with the stage and the stage table's record it was written from.
     struct WorkRecord {
         std::string_view key;
         uint32_t record;
+        int stage = 0;
+        uint32_t recno = 0;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
+    // The number of work table records.
+    size_t WorkCount(bool head) const;
+    // The same records in the same order met one by one: the stages'
+    // written keys merged as it goes, without a list of them.
+    class WorkCursor {
+    public:
+        WorkCursor(const StageRecords& records, bool head);
+        bool Done() const { return stage_ < 0; }
+        // The record it stands on (not Done()).
+        WorkRecord Current() const;
+        void Next();
+        // To the first record whose key is not below `key`.
+        void Seek(std::string_view key);
+
+    private:
+        struct At {
+            const Keys* keys = nullptr;
+            size_t next = 0; // the entry it stands on in its stage
+        };
+        void Settle(At& a);
+        void Pick();
+        std::array<At, kMaxStages + 1> at_{};
+        int stage_ = -1; // the stage holding the least key; -1 when done
+    };
 
 private:
     // The keys of one table in one text, in the order met; looked up by a
@@ -130,13 +166,15 @@ private:
         size_t perRecord = 0;
     };
     std::array<Numbers, kMaxStages + 1> lineNumbers_;
-    bool keepLineNumbers_ = false;
+    bool keepLineNumbers_ = false, linesOut_ = false;
 };
 
-// The line fields whose values a comparison walk keeps from the fill (the
-// stage sums' amounts, unit prices and quantity), in this order.
+// The line fields whose values a comparison walk keeps from the fill, in
+// this order, summed as kKeptLineSums says: the stage sums' amount (F_MA +
+// F_LA + F_EQ), unit price (F_MA0 + F_LA0 + F_EQ0) and quantity.
 inline constexpr std::array<const char*, 7> kKeptLineNumbers = {"F_MA",  "F_LA",  "F_EQ",  "F_MA0",
                                                                 "F_LA0", "F_EQ0", "F_QQTY"};
+inline constexpr std::array<int, 3> kKeptLineSums = {3, 3, 1};
 
 // The visible records of a stage's line table read in record order (one
 // step a record, no index pages) and given in the order of its code tag:
@@ -144,35 +182,69 @@ inline constexpr std::array<const char*, 7> kKeptLineNumbers = {"F_MA",  "F_LA",
 class StageLineKeys {
 public:
     struct Entry {
-        uint32_t at, length, codeLength, recno;
+        uint32_t at, recno;
         double seq;
-        char sos; // F_SOS when it is one byte wide (OneByteSos), else a blank
+        uint16_t codeLength; // a field's width at most
+        uint8_t seqLength;   // the Seq's digits, at least five
+        char sos;            // F_SOS when it is one byte wide (OneByteSos), else a blank
+        // The key's length: the item code's and the Seq's.
+        uint32_t length() const { return uint32_t{codeLength} + seqLength; }
     };
     // False when `read` (told of every record) cancels. The table's order
     // is left as it was.
     bool Read(TVynTable& lines, const std::function<bool()>& read);
-    const std::vector<Entry>& Entries() const { return entries_; }
+    // The entries in key order (put in that order in memory first when they
+    // are not yet).
+    const std::vector<Entry>& Entries() const;
+    size_t Count() const { return entries_.size(); }
+    // `f` for every entry in key order, the entries left where they are: an
+    // item's lines lie together, so a table out of order is read by items.
+    template <class F> void ForEachInOrder(F&& f) const {
+        if (order_.empty()) {
+            for (const Entry& e : entries_)
+                f(e);
+            return;
+        }
+        for (const Range& r : order_)
+            for (size_t k = r.begin; k < r.end; ++k)
+                f(entries_[k]);
+    }
     // Whether the table's F_SOS is one byte wide (each entry holds it).
     bool OneByteSos() const { return oneByteSos_; }
     // The keys' text, taken out (Key() and Code() answer nothing after).
     std::string TakeText() { return std::move(text_); }
-    std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length}; }
+    std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length()}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
     // The next Read also reads the values of `fields` (by field number; -1
-    // reads 0) of every line, while it is at it.
-    void KeepNumbers(std::vector<int> fields) { numberFields_ = std::move(fields); }
-    // Those values, fields.size() a record by record number (record 0
+    // reads 0) of every line, while it is at it. With `sums`, value k kept
+    // is the sum of the next sums[k] fields' values (left to right); else
+    // each field's value is kept.
+    void KeepNumbers(std::vector<int> fields, std::vector<int> sums = {}) {
+        numberFields_ = std::move(fields);
+        numberSums_ = std::move(sums);
+    }
+    // The values kept a record.
+    size_t NumbersPerRecord() const {
+        return numberSums_.empty() ? numberFields_.size() : numberSums_.size();
+    }
+    // Those values, NumbersPerRecord() a record by record number (record 0
     // unused), taken out.
     std::vector<double> TakeNumbers() { return std::move(numbers_); }
 
 private:
     void SortByKey();
+    struct Range {
+        size_t begin, end;
+    };
 
     std::string text_;
-    std::vector<Entry> entries_, spare_;
+    // In record order while order_ (ranges of it in key order) is not empty,
+    // else in key order.
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<Range> order_;
     bool oneByteSos_ = false;
-    std::vector<int> numberFields_;
+    std::vector<int> numberFields_, numberSums_;
     std::vector<double> numbers_;
 };
 
@@ -182,10 +254,12 @@ private:
 // records are told after. False on a cancel (the threads stop too).
 // `numberFields`, when given, names for each stage the fields whose values
 // are kept as well (StageLineKeys::KeepNumbers) when the stages are read on
-// threads of their own; none are kept otherwise.
+// threads of their own; none are kept otherwise. `numberSums` sums them
+// (KeepNumbers) for every stage.
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
-                       const std::vector<std::vector<int>>& numberFields = {});
+                       const std::vector<std::vector<int>>& numberFields = {},
+                       const std::vector<int>& numberSums = {});
 
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;

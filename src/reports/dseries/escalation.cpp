@@ -18,6 +18,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn::rpt {
 
@@ -93,6 +94,71 @@ private:
     std::vector<Field> fields_;
 };
 
+// The fields of the lines' work table, in this order.
+enum LineField {
+    kLineCode,
+    kLineSeq,
+    kLineChild,
+    kLineSos,
+    kLineDes,
+    kLineSize,
+    kLineQuantity,
+    kLineUnit,
+    kLineTmod,
+    kLineFields
+};
+const std::vector<FieldDef>& LineWorkFields() {
+    static const std::vector<FieldDef> fields = {
+        {"F_CODE", 'C', CodeWidth, 0}, {"F_SEQ", 'N', SeqWidth, 0}, {"F_CODE1", 'C', CodeWidth, 0},
+        {"F_SOS", 'C', 1, 0},          {"F_DES", 'C', DesWidth, 0}, {"F_SIZE", 'C', kSizeWidth, 0},
+        {"F_QQTY", 'N', 19, 7},        {"F_QUNIT", 'C', 6, 0},      {"F_TMOD", 'N', 19, 6}};
+    return fields;
+}
+
+// A stage line as the lines' work table would hold it once copied
+// (FieldCopy) and read back: texts cut to the work field's width (F_SIZE
+// first to its width in bytes) without trailing blanks, numbers at the
+// field's decimals. The walk reads the stage's line itself instead of a copy.
+struct KeptLine {
+    std::array<std::string, kLineFields> text;
+    std::array<double, kLineFields> number{};
+};
+
+class KeptLineReader {
+public:
+    explicit KeptLineReader(const xbase::Table& src) {
+        const std::vector<FieldDef>& defs = LineWorkFields();
+        for (size_t k = 0; k < kLineFields; ++k)
+            from_[k] = src.FieldIndex(defs[k].name);
+    }
+    // The fields the walk reads (all but F_TMOD).
+    void Read(const xbase::Table& src, KeptLine& line) const {
+        const std::vector<FieldDef>& defs = LineWorkFields();
+        for (size_t k = 0; k < kLineTmod; ++k) {
+            const FieldDef& d = defs[k];
+            const int from = from_[k];
+            if (d.type == 'N') {
+                char digits[32];
+                const double v = from >= 0 ? src.GetDouble(from) : 0.0;
+                line.number[k] = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
+                                     ? xbase::dbf::ParseNumber(
+                                           std::string_view(digits, static_cast<size_t>(d.width)))
+                                     : 0.0;
+                continue;
+            }
+            std::string& t = line.text[k];
+            t = from >= 0 ? src.GetTrimmed(from) : std::string();
+            if (k == kLineSize) t = CutBytes(t, kSizeWidth);
+            t.resize(xbase::dbf::Cp949Cut(t, static_cast<size_t>(d.width)));
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
+                t.pop_back();
+        }
+    }
+
+private:
+    std::array<int, kLineFields> from_{};
+};
+
 // The field numbers of a work table's texts (-1 for a field it lacks),
 // found once per table.
 struct TextFields {
@@ -116,25 +182,40 @@ struct SourceTexts {
         unit = text(f.unit);
         if (f.quantity >= 0) quantity = source.GetDouble(f.quantity);
         blank = Trim(des).empty() && Trim(size).empty();
+        billChild = IsBillCode(child);
     }
     explicit SourceTexts(const xbase::Table& source) : SourceTexts(source, TextFields(source)) {}
+    explicit SourceTexts(const KeptLine& line)
+        : code(line.text[kLineCode]), child(Trim(line.text[kLineChild])), des(line.text[kLineDes]),
+          size(line.text[kLineSize]), unit(line.text[kLineUnit]),
+          quantity(line.number[kLineQuantity]), blank(Trim(des).empty() && Trim(size).empty()),
+          billChild(IsBillCode(child)) {}
     std::string code, child, des, size, unit;
     double quantity = 0;
-    bool blank = false; // neither a description nor a size
+    bool blank = false;     // neither a description nor a size
+    bool billChild = false; // the child code names a bill item (IsBillCode)
 };
+
+// The section rows' fields by spec number, as RecordRows names them: -1
+// for a spec the layout leaves empty.
+using SectionNames = std::array<int, 18>; // 17: F_TYPE
+SectionNames NamesOfSections(RecordRows& rows, const CompareRun& run) {
+    static constexpr const char* kFields[] = {
+        "",       "F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02",
+        "F_TOT2", "F_UDV", "F_UDP",  "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
+    SectionNames names{};
+    for (int n = 0; n < 17; ++n)
+        names[static_cast<size_t>(n)] = rows.NameId(run.Flag(n) != 0 ? kFields[n] : "");
+    names[17] = rows.NameId("F_TYPE");
+    return names;
+}
 
 // One section row: the texts on the material row, the label, the values.
 void SectionRow(Section section, bool showRate, const SourceTexts& source, RecordRows& rows,
-                const CompareRun& run, const EscalationValues& v, bool itemRow) {
+                const SectionNames& names, const EscalationValues& v, bool itemRow) {
     rows.Add();
-    if (itemRow) rows.Text("F_TYPE", "M");
-    const auto field = [&](int n) -> const char* {
-        static constexpr const char* kFields[] = {
-            "",        "F_DES",  "F_SIZE",  "F_QUNIT", "F_QQTY", "F_BIMOK",
-            "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2",  "F_UDV",  "F_UDP",
-            "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
-        return run.Flag(n) != 0 ? kFields[n] : "";
-    };
+    if (itemRow) rows.Text(names[17], "M");
+    const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
     const std::string& child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16),
@@ -147,7 +228,7 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Recor
     rows.Text(field(5), kLabels[section]);
     if (source.blank) return;
 
-    const bool amountsOnly = itemRow || child.empty() || IsBillCode(child);
+    const bool amountsOnly = itemRow || child.empty() || source.billChild;
     const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);
     const auto nonZero = [&](int n, double value) {
         if (value != 0) rows.Number(field(n), value);
@@ -176,7 +257,6 @@ public:
         StageHold hold(run_);
         const bool ok = Prepare() && Walk();
         RestoreStagePositions(run_, run_.StageCount);
-        f1_.Close();
         f2_.Close();
         EndRptProgress();
         if (!ok) return false;
@@ -212,13 +292,10 @@ private:
             return false;
         }
         if (!FillEscalationTempTables(run_, &records_)) return false;
-        f1_.SetExclusive(true);
         f2_.SetExclusive(true);
-        if (!f1_.OpenTable(run_.WorkDir, kF1, "CDX") || !f2_.OpenTable(run_.WorkDir, kF2, "CDX"))
-            return false;
-        lineFields_.emplace(f1_.Data());
+        if (!f2_.OpenTable(run_.WorkDir, kF2, "CDX")) return false;
         headFields_.emplace(f2_.Data());
-        StartRptProgress(static_cast<int>(f1_.Data().PhysicalCount()), kCaption);
+        StartRptProgress(static_cast<int>(records_.WorkCount(false)), kCaption);
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s)) {
                 p->Table(run_.HeadTableIndex).SetOrder(1);
@@ -265,7 +342,8 @@ private:
     void WriteRecord(RecordRows& rows, const SourceTexts& source, const Record& r, bool showRate,
                      bool itemRow) {
         for (int k = kMaterial; k <= kTotal; ++k) {
-            SectionRow(static_cast<Section>(k), showRate, source, rows, run_,
+            if (!sectionNames_) sectionNames_ = NamesOfSections(rows, run_);
+            SectionRow(static_cast<Section>(k), showRate, source, rows, *sectionNames_,
                        r[static_cast<size_t>(k)], itemRow);
             rows.Page(page_);
             ++run_.RowsWritten;
@@ -284,19 +362,32 @@ private:
         rows_.Write(run_);
     }
 
+    // The work line as the lines' work table would hold it: read from the
+    // stage line it would have been copied from; nullptr when it cannot be read.
+    const KeptLine* Kept(const StageRecords::WorkRecord& line) {
+        TProjInfo* p = Stage(line.stage);
+        if (!p) return nullptr;
+        TVynTable& lines = p->Table(run_.LineTableIndex);
+        auto& reader = keptReaders_[static_cast<size_t>(line.stage)];
+        if (!reader || reader->first != &lines.Data())
+            reader.emplace(&lines.Data(), KeptLineReader(lines.Data()));
+        if (!lines.Go(line.recno)) return nullptr;
+        reader->second.Read(lines.Data(), kept_);
+        return &kept_;
+    }
+
     // False after a cancel.
-    bool Line() {
-        const xbase::Table& w = f1_.Data();
-        const TextFields& f = *lineFields_;
-        const std::string code = w.GetString(f.code);
+    bool Line(const KeptLine& w) {
+        const std::string& code = w.text[kLineCode];
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
             Item(code);
             current_ = code;
+            currentIsBill_ = IsBillCode(code);
         }
         RecordRows& rows = rows_;
-        const SourceTexts texts(w, f);
+        const SourceTexts texts(w);
         if (texts.blank) {
             for (int k = 0; k < 4; ++k) {
                 rows.Add(page_);
@@ -304,7 +395,8 @@ private:
             }
         } else {
             Record r{};
-            const std::string key = RptLineKey(code, w.GetDouble(f.seq));
+            RptLineKeyInto(lineKey_, code, w.number[kLineSeq]);
+            const std::string& key = lineKey_;
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
@@ -323,18 +415,18 @@ private:
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
             const std::string& child = texts.child;
-            bool showRate = child.empty() || !IsBillCode(child);
-            if (IsBillCode(code) && !child.empty() && child[0] == 'F') showRate = false;
+            bool showRate = child.empty() || !texts.billChild;
+            if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, texts, r, showRate, false);
         }
-        if (Trim(w.GetString(f.sos)).rfind('S', 0) != 0) {
+        if (Trim(w.text[kLineSos]).rfind('S', 0) != 0) {
             rows.Write(run_);
             return StepRptProgress(1, page_, kCaption);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
             FillRestOfPage(run_, page_, perPage_);
-        } else if (Trim(w.GetString(f.child) + w.GetString(f.des)).empty()) {
+        } else if (Trim(w.text[kLineChild] + w.text[kLineDes]).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop(rows.Size());
         } else {
@@ -346,18 +438,25 @@ private:
     bool Walk() {
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
-        for (const StageRecords::WorkRecord& line : records_.WorkOrder(false))
-            if (!f1_.Go(line.record) || !Line()) break; // cancelled: the rows so far stay
+        for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next())
+            if (const KeptLine* w = Kept(line.Current()); !w || !Line(*w))
+                break; // cancelled: the rows so far stay
         return true;
     }
 
     CompareRun& run_;
     StageRecords records_;
-    TVynTable f1_, f2_;
+    TVynTable f2_;
     RecordRows rows_;
     std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
-    std::optional<TextFields> lineFields_, headFields_;
+    std::optional<TextFields> headFields_;
+    std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
+        keptReaders_;
+    KeptLine kept_;
     std::string current_;
+    std::string lineKey_;                      // the line's key, its storage kept from line to line
+    bool currentIsBill_ = false;               // IsBillCode(current_)
+    std::optional<SectionNames> sectionNames_; // of rows_, found at the first row
     int perPage_;
     int page_ = 1;
 };
@@ -407,29 +506,29 @@ EscalationRow EscalationRowValues(const EscalationValues& v, bool amountsOnly, b
 
 void BuildRptD08Material(bool showRate, const xbase::Table& source, RecordRows& rows,
                          const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kMaterial, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kMaterial, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v,
+               itemRow);
 }
 
 void BuildRptD08Labour(bool showRate, const xbase::Table& source, RecordRows& rows,
                        const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kLabour, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kLabour, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v,
+               itemRow);
 }
 
 void BuildRptD08Expense(bool showRate, const xbase::Table& source, RecordRows& rows,
                         const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kExpense, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kExpense, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v,
+               itemRow);
 }
 
 void BuildRptD08Total(bool showRate, const xbase::Table& source, RecordRows& rows,
                       const CompareRun& run, const EscalationValues& v, bool itemRow) {
-    SectionRow(kTotal, showRate, SourceTexts(source), rows, run, v, itemRow);
+    SectionRow(kTotal, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v, itemRow);
 }
 
 bool CreateEscalationTempTables(const CompareRun& run) {
-    const std::vector<FieldDef> lines = {
-        {"F_CODE", 'C', CodeWidth, 0}, {"F_SEQ", 'N', SeqWidth, 0}, {"F_CODE1", 'C', CodeWidth, 0},
-        {"F_SOS", 'C', 1, 0},          {"F_DES", 'C', DesWidth, 0}, {"F_SIZE", 'C', kSizeWidth, 0},
-        {"F_QQTY", 'N', 19, 7},        {"F_QUNIT", 'C', 6, 0},      {"F_TMOD", 'N', 19, 6}};
+    const std::vector<FieldDef>& lines = LineWorkFields();
     const std::vector<FieldDef> heads = {{"F_CODE", 'C', CodeWidth, 0},
                                          {"F_DES", 'C', DesWidth, 0},
                                          {"F_SIZE", 'C', kSizeWidth, 0},
@@ -470,6 +569,10 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             EndRptProgress();
             return false;
         }
+        // Given the records, the lines are not copied: the walk reads each
+        // from the stage it would have been copied from, as the copy would
+        // hold it, and the work table stays empty.
+        uint32_t workLines = 0;
         for (size_t v = 0; v < stages.size(); ++v) {
             const int i = stages[v];
             earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
@@ -477,20 +580,24 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             const xbase::Table& src = lines.Data();
             const FieldCopy copy(f1.Data(), src);
             StageLineKeys& keys = stageKeys[v];
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Entries().size());
+            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
             const std::string_view text = records->Text(i, false);
             std::string_view last;
-            for (const StageLineKeys::Entry& e : keys.Entries()) {
-                const std::string_view key = text.substr(base + e.at, e.length);
-                const bool write = records->IsNew(i, false, key, last, earlier);
-                if (write) {
-                    lines.Go(e.recno);
-                    copy.Append(f1.Data(), src);
+            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+                const std::string_view key = text.substr(base + e.at, e.length());
+                uint32_t work = 0;
+                if (records->IsNew(i, false, key, last, earlier)) {
+                    if (indexed) {
+                        lines.Go(e.recno);
+                        copy.Append(f1.Data(), src);
+                        work = f1.Data().RecNo();
+                    } else {
+                        work = ++workLines; // the walk reads the stage's line (KeptLine)
+                    }
                 }
-                records->AddAt(i, false, base + e.at, e.length, e.recno,
-                               write ? f1.Data().RecNo() : 0);
+                records->AddAt(i, false, base + e.at, e.length(), e.recno, work);
                 last = key;
-            }
+            });
             if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
             keys = {}; // its entries are done with
         }

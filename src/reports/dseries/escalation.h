@@ -25,7 +25,8 @@ class StageRecords;
 bool CreateEscalationTempTables(const CompareRun& run);
 // The lines of every stage, then the heads within PRINTSCOPE; false when
 // cancelled. With `records` the tables get no tags: the records give their
-// order (see FillRptTempTables).
+// order (see FillRptTempTables), and the lines' table stays empty: each
+// work line is the stage line the records name (WorkRecord::stage, recno).
 bool FillEscalationTempTables(const CompareRun& run, StageRecords* records = nullptr);
 
 bool BuildRptD08(CompareRun& run);

@@ -6,8 +6,27 @@
 #include "core/numfmt.h"
 #include "core/vyntable.h"
 #include "reports/dseries/comparework.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn::rpt {
+
+void PageStamp::Put(xbase::Table& t, int field, int page) {
+    if (table_ != &t || field_ != field || page_ != page) {
+        table_ = &t;
+        field_ = field;
+        page_ = page;
+        const xbase::FieldInfo& f = t.Field(field);
+        raw_ = f.type == 'N' || f.type == 'F';
+        if (raw_) {
+            bytes_.assign(f.width, ' ');
+            xbase::dbf::FormatInteger(page, f.width, f.decimals, bytes_.data()); // asterisks too
+        }
+    }
+    if (raw_)
+        t.PutRaw(field, bytes_);
+    else
+        t.PutInteger(field, page);
+}
 
 void RecordRows::Add(int page) {
     if (used_ < rows_.size()) {
@@ -38,8 +57,24 @@ int RecordRows::NameOf(std::string_view field) {
 
 void RecordRows::Set(std::string_view field, Kind kind, std::string text, double number) {
     if (used_ == 0 || field.empty()) return;
+    Set(NameOf(field), kind, std::move(text), number);
+}
+
+int RecordRows::NameId(std::string_view field) {
+    return field.empty() ? -1 : NameOf(field);
+}
+
+void RecordRows::Text(int name, std::string text) {
+    Set(name, Kind::Text, std::move(text), 0);
+}
+
+void RecordRows::Number(int name, double value) {
+    Set(name, Kind::Number, {}, value);
+}
+
+void RecordRows::Set(int name, Kind kind, std::string text, double number) {
+    if (used_ == 0 || name < 0) return;
     Row& row = rows_[used_ - 1];
-    const int name = NameOf(field);
     size_t i = 0;
     while (i < row.count && row.values[i].name != name)
         ++i;
@@ -102,7 +137,7 @@ void RecordRows::Write(CompareRun& run) {
         const Row& r = rows_[k];
         t.Append();
         run.PageStarts.Note(r.page, t.RecNo());
-        if (pageField >= 0 && r.page > 0) t.PutInteger(pageField, r.page);
+        if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
         for (size_t i = 0; i < r.count; ++i) {
             const Value& v = r.values[i];
             const Name& n = Resolved(t, v.name);

@@ -19,6 +19,19 @@ class Table;
 
 namespace vyn::rpt {
 
+// A row's page number (PutInteger), its text formatted once per page: the
+// rows of a page all take the same bytes.
+class PageStamp {
+public:
+    void Put(xbase::Table& t, int field, int page);
+
+private:
+    const xbase::Table* table_ = nullptr;
+    int field_ = -1, page_ = 0;
+    bool raw_ = false; // a number field: bytes_ is what PutInteger would store
+    std::string bytes_;
+};
+
 // Reused from record to record, it keeps the report table's field numbers.
 class RecordRows {
 public:
@@ -29,6 +42,11 @@ public:
     // A value of the last row; a later value of the same field replaces it.
     void Text(std::string_view field, std::string text);
     void Number(std::string_view field, double value);
+    // The number standing for `field` in the two below (asked once, used
+    // row after row); -1 for an empty name, whose values are left out.
+    int NameId(std::string_view field);
+    void Text(int name, std::string text);
+    void Number(int name, double value);
     // A numeric field takes the number, a text field its general-number text
     // (up to 15 significant digits, no separators).
     void Amount(std::string_view field, double value);
@@ -59,6 +77,7 @@ private:
         bool numeric = false;
     };
     void Set(std::string_view field, Kind kind, std::string text, double number);
+    void Set(int name, Kind kind, std::string text, double number);
     int NameOf(std::string_view field);
     const Name& Resolved(const xbase::Table& t, int name);
     // Rows in use are rows_[0, used_); those after keep their storage for
@@ -71,6 +90,7 @@ private:
     std::array<std::pair<const char*, int>, 64> hints_{};
     const xbase::Table* cachedFor_ = nullptr;
     int pageName_ = -1;
+    PageStamp page_;
 };
 
 // Rows that carry only the page number until the run's RowInPage is a whole

@@ -187,6 +187,25 @@ TEST(WorkTables, StageRecordsWhateverTheOrderOfAsking) {
         order.emplace_back(std::string(w.key), w.record);
     EXPECT_EQ(order, (std::vector<std::pair<std::string, uint32_t>>{
                          {"A", 1}, {"B", 2}, {"C", 4}, {"D", 3}}));
+    // The cursor meets the same, each with its stage and stage record; a
+    // seek goes forward past keys and back.
+    using Met = std::vector<std::tuple<std::string, uint32_t, int, uint32_t>>;
+    const auto rest = [](StageRecords::WorkCursor& c) {
+        Met m;
+        for (; !c.Done(); c.Next()) {
+            const StageRecords::WorkRecord w = c.Current();
+            m.emplace_back(std::string(w.key), w.record, w.stage, w.recno);
+        }
+        return m;
+    };
+    StageRecords::WorkCursor cursor(r, false);
+    EXPECT_EQ(rest(cursor), (Met{{"A", 1, 1, 1}, {"B", 2, 1, 2}, {"C", 4, 2, 7}, {"D", 3, 1, 4}}));
+    EXPECT_EQ(r.WorkCount(false), 4u);
+    cursor.Seek("B");
+    cursor.Seek("BB");
+    EXPECT_EQ(rest(cursor), (Met{{"C", 4, 2, 7}, {"D", 3, 1, 4}}));
+    cursor.Seek("A");
+    EXPECT_EQ(rest(cursor), (Met{{"A", 1, 1, 1}, {"B", 2, 1, 2}, {"C", 4, 2, 7}, {"D", 3, 1, 4}}));
     EXPECT_EQ(r.Work(false, "C"), 4u);
     EXPECT_EQ(r.Work(false, "E"), 0u);
     // New to a fill: neither met before in the stage nor written by an earlier one.
@@ -245,7 +264,13 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
         ASSERT_EQ(byTag.size(), c.lines.size() - (c.deletedRecord ? 1 : 0));
         StageLineKeys keys;
         ASSERT_TRUE(keys.Read(t, [] { return true; }));
-        Met read;
+        // Walked where they lie, then put in order.
+        Met walked, read;
+        keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+            walked.emplace_back(std::string(keys.Key(e)), e.recno, std::string(keys.Code(e)),
+                                e.seq);
+        });
+        EXPECT_EQ(walked, byTag);
         for (const StageLineKeys::Entry& e : keys.Entries())
             read.emplace_back(std::string(keys.Key(e)), e.recno, std::string(keys.Code(e)), e.seq);
         EXPECT_EQ(read, byTag);

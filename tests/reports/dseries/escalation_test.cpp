@@ -146,6 +146,27 @@ TEST_F(Escalation, BillItemsTextsAndCodes) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST_F(Escalation, LineTextsFromTheFirstStageHoldingTheLine) {
+    // Stage 1's texts for the lines every stage holds, stage 3's for the
+    // line only it holds; a size cut to 20 bytes on a character boundary.
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
+        std::vector<std::vector<std::string>> lines = {
+            {"A01", "1", "M0001", "모래" + n, "가나다라마바사아자차카", "1", "1"},
+            {"A01", "2", "M0002", "자갈" + n, "1234567890123456789가", "1", "1"}};
+        if (i >= 3) lines.push_back({"A01", "3", "M0003", "시멘트" + n, "규격" + n, "1", "1"});
+        AddRows(s[i].Table(TblNCode1), kLineFields, lines);
+    }
+    const CaseRows rows = Build({"F_CODE", "F_DES", "F_SIZE", "F_BIMOK"});
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[4],
+              (std::vector<std::string>{"  M0001", "모래1", "가나다라마바사아자차", "재료"}));
+    EXPECT_EQ(rows[8],
+              (std::vector<std::string>{"  M0002", "자갈1", "1234567890123456789", "재료"}));
+    EXPECT_EQ(rows[12], (std::vector<std::string>{"  M0003", "시멘트3", "규격3", "재료"}));
+}
+
 TEST_F(Escalation, MarkedBlankLinesNearTheTopAndLowerDown) {
     // 33 rows a page (32 report rows). After A01 and a line (eight rows) a
     // blank line marked "S" keeps its four empty rows and breaks the page;
