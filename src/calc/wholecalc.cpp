@@ -1,6 +1,7 @@
 #include "calc/wholecalc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <unordered_set>
@@ -65,11 +66,15 @@ std::string Num4(int n) {
 }
 
 bool In(char c, const char* set) {
-    return std::string(set).find(c) != std::string::npos;
+    return c != '\0' && std::strchr(set, c) != nullptr;
 }
 
 char FirstChar(const std::string& s) {
-    return s.empty() ? ' ' : char(MacroUpper(s.substr(0, 1))[0]);
+    if (s.empty()) return ' ';
+    const char c = s[0];
+    if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) < 0x80) return c;
+    return char(MacroUpper(s.substr(0, 1))[0]);
 }
 
 bool Blank(const std::string& s) {
@@ -277,13 +282,11 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                         added = true;
                     }
                 }
-                d.Go(rec);
                 if (memoKind || c == 'F') {
                     std::string memo;
                     ReadRowMemo(d, memo);
                     pairMemo(memo);
                 }
-                d.Go(rec);
             }
         }
         if (!added) w.Append(x, PadLeft(Variant(int64_t(++ready)), 12));
@@ -519,9 +522,8 @@ bool NumberUnitPriceItems(TProjInfo& project) {
             StepCalcProgress(-1, 1);
             const std::string child = Trim(d.GetString("F_CODE1"));
             if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) continue;
-            const uint32_t rec = detail.RecNo();
+            // The look-up moves only list tables, never the lines walked here.
             Found f = FindCode(project, child);
-            detail.Go(rec);
             if (f.cls < 0) {
                 ReportCalcError(project, cls, 13, "");
                 continue;
