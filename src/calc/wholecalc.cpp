@@ -26,6 +26,7 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -127,6 +128,61 @@ bool PackWarning() {
     Ask(MsgKind::Warning, kPackWarning, MsgButtons::Ok, MsgButton::None, "경고");
     return false;
 }
+
+// The reset of a line's analysis letter and number (F_TUNIT, F_FORM) when
+// its child is a code the numbering may give a number to.
+bool NeedsLineReset(xbase::Table& d) {
+    return !In(FirstChar(d.GetString("F_CODE1")), " LEMFG");
+}
+void ResetLineUnit(xbase::Table& d) {
+    d.PutString("F_TUNIT", " ");
+    d.PutString("F_FORM", "      ");
+}
+
+// The lines of the list rows already reset, whose own reset waits for the
+// numbering's last pass: that pass writes each line once, the reset and its
+// number together. A line waits when its code is one of its class's list
+// codes (the lines a seek of each code reaches in the code order). Whatever
+// ends the numbering early gets the resets still waiting written, so the
+// tables stand as if every line had been reset at once.
+struct PendingLineResets {
+    static constexpr int kClasses[3] = {ClassN, ClassH, ClassE};
+    std::unordered_set<std::string> codes[3];
+    bool deferred[3] = {false, false, false};
+    bool handled[3] = {false, false, false}; // the last pass has walked it
+    bool resume[3] = {false, false, false};  // the last pass stopped on its current line
+
+    static int Slot(int cls) { return cls == ClassN ? 0 : cls == ClassH ? 1 : 2; }
+    // Lines wait only under the code order, where the lines of a code stand
+    // together from the seek of the code on.
+    static bool CanDefer(TVynTable& detail) {
+        const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
+        return o && !o->descending && o->forExpr.empty() &&
+               UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
+    }
+    bool Waits(int slot, xbase::Table& d) const {
+        return deferred[slot] && !handled[slot] && codes[slot].count(d.GetString("F_CODE")) != 0 &&
+               NeedsLineReset(d);
+    }
+    // Writes the resets still waiting.
+    void Apply(TProjInfo& project) {
+        for (int slot = 0; slot < 3; ++slot) {
+            if (!deferred[slot] || handled[slot] || codes[slot].empty()) continue;
+            int detailIndex = 0, listIndex = 0;
+            TablesOfClass(kClasses[slot], detailIndex, listIndex);
+            TVynTable& detail = project.Table(detailIndex);
+            if (!detail.Active()) continue;
+            xbase::Table& d = detail.Data();
+            if (!resume[slot]) detail.GoTop();
+            for (; !detail.Eof(); detail.Skip(1)) {
+                if (!Waits(slot, d)) continue;
+                ResetLineUnit(d);
+                d.Commit();
+            }
+            handled[slot] = true;
+        }
+    }
+};
 
 // Numbers a row of a kind with the next numbers where `blankOnly` rows only
 // when the number is still blank.
@@ -352,26 +408,34 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
                      ErrorRowKey(Trim(l.GetString("F_CODE"))));
 }
 
-bool ResetItemLineUnits(TProjInfo& project) {
+namespace {
+
+// The list rows' reset; with `pending` the lines' resets wait for the last
+// numbering pass where their order allows it.
+bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
         TVynTable& list = project.Table(listIndex);
         TVynTable& detail = project.Table(detailIndex);
         if (!list.Active()) continue;
+        const int slot = PendingLineResets::Slot(cls);
+        const bool defer = pending && detail.Active() && PendingLineResets::CanDefer(detail);
+        if (pending) pending->deferred[slot] = defer;
         for (list.GoTop(); !list.Eof(); list.Skip(1)) {
             PrepareItemNumbering(project, cls, NumberingMode);
             StepCalcProgress(-1, 1);
             const std::string key = Pad(list.Data().GetString("F_CODE"));
             LastNumbered = key;
             LastNumberedClass = cls;
-            if (detail.Active()) {
+            if (defer) {
+                pending->codes[slot].insert(key);
+            } else if (detail.Active()) {
                 xbase::Table& d = detail.Data();
                 for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString("F_CODE") == key;
                      detail.Skip(1)) {
-                    if (In(FirstChar(d.GetString("F_CODE1")), " LEMFG")) continue;
-                    d.PutString("F_TUNIT", " ");
-                    d.PutString("F_FORM", "      ");
+                    if (!NeedsLineReset(d)) continue;
+                    ResetLineUnit(d);
                     d.Commit();
                 }
             }
@@ -379,6 +443,12 @@ bool ResetItemLineUnits(TProjInfo& project) {
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ResetItemLineUnits(TProjInfo& project) {
+    return ResetRows(project, nullptr);
 }
 
 bool NumberItemTree(TProjInfo& project, const std::string& code) {
@@ -449,7 +519,11 @@ bool NumberItemsInBillOrder(TProjInfo& project, const std::string& billCode) {
     return true;
 }
 
-bool NumberUnitPriceItems(TProjInfo& project) {
+namespace {
+
+// Numbering pass 2; the lines' resets `pending` holds are written with the
+// lines' numbers in the last pass.
+bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
     CalcWorkTable->SetOrder(1);
     // The work rows live in memory until the bills are numbered (or the
@@ -514,17 +588,25 @@ bool NumberUnitPriceItems(TProjInfo& project) {
         TVynTable& detail = project.Table(detailIndex);
         if (!detail.Active()) continue;
         xbase::Table& d = detail.Data();
+        const int slot = PendingLineResets::Slot(cls);
         for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
             if (StopRequested()) {
+                if (pending) pending->resume[slot] = true;
                 FreeCalcWorkTable();
                 return false;
             }
             StepCalcProgress(-1, 1);
+            const bool reset = pending && pending->Waits(slot, d);
+            if (reset) ResetLineUnit(d);
             const std::string child = Trim(d.GetString("F_CODE1"));
-            if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) continue;
+            if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) {
+                if (reset) d.Commit();
+                continue;
+            }
             // The look-up moves only list tables, never the lines walked here.
             Found f = FindCode(project, child);
             if (f.cls < 0) {
+                if (reset) d.Commit();
                 ReportCalcError(project, cls, 13, "");
                 continue;
             }
@@ -538,9 +620,24 @@ bool NumberUnitPriceItems(TProjInfo& project) {
             LastNumbered = d.GetString("F_CODE");
             LastNumberedClass = cls;
         }
+        if (pending) pending->handled[slot] = true;
     }
     FreeCalcWorkTable();
     return true;
+}
+
+// Both numbering passes, each line written once by them.
+bool NumberProject(TProjInfo& project) {
+    PendingLineResets pending;
+    const bool ok = ResetRows(project, &pending) && NumberRows(project, &pending);
+    pending.Apply(project);
+    return ok;
+}
+
+} // namespace
+
+bool NumberUnitPriceItems(TProjInfo& project) {
+    return NumberRows(project, nullptr);
 }
 
 bool CalculateWholeProject(TProjInfo& project) {
@@ -608,7 +705,7 @@ bool CalculateWholeProject(TProjInfo& project) {
     bool result = false;
     if (!options.AnyAmounts) {
         ShowCalcProgress(-1, 2 * lists + 2 * lines, false, true, "CALC");
-        result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
+        result = NumberProject(project);
     } else {
         AmountsRan = true;
         // Bill quantities refreshed from the take-offs read them computed.
@@ -620,8 +717,7 @@ bool CalculateWholeProject(TProjInfo& project) {
                                                   : -1;
             ShowCalcProgress(lists + 1, numbers, true, options.Numbering, "CALC");
             result = RunCalcOrder(project);
-            if (result && options.Numbering)
-                result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
+            if (result && options.Numbering) result = NumberProject(project);
         }
     }
     FreeCalcWorkTable();
