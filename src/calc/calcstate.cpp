@@ -54,10 +54,6 @@ TVynTable* RowTable(TProjInfo& project, const std::string& tableName, int codeCl
     return t.Active() ? &t : nullptr;
 }
 
-void SetNumber(TVqMacro& m, const char* name, double v) {
-    m.SetVariable(name, MacroValue::Number(v), "F");
-}
-
 // Without the trailing bytes TrimRight drops (blanks and control bytes).
 std::string_view TrimBlanksRight(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
@@ -283,10 +279,25 @@ enum RowField {
     RQMod,
     RQInc,
 };
+constexpr const char* kRowFieldNames[] = {"F_DES",   "F_SIZE", "F_BIGO",  "F_QTY",   "F_QQTY",
+                                          "F_QUNIT", "F_TF",   "F_CODE1", "F_TUNIT", "F_FORM",
+                                          "F_INT1",  "F_MA",   "F_LA",    "F_EQ",    "F_MA0",
+                                          "F_LA0",   "F_EQ0",  "F_QMOD",  "F_QINC"};
 FieldNumbers RowFieldNumbers() {
-    return {"F_DES",   "F_SIZE",  "F_BIGO", "F_QTY",  "F_QQTY", "F_QUNIT", "F_TF",
-            "F_CODE1", "F_TUNIT", "F_FORM", "F_INT1", "F_MA",   "F_LA",    "F_EQ",
-            "F_MA0",   "F_LA0",   "F_EQ0",  "F_QMOD", "F_QINC"};
+    return FieldNumbers(kRowFieldNames);
+}
+
+// The variables named as the row fields, by RowField, then QTY.
+constexpr size_t kQtySlot = std::size(kRowFieldNames);
+TVqMacro::Slot* RowVariables() {
+    thread_local std::vector<TVqMacro::Slot> slots = [] {
+        std::vector<TVqMacro::Slot> v;
+        for (const char* name : kRowFieldNames)
+            v.emplace_back(name);
+        v.emplace_back("QTY");
+        return v;
+    }();
+    return slots.data();
 }
 
 // The field numbers of the row table.
@@ -301,41 +312,42 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     TVynTable* t = RowTable(project, tableName, codeClass);
     TVqMacro& m = MacroEngine();
     const int* at = t ? RowFields(t->Data()) : nullptr;
-    auto text = [&](const char* field, RowField r) {
-        m.SetVariable(field, MacroValue::Text(t ? t->Data().GetString(at[r]) : std::string()), "S");
+    TVqMacro::Slot* vars = RowVariables();
+    static const std::string textLetter = "S";
+    auto text = [&](RowField r) {
+        m.SetVariable(vars[r], MacroValue::Text(t ? t->Data().GetString(at[r]) : std::string()),
+                      textLetter);
     };
-    auto number = [&](const char* field, RowField r) {
-        SetNumber(m, field, t ? t->Data().GetDouble(at[r]) : 0.0);
-    };
+    auto number = [&](RowField r) { m.SetNumber(vars[r], t ? t->Data().GetDouble(at[r]) : 0.0); };
     if (tableName == "QCODE") {
-        SetNumber(m, "F_QTY", 0);
-        SetNumber(m, "QTY", 0);
-        text("F_DES", RDes);
-        text("F_SIZE", RSize);
-        text("F_BIGO", RBigo);
+        m.SetNumber(vars[RQty], 0);
+        m.SetNumber(vars[kQtySlot], 0);
+        text(RDes);
+        text(RSize);
+        text(RBigo);
         return;
     }
     if (tableName != "FILE1" && tableName != "FILE2") return;
-    SetNumber(m, "F_MA", 0);
-    SetNumber(m, "F_LA", 0);
-    SetNumber(m, "F_EQ", 0);
-    text("F_DES", RDes);
-    text("F_SIZE", RSize);
-    number("F_QQTY", RQQty);
-    text("F_QUNIT", RQUnit);
-    text("F_BIGO", RBigo);
+    m.SetNumber(vars[RMa], 0);
+    m.SetNumber(vars[RLa], 0);
+    m.SetNumber(vars[REq], 0);
+    text(RDes);
+    text(RSize);
+    number(RQQty);
+    text(RQUnit);
+    text(RBigo);
     if (tableName == "FILE2") {
-        text("F_TF", RTf);
+        text(RTf);
         return;
     }
-    text("F_CODE1", RCode1);
-    number("F_MA0", RMa0);
-    number("F_LA0", RLa0);
-    number("F_EQ0", REq0);
-    number("F_QMOD", RQMod);
-    number("F_QINC", RQInc);
-    text("F_TUNIT", RTUnit);
-    text("F_FORM", RForm);
+    text(RCode1);
+    number(RMa0);
+    number(RLa0);
+    number(REq0);
+    number(RQMod);
+    number(RQInc);
+    text(RTUnit);
+    text(RForm);
 }
 
 bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,

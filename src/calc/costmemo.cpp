@@ -51,18 +51,27 @@ double Var(TVqMacro& m, const std::string& name) {
     return v == nullptr ? 0.0 : ValueNumber(*v);
 }
 
+// MATOT, LATOT, EQTOT, the same with 1 and 2, then MAUP, LAUP, EQUP.
+TVqMacro::Slot* TotalVariables() {
+    thread_local std::vector<TVqMacro::Slot> slots = [] {
+        std::vector<TVqMacro::Slot> v;
+        for (const char* name : {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2",
+                                 "LATOT2", "EQTOT2", "MAUP", "LAUP", "EQUP"})
+            v.emplace_back(name);
+        return v;
+    }();
+    return slots.data();
+}
+
 // Running parts and MATOT ... EQTOT2 (before every line and at level lines).
 void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
     running[0] = Var(m, "F_MA");
     running[1] = Var(m, "F_LA");
     running[2] = Var(m, "F_EQ");
-    static const std::string names[3][3] = {{"MATOT", "LATOT", "EQTOT"},
-                                            {"MATOT1", "LATOT1", "EQTOT1"},
-                                            {"MATOT2", "LATOT2", "EQTOT2"}};
-    static const std::string number = "F";
+    TVqMacro::Slot* totals = TotalVariables();
     for (int b = 0; b < 3; ++b) {
         for (int p = 0; p < 3; ++p)
-            m.SetVariable(names[b][p], MacroValue::Number(running[p] - r.base[b][p]), number);
+            m.SetNumber(totals[b * 3 + p], running[p] - r.base[b][p]);
     }
 }
 
@@ -628,10 +637,9 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
     SetFieldProvider(CostFieldProvider);
     TVqMacro& m = MacroEngine();
     MemoErrorCode = 0;
-    for (const char* name : {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2",
-                             "LATOT2", "EQTOT2", "MAUP", "LAUP", "EQUP"}) {
-        m.SetVariable(name, MacroValue::Number(0), "F");
-    }
+    TVqMacro::Slot* totals = TotalVariables();
+    for (int i = 0; i < 12; ++i)
+        m.SetNumber(totals[i], 0);
     std::string file = MacroUpper(rowTable.TableName());
     if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
         file.erase(0, slash + 1);
