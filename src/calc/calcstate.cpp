@@ -71,9 +71,9 @@ std::string_view TrimStoredRight(std::string_view s) {
 // Writes the variable of the same name into field `f` (the field of that
 // name, -1 when absent) when it is defined and differs from the stored
 // value (always when `always`).
-void StoreField(TVqMacro& m, xbase::Table& data, const char* field, int f, bool always = false) {
+void StoreField(TVqMacro& m, xbase::Table& data, TVqMacro::Slot& var, int f, bool always = false) {
     if (f < 0) return;
-    const MacroValue* found = m.FindVariable(field);
+    const MacroValue* found = m.FindVariable(var);
     if (found == nullptr) return;
     const MacroValue& v = *found;
     const char type = data.Field(f).type;
@@ -97,9 +97,9 @@ void StoreNumber(xbase::Table& data, int f, double v, bool always) {
 // The three parts of a row with the posting override ("L", "M", "E": the
 // sum goes to that part alone); `at` holds the fields of the three names.
 void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
-                const char* const names[3], const int at[3], bool always) {
+                TVqMacro::Slot vars[3], const int at[3], bool always) {
     auto value = [&](int i) {
-        const MacroValue* v = m.FindVariable(names[i]);
+        const MacroValue* v = m.FindVariable(vars[i]);
         return v == nullptr ? data.GetDouble(at[i]) : ValueNumber(*v);
     };
     double ma = value(0), la = value(1), eq = value(2);
@@ -357,6 +357,7 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     TVqMacro& m = MacroEngine();
     xbase::Table& data = t->Data();
     const int* at = RowFields(data);
+    TVqMacro::Slot* vars = RowVariables();
     if (tableName == "QCODE") {
         std::string memo;
         for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
@@ -366,31 +367,29 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
         ForgetReadMemos();
         if (!xbase::Done(written)) return false;
-        StoreField(m, data, "F_DES", at[RDes]);
+        StoreField(m, data, vars[RDes], at[RDes]);
         if (m.VariableType("F_QTY") != "U")
             StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false);
-        StoreField(m, data, "F_SIZE", at[RSize]);
+        StoreField(m, data, vars[RSize], at[RSize]);
         return xbase::Done(data.Commit());
     }
     const bool detail = tableName == "FILE1";
     const std::string override = detail ? Trim(data.GetString(at[RInt1])) : std::string();
-    static const char* const amounts[3] = {"F_MA", "F_LA", "F_EQ"};
-    static const char* const prices[3] = {"F_MA0", "F_LA0", "F_EQ0"};
-    if (amountMode != 2) StoreParts(m, data, override, amounts, at + RMa, true);
-    StoreField(m, data, "F_DES", at[RDes]);
-    StoreField(m, data, "F_SIZE", at[RSize]);
-    StoreField(m, data, "F_QUNIT", at[RQUnit]);
-    StoreField(m, data, "F_QQTY", at[RQQty]);
-    StoreField(m, data, "F_BIGO", at[RBigo]);
+    if (amountMode != 2) StoreParts(m, data, override, vars + RMa, at + RMa, true);
+    StoreField(m, data, vars[RDes], at[RDes]);
+    StoreField(m, data, vars[RSize], at[RSize]);
+    StoreField(m, data, vars[RQUnit], at[RQUnit]);
+    StoreField(m, data, vars[RQQty], at[RQQty]);
+    StoreField(m, data, vars[RBigo], at[RBigo]);
     if (detail) {
-        StoreField(m, data, "F_CODE1", at[RCode1]);
-        StoreParts(m, data, override, prices, at + RMa0, false);
-        StoreField(m, data, "F_QMOD", at[RQMod]);
-        StoreField(m, data, "F_QINC", at[RQInc]);
-        StoreField(m, data, "F_TUNIT", at[RTUnit]);
-        StoreField(m, data, "F_FORM", at[RForm]);
+        StoreField(m, data, vars[RCode1], at[RCode1]);
+        StoreParts(m, data, override, vars + RMa0, at + RMa0, false);
+        StoreField(m, data, vars[RQMod], at[RQMod]);
+        StoreField(m, data, vars[RQInc], at[RQInc]);
+        StoreField(m, data, vars[RTUnit], at[RTUnit]);
+        StoreField(m, data, vars[RForm], at[RForm]);
     } else {
-        StoreField(m, data, "F_TF", at[RTf]);
+        StoreField(m, data, vars[RTf], at[RTf]);
     }
     return !post || xbase::Done(data.Commit());
 }

@@ -51,12 +51,15 @@ double Var(TVqMacro& m, const std::string& name) {
     return v == nullptr ? 0.0 : ValueNumber(*v);
 }
 
-// MATOT, LATOT, EQTOT, the same with 1 and 2, then MAUP, LAUP, EQUP.
+// MATOT, LATOT, EQTOT, the same with 1 and 2, MAUP, LAUP, EQUP, then the
+// running parts F_MA, F_LA, F_EQ.
+constexpr int kRunningParts = 12;
 TVqMacro::Slot* TotalVariables() {
     thread_local std::vector<TVqMacro::Slot> slots = [] {
         std::vector<TVqMacro::Slot> v;
-        for (const char* name : {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2",
-                                 "LATOT2", "EQTOT2", "MAUP", "LAUP", "EQUP"})
+        for (const char* name :
+             {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2", "LATOT2", "EQTOT2",
+              "MAUP", "LAUP", "EQUP", "F_MA", "F_LA", "F_EQ"})
             v.emplace_back(name);
         return v;
     }();
@@ -65,10 +68,11 @@ TVqMacro::Slot* TotalVariables() {
 
 // Running parts and MATOT ... EQTOT2 (before every line and at level lines).
 void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
-    running[0] = Var(m, "F_MA");
-    running[1] = Var(m, "F_LA");
-    running[2] = Var(m, "F_EQ");
     TVqMacro::Slot* totals = TotalVariables();
+    for (int p = 0; p < 3; ++p) {
+        const MacroValue* v = m.FindVariable(totals[kRunningParts + p]);
+        running[p] = v == nullptr ? 0.0 : ValueNumber(*v);
+    }
     for (int b = 0; b < 3; ++b) {
         for (int p = 0; p < 3; ++p)
             m.SetNumber(totals[b * 3 + p], running[p] - r.base[b][p]);
@@ -638,7 +642,7 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
     TVqMacro& m = MacroEngine();
     MemoErrorCode = 0;
     TVqMacro::Slot* totals = TotalVariables();
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < kRunningParts; ++i)
         m.SetNumber(totals[i], 0);
     std::string file = MacroUpper(rowTable.TableName());
     if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)

@@ -394,6 +394,22 @@ const MacroValue* TVqMacro::FindVariable(const std::string& name) {
     return &it->second.value;
 }
 
+const MacroValue* TVqMacro::FindVariable(Slot& slot) {
+    Var* var = nullptr;
+    if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) {
+        var = static_cast<Var*>(slot.entry_);
+    } else {
+        auto it = vars_.find(slot.key_);
+        if (it == vars_.end()) return nullptr;
+        var = &it->second;
+        slot.entry_ = var;
+        slot.gen_ = entryGen_;
+    }
+    if (var->letter == 0) return nullptr;
+    if (CostVariableName(slot.key_)) costRef_ = true;
+    return &var->value;
+}
+
 std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
     std::vector<VariableEntry> out;
     out.reserve(VariableCount());

@@ -93,6 +93,8 @@ public:
     bool SetVariable(Slot& slot, const MacroValue& value, const std::string& letter);
     // SetVariable(slot, MacroValue::Number(value), "F").
     void SetNumber(Slot& slot, double value);
+    // FindVariable of the slot's name.
+    const MacroValue* FindVariable(Slot& slot);
     // The variable's letter, or "U" when there is none.
     std::string VariableType(const std::string& name) const;
     // The value of a variable as formulas see it. Sets the cost-reference

@@ -136,10 +136,21 @@ TEST_F(MacroTest, SlotsSetTheirNameAcrossEveryChange) {
         EXPECT_EQ(e.Evaluate("MAX+1").number, x + 1);
         EXPECT_TRUE(e.CostReference());
         EXPECT_EQ(e.Evaluate("B").text, "t");
+        e.SetCostReference(false);
+        const MacroValue* found = e.FindVariable(a);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->number, x);
+        EXPECT_TRUE(e.CostReference());
         EXPECT_EQ(e.VariableCount(), e.ListVariables().size());
     };
     check(m, 1, "first");
     m.ClearVariables();
+    m.SetCostReference(false);
+    EXPECT_EQ(m.FindVariable(a), nullptr); // cleared: undefined, no cost flag
+    EXPECT_FALSE(m.CostReference());
+    TVqMacro::Slot never("NEVER");
+    EXPECT_EQ(m.FindVariable(never), nullptr); // and no entry made for it
+    EXPECT_EQ(m.VariableType("NEVER"), "U");
     check(m, 2, "after a clear");
     for (int i = 0; i < 3000; ++i)
         m.SetVariable("X" + std::to_string(i), MacroValue::Number(i), "F");
