@@ -114,13 +114,14 @@ struct Found {
 };
 Found FindCode(TProjInfo& project, const std::string& code) {
     Found f;
+    // The class found leaves its list table on the code's row (the exact
+    // seek of the trimmed code padded to the code width).
     f.cls = ClassOfCode(project, Trim(code));
     if (f.cls < 0) return f;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(f.cls, detailIndex, listIndex);
     f.list = &project.Table(listIndex);
     f.detail = &project.Table(detailIndex);
-    if (!f.list->Engine().Seek(Pad(code), false)) f.cls = -1;
     return f;
 }
 
