@@ -526,6 +526,8 @@ namespace {
 // lines' numbers in the last pass.
 bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
+    // The amount walk's last rows of the table just made afresh never count.
+    DropDeferredWorkRows(WorkDir().string(), "CCIJ");
     CalcWorkTable->SetOrder(1);
     // The work rows live in memory until the bills are numbered (or the
     // numbering stops); the table is written then.
@@ -717,8 +719,14 @@ bool CalculateWholeProject(TProjInfo& project) {
                                                                         : 2 * lists + 2 * lines + 1)
                                                   : -1;
             ShowCalcProgress(lists + 1, numbers, true, options.Numbering, "CALC");
+            // The numbering makes the work table afresh: the walk's last
+            // write of it waits and goes only when the numbering does not
+            // get that far.
+            DeferFinalWorkRows = options.Numbering;
             result = RunCalcOrder(project);
+            DeferFinalWorkRows = false;
             if (result && options.Numbering) result = NumberProject(project);
+            WriteDeferredWorkRows();
         }
     }
     FreeCalcWorkTable();

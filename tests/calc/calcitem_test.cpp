@@ -72,6 +72,28 @@ private:
     int stopAt_;
 };
 
+// Asks for a stop when the numbering has taken `stopAt` steps, and counts
+// the numbering's steps in `steps` (from 0 for each window).
+class NumberingStopView : public CalcProgressView {
+public:
+    NumberingStopView(const int& stopAt, int& steps) : stopAt_(stopAt), steps_(steps) {
+        steps_ = 0;
+    }
+    bool Show(const CalcProgressState&) override { return true; }
+    void Update(const CalcProgressState& s) override {
+        if (!s.numberCurrent || s.position == position_) return; // not a step
+        position_ = s.position;
+        if (++steps_ == stopAt_) CancelRequested = true;
+    }
+    void Hide() override {}
+    void Close() override {}
+
+private:
+    const int& stopAt_;
+    int& steps_;
+    int position_ = -1;
+};
+
 class CalcItemTest : public vyntest::ProjectTest {
 protected:
     void SetUp() override {
@@ -484,21 +506,7 @@ TEST_F(WholeRunTest, NumberingStopLeavesLinesNumberedOrReset) {
         }
     };
     int stopAt = 0, steps = 0;
-    SetCalcProgressFactory([&] {
-        struct View : CalcProgressView {
-            int &stopAt, &steps;
-            View(int& a, int& s) : stopAt(a), steps(s) {}
-            bool Show(const CalcProgressState&) override { return true; }
-            void Update(const CalcProgressState& s) override {
-                if (!s.numberCurrent) return;
-                steps = s.position;
-                if (s.position == stopAt) CancelRequested = true;
-            }
-            void Hide() override {}
-            void Close() override {}
-        };
-        return std::make_unique<View>(stopAt, steps);
-    });
+    SetCalcProgressFactory([&] { return std::make_unique<NumberingStopView>(stopAt, steps); });
     forms.options = Options(false, true, 0);
     makeStale();
     ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
@@ -534,6 +542,30 @@ TEST_F(WholeRunTest, NumberingStopLeavesLinesNumberedOrReset) {
         }
     }
     CancelRequested = false;
+}
+
+// The amounts then the numbering: the work table is the numbering's; a stop
+// before the numbering makes it leaves the amount walk's rows, as a run of
+// the amounts alone does.
+TEST_F(WholeRunTest, WorkTableAfterAmountsAndNumbering) {
+    const std::initializer_list<int> orders = {0, 1, 2, 3};
+    forms.options = Options(true, false, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    const std::vector<std::string> walked = vyntest::LeftWorkRows(orders);
+    ASSERT_NE(walked[0].find("1DA1>"), std::string::npos); // done rows of the walk
+    forms.options = Options(false, true, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    const std::vector<std::string> numbered = vyntest::LeftWorkRows(orders);
+
+    forms.options = Options(true, true, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_EQ(vyntest::LeftWorkRows(orders), numbered);
+    int stopAt = 1, steps = 0;
+    SetCalcProgressFactory([&] { return std::make_unique<NumberingStopView>(stopAt, steps); });
+    messages.QueueAnswer(MsgButton::Yes);
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(vyntest::LeftWorkRows(orders), walked);
 }
 
 TEST_F(WholeRunTest, SuccessWritesTheRegisterAndKeepsCalcMarks) {
