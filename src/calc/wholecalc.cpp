@@ -70,12 +70,12 @@ bool In(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
 
-char FirstChar(const std::string& s) {
+char FirstChar(std::string_view s) {
     if (s.empty()) return ' ';
     const char c = s[0];
     if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
     if (static_cast<unsigned char>(c) < 0x80) return c;
-    return char(MacroUpper(s.substr(0, 1))[0]);
+    return char(MacroUpper(std::string(s.substr(0, 1)))[0]);
 }
 
 bool Blank(const std::string& s) {
@@ -132,9 +132,16 @@ bool PackWarning() {
 
 // The reset of a line's analysis letter and number (F_TUNIT, F_FORM) when
 // its child is a code the numbering may give a number to.
-bool NeedsLineReset(xbase::Table& d) {
-    return !In(FirstChar(d.GetString("F_CODE1")), " LEMFG");
+bool NeedsLineReset(const std::string& child) {
+    return !In(FirstChar(child), " LEMFG");
 }
+
+// The code and child fields of a line table, taken once for a walk over it.
+struct LineCodes {
+    int code, child;
+    explicit LineCodes(const xbase::Table& d)
+        : code(d.FieldIndex("F_CODE")), child(d.FieldIndex("F_CODE1")) {}
+};
 void ResetLineUnit(xbase::Table& d) {
     d.PutString("F_TUNIT", " ");
     d.PutString("F_FORM", "      ");
@@ -161,9 +168,9 @@ struct PendingLineResets {
         return o && !o->descending && o->forExpr.empty() &&
                UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
     }
-    bool Waits(int slot, xbase::Table& d) const {
-        return deferred[slot] && !handled[slot] && codes[slot].count(d.GetString("F_CODE")) != 0 &&
-               NeedsLineReset(d);
+    bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
+        return deferred[slot] && !handled[slot] && codes[slot].count(d.GetString(f.code)) != 0 &&
+               NeedsLineReset(d.GetString(f.child));
     }
     // Writes the resets still waiting.
     void Apply(TProjInfo& project) {
@@ -175,8 +182,9 @@ struct PendingLineResets {
             if (!detail.Active()) continue;
             xbase::Table& d = detail.Data();
             if (!resume[slot]) detail.GoTop();
+            const LineCodes f(d);
             for (; !detail.Eof(); detail.Skip(1)) {
-                if (!Waits(slot, d)) continue;
+                if (!Waits(slot, d, f)) continue;
                 ResetLineUnit(d);
                 d.Commit();
             }
@@ -317,12 +325,13 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         TVynTable& d = *f.detail;
         const std::string key = Pad(x);
         if (d.Active() && f.detail != f.list) {
-            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString("F_CODE") == key;
+            const LineCodes lf(d.Data());
+            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString(lf.code) == key;
                  d.Skip(1)) {
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
-                const std::string child = Trim(d.Data().GetString("F_CODE1"));
+                const std::string child = Trim(d.Data().GetString(lf.child));
                 const char c = FirstChar(child);
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
@@ -433,9 +442,10 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
                 pending->codes[slot].insert(key);
             } else if (detail.Active()) {
                 xbase::Table& d = detail.Data();
-                for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString("F_CODE") == key;
+                const LineCodes f(d);
+                for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString(f.code) == key;
                      detail.Skip(1)) {
-                    if (!NeedsLineReset(d)) continue;
+                    if (!NeedsLineReset(d.GetString(f.child))) continue;
                     ResetLineUnit(d);
                     d.Commit();
                 }
@@ -592,6 +602,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
         if (!detail.Active()) continue;
         xbase::Table& d = detail.Data();
         const int slot = PendingLineResets::Slot(cls);
+        const LineCodes lf(d);
         for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
@@ -599,9 +610,9 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
                 return false;
             }
             StepCalcProgress(-1, 1);
-            const bool reset = pending && pending->Waits(slot, d);
+            const bool reset = pending && pending->Waits(slot, d, lf);
             if (reset) ResetLineUnit(d);
-            const std::string child = Trim(d.GetString("F_CODE1"));
+            const std::string child = Trim(d.GetString(lf.child));
             if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) {
                 if (reset) d.Commit();
                 continue;
