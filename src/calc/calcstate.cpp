@@ -313,10 +313,8 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     TVqMacro& m = MacroEngine();
     const int* at = t ? RowFields(t->Data()) : nullptr;
     TVqMacro::Slot* vars = RowVariables();
-    static const std::string textLetter = "S";
     auto text = [&](RowField r) {
-        m.SetVariable(vars[r], MacroValue::Text(t ? t->Data().GetString(at[r]) : std::string()),
-                      textLetter);
+        m.SetText(vars[r], t ? t->Data().GetString(at[r]) : std::string());
     };
     auto number = [&](RowField r) { m.SetNumber(vars[r], t ? t->Data().GetDouble(at[r]) : 0.0); };
     if (tableName == "QCODE") {

@@ -394,6 +394,19 @@ const MacroValue* TVqMacro::FindVariable(const std::string& name) {
     return &it->second.value;
 }
 
+void TVqMacro::SetText(Slot& slot, std::string_view text) {
+    // As the letter "S" converts a text: cut at a NUL byte.
+    if (const size_t z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
+    Var& var = Entry(slot);
+    if (var.letter == 0) --unset_;
+    var.letter = 'S';
+    var.value.type = MacroType::Text;
+    var.value.logical = false;
+    var.value.integer = 0;
+    var.value.number = 0;
+    var.value.text.assign(text.data(), text.size());
+}
+
 const MacroValue* TVqMacro::FindVariable(Slot& slot) {
     Var* var = nullptr;
     if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) {

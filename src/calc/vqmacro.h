@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     bool SetVariable(Slot& slot, const MacroValue& value, const std::string& letter);
     // SetVariable(slot, MacroValue::Number(value), "F").
     void SetNumber(Slot& slot, double value);
+    // SetVariable(slot, MacroValue::Text(text), "S"), keeping the entry's
+    // text storage; `text` must not be the variable's own text.
+    void SetText(Slot& slot, std::string_view text);
     // FindVariable of the slot's name.
     const MacroValue* FindVariable(Slot& slot);
     // The variable's letter, or "U" when there is none.

@@ -130,7 +130,8 @@ TEST_F(MacroTest, SlotsSetTheirNameAcrossEveryChange) {
     auto check = [&](TVqMacro& e, double x, const char* what) {
         SCOPED_TRACE(what);
         e.SetNumber(a, x);
-        e.SetVariable(b, MacroValue::Text("t"), "S");
+        e.SetText(b, std::string_view("t\0u", 3)); // cut at the NUL, as by name
+        EXPECT_EQ(e.VariableType("b"), "S");
         EXPECT_EQ(e.VariableType("max"), "F");
         e.SetCostReference(false);
         EXPECT_EQ(e.Evaluate("MAX+1").number, x + 1);
