@@ -261,6 +261,12 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         prevHeading = 0;
     }
     const bool premium = pass == "99";
+    // Back on the line after work that may move the lines. A line still
+    // current, clean and between the ends is left as it is, so the area
+    // keeps its place in the order for the next step.
+    auto backToLine = [&](uint32_t rec) {
+        if (detail.RecNo() != rec || detail.Eof() || detail.Bof() || d.Dirty()) detail.Go(rec);
+    };
     while (detail.Active() && !detail.Eof() && d.Raw(f.code) == key) {
         if (premium) {
             const std::string child = MacroUpper(TrimLeft(d.GetString("F_CODE1")));
@@ -310,11 +316,11 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
                 return false;
             }
         }
-        detail.Go(rec);
+        backToLine(rec);
         const std::string stored = d.GetString(f.code1);
         ChildLetter = stored.empty() ? std::string(" ") : stored.substr(0, 1);
         CalcDetailLine(project, codeClass, ItemKindLetter, MacroUpper(ChildLetter), mode);
-        detail.Go(rec);
+        backToLine(rec);
         // Headings.
         const int h = LeadingGtCount(d.Raw(f.des));
         bool headingError = false;

@@ -28,6 +28,18 @@ int Column(int c) {
     return c >= 1 && c <= 3 ? c : 1;
 }
 
+// ValidateCodePrefix(code, "A", false) without its copies: the first byte
+// after the leading blanks, a small letter as its capital, is a bill letter.
+bool IsBillCode(std::string_view code) {
+    size_t i = 0;
+    while (i < code.size() && static_cast<unsigned char>(code[i]) <= ' ')
+        ++i;
+    if (i == code.size()) return false;
+    char c = code[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return BillCodeLetters.find(c) != std::string_view::npos;
+}
+
 // The current detail line of the class with what every calculator reads.
 struct Line {
     TVynTable& table;
@@ -37,7 +49,7 @@ struct Line {
     std::string override; // "L", "M", "E" or empty
     Line(TProjInfo& p, int cls)
         : table(DetailOf(p, cls)), d(table.Data()), procurement(p.ClassNo == 1),
-          bill(ValidateCodePrefix(d.GetString("F_CODE"), "A", false)) {
+          bill(IsBillCode(d.GetString("F_CODE"))) {
         const std::string o = Trim(d.GetString("F_INT1"));
         override = (o == "L" || o == "M" || o == "E") ? o : std::string();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -72,6 +74,14 @@ void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
     const std::filesystem::path path = w.d.Path();
     OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows);
 }
+
+// The last write of a walk, waiting (DeferFinalWorkRows).
+struct DeferredWrite {
+    std::filesystem::path path;
+    bool withD = false;
+    std::vector<CalcWorkRow> rows;
+};
+std::optional<DeferredWrite> Deferred;
 
 // The work table's rows as the amount walk changes them, kept in memory for
 // the walk (rows by record number; the pending ones ordered as tag CC_J
@@ -481,9 +491,30 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         AddCalcError(i + "<-->" + j + " Looping 에러 발생", ClassOfCode(project, j), "");
         answer = false;
     }
-    m.WriteOut();
+    if (DeferFinalWorkRows)
+        Deferred = DeferredWrite{w.d.Path(), w.hasD(), std::move(m.rows)};
+    else
+        m.WriteOut();
     FreeCalcWorkTable();
     return answer;
+}
+
+bool DeferFinalWorkRows = false;
+
+void DropDeferredWorkRows(const std::string& folder, const std::string& name) {
+    if (!Deferred) return;
+    const std::filesystem::path& path = Deferred->path;
+    if (path.parent_path() == std::filesystem::path(folder) &&
+        UpperAscii(path.stem().string()) == UpperAscii(name))
+        Deferred.reset();
+}
+
+void WriteDeferredWorkRows() {
+    if (!Deferred) return;
+    const DeferredWrite d = std::move(*Deferred);
+    Deferred.reset();
+    OpenCalcWorkTable(d.path.parent_path().string(), d.path.stem().string(), d.withD, d.rows);
+    FreeCalcWorkTable();
 }
 
 bool RunCalcOrder(TProjInfo& project) {

@@ -84,4 +84,13 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
 // The same with the code cost build-up (CalcCodeCost, every line).
 bool RunCalcOrder(TProjInfo& project);
 
+// While set, the end of a walk that gets through leaves its last write of
+// the work table waiting, for a caller that makes the table afresh next
+// (the whole-project numbering). DropDeferredWorkRows forgets the rows once
+// the table was made afresh in the same place; WriteDeferredWorkRows writes
+// what still waits, as the walk would have, and frees the table again.
+extern bool DeferFinalWorkRows;
+void DropDeferredWorkRows(const std::string& folder, const std::string& name);
+void WriteDeferredWorkRows();
+
 } // namespace vyn

@@ -54,10 +54,6 @@ TVynTable* RowTable(TProjInfo& project, const std::string& tableName, int codeCl
     return t.Active() ? &t : nullptr;
 }
 
-void SetNumber(TVqMacro& m, const char* name, double v) {
-    m.SetVariable(name, MacroValue::Number(v), "F");
-}
-
 // Without the trailing bytes TrimRight drops (blanks and control bytes).
 std::string_view TrimBlanksRight(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
@@ -75,9 +71,9 @@ std::string_view TrimStoredRight(std::string_view s) {
 // Writes the variable of the same name into field `f` (the field of that
 // name, -1 when absent) when it is defined and differs from the stored
 // value (always when `always`).
-void StoreField(TVqMacro& m, xbase::Table& data, const char* field, int f, bool always = false) {
+void StoreField(TVqMacro& m, xbase::Table& data, TVqMacro::Slot& var, int f, bool always = false) {
     if (f < 0) return;
-    const MacroValue* found = m.FindVariable(field);
+    const MacroValue* found = m.FindVariable(var);
     if (found == nullptr) return;
     const MacroValue& v = *found;
     const char type = data.Field(f).type;
@@ -101,9 +97,9 @@ void StoreNumber(xbase::Table& data, int f, double v, bool always) {
 // The three parts of a row with the posting override ("L", "M", "E": the
 // sum goes to that part alone); `at` holds the fields of the three names.
 void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
-                const char* const names[3], const int at[3], bool always) {
+                TVqMacro::Slot vars[3], const int at[3], bool always) {
     auto value = [&](int i) {
-        const MacroValue* v = m.FindVariable(names[i]);
+        const MacroValue* v = m.FindVariable(vars[i]);
         return v == nullptr ? data.GetDouble(at[i]) : ValueNumber(*v);
     };
     double ma = value(0), la = value(1), eq = value(2);
@@ -283,10 +279,25 @@ enum RowField {
     RQMod,
     RQInc,
 };
+constexpr const char* kRowFieldNames[] = {"F_DES",   "F_SIZE", "F_BIGO",  "F_QTY",   "F_QQTY",
+                                          "F_QUNIT", "F_TF",   "F_CODE1", "F_TUNIT", "F_FORM",
+                                          "F_INT1",  "F_MA",   "F_LA",    "F_EQ",    "F_MA0",
+                                          "F_LA0",   "F_EQ0",  "F_QMOD",  "F_QINC"};
 FieldNumbers RowFieldNumbers() {
-    return {"F_DES",   "F_SIZE",  "F_BIGO", "F_QTY",  "F_QQTY", "F_QUNIT", "F_TF",
-            "F_CODE1", "F_TUNIT", "F_FORM", "F_INT1", "F_MA",   "F_LA",    "F_EQ",
-            "F_MA0",   "F_LA0",   "F_EQ0",  "F_QMOD", "F_QINC"};
+    return FieldNumbers(kRowFieldNames);
+}
+
+// The variables named as the row fields, by RowField, then QTY.
+constexpr size_t kQtySlot = std::size(kRowFieldNames);
+TVqMacro::Slot* RowVariables() {
+    thread_local std::vector<TVqMacro::Slot> slots = [] {
+        std::vector<TVqMacro::Slot> v;
+        for (const char* name : kRowFieldNames)
+            v.emplace_back(name);
+        v.emplace_back("QTY");
+        return v;
+    }();
+    return slots.data();
 }
 
 // The field numbers of the row table.
@@ -301,41 +312,40 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     TVynTable* t = RowTable(project, tableName, codeClass);
     TVqMacro& m = MacroEngine();
     const int* at = t ? RowFields(t->Data()) : nullptr;
-    auto text = [&](const char* field, RowField r) {
-        m.SetVariable(field, MacroValue::Text(t ? t->Data().GetString(at[r]) : std::string()), "S");
+    TVqMacro::Slot* vars = RowVariables();
+    auto text = [&](RowField r) {
+        m.SetText(vars[r], t ? t->Data().GetString(at[r]) : std::string());
     };
-    auto number = [&](const char* field, RowField r) {
-        SetNumber(m, field, t ? t->Data().GetDouble(at[r]) : 0.0);
-    };
+    auto number = [&](RowField r) { m.SetNumber(vars[r], t ? t->Data().GetDouble(at[r]) : 0.0); };
     if (tableName == "QCODE") {
-        SetNumber(m, "F_QTY", 0);
-        SetNumber(m, "QTY", 0);
-        text("F_DES", RDes);
-        text("F_SIZE", RSize);
-        text("F_BIGO", RBigo);
+        m.SetNumber(vars[RQty], 0);
+        m.SetNumber(vars[kQtySlot], 0);
+        text(RDes);
+        text(RSize);
+        text(RBigo);
         return;
     }
     if (tableName != "FILE1" && tableName != "FILE2") return;
-    SetNumber(m, "F_MA", 0);
-    SetNumber(m, "F_LA", 0);
-    SetNumber(m, "F_EQ", 0);
-    text("F_DES", RDes);
-    text("F_SIZE", RSize);
-    number("F_QQTY", RQQty);
-    text("F_QUNIT", RQUnit);
-    text("F_BIGO", RBigo);
+    m.SetNumber(vars[RMa], 0);
+    m.SetNumber(vars[RLa], 0);
+    m.SetNumber(vars[REq], 0);
+    text(RDes);
+    text(RSize);
+    number(RQQty);
+    text(RQUnit);
+    text(RBigo);
     if (tableName == "FILE2") {
-        text("F_TF", RTf);
+        text(RTf);
         return;
     }
-    text("F_CODE1", RCode1);
-    number("F_MA0", RMa0);
-    number("F_LA0", RLa0);
-    number("F_EQ0", REq0);
-    number("F_QMOD", RQMod);
-    number("F_QINC", RQInc);
-    text("F_TUNIT", RTUnit);
-    text("F_FORM", RForm);
+    text(RCode1);
+    number(RMa0);
+    number(RLa0);
+    number(REq0);
+    number(RQMod);
+    number(RQInc);
+    text(RTUnit);
+    text(RForm);
 }
 
 bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
@@ -345,6 +355,7 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     TVqMacro& m = MacroEngine();
     xbase::Table& data = t->Data();
     const int* at = RowFields(data);
+    TVqMacro::Slot* vars = RowVariables();
     if (tableName == "QCODE") {
         std::string memo;
         for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
@@ -354,31 +365,29 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
         ForgetReadMemos();
         if (!xbase::Done(written)) return false;
-        StoreField(m, data, "F_DES", at[RDes]);
+        StoreField(m, data, vars[RDes], at[RDes]);
         if (m.VariableType("F_QTY") != "U")
             StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false);
-        StoreField(m, data, "F_SIZE", at[RSize]);
+        StoreField(m, data, vars[RSize], at[RSize]);
         return xbase::Done(data.Commit());
     }
     const bool detail = tableName == "FILE1";
     const std::string override = detail ? Trim(data.GetString(at[RInt1])) : std::string();
-    static const char* const amounts[3] = {"F_MA", "F_LA", "F_EQ"};
-    static const char* const prices[3] = {"F_MA0", "F_LA0", "F_EQ0"};
-    if (amountMode != 2) StoreParts(m, data, override, amounts, at + RMa, true);
-    StoreField(m, data, "F_DES", at[RDes]);
-    StoreField(m, data, "F_SIZE", at[RSize]);
-    StoreField(m, data, "F_QUNIT", at[RQUnit]);
-    StoreField(m, data, "F_QQTY", at[RQQty]);
-    StoreField(m, data, "F_BIGO", at[RBigo]);
+    if (amountMode != 2) StoreParts(m, data, override, vars + RMa, at + RMa, true);
+    StoreField(m, data, vars[RDes], at[RDes]);
+    StoreField(m, data, vars[RSize], at[RSize]);
+    StoreField(m, data, vars[RQUnit], at[RQUnit]);
+    StoreField(m, data, vars[RQQty], at[RQQty]);
+    StoreField(m, data, vars[RBigo], at[RBigo]);
     if (detail) {
-        StoreField(m, data, "F_CODE1", at[RCode1]);
-        StoreParts(m, data, override, prices, at + RMa0, false);
-        StoreField(m, data, "F_QMOD", at[RQMod]);
-        StoreField(m, data, "F_QINC", at[RQInc]);
-        StoreField(m, data, "F_TUNIT", at[RTUnit]);
-        StoreField(m, data, "F_FORM", at[RForm]);
+        StoreField(m, data, vars[RCode1], at[RCode1]);
+        StoreParts(m, data, override, vars + RMa0, at + RMa0, false);
+        StoreField(m, data, vars[RQMod], at[RQMod]);
+        StoreField(m, data, vars[RQInc], at[RQInc]);
+        StoreField(m, data, vars[RTUnit], at[RTUnit]);
+        StoreField(m, data, vars[RForm], at[RForm]);
     } else {
-        StoreField(m, data, "F_TF", at[RTf]);
+        StoreField(m, data, vars[RTf], at[RTf]);
     }
     return !post || xbase::Done(data.Commit());
 }

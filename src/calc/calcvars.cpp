@@ -72,8 +72,22 @@ void CopyVariables(const std::string& mode) {
                                                            : nullptr;
     if (from == nullptr) return;
     TVqMacro& macro = MacroEngine();
-    for (const TGlobalVar& v : *from)
-        macro.SetVariable(v.Name, v.Value, v.TypeLetter);
+    // The lists are set again for every item: each place keeps the slot of
+    // the name it had last.
+    thread_local std::vector<std::string> names;
+    thread_local std::vector<TVqMacro::Slot> slots;
+    if (names.size() < from->size()) {
+        names.resize(from->size());
+        slots.resize(from->size());
+    }
+    for (size_t i = 0; i < from->size(); ++i) {
+        const TGlobalVar& v = (*from)[i];
+        if (names[i] != v.Name) {
+            names[i] = v.Name;
+            slots[i] = TVqMacro::Slot(v.Name);
+        }
+        macro.SetVariable(slots[i], v.Value, v.TypeLetter);
+    }
 }
 
 } // namespace vyn

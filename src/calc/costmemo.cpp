@@ -26,6 +26,16 @@ constexpr const char* kReserved =
     "F_QMOD\\F_QINC\\F_TUNIT\\F_FORM\\F_TF\\F_BIGO\\MATOT\\LATOT\\EQTOT\\MATOT1\\LATOT1\\EQTOT1\\"
     "MATOT2\\LATOT2\\EQTOT2\\MAUP\\LAUP\\EQUP\\";
 constexpr const char* kPartNames[3] = {"MA", "LA", "EQ"};
+
+// A name of the list above (a name holding the separator is looked for as
+// it is). Every entry begins with F, M, L or E.
+bool IsReservedName(const std::string& name) {
+    if (name.find('\\') == std::string::npos &&
+        (name.empty() || std::string_view("FMLE").find(name[0]) == std::string_view::npos))
+        return false;
+    return std::string_view(kReserved).find("\\" + name + "\\") != std::string_view::npos;
+}
+
 const std::string kTemp = std::string("IM") + kMemoSep2 + "SI";
 
 int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo);
@@ -51,18 +61,31 @@ double Var(TVqMacro& m, const std::string& name) {
     return v == nullptr ? 0.0 : ValueNumber(*v);
 }
 
+// MATOT, LATOT, EQTOT, the same with 1 and 2, MAUP, LAUP, EQUP, then the
+// running parts F_MA, F_LA, F_EQ.
+constexpr int kRunningParts = 12;
+TVqMacro::Slot* TotalVariables() {
+    thread_local std::vector<TVqMacro::Slot> slots = [] {
+        std::vector<TVqMacro::Slot> v;
+        for (const char* name :
+             {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2", "LATOT2", "EQTOT2",
+              "MAUP", "LAUP", "EQUP", "F_MA", "F_LA", "F_EQ"})
+            v.emplace_back(name);
+        return v;
+    }();
+    return slots.data();
+}
+
 // Running parts and MATOT ... EQTOT2 (before every line and at level lines).
 void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
-    running[0] = Var(m, "F_MA");
-    running[1] = Var(m, "F_LA");
-    running[2] = Var(m, "F_EQ");
-    static const std::string names[3][3] = {{"MATOT", "LATOT", "EQTOT"},
-                                            {"MATOT1", "LATOT1", "EQTOT1"},
-                                            {"MATOT2", "LATOT2", "EQTOT2"}};
-    static const std::string number = "F";
+    TVqMacro::Slot* totals = TotalVariables();
+    for (int p = 0; p < 3; ++p) {
+        const MacroValue* v = m.FindVariable(totals[kRunningParts + p]);
+        running[p] = v == nullptr ? 0.0 : ValueNumber(*v);
+    }
     for (int b = 0; b < 3; ++b) {
         for (int p = 0; p < 3; ++p)
-            m.SetVariable(names[b][p], MacroValue::Number(running[p] - r.base[b][p]), number);
+            m.SetNumber(totals[b * 3 + p], running[p] - r.base[b][p]);
     }
 }
 
@@ -102,8 +125,14 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         if (m.ErrorCode() != 0) throw MemoFault{};
         letter = ValueTypeLetter(value);
     }
+    // Whether target + "(" is one of the prefixes, without building it.
     const std::vector<std::string>& prefixes = FieldCallPrefixes();
-    if (std::find(prefixes.begin(), prefixes.end(), target + "(") != prefixes.end()) {
+    const size_t n = target.size();
+    const bool fieldCall = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
+        return p.size() == n + 1 && p[n] == '(' && (n == 0 || p[0] == target[0]) &&
+               p.compare(0, n, target) == 0;
+    });
+    if (fieldCall) {
         r.assignValue = value;
         r.assignMode = true;
         m.Evaluate(target + "()");
@@ -118,7 +147,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
     for (std::string name : names) {
         name = Trim(name);
         if (name.empty()) continue;
-        if (std::string_view(kReserved).find("\\" + name + "\\") != std::string_view::npos) {
+        if (IsReservedName(name)) {
             MemoErrorCode = 95;
             CostErrorText(lineText);
             r.ended = true;
@@ -619,6 +648,21 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
 namespace {
 
 // The run of an amount memo on the current record of rowTable.
+// Whether a memo's table is a list table, by its file name (the answer for
+// the last name asked is kept: memos come table by table).
+bool IsListTableName(const std::string& tableName) {
+    thread_local std::string lastName;
+    thread_local bool lastAnswer = false;
+    if (tableName == lastName) return lastAnswer;
+    std::string file = MacroUpper(tableName);
+    if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
+        file.erase(0, slash + 1);
+    lastName = tableName;
+    lastAnswer = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
+                 file == "JCODE2.DBF" || file == "BOQMOK.DBF";
+    return lastAnswer;
+}
+
 void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int codeClass) {
     r = CostMemoRun{};
     r.active = true;
@@ -628,15 +672,10 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
     SetFieldProvider(CostFieldProvider);
     TVqMacro& m = MacroEngine();
     MemoErrorCode = 0;
-    for (const char* name : {"MATOT", "LATOT", "EQTOT", "MATOT1", "LATOT1", "EQTOT1", "MATOT2",
-                             "LATOT2", "EQTOT2", "MAUP", "LAUP", "EQUP"}) {
-        m.SetVariable(name, MacroValue::Number(0), "F");
-    }
-    std::string file = MacroUpper(rowTable.TableName());
-    if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
-        file.erase(0, slash + 1);
-    r.listRow = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
-                file == "JCODE2.DBF" || file == "BOQMOK.DBF";
+    TVqMacro::Slot* totals = TotalVariables();
+    for (int i = 0; i < kRunningParts; ++i)
+        m.SetNumber(totals[i], 0);
+    r.listRow = IsListTableName(rowTable.TableName());
     if (rowTable.Active() && !rowTable.Eof()) {
         xbase::Table& d = rowTable.Data();
         r.codeKey = r.listRow ? d.GetString("F_CODE")

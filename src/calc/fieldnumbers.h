@@ -20,6 +20,8 @@ namespace vyn {
 class FieldNumbers {
 public:
     FieldNumbers(std::initializer_list<std::string_view> names) : names_(names) {}
+    explicit FieldNumbers(std::span<const char* const> names)
+        : names_(names.begin(), names.end()) {}
     // The number of each name in `data`, in the list's order; -1 for an
     // absent one. Valid until the next call.
     const int* In(const xbase::Table& data) {

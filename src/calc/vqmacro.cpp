@@ -1,6 +1,7 @@
 #include "calc/vqmacro.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cmath>
 #include <new>
@@ -41,7 +42,9 @@ bool CostName(const std::string& upper) {
 
 } // namespace
 
-TVqMacro::TVqMacro() = default;
+TVqMacro::TVqMacro() {
+    EntriesMayGo();
+}
 TVqMacro::~TVqMacro() = default;
 
 TVqMacro::NodePtr TVqMacro::Compiled(const std::string& formula) {
@@ -250,27 +253,47 @@ bool CostVariableName(const std::string& key) {
     return (a == 'M' && b == 'A') || (a == 'L' && b == 'A') || (a == 'E' && b == 'Q');
 }
 
-} // namespace
-
-bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
-                           const std::string& letter) {
-    const std::string& key = TableKey(name, keyScratch_);
+char LetterOf(const std::string& letter) {
     char l = ' ';
     if (letter.size() == 1) {
         l = letter[0];
         if (l >= 'a' && l <= 'z') l = char(l - 'a' + 'A');
     }
-    // The value is converted first (it may be the variable's own value),
-    // then stored in place of the entry's old one.
-    MacroValue converted;
-    double d = 0;
+    return l;
+}
+
+std::atomic<uint64_t> EntryGenerations{0};
+
+} // namespace
+
+TVqMacro::Slot::Slot(const std::string& name) {
+    std::string scratch;
+    key_ = TableKey(name, scratch);
+}
+
+void TVqMacro::EntriesMayGo() {
+    entryGen_ = ++EntryGenerations;
+}
+
+TVqMacro::Var& TVqMacro::Entry(Slot& slot) {
+    if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) return *static_cast<Var*>(slot.entry_);
+    Var& var = vars_.try_emplace(slot.key_).first->second;
+    slot.entry_ = &var;
+    slot.gen_ = entryGen_;
+    return var;
+}
+
+// The value as a variable of the letter holds it (numbers and dates in
+// `number`); false for a letter that only removes the variable.
+bool TVqMacro::Convert(char l, const MacroValue& value, MacroValue& converted, double& d) const {
+    d = 0;
     switch (l) {
     case 'S': {
         std::string t = MacroValueText(value);
         size_t z = t.find('\0');
         if (z != std::string::npos) t.resize(z);
         converted = MacroValue::Text(std::move(t));
-        break;
+        return true;
     }
     case 'I': {
         int32_t i = 0;
@@ -279,27 +302,24 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
             i = d > 0 ? INT32_MAX : INT32_MIN; // beyond 32 bits: the nearest end
         }
         converted = MacroValue::Integer(i);
-        break;
+        return true;
     }
     case 'D':
     case 'F':
         if (macro_detail::ToNumber(value, d, true) != 0 || macro_detail::CheckNumber(d) != 0) d = 0;
-        break;
+        return true;
     case 'B': {
         bool b = false;
         if (macro_detail::ToLogical(value, b, true) != 0) b = false;
         converted = MacroValue::Logical(b);
-        break;
-    }
-    default:
-        if (auto it = vars_.find(key); it != vars_.end()) {
-            if (it->second.letter == 0) --unset_;
-            vars_.erase(it);
-            ++varGen_;
-        }
         return true;
     }
-    Var& var = vars_.try_emplace(key).first->second;
+    default:
+        return false;
+    }
+}
+
+void TVqMacro::Store(Var& var, char l, MacroValue&& converted, double d) {
     if (var.letter == 0) --unset_;
     var.letter = l;
     if (l == 'F' || l == 'D') {
@@ -312,7 +332,41 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
     } else {
         var.value = std::move(converted);
     }
+}
+
+bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
+                           const std::string& letter) {
+    const std::string& key = TableKey(name, keyScratch_);
+    const char l = LetterOf(letter);
+    // The value is converted first (it may be the variable's own value),
+    // then stored in place of the entry's old one.
+    MacroValue converted;
+    double d = 0;
+    if (!Convert(l, value, converted, d)) {
+        if (auto it = vars_.find(key); it != vars_.end()) {
+            if (it->second.letter == 0) --unset_;
+            vars_.erase(it);
+            ++varGen_;
+            EntriesMayGo();
+        }
+        return true;
+    }
+    Store(vars_.try_emplace(key).first->second, l, std::move(converted), d);
     return true;
+}
+
+bool TVqMacro::SetVariable(Slot& slot, const MacroValue& value, const std::string& letter) {
+    const char l = LetterOf(letter);
+    MacroValue converted;
+    double d = 0;
+    if (!Convert(l, value, converted, d)) return SetVariable(slot.key_, value, letter);
+    Store(Entry(slot), l, std::move(converted), d);
+    return true;
+}
+
+void TVqMacro::SetNumber(Slot& slot, double value) {
+    if (macro_detail::CheckNumber(value) != 0) value = 0;
+    Store(Entry(slot), 'F', MacroValue(), value);
 }
 
 std::string TVqMacro::VariableType(const std::string& name) const {
@@ -340,6 +394,35 @@ const MacroValue* TVqMacro::FindVariable(const std::string& name) {
     return &it->second.value;
 }
 
+void TVqMacro::SetText(Slot& slot, std::string_view text) {
+    // As the letter "S" converts a text: cut at a NUL byte.
+    if (const size_t z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
+    Var& var = Entry(slot);
+    if (var.letter == 0) --unset_;
+    var.letter = 'S';
+    var.value.type = MacroType::Text;
+    var.value.logical = false;
+    var.value.integer = 0;
+    var.value.number = 0;
+    var.value.text.assign(text.data(), text.size());
+}
+
+const MacroValue* TVqMacro::FindVariable(Slot& slot) {
+    Var* var = nullptr;
+    if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) {
+        var = static_cast<Var*>(slot.entry_);
+    } else {
+        auto it = vars_.find(slot.key_);
+        if (it == vars_.end()) return nullptr;
+        var = &it->second;
+        slot.entry_ = var;
+        slot.gen_ = entryGen_;
+    }
+    if (var->letter == 0) return nullptr;
+    if (CostVariableName(slot.key_)) costRef_ = true;
+    return &var->value;
+}
+
 std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
     std::vector<VariableEntry> out;
     out.reserve(VariableCount());
@@ -358,6 +441,7 @@ void TVqMacro::ClearVariables() {
     if (vars_.size() > kKeptEntries) {
         vars_.clear();
         unset_ = 0;
+        EntriesMayGo();
     } else {
         for (auto& [name, var] : vars_) {
             var.letter = 0;
@@ -390,6 +474,7 @@ TVqMacro::SavedTables TVqMacro::SaveTables() const {
 
 void TVqMacro::RestoreTables(SavedTables saved) {
     vars_ = std::move(saved.vars);
+    EntriesMayGo();
     unset_ = 0;
     for (const auto& [name, var] : vars_)
         if (var.letter == 0) ++unset_;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +74,31 @@ public:
     // an existing variable of that name. Always answers true.
     bool SetVariable(const std::string& name, const Variant& value, const std::string& letter);
     bool SetVariable(const std::string& name, const MacroValue& value, const std::string& letter);
+    // A name kept by a caller that sets it again and again: the entry found
+    // for it is used again while the table keeps its entries (a clear marks
+    // them undefined and keeps them); after anything that may free an entry
+    // the name is looked up again. Setting through a slot is setting by its
+    // name.
+    class Slot {
+    public:
+        Slot() = default;
+        explicit Slot(const std::string& name);
+        const std::string& Key() const { return key_; } // the name as the table holds it
+
+    private:
+        friend class TVqMacro;
+        std::string key_;
+        void* entry_ = nullptr;
+        uint64_t gen_ = 0; // the table's entry generation the entry belongs to
+    };
+    bool SetVariable(Slot& slot, const MacroValue& value, const std::string& letter);
+    // SetVariable(slot, MacroValue::Number(value), "F").
+    void SetNumber(Slot& slot, double value);
+    // SetVariable(slot, MacroValue::Text(text), "S"), keeping the entry's
+    // text storage; `text` must not be the variable's own text.
+    void SetText(Slot& slot, std::string_view text);
+    // FindVariable of the slot's name.
+    const MacroValue* FindVariable(Slot& slot);
     // The variable's letter, or "U" when there is none.
     std::string VariableType(const std::string& name) const;
     // The value of a variable as formulas see it. Sets the cost-reference
@@ -150,6 +176,13 @@ private:
     // so the places trees keep of found entries are dropped.
     uint64_t varGen_ = 1;
     uint64_t funcGen_ = 1;
+    // Raised (from a count shared by every evaluator) whenever an entry of
+    // vars_ may have been freed: slots keep entries of one generation.
+    uint64_t entryGen_ = 0;
+    void EntriesMayGo();
+    Var& Entry(Slot& slot);
+    bool Convert(char letter, const MacroValue& value, MacroValue& converted, double& number) const;
+    void Store(Var& var, char letter, MacroValue&& converted, double number);
     std::unordered_map<std::string, Var> vars_; // upper-cased name
     size_t unset_ = 0;                          // entries of vars_ cleared (letter 0)
     mutable std::string keyScratch_;            // an upper-cased name being looked up

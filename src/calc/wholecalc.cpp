@@ -1,6 +1,7 @@
 #include "calc/wholecalc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <unordered_set>
@@ -25,6 +26,7 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -65,11 +67,15 @@ std::string Num4(int n) {
 }
 
 bool In(char c, const char* set) {
-    return std::string(set).find(c) != std::string::npos;
+    return c != '\0' && std::strchr(set, c) != nullptr;
 }
 
-char FirstChar(const std::string& s) {
-    return s.empty() ? ' ' : char(MacroUpper(s.substr(0, 1))[0]);
+char FirstChar(std::string_view s) {
+    if (s.empty()) return ' ';
+    const char c = s[0];
+    if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) < 0x80) return c;
+    return char(MacroUpper(std::string(s.substr(0, 1)))[0]);
 }
 
 bool Blank(const std::string& s) {
@@ -108,13 +114,14 @@ struct Found {
 };
 Found FindCode(TProjInfo& project, const std::string& code) {
     Found f;
+    // The class found leaves its list table on the code's row (the exact
+    // seek of the trimmed code padded to the code width).
     f.cls = ClassOfCode(project, Trim(code));
     if (f.cls < 0) return f;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(f.cls, detailIndex, listIndex);
     f.list = &project.Table(listIndex);
     f.detail = &project.Table(detailIndex);
-    if (!f.list->Engine().Seek(Pad(code), false)) f.cls = -1;
     return f;
 }
 
@@ -122,6 +129,69 @@ bool PackWarning() {
     Ask(MsgKind::Warning, kPackWarning, MsgButtons::Ok, MsgButton::None, "경고");
     return false;
 }
+
+// The reset of a line's analysis letter and number (F_TUNIT, F_FORM) when
+// its child is a code the numbering may give a number to.
+bool NeedsLineReset(const std::string& child) {
+    return !In(FirstChar(child), " LEMFG");
+}
+
+// The code and child fields of a line table, taken once for a walk over it.
+struct LineCodes {
+    int code, child;
+    explicit LineCodes(const xbase::Table& d)
+        : code(d.FieldIndex("F_CODE")), child(d.FieldIndex("F_CODE1")) {}
+};
+void ResetLineUnit(xbase::Table& d) {
+    d.PutString("F_TUNIT", " ");
+    d.PutString("F_FORM", "      ");
+}
+
+// The lines of the list rows already reset, whose own reset waits for the
+// numbering's last pass: that pass writes each line once, the reset and its
+// number together. A line waits when its code is one of its class's list
+// codes (the lines a seek of each code reaches in the code order). Whatever
+// ends the numbering early gets the resets still waiting written, so the
+// tables stand as if every line had been reset at once.
+struct PendingLineResets {
+    static constexpr int kClasses[3] = {ClassN, ClassH, ClassE};
+    std::unordered_set<std::string> codes[3];
+    bool deferred[3] = {false, false, false};
+    bool handled[3] = {false, false, false}; // the last pass has walked it
+    bool resume[3] = {false, false, false};  // the last pass stopped on its current line
+
+    static int Slot(int cls) { return cls == ClassN ? 0 : cls == ClassH ? 1 : 2; }
+    // Lines wait only under the code order, where the lines of a code stand
+    // together from the seek of the code on.
+    static bool CanDefer(TVynTable& detail) {
+        const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
+        return o && !o->descending && o->forExpr.empty() &&
+               UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
+    }
+    bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
+        return deferred[slot] && !handled[slot] && codes[slot].count(d.GetString(f.code)) != 0 &&
+               NeedsLineReset(d.GetString(f.child));
+    }
+    // Writes the resets still waiting.
+    void Apply(TProjInfo& project) {
+        for (int slot = 0; slot < 3; ++slot) {
+            if (!deferred[slot] || handled[slot] || codes[slot].empty()) continue;
+            int detailIndex = 0, listIndex = 0;
+            TablesOfClass(kClasses[slot], detailIndex, listIndex);
+            TVynTable& detail = project.Table(detailIndex);
+            if (!detail.Active()) continue;
+            xbase::Table& d = detail.Data();
+            if (!resume[slot]) detail.GoTop();
+            const LineCodes f(d);
+            for (; !detail.Eof(); detail.Skip(1)) {
+                if (!Waits(slot, d, f)) continue;
+                ResetLineUnit(d);
+                d.Commit();
+            }
+            handled[slot] = true;
+        }
+    }
+};
 
 // Numbers a row of a kind with the next numbers where `blankOnly` rows only
 // when the number is still blank.
@@ -255,12 +325,13 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         TVynTable& d = *f.detail;
         const std::string key = Pad(x);
         if (d.Active() && f.detail != f.list) {
-            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString("F_CODE") == key;
+            const LineCodes lf(d.Data());
+            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString(lf.code) == key;
                  d.Skip(1)) {
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
-                const std::string child = Trim(d.Data().GetString("F_CODE1"));
+                const std::string child = Trim(d.Data().GetString(lf.child));
                 const char c = FirstChar(child);
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
@@ -277,13 +348,11 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                         added = true;
                     }
                 }
-                d.Go(rec);
                 if (memoKind || c == 'F') {
                     std::string memo;
                     ReadRowMemo(d, memo);
                     pairMemo(memo);
                 }
-                d.Go(rec);
             }
         }
         if (!added) w.Append(x, PadLeft(Variant(int64_t(++ready)), 12));
@@ -349,26 +418,35 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
                      ErrorRowKey(Trim(l.GetString("F_CODE"))));
 }
 
-bool ResetItemLineUnits(TProjInfo& project) {
+namespace {
+
+// The list rows' reset; with `pending` the lines' resets wait for the last
+// numbering pass where their order allows it.
+bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
         TVynTable& list = project.Table(listIndex);
         TVynTable& detail = project.Table(detailIndex);
         if (!list.Active()) continue;
+        const int slot = PendingLineResets::Slot(cls);
+        const bool defer = pending && detail.Active() && PendingLineResets::CanDefer(detail);
+        if (pending) pending->deferred[slot] = defer;
         for (list.GoTop(); !list.Eof(); list.Skip(1)) {
             PrepareItemNumbering(project, cls, NumberingMode);
             StepCalcProgress(-1, 1);
             const std::string key = Pad(list.Data().GetString("F_CODE"));
             LastNumbered = key;
             LastNumberedClass = cls;
-            if (detail.Active()) {
+            if (defer) {
+                pending->codes[slot].insert(key);
+            } else if (detail.Active()) {
                 xbase::Table& d = detail.Data();
-                for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString("F_CODE") == key;
+                const LineCodes f(d);
+                for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString(f.code) == key;
                      detail.Skip(1)) {
-                    if (In(FirstChar(d.GetString("F_CODE1")), " LEMFG")) continue;
-                    d.PutString("F_TUNIT", " ");
-                    d.PutString("F_FORM", "      ");
+                    if (!NeedsLineReset(d.GetString(f.child))) continue;
+                    ResetLineUnit(d);
                     d.Commit();
                 }
             }
@@ -376,6 +454,12 @@ bool ResetItemLineUnits(TProjInfo& project) {
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ResetItemLineUnits(TProjInfo& project) {
+    return ResetRows(project, nullptr);
 }
 
 bool NumberItemTree(TProjInfo& project, const std::string& code) {
@@ -446,8 +530,14 @@ bool NumberItemsInBillOrder(TProjInfo& project, const std::string& billCode) {
     return true;
 }
 
-bool NumberUnitPriceItems(TProjInfo& project) {
+namespace {
+
+// Numbering pass 2; the lines' resets `pending` holds are written with the
+// lines' numbers in the last pass.
+bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
+    // The amount walk's last rows of the table just made afresh never count.
+    DropDeferredWorkRows(WorkDir().string(), "CCIJ");
     CalcWorkTable->SetOrder(1);
     // The work rows live in memory until the bills are numbered (or the
     // numbering stops); the table is written then.
@@ -511,18 +601,26 @@ bool NumberUnitPriceItems(TProjInfo& project) {
         TVynTable& detail = project.Table(detailIndex);
         if (!detail.Active()) continue;
         xbase::Table& d = detail.Data();
+        const int slot = PendingLineResets::Slot(cls);
+        const LineCodes lf(d);
         for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
             if (StopRequested()) {
+                if (pending) pending->resume[slot] = true;
                 FreeCalcWorkTable();
                 return false;
             }
             StepCalcProgress(-1, 1);
-            const std::string child = Trim(d.GetString("F_CODE1"));
-            if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) continue;
-            const uint32_t rec = detail.RecNo();
+            const bool reset = pending && pending->Waits(slot, d, lf);
+            if (reset) ResetLineUnit(d);
+            const std::string child = Trim(d.GetString(lf.child));
+            if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) {
+                if (reset) d.Commit();
+                continue;
+            }
+            // The look-up moves only list tables, never the lines walked here.
             Found f = FindCode(project, child);
-            detail.Go(rec);
             if (f.cls < 0) {
+                if (reset) d.Commit();
                 ReportCalcError(project, cls, 13, "");
                 continue;
             }
@@ -536,9 +634,24 @@ bool NumberUnitPriceItems(TProjInfo& project) {
             LastNumbered = d.GetString("F_CODE");
             LastNumberedClass = cls;
         }
+        if (pending) pending->handled[slot] = true;
     }
     FreeCalcWorkTable();
     return true;
+}
+
+// Both numbering passes, each line written once by them.
+bool NumberProject(TProjInfo& project) {
+    PendingLineResets pending;
+    const bool ok = ResetRows(project, &pending) && NumberRows(project, &pending);
+    pending.Apply(project);
+    return ok;
+}
+
+} // namespace
+
+bool NumberUnitPriceItems(TProjInfo& project) {
+    return NumberRows(project, nullptr);
 }
 
 bool CalculateWholeProject(TProjInfo& project) {
@@ -606,7 +719,7 @@ bool CalculateWholeProject(TProjInfo& project) {
     bool result = false;
     if (!options.AnyAmounts) {
         ShowCalcProgress(-1, 2 * lists + 2 * lines, false, true, "CALC");
-        result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
+        result = NumberProject(project);
     } else {
         AmountsRan = true;
         // Bill quantities refreshed from the take-offs read them computed.
@@ -617,9 +730,14 @@ bool CalculateWholeProject(TProjInfo& project) {
                                                                         : 2 * lists + 2 * lines + 1)
                                                   : -1;
             ShowCalcProgress(lists + 1, numbers, true, options.Numbering, "CALC");
+            // The numbering makes the work table afresh: the walk's last
+            // write of it waits and goes only when the numbering does not
+            // get that far.
+            DeferFinalWorkRows = options.Numbering;
             result = RunCalcOrder(project);
-            if (result && options.Numbering)
-                result = ResetItemLineUnits(project) && NumberUnitPriceItems(project);
+            DeferFinalWorkRows = false;
+            if (result && options.Numbering) result = NumberProject(project);
+            WriteDeferredWorkRows();
         }
     }
     FreeCalcWorkTable();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -69,6 +70,28 @@ public:
 
 private:
     int stopAt_;
+};
+
+// Asks for a stop when the numbering has taken `stopAt` steps, and counts
+// the numbering's steps in `steps` (from 0 for each window).
+class NumberingStopView : public CalcProgressView {
+public:
+    NumberingStopView(const int& stopAt, int& steps) : stopAt_(stopAt), steps_(steps) {
+        steps_ = 0;
+    }
+    bool Show(const CalcProgressState&) override { return true; }
+    void Update(const CalcProgressState& s) override {
+        if (!s.numberCurrent || s.position == position_) return; // not a step
+        position_ = s.position;
+        if (++steps_ == stopAt_) CancelRequested = true;
+    }
+    void Hide() override {}
+    void Close() override {}
+
+private:
+    const int& stopAt_;
+    int& steps_;
+    int position_ = -1;
 };
 
 class CalcItemTest : public vyntest::ProjectTest {
@@ -447,6 +470,102 @@ TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
     EXPECT_EQ(rows, (std::vector<std::string>{"1A1>H3 2A1>H1 3H3>H2 4H1>H9 5H2>H1 6H9>1 ",
                                               "2A1>H1 1A1>H3 4H1>H9 5H2>H1 3H3>H2 6H9>1 ",
                                               "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 "}));
+}
+
+// Stopped at any step of the numbering, a line the last pass reached holds
+// its letter and number as a whole run leaves them, another line of a listed
+// code whose child may be numbered is reset, and the rest keep what they had.
+TEST_F(WholeRunTest, NumberingStopLeavesLinesNumberedOrReset) {
+    Line(TblHCode1, "H7", 10, "H1", 1); // H7 has no list row
+    Line(TblHCode1, "H9", 10, "A1", 1); // a bill item is never numbered
+    struct Row {
+        int table;
+        uint32_t rec;
+        std::string code, child;
+    };
+    std::vector<Row> rows; // in the order the last pass walks them
+    for (int t : {TblNCode1, TblHCode1}) {
+        TVynTable& d = p.Table(t);
+        for (d.GoTop(); !d.Eof(); d.Skip(1))
+            rows.push_back(
+                {t, d.RecNo(), Trim(d.Data().GetString("F_CODE")), d.Data().GetString("F_CODE1")});
+    }
+    const std::string stale = "X/XXXXXX", reset = " /      ";
+    auto mark = [&](const Row& r) {
+        xbase::Table& d = p.Table(r.table).Data();
+        EXPECT_TRUE(p.Table(r.table).Go(r.rec));
+        return d.GetString("F_TUNIT") + "/" + d.GetString("F_FORM");
+    };
+    auto makeStale = [&] {
+        for (const Row& r : rows) {
+            xbase::Table& d = p.Table(r.table).Data();
+            ASSERT_TRUE(p.Table(r.table).Go(r.rec));
+            d.PutString("F_TUNIT", "X");
+            d.PutString("F_FORM", "XXXXXX");
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+    };
+    int stopAt = 0, steps = 0;
+    SetCalcProgressFactory([&] { return std::make_unique<NumberingStopView>(stopAt, steps); });
+    forms.options = Options(false, true, 0);
+    makeStale();
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    std::vector<std::string> whole;
+    for (const Row& r : rows)
+        whole.push_back(mark(r));
+    // The line using a bill item is reset, the line of H7 numbered only.
+    EXPECT_EQ(whole.back(), reset);
+    const int total = steps;
+    // The list rows in the order they are reset, one step each; the last
+    // pass takes the last steps, one a line.
+    const std::vector<std::string> listed = {"A1", "H1", "H2", "H3", "H4", "H9"};
+    const int lastPass = total - int(rows.size());
+    for (stopAt = 1; stopAt < total; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        makeStale();
+        CancelRequested = false;
+        messages.QueueAnswer(MsgButton::Yes);
+        EXPECT_FALSE(CalculateWholeProject(p));
+        const int resetRows = std::min<int>(stopAt, int(listed.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const bool reached = int(i) < stopAt - lastPass;
+            const bool isListed = std::find(listed.begin(), listed.begin() + resetRows, r.code) !=
+                                  listed.begin() + resetRows;
+            const bool resettable =
+                isListed && std::string_view(" LEMFG").find(r.child.empty() ? ' ' : r.child[0]) ==
+                                std::string_view::npos;
+            EXPECT_EQ(mark(r), reached      ? whole[i]
+                               : resettable ? reset
+                                            : stale)
+                << r.code << " > " << r.child;
+        }
+    }
+    CancelRequested = false;
+}
+
+// The amounts then the numbering: the work table is the numbering's; a stop
+// before the numbering makes it leaves the amount walk's rows, as a run of
+// the amounts alone does.
+TEST_F(WholeRunTest, WorkTableAfterAmountsAndNumbering) {
+    const std::initializer_list<int> orders = {0, 1, 2, 3};
+    forms.options = Options(true, false, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    const std::vector<std::string> walked = vyntest::LeftWorkRows(orders);
+    ASSERT_NE(walked[0].find("1DA1>"), std::string::npos); // done rows of the walk
+    forms.options = Options(false, true, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    const std::vector<std::string> numbered = vyntest::LeftWorkRows(orders);
+
+    forms.options = Options(true, true, 0);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_EQ(vyntest::LeftWorkRows(orders), numbered);
+    int stopAt = 1, steps = 0;
+    SetCalcProgressFactory([&] { return std::make_unique<NumberingStopView>(stopAt, steps); });
+    messages.QueueAnswer(MsgButton::Yes);
+    EXPECT_FALSE(CalculateWholeProject(p));
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(vyntest::LeftWorkRows(orders), walked);
 }
 
 TEST_F(WholeRunTest, SuccessWritesTheRegisterAndKeepsCalcMarks) {

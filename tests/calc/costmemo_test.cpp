@@ -156,6 +156,8 @@ TEST_F(CostMemoTest, ErrorTexts) {
         {"A = 10^20", 0, true, key + "1 " + Cp(u8"숫자 OverFlow->") + "A = 10^20\n"},
         {"F_MA = 1\r\nMA = 5", 0, true,
          key + "1 " + Cp(u8"예약변수에 기록할 수 없음-->") + "F_MA = 1\n"},
+        {"EQUP = 1", 0, true, key + "1 " + Cp(u8"예약변수에 기록할 수 없음-->") + "EQUP = 1\n"},
+        {"latot2 = 1", 0, true, key + "1 " + Cp(u8"예약변수에 기록할 수 없음-->") + "latot2 = 1\n"},
         {"A = Q\r\nB = 1\r\nC = Q", 0, true,
          key + "1 " + Cp(u8"인식못하는 변수발생-->") + "A = Q\n" + key +
              "3    \"     \"     \"   -->C = Q\n"},

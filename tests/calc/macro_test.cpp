@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "calc/funcsets.h"
 #include "calc/macronode.h"
 #include "calc/vqmacro.h"
@@ -117,6 +119,63 @@ TEST_F(MacroTest, ClearedVariablesAreUndefinedEverywhere) {
         EXPECT_EQ(m.VariableCount(), 2u);
         m.ClearVariables();
     }
+}
+
+// A slot sets the variable of its name however the table changed since it
+// was last used: kept entries, entries freed by a grown table's clear, by a
+// removal or by restored tables, and another evaluator.
+TEST_F(MacroTest, SlotsSetTheirNameAcrossEveryChange) {
+    TVqMacro::Slot a("mAx"), b("B");
+    EXPECT_EQ(a.Key(), "MAX");
+    auto check = [&](TVqMacro& e, double x, const char* what) {
+        SCOPED_TRACE(what);
+        e.SetNumber(a, x);
+        e.SetText(b, std::string_view("t\0u", 3)); // cut at the NUL, as by name
+        EXPECT_EQ(e.VariableType("b"), "S");
+        EXPECT_EQ(e.VariableType("max"), "F");
+        e.SetCostReference(false);
+        EXPECT_EQ(e.Evaluate("MAX+1").number, x + 1);
+        EXPECT_TRUE(e.CostReference());
+        EXPECT_EQ(e.Evaluate("B").text, "t");
+        e.SetCostReference(false);
+        const MacroValue* found = e.FindVariable(a);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->number, x);
+        EXPECT_TRUE(e.CostReference());
+        EXPECT_EQ(e.VariableCount(), e.ListVariables().size());
+    };
+    check(m, 1, "first");
+    m.ClearVariables();
+    m.SetCostReference(false);
+    EXPECT_EQ(m.FindVariable(a), nullptr); // cleared: undefined, no cost flag
+    EXPECT_FALSE(m.CostReference());
+    TVqMacro::Slot never("NEVER");
+    EXPECT_EQ(m.FindVariable(never), nullptr); // and no entry made for it
+    EXPECT_EQ(m.VariableType("NEVER"), "U");
+    check(m, 2, "after a clear");
+    for (int i = 0; i < 3000; ++i)
+        m.SetVariable("X" + std::to_string(i), MacroValue::Number(i), "F");
+    m.ClearVariables(); // the grown table is emptied
+    check(m, 3, "after a clear of a grown table");
+    m.SetVariable(b, MacroValue::Number(0), "X"); // removes B
+    EXPECT_EQ(m.VariableType("B"), "U");
+    check(m, 4, "after a removal");
+    TVqMacro::SavedTables saved = m.SaveTables();
+    m.SetNumber(a, 9);
+    m.RestoreTables(std::move(saved));
+    EXPECT_EQ(m.Evaluate("MAX").number, 4);
+    check(m, 5, "after restored tables");
+    {
+        TVqMacro other;
+        check(other, 6, "another evaluator");
+    }
+    EXPECT_EQ(m.Evaluate("MAX").number, 5);
+    check(m, 7, "the first evaluator again");
+    // Numbers beyond the evaluator's range are stored as 0, as by name.
+    m.SetNumber(a, std::numeric_limits<double>::infinity());
+    m.SetVariable("C", MacroValue::Number(std::numeric_limits<double>::infinity()), "F");
+    EXPECT_EQ(m.Evaluate("MAX").number, m.Evaluate("C").number);
+    m.ClearVariables();
 }
 
 TEST_F(MacroTest, VariantValuesConvert) {
