@@ -36,10 +36,6 @@ struct Area::OrderRef {
     KeyType type = KeyType::Char;
     uint16_t keyLen = 0;
     bool desc = false;
-    // The old key of the record being written, taken before the write.
-    std::string oldKey;
-    bool oldIn = false;
-    uint32_t oldRec = 0;
 };
 
 bool ParseIndexKind(std::string_view text, IndexKind& out) {
@@ -1302,46 +1298,55 @@ Status Area::RebuildFile(IndexFile* file) {
     return result;
 }
 
+// The old image is kept; its keys are worked out only for orders whose
+// expressions read a byte the write changed.
 bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
     curValid_ = false;
-    for (auto& o : orders_) {
-        if (o->file->ReadOnly()) {
-            convertPending_ = true;
-            continue;
-        }
-        if (PrepareOrder(*o) != Status::Ok) continue;
-        o->oldKey.resize(o->keyLen);
-        KeyOf(*o, oldRec, recno, o->oldKey.data(), o->oldIn);
-        o->oldRec = recno;
-    }
+    oldImage_.assign(oldRec, oldRec + table_.RecordLength());
+    oldImageRec_ = recno;
+    for (auto& o : orders_)
+        if (o->file->ReadOnly()) convertPending_ = true;
     return true;
+}
+
+// An order whose key and FOR condition read only bytes the write left as
+// they were keeps its entry as it is: the same bytes make the same key.
+bool Area::KeepsEntry(const OrderRef& o, const char* oldRec, const char* newRec) const {
+    return o.key.SameInputs(oldRec, newRec) && (!o.hasCond || o.cond.SameInputs(oldRec, newRec));
 }
 
 bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended) {
     curValid_ = false;
+    const bool hadOld = !appended && oldImageRec_ == recno;
+    oldImageRec_ = 0;
     bool ok = true;
     std::string& key = keyScratch_;
+    std::string& oldKey = oldKeyScratch_;
     for (auto& o : orders_) {
         if (o->file->ReadOnly()) {
             convertPending_ = true;
             continue;
         }
         if (PrepareOrder(*o) != Status::Ok) continue;
+        if (hadOld && KeepsEntry(*o, oldImage_.data(), newRec)) continue;
+        bool oldIn = false;
+        if (hadOld) {
+            oldKey.resize(o->keyLen);
+            KeyOf(*o, oldImage_.data(), recno, oldKey.data(), oldIn);
+        }
         key.resize(o->keyLen);
         bool in = false;
         KeyOf(*o, newRec, recno, key.data(), in);
-        bool hadOld = !appended && o->oldRec == recno;
         const bool unique = o->file->Info(o->tag).unique;
-        if (hadOld && o->oldIn && (!in || key != o->oldKey)) {
-            Status s = unique ? UniqueErase(*o, o->oldKey, recno)
-                              : o->file->Erase(o->tag, o->oldKey, recno);
+        if (hadOld && oldIn && (!in || key != oldKey)) {
+            Status s =
+                unique ? UniqueErase(*o, oldKey, recno) : o->file->Erase(o->tag, oldKey, recno);
             if (s != Status::Ok && s != Status::NotFound) ok = false;
         }
-        if (in && (!hadOld || !o->oldIn || key != o->oldKey)) {
+        if (in && (!hadOld || !oldIn || key != oldKey)) {
             Status s = unique ? UniqueInsert(*o, key, recno) : o->file->Insert(o->tag, key, recno);
             if (s != Status::Ok) ok = false;
         }
-        o->oldRec = 0;
     }
     return ok;
 }

@@ -173,6 +173,7 @@ private:
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
+    bool KeepsEntry(const OrderRef& o, const char* oldRec, const char* newRec) const;
     Status GatherKeys(OrderRef& o, bool unique, KeyBatch& batch);
     Status UniqueErase(OrderRef& o, const std::string& key, uint32_t recno);
     Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
@@ -210,7 +211,9 @@ private:
     IndexEntry cur_;
     IndexEntry stepA_, stepB_;
     std::vector<IndexEntry> batch_; // the entries of one batch of steps (Walk, Count)
-    std::string keyScratch_;
+    std::string keyScratch_, oldKeyScratch_;
+    std::vector<char> oldImage_; // the record being written, as it was before
+    uint32_t oldImageRec_ = 0;   // its number; 0: none taken
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
