@@ -1301,6 +1301,7 @@ Status Area::RebuildFile(IndexFile* file) {
 // The old image is kept; its keys are worked out only for orders whose
 // expressions read a byte the write changed.
 bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
+    placeBeforeWrite_ = curValid_ && cur_.recno == recno;
     curValid_ = false;
     oldImage_.assign(oldRec, oldRec + table_.RecordLength());
     oldImageRec_ = recno;
@@ -1319,16 +1320,27 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
     curValid_ = false;
     const bool hadOld = !appended && oldImageRec_ == recno;
     oldImageRec_ = 0;
+    // The area stays on its entry of the current order when the write kept
+    // it and nobody else can have changed the record meanwhile.
+    const OrderRef* current = current_ > 0 ? orders_[size_t(current_) - 1].get() : nullptr;
+    bool keepPlace =
+        hadOld && placeBeforeWrite_ && current && (table_.Mode().exclusive || table_.Held());
+    placeBeforeWrite_ = false;
     bool ok = true;
     std::string& key = keyScratch_;
     std::string& oldKey = oldKeyScratch_;
     for (auto& o : orders_) {
         if (o->file->ReadOnly()) {
             convertPending_ = true;
+            if (o.get() == current) keepPlace = false;
             continue;
         }
-        if (PrepareOrder(*o) != Status::Ok) continue;
-        if (hadOld && KeepsEntry(*o, oldImage_.data(), newRec)) continue;
+        if (hadOld && PrepareOrder(*o) == Status::Ok && KeepsEntry(*o, oldImage_.data(), newRec))
+            continue;
+        if (PrepareOrder(*o) != Status::Ok) {
+            if (o.get() == current) keepPlace = false;
+            continue;
+        }
         bool oldIn = false;
         if (hadOld) {
             oldKey.resize(o->keyLen);
@@ -1337,6 +1349,7 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
         key.resize(o->keyLen);
         bool in = false;
         KeyOf(*o, newRec, recno, key.data(), in);
+        if (o.get() == current && !(hadOld && oldIn && in && key == oldKey)) keepPlace = false;
         const bool unique = o->file->Info(o->tag).unique;
         if (hadOld && oldIn && (!in || key != oldKey)) {
             Status s =
@@ -1348,6 +1361,7 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
             if (s != Status::Ok) ok = false;
         }
     }
+    curValid_ = keepPlace;
     return ok;
 }
 

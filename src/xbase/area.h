@@ -212,8 +212,9 @@ private:
     IndexEntry stepA_, stepB_;
     std::vector<IndexEntry> batch_; // the entries of one batch of steps (Walk, Count)
     std::string keyScratch_, oldKeyScratch_;
-    std::vector<char> oldImage_; // the record being written, as it was before
-    uint32_t oldImageRec_ = 0;   // its number; 0: none taken
+    std::vector<char> oldImage_;    // the record being written, as it was before
+    uint32_t oldImageRec_ = 0;      // its number; 0: none taken
+    bool placeBeforeWrite_ = false; // the area stood on its entry when the write began
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
