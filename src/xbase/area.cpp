@@ -336,7 +336,7 @@ void Area::RefreshOrders() {
                 current_ = int(orders_.size());
         }
     }
-    curValid_ = false;
+    ForgetPlaces();
 }
 
 Status Area::PrepareOrder(OrderRef& o) {
@@ -376,7 +376,7 @@ Status Area::SetOrder(int order) {
         if (s != Status::Ok) return s;
     }
     current_ = order;
-    curValid_ = false;
+    ForgetPlaces();
     return Status::Ok;
 }
 
@@ -552,6 +552,7 @@ Status Area::StandOn(const IndexEntry& e) {
 }
 
 Status Area::StandAtEof(bool bofToo) {
+    Remember();
     curValid_ = false;
     Status s = table_.GoPhantom();
     table_.SetEof(true);
@@ -569,6 +570,7 @@ Status Area::GoBottom() {
 
 Status Area::GoEnd(bool bottom) {
     Settle();
+    Remember();
     last_ = Status::Ok;
     if (current_ == 0) return bottom ? table_.GoBottom() : table_.GoTop();
     OrderRef& o = *orders_[size_t(current_) - 1];
@@ -587,8 +589,53 @@ Status Area::GoEnd(bool bottom) {
 
 Status Area::Go(uint32_t recno) {
     Settle();
+    Remember();
     curValid_ = false;
     return table_.Go(recno);
+}
+
+// ---------------------------------------------------------------- places
+
+// A table nobody else writes meanwhile: exclusive, or held by this area.
+bool Area::Private() const {
+    return table_.Mode().exclusive || runHeld_ > 0;
+}
+
+// Keeps the entry the area stands on before it moves elsewhere, so that a
+// skip after coming back to that record (and writes that keep its entry)
+// goes on from it without working out the record's key again.
+void Area::Remember() {
+    if (!curValid_ || current_ == 0 || !Private()) return;
+    IndexEntry* slot = nullptr;
+    for (IndexEntry& p : places_)
+        if (p.recno == cur_.recno) slot = &p;
+    if (!slot) {
+        slot = &places_[nextPlace_];
+        nextPlace_ = (nextPlace_ + 1) % places_.size();
+    }
+    slot->key.assign(cur_.key);
+    slot->recno = cur_.recno;
+}
+
+// The entry of record `recno` in the current order, when the area knows it.
+const IndexEntry* Area::PlaceOf(uint32_t recno) const {
+    if (curValid_ && cur_.recno == recno) return &cur_;
+    // A record edited and not yet written may have a new key.
+    if (recno == 0 || !Private() || table_.Dirty()) return nullptr;
+    for (const IndexEntry& p : places_)
+        if (p.recno == recno) return &p;
+    return nullptr;
+}
+
+void Area::ForgetPlace(uint32_t recno) {
+    for (IndexEntry& p : places_)
+        if (p.recno == recno) p.recno = 0;
+}
+
+void Area::ForgetPlaces() {
+    curValid_ = false;
+    for (IndexEntry& p : places_)
+        p.recno = 0;
 }
 
 Status Area::Skip(int64_t count) {
@@ -608,9 +655,12 @@ Status Area::Skip(int64_t count) {
         ++count;
         if (count == 0) return Status::Ok;
     }
-    const IndexEntry* at = &cur_; // where the next step starts
-    if (!curValid_ || cur_.recno != table_.RecNo()) {
+    const IndexEntry* at = PlaceOf(table_.RecNo()); // where the next step starts
+    if (!at) {
         CurrentEntry(o, e);
+        at = &e;
+    } else if (at != &cur_) {
+        e = *at; // a kept place may be forgotten by a write on the way
         at = &e;
     }
     bool back = count < 0;
@@ -653,6 +703,7 @@ uint32_t Area::Count() {
         }
     }
     if (!plain || curValid_) {
+        Remember();
         curValid_ = false;
         if (eof)
             table_.GoPhantom();
@@ -680,6 +731,7 @@ uint32_t Area::KeyNo() {
                 found = r == target;
             }
         table_.Go(target);
+        Remember();
         curValid_ = false;
         return found ? n : 0;
     }
@@ -701,6 +753,7 @@ uint32_t Area::KeyNo() {
     }
     if (!plain || curValid_) {
         table_.Go(target);
+        Remember();
         curValid_ = false;
     }
     return found ? n : 0;
@@ -759,6 +812,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
         return false;
     }
     OrderRef& o = *orders_[size_t(current_) - 1];
+    Remember();
     // Blanks beyond the key width do not count; anything else there makes the
     // sought key greater than every key that shares the first keyLen bytes.
     bool over = false;
@@ -813,7 +867,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
 void Area::SetScope(std::optional<std::string> top, std::optional<std::string> bottom) {
     scopeTop_ = std::move(top);
     scopeBottom_ = std::move(bottom);
-    curValid_ = false;
+    ForgetPlaces();
 }
 
 void Area::ClearScope() {
@@ -1086,7 +1140,7 @@ Status Area::RebuildAll() {
         if (s != Status::Ok && result == Status::Ok) result = s;
     }
     note_ = note;
-    curValid_ = false;
+    ForgetPlaces();
     return result;
 }
 
@@ -1117,7 +1171,7 @@ Status Area::CloseIndexFiles() {
     orders_.clear();
     productionOpen_ = false;
     current_ = 0;
-    curValid_ = false;
+    ForgetPlaces();
     return result;
 }
 
@@ -1238,6 +1292,7 @@ Status Area::Hold() {
         runFiles_.push_back(f.get());
     }
     runHeld_ = 1;
+    ForgetPlaces(); // others may have written before
     return Status::Ok;
 }
 
@@ -1246,6 +1301,7 @@ Status Area::Hold() {
 Status Area::Release() {
     if (runHeld_ == 0) return Status::Ok;
     if (--runHeld_ > 0) return Status::Ok;
+    ForgetPlaces(); // others may write from now on
     Status result = table_.Sync();
     if (Done(result)) result = Status::Ok;
     for (IndexFile* f : runFiles_)
@@ -1293,7 +1349,7 @@ Status Area::RebuildFile(IndexFile* file) {
         if (s == Status::Ok) s = o->file->Load(o->tag, batch);
         if (s != Status::Ok && result == Status::Ok) result = s;
     }
-    curValid_ = false;
+    ForgetPlaces();
     note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
     return result;
 }
@@ -1320,11 +1376,12 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
     curValid_ = false;
     const bool hadOld = !appended && oldImageRec_ == recno;
     oldImageRec_ = 0;
-    // The area stays on its entry of the current order when the write kept
-    // it and nobody else can have changed the record meanwhile.
+    // The area keeps its places in the current order (where it stands, the
+    // ones remembered) when the write kept the record's entry there and
+    // nobody else can have changed the record meanwhile.
     const OrderRef* current = current_ > 0 ? orders_[size_t(current_) - 1].get() : nullptr;
-    bool keepPlace =
-        hadOld && placeBeforeWrite_ && current && (table_.Mode().exclusive || table_.Held());
+    bool keepPlace = hadOld && current && Private();
+    const bool stood = placeBeforeWrite_;
     placeBeforeWrite_ = false;
     bool ok = true;
     std::string& key = keyScratch_;
@@ -1361,7 +1418,8 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
             if (s != Status::Ok) ok = false;
         }
     }
-    curValid_ = keepPlace;
+    curValid_ = keepPlace && stood;
+    if (!keepPlace) ForgetPlace(recno);
     return ok;
 }
 
@@ -1404,13 +1462,13 @@ Status Area::UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno) {
 
 bool Area::AfterPack(Table&) {
     stale_ = true;
-    curValid_ = false;
+    ForgetPlaces();
     return true;
 }
 
 bool Area::AfterZap(Table&) {
     stale_ = true;
-    curValid_ = false;
+    ForgetPlaces();
     return true;
 }
 

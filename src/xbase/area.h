@@ -26,6 +26,7 @@
 #include "xbase/indexhook.h"
 #include "xbase/table.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -195,6 +196,11 @@ private:
                   IndexFile::StepStop* stop = nullptr);
     Status Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left);
     Status CurrentEntry(OrderRef& o, IndexEntry& e);
+    bool Private() const;
+    void Remember();
+    const IndexEntry* PlaceOf(uint32_t recno) const;
+    void ForgetPlace(uint32_t recno);
+    void ForgetPlaces();
     Status StandOn(const IndexEntry& e);
     Status StandAtEof(bool bofToo);
     Status GoEnd(bool bottom);
@@ -215,6 +221,10 @@ private:
     std::vector<char> oldImage_;    // the record being written, as it was before
     uint32_t oldImageRec_ = 0;      // its number; 0: none taken
     bool placeBeforeWrite_ = false; // the area stood on its entry when the write began
+    // Entries of the current order the area stood on before it moved away
+    // (record number 0: free), for going on from them after coming back.
+    std::array<IndexEntry, 8> places_;
+    size_t nextPlace_ = 0;
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags

@@ -226,6 +226,61 @@ TEST_F(AreaKeep, SkipAfterAWriteGoesOnFromTheRecordsPlaceInTheOrder) {
         }
 }
 
+// Coming back to a record after seeking elsewhere (as a calculation does
+// for a nested item) and skipping on: from the record's place in the order,
+// moved when its key was written, from its edited key when not yet written.
+TEST_F(AreaKeep, SkipAfterComingBackToARecord) {
+    for (bool exclusive : {true, false})
+        for (bool held : {false, true}) {
+            Make();
+            SCOPED_TRACE(testing::Message() << "exclusive " << exclusive << " held " << held);
+            Area a;
+            ASSERT_EQ(Open(a, exclusive), Status::Ok);
+            if (held) ASSERT_EQ(a.Hold(), Status::Ok);
+            ASSERT_EQ(a.SetOrder("NUM"), Status::Ok);
+            Table& t = a.table();
+            a.GoTop();
+            a.Skip(4);
+            ASSERT_EQ(a.RecNo(), 5u);
+            ASSERT_TRUE(a.Seek("  100", false));
+            a.Skip(1);
+            ASSERT_EQ(a.RecNo(), 11u);
+            ASSERT_EQ(a.Go(5), Status::Ok);
+            t.PutDouble("F_AMT", 5.5);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            a.Skip(1);
+            EXPECT_EQ(a.RecNo(), 6u);
+            // Record 6 moves from 60 to 115 while the area comes back to it.
+            ASSERT_TRUE(a.Seek("   20", false));
+            ASSERT_EQ(a.Go(6), Status::Ok);
+            t.PutInteger("F_NUM", 115);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            ASSERT_TRUE(a.Seek("   30", false));
+            ASSERT_EQ(a.Go(6), Status::Ok);
+            a.Skip(1);
+            EXPECT_EQ(a.RecNo(), 12u);
+            a.Skip(-2);
+            EXPECT_EQ(a.RecNo(), 11u);
+            // Record 11 edited to 35 and not yet written when the skip starts.
+            ASSERT_TRUE(a.Seek("   30", false));
+            ASSERT_EQ(a.Go(11), Status::Ok);
+            t.PutInteger("F_NUM", 35);
+            a.Skip(1);
+            EXPECT_EQ(a.RecNo(), 4u);
+            a.Skip(-1);
+            EXPECT_EQ(a.RecNo(), 11u);
+            EXPECT_EQ(t.GetInteger("F_NUM"), 35);
+            // Back at the end of the order and on from the remembered record.
+            a.GoBottom();
+            ASSERT_EQ(a.RecNo(), 12u);
+            ASSERT_EQ(a.Go(11), Status::Ok);
+            a.Skip(-1);
+            EXPECT_EQ(a.RecNo(), 3u);
+            ASSERT_EQ(a.Release(), Status::Ok);
+            ExpectSound(a, "after coming back");
+        }
+}
+
 // A shared table written by another handle between two skips: the skip goes
 // on from the current record as this handle wrote it; the other handle's
 // moves of other records are seen.
