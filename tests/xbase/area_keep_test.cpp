@@ -77,6 +77,14 @@ protected:
         return s;
     }
 
+    // A fresh table open in the order of F_NUM, held for a run when asked.
+    void OpenByNumber(Area& a, bool exclusive, bool held) {
+        Make();
+        ASSERT_EQ(Open(a, exclusive), Status::Ok);
+        if (held) ASSERT_EQ(a.Hold(), Status::Ok);
+        ASSERT_EQ(a.SetOrder("NUM"), Status::Ok);
+    }
+
     // Every order holds exactly the keys the table's records give.
     static void ExpectSound(Area& a, const std::string& when) {
         auto checks = a.CheckOrders();
@@ -168,12 +176,9 @@ TEST_F(AreaKeep, EveryOrderFollowsWritesOfTheFieldsItReads) {
 TEST_F(AreaKeep, SkipAfterAWriteGoesOnFromTheRecordsPlaceInTheOrder) {
     for (bool exclusive : {true, false})
         for (bool held : {false, true}) {
-            Make();
             SCOPED_TRACE(testing::Message() << "exclusive " << exclusive << " held " << held);
             Area a;
-            ASSERT_EQ(Open(a, exclusive), Status::Ok);
-            if (held) ASSERT_EQ(a.Hold(), Status::Ok);
-            ASSERT_EQ(a.SetOrder("NUM"), Status::Ok);
+            ASSERT_NO_FATAL_FAILURE(OpenByNumber(a, exclusive, held));
             Table& t = a.table();
             // Amounts written on the way: every record seen once, in order.
             std::vector<uint32_t> seen;
@@ -232,12 +237,9 @@ TEST_F(AreaKeep, SkipAfterAWriteGoesOnFromTheRecordsPlaceInTheOrder) {
 TEST_F(AreaKeep, SkipAfterComingBackToARecord) {
     for (bool exclusive : {true, false})
         for (bool held : {false, true}) {
-            Make();
             SCOPED_TRACE(testing::Message() << "exclusive " << exclusive << " held " << held);
             Area a;
-            ASSERT_EQ(Open(a, exclusive), Status::Ok);
-            if (held) ASSERT_EQ(a.Hold(), Status::Ok);
-            ASSERT_EQ(a.SetOrder("NUM"), Status::Ok);
+            ASSERT_NO_FATAL_FAILURE(OpenByNumber(a, exclusive, held));
             Table& t = a.table();
             a.GoTop();
             a.Skip(4);
