@@ -188,6 +188,36 @@ struct Expression::Impl {
     std::vector<std::pair<uint32_t, uint32_t>> reads;
     bool readsOutside = false;
 
+    // A concatenation of character fields (keys like "F_A+F_B") is
+    // evaluated as the copies of their bytes, end to end.
+    std::vector<std::pair<uint32_t, uint32_t>> joined;
+
+    bool Joined(uint32_t index) {
+        const Node& n = nodes[index];
+        if (n.op == Op::Field) {
+            if (n.fieldType != 'C') return false;
+            joined.emplace_back(n.offset, n.width);
+            return true;
+        }
+        return n.op == Op::Add && n.type == ValueType::Char && n.args.size() == 2 &&
+               Joined(n.args[0]) && Joined(n.args[1]);
+    }
+
+    void FindJoined() {
+        joined.clear();
+        if (nodes[root].op != Op::Add || !Joined(root)) joined.clear();
+    }
+
+    const Value& EvalJoined(const char* record) {
+        Node& n = nodes[root];
+        n.buf.clear();
+        for (const auto& [offset, width] : joined)
+            n.buf.append(record + offset, width);
+        n.value.type = ValueType::Char;
+        n.value.text = n.buf;
+        return n.value;
+    }
+
     void FindReads() {
         reads.clear();
         readsOutside = false;
@@ -1410,6 +1440,7 @@ Status Expression::Compile(std::string_view text, std::span<const FieldInfo> fie
     d.root = root;
     d.valid = true;
     d.FindReads();
+    d.FindJoined();
     // Make constant texts point at their own storage once and for all.
     for (Node& n : d.nodes)
         if (n.op == Op::Const && n.type == ValueType::Char) {
@@ -1444,6 +1475,7 @@ size_t Expression::ErrorPosition() const {
 const Value& Expression::Evaluate(const RecordContext& ctx) {
     static const Value nil;
     if (!Valid()) return nil;
+    if (!d_->joined.empty() && ctx.record) return d_->EvalJoined(ctx.record);
     return d_->Eval(d_->root, ctx);
 }
 

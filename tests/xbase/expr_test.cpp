@@ -289,6 +289,26 @@ TEST_F(XbaseExpr, SameInputsWhenNoByteReadChanged) {
     EXPECT_FALSE(Expression().SameInputs(table_.Record(), table_.Record()));
 }
 
+// Keys joined from character fields give the bytes the general evaluation
+// gives (a constant at the end takes that way), fields in the order written.
+TEST_F(XbaseExpr, JoinedFieldsGiveTheirBytesEndToEnd) {
+    struct Case {
+        const char* expr;
+        size_t width;
+    } cases[] = {
+        {"F_CODE+F_NAME", 32},
+        {"F_NAME + F_CODE + F_NAME", 52},
+        {"(F_CODE+F_NAME)+F_CODE", 44},
+        {"F_CODE+(F_NAME+F_CODE)", 44},
+    };
+    for (const Case& c : cases) {
+        const std::string joined = Eval(c.expr);
+        EXPECT_EQ(joined, Eval(std::string(c.expr) + "+''")) << c.expr;
+        EXPECT_EQ(joined.size(), c.width + 2) << c.expr; // quoted
+    }
+    EXPECT_EQ(Eval("F_NAME+F_CODE").substr(0, 7), "'Steel ");
+}
+
 TEST_F(XbaseExpr, FindDialogExpressions) {
     // Filters as the find dialog builds them from what the user typed.
     EngineSettings().exact = true;
