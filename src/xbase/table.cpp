@@ -456,27 +456,6 @@ struct Table::Impl {
             mapFileEnd = uint64_t(size);
     }
 
-    // A shared table's release keeps the mapping of its hold (unused while
-    // other processes may write) for the next hold: on a local file system
-    // the mapping is the file's own pages, so what others write meanwhile is
-    // seen through it, and the pages touched once are not faulted in again.
-    void KeepMapForNextHold() {
-        if (viewable < 0) viewable = OnLocalFileSystem(dbf.Fd()) ? 1 : 0;
-        if (viewable != 1 || !SharedFileViews()) return Remap();
-        Rec(); // the current record is read from the file from now on
-        mapFileEnd = 0;
-        mapStored = false;
-    }
-    // The mapping for a hold: the kept one when it covers the file.
-    void MapForHold() {
-        const int64_t size = dbf.Size();
-        if (!map.data() || size <= 0 || uint64_t(size) > map.size()) return Remap();
-        Rec();
-        mappedCount = diskCount;
-        mapFileEnd = uint64_t(size);
-        mapStored = false;
-    }
-
     // Where record r can be stored through the mapping; nullptr: write it.
     char* StoreTarget(uint32_t r) {
         char* base = map.Writable();
@@ -2044,7 +2023,7 @@ Status Table::Hold() {
         d.RefreshCount();
     }
     d.held = 1;
-    if (d.Shared()) d.MapForHold();
+    if (d.Shared()) d.Remap();
     return Status::Ok;
 }
 
@@ -2086,7 +2065,7 @@ Status Table::Release() {
             d.fileLocked = false;
         }
         d.holdFileLock = false;
-        d.KeepMapForNextHold(); // reads go to the file again
+        d.Remap(); // reads go to the file again
         d.RefreshCount();
     }
     return s;
