@@ -36,10 +36,6 @@ struct Area::OrderRef {
     KeyType type = KeyType::Char;
     uint16_t keyLen = 0;
     bool desc = false;
-    // The old key of the record being written, taken before the write.
-    std::string oldKey;
-    bool oldIn = false;
-    uint32_t oldRec = 0;
 };
 
 bool ParseIndexKind(std::string_view text, IndexKind& out) {
@@ -340,7 +336,7 @@ void Area::RefreshOrders() {
                 current_ = int(orders_.size());
         }
     }
-    curValid_ = false;
+    ForgetPlaces();
 }
 
 Status Area::PrepareOrder(OrderRef& o) {
@@ -380,7 +376,7 @@ Status Area::SetOrder(int order) {
         if (s != Status::Ok) return s;
     }
     current_ = order;
-    curValid_ = false;
+    ForgetPlaces();
     return Status::Ok;
 }
 
@@ -556,6 +552,7 @@ Status Area::StandOn(const IndexEntry& e) {
 }
 
 Status Area::StandAtEof(bool bofToo) {
+    Remember();
     curValid_ = false;
     Status s = table_.GoPhantom();
     table_.SetEof(true);
@@ -573,6 +570,7 @@ Status Area::GoBottom() {
 
 Status Area::GoEnd(bool bottom) {
     Settle();
+    Remember();
     last_ = Status::Ok;
     if (current_ == 0) return bottom ? table_.GoBottom() : table_.GoTop();
     OrderRef& o = *orders_[size_t(current_) - 1];
@@ -591,8 +589,53 @@ Status Area::GoEnd(bool bottom) {
 
 Status Area::Go(uint32_t recno) {
     Settle();
+    Remember();
     curValid_ = false;
     return table_.Go(recno);
+}
+
+// ---------------------------------------------------------------- places
+
+// A table nobody else writes meanwhile: exclusive, or held by this area.
+bool Area::Private() const {
+    return table_.Mode().exclusive || runHeld_ > 0;
+}
+
+// Keeps the entry the area stands on before it moves elsewhere, so that a
+// skip after coming back to that record (and writes that keep its entry)
+// goes on from it without working out the record's key again.
+void Area::Remember() {
+    if (!curValid_ || current_ == 0 || !Private()) return;
+    IndexEntry* slot = nullptr;
+    for (IndexEntry& p : places_)
+        if (p.recno == cur_.recno) slot = &p;
+    if (!slot) {
+        slot = &places_[nextPlace_];
+        nextPlace_ = (nextPlace_ + 1) % places_.size();
+    }
+    slot->key.assign(cur_.key);
+    slot->recno = cur_.recno;
+}
+
+// The entry of record `recno` in the current order, when the area knows it.
+const IndexEntry* Area::PlaceOf(uint32_t recno) const {
+    if (curValid_ && cur_.recno == recno) return &cur_;
+    // A record edited and not yet written may have a new key.
+    if (recno == 0 || !Private() || table_.Dirty()) return nullptr;
+    for (const IndexEntry& p : places_)
+        if (p.recno == recno) return &p;
+    return nullptr;
+}
+
+void Area::ForgetPlace(uint32_t recno) {
+    for (IndexEntry& p : places_)
+        if (p.recno == recno) p.recno = 0;
+}
+
+void Area::ForgetPlaces() {
+    curValid_ = false;
+    for (IndexEntry& p : places_)
+        p.recno = 0;
 }
 
 Status Area::Skip(int64_t count) {
@@ -612,9 +655,12 @@ Status Area::Skip(int64_t count) {
         ++count;
         if (count == 0) return Status::Ok;
     }
-    const IndexEntry* at = &cur_; // where the next step starts
-    if (!curValid_ || cur_.recno != table_.RecNo()) {
+    const IndexEntry* at = PlaceOf(table_.RecNo()); // where the next step starts
+    if (!at) {
         CurrentEntry(o, e);
+        at = &e;
+    } else if (at != &cur_) {
+        e = *at; // a kept place may be forgotten by a write on the way
         at = &e;
     }
     bool back = count < 0;
@@ -657,6 +703,7 @@ uint32_t Area::Count() {
         }
     }
     if (!plain || curValid_) {
+        Remember();
         curValid_ = false;
         if (eof)
             table_.GoPhantom();
@@ -684,6 +731,7 @@ uint32_t Area::KeyNo() {
                 found = r == target;
             }
         table_.Go(target);
+        Remember();
         curValid_ = false;
         return found ? n : 0;
     }
@@ -705,6 +753,7 @@ uint32_t Area::KeyNo() {
     }
     if (!plain || curValid_) {
         table_.Go(target);
+        Remember();
         curValid_ = false;
     }
     return found ? n : 0;
@@ -763,6 +812,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
         return false;
     }
     OrderRef& o = *orders_[size_t(current_) - 1];
+    Remember();
     // Blanks beyond the key width do not count; anything else there makes the
     // sought key greater than every key that shares the first keyLen bytes.
     bool over = false;
@@ -817,7 +867,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
 void Area::SetScope(std::optional<std::string> top, std::optional<std::string> bottom) {
     scopeTop_ = std::move(top);
     scopeBottom_ = std::move(bottom);
-    curValid_ = false;
+    ForgetPlaces();
 }
 
 void Area::ClearScope() {
@@ -1090,7 +1140,7 @@ Status Area::RebuildAll() {
         if (s != Status::Ok && result == Status::Ok) result = s;
     }
     note_ = note;
-    curValid_ = false;
+    ForgetPlaces();
     return result;
 }
 
@@ -1121,7 +1171,7 @@ Status Area::CloseIndexFiles() {
     orders_.clear();
     productionOpen_ = false;
     current_ = 0;
-    curValid_ = false;
+    ForgetPlaces();
     return result;
 }
 
@@ -1242,6 +1292,7 @@ Status Area::Hold() {
         runFiles_.push_back(f.get());
     }
     runHeld_ = 1;
+    ForgetPlaces(); // others may have written before
     return Status::Ok;
 }
 
@@ -1250,6 +1301,7 @@ Status Area::Hold() {
 Status Area::Release() {
     if (runHeld_ == 0) return Status::Ok;
     if (--runHeld_ > 0) return Status::Ok;
+    ForgetPlaces(); // others may write from now on
     Status result = table_.Sync();
     if (Done(result)) result = Status::Ok;
     for (IndexFile* f : runFiles_)
@@ -1297,52 +1349,77 @@ Status Area::RebuildFile(IndexFile* file) {
         if (s == Status::Ok) s = o->file->Load(o->tag, batch);
         if (s != Status::Ok && result == Status::Ok) result = s;
     }
-    curValid_ = false;
+    ForgetPlaces();
     note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
     return result;
 }
 
+// The old image is kept; its keys are worked out only for orders whose
+// expressions read a byte the write changed.
 bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
+    placeBeforeWrite_ = curValid_ && cur_.recno == recno;
     curValid_ = false;
-    for (auto& o : orders_) {
-        if (o->file->ReadOnly()) {
-            convertPending_ = true;
-            continue;
-        }
-        if (PrepareOrder(*o) != Status::Ok) continue;
-        o->oldKey.resize(o->keyLen);
-        KeyOf(*o, oldRec, recno, o->oldKey.data(), o->oldIn);
-        o->oldRec = recno;
-    }
+    oldImage_.assign(oldRec, oldRec + table_.RecordLength());
+    oldImageRec_ = recno;
+    for (auto& o : orders_)
+        if (o->file->ReadOnly()) convertPending_ = true;
     return true;
+}
+
+// An order whose key and FOR condition read only bytes the write left as
+// they were keeps its entry as it is: the same bytes make the same key.
+bool Area::KeepsEntry(const OrderRef& o, const char* oldRec, const char* newRec) const {
+    return o.key.SameInputs(oldRec, newRec) && (!o.hasCond || o.cond.SameInputs(oldRec, newRec));
 }
 
 bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended) {
     curValid_ = false;
+    const bool hadOld = !appended && oldImageRec_ == recno;
+    oldImageRec_ = 0;
+    // The area keeps its places in the current order (where it stands, the
+    // ones remembered) when the write kept the record's entry there and
+    // nobody else can have changed the record meanwhile.
+    const OrderRef* current = current_ > 0 ? orders_[size_t(current_) - 1].get() : nullptr;
+    bool keepPlace = hadOld && current && Private();
+    const bool stood = placeBeforeWrite_;
+    placeBeforeWrite_ = false;
     bool ok = true;
     std::string& key = keyScratch_;
+    std::string& oldKey = oldKeyScratch_;
     for (auto& o : orders_) {
         if (o->file->ReadOnly()) {
             convertPending_ = true;
+            if (o.get() == current) keepPlace = false;
             continue;
         }
-        if (PrepareOrder(*o) != Status::Ok) continue;
+        if (hadOld && PrepareOrder(*o) == Status::Ok && KeepsEntry(*o, oldImage_.data(), newRec))
+            continue;
+        if (PrepareOrder(*o) != Status::Ok) {
+            if (o.get() == current) keepPlace = false;
+            continue;
+        }
+        bool oldIn = false;
+        if (hadOld) {
+            oldKey.resize(o->keyLen);
+            KeyOf(*o, oldImage_.data(), recno, oldKey.data(), oldIn);
+        }
         key.resize(o->keyLen);
         bool in = false;
         KeyOf(*o, newRec, recno, key.data(), in);
-        bool hadOld = !appended && o->oldRec == recno;
+        if (o.get() == current && !(hadOld && oldIn && in && key == oldKey)) keepPlace = false;
         const bool unique = o->file->Info(o->tag).unique;
-        if (hadOld && o->oldIn && (!in || key != o->oldKey)) {
-            Status s = unique ? UniqueErase(*o, o->oldKey, recno)
-                              : o->file->Erase(o->tag, o->oldKey, recno);
+        if (hadOld && oldIn && (!in || key != oldKey)) {
+            Status s =
+                unique ? UniqueErase(*o, oldKey, recno) : o->file->Erase(o->tag, oldKey, recno);
             if (s != Status::Ok && s != Status::NotFound) ok = false;
         }
-        if (in && (!hadOld || !o->oldIn || key != o->oldKey)) {
+        if (in && (!hadOld || !oldIn || key != oldKey)) {
             Status s = unique ? UniqueInsert(*o, key, recno) : o->file->Insert(o->tag, key, recno);
             if (s != Status::Ok) ok = false;
         }
-        o->oldRec = 0;
     }
+    curValid_ = keepPlace && stood;
+    if (!keepPlace) ForgetPlace(recno);
     return ok;
 }
 
@@ -1385,13 +1462,13 @@ Status Area::UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno) {
 
 bool Area::AfterPack(Table&) {
     stale_ = true;
-    curValid_ = false;
+    ForgetPlaces();
     return true;
 }
 
 bool Area::AfterZap(Table&) {
     stale_ = true;
-    curValid_ = false;
+    ForgetPlaces();
     return true;
 }
 

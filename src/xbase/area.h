@@ -26,6 +26,7 @@
 #include "xbase/indexhook.h"
 #include "xbase/table.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -173,6 +174,7 @@ private:
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
+    bool KeepsEntry(const OrderRef& o, const char* oldRec, const char* newRec) const;
     Status GatherKeys(OrderRef& o, bool unique, KeyBatch& batch);
     Status UniqueErase(OrderRef& o, const std::string& key, uint32_t recno);
     Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
@@ -194,6 +196,11 @@ private:
                   IndexFile::StepStop* stop = nullptr);
     Status Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left);
     Status CurrentEntry(OrderRef& o, IndexEntry& e);
+    bool Private() const;
+    void Remember();
+    const IndexEntry* PlaceOf(uint32_t recno) const;
+    void ForgetPlace(uint32_t recno);
+    void ForgetPlaces();
     Status StandOn(const IndexEntry& e);
     Status StandAtEof(bool bofToo);
     Status GoEnd(bool bottom);
@@ -210,7 +217,14 @@ private:
     IndexEntry cur_;
     IndexEntry stepA_, stepB_;
     std::vector<IndexEntry> batch_; // the entries of one batch of steps (Walk, Count)
-    std::string keyScratch_;
+    std::string keyScratch_, oldKeyScratch_;
+    std::vector<char> oldImage_;    // the record being written, as it was before
+    uint32_t oldImageRec_ = 0;      // its number; 0: none taken
+    bool placeBeforeWrite_ = false; // the area stood on its entry when the write began
+    // Entries of the current order the area stood on before it moved away
+    // (record number 0: free), for going on from them after coming back.
+    std::array<IndexEntry, 8> places_;
+    size_t nextPlace_ = 0;
     bool curValid_ = false;
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags

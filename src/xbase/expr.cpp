@@ -183,6 +183,61 @@ struct Expression::Impl {
     bool valid = false;
     std::string error;
     size_t errorPos = 0;
+    // The record bytes an evaluation reads (offset, length; sorted, merged),
+    // and whether it also reads something outside the record that can change.
+    std::vector<std::pair<uint32_t, uint32_t>> reads;
+    bool readsOutside = false;
+
+    // A concatenation of character fields (keys like "F_A+F_B") is
+    // evaluated as the copies of their bytes, end to end.
+    std::vector<std::pair<uint32_t, uint32_t>> joined;
+
+    bool Joined(uint32_t index) {
+        const Node& n = nodes[index];
+        if (n.op == Op::Field) {
+            if (n.fieldType != 'C') return false;
+            joined.emplace_back(n.offset, n.width);
+            return true;
+        }
+        return n.op == Op::Add && n.type == ValueType::Char && n.args.size() == 2 &&
+               Joined(n.args[0]) && Joined(n.args[1]);
+    }
+
+    void FindJoined() {
+        joined.clear();
+        if (nodes[root].op != Op::Add || !Joined(root)) joined.clear();
+    }
+
+    const Value& EvalJoined(const char* record) {
+        Node& n = nodes[root];
+        n.buf.clear();
+        for (const auto& [offset, width] : joined)
+            n.buf.append(record + offset, width);
+        n.value.type = ValueType::Char;
+        n.value.text = n.buf;
+        return n.value;
+    }
+
+    void FindReads() {
+        reads.clear();
+        readsOutside = false;
+        for (const Node& n : nodes) {
+            if (n.op == Op::Field) reads.emplace_back(n.offset, n.width);
+            if (n.op == Op::Func && n.fn == Fn::Deleted) reads.emplace_back(0, 1);
+            if (n.op == Op::Func && n.fn == Fn::Today) readsOutside = true;
+        }
+        std::sort(reads.begin(), reads.end());
+        size_t out = 0;
+        for (const auto& r : reads) {
+            if (out > 0 && r.first <= reads[out - 1].first + reads[out - 1].second) {
+                auto& last = reads[out - 1];
+                last.second = std::max(last.second, r.first + r.second - last.first);
+            } else {
+                reads[out++] = r;
+            }
+        }
+        reads.resize(out);
+    }
 
     // ---- parsing state
     std::span<const FieldInfo> fields;
@@ -1384,6 +1439,8 @@ Status Expression::Compile(std::string_view text, std::span<const FieldInfo> fie
     }
     d.root = root;
     d.valid = true;
+    d.FindReads();
+    d.FindJoined();
     // Make constant texts point at their own storage once and for all.
     for (Node& n : d.nodes)
         if (n.op == Op::Const && n.type == ValueType::Char) {
@@ -1418,11 +1475,19 @@ size_t Expression::ErrorPosition() const {
 const Value& Expression::Evaluate(const RecordContext& ctx) {
     static const Value nil;
     if (!Valid()) return nil;
+    if (!d_->joined.empty() && ctx.record) return d_->EvalJoined(ctx.record);
     return d_->Eval(d_->root, ctx);
 }
 
 const Value& Expression::Evaluate(const Table& table) {
     return Evaluate(RecordContext{table.Record(), table.RecNo()});
+}
+
+bool Expression::SameInputs(const char* a, const char* b) const {
+    if (!Valid() || d_->readsOutside) return false;
+    for (const auto& [offset, length] : d_->reads)
+        if (std::memcmp(a + offset, b + offset, length) != 0) return false;
+    return true;
 }
 
 bool Expression::IsTrue(const RecordContext& ctx) {

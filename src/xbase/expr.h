@@ -62,6 +62,11 @@ public:
     // faults (a type fault found only now) give a Nil value.
     const Value& Evaluate(const RecordContext& ctx);
     const Value& Evaluate(const Table& table); // the table's current record
+    // Whether the expression gives one result for two images of a record
+    // with the same number: every byte it reads (its fields; the deletion
+    // flag for DELETED()) is equal in both, and it reads nothing else that
+    // can change (DATE() can). False when not compiled.
+    bool SameInputs(const char* a, const char* b) const;
     // For filters: a logical result, false for anything else.
     bool IsTrue(const RecordContext& ctx);
 

@@ -248,6 +248,67 @@ TEST_F(XbaseExpr, ResultWidthIsTheKeyLength) {
     }
 }
 
+// Two images of the record that differ in one place: the expression sees
+// the same inputs only when it reads none of the changed bytes.
+TEST_F(XbaseExpr, SameInputsWhenNoByteReadChanged) {
+    auto changed = [&](const char* field) {
+        std::string rec(table_.Record(), table_.RecordLength());
+        if (std::string_view(field) == "*")
+            rec[0] = '*';
+        else
+            rec[table_.Field(table_.FieldIndex(field)).offset] ^= 1;
+        return rec;
+    };
+    struct Case {
+        const char* expr;
+        const char* change; // a field, or "*" for the deletion flag
+        bool same;
+    } cases[] = {
+        {"Upper(F_NAME) + Str(F_SEQ, 5)", "F_SEQ", false},
+        {"Upper(F_NAME) + Str(F_SEQ, 5)", "F_NAME", false},
+        {"Upper(F_NAME) + Str(F_SEQ, 5)", "F_QTY", true},
+        {"SubStr(F_CODE, 3, 2) + DToS(F_DATE)", "F_DATE", false},
+        {"SubStr(F_CODE, 3, 2) + DToS(F_DATE)", "F_FLAG", true},
+        {"F_SEQ > 5 .AND. .NOT. Deleted()", "*", false},
+        {"F_SEQ > 5 .AND. .NOT. Deleted()", "F_CODE", true},
+        {"F_CODE", "*", true},
+        {"Str(RecNo(), 7) + F_CODE", "F_NAME", true},
+        {"IIf(F_FLAG, F_CODE, Space(12))", "F_FLAG", false},
+        {"DToS(Date()) + F_CODE", "F_NAME", false}, // the clock can move
+    };
+    for (const Case& c : cases) {
+        Expression e;
+        ASSERT_EQ(e.Compile(c.expr, table_), Status::Ok) << c.expr;
+        std::string other = changed(c.change);
+        EXPECT_EQ(e.SameInputs(table_.Record(), other.data()), c.same)
+            << c.expr << " / " << c.change;
+        EXPECT_EQ(e.SameInputs(table_.Record(), table_.Record()),
+                  std::string_view(c.expr).find("Date()") == std::string_view::npos)
+            << c.expr;
+    }
+    EXPECT_FALSE(Expression().SameInputs(table_.Record(), table_.Record()));
+}
+
+// Keys joined from character fields give the bytes the general evaluation
+// gives (a constant at the end takes that way), fields in the order written.
+TEST_F(XbaseExpr, JoinedFieldsGiveTheirBytesEndToEnd) {
+    struct Case {
+        const char* expr;
+        size_t width;
+    } cases[] = {
+        {"F_CODE+F_NAME", 32},
+        {"F_NAME + F_CODE + F_NAME", 52},
+        {"(F_CODE+F_NAME)+F_CODE", 44},
+        {"F_CODE+(F_NAME+F_CODE)", 44},
+    };
+    for (const Case& c : cases) {
+        const std::string joined = Eval(c.expr);
+        EXPECT_EQ(joined, Eval(std::string(c.expr) + "+''")) << c.expr;
+        EXPECT_EQ(joined.size(), c.width + 2) << c.expr; // quoted
+    }
+    EXPECT_EQ(Eval("F_NAME+F_CODE").substr(0, 7), "'Steel ");
+}
+
 TEST_F(XbaseExpr, FindDialogExpressions) {
     // Filters as the find dialog builds them from what the user typed.
     EngineSettings().exact = true;

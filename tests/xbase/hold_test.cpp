@@ -3,6 +3,7 @@
 
 #include "support/testutil.h"
 #include "xbase/area.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,49 @@ TEST_F(XbaseHold, KeyChangesOfARunAreFoundWithinItAndAfter) {
     ASSERT_EQ(again.Open(path_, kShared), Status::Ok);
     ASSERT_EQ(again.SetOrder("CODE"), Status::Ok);
     EXPECT_EQ(walk(again), want());
+}
+
+// Between two holds of a run another handle writes the table: the record
+// current at the release stays as it was read until the holder moves, and
+// the next hold reads what the other handle wrote and appended, on a local
+// file system and on one where reads go to the server.
+TEST_F(XbaseHold, WritesBetweenTwoHoldsAreReadByTheNextHold) {
+    for (bool views : {true, false}) {
+        SCOPED_TRACE(views ? "local" : "as on a network file system");
+        SetSharedFileViews(views);
+        Area a, other;
+        ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+        ASSERT_EQ(other.Open(path_, kShared), Status::Ok);
+        Table& t = a.table();
+        const uint32_t first = t.PhysicalCount() + 1; // the first append
+        for (uint32_t round = 0; round < 2; ++round) {
+            ASSERT_EQ(a.Hold(), Status::Ok);
+            ASSERT_EQ(t.Go(3), Status::Ok);
+            const std::string before = t.GetTrimmed(0);
+            ASSERT_EQ(a.Release(), Status::Ok);
+            const std::string code = (views ? "L" : "N") + std::to_string(round);
+            ASSERT_EQ(other.Go(3), Status::Ok);
+            ASSERT_EQ(other.table().PutString(0, code), Status::Ok);
+            ASSERT_EQ(other.table().Append(), Status::Ok);
+            ASSERT_EQ(other.table().PutString(0, code + "N"), Status::Ok);
+            ASSERT_EQ(other.table().Commit(), Status::Ok);
+            EXPECT_EQ(t.GetTrimmed(0), before);
+            ASSERT_EQ(a.Hold(), Status::Ok);
+            EXPECT_EQ(t.PhysicalCount(), first + round);
+            ASSERT_EQ(t.Go(3), Status::Ok);
+            EXPECT_EQ(t.GetTrimmed(0), code);
+            ASSERT_EQ(t.Go(first + round), Status::Ok);
+            EXPECT_EQ(t.GetTrimmed(0), code + "N");
+            ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+            EXPECT_TRUE(a.SeekExact(code + "N"));
+            EXPECT_EQ(a.RecNo(), first + round);
+            ASSERT_EQ(a.SetOrder(0), Status::Ok);
+            ASSERT_EQ(a.Release(), Status::Ok);
+        }
+        ASSERT_EQ(a.Close(), Status::Ok);
+        ASSERT_EQ(other.Close(), Status::Ok);
+    }
+    SetSharedFileViews(true);
 }
 
 } // namespace
