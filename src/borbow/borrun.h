@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,17 +62,14 @@ struct BorLineRow {
     int nested = -1; // else the rows of BorRunContext::nestedBlocks[nested] stand here
 };
 
-// A row of the result table as stored: BM_CODE1 blank-padded, BM_QTY as
-// read back.
-struct BorResultRow {
+// A BM_CODE1 text of the result table as stored (blank-padded), kept once
+// per run however many rows carry it.
+struct BorResultKey {
     std::string code1;
-    double qty = 0;
-    uint32_t rec = 0; // its record number
     // Where the key stands in code1 without the blanks around it.
     uint16_t keyAt = 0, keyLen = 0;
 
-    BorResultRow() = default;
-    BorResultRow(std::string_view stored, double q, uint32_t r) : code1(stored), qty(q), rec(r) {
+    explicit BorResultKey(std::string_view stored) : code1(stored) {
         size_t b = 0, e = code1.size();
         while (b < e && static_cast<unsigned char>(code1[b]) <= ' ')
             ++b;
@@ -82,6 +80,14 @@ struct BorResultRow {
     }
     // The key: code1 without its surrounding blanks.
     std::string_view Key() const { return std::string_view(code1).substr(keyAt, keyLen); }
+};
+
+// A row of the result table: its BM_CODE1 as the index of its text in
+// BorRunContext::resultKeys, BM_QTY as read back.
+struct BorResultRow {
+    uint32_t key = 0;
+    uint32_t rec = 0; // its record number
+    double qty = 0;
 };
 
 // The rows a nested item gives one line, kept as the item's result rows
@@ -168,6 +174,23 @@ struct BorRunContext {
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;
     std::vector<BorResultRow> noResults; // stays empty
+    // The BM_CODE1 texts of the kept rows, each once, and their indexes.
+    std::vector<BorResultKey> resultKeys;
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> resultKeyIds;
+    // The index of a stored BM_CODE1 text in resultKeys (added when new).
+    uint32_t ResultKeyId(std::string_view stored) {
+        const auto found = resultKeyIds.find(stored);
+        if (found != resultKeyIds.end()) return found->second;
+        const auto id = uint32_t(resultKeys.size());
+        resultKeys.emplace_back(stored);
+        resultKeyIds.emplace(std::string(stored), id);
+        return id;
+    }
+    const BorResultKey& KeyOf(const BorResultRow& row) const { return resultKeys[row.key]; }
     // Working lists of the item pass, kept from item to item (their
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;
