@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,32 +61,18 @@ struct BorLineRow {
     int nested = -1; // else the rows of BorRunContext::nestedBlocks[nested] stand here
 };
 
-// A BM_CODE1 text of the result table as stored (blank-padded), kept once
-// per run however many rows carry it.
-struct BorResultKey {
-    std::string code1;
-    // Where the key stands in code1 without the blanks around it.
-    uint16_t keyAt = 0, keyLen = 0;
-
-    explicit BorResultKey(std::string_view stored) : code1(stored) {
-        size_t b = 0, e = code1.size();
-        while (b < e && static_cast<unsigned char>(code1[b]) <= ' ')
-            ++b;
-        while (e > b && static_cast<unsigned char>(code1[e - 1]) <= ' ')
-            --e;
-        keyAt = uint16_t(b);
-        keyLen = uint16_t(e - b);
-    }
-    // The key: code1 without its surrounding blanks.
-    std::string_view Key() const { return std::string_view(code1).substr(keyAt, keyLen); }
-};
-
-// A row of the result table: its BM_CODE1 as the index of its text in
-// BorRunContext::resultKeys, BM_QTY as read back.
+// A row of the result table: BM_CODE1 as stored (blank-padded), held in
+// the row when it fits (BorRunContext::Code1 reads it), BM_QTY as read back.
 struct BorResultRow {
-    uint32_t key = 0;
-    uint32_t rec = 0; // its record number
+    static constexpr size_t TextSize = 16;
+    static constexpr uint8_t Elsewhere = 0xFF; // size of a text kept in longResultCodes
+    // The text, or for a longer one its index in longResultCodes.
+    char text[TextSize];
     double qty = 0;
+    uint32_t rec = 0; // its record number
+    uint8_t size = 0;
+    // Where the key stands in BM_CODE1 without the blanks around it.
+    uint8_t keyAt = 0, keyLen = 0;
 };
 
 // The rows a nested item gives one line, kept as the item's result rows
@@ -174,23 +159,40 @@ struct BorRunContext {
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;
     std::vector<BorResultRow> noResults; // stays empty
-    // The BM_CODE1 texts of the kept rows, each once, and their indexes.
-    std::vector<BorResultKey> resultKeys;
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> resultKeyIds;
-    // The index of a stored BM_CODE1 text in resultKeys (added when new).
-    uint32_t ResultKeyId(std::string_view stored) {
-        const auto found = resultKeyIds.find(stored);
-        if (found != resultKeyIds.end()) return found->second;
-        const auto id = uint32_t(resultKeys.size());
-        resultKeys.emplace_back(stored);
-        resultKeyIds.emplace(std::string(stored), id);
-        return id;
+    // The BM_CODE1 texts of kept rows too long to be held in the row.
+    std::vector<std::string> longResultCodes;
+    BorResultRow MakeResultRow(std::string_view stored, double qty, uint32_t rec) {
+        BorResultRow row;
+        row.qty = qty;
+        row.rec = rec;
+        size_t b = 0, e = stored.size();
+        while (b < e && static_cast<unsigned char>(stored[b]) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(stored[e - 1]) <= ' ')
+            --e;
+        row.keyAt = uint8_t(b);
+        row.keyLen = uint8_t(e - b);
+        if (stored.size() <= BorResultRow::TextSize) {
+            std::memcpy(row.text, stored.data(), stored.size());
+            row.size = uint8_t(stored.size());
+        } else {
+            const auto at = uint32_t(longResultCodes.size());
+            longResultCodes.emplace_back(stored);
+            std::memcpy(row.text, &at, sizeof at);
+            row.size = BorResultRow::Elsewhere;
+        }
+        return row;
     }
-    const BorResultKey& KeyOf(const BorResultRow& row) const { return resultKeys[row.key]; }
+    // A row's BM_CODE1 as stored, and its key: BM_CODE1 without the blanks around it.
+    std::string_view Code1(const BorResultRow& row) const {
+        if (row.size != BorResultRow::Elsewhere) return std::string_view(row.text, row.size);
+        uint32_t at = 0;
+        std::memcpy(&at, row.text, sizeof at);
+        return longResultCodes[at];
+    }
+    std::string_view KeyOf(const BorResultRow& row) const {
+        return Code1(row).substr(row.keyAt, row.keyLen);
+    }
     // Working lists of the item pass, kept from item to item (their
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;

@@ -119,8 +119,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeUsed = 0;
     run.lineRows.clear();
     run.results.clear();
-    run.resultKeys.clear();
-    run.resultKeyIds.clear();
+    run.longResultCodes.clear();
     run.nestedItems.clear();
     run.materialUnits.clear();
     run.freeCodeKept.clear();
