@@ -84,7 +84,7 @@ std::string_view PutText(const xbase::Table& t, std::string& image, int field,
 template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBlock& b, Give&& give) {
     std::string& k = run.expandKey;
     for (const BorResultRow& held : *b.rows) {
-        const std::string_view key = held.Key();
+        const std::string_view key = run.KeyOf(held);
         if (key.empty()) continue;
         const char p = key.back();
         const long double f = p == 'L' ? b.fl : p == 'M' ? b.fm : p == 'E' ? b.fe : 0;
@@ -319,7 +319,7 @@ struct BorPass {
         std::string& k = run.expandKey;
         bool given = false;
         for (const BorResultRow& held : rows) {
-            const std::string_view key = held.Key();
+            const std::string_view key = run.KeyOf(held);
             if (key.empty()) continue;
             const char p = key.back();
             const long double f = p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
@@ -358,7 +358,7 @@ struct BorPass {
         };
         std::string& k = run.expandKey;
         for (const BorResultRow& held : ResultRows(child)) {
-            const std::string_view key = held.Key();
+            const std::string_view key = run.KeyOf(held);
             if (key.empty()) continue;
             const long double f = factor(key.back());
             k.assign(key);
@@ -746,7 +746,7 @@ struct BorPass {
             t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
-                if (held[k].code1 == first.code1) {
+                if (run.Code1(held[k]) == first.code1) {
                     t.existing = int(k);
                     t.raw = held[k].qty + first.raw;
                 }
@@ -798,7 +798,7 @@ struct BorPass {
             }
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.emplace_back(stored, t.qty, r.RecNo());
+            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, r.RecNo()));
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -808,7 +808,7 @@ struct BorPass {
             std::vector<size_t>& order = run.sumOrder;
             order.clear();
             const auto lower = [&](size_t a, size_t b) {
-                const int c = row(a).code1.compare(row(b).code1);
+                const int c = run.Code1(row(a)).compare(run.Code1(row(b)));
                 return c < 0 || (c == 0 && a < b);
             };
             if (before == 0 && written.size() == totals.size()) {

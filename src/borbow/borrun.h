@@ -61,27 +61,18 @@ struct BorLineRow {
     int nested = -1; // else the rows of BorRunContext::nestedBlocks[nested] stand here
 };
 
-// A row of the result table as stored: BM_CODE1 blank-padded, BM_QTY as
-// read back.
+// A row of the result table: BM_CODE1 as stored (blank-padded), held in
+// the row when it fits (BorRunContext::Code1 reads it), BM_QTY as read back.
 struct BorResultRow {
-    std::string code1;
+    static constexpr size_t TextSize = 16;
+    static constexpr uint8_t Elsewhere = 0xFF; // size of a text kept in longResultCodes
+    // The text, or for a longer one its index in longResultCodes.
+    char text[TextSize];
     double qty = 0;
     uint32_t rec = 0; // its record number
-    // Where the key stands in code1 without the blanks around it.
-    uint16_t keyAt = 0, keyLen = 0;
-
-    BorResultRow() = default;
-    BorResultRow(std::string_view stored, double q, uint32_t r) : code1(stored), qty(q), rec(r) {
-        size_t b = 0, e = code1.size();
-        while (b < e && static_cast<unsigned char>(code1[b]) <= ' ')
-            ++b;
-        while (e > b && static_cast<unsigned char>(code1[e - 1]) <= ' ')
-            --e;
-        keyAt = uint16_t(b);
-        keyLen = uint16_t(e - b);
-    }
-    // The key: code1 without its surrounding blanks.
-    std::string_view Key() const { return std::string_view(code1).substr(keyAt, keyLen); }
+    uint8_t size = 0;
+    // Where the key stands in BM_CODE1 without the blanks around it.
+    uint8_t keyAt = 0, keyLen = 0;
 };
 
 // The rows a nested item gives one line, kept as the item's result rows
@@ -168,6 +159,40 @@ struct BorRunContext {
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;
     std::vector<BorResultRow> noResults; // stays empty
+    // The BM_CODE1 texts of kept rows too long to be held in the row.
+    std::vector<std::string> longResultCodes;
+    BorResultRow MakeResultRow(std::string_view stored, double qty, uint32_t rec) {
+        BorResultRow row;
+        row.qty = qty;
+        row.rec = rec;
+        size_t b = 0, e = stored.size();
+        while (b < e && static_cast<unsigned char>(stored[b]) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(stored[e - 1]) <= ' ')
+            --e;
+        row.keyAt = uint8_t(b);
+        row.keyLen = uint8_t(e - b);
+        if (stored.size() <= BorResultRow::TextSize) {
+            std::memcpy(row.text, stored.data(), stored.size());
+            row.size = uint8_t(stored.size());
+        } else {
+            const auto at = uint32_t(longResultCodes.size());
+            longResultCodes.emplace_back(stored);
+            std::memcpy(row.text, &at, sizeof at);
+            row.size = BorResultRow::Elsewhere;
+        }
+        return row;
+    }
+    // A row's BM_CODE1 as stored, and its key: BM_CODE1 without the blanks around it.
+    std::string_view Code1(const BorResultRow& row) const {
+        if (row.size != BorResultRow::Elsewhere) return std::string_view(row.text, row.size);
+        uint32_t at = 0;
+        std::memcpy(&at, row.text, sizeof at);
+        return longResultCodes[at];
+    }
+    std::string_view KeyOf(const BorResultRow& row) const {
+        return Code1(row).substr(row.keyAt, row.keyLen);
+    }
     // Working lists of the item pass, kept from item to item (their
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;

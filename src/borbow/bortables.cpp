@@ -119,6 +119,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeUsed = 0;
     run.lineRows.clear();
     run.results.clear();
+    run.longResultCodes.clear();
     run.nestedItems.clear();
     run.materialUnits.clear();
     run.freeCodeKept.clear();

@@ -304,6 +304,31 @@ TEST(BorNumberText, WritesAsTheTableDoes) {
     }
 }
 
+// A kept row gives back its stored text and key, held in the row or, when
+// longer than the row holds, beside it.
+TEST(BorResultRows, GiveBackTheStoredTextAndKey) {
+    BorRunContext run;
+    struct Case {
+        std::string stored, key;
+    } cases[] = {
+        {"R100L=L        ", "R100L=L"},
+        {"  H1L", "H1L"},
+        {"", ""},
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {" ABCDEFGHIJKLMNOPQRS  ", "ABCDEFGHIJKLMNOPQRS"},
+        {std::string(40, 'X') + "   ", std::string(40, 'X')},
+    };
+    std::vector<BorResultRow> rows;
+    for (const Case& c : cases)
+        rows.push_back(run.MakeResultRow(c.stored, 1.5, uint32_t(rows.size() + 1)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(run.Code1(rows[i]), cases[i].stored) << i;
+        EXPECT_EQ(run.KeyOf(rows[i]), cases[i].key) << i;
+        EXPECT_EQ(rows[i].rec, i + 1);
+        EXPECT_EQ(rows[i].qty, 1.5);
+    }
+}
+
 TEST(BorSeqList, PiecesAndLimits) {
     struct Case {
         const char* text;
