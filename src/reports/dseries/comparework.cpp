@@ -352,7 +352,7 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
     return r != 0 && table.Go(r);
 }
 
-void StageRecords::AdoptLineNumbers(int stage, std::vector<double> numbers, size_t perRecord) {
+void StageRecords::AdoptLineNumbers(int stage, BigVector<double> numbers, size_t perRecord) {
     lineNumbers_[static_cast<size_t>(stage)] = {std::move(numbers), perRecord};
 }
 
@@ -448,9 +448,9 @@ void StageLineKeys::SortByKey() {
     order_ = std::move(blocks);
 }
 
-const std::vector<StageLineKeys::Entry>& StageLineKeys::Entries() const {
+const BigVector<StageLineKeys::Entry>& StageLineKeys::Entries() const {
     if (order_.empty()) return entries_;
-    std::vector<Entry> ordered;
+    BigVector<Entry> ordered;
     ordered.reserve(entries_.size());
     ForEachInOrder([&ordered](const Entry& e) { ordered.push_back(e); });
     entries_.swap(ordered);

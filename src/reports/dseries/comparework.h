@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/catalog.h"
+#include "reports/dseries/bigbuffer.h"
 #include "reports/dseries/comparerun.h"
 
 namespace vyn::xbase {
@@ -98,7 +99,7 @@ public:
     bool Go(int stage, bool head, std::string_view key, TVynTable& table) const;
     // Numbers read from the stage's lines by StageLineKeys::KeepNumbers, kept
     // for a walk that then need not go to the lines for them.
-    void AdoptLineNumbers(int stage, std::vector<double> numbers, size_t perRecord);
+    void AdoptLineNumbers(int stage, BigVector<double> numbers, size_t perRecord);
     // Whether the comparison fill keeps kKeptLineNumbers of every line.
     void KeepLineNumbers(bool keep) { keepLineNumbers_ = keep; }
     bool KeepsLineNumbers() const { return keepLineNumbers_; }
@@ -152,7 +153,7 @@ private:
             uint32_t at, length, recno, work;
         };
         std::string text;
-        mutable std::vector<Entry> entries;
+        mutable BigVector<Entry> entries;
         mutable bool sorted = true;
         mutable size_t next = 0;
         std::string_view Key(const Entry& e) const { return {text.data() + e.at, e.length}; }
@@ -162,7 +163,7 @@ private:
     const Keys& Of(int stage, bool head) const;
     std::array<Keys, kMaxStages + 1> heads_, lines_;
     struct Numbers {
-        std::vector<double> values; // perRecord a record, by record number
+        BigVector<double> values; // perRecord a record, by record number
         size_t perRecord = 0;
     };
     std::array<Numbers, kMaxStages + 1> lineNumbers_;
@@ -195,7 +196,7 @@ public:
     bool Read(TVynTable& lines, const std::function<bool()>& read);
     // The entries in key order (put in that order in memory first when they
     // are not yet).
-    const std::vector<Entry>& Entries() const;
+    const BigVector<Entry>& Entries() const;
     size_t Count() const { return entries_.size(); }
     // `f` for every entry in key order, the entries left where they are: an
     // item's lines lie together, so a table out of order is read by items.
@@ -230,7 +231,7 @@ public:
     }
     // Those values, NumbersPerRecord() a record by record number (record 0
     // unused), taken out.
-    std::vector<double> TakeNumbers() { return std::move(numbers_); }
+    BigVector<double> TakeNumbers() { return std::move(numbers_); }
 
 private:
     void SortByKey();
@@ -241,11 +242,11 @@ private:
     std::string text_;
     // In record order while order_ (ranges of it in key order) is not empty,
     // else in key order.
-    mutable std::vector<Entry> entries_;
+    mutable BigVector<Entry> entries_;
     mutable std::vector<Range> order_;
     bool oneByteSos_ = false;
     std::vector<int> numberFields_, numberSums_;
-    std::vector<double> numbers_;
+    BigVector<double> numbers_;
 };
 
 // The line keys of each stage of `stages` (keys[v] for stages[v]): the first
