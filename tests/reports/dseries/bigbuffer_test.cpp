@@ -1,6 +1,6 @@
 // The allocator of the builds' large per-line buffers: a vector grown from
-// the heap into its own mapping and back keeps its values, and a mapped
-// buffer lies on a huge page boundary.
+// the heap into its own mapping and back keeps its values, a mapped buffer
+// lies on a huge page boundary, and one given back serves the next.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,4 +26,20 @@ TEST(BigBuffer, GrowsAcrossTheMappedSizeAndKeepsItsValues) {
     BigVector<double> empty;
     empty.reserve(kCount); // mapped, never written
     EXPECT_TRUE(empty.empty());
+}
+
+TEST(BigBuffer, AGivenBackBufferServesTheNextOne) {
+    constexpr size_t kCount = (size_t{5} << 20) / sizeof(double); // 5 MB
+    const double* first = nullptr;
+    {
+        BigVector<double> v(kCount, 1.0);
+        first = v.data();
+    }
+    EXPECT_GE(vyn::rpt::bigbuffer::KeptBytes(), kCount * sizeof(double));
+    BigVector<double> again(kCount, 2.0); // taken back, filled anew
+    EXPECT_EQ(again.data(), first);
+    EXPECT_EQ(again.back(), 2.0);
+    BigVector<double> other(kCount, 3.0); // a mapping of its own meanwhile
+    EXPECT_NE(other.data(), first);
+    EXPECT_EQ(other[kCount - 1], 3.0);
 }
