@@ -1,15 +1,17 @@
 #pragma once
-// An allocator for the large per-line buffers of a build (key entries, kept
-// numbers: megabytes each, filled once and dropped with the build). A
-// buffer of 1 MB or more is mapped on its own, 2 MB aligned and asked for
-// huge pages, so filling it costs a page fault every 2 MB instead of every
-// 4 KB; smaller ones come from the heap as usual. Large buffers given back
-// are kept for the next build's (their pages are in memory already).
+// An allocator for the large per-line buffers of a build (key entries and
+// text, kept numbers: megabytes each, filled once and dropped with the
+// build). A buffer of 1 MB or more is mapped on its own, 2 MB aligned and
+// asked for huge pages, so filling it costs a page fault every 2 MB instead
+// of every 4 KB; smaller ones come from the heap as usual. Large buffers
+// given back are kept for the next build's (their pages are in memory
+// already).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace vyn::rpt {
@@ -54,5 +56,7 @@ template <class T> struct BigBufferAllocator {
 
 // A vector of one build's per-line values.
 template <class T> using BigVector = std::vector<T, BigBufferAllocator<T>>;
+// A text of one build's per-line keys.
+using BigString = std::basic_string<char, std::char_traits<char>, BigBufferAllocator<char>>;
 
 } // namespace vyn::rpt

@@ -170,13 +170,13 @@ bool CreateRptTempTables(const CompareRun& run) {
 }
 
 void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
-    std::string& text = (head ? heads_ : lines_)[static_cast<size_t>(stage)].text;
+    BigString& text = (head ? heads_ : lines_)[static_cast<size_t>(stage)].text;
     const auto at = static_cast<uint32_t>(text.size());
     text.append(key);
     AddAt(stage, head, at, static_cast<uint32_t>(key.size()), recno, work);
 }
 
-uint32_t StageRecords::Adopt(int stage, bool head, std::string text, size_t count) {
+uint32_t StageRecords::Adopt(int stage, bool head, BigString text, size_t count) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
     k.entries.reserve(k.entries.size() + count);
     const auto at = static_cast<uint32_t>(k.text.size());

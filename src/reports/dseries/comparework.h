@@ -80,7 +80,7 @@ public:
     // Keys of the stage's table given as one text (`count` of them): stored
     // as they are; answers where the text begins in the stage's key text
     // (Text()), for AddAt.
-    uint32_t Adopt(int stage, bool head, std::string text, size_t count);
+    uint32_t Adopt(int stage, bool head, BigString text, size_t count);
     std::string_view Text(int stage, bool head) const;
     // Add with the key at `at` in Text() (`length` bytes).
     void AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno, uint32_t work);
@@ -152,7 +152,7 @@ private:
         struct Entry {
             uint32_t at, length, recno, work;
         };
-        std::string text;
+        BigString text;
         mutable BigVector<Entry> entries;
         mutable bool sorted = true;
         mutable size_t next = 0;
@@ -213,7 +213,7 @@ public:
     // Whether the table's F_SOS is one byte wide (each entry holds it).
     bool OneByteSos() const { return oneByteSos_; }
     // The keys' text, taken out (Key() and Code() answer nothing after).
-    std::string TakeText() { return std::move(text_); }
+    BigString TakeText() { return std::move(text_); }
     std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length()}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
@@ -239,7 +239,7 @@ private:
         size_t begin, end;
     };
 
-    std::string text_;
+    BigString text_;
     // In record order while order_ (ranges of it in key order) is not empty,
     // else in key order.
     mutable BigVector<Entry> entries_;
