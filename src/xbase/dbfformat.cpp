@@ -128,14 +128,17 @@ constexpr uint64_t kTens[] = {1,
                               1000000000000000,
                               10000000000000000};
 
-} // namespace
-
-bool ScaleNumber(double value, int decimals, ScaledNumber& s) {
-    if (!std::isfinite(value) || decimals < 0 || decimals > 15) return false;
+// Kept inline for FormatNumber's sake: it runs for every number a run stores.
+inline bool Scale(double value, int decimals, ScaledNumber& s) {
+    if (decimals < 0 || decimals > 15) return false;
     const double scaled = std::fabs(value) * kScales[decimals];
-    const double whole = std::floor(scaled), frac = scaled - whole;
-    if (!(scaled < 1e15) || std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9) return false;
-    s.units = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+    // Also false for NaN and infinities.
+    if (!(scaled < 1e15)) return false;
+    // Below 2^63 the conversion cuts toward zero: the floor, exactly.
+    const auto whole = static_cast<int64_t>(scaled);
+    const double frac = scaled - static_cast<double>(whole);
+    if (std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9) return false;
+    s.units = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
     // Digits of units (at most 1e15): from its bit length, which gives the
     // count or one less, then one comparison with a power of ten.
     const uint64_t v = s.units | 1; // as many digits as units, and 0 has one
@@ -147,6 +150,12 @@ bool ScaleNumber(double value, int decimals, ScaledNumber& s) {
     return true;
 }
 
+} // namespace
+
+bool ScaleNumber(double value, int decimals, ScaledNumber& s) {
+    return Scale(value, decimals, s);
+}
+
 double ScaledValue(const ScaledNumber& s, int decimals) {
     // Exact units over an exact power of ten: one correctly rounded division.
     const double v = double(s.units) / kScales[decimals];
@@ -156,7 +165,7 @@ double ScaledValue(const ScaledNumber& s, int decimals) {
 bool FormatNumber(double value, int width, int decimals, char* out) {
     if (width <= 0) return false;
     ScaledNumber s;
-    if (!ScaleNumber(value, decimals, s)) return FormatNumberText(value, width, decimals, out);
+    if (!Scale(value, decimals, s)) return FormatNumberText(value, width, decimals, out);
     if (s.length > width) {
         Stars(out, width);
         return false;
