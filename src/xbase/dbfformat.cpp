@@ -176,14 +176,18 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     const size_t places = size_t(decimals);
-    uint64_t whole = s.units / kTens[places], part = s.units % kTens[places];
+    // The places come off the count first; what is left is the whole part.
+    uint64_t whole = s.units;
     char* p = out + width;
     size_t left = places;
-    for (; left >= 2; left -= 2, part /= 100) {
+    for (; left >= 2; left -= 2, whole /= 100) {
         p -= 2;
-        std::memcpy(p, kPairs + 2 * (part % 100), 2);
+        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
     }
-    if (left == 1) *--p = char('0' + part);
+    if (left == 1) {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    }
     if (places > 0) *--p = '.';
     for (; whole >= 100; whole /= 100) {
         p -= 2;
