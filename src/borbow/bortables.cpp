@@ -1,7 +1,6 @@
 #include "borbow/bortables.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -189,70 +188,12 @@ std::string Stored(const xbase::FieldInfo& field, const std::string& text) {
 
 } // namespace
 
-namespace {
-
-// The usual case of a numeric field's text: the value's magnitude as a
-// whole count u of the last place, its digit count and the text's length.
-// False when the value lies so near the half-way point that only the
-// decimal text can tell the way (or is not finite, or too large).
-// Powers of ten as whole numbers.
-static constexpr uint64_t kTens[] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000,
-                                     10000000000000,
-                                     100000000000000,
-                                     1000000000000000,
-                                     10000000000000000};
-
-struct ScaledNumber {
-    uint64_t u = 0;
-    int digits = 1;
-    int len = 0;
-    bool negative = false;
-};
-
-bool ScaleForField(const xbase::FieldInfo& field, double value, ScaledNumber& s) {
-    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const int places = field.decimals;
-    if (!std::isfinite(value) || places < 0 || places > 15 || field.width <= 0) return false;
-    const double scaled = std::fabs(value) * kPow10[places];
-    const double whole = std::floor(scaled), frac = scaled - whole;
-    if (!(scaled < 1e15) || std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9) return false;
-    s.u = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
-    // Digits of u (at most 1e15): from its bit length, which gives the count
-    // or one more, then one comparison with a power of ten.
-    const uint64_t v = s.u | 1; // as many digits as u, and 0 has one
-    const int t = int((std::bit_width(v) * 1233) >> 12);
-    s.digits = t + (v < kTens[t] ? 0 : 1);
-    s.negative = value < 0 && s.u != 0;
-    s.len = (s.negative ? 1 : 0) + std::max(s.digits - places, 1) + (places > 0 ? 1 + places : 0);
-    return true;
-}
-
-} // namespace
-
 double BorStoredNumber(const xbase::FieldInfo& field, double value) {
     // Most numbers round to a whole count of the last place that the text
-    // holds in full: that count over the power of ten is what the text
-    // reads back as (one correctly rounded division).
-    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    ScaledNumber s;
-    if (ScaleForField(field, value, s) && s.len <= field.width) {
-        const double v = double(s.u) / kPow10[field.decimals];
-        return s.negative ? -v : v;
-    }
+    // holds in full: that count is what the text reads back as.
+    xbase::dbf::ScaledNumber s;
+    if (xbase::dbf::ScaleNumber(value, field.decimals, s) && s.length <= field.width)
+        return xbase::dbf::ScaledValue(s, field.decimals);
     std::string text(field.width, ' ');
     xbase::dbf::FormatNumber(value, field.width, field.decimals, text.data());
     return xbase::dbf::ParseNumber(text);
@@ -264,38 +205,7 @@ void ForgetBorNamedRows(BorRunContext& run) {
 }
 
 void BorPutNumber(const xbase::FieldInfo& field, double value, char* out) {
-    ScaledNumber s;
-    if (!ScaleForField(field, value, s) || s.len > field.width) {
-        xbase::dbf::FormatNumber(value, field.width, field.decimals, out);
-        return;
-    }
-    // Right-aligned, written from the last place back two digits at a time.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    const size_t places = field.decimals;
-    uint64_t whole = s.u / kTens[places], part = s.u % kTens[places];
-    char* p = out + field.width;
-    size_t left = places;
-    for (; left >= 2; left -= 2, part /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (part % 100), 2);
-    }
-    if (left == 1) *--p = char('0' + part);
-    if (places > 0) *--p = '.';
-    for (; whole >= 100; whole /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
-    }
-    if (whole >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * whole, 2);
-    } else {
-        *--p = char('0' + whole);
-    }
-    if (s.negative) *--p = '-';
-    std::memset(out, ' ', size_t(p - out));
+    xbase::dbf::FormatNumber(value, field.width, field.decimals, out);
 }
 
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,

@@ -2,6 +2,8 @@
 
 #include "xbase/bytes.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -104,7 +106,105 @@ static bool Place(const char* text, size_t len, int width, char* out) {
     return true;
 }
 
+namespace {
+
+constexpr double kScales[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr uint64_t kTens[] = {1,
+                              10,
+                              100,
+                              1000,
+                              10000,
+                              100000,
+                              1000000,
+                              10000000,
+                              100000000,
+                              1000000000,
+                              10000000000,
+                              100000000000,
+                              1000000000000,
+                              10000000000000,
+                              100000000000000,
+                              1000000000000000,
+                              10000000000000000};
+
+// Kept inline for FormatNumber's sake: it runs for every number a run stores.
+inline bool Scale(double value, int decimals, ScaledNumber& s) {
+    if (decimals < 0 || decimals > 15) return false;
+    const double scaled = std::fabs(value) * kScales[decimals];
+    // Also false for NaN and infinities.
+    if (!(scaled < 1e15)) return false;
+    // Below 2^63 the conversion cuts toward zero: the floor, exactly.
+    const auto whole = static_cast<int64_t>(scaled);
+    const double frac = scaled - static_cast<double>(whole);
+    if (std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9) return false;
+    s.units = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    // Digits of units (at most 1e15): from its bit length, which gives the
+    // count or one less, then one comparison with a power of ten.
+    const uint64_t v = s.units | 1; // as many digits as units, and 0 has one
+    const int t = int((std::bit_width(v) * 1233) >> 12);
+    s.digits = t + (v < kTens[t] ? 0 : 1);
+    s.negative = value < 0 && s.units != 0;
+    s.length =
+        (s.negative ? 1 : 0) + std::max(s.digits - decimals, 1) + (decimals > 0 ? 1 + decimals : 0);
+    return true;
+}
+
+} // namespace
+
+bool ScaleNumber(double value, int decimals, ScaledNumber& s) {
+    return Scale(value, decimals, s);
+}
+
+double ScaledValue(const ScaledNumber& s, int decimals) {
+    // Exact units over an exact power of ten: one correctly rounded division.
+    const double v = double(s.units) / kScales[decimals];
+    return s.negative ? -v : v;
+}
+
 bool FormatNumber(double value, int width, int decimals, char* out) {
+    if (width <= 0) return false;
+    ScaledNumber s;
+    if (!Scale(value, decimals, s)) return FormatNumberText(value, width, decimals, out);
+    if (s.length > width) {
+        Stars(out, width);
+        return false;
+    }
+    // Right-aligned, written from the last place back two digits at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const size_t places = size_t(decimals);
+    // The places come off the count first; what is left is the whole part.
+    uint64_t whole = s.units;
+    char* p = out + width;
+    size_t left = places;
+    for (; left >= 2; left -= 2, whole /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    }
+    if (left == 1) {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    }
+    if (places > 0) *--p = '.';
+    for (; whole >= 100; whole /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * whole, 2);
+    } else {
+        *--p = char('0' + whole);
+    }
+    if (s.negative) *--p = '-';
+    std::memset(out, ' ', size_t(p - out));
+    return true;
+}
+
+bool FormatNumberText(double value, int width, int decimals, char* out) {
     if (width <= 0) return false;
     if (!std::isfinite(value)) {
         Stars(out, width);
@@ -112,39 +212,6 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
     }
     if (decimals < 0) decimals = 0;
     if (decimals > 30) decimals = 30;
-    if (decimals <= 15) {
-        // Fast path: scale, and round unless the value lies so near the
-        // half-way point that only the decimal text can tell the way.
-        static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        double scaled = std::fabs(value) * kPow10[decimals];
-        if (scaled < 1e15) {
-            double whole = std::floor(scaled);
-            double frac = scaled - whole;
-            if (std::fabs(frac - 0.5) > scaled * 1e-14 + 1e-9) {
-                uint64_t u = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-                char digits[32];
-                auto r = std::to_chars(digits, digits + sizeof digits, u);
-                size_t nd = static_cast<size_t>(r.ptr - digits);
-                char text[48];
-                size_t len = 0;
-                if (value < 0 && u != 0) text[len++] = '-';
-                size_t d = static_cast<size_t>(decimals);
-                size_t intDigits = nd > d ? nd - d : 0;
-                if (intDigits == 0) text[len++] = '0';
-                for (size_t i = 0; i < intDigits; ++i)
-                    text[len++] = digits[i];
-                if (d > 0) {
-                    text[len++] = '.';
-                    for (size_t i = nd; i < d; ++i)
-                        text[len++] = '0';
-                    for (size_t i = intDigits; i < nd; ++i)
-                        text[len++] = digits[i];
-                }
-                return Place(text, len, width, out);
-            }
-        }
-    }
     // Shortest text that reads back as the same double, then decimal rounding
     // on that text: 2.675 rounds to 2.68 as the user wrote it.
     char buf[420];

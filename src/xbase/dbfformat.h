@@ -55,6 +55,24 @@ size_t Cp949Cut(std::string_view text, size_t width);
 // Formats a number into `out` (width bytes) right-aligned with `decimals`
 // places, rounding half away from zero; asterisks and false when it does not fit.
 bool FormatNumber(double value, int width, int decimals, char* out);
+// The same bytes as FormatNumber, always from the value's shortest decimal
+// text (the form FormatNumber takes for the values ScaleNumber declines).
+bool FormatNumberText(double value, int width, int decimals, char* out);
+
+// A number's magnitude rounded to `decimals` places as a whole count of the
+// last place, with its digit count and the length of its field text.
+struct ScaledNumber {
+    uint64_t units = 0;
+    int digits = 1;
+    int length = 0;
+    bool negative = false;
+};
+// The usual case of a number's field text. False when the value lies so near
+// the half-way point that only the decimal text can tell the way, or is not
+// finite, or too large, or decimals is outside 0..15.
+bool ScaleNumber(double value, int decimals, ScaledNumber& s);
+// units / 10^decimals: the number that field text reads back as.
+double ScaledValue(const ScaledNumber& s, int decimals);
 bool FormatInteger(int64_t value, int width, int decimals, char* out);
 // Reads a number from field text: leading blanks, sign, digits, point, digits.
 // Anything else (asterisks, garbage) stops the reading; nothing read gives 0.

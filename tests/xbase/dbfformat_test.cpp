@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace vyn::xbase;
 
@@ -64,6 +66,109 @@ TEST(XbaseNumbers, FormattingRoundsTheWrittenDecimalsHalfAwayFromZero) {
         std::string got(out, 30);
         got.erase(0, got.find_first_not_of(' '));
         ASSERT_EQ(got, expected) << text << " dec " << dec;
+    }
+}
+
+// The quick form of FormatNumber writes the bytes (and answers the result) of
+// its general form, from the value's shortest decimal text, for every value.
+TEST(XbaseNumbers, FormattingGivesTheGeneralFormsBytes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.125,
+                                  2.675,
+                                  1.005,
+                                  0.285,
+                                  -0.004,
+                                  -0.005,
+                                  0.0049999999,
+                                  9.995,
+                                  99.995,
+                                  -99.995,
+                                  999999999.5,
+                                  123456789012345.0,
+                                  999999999999999.0,
+                                  1e15,
+                                  -1e15 + 1,
+                                  4503599627370495.5,
+                                  1e16,
+                                  1e-300,
+                                  5e-324,
+                                  1e300,
+                                  std::numeric_limits<double>::max(),
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(7);
+    for (int n = 0; n < 100000; ++n) {
+        // Mostly amounts with a few places, some half-way values, some of any
+        // magnitude.
+        const uint64_t x = rng();
+        const double sign = (x >> 63) ? -1.0 : 1.0;
+        switch (n % 4) {
+        case 0:
+            values.push_back(sign * double(x % 100000000000ull) / 1000);
+            break;
+        case 1:
+            values.push_back(sign * (double(x % 2000000) + 0.5) / double(1 + (x >> 40) % 10000));
+            break;
+        case 2:
+            values.push_back(sign * double(x % 1000000000) / 100 + sign * 0.005);
+            break;
+        default: {
+            double m = double(x >> 11) / double(1ull << 53);
+            values.push_back(sign * std::ldexp(m, int((x >> 3) % 120) - 60));
+        }
+        }
+    }
+    const std::pair<int, int> fields[] = {{1, 0},  {3, 1},   {4, 2},   {5, 0},  {8, 3},
+                                          {10, 2}, {12, 4},  {15, 3},  {19, 7}, {20, 15},
+                                          {20, 0}, {30, 16}, {19, -1}, {0, 0}};
+    for (const auto& [width, dec] : fields)
+        for (double v : values) {
+            std::string quick(32, 'x'), general(32, 'x');
+            const bool quickFits = dbf::FormatNumber(v, width, dec, quick.data());
+            const bool generalFits = dbf::FormatNumberText(v, width, dec, general.data());
+            ASSERT_EQ(quick, general) << v << " in N(" << width << "," << dec << ")";
+            ASSERT_EQ(quickFits, generalFits) << v << " in N(" << width << "," << dec << ")";
+        }
+}
+
+// Cases a user sees: half away from zero, no negative zero, stars when the
+// text does not fit.
+TEST(XbaseNumbers, FormattingCases) {
+    struct Case {
+        double value;
+        int width, dec;
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {2.5, 5, 0, "    3", true},
+        {-2.5, 5, 0, "   -3", true},
+        {2.675, 6, 2, "  2.68", true},
+        {-0.004, 6, 2, "  0.00", true},
+        {-0.0, 4, 1, " 0.0", true},
+        {0.5, 3, 2, "***", false},
+        {99.995, 6, 2, "100.00", true},
+        {99.995, 5, 2, "*****", false},
+        {-1234.5, 7, 1, "-1234.5", true},
+        {-1234.5, 6, 1, "******", false},
+        {123456789012345.0, 15, 0, "123456789012345", true},
+        {0.125, 4, 2, "0.13", true},
+        {7, 5, 0, "    7", true},
+        {std::numeric_limits<double>::quiet_NaN(), 3, 0, "***", false},
+        {std::numeric_limits<double>::infinity(), 3, 0, "***", false},
+    };
+    for (const Case& c : cases) {
+        std::string out(size_t(c.width), 'x');
+        const bool fits = dbf::FormatNumber(c.value, c.width, c.dec, out.data());
+        EXPECT_EQ(out, c.text) << c.value << " in N(" << c.width << "," << c.dec << ")";
+        EXPECT_EQ(fits, c.fits) << c.value << " in N(" << c.width << "," << c.dec << ")";
     }
 }
 
