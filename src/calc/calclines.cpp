@@ -158,6 +158,17 @@ xbase::Table* ResourceRow(TProjInfo& p, int cls, int table, const std::string& c
     return &t.Data();
 }
 
+// The fields read from a resource row: its unit and the three columns of
+// each part's price.
+namespace rf {
+enum F { QUNIT, LA1, MA1 = LA1 + 3, EQ1 = MA1 + 3 };
+}
+const int* ResourceFields(const xbase::Table& row) {
+    thread_local FieldNumbers numbers{"F_QUNIT", "F_LA1", "F_LA2", "F_LA3", "F_MA1",
+                                      "F_MA2",   "F_MA3", "F_EQ1", "F_EQ2", "F_EQ3"};
+    return numbers.In(row);
+}
+
 // Labour and material lines share their shape: one part, a price looked up
 // in the resource table and an amount from the quantity.
 int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
@@ -169,14 +180,15 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
         xbase::Table* child =
             ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.GetString(l.at[lf::CODE1]));
         if (child == nullptr) return 1;
+        const int* rat = ResourceFields(*child);
         double f = 1;
         if (!l.procurement) {
             if (own == 'L' && l.S(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
                 return 10;
-            if (!CurrencyVariable(f, TrimRight(child->GetString("F_QUNIT")), kind)) return 10;
+            if (!CurrencyVariable(f, TrimRight(child->GetString(rat[rf::QUNIT])), kind)) return 10;
         }
         const int column = Column(own == 'L' ? p.AcostLa : p.AcostMa);
-        price = child->GetDouble((own == 'L' ? "F_LA" : "F_MA") + std::to_string(column));
+        price = child->GetDouble(rat[(own == 'L' ? rf::LA1 : rf::MA1) + column - 1]);
         if (f != 1) price = Cut(price * f, CurPriceDec);
         if (!l.procurement) {
             if (own == 'L') {
@@ -184,7 +196,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
                 if (l.S(lf::TUNIT) != "D")
                     price = Cut((l.N(lf::QVAL) * price) / l.N(lf::TMOD), CurPriceDec);
             } else if (MacroUpper(l.S(lf::QUNIT)) !=
-                       MacroUpper(Trim(child->GetString("F_QUNIT")))) {
+                       MacroUpper(Trim(child->GetString(rat[rf::QUNIT])))) {
                 // Unit conversion: (QVAL x price) / QMOD.
                 if (l.N(lf::QMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
                 price = Cut((l.N(lf::QVAL) * price) / l.N(lf::QMOD), CurPriceDec);
@@ -232,10 +244,12 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
         } else {
             xbase::Table* row = ResourceRow(project, codeClass, TblGCode, child);
             if (row == nullptr) return 1;
-            if (!CurrencyVariable(f, TrimRight(row->GetString("F_QUNIT")), kindLetter)) return 10;
-            const std::string n = std::to_string(Column(project.AcostEq));
-            pL = row->GetDouble("F_LA" + n), pM = row->GetDouble("F_MA" + n),
-            pE = row->GetDouble("F_EQ" + n);
+            const int* rat = ResourceFields(*row);
+            if (!CurrencyVariable(f, TrimRight(row->GetString(rat[rf::QUNIT])), kindLetter))
+                return 10;
+            const int n = Column(project.AcostEq) - 1;
+            pL = row->GetDouble(rat[rf::LA1 + n]), pM = row->GetDouble(rat[rf::MA1 + n]),
+            pE = row->GetDouble(rat[rf::EQ1 + n]);
         }
         for (double* v : {&pL, &pM, &pE}) {
             if (f != 1) *v = Cut(*v * f, CurPriceDec);
@@ -281,16 +295,19 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
         }
         TablesOfClass(childClass, detailIndex, listIndex);
         xbase::Table& c = project.Table(listIndex).Data();
-        double qc = c.GetDouble("F_QQTY");
+        enum { QQTY, LA, MA, EQ };
+        thread_local FieldNumbers listFields{"F_QQTY", "F_LA", "F_MA", "F_EQ"};
+        const int* cat = listFields.In(c);
+        double qc = c.GetDouble(cat[QQTY]);
         if (qc == 0) qc = 1;
-        double d = l.N(lf::QMOD) != c.GetDouble("F_QQTY") ? l.N(lf::QMOD) / qc : 1;
+        double d = l.N(lf::QMOD) != c.GetDouble(cat[QQTY]) ? l.N(lf::QMOD) / qc : 1;
         if (d == 0) d = 1;
         if (d == 1 && rL == 1 && rM == 1 && rE == 1) {
-            pL = c.GetDouble("F_LA"), pM = c.GetDouble("F_MA"), pE = c.GetDouble("F_EQ");
+            pL = c.GetDouble(cat[LA]), pM = c.GetDouble(cat[MA]), pE = c.GetDouble(cat[EQ]);
         } else {
-            pL = Cut((c.GetDouble("F_LA") * d) * rL, CurPriceDec);
-            pM = Cut((c.GetDouble("F_MA") * d) * rM, CurPriceDec);
-            pE = Cut((c.GetDouble("F_EQ") * d) * rE, CurPriceDec);
+            pL = Cut((c.GetDouble(cat[LA]) * d) * rL, CurPriceDec);
+            pM = Cut((c.GetDouble(cat[MA]) * d) * rM, CurPriceDec);
+            pE = Cut((c.GetDouble(cat[EQ]) * d) * rE, CurPriceDec);
         }
         ownList.Go(listRec);
         StoreThree(l, true, pL, pM, pE);
