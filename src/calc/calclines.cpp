@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc/calcstate.h"
+#include "calc/fieldnumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -40,17 +41,42 @@ bool IsBillCode(std::string_view code) {
     return BillCodeLetters.find(c) != std::string_view::npos;
 }
 
+// The fields of a detail line the calculators read and write, by number.
+namespace lf {
+enum F {
+    CODE,
+    INT1,
+    SOS,
+    CODE1,
+    TUNIT,
+    QUNIT,
+    LA,
+    MA,
+    EQ,
+    LA0,
+    MA0,
+    EQ0,
+    QINC,
+    QQTY,
+    QVAL,
+    TMOD,
+    TQTY,
+    QMOD
+};
+}
+
 // The current detail line of the class with what every calculator reads.
 struct Line {
     TVynTable& table;
     xbase::Table& d;
+    const int* at;
     bool procurement;
     bool bill;
     std::string override; // "L", "M", "E" or empty
     Line(TProjInfo& p, int cls)
-        : table(DetailOf(p, cls)), d(table.Data()), procurement(p.ClassNo == 1),
-          bill(IsBillCode(d.GetString("F_CODE"))) {
-        const std::string o = Trim(d.GetString("F_INT1"));
+        : table(DetailOf(p, cls)), d(table.Data()), at(FieldsOf(d)), procurement(p.ClassNo == 1),
+          bill(IsBillCode(d.GetString(at[lf::CODE]))) {
+        const std::string o = Trim(d.GetString(at[lf::INT1]));
         override = (o == "L" || o == "M" || o == "E") ? o : std::string();
     }
     static TVynTable& DetailOf(TProjInfo& p, int cls) {
@@ -58,16 +84,23 @@ struct Line {
         TablesOfClass(cls, detail, list);
         return p.Table(detail);
     }
-    double N(const char* f) const { return d.GetDouble(f); }
-    std::string S(const char* f) const { return Trim(d.GetString(f)); }
-    bool Marked() const { return d.GetString("F_SOS") == "*"; }
+    static const int* FieldsOf(const xbase::Table& d) {
+        thread_local FieldNumbers numbers{"F_CODE",  "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT",
+                                          "F_QUNIT", "F_LA",   "F_MA",   "F_EQ",    "F_LA0",
+                                          "F_MA0",   "F_EQ0",  "F_QINC", "F_QQTY",  "F_QVAL",
+                                          "F_TMOD",  "F_TQTY", "F_QMOD"};
+        return numbers.In(d);
+    }
+    double N(lf::F f) const { return d.GetDouble(at[f]); }
+    std::string S(lf::F f) const { return Trim(d.GetString(at[f])); }
+    void Put(lf::F f, double v) const { d.PutDouble(at[f], v); }
+    bool Marked() const { return d.GetString(at[lf::SOS]) == "*"; }
     // The field of a part under the override: part 'L', 'M' or 'E'; its
     // price (F_LA0 ...) or its amount (F_LA ...).
-    static const char* Field(bool price, const std::string& over, char own) {
-        static const char* const names[2][3] = {{"F_LA", "F_MA", "F_EQ"},
-                                                {"F_LA0", "F_MA0", "F_EQ0"}};
+    static lf::F Field(bool price, const std::string& over, char own) {
+        static const lf::F fields[2][3] = {{lf::LA, lf::MA, lf::EQ}, {lf::LA0, lf::MA0, lf::EQ0}};
         const char part = over.empty() ? own : over[0];
-        return names[price ? 1 : 0][part == 'L' ? 0 : part == 'M' ? 1 : 2];
+        return fields[price ? 1 : 0][part == 'L' ? 0 : part == 'M' ? 1 : 2];
     }
 };
 
@@ -86,30 +119,28 @@ void StoreThree(Line& l, bool price, double la, double ma, double eq) {
     if (!l.override.empty()) {
         const double sum = (la + ma) + eq;
         for (char part : {'L', 'M', 'E'}) {
-            l.d.PutDouble(Line::Field(price, "", part), part == l.override[0] ? sum : 0.0);
+            l.Put(Line::Field(price, "", part), part == l.override[0] ? sum : 0.0);
         }
         return;
     }
-    l.d.PutDouble(Line::Field(price, "", 'L'), la);
-    l.d.PutDouble(Line::Field(price, "", 'M'), ma);
-    l.d.PutDouble(Line::Field(price, "", 'E'), eq);
+    l.Put(Line::Field(price, "", 'L'), la);
+    l.Put(Line::Field(price, "", 'M'), ma);
+    l.Put(Line::Field(price, "", 'E'), eq);
 }
 
 // The line's three amounts to PartSums (unless it is marked "*").
 void AddAll(const Line& l) {
     if (l.Marked()) return;
-    PartSums.LA += l.N("F_LA");
-    PartSums.MA += l.N("F_MA");
-    PartSums.EQ += l.N("F_EQ");
+    PartSums.LA += l.N(lf::LA);
+    PartSums.MA += l.N(lf::MA);
+    PartSums.EQ += l.N(lf::EQ);
 }
 
 // The same, an override adding its one part.
 void AddThree(const Line& l) {
     if (l.Marked()) return;
     if (!l.override.empty()) {
-        AddPart(l.override[0], l.N(l.override == "L"   ? "F_LA"
-                                   : l.override == "M" ? "F_MA"
-                                                       : "F_EQ"));
+        AddPart(l.override[0], l.N(Line::Field(false, l.override, 'L')));
         return;
     }
     AddAll(l);
@@ -127,53 +158,65 @@ xbase::Table* ResourceRow(TProjInfo& p, int cls, int table, const std::string& c
     return &t.Data();
 }
 
+// The fields read from a resource row: its unit and the three columns of
+// each part's price.
+namespace rf {
+enum F { QUNIT, LA1, MA1 = LA1 + 3, EQ1 = MA1 + 3 };
+}
+const int* ResourceFields(const xbase::Table& row) {
+    thread_local FieldNumbers numbers{"F_QUNIT", "F_LA1", "F_LA2", "F_LA3", "F_MA1",
+                                      "F_MA2",   "F_MA3", "F_EQ1", "F_EQ2", "F_EQ3"};
+    return numbers.In(row);
+}
+
 // Labour and material lines share their shape: one part, a price looked up
 // in the resource table and an amount from the quantity.
 int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
     Line l(p, cls);
-    const double ratio = l.procurement ? 100.0 : l.N("F_QINC");
-    const char* ownPrice = own == 'L' ? "F_LA0" : "F_MA0";
+    const double ratio = l.procurement ? 100.0 : l.N(lf::QINC);
+    const lf::F ownPrice = own == 'L' ? lf::LA0 : lf::MA0;
     double price = l.N(ownPrice);
     if (price == 0) {
         xbase::Table* child =
-            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.GetString("F_CODE1"));
+            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.GetString(l.at[lf::CODE1]));
         if (child == nullptr) return 1;
+        const int* rat = ResourceFields(*child);
         double f = 1;
         if (!l.procurement) {
-            if (own == 'L' && l.S("F_TUNIT") != "D" && (l.N("F_QVAL") == 0 || l.N("F_TMOD") == 0))
+            if (own == 'L' && l.S(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
                 return 10;
-            if (!CurrencyVariable(f, TrimRight(child->GetString("F_QUNIT")), kind)) return 10;
+            if (!CurrencyVariable(f, TrimRight(child->GetString(rat[rf::QUNIT])), kind)) return 10;
         }
         const int column = Column(own == 'L' ? p.AcostLa : p.AcostMa);
-        price = child->GetDouble((own == 'L' ? "F_LA" : "F_MA") + std::to_string(column));
+        price = child->GetDouble(rat[(own == 'L' ? rf::LA1 : rf::MA1) + column - 1]);
         if (f != 1) price = Cut(price * f, CurPriceDec);
         if (!l.procurement) {
             if (own == 'L') {
                 // Hours or months per day: (QVAL x price) / TMOD.
-                if (l.S("F_TUNIT") != "D")
-                    price = Cut((l.N("F_QVAL") * price) / l.N("F_TMOD"), CurPriceDec);
-            } else if (MacroUpper(l.S("F_QUNIT")) !=
-                       MacroUpper(Trim(child->GetString("F_QUNIT")))) {
+                if (l.S(lf::TUNIT) != "D")
+                    price = Cut((l.N(lf::QVAL) * price) / l.N(lf::TMOD), CurPriceDec);
+            } else if (MacroUpper(l.S(lf::QUNIT)) !=
+                       MacroUpper(Trim(child->GetString(rat[rf::QUNIT])))) {
                 // Unit conversion: (QVAL x price) / QMOD.
-                if (l.N("F_QMOD") == 0 || l.N("F_QVAL") == 0) return 10;
-                price = Cut((l.N("F_QVAL") * price) / l.N("F_QMOD"), CurPriceDec);
+                if (l.N(lf::QMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
+                price = Cut((l.N(lf::QVAL) * price) / l.N(lf::QMOD), CurPriceDec);
             }
             if (l.bill && ratio != 100) price = Cut((price * ratio) * 0.01, CurPriceDec);
         }
-        l.d.PutDouble(Line::Field(true, l.override, own), price);
+        l.Put(Line::Field(true, l.override, own), price);
     }
-    const char* amountField = Line::Field(false, l.override, own);
-    if (l.N(own == 'L' ? "F_LA" : "F_MA") == 0) {
-        const double q = l.N("F_QQTY");
+    const lf::F amountField = Line::Field(false, l.override, own);
+    if (l.N(own == 'L' ? lf::LA : lf::MA) == 0) {
+        const double q = l.N(lf::QQTY);
         const double a =
             l.bill ? Cut(q * price, CurAmountDec) : Cut(((q * price) * ratio) * 0.01, CurAmountDec);
-        l.d.PutDouble(amountField, a);
+        l.Put(amountField, a);
     }
     if (!xbase::Done(l.d.Commit())) return 0;
-    const std::string supply = l.S("F_TUNIT");
+    const std::string supply = l.S(lf::TUNIT);
     const bool separate = own == 'M' && (supply == "2" || supply == "3");
     if (!l.Marked() && !separate)
-        AddPart(l.override.empty() ? own : l.override[0], l.d.GetDouble(amountField));
+        AddPart(l.override.empty() ? own : l.override[0], l.N(amountField));
     return 0;
 }
 
@@ -189,38 +232,40 @@ int CalcMaterialLine(TProjInfo& project, int codeClass, const std::string& kindL
 
 int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLetter) {
     Line l(project, codeClass);
-    const double ratio = l.N("F_QINC");
-    double pL = l.N("F_LA0"), pM = l.N("F_MA0"), pE = l.N("F_EQ0");
+    const double ratio = l.N(lf::QINC);
+    double pL = l.N(lf::LA0), pM = l.N(lf::MA0), pE = l.N(lf::EQ0);
     if (pL == 0 && pM == 0 && pE == 0) {
         double f = 1;
-        const std::string child = l.S("F_CODE1");
+        const std::string child = l.S(lf::CODE1);
         if (child.size() == 1) {
             // The lump sum keeps its three prices in TMOD, TQTY and QVAL.
-            if (!CurrencyVariable(f, l.S("F_QUNIT"), kindLetter)) return 10;
-            pL = l.N("F_TMOD"), pM = l.N("F_TQTY"), pE = l.N("F_QVAL");
+            if (!CurrencyVariable(f, l.S(lf::QUNIT), kindLetter)) return 10;
+            pL = l.N(lf::TMOD), pM = l.N(lf::TQTY), pE = l.N(lf::QVAL);
         } else {
             xbase::Table* row = ResourceRow(project, codeClass, TblGCode, child);
             if (row == nullptr) return 1;
-            if (!CurrencyVariable(f, TrimRight(row->GetString("F_QUNIT")), kindLetter)) return 10;
-            const std::string n = std::to_string(Column(project.AcostEq));
-            pL = row->GetDouble("F_LA" + n), pM = row->GetDouble("F_MA" + n),
-            pE = row->GetDouble("F_EQ" + n);
+            const int* rat = ResourceFields(*row);
+            if (!CurrencyVariable(f, TrimRight(row->GetString(rat[rf::QUNIT])), kindLetter))
+                return 10;
+            const int n = Column(project.AcostEq) - 1;
+            pL = row->GetDouble(rat[rf::LA1 + n]), pM = row->GetDouble(rat[rf::MA1 + n]),
+            pE = row->GetDouble(rat[rf::EQ1 + n]);
         }
         for (double* v : {&pL, &pM, &pE}) {
             if (f != 1) *v = Cut(*v * f, CurPriceDec);
             if (l.bill && ratio != 100) *v = Cut((*v * ratio) * 0.01, CurPriceDec);
         }
-        l.d.PutDouble("F_LA0", pL);
-        l.d.PutDouble("F_MA0", pM);
-        l.d.PutDouble("F_EQ0", pE);
+        l.Put(lf::LA0, pL);
+        l.Put(lf::MA0, pM);
+        l.Put(lf::EQ0, pE);
     }
     if (AllZero(l, false)) {
-        const double q = l.bill ? l.N("F_QQTY") : (l.N("F_QQTY") * ratio) * 0.01;
+        const double q = l.bill ? l.N(lf::QQTY) : (l.N(lf::QQTY) * ratio) * 0.01;
         double aL = pL * q, aM = pM * q, aE = pE * q;
         RoundCostParts(project, aL, aM, aE, ((pL + pM) + pE) * q, CurAmountDec);
-        l.d.PutDouble("F_LA", aL);
-        l.d.PutDouble("F_MA", aM);
-        l.d.PutDouble("F_EQ", aE);
+        l.Put(lf::LA, aL);
+        l.Put(lf::MA, aM);
+        l.Put(lf::EQ, aE);
     }
     l.d.Commit();
     AddAll(l);
@@ -229,20 +274,20 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
 
 int CalcNestedItemLine(TProjInfo& project, int codeClass) {
     Line l(project, codeClass);
-    double pL = l.N("F_LA0"), pM = l.N("F_MA0"), pE = l.N("F_EQ0");
+    double pL = l.N(lf::LA0), pM = l.N(lf::MA0), pE = l.N(lf::EQ0);
     if (pL == 0 && pM == 0 && pE == 0) {
         double rL = 1, rM = 1, rE = 1;
         if (!l.procurement && l.bill) {
-            const double b = l.N("F_QINC") * 0.01;
-            rL = (l.N("F_TMOD") * b) * 0.01;
-            rM = (l.N("F_TQTY") * b) * 0.01;
-            rE = (l.N("F_QVAL") * b) * 0.01;
+            const double b = l.N(lf::QINC) * 0.01;
+            rL = (l.N(lf::TMOD) * b) * 0.01;
+            rM = (l.N(lf::TQTY) * b) * 0.01;
+            rE = (l.N(lf::QVAL) * b) * 0.01;
         }
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(codeClass, detailIndex, listIndex);
         TVynTable& ownList = project.Table(listIndex);
         const uint32_t listRec = ownList.RecNo();
-        const std::string child = l.S("F_CODE1");
+        const std::string child = l.S(lf::CODE1);
         const int childClass = ClassOfCode(project, child);
         if (childClass < 0) {
             ownList.Go(listRec);
@@ -250,26 +295,29 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
         }
         TablesOfClass(childClass, detailIndex, listIndex);
         xbase::Table& c = project.Table(listIndex).Data();
-        double qc = c.GetDouble("F_QQTY");
+        enum { QQTY, LA, MA, EQ };
+        thread_local FieldNumbers listFields{"F_QQTY", "F_LA", "F_MA", "F_EQ"};
+        const int* cat = listFields.In(c);
+        double qc = c.GetDouble(cat[QQTY]);
         if (qc == 0) qc = 1;
-        double d = l.N("F_QMOD") != c.GetDouble("F_QQTY") ? l.N("F_QMOD") / qc : 1;
+        double d = l.N(lf::QMOD) != c.GetDouble(cat[QQTY]) ? l.N(lf::QMOD) / qc : 1;
         if (d == 0) d = 1;
         if (d == 1 && rL == 1 && rM == 1 && rE == 1) {
-            pL = c.GetDouble("F_LA"), pM = c.GetDouble("F_MA"), pE = c.GetDouble("F_EQ");
+            pL = c.GetDouble(cat[LA]), pM = c.GetDouble(cat[MA]), pE = c.GetDouble(cat[EQ]);
         } else {
-            pL = Cut((c.GetDouble("F_LA") * d) * rL, CurPriceDec);
-            pM = Cut((c.GetDouble("F_MA") * d) * rM, CurPriceDec);
-            pE = Cut((c.GetDouble("F_EQ") * d) * rE, CurPriceDec);
+            pL = Cut((c.GetDouble(cat[LA]) * d) * rL, CurPriceDec);
+            pM = Cut((c.GetDouble(cat[MA]) * d) * rM, CurPriceDec);
+            pE = Cut((c.GetDouble(cat[EQ]) * d) * rE, CurPriceDec);
         }
         ownList.Go(listRec);
         StoreThree(l, true, pL, pM, pE);
     }
     if (AllZero(l, false)) {
-        double q = l.N("F_QQTY");
+        double q = l.N(lf::QQTY);
         double aL, aM, aE, total;
         if (!l.bill && !l.procurement) {
-            q = (l.N("F_QINC") * l.N("F_QQTY")) * 0.01;
-            const double tm = l.N("F_TMOD"), tq = l.N("F_TQTY"), qv = l.N("F_QVAL");
+            q = (l.N(lf::QINC) * l.N(lf::QQTY)) * 0.01;
+            const double tm = l.N(lf::TMOD), tq = l.N(lf::TQTY), qv = l.N(lf::QVAL);
             aL = (tm * (pL * q)) * 0.01;
             aM = (tq * (pM * q)) * 0.01;
             aE = (qv * (pE * q)) * 0.01;
@@ -288,16 +336,16 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
 
 int CalcEquipItemLine(TProjInfo& project, int codeClass) {
     Line l(project, codeClass);
-    const double ratio = l.procurement ? 100.0 : l.N("F_QINC");
-    double pL = l.N("F_LA0"), pM = l.N("F_MA0"), pE = l.N("F_EQ0");
+    const double ratio = l.procurement ? 100.0 : l.N(lf::QINC);
+    double pL = l.N(lf::LA0), pM = l.N(lf::MA0), pE = l.N(lf::EQ0);
     if (pL == 0 && pM == 0 && pE == 0) {
         TVynTable& e = project.Table(TblECode2);
-        if (!e.Active() || !e.Engine().Seek(Pad(l.S("F_CODE1")), false)) return 1;
+        if (!e.Active() || !e.Engine().Seek(Pad(l.S(lf::CODE1)), false)) return 1;
         pL = e.Data().GetDouble("F_LA"), pM = e.Data().GetDouble("F_MA"),
         pE = e.Data().GetDouble("F_EQ");
-        if (!l.procurement && l.S("F_TUNIT") != "H") {
-            if (l.N("F_TMOD") == 0 || l.N("F_QVAL") == 0) return 10;
-            const double c = l.N("F_QVAL") / l.N("F_TMOD");
+        if (!l.procurement && l.S(lf::TUNIT) != "H") {
+            if (l.N(lf::TMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
+            const double c = l.N(lf::QVAL) / l.N(lf::TMOD);
             for (double* v : {&pL, &pM, &pE})
                 *v = Cut(*v * c, CurPriceDec);
         }
@@ -308,14 +356,14 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         StoreThree(l, true, pL, pM, pE);
     }
     // A negative quantity gives units per hour.
-    const double q0 = l.N("F_QQTY");
+    const double q0 = l.N(lf::QQTY);
     double q = 0;
     if (l.bill)
         q = q0 < 0 ? -1 / q0 : q0 > 0 ? q0 : 0;
     else
         q = q0 < 0 ? ((-ratio) * 0.01) / q0 : q0 > 0 ? (ratio * 0.01) * q0 : 0;
     if (AllZero(l, false)) {
-        const double op = l.N("F_QMOD");
+        const double op = l.N(lf::QMOD);
         const double aL = pL * q, aE = pE * q;
         double aM, total;
         if (op < 0) {
@@ -345,23 +393,24 @@ double ActualOperatingTime(double hours, int decimals, int option) {
 
 int CalcSummaryLink(TProjInfo& project) {
     Line l(project, ClassJ);
-    const std::string child = l.d.GetString("F_CODE1");
+    const std::string child = l.d.GetString(l.at[lf::CODE1]);
     if (child.empty() || child[0] == ' ') return 0;
     const size_t dot = child.find('.');
     static const char* const fields[6] = {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"};
+    static const lf::F own[6] = {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ};
     if (dot == std::string::npos) {
         TVynTable& n = project.Table(TblNCode2);
         if (!n.Active() || !n.Engine().Seek(Pad(child), false)) return 1;
         static const char* const from[6] = {"F_LA", "F_MA", "F_EQ", "F_LA", "F_MA", "F_EQ"};
         for (int i = 0; i < 6; ++i)
-            l.d.PutDouble(fields[i], n.Data().GetDouble(from[i]));
+            l.Put(own[i], n.Data().GetDouble(from[i]));
     } else {
         const std::string key =
             Pad(child.substr(0, dot)) + PadLeft(Variant(Trim(child.substr(dot + 1))), 5);
         TVynTable& n = project.Table(TblNCode1);
         if (!n.Active() || !n.Engine().Seek(key, false)) return 1;
-        for (const char* f : fields)
-            l.d.PutDouble(f, n.Data().GetDouble(f));
+        for (int i = 0; i < 6; ++i)
+            l.Put(own[i], n.Data().GetDouble(fields[i]));
     }
     l.d.Commit();
     AddAll(l);

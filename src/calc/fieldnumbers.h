@@ -4,6 +4,7 @@
 // every row.
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -13,10 +14,8 @@
 
 namespace vyn {
 
-// The numbers kept for a table are taken again while every field at a kept
-// number still bears its name and the table's list of fields is the same one
-// (same place, same count: an absent name stays absent); else they are looked
-// up again.
+// The numbers kept for a table are taken again while its list of fields is
+// the same one (the same layout id); else they are looked up again.
 class FieldNumbers {
 public:
     FieldNumbers(std::initializer_list<std::string_view> names) : names_(names) {}
@@ -25,40 +24,23 @@ public:
     // The number of each name in `data`, in the list's order; -1 for an
     // absent one. Valid until the next call.
     const int* In(const xbase::Table& data) {
-        const std::span<const xbase::FieldInfo> fields = data.Fields();
-        for (Kept& k : kept_) {
-            if (k.fields != fields.data() || k.count != fields.size()) continue;
-            if (Same(k, fields)) return k.at.data();
-            Find(k, data);
-            return k.at.data();
-        }
+        const uint64_t id = data.LayoutId();
+        for (Kept& k : kept_)
+            if (k.id == id && !k.at.empty()) return k.at.data();
         Kept& k = kept_[next_];
         next_ = (next_ + 1) % kept_.size();
-        k.fields = fields.data();
-        k.count = fields.size();
-        Find(k, data);
+        k.id = id;
+        k.at.resize(names_.size());
+        for (size_t i = 0; i < names_.size(); ++i)
+            k.at[i] = data.FieldIndex(names_[i]);
         return k.at.data();
     }
 
 private:
     struct Kept {
-        const xbase::FieldInfo* fields = nullptr;
-        size_t count = 0;
+        uint64_t id = 0;
         std::vector<int> at;
     };
-    bool Same(const Kept& k, std::span<const xbase::FieldInfo> fields) const {
-        if (k.at.size() != names_.size()) return false;
-        for (size_t i = 0; i < names_.size(); ++i) {
-            const int f = k.at[i];
-            if (f >= 0 && fields[size_t(f)].name != names_[i]) return false;
-        }
-        return true;
-    }
-    void Find(Kept& k, const xbase::Table& data) const {
-        k.at.resize(names_.size());
-        for (size_t i = 0; i < names_.size(); ++i)
-            k.at[i] = data.FieldIndex(names_[i]);
-    }
 
     std::vector<std::string_view> names_;
     std::array<Kept, 8> kept_{};

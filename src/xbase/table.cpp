@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -270,6 +271,12 @@ struct Table::Impl {
     // Field numbers by name, case folded (open addressing, -1 empty; the
     // first of equal names only): what FieldIndex asks when a hint misses.
     std::vector<int16_t> byName;
+    // Taken from one process-wide count whenever `fields` is set or cleared.
+    uint64_t layoutId = NextLayoutId();
+    static uint64_t NextLayoutId() {
+        static std::atomic<uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 
     static uint32_t NameHash(std::string_view s) {
         uint32_t h = 2166136261u;
@@ -280,6 +287,7 @@ struct Table::Impl {
         return h;
     }
     void IndexNames() {
+        layoutId = NextLayoutId();
         size_t n = 16;
         while (n < fields.size() * 2)
             n <<= 1;
@@ -854,6 +862,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         d.memo.Close();
         d.fields.clear();
         d.byName.clear();
+        d.layoutId = Impl::NextLayoutId();
         return s;
     };
     // A pack puts a new file at the path: the file locked must still be the
@@ -961,6 +970,7 @@ Status Table::Close() {
     d.appendBuf.clear();
     d.fieldHints = {};
     d.byName.clear();
+    d.layoutId = Impl::NextLayoutId();
     d.Unmap();
     d.view.Unmap();
     d.viewable = -1;
@@ -1028,6 +1038,10 @@ const FieldInfo& Table::Field(int index) const {
 
 std::span<const FieldInfo> Table::Fields() const {
     return d_->fields;
+}
+
+uint64_t Table::LayoutId() const {
+    return d_->layoutId;
 }
 
 int Table::FieldIndex(std::string_view name) const {

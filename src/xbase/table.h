@@ -151,6 +151,10 @@ public:
     const FieldInfo& Field(int index) const; // index 0..FieldCount()-1
     std::span<const FieldInfo> Fields() const;
     int FieldIndex(std::string_view name) const; // case-insensitive; -1 when absent
+    // A number no other list of fields of any table in the process had: taken
+    // anew whenever this table's fields are set or cleared (open, close), so
+    // field numbers kept with it stay right while it is the same.
+    uint64_t LayoutId() const;
     uint16_t RecordLength() const;
     uint16_t HeaderLength() const;
     uint8_t Version() const;

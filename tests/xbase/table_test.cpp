@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -724,6 +725,38 @@ TEST_F(XbaseTable, FieldNamesFindTheirFieldWhateverTheTextsAddress) {
         EXPECT_EQ(t.FieldIndex(std::string_view()), -1);
         ASSERT_EQ(t.Open(second), Status::Ok);
     }
+}
+
+// Field numbers kept with a layout id stay right only if every change of the
+// field list takes a new id: reopening the same file or one with the same
+// count in another order, a failed open and a close each give an id no table
+// had before, and two tables open on one file have different ids.
+TEST_F(XbaseTable, LayoutIdIsNewWheneverTheFieldsAreSet) {
+    const std::string first = Path("lay1.dbf"), second = Path("lay2.dbf");
+    ASSERT_EQ(Table::Create(first, {{{"F_A", 'C', 4, 0}, {"F_B", 'N', 5, 0}}}), Status::Ok);
+    ASSERT_EQ(Table::Create(second, {{{"F_B", 'N', 5, 0}, {"F_A", 'C', 4, 0}}}), Status::Ok);
+    Table t, u;
+    std::set<uint64_t> seen{t.LayoutId(), u.LayoutId()};
+    EXPECT_EQ(seen.size(), 2u);
+    auto fresh = [&](const char* step) {
+        EXPECT_TRUE(seen.insert(t.LayoutId()).second) << step;
+        const uint64_t id = t.LayoutId();
+        EXPECT_EQ(t.LayoutId(), id) << step; // steady while nothing changes
+    };
+    ASSERT_EQ(t.Open(first), Status::Ok);
+    fresh("open");
+    ASSERT_EQ(t.Open(first), Status::Ok);
+    fresh("the same file again");
+    ASSERT_EQ(t.Open(second), Status::Ok);
+    fresh("another order");
+    EXPECT_EQ(t.FieldIndex("F_A"), 1);
+    ASSERT_EQ(u.Open(second, OpenMode{.readOnly = true}), Status::Ok);
+    EXPECT_TRUE(seen.insert(u.LayoutId()).second);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    fresh("close");
+    WriteFile(Path("bad.dbf"), std::string(10, '\x03'));
+    EXPECT_NE(t.Open(Path("bad.dbf")), Status::Ok);
+    fresh("failed open");
 }
 
 // A wide table whose names are built at run time (each text at a new address,
