@@ -13,7 +13,8 @@
 // line's child row without computing, the tables held as the run holds them) and peak_rss_mb
 // (ru_maxrss of a child process that opens the project and runs the calculation once);
 // run_read_calls and run_write_calls count the run's read and write system calls,
-// run_minor_faults its minor page faults.
+// run_minor_faults its minor page faults, run_sys_s its kernel CPU seconds
+// (part of run_cpu_s).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 // VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
@@ -97,6 +98,14 @@ IoCalls ProcessIoCalls() {
     return c;
 }
 
+// System (kernel) CPU seconds of the process so far: page faults, system
+// calls and the write-out the run starts.
+double SystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // Minor page faults of the process so far (first touches of mapped file
 // pages and first writes to clean ones): machine load does not change them.
 double MinorFaults() {
@@ -109,7 +118,7 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     static BenchProject b; // its folder goes at exit
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
     IoCalls runIo;
-    double runFaults = 0;
+    double runFaults = 0, runSys = 0;
     bool ok = true;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -121,7 +130,9 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
         c0 = CpuSeconds();
         const IoCalls io0 = ProcessIoCalls();
         const double faults0 = MinorFaults();
+        const double sys0 = SystemSeconds();
         ok = Calculate(b.p);
+        runSys = SystemSeconds() - sys0;
         run = Seconds(t0);
         runCpu = CpuSeconds() - c0;
         const IoCalls io1 = ProcessIoCalls();
@@ -163,6 +174,7 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_s"] = run;
     state.counters["ratio_to_read_cpu"] = readCpu > 0 ? runCpu / readCpu : 0;
     state.counters["run_cpu_s"] = runCpu;
+    state.counters["run_sys_s"] = runSys;
     state.counters["run_read_calls"] = runIo.reads;
     state.counters["run_write_calls"] = runIo.writes;
     state.counters["run_minor_faults"] = runFaults;
