@@ -1,5 +1,6 @@
 #include "xbase/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -237,6 +238,31 @@ void FileMap::Unmap() {
     data_ = nullptr;
     size_ = 0;
     writable_ = false;
+    windows_.clear();
+}
+
+void FileMap::NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd) {
+    if (!writable_ || to <= from) return;
+    const uint64_t end = std::min<uint64_t>(size_, (fileEnd + 4095) & ~uint64_t(4095));
+    const uint64_t last = (to - 1) / kStoreWindow;
+    if (windows_.size() <= last) windows_.resize(size_t(last + 1), kUntouched);
+    for (uint64_t w = from / kStoreWindow; w <= last; ++w) {
+        unsigned char& state = windows_[w];
+        if (state == kUntouched) {
+            state = kStoredOnce;
+            continue;
+        }
+        if (state == kReady) continue;
+        state = kReady;
+#ifdef MADV_POPULATE_WRITE
+        const uint64_t at = w * kStoreWindow, stop = std::min(end, at + kStoreWindow);
+        // A failure (an older system, a page past the file's end) leaves the
+        // stores to fault as they would have.
+        if (at < stop)
+            ::madvise(const_cast<char*>(data_) + at, static_cast<size_t>(stop - at),
+                      MADV_POPULATE_WRITE);
+#endif
+    }
 }
 
 } // namespace vyn::xbase

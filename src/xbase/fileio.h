@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vyn::xbase {
 
@@ -100,11 +101,27 @@ public:
     const char* data() const { return data_; }
     char* Writable() const { return writable_ ? const_cast<char*>(data_) : nullptr; }
     uint64_t size() const { return size_; }
+    // Before a store into [from, to) of a writable mapping. A stretch of
+    // kStoreWindow bytes that takes a second store has its pages below
+    // `fileEnd` made writable in one call, so that the stores into them take
+    // no write fault each (a fault costs several times what the call spends
+    // on a page). The bytes stay as they are. A stretch stored into once
+    // only is left alone: its other pages are not written out for nothing.
+    void ReadyForStores(uint64_t from, uint64_t to, uint64_t fileEnd) {
+        const uint64_t w = from / kStoreWindow;
+        if (w == (to - 1) / kStoreWindow && w < windows_.size() && windows_[w] == kReady) return;
+        NoteStores(from, to, fileEnd);
+    }
+    static constexpr uint64_t kStoreWindow = uint64_t(64) << 10;
 
 private:
+    enum : unsigned char { kUntouched, kStoredOnce, kReady };
+    void NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd);
+
     const char* data_ = nullptr;
     uint64_t size_ = 0;
     bool writable_ = false;
+    std::vector<unsigned char> windows_; // by store window: kUntouched ...
 };
 
 } // namespace vyn::xbase

@@ -481,6 +481,7 @@ struct Table::Impl {
         }
         if (char* p = StoreTarget(r)) {
             WriteStep(dbf.Fd());
+            map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
             mapStored = true;
             std::memmove(p, data, RecLen());
             return true;

@@ -1,6 +1,7 @@
 // Reading records in exclusive mode, where records come from a mapping of the
 // file, against the same steps in shared mode.
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 #include "xbase_table_fixture.h"
@@ -8,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace vyn::xbase;
@@ -297,4 +303,172 @@ TEST_F(XbaseTableMapping, CountsHiddenRecordsAlikeInEveryMode) {
         EXPECT_EQ(t.Count(), uint32_t(seq.size()));
         ASSERT_EQ(t.Close(), Status::Ok);
     }
+}
+
+// A held or exclusive table's stores go through its mapping, and a stretch of
+// the file stored into more than once is made writable in one piece before
+// the store. Whatever the pattern — every record, one record a stretch,
+// records across a stretch's edge, the last record in a partly used last
+// page, records appended since the mapping was made — each committed record
+// is in the file at once, and nothing else in the file changes.
+TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
+    // 258-byte records: stretches of the file end inside records.
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0}, {"F_SEQ", 'N', 7, 0}};
+    constexpr uint32_t kRecords = 1200;
+    const uint32_t perWindow = uint32_t(FileMap::kStoreWindow / 258);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> records; // stored in this order, one commit each
+        bool append;                   // a record appended and stored twice first
+    };
+    std::vector<uint32_t> every, sparse, twiceAcross, last;
+    for (uint32_t r = 1; r <= kRecords; ++r)
+        every.push_back(r);
+    for (uint32_t r = 3; r <= kRecords; r += perWindow + 7)
+        sparse.push_back(r);
+    // Record w * perWindow + 1 runs across the edge of stretch w or just
+    // past it (the header shifts the records); both ends are stored twice.
+    for (uint32_t w = 1; w * perWindow < kRecords; ++w)
+        for (uint32_t r : {w * perWindow, w * perWindow + 1, w * perWindow, w * perWindow + 1})
+            twiceAcross.push_back(r);
+    last = {kRecords, kRecords, kRecords - 1};
+    const std::vector<Case> cases{{"every record", every, false},
+                                  {"one record a stretch", sparse, false},
+                                  {"twice across an edge", twiceAcross, false},
+                                  {"the last records", last, false},
+                                  {"appended since", {kRecords - 2, 1, 2}, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        for (bool exclusive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (exclusive ? ", exclusive" : ", shared, held"));
+            const std::string p = Path(("spread" + std::to_string(n++) + ".dbf").c_str());
+            ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+            Table t;
+            ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
+            for (uint32_t r = 1; r <= kRecords; ++r) {
+                ASSERT_EQ(t.Append(), Status::Ok);
+                t.PutString("F_CODE", "code " + std::to_string(r));
+                t.PutInteger("F_SEQ", r);
+            }
+            ASSERT_EQ(t.Close(), Status::Ok);
+            ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
+            ASSERT_EQ(t.Hold(), Status::Ok);
+            std::map<uint32_t, int64_t> want;
+            auto store = [&](uint32_t r, int64_t seq) {
+                ASSERT_EQ(t.Go(r), Status::Ok);
+                ASSERT_EQ(t.PutInteger("F_SEQ", seq), Status::Ok);
+                ASSERT_EQ(t.Commit(), Status::Ok);
+                want[r] = seq;
+                ASSERT_EQ(FileRecord(p, t, r), std::string(t.Record(), t.RecordLength()))
+                    << "record " << r;
+            };
+            uint32_t count = kRecords;
+            if (c.append) {
+                ASSERT_EQ(t.Append(), Status::Ok);
+                t.PutString("F_CODE", "code " + std::to_string(++count));
+                ASSERT_EQ(t.Flush(), Status::Ok);
+                store(count, 1);
+                store(count, 2);
+            }
+            int64_t seq = 1000000;
+            for (uint32_t r : c.records)
+                store(r, ++seq);
+            ASSERT_EQ(t.Release(), Status::Ok);
+            ASSERT_EQ(t.Close(), Status::Ok);
+
+            ASSERT_EQ(t.Open(p, OpenMode{false, true}), Status::Ok);
+            EXPECT_EQ(std::filesystem::file_size(p),
+                      uint64_t(t.HeaderLength()) + uint64_t(count) * t.RecordLength() + 1);
+            uint32_t wrong = 0;
+            for (uint32_t r = 1; r <= count; ++r) {
+                ASSERT_EQ(t.Go(r), Status::Ok);
+                const auto w = want.find(r);
+                const int64_t expect = w != want.end() ? w->second : int64_t(r);
+                std::string code = "code " + std::to_string(r);
+                code.resize(250, ' ');
+                if (t.GetInteger("F_SEQ") != expect || t.GetString("F_CODE") != code) ++wrong;
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
+namespace {
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+} // namespace
+
+// The first store into a stretch of a writable mapping faults as any store
+// does; the second makes the whole stretch writable at once, so that stores
+// into its other pages take no fault of their own. Pages past the file's end
+// are left alone (the file keeps its size).
+TEST(XbaseFileMap, AStretchStoredTwiceTakesNoFaultAPage) {
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "no MADV_POPULATE_WRITE on this system";
+#else
+    {
+        void* anon =
+            ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(anon, MAP_FAILED);
+        const int rc = ::madvise(anon, 4096, MADV_POPULATE_WRITE);
+        const int err = errno;
+        ::munmap(anon, 4096);
+        if (rc != 0 && err == EINVAL) GTEST_SKIP() << "the system cannot make pages writable ahead";
+    }
+    vyntest::TempDir dir;
+    const std::string p = (dir.path() / "stretch.bin").string();
+    const uint64_t win = FileMap::kStoreWindow;
+    const uint64_t size = 2 * win + 10000; // the last stretch ends inside a page
+    File f;
+    ASSERT_EQ(f.Open(p, true, true, true), 0);
+    ASSERT_TRUE(f.WriteAt(0, std::string(size, 'x').data(), size));
+    FileMap map;
+    ASSERT_TRUE(map.Map(f, 4 * win, true));
+    char* m = map.Writable();
+    ASSERT_NE(m, nullptr);
+    // Every page read first (as a run reads before it writes).
+    long sum = 0;
+    for (uint64_t at = 0; at < size; at += 512)
+        sum += m[at];
+    EXPECT_EQ(sum, long('x') * long((size + 511) / 512));
+
+    const uint64_t pages = win / 4096;
+    // Stretch 0: stored once only; its other pages fault one by one.
+    map.ReadyForStores(100, 200, size);
+    m[100] = 'a';
+    long before = MinorFaults();
+    for (uint64_t pg = 1; pg < pages; ++pg)
+        m[pg * 4096] = 'b';
+    EXPECT_GE(MinorFaults() - before, long(pages - 1));
+    // Stretch 1: stored twice; its other pages are writable already.
+    map.ReadyForStores(win + 100, win + 200, size);
+    m[win + 100] = 'c';
+    map.ReadyForStores(win + 300, win + 400, size);
+    m[win + 300] = 'd';
+    before = MinorFaults();
+    for (uint64_t pg = 1; pg < pages; ++pg)
+        m[win + pg * 4096] = 'e';
+    EXPECT_LT(MinorFaults() - before, 2);
+    // Stretch 2 runs past the file's end.
+    map.ReadyForStores(2 * win, 2 * win + 10, size);
+    map.ReadyForStores(2 * win + 9990, 2 * win + 10000, size);
+    m[2 * win + 9999] = 'f';
+    map.Unmap();
+    EXPECT_EQ(f.Size(), int64_t(size));
+    std::string back(size, '\0');
+    ASSERT_TRUE(f.ReadAt(0, back.data(), size));
+    std::string want(size, 'x');
+    want[100] = 'a';
+    for (uint64_t pg = 1; pg < pages; ++pg)
+        want[pg * 4096] = 'b', want[win + pg * 4096] = 'e';
+    want[win + 100] = 'c';
+    want[win + 300] = 'd';
+    want[2 * win + 9999] = 'f';
+    EXPECT_TRUE(back == want);
+#endif
 }
