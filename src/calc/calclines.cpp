@@ -4,6 +4,7 @@
 
 #include "calc/calcstate.h"
 #include "calc/fieldnumbers.h"
+#include "calc/linenumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -41,41 +42,18 @@ bool IsBillCode(std::string_view code) {
     return BillCodeLetters.find(c) != std::string_view::npos;
 }
 
-// The fields of a detail line the calculators read and write, by number.
-namespace lf {
-enum F {
-    CODE,
-    INT1,
-    SOS,
-    CODE1,
-    TUNIT,
-    QUNIT,
-    LA,
-    MA,
-    EQ,
-    LA0,
-    MA0,
-    EQ0,
-    QINC,
-    QQTY,
-    QVAL,
-    TMOD,
-    TQTY,
-    QMOD
-};
-}
-
 // The current detail line of the class with what every calculator reads.
 struct Line {
     TVynTable& table;
     xbase::Table& d;
     const int* at;
+    LineNumbers* kept; // the line's numbers kept while the table is held
     bool procurement;
     bool bill;
     std::string override; // "L", "M", "E" or empty
     Line(TProjInfo& p, int cls)
-        : table(DetailOf(p, cls)), d(table.Data()), at(FieldsOf(d)), procurement(p.ClassNo == 1),
-          bill(IsBillCode(d.GetString(at[lf::CODE]))) {
+        : table(DetailOf(p, cls)), d(table.Data()), at(LineFieldNumbers(d)), kept(Kept(d)),
+          procurement(p.ClassNo == 1), bill(IsBillCode(d.GetString(at[lf::CODE]))) {
         const std::string o = Trim(d.GetString(at[lf::INT1]));
         override = (o == "L" || o == "M" || o == "E") ? o : std::string();
     }
@@ -84,16 +62,20 @@ struct Line {
         TablesOfClass(cls, detail, list);
         return p.Table(detail);
     }
-    static const int* FieldsOf(const xbase::Table& d) {
-        thread_local FieldNumbers numbers{"F_CODE",  "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT",
-                                          "F_QUNIT", "F_LA",   "F_MA",   "F_EQ",    "F_LA0",
-                                          "F_MA0",   "F_EQ0",  "F_QINC", "F_QQTY",  "F_QVAL",
-                                          "F_TMOD",  "F_TQTY", "F_QMOD"};
-        return numbers.In(d);
+    // The numbers the line's calculation has kept since it started on this
+    // line (CalcDetailLine's cleared amounts), else kept from now on.
+    static LineNumbers* Kept(xbase::Table& d) {
+        LineNumbers& n = CurrentLineNumbers();
+        return n.On(d) || n.Start(d) ? &n : nullptr;
     }
-    double N(lf::F f) const { return d.GetDouble(at[f]); }
+    double N(lf::F f) const { return kept ? kept->N(f) : d.GetDouble(at[f]); }
     std::string S(lf::F f) const { return Trim(d.GetString(at[f])); }
-    void Put(lf::F f, double v) const { d.PutDouble(at[f], v); }
+    void Put(lf::F f, double v) const {
+        if (kept)
+            kept->Put(f, v);
+        else
+            d.PutDouble(at[f], v);
+    }
     bool Marked() const { return d.GetString(at[lf::SOS]) == "*"; }
     // The field of a part under the override: part 'L', 'M' or 'E'; its
     // price (F_LA0 ...) or its amount (F_LA ...).

@@ -314,7 +314,7 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     const int* at = t ? RowFields(t->Data()) : nullptr;
     TVqMacro::Slot* vars = RowVariables();
     auto text = [&](RowField r) {
-        m.SetText(vars[r], t ? t->Data().GetString(at[r]) : std::string());
+        m.SetText(vars[r], t ? t->Data().Raw(at[r]) : std::string_view());
     };
     auto number = [&](RowField r) { m.SetNumber(vars[r], t ? t->Data().GetDouble(at[r]) : 0.0); };
     if (tableName == "QCODE") {

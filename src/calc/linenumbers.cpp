@@ -1,0 +1,80 @@
+#include "calc/linenumbers.h"
+
+#include "calc/fieldnumbers.h"
+#include "xbase/dbfformat.h"
+
+namespace vyn {
+
+const int* LineFieldNumbers(const xbase::Table& d) {
+    thread_local FieldNumbers numbers{"F_CODE", "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT", "F_QUNIT",
+                                      "F_LA",   "F_MA",   "F_EQ",   "F_LA0",   "F_MA0",   "F_EQ0",
+                                      "F_QINC", "F_QQTY", "F_QVAL", "F_TMOD",  "F_TQTY",  "F_QMOD"};
+    return numbers.In(d);
+}
+
+bool LineNumbers::Start(xbase::Table& d) {
+    known_ = written_ = 0;
+    // Unheld, another program may write the record between two readings.
+    if (!d.Held()) {
+        table_ = nullptr;
+        return false;
+    }
+    at_ = LineFieldNumbers(d);
+    table_ = &d;
+    rec_ = d.RecNo();
+    layout_ = d.LayoutId();
+    return true;
+}
+
+double LineNumbers::N(lf::F f) {
+    const uint32_t bit = 1u << f;
+    if (known_ & bit) {
+        if (written_ & bit) {
+            value_[f] = ReadBack(f);
+            written_ &= ~bit;
+        }
+        return value_[f];
+    }
+    value_[f] = table_->GetDouble(at_[f]);
+    known_ |= bit;
+    return value_[f];
+}
+
+xbase::Status LineNumbers::Put(lf::F f, double v) {
+    const uint32_t bit = 1u << f;
+    const xbase::Status s = table_->PutDouble(at_[f], v);
+    if (s != xbase::Status::Ok) {
+        known_ &= ~bit;
+        written_ &= ~bit;
+        return s;
+    }
+    value_[f] = v;
+    known_ |= bit;
+    if (v == 0) {
+        value_[f] = 0; // written as zero, read as +0
+        written_ &= ~bit;
+    } else {
+        written_ |= bit;
+    }
+    return s;
+}
+
+// The number the text PutDouble wrote for value_[f] reads back as: the
+// value rounded to the field's places; what the quick scaling declines is
+// read from the record.
+double LineNumbers::ReadBack(lf::F f) const {
+    const xbase::FieldInfo& info = table_->Field(at_[f]);
+    if (info.type == 'N' || info.type == 'F') {
+        xbase::dbf::ScaledNumber s;
+        if (xbase::dbf::ScaleNumber(value_[f], info.decimals, s) && s.length <= int(info.width))
+            return xbase::dbf::ScaledValue(s, info.decimals);
+    }
+    return table_->GetDouble(at_[f]);
+}
+
+LineNumbers& CurrentLineNumbers() {
+    thread_local LineNumbers line;
+    return line;
+}
+
+} // namespace vyn

@@ -1,0 +1,81 @@
+#pragma once
+// The numbers of the detail line a calculation works on. A line's
+// calculation reads some fields several times and reads back what it has
+// just written (the cleared amounts, the prices it looked up, the amounts
+// the build-up then sums): the kept values spare those second readings of
+// the record's text.
+
+#include <cstdint>
+
+#include "xbase/table.h"
+
+namespace vyn {
+
+// The detail-line fields the line calculators read and write.
+namespace lf {
+enum F {
+    CODE,
+    INT1,
+    SOS,
+    CODE1,
+    TUNIT,
+    QUNIT,
+    LA,
+    MA,
+    EQ,
+    LA0,
+    MA0,
+    EQ0,
+    QINC,
+    QQTY,
+    QVAL,
+    TMOD,
+    TQTY,
+    QMOD,
+    Count
+};
+}
+
+// The numbers of the fields above in `d` (-1 for an absent field); valid
+// while the table keeps its field list.
+const int* LineFieldNumbers(const xbase::Table& d);
+
+// The kept numbers of one record: a field is read from the record at most
+// once, and a number written through Put is known as the field's text reads
+// back. Kept only while the table is held (no other program can write the
+// record) and only for the record they were started on; whoever writes the
+// record another way calls Forget first.
+class LineNumbers {
+public:
+    // Starts over on the current record of `d`: false (nothing kept) when
+    // the table is not held.
+    bool Start(xbase::Table& d);
+    // Kept for the current record of `d`.
+    bool On(const xbase::Table& d) const {
+        return table_ == &d && rec_ == d.RecNo() && layout_ == d.LayoutId();
+    }
+    void Forget() {
+        table_ = nullptr;
+        known_ = 0;
+    }
+    // The field's number as the record holds it (only while On).
+    double N(lf::F f);
+    // Writes the number to the field as Table::PutDouble (only while On).
+    xbase::Status Put(lf::F f, double v);
+
+private:
+    double ReadBack(lf::F f) const;
+
+    xbase::Table* table_ = nullptr;
+    uint32_t rec_ = 0;
+    uint64_t layout_ = 0;
+    const int* at_ = nullptr;
+    uint32_t known_ = 0;   // values in value_
+    uint32_t written_ = 0; // of those, written numbers not yet turned into their text's value
+    double value_[lf::Count] = {};
+};
+
+// The line the running calculation is on (one per thread).
+LineNumbers& CurrentLineNumbers();
+
+} // namespace vyn
