@@ -167,7 +167,7 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         d.PutString(at[lf::CODE1], MacroUpper(std::string(code1)));
     for (lf::F f : {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ}) {
         if (keep)
-            kept.Put(f, 0);
+            kept.Clear(f);
         else
             d.PutDouble(at[f], 0);
     }

@@ -59,6 +59,34 @@ xbase::Status LineNumbers::Put(lf::F f, double v) {
     return s;
 }
 
+void LineNumbers::Clear(lf::F f) {
+    if (zeroLayout_ != layout_) {
+        zeroLayout_ = layout_;
+        for (int i = 0; i < lf::Count; ++i) {
+            zero_[i].clear();
+            if (at_[i] < 0) continue;
+            const xbase::FieldInfo& info = table_->Field(at_[i]);
+            if (info.type != 'N' && info.type != 'F') continue;
+            std::string text(info.width, ' ');
+            if (xbase::dbf::FormatNumber(0.0, info.width, info.decimals, text.data()))
+                zero_[i] = std::move(text);
+        }
+    }
+    const std::string& zero = zero_[f];
+    if (zero.empty()) {
+        Put(f, 0);
+        return;
+    }
+    if (table_->Raw(at_[f]) != zero && table_->PutRaw(at_[f], zero) != xbase::Status::Ok) {
+        known_ &= ~(1u << f);
+        written_ &= ~(1u << f);
+        return;
+    }
+    value_[f] = 0;
+    known_ |= 1u << f;
+    written_ &= ~(1u << f);
+}
+
 // The number the text PutDouble wrote for value_[f] reads back as: the
 // value rounded to the field's places; what the quick scaling declines is
 // read from the record.

@@ -6,6 +6,7 @@
 // the record's text.
 
 #include <cstdint>
+#include <string>
 
 #include "xbase/table.h"
 
@@ -62,6 +63,8 @@ public:
     double N(lf::F f);
     // Writes the number to the field as Table::PutDouble (only while On).
     xbase::Status Put(lf::F f, double v);
+    // Put(f, 0), leaving a field that already holds the zero's text as it is.
+    void Clear(lf::F f);
 
 private:
     double ReadBack(lf::F f) const;
@@ -73,6 +76,10 @@ private:
     uint32_t known_ = 0;   // values in value_
     uint32_t written_ = 0; // of those, written numbers not yet turned into their text's value
     double value_[lf::Count] = {};
+    // The text of a zero in each field of the layout zeroLayout_ (empty: a
+    // field Put writes instead).
+    uint64_t zeroLayout_ = 0;
+    std::string zero_[lf::Count];
 };
 
 // The line the running calculation is on (one per thread).

@@ -18,13 +18,14 @@ using namespace vyn;
 class LineNumbersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The kept fields in several shapes: an integer amount, two places, a
-        // narrow field (overflow), three and four places, a float field, a
-        // character field and one absent field (F_QMOD).
+        // The kept fields in several shapes: an integer amount, two places,
+        // narrow fields (overflow; F_QINC not even a zero fits), three and four
+        // places, a float field, a character field and one absent field
+        // (F_QMOD).
         const std::vector<xbase::FieldDef> fields = {
             {"F_CODE", 'C', 12},    {"F_LA", 'N', 12, 0},   {"F_MA", 'N', 15, 2},
             {"F_EQ", 'N', 5, 2},    {"F_LA0", 'N', 8, 3},   {"F_MA0", 'F', 20, 4},
-            {"F_EQ0", 'C', 10},     {"F_QQTY", 'N', 18, 6}, {"F_QINC", 'N', 6, 1},
+            {"F_EQ0", 'C', 10},     {"F_QQTY", 'N', 18, 6}, {"F_QINC", 'N', 3, 2},
             {"F_QVAL", 'N', 10, 0}, {"F_TMOD", 'N', 20, 15}};
         path = dir.str() + "/LINES.DBF";
         ASSERT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
@@ -92,6 +93,33 @@ TEST_F(LineNumbersTest, WrittenNumbersReadAsTheRecordReadsThem) {
     EXPECT_EQ(n.N(lf::QQTY), 7.25);
     n.Put(lf::QQTY, 3.1234567);
     EXPECT_EQ(n.N(lf::QQTY), 3.123457);
+    ASSERT_EQ(d.Release(), xbase::Status::Ok);
+}
+
+TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
+    ASSERT_EQ(d.Hold(), xbase::Status::Ok);
+    const int* at = LineFieldNumbers(d);
+    const lf::F kept[] = {lf::LA, lf::MA, lf::EQ, lf::LA0, lf::MA0, lf::EQ0, lf::QINC, lf::QMOD};
+    enum Before { Blank, Number, Zero };
+    for (const lf::F f : kept) {
+        for (const Before before : {Blank, Number, Zero}) {
+            SCOPED_TRACE(testing::Message() << "field " << int(f) << " before " << int(before));
+            auto setUp = [&] {
+                if (before == Blank) d.PutRaw(at[f], "");
+                if (before == Number) d.PutDouble(at[f], 5);
+                if (before == Zero) d.PutDouble(at[f], 0);
+            };
+            setUp();
+            d.PutDouble(at[f], 0);
+            const std::string want(d.Raw(at[f]));
+            setUp();
+            LineNumbers n;
+            ASSERT_TRUE(n.Start(d));
+            n.Clear(f);
+            EXPECT_EQ(std::string(d.Raw(at[f])), want);
+            EXPECT_TRUE(SameBits(n.N(f), d.GetDouble(at[f])));
+        }
+    }
     ASSERT_EQ(d.Release(), xbase::Status::Ok);
 }
 
