@@ -154,9 +154,10 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     const uint32_t rec = detail.RecNo();
     // Every line starts from zero. The cleared record is written with the
     // line's results (by its calculator, or by the move back to the line at
-    // the end), not once more on its own.
-    // The line's numbers are kept from here (the cleared ones known) while
-    // only the line calculators write them; a memo run forgets them.
+    // the end), not once more on its own. While the table is held the line's
+    // numbers are kept from here: the zeros wait for the calculator's own
+    // numbers (a field it writes is not cleared first), and a memo run or the
+    // equipment formula writes them and forgets the numbers before it runs.
     LineNumbers& kept = CurrentLineNumbers();
     const int* at = LineFieldNumbers(d);
     const bool keep = kept.Start(d);
@@ -171,6 +172,17 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         else
             d.PutDouble(at[f], 0);
     }
+    // The zeros still waiting are written however the line's work ends.
+    struct Settle {
+        LineNumbers& kept;
+        bool keep;
+        ~Settle() {
+            if (keep) kept.Flush();
+        }
+        void operator()() const {
+            if (keep) kept.Flush();
+        }
+    } settle{kept, keep};
     const std::string child = Trim(d.GetString(at[lf::CODE1]));
     if (d.GetString(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
@@ -197,6 +209,7 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         }
     }
     if (childLetter.empty() || childLetter == " ") {
+        settle();
         d.Commit();
         return 0;
     }
@@ -233,6 +246,7 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     } else {
         r = CalcNestedItemLine(project, codeClass);
     }
+    settle();
     detail.Go(rec);
     if (r != 0) ReportCalcError(project, codeClass, r, "");
     return r;

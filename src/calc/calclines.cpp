@@ -77,6 +77,11 @@ struct Line {
             d.PutDouble(at[f], v);
     }
     bool Marked() const { return d.GetString(at[lf::SOS]) == "*"; }
+    // Commits the line, the zeros still waiting written first.
+    xbase::Status Commit() const {
+        if (kept) kept->Flush();
+        return d.Commit();
+    }
     // The field of a part under the override: part 'L', 'M' or 'E'; its
     // price (F_LA0 ...) or its amount (F_LA ...).
     static lf::F Field(bool price, const std::string& over, char own) {
@@ -194,7 +199,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
             l.bill ? Cut(q * price, CurAmountDec) : Cut(((q * price) * ratio) * 0.01, CurAmountDec);
         l.Put(amountField, a);
     }
-    if (!xbase::Done(l.d.Commit())) return 0;
+    if (!xbase::Done(l.Commit())) return 0;
     const std::string supply = l.S(lf::TUNIT);
     const bool separate = own == 'M' && (supply == "2" || supply == "3");
     if (!l.Marked() && !separate)
@@ -249,7 +254,7 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
         l.Put(lf::MA, aM);
         l.Put(lf::EQ, aE);
     }
-    l.d.Commit();
+    l.Commit();
     AddAll(l);
     return 0;
 }
@@ -311,7 +316,7 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
         RoundCostParts(project, aL, aM, aE, total, CurAmountDec);
         StoreThree(l, false, aL, aM, aE);
     }
-    l.d.Commit();
+    l.Commit();
     AddThree(l);
     return 0;
 }
@@ -362,7 +367,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         RoundCostParts(project, la, ma, eq, total, CurAmountDec);
         StoreThree(l, false, la, ma, eq);
     }
-    l.d.Commit();
+    l.Commit();
     AddThree(l);
     return 0;
 }
@@ -394,7 +399,7 @@ int CalcSummaryLink(TProjInfo& project) {
         for (int i = 0; i < 6; ++i)
             l.Put(own[i], n.Data().GetDouble(fields[i]));
     }
-    l.d.Commit();
+    l.Commit();
     AddAll(l);
     return 0;
 }

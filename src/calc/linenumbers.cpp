@@ -1,5 +1,8 @@
 #include "calc/linenumbers.h"
 
+#include <bit>
+#include <iterator>
+
 #include "calc/fieldnumbers.h"
 #include "xbase/dbfformat.h"
 
@@ -13,6 +16,7 @@ const int* LineFieldNumbers(const xbase::Table& d) {
 }
 
 bool LineNumbers::Start(xbase::Table& d) {
+    Flush();
     known_ = written_ = 0;
     // Unheld, another program may write the record between two readings.
     if (!d.Held()) {
@@ -42,6 +46,7 @@ double LineNumbers::N(lf::F f) {
 
 xbase::Status LineNumbers::Put(lf::F f, double v) {
     const uint32_t bit = 1u << f;
+    cleared_ &= ~bit;
     const xbase::Status s = table_->PutDouble(at_[f], v);
     if (s != xbase::Status::Ok) {
         known_ &= ~bit;
@@ -59,32 +64,42 @@ xbase::Status LineNumbers::Put(lf::F f, double v) {
     return s;
 }
 
-void LineNumbers::Clear(lf::F f) {
-    if (zeroLayout_ != layout_) {
-        zeroLayout_ = layout_;
-        for (int i = 0; i < lf::Count; ++i) {
-            zero_[i].clear();
-            if (at_[i] < 0) continue;
-            const xbase::FieldInfo& info = table_->Field(at_[i]);
-            if (info.type != 'N' && info.type != 'F') continue;
-            std::string text(info.width, ' ');
-            if (xbase::dbf::FormatNumber(0.0, info.width, info.decimals, text.data()))
-                zero_[i] = std::move(text);
+void LineNumbers::FindZeros() {
+    for (Zeros& z : kept_) {
+        if (z.layout == layout_ && layout_ != 0) {
+            zeros_ = &z;
+            return;
         }
     }
-    const std::string& zero = zero_[f];
-    if (zero.empty()) {
-        Put(f, 0);
-        return;
+    Zeros& z = kept_[nextZeros_];
+    nextZeros_ = (nextZeros_ + 1) % std::size(kept_);
+    z.layout = layout_;
+    z.zeroable = 0;
+    for (int i = 0; i < lf::Count; ++i) {
+        z.text[i].clear();
+        if (at_[i] < 0) continue;
+        const xbase::FieldInfo& info = table_->Field(at_[i]);
+        if (info.type != 'N' && info.type != 'F') continue;
+        std::string text(info.width, ' ');
+        if (!xbase::dbf::FormatNumber(0.0, info.width, info.decimals, text.data())) continue;
+        z.text[i] = std::move(text);
+        z.zeroable |= 1u << i;
     }
-    if (table_->Raw(at_[f]) != zero && table_->PutRaw(at_[f], zero) != xbase::Status::Ok) {
-        known_ &= ~(1u << f);
-        written_ &= ~(1u << f);
-        return;
+    zeros_ = &z;
+}
+
+void LineNumbers::Flush() {
+    if (cleared_ == 0) return;
+    const uint32_t cleared = cleared_;
+    cleared_ = 0;
+    if (table_ == nullptr || !On(*table_)) return;
+    for (uint32_t left = cleared; left != 0; left &= left - 1) {
+        const int f = std::countr_zero(left);
+        const uint32_t bit = 1u << f;
+        const std::string& zero = zeros_->text[f];
+        if (table_->Raw(at_[f]) != zero && table_->PutRaw(at_[f], zero) != xbase::Status::Ok)
+            known_ &= ~bit; // not written: read what the record holds
     }
-    value_[f] = 0;
-    known_ |= 1u << f;
-    written_ &= ~(1u << f);
 }
 
 // The number the text PutDouble wrote for value_[f] reads back as: the

@@ -675,10 +675,17 @@ TEST_F(BuildUpItemTest, HeldBuildUpsWriteWhatUnheldOnesWrite) {
         Line(h, 70, "", 7, "l002");
         Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 80), T("F_CODE1", "M001"), T("F_QUNIT", "M3"),
                         N("F_QQTY", 1.25), N("F_QINC", 100)});
+        // Lines whose calculators stop early (no such labour; hours without
+        // hours a day): stale amounts cleared all the same.
+        Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 90), T("F_CODE1", "L999"), N("F_QQTY", 2),
+                        N("F_LA0", 0), N("F_LA", 77), N("F_EQ0", 5), N("F_QINC", 100)});
+        Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 100), T("F_CODE1", "L001"), T("F_TUNIT", "H"),
+                        N("F_QQTY", 2), N("F_MA", 66), N("F_QINC", 100)});
         Add(TblNCode2, {T("F_CODE", a), T("F_AUTO", "Y"), T("F_TF", "A")});
         for (int seq : {10, 20})
-            Add(TblNCode1, {T("F_CODE", a), N("F_SEQ", seq), T("F_CODE1", "L002"),
-                            T("F_TUNIT", "D"), N("F_QQTY", 3), N("F_QINC", 100)});
+            Add(TblNCode1,
+                {T("F_CODE", a), N("F_SEQ", seq), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                 N("F_QQTY", 3), N("F_QINC", 100), N("F_LA", 99), N("F_MA", 98)});
         xbase::Table& d = p.Table(TblNCode1).Data();
         ASSERT_EQ(d.WriteMemo("F_MEMO", "LA_ = 123"), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
@@ -701,7 +708,7 @@ TEST_F(BuildUpItemTest, HeldBuildUpsWriteWhatUnheldOnesWrite) {
             CalcCodeCost("A031", p, ClassN, held[1][0], held[1][1], held[1][2], CalcModeAll, ""));
     }
     const char* names[] = {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ", "F_CODE1"};
-    for (int seq = 10; seq <= 80; seq += 10) {
+    for (int seq = 10; seq <= 100; seq += 10) {
         for (const char* name : names) {
             SCOPED_TRACE(testing::Message() << seq << " " << name);
             EXPECT_EQ(Raw(TblHCode1, "H031", seq, name), Raw(TblHCode1, "H030", seq, name));
@@ -713,10 +720,13 @@ TEST_F(BuildUpItemTest, HeldBuildUpsWriteWhatUnheldOnesWrite) {
         EXPECT_EQ(held[0][i], unheld[0][i]);
         EXPECT_EQ(held[1][i], unheld[1][i]);
     }
-    // The memo's price holds in both.
+    // The lines that stopped early are cleared; the memo's price holds.
+    for (const char* name : {"F_LA", "F_EQ0"})
+        EXPECT_EQ(std::stod(Raw(TblHCode1, "H031", 90, name)), 0) << name;
+    EXPECT_EQ(std::stod(Raw(TblHCode1, "H031", 100, "F_MA")), 0);
     EXPECT_DOUBLE_EQ(std::stod(Raw(TblNCode1, "A031", 20, "F_LA0")), 123);
     EXPECT_DOUBLE_EQ(std::stod(Raw(TblNCode1, "A031", 20, "F_LA")), 369);
-    EXPECT_EQ(Errors(), "");
+    EXPECT_NE(Errors(), ""); // the two early stops, in both runs
 }
 
 TEST_F(BuildUpItemTest, TakeoffQuantitiesOfBillLines) {

@@ -96,30 +96,52 @@ TEST_F(LineNumbersTest, WrittenNumbersReadAsTheRecordReadsThem) {
     ASSERT_EQ(d.Release(), xbase::Status::Ok);
 }
 
+// A cleared field holds, once flushed (or forgotten), what PutDouble(0)
+// writes; a number put after the clear is what it holds then.
 TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
     ASSERT_EQ(d.Hold(), xbase::Status::Ok);
     const int* at = LineFieldNumbers(d);
     const lf::F kept[] = {lf::LA, lf::MA, lf::EQ, lf::LA0, lf::MA0, lf::EQ0, lf::QINC, lf::QMOD};
     enum Before { Blank, Number, Zero };
+    enum End { Flush, Forget, PutAfter };
     for (const lf::F f : kept) {
         for (const Before before : {Blank, Number, Zero}) {
-            SCOPED_TRACE(testing::Message() << "field " << int(f) << " before " << int(before));
-            auto setUp = [&] {
-                if (before == Blank) d.PutRaw(at[f], "");
-                if (before == Number) d.PutDouble(at[f], 5);
-                if (before == Zero) d.PutDouble(at[f], 0);
-            };
-            setUp();
-            d.PutDouble(at[f], 0);
-            const std::string want(d.Raw(at[f]));
-            setUp();
-            LineNumbers n;
-            ASSERT_TRUE(n.Start(d));
-            n.Clear(f);
-            EXPECT_EQ(std::string(d.Raw(at[f])), want);
-            EXPECT_TRUE(SameBits(n.N(f), d.GetDouble(at[f])));
+            for (const End end : {Flush, Forget, PutAfter}) {
+                SCOPED_TRACE(testing::Message() << "field " << int(f) << " before " << int(before)
+                                                << " end " << int(end));
+                auto setUp = [&] {
+                    if (before == Blank) d.PutRaw(at[f], "");
+                    if (before == Number) d.PutDouble(at[f], 5);
+                    if (before == Zero) d.PutDouble(at[f], 0);
+                };
+                setUp();
+                d.PutDouble(at[f], end == PutAfter ? 7.5 : 0);
+                const std::string want(d.Raw(at[f]));
+                const double wantValue = d.GetDouble(at[f]);
+                setUp();
+                LineNumbers n;
+                ASSERT_TRUE(n.Start(d));
+                n.Clear(f);
+                if (end == PutAfter) n.Put(f, 7.5);
+                const double kept = n.N(f);
+                if (end == Forget)
+                    n.Forget();
+                else
+                    n.Flush();
+                EXPECT_EQ(std::string(d.Raw(at[f])), want);
+                EXPECT_TRUE(SameBits(kept, wantValue)) << kept << " against " << wantValue;
+            }
         }
     }
+    // Every field cleared, one put: the others' zeros are written together.
+    LineNumbers n;
+    ASSERT_TRUE(n.Start(d));
+    for (const lf::F f : kept)
+        n.Clear(f);
+    n.Put(lf::MA, 3);
+    n.Flush();
+    for (const lf::F f : kept)
+        EXPECT_EQ(d.GetDouble(at[f]), f == lf::MA ? 3 : 0) << int(f);
     ASSERT_EQ(d.Release(), xbase::Status::Ok);
 }
 
