@@ -53,9 +53,9 @@ struct Line {
     std::string override; // "L", "M", "E" or empty
     Line(TProjInfo& p, int cls)
         : table(DetailOf(p, cls)), d(table.Data()), at(LineFieldNumbers(d)), kept(Kept(d)),
-          procurement(p.ClassNo == 1), bill(IsBillCode(d.GetString(at[lf::CODE]))) {
-        const std::string o = Trim(d.GetString(at[lf::INT1]));
-        override = (o == "L" || o == "M" || o == "E") ? o : std::string();
+          procurement(p.ClassNo == 1), bill(IsBillCode(d.Raw(at[lf::CODE]))) {
+        const std::string_view o = V(lf::INT1);
+        if (o == "L" || o == "M" || o == "E") override = o;
     }
     static TVynTable& DetailOf(TProjInfo& p, int cls) {
         int detail = 0, list = 0;
@@ -70,13 +70,22 @@ struct Line {
     }
     double N(lf::F f) const { return kept ? kept->N(f) : d.GetDouble(at[f]); }
     std::string S(lf::F f) const { return Trim(d.GetString(at[f])); }
+    // The same text as a view of the record (for comparisons).
+    std::string_view V(lf::F f) const {
+        std::string_view v = d.Raw(at[f]);
+        while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ')
+            v.remove_prefix(1);
+        while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ')
+            v.remove_suffix(1);
+        return v;
+    }
     void Put(lf::F f, double v) const {
         if (kept)
             kept->Put(f, v);
         else
             d.PutDouble(at[f], v);
     }
-    bool Marked() const { return d.GetString(at[lf::SOS]) == "*"; }
+    bool Marked() const { return d.Raw(at[lf::SOS]) == "*"; }
     // Commits the line, the zeros still waiting written first.
     xbase::Status Commit() const {
         if (kept) kept->Flush();
@@ -170,7 +179,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
         const int* rat = ResourceFields(*child);
         double f = 1;
         if (!l.procurement) {
-            if (own == 'L' && l.S(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
+            if (own == 'L' && l.V(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
                 return 10;
             if (!CurrencyVariable(f, TrimRight(child->GetString(rat[rf::QUNIT])), kind)) return 10;
         }
@@ -180,7 +189,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
         if (!l.procurement) {
             if (own == 'L') {
                 // Hours or months per day: (QVAL x price) / TMOD.
-                if (l.S(lf::TUNIT) != "D")
+                if (l.V(lf::TUNIT) != "D")
                     price = Cut((l.N(lf::QVAL) * price) / l.N(lf::TMOD), CurPriceDec);
             } else if (MacroUpper(l.S(lf::QUNIT)) !=
                        MacroUpper(Trim(child->GetString(rat[rf::QUNIT])))) {
@@ -200,7 +209,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
         l.Put(amountField, a);
     }
     if (!xbase::Done(l.Commit())) return 0;
-    const std::string supply = l.S(lf::TUNIT);
+    const std::string_view supply = l.V(lf::TUNIT);
     const bool separate = own == 'M' && (supply == "2" || supply == "3");
     if (!l.Marked() && !separate)
         AddPart(l.override.empty() ? own : l.override[0], l.N(amountField));
@@ -330,7 +339,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         if (!e.Active() || !e.Engine().Seek(Pad(l.S(lf::CODE1)), false)) return 1;
         pL = e.Data().GetDouble("F_LA"), pM = e.Data().GetDouble("F_MA"),
         pE = e.Data().GetDouble("F_EQ");
-        if (!l.procurement && l.S(lf::TUNIT) != "H") {
+        if (!l.procurement && l.V(lf::TUNIT) != "H") {
             if (l.N(lf::TMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
             const double c = l.N(lf::QVAL) / l.N(lf::TMOD);
             for (double* v : {&pL, &pM, &pE})
