@@ -1,6 +1,8 @@
 #include "calc/calcbuildup.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "calc/calcequip.h"
 #include "calc/calcerror.h"
@@ -8,6 +10,7 @@
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
 #include "calc/fieldnumbers.h"
+#include "calc/linenumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -43,7 +46,10 @@ struct LineFields {
           eq(d.FieldIndex("F_EQ")) {}
 };
 
+// The line's amounts: as its calculation kept them, else from the record.
 Parts LineAmounts(const xbase::Table& d, const LineFields& f) {
+    LineNumbers& kept = CurrentLineNumbers();
+    if (kept.On(d)) return {kept.N(lf::LA), kept.N(lf::MA), kept.N(lf::EQ)};
     return {d.GetDouble(f.la), d.GetDouble(f.ma), d.GetDouble(f.eq)};
 }
 
@@ -52,10 +58,30 @@ void Add(Parts& to, const Parts& v) {
         to[size_t(i)] += v[size_t(i)];
 }
 
+bool BlankByte(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// `s` without the blanks TrimLeft drops, as a view.
+std::string_view TrimmedLeftView(std::string_view s) {
+    while (!s.empty() && BlankByte(s.front()))
+        s.remove_prefix(1);
+    return s;
+}
+
+// `s` without the blanks Trim drops at either end, as a view.
+std::string_view TrimmedView(std::string_view s) {
+    s = TrimmedLeftView(s);
+    while (!s.empty() && BlankByte(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 bool SeparateSupply(const xbase::Table& d, const LineFields& f) {
     const std::string_view child = d.Raw(f.code1);
-    const std::string supply = Trim(d.GetString(f.tunit));
-    return !child.empty() && child[0] == 'M' && (supply == "2" || supply == "3");
+    if (child.empty() || child[0] != 'M') return false;
+    const std::string_view supply = TrimmedView(d.Raw(f.tunit));
+    return supply == "2" || supply == "3";
 }
 
 // The summary levels of one build-up.
@@ -111,8 +137,8 @@ char EquipmentGroupLetter(const std::string& code) {
     return std::string("123ABCDEFXYZ").find(letter) == std::string::npos ? '1' : letter;
 }
 
-int GetDotLevel(const std::string& text) {
-    const std::string t = TrimLeft(text);
+int GetDotLevel(std::string_view text) {
+    const std::string_view t = TrimmedLeftView(text);
     int n = 0;
     while (size_t(n) < t.size() && t[size_t(n)] == '.')
         ++n;
@@ -128,16 +154,37 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     const uint32_t rec = detail.RecNo();
     // Every line starts from zero. The cleared record is written with the
     // line's results (by its calculator, or by the move back to the line at
-    // the end), not once more on its own.
-    enum { Code1, Sos, Zeroed };
-    thread_local FieldNumbers fields{"F_CODE1", "F_SOS", "F_LA0", "F_MA0",
-                                     "F_EQ0",   "F_LA",  "F_MA",  "F_EQ"};
-    const int* at = fields.In(d);
-    d.PutString(at[Code1], MacroUpper(d.GetString(at[Code1])));
-    for (int i = Zeroed; i < Zeroed + 6; ++i)
-        d.PutDouble(at[i], 0);
-    const std::string child = Trim(d.GetString(at[Code1]));
-    if (d.GetString(at[Sos]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
+    // the end), not once more on its own. While the table is held the line's
+    // numbers are kept from here: the zeros wait for the calculator's own
+    // numbers (a field it writes is not cleared first), and a memo run or the
+    // equipment formula writes them and forgets the numbers before it runs.
+    LineNumbers& kept = CurrentLineNumbers();
+    const int* at = LineFieldNumbers(d);
+    const bool keep = kept.Start(d);
+    // The child code in capitals (written only when it holds small letters;
+    // the cleared amounts below change the record anyway).
+    if (const std::string_view code1 = d.Raw(at[lf::CODE1]);
+        std::any_of(code1.begin(), code1.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        d.PutString(at[lf::CODE1], MacroUpper(std::string(code1)));
+    for (lf::F f : {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ}) {
+        if (keep)
+            kept.Clear(f);
+        else
+            d.PutDouble(at[f], 0);
+    }
+    // The zeros still waiting are written however the line's work ends.
+    struct Settle {
+        LineNumbers& kept;
+        bool keep;
+        ~Settle() {
+            if (keep) kept.Flush();
+        }
+        void operator()() const {
+            if (keep) kept.Flush();
+        }
+    } settle{kept, keep};
+    const std::string child = Trim(d.GetString(at[lf::CODE1]));
+    if (d.GetString(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
     if (child == "G" && project.ClassNo == 1) ReportCalcError(project, codeClass, 34, "");
     std::string memo;
@@ -147,10 +194,12 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         // The line memo sets the line's fields, not its amounts; they are
         // written with the amounts unless the memo moved the table.
         if (!Trim(memo).empty()) {
+            kept.Forget();
             RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2, false);
             if (detail.Eof() || detail.RecNo() != rec) detail.Go(rec);
         }
         if (kindLetter == "J") {
+            kept.Forget();
             r = CalcEquipmentFormula(project, codeClass, child);
             detail.Go(rec);
             if (r != 0) {
@@ -160,10 +209,12 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         }
     }
     if (childLetter.empty() || childLetter == " ") {
+        settle();
         d.Commit();
         return 0;
     }
     if (childLetter == "F" || kindLetter == "F") {
+        kept.Forget();
         if (childLetter == "M" && kindLetter == "F") {
             d.PutString("F_TUNIT", "1");
             d.Commit();
@@ -195,6 +246,7 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     } else {
         r = CalcNestedItemLine(project, codeClass);
     }
+    settle();
     detail.Go(rec);
     if (r != 0) ReportCalcError(project, codeClass, r, "");
     return r;
@@ -280,8 +332,8 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             continue;
         }
         const uint32_t rec = detail.RecNo();
-        const std::string qcode = Trim(d.GetString(f.qcode));
-        if (QtyAutoUpdate && bill && !qcode.empty()) {
+        if (const std::string qcode = QtyAutoUpdate && bill ? Trim(d.Raw(f.qcode)) : std::string();
+            !qcode.empty()) {
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
                 d.PutDouble("F_QQTY", q);
@@ -291,7 +343,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             }
         }
         // Summary level of the line.
-        CurDotLevel = GetDotLevel(d.GetString(f.des));
+        CurDotLevel = GetDotLevel(d.Raw(f.des));
         const bool inTables = CurDotLevel >= 1 && CurDotLevel <= kLevels;
         if (CurDotLevel >= 1 && !dots.recordsCleared) {
             dots.record = {};
@@ -317,8 +369,8 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             }
         }
         backToLine(rec);
-        const std::string stored = d.GetString(f.code1);
-        ChildLetter = stored.empty() ? std::string(" ") : stored.substr(0, 1);
+        const std::string_view stored = d.Raw(f.code1);
+        ChildLetter.assign(1, stored.empty() ? ' ' : stored[0]);
         CalcDetailLine(project, codeClass, ItemKindLetter, MacroUpper(ChildLetter), mode);
         backToLine(rec);
         // Headings.
@@ -332,6 +384,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             headingError = true;
         }
         if (!headingError && h >= 1) {
+            CurrentLineNumbers().Forget(); // the heading's sums go in by name
             const int p = prevHeading;
             if (h > p && p != 0) {
                 Add(headingRun, headingSum[size_t(p)]);
@@ -363,6 +416,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             dots.record[size_t(CurDotLevel)] = rec;
             PrevDotLevel = CurDotLevel;
         }
+        CurrentLineNumbers().Forget();
         detail.Skip(1);
     }
     if (premium) {

@@ -5,6 +5,7 @@
 // levels, and the final rounding of the three totals.
 
 #include <string>
+#include <string_view>
 
 #include "calc/calcstate.h"
 
@@ -34,7 +35,7 @@ extern CostParts PremiumFactors;
 char EquipmentGroupLetter(const std::string& code);
 
 // Number of leading "." after leading blanks.
-int GetDotLevel(const std::string& text);
+int GetDotLevel(std::string_view text);
 
 // Builds up the code. True when it ran to its end (la, ma, eq written only
 // then, outside a premium pass); false when the code is not in its list

@@ -6,6 +6,7 @@
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
 #include "calc/costmemo.h"
+#include "calc/linenumbers.h"
 #include "calc/qtycalc.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
@@ -219,6 +220,7 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
                     if (CalcDetailLine(project, codeClass, kindLetter,
                                        std::string(1, FirstChar(d.GetString("F_CODE1"))), 0) != 0)
                         anyFailed = true;
+                    CurrentLineNumbers().Forget();
                     detail.Go(rec);
                     prev = level;
                 }
@@ -253,6 +255,7 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
             runListMemo();
             detail.Go(lineRec);
             r = CalcDetailLine(project, codeClass, kindLetter, std::string(1, c), 0);
+            CurrentLineNumbers().Forget();
         }
         if (r != 0) ok = false;
     }

@@ -4,6 +4,7 @@
 
 #include "calc/calcstate.h"
 #include "calc/fieldnumbers.h"
+#include "calc/linenumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -41,60 +42,55 @@ bool IsBillCode(std::string_view code) {
     return BillCodeLetters.find(c) != std::string_view::npos;
 }
 
-// The fields of a detail line the calculators read and write, by number.
-namespace lf {
-enum F {
-    CODE,
-    INT1,
-    SOS,
-    CODE1,
-    TUNIT,
-    QUNIT,
-    LA,
-    MA,
-    EQ,
-    LA0,
-    MA0,
-    EQ0,
-    QINC,
-    QQTY,
-    QVAL,
-    TMOD,
-    TQTY,
-    QMOD
-};
-}
-
 // The current detail line of the class with what every calculator reads.
 struct Line {
     TVynTable& table;
     xbase::Table& d;
     const int* at;
+    LineNumbers* kept; // the line's numbers kept while the table is held
     bool procurement;
     bool bill;
     std::string override; // "L", "M", "E" or empty
     Line(TProjInfo& p, int cls)
-        : table(DetailOf(p, cls)), d(table.Data()), at(FieldsOf(d)), procurement(p.ClassNo == 1),
-          bill(IsBillCode(d.GetString(at[lf::CODE]))) {
-        const std::string o = Trim(d.GetString(at[lf::INT1]));
-        override = (o == "L" || o == "M" || o == "E") ? o : std::string();
+        : table(DetailOf(p, cls)), d(table.Data()), at(LineFieldNumbers(d)), kept(Kept(d)),
+          procurement(p.ClassNo == 1), bill(IsBillCode(d.Raw(at[lf::CODE]))) {
+        const std::string_view o = V(lf::INT1);
+        if (o == "L" || o == "M" || o == "E") override = o;
     }
     static TVynTable& DetailOf(TProjInfo& p, int cls) {
         int detail = 0, list = 0;
         TablesOfClass(cls, detail, list);
         return p.Table(detail);
     }
-    static const int* FieldsOf(const xbase::Table& d) {
-        thread_local FieldNumbers numbers{"F_CODE",  "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT",
-                                          "F_QUNIT", "F_LA",   "F_MA",   "F_EQ",    "F_LA0",
-                                          "F_MA0",   "F_EQ0",  "F_QINC", "F_QQTY",  "F_QVAL",
-                                          "F_TMOD",  "F_TQTY", "F_QMOD"};
-        return numbers.In(d);
+    // The numbers the line's calculation has kept since it started on this
+    // line (CalcDetailLine's cleared amounts), else kept from now on.
+    static LineNumbers* Kept(xbase::Table& d) {
+        LineNumbers& n = CurrentLineNumbers();
+        return n.On(d) || n.Start(d) ? &n : nullptr;
     }
-    double N(lf::F f) const { return d.GetDouble(at[f]); }
+    double N(lf::F f) const { return kept ? kept->N(f) : d.GetDouble(at[f]); }
     std::string S(lf::F f) const { return Trim(d.GetString(at[f])); }
-    void Put(lf::F f, double v) const { d.PutDouble(at[f], v); }
-    bool Marked() const { return d.GetString(at[lf::SOS]) == "*"; }
+    // The same text as a view of the record (for comparisons).
+    std::string_view V(lf::F f) const {
+        std::string_view v = d.Raw(at[f]);
+        while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ')
+            v.remove_prefix(1);
+        while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ')
+            v.remove_suffix(1);
+        return v;
+    }
+    void Put(lf::F f, double v) const {
+        if (kept)
+            kept->Put(f, v);
+        else
+            d.PutDouble(at[f], v);
+    }
+    bool Marked() const { return d.Raw(at[lf::SOS]) == "*"; }
+    // Commits the line, the zeros still waiting written first.
+    xbase::Status Commit() const {
+        if (kept) kept->Flush();
+        return d.Commit();
+    }
     // The field of a part under the override: part 'L', 'M' or 'E'; its
     // price (F_LA0 ...) or its amount (F_LA ...).
     static lf::F Field(bool price, const std::string& over, char own) {
@@ -183,7 +179,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
         const int* rat = ResourceFields(*child);
         double f = 1;
         if (!l.procurement) {
-            if (own == 'L' && l.S(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
+            if (own == 'L' && l.V(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
                 return 10;
             if (!CurrencyVariable(f, TrimRight(child->GetString(rat[rf::QUNIT])), kind)) return 10;
         }
@@ -193,7 +189,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
         if (!l.procurement) {
             if (own == 'L') {
                 // Hours or months per day: (QVAL x price) / TMOD.
-                if (l.S(lf::TUNIT) != "D")
+                if (l.V(lf::TUNIT) != "D")
                     price = Cut((l.N(lf::QVAL) * price) / l.N(lf::TMOD), CurPriceDec);
             } else if (MacroUpper(l.S(lf::QUNIT)) !=
                        MacroUpper(Trim(child->GetString(rat[rf::QUNIT])))) {
@@ -212,8 +208,8 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
             l.bill ? Cut(q * price, CurAmountDec) : Cut(((q * price) * ratio) * 0.01, CurAmountDec);
         l.Put(amountField, a);
     }
-    if (!xbase::Done(l.d.Commit())) return 0;
-    const std::string supply = l.S(lf::TUNIT);
+    if (!xbase::Done(l.Commit())) return 0;
+    const std::string_view supply = l.V(lf::TUNIT);
     const bool separate = own == 'M' && (supply == "2" || supply == "3");
     if (!l.Marked() && !separate)
         AddPart(l.override.empty() ? own : l.override[0], l.N(amountField));
@@ -267,7 +263,7 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
         l.Put(lf::MA, aM);
         l.Put(lf::EQ, aE);
     }
-    l.d.Commit();
+    l.Commit();
     AddAll(l);
     return 0;
 }
@@ -329,7 +325,7 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
         RoundCostParts(project, aL, aM, aE, total, CurAmountDec);
         StoreThree(l, false, aL, aM, aE);
     }
-    l.d.Commit();
+    l.Commit();
     AddThree(l);
     return 0;
 }
@@ -343,7 +339,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         if (!e.Active() || !e.Engine().Seek(Pad(l.S(lf::CODE1)), false)) return 1;
         pL = e.Data().GetDouble("F_LA"), pM = e.Data().GetDouble("F_MA"),
         pE = e.Data().GetDouble("F_EQ");
-        if (!l.procurement && l.S(lf::TUNIT) != "H") {
+        if (!l.procurement && l.V(lf::TUNIT) != "H") {
             if (l.N(lf::TMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
             const double c = l.N(lf::QVAL) / l.N(lf::TMOD);
             for (double* v : {&pL, &pM, &pE})
@@ -380,7 +376,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         RoundCostParts(project, la, ma, eq, total, CurAmountDec);
         StoreThree(l, false, la, ma, eq);
     }
-    l.d.Commit();
+    l.Commit();
     AddThree(l);
     return 0;
 }
@@ -412,7 +408,7 @@ int CalcSummaryLink(TProjInfo& project) {
         for (int i = 0; i < 6; ++i)
             l.Put(own[i], n.Data().GetDouble(fields[i]));
     }
-    l.d.Commit();
+    l.Commit();
     AddAll(l);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
 #include "calc/calcworkrows.h"
+#include "calc/fieldnumbers.h"
 #include "calc/formulatext.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
@@ -453,11 +454,14 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
                 TVynTable& list = project.Table(listIndex);
                 if (list.Engine().Seek(Pad(code), false)) {
                     xbase::Table& d = list.Data();
-                    d.PutString("F_CALC", "Y");
-                    if (d.GetString("F_AUTO") != "N") {
-                        d.PutDouble("F_LA", la);
-                        d.PutDouble("F_MA", ma);
-                        d.PutDouble("F_EQ", eq);
+                    enum { Calc, Auto, La, Ma, Eq };
+                    thread_local FieldNumbers fields{"F_CALC", "F_AUTO", "F_LA", "F_MA", "F_EQ"};
+                    const int* at = fields.In(d);
+                    d.PutString(at[Calc], "Y");
+                    if (d.Raw(at[Auto]) != "N") {
+                        d.PutDouble(at[La], la);
+                        d.PutDouble(at[Ma], ma);
+                        d.PutDouble(at[Eq], eq);
                     }
                     if (!xbase::Done(d.Commit()))
                         AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));

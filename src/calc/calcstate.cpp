@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "calc/fieldnumbers.h"
@@ -54,8 +56,18 @@ TVynTable* RowTable(TProjInfo& project, const std::string& tableName, int codeCl
     return t.Active() ? &t : nullptr;
 }
 
+// Without the whole words of blanks at its end (a field's usual tail): the
+// first step of both trims below, eight bytes a step.
+std::string_view DropBlankWords(std::string_view s) {
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t w; s.size() >= 8 && (std::memcpy(&w, s.data() + s.size() - 8, 8), w == kBlanks);)
+        s.remove_suffix(8);
+    return s;
+}
+
 // Without the trailing bytes TrimRight drops (blanks and control bytes).
 std::string_view TrimBlanksRight(std::string_view s) {
+    s = DropBlankWords(s);
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
         s.remove_suffix(1);
     return s;
@@ -63,6 +75,7 @@ std::string_view TrimBlanksRight(std::string_view s) {
 
 // Without the trailing bytes GetTrimmed drops (blanks and NULs).
 std::string_view TrimStoredRight(std::string_view s) {
+    s = DropBlankWords(s);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.remove_suffix(1);
     return s;
@@ -314,7 +327,7 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     const int* at = t ? RowFields(t->Data()) : nullptr;
     TVqMacro::Slot* vars = RowVariables();
     auto text = [&](RowField r) {
-        m.SetText(vars[r], t ? t->Data().GetString(at[r]) : std::string());
+        m.SetText(vars[r], t ? t->Data().Raw(at[r]) : std::string_view());
     };
     auto number = [&](RowField r) { m.SetNumber(vars[r], t ? t->Data().GetDouble(at[r]) : 0.0); };
     if (tableName == "QCODE") {

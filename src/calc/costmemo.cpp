@@ -5,6 +5,7 @@
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
 #include "calc/costmemorun.h"
+#include "calc/fieldnumbers.h"
 #include "calc/funcsets.h"
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
@@ -678,8 +679,11 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
     r.listRow = IsListTableName(rowTable.TableName());
     if (rowTable.Active() && !rowTable.Eof()) {
         xbase::Table& d = rowTable.Data();
-        r.codeKey = r.listRow ? d.GetString("F_CODE")
-                              : d.GetString("F_CODE") + PadLeft(Variant(d.GetInteger("F_SEQ")), 5);
+        enum { Code, Seq };
+        thread_local FieldNumbers fields{"F_CODE", "F_SEQ"};
+        const int* at = fields.In(d);
+        r.codeKey = d.Raw(at[Code]);
+        if (!r.listRow) r.codeKey += PadLeft(Variant(d.GetInteger(at[Seq])), 5);
     }
     r.equipment = !r.codeKey.empty() && r.codeKey[0] == 'E';
     r.priceDec = r.equipment ? project.DecPEq : CurPriceDec;

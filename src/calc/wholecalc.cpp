@@ -13,6 +13,7 @@
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
+#include "calc/fieldnumbers.h"
 #include "calc/qtycalc.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
@@ -82,8 +83,19 @@ bool Blank(const std::string& s) {
     return Trim(s).empty();
 }
 
+// The numbering's fields of a list row, by kept number.
+namespace nf {
+enum F { CODE, TF, TFNO, TFNOS, CALC, PROJ, INT1 };
+}
+const int* ListFields(const xbase::Table& list) {
+    thread_local FieldNumbers numbers{"F_CODE", "F_TF",   "F_TFNO", "F_TFNOS",
+                                      "F_CALC", "F_PROJ", "F_INT1"};
+    return numbers.In(list);
+}
+
 std::string KindOf(xbase::Table& list) {
-    return CodeKindLetter(list.GetString("F_CODE"), Trim(list.GetString("F_TF")));
+    const int* at = ListFields(list);
+    return CodeKindLetter(list.Raw(at[nf::CODE]), Trim(list.Raw(at[nf::TF])));
 }
 
 // The stop question between rows; true when the user stops (the stop record
@@ -138,9 +150,10 @@ bool NeedsLineReset(const std::string& child) {
 
 // The code and child fields of a line table, taken once for a walk over it.
 struct LineCodes {
-    int code, child;
+    int code, child, unit, form;
     explicit LineCodes(const xbase::Table& d)
-        : code(d.FieldIndex("F_CODE")), child(d.FieldIndex("F_CODE1")) {}
+        : code(d.FieldIndex("F_CODE")), child(d.FieldIndex("F_CODE1")),
+          unit(d.FieldIndex("F_TUNIT")), form(d.FieldIndex("F_FORM")) {}
 };
 void ResetLineUnit(xbase::Table& d) {
     d.PutString("F_TUNIT", " ");
@@ -304,7 +317,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         const std::string kind = KindOf(l);
         const bool memoKind = kind == "F" || kind == "A";
         if (NumberingMode == 0 && !ValidateCodePrefix(x, "A", false)) NumberByKind(l, kind, true);
-        l.PutString("F_PROJ", "Y");
+        l.PutString(ListFields(l)[nf::PROJ], "Y");
         l.Commit();
         LastNumbered = x;
         LastNumberedClass = f.cls;
@@ -393,29 +406,30 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     xbase::Table& l = project.Table(listIndex).Data();
-    if (!ClassComputed(codeClass)) l.PutString("F_CALC", "N");
-    l.PutString("F_PROJ", "N");
-    l.PutString("F_INT1", "    ");
-    const std::string group = CodeGroupKey(l.GetString("F_CODE"));
+    const int* at = ListFields(l);
+    if (!ClassComputed(codeClass)) l.PutString(at[nf::CALC], "N");
+    l.PutString(at[nf::PROJ], "N");
+    l.PutString(at[nf::INT1], "    ");
+    const std::string group = CodeGroupKey(l.Raw(at[nf::CODE]));
     if ((group.size() == 1 && In(group[0], kBillLetters)) || mode != 1) {
-        l.PutString("F_TFNO", "    ");
-        l.PutString("F_TFNOS", "    ");
+        l.PutString(at[nf::TFNO], "    ");
+        l.PutString(at[nf::TFNOS], "    ");
     } else {
         const std::string kind = KindOf(l);
         if (kind == "F") {
-            l.PutString("F_TFNOS", Num4(++BasisNoCounter));
+            l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter));
         } else if (kind == "A") {
-            l.PutString("F_TFNOS", Num4(++BasisNoCounter));
-            l.PutString("F_TFNO", Num4(++ItemNoCounter));
+            l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter));
+            l.PutString(at[nf::TFNO], Num4(++ItemNoCounter));
         } else if (kind == "J") {
-            l.PutString("F_TFNO", Num4(++EquipNoCounter));
+            l.PutString(at[nf::TFNO], Num4(++EquipNoCounter));
         } else {
-            l.PutString("F_TFNO", Num4(++ItemNoCounter));
+            l.PutString(at[nf::TFNO], Num4(++ItemNoCounter));
         }
     }
     if (!xbase::Done(l.Commit()))
-        AddCalcError(Trim(l.GetString("F_CODE")) + "의 번호를 기록할 수 없음", codeClass,
-                     ErrorRowKey(Trim(l.GetString("F_CODE"))));
+        AddCalcError(Trim(l.Raw(at[nf::CODE])) + "의 번호를 기록할 수 없음", codeClass,
+                     ErrorRowKey(Trim(l.Raw(at[nf::CODE]))));
 }
 
 namespace {
@@ -435,7 +449,8 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
         for (list.GoTop(); !list.Eof(); list.Skip(1)) {
             PrepareItemNumbering(project, cls, NumberingMode);
             StepCalcProgress(-1, 1);
-            const std::string key = Pad(list.Data().GetString("F_CODE"));
+            const std::string key =
+                Pad(std::string(list.Data().Raw(ListFields(list.Data())[nf::CODE])));
             LastNumbered = key;
             LastNumberedClass = cls;
             if (defer) {
@@ -625,13 +640,13 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
                 continue;
             }
             xbase::Table& l = f.list->Data();
-            if (KindOf(l) != "J") d.PutString("F_TUNIT", l.GetString("F_TF"));
-            d.PutString("F_FORM",
-                        l.GetString(Trim(d.GetString("F_TUNIT")) == "F" ? "F_TFNOS" : "F_TFNO"));
+            const int* at = ListFields(l);
+            if (KindOf(l) != "J") d.PutString(lf.unit, l.Raw(at[nf::TF]));
+            d.PutString(lf.form, l.Raw(at[Trim(d.Raw(lf.unit)) == "F" ? nf::TFNOS : nf::TFNO]));
             if (!xbase::Done(d.Commit()))
-                AddCalcError(Trim(d.GetString("F_CODE")) + "의 번호를 기록할 수 없음", cls,
-                             ErrorRowKey(Trim(d.GetString("F_CODE"))));
-            LastNumbered = d.GetString("F_CODE");
+                AddCalcError(Trim(d.Raw(lf.code)) + "의 번호를 기록할 수 없음", cls,
+                             ErrorRowKey(Trim(d.Raw(lf.code))));
+            LastNumbered = d.Raw(lf.code);
             LastNumberedClass = cls;
         }
         if (pending) pending->handled[slot] = true;

@@ -13,6 +13,7 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/startupcalc.h"
+#include "core/tablehold.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "projectrows.h"
@@ -422,6 +423,13 @@ protected:
                                     false));
         return t.Data().GetDouble(field);
     }
+    // A line's field as stored.
+    std::string Raw(int table, const std::string& code, int seq, const char* field) {
+        TVynTable& t = p.Table(table);
+        EXPECT_TRUE(t.Engine().Seek(PadRight(Variant(code), 12) + PadLeft(Variant(int64_t(seq)), 5),
+                                    false));
+        return std::string(t.Data().Raw(field));
+    }
     bool Build(const std::string& code, double out[3], const std::string& pass = "") {
         return CalcCodeCost(code, p, ClassH, out[0], out[1], out[2], CalcModeAll, pass);
     }
@@ -648,6 +656,77 @@ TEST_F(BuildUpItemTest, GroupModesStopAtTheirGroup) {
     EXPECT_FALSE(CalcCodeCost("H021", p, ClassH, out[0], out[1], out[2], CalcModeDotGroup, ""));
     EXPECT_DOUBLE_EQ(LineField("H021", 10, "F_LA"), 30);
     EXPECT_DOUBLE_EQ(LineField("H021", 50, "F_LA"), 0); // past the group
+}
+
+// The same build-ups on held tables (the line numbers then kept in memory
+// while a line is calculated) write what they write unheld, to the bit: a
+// heading, summary levels, a nested item, a lump sum, a child in small
+// letters, and a bill line whose memo sets its price.
+TEST_F(BuildUpItemTest, HeldBuildUpsWriteWhatUnheldOnesWrite) {
+    auto make = [&](const std::string& h, const std::string& a) {
+        Item(h);
+        Line(h, 10, "", 10);
+        Line(h, 20, ".", 0, "");
+        Line(h, 30, "..a", 2.5);
+        Line(h, 40, "..b", 3, "G001");
+        Line(h, 50, ">", 0, "");
+        Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 60), T("F_CODE1", "H038"), N("F_QQTY", 0.7),
+                        N("F_QMOD", 1), N("F_QINC", 100)});
+        Line(h, 70, "", 7, "l002");
+        Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 80), T("F_CODE1", "M001"), T("F_QUNIT", "M3"),
+                        N("F_QQTY", 1.25), N("F_QINC", 100)});
+        // Lines whose calculators stop early (no such labour; hours without
+        // hours a day): stale amounts cleared all the same.
+        Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 90), T("F_CODE1", "L999"), N("F_QQTY", 2),
+                        N("F_LA0", 0), N("F_LA", 77), N("F_EQ0", 5), N("F_QINC", 100)});
+        Add(TblHCode1, {T("F_CODE", h), N("F_SEQ", 100), T("F_CODE1", "L001"), T("F_TUNIT", "H"),
+                        N("F_QQTY", 2), N("F_MA", 66), N("F_QINC", 100)});
+        Add(TblNCode2, {T("F_CODE", a), T("F_AUTO", "Y"), T("F_TF", "A")});
+        for (int seq : {10, 20})
+            Add(TblNCode1,
+                {T("F_CODE", a), N("F_SEQ", seq), T("F_CODE1", "L002"), T("F_TUNIT", "D"),
+                 N("F_QQTY", 3), N("F_QINC", 100), N("F_LA", 99), N("F_MA", 98)});
+        xbase::Table& d = p.Table(TblNCode1).Data();
+        ASSERT_EQ(d.WriteMemo("F_MEMO", "LA_ = 123"), xbase::Status::Ok);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    };
+    Item("H038");
+    Line("H038", 10, "", 3.3);
+    double nested[3] = {};
+    ASSERT_TRUE(Build("H038", nested));
+    make("H030", "A030");
+    make("H031", "A031");
+    double unheld[2][3] = {}, held[2][3] = {};
+    ASSERT_TRUE(Build("H030", unheld[0]));
+    ASSERT_TRUE(
+        CalcCodeCost("A030", p, ClassN, unheld[1][0], unheld[1][1], unheld[1][2], CalcModeAll, ""));
+    {
+        TableHold hold(p);
+        ASSERT_TRUE(hold.Ok());
+        ASSERT_TRUE(Build("H031", held[0]));
+        ASSERT_TRUE(
+            CalcCodeCost("A031", p, ClassN, held[1][0], held[1][1], held[1][2], CalcModeAll, ""));
+    }
+    const char* names[] = {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ", "F_CODE1"};
+    for (int seq = 10; seq <= 100; seq += 10) {
+        for (const char* name : names) {
+            SCOPED_TRACE(testing::Message() << seq << " " << name);
+            EXPECT_EQ(Raw(TblHCode1, "H031", seq, name), Raw(TblHCode1, "H030", seq, name));
+            if (seq <= 20)
+                EXPECT_EQ(Raw(TblNCode1, "A031", seq, name), Raw(TblNCode1, "A030", seq, name));
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(held[0][i], unheld[0][i]);
+        EXPECT_EQ(held[1][i], unheld[1][i]);
+    }
+    // The lines that stopped early are cleared; the memo's price holds.
+    for (const char* name : {"F_LA", "F_EQ0"})
+        EXPECT_EQ(std::stod(Raw(TblHCode1, "H031", 90, name)), 0) << name;
+    EXPECT_EQ(std::stod(Raw(TblHCode1, "H031", 100, "F_MA")), 0);
+    EXPECT_DOUBLE_EQ(std::stod(Raw(TblNCode1, "A031", 20, "F_LA0")), 123);
+    EXPECT_DOUBLE_EQ(std::stod(Raw(TblNCode1, "A031", 20, "F_LA")), 369);
+    EXPECT_NE(Errors(), ""); // the two early stops, in both runs
 }
 
 TEST_F(BuildUpItemTest, TakeoffQuantitiesOfBillLines) {

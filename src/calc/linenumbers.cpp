@@ -1,0 +1,123 @@
+#include "calc/linenumbers.h"
+
+#include <bit>
+#include <iterator>
+
+#include "calc/fieldnumbers.h"
+#include "xbase/dbfformat.h"
+
+namespace vyn {
+
+const int* LineFieldNumbers(const xbase::Table& d) {
+    thread_local FieldNumbers numbers{"F_CODE", "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT", "F_QUNIT",
+                                      "F_LA",   "F_MA",   "F_EQ",   "F_LA0",   "F_MA0",   "F_EQ0",
+                                      "F_QINC", "F_QQTY", "F_QVAL", "F_TMOD",  "F_TQTY",  "F_QMOD"};
+    return numbers.In(d);
+}
+
+bool LineNumbers::Start(xbase::Table& d) {
+    Flush();
+    known_ = written_ = 0;
+    // Unheld, another program may write the record between two readings.
+    if (!d.Held()) {
+        table_ = nullptr;
+        return false;
+    }
+    at_ = LineFieldNumbers(d);
+    table_ = &d;
+    rec_ = d.RecNo();
+    layout_ = d.LayoutId();
+    return true;
+}
+
+double LineNumbers::N(lf::F f) {
+    const uint32_t bit = 1u << f;
+    if (known_ & bit) {
+        if (written_ & bit) {
+            value_[f] = ReadBack(f);
+            written_ &= ~bit;
+        }
+        return value_[f];
+    }
+    value_[f] = table_->GetDouble(at_[f]);
+    known_ |= bit;
+    return value_[f];
+}
+
+xbase::Status LineNumbers::Put(lf::F f, double v) {
+    const uint32_t bit = 1u << f;
+    cleared_ &= ~bit;
+    const xbase::Status s = table_->PutDouble(at_[f], v);
+    if (s != xbase::Status::Ok) {
+        known_ &= ~bit;
+        written_ &= ~bit;
+        return s;
+    }
+    value_[f] = v;
+    known_ |= bit;
+    if (v == 0) {
+        value_[f] = 0; // written as zero, read as +0
+        written_ &= ~bit;
+    } else {
+        written_ |= bit;
+    }
+    return s;
+}
+
+void LineNumbers::FindZeros() {
+    for (Zeros& z : kept_) {
+        if (z.layout == layout_ && layout_ != 0) {
+            zeros_ = &z;
+            return;
+        }
+    }
+    Zeros& z = kept_[nextZeros_];
+    nextZeros_ = (nextZeros_ + 1) % std::size(kept_);
+    z.layout = layout_;
+    z.zeroable = 0;
+    for (int i = 0; i < lf::Count; ++i) {
+        z.text[i].clear();
+        if (at_[i] < 0) continue;
+        const xbase::FieldInfo& info = table_->Field(at_[i]);
+        if (info.type != 'N' && info.type != 'F') continue;
+        std::string text(info.width, ' ');
+        if (!xbase::dbf::FormatNumber(0.0, info.width, info.decimals, text.data())) continue;
+        z.text[i] = std::move(text);
+        z.zeroable |= 1u << i;
+    }
+    zeros_ = &z;
+}
+
+void LineNumbers::Flush() {
+    if (cleared_ == 0) return;
+    const uint32_t cleared = cleared_;
+    cleared_ = 0;
+    if (table_ == nullptr || !On(*table_)) return;
+    for (uint32_t left = cleared; left != 0; left &= left - 1) {
+        const int f = std::countr_zero(left);
+        const uint32_t bit = 1u << f;
+        const std::string& zero = zeros_->text[f];
+        if (table_->Raw(at_[f]) != zero && table_->PutRaw(at_[f], zero) != xbase::Status::Ok)
+            known_ &= ~bit; // not written: read what the record holds
+    }
+}
+
+// The number the text PutDouble wrote for value_[f] reads back as: the
+// value rounded to the field's places; what the quick scaling declines is
+// read from the record.
+double LineNumbers::ReadBack(lf::F f) const {
+    const xbase::FieldInfo& info = table_->Field(at_[f]);
+    if (info.type == 'N' || info.type == 'F') {
+        xbase::dbf::ScaledNumber s;
+        if (xbase::dbf::ScaleNumber(value_[f], info.decimals, s) && s.length <= int(info.width))
+            return xbase::dbf::ScaledValue(s, info.decimals);
+    }
+    return table_->GetDouble(at_[f]);
+}
+
+LineNumbers& CurrentLineNumbers() {
+    thread_local LineNumbers line;
+    return line;
+}
+
+} // namespace vyn

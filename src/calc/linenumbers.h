@@ -1,0 +1,117 @@
+#pragma once
+// The numbers of the detail line a calculation works on. A line's
+// calculation reads some fields several times and reads back what it has
+// just written (the cleared amounts, the prices it looked up, the amounts
+// the build-up then sums): the kept values spare those second readings of
+// the record's text.
+
+#include <cstdint>
+#include <string>
+
+#include "xbase/table.h"
+
+namespace vyn {
+
+// The detail-line fields the line calculators read and write.
+namespace lf {
+enum F {
+    CODE,
+    INT1,
+    SOS,
+    CODE1,
+    TUNIT,
+    QUNIT,
+    LA,
+    MA,
+    EQ,
+    LA0,
+    MA0,
+    EQ0,
+    QINC,
+    QQTY,
+    QVAL,
+    TMOD,
+    TQTY,
+    QMOD,
+    Count
+};
+}
+
+// The numbers of the fields above in `d` (-1 for an absent field); valid
+// while the table keeps its field list.
+const int* LineFieldNumbers(const xbase::Table& d);
+
+// The kept numbers of one record: a field is read from the record at most
+// once, and a number written through Put is known as the field's text reads
+// back. Kept only while the table is held (no other program can write the
+// record) and only for the record they were started on; whoever writes the
+// record another way calls Forget first. A cleared field's zero waits until
+// Flush (or Forget): a number put before then replaces it unwritten; the
+// record is flushed before it is committed or left.
+class LineNumbers {
+public:
+    LineNumbers() = default;
+    LineNumbers(const LineNumbers&) = delete;
+    LineNumbers& operator=(const LineNumbers&) = delete;
+    // Starts over on the current record of `d`: false (nothing kept) when
+    // the table is not held.
+    bool Start(xbase::Table& d);
+    // Kept for the current record of `d`.
+    bool On(const xbase::Table& d) const {
+        return table_ == &d && rec_ == d.RecNo() && layout_ == d.LayoutId();
+    }
+    // Flushes, then keeps nothing.
+    void Forget() {
+        Flush();
+        table_ = nullptr;
+        known_ = 0;
+    }
+    // The field's number as the record holds it (only while On).
+    double N(lf::F f);
+    // Writes the number to the field as Table::PutDouble (only while On).
+    xbase::Status Put(lf::F f, double v);
+    // Put(f, 0), the zero written at the next Flush unless a number is put
+    // first; a field that already holds the zero's text is left as it is.
+    void Clear(lf::F f) {
+        if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
+        const uint32_t bit = 1u << f;
+        if (!(zeros_->zeroable & bit)) {
+            Put(f, 0);
+            return;
+        }
+        cleared_ |= bit;
+        known_ |= bit;
+        written_ &= ~bit;
+        value_[f] = 0;
+    }
+    // Writes the zeros still waiting (while On; else they are dropped).
+    void Flush();
+
+private:
+    double ReadBack(lf::F f) const;
+    void FindZeros();
+
+    xbase::Table* table_ = nullptr;
+    uint32_t rec_ = 0;
+    uint64_t layout_ = 0;
+    const int* at_ = nullptr;
+    uint32_t known_ = 0;   // values in value_
+    uint32_t written_ = 0; // of those, written numbers not yet turned into their text's value
+    uint32_t cleared_ = 0; // zeros not yet written
+    double value_[lf::Count] = {};
+    // The text of a zero in each field of a layout (zeroable: the fields
+    // that have one; Put writes the others), for the last few layouts.
+    struct Zeros {
+        uint64_t layout = 0;
+        uint32_t zeroable = 0;
+        std::string text[lf::Count];
+    };
+    Zeros kept_[4];
+    size_t nextZeros_ = 0;
+    Zeros* zeros_ = nullptr;
+};
+
+// The line the running calculation is on (one per thread).
+LineNumbers& CurrentLineNumbers();
+
+} // namespace vyn

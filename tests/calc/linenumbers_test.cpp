@@ -1,0 +1,169 @@
+// The kept numbers of a detail line: what they answer is what the record
+// reads, and they are kept only on a held table and its one record.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "calc/linenumbers.h"
+#include "support/testutil.h"
+#include "xbase/table.h"
+
+namespace {
+
+using namespace vyn;
+
+class LineNumbersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The kept fields in several shapes: an integer amount, two places,
+        // narrow fields (overflow; F_QINC not even a zero fits), three and four
+        // places, a float field, a character field and one absent field
+        // (F_QMOD).
+        const std::vector<xbase::FieldDef> fields = {
+            {"F_CODE", 'C', 12},    {"F_LA", 'N', 12, 0},   {"F_MA", 'N', 15, 2},
+            {"F_EQ", 'N', 5, 2},    {"F_LA0", 'N', 8, 3},   {"F_MA0", 'F', 20, 4},
+            {"F_EQ0", 'C', 10},     {"F_QQTY", 'N', 18, 6}, {"F_QINC", 'N', 3, 2},
+            {"F_QVAL", 'N', 10, 0}, {"F_TMOD", 'N', 20, 15}};
+        path = dir.str() + "/LINES.DBF";
+        ASSERT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
+        ASSERT_EQ(d.Open(path), xbase::Status::Ok);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(d.Append(), xbase::Status::Ok);
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+        ASSERT_EQ(d.Go(1), xbase::Status::Ok);
+    }
+    void TearDown() override { CurrentLineNumbers().Forget(); }
+    vyntest::TempDir dir;
+    std::string path;
+    xbase::Table d;
+};
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(LineNumbersTest, WrittenNumbersReadAsTheRecordReadsThem) {
+    ASSERT_EQ(d.Hold(), xbase::Status::Ok);
+    const double values[] = {0.0,
+                             -0.0,
+                             1.5,
+                             -1.5,
+                             2.675,
+                             1.005,
+                             -0.285,
+                             0.125,
+                             99.995,
+                             123456.78,
+                             0.0004,
+                             -0.0005,
+                             1e-9,
+                             1e14,
+                             -1e15,
+                             1e20,
+                             12345.5,
+                             0.1 + 0.2,
+                             1.0 / 3,
+                             2.0 / 3,
+                             4503599627370496.5,
+                             std::numeric_limits<double>::infinity(),
+                             std::nan("")};
+    const lf::F kept[] = {lf::LA,   lf::MA,   lf::EQ,   lf::LA0,  lf::MA0, lf::EQ0,
+                          lf::QQTY, lf::QINC, lf::QVAL, lf::TMOD, lf::QMOD};
+    const int* at = LineFieldNumbers(d);
+    for (const double v : values) {
+        LineNumbers n;
+        ASSERT_TRUE(n.Start(d));
+        for (const lf::F f : kept) {
+            SCOPED_TRACE(testing::Message() << "value " << v << " field " << int(f));
+            n.Put(f, v);
+            const double want = d.GetDouble(at[f]);
+            EXPECT_TRUE(SameBits(n.N(f), want)) << n.N(f) << " against " << want;
+            EXPECT_TRUE(SameBits(n.N(f), want)); // asked again
+        }
+    }
+    // Read first, then written: the written number wins.
+    LineNumbers n;
+    ASSERT_TRUE(n.Start(d));
+    d.PutDouble(at[lf::QQTY], 7.25);
+    ASSERT_TRUE(n.Start(d)); // started after the write above
+    EXPECT_EQ(n.N(lf::QQTY), 7.25);
+    n.Put(lf::QQTY, 3.1234567);
+    EXPECT_EQ(n.N(lf::QQTY), 3.123457);
+    ASSERT_EQ(d.Release(), xbase::Status::Ok);
+}
+
+// A cleared field holds, once flushed (or forgotten), what PutDouble(0)
+// writes; a number put after the clear is what it holds then.
+TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
+    ASSERT_EQ(d.Hold(), xbase::Status::Ok);
+    const int* at = LineFieldNumbers(d);
+    const lf::F kept[] = {lf::LA, lf::MA, lf::EQ, lf::LA0, lf::MA0, lf::EQ0, lf::QINC, lf::QMOD};
+    enum Before { Blank, Number, Zero };
+    enum End { Flush, Forget, PutAfter };
+    for (const lf::F f : kept) {
+        for (const Before before : {Blank, Number, Zero}) {
+            for (const End end : {Flush, Forget, PutAfter}) {
+                SCOPED_TRACE(testing::Message() << "field " << int(f) << " before " << int(before)
+                                                << " end " << int(end));
+                auto setUp = [&] {
+                    if (before == Blank) d.PutRaw(at[f], "");
+                    if (before == Number) d.PutDouble(at[f], 5);
+                    if (before == Zero) d.PutDouble(at[f], 0);
+                };
+                setUp();
+                d.PutDouble(at[f], end == PutAfter ? 7.5 : 0);
+                const std::string want(d.Raw(at[f]));
+                const double wantValue = d.GetDouble(at[f]);
+                setUp();
+                LineNumbers n;
+                ASSERT_TRUE(n.Start(d));
+                n.Clear(f);
+                if (end == PutAfter) n.Put(f, 7.5);
+                const double kept = n.N(f);
+                if (end == Forget)
+                    n.Forget();
+                else
+                    n.Flush();
+                EXPECT_EQ(std::string(d.Raw(at[f])), want);
+                EXPECT_TRUE(SameBits(kept, wantValue)) << kept << " against " << wantValue;
+            }
+        }
+    }
+    // Every field cleared, one put: the others' zeros are written together.
+    LineNumbers n;
+    ASSERT_TRUE(n.Start(d));
+    for (const lf::F f : kept)
+        n.Clear(f);
+    n.Put(lf::MA, 3);
+    n.Flush();
+    for (const lf::F f : kept)
+        EXPECT_EQ(d.GetDouble(at[f]), f == lf::MA ? 3 : 0) << int(f);
+    ASSERT_EQ(d.Release(), xbase::Status::Ok);
+}
+
+TEST_F(LineNumbersTest, KeptOnlyOnTheHeldRecordTheyStartedOn) {
+    LineNumbers n;
+    EXPECT_FALSE(n.Start(d)); // not held: another program may write the record
+    EXPECT_FALSE(n.On(d));
+    ASSERT_EQ(d.Hold(), xbase::Status::Ok);
+    ASSERT_TRUE(n.Start(d));
+    EXPECT_TRUE(n.On(d));
+    ASSERT_EQ(d.Go(2), xbase::Status::Ok);
+    EXPECT_FALSE(n.On(d));
+    ASSERT_EQ(d.Go(1), xbase::Status::Ok);
+    EXPECT_TRUE(n.On(d)); // back on the line: the numbers the line was left with
+    n.Forget();
+    EXPECT_FALSE(n.On(d));
+    xbase::Table other;
+    ASSERT_EQ(other.Open(path), xbase::Status::Ok);
+    ASSERT_EQ(other.Go(1), xbase::Status::Ok);
+    ASSERT_TRUE(n.Start(d));
+    EXPECT_FALSE(n.On(other));
+    ASSERT_EQ(d.Release(), xbase::Status::Ok);
+}
+
+} // namespace
