@@ -91,7 +91,11 @@ struct WorkMemory {
     std::vector<CalcWorkRow> rows;
     PendingWorkPairs pending{rows};
 
-    explicit WorkMemory(Work& work) : w(work), rows(LoadWorkRows(work)) {
+    bool kept = false; // the rows came from the relation build, not the table
+
+    explicit WorkMemory(Work& work) : w(work) {
+        kept = TakeKeptCalcWorkRows(rows);
+        if (!kept) rows = LoadWorkRows(work);
         for (uint32_t rec = 1; rec <= rows.size(); ++rec)
             if (!IsDoneRow(w, rows[rec - 1])) pending.Add(rec);
     }
@@ -154,7 +158,32 @@ struct WorkAppends {
         if (rows.size() != loaded) WriteWorkRows(w, rows);
         loaded = rows.size();
     }
+    // Hands the rows to the walk that follows instead (the table writes them
+    // if it is closed first).
+    void Keep() {
+        if (rows.size() != loaded) KeepCalcWorkRows(std::move(rows));
+        rows.clear();
+        loaded = 0;
+    }
 };
+
+// The highest ready number of rows as CalcWorkRows::HighestNumber finds it
+// in the table: tag CC_J (behind CC_D) from the top while CC_J is a number.
+int HighestReadyNumber(const std::vector<CalcWorkRow>& rows) {
+    const std::string* stop = nullptr; // the first key in tag order that is no number
+    std::vector<std::string> keys(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        keys[k] = rows[k].d + rows[k].j;
+        if (!IsIntegerText(Trim(rows[k].j)) && (!stop || keys[k] < *stop)) stop = &keys[k];
+    }
+    const CalcWorkRow* last = nullptr;
+    const std::string* lastKey = nullptr;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (stop && !(keys[k] < *stop)) continue;
+        if (!lastKey || *lastKey < keys[k]) last = &rows[k], lastKey = &keys[k];
+    }
+    return last ? int(StrToIntDef0(Trim(last->j))) : 0;
+}
 
 } // namespace
 
@@ -280,9 +309,13 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
     return true;
 }
 
-bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
-                        bool showProgress, const std::string& mode, bool singleReady,
-                        RelationLines* lines) {
+namespace {
+
+// The relation build; keepRows hands the rows to the walk that follows
+// instead of writing the table.
+bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, bool showProgress,
+                    const std::string& mode, bool singleReady, RelationLines* lines,
+                    bool keepRows) {
     if (!allCodes && Trim(code).empty()) return false;
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -316,20 +349,36 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
     // The rows go to the table once, at the end (the table object stays).
     WorkAppends m(w);
     if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
+    int steps = 0;
+    const auto step = [&] {
+        if (showProgress && steps > 0) ProgressStep(steps);
+        steps = 0;
+    };
+    const auto finish = [&] {
+        step();
+        if (keepRows)
+            m.Keep();
+        else
+            m.WriteOut();
+        if (showProgress) ProgressEnd();
+    };
     bool answer = true;
     int counter = 0;
     while (!queue.empty()) {
         std::vector<std::string> next;
         for (const std::string& x : queue) {
             if (FatalMemoFlag) {
-                m.WriteOut();
-                if (showProgress) ProgressEnd();
+                finish();
                 return false;
             }
             if (m.HasRow(x)) continue;
-            if (showProgress) ProgressStep(1);
+            // The steps of an item and its lines go to the window at once.
+            ++steps;
             const int cls = ClassOfCode(project, x);
-            if (cls < 0) continue;
+            if (cls < 0) {
+                step();
+                continue;
+            }
             int detailIndex = 0, listIndex = 0;
             TablesOfClass(cls, detailIndex, listIndex);
             TVynTable& list = project.Table(listIndex);
@@ -356,8 +405,9 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                     }
                 }
             };
+            // ClassOfCode left the list on the code's row.
             std::string memo;
-            if (list.Engine().Seek(Pad(x), false)) ReadMemoField(list.Data(), "F_MEMO", memo);
+            ReadMemoField(list.Data(), "F_MEMO", memo);
             follow(memo, false);
             if (detail.Active() && detailIndex != listIndex) {
                 const std::string key = Pad(x);
@@ -372,7 +422,7 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                 }
                 for (detail.Engine().Seek(key, true);
                      !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
-                    if (showProgress) ProgressStep(1);
+                    ++steps;
                     if (walked) walked->recs.push_back(detail.RecNo());
                     const std::string child = MacroUpper(Trim(detail.Data().GetString(childField)));
                     if (!child.empty() && child[0] == 'F') {
@@ -388,9 +438,8 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         continue;
                     if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
                     if (m.HasPair(x, child)) continue;
-                    const uint32_t rec = detail.RecNo();
+                    // The class look-up seeks in the list tables only.
                     const bool known = ClassOfCode(project, child) >= 0;
-                    detail.Go(rec);
                     if (!known) {
                         ReportCalcError(project, cls, 1, "");
                         answer = false;
@@ -402,12 +451,20 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                 }
             }
             if (!paired && !m.HasRow(x)) m.Append(x, NumberKey(++counter));
+            step();
         }
         queue = std::move(next);
     }
-    m.WriteOut();
-    if (showProgress) ProgressEnd();
+    finish();
     return answer;
+}
+
+} // namespace
+
+bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
+                        bool showProgress, const std::string& mode, bool singleReady,
+                        RelationLines* lines) {
+    return BuildRelations(code, project, allCodes, showProgress, mode, singleReady, lines, false);
 }
 
 bool OpenCalcOrder(TProjInfo& project) {
@@ -415,7 +472,8 @@ bool OpenCalcOrder(TProjInfo& project) {
         ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
         return false;
     }
-    if (!BuildCostRelations("", project, true, true, "CALC", false)) {
+    // The walk takes the rows from memory and writes the table at its end.
+    if (!BuildRelations("", project, true, true, "CALC", false, nullptr, true)) {
         FreeCalcWorkTable();
         return false;
     }
@@ -433,7 +491,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     // The walk runs on a copy of the rows in memory; the table is written
     // out once, before anything else can read it.
     WorkMemory m(w);
-    int highest = w.HighestNumber();
+    int highest = m.kept ? HighestReadyNumber(m.rows) : w.HighestNumber();
     for (;;) {
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace vyn {
@@ -12,6 +13,14 @@ namespace vyn {
 std::unique_ptr<TVynTable> CalcWorkTable;
 
 namespace {
+
+// The kept rows and the table they belong in.
+struct KeptRows {
+    std::vector<CalcWorkRow> rows;
+    std::string folder, name;
+    bool withD = false;
+};
+std::optional<KeptRows> Kept;
 
 bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     const std::string path = FindFileNoCase(folder, fileName);
@@ -56,6 +65,7 @@ namespace {
 
 bool MakeWorkTable(const std::string& folder, const std::string& name, bool withD,
                    const std::vector<CalcWorkRow>& rows, bool keepObject) {
+    Kept.reset();
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
         if (keepObject && CalcWorkTable)
@@ -97,7 +107,29 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
     return MakeWorkTable(folder, name, withD, rows, true);
 }
 
+void KeepCalcWorkRows(std::vector<CalcWorkRow> rows) {
+    if (!CalcWorkTable || !CalcWorkTable->Active()) return;
+    const std::filesystem::path path = CalcWorkTable->Data().Path();
+    Kept = KeptRows{std::move(rows), path.parent_path().string(), path.stem().string(),
+                    CalcWorkTable->Data().FieldIndex("CC_D") >= 0};
+}
+
+bool TakeKeptCalcWorkRows(std::vector<CalcWorkRow>& rows) {
+    if (!Kept) return false;
+    rows = std::move(Kept->rows);
+    Kept.reset();
+    return true;
+}
+
+bool WriteKeptCalcWorkRows() {
+    if (!Kept) return true;
+    const KeptRows k = std::move(*Kept);
+    Kept.reset();
+    return MakeWorkTable(k.folder, k.name, k.withD, k.rows, true);
+}
+
 void CloseCalcWorkTable() {
+    WriteKeptCalcWorkRows();
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
     } catch (const std::exception&) {
@@ -106,6 +138,7 @@ void CloseCalcWorkTable() {
 }
 
 bool FreeCalcWorkTable() {
+    WriteKeptCalcWorkRows();
     try {
         CalcWorkTable.reset();
     } catch (const std::exception&) {
@@ -125,7 +158,16 @@ uint32_t PendingWorkPairs::ParentOf(uint32_t rec) {
     return id - 1;
 }
 
+PendingWorkPairs::JKey::JKey(std::string_view j) {
+    for (size_t k = 0; k < 16; ++k) {
+        const uint64_t byte = k < j.size() ? uint64_t(static_cast<unsigned char>(j[k])) : 0;
+        (k < 8 ? hi : lo) |= byte << (8 * (7 - k % 8));
+    }
+}
+
 void PendingWorkPairs::Add(uint32_t rec) {
+    if (keys_.size() < rows_.size()) keys_.resize(rows_.size());
+    keys_[rec - 1] = JKey(rows_[rec - 1].j);
     pending_.insert(rec);
     ++pendingOf_[ParentOf(rec)];
 }
@@ -137,6 +179,7 @@ void PendingWorkPairs::Remove(uint32_t rec) {
 void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
     pending_.erase(rec);
     rows_[rec - 1].j = std::move(j);
+    keys_[rec - 1] = JKey(rows_[rec - 1].j);
     pending_.insert(rec);
 }
 
@@ -148,7 +191,7 @@ uint32_t PendingWorkPairs::FirstReady() const {
 }
 
 uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
-    const auto it = pending_.lower_bound(std::string_view(code));
+    const auto it = pending_.lower_bound(JProbe{JKey(code), code});
     return it != pending_.end() && rows_[*it - 1].j == code ? *it : 0;
 }
 
