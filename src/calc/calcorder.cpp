@@ -46,6 +46,10 @@ std::string NumberKey(int n) {
 
 using Work = CalcWorkRows;
 
+char UpperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 std::string FirstLetter(const std::string& code) {
     const std::string t = MacroUpper(TrimLeft(code));
     return t.substr(0, 1);
@@ -184,6 +188,66 @@ int HighestReadyNumber(const std::vector<CalcWorkRow>& rows) {
     }
     return last ? int(StrToIntDef0(Trim(last->j))) : 0;
 }
+
+// The classes of the children a relation build looks up, each looked up in
+// the tables once. A look-up answered from memory does not move the list
+// table the look-up found the code in; the last such move per table is made
+// before anything else reads the tables (Settle), so they stand where the
+// look-ups would have left them.
+class ChildClasses {
+public:
+    explicit ChildClasses(TProjInfo& project) : project_(project) {}
+    // (The class depends only on the code's key: its first letter leads it.)
+    int Of(const std::string& code) {
+        const std::string key = Key(code);
+        if (const auto it = known_.find(key); it != known_.end()) {
+            if (std::string* owed = Owed(it->second)) *owed = key;
+            return it->second;
+        }
+        return LookUp(code, key);
+    }
+    // Looks the code up in the tables (found, its list stands on its row).
+    int LookUp(const std::string& code) { return LookUp(code, Key(code)); }
+    void Settle() {
+        for (const int cls : {ClassN, ClassH, ClassE}) {
+            std::string& key = *Owed(cls);
+            if (key.empty()) continue;
+            int detail = 0, list = 0;
+            TablesOfClass(cls, detail, list);
+            project_.SeekExact(list, key);
+            key.clear();
+        }
+    }
+
+private:
+    // The code as ClassOfCode seeks it.
+    static std::string Key(const std::string& code) {
+        std::string key = code.substr(0, CodeWidth);
+        key.resize(CodeWidth, ' ');
+        return key;
+    }
+    int LookUp(const std::string& code, const std::string& key) {
+        const int cls = ClassOfCode(project_, code);
+        // What the look-up moved: the bill list always, else the list it
+        // found the code in (a look-up that finds nothing there goes back).
+        if (BillCodeLetters.find(key[0]) != std::string_view::npos) owedN_.clear();
+        if (std::string* owed = Owed(cls)) {
+            owed->clear();
+            known_.emplace(key, cls);
+        }
+        return cls;
+    }
+    // The key the list of class cls is owed (nullptr: no list of ours).
+    std::string* Owed(int cls) {
+        return cls == ClassN   ? &owedN_
+               : cls == ClassH ? &owedH_
+               : cls == ClassE ? &owedE_
+                               : nullptr;
+    }
+    TProjInfo& project_;
+    std::unordered_map<std::string, int> known_;
+    std::string owedN_, owedH_, owedE_; // the keys the lists should stand on
+};
 
 } // namespace
 
@@ -354,7 +418,9 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         if (showProgress && steps > 0) ProgressStep(steps);
         steps = 0;
     };
+    ChildClasses classes(project);
     const auto finish = [&] {
+        classes.Settle();
         step();
         if (keepRows)
             m.Keep();
@@ -374,7 +440,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             if (m.HasRow(x)) continue;
             // The steps of an item and its lines go to the window at once.
             ++steps;
-            const int cls = ClassOfCode(project, x);
+            const int cls = classes.LookUp(x);
             if (cls < 0) {
                 step();
                 continue;
@@ -394,7 +460,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
                     if (m.HasPair(x, ref)) continue;
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
-                        if (ClassOfCode(project, ref) < 0) {
+                        if (classes.Of(ref) < 0) {
+                            classes.Settle();
                             ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
                             answer = false;
                             continue;
@@ -424,8 +491,16 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                      !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
                     ++steps;
                     if (walked) walked->recs.push_back(detail.RecNo());
-                    const std::string child = MacroUpper(Trim(detail.Data().GetString(childField)));
-                    if (!child.empty() && child[0] == 'F') {
+                    // The child's first letter decides most lines (a resource
+                    // is no item) before its code is made.
+                    const std::string raw = detail.Data().GetString(childField);
+                    size_t first = 0;
+                    while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
+                        ++first;
+                    if (first == raw.size()) continue;
+                    const char lead = UpperLetter(raw[first]);
+                    if (lead == 'L' || lead == 'M' || lead == 'G') continue;
+                    if (lead == 'F') {
                         std::string lineMemo;
                         ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
                         const uint32_t rec = detail.RecNo();
@@ -433,14 +508,13 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                         detail.Go(rec);
                         continue;
                     }
-                    // A resource (the child is trimmed and upper case) is no item.
-                    if (child.empty() || child[0] == 'L' || child[0] == 'M' || child[0] == 'G')
-                        continue;
+                    const std::string child = MacroUpper(Trim(raw));
                     if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
                     if (m.HasPair(x, child)) continue;
                     // The class look-up seeks in the list tables only.
-                    const bool known = ClassOfCode(project, child) >= 0;
+                    const bool known = classes.Of(child) >= 0;
                     if (!known) {
+                        classes.Settle();
                         ReportCalcError(project, cls, 1, "");
                         answer = false;
                         continue;

@@ -1,8 +1,10 @@
 #include "core/ccij.h"
 
 #include "core/errlist.h"
+#include "xbase/dbfformat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -29,14 +31,31 @@ bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     return std::filesystem::remove(path, ec) && !ec;
 }
 
+// Appends the rows as whole record images (each text cut as the table
+// cuts it, blank-padded).
 bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& rows) {
+    const auto fields = d.Fields();
+    struct Slot {
+        uint32_t offset, width;
+        std::string CalcWorkRow::*text;
+    };
+    std::vector<Slot> slots;
+    for (const xbase::FieldInfo& f : fields) {
+        if (f.name == "CC_D" && withD) slots.push_back({f.offset, f.width, &CalcWorkRow::d});
+        if (f.name == "CC_I") slots.push_back({f.offset, f.width, &CalcWorkRow::i});
+        if (f.name == "CC_J") slots.push_back({f.offset, f.width, &CalcWorkRow::j});
+    }
+    std::string image(d.BlankRecord(), d.RecordLength());
     for (const CalcWorkRow& r : rows) {
-        if (!xbase::Done(d.Append())) return false;
-        if (withD) d.PutString("CC_D", r.d);
-        d.PutString("CC_I", r.i);
-        d.PutString("CC_J", r.j);
-        if (r.deleted) d.Delete();
-        if (!xbase::Done(d.Commit())) return false;
+        image[0] = r.deleted ? '*' : ' ';
+        for (const Slot& slot : slots) {
+            const std::string& text = r.*slot.text;
+            const size_t keep = xbase::dbf::Cp949Cut(text, slot.width);
+            char* at = image.data() + slot.offset;
+            std::memcpy(at, text.data(), keep);
+            std::memset(at + keep, ' ', slot.width - keep);
+        }
+        if (!xbase::Done(d.AppendRecord(image.data()))) return false;
     }
     return true;
 }

@@ -231,6 +231,27 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
+// The build looks each child's class up once; the list tables still stand
+// where looking every child up would leave them (the last children of the
+// last equipment item are on the unit-price list, H1 known from before).
+TEST_F(CalcOrderTest, ListsStandWhereTheLookUpsLeaveThem) {
+    Item("A1");
+    Line("A1", 10, "H3");
+    Line("A1", 20, "h1");
+    for (const char* code : {"H1", "H2", "H3"})
+        Item(code);
+    Item("E1");
+    Line("E1", 10, "H2");
+    Line("E1", 20, "H1");
+    Line("E1", 30, "H2");
+    ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
+    ASSERT_TRUE(BuildCostRelations("", p, true, false, "CALC", false)) << Errors();
+    const std::pair<int, const char*> stands[] = {
+        {TblNCode2, "A1"}, {TblHCode2, "H1"}, {TblECode2, "E1"}};
+    for (const auto& [table, code] : stands)
+        EXPECT_EQ(Trim(p.Table(table).Data().GetString("F_CODE")), code) << table;
+}
+
 TEST_F(CalcOrderTest, HandEnteredAmountsStay) {
     Item("H1", "", "N");
     std::string order;
