@@ -184,21 +184,26 @@ PendingWorkPairs::JKey::JKey(std::string_view j) {
     }
 }
 
-void PendingWorkPairs::Add(uint32_t rec) {
+void PendingWorkPairs::SetKey(uint32_t rec) {
     if (keys_.size() < rows_.size()) keys_.resize(rows_.size());
     keys_[rec - 1] = JKey(rows_[rec - 1].j);
+}
+
+void PendingWorkPairs::Add(uint32_t rec) {
+    SetKey(rec);
     pending_.insert(rec);
     ++pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Remove(uint32_t rec) {
+    if (rec > keys_.size()) return; // never pending
     if (pending_.erase(rec)) --pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
-    pending_.erase(rec);
+    if (rec <= keys_.size()) pending_.erase(rec);
     rows_[rec - 1].j = std::move(j);
-    keys_[rec - 1] = JKey(rows_[rec - 1].j);
+    SetKey(rec);
     pending_.insert(rec);
 }
 

@@ -129,6 +129,8 @@ private:
             return p.j < std::string_view(J(b));
         }
     };
+    // Keeps the key of row rec's CC_J.
+    void SetKey(uint32_t rec);
     // The parent's number (CC_I, numbered as first met) of row rec.
     uint32_t ParentOf(uint32_t rec);
 

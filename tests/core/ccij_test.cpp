@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace vyn {
 namespace {
@@ -158,6 +159,40 @@ TEST(PendingWorkPairs, KeepsTagOrderAndCountsPerParent) {
     EXPECT_TRUE(pending.LeftByPair().empty());
 }
 
+// Rows written at once are the records a row-by-row writer makes: deleted
+// rows, texts cut at the width (a double-byte character is not split) and
+// short texts padded, in both variants.
+TEST(CalcWorkTable, RowsWrittenAtOnceAsRowByRow) {
+    const std::string longText = "ABCDEFGHIJK\xB0\xA1"; // the width ends inside the character
+    const std::vector<CalcWorkRow> rows = {
+        {" ", "A1", "H2"}, {"D", "H2", "1", true}, {"", longText, "X"}, {" ", "", ""}};
+    for (const bool withD : {true, false}) {
+        SCOPED_TRACE(withD);
+        vyntest::TempDir atOnce, byRow;
+        ASSERT_TRUE(OpenCalcWorkTable(atOnce.str(), "CCIJ", withD, rows));
+        FreeCalcWorkTable();
+        ASSERT_TRUE(OpenCalcWorkTable(byRow.str(), "CCIJ", withD));
+        xbase::Table& d = CalcWorkTable->Data();
+        for (const CalcWorkRow& r : rows) {
+            ASSERT_EQ(d.Append(), xbase::Status::Ok);
+            if (withD) d.PutString("CC_D", r.d);
+            d.PutString("CC_I", r.i); // the long text answers Truncated
+            d.PutString("CC_J", r.j);
+            if (r.deleted) ASSERT_EQ(d.Delete(), xbase::Status::Ok);
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+        FreeCalcWorkTable();
+        const auto records = [](const vyntest::TempDir& dir) {
+            std::ifstream in(dir.path() / "CCIJ.DBF", std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            const size_t header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+            return bytes.substr(header);
+        };
+        EXPECT_EQ(records(atOnce), records(byRow));
+        EXPECT_NE(records(atOnce).find("ABCDEFGHIJK "), std::string::npos);
+    }
+}
+
 // Rows kept in memory for the walk reach the file whichever way the table is
 // let go, unless the walk took them or the table was made afresh.
 TEST(CalcWorkTable, KeptRowsAreWrittenUnlessTaken) {
@@ -244,6 +279,11 @@ TEST(PendingWorkPairs, OrderFollowsTheWholeText) {
     EXPECT_EQ(pending.FirstWaitingOn(a16 + "AAAC"), 12u);
     pending.Remove(9); // " " was first
     EXPECT_EQ(pending.FirstReady(), 3u);
+    // A row added to the caller's rows after the last Add is not pending.
+    rows.push_back({" ", "Q", " "});
+    pending.Remove(13);
+    EXPECT_EQ(pending.FirstReady(), 3u);
+    EXPECT_EQ(pending.PendingOf("Q"), 0);
 }
 
 // A pending row whose CC_J sorts before every number (blank) stops the walk.
