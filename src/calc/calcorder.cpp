@@ -47,6 +47,10 @@ std::string NumberKey(int n) {
 
 using Work = CalcWorkRows;
 
+char UpperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 std::string FirstLetter(const std::string& code) {
     const std::string t = MacroUpper(TrimLeft(code));
     return t.substr(0, 1);
@@ -92,7 +96,11 @@ struct WorkMemory {
     std::vector<CalcWorkRow> rows;
     PendingWorkPairs pending{rows};
 
-    explicit WorkMemory(Work& work) : w(work), rows(LoadWorkRows(work)) {
+    bool kept = false; // the rows came from the relation build, not the table
+
+    explicit WorkMemory(Work& work) : w(work) {
+        kept = TakeKeptCalcWorkRows(rows);
+        if (!kept) rows = LoadWorkRows(work);
         for (uint32_t rec = 1; rec <= rows.size(); ++rec)
             if (!IsDoneRow(w, rows[rec - 1])) pending.Add(rec);
     }
@@ -155,6 +163,91 @@ struct WorkAppends {
         if (rows.size() != loaded) WriteWorkRows(w, rows);
         loaded = rows.size();
     }
+    // Hands the rows to the walk that follows instead (the table writes them
+    // if it is closed first).
+    void Keep() {
+        if (rows.size() != loaded) KeepCalcWorkRows(std::move(rows));
+        rows.clear();
+        loaded = 0;
+    }
+};
+
+// The highest ready number of rows as CalcWorkRows::HighestNumber finds it
+// in the table: tag CC_J (behind CC_D) from the top while CC_J is a number.
+int HighestReadyNumber(const std::vector<CalcWorkRow>& rows) {
+    const std::string* stop = nullptr; // the first key in tag order that is no number
+    std::vector<std::string> keys(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        keys[k] = rows[k].d + rows[k].j;
+        if (!IsIntegerText(Trim(rows[k].j)) && (!stop || keys[k] < *stop)) stop = &keys[k];
+    }
+    const CalcWorkRow* last = nullptr;
+    const std::string* lastKey = nullptr;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (stop && !(keys[k] < *stop)) continue;
+        if (!lastKey || *lastKey < keys[k]) last = &rows[k], lastKey = &keys[k];
+    }
+    return last ? int(StrToIntDef0(Trim(last->j))) : 0;
+}
+
+// The classes of the children a relation build looks up, each looked up in
+// the tables once. A look-up answered from memory does not move the list
+// table the look-up found the code in; the last such move per table is made
+// before anything else reads the tables (Settle), so they stand where the
+// look-ups would have left them.
+class ChildClasses {
+public:
+    explicit ChildClasses(TProjInfo& project) : project_(project) {}
+    // (The class depends only on the code's key: its first letter leads it.)
+    int Of(const std::string& code) {
+        const std::string key = Key(code);
+        if (const auto it = known_.find(key); it != known_.end()) {
+            if (std::string* owed = Owed(it->second)) *owed = key;
+            return it->second;
+        }
+        return LookUp(code, key);
+    }
+    // Looks the code up in the tables (found, its list stands on its row).
+    int LookUp(const std::string& code) { return LookUp(code, Key(code)); }
+    void Settle() {
+        for (const int cls : {ClassN, ClassH, ClassE}) {
+            std::string& key = *Owed(cls);
+            if (key.empty()) continue;
+            int detail = 0, list = 0;
+            TablesOfClass(cls, detail, list);
+            project_.SeekExact(list, key);
+            key.clear();
+        }
+    }
+
+private:
+    // The code as ClassOfCode seeks it.
+    static std::string Key(const std::string& code) {
+        std::string key = code.substr(0, CodeWidth);
+        key.resize(CodeWidth, ' ');
+        return key;
+    }
+    int LookUp(const std::string& code, const std::string& key) {
+        const int cls = ClassOfCode(project_, code);
+        // What the look-up moved: the bill list always, else the list it
+        // found the code in (a look-up that finds nothing there goes back).
+        if (BillCodeLetters.find(key[0]) != std::string_view::npos) owedN_.clear();
+        if (std::string* owed = Owed(cls)) {
+            owed->clear();
+            known_.emplace(key, cls);
+        }
+        return cls;
+    }
+    // The key the list of class cls is owed (nullptr: no list of ours).
+    std::string* Owed(int cls) {
+        return cls == ClassN   ? &owedN_
+               : cls == ClassH ? &owedH_
+               : cls == ClassE ? &owedE_
+                               : nullptr;
+    }
+    TProjInfo& project_;
+    std::unordered_map<std::string, int> known_;
+    std::string owedN_, owedH_, owedE_; // the keys the lists should stand on
 };
 
 } // namespace
@@ -281,9 +374,13 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
     return true;
 }
 
-bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
-                        bool showProgress, const std::string& mode, bool singleReady,
-                        RelationLines* lines) {
+namespace {
+
+// The relation build; keepRows hands the rows to the walk that follows
+// instead of writing the table.
+bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, bool showProgress,
+                    const std::string& mode, bool singleReady, RelationLines* lines,
+                    bool keepRows) {
     if (!allCodes && Trim(code).empty()) return false;
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -317,20 +414,38 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
     // The rows go to the table once, at the end (the table object stays).
     WorkAppends m(w);
     if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
+    int steps = 0;
+    const auto step = [&] {
+        if (showProgress && steps > 0) ProgressStep(steps);
+        steps = 0;
+    };
+    ChildClasses classes(project);
+    const auto finish = [&] {
+        classes.Settle();
+        step();
+        if (keepRows)
+            m.Keep();
+        else
+            m.WriteOut();
+        if (showProgress) ProgressEnd();
+    };
     bool answer = true;
     int counter = 0;
     while (!queue.empty()) {
         std::vector<std::string> next;
         for (const std::string& x : queue) {
             if (FatalMemoFlag) {
-                m.WriteOut();
-                if (showProgress) ProgressEnd();
+                finish();
                 return false;
             }
             if (m.HasRow(x)) continue;
-            if (showProgress) ProgressStep(1);
-            const int cls = ClassOfCode(project, x);
-            if (cls < 0) continue;
+            // The steps of an item and its lines go to the window at once.
+            ++steps;
+            const int cls = classes.LookUp(x);
+            if (cls < 0) {
+                step();
+                continue;
+            }
             int detailIndex = 0, listIndex = 0;
             TablesOfClass(cls, detailIndex, listIndex);
             TVynTable& list = project.Table(listIndex);
@@ -346,7 +461,8 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                     if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
                     if (m.HasPair(x, ref)) continue;
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
-                        if (ClassOfCode(project, ref) < 0) {
+                        if (classes.Of(ref) < 0) {
+                            classes.Settle();
                             ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
                             answer = false;
                             continue;
@@ -357,8 +473,9 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                     }
                 }
             };
+            // ClassOfCode left the list on the code's row.
             std::string memo;
-            if (list.Engine().Seek(Pad(x), false)) ReadMemoField(list.Data(), "F_MEMO", memo);
+            ReadMemoField(list.Data(), "F_MEMO", memo);
             follow(memo, false);
             if (detail.Active() && detailIndex != listIndex) {
                 const std::string key = Pad(x);
@@ -373,10 +490,18 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                 }
                 for (detail.Engine().Seek(key, true);
                      !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
-                    if (showProgress) ProgressStep(1);
+                    ++steps;
                     if (walked) walked->recs.push_back(detail.RecNo());
-                    const std::string child = MacroUpper(Trim(detail.Data().GetString(childField)));
-                    if (!child.empty() && child[0] == 'F') {
+                    // The child's first letter decides most lines (a resource
+                    // is no item) before its code is made.
+                    const std::string raw = detail.Data().GetString(childField);
+                    size_t first = 0;
+                    while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
+                        ++first;
+                    if (first == raw.size()) continue;
+                    const char lead = UpperLetter(raw[first]);
+                    if (lead == 'L' || lead == 'M' || lead == 'G') continue;
+                    if (lead == 'F') {
                         std::string lineMemo;
                         ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
                         const uint32_t rec = detail.RecNo();
@@ -384,15 +509,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                         detail.Go(rec);
                         continue;
                     }
-                    // A resource (the child is trimmed and upper case) is no item.
-                    if (child.empty() || child[0] == 'L' || child[0] == 'M' || child[0] == 'G')
-                        continue;
+                    const std::string child = MacroUpper(Trim(raw));
                     if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
                     if (m.HasPair(x, child)) continue;
-                    const uint32_t rec = detail.RecNo();
-                    const bool known = ClassOfCode(project, child) >= 0;
-                    detail.Go(rec);
+                    // The class look-up seeks in the list tables only.
+                    const bool known = classes.Of(child) >= 0;
                     if (!known) {
+                        classes.Settle();
                         ReportCalcError(project, cls, 1, "");
                         answer = false;
                         continue;
@@ -403,12 +526,20 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
                 }
             }
             if (!paired && !m.HasRow(x)) m.Append(x, NumberKey(++counter));
+            step();
         }
         queue = std::move(next);
     }
-    m.WriteOut();
-    if (showProgress) ProgressEnd();
+    finish();
     return answer;
+}
+
+} // namespace
+
+bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
+                        bool showProgress, const std::string& mode, bool singleReady,
+                        RelationLines* lines) {
+    return BuildRelations(code, project, allCodes, showProgress, mode, singleReady, lines, false);
 }
 
 bool OpenCalcOrder(TProjInfo& project) {
@@ -416,7 +547,8 @@ bool OpenCalcOrder(TProjInfo& project) {
         ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
         return false;
     }
-    if (!BuildCostRelations("", project, true, true, "CALC", false)) {
+    // The walk takes the rows from memory and writes the table at its end.
+    if (!BuildRelations("", project, true, true, "CALC", false, nullptr, true)) {
         FreeCalcWorkTable();
         return false;
     }
@@ -434,7 +566,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     // The walk runs on a copy of the rows in memory; the table is written
     // out once, before anything else can read it.
     WorkMemory m(w);
-    int highest = w.HighestNumber();
+    int highest = m.kept ? HighestReadyNumber(m.rows) : w.HighestNumber();
     for (;;) {
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;

@@ -1,10 +1,13 @@
 #include "core/ccij.h"
 
 #include "core/errlist.h"
+#include "xbase/dbfformat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace vyn {
@@ -13,6 +16,14 @@ std::unique_ptr<TVynTable> CalcWorkTable;
 
 namespace {
 
+// The kept rows and the table they belong in.
+struct KeptRows {
+    std::vector<CalcWorkRow> rows;
+    std::string folder, name;
+    bool withD = false;
+};
+std::optional<KeptRows> Kept;
+
 bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     const std::string path = FindFileNoCase(folder, fileName);
     if (path.empty()) return true;
@@ -20,14 +31,31 @@ bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     return std::filesystem::remove(path, ec) && !ec;
 }
 
+// Appends the rows as whole record images (each text cut as the table
+// cuts it, blank-padded).
 bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& rows) {
+    const auto fields = d.Fields();
+    struct Slot {
+        uint32_t offset, width;
+        std::string CalcWorkRow::*text;
+    };
+    std::vector<Slot> slots;
+    for (const xbase::FieldInfo& f : fields) {
+        if (f.name == "CC_D" && withD) slots.push_back({f.offset, f.width, &CalcWorkRow::d});
+        if (f.name == "CC_I") slots.push_back({f.offset, f.width, &CalcWorkRow::i});
+        if (f.name == "CC_J") slots.push_back({f.offset, f.width, &CalcWorkRow::j});
+    }
+    std::string image(d.BlankRecord(), d.RecordLength());
     for (const CalcWorkRow& r : rows) {
-        if (!xbase::Done(d.Append())) return false;
-        if (withD) d.PutString("CC_D", r.d);
-        d.PutString("CC_I", r.i);
-        d.PutString("CC_J", r.j);
-        if (r.deleted) d.Delete();
-        if (!xbase::Done(d.Commit())) return false;
+        image[0] = r.deleted ? '*' : ' ';
+        for (const Slot& slot : slots) {
+            const std::string& text = r.*slot.text;
+            const size_t keep = xbase::dbf::Cp949Cut(text, slot.width);
+            char* at = image.data() + slot.offset;
+            std::memcpy(at, text.data(), keep);
+            std::memset(at + keep, ' ', slot.width - keep);
+        }
+        if (!xbase::Done(d.AppendRecord(image.data()))) return false;
     }
     return true;
 }
@@ -56,6 +84,7 @@ namespace {
 
 bool MakeWorkTable(const std::string& folder, const std::string& name, bool withD,
                    const std::vector<CalcWorkRow>& rows, bool keepObject) {
+    Kept.reset();
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
         if (keepObject && CalcWorkTable)
@@ -97,7 +126,29 @@ bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool 
     return MakeWorkTable(folder, name, withD, rows, true);
 }
 
+void KeepCalcWorkRows(std::vector<CalcWorkRow> rows) {
+    if (!CalcWorkTable || !CalcWorkTable->Active()) return;
+    const std::filesystem::path path = CalcWorkTable->Data().Path();
+    Kept = KeptRows{std::move(rows), path.parent_path().string(), path.stem().string(),
+                    CalcWorkTable->Data().FieldIndex("CC_D") >= 0};
+}
+
+bool TakeKeptCalcWorkRows(std::vector<CalcWorkRow>& rows) {
+    if (!Kept) return false;
+    rows = std::move(Kept->rows);
+    Kept.reset();
+    return true;
+}
+
+bool WriteKeptCalcWorkRows() {
+    if (!Kept) return true;
+    const KeptRows k = std::move(*Kept);
+    Kept.reset();
+    return MakeWorkTable(k.folder, k.name, k.withD, k.rows, true);
+}
+
 void CloseCalcWorkTable() {
+    WriteKeptCalcWorkRows();
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
     } catch (const std::exception&) {
@@ -106,6 +157,7 @@ void CloseCalcWorkTable() {
 }
 
 bool FreeCalcWorkTable() {
+    WriteKeptCalcWorkRows();
     try {
         CalcWorkTable.reset();
     } catch (const std::exception&) {
@@ -125,18 +177,33 @@ uint32_t PendingWorkPairs::ParentOf(uint32_t rec) {
     return id - 1;
 }
 
+PendingWorkPairs::JKey::JKey(std::string_view j) {
+    for (size_t k = 0; k < 16; ++k) {
+        const uint64_t byte = k < j.size() ? uint64_t(static_cast<unsigned char>(j[k])) : 0;
+        (k < 8 ? hi : lo) |= byte << (8 * (7 - k % 8));
+    }
+}
+
+void PendingWorkPairs::SetKey(uint32_t rec) {
+    if (keys_.size() < rows_.size()) keys_.resize(rows_.size());
+    keys_[rec - 1] = JKey(rows_[rec - 1].j);
+}
+
 void PendingWorkPairs::Add(uint32_t rec) {
+    SetKey(rec);
     pending_.insert(rec);
     ++pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Remove(uint32_t rec) {
+    if (rec > keys_.size()) return; // never pending
     if (pending_.erase(rec)) --pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
-    pending_.erase(rec);
+    if (rec <= keys_.size()) pending_.erase(rec);
     rows_[rec - 1].j = std::move(j);
+    SetKey(rec);
     pending_.insert(rec);
 }
 
@@ -148,7 +215,7 @@ uint32_t PendingWorkPairs::FirstReady() const {
 }
 
 uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
-    const auto it = pending_.lower_bound(std::string_view(code));
+    const auto it = pending_.lower_bound(JProbe{JKey(code), code});
     return it != pending_.end() && rows_[*it - 1].j == code ? *it : 0;
 }
 

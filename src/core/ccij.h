@@ -10,6 +10,7 @@
 #include "core/catalog.h"
 #include "core/vyntable.h"
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -44,6 +45,17 @@ struct CalcWorkRow {
 // kept (references to it and its Data() stay valid).
 bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
                        const std::vector<CalcWorkRow>& rows);
+
+// Rows of the open work table kept in run memory in place of its file: a
+// relation build hands them to the walk that follows, which writes the table
+// once at its end. Rows still kept are written before the table is closed or
+// freed; making the table afresh forgets them.
+void KeepCalcWorkRows(std::vector<CalcWorkRow> rows);
+// Moves the kept rows into rows (false, rows untouched, when none are kept).
+bool TakeKeptCalcWorkRows(std::vector<CalcWorkRow>& rows);
+// Writes kept rows into the work table as OpenCalcWorkTable with rows does
+// (true when none were kept).
+bool WriteKeptCalcWorkRows();
 
 // Creates folder/name.DBF unless a file of that name (any case) exists
 // (true); false when it cannot be created.
@@ -82,24 +94,49 @@ public:
     std::vector<uint32_t> LeftByPair() const;
 
 private:
+    // The first 16 bytes of a CC_J as two big-endian words (zero past its
+    // end): comparing them orders as the text does, up to a tie that the
+    // whole texts then settle.
+    struct JKey {
+        uint64_t hi = 0, lo = 0;
+        explicit JKey(std::string_view j);
+        JKey() = default;
+        auto operator<=>(const JKey&) const = default;
+    };
+    // A CC_J sought with its key.
+    struct JProbe {
+        JKey key;
+        std::string_view j;
+    };
     // Pending records in the order of CC_J, then the record; a CC_J alone
     // finds the first of its records.
     struct ByJ {
         using is_transparent = void;
-        const std::vector<CalcWorkRow>* rows;
-        const std::string& J(uint32_t rec) const { return (*rows)[rec - 1].j; }
+        const PendingWorkPairs* owner;
+        const std::string& J(uint32_t rec) const { return owner->rows_[rec - 1].j; }
+        const JKey& K(uint32_t rec) const { return owner->keys_[rec - 1]; }
         bool operator()(uint32_t a, uint32_t b) const {
+            if (K(a) != K(b)) return K(a) < K(b);
             const int c = J(a).compare(J(b));
             return c < 0 || (c == 0 && a < b);
         }
-        bool operator()(uint32_t a, std::string_view j) const { return J(a) < j; }
-        bool operator()(std::string_view j, uint32_t b) const { return j < J(b); }
+        bool operator()(uint32_t a, const JProbe& p) const {
+            if (K(a) != p.key) return K(a) < p.key;
+            return std::string_view(J(a)) < p.j;
+        }
+        bool operator()(const JProbe& p, uint32_t b) const {
+            if (p.key != K(b)) return p.key < K(b);
+            return p.j < std::string_view(J(b));
+        }
     };
+    // Keeps the key of row rec's CC_J.
+    void SetKey(uint32_t rec);
     // The parent's number (CC_I, numbered as first met) of row rec.
     uint32_t ParentOf(uint32_t rec);
 
     std::vector<CalcWorkRow>& rows_;
-    std::set<uint32_t, ByJ> pending_{ByJ{&rows_}};
+    std::vector<JKey> keys_; // record - 1 -> the key of its CC_J while pending
+    std::set<uint32_t, ByJ> pending_{ByJ{this}};
     std::unordered_map<std::string, uint32_t> parentIds_; // CC_I -> its number
     std::vector<uint32_t> parentOf_;                      // record - 1 -> number + 1 (0: not yet)
     std::vector<int> pendingOf_;                          // number -> pending rows

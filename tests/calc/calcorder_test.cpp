@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "calc/calcorder.h"
 #include "calc/calcstate.h"
@@ -148,6 +149,107 @@ TEST_F(CalcOrderTest, WorkTableLeftBehindHoldsTheFinalRows) {
     EXPECT_EQ(rows, (std::vector<std::string>{"1DH1>4 2DH2>2 3DH3>3 4DH4>1 5 H5>H6 6 H6>H5 ",
                                               "6 H6>H5 5 H5>H6 4DH4>1 2DH2>2 3DH3>3 1DH1>4 ",
                                               "5 H5>H6 6 H6>H5 1DH1>4 2DH2>2 3DH3>3 4DH4>1 "}));
+}
+
+// The whole-project run hands the relations to the walk in memory: the order,
+// the errors and the work table left behind are those of a walk that reads
+// the relations from the table (numeric bill codes among the children
+// included: the walk's next number follows the table's order).
+struct WalkCase {
+    const char* name;
+    std::function<void(CalcOrderTest&)> make;
+};
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class WalkFromMemoryTest : public CalcOrderTest, public ::testing::WithParamInterface<WalkCase> {
+public:
+    void Make() { GetParam().make(*this); }
+    using CalcOrderTest::Item;
+    using CalcOrderTest::Line;
+};
+
+TEST_P(WalkFromMemoryTest, AsFromTheTable) {
+    Make();
+    std::string order[2], errors[2];
+    std::vector<std::string> left[2];
+    for (int fromTable = 0; fromTable < 2; ++fromTable) {
+        CalcErrorList.clear();
+        if (fromTable) {
+            // The build writes the table; the walk reads it.
+            ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
+            if (BuildCostRelations("", p, true, true, "CALC", false))
+                RunCalcOrder(
+                    p, [&](TProjInfo&, const std::string& code, int, double&, double&, double&) {
+                        order[1] += (order[1].empty() ? "" : ",") + Trim(code);
+                        return true;
+                    });
+        } else {
+            RunAll(order[0]);
+        }
+        FreeCalcWorkTable();
+        errors[fromTable] = Errors();
+        left[fromTable] = vyntest::LeftWorkRows({0, 1, 3});
+    }
+    EXPECT_EQ(order[0], order[1]);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(left[0], left[1]);
+    EXPECT_FALSE(left[0][0].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, WalkFromMemoryTest,
+    ::testing::Values(WalkCase{"ChainSharedChildLoop",
+                               [](CalcOrderTest& t) {
+                                   auto& w = static_cast<WalkFromMemoryTest&>(t);
+                                   for (const char* code : {"H1", "H2", "H3", "H4", "H5", "H6"})
+                                       w.Item(code);
+                                   w.Line("H1", 10, "H2");
+                                   w.Line("H2", 10, "H4");
+                                   w.Line("H3", 10, "H4");
+                                   w.Line("H5", 10, "H6");
+                                   w.Line("H6", 10, "H5");
+                               }},
+                      WalkCase{"NumericBillCodes",
+                               [](CalcOrderTest& t) {
+                                   auto& w = static_cast<WalkFromMemoryTest&>(t);
+                                   w.Item("A1", "X = TOT(\"100\")");
+                                   w.Line("A1", 10, "H1");
+                                   w.Item("100");
+                                   w.Line("100", 10, "H1");
+                                   w.Item("7");
+                                   w.Line("7", 10, "100");
+                                   w.Item("H1");
+                               }},
+                      WalkCase{"MissingCodes",
+                               [](CalcOrderTest& t) {
+                                   auto& w = static_cast<WalkFromMemoryTest&>(t);
+                                   w.Item("H1", "X = TOT(\"H8\")");
+                                   w.Line("H1", 20, "H2");
+                                   w.Line("H1", 30, "H9");
+                                   w.Item("H2");
+                               }}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+// The build looks each child's class up once; the list tables still stand
+// where looking every child up would leave them (the last children of the
+// last equipment item are on the unit-price list, H1 known from before).
+TEST_F(CalcOrderTest, ListsStandWhereTheLookUpsLeaveThem) {
+    Item("A1");
+    Line("A1", 10, "H3");
+    Line("A1", 20, "h1");
+    for (const char* code : {"H1", "H2", "H3"})
+        Item(code);
+    Item("E1");
+    Line("E1", 10, "H2");
+    Line("E1", 20, "H1");
+    Line("E1", 30, "H2");
+    ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
+    ASSERT_TRUE(BuildCostRelations("", p, true, false, "CALC", false)) << Errors();
+    const std::pair<int, const char*> stands[] = {
+        {TblNCode2, "A1"}, {TblHCode2, "H1"}, {TblECode2, "E1"}};
+    for (const auto& [table, code] : stands)
+        EXPECT_EQ(Trim(p.Table(table).Data().GetString("F_CODE")), code) << table;
 }
 
 TEST_F(CalcOrderTest, HandEnteredAmountsStay) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace vyn {
 namespace {
@@ -155,6 +157,133 @@ TEST(PendingWorkPairs, KeepsTagOrderAndCountsPerParent) {
     pending.Remove(3);
     EXPECT_EQ(pending.FirstReady(), 0u);
     EXPECT_TRUE(pending.LeftByPair().empty());
+}
+
+// Rows written at once are the records a row-by-row writer makes: deleted
+// rows, texts cut at the width (a double-byte character is not split) and
+// short texts padded, in both variants.
+TEST(CalcWorkTable, RowsWrittenAtOnceAsRowByRow) {
+    const std::string longText = "ABCDEFGHIJK\xB0\xA1"; // the width ends inside the character
+    const std::vector<CalcWorkRow> rows = {
+        {" ", "A1", "H2"}, {"D", "H2", "1", true}, {"", longText, "X"}, {" ", "", ""}};
+    for (const bool withD : {true, false}) {
+        SCOPED_TRACE(withD);
+        vyntest::TempDir atOnce, byRow;
+        ASSERT_TRUE(OpenCalcWorkTable(atOnce.str(), "CCIJ", withD, rows));
+        FreeCalcWorkTable();
+        ASSERT_TRUE(OpenCalcWorkTable(byRow.str(), "CCIJ", withD));
+        xbase::Table& d = CalcWorkTable->Data();
+        for (const CalcWorkRow& r : rows) {
+            ASSERT_EQ(d.Append(), xbase::Status::Ok);
+            if (withD) d.PutString("CC_D", r.d);
+            d.PutString("CC_I", r.i); // the long text answers Truncated
+            d.PutString("CC_J", r.j);
+            if (r.deleted) ASSERT_EQ(d.Delete(), xbase::Status::Ok);
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+        FreeCalcWorkTable();
+        const auto records = [](const vyntest::TempDir& dir) {
+            std::ifstream in(dir.path() / "CCIJ.DBF", std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            const size_t header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+            return bytes.substr(header);
+        };
+        EXPECT_EQ(records(atOnce), records(byRow));
+        EXPECT_NE(records(atOnce).find("ABCDEFGHIJK "), std::string::npos);
+    }
+}
+
+// Rows kept in memory for the walk reach the file whichever way the table is
+// let go, unless the walk took them or the table was made afresh.
+TEST(CalcWorkTable, KeptRowsAreWrittenUnlessTaken) {
+    enum class Then { Free, Close, Take, MakeAfresh };
+    struct Case {
+        Then then;
+        size_t rowsInFile;
+    };
+    const Case cases[] = {
+        {Then::Free, 2}, {Then::Close, 2}, {Then::Take, 0}, {Then::MakeAfresh, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.then));
+        vyntest::TempDir dir;
+        ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", true));
+        KeepCalcWorkRows({{" ", Pad("A1"), Pad("H1")}, {" ", Pad("H1"), Pad("1")}});
+        std::vector<CalcWorkRow> taken;
+        switch (c.then) {
+        case Then::Free:
+            FreeCalcWorkTable();
+            break;
+        case Then::Close:
+            CloseCalcWorkTable();
+            break;
+        case Then::Take:
+            ASSERT_TRUE(TakeKeptCalcWorkRows(taken));
+            EXPECT_EQ(taken.size(), 2u);
+            EXPECT_EQ(taken[1].i, Pad("H1"));
+            EXPECT_FALSE(TakeKeptCalcWorkRows(taken)); // taken once
+            break;
+        case Then::MakeAfresh:
+            ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", true));
+            break;
+        }
+        FreeCalcWorkTable();
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "CCIJ.DBF", "CDX"));
+        ASSERT_EQ(t.Data().Count(), c.rowsInFile);
+        if (c.rowsInFile == 0) continue;
+        // As OpenCalcWorkTable with rows writes them: in order, tags built.
+        t.SetOrder(3);
+        std::string rows;
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            rows += std::to_string(t.RecNo()) + t.Data().GetString("CC_J") + "|";
+        EXPECT_EQ(rows, "2" + Pad("1") + "|1" + Pad("H1") + "|");
+    }
+}
+
+// The pending order is the text order of CC_J (bytes unsigned, then the
+// record) where the first 16 bytes do not decide: longer texts, a NUL, bytes
+// of Korean text, a shorter text that is a prefix.
+TEST(PendingWorkPairs, OrderFollowsTheWholeText) {
+    const std::string a16 = " " + std::string(15, 'A');
+    const std::vector<std::string> js = {
+        a16 + "B",   a16 + "A", a16,          a16 + std::string(1, '\0'),
+        " \xB0\xA1", " z",      a16 + "AAAB", a16 + "AAAA",
+        " ",         a16 + "A", " \xB0",      " 1",
+    };
+    std::vector<CalcWorkRow> rows;
+    for (const std::string& j : js)
+        rows.push_back({" ", "P", j});
+    PendingWorkPairs pending{rows};
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+        pending.Add(rec);
+    std::vector<uint32_t> expected(rows.size());
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+        expected[rec - 1] = rec;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](uint32_t a, uint32_t b) { return rows[a - 1].j < rows[b - 1].j; });
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec) // the lowest record of equal texts
+        EXPECT_EQ(pending.FirstWaitingOn(rows[rec - 1].j), rec == 10 ? 2u : rec) << rec;
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "C"), 0u);
+    // Every CC_J starts with a blank: each in turn is the first ready row.
+    std::vector<uint32_t> walked;
+    while (const uint32_t rec = pending.FirstReady()) {
+        walked.push_back(rec);
+        pending.Remove(rec);
+    }
+    EXPECT_EQ(walked, expected);
+    // A renumbered row moves by its new text.
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+        pending.Add(rec);
+    pending.Renumber(12, a16 + "AAAC");
+    EXPECT_EQ(pending.FirstWaitingOn(" 1"), 0u);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "AAAC"), 12u);
+    pending.Remove(9); // " " was first
+    EXPECT_EQ(pending.FirstReady(), 3u);
+    // A row added to the caller's rows after the last Add is not pending.
+    rows.push_back({" ", "Q", " "});
+    pending.Remove(13);
+    EXPECT_EQ(pending.FirstReady(), 3u);
+    EXPECT_EQ(pending.PendingOf("Q"), 0);
 }
 
 // A pending row whose CC_J sorts before every number (blank) stops the walk.
