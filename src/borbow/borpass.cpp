@@ -226,7 +226,7 @@ struct BorPass {
         if (fresh) {
             // Its place in the list is taken now, in the order entries come.
             entry->second.at = LumpSumList->size();
-            LumpSumList->emplace_back();
+            LumpSumList->push_back({});
         }
         lumps.push_back({seq, key, &entry->second, fresh});
     }
@@ -267,12 +267,14 @@ struct BorPass {
 
     // The item's entries written with their totals: the head, the key and
     // the total fitted to 100, then the class, the code and the Seq.
+    std::string lumpLine{}; // an entry being made
+
     void FlushLumpSums() {
         for (const PendingLump& p : lumps) {
             if (!LumpSumList) break;
             const std::string& head = LumpHead(p.seq);
-            std::string line;
-            line.reserve(122);
+            std::string& line = lumpLine;
+            line.clear();
             line += head;
             line += p.key;
             line += "  (";
@@ -282,17 +284,17 @@ struct BorPass {
             line += lumpClass;
             line += lumpCode;
             line.append(head, 14, 5); // the Seq's field
-            const auto isEntry = [&](const std::string& l) {
+            const auto isEntry = [&](std::string_view l) {
                 return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
             };
             const size_t at = p.sum->at;
             // The entry's place is known unless the list changed under the run.
             if (at < LumpSumList->size() && (p.fresh || isEntry((*LumpSumList)[at]))) {
-                (*LumpSumList)[at] = std::move(line);
+                LumpSumList->Set(at, line);
                 continue;
             }
-            for (std::string& l : *LumpSumList)
-                if (isEntry(l)) l = line;
+            for (size_t i = 0; i < LumpSumList->size(); ++i)
+                if (isEntry((*LumpSumList)[i])) LumpSumList->Set(i, line);
         }
         lumps.clear();
     }

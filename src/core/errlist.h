@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/runflags.h"
+
 namespace vyn {
 
 struct TVynError {
@@ -105,7 +107,7 @@ bool WriteRunErrors(ErrorKind kind);
 // The lines of a BOR run's lump-sum list, each ended by CR LF, as
 // "CalcBorList.Txt" of the work folder (written beside it and renamed). A
 // failed write keeps the old file and says so; false then.
-bool WriteLumpSumFile(const std::vector<std::string>& lines);
+bool WriteLumpSumFile(const TLumpSumList& lines);
 
 // ---- the error-list window ----
 

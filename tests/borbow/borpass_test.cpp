@@ -207,7 +207,7 @@ TEST_F(BorPassTest, LumpSumEntryGrowsAndKeepsItsLine) {
     ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
     ASSERT_TRUE(CalcBorItem(run, p, "H100", ClassH, 0, 99999));
     ASSERT_EQ(LumpSumList->size(), 1u);
-    const std::string& l = (*LumpSumList)[0];
+    const std::string_view l = (*LumpSumList)[0];
     EXPECT_EQ(l.substr(0, 20), "(H100            10)");
     EXPECT_EQ(Trim(l.substr(0, 100)), "(H100            10)GL=L  (3,001.00)");
     EXPECT_EQ(l.substr(100), "1    H100           10");

@@ -72,6 +72,62 @@ TEST_F(ErrListTest, LumpSumFileWrittenOrReported) {
     EXPECT_EQ(msgs.texts(), std::vector<std::string>{"CalcBorList.Txt를 저장할 수 없습니다."});
 }
 
+// The list keeps its lines end to end in blocks: lines across a block's
+// end, one longer than a block, lines replaced by the same or another
+// length, and the list emptied and filled again all read back as given.
+TEST(LumpSumLines, ReadBackAsGiven) {
+    const std::string big((size_t(1) << 20) + 7, 'b');
+    const std::string entry(122, 'e');
+    TLumpSumList list;
+    std::vector<std::string> expect;
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(list.size(), expect.size());
+        std::string text;
+        for (size_t i = 0; i < expect.size(); ++i) {
+            EXPECT_EQ(list[i], expect[i]) << i;
+            text += expect[i] + "\r\n";
+        }
+        EXPECT_EQ(list.Text(), text);
+        size_t n = 0;
+        for (std::string_view l : list)
+            EXPECT_EQ(l, expect[n++]);
+        EXPECT_EQ(n, expect.size());
+    };
+    for (int round = 0; round < 2; ++round) {
+        // 9,000 entries of 122 bytes fill more than one block.
+        for (int i = 0; i < 9000; ++i) {
+            expect.push_back(entry.substr(0, 118) + std::to_string(1000 + i));
+            list.push_back(expect.back());
+        }
+        list.push_back({});
+        expect.emplace_back();
+        list.push_back(big);
+        expect.push_back(big);
+        list.push_back("after");
+        expect.push_back("after");
+        check("filled");
+        const struct {
+            size_t at;
+            std::string text;
+        } sets[] = {
+            {0, std::string(122, 'x')},    // same length: in place
+            {8999, "short"},               // shorter
+            {9000, std::string(300, 's')}, // the empty line given text
+            {9001, "no longer big"},
+            {9002, ""},
+        };
+        for (const auto& c : sets) {
+            list.Set(c.at, c.text);
+            expect[c.at] = c.text;
+        }
+        check("replaced");
+        list.clear();
+        expect.clear();
+        check("emptied");
+    }
+}
+
 TEST_F(ErrListTest, TextCutAtByte100) {
     const std::string text(130, 'z');
     const std::string line = FormatErrorLine({text, 7, "Q1"});
