@@ -20,16 +20,18 @@ TLumpSumList::Span TLumpSumList::Place(std::string_view text) {
     Span s;
     s.size = uint32_t(text.size());
     if (text.empty()) return s;
-    if (text.size() > BlockSize - used_) {
-        // A new block; a line longer than a block gets one of its own,
-        // which it fills.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(BlockSize, text.size())));
+    if (text.size() > room_) {
+        // A new block; a line longer than a block gets one of its own.
+        const size_t size = std::max(BlockSize, text.size());
+        blocks_.emplace_back(size);
         used_ = 0;
+        room_ = size;
     }
     s.block = uint32_t(blocks_.size() - 1);
     s.offset = uint32_t(used_);
     std::memcpy(blocks_.back().get() + used_, text.data(), text.size());
-    used_ = std::min(BlockSize, used_ + text.size());
+    used_ += text.size();
+    room_ -= text.size();
     return s;
 }
 
@@ -50,7 +52,7 @@ void TLumpSumList::Set(size_t i, std::string_view text) {
 void TLumpSumList::clear() {
     spans_.clear();
     blocks_.clear();
-    used_ = BlockSize;
+    used_ = room_ = 0;
 }
 
 std::string TLumpSumList::Text() const {

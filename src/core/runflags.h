@@ -3,11 +3,12 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "xbase/bulkmem.h"
 
 namespace vyn {
 
@@ -19,7 +20,9 @@ extern bool BowRunning;
 // Lines of text kept end to end in large blocks: a BOR run's lump-sum list
 // holds one short line per (detail line, key), hundreds of thousands in a
 // large project, which as strings of their own would cost an allocation
-// each and about half as much memory again.
+// each and about half as much memory again. The blocks are bulk memory
+// (huge pages where the kernel gives them, kept for the next run), so
+// filling them costs few page faults.
 class TLumpSumList {
 public:
     TLumpSumList() = default;
@@ -59,14 +62,14 @@ public:
     std::string Text() const;
 
 private:
-    static constexpr size_t BlockSize = size_t(1) << 20;
+    static constexpr size_t BlockSize = size_t(2) << 20;
     struct Span {
         uint32_t block = 0, offset = 0, size = 0;
     };
     Span Place(std::string_view text);
     std::vector<Span> spans_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    size_t used_ = BlockSize; // bytes taken of the last block (full: none yet)
+    std::vector<xbase::BulkArray<char>> blocks_;
+    size_t used_ = 0, room_ = 0; // bytes taken and left in the last block
 };
 
 // The lump-sum lines a BOR run collects, one entry per line in the layout of

@@ -76,7 +76,7 @@ TEST_F(ErrListTest, LumpSumFileWrittenOrReported) {
 // end, one longer than a block, lines replaced by the same or another
 // length, and the list emptied and filled again all read back as given.
 TEST(LumpSumLines, ReadBackAsGiven) {
-    const std::string big((size_t(1) << 20) + 7, 'b');
+    const std::string big((size_t(2) << 20) + 7, 'b'); // more than a block
     const std::string entry(122, 'e');
     TLumpSumList list;
     std::vector<std::string> expect;
@@ -95,9 +95,10 @@ TEST(LumpSumLines, ReadBackAsGiven) {
         EXPECT_EQ(n, expect.size());
     };
     for (int round = 0; round < 2; ++round) {
-        // 9,000 entries of 122 bytes fill more than one block.
-        for (int i = 0; i < 9000; ++i) {
-            expect.push_back(entry.substr(0, 118) + std::to_string(1000 + i));
+        // 18,000 entries of 122 bytes fill more than one block.
+        const size_t n = 18000;
+        for (size_t i = 0; i < n; ++i) {
+            expect.push_back(entry.substr(0, 117) + std::to_string(10000 + i));
             list.push_back(expect.back());
         }
         list.push_back({});
@@ -111,11 +112,11 @@ TEST(LumpSumLines, ReadBackAsGiven) {
             size_t at;
             std::string text;
         } sets[] = {
-            {0, std::string(122, 'x')},    // same length: in place
-            {8999, "short"},               // shorter
-            {9000, std::string(300, 's')}, // the empty line given text
-            {9001, "no longer big"},
-            {9002, ""},
+            {0, std::string(122, 'x')}, // same length: in place
+            {n - 1, "short"},           // shorter
+            {n, std::string(300, 's')}, // the empty line given text
+            {n + 1, "no longer big"},   // the long line, shorter
+            {n + 2, ""},
         };
         for (const auto& c : sets) {
             list.Set(c.at, c.text);
