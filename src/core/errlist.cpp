@@ -1,5 +1,6 @@
 #include "core/errlist.h"
 
+#include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/runflags.h"
-
 namespace vyn {
+
+class TLumpSumList; // core/runflags.h
 
 struct TVynError {
     std::string Text; // the Korean message of the fault

@@ -67,7 +67,7 @@ private:
         uint32_t block = 0, offset = 0, size = 0;
     };
     Span Place(std::string_view text);
-    std::vector<Span> spans_;
+    std::vector<Span, xbase::BulkAllocator<Span>> spans_;
     std::vector<xbase::BulkArray<char>> blocks_;
     size_t used_ = 0, room_ = 0; // bytes taken and left in the last block
 };

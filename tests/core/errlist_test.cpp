@@ -1,5 +1,6 @@
 #include "core/errlist.h"
 #include "core/errlistmodel.h"
+#include "core/runflags.h"
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
