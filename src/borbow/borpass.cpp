@@ -219,9 +219,12 @@ struct BorPass {
                 lumps[i - 1].sum->total += qty;
                 return;
             }
-        std::string id = LumpHead(seq);
-        id += key;
-        const auto [entry, fresh] = run.lumpSums.try_emplace(std::move(id));
+        // The id: the entry's head (20 bytes) and its key (4, a lump-sum key).
+        const std::string& head = LumpHead(seq);
+        BorRunContext::LumpId id{};
+        std::memcpy(id.data(), head.data(), std::min(head.size(), size_t(20)));
+        std::memcpy(id.data() + 20, key.data(), std::min(key.size(), size_t(4)));
+        const auto [entry, fresh] = run.lumpSums.try_emplace(id);
         entry->second.total += qty;
         if (fresh) {
             // Its place in the list is taken now, in the order entries come.

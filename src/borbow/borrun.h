@@ -8,6 +8,7 @@
 // key is a trimmed item code and a part letter ("H001L").
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -251,12 +252,19 @@ struct BorRunContext {
     std::vector<BorTerm> terms;
 
     // Running totals of the lump-sum list entries of a BOR run, by the
-    // entry's line part and key.
+    // entry's line part ("(", the code fitted to 12, a blank, the Seq
+    // fitted to 5, ")") and key (a lump-sum key: 4 bytes).
     struct LumpSum {
         long double total = 0;
         size_t at = 0; // the entry's index in LumpSumList
     };
-    std::unordered_map<std::string, LumpSum> lumpSums;
+    using LumpId = std::array<char, 24>;
+    struct LumpIdHash {
+        size_t operator()(const LumpId& id) const noexcept {
+            return std::hash<std::string_view>{}(std::string_view(id.data(), id.size()));
+        }
+    };
+    std::unordered_map<LumpId, LumpSum, LumpIdHash> lumpSums;
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk
