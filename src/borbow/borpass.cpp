@@ -167,13 +167,17 @@ struct BorPass {
             *at = d.FieldIndex(name);
     }
 
+    // BFR_QTY cannot hold a row's quantity: the row is left out and said so.
+    void RefuseFreeRow(int seq, std::string_view key) {
+        AddCalcError("(" + PadRight(Variant(Trim(code)), 12) + " " +
+                         PadLeft(Variant(int64_t(seq)), 5) + ") " + std::string(key) +
+                         "의 수량이 너무 커서 기록할 수 없음.",
+                     cls, PadCode(code));
+    }
+
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (std::fabs(qty) > kFreeQtyLimit) {
-            // BFR_QTY cannot hold it: the row is left out and said so.
-            AddCalcError("(" + PadRight(Variant(Trim(code)), 12) + " " +
-                             PadLeft(Variant(int64_t(seq)), 5) + ") " + key +
-                             "의 수량이 너무 커서 기록할 수 없음.",
-                         cls, PadCode(code));
+            RefuseFreeRow(seq, key);
             return;
         }
         if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
@@ -343,32 +347,44 @@ struct BorPass {
                 if (IsLumpSumKey(k)) AddLumpSum(seq, k, product);
             }
         }
-        if (!given) return;
+        if (given) AddNestedBlock(seq, rows, qty, fl, fm, fe, target);
+    }
+
+    // A line row of seq standing for a nested item's rows (see BorNestedBlock).
+    void AddNestedBlock(int seq, const std::vector<BorResultRow>& rows, long double qty,
+                        long double fl, long double fm, long double fe, char blockTarget) {
         if (seq != keySeq) {
             keySeq = seq;
             seqKey = BorSeqKey(seq);
         }
         AddBorLineRow(run, seqKey, "", lineMark, 0);
         run.lineRows.back().nested = int(run.nestedBlocks.size());
-        run.nestedBlocks.push_back({&rows, qty, fl, fm, fe, target});
+        run.nestedBlocks.push_back({&rows, qty, fl, fm, fe, blockTarget});
     }
 
     // The work items of a nested item, already computed, each part by its
     // own factor and under its own key, then the nested item itself in
-    // each part whose factor is not 0.
+    // each part whose factor is not 0. The child's rows go in as one block,
+    // as a BOR nested line's; a row BFR_QTY cannot hold is refused here, in
+    // the order its own row would have been.
     void ExpandBowSubItem(int seq, const std::string& child, long double qty, long double fl,
                           long double fm, long double fe) {
         const auto factor = [&](char p) -> long double {
             return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
         };
-        std::string& k = run.expandKey;
-        for (const BorResultRow& held : ResultRows(child)) {
+        const std::vector<BorResultRow>& rows = ResultRows(child);
+        bool given = false;
+        for (const BorResultRow& held : rows) {
             const std::string_view key = run.KeyOf(held);
             if (key.empty()) continue;
             const long double f = factor(key.back());
-            k.assign(key);
-            if (f != 0) AddFreeRow(seq, k, f * qty * (long double)held.qty);
+            if (f == 0) continue;
+            if (std::fabs(f * qty * (long double)held.qty) > kFreeQtyLimit)
+                RefuseFreeRow(seq, key);
+            else
+                given = true;
         }
+        if (given) AddNestedBlock(seq, rows, qty, fl, fm, fe, ' ');
         for (char p : {'L', 'M', 'E'})
             if (factor(p) != 0) AddFreeRow(seq, BowKey(child, p), factor(p) * qty);
     }

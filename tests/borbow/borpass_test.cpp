@@ -803,6 +803,29 @@ TEST_F(BowRunTest, WorkItemsOfEveryItem) {
                  u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
 }
 
+// A nested item's work item whose quantity BFR_QTY cannot hold is an error
+// record of the line; its other work items and the nested item itself
+// still count.
+TEST_F(BowRunTest, NestedWorkItemTooLargeIsListed) {
+    const std::vector<Cell> day = {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100),
+                                   T("F_TUNIT", "D")};
+    BowItem("H2");
+    BowLine("H2", 10, day);
+    BowItem("H5");
+    BowLine("H5", 10, day);
+    BowItem("H1");
+    BowLine("H1", 10, Nested("H2", 2, 100, 0, 0));
+    BowLine("H1", 20, Nested("H5", 1, 100, 0, 0));
+    BowItem("A010");
+    BowLine("A010", 10, Nested("H1", 6e9, 100, 0, 0));
+
+    EXPECT_FALSE(RunBorBowCalc(p, "BOW", false));
+    ASSERT_EQ(CalcErrorList.size(), 1u) << Errors();
+    EXPECT_EQ(CalcErrorList[0].Text,
+              Cp(u8"(A010            10) H2L의 수량이 너무 커서 기록할 수 없음."));
+    EXPECT_EQ(BowResult(p.ProjPath)["A010"], (Rows{{"H1L", 6e9}, {"H5L", 6e9}}));
+}
+
 // The expansion's limits met inside a BOW run stop nothing: each goes to
 // the error list with its statement, the run goes on to the other items
 // and ends with the error report as its only message.
