@@ -91,6 +91,13 @@ template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBloc
         if (f == 0) continue;
         const long double product = f * b.qty * (long double)held.qty;
         if (std::fabs(product) > kFreeQtyLimit) continue;
+        // Mostly the key stays as it is: given in place.
+        const bool retarget = b.target != ' ' && key.size() >= 2 && key[key.size() - 2] == '=';
+        if (!retarget && key.size() <= run.freeCode1.width &&
+            (b.part == 0 || key.back() == b.part)) {
+            give(key, BorStoredNumber(run.freeQty, double(product)));
+            continue;
+        }
         k.assign(key);
         if (b.target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = b.target;
         if (k.size() > run.freeCode1.width) {
@@ -757,13 +764,13 @@ struct BorPass {
         });
         // One total per key, added up in the order of the rows; a key
         // longer than the field is never found again: a row each.
-        std::vector<BorSumEntry>& totals = run.sumEntries;
+        std::vector<BorRunContext::SumTotal>& totals = run.sumEntries;
         totals.clear();
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
             const bool fits = first.code1.size() <= fieldWidth;
             // The key stays with the row it first came with (t.first).
-            BorSumEntry t;
+            BorRunContext::SumTotal t;
             t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
@@ -780,7 +787,7 @@ struct BorPass {
                 t.raw = t.qty + keys[byKey[e]].raw;
                 t.qty = BorStoredNumber(run.resultQty, t.raw);
             }
-            totals.push_back(std::move(t));
+            totals.push_back(t);
             g = e;
         }
         // Written in the order the keys first came (totals stay in key order).
@@ -795,7 +802,7 @@ struct BorPass {
         std::string& itemImage = run.resultItemImage;
         itemImage.clear();
         for (const size_t k : byFirst) {
-            const BorSumEntry& t = totals[k];
+            const BorRunContext::SumTotal& t = totals[k];
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
@@ -810,7 +817,11 @@ struct BorPass {
                 itemImage.assign(rd.BlankRecord(), rd.RecordLength());
                 PutText(rd, itemImage, run.resultCodeField, code);
             }
-            image.assign(itemImage);
+            // Same length from the second row on: copied over in place.
+            if (image.size() == itemImage.size())
+                std::memcpy(image.data(), itemImage.data(), image.size());
+            else
+                image.assign(itemImage);
             const std::string_view stored =
                 PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
             if (run.resultQtyField >= 0) {

@@ -197,7 +197,16 @@ struct BorRunContext {
     // Working lists of the item pass, kept from item to item (their
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;
-    std::vector<BorSumEntry> sumEntries;
+    // One total of the item's sum: the sum last stored, the same as read
+    // back, the index of a row the item already had (else -1) and the row
+    // (of sumRows) where its key first came.
+    struct SumTotal {
+        double raw = 0;
+        double qty = 0;
+        int existing = -1;
+        size_t first = 0;
+    };
+    std::vector<SumTotal> sumEntries;
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
     std::vector<BorSumEntry> sumRows;
