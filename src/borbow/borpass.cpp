@@ -83,7 +83,7 @@ std::string_view PutText(const xbase::Table& t, std::string& image, int field,
 // whose product BFR_QTY cannot hold were refused when the block was made.
 template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBlock& b, Give&& give) {
     std::string& k = run.expandKey;
-    for (const BorResultRow& held : *b.rows) {
+    for (const BorResultRow& held : b.rows) {
         const std::string_view key = run.KeyOf(held);
         if (key.empty()) continue;
         const char p = key.back();
@@ -316,10 +316,10 @@ struct BorPass {
     // The result rows of a nested item, already computed, as scratch rows of
     // line seq, each part by its own factor.
     // The rows the run wrote for a nested item, in the order of the index.
-    const std::vector<BorResultRow>& ResultRows(const std::string& child) const {
-        static const std::vector<BorResultRow> none;
+    std::span<const BorResultRow> ResultRows(const std::string& child) const {
         const auto found = run.results.find(PadCode(child));
-        return found == run.results.end() ? none : found->second;
+        if (found == run.results.end()) return {};
+        return found->second;
     }
 
     void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
@@ -331,7 +331,7 @@ struct BorPass {
         // The rows go in as one block the sum reads straight from the
         // child's result rows; refusals and lump-sum entries come here, row
         // by row, as they would for rows of their own.
-        const std::vector<BorResultRow>& rows = ResultRows(child);
+        const std::span<const BorResultRow> rows = ResultRows(child);
         std::string& k = run.expandKey;
         bool given = false;
         for (const BorResultRow& held : rows) {
@@ -358,7 +358,7 @@ struct BorPass {
     }
 
     // A line row of seq standing for a nested item's rows (see BorNestedBlock).
-    void AddNestedBlock(int seq, const std::vector<BorResultRow>& rows, long double qty,
+    void AddNestedBlock(int seq, std::span<const BorResultRow> rows, long double qty,
                         long double fl, long double fm, long double fe, char blockTarget) {
         if (seq != keySeq) {
             keySeq = seq;
@@ -366,7 +366,7 @@ struct BorPass {
         }
         AddBorLineRow(run, seqKey, "", lineMark, 0);
         run.lineRows.back().nested = int(run.nestedBlocks.size());
-        run.nestedBlocks.push_back({&rows, qty, fl, fm, fe, blockTarget});
+        run.nestedBlocks.push_back({rows, qty, fl, fm, fe, blockTarget});
     }
 
     // The work items of a nested item, already computed, each part by its
@@ -379,7 +379,7 @@ struct BorPass {
         const auto factor = [&](char p) -> long double {
             return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
         };
-        const std::vector<BorResultRow>& rows = ResultRows(child);
+        const std::span<const BorResultRow> rows = ResultRows(child);
         bool given = false;
         for (const BorResultRow& held : rows) {
             const std::string_view key = run.KeyOf(held);
@@ -721,14 +721,14 @@ struct BorPass {
         // An item nested in itself reads the rows this sum replaces.
         if (found != run.results.end())
             for (const BorNestedBlock& b : run.nestedBlocks)
-                if (b.rows == &found->second) {
+                if (b.rows.data() == found->second.data()) {
                     MaterializeNestedRows(run);
                     break;
                 }
         const bool keep = found != run.results.end() || !run.readers || run.readers->contains(code);
-        std::vector<BorResultRow>& held = found != run.results.end() ? found->second
-                                          : keep                     ? run.results[code]
-                                                                     : run.noResults;
+        std::span<BorResultRow>& held = found != run.results.end() ? found->second
+                                        : keep                     ? run.results[code]
+                                                                   : run.noResults;
         // The keys and quantities of the rows, in the order of the rows.
         std::vector<BorSumEntry>& keys = run.sumRows;
         size_t n = 0;
@@ -854,11 +854,10 @@ struct BorPass {
             }
             if (!std::is_sorted(order.begin(), order.end(), lower))
                 std::sort(order.begin(), order.end(), lower);
-            std::vector<BorResultRow> rows;
-            rows.reserve(order.size());
-            for (size_t k : order)
-                rows.push_back(std::move(row(k)));
-            held = std::move(rows);
+            const std::span<BorResultRow> rows = run.keptRows.Take(order.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                rows[i] = row(order[i]);
+            held = rows;
         }
         if (keep && held.empty()) run.results.erase(code);
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,28 @@ TEST(BorResultRows, GiveBackTheStoredTextAndKey) {
         EXPECT_EQ(run.KeyOf(rows[i]), cases[i].key) << i;
         EXPECT_EQ(rows[i].rec, i + 1);
         EXPECT_EQ(rows[i].qty, 1.5);
+    }
+}
+
+// Kept rows are taken side by side from blocks: takes that fill a block,
+// cross into the next or are larger than a block never share a row.
+TEST(BorRowStores, TakesNeverOverlap) {
+    constexpr size_t block = (size_t(2) << 20) / sizeof(BorResultRow);
+    BorRowStore store;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::span<BorResultRow>> taken;
+        for (size_t n : {size_t(1), block - 2, size_t(0), size_t(3), block + 5, size_t(7)})
+            taken.push_back(store.Take(n));
+        uint32_t at = 0;
+        for (const auto& rows : taken)
+            for (BorResultRow& r : rows)
+                r.rec = ++at;
+        at = 0;
+        for (const auto& rows : taken)
+            for (const BorResultRow& r : rows)
+                ASSERT_EQ(r.rec, ++at);
+        EXPECT_EQ(at, 2 * block + 14);
+        store.Clear();
     }
 }
 
