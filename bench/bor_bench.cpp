@@ -154,9 +154,7 @@ bool Run(TProjInfo& project, const char* mode) {
         std::filesystem::create_directories(keep);
         std::ofstream out(std::filesystem::path(keep) / (std::string(mode) + "-LISTS.TXT"),
                           std::ios::binary);
-        if (LumpSumList)
-            for (const std::string& l : *LumpSumList)
-                out << l << "\r\n";
+        if (LumpSumList) out << LumpSumList->Text();
         for (const auto& e : CalcErrorList)
             out << e.Text << "\r\n";
     }

@@ -83,7 +83,7 @@ std::string_view PutText(const xbase::Table& t, std::string& image, int field,
 // whose product BFR_QTY cannot hold were refused when the block was made.
 template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBlock& b, Give&& give) {
     std::string& k = run.expandKey;
-    for (const BorResultRow& held : *b.rows) {
+    for (const BorResultRow& held : b.rows) {
         const std::string_view key = run.KeyOf(held);
         if (key.empty()) continue;
         const char p = key.back();
@@ -91,6 +91,13 @@ template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBloc
         if (f == 0) continue;
         const long double product = f * b.qty * (long double)held.qty;
         if (std::fabs(product) > kFreeQtyLimit) continue;
+        // Mostly the key stays as it is: given in place.
+        const bool retarget = b.target != ' ' && key.size() >= 2 && key[key.size() - 2] == '=';
+        if (!retarget && key.size() <= run.freeCode1.width &&
+            (b.part == 0 || key.back() == b.part)) {
+            give(key, BorStoredNumber(run.freeQty, double(product)));
+            continue;
+        }
         k.assign(key);
         if (b.target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = b.target;
         if (k.size() > run.freeCode1.width) {
@@ -167,13 +174,17 @@ struct BorPass {
             *at = d.FieldIndex(name);
     }
 
+    // BFR_QTY cannot hold a row's quantity: the row is left out and said so.
+    void RefuseFreeRow(int seq, std::string_view key) {
+        AddCalcError("(" + PadRight(Variant(Trim(code)), 12) + " " +
+                         PadLeft(Variant(int64_t(seq)), 5) + ") " + std::string(key) +
+                         "의 수량이 너무 커서 기록할 수 없음.",
+                     cls, PadCode(code));
+    }
+
     void AddFreeRow(int seq, const std::string& key, long double qty) {
         if (std::fabs(qty) > kFreeQtyLimit) {
-            // BFR_QTY cannot hold it: the row is left out and said so.
-            AddCalcError("(" + PadRight(Variant(Trim(code)), 12) + " " +
-                             PadLeft(Variant(int64_t(seq)), 5) + ") " + key +
-                             "의 수량이 너무 커서 기록할 수 없음.",
-                         cls, PadCode(code));
+            RefuseFreeRow(seq, key);
             return;
         }
         if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
@@ -219,14 +230,17 @@ struct BorPass {
                 lumps[i - 1].sum->total += qty;
                 return;
             }
-        std::string id = LumpHead(seq);
-        id += key;
-        const auto [entry, fresh] = run.lumpSums.try_emplace(std::move(id));
+        // The id: the entry's head (20 bytes) and its key (4, a lump-sum key).
+        const std::string& head = LumpHead(seq);
+        BorRunContext::LumpId id{};
+        std::memcpy(id.data(), head.data(), std::min(head.size(), size_t(20)));
+        std::memcpy(id.data() + 20, key.data(), std::min(key.size(), size_t(4)));
+        const auto [entry, fresh] = run.lumpSums.try_emplace(id);
         entry->second.total += qty;
         if (fresh) {
             // Its place in the list is taken now, in the order entries come.
             entry->second.at = LumpSumList->size();
-            LumpSumList->emplace_back();
+            LumpSumList->push_back({});
         }
         lumps.push_back({seq, key, &entry->second, fresh});
     }
@@ -267,12 +281,14 @@ struct BorPass {
 
     // The item's entries written with their totals: the head, the key and
     // the total fitted to 100, then the class, the code and the Seq.
+    std::string lumpLine{}; // an entry being made
+
     void FlushLumpSums() {
         for (const PendingLump& p : lumps) {
             if (!LumpSumList) break;
             const std::string& head = LumpHead(p.seq);
-            std::string line;
-            line.reserve(122);
+            std::string& line = lumpLine;
+            line.clear();
             line += head;
             line += p.key;
             line += "  (";
@@ -282,17 +298,17 @@ struct BorPass {
             line += lumpClass;
             line += lumpCode;
             line.append(head, 14, 5); // the Seq's field
-            const auto isEntry = [&](const std::string& l) {
+            const auto isEntry = [&](std::string_view l) {
                 return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
             };
             const size_t at = p.sum->at;
             // The entry's place is known unless the list changed under the run.
             if (at < LumpSumList->size() && (p.fresh || isEntry((*LumpSumList)[at]))) {
-                (*LumpSumList)[at] = std::move(line);
+                LumpSumList->Set(at, line);
                 continue;
             }
-            for (std::string& l : *LumpSumList)
-                if (isEntry(l)) l = line;
+            for (size_t i = 0; i < LumpSumList->size(); ++i)
+                if (isEntry((*LumpSumList)[i])) LumpSumList->Set(i, line);
         }
         lumps.clear();
     }
@@ -300,10 +316,10 @@ struct BorPass {
     // The result rows of a nested item, already computed, as scratch rows of
     // line seq, each part by its own factor.
     // The rows the run wrote for a nested item, in the order of the index.
-    const std::vector<BorResultRow>& ResultRows(const std::string& child) const {
-        static const std::vector<BorResultRow> none;
+    std::span<const BorResultRow> ResultRows(const std::string& child) const {
         const auto found = run.results.find(PadCode(child));
-        return found == run.results.end() ? none : found->second;
+        if (found == run.results.end()) return {};
+        return found->second;
     }
 
     void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
@@ -315,7 +331,7 @@ struct BorPass {
         // The rows go in as one block the sum reads straight from the
         // child's result rows; refusals and lump-sum entries come here, row
         // by row, as they would for rows of their own.
-        const std::vector<BorResultRow>& rows = ResultRows(child);
+        const std::span<const BorResultRow> rows = ResultRows(child);
         std::string& k = run.expandKey;
         bool given = false;
         for (const BorResultRow& held : rows) {
@@ -338,32 +354,44 @@ struct BorPass {
                 if (IsLumpSumKey(k)) AddLumpSum(seq, k, product);
             }
         }
-        if (!given) return;
+        if (given) AddNestedBlock(seq, rows, qty, fl, fm, fe, target);
+    }
+
+    // A line row of seq standing for a nested item's rows (see BorNestedBlock).
+    void AddNestedBlock(int seq, std::span<const BorResultRow> rows, long double qty,
+                        long double fl, long double fm, long double fe, char blockTarget) {
         if (seq != keySeq) {
             keySeq = seq;
             seqKey = BorSeqKey(seq);
         }
         AddBorLineRow(run, seqKey, "", lineMark, 0);
         run.lineRows.back().nested = int(run.nestedBlocks.size());
-        run.nestedBlocks.push_back({&rows, qty, fl, fm, fe, target});
+        run.nestedBlocks.push_back({rows, qty, fl, fm, fe, blockTarget});
     }
 
     // The work items of a nested item, already computed, each part by its
     // own factor and under its own key, then the nested item itself in
-    // each part whose factor is not 0.
+    // each part whose factor is not 0. The child's rows go in as one block,
+    // as a BOR nested line's; a row BFR_QTY cannot hold is refused here, in
+    // the order its own row would have been.
     void ExpandBowSubItem(int seq, const std::string& child, long double qty, long double fl,
                           long double fm, long double fe) {
         const auto factor = [&](char p) -> long double {
             return p == 'L' ? fl : p == 'M' ? fm : p == 'E' ? fe : 0;
         };
-        std::string& k = run.expandKey;
-        for (const BorResultRow& held : ResultRows(child)) {
+        const std::span<const BorResultRow> rows = ResultRows(child);
+        bool given = false;
+        for (const BorResultRow& held : rows) {
             const std::string_view key = run.KeyOf(held);
             if (key.empty()) continue;
             const long double f = factor(key.back());
-            k.assign(key);
-            if (f != 0) AddFreeRow(seq, k, f * qty * (long double)held.qty);
+            if (f == 0) continue;
+            if (std::fabs(f * qty * (long double)held.qty) > kFreeQtyLimit)
+                RefuseFreeRow(seq, key);
+            else
+                given = true;
         }
+        if (given) AddNestedBlock(seq, rows, qty, fl, fm, fe, ' ');
         for (char p : {'L', 'M', 'E'})
             if (factor(p) != 0) AddFreeRow(seq, BowKey(child, p), factor(p) * qty);
     }
@@ -693,14 +721,14 @@ struct BorPass {
         // An item nested in itself reads the rows this sum replaces.
         if (found != run.results.end())
             for (const BorNestedBlock& b : run.nestedBlocks)
-                if (b.rows == &found->second) {
+                if (b.rows.data() == found->second.data()) {
                     MaterializeNestedRows(run);
                     break;
                 }
         const bool keep = found != run.results.end() || !run.readers || run.readers->contains(code);
-        std::vector<BorResultRow>& held = found != run.results.end() ? found->second
-                                          : keep                     ? run.results[code]
-                                                                     : run.noResults;
+        std::span<BorResultRow>& held = found != run.results.end() ? found->second
+                                        : keep                     ? run.results[code]
+                                                                   : run.noResults;
         // The keys and quantities of the rows, in the order of the rows.
         std::vector<BorSumEntry>& keys = run.sumRows;
         size_t n = 0;
@@ -736,13 +764,13 @@ struct BorPass {
         });
         // One total per key, added up in the order of the rows; a key
         // longer than the field is never found again: a row each.
-        std::vector<BorSumEntry>& totals = run.sumEntries;
+        std::vector<BorRunContext::SumTotal>& totals = run.sumEntries;
         totals.clear();
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
             const bool fits = first.code1.size() <= fieldWidth;
             // The key stays with the row it first came with (t.first).
-            BorSumEntry t;
+            BorRunContext::SumTotal t;
             t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
@@ -759,7 +787,7 @@ struct BorPass {
                 t.raw = t.qty + keys[byKey[e]].raw;
                 t.qty = BorStoredNumber(run.resultQty, t.raw);
             }
-            totals.push_back(std::move(t));
+            totals.push_back(t);
             g = e;
         }
         // Written in the order the keys first came (totals stay in key order).
@@ -774,7 +802,7 @@ struct BorPass {
         std::string& itemImage = run.resultItemImage;
         itemImage.clear();
         for (const size_t k : byFirst) {
-            const BorSumEntry& t = totals[k];
+            const BorRunContext::SumTotal& t = totals[k];
             if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
@@ -789,7 +817,11 @@ struct BorPass {
                 itemImage.assign(rd.BlankRecord(), rd.RecordLength());
                 PutText(rd, itemImage, run.resultCodeField, code);
             }
-            image.assign(itemImage);
+            // Same length from the second row on: copied over in place.
+            if (image.size() == itemImage.size())
+                std::memcpy(image.data(), itemImage.data(), image.size());
+            else
+                image.assign(itemImage);
             const std::string_view stored =
                 PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
             if (run.resultQtyField >= 0) {
@@ -822,11 +854,10 @@ struct BorPass {
             }
             if (!std::is_sorted(order.begin(), order.end(), lower))
                 std::sort(order.begin(), order.end(), lower);
-            std::vector<BorResultRow> rows;
-            rows.reserve(order.size());
-            for (size_t k : order)
-                rows.push_back(std::move(row(k)));
-            held = std::move(rows);
+            const std::span<BorResultRow> rows = run.keptRows.Take(order.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                rows[i] = row(order[i]);
+            held = rows;
         }
         if (keep && held.empty()) run.results.erase(code);
     }

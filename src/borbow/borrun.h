@@ -8,10 +8,12 @@
 // key is a trimmed item code and a part letter ("H001L").
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 
 #include "calc/calcorder.h"
 #include "core/vyntable.h"
+#include "xbase/bulkmem.h"
 
 namespace vyn {
 
@@ -82,7 +85,7 @@ struct BorResultRow {
 // an "=" key replaced by target when set, then by part when the line's
 // part is overridden).
 struct BorNestedBlock {
-    const std::vector<BorResultRow>* rows = nullptr;
+    std::span<const BorResultRow> rows;
     long double qty = 0, fl = 0, fm = 0, fe = 0;
     char target = ' ';
     char part = 0; // the part an override gave every row (0: none)
@@ -118,6 +121,38 @@ struct BorSumEntry {
     }
 };
 
+// The result rows a run keeps for the parents that expand them: each
+// item's rows side by side in blocks of bulk memory (2 MB, huge pages where
+// the kernel gives them), which few page faults fill. Rows an item no
+// longer needs are not given back before Clear (the run's start) or the
+// run's end: a run keeps a few tens of megabytes at most.
+class BorRowStore {
+public:
+    // n rows side by side, not yet written.
+    std::span<BorResultRow> Take(size_t n) {
+        if (n == 0) return {};
+        if (n > room_) {
+            const size_t size = std::max(BlockRows, n);
+            blocks_.emplace_back(size);
+            used_ = 0;
+            room_ = size;
+        }
+        const std::span<BorResultRow> rows(blocks_.back().get() + used_, n);
+        used_ += n;
+        room_ -= n;
+        return rows;
+    }
+    void Clear() {
+        blocks_.clear();
+        used_ = room_ = 0;
+    }
+
+private:
+    static constexpr size_t BlockRows = (size_t(2) << 20) / sizeof(BorResultRow);
+    std::vector<xbase::BulkArray<BorResultRow>> blocks_;
+    size_t used_ = 0, room_ = 0; // rows taken and left in the last block
+};
+
 struct BorRunContext {
     bool bow = false; // a BOW run, else a BOR run
 
@@ -151,14 +186,16 @@ struct BorRunContext {
     // Every row the run put into the result table, by BM_CODE, each item's
     // rows in the order of the table's index: a nested item's rows are
     // read from here.
-    std::unordered_map<std::string, std::vector<BorResultRow>> results;
+    // The rows stand in keptRows.
+    std::unordered_map<std::string, std::span<BorResultRow>> results;
+    BorRowStore keptRows;
     // Rows the walk took out of results: nested blocks of the last item
     // may still stand on them (kept until the next pass drops its blocks).
-    std::vector<std::unordered_map<std::string, std::vector<BorResultRow>>::node_type> released;
+    std::vector<std::unordered_map<std::string, std::span<BorResultRow>>::node_type> released;
     // During a walk: the items some parent expands (by padded code); the
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;
-    std::vector<BorResultRow> noResults; // stays empty
+    std::span<BorResultRow> noResults; // stays empty
     // The BM_CODE1 texts of kept rows too long to be held in the row.
     std::vector<std::string> longResultCodes;
     BorResultRow MakeResultRow(std::string_view stored, double qty, uint32_t rec) {
@@ -196,7 +233,16 @@ struct BorRunContext {
     // Working lists of the item pass, kept from item to item (their
     // memory is reused, not given back and asked for again per item).
     std::vector<size_t> rowOrder;
-    std::vector<BorSumEntry> sumEntries;
+    // One total of the item's sum: the sum last stored, the same as read
+    // back, the index of a row the item already had (else -1) and the row
+    // (of sumRows) where its key first came.
+    struct SumTotal {
+        double raw = 0;
+        double qty = 0;
+        int existing = -1;
+        size_t first = 0;
+    };
+    std::vector<SumTotal> sumEntries;
     std::vector<BorResultRow> sumWritten;
     std::vector<size_t> sumOrder;
     std::vector<BorSumEntry> sumRows;
@@ -251,12 +297,19 @@ struct BorRunContext {
     std::vector<BorTerm> terms;
 
     // Running totals of the lump-sum list entries of a BOR run, by the
-    // entry's line part and key.
+    // entry's line part ("(", the code fitted to 12, a blank, the Seq
+    // fitted to 5, ")") and key (a lump-sum key: 4 bytes).
     struct LumpSum {
         long double total = 0;
         size_t at = 0; // the entry's index in LumpSumList
     };
-    std::unordered_map<std::string, LumpSum> lumpSums;
+    using LumpId = std::array<char, 24>;
+    struct LumpIdHash {
+        size_t operator()(const LumpId& id) const noexcept {
+            return std::hash<std::string_view>{}(std::string_view(id.data(), id.size()));
+        }
+    };
+    std::unordered_map<LumpId, LumpSum, LumpIdHash> lumpSums;
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk

@@ -118,6 +118,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeUsed = 0;
     run.lineRows.clear();
     run.results.clear();
+    run.keptRows.Clear();
     run.longResultCodes.clear();
     run.nestedItems.clear();
     run.materialUnits.clear();

@@ -1,5 +1,6 @@
 #include "core/errlist.h"
 
+#include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -150,12 +151,9 @@ bool WriteRunErrors(ErrorKind kind) {
     return WriteErrorFile(CalcErrorList, ErrorFilePath(kind));
 }
 
-bool WriteLumpSumFile(const std::vector<std::string>& lines) {
+bool WriteLumpSumFile(const TLumpSumList& lines) {
     const PathResult file = JoinPath(WorkDir(), "CalcBorList.Txt");
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    if (file && WriteBeside(file.path.string(), ".vyntmp", bytes)) return true;
+    if (file && WriteBeside(file.path.string(), ".vyntmp", lines.Text())) return true;
     ShowMessage(MsgKind::Error, "CalcBorList.Txt를 저장할 수 없습니다.");
     return false;
 }

@@ -25,6 +25,8 @@
 
 namespace vyn {
 
+class TLumpSumList; // core/runflags.h
+
 struct TVynError {
     std::string Text; // the Korean message of the fault
     int Class = 100;  // code class of the row to jump to, or another value
@@ -105,7 +107,7 @@ bool WriteRunErrors(ErrorKind kind);
 // The lines of a BOR run's lump-sum list, each ended by CR LF, as
 // "CalcBorList.Txt" of the work folder (written beside it and renamed). A
 // failed write keeps the old file and says so; false then.
-bool WriteLumpSumFile(const std::vector<std::string>& lines);
+bool WriteLumpSumFile(const TLumpSumList& lines);
 
 // ---- the error-list window ----
 

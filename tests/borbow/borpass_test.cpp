@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,7 @@ TEST_F(BorPassTest, LumpSumEntryGrowsAndKeepsItsLine) {
     ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
     ASSERT_TRUE(CalcBorItem(run, p, "H100", ClassH, 0, 99999));
     ASSERT_EQ(LumpSumList->size(), 1u);
-    const std::string& l = (*LumpSumList)[0];
+    const std::string_view l = (*LumpSumList)[0];
     EXPECT_EQ(l.substr(0, 20), "(H100            10)");
     EXPECT_EQ(Trim(l.substr(0, 100)), "(H100            10)GL=L  (3,001.00)");
     EXPECT_EQ(l.substr(100), "1    H100           10");
@@ -326,6 +327,28 @@ TEST(BorResultRows, GiveBackTheStoredTextAndKey) {
         EXPECT_EQ(run.KeyOf(rows[i]), cases[i].key) << i;
         EXPECT_EQ(rows[i].rec, i + 1);
         EXPECT_EQ(rows[i].qty, 1.5);
+    }
+}
+
+// Kept rows are taken side by side from blocks: takes that fill a block,
+// cross into the next or are larger than a block never share a row.
+TEST(BorRowStores, TakesNeverOverlap) {
+    constexpr size_t block = (size_t(2) << 20) / sizeof(BorResultRow);
+    BorRowStore store;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::span<BorResultRow>> taken;
+        for (size_t n : {size_t(1), block - 2, size_t(0), size_t(3), block + 5, size_t(7)})
+            taken.push_back(store.Take(n));
+        uint32_t at = 0;
+        for (const auto& rows : taken)
+            for (BorResultRow& r : rows)
+                r.rec = ++at;
+        at = 0;
+        for (const auto& rows : taken)
+            for (const BorResultRow& r : rows)
+                ASSERT_EQ(r.rec, ++at);
+        EXPECT_EQ(at, 2 * block + 14);
+        store.Clear();
     }
 }
 
@@ -801,6 +824,29 @@ TEST_F(BowRunTest, WorkItemsOfEveryItem) {
     EXPECT_EQ(msgs.shown().back().text,
               Cp(u8"BOR/BOW 계산상의 오류가 발생했습니다.\n"
                  u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
+}
+
+// A nested item's work item whose quantity BFR_QTY cannot hold is an error
+// record of the line; its other work items and the nested item itself
+// still count.
+TEST_F(BowRunTest, NestedWorkItemTooLargeIsListed) {
+    const std::vector<Cell> day = {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100),
+                                   T("F_TUNIT", "D")};
+    BowItem("H2");
+    BowLine("H2", 10, day);
+    BowItem("H5");
+    BowLine("H5", 10, day);
+    BowItem("H1");
+    BowLine("H1", 10, Nested("H2", 2, 100, 0, 0));
+    BowLine("H1", 20, Nested("H5", 1, 100, 0, 0));
+    BowItem("A010");
+    BowLine("A010", 10, Nested("H1", 6e9, 100, 0, 0));
+
+    EXPECT_FALSE(RunBorBowCalc(p, "BOW", false));
+    ASSERT_EQ(CalcErrorList.size(), 1u) << Errors();
+    EXPECT_EQ(CalcErrorList[0].Text,
+              Cp(u8"(A010            10) H2L의 수량이 너무 커서 기록할 수 없음."));
+    EXPECT_EQ(BowResult(p.ProjPath)["A010"], (Rows{{"H1L", 6e9}, {"H5L", 6e9}}));
 }
 
 // The expansion's limits met inside a BOW run stop nothing: each goes to

@@ -1,5 +1,6 @@
 #include "core/errlist.h"
 #include "core/errlistmodel.h"
+#include "core/runflags.h"
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -70,6 +71,63 @@ TEST_F(ErrListTest, LumpSumFileWrittenOrReported) {
     std::filesystem::create_directories(file / "x");
     EXPECT_FALSE(WriteLumpSumFile({"H1 10"}));
     EXPECT_EQ(msgs.texts(), std::vector<std::string>{"CalcBorList.Txt를 저장할 수 없습니다."});
+}
+
+// The list keeps its lines end to end in blocks: lines across a block's
+// end, one longer than a block, lines replaced by the same or another
+// length, and the list emptied and filled again all read back as given.
+TEST(LumpSumLines, ReadBackAsGiven) {
+    const std::string big((size_t(2) << 20) + 7, 'b'); // more than a block
+    const std::string entry(122, 'e');
+    TLumpSumList list;
+    std::vector<std::string> expect;
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(list.size(), expect.size());
+        std::string text;
+        for (size_t i = 0; i < expect.size(); ++i) {
+            EXPECT_EQ(list[i], expect[i]) << i;
+            text += expect[i] + "\r\n";
+        }
+        EXPECT_EQ(list.Text(), text);
+        size_t n = 0;
+        for (std::string_view l : list)
+            EXPECT_EQ(l, expect[n++]);
+        EXPECT_EQ(n, expect.size());
+    };
+    for (int round = 0; round < 2; ++round) {
+        // 18,000 entries of 122 bytes fill more than one block.
+        const size_t n = 18000;
+        for (size_t i = 0; i < n; ++i) {
+            expect.push_back(entry.substr(0, 117) + std::to_string(10000 + i));
+            list.push_back(expect.back());
+        }
+        list.push_back({});
+        expect.emplace_back();
+        list.push_back(big);
+        expect.push_back(big);
+        list.push_back("after");
+        expect.push_back("after");
+        check("filled");
+        const struct {
+            size_t at;
+            std::string text;
+        } sets[] = {
+            {0, std::string(122, 'x')}, // same length: in place
+            {n - 1, "short"},           // shorter
+            {n, std::string(300, 's')}, // the empty line given text
+            {n + 1, "no longer big"},   // the long line, shorter
+            {n + 2, ""},
+        };
+        for (const auto& c : sets) {
+            list.Set(c.at, c.text);
+            expect[c.at] = c.text;
+        }
+        check("replaced");
+        list.clear();
+        expect.clear();
+        check("emptied");
+    }
 }
 
 TEST_F(ErrListTest, TextCutAtByte100) {
