@@ -20,6 +20,48 @@ namespace vyn {
 
 CostMemoRun MemoRun;
 
+void CostMemoRun::Reset() {
+    active = takeoff = false;
+    project = nullptr;
+    rowTable = detail = list = nullptr;
+    codeClass = 0;
+    listRow = false;
+    codeKey.clear();
+    equipment = false;
+    priceDec = amountDec = 0;
+    std::fill(std::begin(partDec), std::end(partDec), 0);
+    lines.clear();
+    cur = 0;
+    static const MemoTranslator fresh;
+    tr.lineNo = fresh.lineNo;
+    tr.priceDec = fresh.priceDec;
+    tr.amountDec = fresh.amountDec;
+    tr.listing = fresh.listing;
+    tr.takeoff = fresh.takeoff;
+    tr.picture = fresh.picture;
+    tr.listedKeys = fresh.listedKeys;
+    tr.groupValue = nullptr;
+    tr.statements.clear();
+    tr.parenParts = fresh.parenParts;
+    tr.statementNo = fresh.statementNo;
+    tr.nameCounter = fresh.nameCounter;
+    result = 0;
+    pendingLine = -1;
+    assignMode = false;
+    assignValue = MacroValue{};
+    stopped = ended = firstPass = retry = false;
+    forwardPass = true;
+    undefined = firstErrorOnly = reported = procurement = keepVars = false;
+    lineKept = blockKept = 0;
+    std::fill(&base[0][0], &base[0][0] + 9, 0.0);
+    std::fill(&carry[0][0], &carry[0][0] + 12, 0.0);
+    results = nullptr;
+    keepList = &SavedVarList;
+    stream = nullptr;
+    streamExpr.clear();
+    resumeLine = -1;
+}
+
 namespace {
 
 constexpr const char* kReserved =
@@ -107,12 +149,24 @@ void ToStream(CostMemoRun& r, const std::string* target, const std::string& text
     MemoErrorCode = kept;
 }
 
+// MacroUpper(a) == MacroUpper(b), without the copies for plain ASCII texts.
+bool SameUpper(const std::string& a, const std::string& b) {
+    const auto ascii = [](const std::string& s) {
+        return std::none_of(s.begin(), s.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) return MacroUpper(a) == MacroUpper(b);
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 // One target of a statement (steps of the assignment after the procurement
 // rule).
 void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue value,
                   const std::string& exprText, const std::string& lineText) {
-    const std::string streamed = target;
     const bool part = r.stream != nullptr && StartsWithPart(MacroUpper(target));
+    const std::string streamed = part ? target : std::string();
     std::string letter = ValueTypeLetter(value);
     if (!target.empty() && target.back() == '+') {
         m.SetVariable(kTemp, value, letter);
@@ -142,10 +196,15 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         if (part) ToStream(r, &streamed, r.streamExpr);
         return;
     }
-    if (MacroUpper(target) == MacroUpper(exprText)) return;
+    if (SameUpper(target, exprText)) return;
     std::vector<std::string> names;
-    SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
-    for (std::string name : names) {
+    if (target.find_first_of("()+") == std::string::npos) {
+        // One name, as the split below leaves it.
+        if (!target.empty()) names.push_back(target);
+    } else {
+        SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
+    }
+    for (std::string& name : names) {
         name = Trim(name);
         if (name.empty()) continue;
         if (IsReservedName(name)) {
@@ -665,7 +724,7 @@ bool IsListTableName(const std::string& tableName) {
 }
 
 void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int codeClass) {
-    r = CostMemoRun{};
+    r.Reset();
     r.active = true;
     r.project = &project;
     r.rowTable = &rowTable;
