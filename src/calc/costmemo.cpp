@@ -1,6 +1,7 @@
 #include "calc/costmemo.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -708,19 +709,36 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
 namespace {
 
 // The run of an amount memo on the current record of rowTable.
-// Whether a memo's table is a list table, by its file name (the answer for
-// the last name asked is kept: memos come table by table).
+// Whether a memo's table is a list table, by its file name (the answers for
+// the last two names asked are kept: memos come from an item's list row and
+// its lines in turn).
 bool IsListTableName(const std::string& tableName) {
-    thread_local std::string lastName;
-    thread_local bool lastAnswer = false;
-    if (tableName == lastName) return lastAnswer;
+    struct Answer {
+        std::string name;
+        bool list = false;
+    };
+    thread_local Answer kept[2];
+    thread_local int older = 0;
+    for (const Answer& a : kept)
+        if (tableName == a.name) return a.list;
     std::string file = MacroUpper(tableName);
     if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
         file.erase(0, slash + 1);
-    lastName = tableName;
-    lastAnswer = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
-                 file == "JCODE2.DBF" || file == "BOQMOK.DBF";
-    return lastAnswer;
+    Answer& a = kept[older];
+    older = 1 - older;
+    a.name = tableName;
+    a.list = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
+             file == "JCODE2.DBF" || file == "BOQMOK.DBF";
+    return a.list;
+}
+
+// Appends a Seq as PadLeft(Variant(seq), width) writes it: right-aligned in
+// blanks, its first `width` characters when longer.
+void AppendPaddedSeq(std::string& key, int64_t seq, size_t width) {
+    char digits[24];
+    const size_t n = size_t(std::to_chars(digits, digits + sizeof digits, seq).ptr - digits);
+    if (n < width) key.append(width - n, ' ');
+    key.append(digits, std::min(n, width));
 }
 
 void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int codeClass) {
@@ -742,7 +760,7 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
         thread_local FieldNumbers fields{"F_CODE", "F_SEQ"};
         const int* at = fields.In(d);
         r.codeKey = d.Raw(at[Code]);
-        if (!r.listRow) r.codeKey += PadLeft(Variant(d.GetInteger(at[Seq])), 5);
+        if (!r.listRow) AppendPaddedSeq(r.codeKey, d.GetInteger(at[Seq]), 5);
     }
     r.equipment = !r.codeKey.empty() && r.codeKey[0] == 'E';
     r.priceDec = r.equipment ? project.DecPEq : CurPriceDec;
