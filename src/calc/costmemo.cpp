@@ -198,21 +198,14 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         return;
     }
     if (SameUpper(target, exprText)) return;
-    std::vector<std::string> names;
-    if (target.find_first_of("()+") == std::string::npos) {
-        // One name, as the split below leaves it.
-        if (!target.empty()) names.push_back(target);
-    } else {
-        SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
-    }
-    for (std::string& name : names) {
-        name = Trim(name);
-        if (name.empty()) continue;
+    // One name of the target; false when the memo ends.
+    const auto assignName = [&](const std::string& name) {
+        if (name.empty()) return true;
         if (IsReservedName(name)) {
             MemoErrorCode = 95;
             CostErrorText(lineText);
             r.ended = true;
-            return;
+            return false;
         }
         m.SetVariable(name, value, letter);
         if (r.keepVars && !IsInternalName(name)) {
@@ -221,7 +214,17 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
             ++r.blockKept;
         }
         if (part) ToStream(r, &streamed, r.streamExpr);
+        return true;
+    };
+    if (target.find_first_of("()+") == std::string::npos) {
+        // One name, as the split below leaves it.
+        assignName(Trim(target));
+        return;
     }
+    std::vector<std::string> names;
+    SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
+    for (const std::string& name : names)
+        if (!assignName(Trim(name))) return;
 }
 
 void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoStatement& s,
