@@ -1,6 +1,7 @@
 #include "calc/costmemo.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -19,6 +20,48 @@
 namespace vyn {
 
 CostMemoRun MemoRun;
+
+void CostMemoRun::Reset() {
+    active = takeoff = false;
+    project = nullptr;
+    rowTable = detail = list = nullptr;
+    codeClass = 0;
+    listRow = false;
+    codeKey.clear();
+    equipment = false;
+    priceDec = amountDec = 0;
+    std::fill(std::begin(partDec), std::end(partDec), 0);
+    lines.clear();
+    cur = 0;
+    static const MemoTranslator fresh;
+    tr.lineNo = fresh.lineNo;
+    tr.priceDec = fresh.priceDec;
+    tr.amountDec = fresh.amountDec;
+    tr.listing = fresh.listing;
+    tr.takeoff = fresh.takeoff;
+    tr.picture = fresh.picture;
+    tr.listedKeys = fresh.listedKeys;
+    tr.groupValue = nullptr;
+    tr.statements.clear();
+    tr.parenParts = fresh.parenParts;
+    tr.statementNo = fresh.statementNo;
+    tr.nameCounter = fresh.nameCounter;
+    result = 0;
+    pendingLine = -1;
+    assignMode = false;
+    assignValue = MacroValue{};
+    stopped = ended = firstPass = retry = false;
+    forwardPass = true;
+    undefined = firstErrorOnly = reported = procurement = keepVars = false;
+    lineKept = blockKept = 0;
+    std::fill(&base[0][0], &base[0][0] + 9, 0.0);
+    std::fill(&carry[0][0], &carry[0][0] + 12, 0.0);
+    results = nullptr;
+    keepList = &SavedVarList;
+    stream = nullptr;
+    streamExpr.clear();
+    resumeLine = -1;
+}
 
 namespace {
 
@@ -107,12 +150,24 @@ void ToStream(CostMemoRun& r, const std::string* target, const std::string& text
     MemoErrorCode = kept;
 }
 
+// MacroUpper(a) == MacroUpper(b), without the copies for plain ASCII texts.
+bool SameUpper(const std::string& a, const std::string& b) {
+    const auto ascii = [](const std::string& s) {
+        return std::none_of(s.begin(), s.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) return MacroUpper(a) == MacroUpper(b);
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 // One target of a statement (steps of the assignment after the procurement
 // rule).
 void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue value,
                   const std::string& exprText, const std::string& lineText) {
-    const std::string streamed = target;
     const bool part = r.stream != nullptr && StartsWithPart(MacroUpper(target));
+    const std::string streamed = part ? target : std::string();
     std::string letter = ValueTypeLetter(value);
     if (!target.empty() && target.back() == '+') {
         m.SetVariable(kTemp, value, letter);
@@ -142,17 +197,15 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         if (part) ToStream(r, &streamed, r.streamExpr);
         return;
     }
-    if (MacroUpper(target) == MacroUpper(exprText)) return;
-    std::vector<std::string> names;
-    SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
-    for (std::string name : names) {
-        name = Trim(name);
-        if (name.empty()) continue;
+    if (SameUpper(target, exprText)) return;
+    // One name of the target; false when the memo ends.
+    const auto assignName = [&](const std::string& name) {
+        if (name.empty()) return true;
         if (IsReservedName(name)) {
             MemoErrorCode = 95;
             CostErrorText(lineText);
             r.ended = true;
-            return;
+            return false;
         }
         m.SetVariable(name, value, letter);
         if (r.keepVars && !IsInternalName(name)) {
@@ -161,7 +214,17 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
             ++r.blockKept;
         }
         if (part) ToStream(r, &streamed, r.streamExpr);
+        return true;
+    };
+    if (target.find_first_of("()+") == std::string::npos) {
+        // One name, as the split below leaves it.
+        assignName(Trim(target));
+        return;
     }
+    std::vector<std::string> names;
+    SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
+    for (const std::string& name : names)
+        if (!assignName(Trim(name))) return;
 }
 
 void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoStatement& s,
@@ -649,23 +712,40 @@ void CostFieldProvider(MacroArgs& args, const std::string& field, MacroValue& re
 namespace {
 
 // The run of an amount memo on the current record of rowTable.
-// Whether a memo's table is a list table, by its file name (the answer for
-// the last name asked is kept: memos come table by table).
+// Whether a memo's table is a list table, by its file name (the answers for
+// the last two names asked are kept: memos come from an item's list row and
+// its lines in turn).
 bool IsListTableName(const std::string& tableName) {
-    thread_local std::string lastName;
-    thread_local bool lastAnswer = false;
-    if (tableName == lastName) return lastAnswer;
+    struct Answer {
+        std::string name;
+        bool list = false;
+    };
+    thread_local Answer kept[2];
+    thread_local int older = 0;
+    for (const Answer& a : kept)
+        if (tableName == a.name) return a.list;
     std::string file = MacroUpper(tableName);
     if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
         file.erase(0, slash + 1);
-    lastName = tableName;
-    lastAnswer = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
-                 file == "JCODE2.DBF" || file == "BOQMOK.DBF";
-    return lastAnswer;
+    Answer& a = kept[older];
+    older = 1 - older;
+    a.name = tableName;
+    a.list = file == "NCODE2.DBF" || file == "HCODE2.DBF" || file == "ECODE2.DBF" ||
+             file == "JCODE2.DBF" || file == "BOQMOK.DBF";
+    return a.list;
+}
+
+// Appends a Seq as PadLeft(Variant(seq), width) writes it: right-aligned in
+// blanks, its first `width` characters when longer.
+void AppendPaddedSeq(std::string& key, int64_t seq, size_t width) {
+    char digits[24];
+    const size_t n = size_t(std::to_chars(digits, digits + sizeof digits, seq).ptr - digits);
+    if (n < width) key.append(width - n, ' ');
+    key.append(digits, std::min(n, width));
 }
 
 void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int codeClass) {
-    r = CostMemoRun{};
+    r.Reset();
     r.active = true;
     r.project = &project;
     r.rowTable = &rowTable;
@@ -683,7 +763,7 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
         thread_local FieldNumbers fields{"F_CODE", "F_SEQ"};
         const int* at = fields.In(d);
         r.codeKey = d.Raw(at[Code]);
-        if (!r.listRow) r.codeKey += PadLeft(Variant(d.GetInteger(at[Seq])), 5);
+        if (!r.listRow) AppendPaddedSeq(r.codeKey, d.GetInteger(at[Seq]), 5);
     }
     r.equipment = !r.codeKey.empty() && r.codeKey[0] == 'E';
     r.priceDec = r.equipment ? project.DecPEq : CurPriceDec;

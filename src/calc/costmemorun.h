@@ -58,6 +58,11 @@ struct CostMemoRun {
     MemoStream* stream = nullptr;
     std::string streamExpr; // the expression of the statement being assigned
     int resumeLine = -1;    // after a fatal error: where the rest of the memo is read for marks
+
+    // Back to a fresh run, as CostMemoRun{} is, keeping the buffers of the
+    // lines and statements (a run starts for every memo). Every member
+    // above is set here.
+    void Reset();
 };
 
 extern CostMemoRun MemoRun;

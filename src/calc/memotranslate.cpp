@@ -1,6 +1,7 @@
 #include "calc/memotranslate.h"
 
 #include <array>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
 
@@ -434,25 +435,26 @@ std::unordered_map<std::string, TranslatedLine>& TranslatedLines() {
 }
 
 // Every setting a translation reads, with the line.
-std::string TranslationKey(const MemoTranslator& tr, const std::string& text) {
-    std::string key;
-    key.reserve(text.size() + tr.picture.size() + tr.listedKeys.size() + 24);
+// Written into `key`, whose buffer is kept from line to line.
+void TranslationKey(const MemoTranslator& tr, const std::string& text, std::string& key) {
+    key.clear();
     for (size_t n : {size_t(tr.lineNo), size_t(tr.priceDec), size_t(tr.amountDec),
                      tr.picture.size(), tr.listedKeys.size()}) {
-        key.append(std::to_string(n));
+        char digits[24];
+        key.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
         key += ',';
     }
     key += tr.listing ? 'L' : '-';
     key += tr.takeoff ? 'T' : '-';
     key.append(tr.picture).append(tr.listedKeys).append(text);
-    return key;
 }
 
 } // namespace
 
 bool MemoTranslator::TranslateLine(const std::string& text) {
     auto& kept = TranslatedLines();
-    std::string key = TranslationKey(*this, text);
+    thread_local std::string key;
+    TranslationKey(*this, text, key);
     if (auto it = kept.find(key); it != kept.end()) {
         const TranslatedLine& t = it->second;
         statements = t.statements;
@@ -463,10 +465,11 @@ bool MemoTranslator::TranslateLine(const std::string& text) {
         nameCounter = t.nameCounter;
         return t.ok;
     }
+    std::string newKey = key; // the translation below may translate again
     const bool ok = TranslateLineAfresh(text);
     if (kept.size() >= kMaxTranslatedLines) kept.clear();
-    kept.emplace(std::move(key), TranslatedLine{ok, statements, parenParts, picture, listedKeys,
-                                                statementNo, nameCounter});
+    kept.emplace(std::move(newKey), TranslatedLine{ok, statements, parenParts, picture, listedKeys,
+                                                   statementNo, nameCounter});
     return ok;
 }
 

@@ -64,6 +64,8 @@ struct MemoLineInfo {
 MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff = false);
 
 // The settings a translation works with, and what it changes.
+// CostMemoRun::Reset (calc/costmemorun.h) sets every member back: keep it
+// in step when one is added.
 struct MemoTranslator {
     // In: where the line is and the decimals parts are cut to (for an
     // equipment code the equipment decimals).

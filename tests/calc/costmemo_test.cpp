@@ -142,6 +142,46 @@ TEST_F(CostMemoTest, AmountsOfMemos) {
     }
 }
 
+// A run keeps nothing of the run before it: levels carried, a block run
+// backwards, a stop on an error, result lines, kept variables.
+TEST_F(CostMemoTest, EachRunStartsAfresh) {
+    const std::string probe = "3.17 =? MA+\r\n>>\r\nA = 2.345 =? 'x'\r\nLA = MAUP + A\r\nEQ = Q";
+    struct Outcome {
+        int code;
+        std::vector<std::string> lines;
+        double ma, la, eq;
+        std::string errors;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto runProbe = [&] {
+        CalcErrorList.clear();
+        std::vector<std::string> lines;
+        MacroEngine().SetVariable("Q", MacroValue::Number(0), "F");
+        Outcome o{Run(probe, 0, false, &lines), lines, 0, 0, 0, ""};
+        o.ma = Get("F_MA"), o.la = Get("F_LA"), o.eq = Get("F_EQ");
+        o.errors = Errors();
+        return o;
+    };
+    const Outcome alone = runProbe();
+    EXPECT_EQ(alone.code, 0) << alone.errors;
+    const char* before[] = {
+        "3 =? MA+\r\n>\r\n2 =? MA+\r\n>>\r\n5 =? EQ+\r\n>",
+        "1 =? MA+\r\nLA = B*2\r\nB = 3",
+        "MA = 1\r\nLA = 1/0\r\nEQ = 2",
+        "X = NOSUCH + 1\r\nY = 2",
+        "[] = [(30)] * 2",
+        "A = 2.345 =? 'x'\r\n./=",
+    };
+    for (const char* memo : before) {
+        SCOPED_TRACE(memo);
+        std::vector<std::string> lines;
+        Run(memo, 30, false, &lines);
+        EXPECT_EQ(runProbe(), alone);
+        EvalCostMemo(p, Row(0), ClassH, memo, nullptr, false, true, false);
+        EXPECT_EQ(runProbe(), alone);
+    }
+}
+
 TEST_F(CostMemoTest, ErrorTexts) {
     const std::string key = "(H001        ) Line ";
     struct Case {
