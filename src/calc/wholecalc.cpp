@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "calc/calcorder.h"
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
+#include "calc/childclasses.h"
 #include "calc/costmemo.h"
 #include "calc/fieldnumbers.h"
 #include "calc/qtycalc.h"
@@ -609,7 +611,15 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
             }
         }
     }
-    // Every line that uses an analysis takes its letter and number.
+    // Every line that uses an analysis takes its letter and number. No list
+    // row changes while the lines take them: each child's class and list
+    // fields are read from its row once.
+    struct ListRow {
+        bool equipment;
+        std::string tf, tfno, tfnos;
+    };
+    ChildClasses classes(project);
+    std::unordered_map<std::string, ListRow> listRows;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -619,6 +629,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
         const int slot = PendingLineResets::Slot(cls);
         const LineCodes lf(d);
         for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
+            if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
                 FreeCalcWorkTable();
@@ -633,16 +644,30 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
                 continue;
             }
             // The look-up moves only list tables, never the lines walked here.
-            Found f = FindCode(project, child);
-            if (f.cls < 0) {
+            const int found = classes.Of(child);
+            if (found < 0) {
+                classes.Settle();
                 if (reset) d.Commit();
                 ReportCalcError(project, cls, 13, "");
                 continue;
             }
-            xbase::Table& l = f.list->Data();
-            const int* at = ListFields(l);
-            if (KindOf(l) != "J") d.PutString(lf.unit, l.Raw(at[nf::TF]));
-            d.PutString(lf.form, l.Raw(at[Trim(d.Raw(lf.unit)) == "F" ? nf::TFNOS : nf::TFNO]));
+            auto known = listRows.find(ChildClasses::Key(child));
+            if (known == listRows.end()) {
+                // First met: the look-up left its list on its row.
+                int detailIndex = 0, listIndex = 0;
+                TablesOfClass(found, detailIndex, listIndex);
+                xbase::Table& l = project.Table(listIndex).Data();
+                const int* at = ListFields(l);
+                known = listRows
+                            .emplace(ChildClasses::Key(child),
+                                     ListRow{KindOf(l) == "J", std::string(l.Raw(at[nf::TF])),
+                                             std::string(l.Raw(at[nf::TFNO])),
+                                             std::string(l.Raw(at[nf::TFNOS]))})
+                            .first;
+            }
+            const ListRow& row = known->second;
+            if (!row.equipment) d.PutString(lf.unit, row.tf);
+            d.PutString(lf.form, Trim(d.Raw(lf.unit)) == "F" ? row.tfnos : row.tfno);
             if (!xbase::Done(d.Commit()))
                 AddCalcError(Trim(d.Raw(lf.code)) + "의 번호를 기록할 수 없음", cls,
                              ErrorRowKey(Trim(d.Raw(lf.code))));
@@ -651,6 +676,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
         }
         if (pending) pending->handled[slot] = true;
     }
+    classes.Settle();
     FreeCalcWorkTable();
     return true;
 }
