@@ -487,7 +487,8 @@ TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
         {"HZ1", {"H1"}, "H1", true},             // met on the bill line and on H2's line
         {"HZ2", {"H3"}, "H3", true},             // met on the bill line
         {"HZ3", {"H9", "H1", "H9"}, "H9", true}, // met on this code's first line
-        {"HZ4", {"H1", "H8"}, "H1", false},      // H8 has no list row
+        {"HZ4", {"H2", "  H3"}, "H3", true},     // a child with leading blanks
+        {"HZ5", {"H1", "H8"}, "H1", false},      // H8 has no list row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.standsOn);
@@ -502,7 +503,8 @@ TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
             if (c.children[i] == "H8") continue;
             LineRec(TblHCode1, c.code, 10 * int(i + 1));
             const std::string form = p.Table(TblHCode1).Data().GetString("F_FORM");
-            EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, c.children[i], "F_TFNO")), 4) + "  ");
+            const std::string child = Trim(c.children[i]);
+            EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, child, "F_TFNO")), 4) + "  ");
         }
     }
 }
