@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "calc/calcorder.h"
 #include "calc/calcprogress.h"
 #include "calc/calcstate.h"
+#include "calc/childclasses.h"
 #include "calc/costmemo.h"
 #include "calc/fieldnumbers.h"
 #include "calc/qtycalc.h"
@@ -79,6 +81,14 @@ char FirstChar(std::string_view s) {
     return char(MacroUpper(std::string(s.substr(0, 1)))[0]);
 }
 
+// FirstChar of the field's text trimmed (a blank text reads as ' ').
+char FirstNonBlank(std::string_view field) {
+    size_t lead = 0;
+    while (lead < field.size() && static_cast<unsigned char>(field[lead]) <= ' ')
+        ++lead;
+    return FirstChar(field.substr(lead));
+}
+
 bool Blank(const std::string& s) {
     return Trim(s).empty();
 }
@@ -144,7 +154,7 @@ bool PackWarning() {
 
 // The reset of a line's analysis letter and number (F_TUNIT, F_FORM) when
 // its child is a code the numbering may give a number to.
-bool NeedsLineReset(const std::string& child) {
+bool NeedsLineReset(std::string_view child) {
     return !In(FirstChar(child), " LEMFG");
 }
 
@@ -168,7 +178,12 @@ void ResetLineUnit(xbase::Table& d) {
 // tables stand as if every line had been reset at once.
 struct PendingLineResets {
     static constexpr int kClasses[3] = {ClassN, ClassH, ClassE};
-    std::unordered_set<std::string> codes[3];
+    // Looked up by the line's code field as it stands in the record.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> codes[3];
     bool deferred[3] = {false, false, false};
     bool handled[3] = {false, false, false}; // the last pass has walked it
     bool resume[3] = {false, false, false};  // the last pass stopped on its current line
@@ -182,8 +197,8 @@ struct PendingLineResets {
                UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
     }
     bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
-        return deferred[slot] && !handled[slot] && codes[slot].count(d.GetString(f.code)) != 0 &&
-               NeedsLineReset(d.GetString(f.child));
+        return deferred[slot] && !handled[slot] && NeedsLineReset(d.Raw(f.child)) &&
+               codes[slot].find(d.Raw(f.code)) != codes[slot].end();
     }
     // Writes the resets still waiting.
     void Apply(TProjInfo& project) {
@@ -339,15 +354,14 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         const std::string key = Pad(x);
         if (d.Active() && f.detail != f.list) {
             const LineCodes lf(d.Data());
-            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().GetString(lf.code) == key;
-                 d.Skip(1)) {
+            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().Raw(lf.code) == key; d.Skip(1)) {
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
-                const std::string child = Trim(d.Data().GetString(lf.child));
-                const char c = FirstChar(child);
+                const char c = FirstNonBlank(d.Data().Raw(lf.child));
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
+                    const std::string child = Trim(d.Data().Raw(lf.child));
                     if (ClassOfCode(project, child) < 0) {
                         d.Go(rec);
                         ShowMessage(MsgKind::Error,
@@ -609,7 +623,15 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
             }
         }
     }
-    // Every line that uses an analysis takes its letter and number.
+    // Every line that uses an analysis takes its letter and number. No list
+    // row changes while the lines take them: each child's class and list
+    // fields are read from its row once.
+    struct ListRow {
+        bool equipment;
+        std::string tf, tfno, tfnos;
+    };
+    ChildClasses classes(project);
+    std::unordered_map<std::string, ListRow> listRows;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -619,6 +641,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
         const int slot = PendingLineResets::Slot(cls);
         const LineCodes lf(d);
         for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
+            if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
                 FreeCalcWorkTable();
@@ -627,22 +650,37 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
             StepCalcProgress(-1, 1);
             const bool reset = pending && pending->Waits(slot, d, lf);
             if (reset) ResetLineUnit(d);
-            const std::string child = Trim(d.GetString(lf.child));
-            if (child.empty() || In(FirstChar(child), " ABCD0123456789LMGF")) {
+            // Lines whose child is blank or never numbered only take their reset.
+            if (In(FirstNonBlank(d.Raw(lf.child)), " ABCD0123456789LMGF")) {
                 if (reset) d.Commit();
                 continue;
             }
+            const std::string child = Trim(d.Raw(lf.child));
             // The look-up moves only list tables, never the lines walked here.
-            Found f = FindCode(project, child);
-            if (f.cls < 0) {
+            const int found = classes.Of(child);
+            if (found < 0) {
+                classes.Settle();
                 if (reset) d.Commit();
                 ReportCalcError(project, cls, 13, "");
                 continue;
             }
-            xbase::Table& l = f.list->Data();
-            const int* at = ListFields(l);
-            if (KindOf(l) != "J") d.PutString(lf.unit, l.Raw(at[nf::TF]));
-            d.PutString(lf.form, l.Raw(at[Trim(d.Raw(lf.unit)) == "F" ? nf::TFNOS : nf::TFNO]));
+            auto known = listRows.find(ChildClasses::Key(child));
+            if (known == listRows.end()) {
+                // First met: the look-up left its list on its row.
+                int detailIndex = 0, listIndex = 0;
+                TablesOfClass(found, detailIndex, listIndex);
+                xbase::Table& l = project.Table(listIndex).Data();
+                const int* at = ListFields(l);
+                known = listRows
+                            .emplace(ChildClasses::Key(child),
+                                     ListRow{KindOf(l) == "J", std::string(l.Raw(at[nf::TF])),
+                                             std::string(l.Raw(at[nf::TFNO])),
+                                             std::string(l.Raw(at[nf::TFNOS]))})
+                            .first;
+            }
+            const ListRow& row = known->second;
+            if (!row.equipment) d.PutString(lf.unit, row.tf);
+            d.PutString(lf.form, Trim(d.Raw(lf.unit)) == "F" ? row.tfnos : row.tfno);
             if (!xbase::Done(d.Commit()))
                 AddCalcError(Trim(d.Raw(lf.code)) + "의 번호를 기록할 수 없음", cls,
                              ErrorRowKey(Trim(d.Raw(lf.code))));
@@ -651,6 +689,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
         }
         if (pending) pending->handled[slot] = true;
     }
+    classes.Settle();
     FreeCalcWorkTable();
     return true;
 }

@@ -472,6 +472,43 @@ TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
                                               "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 "}));
 }
 
+// The last pass reads each child's list row once; after it the analysis
+// list stands on the row the last look-up left it on, whether that child was
+// met before or not, and a missing child moves nothing.
+TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
+    // Each case adds the lines of one more code, walked after all others.
+    struct Case {
+        const char* code;
+        std::vector<std::string> children;
+        const char* standsOn;
+        bool ok;
+    } cases[] = {
+        {"", {}, "H2", true},                    // H3's line using H2 is the last
+        {"HZ1", {"H1"}, "H1", true},             // met on the bill line and on H2's line
+        {"HZ2", {"H3"}, "H3", true},             // met on the bill line
+        {"HZ3", {"H9", "H1", "H9"}, "H9", true}, // met on this code's first line
+        {"HZ4", {"H2", "  H3"}, "H3", true},     // a child with leading blanks
+        {"HZ5", {"H1", "H8"}, "H1", false},      // H8 has no list row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standsOn);
+        for (size_t i = 0; i < c.children.size(); ++i)
+            Line(TblHCode1, c.code, 10 * int(i + 1), c.children[i], 1);
+        CalcErrorList.clear();
+        forms.options = Options(false, true, 0);
+        EXPECT_EQ(CalculateWholeProject(p), c.ok) << Errors();
+        EXPECT_EQ(Trim(p.Table(TblHCode2).Data().GetString("F_CODE")), c.standsOn);
+        // Each line using an analysis carries its letter and number.
+        for (size_t i = 0; i < c.children.size(); ++i) {
+            if (c.children[i] == "H8") continue;
+            LineRec(TblHCode1, c.code, 10 * int(i + 1));
+            const std::string form = p.Table(TblHCode1).Data().GetString("F_FORM");
+            const std::string child = Trim(c.children[i]);
+            EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, child, "F_TFNO")), 4) + "  ");
+        }
+    }
+}
+
 // Stopped at any step of the numbering, a line the last pass reached holds
 // its letter and number as a whole run leaves them, another line of a listed
 // code whose child may be numbered is reset, and the rest keep what they had.
