@@ -141,6 +141,13 @@ double CpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Minor page faults of this process so far.
+double MinorFaults() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt);
+}
+
 // One run as the BOR or BOW command makes it (the lump-sum list of a BOR
 // run included).
 bool Run(TProjInfo& project, const char* mode) {
@@ -165,18 +172,23 @@ bool Run(TProjInfo& project, const char* mode) {
 void BM_BorBowRuns(benchmark::State& state) {
     vynbench::BenchProject& b = Project();
     double read = 0, bor = 0, bow = 0, readCpu = 0, borCpu = 0, bowCpu = 0;
+    double readFaults = 0, borFaults = 0;
     bool borOk = false, bowOk = false;
     for (auto _ : state) {
         auto t0 = Clock::now();
         double c0 = CpuSeconds();
+        double f0 = MinorFaults();
         benchmark::DoNotOptimize(vynbench::ReadAll(b));
         read = Since(t0);
         readCpu = CpuSeconds() - c0;
+        readFaults = MinorFaults() - f0;
         t0 = Clock::now();
         c0 = CpuSeconds();
+        f0 = MinorFaults();
         borOk = Run(b.p, "BOR");
         bor = Since(t0);
         borCpu = CpuSeconds() - c0;
+        borFaults = MinorFaults() - f0;
         t0 = Clock::now();
         c0 = CpuSeconds();
         bowOk = Run(b.p, "BOW");
@@ -224,6 +236,8 @@ void BM_BorBowRuns(benchmark::State& state) {
     state.counters["bow_cpu_ratio_to_read"] = readCpu > 0 ? bowCpu / readCpu : 0;
     state.counters["read_cpu_s"] = readCpu;
     state.counters["bor_cpu_s"] = borCpu;
+    state.counters["read_minor_faults"] = readFaults;
+    state.counters["bor_minor_faults"] = borFaults;
     state.counters["bow_ratio_to_read"] = read > 0 ? bow / read : 0;
     state.counters["bor_ms_per_item"] = items > 0 ? bor * 1000.0 / items : 0;
     state.counters["bor_peak_rss_mb"] = rssMb;
