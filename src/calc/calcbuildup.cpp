@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "calc/blankview.h"
 #include "calc/calcequip.h"
 #include "calc/calcerror.h"
 #include "calc/calclines.h"
@@ -56,25 +57,6 @@ Parts LineAmounts(const xbase::Table& d, const LineFields& f) {
 void Add(Parts& to, const Parts& v) {
     for (int i = 0; i < 3; ++i)
         to[size_t(i)] += v[size_t(i)];
-}
-
-bool BlankByte(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-// `s` without the blanks TrimLeft drops, as a view.
-std::string_view TrimmedLeftView(std::string_view s) {
-    while (!s.empty() && BlankByte(s.front()))
-        s.remove_prefix(1);
-    return s;
-}
-
-// `s` without the blanks Trim drops at either end, as a view.
-std::string_view TrimmedView(std::string_view s) {
-    s = TrimmedLeftView(s);
-    while (!s.empty() && BlankByte(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool SeparateSupply(const xbase::Table& d, const LineFields& f) {

@@ -43,6 +43,7 @@ void CostMemoRun::Reset() {
     tr.listedKeys = fresh.listedKeys;
     tr.groupValue = nullptr;
     tr.statements.clear();
+    tr.checked.clear();
     tr.parenParts = fresh.parenParts;
     tr.statementNo = fresh.statementNo;
     tr.nameCounter = fresh.nameCounter;
@@ -386,9 +387,8 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
             return;
         }
         if (r.cur < 0) return;
-        const std::string raw = TrimRight(r.lines[size_t(r.cur)]);
-        if (Trim(raw) == "-") continue;
-        const std::string t = TrimLeft(raw);
+        const std::string t = Trim(r.lines[size_t(r.cur)]);
+        if (t == "-") continue;
         if (!r.takeoff && dir > 0 && prevFirst == '>' && (t.empty() || t[0] != '>')) {
             next = r.cur;
             blockLast = r.cur - 1;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "calc/blankview.h"
 #include "calc/vqmacro.h"
 #include "core/utils.h"
 
@@ -348,28 +349,45 @@ bool CheckMemoTarget(std::string& target, bool& isRange, bool takeoff) {
     return true;
 }
 
+namespace {
+
+CheckedStatement CheckStatement(const MemoStatement& s, bool takeoff) {
+    CheckedStatement c;
+    c.target = s.target;
+    c.ok = CheckMemoTarget(c.target, c.isRange, takeoff);
+    if (!c.ok) return c;
+    c.expression = s.expr;
+    if (Contains(c.expression, "..") || Contains(c.expression, "@"))
+        c.expression = ExpandMemoRanges(c.expression, takeoff);
+    return c;
+}
+
+} // namespace
+
 bool GetMemoStatement(const MemoTranslator& tr, size_t n, std::string& target,
                       std::string& expression, bool& isRange) {
     isRange = false;
     if (n >= tr.statements.size()) return false;
-    const MemoStatement& s = tr.statements[n];
-    target = s.target;
-    if (!CheckMemoTarget(target, isRange, tr.takeoff)) return false;
-    expression = s.expr;
-    if (Contains(expression, "..") || Contains(expression, "@"))
-        expression = ExpandMemoRanges(expression, tr.takeoff);
+    CheckedStatement worked;
+    const CheckedStatement& c = tr.checked.size() == tr.statements.size()
+                                    ? tr.checked[n]
+                                    : (worked = CheckStatement(tr.statements[n], tr.takeoff));
+    target = c.target;
+    isRange = c.isRange;
+    if (!c.ok) return false;
+    expression = c.expression;
     return true;
 }
 
 MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff) {
     MemoLineInfo info;
-    std::string t = TrimRight(line);
-    if (Trim(t) == "-") {
+    std::string_view t = TrimmedRightView(line);
+    if (TrimmedLeftView(t) == "-") {
         info.kind = MemoLineKind::Rule;
         return info;
     }
     info.listing = !takeoff && !t.empty() && t[0] == '[';
-    t = TrimLeft(t);
+    t = TrimmedLeftView(t);
     if (t == "." || t == "@") {
         info.kind = MemoLineKind::Separator;
         return info;
@@ -379,18 +397,18 @@ MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff) {
         info.kind = MemoLineKind::Level;
         while (info.level < 3 && !t.empty() && t[0] == '>') {
             ++info.level;
-            t = TrimLeft(t.substr(1));
+            t = TrimmedLeftView(t.substr(1));
         }
     } else if (!t.empty() && t[0] == '.') {
         info.kind = MemoLineKind::Part;
         info.listing = true;
-        t = TrimLeft(t.substr(1));
-        if (!t.empty() && t[0] == '/') t.erase(0, t.size() >= 2 ? 2 : 1);
+        t = TrimmedLeftView(t.substr(1));
+        if (!t.empty() && t[0] == '/') t.remove_prefix(t.size() >= 2 ? 2 : 1);
     }
-    size_t semi = t.find(';');
-    if (semi != std::string::npos) t.erase(semi);
-    info.text = t;
-    if (Trim(t).empty() && info.kind != MemoLineKind::Level) info.kind = MemoLineKind::Empty;
+    t = t.substr(0, t.find(';'));
+    info.text.assign(t.data(), t.size());
+    if (TrimmedLeftView(t).empty() && info.kind != MemoLineKind::Level)
+        info.kind = MemoLineKind::Empty;
     return info;
 }
 
@@ -422,6 +440,7 @@ namespace {
 struct TranslatedLine {
     bool ok = false;
     std::vector<MemoStatement> statements;
+    std::vector<CheckedStatement> checked;
     bool parenParts = false;
     std::string picture, listedKeys;
     int statementNo = 0, nameCounter = 0;
@@ -458,6 +477,7 @@ bool MemoTranslator::TranslateLine(const std::string& text) {
     if (auto it = kept.find(key); it != kept.end()) {
         const TranslatedLine& t = it->second;
         statements = t.statements;
+        checked = t.checked;
         parenParts = t.parenParts;
         picture = t.picture;
         listedKeys = t.listedKeys;
@@ -467,14 +487,17 @@ bool MemoTranslator::TranslateLine(const std::string& text) {
     }
     std::string newKey = key; // the translation below may translate again
     const bool ok = TranslateLineAfresh(text);
+    for (const MemoStatement& s : statements)
+        checked.push_back(CheckStatement(s, takeoff));
     if (kept.size() >= kMaxTranslatedLines) kept.clear();
-    kept.emplace(std::move(newKey), TranslatedLine{ok, statements, parenParts, picture, listedKeys,
-                                                   statementNo, nameCounter});
+    kept.emplace(std::move(newKey), TranslatedLine{ok, statements, checked, parenParts, picture,
+                                                   listedKeys, statementNo, nameCounter});
     return ok;
 }
 
 bool MemoTranslator::TranslateLineAfresh(const std::string& text) {
     statements.clear();
+    checked.clear();
     statementNo = 0;
     parenParts = false;
     size_t pos = 0;

@@ -59,6 +59,13 @@ struct MemoLineInfo {
     std::string text;     // the statements of the line (marks and comment removed)
 };
 
+// A statement as it is evaluated: what GetMemoStatement answers for it.
+struct CheckedStatement {
+    bool ok = false;
+    bool isRange = false;
+    std::string target, expression;
+};
+
 // Classifies a memo line as written and takes its statements out. A
 // take-off line has no level and no "[" listing mark.
 MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff = false);
@@ -86,6 +93,9 @@ struct MemoTranslator {
     // was written in parentheses.
     std::vector<MemoStatement> statements;
     bool parenParts = false;
+    // GetMemoStatement's answer for each statement, worked out once for a
+    // translation TranslateLine keeps; empty after a fresh translation.
+    std::vector<CheckedStatement> checked;
 
     // Translates the statements of one line (the text of ClassifyMemoLine).
     // False on a syntax failure (memo error 99); the statements appended

@@ -161,6 +161,8 @@ TEST(MemoCasesTest, RepeatedLinesTranslateAsFresh) {
         {"12.5*3 =? QTYA", 0, 2, 1, false, true, "9.999", "\\"},
         {"12.5*3 =? QTYA", 0, 2, 1, false, true, "9.9", "\\"},
         {"A = (2", 0, 2, 1, false, false, "9.9R", "\\"},
+        {"a1..3 = 2, B = @ + A1..2, 1x = 4", 0, 2, 1, false, false, "9.9R", "\\"},
+        {"Q1..2 = @ * 2", 0, 2, 1, false, true, "9.9R", "\\"},
     };
     auto set = [](vyn::MemoTranslator& tr, const Case& c) {
         tr.lineNo = c.line;
@@ -185,7 +187,54 @@ TEST(MemoCasesTest, RepeatedLinesTranslateAsFresh) {
             EXPECT_EQ(kept.parenParts, fresh.parenParts);
             EXPECT_EQ(kept.statementNo, fresh.statementNo);
             EXPECT_EQ(kept.nameCounter, fresh.nameCounter);
+            // As evaluated: the kept answers against the statements worked out anew.
+            for (size_t i = 0; i <= fresh.statements.size(); ++i) {
+                std::string keptTarget, keptExpr, freshTarget, freshExpr;
+                bool keptRange = false, freshRange = false;
+                EXPECT_EQ(vyn::GetMemoStatement(kept, i, keptTarget, keptExpr, keptRange),
+                          vyn::GetMemoStatement(fresh, i, freshTarget, freshExpr, freshRange));
+                EXPECT_EQ(keptTarget + " = " + keptExpr, freshTarget + " = " + freshExpr);
+                EXPECT_EQ(keptRange, freshRange);
+            }
         }
+    }
+}
+
+TEST(MemoCasesTest, LinesClassifyByTheirMarks) {
+    using K = vyn::MemoLineKind;
+    struct Case {
+        std::string line;
+        bool takeoff;
+        K kind;
+        int level;
+        bool listing;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", false, K::Empty, 0, false, ""},
+        {" - \t", false, K::Rule, 0, false, ""},
+        {"  @  ", false, K::Separator, 0, false, ""},
+        {" . ", true, K::Separator, 0, false, ""},
+        {"[A = 1 ; note  ", false, K::Statement, 0, true, "[A = 1 "},
+        {"[A = 1", true, K::Statement, 0, false, "[A = 1"},
+        {"[", false, K::Statement, 0, true, "["},
+        {"\tX = 1;", false, K::Statement, 0, false, "X = 1"},
+        {" >> \t> B=2", false, K::Level, 3, false, "B=2"},
+        {">>>>C=1 ;x", false, K::Level, 3, false, ">C=1 "},
+        {">", false, K::Level, 1, false, ""},
+        {">", true, K::Statement, 0, false, ">"},
+        {". /MA=3", false, K::Part, 0, true, "A=3"},
+        {"./", false, K::Empty, 0, true, ""},
+        {"  ; only a note", false, K::Empty, 0, false, ""},
+        {"A = 1 ; \x80\xb0", false, K::Statement, 0, false, "A = 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.line + "] takeoff " + std::to_string(c.takeoff));
+        const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(c.line, c.takeoff);
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_EQ(info.level, c.level);
+        EXPECT_EQ(info.listing, c.listing);
+        EXPECT_EQ(info.text, c.text);
     }
 }
 
