@@ -19,6 +19,7 @@
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -255,7 +256,15 @@ public:
         if (!ResolveStages()) return false;
         SaveStagePositions(run_, run_.StageCount);
         StageHold hold(run_);
-        const bool ok = Prepare() && Walk();
+        bool ok = Prepare();
+        if (ok) {
+            // Some 1.4 million rows for 20,000 items: written by a thread of
+            // their own while the machine has an idle core.
+            std::optional<RowWriter> writer;
+            if (xbase::BulkThreads() > 1) writer.emplace(run_);
+            ok = Walk();
+            if (writer) writer->Finish();
+        }
         RestoreStagePositions(run_, run_.StageCount);
         f2_.Close();
         EndRptProgress();
