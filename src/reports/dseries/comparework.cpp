@@ -1,6 +1,7 @@
 #include "reports/dseries/comparework.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <exception>
@@ -887,7 +888,7 @@ void CompareRow::Put(int field, RowValue kind, std::string_view text, double num
     }
     w->Value(field, kind, text, number);
     pending_.push_back({field, kind, number, static_cast<uint32_t>(pendingText_.size()),
-                        static_cast<uint32_t>(text.size())});
+                        static_cast<uint32_t>(text.size()), false, 0});
     pendingText_.append(text);
 }
 
@@ -895,29 +896,34 @@ double CompareRow::Stored(int field) const {
     if (field < 0) return 0;
     if (!run_.Writer) return t_.GetDouble(field);
     // The row is the writer's: its field's bytes made as the table makes
-    // them from the last value put (blank when none) and read back.
-    const xbase::FieldInfo& f = t_.Field(field);
-    std::string bytes(f.width, ' ');
+    // them from the last value put (blank when none) and read back. Only
+    // the types of a report table's values (N, F, C) are made; others read 0.
     const auto last = std::find_if(pending_.rbegin(), pending_.rend(),
                                    [field](const Pending& p) { return p.field == field; });
-    if (last != pending_.rend()) {
-        const std::string_view given(pendingText_.data() + last->at, last->length);
-        std::string made;
-        if (last->kind == RowValue::AmountText) made = GeneralNumberText(last->number);
-        if (last->kind == RowValue::NumberText) made = FormatNumMaxDecimals(last->number, 0, 2);
-        const std::string_view text = last->kind == RowValue::Text ? given : made;
-        if (f.type == 'N' || f.type == 'F') {
-            const double value =
-                last->kind == RowValue::Number ? last->number : xbase::dbf::ParseNumber(text);
-            xbase::dbf::FormatNumber(value, f.width, f.decimals, bytes.data()); // stars too
-        } else if (f.type == 'C') {
-            const size_t keep = xbase::dbf::Cp949Cut(text, f.width);
-            bytes.replace(0, keep, text.substr(0, keep));
-        } else {
-            return t_.GetDouble(field); // no such field in a report table
-        }
+    if (last == pending_.rend()) return 0; // blank
+    if (last->known) return last->stored;
+    const xbase::FieldInfo& f = t_.Field(field);
+    std::array<char, 256> bytes;
+    const size_t width = std::min<size_t>(f.width, bytes.size());
+    std::fill_n(bytes.begin(), width, ' ');
+    const std::string_view given(pendingText_.data() + last->at, last->length);
+    std::string made;
+    if (last->kind == RowValue::AmountText) made = GeneralNumberText(last->number);
+    if (last->kind == RowValue::NumberText) made = FormatNumMaxDecimals(last->number, 0, 2);
+    const std::string_view text = last->kind == RowValue::Text ? given : made;
+    if ((f.type == 'N' || f.type == 'F') && width == f.width) {
+        const double value =
+            last->kind == RowValue::Number ? last->number : xbase::dbf::ParseNumber(text);
+        xbase::dbf::FormatNumber(value, f.width, f.decimals, bytes.data()); // stars too
+    } else if (f.type == 'C') {
+        const size_t keep = xbase::dbf::Cp949Cut(text, width);
+        std::copy_n(text.begin(), keep, bytes.begin());
+    } else {
+        return 0;
     }
-    return xbase::dbf::ParseNumber(bytes);
+    last->known = true;
+    last->stored = xbase::dbf::ParseNumber(std::string_view(bytes.data(), width));
+    return last->stored;
 }
 
 void CompareRow::Text(std::string_view field, std::string_view text) {

@@ -334,6 +334,8 @@ private:
         RowValue kind;
         double number;
         uint32_t at, length; // a text in pendingText_
+        mutable bool known;  // stored: what the field reads back
+        mutable double stored;
     };
     std::vector<Pending> pending_;
     std::string pendingText_;
