@@ -366,118 +366,37 @@ const double* StageRecords::LineNumbers(int stage, uint32_t recno) const {
     return n.values.data() + at;
 }
 
-bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read, size_t parts,
-                         uint32_t leastPart) {
+bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
     order_.clear();
-    ordered_ = true;
     const int order = lines.IndexOrd();
     lines.SetOrder(0);
     xbase::Table& src = lines.Data();
-    const uint32_t records = src.PhysicalCount();
-    const int sosField = src.FieldIndex("F_SOS");
-    oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
-    entries_.reserve(records);
-    text_.reserve(static_cast<size_t>(records) * (CodeWidth + 5));
-    const size_t perRecord = NumbersPerRecord();
-    numbers_.assign(perRecord ? (static_cast<size_t>(records) + 1) * perRecord : 0, 0.0);
-    // The other parts' handles on the same file: opened here, read only.
-    std::vector<std::unique_ptr<TVynTable>> handles;
-    if (parts > 1 && records >= leastPart * parts && src.FilterText().empty())
-        for (size_t k = 1; k < parts; ++k) {
-            auto h = std::make_unique<TVynTable>();
-            h->SetExclusive(false);
-            if (!h->OpenTable(lines.DatabaseName(), lines.TableName(), "CDX")) {
-                handles.clear(); // read whole
-                break;
-            }
-            h->SetOrder(0);
-            handles.push_back(std::move(h));
-        }
-    const size_t count = handles.size() + 1;
-    const auto end = [&](size_t k) {
-        return static_cast<uint32_t>(static_cast<uint64_t>(records) * (k + 1) / count);
-    };
-    std::vector<StageLineKeys> more(count - 1);
-    std::atomic<bool> stop{false};
-    std::mutex failedLock;
-    std::exception_ptr failed;
-    std::vector<std::thread> pool;
-    for (size_t k = 1; k < count; ++k) {
-        StageLineKeys& part = more[k - 1];
-        part.numberFields_ = numberFields_;
-        part.numberSums_ = numberSums_;
-        part.oneByteSos_ = oneByteSos_;
-        pool.emplace_back([&, k] {
-            try {
-                part.Scan(*handles[k - 1], end(k - 1) + 1, end(k), numbers_,
-                          [&stop] { return !stop.load(); });
-            } catch (...) {
-                const std::lock_guard<std::mutex> hold(failedLock);
-                failed = std::current_exception();
-                stop = true;
-            }
-        });
-    }
-    bool ok = false;
-    try {
-        ok = Scan(lines, 1, end(0), numbers_, read);
-    } catch (...) {
-        const std::lock_guard<std::mutex> hold(failedLock);
-        failed = std::current_exception();
-    }
-    if (!ok) stop = true;
-    for (std::thread& t : pool)
-        t.join();
-    if (failed) std::rethrow_exception(failed);
-    // The parts after the first in record order; their records told now.
-    for (StageLineKeys& part : more) {
-        const auto base = static_cast<uint32_t>(text_.size());
-        for (const Entry& e : part.entries_) {
-            if (!ok) break;
-            Entry moved = e;
-            moved.at += base;
-            if (ordered_ && !entries_.empty() && part.Key(e) < Key(entries_.back()))
-                ordered_ = false;
-            entries_.push_back(moved);
-            ok = read();
-        }
-        if (!ok) break;
-        ordered_ = ordered_ && part.ordered_;
-        text_.append(part.text_);
-    }
-    lines.SetOrder(order);
-    if (ok && !ordered_) SortByKey();
-    return ok;
-}
-
-bool StageLineKeys::Scan(TVynTable& lines, uint32_t from, uint32_t to, BigVector<double>& numbers,
-                         const std::function<bool()>& read) {
-    xbase::Table& src = lines.Data();
     const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ"),
               sosField = src.FieldIndex("F_SOS");
+    oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
+    entries_.reserve(src.PhysicalCount());
+    text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
     const size_t perRecord = NumbersPerRecord();
+    numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
+                    0.0);
     std::string key;
-    if (from <= 1) {
-        lines.GoTop();
-    } else if (lines.Go(from) && !src.IsVisible()) {
-        lines.Skip();
-    }
+    bool ordered = true, cancelled = false;
     // The fields are read in place (GetString): Raw() would copy the whole
     // record out of the table's mapping first.
-    for (; !lines.Eof() && src.RecNo() <= to; lines.Skip()) {
+    for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
         const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
         RptLineKeyInto(key, itemCode, seq);
-        if (ordered_ && !entries_.empty() && key < Key(entries_.back())) ordered_ = false;
+        if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
         entries_.push_back({static_cast<uint32_t>(text_.size()), src.RecNo(), seq,
                             static_cast<uint16_t>(itemCode.size()),
                             static_cast<uint8_t>(key.size() - itemCode.size()),
                             oneByteSos_ ? src.GetString(sosField)[0] : ' '});
         text_.append(key);
-        if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers.size()) {
-            double* at = numbers.data() + static_cast<size_t>(src.RecNo()) * perRecord;
+        if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
+            double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
             // The value of the n-th field named.
             const auto value = [&](size_t n) {
                 const int f = n < numberFields_.size() ? numberFields_[n] : -1;
@@ -495,9 +414,14 @@ bool StageLineKeys::Scan(TVynTable& lines, uint32_t from, uint32_t to, BigVector
                     *at++ = sum;
                 }
         }
-        if (!read()) return false;
+        if (!read()) {
+            cancelled = true;
+            break;
+        }
     }
-    return true;
+    lines.SetOrder(order);
+    if (!ordered) SortByKey();
+    return !cancelled;
 }
 
 void StageLineKeys::SortByKey() {
@@ -569,9 +493,6 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 } // namespace
 
-// The parts a stage's lines are read in at most (StageLineKeys::Read).
-constexpr size_t kMostStageParts = 4;
-
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields,
@@ -581,20 +502,6 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     std::vector<TVynTable*> tables;
     for (int i : stages)
         tables.push_back(&run.Stage(i)->Table(run.LineTableIndex));
-    // Two stages may name the same project: its table is then read by one
-    // thread after the other.
-    bool shared = false;
-    for (size_t v = 0; v < tables.size(); ++v)
-        shared =
-            shared || std::find(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(v),
-                                tables[v]) != tables.begin() + static_cast<std::ptrdiff_t>(v);
-    const size_t available = shared ? 1 : xbase::BulkThreads();
-    const size_t threads = std::min<size_t>(stages.size(), available);
-    // Cores to spare beyond one a stage read each stage in parts at once.
-    const size_t parts = threads > 1
-                             ? std::clamp<size_t>((available + stages.size() / 2) / stages.size(),
-                                                  1, kMostStageParts)
-                             : 1;
     // Each stage's table is read by one thread only; the progress (and with
     // it the user's cancel) stays on this one.
     std::atomic<bool> cancelled{false};
@@ -606,15 +513,21 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     const auto others = [&] {
         try {
             for (size_t v; !cancelled && (v = next++) < stages.size();)
-                if (!keys[v].Read(
-                        *tables[v], [&cancelled] { return !cancelled.load(); }, parts))
-                    return;
+                if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
         } catch (...) {
             const std::lock_guard<std::mutex> hold(failedLock);
             failed = std::current_exception();
             cancelled = true;
         }
     };
+    // Two stages may name the same project: its table is then read by one
+    // thread after the other.
+    bool shared = false;
+    for (size_t v = 0; v < tables.size(); ++v)
+        shared =
+            shared || std::find(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(v),
+                                tables[v]) != tables.begin() + static_cast<std::ptrdiff_t>(v);
+    const size_t threads = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
     // The numbers are worth keeping only when read off the caller's thread:
     // read here, they cost the walk as much as they spare it.
     for (size_t v = 0; threads > 1 && v < numberFields.size() && v < keys.size(); ++v)
@@ -624,8 +537,7 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
         pool.emplace_back(others);
     bool ok = true;
     try {
-        ok = stages.empty() || keys[0].Read(
-                                   *tables[0], [&progress] { return progress.Read(); }, parts);
+        ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
         if (threads <= 1 && ok) // no thread of its own: read here, told as read
             for (size_t v = 1; ok && v < stages.size(); ++v)
                 ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });

@@ -193,14 +193,8 @@ public:
         uint32_t length() const { return uint32_t{codeLength} + seqLength; }
     };
     // False when `read` (told of every record) cancels. The table's order
-    // is left as it was. With `parts` > 1 the records are read in that many
-    // ranges at once, each but the first on a handle of its own opened on
-    // the same file (shared, read only); `read` is told of the first range's
-    // records as they are read, of the others' after. A table that cannot be
-    // opened again (another's exclusive use), has a filter or fewer than
-    // `leastPart` records a part is read whole.
-    bool Read(TVynTable& lines, const std::function<bool()>& read, size_t parts = 1,
-              uint32_t leastPart = 4096);
+    // is left as it was.
+    bool Read(TVynTable& lines, const std::function<bool()>& read);
     // The entries in key order (put in that order in memory first when they
     // are not yet).
     const BigVector<Entry>& Entries() const;
@@ -242,10 +236,6 @@ public:
 
 private:
     void SortByKey();
-    // The visible records `from` to `to` (record numbers) appended, their
-    // numbers into `numbers` by record number; false when `read` cancels.
-    bool Scan(TVynTable& lines, uint32_t from, uint32_t to, BigVector<double>& numbers,
-              const std::function<bool()>& read);
     struct Range {
         size_t begin, end;
     };
@@ -255,7 +245,6 @@ private:
     // else in key order.
     mutable BigVector<Entry> entries_;
     mutable std::vector<Range> order_;
-    bool ordered_ = true; // the entries met so far are in key order
     bool oneByteSos_ = false;
     std::vector<int> numberFields_, numberSums_;
     BigVector<double> numbers_;

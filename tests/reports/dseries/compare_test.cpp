@@ -280,26 +280,6 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
         EXPECT_FALSE(keys.Read(t, [&told] { return ++told < 2; }));
         EXPECT_EQ(told, 2);
         EXPECT_EQ(t.IndexOrd(), 1);
-        // Read in parts at once, each but the first on a handle of its own
-        // (which the held table lets open): the same keys, each told once.
-        TVynTable other;
-        ASSERT_TRUE(t.Hold());
-        ASSERT_TRUE(other.OpenTable(t.DatabaseName(), t.TableName(), "CDX"));
-        other.Close();
-        for (size_t parts : {size_t{2}, size_t{3}}) {
-            SCOPED_TRACE(parts);
-            told = 0;
-            ASSERT_TRUE(keys.Read(
-                t, [&told] { return ++told > 0; }, parts, 1));
-            EXPECT_EQ(told, static_cast<int>(byTag.size()));
-            Met inParts;
-            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
-                inParts.emplace_back(std::string(keys.Key(e)), e.recno, std::string(keys.Code(e)),
-                                     e.seq);
-            });
-            EXPECT_EQ(inParts, byTag);
-        }
-        t.Release();
     }
     xbase::EngineSettings().deleted = deleted;
 }
