@@ -430,7 +430,7 @@ private:
         }
         if (Trim(w.text[kLineSos]).rfind('S', 0) != 0) {
             rows.Write(run_);
-            return StepRptProgress(1, page_, kCaption);
+            return StepRptProgress(1, page_, caption_);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
@@ -463,6 +463,7 @@ private:
         keptReaders_;
     KeptLine kept_;
     std::string current_;
+    const std::string caption_ = kCaption;     // made once, told at every line
     std::string lineKey_;                      // the line's key, its storage kept from line to line
     bool currentIsBill_ = false;               // IsBillCode(current_)
     std::optional<SectionNames> sectionNames_; // of rows_, found at the first row
