@@ -17,8 +17,9 @@
 // their CPU times (<prefix>_cpu_ratio), steadier on a loaded machine.
 // DSERIES_BENCH_THREADS=<n>: the threads a build may use (the engine's bulk
 // thread setting; unset: the cores left idle by the machine's load).
-// DSERIES_BENCH_KEEP=<folder>: the report tables each build wrote are copied
-// there (to compare the output of two builds byte for byte).
+// DSERIES_BENCH_KEEP=<folder>: the report tables each build wrote (with their
+// memo and index files when there) are copied there (to compare the output of
+// two builds byte for byte).
 #include <benchmark/benchmark.h>
 
 #include "bench_app.h"
@@ -197,7 +198,8 @@ void KeepReport(const StageProjects& p, const std::string& file) {
     const fs::path folder = vyn::rpt::RptFolder(p.stages[0]->ProjPath);
     std::error_code ec;
     fs::create_directories(keep, ec);
-    for (const std::string& name : {file, fs::path(file).replace_extension(".FPT").string()})
+    for (const std::string& name : {file, fs::path(file).replace_extension(".FPT").string(),
+                                    fs::path(file).replace_extension(".CDX").string()})
         if (fs::exists(folder / name, ec))
             fs::copy_file(folder / name, fs::path(keep) / name,
                           fs::copy_options::overwrite_existing, ec);

@@ -53,8 +53,8 @@ void CopySameField(CompareRow& row, const std::string& field, const xbase::Table
         row.Number(f, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
         return;
     }
-    row.Table().PutString(f, field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s))
-                                              : Trim(src.GetString(s)));
+    row.Put(f, RowValue::Text,
+            field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : Trim(src.GetString(s)));
 }
 
 SameFieldCopy::SameFieldCopy(std::string field)
@@ -78,8 +78,8 @@ void SameFieldCopy::Copy(CompareRow& row, const xbase::Table& src) {
                    fromNumber_ ? src.GetDouble(source_) : StrToFloatDef0(src.GetTrimmed(source_)));
         return;
     }
-    row.Table().PutString(to_, des_ ? ConvertLevelMark(src.GetTrimmed(source_))
-                                    : Trim(src.GetString(source_)));
+    row.Put(to_, RowValue::Text,
+            des_ ? ConvertLevelMark(src.GetTrimmed(source_)) : Trim(src.GetString(source_)));
 }
 
 int SourceField(const xbase::Table& t, const char* name) {

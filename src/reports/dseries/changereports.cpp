@@ -249,7 +249,7 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 // The row's stored value of a field; 0 when the table has no such field.
 double Stored(CompareRow& row, int field) {
-    return field < 0 ? 0.0 : row.Table().GetDouble(field);
+    return row.Stored(field);
 }
 double Stored(CompareRow& row, const std::string& field) {
     return Stored(row, row.Field(field));

@@ -28,6 +28,7 @@ namespace vyn::rpt {
 inline constexpr int kMaxStages = 6;
 
 class StageRecords;
+class RowWriter;
 
 // What a comparison run takes besides project, folder, name and mode.
 struct CompareRunOptions {
@@ -80,6 +81,8 @@ struct CompareRun {
     // During a walk: where the stages hold their heads and lines, with the
     // numbers kept of the lines (StageRecords::LineNumbers).
     const StageRecords* Records = nullptr;
+    // While set, the report table's rows are written through it (RecordRows).
+    RowWriter* Writer = nullptr;
 };
 
 // The open projects as the run sees them.

@@ -1,11 +1,13 @@
 #include "reports/dseries/comparework.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/catalog.h"
@@ -858,8 +860,74 @@ bool CompareRow::Allowed(int n, bool itemRow) const {
     return flag != 0 && (itemRow || flag != 9) && SpecFieldNumber(n) >= 0;
 }
 
+void CompareRow::Begin(int page, int pageField) {
+    if (RowWriter* w = run_.Writer) {
+        w->BeginRow(page, pageField);
+        pending_.clear();
+        pendingText_.clear();
+        return;
+    }
+    t_.Append();
+    run_.PageStarts.Note(page, t_.RecNo());
+    if (pageField >= 0 && page > 0) stamp_.Put(t_, pageField, page);
+}
+
+void CompareRow::End() {
+    if (RowWriter* w = run_.Writer)
+        w->EndRow();
+    else
+        t_.Commit();
+}
+
+void CompareRow::Put(int field, RowValue kind, std::string_view text, double number) {
+    if (field < 0) return;
+    RowWriter* w = run_.Writer;
+    if (!w) {
+        PutRowValue(t_, field, kind, text, number);
+        return;
+    }
+    w->Value(field, kind, text, number);
+    pending_.push_back({field, kind, number, static_cast<uint32_t>(pendingText_.size()),
+                        static_cast<uint32_t>(text.size()), false, 0});
+    pendingText_.append(text);
+}
+
+double CompareRow::Stored(int field) const {
+    if (field < 0) return 0;
+    if (!run_.Writer) return t_.GetDouble(field);
+    // The row is the writer's: its field's bytes made as the table makes
+    // them from the last value put (blank when none) and read back. Only
+    // the types of a report table's values (N, F, C) are made; others read 0.
+    const auto last = std::find_if(pending_.rbegin(), pending_.rend(),
+                                   [field](const Pending& p) { return p.field == field; });
+    if (last == pending_.rend()) return 0; // blank
+    if (last->known) return last->stored;
+    const xbase::FieldInfo& f = t_.Field(field);
+    std::array<char, 256> bytes;
+    const size_t width = std::min<size_t>(f.width, bytes.size());
+    std::fill_n(bytes.begin(), width, ' ');
+    const std::string_view given(pendingText_.data() + last->at, last->length);
+    std::string made;
+    if (last->kind == RowValue::AmountText) made = GeneralNumberText(last->number);
+    if (last->kind == RowValue::NumberText) made = FormatNumMaxDecimals(last->number, 0, 2);
+    const std::string_view text = last->kind == RowValue::Text ? given : made;
+    if ((f.type == 'N' || f.type == 'F') && width == f.width) {
+        const double value =
+            last->kind == RowValue::Number ? last->number : xbase::dbf::ParseNumber(text);
+        xbase::dbf::FormatNumber(value, f.width, f.decimals, bytes.data()); // stars too
+    } else if (f.type == 'C') {
+        const size_t keep = xbase::dbf::Cp949Cut(text, width);
+        std::copy_n(text.begin(), keep, bytes.begin());
+    } else {
+        return 0;
+    }
+    last->known = true;
+    last->stored = xbase::dbf::ParseNumber(std::string_view(bytes.data(), width));
+    return last->stored;
+}
+
 void CompareRow::Text(std::string_view field, std::string_view text) {
-    if (const int f = Field(field); f >= 0) t_.PutString(f, text);
+    Put(Field(field), RowValue::Text, text);
 }
 
 void CompareRow::Number(std::string_view field, double value) {
@@ -869,10 +937,7 @@ void CompareRow::Number(std::string_view field, double value) {
 void CompareRow::Number(int f, double value) {
     if (f < 0) return;
     const char type = t_.Field(f).type;
-    if (type == 'N' || type == 'F')
-        t_.PutDouble(f, value);
-    else
-        t_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
+    Put(f, type == 'N' || type == 'F' ? RowValue::Number : RowValue::NumberText, {}, value);
 }
 
 // ---- the walk ----
@@ -928,12 +993,10 @@ private:
     const std::vector<int>& Stages() const { return stages_; }
 
     void Begin() {
-        out_.Append();
-        run_.PageStarts.Note(page_, out_.RecNo());
-        if (pageField_ >= 0) stamp_.Put(out_, pageField_, page_);
+        row_.Begin(page_, pageField_);
         ++run_.RowsWritten;
     }
-    void End() { out_.Commit(); }
+    void End() { row_.End(); }
 
     // One row counted on the page, the page changed when full.
     void Count() {
@@ -1034,7 +1097,6 @@ private:
     CompareRow row_;
     std::vector<int> stages_;
     int pageField_ = -1, sosField_ = -1;
-    PageStamp stamp_;
     int perPage_ = 35;
     int page_ = 1;
 };
@@ -1072,9 +1134,14 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
         run.RowInPage = 0;
         run.RowsWritten = 0;
         run.Records = &records;
+        // The rows are written by a thread of their own while the machine
+        // has an idle core.
+        std::optional<RowWriter> writer;
+        if (xbase::BulkThreads() > 1) writer.emplace(run);
         Walk walk(run, hooks, records, f1, f2);
         for (const StageRecords::WorkRecord& head : records.WorkOrder(true))
             if (!f2.Go(head.record) || !walk.Item()) break; // cancelled: the rows so far stay
+        if (writer) writer->Finish();
         run.Records = nullptr;
         written = run.RowsWritten > 0;
     }

@@ -16,6 +16,7 @@
 #include "core/catalog.h"
 #include "reports/dseries/bigbuffer.h"
 #include "reports/dseries/comparerun.h"
+#include "reports/dseries/recordrows.h"
 
 namespace vyn::xbase {
 class Table;
@@ -290,10 +291,19 @@ std::string StageItemRef(std::string_view code, TProjInfo& project);
 void FormatStageItemRef(std::string_view code, TProjInfo& project, TVynTable& table,
                         std::string_view field);
 
-// A row of the report table being written.
+// A row of the report table being written: straight into the table, or
+// through the run's RowWriter while it has one.
 class CompareRow {
 public:
     CompareRow(CompareRun& run, xbase::Table& table);
+    // A row appended on `page` (into F_PAGE, field `pageField`; -1: none),
+    // and its end.
+    void Begin(int page, int pageField);
+    void End();
+    // A value into field `field` of the row (nothing for -1).
+    void Put(int field, RowValue kind, std::string_view text, double number = 0);
+    // What GetDouble reads from field `field` of the row begun (0 for -1).
+    double Stored(int field) const;
     // Field `name` when spec n names it and its flag allows the row kind.
     bool Allowed(int n, bool itemRow) const;
     void Text(std::string_view field, std::string_view text);
@@ -317,6 +327,18 @@ private:
 
     CompareRun& run_;
     xbase::Table& t_;
+    PageStamp stamp_;
+    // The values of the row begun while a RowWriter writes them.
+    struct Pending {
+        int field;
+        RowValue kind;
+        double number;
+        uint32_t at, length; // a text in pendingText_
+        mutable bool known;  // stored: what the field reads back
+        mutable double stored;
+    };
+    std::vector<Pending> pending_;
+    std::string pendingText_;
     // The report table's fields by upper-case name, and the spec fields of
     // the layout's columns as last seen (rows ask for both over and over).
     mutable std::unordered_map<std::string, int> fields_;

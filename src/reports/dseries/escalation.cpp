@@ -19,6 +19,7 @@
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -255,7 +256,15 @@ public:
         if (!ResolveStages()) return false;
         SaveStagePositions(run_, run_.StageCount);
         StageHold hold(run_);
-        const bool ok = Prepare() && Walk();
+        bool ok = Prepare();
+        if (ok) {
+            // Some 1.4 million rows for 20,000 items: written by a thread of
+            // their own while the machine has an idle core.
+            std::optional<RowWriter> writer;
+            if (xbase::BulkThreads() > 1) writer.emplace(run_);
+            ok = Walk();
+            if (writer) writer->Finish();
+        }
         RestoreStagePositions(run_, run_.StageCount);
         f2_.Close();
         EndRptProgress();
@@ -421,7 +430,7 @@ private:
         }
         if (Trim(w.text[kLineSos]).rfind('S', 0) != 0) {
             rows.Write(run_);
-            return StepRptProgress(1, page_, kCaption);
+            return StepRptProgress(1, page_, caption_);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write(run_);
@@ -454,6 +463,7 @@ private:
         keptReaders_;
     KeptLine kept_;
     std::string current_;
+    const std::string caption_ = kCaption;     // made once, told at every line
     std::string lineKey_;                      // the line's key, its storage kept from line to line
     bool currentIsBill_ = false;               // IsBillCode(current_)
     std::optional<SectionNames> sectionNames_; // of rows_, found at the first row

@@ -5,6 +5,7 @@
 
 #include "core/numfmt.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "reports/dseries/comparework.h"
 #include "xbase/dbfformat.h"
 
@@ -114,7 +115,8 @@ void FillRestOfPage(CompareRun& run, int& page, int perPage) {
     ++page;
 }
 
-const RecordRows::Name& RecordRows::Resolved(const xbase::Table& t, int name) {
+const RecordRows::Name& RecordRows::Resolved(const xbase::Table& t, const RowWriter* writer,
+                                             int name) {
     if (cachedFor_ != &t) {
         for (Name& n : names_)
             n.field = -2;
@@ -122,38 +124,203 @@ const RecordRows::Name& RecordRows::Resolved(const xbase::Table& t, int name) {
     }
     Name& n = names_[static_cast<size_t>(name)];
     if (n.field == -2) {
-        n.field = t.FieldIndex(n.text);
-        const char type = n.field >= 0 ? t.Field(n.field).type : ' ';
-        n.numeric = type == 'N' || type == 'F';
+        if (writer) {
+            n.field = writer->Field(n.text, n.numeric);
+        } else {
+            n.field = t.FieldIndex(n.text);
+            const char type = n.field >= 0 ? t.Field(n.field).type : ' ';
+            n.numeric = type == 'N' || type == 'F';
+        }
     }
     return n;
 }
 
+void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number) {
+    switch (kind) {
+    case RowValue::Text:
+        t.PutString(field, text);
+        break;
+    case RowValue::Number:
+        t.PutDouble(field, number);
+        break;
+    case RowValue::AmountText:
+        t.PutString(field, GeneralNumberText(number));
+        break;
+    case RowValue::NumberText:
+        t.PutString(field, FormatNumMaxDecimals(number, 0, 2));
+        break;
+    }
+}
+
 void RecordRows::Write(CompareRun& run) {
     xbase::Table& t = run.ReportTable->Data();
+    RowWriter* writer = run.Writer;
     if (pageName_ < 0) pageName_ = NameOf("F_PAGE");
-    const int pageField = Resolved(t, pageName_).field;
+    const int pageField = Resolved(t, writer, pageName_).field;
     for (size_t k = 0; k < used_; ++k) {
         const Row& r = rows_[k];
-        t.Append();
-        run.PageStarts.Note(r.page, t.RecNo());
-        if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
+        if (writer) {
+            writer->BeginRow(r.page, pageField);
+        } else {
+            t.Append();
+            run.PageStarts.Note(r.page, t.RecNo());
+            if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
+        }
         for (size_t i = 0; i < r.count; ++i) {
             const Value& v = r.values[i];
-            const Name& n = Resolved(t, v.name);
+            const Name& n = Resolved(t, writer, v.name);
             if (n.field < 0) continue;
-            if (v.kind == Kind::Text)
-                t.PutString(n.field, v.text);
-            else if (v.kind == Kind::Amount && !n.numeric)
-                t.PutString(n.field, GeneralNumberText(v.number));
-            else if (n.numeric)
-                t.PutDouble(n.field, v.number);
+            const RowValue kind = v.kind == Kind::Text                   ? RowValue::Text
+                                  : v.kind == Kind::Amount && !n.numeric ? RowValue::AmountText
+                                  : n.numeric                            ? RowValue::Number
+                                                                         : RowValue::NumberText;
+            if (writer)
+                writer->Value(n.field, kind, v.text, v.number);
             else
-                t.PutString(n.field, FormatNumMaxDecimals(v.number, 0, 2));
+                PutRowValue(t, n.field, kind, v.text, v.number);
         }
-        t.Commit();
+        if (writer)
+            writer->EndRow();
+        else
+            t.Commit();
     }
     used_ = 0;
+}
+
+// ---- the writing thread ----
+
+namespace {
+
+// Rows a batch holds before the thread takes it, and the batches waiting
+// for the thread at most (the build waits beyond).
+constexpr size_t kBatchRows = 2048;
+constexpr size_t kWaitingBatches = 4;
+
+std::string NameKey(std::string_view name) {
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    return UpperAscii(name);
+}
+
+} // namespace
+
+RowWriter::RowWriter(CompareRun& run)
+    : run_(run), t_(run.ReportTable->Data()), filling_(std::make_unique<Batch>()) {
+    for (int f = 0; f < t_.FieldCount(); ++f) {
+        const xbase::FieldInfo& info = t_.Field(f);
+        fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
+    }
+    run_.Writer = this;
+    thread_ = std::thread([this] { Run(); });
+}
+
+RowWriter::~RowWriter() {
+    try {
+        Finish();
+    } catch (...) { // NOLINT(bugprone-empty-catch): raised by an explicit Finish() only
+    }
+}
+
+int RowWriter::Field(std::string_view name, bool& numeric) const {
+    const auto it = fields_.find(NameKey(name));
+    numeric = it != fields_.end() && it->second.numeric;
+    return it != fields_.end() ? it->second.field : -1;
+}
+
+void RowWriter::BeginRow(int page, int pageField) {
+    filling_->steps.push_back({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
+}
+
+void RowWriter::Value(int field, RowValue kind, std::string_view text, double number) {
+    Batch& b = *filling_;
+    b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
+                       static_cast<uint32_t>(text.size())});
+    b.text.append(text);
+}
+
+void RowWriter::EndRow() {
+    filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
+    if (++filling_->rows >= kBatchRows) Hand();
+}
+
+void RowWriter::Hand() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
+    if (failed_) {
+        filling_->steps.clear(); // the thread writes no more
+        filling_->text.clear();
+        filling_->rows = 0;
+        return;
+    }
+    full_.push_back(std::move(filling_));
+    if (!spare_.empty()) {
+        filling_ = std::move(spare_.front());
+        spare_.pop_front();
+    } else {
+        filling_ = std::make_unique<Batch>();
+    }
+    changed_.notify_all();
+}
+
+void RowWriter::Run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return !full_.empty() || finishing_; });
+        if (full_.empty()) return; // finishing, all written
+        std::unique_ptr<Batch> b = std::move(full_.front());
+        full_.pop_front();
+        changed_.notify_all();
+        hold.unlock();
+        try {
+            Write(*b);
+        } catch (...) {
+            hold.lock();
+            failed_ = std::current_exception();
+            full_.clear();
+            changed_.notify_all();
+            return;
+        }
+        b->steps.clear();
+        b->text.clear();
+        b->rows = 0;
+        hold.lock();
+        spare_.push_back(std::move(b));
+    }
+}
+
+void RowWriter::Write(const Batch& b) {
+    for (const Step& s : b.steps)
+        switch (s.op) {
+        case Op::Begin: {
+            const int page = static_cast<int>(s.number);
+            t_.Append();
+            run_.PageStarts.Note(page, t_.RecNo());
+            if (s.field >= 0 && page > 0) stamp_.Put(t_, s.field, page);
+            break;
+        }
+        case Op::Value:
+            PutRowValue(t_, s.field, s.kind, std::string_view(b.text).substr(s.at, s.length),
+                        s.number);
+            break;
+        case Op::End:
+            t_.Commit();
+            break;
+        }
+}
+
+void RowWriter::Finish() {
+    if (!thread_.joinable()) return;
+    if (filling_->rows > 0) Hand();
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    run_.Writer = nullptr;
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
 }
 
 } // namespace vyn::rpt

@@ -5,9 +5,16 @@
 // report table.
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +37,73 @@ private:
     int field_ = -1, page_ = 0;
     bool raw_ = false; // a number field: bytes_ is what PutInteger would store
     std::string bytes_;
+};
+
+// How a value reaches its field: a text as given, a number, or a number
+// written as text (an amount's general-number text; else at most two
+// decimals).
+enum class RowValue { Text, Number, AmountText, NumberText };
+// The value into field `field` of the table's current record.
+void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number);
+
+// Writes the rows that RecordRows::Write hands over to the run's report
+// table on a thread of its own, in the order handed over, while the build
+// goes on with its next records. From its making to Finish() every row of
+// the report table goes through RecordRows (FillRestOfPage included), and
+// the run's PageStarts are the thread's.
+class RowWriter {
+public:
+    explicit RowWriter(CompareRun& run);
+    ~RowWriter(); // Finish(), a failure left unraised
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+    // Waits until every row handed over is in the table; a failure of the
+    // thread (out of memory) is raised here.
+    void Finish();
+
+    // The report table's field of `name` (any letter case, blanks around
+    // it) and whether it is numeric; -1 when it has none. Found in a copy
+    // of the table's names made beforehand: the table is the thread's.
+    int Field(std::string_view name, bool& numeric) const;
+    // A row appended on `page` (0: none; F_PAGE is `pageField`), its values,
+    // its end.
+    void BeginRow(int page, int pageField);
+    void Value(int field, RowValue kind, std::string_view text, double number);
+    void EndRow();
+
+private:
+    enum class Op : uint8_t { Begin, Value, End };
+    struct Step {
+        Op op;
+        RowValue kind;
+        int field;
+        double number;       // a number, or Begin's page
+        uint32_t at, length; // a text in Batch::text
+    };
+    struct Batch {
+        std::vector<Step> steps;
+        std::string text;
+        size_t rows = 0;
+    };
+    void Hand();
+    void Run();
+    void Write(const Batch& b);
+
+    CompareRun& run_;
+    xbase::Table& t_;
+    struct FieldOf {
+        int field;
+        bool numeric;
+    };
+    std::unordered_map<std::string, FieldOf> fields_;
+    std::unique_ptr<Batch> filling_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Batch>> full_, spare_;
+    bool finishing_ = false;
+    std::exception_ptr failed_;
+    std::thread thread_;
+    PageStamp stamp_; // the thread's
 };
 
 // Reused from record to record, it keeps the report table's field numbers.
@@ -79,7 +153,7 @@ private:
     void Set(std::string_view field, Kind kind, std::string text, double number);
     void Set(int name, Kind kind, std::string text, double number);
     int NameOf(std::string_view field);
-    const Name& Resolved(const xbase::Table& t, int name);
+    const Name& Resolved(const xbase::Table& t, const RowWriter* writer, int name);
     // Rows in use are rows_[0, used_); those after keep their storage for
     // the next record.
     std::vector<Row> rows_;

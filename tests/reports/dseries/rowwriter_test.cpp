@@ -1,0 +1,104 @@
+// Rows of a report table written through a RowWriter (a thread of its own,
+// several batches) against the same rows written straight into the table:
+// the same file, the same page starts, and the same values read back from
+// the row being written (numbers at the field's decimals, too large for
+// their field, given as text, texts cut on a character boundary).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/vyntable.h"
+#include "reports/dseries/comparework.h"
+#include "reports/dseries/recordrows.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Written {
+    std::string bytes;
+    std::vector<std::pair<int, uint32_t>> starts;
+    std::vector<double> readBack;
+};
+
+Written WriteRows(const fs::path& dir, bool threaded) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::vector<FieldDef> fields = {{"F_PAGE", 'N', 5, 0},  {"F_DES", 'C', 10, 0},
+                                          {"F_TOT1", 'N', 10, 2}, {"F_QQTY1", 'N', 6, 1},
+                                          {"F_TXT", 'C', 6, 0},   {"F_AMT", 'C', 12, 0}};
+    const std::string path = (dir / "R.DBF").string();
+    EXPECT_TRUE(TVynTable::CreateTableFile(path, FoxDriver, fields));
+    Written w;
+    {
+        TVynTable t;
+        t.SetExclusive(true);
+        EXPECT_TRUE(t.OpenTable(dir.string(), "R.DBF", "CDX"));
+        EXPECT_TRUE(t.Hold());
+        CompareRun run;
+        run.ReportTable = &t;
+        std::optional<RowWriter> writer;
+        if (threaded) writer.emplace(run);
+        CompareRow row(run, t.Data());
+        RecordRows rows;
+        const int page = t.Data().FieldIndex("F_PAGE");
+        const std::vector<int> readFields = {row.Field("F_TOT1"), row.Field("F_QQTY1"),
+                                             row.Field("F_TXT"), row.Field("F_DES"), -1};
+        const char* texts[] = {"가나다라마바", "ab", "12.5", " 7 ", ""};
+        const double numbers[] = {1234.565, -0.005, 1e12, 0, 99999.95, -12.25};
+        for (int i = 0; i < 5000; ++i) {
+            const int p = 1 + i / 37;
+            const double v = numbers[i % 6];
+            if (i % 5 == 4) { // a record of two rows
+                rows.Add(p);
+                rows.Text("F_DES", texts[i % 4]);
+                rows.Number("F_TOT1", v);
+                rows.Amount("F_AMT", v);
+                rows.Add(0);
+                rows.Amount("F_TOT1", v / 3);
+                rows.Number("F_TXT", v);
+                rows.Write(run);
+                continue;
+            }
+            row.Begin(p, page);
+            row.Text("F_DES", texts[i % 5]);
+            row.Number(row.Field("F_TOT1"), v);
+            row.Text("F_QQTY1", texts[(i + 1) % 5]); // a number given as text
+            row.Number(row.Field("F_TXT"), v);
+            if (i % 3 == 0) row.Number(row.Field("F_QQTY1"), v); // the later value holds
+            for (int f : readFields)
+                w.readBack.push_back(row.Stored(f));
+            row.End();
+        }
+        if (writer) writer->Finish();
+        w.starts = run.PageStarts.Starts();
+        EXPECT_EQ(t.Data().PhysicalCount(), 6000u);
+        t.Release();
+        t.Close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    w.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return w;
+}
+
+TEST(RowWriter, WritesWhatTheTableWouldHoldWrittenDirectly) {
+    const fs::path dir = fs::temp_directory_path() / ("rowwriter_" + std::to_string(::getpid()));
+    const Written direct = WriteRows(dir / "direct", false);
+    const Written threaded = WriteRows(dir / "threaded", true);
+    fs::remove_all(dir);
+    ASSERT_FALSE(direct.bytes.empty());
+    EXPECT_TRUE(direct.bytes == threaded.bytes);
+    EXPECT_EQ(direct.starts, threaded.starts);
+    EXPECT_EQ(direct.readBack, threaded.readBack);
+}
+
+} // namespace
