@@ -29,8 +29,10 @@ Kept& KeptBlocks() {
     return k;
 }
 
-void* Map(size_t size) {
+void* Map(size_t size, size_t bytes) {
     // Mapped with room to start on a huge page boundary; the rest is given back.
+    // Huge pages only where the block fills them: the kernel clears a whole
+    // huge page at its first touch, even when a block uses a sliver of it.
     void* m =
         ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
@@ -39,7 +41,8 @@ void* Map(size_t size) {
     if (aligned > start) ::munmap(m, aligned - start);
     if (size_t tail = start + size + kHuge - (aligned + size))
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    if (size_t whole = bytes & ~(kHuge - 1))
+        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 } // namespace
@@ -51,7 +54,7 @@ void* BulkAlloc(size_t bytes) {
     {
         // The kept block that fits best (the newest of equals): its pages are
         // already the process's, where a fresh mapping's must each be faulted
-        // in and zeroed by the kernel. A larger block gives back its tail.
+        // in and zeroed by the kernel. A larger block's tail stays kept.
         std::lock_guard<std::mutex> g(k.lock);
         size_t best = k.blocks.size();
         for (size_t i = k.blocks.size(); i-- > 0;)
@@ -60,13 +63,16 @@ void* BulkAlloc(size_t bytes) {
                 best = i;
         if (best < k.blocks.size()) {
             auto [p, have] = k.blocks[best];
-            k.blocks.erase(k.blocks.begin() + long(best));
-            k.total -= have;
-            if (have > size) ::munmap(static_cast<char*>(p) + size, have - size);
+            if (have > size) {
+                k.blocks[best] = {static_cast<char*>(p) + size, have - size};
+            } else {
+                k.blocks.erase(k.blocks.begin() + long(best));
+            }
+            k.total -= size;
             return p;
         }
     }
-    return Map(size);
+    return Map(size, bytes);
 }
 
 void BulkFree(void* p, size_t bytes) {

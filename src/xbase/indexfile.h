@@ -33,11 +33,13 @@ struct OrderInfo {
 // Keys of one order gathered for a bulk load, sorted by Sort().
 class KeyBatch {
 public:
-    // A sorted entry: where its key is in the batch, its record, and (for
-    // the sort) the key's bytes at the depth being sorted.
-    struct Entry {
+    // A sorted entry: where its key (and record number) is in the batch and,
+    // for the sort, the key's bytes at the depth being sorted. Twelve bytes:
+    // a large build's entries and their sorting copy are tens of megabytes
+    // of memory the kernel must first clear.
+    struct __attribute__((packed, aligned(4))) Entry {
         uint64_t word;
-        uint32_t idx, rec;
+        uint32_t idx;
     };
 
     explicit KeyBatch(uint16_t keyLen = 0) : keyLen_(keyLen) {}
@@ -56,7 +58,7 @@ public:
     size_t Size() const { return size_; }
     uint16_t KeyLen() const { return keyLen_; }
     const char* Key(size_t i) const { return keys_.data() + size_t(sorted_[i].idx) * keyLen_; }
-    uint32_t Recno(size_t i) const { return sorted_[i].rec; }
+    uint32_t Recno(size_t i) const { return recs_[sorted_[i].idx]; }
     // Bytes the key of entry i shares with the key of entry i - 1 (0 for the first).
     uint16_t Common(size_t i) const { return common_[i]; }
     // The batch in the order the keys were written: slot of sorted entry i,

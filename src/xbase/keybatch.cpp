@@ -49,8 +49,9 @@ public:
 
     // `common` receives, for each place of the order, the bytes its key
     // shares with the key before it.
-    RadixSort(Item* items, uint16_t* common, size_t n, const char* keys, uint16_t keyLen)
-        : a_(items), common_(common), n_(n), tmp_(n), keys_(keys), kl_(keyLen) {}
+    RadixSort(Item* items, uint16_t* common, size_t n, const char* keys, uint16_t keyLen,
+              const uint32_t* recs)
+        : a_(items), common_(common), n_(n), tmp_(n), keys_(keys), recs_(recs), kl_(keyLen) {}
 
     void Run() {
         size_t n = n_;
@@ -169,7 +170,7 @@ private:
                 int c = std::memcmp(Key(x) + rest, Key(y) + rest, kl_ - rest);
                 if (c != 0) return c < 0;
             }
-            return x.rec < y.rec;
+            return recs_[x.idx] < recs_[y.idx];
         };
         for (size_t i = lo + 1; i < hi; ++i) {
             Item v = a_[i];
@@ -199,6 +200,7 @@ private:
     size_t n_;
     BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
     const char* keys_;
+    const uint32_t* recs_; // record number of each key slot
     uint16_t kl_;
 };
 
@@ -227,7 +229,7 @@ void KeyBatch::Sort(bool unique) {
     ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
         Item* out = items.get() + lo;
         for (size_t i = lo; i < hi; ++i)
-            if (recs_[i] != 0) *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i), recs_[i]};
+            if (recs_[i] != 0) *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
         kept[s] = size_t(out - (items.get() + lo));
     });
     size_t n = 0;
@@ -238,24 +240,25 @@ void KeyBatch::Sort(bool unique) {
     }
     // Keys are added in record order when a table is scanned; otherwise put
     // them in it first (stable passes over the record number's bytes).
+    const uint32_t* recs = recs_.data();
     bool inRecordOrder = true;
     for (size_t i = 1; i < n && inRecordOrder; ++i)
-        inRecordOrder = items[i - 1].rec <= items[i].rec;
+        inRecordOrder = recs[items[i - 1].idx] <= recs[items[i].idx];
     if (!inRecordOrder) {
         BulkArray<Item> tmp(n);
         for (unsigned shift = 0; shift < 32; shift += 8) {
             size_t at[257] = {};
             for (size_t i = 0; i < n; ++i)
-                ++at[((items[i].rec >> shift) & 0xff) + 1];
+                ++at[((recs[items[i].idx] >> shift) & 0xff) + 1];
             for (int b = 0; b < 256; ++b)
                 at[b + 1] += at[b];
             for (size_t i = 0; i < n; ++i)
-                tmp[at[(items[i].rec >> shift) & 0xff]++] = items[i];
+                tmp[at[(recs[items[i].idx] >> shift) & 0xff]++] = items[i];
             items.swap(tmp);
         }
     }
     BulkArray<uint16_t> common(n);
-    RadixSort(items.get(), common.get(), n, base, kl).Run();
+    RadixSort(items.get(), common.get(), n, base, kl, recs).Run();
     if (unique) {
         // A key dropped equals the one kept before it, so the next key shares
         // as much with the kept one as with the dropped.

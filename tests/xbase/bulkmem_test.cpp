@@ -48,3 +48,20 @@ TEST(BulkMemory, ASmallerRequestTakesAKeptLargerBlock) {
     BulkArray<char> b(50 * kMb);
     EXPECT_EQ(b.get(), big);
 }
+
+// What a smaller request leaves of a kept block stays kept: its pages are
+// the process's already, where a new mapping's must first be cleared.
+TEST(BulkMemory, TheRestOfASplitBlockIsTakenNext) {
+    char* big = nullptr;
+    {
+        BulkArray<char> a(100 * kMb); // larger than any other block here
+        big = a.get();
+    }
+    BulkArray<char> head(60 * kMb);
+    BulkArray<char> rest(36 * kMb); // the 40 MB left fit it best
+    EXPECT_EQ(head.get(), big);
+    EXPECT_EQ(rest.get(), big + 60 * kMb);
+    std::memset(rest.get(), 'r', 36 * kMb);
+    std::memset(head.get(), 'h', 60 * kMb);
+    EXPECT_EQ(rest[0], 'r');
+}
