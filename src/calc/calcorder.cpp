@@ -483,13 +483,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
     return BuildRelations(code, project, allCodes, showProgress, mode, singleReady, lines, false);
 }
 
-bool OpenCalcOrder(TProjInfo& project) {
+bool OpenCalcOrder(TProjInfo& project, RelationLines* lines) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
         ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
         return false;
     }
     // The walk takes the rows from memory and writes the table at its end.
-    if (!BuildRelations("", project, true, true, "CALC", false, nullptr, true)) {
+    if (!BuildRelations("", project, true, true, "CALC", false, lines, true)) {
         FreeCalcWorkTable();
         return false;
     }

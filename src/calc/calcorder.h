@@ -66,8 +66,9 @@ struct RelationLines {
 
 // Recreates CCIJ in the work folder and builds the whole project in mode
 // "CALC" with progress. False (after a message when the table is held by
-// another run) when it cannot.
-bool OpenCalcOrder(TProjInfo& project);
+// another run) when it cannot. With lines, the detail records the build
+// walked are listed there per item.
+bool OpenCalcOrder(TProjInfo& project, RelationLines* lines = nullptr);
 
 // The amounts of one code (labour, material, expense). False when the code
 // could not be built up; an exception is reported and the walk goes on.

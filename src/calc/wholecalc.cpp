@@ -170,6 +170,93 @@ void ResetLineUnit(xbase::Table& d) {
     d.PutString("F_FORM", "      ");
 }
 
+// Whether the lines stand in the code order: the lines of a code together
+// from the seek of the code on, the codes' runs in the order of their bytes.
+bool CodeOrdered(TVynTable& detail) {
+    const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
+    return o && !o->descending && o->forExpr.empty() &&
+           UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
+}
+
+// A walk over detail lines in the table's order: over the records the order
+// build listed for them where it has (each a plain Go, no index step), else
+// by the index's own steps. The table stands on each line in turn and, once
+// the walk is done, where the index walk would have left it.
+class LineWalk {
+public:
+    // The lines of one code (the lines whose code field is `key`).
+    LineWalk(TVynTable& t, const std::vector<uint32_t>* recs, const std::string& key, int code)
+        : t_(t), recs_(recs), key_(&key), code_(code) {
+        if (!recs_)
+            t_.Engine().Seek(key, true);
+        else if (!recs_->empty())
+            Stand();
+    }
+    // Every line of the table (`recs` never empty).
+    LineWalk(TVynTable& t, const std::vector<uint32_t>* recs) : t_(t), recs_(recs) {
+        if (!recs_)
+            t_.GoTop();
+        else
+            Stand();
+    }
+    bool More() const {
+        if (recs_) return at_ < recs_->size();
+        return !t_.Eof() && (!key_ || t_.Data().Raw(code_) == *key_);
+    }
+    void Next() {
+        if (!recs_) {
+            t_.Skip(1);
+        } else if (++at_ < recs_->size()) {
+            Stand();
+        } else if (!key_) {
+            t_.GoBottom(); // past the last line, as the index walk ends
+            t_.Skip(1);
+        }
+    }
+
+private:
+    void Stand() { t_.Go((*recs_)[at_]); }
+    TVynTable& t_;
+    const std::vector<uint32_t>* recs_;
+    const std::string* key_ = nullptr;
+    int code_ = -1;
+    size_t at_ = 0;
+};
+
+// The records the order build walked for the lines of `key` in the detail
+// table `detailIndex` as it stands (nullptr: not walked, or in another order).
+const std::vector<uint32_t>* WalkedLines(const RelationLines* lines, int detailIndex,
+                                         TVynTable& detail, const std::string& key) {
+    if (!lines) return nullptr;
+    const auto it = lines->items.find(key);
+    if (it == lines->items.end()) return nullptr;
+    const RelationLines::Item& item = it->second;
+    if (item.detailIndex != detailIndex || item.order != detail.IndexOrd()) return nullptr;
+    return &item.recs;
+}
+
+// Every line of the detail table in its order, from the runs of the codes
+// the order build walked, when those runs are all of its lines (false: the
+// table is walked by its index).
+bool AllWalkedLines(const RelationLines* lines, int detailIndex, TVynTable& detail,
+                    std::vector<uint32_t>& out) {
+    out.clear();
+    if (!lines || !CodeOrdered(detail)) return false;
+    std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> runs;
+    size_t total = 0;
+    for (const auto& [key, item] : lines->items) {
+        if (item.detailIndex != detailIndex || item.order != detail.IndexOrd()) continue;
+        runs.emplace_back(key, &item.recs);
+        total += item.recs.size();
+    }
+    if (total != detail.Data().Count()) return false;
+    std::sort(runs.begin(), runs.end());
+    out.reserve(total);
+    for (const auto& run : runs)
+        out.insert(out.end(), run.second->begin(), run.second->end());
+    return !out.empty();
+}
+
 // The lines of the list rows already reset, whose own reset waits for the
 // numbering's last pass: that pass writes each line once, the reset and its
 // number together. A line waits when its code is one of its class's list
@@ -189,13 +276,8 @@ struct PendingLineResets {
     bool resume[3] = {false, false, false};  // the last pass stopped on its current line
 
     static int Slot(int cls) { return cls == ClassN ? 0 : cls == ClassH ? 1 : 2; }
-    // Lines wait only under the code order, where the lines of a code stand
-    // together from the seek of the code on.
-    static bool CanDefer(TVynTable& detail) {
-        const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
-        return o && !o->descending && o->forExpr.empty() &&
-               UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
-    }
+    // Lines wait only under the code order.
+    static bool CanDefer(TVynTable& detail) { return CodeOrdered(detail); }
     bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
         return deferred[slot] && !handled[slot] && NeedsLineReset(d.Raw(f.child)) &&
                codes[slot].find(d.Raw(f.code)) != codes[slot].end();
@@ -282,6 +364,7 @@ std::string MissingChildText(const std::string& code, const std::string& child) 
 struct NumberingWork {
     std::vector<CalcWorkRow> rows;
     std::unordered_set<std::string> pairs, codes; // CC_I + CC_J, CC_I
+    const RelationLines* lines = nullptr;         // the lines the order build walked
 
     // A code as the table's field holds it.
     static std::string Fit(const std::string& code) {
@@ -354,7 +437,10 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         const std::string key = Pad(x);
         if (d.Active() && f.detail != f.list) {
             const LineCodes lf(d.Data());
-            for (d.Engine().Seek(key, true); !d.Eof() && d.Data().Raw(lf.code) == key; d.Skip(1)) {
+            int detailIndex = 0, listIndex = 0;
+            TablesOfClass(f.cls, detailIndex, listIndex);
+            for (LineWalk line(d, WalkedLines(w.lines, detailIndex, d, key), key, lf.code);
+                 line.More(); line.Next()) {
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
@@ -563,7 +649,7 @@ namespace {
 
 // Numbering pass 2; the lines' resets `pending` holds are written with the
 // lines' numbers in the last pass.
-bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
+bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLines* lines) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
     // The amount walk's last rows of the table just made afresh never count.
     DropDeferredWorkRows(WorkDir().string(), "CCIJ");
@@ -571,6 +657,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
     // The work rows live in memory until the bills are numbered (or the
     // numbering stops); the table is written then.
     NumberingWork work;
+    work.lines = lines;
     Numbering = &work;
     auto writeOut = [&] {
         if (!Numbering) return;
@@ -632,6 +719,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
     };
     ChildClasses classes(project);
     std::unordered_map<std::string, ListRow> listRows;
+    std::vector<uint32_t> walked;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -640,7 +728,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
         xbase::Table& d = detail.Data();
         const int slot = PendingLineResets::Slot(cls);
         const LineCodes lf(d);
-        for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
+        const bool listed = AllWalkedLines(lines, detailIndex, detail, walked);
+        for (LineWalk line(detail, listed ? &walked : nullptr); line.More(); line.Next()) {
             if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
@@ -695,9 +784,10 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending) {
 }
 
 // Both numbering passes, each line written once by them.
-bool NumberProject(TProjInfo& project) {
+// `lines` lists the lines the order build walked (nullptr: none).
+bool NumberProject(TProjInfo& project, const RelationLines* lines) {
     PendingLineResets pending;
-    const bool ok = ResetRows(project, &pending) && NumberRows(project, &pending);
+    const bool ok = ResetRows(project, &pending) && NumberRows(project, &pending, lines);
     pending.Apply(project);
     return ok;
 }
@@ -705,7 +795,7 @@ bool NumberProject(TProjInfo& project) {
 } // namespace
 
 bool NumberUnitPriceItems(TProjInfo& project) {
-    return NumberRows(project, nullptr);
+    return NumberRows(project, nullptr, nullptr);
 }
 
 bool CalculateWholeProject(TProjInfo& project) {
@@ -773,12 +863,14 @@ bool CalculateWholeProject(TProjInfo& project) {
     bool result = false;
     if (!options.AnyAmounts) {
         ShowCalcProgress(-1, 2 * lists + 2 * lines, false, true, "CALC");
-        result = NumberProject(project);
+        result = NumberProject(project, nullptr);
     } else {
         AmountsRan = true;
         // Bill quantities refreshed from the take-offs read them computed.
         if (options.Bill && options.QtyUpdate) UpdateTakeoffQuantities(project, {});
-        result = OpenCalcOrder(project);
+        // The numbering walks the lines the order build listed.
+        RelationLines walkedLines;
+        result = OpenCalcOrder(project, options.Numbering ? &walkedLines : nullptr);
         if (result) {
             const int numbers = options.Numbering ? (NumberingMode == 2 ? 2 * lists + lines + 1
                                                                         : 2 * lists + 2 * lines + 1)
@@ -790,7 +882,7 @@ bool CalculateWholeProject(TProjInfo& project) {
             DeferFinalWorkRows = options.Numbering;
             result = RunCalcOrder(project);
             DeferFinalWorkRows = false;
-            if (result && options.Numbering) result = NumberProject(project);
+            if (result && options.Numbering) result = NumberProject(project, &walkedLines);
             WriteDeferredWorkRows();
         }
     }
