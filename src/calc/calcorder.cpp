@@ -372,6 +372,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     };
     bool answer = true;
     int counter = 0;
+    std::vector<uint32_t> walkedRecs; // the lines of the code followed, for `lines`
+    if (lines) lines->items.reserve(lines->items.size() + queue.size());
     while (!queue.empty()) {
         std::vector<std::string> next;
         for (const std::string& x : queue) {
@@ -422,17 +424,11 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                 const std::string key = Pad(x);
                 const int codeField = detail.Data().FieldIndex("F_CODE");
                 const int childField = detail.Data().FieldIndex("F_CODE1");
-                RelationLines::Item* walked = nullptr;
-                if (lines) {
-                    walked = &lines->items[key];
-                    walked->detailIndex = detailIndex;
-                    walked->order = detail.IndexOrd();
-                    walked->recs.clear();
-                }
+                walkedRecs.clear();
                 for (detail.Engine().Seek(key, true);
                      !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
                     ++steps;
-                    if (walked) walked->recs.push_back(detail.RecNo());
+                    if (lines) walkedRecs.push_back(detail.RecNo());
                     // The child's first letter decides most lines (a resource
                     // is no item) before its code is made.
                     const std::string raw = detail.Data().GetString(childField);
@@ -464,6 +460,12 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     m.Append(x, child);
                     next.push_back(child);
                     paired = true;
+                }
+                if (lines) {
+                    RelationLines::Item& walked = lines->items[key];
+                    walked.detailIndex = detailIndex;
+                    walked.order = detail.IndexOrd();
+                    walked.recs.assign(walkedRecs.begin(), walkedRecs.end());
                 }
             }
             if (!paired && !m.HasRow(x)) m.Append(x, NumberKey(++counter));

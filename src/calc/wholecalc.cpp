@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "calc/blankview.h"
 #include "calc/calcerror.h"
 #include "calc/calcitem.h"
 #include "calc/calcorder.h"
@@ -165,9 +166,9 @@ struct LineCodes {
         : code(d.FieldIndex("F_CODE")), child(d.FieldIndex("F_CODE1")),
           unit(d.FieldIndex("F_TUNIT")), form(d.FieldIndex("F_FORM")) {}
 };
-void ResetLineUnit(xbase::Table& d) {
-    d.PutString("F_TUNIT", " ");
-    d.PutString("F_FORM", "      ");
+void ResetLineUnit(xbase::Table& d, const LineCodes& f) {
+    d.PutString(f.unit, " ");
+    d.PutString(f.form, "      ");
 }
 
 // Whether the lines stand in the code order: the lines of a code together
@@ -295,7 +296,7 @@ struct PendingLineResets {
             const LineCodes f(d);
             for (; !detail.Eof(); detail.Skip(1)) {
                 if (!Waits(slot, d, f)) continue;
-                ResetLineUnit(d);
+                ResetLineUnit(d, f);
                 d.Commit();
             }
             handled[slot] = true;
@@ -306,12 +307,14 @@ struct PendingLineResets {
 // Numbers a row of a kind with the next numbers where `blankOnly` rows only
 // when the number is still blank.
 void NumberByKind(xbase::Table& l, const std::string& kind, bool blankOnly) {
-    auto give = [&](const char* field, int& counter) {
-        if (!blankOnly || Blank(l.GetString(field))) l.PutString(field, Num4(++counter));
+    const int* at = ListFields(l);
+    auto give = [&](int field, int& counter) {
+        if (!blankOnly || TrimmedView(l.Raw(at[field])).empty())
+            l.PutString(at[field], Num4(++counter));
     };
-    if (kind != "F" && kind != "J") give("F_TFNO", ItemNoCounter);
-    if (kind != "T" && kind != "J") give("F_TFNOS", BasisNoCounter);
-    if (kind == "J") give("F_TFNO", EquipNoCounter);
+    if (kind != "F" && kind != "J") give(nf::TFNO, ItemNoCounter);
+    if (kind != "T" && kind != "J") give(nf::TFNOS, BasisNoCounter);
+    if (kind == "J") give(nf::TFNO, EquipNoCounter);
 }
 
 // The codes a memo names that can be numbered, sorted.
@@ -561,7 +564,7 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
                 for (detail.Engine().Seek(key, true); !detail.Eof() && d.GetString(f.code) == key;
                      detail.Skip(1)) {
                     if (!NeedsLineReset(d.GetString(f.child))) continue;
-                    ResetLineUnit(d);
+                    ResetLineUnit(d, f);
                     d.Commit();
                 }
             }
@@ -694,19 +697,21 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                     return false;
                 }
                 StepCalcProgress(-1, 1);
-                const std::string code = l.GetString("F_CODE");
-                if (In(FirstChar(code), " ABCD0123456789") || l.GetString("F_PROJ") == "Y")
-                    continue;
+                const int* at = ListFields(l);
+                const std::string_view code = l.Raw(at[nf::CODE]);
+                if (In(FirstChar(code), " ABCD0123456789") || l.Raw(at[nf::PROJ]) == "Y") continue;
                 const std::string kind = KindOf(l);
                 if (table == TblHCode2) {
-                    if (kind != "F" && kind != "J") l.PutString("F_TFNO", Num4(++ItemNoCounter));
-                    if (kind != "T" && kind != "J") l.PutString("F_TFNOS", Num4(++BasisNoCounter));
+                    if (kind != "F" && kind != "J")
+                        l.PutString(at[nf::TFNO], Num4(++ItemNoCounter));
+                    if (kind != "T" && kind != "J")
+                        l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter));
                 } else if (kind == "J") {
-                    l.PutString("F_TFNO", Num4(++EquipNoCounter));
+                    l.PutString(at[nf::TFNO], Num4(++EquipNoCounter));
                 }
-                l.Commit();
                 LastNumbered = code;
                 LastNumberedClass = table == TblHCode2 ? ClassH : ClassE;
+                l.Commit();
             }
         }
     }
@@ -738,7 +743,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             }
             StepCalcProgress(-1, 1);
             const bool reset = pending && pending->Waits(slot, d, lf);
-            if (reset) ResetLineUnit(d);
+            if (reset) ResetLineUnit(d, lf);
             // Lines whose child is blank or never numbered only take their reset.
             if (In(FirstNonBlank(d.Raw(lf.child)), " ABCD0123456789LMGF")) {
                 if (reset) d.Commit();
