@@ -419,6 +419,30 @@ protected:
                    Trim(Field(TblHCode2, c, "F_TFNOS")) + "/" + Field(TblHCode2, c, "F_PROJ") + " ";
         return out;
     }
+    // "code seq>child unit/form" of every line, in the order of the lines.
+    std::vector<std::string> LineMarks() {
+        std::vector<std::string> out;
+        for (int t : {TblNCode1, TblHCode1}) {
+            TVynTable& d = p.Table(t);
+            for (d.GoTop(); !d.Eof(); d.Skip(1)) {
+                const xbase::Table& r = d.Data();
+                out.push_back(r.GetString("F_CODE") + r.GetString("F_SEQ") + ">" +
+                              r.GetString("F_CODE1") + " " + r.GetString("F_TUNIT") + "/" +
+                              r.GetString("F_FORM"));
+            }
+        }
+        return out;
+    }
+    void MarkLinesStale() {
+        for (int t : {TblNCode1, TblHCode1}) {
+            TVynTable& d = p.Table(t);
+            for (d.GoTop(); !d.Eof(); d.Skip(1)) {
+                d.Data().PutString("F_TUNIT", "X");
+                d.Data().PutString("F_FORM", "XXXXXX");
+                ASSERT_EQ(d.Data().Commit(), xbase::Status::Ok);
+            }
+        }
+    }
     static CalcOptions Options(bool amounts, bool numbering, int mode) {
         CalcOptions o;
         o.Bill = o.UnitPrice = o.Equipment = amounts;
@@ -542,43 +566,82 @@ TEST_F(WholeRunTest, NumberingStopLeavesLinesNumberedOrReset) {
             ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         }
     };
-    int stopAt = 0, steps = 0;
-    SetCalcProgressFactory([&] { return std::make_unique<NumberingStopView>(stopAt, steps); });
-    forms.options = Options(false, true, 0);
-    makeStale();
-    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
-    std::vector<std::string> whole;
-    for (const Row& r : rows)
-        whole.push_back(mark(r));
-    // The line using a bill item is reset, the line of H7 numbered only.
-    EXPECT_EQ(whole.back(), reset);
-    const int total = steps;
-    // The list rows in the order they are reset, one step each; the last
-    // pass takes the last steps, one a line.
-    const std::vector<std::string> listed = {"A1", "H1", "H2", "H3", "H4", "H9"};
-    const int lastPass = total - int(rows.size());
-    for (stopAt = 1; stopAt < total; ++stopAt) {
-        SCOPED_TRACE(stopAt);
+    // After the amounts the bill lines are walked as the order build listed them.
+    for (const bool amounts : {false, true}) {
+        SCOPED_TRACE(amounts ? "after the amounts" : "numbering alone");
+        int stopAt = 0, steps = 0;
+        SetCalcProgressFactory([&] { return std::make_unique<NumberingStopView>(stopAt, steps); });
+        forms.options = Options(amounts, true, 0);
         makeStale();
-        CancelRequested = false;
-        messages.QueueAnswer(MsgButton::Yes);
-        EXPECT_FALSE(CalculateWholeProject(p));
-        const int resetRows = std::min<int>(stopAt, int(listed.size()));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Row& r = rows[i];
-            const bool reached = int(i) < stopAt - lastPass;
-            const bool isListed = std::find(listed.begin(), listed.begin() + resetRows, r.code) !=
-                                  listed.begin() + resetRows;
-            const bool resettable =
-                isListed && std::string_view(" LEMFG").find(r.child.empty() ? ' ' : r.child[0]) ==
-                                std::string_view::npos;
-            EXPECT_EQ(mark(r), reached      ? whole[i]
-                               : resettable ? reset
-                                            : stale)
-                << r.code << " > " << r.child;
+        ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+        std::vector<std::string> whole;
+        for (const Row& r : rows)
+            whole.push_back(mark(r));
+        // The line using a bill item is reset, the line of H7 numbered only.
+        EXPECT_EQ(whole.back(), reset);
+        const int total = steps;
+        // The list rows in the order they are reset, one step each; the last
+        // pass takes the last steps, one a line.
+        const std::vector<std::string> listed = {"A1", "H1", "H2", "H3", "H4", "H9"};
+        const int lastPass = total - int(rows.size());
+        for (stopAt = 1; stopAt < total; ++stopAt) {
+            SCOPED_TRACE(stopAt);
+            makeStale();
+            CancelRequested = false;
+            messages.QueueAnswer(MsgButton::Yes);
+            EXPECT_FALSE(CalculateWholeProject(p));
+            const int resetRows = std::min<int>(stopAt, int(listed.size()));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const Row& r = rows[i];
+                const bool reached = int(i) < stopAt - lastPass;
+                const bool isListed = std::find(listed.begin(), listed.begin() + resetRows,
+                                                r.code) != listed.begin() + resetRows;
+                const bool resettable =
+                    isListed && std::string_view(" LEMFG").find(
+                                    r.child.empty() ? ' ' : r.child[0]) == std::string_view::npos;
+                EXPECT_EQ(mark(r), reached      ? whole[i]
+                                   : resettable ? reset
+                                                : stale)
+                    << r.code << " > " << r.child;
+            }
         }
     }
     CancelRequested = false;
+}
+
+// After the amounts the numbering walks the lines the order build listed
+// where they are all of a table's lines, else the table: either way each
+// line and analysis ends as the numbering alone leaves it.
+TEST_F(WholeRunTest, NumberingAfterAmountsLeavesWhatNumberingAloneLeaves) {
+    struct Case {
+        const char* what;
+        bool billAmounts; // else the bill lines are not listed
+        bool orphanLines; // lines of a code without list row, never listed
+    } cases[] = {
+        {"every line listed", true, false},
+        {"bill items not computed", false, false},
+        {"a code without list row", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.orphanLines) {
+            Line(TblHCode1, "H7", 10, "H1", 1);
+            Line(TblHCode1, "H7", 20, "L002", 1);
+            Line(TblHCode1, "H7", 30, "H3", 1);
+        }
+        forms.options = Options(false, true, 0);
+        MarkLinesStale();
+        ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+        const std::vector<std::string> alone = LineMarks();
+        const std::string numbers = Numbers();
+
+        forms.options = Options(true, true, 0);
+        forms.options->Bill = c.billAmounts;
+        MarkLinesStale();
+        ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+        EXPECT_EQ(LineMarks(), alone);
+        EXPECT_EQ(Numbers(), numbers);
+    }
 }
 
 // The amounts then the numbering: the work table is the numbering's; a stop
