@@ -361,7 +361,17 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         steps = 0;
     };
     ChildClasses classes(project);
+    // The lines of an item are visited by record; each detail table is left
+    // where a walk over the lines of the last item it held would end.
+    std::unordered_map<TVynTable*, std::string> lastKeys;
+    std::vector<uint32_t> lineRecs;
     const auto finish = [&] {
+        for (const auto& [detail, key] : lastKeys) {
+            const int codeField = detail->Data().FieldIndex("F_CODE");
+            for (detail->Engine().Seek(key, true);
+                 !detail->Eof() && detail->Data().GetString(codeField) == key; detail->Skip(1)) {
+            }
+        }
         classes.Settle();
         step();
         if (keepRows)
@@ -420,7 +430,6 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             follow(memo, false);
             if (detail.Active() && detailIndex != listIndex) {
                 const std::string key = Pad(x);
-                const int codeField = detail.Data().FieldIndex("F_CODE");
                 const int childField = detail.Data().FieldIndex("F_CODE1");
                 RelationLines::Item* walked = nullptr;
                 if (lines) {
@@ -429,10 +438,12 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     walked->order = detail.IndexOrd();
                     walked->recs.clear();
                 }
-                for (detail.Engine().Seek(key, true);
-                     !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
+                std::vector<uint32_t>& recs = walked ? walked->recs : lineRecs;
+                detail.Engine().SeekRecords(key, recs);
+                lastKeys[&detail] = key;
+                for (const uint32_t rec : recs) {
+                    detail.Go(rec);
                     ++steps;
-                    if (walked) walked->recs.push_back(detail.RecNo());
                     // The child's first letter decides most lines (a resource
                     // is no item) before its code is made.
                     const std::string raw = detail.Data().GetString(childField);
@@ -445,9 +456,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     if (lead == 'F') {
                         std::string lineMemo;
                         ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
-                        const uint32_t rec = detail.RecNo();
                         follow(lineMemo, true);
-                        detail.Go(rec);
                         continue;
                     }
                     const std::string child = MacroUpper(Trim(raw));
