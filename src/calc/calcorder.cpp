@@ -117,7 +117,7 @@ struct WorkMemory {
     }
     void ReleaseParents(const std::string& key, int& highest) {
         while (const uint32_t rec = pending.FirstWaitingOn(key)) {
-            if (pending.PendingOf(rows[rec - 1].i) >= 2)
+            if (pending.PendingOfParent(rec) >= 2)
                 Finish(rec);
             else
                 pending.Renumber(rec, NumberKey(++highest));
