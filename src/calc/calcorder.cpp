@@ -117,7 +117,7 @@ struct WorkMemory {
     }
     void ReleaseParents(const std::string& key, int& highest) {
         while (const uint32_t rec = pending.FirstWaitingOn(key)) {
-            if (pending.PendingOf(rows[rec - 1].i) >= 2)
+            if (pending.PendingOfParent(rec) >= 2)
                 Finish(rec);
             else
                 pending.Renumber(rec, NumberKey(++highest));
@@ -361,7 +361,17 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         steps = 0;
     };
     ChildClasses classes(project);
+    // The lines of an item are visited by record; each detail table is left
+    // where a walk over the lines of the last item it held would end.
+    std::unordered_map<TVynTable*, std::string> lastKeys;
+    std::vector<uint32_t> lineRecs;
     const auto finish = [&] {
+        for (const auto& [detail, key] : lastKeys) {
+            const int codeField = detail->Data().FieldIndex("F_CODE");
+            for (detail->Engine().Seek(key, true);
+                 !detail->Eof() && detail->Data().GetString(codeField) == key; detail->Skip(1)) {
+            }
+        }
         classes.Settle();
         step();
         if (keepRows)
@@ -372,7 +382,6 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     };
     bool answer = true;
     int counter = 0;
-    std::vector<uint32_t> walkedRecs; // the lines of the code followed, for `lines`
     if (lines) lines->items.reserve(lines->items.size() + queue.size());
     while (!queue.empty()) {
         std::vector<std::string> next;
@@ -422,13 +431,12 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             follow(memo, false);
             if (detail.Active() && detailIndex != listIndex) {
                 const std::string key = Pad(x);
-                const int codeField = detail.Data().FieldIndex("F_CODE");
                 const int childField = detail.Data().FieldIndex("F_CODE1");
-                walkedRecs.clear();
-                for (detail.Engine().Seek(key, true);
-                     !detail.Eof() && detail.Data().GetString(codeField) == key; detail.Skip(1)) {
+                detail.Engine().SeekRecords(key, lineRecs);
+                lastKeys[&detail] = key;
+                for (const uint32_t rec : lineRecs) {
+                    detail.Go(rec);
                     ++steps;
-                    if (lines) walkedRecs.push_back(detail.RecNo());
                     // The child's first letter decides most lines (a resource
                     // is no item) before its code is made.
                     const std::string raw = detail.Data().GetString(childField);
@@ -441,9 +449,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     if (lead == 'F') {
                         std::string lineMemo;
                         ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
-                        const uint32_t rec = detail.RecNo();
                         follow(lineMemo, true);
-                        detail.Go(rec);
                         continue;
                     }
                     const std::string child = MacroUpper(Trim(raw));
@@ -465,7 +471,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     RelationLines::Item& walked = lines->items[key];
                     walked.detailIndex = detailIndex;
                     walked.order = detail.IndexOrd();
-                    walked.recs.assign(walkedRecs.begin(), walkedRecs.end());
+                    walked.recs.assign(lineRecs.begin(), lineRecs.end());
                 }
             }
             if (!paired && !m.HasRow(x)) m.Append(x, NumberKey(++counter));

@@ -178,45 +178,45 @@ uint32_t PendingWorkPairs::ParentOf(uint32_t rec) {
 }
 
 PendingWorkPairs::JKey::JKey(std::string_view j) {
-    for (size_t k = 0; k < 16; ++k) {
-        const uint64_t byte = k < j.size() ? uint64_t(static_cast<unsigned char>(j[k])) : 0;
-        (k < 8 ? hi : lo) |= byte << (8 * (7 - k % 8));
+    unsigned char b[16] = {};
+    std::memcpy(b, j.data(), std::min<size_t>(j.size(), 15));
+    b[15] = static_cast<unsigned char>(std::min<size_t>(j.size(), 16));
+    for (size_t k = 0; k < 8; ++k) {
+        hi = hi << 8 | b[k];
+        lo = lo << 8 | b[8 + k];
     }
 }
 
-void PendingWorkPairs::SetKey(uint32_t rec) {
-    if (keys_.size() < rows_.size()) keys_.resize(rows_.size());
-    keys_[rec - 1] = JKey(rows_[rec - 1].j);
-}
-
 void PendingWorkPairs::Add(uint32_t rec) {
-    SetKey(rec);
-    pending_.insert(rec);
+    if (at_.size() < rows_.size()) at_.resize(rows_.size(), pending_.end());
+    at_[rec - 1] = pending_.insert(Entry{JKey(rows_[rec - 1].j), rec}).first;
     ++pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Remove(uint32_t rec) {
-    if (rec > keys_.size()) return; // never pending
-    if (pending_.erase(rec)) --pendingOf_[ParentOf(rec)];
+    if (rec > at_.size() || at_[rec - 1] == pending_.end()) return; // not pending
+    pending_.erase(at_[rec - 1]);
+    at_[rec - 1] = pending_.end();
+    --pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
-    if (rec <= keys_.size()) pending_.erase(rec);
+    if (at_.size() < rows_.size()) at_.resize(rows_.size(), pending_.end());
+    if (at_[rec - 1] != pending_.end()) pending_.erase(at_[rec - 1]);
     rows_[rec - 1].j = std::move(j);
-    SetKey(rec);
-    pending_.insert(rec);
+    at_[rec - 1] = pending_.insert(Entry{JKey(rows_[rec - 1].j), rec}).first;
 }
 
 uint32_t PendingWorkPairs::FirstReady() const {
     if (pending_.empty()) return 0;
-    const uint32_t rec = *pending_.begin();
+    const uint32_t rec = pending_.begin()->rec;
     const std::string& j = rows_[rec - 1].j;
     return !j.empty() && j[0] == ' ' ? rec : 0;
 }
 
 uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
-    const auto it = pending_.lower_bound(JProbe{JKey(code), code});
-    return it != pending_.end() && rows_[*it - 1].j == code ? *it : 0;
+    const auto it = pending_.lower_bound(Probe{JKey(code), code});
+    return it != pending_.end() && rows_[it->rec - 1].j == code ? it->rec : 0;
 }
 
 int PendingWorkPairs::PendingOf(const std::string& parent) const {
@@ -231,8 +231,8 @@ int PendingWorkPairs::PendingOfParent(uint32_t rec) {
 std::vector<uint32_t> PendingWorkPairs::LeftByPair() const {
     std::vector<uint32_t> recs;
     recs.reserve(pending_.size());
-    for (const uint32_t rec : pending_)
-        recs.push_back(rec);
+    for (const Entry& e : pending_)
+        recs.push_back(e.rec);
     std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
         const CalcWorkRow &x = rows_[a - 1], &y = rows_[b - 1];
         if (x.i != y.i) return x.i < y.i;

@@ -94,49 +94,54 @@ public:
     std::vector<uint32_t> LeftByPair() const;
 
 private:
-    // The first 16 bytes of a CC_J as two big-endian words (zero past its
-    // end): comparing them orders as the text does, up to a tie that the
-    // whole texts then settle.
+    // A CC_J as two big-endian words: its first 15 bytes (zero past its end)
+    // and its length (16 for any longer). Comparing them orders as the text
+    // does; only two texts of 16 bytes or more that share the first 15 tie
+    // where the texts differ.
     struct JKey {
         uint64_t hi = 0, lo = 0;
         explicit JKey(std::string_view j);
         JKey() = default;
+        bool Long() const { return (lo & 0xFF) == 16; }
         auto operator<=>(const JKey&) const = default;
     };
-    // A CC_J sought with its key.
-    struct JProbe {
+    // A pending row: its CC_J's key and its record.
+    struct Entry {
+        JKey key;
+        uint32_t rec = 0;
+    };
+    // A CC_J sought: before every record of that text.
+    struct Probe {
         JKey key;
         std::string_view j;
     };
-    // Pending records in the order of CC_J, then the record; a CC_J alone
-    // finds the first of its records.
+    // Pending rows in the order of CC_J, then the record.
     struct ByJ {
         using is_transparent = void;
         const PendingWorkPairs* owner;
-        const std::string& J(uint32_t rec) const { return owner->rows_[rec - 1].j; }
-        const JKey& K(uint32_t rec) const { return owner->keys_[rec - 1]; }
-        bool operator()(uint32_t a, uint32_t b) const {
-            if (K(a) != K(b)) return K(a) < K(b);
-            const int c = J(a).compare(J(b));
-            return c < 0 || (c == 0 && a < b);
+        std::string_view J(uint32_t rec) const { return owner->rows_[rec - 1].j; }
+        bool operator()(const Entry& a, const Entry& b) const {
+            if (a.key != b.key) return a.key < b.key;
+            if (a.key.Long())
+                if (const int c = J(a.rec).compare(J(b.rec)); c != 0) return c < 0;
+            return a.rec < b.rec;
         }
-        bool operator()(uint32_t a, const JProbe& p) const {
-            if (K(a) != p.key) return K(a) < p.key;
-            return std::string_view(J(a)) < p.j;
+        bool operator()(const Entry& a, const Probe& p) const {
+            if (a.key != p.key) return a.key < p.key;
+            return a.key.Long() && J(a.rec) < p.j;
         }
-        bool operator()(const JProbe& p, uint32_t b) const {
-            if (p.key != K(b)) return p.key < K(b);
-            return p.j < std::string_view(J(b));
+        bool operator()(const Probe& p, const Entry& b) const {
+            if (p.key != b.key) return p.key < b.key;
+            return !b.key.Long() || p.j <= J(b.rec);
         }
     };
-    // Keeps the key of row rec's CC_J.
-    void SetKey(uint32_t rec);
+    using Set = std::set<Entry, ByJ>;
     // The parent's number (CC_I, numbered as first met) of row rec.
     uint32_t ParentOf(uint32_t rec);
 
     std::vector<CalcWorkRow>& rows_;
-    std::vector<JKey> keys_; // record - 1 -> the key of its CC_J while pending
-    std::set<uint32_t, ByJ> pending_{ByJ{this}};
+    Set pending_{ByJ{this}};
+    std::vector<Set::iterator> at_; // record - 1 -> its entry (end(): not pending)
     std::unordered_map<std::string, uint32_t> parentIds_; // CC_I -> its number
     std::vector<uint32_t> parentOf_;                      // record - 1 -> number + 1 (0: not yet)
     std::vector<int> pendingOf_;                          // number -> pending rows

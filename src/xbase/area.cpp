@@ -780,6 +780,42 @@ bool Area::Seek(std::string_view key, bool soft) {
     return SeekKey(key, soft);
 }
 
+bool Area::SeekRecords(std::string_view key, std::vector<uint32_t>& recs) {
+    recs.clear();
+    if (!Seek(key, true)) return false;
+    OrderRef& o = *orders_[size_t(current_) - 1];
+    // A batch ends at the first entry past the key's run.
+    struct PastKey final : IndexFile::StepStop {
+        const Area& a;
+        const OrderRef& o;
+        std::string_view k;
+        PastKey(const Area& area, const OrderRef& order, std::string_view key)
+            : a(area), o(order), k(key) {}
+        bool operator()(const IndexEntry& e) override {
+            return !a.InScope(o, e) || std::memcmp(e.key.data(), k.data(), k.size()) != 0;
+        }
+    } past(*this, o, key.substr(0, o.keyLen));
+    const bool plain = !EngineSettings().deleted && table_.FilterText().empty();
+    recs.push_back(cur_.recno);
+    ScanScope scan(table_);
+    IndexEntry& e = stepA_;
+    e = cur_;
+    for (;;) {
+        size_t got = 0;
+        const Status s = LSteps(o, e, false, kMostSteps, got, &past);
+        if (s != Status::Ok) {
+            if (s != Status::NotFound) last_ = s;
+            break;
+        }
+        for (size_t i = 0; i < got && !past(batch_[i]); ++i)
+            if (plain || table_.VisibleAhead(batch_[i].recno, o.desc))
+                recs.push_back(batch_[i].recno);
+        if (past(batch_[got - 1])) break;
+        Exchange(e, batch_[got - 1]);
+    }
+    return true;
+}
+
 bool Area::SeekNumber(double value, bool soft) {
     Value v;
     v.type = ValueType::Number;

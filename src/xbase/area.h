@@ -110,6 +110,11 @@ public:
     bool SeekSoft(std::string_view key);
     // Soft seek off (stays off); true when found, else at EOF.
     bool SeekExact(std::string_view key);
+    // Seeks `key` softly and lists the records a loop of Skip(1) would stand
+    // on from there while the key in the order begins with `key` (scope,
+    // deleted setting and filter honoured), read in batches. The area stands
+    // where the seek put it. False when no record has the key.
+    bool SeekRecords(std::string_view key, std::vector<uint32_t>& recs);
     // Status of the last seek/navigation fault (Corrupt for a damaged index).
     Status LastStatus() const { return last_; }
 
