@@ -319,6 +319,48 @@ const int* RowFields(const xbase::Table& data) {
     return numbers.In(data);
 }
 
+// Whether a text variable loaded from these field bytes surely compares
+// equal to them in StoreField: they hold no byte below a blank (the
+// variable stops at a NUL, and its side of the comparison drops a control
+// byte at the end where the field's keeps it). Eight bytes a step: a word
+// has a byte below 0x20 exactly when (w - 0x20..20) & ~w & 0x80..80 is not 0.
+bool TextReadsBack(std::string_view raw) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= raw.size(); i += 8) {
+        std::memcpy(&w, raw.data() + i, 8);
+        if (((w - 0x20 * kOnes) & ~w & kHigh) != 0) return false;
+    }
+    for (; i < raw.size(); ++i)
+        if (static_cast<unsigned char>(raw[i]) < 0x20) return false;
+    return true;
+}
+
+// The row LoadCodeFieldVariables loaded last: its table, layout, record and bytes,
+// the evaluator's change count after the load, and the fields whose
+// variable compared equal to them then (a bit per RowField). While the row
+// keeps those bytes, storing back such a variable the memo did not change
+// finds it equal again and writes nothing.
+struct LoadedRow {
+    const TVqMacro* engine = nullptr;
+    const xbase::Table* table = nullptr;
+    uint64_t layout = 0;
+    uint32_t recno = 0;
+    std::string image;
+    uint64_t mark = 0;
+    uint32_t same = 0;
+
+    // The bits that still hold for the current record of `data`.
+    uint32_t Holding(const TVqMacro& m, const xbase::Table& data) const {
+        if (same == 0 || engine != &m || table != &data || layout != data.LayoutId() ||
+            recno != data.RecNo() || image.size() != data.RecordLength() ||
+            std::memcmp(image.data(), data.Record(), image.size()) != 0)
+            return 0;
+        return same;
+    }
+};
+LoadedRow loadedRow;
+
 } // namespace
 
 void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, int codeClass) {
@@ -326,10 +368,35 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     TVqMacro& m = MacroEngine();
     const int* at = t ? RowFields(t->Data()) : nullptr;
     TVqMacro::Slot* vars = RowVariables();
+    uint32_t same = 0;
     auto text = [&](RowField r) {
-        m.SetText(vars[r], t ? t->Data().Raw(at[r]) : std::string_view());
+        const std::string_view raw = t ? t->Data().Raw(at[r]) : std::string_view();
+        m.SetText(vars[r], raw);
+        if (TextReadsBack(raw)) same |= 1u << r;
     };
-    auto number = [&](RowField r) { m.SetNumber(vars[r], t ? t->Data().GetDouble(at[r]) : 0.0); };
+    auto number = [&](RowField r) {
+        const double v = t ? t->Data().GetDouble(at[r]) : 0.0;
+        m.SetNumber(vars[r], v);
+        if (std::isfinite(v)) same |= 1u << r;
+    };
+    // Kept for StoreMemoResults whichever way the loading ends.
+    struct Keep {
+        TVqMacro& m;
+        TVynTable* t;
+        const uint32_t& same;
+        ~Keep() {
+            loadedRow.same = 0;
+            if (t == nullptr || t->Eof()) return;
+            const xbase::Table& data = t->Data();
+            loadedRow.engine = &m;
+            loadedRow.table = &data;
+            loadedRow.layout = data.LayoutId();
+            loadedRow.recno = data.RecNo();
+            loadedRow.image.assign(data.Record(), data.RecordLength());
+            loadedRow.mark = m.Changes();
+            loadedRow.same = same;
+        }
+    } keep{m, t, same};
     if (tableName == "QCODE") {
         m.SetNumber(vars[RQty], 0);
         m.SetNumber(vars[kQtySlot], 0);
@@ -386,21 +453,34 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     }
     const bool detail = tableName == "FILE1";
     const std::string override = detail ? Trim(data.GetString(at[RInt1])) : std::string();
+    // A variable loaded from the row as it still is and left alone by the
+    // memo is equal to its field: nothing to store.
+    const uint32_t same = loadedRow.Holding(m, data);
+    const auto kept = [&](RowField r) {
+        return (same >> r & 1u) != 0 && !m.ChangedSince(vars[r], loadedRow.mark);
+    };
+    const auto store = [&](RowField r) {
+        if (!kept(r)) StoreField(m, data, vars[r], at[r]);
+    };
     if (amountMode != 2) StoreParts(m, data, override, vars + RMa, at + RMa, true);
-    StoreField(m, data, vars[RDes], at[RDes]);
-    StoreField(m, data, vars[RSize], at[RSize]);
-    StoreField(m, data, vars[RQUnit], at[RQUnit]);
-    StoreField(m, data, vars[RQQty], at[RQQty]);
-    StoreField(m, data, vars[RBigo], at[RBigo]);
+    store(RDes);
+    store(RSize);
+    store(RQUnit);
+    store(RQQty);
+    store(RBigo);
     if (detail) {
-        StoreField(m, data, vars[RCode1], at[RCode1]);
-        StoreParts(m, data, override, vars + RMa0, at + RMa0, false);
-        StoreField(m, data, vars[RQMod], at[RQMod]);
-        StoreField(m, data, vars[RQInc], at[RQInc]);
-        StoreField(m, data, vars[RTUnit], at[RTUnit]);
-        StoreField(m, data, vars[RForm], at[RForm]);
+        store(RCode1);
+        // With a posting override the sum moves to one part, so the parts
+        // are stored even as loaded.
+        const bool moves = override == "L" || override == "M" || override == "E";
+        if (moves || !kept(RMa0) || !kept(RLa0) || !kept(REq0))
+            StoreParts(m, data, override, vars + RMa0, at + RMa0, false);
+        store(RQMod);
+        store(RQInc);
+        store(RTUnit);
+        store(RForm);
     } else {
-        StoreField(m, data, vars[RTf], at[RTf]);
+        store(RTf);
     }
     return !post || xbase::Done(data.Commit());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -57,6 +58,7 @@ void CostMemoRun::Reset() {
     lineKept = blockKept = 0;
     std::fill(&base[0][0], &base[0][0] + 9, 0.0);
     std::fill(&carry[0][0], &carry[0][0] + 12, 0.0);
+    totalsAt = kTotalsUnset;
     results = nullptr;
     keepList = &SavedVarList;
     stream = nullptr;
@@ -121,17 +123,32 @@ TVqMacro::Slot* TotalVariables() {
     return slots.data();
 }
 
-// Running parts and MATOT ... EQTOT2 (before every line and at level lines).
-void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
+// The running parts F_MA, F_LA, F_EQ.
+void RunningParts(TVqMacro& m, double running[3]) {
     TVqMacro::Slot* totals = TotalVariables();
     for (int p = 0; p < 3; ++p) {
         const MacroValue* v = m.FindVariable(totals[kRunningParts + p]);
         running[p] = v == nullptr ? 0.0 : ValueNumber(*v);
     }
+}
+
+// Running parts and MATOT ... EQTOT2 (at level lines).
+void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
+    TVqMacro::Slot* totals = TotalVariables();
+    RunningParts(m, running);
     for (int b = 0; b < 3; ++b) {
         for (int p = 0; p < 3; ++p)
             m.SetNumber(totals[b * 3 + p], running[p] - r.base[b][p]);
     }
+    r.totalsAt = m.Changes();
+}
+
+// MATOT ... EQTOT2 before a line: set again only when a variable changed
+// since they were set (the running parts may have).
+void RefreshTotals(CostMemoRun& r, TVqMacro& m) {
+    if (m.Changes() == r.totalsAt) return;
+    double running[3];
+    SetTotals(r, m, running);
 }
 
 void WithdrawKept(CostMemoRun& r, size_t count) {
@@ -348,6 +365,7 @@ void LevelStep(CostMemoRun& r, TVqMacro& m, int level) {
         m.SetVariable(std::string("A") + kMemoSep2 + std::to_string(r.cur) + "_1_" + kPartNames[p],
                       MacroValue::Number(up), "F");
     }
+    r.totalsAt = CostMemoRun::kTotalsUnset; // the bases move
     for (int p = 0; p < 3; ++p) {
         if (level == 1) {
             r.carry[2][p] += tot[p];
@@ -405,10 +423,7 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
         }
         prevFirst = t.empty() ? ' ' : t[0];
         const MemoLineInfo info = ClassifyMemoLine(r.lines[size_t(r.cur)], r.takeoff);
-        if (!r.takeoff) {
-            double running[3];
-            SetTotals(r, m, running);
-        }
+        if (!r.takeoff) RefreshTotals(r, m);
         if (info.kind == MemoLineKind::Empty) continue;
         r.tr.lineNo = r.cur;
         r.tr.listing = info.listing;
@@ -756,6 +771,11 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
     TVqMacro::Slot* totals = TotalVariables();
     for (int i = 0; i < kRunningParts; ++i)
         m.SetNumber(totals[i], 0);
+    // Running parts of +0 (or none) give the totals just set.
+    double running[3];
+    RunningParts(m, running);
+    if (std::all_of(running, running + 3, [](double v) { return v == 0 && !std::signbit(v); }))
+        r.totalsAt = m.Changes();
     r.listRow = IsListTableName(rowTable.TableName());
     if (rowTable.Active() && !rowTable.Eof()) {
         xbase::Table& d = rowTable.Data();

@@ -3,6 +3,7 @@
 // interpreter (costmemo.cpp) and its listing (costmemolist.cpp). One memo
 // runs at a time.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct CostMemoRun {
     size_t blockKept = 0;
     double base[3][3] = {};  // base 0..2, parts MA LA EQ
     double carry[4][3] = {}; // levels 2 and 3
+    // The evaluator's change count (TVqMacro::Changes) when MATOT ... EQTOT2
+    // were last set to the running parts over the bases; while it stays and
+    // the bases stay, they hold.
+    static constexpr uint64_t kTotalsUnset = ~uint64_t(0);
+    uint64_t totalsAt = kTotalsUnset;
     std::vector<std::string>* results = nullptr;
     // Where kept variables go ("M", or "G" for a streamed memo).
     std::vector<TGlobalVar>* keepList = &SavedVarList;

@@ -322,6 +322,7 @@ bool TVqMacro::Convert(char l, const MacroValue& value, MacroValue& converted, d
 void TVqMacro::Store(Var& var, char l, MacroValue&& converted, double d) {
     if (var.letter == 0) --unset_;
     var.letter = l;
+    var.changed = ++changes_;
     if (l == 'F' || l == 'D') {
         // A number: the fields MacroValue::Number / DateDays give, no text.
         var.value.type = l == 'D' ? MacroType::Date : MacroType::Number;
@@ -348,6 +349,7 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
             vars_.erase(it);
             ++varGen_;
             EntriesMayGo();
+            Dropped();
         }
         return true;
     }
@@ -400,6 +402,7 @@ void TVqMacro::SetText(Slot& slot, std::string_view text) {
     Var& var = Entry(slot);
     if (var.letter == 0) --unset_;
     var.letter = 'S';
+    var.changed = ++changes_;
     var.value.type = MacroType::Text;
     var.value.logical = false;
     var.value.integer = 0;
@@ -407,20 +410,26 @@ void TVqMacro::SetText(Slot& slot, std::string_view text) {
     var.value.text.assign(text.data(), text.size());
 }
 
+TVqMacro::Var* TVqMacro::FindEntry(Slot& slot) {
+    if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) return static_cast<Var*>(slot.entry_);
+    auto it = vars_.find(slot.key_);
+    if (it == vars_.end()) return nullptr;
+    slot.entry_ = &it->second;
+    slot.gen_ = entryGen_;
+    return &it->second;
+}
+
 const MacroValue* TVqMacro::FindVariable(Slot& slot) {
-    Var* var = nullptr;
-    if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) {
-        var = static_cast<Var*>(slot.entry_);
-    } else {
-        auto it = vars_.find(slot.key_);
-        if (it == vars_.end()) return nullptr;
-        var = &it->second;
-        slot.entry_ = var;
-        slot.gen_ = entryGen_;
-    }
-    if (var->letter == 0) return nullptr;
+    const Var* var = FindEntry(slot);
+    if (var == nullptr || var->letter == 0) return nullptr;
     if (CostVariableName(slot.key_)) costRef_ = true;
     return &var->value;
+}
+
+bool TVqMacro::ChangedSince(Slot& slot, uint64_t mark) {
+    if (dropped_ > mark) return true;
+    const Var* var = FindEntry(slot);
+    return var == nullptr || var->letter == 0 || var->changed > mark;
 }
 
 std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
@@ -450,6 +459,7 @@ void TVqMacro::ClearVariables() {
         unset_ = vars_.size();
     }
     ++varGen_;
+    Dropped();
 }
 
 // ---- functions ----
@@ -481,6 +491,7 @@ void TVqMacro::RestoreTables(SavedTables saved) {
     functions_ = std::move(saved.functions);
     ++varGen_;
     ++funcGen_;
+    Dropped();
 }
 
 bool TVqMacro::HasFunction(const std::string& name) const {

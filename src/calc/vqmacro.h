@@ -99,6 +99,13 @@ public:
     void SetText(Slot& slot, std::string_view text);
     // FindVariable of the slot's name.
     const MacroValue* FindVariable(Slot& slot);
+    // Every change of the variables counts one: a variable set (to any
+    // value, its own included), removed, or all of them cleared or swapped.
+    // Changes() is the count so far; ChangedSince answers whether the slot's
+    // variable may have changed after that count was `mark` (true for a
+    // name that is not there).
+    uint64_t Changes() const { return changes_; }
+    bool ChangedSince(Slot& slot, uint64_t mark);
     // The variable's letter, or "U" when there is none.
     std::string VariableType(const std::string& name) const;
     // The value of a variable as formulas see it. Sets the cost-reference
@@ -150,6 +157,7 @@ private:
     struct Var {
         char letter = 'F'; // 0: a cleared variable (undefined), its entry kept
         MacroValue value;
+        uint64_t changed = 0; // changes_ when it was last set
     };
 
 public:
@@ -180,6 +188,11 @@ private:
     // vars_ may have been freed: slots keep entries of one generation.
     uint64_t entryGen_ = 0;
     void EntriesMayGo();
+    // The change count, and its value at the last removal, clear or swap.
+    uint64_t changes_ = 0;
+    uint64_t dropped_ = 0;
+    void Dropped() { dropped_ = ++changes_; }
+    Var* FindEntry(Slot& slot);
     Var& Entry(Slot& slot);
     bool Convert(char letter, const MacroValue& value, MacroValue& converted, double& number) const;
     void Store(Var& var, char letter, MacroValue&& converted, double number);

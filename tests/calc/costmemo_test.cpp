@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,8 @@ TEST_F(CostMemoTest, AmountsOfMemos) {
         // level lines: MAUP of ">>" carries the ">" subtotal before it
         {"3 =? MA+\r\n>\r\n2 =? MA+\r\n>>\r\nEQ = MAUP\r\nLA = MATOT2", 0, 5, 5, 5},
         {"3 =? MA+\r\n> EQ = MAUP\r\n>> LA = MAUP", 0, 3, 3, 0},
+        // the totals before each line follow the parts of the lines above
+        {"3 =? MA+\r\nLA = MATOT\r\nEQ = MATOT + LATOT1", 0, 3, 3, 6},
         // a name used before its line: the block runs again backwards and
         // the accumulation on line 1 is applied twice
         {"1 =? MA+\r\nLA = B*2\r\nB = 3", 0, 2, 6, 0},
@@ -463,6 +466,64 @@ TEST_F(CostMemoTest, StoreMemoResultsWithPostingOverride) {
         for (int i = 0; i < 6; ++i)
             EXPECT_DOUBLE_EQ(d.GetDouble(names[i]), expect[i]) << names[i];
         EXPECT_DOUBLE_EQ(d.GetDouble("F_QQTY"), 2.5);
+    }
+}
+
+// The store after a load of the line's field variables, with what changed
+// in between: a variable set, the line rewritten or left for another one,
+// the variables cleared, a field text the variable cannot hold (it stops at
+// a NUL). Each field ends as the variable compared with the field then says.
+TEST_F(CostMemoTest, StoreMemoResultsAfterChanges) {
+    const std::string nul("AB\0CD", 5);
+    struct Case {
+        const char* what;
+        std::string size;                                   // F_SIZE of line 10 before the load
+        std::function<void(TVqMacro&, TVynTable&)> between; // after the load
+        int storedSeq;                                      // the line current at the store
+        std::string expectSize;
+        double expectQty;
+    } cases[] = {
+        {"nothing changed", "10m", [](TVqMacro&, TVynTable&) {}, 10, "10m", 2},
+        {"set by the memo", "10m",
+         [](TVqMacro& m, TVynTable&) {
+             m.SetVariable("F_SIZE", MacroValue::Text("5m"), "S");
+             m.SetVariable("F_QQTY", MacroValue::Number(4), "F");
+         },
+         10, "5m", 4},
+        {"line rewritten", "10m",
+         [](TVqMacro&, TVynTable& t) {
+             t.Data().PutString("F_SIZE", "9m");
+             t.Data().PutDouble("F_QQTY", 9);
+             ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+         },
+         10, "10m", 2},
+        {"another line current", "10m", [this](TVqMacro&, TVynTable&) { Row(30); }, 30, "10m", 2},
+        {"variables cleared", "10m",
+         [](TVqMacro& m, TVynTable& t) {
+             t.Data().PutString("F_SIZE", "9m");
+             ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+             m.ClearVariables();
+         },
+         10, "9m", 2},
+        {"NUL in the field", nul, [](TVqMacro&, TVynTable&) {}, 10, "AB", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVynTable& line = Row(10);
+        xbase::Table& d = line.Data();
+        d.PutRaw(d.FieldIndex("F_SIZE"), c.size);
+        d.PutDouble("F_QQTY", 2);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        Row(30).Data().PutString("F_SIZE", "");
+        ASSERT_EQ(Row(30).Data().Commit(), xbase::Status::Ok);
+        TVynTable& loaded = Row(10);
+        RegisterFormulaFunctions(1);
+        LoadCodeFieldVariables(p, "FILE1", ClassH);
+        c.between(MacroEngine(), loaded);
+        ASSERT_TRUE(StoreMemoResults(p, "FILE1", ClassH, 2));
+        xbase::Table& stored = Row(c.storedSeq).Data();
+        EXPECT_EQ(TrimRight(std::string(stored.Raw("F_SIZE"))), c.expectSize);
+        EXPECT_DOUBLE_EQ(stored.GetDouble("F_QQTY"), c.expectQty);
     }
 }
 
