@@ -125,7 +125,18 @@ LeafLayout LayoutFor(uint16_t keyLen, uint32_t maxRec) {
 }
 
 size_t Trail(const char* key, uint16_t keyLen, char fill) {
+    // Eight bytes at a time from the end (the last byte of the eight is the
+    // word's top one on a little-endian machine), then byte by byte.
+    const uint64_t fills = 0x0101010101010101ULL * static_cast<unsigned char>(fill);
     size_t t = 0;
+    for (uint64_t w; t + 8 <= keyLen; t += 8) {
+        std::memcpy(&w, key + keyLen - t - 8, 8);
+        if (const uint64_t other = w ^ fills)
+            return t + size_t(std::endian::native == std::endian::little
+                                  ? std::countl_zero(other)
+                                  : std::countr_zero(other)) /
+                           8;
+    }
     while (t < keyLen && key[keyLen - 1 - t] == fill)
         ++t;
     return t;
