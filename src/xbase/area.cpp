@@ -360,6 +360,7 @@ Status Area::PrepareOrder(OrderRef& o) {
 bool Area::KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in) {
     RecordContext ctx{rec, recno};
     in = !o.hasCond || o.cond.IsTrue(ctx);
+    if (o.type == KeyType::Char && o.key.JoinedKey(rec, key, o.keyLen)) return true;
     const Value& v = o.key.Evaluate(ctx);
     if (!o.file->MakeFileKey(v, o.type, o.keyLen, key)) {
         std::memset(key, KeyFill(o.type), o.keyLen);

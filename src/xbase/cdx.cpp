@@ -125,14 +125,36 @@ LeafLayout LayoutFor(uint16_t keyLen, uint32_t maxRec) {
 }
 
 size_t Trail(const char* key, uint16_t keyLen, char fill) {
+    // Eight bytes at a time from the end (the last byte of the eight is the
+    // word's top one on a little-endian machine), then byte by byte.
+    const uint64_t fills = 0x0101010101010101ULL * static_cast<unsigned char>(fill);
     size_t t = 0;
+    for (uint64_t w; t + 8 <= keyLen; t += 8) {
+        std::memcpy(&w, key + keyLen - t - 8, 8);
+        if (const uint64_t other = w ^ fills)
+            return t + size_t(std::endian::native == std::endian::little
+                                  ? std::countl_zero(other)
+                                  : std::countr_zero(other)) /
+                           8;
+    }
     while (t < keyLen && key[keyLen - 1 - t] == fill)
         ++t;
     return t;
 }
 
 size_t Common(const char* a, const char* b, uint16_t keyLen) {
+    // Eight bytes at a time (the first of the eight is the word's low byte
+    // on a little-endian machine), then byte by byte.
     size_t d = 0;
+    for (uint64_t x, y; d + 8 <= keyLen; d += 8) {
+        std::memcpy(&x, a + d, 8);
+        std::memcpy(&y, b + d, 8);
+        if (const uint64_t other = x ^ y)
+            return d + size_t(std::endian::native == std::endian::little
+                                  ? std::countr_zero(other)
+                                  : std::countl_zero(other)) /
+                           8;
+    }
     while (d < keyLen && a[d] == b[d])
         ++d;
     return d;
@@ -1228,18 +1250,37 @@ Status CdxFile::Split(Tag& t, std::vector<std::pair<uint32_t, int>>& path, Node*
     size_t m = count / 2;
     if (node->leaf) {
         // Split where both halves fit, as near the middle of the bytes as possible.
-        std::vector<size_t> sizes(count);
+        // Each entry's key bytes after the one before and stored whole, the
+        // running totals of the first and the largest record numbers up to
+        // and from each entry: the bytes of either half (LeafBytes) at once.
+        std::vector<size_t> sizes(count), whole(count), before(count + 1);
+        std::vector<uint32_t> maxUpTo(count), maxFrom(count);
         size_t total = 0;
-        for (size_t i = 0; i < count; ++i)
-            total += sizes[i] = EntryBytes(*node, i);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t trail = Trail(node->Key(i), kl, node->fill);
+            whole[i] = kl - trail;
+            sizes[i] =
+                i == 0 ? whole[i]
+                       : whole[i] - std::min(Common(node->Key(i - 1), node->Key(i), kl), whole[i]);
+            before[i] = total;
+            total += sizes[i];
+            maxUpTo[i] = std::max(i == 0 ? 0u : maxUpTo[i - 1], node->recs[i]);
+        }
+        before[count] = total;
+        for (size_t i = count; i-- > 0;)
+            maxFrom[i] = std::max(i + 1 == count ? 0u : maxFrom[i + 1], node->recs[i]);
+        const auto bytes = [&](size_t from, size_t to, uint32_t maxRec) {
+            return whole[from] + before[to] - before[from + 1] +
+                   (to - from) * size_t(LayoutFor(kl, maxRec).bytes);
+        };
         size_t acc = 0;
         for (m = 1; m < count - 1; ++m) {
             acc += sizes[m - 1];
             if (acc * 2 >= total) break;
         }
-        while (m > 1 && LeafBytes(*node, 0, m) > kLeafRoom)
+        while (m > 1 && bytes(0, m, maxUpTo[m - 1]) > kLeafRoom)
             --m;
-        while (m < count - 1 && LeafBytes(*node, m, count) > kLeafRoom)
+        while (m < count - 1 && bytes(m, count, maxFrom[m]) > kLeafRoom)
             ++m;
     }
     if (m == 0 || m >= count) return Status::Corrupt;

@@ -206,6 +206,15 @@ struct Expression::Impl {
     void FindJoined() {
         joined.clear();
         if (nodes[root].op != Op::Add || !Joined(root)) joined.clear();
+        // Fields next to each other in the record are copied as one.
+        size_t out = 0;
+        for (const auto& span : joined) {
+            if (out > 0 && joined[out - 1].first + joined[out - 1].second == span.first)
+                joined[out - 1].second += span.second;
+            else
+                joined[out++] = span;
+        }
+        joined.resize(out);
     }
 
     const Value& EvalJoined(const char* record) {
@@ -1487,6 +1496,18 @@ bool Expression::SameInputs(const char* a, const char* b) const {
     if (!Valid() || d_->readsOutside) return false;
     for (const auto& [offset, length] : d_->reads)
         if (std::memcmp(a + offset, b + offset, length) != 0) return false;
+    return true;
+}
+
+bool Expression::JoinedKey(const char* record, char* out, size_t length) const {
+    if (!Valid() || d_->joined.empty()) return false;
+    size_t at = 0;
+    for (const auto& [offset, width] : d_->joined) {
+        const size_t n = std::min<size_t>(width, length - at);
+        std::memcpy(out + at, record + offset, n);
+        at += n;
+    }
+    if (at < length) std::memset(out + at, ' ', length - at);
     return true;
 }
 

@@ -67,6 +67,11 @@ public:
     // flag for DELETED()) is equal in both, and it reads nothing else that
     // can change (DATE() can). False when not compiled.
     bool SameInputs(const char* a, const char* b) const;
+    // For a concatenation of character fields ("F_A+F_B"): the fields'
+    // bytes end to end, cut or blank-padded to `length`, written to `out`
+    // (the character key of the record) without evaluating; false, and
+    // nothing written, for any other expression.
+    bool JoinedKey(const char* record, char* out, size_t length) const;
     // For filters: a logical result, false for anything else.
     bool IsTrue(const RecordContext& ctx);
 

@@ -38,8 +38,9 @@ void KeyBatch::Add(const char* key, uint32_t recno) {
 namespace {
 
 // Most-significant-byte-first radix sort of a batch's keys: each pass counts
-// the byte at one depth over a run of keys equal so far and moves them,
-// stably, into its 256 buckets. The keys start in record-number order, so
+// the first byte where the keys of a run equal so far differ (the bytes they
+// all share are passed over a word at a time) and moves them, stably, into
+// the buckets of the values that byte takes. The keys start in record-number order, so
 // keys equal in every byte stay in it. Eight key bytes ride along with each
 // entry (reloaded every eighth depth) so a pass reads no key from the heap;
 // runs of a few keys are finished by insertion.
@@ -125,26 +126,37 @@ private:
                 Insertion(lo, hi, depth);
                 return;
             }
-            unsigned shift = 56 - 8 * unsigned(depth % 8);
-            size_t count[256] = {};
-            for (size_t i = lo; i < hi; ++i)
-                ++count[(src[i].word >> shift) & 0xff];
-            if (count[(src[lo].word >> shift) & 0xff] == n) {
-                ++depth; // every key has this byte
+            // Bytes every key shares from here to the end of the word are
+            // passed over at once: the first byte where two keys differ splits.
+            const uint64_t first = src[lo].word;
+            uint64_t differ = 0;
+            for (size_t i = lo + 1; i < hi; ++i)
+                differ |= src[i].word ^ first;
+            if (differ == 0) {
+                depth = (depth / 8 + 1) * 8;
                 continue;
             }
+            depth = depth / 8 * 8 + size_t(std::countl_zero(differ)) / 8;
+            const unsigned shift = 56 - 8 * unsigned(depth % 8);
+            uint32_t count[256] = {};
+            unsigned low = 255, high = 0;
+            for (size_t i = lo; i < hi; ++i) {
+                const unsigned b = unsigned(src[i].word >> shift) & 0xff;
+                ++count[b];
+                low = std::min(low, b);
+                high = std::max(high, b);
+            }
             size_t start[256];
+            size_t put[256];
             size_t at = lo;
-            for (int b = 0; b < 256; ++b) {
-                start[b] = at;
+            for (unsigned b = low; b <= high; ++b) {
+                start[b] = put[b] = at;
                 at += count[b];
             }
-            size_t put[256];
-            std::copy(start, start + 256, put);
             Item* dst = inTmp ? a_ : tmp_.get();
             for (size_t i = lo; i < hi; ++i)
                 dst[put[(src[i].word >> shift) & 0xff]++] = src[i];
-            for (int b = 0; b < 256; ++b) {
+            for (unsigned b = low; b <= high; ++b) {
                 if (count[b] == 0) continue;
                 // The first key of a bucket parts here from the last of the one before.
                 if (start[b] > lo) common_[start[b]] = uint16_t(depth);

@@ -1764,10 +1764,42 @@ Status Table::Append() {
 }
 
 Status Table::AppendRecord(const char* record) {
-    Status s = Append();
-    if (s != Status::Ok) return s;
-    std::memcpy(d_->Rec().data(), record, d_->RecLen());
-    return Commit();
+    Impl& d = *d_;
+    if (!d.open || d.mode.readOnly || !d.Solo() || d.editing || d.dirty) {
+        Status s = Append();
+        if (s != Status::Ok) return s;
+        std::memcpy(d.Rec().data(), record, d.RecLen());
+        return Commit();
+    }
+    // Nobody else writes the file and nothing waits to be committed: what
+    // Append and Commit do, with the record's bytes put in the batch at once.
+    if (d.count >= dbf::kMaxRecords) return Status::IoError;
+    if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
+    d.SetRec(record);
+    d.count++;
+    d.headerDirty = true;
+    d.recno = d.count;
+    d.bof = d.eof = false;
+    d.found = false;
+    if (d.hook && !d.hook->BeginChange(*this)) {
+        // As Commit leaves it: the new record blank in the file, the
+        // record in the buffer still to be committed.
+        d.appendBuf.insert(d.appendBuf.end(), d.blank.begin(), d.blank.end());
+        d.editing = d.dirty = d.appendPending = true;
+        return Status::LockFailed;
+    }
+    d.appendBuf.insert(d.appendBuf.end(), record, record + d.RecLen());
+    // A held shared table writes the record now (see Commit).
+    if (d.Shared() && !d.FlushAppends()) {
+        if (d.hook) d.hook->EndChange(*this);
+        d.editing = d.dirty = d.appendPending = true;
+        return Status::IoError;
+    }
+    Status result = Status::Ok;
+    if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.rec.data(), true)) result = Status::IoError;
+    if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
+    d.ReleaseAutoLock();
+    return result;
 }
 
 // ---------------------------------------------------------------- pack and zap

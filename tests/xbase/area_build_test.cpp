@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -336,6 +337,61 @@ TEST_F(AreaBuild, TagBuildsWriteTheSameBytes) {
         }
     }
     BulkThreadSetting() = 0;
+}
+
+// Whole record images appended to a table nobody else writes (exclusive, or
+// held for a run) leave the files that Append, the puts and Commit leave, the
+// index included; a record still being edited is committed first.
+TEST_F(AreaBuild, AppendedImagesWriteWhatAppendAndCommitWrite) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "exclusive");
+        std::string files[2][2]; // by way of appending: the table, the index
+        for (int way = 0; way < 2; ++way) {
+            const fs::path dir = tmp_.path() / ((held ? "H" : "X") + std::to_string(way));
+            fs::create_directories(dir);
+            const std::string path = (dir / "A.DBF").string();
+            const std::vector<FieldDef> fields = {
+                {"F_CODE", 'C', 6, 0}, {"F_SEQ", 'N', 5, 0}, {"F_FLAG", 'L', 1, 0}};
+            ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+            Area a;
+            ASSERT_EQ(a.Open(path, OpenMode{!held, false}), Status::Ok);
+            int order = 0;
+            ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+            if (held) ASSERT_EQ(a.Hold(), Status::Ok);
+            Table& t = a.table();
+            for (int i = 0; i < 300; ++i) {
+                if (i % 50 == 49) { // an edit left open
+                    ASSERT_EQ(t.Go(uint32_t(i / 2)), Status::Ok);
+                    ASSERT_EQ(t.PutString("F_CODE", "EDIT"), Status::Ok);
+                }
+                const std::string code = "K" + std::to_string(i * 7919 % 613);
+                if (way == 0) {
+                    ASSERT_EQ(t.Append(), Status::Ok);
+                    t.PutString("F_CODE", code);
+                    t.PutInteger("F_SEQ", i);
+                    t.PutLogical("F_FLAG", i % 3 == 0);
+                    ASSERT_EQ(t.Commit(), Status::Ok);
+                } else {
+                    char image[14]; // the record and the end of the text
+                    std::snprintf(image, sizeof image, " %-6s%5d%c", code.c_str(), i,
+                                  i % 3 == 0 ? 'T' : 'F');
+                    ASSERT_EQ(t.AppendRecord(image), Status::Ok);
+                }
+            }
+            if (held) ASSERT_EQ(a.Release(), Status::Ok);
+            for (const OrderCheck& oc : a.CheckOrders())
+                EXPECT_TRUE(oc.faults.empty()) << oc.faults.front();
+            ASSERT_EQ(a.Close(), Status::Ok);
+            for (int f = 0; f < 2; ++f) {
+                std::ifstream in(dir / (f == 0 ? "A.DBF" : "A.CDX"), std::ios::binary);
+                files[way][f].assign(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
+            }
+        }
+        EXPECT_EQ(files[1][0], files[0][0]);
+        EXPECT_EQ(files[1][1], files[0][1]);
+        EXPECT_GT(files[1][0].size(), 300u * 13);
+    }
 }
 
 // Rebuilding orders reuses the pages of the trees they replace: reindexing

@@ -1,5 +1,6 @@
 #include "support/testutil.h"
 #include "xbase/expr.h"
+#include "xbase/keys.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -307,6 +308,42 @@ TEST_F(XbaseExpr, JoinedFieldsGiveTheirBytesEndToEnd) {
         EXPECT_EQ(joined.size(), c.width + 2) << c.expr; // quoted
     }
     EXPECT_EQ(Eval("F_NAME+F_CODE").substr(0, 7), "'Steel ");
+}
+
+// A key of character fields end to end is copied from the record (fields
+// side by side as one stretch), cut or blank-padded to the key's length: the
+// bytes of the evaluated key. Any other expression is left to evaluation.
+TEST_F(XbaseExpr, JoinedKeysAreTheEvaluatedKeysBytes) {
+    const std::string path = (dir_.path() / "j.dbf").string();
+    const std::vector<FieldDef> fields = {
+        {"F_A", 'C', 3, 0}, {"F_B", 'C', 4, 0}, {"F_N", 'N', 5, 0}, {"F_C", 'C', 2, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path), Status::Ok);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    t.PutString("F_A", "ab");
+    t.PutString("F_B", "cdef");
+    t.PutInteger("F_N", 7);
+    t.PutString("F_C", "gh");
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    for (const char* expr : {"F_A+F_B", "F_A+F_B+F_C", "F_B+F_A", "F_C+F_A+F_B", "F_A+F_A"})
+        for (size_t length : {4, 9, 12}) {
+            SCOPED_TRACE(std::string(expr) + " in " + std::to_string(length));
+            Expression joined, general;
+            ASSERT_EQ(joined.Compile(expr, t), Status::Ok);
+            ASSERT_EQ(general.Compile(std::string(expr) + "+''", t), Status::Ok);
+            std::string want(length, '?'), got(length, '?');
+            ASSERT_TRUE(MakeKey(general.Evaluate(t), KeyType::Char, uint16_t(length), want.data()));
+            EXPECT_TRUE(joined.JoinedKey(t.Record(), got.data(), length));
+            EXPECT_EQ(got, want);
+        }
+    for (const char* other : {"F_A", "F_A+'x'", "UPPER(F_A+F_B)", "F_A+STR(F_N,5)"}) {
+        Expression e;
+        ASSERT_EQ(e.Compile(other, t), Status::Ok) << other;
+        std::string out(4, '?');
+        EXPECT_FALSE(e.JoinedKey(t.Record(), out.data(), out.size())) << other;
+        EXPECT_EQ(out, "????") << other;
+    }
 }
 
 TEST_F(XbaseExpr, FindDialogExpressions) {
