@@ -7,6 +7,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "reports/dseries/comparework.h"
+#include "reports/framework/rptlib.h"
 #include "xbase/dbfformat.h"
 
 namespace vyn::rpt {
@@ -162,7 +163,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer) {
             writer->BeginRow(r.page, pageField);
         } else {
-            t.Append();
+            RequireRptWrite(t.Append());
             run.PageStarts.Note(r.page, t.RecNo());
             if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
         }
@@ -182,7 +183,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer)
             writer->EndRow();
         else
-            t.Commit();
+            RequireRptWrite(t.Commit());
     }
     used_ = 0;
 }
@@ -242,17 +243,20 @@ void RowWriter::Value(int field, RowValue kind, std::string_view text, double nu
 
 void RowWriter::EndRow() {
     filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
-    if (++filling_->rows >= kBatchRows) Hand();
+    if (++filling_->rows < kBatchRows) return;
+    // The thread's failure stops the build at once (the destructor's
+    // Finish() lets the thread go).
+    if (std::exception_ptr failed = Hand()) std::rethrow_exception(failed);
 }
 
-void RowWriter::Hand() {
+std::exception_ptr RowWriter::Hand() {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
     if (failed_) {
         filling_->steps.clear(); // the thread writes no more
         filling_->text.clear();
         filling_->rows = 0;
-        return;
+        return failed_;
     }
     full_.push_back(std::move(filling_));
     if (!spare_.empty()) {
@@ -262,6 +266,7 @@ void RowWriter::Hand() {
         filling_ = std::make_unique<Batch>();
     }
     changed_.notify_all();
+    return nullptr;
 }
 
 void RowWriter::Run() {
@@ -295,7 +300,7 @@ void RowWriter::Write(const Batch& b) {
         switch (s.op) {
         case Op::Begin: {
             const int page = static_cast<int>(s.number);
-            t_.Append();
+            RequireRptWrite(t_.Append());
             run_.PageStarts.Note(page, t_.RecNo());
             if (s.field >= 0 && page > 0) stamp_.Put(t_, s.field, page);
             break;
@@ -305,7 +310,7 @@ void RowWriter::Write(const Batch& b) {
                         s.number);
             break;
         case Op::End:
-            t_.Commit();
+            RequireRptWrite(t_.Commit());
             break;
         }
 }

@@ -58,7 +58,8 @@ public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
     // Waits until every row handed over is in the table; a failure of the
-    // thread (out of memory) is raised here.
+    // thread (out of memory, a write that failed) is raised here, and by the
+    // EndRow() that hands the next batch over.
     void Finish();
 
     // The report table's field of `name` (any letter case, blanks around
@@ -85,7 +86,9 @@ private:
         std::string text;
         size_t rows = 0;
     };
-    void Hand();
+    // Hands the filling batch to the thread; the thread's failure, when it
+    // failed (the batch is dropped then).
+    std::exception_ptr Hand();
     void Run();
     void Write(const Batch& b);
 
