@@ -34,8 +34,9 @@ void RecordRows::Add(int page) {
     if (used_ < rows_.size()) {
         rows_[used_].page = page;
         rows_[used_].count = 0;
+        rows_[used_].named = 0;
     } else {
-        rows_.push_back({page, 0, {}});
+        rows_.push_back({page, 0, 0, {}});
     }
     ++used_;
 }
@@ -77,9 +78,12 @@ void RecordRows::Number(int name, double value) {
 void RecordRows::Set(int name, Kind kind, std::string text, double number) {
     if (used_ == 0 || name < 0) return;
     Row& row = rows_[used_ - 1];
-    size_t i = 0;
+    // A name not yet given a value in the row is added without a search.
+    const uint64_t bit = name < 64 ? uint64_t{1} << name : 0;
+    size_t i = bit != 0 && (row.named & bit) == 0 ? row.count : 0;
     while (i < row.count && row.values[i].name != name)
         ++i;
+    row.named |= bit;
     if (i == row.values.size()) row.values.emplace_back();
     Value& v = row.values[i];
     v.name = name;

@@ -7,6 +7,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -144,7 +145,8 @@ private:
     };
     struct Row {
         int page = 0;
-        size_t count = 0; // values in use; the rest keep their storage
+        size_t count = 0;   // values in use; the rest keep their storage
+        uint64_t named = 0; // bit n: name n (below 64) has a value in use
         std::vector<Value> values;
     };
     // What a field name is in the table last written.
