@@ -13,8 +13,10 @@
 // over four stage projects: rptd08_rows_per_s,
 // rptd08_ratio_to_read, rptd13_pdf_pages_per_s, rptd13_rss_growth_ratio.
 // Beside each ratio: the build's and the read pass's own wall and CPU seconds
-// (<prefix>_build_s, _read_s, _build_cpu_s, _read_cpu_s), and the ratio of
-// their CPU times (<prefix>_cpu_ratio), steadier on a loaded machine.
+// (<prefix>_build_s, _read_s, _build_cpu_s, _read_cpu_s), the ratio of
+// their CPU times (<prefix>_cpu_ratio), steadier on a loaded machine, and
+// the page faults of each (<prefix>_build_faults, _read_faults: minor ones,
+// whatever thread took them, per build).
 // DSERIES_BENCH_THREADS=<n>: the threads a build may use (the engine's bulk
 // thread setting; unset: the cores left idle by the machine's load).
 // DSERIES_BENCH_KEEP=<folder>: the report tables each build wrote (with their
@@ -32,6 +34,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 
 #include "boq/boqfixture.h"
 #include "platform/msgbox.h"
@@ -151,10 +154,20 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Wall and CPU seconds of the builds and of the read passes.
+// The process's page faults so far (its threads' together).
+double PageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_minflt + u.ru_majflt);
+}
+
+// Wall and CPU seconds and page faults of the builds and of the read passes.
 struct BuildTimes {
-    double build = 0, read = 0, buildCpu = 0, readCpu = 0;
+    double build = 0, read = 0, buildCpu = 0, readCpu = 0, buildFaults = 0, readFaults = 0;
     void Report(benchmark::State& state, const std::string& prefix) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters[prefix + "_build_faults"] = buildFaults / n;
+        state.counters[prefix + "_read_faults"] = readFaults / n;
         state.counters[prefix + "_ratio_to_read"] = build / read;
         state.counters[prefix + "_build_s"] = build / static_cast<double>(state.iterations());
         state.counters[prefix + "_read_s"] = read / static_cast<double>(state.iterations());
@@ -172,7 +185,7 @@ StageProjects& Projects() {
 
 // One pass reading every stage's head and line tables in code order, each
 // held like the build holds them.
-double ReadPass(StageProjects& p, int stages) {
+__attribute__((noinline)) double ReadPass(StageProjects& p, int stages) {
     double sum = 0;
     for (int k = 0; k < stages; ++k) {
         auto& s = p.stages[static_cast<size_t>(k)];
@@ -217,13 +230,15 @@ void BuildAgainstRead(benchmark::State& state, Entry entry, const char* file, in
     int64_t rows = 0;
     BuildTimes times;
     for (auto _ : state) {
-        const double c0 = CpuSeconds();
+        const double c0 = CpuSeconds(), f0 = PageFaults();
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(ReadPass(p, stages));
         auto t1 = Clock::now();
-        const double c1 = CpuSeconds();
+        const double c1 = CpuSeconds(), f1 = PageFaults();
         if (!entry(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
         auto t2 = Clock::now();
+        times.readFaults += f1 - f0;
+        times.buildFaults += PageFaults() - f1;
         times.readCpu += c1 - c0;
         times.buildCpu += CpuSeconds() - c1;
         times.read += std::chrono::duration<double>(t1 - t0).count();

@@ -154,7 +154,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
                 if (rec > 1) {
                     t.Go(rec - 1);
                     t.PutInteger("F_PAGE", p);
-                    t.Commit();
+                    RequireRptWrite(t.Commit());
                     t.Go(rec);
                     n = 2;
                 }
@@ -165,7 +165,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
         if (const size_t dot = bigo.find('.');
             dot != std::string::npos && (dot == 0 || bigo[dot - 1] != '#'))
             t.PutString("F_BIGO", bigo.substr(0, dot));
-        t.Commit();
+        RequireRptWrite(t.Commit());
         StepRptProgress(1, p);
         ++n;
     }
@@ -238,28 +238,29 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
                                             group == "G" || IsBillCodeText(ref));
         const bool second = b.GetDouble("F_TOT") != 0 || a.GetDouble("F_TOT") != 0 || refersToCode;
 
-        out.Append();
+        RequireRptWrite(out.Append());
         for (const char* f : {"F_CODE", "F_MEMO", "F_BIGO", "F_HEAD", "F_LINE"})
             out.PutString(f, b.GetString(f));
         for (const char* f : {"F_MA", "F_LA", "F_EQ", "F_TOT"})
             out.PutDouble(f, b.GetDouble(f));
         out.PutInteger("F_ESC", 0);
         if (second) out.PutString("F_LINE", "0");
-        out.Commit();
+        RequireRptWrite(out.Commit());
         if (second) {
-            out.Append();
+            RequireRptWrite(out.Append());
             out.PutString("F_CODE", b.GetString("F_CODE"));
             out.PutString("F_MEMO", SecondLineMemo(initialProject, ref, refersToCode));
             out.PutInteger("F_ESC", 1);
             for (const char* f : {"F_MA", "F_LA", "F_EQ", "F_TOT"})
                 out.PutDouble(f, a.GetDouble(f));
             out.PutString("F_LINE", a.GetString("F_LINE"));
-            out.Commit();
+            RequireRptWrite(out.Commit());
         }
         ProgressStep(1, caption);
     }
     ProgressEnd();
     PageMergedRows(report, run.rowsPerPage, opt1Letter == "P");
+    RequireRptWrite(out.Flush()); // the rows reach the file here
     report.Close();
     return true;
 }
@@ -293,8 +294,12 @@ bool PrepareRptD11(LineTableRun& run) {
         changedTable.SetExclusive(true);
         if (initialTable.OpenTable(run.workDir, kInitialFile, "CDX") &&
             changedTable.OpenTable(run.workDir, kChangedFile, "CDX"))
-            merged = MergeDesignChangeTables(run, *initial, initialTable, changedTable,
-                                             "설계변경 데이터를 작성중입니다.", opt1);
+            merged = GuardRptWrites(
+                [&] {
+                    return MergeDesignChangeTables(run, *initial, initialTable, changedTable,
+                                                   "설계변경 데이터를 작성중입니다.", opt1);
+                },
+                [] { ProgressEnd(); });
     }
     // Said why already when the projects differ.
     if (!merged) return false;

@@ -32,7 +32,8 @@ bool BuildRptD11Project(LineTableRun& run, TProjInfo& project, const std::string
 // The report table run.fileName in the project's Report folder from the two
 // work tables, paged at R - 2 (OPT1 "P": every item after the first on a
 // page of its own with its spacer line). False when it cannot be made or
-// the tables are not the same project's (message "두 프로젝트는 ...").
+// the tables are not the same project's (message "두 프로젝트는 ...");
+// a write that failed raises RptWriteFailure (rptlib.h).
 bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynTable& initial,
                              TVynTable& changed, const std::string& caption,
                              const std::string& opt1Letter);

@@ -222,6 +222,7 @@ bool ResolveStageProjects(CompareRun& run) {
 }
 
 void SaveStagePositions(CompareRun& run, int count) {
+    run.SavedStageCount = count;
     for (int i = 1; i <= std::min(count, kMaxStages); ++i) {
         TProjInfo* p = run.Stage(i);
         if (!p) continue;
@@ -324,13 +325,17 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
             run.ReportTable = &report;
             MakeCompareFillFlags(run);
             run.PageStarts = {};
-            built = build(run);
+            // A write that failed stops the build; the stage tables go back
+            // to where they stood.
+            built = GuardRptWrites([&] { return build(run); },
+                                   [&] { RestoreStagePositions(run, run.SavedStageCount); });
             if (built) {
                 StoreRptLayout(report, run.LayoutMemo);
                 run.PageCount = LastPage(report);
             }
             run.ReportTable = nullptr;
-            report.Release();
+            // The rows reach the file here; a failure says so itself.
+            if (!report.Release()) built = false;
             report.Close();
         }
     }

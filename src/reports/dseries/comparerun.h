@@ -68,6 +68,7 @@ struct CompareRun {
     // The report table's rows as written, by page.
     RptPageStarts PageStarts;
     std::array<StagePosition, kMaxStages + 1> SavedPositions{};
+    int SavedStageCount = 0; // stages 1..n saved
     // Fill flags by column spec number 1..n (0 never, 9 item rows only).
     std::vector<int> FillFlags;
     CompareRunOptions Options;

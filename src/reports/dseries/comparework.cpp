@@ -641,14 +641,14 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
                 if (write && !linesOut) {
                     if (!sosOnly) lines.Go(e.recno);
-                    out.Append();
+                    RequireRptWrite(out.Append());
                     out.PutString(outCode, itemCode);
                     out.PutDouble(outSeq, e.seq);
                     if (sosOnly)
                         out.PutString(copied.front().second, SosText(e.sos));
                     else
                         CopyFields(out, src, copied);
-                    out.Commit();
+                    RequireRptWrite(out.Commit());
                 }
                 records->AddAt(i, false, base + e.at, e.length(), e.recno,
                                !write     ? 0
@@ -703,10 +703,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
             const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);
             if (write) {
-                out.Append();
+                RequireRptWrite(out.Append());
                 out.PutString(outCode, code);
                 CopyFields(out, src, copied);
-                out.Commit();
+                RequireRptWrite(out.Commit());
             }
             records->Add(i, true, key, src.RecNo(), write ? out.RecNo() : 0);
             lastKey = key;
@@ -867,7 +867,7 @@ void CompareRow::Begin(int page, int pageField) {
         pendingText_.clear();
         return;
     }
-    t_.Append();
+    RequireRptWrite(t_.Append());
     run_.PageStarts.Note(page, t_.RecNo());
     if (pageField >= 0 && page > 0) stamp_.Put(t_, pageField, page);
 }
@@ -876,7 +876,7 @@ void CompareRow::End() {
     if (RowWriter* w = run_.Writer)
         w->EndRow();
     else
-        t_.Commit();
+        RequireRptWrite(t_.Commit());
 }
 
 void CompareRow::Put(int field, RowValue kind, std::string_view text, double number) {

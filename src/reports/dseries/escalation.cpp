@@ -76,7 +76,7 @@ public:
         }
     }
     void Append(xbase::Table& out, const xbase::Table& src) const {
-        out.Append();
+        RequireRptWrite(out.Append());
         for (const Field& f : fields_) {
             if (f.number)
                 out.PutDouble(f.to, src.GetDouble(f.from));
@@ -84,7 +84,7 @@ public:
                 out.PutString(f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
                                            : src.GetTrimmed(f.from));
         }
-        out.Commit();
+        RequireRptWrite(out.Commit());
     }
 
 private:

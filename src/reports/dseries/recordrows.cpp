@@ -7,6 +7,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "reports/dseries/comparework.h"
+#include "reports/framework/rptlib.h"
 #include "xbase/dbfformat.h"
 
 namespace vyn::rpt {
@@ -33,8 +34,9 @@ void RecordRows::Add(int page) {
     if (used_ < rows_.size()) {
         rows_[used_].page = page;
         rows_[used_].count = 0;
+        rows_[used_].named = 0;
     } else {
-        rows_.push_back({page, 0, {}});
+        rows_.push_back({page, 0, 0, {}});
     }
     ++used_;
 }
@@ -76,9 +78,12 @@ void RecordRows::Number(int name, double value) {
 void RecordRows::Set(int name, Kind kind, std::string text, double number) {
     if (used_ == 0 || name < 0) return;
     Row& row = rows_[used_ - 1];
-    size_t i = 0;
+    // A name not yet given a value in the row is added without a search.
+    const uint64_t bit = name < 64 ? uint64_t{1} << name : 0;
+    size_t i = bit != 0 && (row.named & bit) == 0 ? row.count : 0;
     while (i < row.count && row.values[i].name != name)
         ++i;
+    row.named |= bit;
     if (i == row.values.size()) row.values.emplace_back();
     Value& v = row.values[i];
     v.name = name;
@@ -162,7 +167,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer) {
             writer->BeginRow(r.page, pageField);
         } else {
-            t.Append();
+            RequireRptWrite(t.Append());
             run.PageStarts.Note(r.page, t.RecNo());
             if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
         }
@@ -182,7 +187,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer)
             writer->EndRow();
         else
-            t.Commit();
+            RequireRptWrite(t.Commit());
     }
     used_ = 0;
 }
@@ -242,17 +247,20 @@ void RowWriter::Value(int field, RowValue kind, std::string_view text, double nu
 
 void RowWriter::EndRow() {
     filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
-    if (++filling_->rows >= kBatchRows) Hand();
+    if (++filling_->rows < kBatchRows) return;
+    // The thread's failure stops the build at once (the destructor's
+    // Finish() lets the thread go).
+    if (std::exception_ptr failed = Hand()) std::rethrow_exception(failed);
 }
 
-void RowWriter::Hand() {
+std::exception_ptr RowWriter::Hand() {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
     if (failed_) {
         filling_->steps.clear(); // the thread writes no more
         filling_->text.clear();
         filling_->rows = 0;
-        return;
+        return failed_;
     }
     full_.push_back(std::move(filling_));
     if (!spare_.empty()) {
@@ -262,6 +270,7 @@ void RowWriter::Hand() {
         filling_ = std::make_unique<Batch>();
     }
     changed_.notify_all();
+    return nullptr;
 }
 
 void RowWriter::Run() {
@@ -295,7 +304,7 @@ void RowWriter::Write(const Batch& b) {
         switch (s.op) {
         case Op::Begin: {
             const int page = static_cast<int>(s.number);
-            t_.Append();
+            RequireRptWrite(t_.Append());
             run_.PageStarts.Note(page, t_.RecNo());
             if (s.field >= 0 && page > 0) stamp_.Put(t_, s.field, page);
             break;
@@ -305,7 +314,7 @@ void RowWriter::Write(const Batch& b) {
                         s.number);
             break;
         case Op::End:
-            t_.Commit();
+            RequireRptWrite(t_.Commit());
             break;
         }
 }

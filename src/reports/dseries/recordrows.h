@@ -7,6 +7,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -58,7 +59,8 @@ public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
     // Waits until every row handed over is in the table; a failure of the
-    // thread (out of memory) is raised here.
+    // thread (out of memory, a write that failed) is raised here, and by the
+    // EndRow() that hands the next batch over.
     void Finish();
 
     // The report table's field of `name` (any letter case, blanks around
@@ -85,7 +87,9 @@ private:
         std::string text;
         size_t rows = 0;
     };
-    void Hand();
+    // Hands the filling batch to the thread; the thread's failure, when it
+    // failed (the batch is dropped then).
+    std::exception_ptr Hand();
     void Run();
     void Write(const Batch& b);
 
@@ -141,7 +145,8 @@ private:
     };
     struct Row {
         int page = 0;
-        size_t count = 0; // values in use; the rest keep their storage
+        size_t count = 0;   // values in use; the rest keep their storage
+        uint64_t named = 0; // bit n: name n (below 64) has a value in use
         std::vector<Value> values;
     };
     // What a field name is in the table last written.

@@ -166,12 +166,12 @@ private:
     }
 
     void Begin() {
-        out_.Append();
+        RequireRptWrite(out_.Append());
         run_.PageStarts.Note(page_, out_.RecNo());
         if (const int f = out_.FieldIndex("F_PAGE"); f >= 0) out_.PutInteger(f, page_);
     }
     void End() {
-        out_.Commit();
+        RequireRptWrite(out_.Commit());
         ++run_.RowsWritten;
         Count();
     }

@@ -128,7 +128,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
         }
         layout.fileName = fileName;
     }
-    d.pagesInOrder = knownPages && knownPages->Cover(t.Count());
+    // A builder's notes cover its rows, none deleted: compared with the
+    // records the file length holds, no record is read for its mark.
+    d.pagesInOrder = knownPages && knownPages->Cover(t.PhysicalCount());
     if (d.pagesInOrder) d.pageStarts = knownPages->Starts();
     if (!d.pagesInOrder &&
         !d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {

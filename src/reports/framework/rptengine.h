@@ -82,8 +82,8 @@ public:
     // on it. Unset: the engine paints.
     std::function<void(TRptRun& run, RptCanvas& canvas, int page, int printedNumber)> pagePainter;
 
-    // Set by a builder that noted the rows it wrote: when they cover the
-    // table in page order, no index file is made.
+    // Set by a builder that noted the rows it wrote (and deleted none): when
+    // they cover the table in page order, no index file is made.
     const RptPageStarts* knownPages = nullptr;
 
     // Opens the report table `folder`/`fileName`.DBF, reads its layout from

@@ -166,6 +166,25 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
     return true;
 }
 
+RptWriteFailure::RptWriteFailure(xbase::Status s)
+    : std::runtime_error(xbase::StatusText(s)), status(s) {}
+
+void RequireRptWrite(xbase::Status s) {
+    if (s != xbase::Status::Ok) throw RptWriteFailure(s);
+}
+
+bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo) {
+    try {
+        return build();
+    } catch (const RptWriteFailure& e) {
+        EndRptProgress();
+        if (undo) undo();
+        ShowMessage(MsgKind::Error,
+                    std::string("보고서화일 작성 중에 오류가 발생했습니다.\r") + e.what());
+        return false;
+    }
+}
+
 // ---- decimals ----
 
 namespace {

@@ -7,12 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/catalog.h"
+#include "xbase/status.h"
 
 namespace vyn {
 class TVynTable;
@@ -47,6 +50,23 @@ std::vector<FieldDef> RptTableFields(std::string_view memo, int specCount, int p
 // when missing. Failures show their message and answer false.
 bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
                        std::span<const int> positions, bool addSize, const std::string& path);
+
+// A record of a report's tables (the report table or a work table) that
+// could not be written: a full disk, a write error, an index that could not
+// be had. Left unchecked, the next row's values would land in the last row
+// written and the build would end as if whole.
+class RptWriteFailure : public std::runtime_error {
+public:
+    explicit RptWriteFailure(xbase::Status s);
+    xbase::Status status;
+};
+// Raises RptWriteFailure unless `s` (an Append, Commit or Flush) is Ok: the
+// build stops where it is.
+void RequireRptWrite(xbase::Status s);
+// Runs a build. A write that failed inside it ends it: the progress closed,
+// `undo` run (when given), the Korean message "보고서화일 작성 중에 오류가
+// 발생했습니다." with the fault, and false.
+bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo = {});
 
 // ---- decimals ----
 

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
@@ -15,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/rptmemo.h"
 #include "support/rptproject.h"
+#include "xbase/fileio.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -244,7 +250,7 @@ TEST_F(DesignChange, ProjectsThatDoNotCorrespondBuildNothing) {
         ASSERT_EQ(msgs_.shown().size(), before + 1);
         EXPECT_EQ(msgs_.shown()[before].text, c.message);
         EXPECT_EQ(msgs_.shown()[before].caption, "경고");
-        EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/L_RPTD11_T1.DBF"));
+        EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/P_RPTD11_T1.DBF"));
     }
 }
 
@@ -257,7 +263,38 @@ TEST_F(DesignChange, AWorkTableThatCannotBeMadeStopsBeforeTheMerge) {
     ASSERT_EQ(msgs_.shown().size(), 1u);
     EXPECT_EQ(msgs_.shown()[0].text, now.p.WorkDir() + "에 임시화일을 생성할 수 없습니다.");
     EXPECT_EQ(msgs_.shown()[0].caption, "오류");
-    EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/L_RPTD11_T1.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/P_RPTD11_T1.DBF"));
+}
+
+// A full disk under the report table: once it stands (its header written),
+// no write step may grow it. The rows never reach the file, and the build
+// says so instead of showing a short report.
+TEST_F(DesignChange, AReportTheDiskCannotTakeStopsTheBuild) {
+    static rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    xbase::SetWriteStepHook([](int fd) {
+        char link[512];
+        const ssize_t n =
+            readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        struct stat st {};
+        rlimit limit = unlimited;
+        if (n > 0 && std::string_view(link, size_t(n)).ends_with("/P_RPTD11_T1.DBF") &&
+            fstat(fd, &st) == 0 && st.st_size > 0)
+            limit.rlim_cur = static_cast<rlim_t>(st.st_size);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    CaseRows rows;
+    const bool built = Build(rows);
+    xbase::SetWriteStepHook(nullptr);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(msgs_.shown().size(), 1u);
+    EXPECT_EQ(msgs_.shown()[0].text, "보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                                         std::string(xbase::StatusText(xbase::Status::IoError)));
+    EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/P_RPTD11_T1.DBF"));
 }
 
 TEST(DesignChangeText, SuffixesAndBillCodes) {

@@ -1,0 +1,83 @@
+// A report row that cannot be written stops the build of every builder
+// family (the item walk, the record rows, the yearly change, the
+// escalation): the message, false, no report left, no preview. Rows are
+// written straight or through the row writer's thread as
+// VYN_TEST_BULK_THREADS has it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/msgbox.h"
+#include "reports/dseries/changereports.h"
+#include "reports/dseries/escalation.h"
+#include "reports/dseries/stagefixture.h"
+#include "reports/dseries/stagelines.h"
+#include "reports/dseries/yearlychange.h"
+#include "support/failingwrites.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::Stages;
+
+namespace {
+
+TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
+    Stages s(4);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string amount = std::to_string(100 * i);
+        s.Heads(i, {{"A01", "..토공", "", "식", "1", amount, "0", "0"},
+                    {"A02", "철근", "HD13", "TON", "2", amount, "0", "0"}});
+        s.Lines(i, {{"A01", "1", "H0012", "타설", "M3", "10", "5", "0", amount, "50", "0", ""},
+                    {"A01", "2", "M0001", "레미콘", "M3", "1", "0", "0", "30", "0", "0", ""},
+                    {"A02", "1", "M0002", "철근", "TON", "1", "0", "0", amount, "0", "0", ""}});
+    }
+    struct Case {
+        const char* code;
+        CompareBuilder build;
+        const char* list;
+        int stages;
+    } cases[] = {
+        {"RPTD01", BuildRptD01, "ST1|ST2|", 2},           // item walk
+        {"RPTD03", BuildRptD03, "ST1|ST2|", 2},           // item walk, change columns
+        {"RPTD04", BuildRptD04, "ST1|ST2|", 2},           // record rows
+        {"RPTD07", BuildRptD07, "ST1|ST2||ST3|ST4||", 4}, // yearly change
+        {"RPTD08", BuildRptD08, "ST1|ST2|ST3|ST4|", 4},   // escalation's record rows
+    };
+    ScriptedMessages msgs;
+    const std::string expected = "보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                                 std::string(xbase::StatusText(xbase::Status::LockFailed));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        s.Catalogue(c.code, s.Memo(c.code, c.stages, c.list));
+        CompareRunOptions o = s.Options();
+        bool previewed = false;
+        o.preview = [&](TRptRun&) { return previewed = true; };
+        // As built, with rows enough to meet the refused write.
+        int rows = 0;
+        ASSERT_TRUE(RunCompareReport(
+            s.Report().project, s.Report().WorkDir(), "OK", 1, o, c.code, [&](CompareRun& run) {
+                const bool built = c.build(run);
+                rows = static_cast<int>(run.ReportTable->Data().PhysicalCount());
+                return built;
+            }));
+        ASSERT_GE(rows, 3);
+        EXPECT_TRUE(previewed);
+        // The second row written is refused.
+        previewed = false;
+        const size_t before = msgs.shown().size();
+        std::string fileName;
+        EXPECT_FALSE(RunCompareReport(
+            s.Report().project, s.Report().WorkDir(), "NO", 1, o, c.code, [&](CompareRun& run) {
+                fileName = run.ReportName;
+                vyntest::FailingWrites refuse(run.ReportTable->Data(), {2});
+                return c.build(run);
+            }));
+        EXPECT_FALSE(previewed);
+        ASSERT_EQ(msgs.shown().size(), before + 1);
+        EXPECT_EQ(msgs.shown()[before].text, expected);
+        EXPECT_FALSE(std::filesystem::exists(s.Report().ReportDir() + "/" + fileName + ".DBF"));
+    }
+}
+
+} // namespace
