@@ -81,6 +81,18 @@ public:
             t.join();
     }
 
+    // Orders [lo, hi), whose keys share their first `depth` bytes, on one
+    // thread; the entries are in Scratch(), in record order, and their
+    // words hold the first eight key bytes.
+    void SortShared(size_t lo, size_t hi, size_t depth) {
+        if (depth % 8 != 0 && depth > 8)
+            for (size_t i = lo; i < hi; ++i)
+                tmp_[i].word = Word(Key(tmp_[i]), depth / 8 * 8, kl_);
+        Sort(lo, hi, depth, true, nullptr);
+    }
+    // Room for n entries, overwritten by the sorts.
+    Item* Scratch() { return tmp_.get(); }
+
     static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
         if (from + 8 <= kl) {
             uint64_t w;
@@ -216,6 +228,96 @@ private:
     uint16_t kl_;
 };
 
+// Bytes two keys share from their start.
+size_t SharedBytes(const unsigned char* x, const unsigned char* y, size_t kl) {
+    size_t c = 0;
+    for (; c + 8 <= kl; c += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, x + c, 8);
+        std::memcpy(&b, y + c, 8);
+        if (a != b)
+            return c + size_t(std::endian::native == std::endian::little
+                                  ? std::countr_zero(a ^ b)
+                                  : std::countl_zero(a ^ b)) /
+                           8;
+    }
+    while (c < kl && x[c] == y[c])
+        ++c;
+    return c;
+}
+
+// Keys appended a group at a time (a table written item by item, each
+// item's rows sharing its code) come in long stretches of records whose keys
+// share a prefix. The stretches are ordered by their prefix bytes, those with
+// the same prefix laid end to end in record order, and only the bytes after
+// the prefix are radix sorted, within each group. `items` are in record
+// order on entry and in the sorted order on return; false (nothing done)
+// when no prefix gives long enough stretches to pay.
+bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const char* keys,
+                      uint16_t kl, const uint32_t* recs) {
+    using Item = KeyBatch::Entry;
+    constexpr size_t kMinStretch = 16; // keys per stretch on average
+    if (n < 2 * kMinStretch) return false;
+    auto key = [&](const Item& it) {
+        return reinterpret_cast<const unsigned char*>(keys) + size_t(it.idx) * kl;
+    };
+    // shared[i]: bytes key i shares with key i - 1 (the room of `common`
+    // until the sort); the longest prefix that leaves few enough stretches.
+    uint16_t* shared = common;
+    std::vector<size_t> sharing(size_t(kl) + 1);
+    for (size_t i = 1; i < n; ++i) {
+        const Item& x = items[i - 1];
+        const Item& y = items[i];
+        size_t c = x.word != y.word ? size_t(std::countl_zero(x.word ^ y.word)) / 8
+                   : kl <= 8        ? kl
+                                    : 8 + SharedBytes(key(x) + 8, key(y) + 8, kl - 8);
+        c = std::min<size_t>(c, kl);
+        shared[i] = uint16_t(c);
+        ++sharing[c];
+    }
+    size_t prefix = 0, breaks = 0;
+    for (size_t p = 1; p <= kl; ++p) {
+        breaks += sharing[p - 1]; // pairs sharing fewer than p bytes
+        if ((breaks + 1) * kMinStretch > n) break;
+        prefix = p;
+    }
+    if (prefix == 0) return false;
+    std::vector<uint32_t> starts{0};
+    for (size_t i = 1; i < n; ++i)
+        if (shared[i] < prefix) starts.push_back(uint32_t(i));
+    const size_t stretches = starts.size();
+    starts.push_back(uint32_t(n));
+    // By prefix, then record (the stretches are in record order).
+    std::vector<uint32_t> order(stretches);
+    for (size_t r = 0; r < stretches; ++r)
+        order[r] = uint32_t(r);
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        int d = std::memcmp(key(items[starts[x]]), key(items[starts[y]]), prefix);
+        return d != 0 ? d < 0 : x < y;
+    });
+    // Each group gathered in the sort's room, then sorted from there back
+    // into `items`.
+    RadixSort sort(items, common, n, keys, kl, recs);
+    Item* gathered = sort.Scratch();
+    std::vector<size_t> groups{0};
+    for (size_t g = 0, at = 0; g < stretches;) {
+        const unsigned char* first = key(items[starts[order[g]]]);
+        do {
+            const uint32_t r = order[g];
+            std::copy(items + starts[r], items + starts[r + 1], gathered + at);
+            at += starts[r + 1] - starts[r];
+        } while (++g < stretches && std::memcmp(first, key(items[starts[order[g]]]), prefix) == 0);
+        groups.push_back(at);
+    }
+    for (size_t g = 0; g + 1 < groups.size(); ++g) {
+        const size_t from = groups[g];
+        sort.SortShared(from, groups[g + 1], prefix);
+        common[from] =
+            from == 0 ? 0 : uint16_t(SharedBytes(key(items[from - 1]), key(items[from]), kl));
+    }
+    return true;
+}
+
 } // namespace
 
 void KeyBatch::Resize(size_t n) {
@@ -270,7 +372,8 @@ void KeyBatch::Sort(bool unique) {
         }
     }
     BulkArray<uint16_t> common(n);
-    RadixSort(items.get(), common.get(), n, base, kl, recs).Run();
+    if (!SortPrefixGroups(items.get(), common.get(), n, base, kl, recs))
+        RadixSort(items.get(), common.get(), n, base, kl, recs).Run();
     if (unique) {
         // A key dropped equals the one kept before it, so the next key shares
         // as much with the kept one as with the dropped.

@@ -200,18 +200,23 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
 // the keys came in; unique keeps the lowest record of each key; each entry
 // knows the bytes its key shares with the one before. Key lengths
 // around the sort's word boundaries, few distinct bytes (long runs of ties),
-// batches small and large enough to be split between threads.
+// batches small and large enough to be split between threads. Keys also come
+// as a table written group by group gives them, in record order: in ascending
+// runs whose key ranges are apart or touch at equal keys, or interleave.
 TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
     struct Case {
         uint16_t keyLen;
         int keys;
         int alphabet; // distinct byte values per position
-    } cases[] = {{1, 300, 3},   {3, 40000, 4},  {8, 5000, 2}, {9, 40000, 3},
-                 {17, 3000, 5}, {30, 40000, 2}, {120, 600, 2}};
+        int run = 0;  // > 0: the sorted keys cut in runs of this many, shuffled;
+                      // < 0: runs of this many random keys, each sorted
+    } cases[] = {{1, 300, 3},       {3, 40000, 4},      {8, 5000, 2},         {9, 40000, 3},
+                 {17, 3000, 5},     {30, 40000, 2},     {120, 600, 2},        {4, 3000, 2, 40},
+                 {9, 40000, 2, 50}, {17, 40000, 3, 30}, {30, 40000, 2, -100}, {24, 3000, 4, -16}};
     std::mt19937 rng(37);
     BulkThreadSetting() = 4; // however busy the machine is
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keyLen);
+        SCOPED_TRACE(testing::Message() << c.keyLen << " run " << c.run);
         std::vector<std::pair<std::string, uint32_t>> model;
         for (int i = 0; i < c.keys; ++i) {
             std::string k(c.keyLen, '\0');
@@ -219,7 +224,23 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
                 ch = char(0x7e + rng() % c.alphabet); // crosses 0x7f/0x80
             model.emplace_back(k, uint32_t(i + 1));
         }
-        std::shuffle(model.begin(), model.end(), rng);
+        if (c.run == 0) {
+            std::shuffle(model.begin(), model.end(), rng);
+        } else {
+            const size_t each = size_t(std::abs(c.run));
+            if (c.run > 0) std::sort(model.begin(), model.end());
+            std::vector<std::vector<std::pair<std::string, uint32_t>>> runs;
+            for (size_t i = 0; i < model.size(); i += each) {
+                runs.emplace_back(model.begin() + i,
+                                  model.begin() + std::min(model.size(), i + each));
+                std::sort(runs.back().begin(), runs.back().end());
+            }
+            std::shuffle(runs.begin(), runs.end(), rng);
+            model.clear();
+            for (const auto& r : runs)
+                for (const auto& [k, unused] : r)
+                    model.emplace_back(k, uint32_t(model.size() + 1));
+        }
         for (bool unique : {false, true})
             for (bool inPlace : {false, true}) {
                 KeyBatch b(c.keyLen);
