@@ -8,6 +8,7 @@
 #include "calc/calcequip.h"
 #include "calc/calcerror.h"
 #include "calc/calclines.h"
+#include "calc/calcorder.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
 #include "calc/fieldnumbers.h"
@@ -235,7 +236,8 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
 }
 
 bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, double& la,
-                  double& ma, double& eq, int mode, const std::string& pass) {
+                  double& ma, double& eq, int mode, const std::string& pass,
+                  const RelationLines* lines) {
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     TVynTable& detail = project.Table(detailIndex);
@@ -295,6 +297,28 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         prevHeading = 0;
     }
     const bool premium = pass == "99";
+    // The records listed for the code's lines, when the walk starts on the
+    // first of them: each step is a plain Go, and the last goes where the
+    // index walk would.
+    const RelationLines::Item* listed = nullptr;
+    if (lines && mode == CalcModeAll && !premium && detail.Active() && !detail.Eof()) {
+        const auto it = lines->items.find(key);
+        if (it != lines->items.end() && it->second.detailIndex == detailIndex &&
+            it->second.order == detail.IndexOrd() && !it->second.recs.empty() &&
+            it->second.recs.front() == detail.RecNo())
+            listed = &it->second;
+    }
+    size_t at = 0; // the line's place in the listed records
+    auto nextLine = [&] {
+        if (!listed)
+            detail.Skip(1);
+        else if (++at < listed->recs.size())
+            detail.Go(listed->recs[at]);
+        else if (listed->after != 0)
+            detail.Go(listed->after);
+        else
+            detail.Skip(1);
+    };
     // Back on the line after work that may move the lines. A line still
     // current, clean and between the ends is left as it is, so the area
     // keeps its place in the order for the next step.
@@ -314,6 +338,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             continue;
         }
         const uint32_t rec = detail.RecNo();
+        if (listed && (at >= listed->recs.size() || listed->recs[at] != rec)) listed = nullptr;
         if (const std::string qcode = QtyAutoUpdate && bill ? Trim(d.Raw(f.qcode)) : std::string();
             !qcode.empty()) {
             double q = 0;
@@ -399,7 +424,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             PrevDotLevel = CurDotLevel;
         }
         CurrentLineNumbers().Forget();
-        detail.Skip(1);
+        nextLine();
     }
     if (premium) {
         m.ClearVariables();

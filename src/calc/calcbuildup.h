@@ -12,6 +12,7 @@
 namespace vyn {
 
 class TProjInfo;
+struct RelationLines;
 
 inline constexpr int CalcModeAll = 0;
 inline constexpr int CalcModeSummary = 44;
@@ -39,9 +40,12 @@ int GetDotLevel(std::string_view text);
 
 // Builds up the code. True when it ran to its end (la, ma, eq written only
 // then, outside a premium pass); false when the code is not in its list
-// table or a group run left its group.
+// table or a group run left its group. With `lines` (calcorder.h, runs
+// linked) a run of all lines steps from line to line by the records listed
+// for the code, ending where the index walk would.
 bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, double& la,
-                  double& ma, double& eq, int mode, const std::string& pass);
+                  double& ma, double& eq, int mode, const std::string& pass,
+                  const RelationLines* lines = nullptr);
 
 // Computes the current detail line: 0 or the error number it reported.
 int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLetter,

@@ -1,6 +1,8 @@
 #include "calc/calclines.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "calc/calcstate.h"
 #include "calc/fieldnumbers.h"
@@ -22,8 +24,12 @@ double Cut(double v, int d) {
     return CutDecimals(v, d);
 }
 
-std::string Pad(const std::string& code) {
-    return PadRight(Variant(Trim(code)), CodeWidth);
+// The code trimmed and padded (or cut) to the code width, as the code
+// tables' orders seek it.
+std::string Pad(std::string_view code) {
+    std::string key = Trim(code);
+    key.resize(CodeWidth, ' ');
+    return key;
 }
 
 int Column(int c) {
@@ -147,11 +153,39 @@ bool AllZero(const Line& l, bool price) {
            l.N(Line::Field(price, "", 'E')) == 0;
 }
 
+// The records of the resource rows found so far, by table and code. A
+// calculation reads the resource tables and never writes them, so a code
+// found once is stood on again by its record (a plain Go, no index seek)
+// while the table keeps its order and the record still holds the code;
+// BeginCalc forgets them.
+struct ResourceRecs {
+    int order = -1;
+    int codeField = -1;
+    std::unordered_map<std::string, uint32_t> recs;
+};
+thread_local std::unordered_map<const xbase::Table*, ResourceRecs> resourceRecs;
+
 // The resource row of the line's child: JLME in an equipment-cost analysis.
-xbase::Table* ResourceRow(TProjInfo& p, int cls, int table, const std::string& child) {
+xbase::Table* ResourceRow(TProjInfo& p, int cls, int table, std::string_view child) {
     TVynTable& t = p.Table(cls == ClassE ? TblJlme : table);
-    if (!t.Active() || !t.Engine().Seek(Pad(child), false)) return nullptr;
-    return &t.Data();
+    if (!t.Active()) return nullptr;
+    xbase::Area& a = t.Engine();
+    xbase::Table& d = t.Data();
+    ResourceRecs& known = resourceRecs[&d];
+    if (known.order != a.IndexOrd()) {
+        known.order = a.IndexOrd();
+        known.codeField = d.FieldIndex("F_CODE");
+        known.recs.clear();
+    }
+    std::string key = Pad(child);
+    auto holds = [&] { return known.codeField >= 0 && d.Raw(known.codeField) == key; };
+    if (const auto it = known.recs.find(key); it != known.recs.end()) {
+        if (xbase::Done(a.Go(it->second)) && holds()) return &d;
+        known.recs.erase(it);
+    }
+    if (!a.Seek(key, false)) return nullptr;
+    if (holds()) known.recs.emplace(std::move(key), d.RecNo());
+    return &d;
 }
 
 // The fields read from a resource row: its unit and the three columns of
@@ -174,7 +208,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
     double price = l.N(ownPrice);
     if (price == 0) {
         xbase::Table* child =
-            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.GetString(l.at[lf::CODE1]));
+            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.Raw(l.at[lf::CODE1]));
         if (child == nullptr) return 1;
         const int* rat = ResourceFields(*child);
         double f = 1;
@@ -379,6 +413,10 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
     l.Commit();
     AddThree(l);
     return 0;
+}
+
+void ForgetResourceRows() {
+    resourceRecs.clear();
 }
 
 double ActualOperatingTime(double hours, int decimals, int option) {

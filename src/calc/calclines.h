@@ -26,6 +26,10 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass);
 // ("A001") or a bill line ("A001.10").
 int CalcSummaryLink(TProjInfo& project);
 
+// Forgets the records of the resource rows the lines found (the lines find
+// them again by their codes).
+void ForgetResourceRows();
+
 // The actual operating time of an equipment line (its hours times its
 // operating factor) brought to `decimals` places by the settings' option:
 // OpDecimalRound adds half a unit of the last place, OpDecimalRoundUp a whole

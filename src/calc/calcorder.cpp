@@ -602,11 +602,40 @@ void WriteDeferredWorkRows() {
     FreeCalcWorkTable();
 }
 
-bool RunCalcOrder(TProjInfo& project) {
-    return RunCalcOrder(project, [](TProjInfo& p, const std::string& code, int cls, double& la,
-                                    double& ma, double& eq) {
-        return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "");
+bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {
+    return RunCalcOrder(project, [lines](TProjInfo& p, const std::string& code, int cls, double& la,
+                                         double& ma, double& eq) {
+        return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "", lines);
     });
+}
+
+bool CodeOrdered(TVynTable& detail) {
+    const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
+    return o && !o->descending && o->forExpr.empty() &&
+           UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
+}
+
+void LinkLineRuns(TProjInfo& project, RelationLines& lines) {
+    std::unordered_map<int, std::vector<std::pair<std::string_view, RelationLines::Item*>>> runs;
+    for (auto& [key, item] : lines.items)
+        runs[item.detailIndex].emplace_back(key, &item);
+    for (auto& [detailIndex, list] : runs) {
+        TVynTable& detail = project.Table(detailIndex);
+        if (!detail.Active() || !CodeOrdered(detail)) continue;
+        size_t total = 0;
+        bool sameOrder = true;
+        for (const auto& run : list) {
+            total += run.second->recs.size();
+            sameOrder = sameOrder && run.second->order == detail.IndexOrd();
+        }
+        if (!sameOrder || total != detail.Data().Count()) continue;
+        std::sort(list.begin(), list.end());
+        uint32_t next = 0;
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            it->second->after = next;
+            if (!it->second->recs.empty()) next = it->second->recs.front();
+        }
+    }
 }
 
 } // namespace vyn

@@ -22,6 +22,7 @@
 namespace vyn {
 
 class TProjInfo;
+class TVynTable;
 
 // Whether a build in mode "CALC" (the class options CalcBill, CalcUnitPrice,
 // CalcEquipment) or "BOR" (no equipment codes) follows the code.
@@ -60,9 +61,22 @@ struct RelationLines {
         int detailIndex = 0;
         int order = 0;
         std::vector<uint32_t> recs;
+        // The record a walk of the order stands on after the lines (0: not
+        // known, or past the end); set by LinkLineRuns.
+        uint32_t after = 0;
     };
     std::unordered_map<std::string, Item> items;
 };
+
+// Whether the lines of the detail table stand in the code order: the lines
+// of a code together from the seek of the code on, the codes' runs in the
+// order of their bytes.
+bool CodeOrdered(TVynTable& detail);
+
+// Sets each item's `after` where the listed items of its detail table hold
+// every line of the table in the code order: the first line of the next
+// run in key order (the last run keeps 0).
+void LinkLineRuns(TProjInfo& project, RelationLines& lines);
 
 // Recreates CCIJ in the work folder and builds the whole project in mode
 // "CALC" with progress. False (after a message when the table is held by
@@ -82,8 +96,9 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
 // The same with every code taken as of the class fixedClass (the codes of
 // the cost-summary sheet are in no table ClassOfCode reads).
 bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass);
-// The same with the code cost build-up (CalcCodeCost, every line).
-bool RunCalcOrder(TProjInfo& project);
+// The same with the code cost build-up (CalcCodeCost, every line); with
+// `lines` (a LinkLineRuns list) the build-up steps by their records.
+bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
 
 // While set, the end of a walk that gets through leaves its last write of
 // the work table waiting, for a caller that makes the table afresh next

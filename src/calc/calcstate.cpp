@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "calc/calclines.h"
 #include "calc/fieldnumbers.h"
 #include "calc/funcsets.h"
 #include "calc/qtymemo.h"
@@ -181,6 +182,7 @@ bool SameJungState(const JungFileState& a, const JungFileState& b) {
 
 void BeginCalc(TProjInfo& project) {
     jungCache.valid = false;
+    ForgetResourceRows();
     FatalMemoFlag = false;
     BorRunning = false;
     CalcProject = &project;

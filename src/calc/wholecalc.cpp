@@ -171,14 +171,6 @@ void ResetLineUnit(xbase::Table& d, const LineCodes& f) {
     d.PutString(f.form, "      ");
 }
 
-// Whether the lines stand in the code order: the lines of a code together
-// from the seek of the code on, the codes' runs in the order of their bytes.
-bool CodeOrdered(TVynTable& detail) {
-    const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
-    return o && !o->descending && o->forExpr.empty() &&
-           UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
-}
-
 // A walk over detail lines in the table's order: over the records the order
 // build listed for them where it has (each a plain Go, no index step), else
 // by the index's own steps. The table stands on each line in turn and, once
@@ -873,10 +865,12 @@ bool CalculateWholeProject(TProjInfo& project) {
         AmountsRan = true;
         // Bill quantities refreshed from the take-offs read them computed.
         if (options.Bill && options.QtyUpdate) UpdateTakeoffQuantities(project, {});
-        // The numbering walks the lines the order build listed.
+        // The build-up and the numbering walk the lines the order build
+        // listed.
         RelationLines walkedLines;
-        result = OpenCalcOrder(project, options.Numbering ? &walkedLines : nullptr);
+        result = OpenCalcOrder(project, &walkedLines);
         if (result) {
+            LinkLineRuns(project, walkedLines);
             const int numbers = options.Numbering ? (NumberingMode == 2 ? 2 * lists + lines + 1
                                                                         : 2 * lists + 2 * lines + 1)
                                                   : -1;
@@ -885,7 +879,7 @@ bool CalculateWholeProject(TProjInfo& project) {
             // write of it waits and goes only when the numbering does not
             // get that far.
             DeferFinalWorkRows = options.Numbering;
-            result = RunCalcOrder(project);
+            result = RunCalcOrder(project, &walkedLines);
             DeferFinalWorkRows = false;
             if (result && options.Numbering) result = NumberProject(project, &walkedLines);
             WriteDeferredWorkRows();

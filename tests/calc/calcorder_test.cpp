@@ -372,3 +372,53 @@ TEST_F(CalcOrderTest, WholeProjectWithTheBuildUp) {
 }
 
 } // namespace
+
+namespace {
+
+// The build-up steps through the lines the order build listed, each run
+// linked to the first line of the next code's run. Lines entered out of
+// order (H2/20, H3/10, H2/10): the links follow the code order, a line of
+// a code outside the relations (H9) leaves every run unlinked, and either
+// way the amounts and where the lines table stands after the run are those
+// of the index walk (the same figures with and without the list).
+struct ListedCase {
+    bool orphan;
+    bool listed;
+};
+class ListedLinesTest : public CalcOrderTest, public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ListedLinesTest, BuildUpAsTheIndexWalk) {
+    const auto [orphan, listed] = GetParam();
+    Item("H1", "MA = 2.5");
+    Item("H2");
+    Item("H3");
+    for (const auto& [code, seq] : {std::pair{"H2", 20}, {"H3", 10}, {"H2", 10}})
+        AddRow(p, TblHCode1,
+               {T("F_CODE", code), N("F_SEQ", seq), T("F_CODE1", "H1"), N("F_QQTY", seq),
+                N("F_QINC", 100), N("F_TQTY", 100)});
+    if (orphan) Line("H9", 10, "");
+    BeginCalc(p);
+    RelationLines lines;
+    ASSERT_TRUE(OpenCalcOrder(p, &lines));
+    LinkLineRuns(p, lines);
+    auto after = [&](const char* code) {
+        return lines.items.at(PadRight(Variant(code), CodeWidth)).after;
+    };
+    EXPECT_EQ(after("H1"), orphan ? 0u : 3u);
+    EXPECT_EQ(after("H2"), orphan ? 0u : 2u);
+    EXPECT_EQ(after("H3"), 0u);
+    EXPECT_TRUE(RunCalcOrder(p, listed ? &lines : nullptr)) << Errors();
+    std::string amounts;
+    for (const char* code : {"H1", "H2", "H3"})
+        amounts += ListField(TblHCode2, code, "F_MA") + " ";
+    EXPECT_EQ(amounts, "2.000000 60.000000 20.000000 ");
+    TVynTable& d = p.Table(TblHCode1);
+    EXPECT_EQ(d.Eof() ? std::string("eof") : Trim(d.Data().GetString("F_CODE")),
+              orphan ? "H9" : "eof");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ListedLinesTest,
+                         ::testing::Values(ListedCase{false, false}, ListedCase{false, true},
+                                           ListedCase{true, false}, ListedCase{true, true}));
+
+} // namespace
