@@ -865,6 +865,11 @@ void CompareRow::Begin(int page, int pageField) {
         w->BeginRow(page, pageField);
         pending_.clear();
         pendingText_.clear();
+        indexed_ = 0;
+        if (++rows_ == 0) { // wrapped: no entry may look current
+            std::fill(lastPut_.begin(), lastPut_.end(), LastPut{});
+            rows_ = 1;
+        }
         return;
     }
     RequireRptWrite(t_.Append());
@@ -898,11 +903,23 @@ double CompareRow::Stored(int field) const {
     // The row is the writer's: its field's bytes made as the table makes
     // them from the last value put (blank when none) and read back. Only
     // the types of a report table's values (N, F, C) are made; others read 0.
-    const auto last = std::find_if(pending_.rbegin(), pending_.rend(),
-                                   [field](const Pending& p) { return p.field == field; });
-    if (last == pending_.rend()) return 0; // blank
+    for (; indexed_ < pending_.size(); ++indexed_) {
+        const auto at = static_cast<size_t>(pending_[indexed_].field);
+        if (lastPut_.size() <= at) lastPut_.resize(at + 1);
+        lastPut_[at] = {rows_, static_cast<uint32_t>(indexed_)};
+    }
+    if (static_cast<size_t>(field) >= lastPut_.size() || lastPut_[size_t(field)].row != rows_)
+        return 0; // blank
+    const Pending* last = &pending_[lastPut_[size_t(field)].at];
     if (last->known) return last->stored;
     const xbase::FieldInfo& f = t_.Field(field);
+    last->known = true;
+    // A number that rounds to a whole count of the last place the field
+    // holds in full reads back as that count.
+    xbase::dbf::ScaledNumber scaled;
+    if (last->kind == RowValue::Number && (f.type == 'N' || f.type == 'F') &&
+        xbase::dbf::ScaleNumber(last->number, f.decimals, scaled) && scaled.length <= f.width)
+        return last->stored = xbase::dbf::ScaledValue(scaled, f.decimals);
     std::array<char, 256> bytes;
     const size_t width = std::min<size_t>(f.width, bytes.size());
     std::fill_n(bytes.begin(), width, ' ');
@@ -919,9 +936,8 @@ double CompareRow::Stored(int field) const {
         const size_t keep = xbase::dbf::Cp949Cut(text, width);
         std::copy_n(text.begin(), keep, bytes.begin());
     } else {
-        return 0;
+        return last->stored = 0;
     }
-    last->known = true;
     last->stored = xbase::dbf::ParseNumber(std::string_view(bytes.data(), width));
     return last->stored;
 }

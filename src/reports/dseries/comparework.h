@@ -339,6 +339,15 @@ private:
     };
     std::vector<Pending> pending_;
     std::string pendingText_;
+    // By field number: the row (rows_ at its Begin) and the pending_ entry
+    // of the field's last value; an older row means none yet. Stored brings
+    // it up to date (the first `indexed_` entries of pending_ are in it).
+    struct LastPut {
+        uint32_t row = 0, at = 0;
+    };
+    mutable std::vector<LastPut> lastPut_;
+    mutable size_t indexed_ = 0;
+    uint32_t rows_ = 0;
     // The report table's fields by upper-case name, and the spec fields of
     // the layout's columns as last seen (rows ask for both over and over).
     mutable std::unordered_map<std::string, int> fields_;

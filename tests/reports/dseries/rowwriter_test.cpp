@@ -2,7 +2,8 @@
 // several batches) against the same rows written straight into the table:
 // the same file, the same page starts, and the same values read back from
 // the row being written (numbers at the field's decimals, too large for
-// their field, given as text, texts cut on a character boundary).
+// their field, given as text, texts cut on a character boundary, a field
+// left blank after rows that filled it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,7 +53,8 @@ Written WriteRows(const fs::path& dir, bool threaded) {
         RecordRows rows;
         const int page = t.Data().FieldIndex("F_PAGE");
         const std::vector<int> readFields = {row.Field("F_TOT1"), row.Field("F_QQTY1"),
-                                             row.Field("F_TXT"), row.Field("F_DES"), -1};
+                                             row.Field("F_TXT"),  row.Field("F_DES"),
+                                             row.Field("F_AMT"),  -1};
         const char* texts[] = {"가나다라마바", "ab", "12.5", " 7 ", ""};
         const double numbers[] = {1234.565, -0.005, 1e12, 0, 99999.95, -12.25};
         for (int i = 0; i < 5000; ++i) {
@@ -75,6 +77,7 @@ Written WriteRows(const fs::path& dir, bool threaded) {
             row.Text("F_QQTY1", texts[(i + 1) % 5]); // a number given as text
             row.Number(row.Field("F_TXT"), v);
             if (i % 3 == 0) row.Number(row.Field("F_QQTY1"), v); // the later value holds
+            if (i % 7 < 2) row.Number(row.Field("F_AMT"), v);    // blank on other rows
             for (int f : readFields)
                 w.readBack.push_back(row.Stored(f));
             row.End();
