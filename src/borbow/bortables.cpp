@@ -192,9 +192,8 @@ std::string Stored(const xbase::FieldInfo& field, const std::string& text) {
 double BorStoredNumber(const xbase::FieldInfo& field, double value) {
     // Most numbers round to a whole count of the last place that the text
     // holds in full: that count is what the text reads back as.
-    xbase::dbf::ScaledNumber s;
-    if (xbase::dbf::ScaleNumber(value, field.decimals, s) && s.length <= field.width)
-        return xbase::dbf::ScaledValue(s, field.decimals);
+    if (double stored; xbase::dbf::ScaledReadBack(value, field.width, field.decimals, stored))
+        return stored;
     std::string text(field.width, ' ');
     xbase::dbf::FormatNumber(value, field.width, field.decimals, text.data());
     return xbase::dbf::ParseNumber(text);

@@ -108,9 +108,9 @@ void LineNumbers::Flush() {
 double LineNumbers::ReadBack(lf::F f) const {
     const xbase::FieldInfo& info = table_->Field(at_[f]);
     if (info.type == 'N' || info.type == 'F') {
-        xbase::dbf::ScaledNumber s;
-        if (xbase::dbf::ScaleNumber(value_[f], info.decimals, s) && s.length <= int(info.width))
-            return xbase::dbf::ScaledValue(s, info.decimals);
+        if (double stored;
+            xbase::dbf::ScaledReadBack(value_[f], int(info.width), info.decimals, stored))
+            return stored;
     }
     return table_->GetDouble(at_[f]);
 }

@@ -162,6 +162,13 @@ double ScaledValue(const ScaledNumber& s, int decimals) {
     return s.negative ? -v : v;
 }
 
+bool ScaledReadBack(double value, int width, int decimals, double& out) {
+    ScaledNumber s;
+    if (!Scale(value, decimals, s) || s.length > width) return false;
+    out = ScaledValue(s, decimals);
+    return true;
+}
+
 bool FormatNumber(double value, int width, int decimals, char* out) {
     if (width <= 0) return false;
     ScaledNumber s;

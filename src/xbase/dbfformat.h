@@ -73,6 +73,10 @@ struct ScaledNumber {
 bool ScaleNumber(double value, int decimals, ScaledNumber& s);
 // units / 10^decimals: the number that field text reads back as.
 double ScaledValue(const ScaledNumber& s, int decimals);
+// What `value` stored in a number field of `width` and `decimals` reads back
+// as, without making its text: true with `out` set when ScaleNumber takes
+// the value and its text fits; false when only the field's bytes can tell.
+bool ScaledReadBack(double value, int width, int decimals, double& out);
 bool FormatInteger(int64_t value, int width, int decimals, char* out);
 // Reads a number from field text: leading blanks, sign, digits, point, digits.
 // Anything else (asterisks, garbage) stops the reading; nothing read gives 0.

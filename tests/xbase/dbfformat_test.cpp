@@ -136,6 +136,14 @@ TEST(XbaseNumbers, FormattingGivesTheGeneralFormsBytes) {
             const bool generalFits = dbf::FormatNumberText(v, width, dec, general.data());
             ASSERT_EQ(quick, general) << v << " in N(" << width << "," << dec << ")";
             ASSERT_EQ(quickFits, generalFits) << v << " in N(" << width << "," << dec << ")";
+            // A value read back without its text reads as its text does.
+            if (double back; dbf::ScaledReadBack(v, width, dec, back)) {
+                ASSERT_TRUE(quickFits) << v << " in N(" << width << "," << dec << ")";
+                const double parsed =
+                    dbf::ParseNumber(std::string_view(quick.data(), size_t(width)));
+                ASSERT_EQ(back, parsed) << v << " in N(" << width << "," << dec << ")";
+                ASSERT_EQ(std::signbit(back), std::signbit(parsed)) << v;
+            }
         }
 }
 

@@ -916,10 +916,9 @@ double CompareRow::Stored(int field) const {
     last->known = true;
     // A number that rounds to a whole count of the last place the field
     // holds in full reads back as that count.
-    xbase::dbf::ScaledNumber scaled;
-    if (last->kind == RowValue::Number && (f.type == 'N' || f.type == 'F') &&
-        xbase::dbf::ScaleNumber(last->number, f.decimals, scaled) && scaled.length <= f.width)
-        return last->stored = xbase::dbf::ScaledValue(scaled, f.decimals);
+    if (double stored; last->kind == RowValue::Number && (f.type == 'N' || f.type == 'F') &&
+                       xbase::dbf::ScaledReadBack(last->number, int(f.width), f.decimals, stored))
+        return last->stored = stored;
     std::array<char, 256> bytes;
     const size_t width = std::min<size_t>(f.width, bytes.size());
     std::fill_n(bytes.begin(), width, ' ');
