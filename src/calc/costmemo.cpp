@@ -44,7 +44,7 @@ void CostMemoRun::Reset() {
     tr.listedKeys = fresh.listedKeys;
     tr.groupValue = nullptr;
     tr.statements.clear();
-    tr.checked.clear();
+    tr.kept.reset();
     tr.parenParts = fresh.parenParts;
     tr.statementNo = fresh.statementNo;
     tr.nameCounter = fresh.nameCounter;
@@ -62,7 +62,7 @@ void CostMemoRun::Reset() {
     results = nullptr;
     keepList = &SavedVarList;
     stream = nullptr;
-    streamExpr.clear();
+    streamExpr = nullptr;
     resumeLine = -1;
 }
 
@@ -212,7 +212,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
         m.Evaluate(target + "()");
         r.assignMode = false;
         if (m.ErrorCode() != 0) throw MemoFault{};
-        if (part) ToStream(r, &streamed, r.streamExpr);
+        if (part) ToStream(r, &streamed, *r.streamExpr);
         return;
     }
     if (SameUpper(target, exprText)) return;
@@ -231,7 +231,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue va
             ++r.lineKept;
             ++r.blockKept;
         }
-        if (part) ToStream(r, &streamed, r.streamExpr);
+        if (part) ToStream(r, &streamed, *r.streamExpr);
         return true;
     };
     if (target.find_first_of("()+") == std::string::npos) {
@@ -272,16 +272,20 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
 // One statement; false ends the pass.
 bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& lineText) {
     MemoErrorCode = 0;
-    const MemoStatement s = r.tr.statements[index];
-    std::string target, expr;
-    bool isRange = false;
-    if (!GetMemoStatement(r.tr, index, target, expr, isRange)) {
+    // The table stays while the statement runs: nothing translates another
+    // line of this memo before it ends.
+    const MemoStatement& s = r.tr.Statements()[index];
+    CheckedStatement scratch;
+    const CheckedStatement* checked = CheckedMemoStatement(r.tr, index, scratch);
+    if (checked == nullptr || !checked->ok) {
         MemoErrorCode = kMemoSyntaxError;
         CostErrorText(lineText);
         r.stopped = true;
         return false;
     }
-    r.streamExpr = expr;
+    const std::string& target = checked->target;
+    const std::string& expr = checked->expression;
+    r.streamExpr = &expr;
     MacroValue value;
     int err = 0;
     bool costRef = false;
@@ -342,7 +346,7 @@ void RunStatements(CostMemoRun& r, TVqMacro& m, const std::string& lineText) {
     r.firstPass = true;
     r.retry = false;
     r.lineKept = 0;
-    const size_t n = r.tr.statements.size();
+    const size_t n = r.tr.Statements().size();
     for (size_t i = 0; i < n; ++i)
         if (!RunStatement(r, m, i, lineText)) break;
     if (!r.retry || r.stopped || r.ended) return;
@@ -433,7 +437,7 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
             r.stopped = true;
             return;
         }
-        if (!r.tr.statements.empty()) RunStatements(r, m, t);
+        if (!r.tr.Statements().empty()) RunStatements(r, m, t);
         if (r.stopped || r.ended) return;
         if (info.kind == MemoLineKind::Level) {
             LevelStep(r, m, info.level);

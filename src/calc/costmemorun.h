@@ -62,8 +62,8 @@ struct CostMemoRun {
     std::vector<TGlobalVar>* keepList = &SavedVarList;
     // A streamed memo: part statements and marks go here (EvalStreamedMemo).
     MemoStream* stream = nullptr;
-    std::string streamExpr; // the expression of the statement being assigned
-    int resumeLine = -1;    // after a fatal error: where the rest of the memo is read for marks
+    const std::string* streamExpr = nullptr; // the expression of the statement being assigned
+    int resumeLine = -1; // after a fatal error: where the rest of the memo is read for marks
 
     // Back to a fresh run, as CostMemoRun{} is, keeping the buffers of the
     // lines and statements (a run starts for every memo). Every member

@@ -364,18 +364,24 @@ CheckedStatement CheckStatement(const MemoStatement& s, bool takeoff) {
 
 } // namespace
 
+const CheckedStatement* CheckedMemoStatement(const MemoTranslator& tr, size_t n,
+                                             CheckedStatement& scratch) {
+    if (tr.kept) return n < tr.kept->checked.size() ? &tr.kept->checked[n] : nullptr;
+    if (n >= tr.statements.size()) return nullptr;
+    scratch = CheckStatement(tr.statements[n], tr.takeoff);
+    return &scratch;
+}
+
 bool GetMemoStatement(const MemoTranslator& tr, size_t n, std::string& target,
                       std::string& expression, bool& isRange) {
     isRange = false;
-    if (n >= tr.statements.size()) return false;
     CheckedStatement worked;
-    const CheckedStatement& c = tr.checked.size() == tr.statements.size()
-                                    ? tr.checked[n]
-                                    : (worked = CheckStatement(tr.statements[n], tr.takeoff));
-    target = c.target;
-    isRange = c.isRange;
-    if (!c.ok) return false;
-    expression = c.expression;
+    const CheckedStatement* c = CheckedMemoStatement(tr, n, worked);
+    if (c == nullptr) return false;
+    target = c->target;
+    isRange = c->isRange;
+    if (!c->ok) return false;
+    expression = c->expression;
     return true;
 }
 
@@ -439,8 +445,7 @@ namespace {
 // with the same settings takes the kept result.
 struct TranslatedLine {
     bool ok = false;
-    std::vector<MemoStatement> statements;
-    std::vector<CheckedStatement> checked;
+    std::shared_ptr<const MemoLineStatements> table;
     bool parenParts = false;
     std::string picture, listedKeys;
     int statementNo = 0, nameCounter = 0;
@@ -456,28 +461,29 @@ std::unordered_map<std::string, TranslatedLine>& TranslatedLines() {
 // Every setting a translation reads, with the line.
 // Written into `key`, whose buffer is kept from line to line.
 void TranslationKey(const MemoTranslator& tr, const std::string& text, std::string& key) {
-    key.clear();
+    char head[5 * 21 + 2];
+    char* p = head;
     for (size_t n : {size_t(tr.lineNo), size_t(tr.priceDec), size_t(tr.amountDec),
                      tr.picture.size(), tr.listedKeys.size()}) {
-        char digits[24];
-        key.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-        key += ',';
+        p = std::to_chars(p, head + sizeof head, n).ptr;
+        *p++ = ',';
     }
-    key += tr.listing ? 'L' : '-';
-    key += tr.takeoff ? 'T' : '-';
+    *p++ = tr.listing ? 'L' : '-';
+    *p++ = tr.takeoff ? 'T' : '-';
+    key.assign(head, size_t(p - head));
     key.append(tr.picture).append(tr.listedKeys).append(text);
 }
 
 } // namespace
 
 bool MemoTranslator::TranslateLine(const std::string& text) {
-    auto& kept = TranslatedLines();
+    auto& lines = TranslatedLines();
     thread_local std::string key;
     TranslationKey(*this, text, key);
-    if (auto it = kept.find(key); it != kept.end()) {
+    if (auto it = lines.find(key); it != lines.end()) {
         const TranslatedLine& t = it->second;
-        statements = t.statements;
-        checked = t.checked;
+        statements.clear();
+        kept = t.table;
         parenParts = t.parenParts;
         picture = t.picture;
         listedKeys = t.listedKeys;
@@ -487,17 +493,21 @@ bool MemoTranslator::TranslateLine(const std::string& text) {
     }
     std::string newKey = key; // the translation below may translate again
     const bool ok = TranslateLineAfresh(text);
-    for (const MemoStatement& s : statements)
-        checked.push_back(CheckStatement(s, takeoff));
-    if (kept.size() >= kMaxTranslatedLines) kept.clear();
-    kept.emplace(std::move(newKey), TranslatedLine{ok, statements, checked, parenParts, picture,
-                                                   listedKeys, statementNo, nameCounter});
+    auto table = std::make_shared<MemoLineStatements>();
+    table->statements = std::move(statements);
+    statements.clear();
+    for (const MemoStatement& s : table->statements)
+        table->checked.push_back(CheckStatement(s, takeoff));
+    kept = table;
+    if (lines.size() >= kMaxTranslatedLines) lines.clear();
+    lines.emplace(std::move(newKey), TranslatedLine{ok, std::move(table), parenParts, picture,
+                                                    listedKeys, statementNo, nameCounter});
     return ok;
 }
 
 bool MemoTranslator::TranslateLineAfresh(const std::string& text) {
     statements.clear();
-    checked.clear();
+    kept.reset();
     statementNo = 0;
     parenParts = false;
     size_t pos = 0;

@@ -18,6 +18,7 @@
 // targets are plain names, ranges, internal names or accumulations.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ struct CheckedStatement {
     std::string target, expression;
 };
 
+// The statement table of a translated line with GetMemoStatement's answer
+// for each statement.
+struct MemoLineStatements {
+    std::vector<MemoStatement> statements;
+    std::vector<CheckedStatement> checked;
+};
+
 // Classifies a memo line as written and takes its statements out. A
 // take-off line has no level and no "[" listing mark.
 MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff = false);
@@ -89,13 +97,16 @@ struct MemoTranslator {
     std::function<std::string(const std::string& internalName, const std::string& picture,
                               const std::string& userName)>
         groupValue;
-    // Out: the statement table of the last line, and whether a rounding tail
-    // was written in parentheses.
-    std::vector<MemoStatement> statements;
+    // Out: whether a rounding tail was written in parentheses.
     bool parenParts = false;
-    // GetMemoStatement's answer for each statement, worked out once for a
-    // translation TranslateLine keeps; empty after a fresh translation.
-    std::vector<CheckedStatement> checked;
+    // The statement table of the last line: TranslateLine's is shared with
+    // the translation it keeps (kept), a fresh translation's is made in
+    // `statements` (kept null, no answers worked out).
+    std::vector<MemoStatement> statements;
+    std::shared_ptr<const MemoLineStatements> kept;
+    const std::vector<MemoStatement>& Statements() const {
+        return kept ? kept->statements : statements;
+    }
 
     // Translates the statements of one line (the text of ClassifyMemoLine).
     // False on a syntax failure (memo error 99); the statements appended
@@ -153,5 +164,10 @@ bool CheckMemoTarget(std::string& target, bool& isRange, bool takeoff = false);
 // error 99) for a target no statement may have or an n beyond the table.
 bool GetMemoStatement(const MemoTranslator& tr, size_t n, std::string& target,
                       std::string& expression, bool& isRange);
+// The same answer in place: statement n as it is evaluated (ok false for a
+// target no statement may have), worked out into `scratch` when the
+// translation keeps none; nullptr for an n beyond the table.
+const CheckedStatement* CheckedMemoStatement(const MemoTranslator& tr, size_t n,
+                                             CheckedStatement& scratch);
 
 } // namespace vyn

@@ -88,7 +88,7 @@ void RunCase(const std::string& where, const std::vector<std::string>& f) {
     tr.listing = listing || info.listing;
     const bool ok = info.kind == vyn::MemoLineKind::Empty || info.kind == vyn::MemoLineKind::Rule ||
                     info.kind == vyn::MemoLineKind::Separator || tr.TranslateLine(info.text);
-    EXPECT_EQ(ok ? Render(tr.statements) : std::string("99"), Cp(TrimField(f[2])));
+    EXPECT_EQ(ok ? Render(tr.Statements()) : std::string("99"), Cp(TrimField(f[2])));
     if (f.size() < 4) return;
     for (const std::string& w : Split(TrimField(f[3]), ' ')) {
         if (w.rfind("pic=", 0) == 0)
@@ -181,7 +181,7 @@ TEST(MemoCasesTest, RepeatedLinesTranslateAsFresh) {
             set(kept, c);
             set(fresh, c);
             EXPECT_EQ(kept.TranslateLine(c.text), fresh.TranslateLineAfresh(c.text));
-            EXPECT_EQ(Render(kept.statements), Render(fresh.statements));
+            EXPECT_EQ(Render(kept.Statements()), Render(fresh.statements));
             EXPECT_EQ(kept.picture, fresh.picture);
             EXPECT_EQ(kept.listedKeys, fresh.listedKeys);
             EXPECT_EQ(kept.parenParts, fresh.parenParts);

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const vyn::MemoLineInfo info = vyn::ClassifyMemoLine(lines[i], takeoff);
             tr.lineNo = int(i);
             tr.TranslateLine(info.text);
-            for (const vyn::MemoStatement& s : tr.statements) {
+            for (const vyn::MemoStatement& s : tr.Statements()) {
                 std::string target = s.target;
                 bool range = false;
                 vyn::CheckMemoTarget(target, range, takeoff);
