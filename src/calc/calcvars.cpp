@@ -86,7 +86,14 @@ void CopyVariables(const std::string& mode) {
             names[i] = v.Name;
             slots[i] = TVqMacro::Slot(v.Name);
         }
-        macro.SetVariable(slots[i], v.Value, v.TypeLetter);
+        // Numbers and texts under their own letter need no conversion.
+        if (v.TypeLetter.size() == 1 && v.TypeLetter[0] == 'F' && v.Value.type == MacroType::Number)
+            macro.SetNumber(slots[i], v.Value.number);
+        else if (v.TypeLetter.size() == 1 && v.TypeLetter[0] == 'S' &&
+                 v.Value.type == MacroType::Text)
+            macro.SetText(slots[i], v.Value.text);
+        else
+            macro.SetVariable(slots[i], v.Value, v.TypeLetter);
     }
 }
 
