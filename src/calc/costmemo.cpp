@@ -17,6 +17,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -526,7 +527,14 @@ int ApplyColumn(int column) {
 bool ReadRowMemo(TVynTable& row, std::string& memo) {
     memo.clear();
     if (!row.Active() || row.Eof()) return true;
-    return ReadMemoField(row.Data(), "F_MEMO", memo);
+    xbase::Table& d = row.Data();
+    thread_local FieldNumbers fields{"F_MEMO"};
+    const int f = fields.In(d)[0];
+    // A memo field that names no block holds the empty memo, as ReadMemoField
+    // reads it (most rows have no memo).
+    if (f >= 0 && d.IsOpen() && xbase::dbf::IsMemoType(d.Field(f).type) && d.MemoBlock(f) == 0)
+        return true;
+    return ReadMemoField(d, "F_MEMO", memo);
 }
 
 bool ParseCurrencyUnit(const std::string& unitText, double& rate) {
