@@ -277,6 +277,10 @@ void TVqMacro::EntriesMayGo() {
 
 TVqMacro::Var& TVqMacro::Entry(Slot& slot) {
     if (slot.gen_ == entryGen_ && slot.entry_ != nullptr) return *static_cast<Var*>(slot.entry_);
+    return LookUpEntry(slot);
+}
+
+[[gnu::noinline]] TVqMacro::Var& TVqMacro::LookUpEntry(Slot& slot) {
     Var& var = vars_.try_emplace(slot.key_).first->second;
     slot.entry_ = &var;
     slot.gen_ = entryGen_;
@@ -319,20 +323,24 @@ bool TVqMacro::Convert(char l, const MacroValue& value, MacroValue& converted, d
     }
 }
 
-void TVqMacro::Store(Var& var, char l, MacroValue&& converted, double d) {
+void TVqMacro::StoreNumber(Var& var, char l, double d) {
     if (var.letter == 0) --unset_;
     var.letter = l;
     var.changed = ++changes_;
-    if (l == 'F' || l == 'D') {
-        // A number: the fields MacroValue::Number / DateDays give, no text.
-        var.value.type = l == 'D' ? MacroType::Date : MacroType::Number;
-        var.value.logical = false;
-        var.value.integer = 0;
-        var.value.number = d;
-        var.value.text.clear();
-    } else {
-        var.value = std::move(converted);
-    }
+    // The fields MacroValue::Number / DateDays give, no text.
+    var.value.type = l == 'D' ? MacroType::Date : MacroType::Number;
+    var.value.logical = false;
+    var.value.integer = 0;
+    var.value.number = d;
+    var.value.text.clear();
+}
+
+void TVqMacro::Store(Var& var, char l, MacroValue&& converted, double d) {
+    if (l == 'F' || l == 'D') return StoreNumber(var, l, d);
+    if (var.letter == 0) --unset_;
+    var.letter = l;
+    var.changed = ++changes_;
+    var.value = std::move(converted);
 }
 
 bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
@@ -368,7 +376,7 @@ bool TVqMacro::SetVariable(Slot& slot, const MacroValue& value, const std::strin
 
 void TVqMacro::SetNumber(Slot& slot, double value) {
     if (macro_detail::CheckNumber(value) != 0) value = 0;
-    Store(Entry(slot), 'F', MacroValue(), value);
+    StoreNumber(Entry(slot), 'F', value);
 }
 
 std::string TVqMacro::VariableType(const std::string& name) const {

@@ -194,11 +194,13 @@ private:
     void Dropped() { dropped_ = ++changes_; }
     Var* FindEntry(Slot& slot);
     Var& Entry(Slot& slot);
+    Var& LookUpEntry(Slot& slot); // Entry when the slot keeps none
     bool Convert(char letter, const MacroValue& value, MacroValue& converted, double& number) const;
     void Store(Var& var, char letter, MacroValue&& converted, double number);
-    std::unordered_map<std::string, Var> vars_; // upper-cased name
-    size_t unset_ = 0;                          // entries of vars_ cleared (letter 0)
-    mutable std::string keyScratch_;            // an upper-cased name being looked up
+    void StoreNumber(Var& var, char letter, double number); // letter F or D
+    std::unordered_map<std::string, Var> vars_;             // upper-cased name
+    size_t unset_ = 0;                                      // entries of vars_ cleared (letter 0)
+    mutable std::string keyScratch_;                        // an upper-cased name being looked up
     std::unordered_map<std::string, std::shared_ptr<const MacroFunction>>
         functions_;                                  // upper-cased name
     std::unordered_map<std::string, NodePtr> cache_; // formula text as given
