@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "calc/blankview.h"
 #include "calc/calclines.h"
 #include "calc/fieldnumbers.h"
 #include "calc/funcsets.h"
@@ -499,17 +500,16 @@ void GetAmountDecimals(const TProjInfo& project, const std::string& code, int& p
     listDec = project.MokDec;
 }
 
+std::string CurrencyRateVariable(std::string_view unitText, bool equipmentBasis) {
+    const std::string_view unit = TrimmedView(unitText.substr(0, unitText.find('/')));
+    if (unit == "$" || unit == "＄") return equipmentBasis ? "QUS2WON" : "US2WON";
+    if (unit == "YEN" || unit == "￥") return equipmentBasis ? "QYEN2WON" : "YEN2WON";
+    if (unit == "SDR" || unit == "DM") return std::string(unit) + "2WON";
+    return std::string();
+}
+
 bool CurrencyVariable(double& rate, const std::string& unitText, const std::string& kind) {
-    const size_t slash = unitText.find('/');
-    const std::string unit =
-        Trim(slash == std::string::npos ? unitText : unitText.substr(0, slash));
-    std::string name;
-    if (unit == "$" || unit == "＄")
-        name = kind == "J" ? "QUS2WON" : "US2WON";
-    else if (unit == "YEN" || unit == "￥")
-        name = kind == "J" ? "QYEN2WON" : "YEN2WON";
-    else if (unit == "SDR" || unit == "DM")
-        name = unit + "2WON";
+    const std::string name = CurrencyRateVariable(unitText, kind == "J");
     if (name.empty()) {
         rate = 1.0;
         return true;

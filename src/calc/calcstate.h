@@ -8,6 +8,7 @@
 // cost parts.
 
 #include <string>
+#include <string_view>
 
 #include "calc/calcvars.h"
 #include "core/runflags.h"
@@ -66,6 +67,12 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
 // the project keeps decimals (Status "N"), else the project's.
 void GetAmountDecimals(const TProjInfo& project, const std::string& code, int& priceDec,
                        int& amountDec, int& listDec);
+
+// The exchange-rate variable of a unit text's currency: the unit before any
+// "/", trimmed; "$" or "＄" gives US2WON, "YEN" or "￥" YEN2WON (QUS2WON and
+// QYEN2WON for the equipment-cost basis), "SDR" and "DM" SDR2WON and DM2WON.
+// Empty for a unit that is no currency.
+std::string CurrencyRateVariable(std::string_view unitText, bool equipmentBasis);
 
 // Exchange rate of the unit text's currency ("$/TON" ...): 1.0 for a unit
 // that is no currency; otherwise the evaluator's value of QUS2WON /

@@ -538,21 +538,11 @@ bool ReadRowMemo(TVynTable& row, std::string& memo) {
 }
 
 bool ParseCurrencyUnit(const std::string& unitText, double& rate) {
-    const size_t slash = unitText.find('/');
-    const std::string unit =
-        Trim(slash == std::string::npos ? unitText : unitText.substr(0, slash));
-    std::string name;
-    if (unit == "$" || unit == "＄")
-        name = "US";
-    else if (unit == "YEN" || unit == "￥")
-        name = "YEN";
-    else if (unit == "SDR" || unit == "DM")
-        name = unit;
+    const std::string name = CurrencyRateVariable(unitText, false);
     if (name.empty()) {
         rate = 1;
         return true;
     }
-    name += "2WON";
     TVqMacro& m = MacroEngine();
     if (m.VariableType(name) == "U") return false;
     rate = ValueNumber(m.GetVariable(name));

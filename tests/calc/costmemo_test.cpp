@@ -396,6 +396,21 @@ TEST_F(CostMemoTest, CurrencyVariable) {
     ASSERT_EQ(CalcErrorList.size(), 1u);
     EXPECT_EQ(CalcErrorList[0].Text, Cp(u8"환율변수:\"SDR2WON\"이 전역변수및 목록에 미정의."));
     EXPECT_EQ(CalcErrorList[0].Class, 1);
+    // The unit before "/", trimmed, names the variable (the cost memo's rate
+    // reads the same names).
+    struct Name {
+        std::string unit;
+        bool equipment;
+        const char* name;
+    } names[] = {{" YEN /M3", true, "QYEN2WON"},
+                 {Cp(u8"￥"), false, "YEN2WON"},
+                 {Cp(u8"＄/EA"), true, "QUS2WON"},
+                 {"DM/KG", true, "DM2WON"},
+                 {"SDR", false, "SDR2WON"},
+                 {"$X", false, ""},
+                 {"/$", false, ""}};
+    for (const Name& n : names)
+        EXPECT_EQ(CurrencyRateVariable(n.unit, n.equipment), n.name) << n.unit;
 }
 
 TEST_F(CostMemoTest, TakeoffQuantities) {
