@@ -9,9 +9,10 @@
 namespace vyn {
 
 const int* LineFieldNumbers(const xbase::Table& d) {
-    thread_local FieldNumbers numbers{"F_CODE", "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT", "F_QUNIT",
-                                      "F_LA",   "F_MA",   "F_EQ",   "F_LA0",   "F_MA0",   "F_EQ0",
-                                      "F_QINC", "F_QQTY", "F_QVAL", "F_TMOD",  "F_TQTY",  "F_QMOD"};
+    thread_local FieldNumbers numbers{
+        "F_CODE",  "F_SEQ",   "F_DES",  "F_QCODE", "F_INT1", "F_SOS",  "F_CODE1",
+        "F_TUNIT", "F_QUNIT", "F_LA",   "F_MA",    "F_EQ",   "F_LA0",  "F_MA0",
+        "F_EQ0",   "F_QINC",  "F_QQTY", "F_QVAL",  "F_TMOD", "F_TQTY", "F_QMOD"};
     return numbers.In(d);
 }
 
@@ -39,9 +40,23 @@ double LineNumbers::N(lf::F f) {
         }
         return value_[f];
     }
-    value_[f] = table_->GetDouble(at_[f]);
+    value_[f] = Read(f);
     known_ |= bit;
     return value_[f];
+}
+
+// The prices and amounts are mostly zeros the line's work has just written
+// (before a line memo or the equipment formula ran): a field holding the
+// zero's text reads as the +0 it parses to, without the parse.
+double LineNumbers::Read(lf::F f) {
+    constexpr uint32_t parts =
+        1u << lf::LA | 1u << lf::MA | 1u << lf::EQ | 1u << lf::LA0 | 1u << lf::MA0 | 1u << lf::EQ0;
+    const uint32_t bit = 1u << f;
+    if (parts & bit) {
+        if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
+        if ((zeros_->zeroable & bit) && table_->Raw(at_[f]) == zeros_->text[f]) return 0;
+    }
+    return table_->GetDouble(at_[f]);
 }
 
 xbase::Status LineNumbers::Put(lf::F f, double v) {

@@ -12,10 +12,14 @@
 
 namespace vyn {
 
-// The detail-line fields the line calculators read and write.
+// The detail-line fields the build-up and the line calculators read and
+// write.
 namespace lf {
 enum F {
     CODE,
+    SEQ,
+    DES,
+    QCODE,
     INT1,
     SOS,
     CODE1,
@@ -35,7 +39,8 @@ enum F {
     QMOD,
     Count
 };
-}
+static_assert(Count <= 32, "the kept fields are bits of a 32-bit word");
+} // namespace lf
 
 // The numbers of the fields above in `d` (-1 for an absent field); valid
 // while the table keeps its field list.
@@ -88,6 +93,7 @@ public:
     void Flush();
 
 private:
+    double Read(lf::F f);
     double ReadBack(lf::F f) const;
     void FindZeros();
 
