@@ -11,7 +11,6 @@
 #include "calc/calcorder.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
-#include "calc/fieldnumbers.h"
 #include "calc/linenumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
@@ -37,15 +36,6 @@ namespace {
 constexpr int kLevels = 10;
 
 using Parts = std::array<double, 3>; // LA, MA, EQ
-
-// The fields of the item's row the build-up reads.
-namespace itf {
-enum F { CODE, TF, AUTO, LA, MA, EQ };
-}
-const int* ItemFields(const xbase::Table& l) {
-    thread_local FieldNumbers numbers{"F_CODE", "F_TF", "F_AUTO", "F_LA", "F_MA", "F_EQ"};
-    return numbers.In(l);
-}
 
 // The line's amounts: as its calculation kept them, else from the record.
 Parts LineAmounts(const xbase::Table& d, const int* at) {
@@ -179,8 +169,9 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     if (d.GetString(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
     if (child == "G" && project.ClassNo == 1) ReportCalcError(project, codeClass, 34, "");
+    // Most lines have no memo: no block, nothing to read.
     std::string memo;
-    ReadRowMemo(detail, memo);
+    if (d.MemoBlock(at[lf::MEMO]) != 0) ReadRowMemo(detail, memo);
     int r = 0;
     if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
         // The line memo sets the line's fields, not its amounts; they are
@@ -261,7 +252,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     PrevDotLevel = 0;
     if (!list.Active() || !list.Engine().Seek(key, false)) return false;
     xbase::Table& l = list.Data();
-    const int* item = ItemFields(l);
+    const int* item = ItemFieldNumbers(l);
     ItemKindLetter = CodeKindLetter(key, TrimmedView(l.Raw(item[itf::TF])));
     const bool bill = ValidateCodePrefix(key, "A", false);
     const bool noListDecimals = project.Status != "N" && bill;
