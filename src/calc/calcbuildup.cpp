@@ -165,8 +165,8 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
             if (keep) kept.Flush();
         }
     } settle{kept, keep};
-    const std::string child = Trim(d.GetString(at[lf::CODE1]));
-    if (d.GetString(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
+    const std::string child(TrimmedView(d.Raw(at[lf::CODE1])));
+    if (d.Raw(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
     if (child == "G" && project.ClassNo == 1) ReportCalcError(project, codeClass, 34, "");
     // Most lines have no memo: no block, nothing to read.

@@ -83,16 +83,9 @@ struct Line {
         return n.On(d) || n.Start(d) ? &n : nullptr;
     }
     double N(lf::F f) const { return kept ? kept->N(f) : d.GetDouble(at[f]); }
-    std::string S(lf::F f) const { return Trim(d.GetString(at[f])); }
+    std::string S(lf::F f) const { return std::string(V(f)); }
     // The same text as a view of the record (for comparisons).
-    std::string_view V(lf::F f) const {
-        std::string_view v = d.Raw(at[f]);
-        while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ')
-            v.remove_prefix(1);
-        while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ')
-            v.remove_suffix(1);
-        return v;
-    }
+    std::string_view V(lf::F f) const { return TrimmedView(d.Raw(at[f])); }
     void Put(lf::F f, double v) const {
         if (kept)
             kept->Put(f, v);
@@ -330,7 +323,7 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
     double pL = l.N(lf::LA0), pM = l.N(lf::MA0), pE = l.N(lf::EQ0);
     if (pL == 0 && pM == 0 && pE == 0) {
         double f = 1;
-        const std::string child = l.S(lf::CODE1);
+        const std::string_view child = l.V(lf::CODE1);
         if (child.size() == 1) {
             // The lump sum keeps its three prices in TMOD, TQTY and QVAL.
             if (!CurrencyVariable(f, l.S(lf::QUNIT), kindLetter)) return 10;
