@@ -11,7 +11,6 @@
 #include "calc/calcorder.h"
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
-#include "calc/fieldnumbers.h"
 #include "calc/linenumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
@@ -38,21 +37,11 @@ constexpr int kLevels = 10;
 
 using Parts = std::array<double, 3>; // LA, MA, EQ
 
-// The detail fields the build-up reads on every line, found once per code.
-struct LineFields {
-    int code, code1, des, sos, qcode, tunit, la, ma, eq;
-    explicit LineFields(const xbase::Table& d)
-        : code(d.FieldIndex("F_CODE")), code1(d.FieldIndex("F_CODE1")), des(d.FieldIndex("F_DES")),
-          sos(d.FieldIndex("F_SOS")), qcode(d.FieldIndex("F_QCODE")),
-          tunit(d.FieldIndex("F_TUNIT")), la(d.FieldIndex("F_LA")), ma(d.FieldIndex("F_MA")),
-          eq(d.FieldIndex("F_EQ")) {}
-};
-
 // The line's amounts: as its calculation kept them, else from the record.
-Parts LineAmounts(const xbase::Table& d, const LineFields& f) {
+Parts LineAmounts(const xbase::Table& d, const int* at) {
     LineNumbers& kept = CurrentLineNumbers();
     if (kept.On(d)) return {kept.N(lf::LA), kept.N(lf::MA), kept.N(lf::EQ)};
-    return {d.GetDouble(f.la), d.GetDouble(f.ma), d.GetDouble(f.eq)};
+    return {d.GetDouble(at[lf::LA]), d.GetDouble(at[lf::MA]), d.GetDouble(at[lf::EQ])};
 }
 
 void Add(Parts& to, const Parts& v) {
@@ -60,10 +49,10 @@ void Add(Parts& to, const Parts& v) {
         to[size_t(i)] += v[size_t(i)];
 }
 
-bool SeparateSupply(const xbase::Table& d, const LineFields& f) {
-    const std::string_view child = d.Raw(f.code1);
+bool SeparateSupply(const xbase::Table& d, const int* at) {
+    const std::string_view child = d.Raw(at[lf::CODE1]);
     if (child.empty() || child[0] != 'M') return false;
-    const std::string_view supply = TrimmedView(d.Raw(f.tunit));
+    const std::string_view supply = TrimmedView(d.Raw(at[lf::TUNIT]));
     return supply == "2" || supply == "3";
 }
 
@@ -84,19 +73,29 @@ bool CloseDotLevels(TProjInfo& project, int codeClass, TVynTable& detail, DotTab
         if (t.record[size_t(i)] != 0) {
             detail.Go(t.record[size_t(i)]);
             xbase::Table& d = detail.Data();
-            if (!Trim(d.GetString("F_CODE1")).empty()) {
+            const int* at = LineFieldNumbers(d);
+            if (!TrimmedView(d.Raw(at[lf::CODE1])).empty()) {
                 ReportCalcError(project, codeClass, 41, "");
                 withChild = true;
             }
-            d.PutDouble("F_LA", d.GetDouble("F_LA") + t.sum[size_t(i)][0]);
-            d.PutDouble("F_MA", d.GetDouble("F_MA") + t.sum[size_t(i)][1]);
-            d.PutDouble("F_EQ", d.GetDouble("F_EQ") + t.sum[size_t(i)][2]);
+            for (int part = 0; part < 3; ++part) {
+                const int field = at[lf::LA + part];
+                d.PutDouble(field, d.GetDouble(field) + t.sum[size_t(i)][size_t(part)]);
+            }
             d.Commit();
         }
         if (i >= 2) Add(t.sum[size_t(i - 1)], t.sum[size_t(i)]);
         t.sum[size_t(i)] = {};
     }
     return withChild;
+}
+
+// Back on line `rec` after work that may have moved the lines. A line still
+// current, clean and between the ends is left as it is (no reading it
+// again), so the area keeps its place in the order for the next step.
+void BackToLine(TVynTable& detail, uint32_t rec) {
+    if (detail.RecNo() != rec || detail.Eof() || detail.Bof() || detail.Data().Dirty())
+        detail.Go(rec);
 }
 
 // Runs a row's memo as a line or item memo of the build-up (the row's
@@ -166,12 +165,13 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
             if (keep) kept.Flush();
         }
     } settle{kept, keep};
-    const std::string child = Trim(d.GetString(at[lf::CODE1]));
-    if (d.GetString(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
+    const std::string child(TrimmedView(d.Raw(at[lf::CODE1])));
+    if (d.Raw(at[lf::SOS]) == "*" && project.ClassNo == 1 && codeClass == ClassN)
         ReportCalcError(project, codeClass, 33, "");
     if (child == "G" && project.ClassNo == 1) ReportCalcError(project, codeClass, 34, "");
+    // Most lines have no memo: no block, nothing to read.
     std::string memo;
-    ReadRowMemo(detail, memo);
+    if (d.MemoBlock(at[lf::MEMO]) != 0) ReadRowMemo(detail, memo);
     int r = 0;
     if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
         // The line memo sets the line's fields, not its amounts; they are
@@ -199,7 +199,7 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     if (childLetter == "F" || kindLetter == "F") {
         kept.Forget();
         if (childLetter == "M" && kindLetter == "F") {
-            d.PutString("F_TUNIT", "1");
+            d.PutString(at[lf::TUNIT], "1");
             d.Commit();
         }
         if (kindLetter == "J" &&
@@ -210,10 +210,10 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         }
         if (r == 0) {
             detail.Go(rec);
-            if (d.GetString("F_SOS") != "*") {
-                PartSums.LA += d.GetDouble("F_LA");
-                PartSums.MA += d.GetDouble("F_MA");
-                PartSums.EQ += d.GetDouble("F_EQ");
+            if (d.Raw(at[lf::SOS]) != "*") {
+                PartSums.LA += d.GetDouble(at[lf::LA]);
+                PartSums.MA += d.GetDouble(at[lf::MA]);
+                PartSums.EQ += d.GetDouble(at[lf::EQ]);
             }
         }
     } else if (childLetter == "L") {
@@ -224,13 +224,13 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
         r = CalcExpenseLine(project, codeClass, kindLetter);
     } else if (mode == CalcModeSummary) {
         r = CalcSummaryLink(project);
-    } else if (CodeKindLetter(child, Trim(d.GetString("F_TUNIT"))) == "J") {
+    } else if (CodeKindLetter(child, TrimmedView(d.Raw(at[lf::TUNIT]))) == "J") {
         r = CalcEquipItemLine(project, codeClass);
     } else {
         r = CalcNestedItemLine(project, codeClass);
     }
     settle();
-    detail.Go(rec);
+    BackToLine(detail, rec);
     if (r != 0) ReportCalcError(project, codeClass, r, "");
     return r;
 }
@@ -252,15 +252,16 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     PrevDotLevel = 0;
     if (!list.Active() || !list.Engine().Seek(key, false)) return false;
     xbase::Table& l = list.Data();
-    ItemKindLetter = CodeKindLetter(key, Trim(l.GetString("F_TF")));
+    const int* item = ItemFieldNumbers(l);
+    ItemKindLetter = CodeKindLetter(key, TrimmedView(l.Raw(item[itf::TF])));
     const bool bill = ValidateCodePrefix(key, "A", false);
     const bool noListDecimals = project.Status != "N" && bill;
-    if (codeClass == ClassE) EquipGroupLetter = EquipmentGroupLetter(l.GetString("F_CODE"));
+    if (codeClass == ClassE) EquipGroupLetter = EquipmentGroupLetter(l.GetString(item[itf::CODE]));
 
     // The item memo.
     TVqMacro& m = MacroEngine();
     m.ClearVariables();
-    GetAmountDecimals(project, l.GetString("F_CODE"), CurPriceDec, CurAmountDec, CurListDec);
+    GetAmountDecimals(project, l.GetString(item[itf::CODE]), CurPriceDec, CurAmountDec, CurListDec);
     std::string memo;
     ReadRowMemo(list, memo);
     CopyVariables("G->M");
@@ -268,16 +269,17 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     CopyVariables("M->N");
     if (!Trim(memo).empty()) {
         RunRowMemo(project, list, codeClass, "FILE2", memo, true,
-                   l.GetString("F_AUTO") == "Y" ? 1 : 2);
+                   l.Raw(item[itf::AUTO]) == "Y" ? 1 : 2);
         list.Engine().Seek(key, false);
-        PartSums = {l.GetDouble("F_LA"), l.GetDouble("F_MA"), l.GetDouble("F_EQ")};
+        PartSums = {l.GetDouble(item[itf::LA]), l.GetDouble(item[itf::MA]),
+                    l.GetDouble(item[itf::EQ])};
     }
 
     // The lines: a code with lines takes its totals from them.
     xbase::Table& d = detail.Data();
-    const LineFields f(d);
+    const int* at = LineFieldNumbers(d);
     if (detail.Active() && detail.Engine().Seek(key, true) && !detail.Eof() &&
-        d.GetString("F_CODE") == key) {
+        d.Raw(at[lf::CODE]) == key) {
         PartSums = {};
         PrevDotLevel = 0;
     }
@@ -285,11 +287,11 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         detail.Go(startRec);
     } else if (mode == CalcModeHeadingGroup) {
         detail.Go(startRec);
-        const int l0 = LeadingGtCount(d.GetString("F_DES"));
+        const int l0 = LeadingGtCount(d.Raw(at[lf::DES]));
         for (;;) {
             // At the first record of the table the group starts there.
             if (!detail.Skip(-1) || detail.Bof()) break;
-            if (d.GetString("F_CODE") != key || LeadingGtCount(d.GetString("F_DES")) >= l0) {
+            if (d.Raw(at[lf::CODE]) != key || LeadingGtCount(d.Raw(at[lf::DES])) >= l0) {
                 detail.Skip(1);
                 break;
             }
@@ -308,49 +310,48 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             it->second.recs.front() == detail.RecNo())
             listed = &it->second;
     }
-    size_t at = 0; // the line's place in the listed records
+    size_t place = 0; // the line's place in the listed records
     auto nextLine = [&] {
         if (!listed)
             detail.Skip(1);
-        else if (++at < listed->recs.size())
-            detail.Go(listed->recs[at]);
+        else if (++place < listed->recs.size())
+            detail.Go(listed->recs[place]);
         else if (listed->after != 0)
             detail.Go(listed->after);
         else
             detail.Skip(1);
     };
-    // Back on the line after work that may move the lines. A line still
-    // current, clean and between the ends is left as it is, so the area
-    // keeps its place in the order for the next step.
-    auto backToLine = [&](uint32_t rec) {
-        if (detail.RecNo() != rec || detail.Eof() || detail.Bof() || d.Dirty()) detail.Go(rec);
-    };
-    while (detail.Active() && !detail.Eof() && d.Raw(f.code) == key) {
+    while (detail.Active() && !detail.Eof() && d.Raw(at[lf::CODE]) == key) {
         if (premium) {
-            const std::string child = MacroUpper(TrimLeft(d.GetString("F_CODE1")));
+            const std::string child = MacroUpper(TrimLeft(d.GetString(at[lf::CODE1])));
             if (!child.empty() && child[0] == 'G') {
-                d.PutDouble("F_TMOD", CutDecimals(d.GetDouble("F_LA0") * PremiumFactors.LA, 0));
-                d.PutDouble("F_TQTY", CutDecimals(d.GetDouble("F_MA0") * PremiumFactors.MA, 0));
-                d.PutDouble("F_QVAL", CutDecimals(d.GetDouble("F_EQ0") * PremiumFactors.EQ, 0));
+                const auto scaled = [&](lf::F to, lf::F price, double factor) {
+                    d.PutDouble(at[to], CutDecimals(d.GetDouble(at[price]) * factor, 0));
+                };
+                scaled(lf::TMOD, lf::LA0, PremiumFactors.LA);
+                scaled(lf::TQTY, lf::MA0, PremiumFactors.MA);
+                scaled(lf::QVAL, lf::EQ0, PremiumFactors.EQ);
                 d.Commit();
             }
             detail.Skip(1);
             continue;
         }
         const uint32_t rec = detail.RecNo();
-        if (listed && (at >= listed->recs.size() || listed->recs[at] != rec)) listed = nullptr;
-        if (const std::string qcode = QtyAutoUpdate && bill ? Trim(d.Raw(f.qcode)) : std::string();
+        if (listed && (place >= listed->recs.size() || listed->recs[place] != rec))
+            listed = nullptr;
+        if (const std::string qcode =
+                QtyAutoUpdate && bill ? Trim(d.Raw(at[lf::QCODE])) : std::string();
             !qcode.empty()) {
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
-                d.PutDouble("F_QQTY", q);
+                d.PutDouble(at[lf::QQTY], q);
                 d.Commit();
             } else {
-                AddMissingTakeoffError(key, Trim(d.GetString("F_SEQ")), qcode);
+                AddMissingTakeoffError(key, Trim(d.Raw(at[lf::SEQ])), qcode);
             }
         }
         // Summary level of the line.
-        CurDotLevel = GetDotLevel(d.Raw(f.des));
+        CurDotLevel = GetDotLevel(d.Raw(at[lf::DES]));
         const bool inTables = CurDotLevel >= 1 && CurDotLevel <= kLevels;
         if (CurDotLevel >= 1 && !dots.recordsCleared) {
             dots.record = {};
@@ -375,13 +376,13 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
                 return false;
             }
         }
-        backToLine(rec);
-        const std::string_view stored = d.Raw(f.code1);
+        BackToLine(detail, rec);
+        const std::string_view stored = d.Raw(at[lf::CODE1]);
         ChildLetter.assign(1, stored.empty() ? ' ' : stored[0]);
         CalcDetailLine(project, codeClass, ItemKindLetter, MacroUpper(ChildLetter), mode);
-        backToLine(rec);
+        BackToLine(detail, rec);
         // Headings.
-        const int h = LeadingGtCount(d.Raw(f.des));
+        const int h = LeadingGtCount(d.Raw(at[lf::DES]));
         bool headingError = false;
         if (Trim(ChildLetter) != "" && h >= 1) {
             ReportCalcError(project, codeClass, 81, "");
@@ -402,9 +403,8 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             } else {
                 Add(headingSum[size_t(h)], headingRun);
             }
-            d.PutDouble("F_LA", headingRun[0]);
-            d.PutDouble("F_MA", headingRun[1]);
-            d.PutDouble("F_EQ", headingRun[2]);
+            for (int part = 0; part < 3; ++part)
+                d.PutDouble(at[lf::LA + part], headingRun[size_t(part)]);
             d.Commit();
             headingRun = {};
             prevHeading = h;
@@ -413,12 +413,13 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
                 return false;
             }
         } else if (!headingError) {
-            const std::string_view child = d.Raw(f.code1);
-            if (!(d.Raw(f.sos) == "*" || SeparateSupply(d, f) || child.empty() || child[0] == ' '))
-                Add(headingRun, LineAmounts(d, f));
+            const std::string_view child = d.Raw(at[lf::CODE1]);
+            if (!(d.Raw(at[lf::SOS]) == "*" || SeparateSupply(d, at) || child.empty() ||
+                  child[0] == ' '))
+                Add(headingRun, LineAmounts(d, at));
         }
-        if (CurDotLevel >= 2 && inTables && !SeparateSupply(d, f))
-            Add(dots.sum[size_t(CurDotLevel - 1)], LineAmounts(d, f));
+        if (CurDotLevel >= 2 && inTables && !SeparateSupply(d, at))
+            Add(dots.sum[size_t(CurDotLevel - 1)], LineAmounts(d, at));
         if (inTables) {
             dots.record[size_t(CurDotLevel)] = rec;
             PrevDotLevel = CurDotLevel;

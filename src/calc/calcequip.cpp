@@ -5,6 +5,7 @@
 #include "calc/calcstate.h"
 #include "calc/costmemo.h"
 #include "calc/funcsets.h"
+#include "calc/linenumbers.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -120,10 +121,11 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
     TVynTable& detail = project.Table(detailIndex);
     TVynTable& list = project.Table(listIndex);
     xbase::Table& d = detail.Data();
+    const int* at = LineFieldNumbers(d);
     const uint32_t rec = detail.RecNo();
     TVqMacro& m = MacroEngine();
     // Each item's own code gives its letter, whatever its class.
-    const char group = EquipmentGroupLetter(d.GetString("F_CODE"));
+    const char group = EquipmentGroupLetter(d.GetString(at[lf::CODE]));
     const std::string child = Trim(childCode);
     const char c = child.empty() ? ' ' : char(MacroUpper(child.substr(0, 1))[0]);
     int result = 0;
@@ -132,7 +134,7 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         StoreMemoResults(project, "FILE1", codeClass, 1);
         detail.Go(rec);
         if (memoResult != 0) return 20;
-        double qty = d.GetDouble("F_QQTY");
+        double qty = d.GetDouble(at[lf::QQTY]);
         if (NumberVar(m, "SANG") != 0 || NumberVar(m, "JUNG") != 0 || NumberVar(m, "KWAN") != 0) {
             if (!EvaluateFormula(m, QuantityFormula(group), 3, qty)) {
                 ReportCalcError(project, codeClass, 54, "중기산출 변수(EQTY 관련)");
@@ -158,16 +160,18 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             rate = "QDM2WON";
         // A converted machine price is kept in thousands of won.
         const double e0 = rate.empty() ? p : Cut((p * NumberVar(m, rate)) * 0.001, project.DecPEq);
-        const double e = Cut(d.GetDouble("F_QINC") * (e0 * qty) * 0.01, project.DecCEq);
-        d.PutDouble("F_QQTY", qty);
-        d.PutDouble("F_EQ0", e0);
-        d.PutDouble("F_EQ", e);
+        const double e = Cut(d.GetDouble(at[lf::QINC]) * (e0 * qty) * 0.01, project.DecCEq);
+        d.PutDouble(at[lf::QQTY], qty);
+        d.PutDouble(at[lf::EQ0], e0);
+        d.PutDouble(at[lf::EQ], e);
         d.Commit();
     } else if (c == 'L') {
         std::string formula;
         double w = 0;
         const std::string unit =
-            list.Active() && !list.Eof() ? list.Data().GetString("F_QUNIT") : "";
+            list.Active() && !list.Eof()
+                ? list.Data().GetString(ItemFieldNumbers(list.Data())[itf::QUNIT])
+                : "";
         const std::string name = WageFormula(group, unit);
         MacroValue t1 = m.Evaluate(name);
         formula = MacroValueText(t1);
@@ -184,10 +188,11 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             return 10;
         }
         detail.Go(rec);
-        d.PutDouble("F_LA0", Cut(p * w, project.DecPLa));
-        const double la0 = d.GetDouble("F_LA0");
-        d.PutDouble("F_LA", Cut(d.GetDouble("F_QINC") * (d.GetDouble("F_QQTY") * la0) * 0.01,
-                                project.DecCLa));
+        d.PutDouble(at[lf::LA0], Cut(p * w, project.DecPLa));
+        const double la0 = d.GetDouble(at[lf::LA0]);
+        d.PutDouble(at[lf::LA],
+                    Cut(d.GetDouble(at[lf::QINC]) * (d.GetDouble(at[lf::QQTY]) * la0) * 0.01,
+                        project.DecCLa));
         d.Commit();
     } else if (c == 'M') {
         double p = 0;
@@ -197,14 +202,15 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             return 10;
         }
         detail.Go(rec);
-        if (MacroUpper(Trim(d.GetString("F_QUNIT"))) != MacroUpper(Trim(unitText))) {
-            if (d.GetDouble("F_QMOD") == 0 || d.GetDouble("F_QVAL") == 0) return 10;
-            const double conv = d.GetDouble("F_QVAL") / d.GetDouble("F_QMOD");
+        if (MacroUpper(Trim(d.GetString(at[lf::QUNIT]))) != MacroUpper(Trim(unitText))) {
+            if (d.GetDouble(at[lf::QMOD]) == 0 || d.GetDouble(at[lf::QVAL]) == 0) return 10;
+            const double conv = d.GetDouble(at[lf::QVAL]) / d.GetDouble(at[lf::QMOD]);
             if (conv != 1) p = Cut(p * conv, project.DecPMa);
         }
-        d.PutDouble("F_MA0", p);
-        d.PutDouble("F_MA", Cut(d.GetDouble("F_QINC") * (d.GetDouble("F_QQTY") * p) * 0.01,
-                                project.DecCMa));
+        d.PutDouble(at[lf::MA0], p);
+        d.PutDouble(at[lf::MA],
+                    Cut(d.GetDouble(at[lf::QINC]) * (d.GetDouble(at[lf::QQTY]) * p) * 0.01,
+                        project.DecCMa));
         d.Commit();
     } else if (c == 'F' || child.empty()) {
         const std::string key = PadRight(Variant(child), CodeWidth);
@@ -217,8 +223,8 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         auto factor = [&](const std::string& name) { return NumberVar(m, name) - 1; };
         if (code == "F/M1") {
             const double s = sum(SumPartMA);
-            d.PutDouble("F_MA",
-                        Cut(Cut(s, project.DecCMa) * d.GetDouble("F_QQTY") * 0.01, project.DecCMa));
+            d.PutDouble(at[lf::MA], Cut(Cut(s, project.DecCMa) * d.GetDouble(at[lf::QQTY]) * 0.01,
+                                        project.DecCMa));
             d.Commit();
         } else if (code == "F/G" || code == "F/L" || code == "F/M") {
             double k = 0;
@@ -232,10 +238,10 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             const int dec = code == "F/G"   ? project.DecEq
                             : code == "F/L" ? project.DecLa
                                             : project.DecMa;
-            d.PutDouble("F_QQTY", k * 100);
-            d.PutDouble(code == "F/G"   ? "F_EQ"
-                        : code == "F/L" ? "F_LA"
-                                        : "F_MA",
+            d.PutDouble(at[lf::QQTY], k * 100);
+            d.PutDouble(at[code == "F/G"   ? lf::EQ
+                           : code == "F/L" ? lf::LA
+                                           : lf::MA],
                         Cut(Cut(s, dec) * k, dec));
             d.Commit();
         }
@@ -250,17 +256,18 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         int cd = 0, cl = 0;
         TablesOfClass(childClass, cd, cl);
         xbase::Table& row = project.Table(cl).Data();
-        if (row.GetString("F_CALC") == "N") {
+        const int* rat = ItemFieldNumbers(row);
+        if (row.GetString(rat[itf::CALC]) == "N") {
             list.Go(listRec);
             detail.Go(rec);
             return 12;
         }
-        double qc = row.GetDouble("F_QQTY");
-        if (qc == 0) qc = 1;
-        double dv =
-            d.GetDouble("F_QMOD") != row.GetDouble("F_QQTY") ? d.GetDouble("F_QMOD") / qc : 1;
+        const double childQty = row.GetDouble(rat[itf::QQTY]);
+        const double qc = childQty == 0 ? 1 : childQty;
+        double dv = d.GetDouble(at[lf::QMOD]) != childQty ? d.GetDouble(at[lf::QMOD]) / qc : 1;
         if (dv == 0) dv = 1;
-        double pL = row.GetDouble("F_LA"), pM = row.GetDouble("F_MA"), pE = row.GetDouble("F_EQ");
+        double pL = row.GetDouble(rat[itf::LA]), pM = row.GetDouble(rat[itf::MA]),
+               pE = row.GetDouble(rat[itf::EQ]);
         if (dv != 1) {
             pL = Cut(pL * dv, project.DecPLa);
             pM = Cut(pM * dv, project.DecPMa);
@@ -268,13 +275,13 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         }
         list.Go(listRec);
         detail.Go(rec);
-        d.PutDouble("F_LA0", pL);
-        d.PutDouble("F_MA0", pM);
-        d.PutDouble("F_EQ0", pE);
-        const double q = (d.GetDouble("F_QINC") * d.GetDouble("F_QQTY")) * 0.01;
-        d.PutDouble("F_LA", Cut(pL * q, project.DecCLa));
-        d.PutDouble("F_MA", Cut(pM * q, project.DecCMa));
-        d.PutDouble("F_EQ", Cut(pE * q, project.DecCEq));
+        d.PutDouble(at[lf::LA0], pL);
+        d.PutDouble(at[lf::MA0], pM);
+        d.PutDouble(at[lf::EQ0], pE);
+        const double q = (d.GetDouble(at[lf::QINC]) * d.GetDouble(at[lf::QQTY])) * 0.01;
+        d.PutDouble(at[lf::LA], Cut(pL * q, project.DecCLa));
+        d.PutDouble(at[lf::MA], Cut(pM * q, project.DecCMa));
+        d.PutDouble(at[lf::EQ], Cut(pE * q, project.DecCEq));
         d.Commit();
     }
     detail.Go(rec);
@@ -286,10 +293,11 @@ bool EquipmentCostFormulas(TProjInfo& project, double& qtyTotal, double& qtyRest
     TVynTable& detail = project.Table(TblECode1);
     if (!detail.Active() || detail.Eof()) return false;
     xbase::Table& d = detail.Data();
+    const int* at = LineFieldNumbers(d);
     const uint32_t rec = detail.RecNo();
     // The letter by the build-up's rule, so the report splits what was built.
-    const char group = EquipmentGroupLetter(d.GetString("F_CODE"));
-    const std::string child = TrimLeft(d.GetString("F_CODE1"));
+    const char group = EquipmentGroupLetter(d.GetString(at[lf::CODE]));
+    const std::string child = TrimLeft(d.GetString(at[lf::CODE1]));
     if (child.empty() || (child[0] != 'G' && child[0] != 'g')) return false;
     RegisterFormulaFunctions(1);
     if (RunMachineMemo(project, detail, ClassE) != 0) {
@@ -302,7 +310,7 @@ bool EquipmentCostFormulas(TProjInfo& project, double& qtyTotal, double& qtyRest
                  kwan = NumberVar(m, "KWAN");
     kam = NumberVar(m, "KAM");
     if (sang == 0 && jung == 0 && kwan == 0) {
-        qtyTotal = d.GetDouble("F_QQTY");
+        qtyTotal = d.GetDouble(at[lf::QQTY]);
         qtyRest = 0;
     } else {
         const MacroValue t = m.Evaluate(QuantityFormula(group));
@@ -316,9 +324,9 @@ bool EquipmentCostFormulas(TProjInfo& project, double& qtyTotal, double& qtyRest
         qtyTotal = total - rest;
         qtyRest = rest;
     }
-    const double e0 = d.GetDouble("F_EQ0");
-    amtTotal = Cut(d.GetDouble("F_QINC") * (e0 * qtyTotal) * 0.01, project.DecCEq);
-    amtRest = Cut(d.GetDouble("F_QINC") * (e0 * qtyRest) * 0.01, project.DecCEq);
+    const double e0 = d.GetDouble(at[lf::EQ0]);
+    amtTotal = Cut(d.GetDouble(at[lf::QINC]) * (e0 * qtyTotal) * 0.01, project.DecCEq);
+    amtRest = Cut(d.GetDouble(at[lf::QINC]) * (e0 * qtyRest) * 0.01, project.DecCEq);
     return true;
 }
 

@@ -1,9 +1,13 @@
 #include "calc/calclines.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "calc/blankview.h"
 #include "calc/calcstate.h"
 #include "calc/fieldnumbers.h"
 #include "calc/linenumbers.h"
@@ -26,9 +30,13 @@ double Cut(double v, int d) {
 
 // The code trimmed and padded (or cut) to the code width, as the code
 // tables' orders seek it.
-std::string Pad(std::string_view code) {
-    std::string key = Trim(code);
+void PadInto(std::string& key, std::string_view code) {
+    key.assign(TrimmedView(code));
     key.resize(CodeWidth, ' ');
+}
+std::string Pad(std::string_view code) {
+    std::string key;
+    PadInto(key, code);
     return key;
 }
 
@@ -75,16 +83,9 @@ struct Line {
         return n.On(d) || n.Start(d) ? &n : nullptr;
     }
     double N(lf::F f) const { return kept ? kept->N(f) : d.GetDouble(at[f]); }
-    std::string S(lf::F f) const { return Trim(d.GetString(at[f])); }
+    std::string S(lf::F f) const { return std::string(V(f)); }
     // The same text as a view of the record (for comparisons).
-    std::string_view V(lf::F f) const {
-        std::string_view v = d.Raw(at[f]);
-        while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ')
-            v.remove_prefix(1);
-        while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ')
-            v.remove_suffix(1);
-        return v;
-    }
+    std::string_view V(lf::F f) const { return TrimmedView(d.Raw(at[f])); }
     void Put(lf::F f, double v) const {
         if (kept)
             kept->Put(f, v);
@@ -153,50 +154,106 @@ bool AllZero(const Line& l, bool price) {
            l.N(Line::Field(price, "", 'E')) == 0;
 }
 
-// The records of the resource rows found so far, by table and code. A
-// calculation reads the resource tables and never writes them, so a code
-// found once is stood on again by its record (a plain Go, no index seek)
-// while the table keeps its order and the record still holds the code;
-// BeginCalc forgets them.
-struct ResourceRecs {
-    int order = -1;
-    int codeField = -1;
-    std::unordered_map<std::string, uint32_t> recs;
-};
-thread_local std::unordered_map<const xbase::Table*, ResourceRecs> resourceRecs;
-
-// The resource row of the line's child: JLME in an equipment-cost analysis.
-xbase::Table* ResourceRow(TProjInfo& p, int cls, int table, std::string_view child) {
-    TVynTable& t = p.Table(cls == ClassE ? TblJlme : table);
-    if (!t.Active()) return nullptr;
-    xbase::Area& a = t.Engine();
-    xbase::Table& d = t.Data();
-    ResourceRecs& known = resourceRecs[&d];
-    if (known.order != a.IndexOrd()) {
-        known.order = a.IndexOrd();
-        known.codeField = d.FieldIndex("F_CODE");
-        known.recs.clear();
-    }
-    std::string key = Pad(child);
-    auto holds = [&] { return known.codeField >= 0 && d.Raw(known.codeField) == key; };
-    if (const auto it = known.recs.find(key); it != known.recs.end()) {
-        if (xbase::Done(a.Go(it->second)) && holds()) return &d;
-        known.recs.erase(it);
-    }
-    if (!a.Seek(key, false)) return nullptr;
-    if (holds()) known.recs.emplace(std::move(key), d.RecNo());
-    return &d;
-}
-
 // The fields read from a resource row: its unit and the three columns of
 // each part's price.
 namespace rf {
-enum F { QUNIT, LA1, MA1 = LA1 + 3, EQ1 = MA1 + 3 };
+enum F { QUNIT, LA1, MA1 = LA1 + 3, EQ1 = MA1 + 3, Count = EQ1 + 3 };
 }
 const int* ResourceFields(const xbase::Table& row) {
     thread_local FieldNumbers numbers{"F_QUNIT", "F_LA1", "F_LA2", "F_LA3", "F_MA1",
                                       "F_MA2",   "F_MA3", "F_EQ1", "F_EQ2", "F_EQ3"};
     return numbers.In(row);
+}
+
+// A resource row found by a line: its record and the fields read from it
+// so far (bit rf::F of `known`).
+struct ResourceEntry {
+    uint32_t rec = 0;
+    uint32_t known = 0;
+    std::string unit;  // F_QUNIT without trailing blanks
+    std::string upper; // the same trimmed, in capitals
+    double price[rf::Count] = {};
+};
+
+// The resource rows found so far, by table and code. A calculation reads
+// the resource tables and never writes them, so a code found once is stood
+// on again by its record (a plain Go, no index seek) while the table keeps
+// its order and the record still holds the code; while the table is held
+// (nobody else writes it) the fields already read are taken as read.
+// BeginCalc forgets them.
+struct ResourceRecs {
+    uint64_t layout = 0; // the table as opened (a reopened one starts over)
+    int order = -1;
+    int codeField = -1;
+    std::unordered_map<std::string, ResourceEntry> rows;
+};
+// By table (the few resource tables of a calculation).
+thread_local std::vector<std::pair<const xbase::Table*, ResourceRecs>> resourceRecs;
+
+ResourceRecs& ResourceRecsOf(const xbase::Table& d) {
+    for (auto& [table, recs] : resourceRecs)
+        if (table == &d) return recs;
+    return resourceRecs.emplace_back(&d, ResourceRecs{}).second;
+}
+
+constexpr uint32_t Bit(int f) {
+    return 1u << f;
+}
+
+// The resource row of the line's child (JLME in an equipment-cost
+// analysis) with the fields `need` (bits of rf::F) read; nullptr when the
+// code is not there.
+const ResourceEntry* ResourceRow(TProjInfo& p, int cls, int table, std::string_view child,
+                                 uint32_t need) {
+    TVynTable& t = p.Table(cls == ClassE ? TblJlme : table);
+    if (!t.Active()) return nullptr;
+    xbase::Area& a = t.Engine();
+    xbase::Table& d = t.Data();
+    ResourceRecs& known = ResourceRecsOf(d);
+    if (known.order != a.IndexOrd() || known.layout != d.LayoutId()) {
+        known.layout = d.LayoutId();
+        known.order = a.IndexOrd();
+        known.codeField = d.FieldIndex("F_CODE");
+        known.rows.clear();
+    }
+    thread_local std::string key;
+    PadInto(key, child);
+    auto holds = [&] { return known.codeField >= 0 && d.Raw(known.codeField) == key; };
+    ResourceEntry* row = nullptr;
+    if (const auto it = known.rows.find(key); it != known.rows.end()) {
+        ResourceEntry& e = it->second;
+        if (!d.Held()) e.known = 0;
+        if ((e.known & need) == need) return &e;
+        if (xbase::Done(a.Go(e.rec)) && holds())
+            row = &e;
+        else
+            known.rows.erase(it);
+    }
+    if (row == nullptr) {
+        if (!a.Seek(key, false)) return nullptr;
+        if (!holds()) {
+            // Found, but not to be stood on again: read for this line only.
+            thread_local ResourceEntry once;
+            once = {};
+            row = &once;
+        } else {
+            row = &known.rows[key];
+            *row = {};
+            row->rec = d.RecNo();
+        }
+    }
+    const int* at = ResourceFields(d);
+    for (uint32_t left = need & ~row->known; left != 0; left &= left - 1) {
+        const int f = std::countr_zero(left);
+        if (f == rf::QUNIT) {
+            row->unit = TrimRight(d.GetString(at[f]));
+            row->upper = MacroUpper(Trim(row->unit));
+        } else {
+            row->price[f] = d.GetDouble(at[f]);
+        }
+    }
+    row->known |= need;
+    return row;
 }
 
 // Labour and material lines share their shape: one part, a price looked up
@@ -207,26 +264,26 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
     const lf::F ownPrice = own == 'L' ? lf::LA0 : lf::MA0;
     double price = l.N(ownPrice);
     if (price == 0) {
-        xbase::Table* child =
-            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.Raw(l.at[lf::CODE1]));
+        const int column = Column(own == 'L' ? p.AcostLa : p.AcostMa);
+        const int priceField = (own == 'L' ? rf::LA1 : rf::MA1) + column - 1;
+        const ResourceEntry* child =
+            ResourceRow(p, cls, own == 'L' ? TblLCode : TblMCode, l.d.Raw(l.at[lf::CODE1]),
+                        Bit(rf::QUNIT) | Bit(priceField));
         if (child == nullptr) return 1;
-        const int* rat = ResourceFields(*child);
         double f = 1;
         if (!l.procurement) {
             if (own == 'L' && l.V(lf::TUNIT) != "D" && (l.N(lf::QVAL) == 0 || l.N(lf::TMOD) == 0))
                 return 10;
-            if (!CurrencyVariable(f, TrimRight(child->GetString(rat[rf::QUNIT])), kind)) return 10;
+            if (!CurrencyVariable(f, child->unit, kind)) return 10;
         }
-        const int column = Column(own == 'L' ? p.AcostLa : p.AcostMa);
-        price = child->GetDouble(rat[(own == 'L' ? rf::LA1 : rf::MA1) + column - 1]);
+        price = child->price[priceField];
         if (f != 1) price = Cut(price * f, CurPriceDec);
         if (!l.procurement) {
             if (own == 'L') {
                 // Hours or months per day: (QVAL x price) / TMOD.
                 if (l.V(lf::TUNIT) != "D")
                     price = Cut((l.N(lf::QVAL) * price) / l.N(lf::TMOD), CurPriceDec);
-            } else if (MacroUpper(l.S(lf::QUNIT)) !=
-                       MacroUpper(Trim(child->GetString(rat[rf::QUNIT])))) {
+            } else if (MacroUpper(l.S(lf::QUNIT)) != child->upper) {
                 // Unit conversion: (QVAL x price) / QMOD.
                 if (l.N(lf::QMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
                 price = Cut((l.N(lf::QVAL) * price) / l.N(lf::QMOD), CurPriceDec);
@@ -266,20 +323,20 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
     double pL = l.N(lf::LA0), pM = l.N(lf::MA0), pE = l.N(lf::EQ0);
     if (pL == 0 && pM == 0 && pE == 0) {
         double f = 1;
-        const std::string child = l.S(lf::CODE1);
+        const std::string_view child = l.V(lf::CODE1);
         if (child.size() == 1) {
             // The lump sum keeps its three prices in TMOD, TQTY and QVAL.
             if (!CurrencyVariable(f, l.S(lf::QUNIT), kindLetter)) return 10;
             pL = l.N(lf::TMOD), pM = l.N(lf::TQTY), pE = l.N(lf::QVAL);
         } else {
-            xbase::Table* row = ResourceRow(project, codeClass, TblGCode, child);
-            if (row == nullptr) return 1;
-            const int* rat = ResourceFields(*row);
-            if (!CurrencyVariable(f, TrimRight(row->GetString(rat[rf::QUNIT])), kindLetter))
-                return 10;
             const int n = Column(project.AcostEq) - 1;
-            pL = row->GetDouble(rat[rf::LA1 + n]), pM = row->GetDouble(rat[rf::MA1 + n]),
-            pE = row->GetDouble(rat[rf::EQ1 + n]);
+            const ResourceEntry* row = ResourceRow(project, codeClass, TblGCode, child,
+                                                   Bit(rf::QUNIT) | Bit(rf::LA1 + n) |
+                                                       Bit(rf::MA1 + n) | Bit(rf::EQ1 + n));
+            if (row == nullptr) return 1;
+            if (!CurrencyVariable(f, row->unit, kindLetter)) return 10;
+            pL = row->price[rf::LA1 + n], pM = row->price[rf::MA1 + n],
+            pE = row->price[rf::EQ1 + n];
         }
         for (double* v : {&pL, &pM, &pE}) {
             if (f != 1) *v = Cut(*v * f, CurPriceDec);
@@ -325,19 +382,18 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
         }
         TablesOfClass(childClass, detailIndex, listIndex);
         xbase::Table& c = project.Table(listIndex).Data();
-        enum { QQTY, LA, MA, EQ };
-        thread_local FieldNumbers listFields{"F_QQTY", "F_LA", "F_MA", "F_EQ"};
-        const int* cat = listFields.In(c);
-        double qc = c.GetDouble(cat[QQTY]);
-        if (qc == 0) qc = 1;
-        double d = l.N(lf::QMOD) != c.GetDouble(cat[QQTY]) ? l.N(lf::QMOD) / qc : 1;
+        const int* cat = ItemFieldNumbers(c);
+        const double childQty = c.GetDouble(cat[itf::QQTY]);
+        const double qc = childQty == 0 ? 1 : childQty;
+        double d = l.N(lf::QMOD) != childQty ? l.N(lf::QMOD) / qc : 1;
         if (d == 0) d = 1;
         if (d == 1 && rL == 1 && rM == 1 && rE == 1) {
-            pL = c.GetDouble(cat[LA]), pM = c.GetDouble(cat[MA]), pE = c.GetDouble(cat[EQ]);
+            pL = c.GetDouble(cat[itf::LA]), pM = c.GetDouble(cat[itf::MA]),
+            pE = c.GetDouble(cat[itf::EQ]);
         } else {
-            pL = Cut((c.GetDouble(cat[LA]) * d) * rL, CurPriceDec);
-            pM = Cut((c.GetDouble(cat[MA]) * d) * rM, CurPriceDec);
-            pE = Cut((c.GetDouble(cat[EQ]) * d) * rE, CurPriceDec);
+            pL = Cut((c.GetDouble(cat[itf::LA]) * d) * rL, CurPriceDec);
+            pM = Cut((c.GetDouble(cat[itf::MA]) * d) * rM, CurPriceDec);
+            pE = Cut((c.GetDouble(cat[itf::EQ]) * d) * rE, CurPriceDec);
         }
         ownList.Go(listRec);
         StoreThree(l, true, pL, pM, pE);
@@ -371,8 +427,9 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
     if (pL == 0 && pM == 0 && pE == 0) {
         TVynTable& e = project.Table(TblECode2);
         if (!e.Active() || !e.Engine().Seek(Pad(l.S(lf::CODE1)), false)) return 1;
-        pL = e.Data().GetDouble("F_LA"), pM = e.Data().GetDouble("F_MA"),
-        pE = e.Data().GetDouble("F_EQ");
+        const int* at = ItemFieldNumbers(e.Data());
+        pL = e.Data().GetDouble(at[itf::LA]), pM = e.Data().GetDouble(at[itf::MA]),
+        pE = e.Data().GetDouble(at[itf::EQ]);
         if (!l.procurement && l.V(lf::TUNIT) != "H") {
             if (l.N(lf::TMOD) == 0 || l.N(lf::QVAL) == 0) return 10;
             const double c = l.N(lf::QVAL) / l.N(lf::TMOD);
@@ -430,21 +487,21 @@ int CalcSummaryLink(TProjInfo& project) {
     const std::string child = l.d.GetString(l.at[lf::CODE1]);
     if (child.empty() || child[0] == ' ') return 0;
     const size_t dot = child.find('.');
-    static const char* const fields[6] = {"F_LA0", "F_MA0", "F_EQ0", "F_LA", "F_MA", "F_EQ"};
     static const lf::F own[6] = {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ};
     if (dot == std::string::npos) {
         TVynTable& n = project.Table(TblNCode2);
         if (!n.Active() || !n.Engine().Seek(Pad(child), false)) return 1;
-        static const char* const from[6] = {"F_LA", "F_MA", "F_EQ", "F_LA", "F_MA", "F_EQ"};
+        const int* at = ItemFieldNumbers(n.Data());
         for (int i = 0; i < 6; ++i)
-            l.Put(own[i], n.Data().GetDouble(from[i]));
+            l.Put(own[i], n.Data().GetDouble(at[itf::LA + i % 3]));
     } else {
         const std::string key =
             Pad(child.substr(0, dot)) + PadLeft(Variant(Trim(child.substr(dot + 1))), 5);
         TVynTable& n = project.Table(TblNCode1);
         if (!n.Active() || !n.Engine().Seek(key, false)) return 1;
+        const int* at = LineFieldNumbers(n.Data());
         for (int i = 0; i < 6; ++i)
-            l.Put(own[i], n.Data().GetDouble(fields[i]));
+            l.Put(own[i], n.Data().GetDouble(at[own[i]]));
     }
     l.Commit();
     AddAll(l);

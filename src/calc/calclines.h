@@ -26,8 +26,8 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass);
 // ("A001") or a bill line ("A001.10").
 int CalcSummaryLink(TProjInfo& project);
 
-// Forgets the records of the resource rows the lines found (the lines find
-// them again by their codes).
+// Forgets the resource rows the lines found, their records and the fields
+// read from them (the lines find and read them again by their codes).
 void ForgetResourceRows();
 
 // The actual operating time of an equipment line (its hours times its

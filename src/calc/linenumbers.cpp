@@ -9,10 +9,17 @@
 namespace vyn {
 
 const int* LineFieldNumbers(const xbase::Table& d) {
-    thread_local FieldNumbers numbers{"F_CODE", "F_INT1", "F_SOS",  "F_CODE1", "F_TUNIT", "F_QUNIT",
-                                      "F_LA",   "F_MA",   "F_EQ",   "F_LA0",   "F_MA0",   "F_EQ0",
-                                      "F_QINC", "F_QQTY", "F_QVAL", "F_TMOD",  "F_TQTY",  "F_QMOD"};
+    thread_local FieldNumbers numbers{"F_CODE", "F_SEQ",   "F_DES",   "F_QCODE", "F_MEMO", "F_INT1",
+                                      "F_SOS",  "F_CODE1", "F_TUNIT", "F_QUNIT", "F_LA",   "F_MA",
+                                      "F_EQ",   "F_LA0",   "F_MA0",   "F_EQ0",   "F_QINC", "F_QQTY",
+                                      "F_QVAL", "F_TMOD",  "F_TQTY",  "F_QMOD"};
     return numbers.In(d);
+}
+
+const int* ItemFieldNumbers(const xbase::Table& l) {
+    thread_local FieldNumbers numbers{"F_CODE", "F_TF", "F_AUTO", "F_CALC", "F_QUNIT",
+                                      "F_QQTY", "F_LA", "F_MA",   "F_EQ"};
+    return numbers.In(l);
 }
 
 bool LineNumbers::Start(xbase::Table& d) {
@@ -39,9 +46,23 @@ double LineNumbers::N(lf::F f) {
         }
         return value_[f];
     }
-    value_[f] = table_->GetDouble(at_[f]);
+    value_[f] = Read(f);
     known_ |= bit;
     return value_[f];
+}
+
+// The prices and amounts are mostly zeros the line's work has just written
+// (before a line memo or the equipment formula ran): a field holding the
+// zero's text reads as the +0 it parses to, without the parse.
+double LineNumbers::Read(lf::F f) {
+    constexpr uint32_t parts =
+        1u << lf::LA | 1u << lf::MA | 1u << lf::EQ | 1u << lf::LA0 | 1u << lf::MA0 | 1u << lf::EQ0;
+    const uint32_t bit = 1u << f;
+    if (parts & bit) {
+        if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
+        if ((zeros_->zeroable & bit) && zeros_->Holds(table_->Record(), f)) return 0;
+    }
+    return table_->GetDouble(at_[f]);
 }
 
 xbase::Status LineNumbers::Put(lf::F f, double v) {
@@ -83,6 +104,7 @@ void LineNumbers::FindZeros() {
         std::string text(info.width, ' ');
         if (!xbase::dbf::FormatNumber(0.0, info.width, info.decimals, text.data())) continue;
         z.text[i] = std::move(text);
+        z.offset[i] = info.offset;
         z.zeroable |= 1u << i;
     }
     zeros_ = &z;
@@ -93,13 +115,28 @@ void LineNumbers::Flush() {
     const uint32_t cleared = cleared_;
     cleared_ = 0;
     if (table_ == nullptr || !On(*table_)) return;
+    // The fields that do not hold their zero yet.
+    const char* record = table_->Record();
+    uint32_t write = 0;
     for (uint32_t left = cleared; left != 0; left &= left - 1) {
         const int f = std::countr_zero(left);
-        const uint32_t bit = 1u << f;
-        const std::string& zero = zeros_->text[f];
-        if (table_->Raw(at_[f]) != zero && table_->PutRaw(at_[f], zero) != xbase::Status::Ok)
-            known_ &= ~bit; // not written: read what the record holds
+        if (!zeros_->Holds(record, f)) write |= 1u << f;
     }
+    if (write == 0) return;
+    if ((write & (write - 1)) == 0) {
+        const int f = std::countr_zero(write);
+        if (table_->PutRaw(at_[f], zeros_->text[f]) != xbase::Status::Ok)
+            known_ &= ~write; // not written: read what the record holds
+        return;
+    }
+    // Several: the zeros go into a copy of the record, put back at once.
+    scratch_.assign(record, record + table_->RecordLength());
+    for (uint32_t left = write; left != 0; left &= left - 1) {
+        const int f = std::countr_zero(left);
+        const std::string& zero = zeros_->text[f];
+        std::memcpy(scratch_.data() + zeros_->offset[f], zero.data(), zero.size());
+    }
+    if (table_->PutRecord(scratch_.data()) != xbase::Status::Ok) known_ &= ~write;
 }
 
 // The number the text PutDouble wrote for value_[f] reads back as: the

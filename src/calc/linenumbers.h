@@ -6,16 +6,22 @@
 // the record's text.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "xbase/table.h"
 
 namespace vyn {
 
-// The detail-line fields the line calculators read and write.
+// The detail-line fields the build-up and the line calculators read and
+// write.
 namespace lf {
 enum F {
     CODE,
+    SEQ,
+    DES,
+    QCODE,
+    MEMO,
     INT1,
     SOS,
     CODE1,
@@ -35,11 +41,20 @@ enum F {
     QMOD,
     Count
 };
-}
+static_assert(Count <= 32, "the kept fields are bits of a 32-bit word");
+} // namespace lf
 
 // The numbers of the fields above in `d` (-1 for an absent field); valid
 // while the table keeps its field list.
 const int* LineFieldNumbers(const xbase::Table& d);
+
+// The item-row fields (of the list tables) the build-up and the line
+// calculators read.
+namespace itf {
+enum F { CODE, TF, AUTO, CALC, QUNIT, QQTY, LA, MA, EQ };
+}
+// Their numbers in `l`, as LineFieldNumbers.
+const int* ItemFieldNumbers(const xbase::Table& l);
 
 // The kept numbers of one record: a field is read from the record at most
 // once, and a number written through Put is known as the field's text reads
@@ -88,6 +103,7 @@ public:
     void Flush();
 
 private:
+    double Read(lf::F f);
     double ReadBack(lf::F f) const;
     void FindZeros();
 
@@ -105,8 +121,16 @@ private:
         uint64_t layout = 0;
         uint32_t zeroable = 0;
         std::string text[lf::Count];
+        uint32_t offset[lf::Count] = {}; // of the field within the record
+        std::string seen[lf::Count];     // empty: none yet
+        double seenValue[lf::Count] = {};
+        // Whether field f of `record` holds its zero's text.
+        bool Holds(const char* record, int f) const {
+            return std::memcmp(record + offset[f], text[f].data(), text[f].size()) == 0;
+        }
     };
     Zeros kept_[4];
+    std::string scratch_; // a record image for Flush
     size_t nextZeros_ = 0;
     Zeros* zeros_ = nullptr;
 };

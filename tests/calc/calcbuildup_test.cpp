@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "calc/calcbuildup.h"
 #include "calc/calcequip.h"
 #include "calc/calclines.h"
@@ -385,6 +387,42 @@ TEST_F(BuildUpTest, LineCalculators) {
         EXPECT_DOUBLE_EQ(PartSums.LA, c.sums[0]);
         EXPECT_DOUBLE_EQ(PartSums.MA, c.sums[1]);
         EXPECT_DOUBLE_EQ(PartSums.EQ, c.sums[2]);
+    }
+}
+
+// A resource row's price is what the row holds when the line reads it:
+// read again at every line while its table is not held, and a column not
+// read before is read on a held table too.
+TEST_F(BuildUpTest, ResourcePricesAsTheRowHoldsThem) {
+    Add(TblMCode, {T("F_CODE", "M002"), N("F_MA1", 10), N("F_MA2", 20), T("F_QUNIT", "EA")});
+    TVynTable& m = p.Table(TblMCode);
+    const uint32_t row = m.RecNo();
+    struct Step {
+        const char* what;
+        double ma1;
+        int column;
+        bool held;
+        double price;
+    } steps[] = {
+        {"unheld", 10, 1, false, 10},
+        {"unheld, the row rewritten", 11, 1, false, 11},
+        {"held", 11, 1, true, 11},
+        {"held, another column", 11, 2, true, 20},
+    };
+    ForgetResourceRows();
+    int seq = 10;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(m.Go(row));
+        ASSERT_EQ(m.Data().PutDouble("F_MA1", s.ma1), xbase::Status::Ok);
+        ASSERT_EQ(m.Data().Commit(), xbase::Status::Ok);
+        p.AcostMa = s.column;
+        Add(TblHCode1, {T("F_CODE", "H001"), N("F_SEQ", seq++), T("F_CODE1", "M002"),
+                        T("F_QUNIT", "EA"), N("F_QQTY", 1), N("F_QINC", 100)});
+        std::optional<TableHold> hold;
+        if (s.held) hold.emplace(p);
+        EXPECT_EQ(CalcMaterialLine(p, ClassH, "T"), 0);
+        EXPECT_DOUBLE_EQ(F(TblHCode1, "F_MA0"), s.price);
     }
 }
 

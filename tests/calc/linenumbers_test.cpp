@@ -130,6 +130,10 @@ TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
                     n.Flush();
                 EXPECT_EQ(std::string(d.Raw(at[f])), want);
                 EXPECT_TRUE(SameBits(kept, wantValue)) << kept << " against " << wantValue;
+                // Read again by a line started afresh on the written record.
+                LineNumbers again;
+                ASSERT_TRUE(again.Start(d));
+                EXPECT_TRUE(SameBits(again.N(f), wantValue)) << again.N(f);
             }
         }
     }
