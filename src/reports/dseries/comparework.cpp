@@ -536,11 +536,17 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);
     bool ok = true;
+    // The first stage is read here, then beside the threads every stage none
+    // of them took yet (all of them without threads): told as read.
+    std::vector<bool> told(stages.size(), false);
     try {
-        ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
-        if (threads <= 1 && ok) // no thread of its own: read here, told as read
-            for (size_t v = 1; ok && v < stages.size(); ++v)
-                ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+        const auto readHere = [&](size_t v) {
+            told[v] = true;
+            return keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+        };
+        ok = stages.empty() || readHere(0);
+        for (size_t v; ok && !cancelled && (v = next++) < stages.size();)
+            ok = readHere(v);
     } catch (...) {
         const std::lock_guard<std::mutex> hold(failedLock);
         failed = std::current_exception();
@@ -550,10 +556,9 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     for (std::thread& t : pool)
         t.join();
     if (failed) std::rethrow_exception(failed);
-    if (threads > 1)
-        for (size_t v = 1; ok && v < stages.size(); ++v)
-            for (size_t k = 0; ok && k < keys[v].Count(); ++k)
-                ok = progress.Read();
+    for (size_t v = 1; ok && v < stages.size(); ++v)
+        for (size_t k = 0; ok && !told[v] && k < keys[v].Count(); ++k)
+            ok = progress.Read();
     return ok;
 }
 
