@@ -52,12 +52,19 @@ double Value(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0;
 }
 
+// Without the blanks (and control bytes) at either end, as Trim cuts it.
+std::string_view Trimmed(std::string_view t) {
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ')
+        t.remove_suffix(1);
+    return t;
+}
+
 // A bill item's code: the rule reads only the first byte after the blanks.
 bool IsBillCode(std::string_view code) {
-    size_t first = 0;
-    while (first < code.size() && static_cast<unsigned char>(code[first]) <= ' ')
-        ++first;
-    return first < code.size() && ValidateCodePrefix(code.substr(first, 1), "A", false);
+    const std::string_view c = Trimmed(code);
+    return !c.empty() && ValidateCodePrefix(c.substr(0, 1), "A", false);
 }
 
 // The stages' values of every section; the work table's record is the
@@ -188,29 +195,43 @@ struct TextFields {
 };
 
 // The texts of a record's rows (the work table's item or line), read once
-// for its four section rows.
+// for its four section rows: a work line's in the kept line's storage, a
+// table's in its own.
 struct SourceTexts {
     SourceTexts(const xbase::Table& source, const TextFields& f) {
-        const auto text = [&](int i) { return i >= 0 ? source.GetTrimmed(i) : std::string(); };
-        code = text(f.code);
-        child = Trim(text(f.child));
-        des = text(f.des);
-        size = text(f.size);
-        unit = text(f.unit);
+        const auto text = [&](int i, std::string& kept) -> std::string_view {
+            if (i >= 0) kept = source.GetTrimmed(i);
+            return kept;
+        };
+        code = text(f.code, kept_[0]);
+        child = Trimmed(text(f.child, kept_[1]));
+        des = text(f.des, kept_[2]);
+        size = text(f.size, kept_[3]);
+        unit = text(f.unit, kept_[4]);
         if (f.quantity >= 0) quantity = source.GetDouble(f.quantity);
-        blank = Trim(des).empty() && Trim(size).empty();
-        billChild = IsBillCode(child);
+        Settle();
     }
     explicit SourceTexts(const xbase::Table& source) : SourceTexts(source, TextFields(source)) {}
     explicit SourceTexts(const KeptLine& line)
-        : code(line.text[kLineCode]), child(Trim(line.text[kLineChild])), des(line.text[kLineDes]),
-          size(line.text[kLineSize]), unit(line.text[kLineUnit]),
-          quantity(line.number[kLineQuantity]), blank(Trim(des).empty() && Trim(size).empty()),
-          billChild(IsBillCode(child)) {}
-    std::string code, child, des, size, unit;
+        : code(line.text[kLineCode]), child(Trimmed(line.text[kLineChild])),
+          des(line.text[kLineDes]), size(line.text[kLineSize]), unit(line.text[kLineUnit]),
+          quantity(line.number[kLineQuantity]) {
+        Settle();
+    }
+    SourceTexts(const SourceTexts&) = delete;
+    SourceTexts& operator=(const SourceTexts&) = delete;
+
+    std::string_view code, child, des, size, unit;
     double quantity = 0;
     bool blank = false;     // neither a description nor a size
     bool billChild = false; // the child code names a bill item (IsBillCode)
+
+private:
+    void Settle() {
+        blank = Trimmed(des).empty() && Trimmed(size).empty();
+        billChild = IsBillCode(child);
+    }
+    std::array<std::string, 5> kept_; // texts read from a table
 };
 
 // The section rows' fields by spec number 1..16 (17: F_TYPE).
@@ -246,6 +267,9 @@ public:
             bool numeric = false;
             fields_[n] = printed ? ReportField(run, kSectionFields[n], numeric) : -1;
             numeric_[n] = numeric;
+            // Only read here: the field list stays as it is while rows go in.
+            blankText_[n] =
+                fields_[n] >= 0 && run.ReportTable->Data().Field(fields_[n]).type == 'C';
         }
         bool numeric = false;
         pageField_ = ReportField(run, "F_PAGE", numeric);
@@ -254,8 +278,10 @@ public:
 
     void Add(int page = 0) { rows_.push_back({page, values_.size()}); }
     void Page(int page) { rows_.back().page = page; }
+    // An empty text into a character field is left out: a row begins blank.
     void Text(int name, std::string_view text) {
-        if (const int field = FieldOf(name); field >= 0) {
+        if (const int field = FieldOf(name);
+            field >= 0 && !(text.empty() && blankText_[static_cast<size_t>(name)])) {
             values_.push_back({field, RowValue::Text, 0, static_cast<uint32_t>(text_.size()),
                                static_cast<uint32_t>(text.size())});
             text_.append(text);
@@ -331,7 +357,7 @@ private:
     std::vector<Value> values_;
     std::string text_;
     SectionNames names_{}, fields_{};
-    std::array<bool, 18> numeric_{};
+    std::array<bool, 18> numeric_{}, blankText_{};
     int pageField_ = -1;
     PageStamp stamp_;
 };
@@ -343,7 +369,7 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
     rows.Add();
     if (itemRow) rows.Text(names[17], "M");
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
-    const std::string& child = source.child;
+    const std::string_view child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16),
                   itemRow ? StripUnderscore(Trim(source.code)) : "  " + StripUnderscore(child));
@@ -439,8 +465,16 @@ private:
         return true;
     }
 
-    // Stages beyond PROJ's count hold nothing.
-    TProjInfo* Stage(int s) const { return s <= run_.StageCount ? run_.Stage(s) : nullptr; }
+    // The stage's project; stages beyond PROJ's count hold nothing. Looked
+    // up once per build: line after line asks.
+    TProjInfo* Stage(int s) {
+        if (!stagesKnown_) {
+            for (int k = 1; k <= kMaxStages; ++k)
+                stages_[static_cast<size_t>(k)] = k <= run_.StageCount ? run_.Stage(k) : nullptr;
+            stagesKnown_ = true;
+        }
+        return s >= 1 && s <= kMaxStages ? stages_[static_cast<size_t>(s)] : nullptr;
+    }
 
     // The section values of stage s from a head (amounts only) or a line;
     // the total row sums the three sections.
@@ -548,7 +582,7 @@ private:
             if (held)
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
-            const std::string& child = texts.child;
+            const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, texts, r, showRate, false);
@@ -588,6 +622,8 @@ private:
     std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
         keptReaders_;
     KeptLine kept_;
+    std::array<TProjInfo*, kMaxStages + 1> stages_{};
+    bool stagesKnown_ = false;
     std::string current_;
     const std::string caption_ = kCaption; // made once, told at every line
     std::string lineKey_;                  // the line's key, its storage kept from line to line
