@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -50,14 +51,30 @@ std::string SeqKey(double seq) {
 
 } // namespace
 
-void RptLineKeyInto(std::string& key, std::string_view code, double seq) {
-    key.assign(code);
-    if (key.size() < static_cast<size_t>(CodeWidth)) key.append(CodeWidth - key.size(), ' ');
+namespace {
+
+// RptLineKey appended to `out`, its bytes put in place at once.
+template <class String> void AppendLineKey(String& out, std::string_view code, double seq) {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(seq));
     const size_t length = static_cast<size_t>(r.ptr - digits);
-    if (length < 5) key.append(5 - length, ' ');
-    key.append(digits, length);
+    const size_t blanks =
+        (code.size() < static_cast<size_t>(CodeWidth) ? CodeWidth - code.size() : 0) +
+        (length < 5 ? 5 - length : 0);
+    const size_t at = out.size();
+    out.resize(at + code.size() + blanks + length);
+    char* p = out.data() + at;
+    if (!code.empty()) std::memcpy(p, code.data(), code.size());
+    p += code.size();
+    std::memset(p, ' ', blanks);
+    std::memcpy(p + blanks, digits, length);
+}
+
+} // namespace
+
+void RptLineKeyInto(std::string& key, std::string_view code, double seq) {
+    key.clear();
+    AppendLineKey(key, code, seq);
 }
 
 namespace {
@@ -381,20 +398,20 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     const size_t perRecord = NumbersPerRecord();
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
-    std::string key;
     bool ordered = true, cancelled = false;
     // The fields are read in place (GetString): Raw() would copy the whole
     // record out of the table's mapping first.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
         const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
-        RptLineKeyInto(key, itemCode, seq);
+        const size_t at = text_.size();
+        AppendLineKey(text_, itemCode, seq);
+        const std::string_view key(text_.data() + at, text_.size() - at);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
-        entries_.push_back({static_cast<uint32_t>(text_.size()), src.RecNo(), seq,
+        entries_.push_back({static_cast<uint32_t>(at), src.RecNo(), seq,
                             static_cast<uint16_t>(itemCode.size()),
                             static_cast<uint8_t>(key.size() - itemCode.size()),
                             oneByteSos_ ? src.GetString(sosField)[0] : ' '});
-        text_.append(key);
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
             // The value of the n-th field named.
