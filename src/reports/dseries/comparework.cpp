@@ -211,16 +211,29 @@ std::string_view StageRecords::Text(int stage, bool head) const {
 }
 
 void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno,
-                         uint32_t work) {
+                         uint32_t work, const char* sos) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
     const std::string_view key(k.text.data() + at, length);
     if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
-    k.entries.push_back({at, length, recno, work});
+    k.entries.push_back(
+        {at, static_cast<uint16_t>(length), sos ? *sos : ' ', sos != nullptr, recno, work});
 }
 
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
     return (head ? heads_ : lines_)[static_cast<size_t>(stage)];
 }
+
+namespace {
+
+// The order of two keys as std::string_view::compare gives it (its sign),
+// in line: walks ask for keys millions of times.
+inline int KeyOrder(std::string_view a, std::string_view b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    if (const int c = common ? std::memcmp(a.data(), b.data(), common) : 0) return c;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
 
 void StageRecords::Keys::Sort() const {
     if (sorted) return;
@@ -232,12 +245,13 @@ void StageRecords::Keys::Sort() const {
 
 const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) const {
     const size_t n = entries.size();
-    if (sorted) {
-        // A walk asks in ascending order: the cursor's entry (the first of
-        // its key), or nothing between the entry before the cursor and it.
-        const bool afterPrevious = next == 0 || Key(entries[next - 1]) < key;
-        if (afterPrevious && next < n && Key(entries[next]) == key) return &entries[next++];
-        if (afterPrevious && (next == n || key < Key(entries[next]))) return nullptr;
+    // A walk asks in ascending order: the cursor's entry (the first of its
+    // key), or nothing between the entry before the cursor and it.
+    if (sorted && (next == 0 || KeyOrder(Key(entries[next - 1]), key) < 0)) {
+        if (next == n) return nullptr;
+        const int order = KeyOrder(key, Key(entries[next]));
+        if (order == 0) return &entries[next++];
+        if (order < 0) return nullptr;
     }
     Sort();
     const auto it =
@@ -265,7 +279,9 @@ std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
         const Keys& k = all[s];
         const auto middle = static_cast<std::ptrdiff_t>(order.size());
         for (const Keys::Entry& e : k.entries)
-            if (e.work) order.push_back({k.Key(e), e.work, static_cast<int>(s), e.recno});
+            if (e.work)
+                order.push_back(
+                    {k.Key(e), e.work, static_cast<int>(s), e.recno, e.sos, e.sosKnown});
         std::inplace_merge(order.begin(), order.begin() + middle, order.end(), less);
     }
     return order;
@@ -312,7 +328,7 @@ void StageRecords::WorkCursor::Pick() {
 StageRecords::WorkRecord StageRecords::WorkCursor::Current() const {
     const At& a = at_[static_cast<size_t>(stage_)];
     const Keys::Entry& e = a.keys->entries[a.next];
-    return {a.keys->Key(e), e.work, stage_, e.recno};
+    return {a.keys->Key(e), e.work, stage_, e.recno, e.sos, e.sosKnown};
 }
 
 void StageRecords::WorkCursor::Next() {
@@ -675,7 +691,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 records->AddAt(i, false, base + e.at, e.length(), e.recno,
                                !write     ? 0
                                : linesOut ? ++workLines
-                                          : out.RecNo());
+                                          : out.RecNo(),
+                               keys.OneByteSos() ? &e.sos : nullptr);
                 lastKey = key;
             });
             if (keepNumbers) records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
@@ -990,6 +1007,8 @@ public:
         pageField_ = out_.FieldIndex("F_PAGE");
         sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
+        for (int i = 1; i <= kMaxStages; ++i)
+            projects_[static_cast<size_t>(i)] = run.Stage(i);
         if (!hooks_.stageOrder.empty())
             stages_ = hooks_.stageOrder;
         else
@@ -1004,7 +1023,7 @@ public:
         Begin();
         bool first = true;
         for (int i : Stages()) {
-            TProjInfo* p = run_.Stage(i);
+            TProjInfo* p = Stage(i);
             if (!p) continue;
             TVynTable& heads = p->Table(run_.HeadTableIndex);
             if (!records_.Go(i, true, key, heads)) continue;
@@ -1026,6 +1045,11 @@ public:
     int Page() const { return page_; }
 
 private:
+    // The stage's project, looked up once for the walk.
+    TProjInfo* Stage(int i) const {
+        return i >= 1 && i <= kMaxStages ? projects_[static_cast<size_t>(i)] : nullptr;
+    }
+
     // The stages a row reads, in their order.
     const std::vector<int>& Stages() const { return stages_; }
 
@@ -1047,7 +1071,7 @@ private:
     // The stages holding the line `key`, in stage order.
     int FirstHolding(const std::string& key) {
         for (int i : Stages())
-            if (TProjInfo* p = run_.Stage(i);
+            if (TProjInfo* p = Stage(i);
                 p && records_.Go(i, false, key, p->Table(run_.LineTableIndex)))
                 return i;
         return 0;
@@ -1061,7 +1085,7 @@ private:
         }
         const int stage =
             hooks_.blankTestStage ? hooks_.blankTestStage(run_, key) : FirstHolding(key);
-        TProjInfo* p = run_.Stage(stage);
+        TProjInfo* p = Stage(stage);
         if (!p) return false; // nothing to read: not blank
         TVynTable& lines = p->Table(run_.LineTableIndex);
         if (!records_.Go(stage, false, key, lines)) return true;
@@ -1076,8 +1100,9 @@ private:
             f1_.Go(line.record);
             return sosField_ >= 0 ? f1_.Data().GetString(sosField_) : std::string();
         }
-        TProjInfo* p = run_.Stage(line.stage);
+        TProjInfo* p = Stage(line.stage);
         if (!p) return {};
+        if (line.sosKnown) return std::string(SosText(line.sos)); // kept by the keys' pass
         TVynTable& lines = p->Table(run_.LineTableIndex);
         const int field = SourceField(lines.Data(), "F_SOS");
         if (field < 0 || !lines.Go(line.recno)) return {};
@@ -1098,7 +1123,7 @@ private:
             Begin();
             bool first = true;
             for (int i : Stages()) {
-                TProjInfo* p = run_.Stage(i);
+                TProjInfo* p = Stage(i);
                 if (!p) continue;
                 TVynTable& lines = p->Table(run_.LineTableIndex);
                 if (!records_.Go(i, false, key, lines)) continue;
@@ -1133,6 +1158,7 @@ private:
     xbase::Table& out_;
     CompareRow row_;
     std::vector<int> stages_;
+    std::array<TProjInfo*, kMaxStages + 1> projects_{};
     int pageField_ = -1, sosField_ = -1;
     int perPage_ = 35;
     int page_ = 1;
