@@ -1,8 +1,10 @@
 #include "reports/dseries/escalation.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -709,6 +711,55 @@ bool CreateEscalationTempTables(const CompareRun& run) {
            MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads);
 }
 
+namespace {
+
+// Joins the thread, when it runs, on the way out of a scope.
+struct Joined {
+    std::thread& thread;
+    ~Joined() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// The stages' line keys into the records, each stage after the earlier
+// ones; with `f1` every line first met is copied into that work table.
+void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
+                     std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable* f1) {
+    std::vector<int> earlier;
+    uint32_t workLines = 0;
+    for (size_t v = 0; v < stages.size(); ++v) {
+        const int i = stages[v];
+        earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
+        TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
+        const xbase::Table& src = lines.Data();
+        std::optional<FieldCopy> copy;
+        if (f1) copy.emplace(f1->Data(), src);
+        StageLineKeys& keys = stageKeys[v];
+        const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
+        const std::string_view text = records.Text(i, false);
+        std::string_view last;
+        keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+            const std::string_view key = text.substr(base + e.at, e.length());
+            uint32_t work = 0;
+            if (records.IsNew(i, false, key, last, earlier)) {
+                if (f1) {
+                    lines.Go(e.recno);
+                    copy->Append(f1->Data(), src);
+                    work = f1->Data().RecNo();
+                } else {
+                    work = ++workLines; // the walk reads the stage's line (KeptLine)
+                }
+            }
+            records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
+            last = key;
+        });
+        if (!f1) records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
+        keys = {}; // its entries are done with
+    }
+}
+
+} // namespace
+
 bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     std::vector<int> stages;
     for (int i = 1; i <= run.StageCount; ++i)
@@ -718,7 +769,10 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     const bool indexed = !records;
     StageRecords own;
     if (!records) records = &own;
-    std::vector<int> earlier;
+    std::vector<StageLineKeys> stageKeys;
+    std::thread linesThread;
+    std::exception_ptr linesFailed;
+    const Joined joined(linesThread); // on every way out
     {
         TVynTable f1;
         f1.SetExclusive(true);
@@ -735,46 +789,31 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             lines.SetOrder(1);
             if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
         }
-        std::vector<StageLineKeys> stageKeys;
         if (!ReadStageLineKeys(run, stages, stageKeys, progress, numbers)) {
             EndRptProgress();
             return false;
         }
         // Given the records, the lines are not copied: the walk reads each
         // from the stage it would have been copied from, as the copy would
-        // hold it, and the work table stays empty.
-        uint32_t workLines = 0;
-        for (size_t v = 0; v < stages.size(); ++v) {
-            const int i = stages[v];
-            earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
-            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
-            const xbase::Table& src = lines.Data();
-            const FieldCopy copy(f1.Data(), src);
-            StageLineKeys& keys = stageKeys[v];
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
-            const std::string_view text = records->Text(i, false);
-            std::string_view last;
-            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
-                const std::string_view key = text.substr(base + e.at, e.length());
-                uint32_t work = 0;
-                if (records->IsNew(i, false, key, last, earlier)) {
-                    if (indexed) {
-                        lines.Go(e.recno);
-                        copy.Append(f1.Data(), src);
-                        work = f1.Data().RecNo();
-                    } else {
-                        work = ++workLines; // the walk reads the stage's line (KeptLine)
-                    }
-                }
-                records->AddAt(i, false, base + e.at, e.length(), e.recno, work);
-                last = key;
-            });
-            if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
-            keys = {}; // its entries are done with
-        }
+        // hold it, and the work table stays empty. The records' lines then
+        // go in on a thread of their own while the heads are filled here
+        // (they touch only the records' lines; the progress stays here).
         EndRptProgress();
-        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
-            return false;
+        if (indexed) {
+            AdoptStageLines(run, stages, stageKeys, *records, &f1);
+            if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
+                return false;
+        } else if (xbase::BulkThreads() > 1) {
+            linesThread = std::thread([&] {
+                try {
+                    AdoptStageLines(run, stages, stageKeys, *records, nullptr);
+                } catch (...) {
+                    linesFailed = std::current_exception();
+                }
+            });
+        } else {
+            AdoptStageLines(run, stages, stageKeys, *records, nullptr);
+        }
     }
     TVynTable f2;
     f2.SetExclusive(true);
@@ -786,6 +825,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     for (int i : stages)
         total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
     PercentSteps progress(total, "임시화일2를 작성중입니다.");
+    std::vector<int> earlier;
     for (size_t v = 0; v < stages.size(); ++v) {
         const int i = stages[v];
         earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
@@ -814,6 +854,8 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
+    if (linesThread.joinable()) linesThread.join();
+    if (linesFailed) std::rethrow_exception(linesFailed);
     return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
