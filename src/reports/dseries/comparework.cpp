@@ -595,6 +595,29 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     return ok;
 }
 
+SideJob::SideJob(std::function<void()> job) {
+    if (xbase::BulkThreads() <= 1) {
+        job();
+        return;
+    }
+    thread_ = std::thread([this, job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    });
+}
+
+SideJob::~SideJob() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void SideJob::Wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+}
+
 bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::vector<int> order = VisitOrder(run);
     const bool wide = UsesWideWorkTables(run.ReportCode);
@@ -603,16 +626,13 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const bool indexed = !records;
     StageRecords own;
     if (!records) records = &own;
-    // A key is written once: from the first visited stage holding it whose
-    // record is not left out.
-    std::vector<int> earlier;
-
-    // Lines: every line of every visited stage.
+    // Lines: every line of every visited stage. A key is written once: from
+    // the first visited stage holding it whose record is not left out.
+    TVynTable f1;
+    std::vector<StageLineKeys> stageKeys;
+    std::optional<SideJob> linesJob; // waited for before the above go
     {
-        TVynTable f1;
         if (!OpenForFill(f1, run, kF1)) return false;
-        xbase::Table& out = f1.Data();
-        const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
         long long total = 0;
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
@@ -632,73 +652,87 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     fields.push_back(t.FieldIndex(f));
                 numbers.push_back(std::move(fields));
             }
-        std::vector<StageLineKeys> stageKeys;
         const std::vector<int> sums(kKeptLineSums.begin(), kKeptLineSums.end());
         if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers, sums)) {
             EndRptProgress();
             return false;
         }
-        std::string_view lastKey;
-        uint32_t workLines = 0; // the lines a walk meets when none are written
-        for (size_t v = 0; v < order.size(); ++v) {
-            const int i = order[v];
-            earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
-            TProjInfo& p = *run.Stage(i);
-            TVynTable& lines = p.Table(run.LineTableIndex);
-            TVynTable& heads = p.Table(run.HeadTableIndex);
-            xbase::Table& src = lines.Data();
-            FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
-            if (wide) {
-                const FieldPairs texts =
-                    CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
-                copied.insert(copied.end(), texts.begin(), texts.end());
-            }
-            StageLineKeys& keys = stageKeys[v];
-            // Narrow tables copy F_SOS only: taken from the keys' pass, the
-            // line is not read again.
-            const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
-            // Nothing written at all when the walk reads F_SOS from the stages.
-            const bool linesOut = !wide && records->LinesOut();
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
-            const std::string_view text = records->Text(i, false);
-            std::string_view lastCode;
-            bool lastIsF = false;
-            lastKey = {};
-            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
-                const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
-                                       key = text.substr(base + e.at, e.length());
-                bool skip = false;
-                if (dropF) {
-                    if (lastCode.data() == nullptr || itemCode != lastCode) {
-                        lastCode = itemCode;
-                        lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
-                                  Trim(heads.Data().GetString("F_TF")) == "F";
+        // The keys into the records, and the lines first met into the work
+        // table unless the walk reads them from the stages.
+        const auto adoptLines = [&run, &order, &stageKeys, &f1, records, wide, dropF, keepNumbers] {
+            xbase::Table& out = f1.Data();
+            const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
+            std::vector<int> earlier;
+            std::string_view lastKey;
+            uint32_t workLines = 0; // the lines a walk meets when none are written
+            for (size_t v = 0; v < order.size(); ++v) {
+                const int i = order[v];
+                earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
+                TProjInfo& p = *run.Stage(i);
+                TVynTable& lines = p.Table(run.LineTableIndex);
+                TVynTable& heads = p.Table(run.HeadTableIndex);
+                xbase::Table& src = lines.Data();
+                FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
+                if (wide) {
+                    const FieldPairs texts =
+                        CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
+                    copied.insert(copied.end(), texts.begin(), texts.end());
+                }
+                StageLineKeys& keys = stageKeys[v];
+                // Narrow tables copy F_SOS only: taken from the keys' pass, the
+                // line is not read again.
+                const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
+                // Nothing written at all when the walk reads F_SOS from the stages.
+                const bool linesOut = !wide && records->LinesOut();
+                const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
+                const std::string_view text = records->Text(i, false);
+                std::string_view lastCode;
+                bool lastIsF = false;
+                lastKey = {};
+                keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+                    const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
+                                           key = text.substr(base + e.at, e.length());
+                    bool skip = false;
+                    if (dropF) {
+                        if (lastCode.data() == nullptr || itemCode != lastCode) {
+                            lastCode = itemCode;
+                            lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
+                                      Trim(heads.Data().GetString("F_TF")) == "F";
+                        }
+                        skip = lastIsF;
                     }
-                    skip = lastIsF;
-                }
-                const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
-                if (write && !linesOut) {
-                    if (!sosOnly) lines.Go(e.recno);
-                    RequireRptWrite(out.Append());
-                    out.PutString(outCode, itemCode);
-                    out.PutDouble(outSeq, e.seq);
-                    if (sosOnly)
-                        out.PutString(copied.front().second, SosText(e.sos));
-                    else
-                        CopyFields(out, src, copied);
-                    RequireRptWrite(out.Commit());
-                }
-                records->AddAt(i, false, base + e.at, e.length(), e.recno,
-                               !write     ? 0
-                               : linesOut ? ++workLines
-                                          : out.RecNo(),
-                               keys.OneByteSos() ? &e.sos : nullptr);
-                lastKey = key;
-            });
-            if (keepNumbers) records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
-            keys = {}; // its entries are done with
-        }
+                    const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
+                    if (write && !linesOut) {
+                        if (!sosOnly) lines.Go(e.recno);
+                        RequireRptWrite(out.Append());
+                        out.PutString(outCode, itemCode);
+                        out.PutDouble(outSeq, e.seq);
+                        if (sosOnly)
+                            out.PutString(copied.front().second, SosText(e.sos));
+                        else
+                            CopyFields(out, src, copied);
+                        RequireRptWrite(out.Commit());
+                    }
+                    records->AddAt(i, false, base + e.at, e.length(), e.recno,
+                                   !write     ? 0
+                                   : linesOut ? ++workLines
+                                              : out.RecNo(),
+                                   keys.OneByteSos() ? &e.sos : nullptr);
+                    lastKey = key;
+                });
+                if (keepNumbers)
+                    records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
+                keys = {}; // its entries are done with
+            }
+        };
         EndRptProgress();
+        // Writing nothing and reading no stage table, the records' lines go
+        // in beside the heads' fill below (they touch only the records'
+        // lines; the progress stays on this thread).
+        if (!indexed && !wide && records->LinesOut() && !dropF)
+            linesJob.emplace(adoptLines);
+        else
+            adoptLines();
         if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
             return false;
     }
@@ -718,6 +752,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
     PercentSteps progress(total, "임시화일2를 작성중입니다.");
     std::string lastKey;
+    std::vector<int> earlier;
     for (size_t v = 0; v < order.size(); ++v) {
         const int i = order[v];
         earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -756,6 +791,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
+    if (linesJob) linesJob->Wait();
     return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 

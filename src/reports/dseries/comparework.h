@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -270,6 +272,22 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields = {},
                        const std::vector<int>& numberSums = {});
+
+// A job run on a thread of its own beside the caller's work while the
+// machine has an idle core, else at once on the caller's thread. Wait()
+// (the destructor too) waits for it; Wait() raises its failure.
+class SideJob {
+public:
+    explicit SideJob(std::function<void()> job);
+    ~SideJob();
+    SideJob(const SideJob&) = delete;
+    SideJob& operator=(const SideJob&) = delete;
+    void Wait();
+
+private:
+    std::thread thread_;
+    std::exception_ptr failed_;
+};
 
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;

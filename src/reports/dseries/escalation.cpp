@@ -1,11 +1,10 @@
 #include "reports/dseries/escalation.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 
+#include "calc/blankview.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -54,18 +53,9 @@ double Value(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0;
 }
 
-// Without the blanks (and control bytes) at either end, as Trim cuts it.
-std::string_view Trimmed(std::string_view t) {
-    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ')
-        t.remove_prefix(1);
-    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ')
-        t.remove_suffix(1);
-    return t;
-}
-
 // A bill item's code: the rule reads only the first byte after the blanks.
 bool IsBillCode(std::string_view code) {
-    const std::string_view c = Trimmed(code);
+    const std::string_view c = TrimmedView(code);
     return !c.empty() && ValidateCodePrefix(c.substr(0, 1), "A", false);
 }
 
@@ -206,7 +196,7 @@ struct SourceTexts {
             return kept;
         };
         code = text(f.code, kept_[0]);
-        child = Trimmed(text(f.child, kept_[1]));
+        child = TrimmedView(text(f.child, kept_[1]));
         des = text(f.des, kept_[2]);
         size = text(f.size, kept_[3]);
         unit = text(f.unit, kept_[4]);
@@ -215,7 +205,7 @@ struct SourceTexts {
     }
     explicit SourceTexts(const xbase::Table& source) : SourceTexts(source, TextFields(source)) {}
     explicit SourceTexts(const KeptLine& line)
-        : code(line.text[kLineCode]), child(Trimmed(line.text[kLineChild])),
+        : code(line.text[kLineCode]), child(TrimmedView(line.text[kLineChild])),
           des(line.text[kLineDes]), size(line.text[kLineSize]), unit(line.text[kLineUnit]),
           quantity(line.number[kLineQuantity]) {
         Settle();
@@ -230,7 +220,7 @@ struct SourceTexts {
 
 private:
     void Settle() {
-        blank = Trimmed(des).empty() && Trimmed(size).empty();
+        blank = TrimmedView(des).empty() && TrimmedView(size).empty();
         billChild = IsBillCode(child);
     }
     std::array<std::string, 5> kept_; // texts read from a table
@@ -713,14 +703,6 @@ bool CreateEscalationTempTables(const CompareRun& run) {
 
 namespace {
 
-// Joins the thread, when it runs, on the way out of a scope.
-struct Joined {
-    std::thread& thread;
-    ~Joined() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
 // The stages' line keys into the records, each stage after the earlier
 // ones; with `f1` every line first met is copied into that work table.
 void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
@@ -770,9 +752,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     StageRecords own;
     if (!records) records = &own;
     std::vector<StageLineKeys> stageKeys;
-    std::thread linesThread;
-    std::exception_ptr linesFailed;
-    const Joined joined(linesThread); // on every way out
+    std::optional<SideJob> linesJob; // waited for before the keys go
     {
         TVynTable f1;
         f1.SetExclusive(true);
@@ -803,16 +783,8 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             AdoptStageLines(run, stages, stageKeys, *records, &f1);
             if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
                 return false;
-        } else if (xbase::BulkThreads() > 1) {
-            linesThread = std::thread([&] {
-                try {
-                    AdoptStageLines(run, stages, stageKeys, *records, nullptr);
-                } catch (...) {
-                    linesFailed = std::current_exception();
-                }
-            });
         } else {
-            AdoptStageLines(run, stages, stageKeys, *records, nullptr);
+            linesJob.emplace([&] { AdoptStageLines(run, stages, stageKeys, *records, nullptr); });
         }
     }
     TVynTable f2;
@@ -854,8 +826,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
-    if (linesThread.joinable()) linesThread.join();
-    if (linesFailed) std::rethrow_exception(linesFailed);
+    if (linesJob) linesJob->Wait();
     return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
