@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -50,14 +51,30 @@ std::string SeqKey(double seq) {
 
 } // namespace
 
-void RptLineKeyInto(std::string& key, std::string_view code, double seq) {
-    key.assign(code);
-    if (key.size() < static_cast<size_t>(CodeWidth)) key.append(CodeWidth - key.size(), ' ');
+namespace {
+
+// RptLineKey appended to `out`, its bytes put in place at once.
+template <class String> void AppendLineKey(String& out, std::string_view code, double seq) {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(seq));
     const size_t length = static_cast<size_t>(r.ptr - digits);
-    if (length < 5) key.append(5 - length, ' ');
-    key.append(digits, length);
+    const size_t blanks =
+        (code.size() < static_cast<size_t>(CodeWidth) ? CodeWidth - code.size() : 0) +
+        (length < 5 ? 5 - length : 0);
+    const size_t at = out.size();
+    out.resize(at + code.size() + blanks + length);
+    char* p = out.data() + at;
+    if (!code.empty()) std::memcpy(p, code.data(), code.size());
+    p += code.size();
+    std::memset(p, ' ', blanks);
+    std::memcpy(p + blanks, digits, length);
+}
+
+} // namespace
+
+void RptLineKeyInto(std::string& key, std::string_view code, double seq) {
+    key.clear();
+    AppendLineKey(key, code, seq);
 }
 
 namespace {
@@ -194,16 +211,29 @@ std::string_view StageRecords::Text(int stage, bool head) const {
 }
 
 void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno,
-                         uint32_t work) {
+                         uint32_t work, const char* sos) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
     const std::string_view key(k.text.data() + at, length);
     if (!k.entries.empty() && key < k.Key(k.entries.back())) k.sorted = false;
-    k.entries.push_back({at, length, recno, work});
+    k.entries.push_back(
+        {at, static_cast<uint16_t>(length), sos ? *sos : ' ', sos != nullptr, recno, work});
 }
 
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
     return (head ? heads_ : lines_)[static_cast<size_t>(stage)];
 }
+
+namespace {
+
+// The order of two keys as std::string_view::compare gives it (its sign),
+// in line: walks ask for keys millions of times.
+inline int KeyOrder(std::string_view a, std::string_view b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    if (const int c = common ? std::memcmp(a.data(), b.data(), common) : 0) return c;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
 
 void StageRecords::Keys::Sort() const {
     if (sorted) return;
@@ -215,12 +245,13 @@ void StageRecords::Keys::Sort() const {
 
 const StageRecords::Keys::Entry* StageRecords::Keys::Find(std::string_view key) const {
     const size_t n = entries.size();
-    if (sorted) {
-        // A walk asks in ascending order: the cursor's entry (the first of
-        // its key), or nothing between the entry before the cursor and it.
-        const bool afterPrevious = next == 0 || Key(entries[next - 1]) < key;
-        if (afterPrevious && next < n && Key(entries[next]) == key) return &entries[next++];
-        if (afterPrevious && (next == n || key < Key(entries[next]))) return nullptr;
+    // A walk asks in ascending order: the cursor's entry (the first of its
+    // key), or nothing between the entry before the cursor and it.
+    if (sorted && (next == 0 || KeyOrder(Key(entries[next - 1]), key) < 0)) {
+        if (next == n) return nullptr;
+        const int order = KeyOrder(key, Key(entries[next]));
+        if (order == 0) return &entries[next++];
+        if (order < 0) return nullptr;
     }
     Sort();
     const auto it =
@@ -248,7 +279,9 @@ std::vector<StageRecords::WorkRecord> StageRecords::WorkOrder(bool head) const {
         const Keys& k = all[s];
         const auto middle = static_cast<std::ptrdiff_t>(order.size());
         for (const Keys::Entry& e : k.entries)
-            if (e.work) order.push_back({k.Key(e), e.work, static_cast<int>(s), e.recno});
+            if (e.work)
+                order.push_back(
+                    {k.Key(e), e.work, static_cast<int>(s), e.recno, e.sos, e.sosKnown});
         std::inplace_merge(order.begin(), order.begin() + middle, order.end(), less);
     }
     return order;
@@ -295,7 +328,7 @@ void StageRecords::WorkCursor::Pick() {
 StageRecords::WorkRecord StageRecords::WorkCursor::Current() const {
     const At& a = at_[static_cast<size_t>(stage_)];
     const Keys::Entry& e = a.keys->entries[a.next];
-    return {a.keys->Key(e), e.work, stage_, e.recno};
+    return {a.keys->Key(e), e.work, stage_, e.recno, e.sos, e.sosKnown};
 }
 
 void StageRecords::WorkCursor::Next() {
@@ -381,20 +414,20 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     const size_t perRecord = NumbersPerRecord();
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
-    std::string key;
     bool ordered = true, cancelled = false;
     // The fields are read in place (GetString): Raw() would copy the whole
     // record out of the table's mapping first.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
         const std::string itemCode = src.GetString(code);
         const double seq = src.GetDouble(seqField);
-        RptLineKeyInto(key, itemCode, seq);
+        const size_t at = text_.size();
+        AppendLineKey(text_, itemCode, seq);
+        const std::string_view key(text_.data() + at, text_.size() - at);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
-        entries_.push_back({static_cast<uint32_t>(text_.size()), src.RecNo(), seq,
+        entries_.push_back({static_cast<uint32_t>(at), src.RecNo(), seq,
                             static_cast<uint16_t>(itemCode.size()),
                             static_cast<uint8_t>(key.size() - itemCode.size()),
                             oneByteSos_ ? src.GetString(sosField)[0] : ' '});
-        text_.append(key);
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
             // The value of the n-th field named.
@@ -536,11 +569,17 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(others);
     bool ok = true;
+    // The first stage is read here, then beside the threads every stage none
+    // of them took yet (all of them without threads): told as read.
+    std::vector<bool> told(stages.size(), false);
     try {
-        ok = stages.empty() || keys[0].Read(*tables[0], [&progress] { return progress.Read(); });
-        if (threads <= 1 && ok) // no thread of its own: read here, told as read
-            for (size_t v = 1; ok && v < stages.size(); ++v)
-                ok = keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+        const auto readHere = [&](size_t v) {
+            told[v] = true;
+            return keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
+        };
+        ok = stages.empty() || readHere(0);
+        for (size_t v; ok && !cancelled && (v = next++) < stages.size();)
+            ok = readHere(v);
     } catch (...) {
         const std::lock_guard<std::mutex> hold(failedLock);
         failed = std::current_exception();
@@ -550,11 +589,33 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     for (std::thread& t : pool)
         t.join();
     if (failed) std::rethrow_exception(failed);
-    if (threads > 1)
-        for (size_t v = 1; ok && v < stages.size(); ++v)
-            for (size_t k = 0; ok && k < keys[v].Count(); ++k)
-                ok = progress.Read();
+    for (size_t v = 1; ok && v < stages.size(); ++v)
+        for (size_t k = 0; ok && !told[v] && k < keys[v].Count(); ++k)
+            ok = progress.Read();
     return ok;
+}
+
+SideJob::SideJob(std::function<void()> job) {
+    if (xbase::BulkThreads() <= 1) {
+        job();
+        return;
+    }
+    thread_ = std::thread([this, job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    });
+}
+
+SideJob::~SideJob() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void SideJob::Wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
 }
 
 bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
@@ -565,16 +626,13 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const bool indexed = !records;
     StageRecords own;
     if (!records) records = &own;
-    // A key is written once: from the first visited stage holding it whose
-    // record is not left out.
-    std::vector<int> earlier;
-
-    // Lines: every line of every visited stage.
+    // Lines: every line of every visited stage. A key is written once: from
+    // the first visited stage holding it whose record is not left out.
+    TVynTable f1;
+    std::vector<StageLineKeys> stageKeys;
+    std::optional<SideJob> linesJob; // waited for before the above go
     {
-        TVynTable f1;
         if (!OpenForFill(f1, run, kF1)) return false;
-        xbase::Table& out = f1.Data();
-        const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
         long long total = 0;
         for (int i : order)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
@@ -594,72 +652,87 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     fields.push_back(t.FieldIndex(f));
                 numbers.push_back(std::move(fields));
             }
-        std::vector<StageLineKeys> stageKeys;
         const std::vector<int> sums(kKeptLineSums.begin(), kKeptLineSums.end());
         if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers, sums)) {
             EndRptProgress();
             return false;
         }
-        std::string_view lastKey;
-        uint32_t workLines = 0; // the lines a walk meets when none are written
-        for (size_t v = 0; v < order.size(); ++v) {
-            const int i = order[v];
-            earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
-            TProjInfo& p = *run.Stage(i);
-            TVynTable& lines = p.Table(run.LineTableIndex);
-            TVynTable& heads = p.Table(run.HeadTableIndex);
-            xbase::Table& src = lines.Data();
-            FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
-            if (wide) {
-                const FieldPairs texts =
-                    CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
-                copied.insert(copied.end(), texts.begin(), texts.end());
-            }
-            StageLineKeys& keys = stageKeys[v];
-            // Narrow tables copy F_SOS only: taken from the keys' pass, the
-            // line is not read again.
-            const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
-            // Nothing written at all when the walk reads F_SOS from the stages.
-            const bool linesOut = !wide && records->LinesOut();
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
-            const std::string_view text = records->Text(i, false);
-            std::string_view lastCode;
-            bool lastIsF = false;
-            lastKey = {};
-            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
-                const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
-                                       key = text.substr(base + e.at, e.length());
-                bool skip = false;
-                if (dropF) {
-                    if (lastCode.data() == nullptr || itemCode != lastCode) {
-                        lastCode = itemCode;
-                        lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
-                                  Trim(heads.Data().GetString("F_TF")) == "F";
+        // The keys into the records, and the lines first met into the work
+        // table unless the walk reads them from the stages.
+        const auto adoptLines = [&run, &order, &stageKeys, &f1, records, wide, dropF, keepNumbers] {
+            xbase::Table& out = f1.Data();
+            const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
+            std::vector<int> earlier;
+            std::string_view lastKey;
+            uint32_t workLines = 0; // the lines a walk meets when none are written
+            for (size_t v = 0; v < order.size(); ++v) {
+                const int i = order[v];
+                earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
+                TProjInfo& p = *run.Stage(i);
+                TVynTable& lines = p.Table(run.LineTableIndex);
+                TVynTable& heads = p.Table(run.HeadTableIndex);
+                xbase::Table& src = lines.Data();
+                FieldPairs copied = CopiedFields(src, out, {"F_SOS"});
+                if (wide) {
+                    const FieldPairs texts =
+                        CopiedFields(src, out, {"F_CODE1", "F_DES", "F_SIZE", "F_QUNIT"});
+                    copied.insert(copied.end(), texts.begin(), texts.end());
+                }
+                StageLineKeys& keys = stageKeys[v];
+                // Narrow tables copy F_SOS only: taken from the keys' pass, the
+                // line is not read again.
+                const bool sosOnly = !wide && copied.size() == 1 && keys.OneByteSos();
+                // Nothing written at all when the walk reads F_SOS from the stages.
+                const bool linesOut = !wide && records->LinesOut();
+                const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
+                const std::string_view text = records->Text(i, false);
+                std::string_view lastCode;
+                bool lastIsF = false;
+                lastKey = {};
+                keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+                    const std::string_view itemCode = text.substr(base + e.at, e.codeLength),
+                                           key = text.substr(base + e.at, e.length());
+                    bool skip = false;
+                    if (dropF) {
+                        if (lastCode.data() == nullptr || itemCode != lastCode) {
+                            lastCode = itemCode;
+                            lastIsF = heads.Engine().SeekExact(PadCode(Trim(itemCode))) &&
+                                      Trim(heads.Data().GetString("F_TF")) == "F";
+                        }
+                        skip = lastIsF;
                     }
-                    skip = lastIsF;
-                }
-                const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
-                if (write && !linesOut) {
-                    if (!sosOnly) lines.Go(e.recno);
-                    RequireRptWrite(out.Append());
-                    out.PutString(outCode, itemCode);
-                    out.PutDouble(outSeq, e.seq);
-                    if (sosOnly)
-                        out.PutString(copied.front().second, SosText(e.sos));
-                    else
-                        CopyFields(out, src, copied);
-                    RequireRptWrite(out.Commit());
-                }
-                records->AddAt(i, false, base + e.at, e.length(), e.recno,
-                               !write     ? 0
-                               : linesOut ? ++workLines
-                                          : out.RecNo());
-                lastKey = key;
-            });
-            if (keepNumbers) records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
-            keys = {}; // its entries are done with
-        }
+                    const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
+                    if (write && !linesOut) {
+                        if (!sosOnly) lines.Go(e.recno);
+                        RequireRptWrite(out.Append());
+                        out.PutString(outCode, itemCode);
+                        out.PutDouble(outSeq, e.seq);
+                        if (sosOnly)
+                            out.PutString(copied.front().second, SosText(e.sos));
+                        else
+                            CopyFields(out, src, copied);
+                        RequireRptWrite(out.Commit());
+                    }
+                    records->AddAt(i, false, base + e.at, e.length(), e.recno,
+                                   !write     ? 0
+                                   : linesOut ? ++workLines
+                                              : out.RecNo(),
+                                   keys.OneByteSos() ? &e.sos : nullptr);
+                    lastKey = key;
+                });
+                if (keepNumbers)
+                    records->AdoptLineNumbers(i, keys.TakeNumbers(), kKeptLineSums.size());
+                keys = {}; // its entries are done with
+            }
+        };
         EndRptProgress();
+        // Writing nothing and reading no stage table, the records' lines go
+        // in beside the heads' fill below (they touch only the records'
+        // lines; the progress stays on this thread).
+        if (!indexed && !wide && records->LinesOut() && !dropF)
+            linesJob.emplace(adoptLines);
+        else
+            adoptLines();
         if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
             return false;
     }
@@ -679,6 +752,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
     PercentSteps progress(total, "임시화일2를 작성중입니다.");
     std::string lastKey;
+    std::vector<int> earlier;
     for (size_t v = 0; v < order.size(); ++v) {
         const int i = order[v];
         earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -717,6 +791,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
+    if (linesJob) linesJob->Wait();
     return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
@@ -968,6 +1043,8 @@ public:
         pageField_ = out_.FieldIndex("F_PAGE");
         sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
+        for (int i = 1; i <= kMaxStages; ++i)
+            projects_[static_cast<size_t>(i)] = run.Stage(i);
         if (!hooks_.stageOrder.empty())
             stages_ = hooks_.stageOrder;
         else
@@ -982,7 +1059,7 @@ public:
         Begin();
         bool first = true;
         for (int i : Stages()) {
-            TProjInfo* p = run_.Stage(i);
+            TProjInfo* p = Stage(i);
             if (!p) continue;
             TVynTable& heads = p->Table(run_.HeadTableIndex);
             if (!records_.Go(i, true, key, heads)) continue;
@@ -1004,6 +1081,11 @@ public:
     int Page() const { return page_; }
 
 private:
+    // The stage's project, looked up once for the walk.
+    TProjInfo* Stage(int i) const {
+        return i >= 1 && i <= kMaxStages ? projects_[static_cast<size_t>(i)] : nullptr;
+    }
+
     // The stages a row reads, in their order.
     const std::vector<int>& Stages() const { return stages_; }
 
@@ -1025,7 +1107,7 @@ private:
     // The stages holding the line `key`, in stage order.
     int FirstHolding(const std::string& key) {
         for (int i : Stages())
-            if (TProjInfo* p = run_.Stage(i);
+            if (TProjInfo* p = Stage(i);
                 p && records_.Go(i, false, key, p->Table(run_.LineTableIndex)))
                 return i;
         return 0;
@@ -1039,7 +1121,7 @@ private:
         }
         const int stage =
             hooks_.blankTestStage ? hooks_.blankTestStage(run_, key) : FirstHolding(key);
-        TProjInfo* p = run_.Stage(stage);
+        TProjInfo* p = Stage(stage);
         if (!p) return false; // nothing to read: not blank
         TVynTable& lines = p->Table(run_.LineTableIndex);
         if (!records_.Go(stage, false, key, lines)) return true;
@@ -1054,8 +1136,9 @@ private:
             f1_.Go(line.record);
             return sosField_ >= 0 ? f1_.Data().GetString(sosField_) : std::string();
         }
-        TProjInfo* p = run_.Stage(line.stage);
+        TProjInfo* p = Stage(line.stage);
         if (!p) return {};
+        if (line.sosKnown) return std::string(SosText(line.sos)); // kept by the keys' pass
         TVynTable& lines = p->Table(run_.LineTableIndex);
         const int field = SourceField(lines.Data(), "F_SOS");
         if (field < 0 || !lines.Go(line.recno)) return {};
@@ -1076,7 +1159,7 @@ private:
             Begin();
             bool first = true;
             for (int i : Stages()) {
-                TProjInfo* p = run_.Stage(i);
+                TProjInfo* p = Stage(i);
                 if (!p) continue;
                 TVynTable& lines = p->Table(run_.LineTableIndex);
                 if (!records_.Go(i, false, key, lines)) continue;
@@ -1111,6 +1194,7 @@ private:
     xbase::Table& out_;
     CompareRow row_;
     std::vector<int> stages_;
+    std::array<TProjInfo*, kMaxStages + 1> projects_{};
     int pageField_ = -1, sosField_ = -1;
     int perPage_ = 35;
     int page_ = 1;

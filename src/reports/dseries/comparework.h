@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -83,8 +85,10 @@ public:
     // (Text()), for AddAt.
     uint32_t Adopt(int stage, bool head, BigString text, size_t count);
     std::string_view Text(int stage, bool head) const;
-    // Add with the key at `at` in Text() (`length` bytes).
-    void AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno, uint32_t work);
+    // Add with the key at `at` in Text() (`length` bytes); `sos`, when
+    // given, is the line's F_SOS byte of a one-byte field.
+    void AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno, uint32_t work,
+               const char* sos = nullptr);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether the fill wrote `key` from the stage.
@@ -119,6 +123,8 @@ public:
         uint32_t record;
         int stage = 0;
         uint32_t recno = 0;
+        char sos = ' '; // the line's one-byte F_SOS, when AddAt was told it
+        bool sosKnown = false;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
     // The number of work table records.
@@ -151,7 +157,11 @@ private:
     // cursor that follows an ascending walk, else by binary search.
     struct Keys {
         struct Entry {
-            uint32_t at, length, recno, work;
+            uint32_t at;
+            uint16_t length;
+            char sos; // F_SOS of a one-byte field (sosKnown)
+            bool sosKnown;
+            uint32_t recno, work;
         };
         BigString text;
         mutable BigVector<Entry> entries;
@@ -262,6 +272,22 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields = {},
                        const std::vector<int>& numberSums = {});
+
+// A job run on a thread of its own beside the caller's work while the
+// machine has an idle core, else at once on the caller's thread. Wait()
+// (the destructor too) waits for it; Wait() raises its failure.
+class SideJob {
+public:
+    explicit SideJob(std::function<void()> job);
+    ~SideJob();
+    SideJob(const SideJob&) = delete;
+    SideJob& operator=(const SideJob&) = delete;
+    void Wait();
+
+private:
+    std::thread thread_;
+    std::exception_ptr failed_;
+};
 
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;

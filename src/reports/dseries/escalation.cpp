@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "calc/blankview.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -52,9 +53,10 @@ double Value(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0;
 }
 
+// A bill item's code: the rule reads only the first byte after the blanks.
 bool IsBillCode(std::string_view code) {
-    const std::string c = Trim(code);
-    return !c.empty() && ValidateCodePrefix(c, "A", false);
+    const std::string_view c = TrimmedView(code);
+    return !c.empty() && ValidateCodePrefix(c.substr(0, 1), "A", false);
 }
 
 // The stages' values of every section; the work table's record is the
@@ -125,6 +127,13 @@ struct KeptLine {
     std::array<double, kLineFields> number{};
 };
 
+// Without trailing blanks and NULs (as GetTrimmed reads a field).
+std::string_view TrimmedEnd(std::string_view t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
+        t.remove_suffix(1);
+    return t;
+}
+
 class KeptLineReader {
 public:
     explicit KeptLineReader(const xbase::Table& src) {
@@ -132,27 +141,33 @@ public:
         for (size_t k = 0; k < kLineFields; ++k)
             from_[k] = src.FieldIndex(defs[k].name);
     }
-    // The fields the walk reads (all but F_TMOD).
+    // The fields the walk reads (all but F_TMOD); the texts from one copy
+    // of the record, each kept in the line's storage.
     void Read(const xbase::Table& src, KeptLine& line) const {
         const std::vector<FieldDef>& defs = LineWorkFields();
+        const char* record = src.Record();
         for (size_t k = 0; k < kLineTmod; ++k) {
             const FieldDef& d = defs[k];
             const int from = from_[k];
             if (d.type == 'N') {
-                char digits[32];
                 const double v = from >= 0 ? src.GetDouble(from) : 0.0;
-                line.number[k] = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
-                                     ? xbase::dbf::ParseNumber(
-                                           std::string_view(digits, static_cast<size_t>(d.width)))
-                                     : 0.0;
+                double& kept = line.number[k];
+                if (xbase::dbf::ScaledReadBack(v, d.width, d.decimals, kept)) continue;
+                char digits[32];
+                kept = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
+                           ? xbase::dbf::ParseNumber(
+                                 std::string_view(digits, static_cast<size_t>(d.width)))
+                           : 0.0;
                 continue;
             }
-            std::string& t = line.text[k];
-            t = from >= 0 ? src.GetTrimmed(from) : std::string();
-            if (k == kLineSize) t = CutBytes(t, kSizeWidth);
-            t.resize(xbase::dbf::Cp949Cut(t, static_cast<size_t>(d.width)));
-            while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
-                t.pop_back();
+            std::string_view t;
+            if (from >= 0) {
+                const xbase::FieldInfo& f = src.Field(from);
+                t = TrimmedEnd(std::string_view(record + f.offset, f.width));
+            }
+            if (k == kLineSize) t = t.substr(0, CharBoundary(t, kSizeWidth));
+            t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, static_cast<size_t>(d.width))));
+            line.text[k].assign(t);
         }
     }
 
@@ -172,52 +187,181 @@ struct TextFields {
 };
 
 // The texts of a record's rows (the work table's item or line), read once
-// for its four section rows.
+// for its four section rows: a work line's in the kept line's storage, a
+// table's in its own.
 struct SourceTexts {
     SourceTexts(const xbase::Table& source, const TextFields& f) {
-        const auto text = [&](int i) { return i >= 0 ? source.GetTrimmed(i) : std::string(); };
-        code = text(f.code);
-        child = Trim(text(f.child));
-        des = text(f.des);
-        size = text(f.size);
-        unit = text(f.unit);
+        const auto text = [&](int i, std::string& kept) -> std::string_view {
+            if (i >= 0) kept = source.GetTrimmed(i);
+            return kept;
+        };
+        code = text(f.code, kept_[0]);
+        child = TrimmedView(text(f.child, kept_[1]));
+        des = text(f.des, kept_[2]);
+        size = text(f.size, kept_[3]);
+        unit = text(f.unit, kept_[4]);
         if (f.quantity >= 0) quantity = source.GetDouble(f.quantity);
-        blank = Trim(des).empty() && Trim(size).empty();
-        billChild = IsBillCode(child);
+        Settle();
     }
     explicit SourceTexts(const xbase::Table& source) : SourceTexts(source, TextFields(source)) {}
     explicit SourceTexts(const KeptLine& line)
-        : code(line.text[kLineCode]), child(Trim(line.text[kLineChild])), des(line.text[kLineDes]),
-          size(line.text[kLineSize]), unit(line.text[kLineUnit]),
-          quantity(line.number[kLineQuantity]), blank(Trim(des).empty() && Trim(size).empty()),
-          billChild(IsBillCode(child)) {}
-    std::string code, child, des, size, unit;
+        : code(line.text[kLineCode]), child(TrimmedView(line.text[kLineChild])),
+          des(line.text[kLineDes]), size(line.text[kLineSize]), unit(line.text[kLineUnit]),
+          quantity(line.number[kLineQuantity]) {
+        Settle();
+    }
+    SourceTexts(const SourceTexts&) = delete;
+    SourceTexts& operator=(const SourceTexts&) = delete;
+
+    std::string_view code, child, des, size, unit;
     double quantity = 0;
     bool blank = false;     // neither a description nor a size
     bool billChild = false; // the child code names a bill item (IsBillCode)
+
+private:
+    void Settle() {
+        blank = TrimmedView(des).empty() && TrimmedView(size).empty();
+        billChild = IsBillCode(child);
+    }
+    std::array<std::string, 5> kept_; // texts read from a table
 };
 
-// The section rows' fields by spec number, as RecordRows names them: -1
-// for a spec the layout leaves empty.
-using SectionNames = std::array<int, 18>; // 17: F_TYPE
+// The section rows' fields by spec number 1..16 (17: F_TYPE).
+constexpr std::array<const char*, 18> kSectionFields = {
+    "",       "F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02",
+    "F_TOT2", "F_UDV", "F_UDP",  "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE", "F_TYPE"};
+
+// The names a section row gives its values by spec number: -1 for a spec
+// the layout leaves empty.
+using SectionNames = std::array<int, 18>;
+// As RecordRows names them.
 SectionNames NamesOfSections(RecordRows& rows, const CompareRun& run) {
-    static constexpr const char* kFields[] = {
-        "",       "F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02",
-        "F_TOT2", "F_UDV", "F_UDP",  "F_TOT03", "F_TOT3", "F_CV",    "F_CC",    "F_CODE"};
     SectionNames names{};
     for (int n = 0; n < 17; ++n)
-        names[static_cast<size_t>(n)] = rows.NameId(run.Flag(n) != 0 ? kFields[n] : "");
-    names[17] = rows.NameId("F_TYPE");
+        names[static_cast<size_t>(n)] = rows.NameId(run.Flag(n) != 0 ? kSectionFields[n] : "");
+    names[17] = rows.NameId(kSectionFields[17]);
     return names;
 }
 
+// The rows of one record of the walk, held until the record is complete
+// (the page rules may drop it) and then written as RecordRows writes them:
+// fields the report table lacks left out, a number into a text field as its
+// text with at most two decimals, through the run's RowWriter while it has
+// one. The section fields are looked up once, not row after row; the values
+// are named by spec number (SectionNames).
+class SectionRows {
+public:
+    // The report table's fields for the layout's specs; before any row.
+    void Resolve(CompareRun& run) {
+        for (size_t n = 0; n < kSectionFields.size(); ++n) {
+            const bool printed = n == 17 || (n > 0 && run.Flag(static_cast<int>(n)) != 0);
+            names_[n] = printed ? static_cast<int>(n) : -1;
+            bool numeric = false;
+            fields_[n] = printed ? ReportField(run, kSectionFields[n], numeric) : -1;
+            numeric_[n] = numeric;
+            // Only read here: the field list stays as it is while rows go in.
+            blankText_[n] =
+                fields_[n] >= 0 && run.ReportTable->Data().Field(fields_[n]).type == 'C';
+        }
+        bool numeric = false;
+        pageField_ = ReportField(run, "F_PAGE", numeric);
+    }
+    const SectionNames& Names() const { return names_; }
+
+    void Add(int page = 0) { rows_.push_back({page, values_.size()}); }
+    void Page(int page) { rows_.back().page = page; }
+    // An empty text into a character field is left out: a row begins blank.
+    void Text(int name, std::string_view text) {
+        if (const int field = FieldOf(name);
+            field >= 0 && !(text.empty() && blankText_[static_cast<size_t>(name)])) {
+            values_.push_back({field, RowValue::Text, 0, static_cast<uint32_t>(text_.size()),
+                               static_cast<uint32_t>(text.size())});
+            text_.append(text);
+        }
+    }
+    void Number(int name, double value) {
+        if (const int field = FieldOf(name); field >= 0)
+            values_.push_back(
+                {field,
+                 numeric_[static_cast<size_t>(name)] ? RowValue::Number : RowValue::NumberText,
+                 value, 0, 0});
+    }
+    int Size() const { return static_cast<int>(rows_.size()); }
+    void Drop() { Clear(); }
+
+    void Write(CompareRun& run) {
+        xbase::Table& t = run.ReportTable->Data();
+        RowWriter* writer = run.Writer;
+        const std::string_view text(text_);
+        for (size_t k = 0; k < rows_.size(); ++k) {
+            const int page = rows_[k].page;
+            if (writer) {
+                writer->BeginRow(page, pageField_);
+            } else {
+                RequireRptWrite(t.Append());
+                run.PageStarts.Note(page, t.RecNo());
+                if (pageField_ >= 0 && page > 0) stamp_.Put(t, pageField_, page);
+            }
+            const size_t end = k + 1 < rows_.size() ? rows_[k + 1].first : values_.size();
+            for (size_t i = rows_[k].first; i < end; ++i) {
+                const Value& v = values_[i];
+                const std::string_view s = text.substr(v.at, v.length);
+                if (writer)
+                    writer->Value(v.field, v.kind, s, v.number);
+                else
+                    PutRowValue(t, v.field, v.kind, s, v.number);
+            }
+            if (writer)
+                writer->EndRow();
+            else
+                RequireRptWrite(t.Commit());
+        }
+        Clear();
+    }
+
+private:
+    static int ReportField(CompareRun& run, std::string_view name, bool& numeric) {
+        if (run.Writer) return run.Writer->Field(name, numeric);
+        const xbase::Table& t = run.ReportTable->Data();
+        const int field = t.FieldIndex(name);
+        const char type = field >= 0 ? t.Field(field).type : ' ';
+        numeric = type == 'N' || type == 'F';
+        return field;
+    }
+    int FieldOf(int name) const { return name >= 0 ? fields_[static_cast<size_t>(name)] : -1; }
+    void Clear() {
+        rows_.clear();
+        values_.clear();
+        text_.clear();
+    }
+
+    struct Value {
+        int field;
+        RowValue kind;
+        double number;
+        uint32_t at, length; // a text in text_
+    };
+    struct Row {
+        int page;
+        size_t first; // its values from values_[first] on
+    };
+    std::vector<Row> rows_;
+    std::vector<Value> values_;
+    std::string text_;
+    SectionNames names_{}, fields_{};
+    std::array<bool, 18> numeric_{}, blankText_{};
+    int pageField_ = -1;
+    PageStamp stamp_;
+};
+
 // One section row: the texts on the material row, the label, the values.
-void SectionRow(Section section, bool showRate, const SourceTexts& source, RecordRows& rows,
+template <class Rows>
+void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows& rows,
                 const SectionNames& names, const EscalationValues& v, bool itemRow) {
     rows.Add();
     if (itemRow) rows.Text(names[17], "M");
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
-    const std::string& child = source.child;
+    const std::string_view child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16),
                   itemRow ? StripUnderscore(Trim(source.code)) : "  " + StripUnderscore(child));
@@ -313,8 +457,16 @@ private:
         return true;
     }
 
-    // Stages beyond PROJ's count hold nothing.
-    TProjInfo* Stage(int s) const { return s <= run_.StageCount ? run_.Stage(s) : nullptr; }
+    // The stage's project; stages beyond PROJ's count hold nothing. Looked
+    // up once per build: line after line asks.
+    TProjInfo* Stage(int s) {
+        if (!stagesKnown_) {
+            for (int k = 1; k <= kMaxStages; ++k)
+                stages_[static_cast<size_t>(k)] = k <= run_.StageCount ? run_.Stage(k) : nullptr;
+            stagesKnown_ = true;
+        }
+        return s >= 1 && s <= kMaxStages ? stages_[static_cast<size_t>(s)] : nullptr;
+    }
 
     // The section values of stage s from a head (amounts only) or a line;
     // the total row sums the three sections.
@@ -348,11 +500,10 @@ private:
         }
     }
 
-    void WriteRecord(RecordRows& rows, const SourceTexts& source, const Record& r, bool showRate,
+    void WriteRecord(SectionRows& rows, const SourceTexts& source, const Record& r, bool showRate,
                      bool itemRow) {
         for (int k = kMaterial; k <= kTotal; ++k) {
-            if (!sectionNames_) sectionNames_ = NamesOfSections(rows, run_);
-            SectionRow(static_cast<Section>(k), showRate, source, rows, *sectionNames_,
+            SectionRow(static_cast<Section>(k), showRate, source, rows, rows.Names(),
                        r[static_cast<size_t>(k)], itemRow);
             rows.Page(page_);
             ++run_.RowsWritten;
@@ -395,7 +546,7 @@ private:
             current_ = code;
             currentIsBill_ = IsBillCode(code);
         }
-        RecordRows& rows = rows_;
+        SectionRows& rows = rows_;
         const SourceTexts texts(w);
         if (texts.blank) {
             for (int k = 0; k < 4; ++k) {
@@ -423,7 +574,7 @@ private:
             if (held)
                 for (EscalationValues& v : r)
                     v.presetRate = EscalationPresetRate(v);
-            const std::string& child = texts.child;
+            const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, texts, r, showRate, false);
@@ -437,7 +588,7 @@ private:
             FillRestOfPage(run_, page_, perPage_);
         } else if (Trim(w.text[kLineChild] + w.text[kLineDes]).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
-            rows.Drop(rows.Size());
+            rows.Drop();
         } else {
             rows.Write(run_);
         }
@@ -447,6 +598,7 @@ private:
     bool Walk() {
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
+        rows_.Resolve(run_);
         for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next())
             if (const KeptLine* w = Kept(line.Current()); !w || !Line(*w))
                 break; // cancelled: the rows so far stay
@@ -456,17 +608,18 @@ private:
     CompareRun& run_;
     StageRecords records_;
     TVynTable f2_;
-    RecordRows rows_;
+    SectionRows rows_;
     std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
     std::optional<TextFields> headFields_;
     std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
         keptReaders_;
     KeptLine kept_;
+    std::array<TProjInfo*, kMaxStages + 1> stages_{};
+    bool stagesKnown_ = false;
     std::string current_;
-    const std::string caption_ = kCaption;     // made once, told at every line
-    std::string lineKey_;                      // the line's key, its storage kept from line to line
-    bool currentIsBill_ = false;               // IsBillCode(current_)
-    std::optional<SectionNames> sectionNames_; // of rows_, found at the first row
+    const std::string caption_ = kCaption; // made once, told at every line
+    std::string lineKey_;                  // the line's key, its storage kept from line to line
+    bool currentIsBill_ = false;           // IsBillCode(current_)
     int perPage_;
     int page_ = 1;
 };
@@ -548,6 +701,47 @@ bool CreateEscalationTempTables(const CompareRun& run) {
            MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads);
 }
 
+namespace {
+
+// The stages' line keys into the records, each stage after the earlier
+// ones; with `f1` every line first met is copied into that work table.
+void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
+                     std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable* f1) {
+    std::vector<int> earlier;
+    uint32_t workLines = 0;
+    for (size_t v = 0; v < stages.size(); ++v) {
+        const int i = stages[v];
+        earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
+        TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
+        const xbase::Table& src = lines.Data();
+        std::optional<FieldCopy> copy;
+        if (f1) copy.emplace(f1->Data(), src);
+        StageLineKeys& keys = stageKeys[v];
+        const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
+        const std::string_view text = records.Text(i, false);
+        std::string_view last;
+        keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
+            const std::string_view key = text.substr(base + e.at, e.length());
+            uint32_t work = 0;
+            if (records.IsNew(i, false, key, last, earlier)) {
+                if (f1) {
+                    lines.Go(e.recno);
+                    copy->Append(f1->Data(), src);
+                    work = f1->Data().RecNo();
+                } else {
+                    work = ++workLines; // the walk reads the stage's line (KeptLine)
+                }
+            }
+            records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
+            last = key;
+        });
+        if (!f1) records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
+        keys = {}; // its entries are done with
+    }
+}
+
+} // namespace
+
 bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     std::vector<int> stages;
     for (int i = 1; i <= run.StageCount; ++i)
@@ -557,7 +751,8 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     const bool indexed = !records;
     StageRecords own;
     if (!records) records = &own;
-    std::vector<int> earlier;
+    std::vector<StageLineKeys> stageKeys;
+    std::optional<SideJob> linesJob; // waited for before the keys go
     {
         TVynTable f1;
         f1.SetExclusive(true);
@@ -574,46 +769,23 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             lines.SetOrder(1);
             if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
         }
-        std::vector<StageLineKeys> stageKeys;
         if (!ReadStageLineKeys(run, stages, stageKeys, progress, numbers)) {
             EndRptProgress();
             return false;
         }
         // Given the records, the lines are not copied: the walk reads each
         // from the stage it would have been copied from, as the copy would
-        // hold it, and the work table stays empty.
-        uint32_t workLines = 0;
-        for (size_t v = 0; v < stages.size(); ++v) {
-            const int i = stages[v];
-            earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
-            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
-            const xbase::Table& src = lines.Data();
-            const FieldCopy copy(f1.Data(), src);
-            StageLineKeys& keys = stageKeys[v];
-            const uint32_t base = records->Adopt(i, false, keys.TakeText(), keys.Count());
-            const std::string_view text = records->Text(i, false);
-            std::string_view last;
-            keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
-                const std::string_view key = text.substr(base + e.at, e.length());
-                uint32_t work = 0;
-                if (records->IsNew(i, false, key, last, earlier)) {
-                    if (indexed) {
-                        lines.Go(e.recno);
-                        copy.Append(f1.Data(), src);
-                        work = f1.Data().RecNo();
-                    } else {
-                        work = ++workLines; // the walk reads the stage's line (KeptLine)
-                    }
-                }
-                records->AddAt(i, false, base + e.at, e.length(), e.recno, work);
-                last = key;
-            });
-            if (!indexed) records->AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
-            keys = {}; // its entries are done with
-        }
+        // hold it, and the work table stays empty. The records' lines then
+        // go in on a thread of their own while the heads are filled here
+        // (they touch only the records' lines; the progress stays here).
         EndRptProgress();
-        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
-            return false;
+        if (indexed) {
+            AdoptStageLines(run, stages, stageKeys, *records, &f1);
+            if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
+                return false;
+        } else {
+            linesJob.emplace([&] { AdoptStageLines(run, stages, stageKeys, *records, nullptr); });
+        }
     }
     TVynTable f2;
     f2.SetExclusive(true);
@@ -625,6 +797,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     for (int i : stages)
         total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
     PercentSteps progress(total, "임시화일2를 작성중입니다.");
+    std::vector<int> earlier;
     for (size_t v = 0; v < stages.size(); ++v) {
         const int i = stages[v];
         earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
@@ -653,6 +826,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
+    if (linesJob) linesJob->Wait();
     return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 

@@ -342,6 +342,7 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         bool kept; // the numbers are kept only when read on threads of their own
     } cases[] = {
         {{2, 3, 1}, 1, false},
+        {{2, 3, 1}, 2, true}, // this thread reads a stage besides the first
         {{2, 3, 1}, 3, true},
         {{2, 3, 1, 2}, 3, false}, // a project named twice: read one after the other
     };
