@@ -51,6 +51,32 @@ private:
 // table, remembered by the table's and the name's addresses and checked
 // against the field's name; -1 when it has none.
 int SourceField(const xbase::Table& t, const char* name);
+
+// The texts a line row takes from its stage line, the line table's field
+// numbers found once per table (the tables of one build stay open while
+// one of these lives). Views into `buffer` or the current record.
+class StageLineTexts {
+public:
+    // "  " and the line's code without a leading "_": F_SCODE with the
+    // facility-code choice, else F_CODE1.
+    std::string_view Code(const CompareRun& run, const xbase::Table& l);
+    // F_CODE1 as stored.
+    std::string_view Child(const xbase::Table& l);
+    // The trimmed F_SIZE and F_BIGO.
+    std::string_view Size(const xbase::Table& l);
+    std::string_view Remark(const xbase::Table& l);
+
+private:
+    struct Known {
+        const xbase::Table* table;
+        int child, facility, size, remark;
+    };
+    const Known& Of(const xbase::Table& t);
+    std::vector<Known> known_;
+    size_t last_ = 0;
+    std::string buffer_;
+};
+
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c);
 
 // SumOf3 of a stage table's amounts (F_MA, F_LA, F_EQ) and unit prices

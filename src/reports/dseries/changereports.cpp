@@ -13,6 +13,8 @@
 #include "reports/dseries/amountreports.h"
 #include "reports/dseries/comparework.h"
 #include "reports/framework/rptlib.h"
+#include "xbase/dbfformat.h"
+#include "xbase/table.h"
 
 namespace vyn::rpt {
 
@@ -247,14 +249,6 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-// The row's stored value of a field; 0 when the table has no such field.
-double Stored(CompareRow& row, int field) {
-    return row.Stored(field);
-}
-double Stored(CompareRow& row, const std::string& field) {
-    return Stored(row, row.Field(field));
-}
-
 // The report table's stage fields by stage 1..6 (-1: absent).
 struct StageFields {
     std::array<int, kMaxStages + 1> quantity{}, unitPrice{}, amount{};
@@ -360,7 +354,7 @@ private:
     enum class LineText { Code, Price, Remark, Copy };
     struct LineStep {
         LineText what;
-        std::string field;
+        int field;          // the report table's
         SameFieldCopy copy; // LineText::Copy
     };
     std::vector<LineStep>& LinePlan(CompareRow& row) {
@@ -368,41 +362,39 @@ private:
         for (int n = 1; n <= row.SpecCount(); ++n) {
             if (!LineRuleFills(row, n)) continue;
             const std::string& field = row.SpecField(n);
+            const int f = row.Field(field);
             if (field == "F_CODE")
-                linePlan_.push_back({LineText::Code, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Code, f, SameFieldCopy(field)});
             else if (field == "F_PRC" && map_.progressPayment)
-                linePlan_.push_back({LineText::Price, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Price, f, SameFieldCopy(field)});
             else if (field == "F_BIGO" && map_.progressPayment)
                 continue; // below, whatever the column flag
             else if (field == "F_BIGO")
-                linePlan_.push_back({LineText::Remark, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Remark, f, SameFieldCopy(field)});
             else
-                linePlan_.push_back({LineText::Copy, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Copy, f, SameFieldCopy(field)});
         }
+        sizeField_ = row.Field("F_SIZE");
         linePlanKnown_ = true;
         return linePlan_;
     }
 
     void LineTexts(CompareRow& row, int stage, const xbase::Table& l) {
         for (LineStep& step : LinePlan(row)) {
-            const std::string& field = step.field;
             switch (step.what) {
             case LineText::Code:
-                row.Text(field,
-                         "  " + StripUnderscore(Trim(l.GetString(SourceField(
-                                    l, run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
+                row.Put(step.field, RowValue::Text, texts_.Code(run_, l));
                 break;
             case LineText::Price:
-                row.Number(field, sums_.UnitPrice(l)); // F_MA0 + F_LA0 + F_EQ0
+                row.Number(step.field, sums_.UnitPrice(l)); // F_MA0 + F_LA0 + F_EQ0
                 break;
             case LineText::Remark: {
                 std::string remark;
                 if (!map_.lineRemarkFromStage2)
-                    remark = LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
+                    remark = LineItemRemark(run_, texts_.Child(l));
                 else if (stage == 2)
-                    remark =
-                        LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")), run_.Stage(2));
-                row.Text(field, remark);
+                    remark = LineItemRemark(run_, texts_.Child(l), run_.Stage(2));
+                row.Put(step.field, RowValue::Text, remark);
                 break;
             }
             case LineText::Copy:
@@ -410,13 +402,11 @@ private:
                 break;
             }
         }
-        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString(SourceField(l, "F_SIZE"))));
+        if (map_.sizeAlways) row.Put(sizeField_, RowValue::Text, texts_.Size(l));
         if (map_.progressPayment) {
-            std::string bigo =
-                stage == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
+            std::string bigo = stage == 1 ? std::string(texts_.Remark(l)) : std::string();
             if (HasBigoSpec(row)) {
-                const std::string remark =
-                    LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
+                const std::string remark = LineItemRemark(run_, texts_.Child(l));
                 if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
             }
             row.Text("F_BIGO", bigo);
@@ -449,49 +439,125 @@ private:
         const StageFields& f = Fields(row);
         const auto at = static_cast<size_t>(i);
         if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
-            row.Number(f.quantity[at], sums_.Quantity(t));
+            PutStage(row, f.quantity[at], sums_.Quantity(t));
         if (!itemRow && Filled(map_.unitPrice.Of(i)))
-            row.Number(f.unitPrice[at], sums_.UnitPrice(t));
-        if (Filled(map_.amount.Of(i))) row.Number(f.amount[at], sums_.Amount(t));
+            PutStage(row, f.unitPrice[at], sums_.UnitPrice(t));
+        if (Filled(map_.amount.Of(i))) PutStage(row, f.amount[at], sums_.Amount(t));
+    }
+
+    // The report table's field `field` as the row's numbers use it, and the
+    // stage number last put into it.
+    struct Column {
+        bool known = false, numeric = false;
+        int width = 0, decimals = 0;
+        uint32_t row = 0; // rows_ when the number was put; another: none this row
+        double number = 0;
+        bool readBack = false; // `stored` made
+        double stored = 0;
+    };
+    Column& ColumnOf(CompareRow& row, int field) {
+        if (columns_.size() <= static_cast<size_t>(field))
+            columns_.resize(static_cast<size_t>(field) + 1);
+        Column& c = columns_[static_cast<size_t>(field)];
+        if (!c.known) {
+            const xbase::FieldInfo& f = row.Table().Field(field);
+            c = {true, f.type == 'N' || f.type == 'F', int(f.width), f.decimals};
+        }
+        return c;
+    }
+
+    void PutStage(CompareRow& row, int field, double value) {
+        if (field < 0) return;
+        Column& c = ColumnOf(row, field);
+        row.Put(field, c.numeric ? RowValue::Number : RowValue::NumberText, {}, value);
+        c.row = rows_;
+        c.number = value;
+        c.readBack = false;
+    }
+
+    // What field `field` of the row reads back (0 for -1): a stage number
+    // put in this row's number field is known from the number itself.
+    double Stored(CompareRow& row, int field) {
+        if (field < 0) return 0;
+        Column& c = ColumnOf(row, field);
+        if (c.row != rows_ || !c.numeric) return row.Stored(field);
+        if (!c.readBack) {
+            c.readBack = true;
+            if (!xbase::dbf::ScaledReadBack(c.number, c.width, c.decimals, c.stored))
+                c.stored = row.Stored(field);
+        }
+        return c.stored;
+    }
+
+    // A derived column's number; a stage number kept for the field is then
+    // no longer what it holds.
+    void PutDerived(CompareRow& row, int field, double value) {
+        row.Number(field, value);
+        if (field >= 0 && static_cast<size_t>(field) < columns_.size())
+            columns_[static_cast<size_t>(field)].row = 0;
+    }
+
+    // The report table's fields of the derived columns, by map_.derived.
+    const std::vector<std::pair<int, int>>& DerivedFields(CompareRow& row) {
+        if (derivedFields_.size() != map_.derived.size())
+            for (const DerivedColumn& d : map_.derived)
+                derivedFields_.emplace_back(row.Field(d.field), row.Field(d.field2));
+        return derivedFields_;
     }
 
     void Derived(CompareRow& row, bool itemRow) {
         if (map_.progressPayment) ShareRemark(row);
-        for (const DerivedColumn& d : map_.derived) {
+        const auto& fields = DerivedFields(row);
+        for (size_t k = 0; k < map_.derived.size(); ++k) {
+            const DerivedColumn& d = map_.derived[k];
+            const auto [field, field2] = fields[k];
             if (itemRow && d.linesOnly) continue;
             const auto& source = Fields(row).Of(d.source);
-            const double v1 = Stored(row, source[1]), v2 = Stored(row, source[2]);
+            // Stages 1 and 2 as stored.
+            const auto ends = [&] {
+                return std::pair(Stored(row, source[1]), Stored(row, source[2]));
+            };
             switch (d.rule) {
             case Rule::Sum: {
                 if (!Filled(d.spec)) break;
                 double sum = 0;
                 for (int i = 1; i <= kMaxStages; ++i)
                     sum += Stored(row, source[static_cast<size_t>(i)]);
-                row.Number(d.field, sum);
+                PutDerived(row, field, sum);
                 break;
             }
-            case Rule::Change:
-                if (Filled(d.spec)) row.Number(d.field, v1 > v2 ? 0.0 : v2 - v1);
-                if (Filled(d.spec2)) row.Number(d.field2, v1 > v2 ? v1 - v2 : 0.0);
-                break;
-            case Rule::Difference:
-                if (Filled(d.spec)) row.Number(d.field, v2 - v1);
-                break;
-            case Rule::RiseFall:
-                if (v2 > v1 && Filled(d.spec)) row.Number(d.field, v2 - v1);
-                if (v2 < v1 && Filled(d.spec2)) row.Number(d.field, v2 - v1);
+            case Rule::Change: {
+                const auto [v1, v2] = ends();
+                if (Filled(d.spec)) PutDerived(row, field, v1 > v2 ? 0.0 : v2 - v1);
+                if (Filled(d.spec2)) PutDerived(row, field2, v1 > v2 ? v1 - v2 : 0.0);
                 break;
             }
+            case Rule::Difference: {
+                const auto [v1, v2] = ends();
+                if (Filled(d.spec)) PutDerived(row, field, v2 - v1);
+                break;
+            }
+            case Rule::RiseFall: {
+                const auto [v1, v2] = ends();
+                if (v2 > v1 && Filled(d.spec)) PutDerived(row, field, v2 - v1);
+                if (v2 < v1 && Filled(d.spec2)) PutDerived(row, field, v2 - v1);
+                break;
+            }
+            }
+        }
+        if (++rows_ == 0) { // wrapped: no kept number may look current
+            for (Column& c : columns_)
+                c.row = 0;
+            rows_ = 1;
         }
     }
 
     // The remark comparing the row's F_TOT1..3 as stored, by BIGO.
     void ShareRemark(CompareRow& row) {
         if (row.Field("F_BIGO") < 0) return;
-        const bool has1 = row.Field("F_TOT1") >= 0, has2 = row.Field("F_TOT2") >= 0,
-                   has3 = row.Field("F_TOT3") >= 0;
-        const double a1 = Stored(row, "F_TOT1"), a2 = Stored(row, "F_TOT2"),
-                     a3 = Stored(row, "F_TOT3");
+        const int f1 = row.Field("F_TOT1"), f2 = row.Field("F_TOT2"), f3 = row.Field("F_TOT3");
+        const bool has1 = f1 >= 0, has2 = f2 >= 0, has3 = f3 >= 0;
+        const double a1 = Stored(row, f1), a2 = Stored(row, f2), a3 = Stored(row, f3);
         if ((run_.Bigo == "D" || run_.Bigo == "E") && has1 && a1 != 0) {
             if (run_.Bigo == "D")
                 row.Text("F_BIGO",
@@ -516,8 +582,13 @@ private:
     StageFields fields_;
     bool fieldsKnown_ = false;
     std::vector<LineStep> linePlan_;
+    int sizeField_ = -1;
     bool linePlanKnown_ = false;
     StageSums sums_{&run_};
+    StageLineTexts texts_;
+    std::vector<Column> columns_; // by field number
+    uint32_t rows_ = 1;           // the rows done, from 1
+    std::vector<std::pair<int, int>> derivedFields_;
 };
 
 } // namespace

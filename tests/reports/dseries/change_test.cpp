@@ -106,6 +106,23 @@ TEST_F(ChangeReports, FlagNineAndStoredDecimals) {
     EXPECT_EQ(rows[7][2], "25");
 }
 
+// A line's texts as its first stage stores them: trimmed; a level mark ('.'
+// or '>' after blanks) makes the description's leading blanks, which are
+// otherwise kept; the code without its "_".
+TEST_F(ChangeReports, LineTextsTrimmedWithLevelMarks) {
+    AddRows(s[1].Table(TblNCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT"},
+            {{"A02", "1", "_M0002", ">>철근", "  TON "},
+             {"A02", "2", "M0003", "  ..타설", ""},
+             {"A02", "3", "M0004", "  유지 보수", "개소"}});
+    const CaseRows rows = Build("RPTD03", 3, {"F_CODE", "F_DES", "F_QUNIT"});
+    ASSERT_GE(rows.size(), 4u);
+    const CaseRows expected = {{"A02", "유지", "식"},
+                               {"  M0002", "철근", "TON"},
+                               {"  M0003", "  타설", ""},
+                               {"  M0004", "  유지 보수", "개소"}};
+    EXPECT_EQ(CaseRows(rows.begin(), rows.begin() + 4), expected);
+}
+
 TEST_F(ChangeReports, ChangesFromStageOneToTwo) {
     struct Case {
         const char* code;
