@@ -205,22 +205,22 @@ const double* StageSums::Kept(const Known& k, const xbase::Table& t) const {
     return run_->Records->LineNumbers(k.stage, t.RecNo());
 }
 
-double StageSums::Amount(const xbase::Table& t) {
+StageSums::Record StageSums::At(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[0];
-    return Sum(k.amount, t);
+    return {k, t, Kept(k, t)};
 }
 
-double StageSums::UnitPrice(const xbase::Table& t) {
-    const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[1];
-    return Sum(k.unit, t);
+double StageSums::Record::Amount() const {
+    return kept_ ? kept_[0] : Sum(known_.amount, table_);
 }
 
-double StageSums::Quantity(const xbase::Table& t) {
-    const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[2];
-    return k.quantity < 0 ? 0.0 : t.GetDouble(k.quantity);
+double StageSums::Record::UnitPrice() const {
+    return kept_ ? kept_[1] : Sum(known_.unit, table_);
+}
+
+double StageSums::Record::Quantity() const {
+    if (kept_) return kept_[2];
+    return known_.quantity < 0 ? 0.0 : table_.GetDouble(known_.quantity);
 }
 
 double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
@@ -231,17 +231,28 @@ double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
 namespace {
 
 // ValidateCodePrefix(code, "H", false), remembered for the codes met last:
-// the lines of a project name the same few children over and over.
+// the lines of a project name the same children over and over. A code
+// takes the first of four slots from its hash that is free or its own
+// (the first when none is).
 bool NamesAnalysis(std::string_view code) {
     struct Known {
         std::string code;
         bool valid = false, set = false;
     };
-    thread_local std::array<Known, 64> known;
-    Known& k = known[std::hash<std::string_view>{}(code) % known.size()];
-    if (!k.set || k.code != code)
-        k = {std::string(code), ValidateCodePrefix(code, "H", false), true};
-    return k.valid;
+    constexpr size_t kSlots = 1024, kTries = 4;
+    thread_local std::vector<Known> known(kSlots);
+    const size_t h = std::hash<std::string_view>{}(code);
+    Known* slot = &known[h % kSlots];
+    for (size_t i = 0; i < kTries; ++i) {
+        Known& k = known[(h + i) % kSlots];
+        if (!k.set) {
+            slot = &k;
+            break;
+        }
+        if (k.code == code) return k.valid;
+    }
+    *slot = {std::string(code), ValidateCodePrefix(code, "H", false), true};
+    return slot->valid;
 }
 
 } // namespace
@@ -384,8 +395,9 @@ bool BuildRptD01(CompareRun& run) {
             row.Text("F_BIGO", bigo);
         }
         const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
-        if (unit != 0 && unit != 9) row.Number(columns.UnitPrice(row, i), sums.UnitPrice(l));
-        if (amount != 0 && amount != 9) row.Number(columns.Amount(row, i), sums.Amount(l));
+        const StageSums::Record line = sums.At(l);
+        if (unit != 0 && unit != 9) row.Number(columns.UnitPrice(row, i), line.UnitPrice());
+        if (amount != 0 && amount != 9) row.Number(columns.Amount(row, i), line.Amount());
     };
     return RunCompareWalk(run, hooks);
 }

@@ -86,11 +86,31 @@ double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c
 // With the run, a stage's line is answered from the numbers its walk kept of
 // it (the same values), without reading the line again.
 class StageSums {
+    struct Known;
+
 public:
     explicit StageSums(const CompareRun* run = nullptr) : run_(run) {}
-    double Amount(const xbase::Table& t);
-    double UnitPrice(const xbase::Table& t);
-    double Quantity(const xbase::Table& t);
+    double Amount(const xbase::Table& t) { return At(t).Amount(); }
+    double UnitPrice(const xbase::Table& t) { return At(t).UnitPrice(); }
+    double Quantity(const xbase::Table& t) { return At(t).Quantity(); }
+
+    // The sums of t's current record, each made when asked: the table and
+    // the kept numbers are looked up once for the three.
+    class Record {
+    public:
+        double Amount() const;
+        double UnitPrice() const;
+        double Quantity() const;
+
+    private:
+        friend class StageSums;
+        Record(const Known& known, const xbase::Table& table, const double* kept)
+            : known_(known), table_(table), kept_(kept) {}
+        const Known& known_;
+        const xbase::Table& table_;
+        const double* kept_;
+    };
+    Record At(const xbase::Table& t);
 
 private:
     struct Known {

@@ -438,11 +438,12 @@ private:
     void StageColumns(CompareRow& row, int i, const xbase::Table& t, bool itemRow) {
         const StageFields& f = Fields(row);
         const auto at = static_cast<size_t>(i);
+        const StageSums::Record sums = sums_.At(t);
         if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
-            PutStage(row, f.quantity[at], sums_.Quantity(t));
+            PutStage(row, f.quantity[at], sums.Quantity());
         if (!itemRow && Filled(map_.unitPrice.Of(i)))
-            PutStage(row, f.unitPrice[at], sums_.UnitPrice(t));
-        if (Filled(map_.amount.Of(i))) PutStage(row, f.amount[at], sums_.Amount(t));
+            PutStage(row, f.unitPrice[at], sums.UnitPrice());
+        if (Filled(map_.amount.Of(i))) PutStage(row, f.amount[at], sums.Amount());
     }
 
     // The report table's field `field` as the row's numbers use it, and the
@@ -497,22 +498,27 @@ private:
             columns_[static_cast<size_t>(field)].row = 0;
     }
 
-    // The report table's fields of the derived columns, by map_.derived.
-    const std::vector<std::pair<int, int>>& DerivedFields(CompareRow& row) {
+    // The report table's fields of a derived column: its own and its stage fields.
+    struct DerivedFields {
+        int field, field2;
+        const std::array<int, kMaxStages + 1>* source;
+    };
+    const std::vector<DerivedFields>& FieldsOfDerived(CompareRow& row) {
         if (derivedFields_.size() != map_.derived.size())
             for (const DerivedColumn& d : map_.derived)
-                derivedFields_.emplace_back(row.Field(d.field), row.Field(d.field2));
+                derivedFields_.push_back(
+                    {row.Field(d.field), row.Field(d.field2), &Fields(row).Of(d.source)});
         return derivedFields_;
     }
 
     void Derived(CompareRow& row, bool itemRow) {
         if (map_.progressPayment) ShareRemark(row);
-        const auto& fields = DerivedFields(row);
+        const auto& fields = FieldsOfDerived(row);
         for (size_t k = 0; k < map_.derived.size(); ++k) {
             const DerivedColumn& d = map_.derived[k];
-            const auto [field, field2] = fields[k];
             if (itemRow && d.linesOnly) continue;
-            const auto& source = Fields(row).Of(d.source);
+            const auto& [field, field2, stages] = fields[k];
+            const auto& source = *stages;
             // Stages 1 and 2 as stored.
             const auto ends = [&] {
                 return std::pair(Stored(row, source[1]), Stored(row, source[2]));
@@ -588,7 +594,7 @@ private:
     StageLineTexts texts_;
     std::vector<Column> columns_; // by field number
     uint32_t rows_ = 1;           // the rows done, from 1
-    std::vector<std::pair<int, int>> derivedFields_;
+    std::vector<DerivedFields> derivedFields_;
 };
 
 } // namespace
