@@ -353,6 +353,7 @@ bool BuildRptD01(CompareRun& run) {
     LimitPrintedStages(run, 6, 2);
     CompareWalkHooks hooks;
     hooks.caption = "금액대비 보고서를 작성중입니다.";
+    hooks.readsBack = false;
     StageSums sums(&run);
     AmountColumns columns;
     hooks.itemRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& heads, bool first) {
@@ -406,6 +407,7 @@ bool BuildRptD09(CompareRun& run) {
     LimitPrintedStages(run, 5, 1);
     CompareWalkHooks hooks;
     hooks.caption = "목록금액대비 보고서를 작성중입니다.";
+    hooks.readsBack = false;
     hooks.withLines = false;
     hooks.emptyRowAfterItem = false;
     hooks.itemRow = [&run](CompareRow& row, int i, TVynTable& heads, bool first) {

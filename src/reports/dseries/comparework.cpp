@@ -892,6 +892,7 @@ void CompareRow::Put(int field, RowValue kind, std::string_view text, double num
         return;
     }
     w->Value(field, kind, text, number);
+    if (!keepValues_) return;
     pending_.push_back({field, kind, number, static_cast<uint32_t>(pendingText_.size()),
                         static_cast<uint32_t>(text.size()), false, 0});
     pendingText_.append(text);
@@ -968,6 +969,7 @@ public:
         pageField_ = out_.FieldIndex("F_PAGE");
         sosField_ = f1_.Data().FieldIndex("F_SOS");
         perPage_ = std::max(run.RowsPerPage - 1, 1);
+        row_.KeepValues(hooks_.readsBack);
         if (!hooks_.stageOrder.empty())
             stages_ = hooks_.stageOrder;
         else
