@@ -274,16 +274,21 @@ public:
             hooks.blankTestOnWorkLine = true;
         }
         hooks.itemRow = [this](CompareRow& row, int i, TVynTable& heads, bool first) {
+            KnowReadBack(row);
             if (first) ItemTexts(row, heads.Data());
             if (first && map_.progressPayment)
                 row.Text("F_BIGO", i == 1 ? Trim(heads.Data().GetString("F_BIGO")) : "");
             StageColumns(row, i, heads.Data(), true);
         };
         hooks.lineRow = [this](CompareRow& row, int i, TVynTable& lines, bool first) {
+            KnowReadBack(row);
             if (first) LineTexts(row, i, lines.Data());
             StageColumns(row, i, lines.Data(), false);
         };
-        hooks.rowDone = [this](CompareRow& row, bool itemRow) { Derived(row, itemRow); };
+        hooks.rowDone = [this](CompareRow& row, bool itemRow) {
+            KnowReadBack(row);
+            Derived(row, itemRow);
+        };
         return RunCompareWalk(run_, hooks);
     }
 
@@ -476,18 +481,69 @@ private:
         c.readBack = false;
     }
 
+    // Decided at the walk's first hook: while a writer thread writes the
+    // rows, the row need not keep its values for Stored when nothing but
+    // StageColumns can put a value into a stage field and every stage field
+    // is a number field. Stored then answers from the numbers put alone.
+    void KnowReadBack(CompareRow& row) {
+        if (readBackKnown_) return;
+        readBackKnown_ = true;
+        if (!run_.Writer) return;
+        std::vector<int> stageFields;
+        const StageFields& f = Fields(row);
+        for (const auto* fields : {&f.quantity, &f.unitPrice, &f.amount})
+            for (size_t i = 1; i < fields->size(); ++i)
+                if (const int field = (*fields)[i]; field >= 0) {
+                    if (!ColumnOf(row, field).numeric) return;
+                    stageFields.push_back(field);
+                }
+        // The fields the item and line texts and the derived columns can reach.
+        std::vector<int> others;
+        std::vector<int> specs = map_.itemSpecs;
+        if (specs.empty())
+            for (int n = 1; n <= row.SpecCount(); ++n)
+                specs.push_back(n);
+        for (int n : specs)
+            others.push_back(row.SpecFieldNumber(n));
+        for (const LineStep& step : LinePlan(row))
+            others.push_back(step.field);
+        for (const char* name : {"F_BIGO", "F_CODE", "F_SCODE", "F_SIZE", "F_TYPE"})
+            others.push_back(row.Field(name));
+        for (const DerivedFields& d : FieldsOfDerived(row)) {
+            others.push_back(d.field);
+            others.push_back(d.field2);
+        }
+        for (int field : others)
+            if (field >= 0 &&
+                std::find(stageFields.begin(), stageFields.end(), field) != stageFields.end())
+                return;
+        ownReadBack_ = true;
+        row.KeepValues(false);
+    }
+
     // What field `field` of the row reads back (0 for -1): a stage number
     // put in this row's number field is known from the number itself.
     double Stored(CompareRow& row, int field) {
         if (field < 0) return 0;
         Column& c = ColumnOf(row, field);
-        if (c.row != rows_ || !c.numeric) return row.Stored(field);
+        if (c.row != rows_) return ownReadBack_ ? 0.0 : row.Stored(field); // blank when own
+        if (!c.numeric) return row.Stored(field);
         if (!c.readBack) {
             c.readBack = true;
             if (!xbase::dbf::ScaledReadBack(c.number, c.width, c.decimals, c.stored))
-                c.stored = row.Stored(field);
+                c.stored = ownReadBack_ ? FieldText(c) : row.Stored(field);
         }
         return c.stored;
+    }
+
+    // A number the scaled count cannot tell, read back from the field text
+    // that stores it (asterisks read 0).
+    static double FieldText(const Column& c) {
+        std::array<char, 256> bytes;
+        const auto width = std::min<size_t>(static_cast<size_t>(c.width), bytes.size());
+        std::fill_n(bytes.begin(), width, ' ');
+        xbase::dbf::FormatNumber(c.number, static_cast<int>(width), c.decimals, bytes.data());
+        return xbase::dbf::ParseNumber(std::string_view(bytes.data(), width));
     }
 
     // A derived column's number; a stage number kept for the field is then
@@ -595,6 +651,7 @@ private:
     std::vector<Column> columns_; // by field number
     uint32_t rows_ = 1;           // the rows done, from 1
     std::vector<DerivedFields> derivedFields_;
+    bool readBackKnown_ = false, ownReadBack_ = false;
 };
 
 } // namespace

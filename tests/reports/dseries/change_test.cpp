@@ -3,6 +3,7 @@
 // totals and changes computed from the row as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/msgbox.h"
@@ -121,6 +122,21 @@ TEST_F(ChangeReports, LineTextsTrimmedWithLevelMarks) {
                                {"  M0003", "  타설", ""},
                                {"  M0004", "  유지 보수", "개소"}};
     EXPECT_EQ(CaseRows(rows.begin(), rows.begin() + 4), expected);
+}
+
+// An amount too wide for its field is stored as asterisks and reads back
+// as 0: the total adds what the row holds.
+TEST_F(ChangeReports, AnAmountTooWideForItsFieldTotalsAsStored) {
+    // Stage 2's amount (spec 9) three wide without decimals: _A01's 1200
+    // does not fit.
+    const CaseRows rows = Build("RPTD03", 3, {"F_CODE", "F_TOT2", "F_TOTX"}, [](std::string& m) {
+        SpecPart(9, 16, "3")(m);
+        SpecPart(9, 17, "0")(m);
+    });
+    const auto a01 = std::find_if(rows.begin(), rows.end(),
+                                  [](const std::vector<std::string>& r) { return r[0] == "_A01"; });
+    ASSERT_NE(a01, rows.end());
+    EXPECT_EQ(*a01, (std::vector<std::string>{"_A01", "0", "1400"}));
 }
 
 TEST_F(ChangeReports, ChangesFromStageOneToTwo) {
