@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
+#include "calc/blankview.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
@@ -42,6 +44,47 @@ void DescriptiveColumns(CompareRow& row, const xbase::Table& head) {
 
 } // namespace
 
+namespace {
+
+// A field's bytes without the spaces that pad them, skipped eight at a time.
+std::string_view WithoutPadding(std::string_view bytes) {
+    constexpr uint64_t kSpaces = 0x2020202020202020;
+    uint64_t word = 0;
+    while (bytes.size() >= sizeof word) {
+        std::memcpy(&word, bytes.data() + bytes.size() - sizeof word, sizeof word);
+        if (word != kSpaces) break;
+        bytes.remove_suffix(sizeof word);
+    }
+    return bytes;
+}
+
+// A field's text without blank bytes at either end, as Trim cuts it.
+std::string_view TrimmedField(std::string_view bytes) {
+    return TrimmedView(WithoutPadding(bytes));
+}
+
+// Text field `s` of the source into text field `f` of the row: trimmed, or
+// for F_DES (`des`) without its trailing blanks and with its level marks
+// turned into blanks.
+void CopyText(CompareRow& row, int f, const xbase::Table& src, int s, bool des) {
+    const std::string_view bytes = src.Raw(s);
+    if (!des) {
+        row.Put(f, RowValue::Text, TrimmedField(bytes));
+        return;
+    }
+    std::string_view text = WithoutPadding(bytes); // as GetTrimmed reads it
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+        text.remove_suffix(1);
+    // Only a first byte '.' or '>' after the blanks is a level mark.
+    const std::string_view marked = TrimmedLeftView(text);
+    if (!marked.empty() && (marked[0] == '.' || marked[0] == '>'))
+        row.Put(f, RowValue::Text, ConvertLevelMark(text));
+    else
+        row.Put(f, RowValue::Text, text);
+}
+
+} // namespace
+
 // The source's field of the same name into the row (F_DES with its level
 // marks turned into blanks).
 void CopySameField(CompareRow& row, const std::string& field, const xbase::Table& src) {
@@ -53,8 +96,7 @@ void CopySameField(CompareRow& row, const std::string& field, const xbase::Table
         row.Number(f, IsNumber(src, s) ? src.GetDouble(s) : StrToFloatDef0(src.GetTrimmed(s)));
         return;
     }
-    row.Put(f, RowValue::Text,
-            field == "F_DES" ? ConvertLevelMark(src.GetTrimmed(s)) : Trim(src.GetString(s)));
+    CopyText(row, f, src, s, field == "F_DES");
 }
 
 SameFieldCopy::SameFieldCopy(std::string field)
@@ -78,8 +120,7 @@ void SameFieldCopy::Copy(CompareRow& row, const xbase::Table& src) {
                    fromNumber_ ? src.GetDouble(source_) : StrToFloatDef0(src.GetTrimmed(source_)));
         return;
     }
-    row.Put(to_, RowValue::Text,
-            des_ ? ConvertLevelMark(src.GetTrimmed(source_)) : Trim(src.GetString(source_)));
+    CopyText(row, to_, src, source_, des_);
 }
 
 int SourceField(const xbase::Table& t, const char* name) {
@@ -98,6 +139,36 @@ int SourceField(const xbase::Table& t, const char* name) {
     const int f = t.FieldIndex(name);
     if (f >= 0) s = {&t, name, f};
     return f;
+}
+
+const StageLineTexts::Known& StageLineTexts::Of(const xbase::Table& t) {
+    if (last_ < known_.size() && known_[last_].table == &t) return known_[last_];
+    for (last_ = 0; last_ < known_.size(); ++last_)
+        if (known_[last_].table == &t) return known_[last_];
+    known_.push_back({&t, t.FieldIndex("F_CODE1"), t.FieldIndex("F_SCODE"), t.FieldIndex("F_SIZE"),
+                      t.FieldIndex("F_BIGO")});
+    return known_[last_];
+}
+
+std::string_view StageLineTexts::Code(const CompareRun& run, const xbase::Table& l) {
+    const Known& k = Of(l);
+    std::string_view code = TrimmedField(l.Raw(run.Options.facilityCodes ? k.facility : k.child));
+    if (!code.empty() && code[0] == '_') code.remove_prefix(1);
+    buffer_.assign("  ");
+    buffer_.append(code);
+    return buffer_;
+}
+
+std::string_view StageLineTexts::Child(const xbase::Table& l) {
+    return l.Raw(Of(l).child);
+}
+
+std::string_view StageLineTexts::Size(const xbase::Table& l) {
+    return TrimmedField(l.Raw(Of(l).size));
+}
+
+std::string_view StageLineTexts::Remark(const xbase::Table& l) {
+    return TrimmedField(l.Raw(Of(l).remark));
 }
 
 namespace {
@@ -134,22 +205,22 @@ const double* StageSums::Kept(const Known& k, const xbase::Table& t) const {
     return run_->Records->LineNumbers(k.stage, t.RecNo());
 }
 
-double StageSums::Amount(const xbase::Table& t) {
+StageSums::Record StageSums::At(const xbase::Table& t) {
     const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[0];
-    return Sum(k.amount, t);
+    return {k, t, Kept(k, t)};
 }
 
-double StageSums::UnitPrice(const xbase::Table& t) {
-    const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[1];
-    return Sum(k.unit, t);
+double StageSums::Record::Amount() const {
+    return kept_ ? kept_[0] : Sum(known_.amount, table_);
 }
 
-double StageSums::Quantity(const xbase::Table& t) {
-    const Known& k = Of(t);
-    if (const double* kept = Kept(k, t)) return kept[2];
-    return k.quantity < 0 ? 0.0 : t.GetDouble(k.quantity);
+double StageSums::Record::UnitPrice() const {
+    return kept_ ? kept_[1] : Sum(known_.unit, table_);
+}
+
+double StageSums::Record::Quantity() const {
+    if (kept_) return kept_[2];
+    return known_.quantity < 0 ? 0.0 : table_.GetDouble(known_.quantity);
 }
 
 double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
@@ -157,10 +228,39 @@ double StageSums::Sum(const std::array<int, 3>& f, const xbase::Table& t) {
     return value(f[0]) + value(f[1]) + value(f[2]);
 }
 
+namespace {
+
+// ValidateCodePrefix(code, "H", false), remembered for the codes met last:
+// the lines of a project name the same children over and over. A code
+// takes the first of four slots from its hash that is free or its own
+// (the first when none is).
+bool NamesAnalysis(std::string_view code) {
+    struct Known {
+        std::string code;
+        bool valid = false, set = false;
+    };
+    constexpr size_t kSlots = 1024, kTries = 4;
+    thread_local std::vector<Known> known(kSlots);
+    const size_t h = std::hash<std::string_view>{}(code);
+    Known* slot = &known[h % kSlots];
+    for (size_t i = 0; i < kTries; ++i) {
+        Known& k = known[(h + i) % kSlots];
+        if (!k.set) {
+            slot = &k;
+            break;
+        }
+        if (k.code == code) return k.valid;
+    }
+    *slot = {std::string(code), ValidateCodePrefix(code, "H", false), true};
+    return slot->valid;
+}
+
+} // namespace
+
 std::string LineItemRemark(CompareRun& run, std::string_view childCode, TProjInfo* project) {
     if (!project) project = run.ReportProject;
-    const std::string child = Trim(childCode);
-    if (child.empty() || !project || !ValidateCodePrefix(child, "H", false)) return {};
+    const std::string_view child = TrimmedField(childCode);
+    if (child.empty() || !project || !NamesAnalysis(child)) return {};
     if (run.Bigo != "C") return StageItemRef(child, *project);
     TVynTable& list = project->Table(3); // HCODE2
     if (!list.Active()) return {};
@@ -168,7 +268,7 @@ std::string LineItemRemark(CompareRun& run, std::string_view childCode, TProjInf
     const uint32_t record = list.RecNo();
     list.SetOrder(1);
     std::string text;
-    std::string key = child;
+    std::string key(child);
     key.resize(std::max<size_t>(key.size(), CodeWidth), ' ');
     if (list.Engine().SeekExact(key))
         text = StripUnderscore(
@@ -253,6 +353,7 @@ bool BuildRptD01(CompareRun& run) {
     LimitPrintedStages(run, 6, 2);
     CompareWalkHooks hooks;
     hooks.caption = "금액대비 보고서를 작성중입니다.";
+    hooks.readsBack = false;
     StageSums sums(&run);
     AmountColumns columns;
     hooks.itemRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& heads, bool first) {
@@ -271,20 +372,19 @@ bool BuildRptD01(CompareRun& run) {
         }
         if (run.Flag(2 * i + 4) != 0) row.Number(columns.Amount(row, i), sums.Amount(h));
     };
-    hooks.lineRow = [&run, &sums, &columns](CompareRow& row, int i, TVynTable& lines, bool first) {
+    StageLineTexts texts;
+    hooks.lineRow = [&run, &sums, &columns, &texts](CompareRow& row, int i, TVynTable& lines,
+                                                    bool first) {
         const xbase::Table& l = lines.Data();
         if (first) {
-            std::string bigo = i == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
+            std::string bigo = i == 1 ? std::string(texts.Remark(l)) : std::string();
             for (AmountColumns::Column& c : columns.LineColumns(row)) {
                 switch (c.kind) {
                 case AmountColumns::Kind::Code:
-                    row.Text(c.field,
-                             "  " + StripUnderscore(Trim(l.GetString(SourceField(
-                                        l, run.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
+                    row.Text(c.field, texts.Code(run, l));
                     break;
                 case AmountColumns::Kind::Remark:
-                    if (const std::string remark =
-                            LineItemRemark(run, l.GetString(SourceField(l, "F_CODE1")));
+                    if (const std::string remark = LineItemRemark(run, texts.Child(l));
                         !remark.empty())
                         bigo = bigo.empty() ? remark : bigo + "/" + remark;
                     break;
@@ -296,8 +396,9 @@ bool BuildRptD01(CompareRun& run) {
             row.Text("F_BIGO", bigo);
         }
         const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
-        if (unit != 0 && unit != 9) row.Number(columns.UnitPrice(row, i), sums.UnitPrice(l));
-        if (amount != 0 && amount != 9) row.Number(columns.Amount(row, i), sums.Amount(l));
+        const StageSums::Record line = sums.At(l);
+        if (unit != 0 && unit != 9) row.Number(columns.UnitPrice(row, i), line.UnitPrice());
+        if (amount != 0 && amount != 9) row.Number(columns.Amount(row, i), line.Amount());
     };
     return RunCompareWalk(run, hooks);
 }
@@ -306,6 +407,7 @@ bool BuildRptD09(CompareRun& run) {
     LimitPrintedStages(run, 5, 1);
     CompareWalkHooks hooks;
     hooks.caption = "목록금액대비 보고서를 작성중입니다.";
+    hooks.readsBack = false;
     hooks.withLines = false;
     hooks.emptyRowAfterItem = false;
     hooks.itemRow = [&run](CompareRow& row, int i, TVynTable& heads, bool first) {

@@ -51,6 +51,32 @@ private:
 // table, remembered by the table's and the name's addresses and checked
 // against the field's name; -1 when it has none.
 int SourceField(const xbase::Table& t, const char* name);
+
+// The texts a line row takes from its stage line, the line table's field
+// numbers found once per table (the tables of one build stay open while
+// one of these lives). Views into `buffer` or the current record.
+class StageLineTexts {
+public:
+    // "  " and the line's code without a leading "_": F_SCODE with the
+    // facility-code choice, else F_CODE1.
+    std::string_view Code(const CompareRun& run, const xbase::Table& l);
+    // F_CODE1 as stored.
+    std::string_view Child(const xbase::Table& l);
+    // The trimmed F_SIZE and F_BIGO.
+    std::string_view Size(const xbase::Table& l);
+    std::string_view Remark(const xbase::Table& l);
+
+private:
+    struct Known {
+        const xbase::Table* table;
+        int child, facility, size, remark;
+    };
+    const Known& Of(const xbase::Table& t);
+    std::vector<Known> known_;
+    size_t last_ = 0;
+    std::string buffer_;
+};
+
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c);
 
 // SumOf3 of a stage table's amounts (F_MA, F_LA, F_EQ) and unit prices
@@ -60,11 +86,31 @@ double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c
 // With the run, a stage's line is answered from the numbers its walk kept of
 // it (the same values), without reading the line again.
 class StageSums {
+    struct Known;
+
 public:
     explicit StageSums(const CompareRun* run = nullptr) : run_(run) {}
-    double Amount(const xbase::Table& t);
-    double UnitPrice(const xbase::Table& t);
-    double Quantity(const xbase::Table& t);
+    double Amount(const xbase::Table& t) { return At(t).Amount(); }
+    double UnitPrice(const xbase::Table& t) { return At(t).UnitPrice(); }
+    double Quantity(const xbase::Table& t) { return At(t).Quantity(); }
+
+    // The sums of t's current record, each made when asked: the table and
+    // the kept numbers are looked up once for the three.
+    class Record {
+    public:
+        double Amount() const;
+        double UnitPrice() const;
+        double Quantity() const;
+
+    private:
+        friend class StageSums;
+        Record(const Known& known, const xbase::Table& table, const double* kept)
+            : known_(known), table_(table), kept_(kept) {}
+        const Known& known_;
+        const xbase::Table& table_;
+        const double* kept_;
+    };
+    Record At(const xbase::Table& t);
 
 private:
     struct Known {

@@ -13,6 +13,8 @@
 #include "reports/dseries/amountreports.h"
 #include "reports/dseries/comparework.h"
 #include "reports/framework/rptlib.h"
+#include "xbase/dbfformat.h"
+#include "xbase/table.h"
 
 namespace vyn::rpt {
 
@@ -247,14 +249,6 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-// The row's stored value of a field; 0 when the table has no such field.
-double Stored(CompareRow& row, int field) {
-    return row.Stored(field);
-}
-double Stored(CompareRow& row, const std::string& field) {
-    return Stored(row, row.Field(field));
-}
-
 // The report table's stage fields by stage 1..6 (-1: absent).
 struct StageFields {
     std::array<int, kMaxStages + 1> quantity{}, unitPrice{}, amount{};
@@ -280,16 +274,21 @@ public:
             hooks.blankTestOnWorkLine = true;
         }
         hooks.itemRow = [this](CompareRow& row, int i, TVynTable& heads, bool first) {
+            KnowReadBack(row);
             if (first) ItemTexts(row, heads.Data());
             if (first && map_.progressPayment)
                 row.Text("F_BIGO", i == 1 ? Trim(heads.Data().GetString("F_BIGO")) : "");
             StageColumns(row, i, heads.Data(), true);
         };
         hooks.lineRow = [this](CompareRow& row, int i, TVynTable& lines, bool first) {
+            KnowReadBack(row);
             if (first) LineTexts(row, i, lines.Data());
             StageColumns(row, i, lines.Data(), false);
         };
-        hooks.rowDone = [this](CompareRow& row, bool itemRow) { Derived(row, itemRow); };
+        hooks.rowDone = [this](CompareRow& row, bool itemRow) {
+            KnowReadBack(row);
+            Derived(row, itemRow);
+        };
         return RunCompareWalk(run_, hooks);
     }
 
@@ -360,7 +359,7 @@ private:
     enum class LineText { Code, Price, Remark, Copy };
     struct LineStep {
         LineText what;
-        std::string field;
+        int field;          // the report table's
         SameFieldCopy copy; // LineText::Copy
     };
     std::vector<LineStep>& LinePlan(CompareRow& row) {
@@ -368,41 +367,39 @@ private:
         for (int n = 1; n <= row.SpecCount(); ++n) {
             if (!LineRuleFills(row, n)) continue;
             const std::string& field = row.SpecField(n);
+            const int f = row.Field(field);
             if (field == "F_CODE")
-                linePlan_.push_back({LineText::Code, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Code, f, SameFieldCopy(field)});
             else if (field == "F_PRC" && map_.progressPayment)
-                linePlan_.push_back({LineText::Price, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Price, f, SameFieldCopy(field)});
             else if (field == "F_BIGO" && map_.progressPayment)
                 continue; // below, whatever the column flag
             else if (field == "F_BIGO")
-                linePlan_.push_back({LineText::Remark, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Remark, f, SameFieldCopy(field)});
             else
-                linePlan_.push_back({LineText::Copy, field, SameFieldCopy(field)});
+                linePlan_.push_back({LineText::Copy, f, SameFieldCopy(field)});
         }
+        sizeField_ = row.Field("F_SIZE");
         linePlanKnown_ = true;
         return linePlan_;
     }
 
     void LineTexts(CompareRow& row, int stage, const xbase::Table& l) {
         for (LineStep& step : LinePlan(row)) {
-            const std::string& field = step.field;
             switch (step.what) {
             case LineText::Code:
-                row.Text(field,
-                         "  " + StripUnderscore(Trim(l.GetString(SourceField(
-                                    l, run_.Options.facilityCodes ? "F_SCODE" : "F_CODE1")))));
+                row.Put(step.field, RowValue::Text, texts_.Code(run_, l));
                 break;
             case LineText::Price:
-                row.Number(field, sums_.UnitPrice(l)); // F_MA0 + F_LA0 + F_EQ0
+                row.Number(step.field, sums_.UnitPrice(l)); // F_MA0 + F_LA0 + F_EQ0
                 break;
             case LineText::Remark: {
                 std::string remark;
                 if (!map_.lineRemarkFromStage2)
-                    remark = LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
+                    remark = LineItemRemark(run_, texts_.Child(l));
                 else if (stage == 2)
-                    remark =
-                        LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")), run_.Stage(2));
-                row.Text(field, remark);
+                    remark = LineItemRemark(run_, texts_.Child(l), run_.Stage(2));
+                row.Put(step.field, RowValue::Text, remark);
                 break;
             }
             case LineText::Copy:
@@ -410,13 +407,11 @@ private:
                 break;
             }
         }
-        if (map_.sizeAlways) row.Text("F_SIZE", Trim(l.GetString(SourceField(l, "F_SIZE"))));
+        if (map_.sizeAlways) row.Put(sizeField_, RowValue::Text, texts_.Size(l));
         if (map_.progressPayment) {
-            std::string bigo =
-                stage == 1 ? Trim(l.GetString(SourceField(l, "F_BIGO"))) : std::string();
+            std::string bigo = stage == 1 ? std::string(texts_.Remark(l)) : std::string();
             if (HasBigoSpec(row)) {
-                const std::string remark =
-                    LineItemRemark(run_, l.GetString(SourceField(l, "F_CODE1")));
+                const std::string remark = LineItemRemark(run_, texts_.Child(l));
                 if (!remark.empty()) bigo = bigo.empty() ? remark : bigo + "/" + remark;
             }
             row.Text("F_BIGO", bigo);
@@ -448,50 +443,183 @@ private:
     void StageColumns(CompareRow& row, int i, const xbase::Table& t, bool itemRow) {
         const StageFields& f = Fields(row);
         const auto at = static_cast<size_t>(i);
+        const StageSums::Record sums = sums_.At(t);
         if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
-            row.Number(f.quantity[at], sums_.Quantity(t));
+            PutStage(row, f.quantity[at], sums.Quantity());
         if (!itemRow && Filled(map_.unitPrice.Of(i)))
-            row.Number(f.unitPrice[at], sums_.UnitPrice(t));
-        if (Filled(map_.amount.Of(i))) row.Number(f.amount[at], sums_.Amount(t));
+            PutStage(row, f.unitPrice[at], sums.UnitPrice());
+        if (Filled(map_.amount.Of(i))) PutStage(row, f.amount[at], sums.Amount());
+    }
+
+    // The report table's field `field` as the row's numbers use it, and the
+    // stage number last put into it.
+    struct Column {
+        bool known = false, numeric = false;
+        int width = 0, decimals = 0;
+        uint32_t row = 0; // rows_ when the number was put; another: none this row
+        double number = 0;
+        bool readBack = false; // `stored` made
+        double stored = 0;
+    };
+    Column& ColumnOf(CompareRow& row, int field) {
+        if (columns_.size() <= static_cast<size_t>(field))
+            columns_.resize(static_cast<size_t>(field) + 1);
+        Column& c = columns_[static_cast<size_t>(field)];
+        if (!c.known) {
+            const xbase::FieldInfo& f = row.Table().Field(field);
+            c = {true, f.type == 'N' || f.type == 'F', int(f.width), f.decimals};
+        }
+        return c;
+    }
+
+    void PutStage(CompareRow& row, int field, double value) {
+        if (field < 0) return;
+        Column& c = ColumnOf(row, field);
+        row.Put(field, c.numeric ? RowValue::Number : RowValue::NumberText, {}, value);
+        c.row = rows_;
+        c.number = value;
+        c.readBack = false;
+    }
+
+    // Decided at the walk's first hook: while a writer thread writes the
+    // rows, the row need not keep its values for Stored when nothing but
+    // StageColumns can put a value into a stage field and every stage field
+    // is a number field. Stored then answers from the numbers put alone.
+    void KnowReadBack(CompareRow& row) {
+        if (readBackKnown_) return;
+        readBackKnown_ = true;
+        if (!run_.Writer) return;
+        std::vector<int> stageFields;
+        const StageFields& f = Fields(row);
+        for (const auto* fields : {&f.quantity, &f.unitPrice, &f.amount})
+            for (size_t i = 1; i < fields->size(); ++i)
+                if (const int field = (*fields)[i]; field >= 0) {
+                    if (!ColumnOf(row, field).numeric) return;
+                    stageFields.push_back(field);
+                }
+        // The fields the item and line texts and the derived columns can reach.
+        std::vector<int> others;
+        std::vector<int> specs = map_.itemSpecs;
+        if (specs.empty())
+            for (int n = 1; n <= row.SpecCount(); ++n)
+                specs.push_back(n);
+        for (int n : specs)
+            others.push_back(row.SpecFieldNumber(n));
+        for (const LineStep& step : LinePlan(row))
+            others.push_back(step.field);
+        for (const char* name : {"F_BIGO", "F_CODE", "F_SCODE", "F_SIZE", "F_TYPE"})
+            others.push_back(row.Field(name));
+        for (const DerivedFields& d : FieldsOfDerived(row)) {
+            others.push_back(d.field);
+            others.push_back(d.field2);
+        }
+        for (int field : others)
+            if (field >= 0 &&
+                std::find(stageFields.begin(), stageFields.end(), field) != stageFields.end())
+                return;
+        ownReadBack_ = true;
+        row.KeepValues(false);
+    }
+
+    // What field `field` of the row reads back (0 for -1): a stage number
+    // put in this row's number field is known from the number itself.
+    double Stored(CompareRow& row, int field) {
+        if (field < 0) return 0;
+        Column& c = ColumnOf(row, field);
+        if (c.row != rows_) return ownReadBack_ ? 0.0 : row.Stored(field); // blank when own
+        if (!c.numeric) return row.Stored(field);
+        if (!c.readBack) {
+            c.readBack = true;
+            if (!xbase::dbf::ScaledReadBack(c.number, c.width, c.decimals, c.stored))
+                c.stored = ownReadBack_ ? FieldText(c) : row.Stored(field);
+        }
+        return c.stored;
+    }
+
+    // A number the scaled count cannot tell, read back from the field text
+    // that stores it (asterisks read 0).
+    static double FieldText(const Column& c) {
+        std::array<char, 256> bytes;
+        const auto width = std::min<size_t>(static_cast<size_t>(c.width), bytes.size());
+        std::fill_n(bytes.begin(), width, ' ');
+        xbase::dbf::FormatNumber(c.number, static_cast<int>(width), c.decimals, bytes.data());
+        return xbase::dbf::ParseNumber(std::string_view(bytes.data(), width));
+    }
+
+    // A derived column's number; a stage number kept for the field is then
+    // no longer what it holds.
+    void PutDerived(CompareRow& row, int field, double value) {
+        row.Number(field, value);
+        if (field >= 0 && static_cast<size_t>(field) < columns_.size())
+            columns_[static_cast<size_t>(field)].row = 0;
+    }
+
+    // The report table's fields of a derived column: its own and its stage fields.
+    struct DerivedFields {
+        int field, field2;
+        const std::array<int, kMaxStages + 1>* source;
+    };
+    const std::vector<DerivedFields>& FieldsOfDerived(CompareRow& row) {
+        if (derivedFields_.size() != map_.derived.size())
+            for (const DerivedColumn& d : map_.derived)
+                derivedFields_.push_back(
+                    {row.Field(d.field), row.Field(d.field2), &Fields(row).Of(d.source)});
+        return derivedFields_;
     }
 
     void Derived(CompareRow& row, bool itemRow) {
         if (map_.progressPayment) ShareRemark(row);
-        for (const DerivedColumn& d : map_.derived) {
+        const auto& fields = FieldsOfDerived(row);
+        for (size_t k = 0; k < map_.derived.size(); ++k) {
+            const DerivedColumn& d = map_.derived[k];
             if (itemRow && d.linesOnly) continue;
-            const auto& source = Fields(row).Of(d.source);
-            const double v1 = Stored(row, source[1]), v2 = Stored(row, source[2]);
+            const auto& [field, field2, stages] = fields[k];
+            const auto& source = *stages;
+            // Stages 1 and 2 as stored.
+            const auto ends = [&] {
+                return std::pair(Stored(row, source[1]), Stored(row, source[2]));
+            };
             switch (d.rule) {
             case Rule::Sum: {
                 if (!Filled(d.spec)) break;
                 double sum = 0;
                 for (int i = 1; i <= kMaxStages; ++i)
                     sum += Stored(row, source[static_cast<size_t>(i)]);
-                row.Number(d.field, sum);
+                PutDerived(row, field, sum);
                 break;
             }
-            case Rule::Change:
-                if (Filled(d.spec)) row.Number(d.field, v1 > v2 ? 0.0 : v2 - v1);
-                if (Filled(d.spec2)) row.Number(d.field2, v1 > v2 ? v1 - v2 : 0.0);
-                break;
-            case Rule::Difference:
-                if (Filled(d.spec)) row.Number(d.field, v2 - v1);
-                break;
-            case Rule::RiseFall:
-                if (v2 > v1 && Filled(d.spec)) row.Number(d.field, v2 - v1);
-                if (v2 < v1 && Filled(d.spec2)) row.Number(d.field, v2 - v1);
+            case Rule::Change: {
+                const auto [v1, v2] = ends();
+                if (Filled(d.spec)) PutDerived(row, field, v1 > v2 ? 0.0 : v2 - v1);
+                if (Filled(d.spec2)) PutDerived(row, field2, v1 > v2 ? v1 - v2 : 0.0);
                 break;
             }
+            case Rule::Difference: {
+                const auto [v1, v2] = ends();
+                if (Filled(d.spec)) PutDerived(row, field, v2 - v1);
+                break;
+            }
+            case Rule::RiseFall: {
+                const auto [v1, v2] = ends();
+                if (v2 > v1 && Filled(d.spec)) PutDerived(row, field, v2 - v1);
+                if (v2 < v1 && Filled(d.spec2)) PutDerived(row, field, v2 - v1);
+                break;
+            }
+            }
+        }
+        if (++rows_ == 0) { // wrapped: no kept number may look current
+            for (Column& c : columns_)
+                c.row = 0;
+            rows_ = 1;
         }
     }
 
     // The remark comparing the row's F_TOT1..3 as stored, by BIGO.
     void ShareRemark(CompareRow& row) {
         if (row.Field("F_BIGO") < 0) return;
-        const bool has1 = row.Field("F_TOT1") >= 0, has2 = row.Field("F_TOT2") >= 0,
-                   has3 = row.Field("F_TOT3") >= 0;
-        const double a1 = Stored(row, "F_TOT1"), a2 = Stored(row, "F_TOT2"),
-                     a3 = Stored(row, "F_TOT3");
+        const int f1 = row.Field("F_TOT1"), f2 = row.Field("F_TOT2"), f3 = row.Field("F_TOT3");
+        const bool has1 = f1 >= 0, has2 = f2 >= 0, has3 = f3 >= 0;
+        const double a1 = Stored(row, f1), a2 = Stored(row, f2), a3 = Stored(row, f3);
         if ((run_.Bigo == "D" || run_.Bigo == "E") && has1 && a1 != 0) {
             if (run_.Bigo == "D")
                 row.Text("F_BIGO",
@@ -516,8 +644,14 @@ private:
     StageFields fields_;
     bool fieldsKnown_ = false;
     std::vector<LineStep> linePlan_;
+    int sizeField_ = -1;
     bool linePlanKnown_ = false;
     StageSums sums_{&run_};
+    StageLineTexts texts_;
+    std::vector<Column> columns_; // by field number
+    uint32_t rows_ = 1;           // the rows done, from 1
+    std::vector<DerivedFields> derivedFields_;
+    bool readBackKnown_ = false, ownReadBack_ = false;
 };
 
 } // namespace

@@ -967,6 +967,7 @@ void CompareRow::Put(int field, RowValue kind, std::string_view text, double num
         return;
     }
     w->Value(field, kind, text, number);
+    if (!keepValues_) return;
     pending_.push_back({field, kind, number, static_cast<uint32_t>(pendingText_.size()),
                         static_cast<uint32_t>(text.size()), false, 0});
     pendingText_.append(text);
@@ -1045,6 +1046,7 @@ public:
         perPage_ = std::max(run.RowsPerPage - 1, 1);
         for (int i = 1; i <= kMaxStages; ++i)
             projects_[static_cast<size_t>(i)] = run.Stage(i);
+        row_.KeepValues(hooks_.readsBack);
         if (!hooks_.stageOrder.empty())
             stages_ = hooks_.stageOrder;
         else

@@ -328,8 +328,11 @@ public:
     void End();
     // A value into field `field` of the row (nothing for -1).
     void Put(int field, RowValue kind, std::string_view text, double number = 0);
-    // What GetDouble reads from field `field` of the row begun (0 for -1).
+    // What GetDouble reads from field `field` of the row begun (0 for -1);
+    // not asked after KeepValues(false), which spares the row keeping the
+    // values a RowWriter is given.
     double Stored(int field) const;
+    void KeepValues(bool keep) { keepValues_ = keep; }
     // Field `name` when spec n names it and its flag allows the row kind.
     bool Allowed(int n, bool itemRow) const;
     void Text(std::string_view field, std::string_view text);
@@ -365,6 +368,7 @@ private:
     };
     std::vector<Pending> pending_;
     std::string pendingText_;
+    bool keepValues_ = true;
     // By field number: the row (rows_ at its Begin) and the pending_ entry
     // of the field's last value; an older row means none yet. Stored brings
     // it up to date (the first `indexed_` entries of pending_ are in it).
@@ -407,6 +411,8 @@ struct CompareWalkHooks {
     std::vector<int> stageOrder;
     // After every stage was read: the row's derived columns.
     std::function<void(CompareRow& row, bool itemRow)> rowDone;
+    // Whether a hook asks CompareRow::Stored.
+    bool readsBack = true;
     // The caption of every progress step; empty: `caption`.
     std::string stepCaption;
     // The rows counted on the page when the "S" line's blank test applies,

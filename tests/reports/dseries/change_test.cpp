@@ -3,6 +3,7 @@
 // totals and changes computed from the row as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/msgbox.h"
@@ -104,6 +105,38 @@ TEST_F(ChangeReports, FlagNineAndStoredDecimals) {
     ASSERT_GE(rows.size(), 8u);
     EXPECT_EQ(rows[7][1], "10");
     EXPECT_EQ(rows[7][2], "25");
+}
+
+// A line's texts as its first stage stores them: trimmed; a level mark ('.'
+// or '>' after blanks) makes the description's leading blanks, which are
+// otherwise kept; the code without its "_".
+TEST_F(ChangeReports, LineTextsTrimmedWithLevelMarks) {
+    AddRows(s[1].Table(TblNCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT"},
+            {{"A02", "1", "_M0002", ">>철근", "  TON "},
+             {"A02", "2", "M0003", "  ..타설", ""},
+             {"A02", "3", "M0004", "  유지 보수", "개소"}});
+    const CaseRows rows = Build("RPTD03", 3, {"F_CODE", "F_DES", "F_QUNIT"});
+    ASSERT_GE(rows.size(), 4u);
+    const CaseRows expected = {{"A02", "유지", "식"},
+                               {"  M0002", "철근", "TON"},
+                               {"  M0003", "  타설", ""},
+                               {"  M0004", "  유지 보수", "개소"}};
+    EXPECT_EQ(CaseRows(rows.begin(), rows.begin() + 4), expected);
+}
+
+// An amount too wide for its field is stored as asterisks and reads back
+// as 0: the total adds what the row holds.
+TEST_F(ChangeReports, AnAmountTooWideForItsFieldTotalsAsStored) {
+    // Stage 2's amount (spec 9) three wide without decimals: _A01's 1200
+    // does not fit.
+    const CaseRows rows = Build("RPTD03", 3, {"F_CODE", "F_TOT2", "F_TOTX"}, [](std::string& m) {
+        SpecPart(9, 16, "3")(m);
+        SpecPart(9, 17, "0")(m);
+    });
+    const auto a01 = std::find_if(rows.begin(), rows.end(),
+                                  [](const std::vector<std::string>& r) { return r[0] == "_A01"; });
+    ASSERT_NE(a01, rows.end());
+    EXPECT_EQ(*a01, (std::vector<std::string>{"_A01", "0", "1400"}));
 }
 
 TEST_F(ChangeReports, ChangesFromStageOneToTwo) {
