@@ -615,10 +615,11 @@ bool CodeOrdered(TVynTable& detail) {
            UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
 }
 
-void LinkLineRuns(TProjInfo& project, RelationLines& lines) {
+void CoveringLineRuns(TProjInfo& project, RelationLines& lines) {
     std::unordered_map<int, std::vector<std::pair<std::string_view, RelationLines::Item*>>> runs;
     for (auto& [key, item] : lines.items)
         runs[item.detailIndex].emplace_back(key, &item);
+    lines.tables.clear();
     for (auto& [detailIndex, list] : runs) {
         TVynTable& detail = project.Table(detailIndex);
         if (!detail.Active() || !CodeOrdered(detail)) continue;
@@ -628,14 +629,27 @@ void LinkLineRuns(TProjInfo& project, RelationLines& lines) {
             total += run.second->recs.size();
             sameOrder = sameOrder && run.second->order == detail.IndexOrd();
         }
-        if (!sameOrder || total != detail.Data().Count()) continue;
+        if (!sameOrder || total == 0 || total != detail.Data().Count()) continue;
         std::sort(list.begin(), list.end());
+        RelationLines::Table& table = lines.tables[detailIndex];
+        table.order = detail.IndexOrd();
+        table.recs.reserve(total);
         uint32_t next = 0;
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             it->second->after = next;
             if (!it->second->recs.empty()) next = it->second->recs.front();
         }
+        for (const auto& run : list)
+            table.recs.insert(table.recs.end(), run.second->recs.begin(), run.second->recs.end());
     }
+}
+
+const std::vector<uint32_t>* RelationLines::Covering(int detailIndex, TVynTable& detail) const {
+    const auto it = tables.find(detailIndex);
+    if (it == tables.end() || it->second.order != detail.IndexOrd() || !CodeOrdered(detail) ||
+        it->second.recs.size() != detail.Data().Count())
+        return nullptr;
+    return &it->second.recs;
 }
 
 } // namespace vyn

@@ -62,10 +62,20 @@ struct RelationLines {
         int order = 0;
         std::vector<uint32_t> recs;
         // The record a walk of the order stands on after the lines (0: not
-        // known, or past the end); set by LinkLineRuns.
+        // known, or past the end); set by CoveringLineRuns.
         uint32_t after = 0;
     };
     std::unordered_map<std::string, Item> items;
+    // Every line of a detail table (by its index) in the order `order`, where
+    // the listed items hold all of them; set by CoveringLineRuns.
+    struct Table {
+        int order = 0;
+        std::vector<uint32_t> recs;
+    };
+    std::unordered_map<int, Table> tables;
+    // The lines of the detail table in its order as it stands, when the
+    // listed items hold all of them (nullptr: walk the index).
+    const std::vector<uint32_t>* Covering(int detailIndex, TVynTable& detail) const;
 };
 
 // Whether the lines of the detail table stand in the code order: the lines
@@ -73,10 +83,10 @@ struct RelationLines {
 // order of their bytes.
 bool CodeOrdered(TVynTable& detail);
 
-// Sets each item's `after` where the listed items of its detail table hold
-// every line of the table in the code order: the first line of the next
-// run in key order (the last run keeps 0).
-void LinkLineRuns(TProjInfo& project, RelationLines& lines);
+// Where the listed items of a detail table hold every line of the table in
+// the code order: lists those lines in `tables` and sets each item's `after`
+// to the first line of the next run in key order (the last run keeps 0).
+void CoveringLineRuns(TProjInfo& project, RelationLines& lines);
 
 // Recreates CCIJ in the work folder and builds the whole project in mode
 // "CALC" with progress. False (after a message when the table is held by
@@ -97,7 +107,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
 // the cost-summary sheet are in no table ClassOfCode reads).
 bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass);
 // The same with the code cost build-up (CalcCodeCost, every line); with
-// `lines` (a LinkLineRuns list) the build-up steps by their records.
+// `lines` (a CoveringLineRuns list) the build-up steps by their records.
 bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
 
 // While set, the end of a walk that gets through leaves its last write of

@@ -228,28 +228,6 @@ const std::vector<uint32_t>* WalkedLines(const RelationLines* lines, int detailI
     return &item.recs;
 }
 
-// Every line of the detail table in its order, from the runs of the codes
-// the order build walked, when those runs are all of its lines (false: the
-// table is walked by its index).
-bool AllWalkedLines(const RelationLines* lines, int detailIndex, TVynTable& detail,
-                    std::vector<uint32_t>& out) {
-    out.clear();
-    if (!lines || !CodeOrdered(detail)) return false;
-    std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> runs;
-    size_t total = 0;
-    for (const auto& [key, item] : lines->items) {
-        if (item.detailIndex != detailIndex || item.order != detail.IndexOrd()) continue;
-        runs.emplace_back(key, &item.recs);
-        total += item.recs.size();
-    }
-    if (total != detail.Data().Count()) return false;
-    std::sort(runs.begin(), runs.end());
-    out.reserve(total);
-    for (const auto& run : runs)
-        out.insert(out.end(), run.second->begin(), run.second->end());
-    return !out.empty();
-}
-
 // The lines of the list rows already reset, whose own reset waits for the
 // numbering's last pass: that pass writes each line once, the reset and its
 // number together. A line waits when its code is one of its class's list
@@ -716,7 +694,6 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     };
     ChildClasses classes(project);
     std::unordered_map<std::string, ListRow> listRows;
-    std::vector<uint32_t> walked;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -725,8 +702,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         xbase::Table& d = detail.Data();
         const int slot = PendingLineResets::Slot(cls);
         const LineCodes lf(d);
-        const bool listed = AllWalkedLines(lines, detailIndex, detail, walked);
-        for (LineWalk line(detail, listed ? &walked : nullptr); line.More(); line.Next()) {
+        for (LineWalk line(detail, lines ? lines->Covering(detailIndex, detail) : nullptr);
+             line.More(); line.Next()) {
             if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
@@ -870,7 +847,7 @@ bool CalculateWholeProject(TProjInfo& project) {
         RelationLines walkedLines;
         result = OpenCalcOrder(project, &walkedLines);
         if (result) {
-            LinkLineRuns(project, walkedLines);
+            CoveringLineRuns(project, walkedLines);
             const int numbers = options.Numbering ? (NumberingMode == 2 ? 2 * lists + lines + 1
                                                                         : 2 * lists + 2 * lines + 1)
                                                   : -1;
