@@ -288,17 +288,40 @@ void AddRelations(const std::string& memoText, std::vector<std::string>& list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+bool IsRelationCode(const std::string& ref, bool compositeOnly) {
+    const std::string key = CodeGroupKey(ref);
+    if (key.size() == 1 && ContainsText(key, " FLMG")) return false;
+    if (key.empty()) return false;
+    return !compositeOnly || IsCompositeCode(ref);
+}
+
 std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool compositeOnly) {
     std::vector<std::string> refs, out;
     AddRelations(memoText, refs);
-    for (const std::string& ref : refs) {
-        const std::string key = CodeGroupKey(ref);
-        if (key.size() == 1 && ContainsText(key, " FLMG")) continue;
-        if (key.empty()) continue;
-        if (compositeOnly && !IsCompositeCode(ref)) continue;
-        out.push_back(ref);
-    }
+    for (const std::string& ref : refs)
+        if (IsRelationCode(ref, compositeOnly)) out.push_back(ref);
     return out;
+}
+
+const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines) {
+    thread_local std::vector<std::string> scratch;
+    scratch.clear();
+    if (!row.Active() || row.Eof()) return scratch;
+    xbase::Table& d = row.Data();
+    thread_local FieldNumbers field{"F_MEMO"};
+    const int f = field.In(d)[0];
+    const uint32_t block = d.MemoBlock(f);
+    // A field without a memo reads as the empty text.
+    if (f >= 0 && block == 0) return scratch;
+    const bool keeps = lines && f >= 0 && block != 0xFFFFFFFFu;
+    if (keeps)
+        if (const auto it = lines->memoRefs.find({&d, block}); it != lines->memoRefs.end())
+            return it->second;
+    std::string memo;
+    if (!ReadMemoField(d, "F_MEMO", memo)) return scratch;
+    AddRelations(memo, scratch);
+    if (!keeps) return scratch;
+    return lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, scratch).first->second;
 }
 
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
@@ -373,6 +396,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             }
         }
         classes.Settle();
+        if (lines) lines->classes = classes.TakeKnown();
         step();
         if (keepRows)
             m.Keep();
@@ -382,7 +406,10 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     };
     bool answer = true;
     int counter = 0;
-    if (lines) lines->items.reserve(lines->items.size() + queue.size());
+    if (lines) {
+        lines->items.reserve(lines->items.size() + queue.size());
+        lines->memoRefs.clear(); // the memos are read afresh
+    }
     while (!queue.empty()) {
         std::vector<std::string> next;
         for (const std::string& x : queue) {
@@ -404,9 +431,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             TVynTable& detail = project.Table(detailIndex);
             bool paired = false;
             // Memo references first, then the children of the lines.
-            auto follow = [&](const std::string& memo, bool formulaLine) {
-                std::vector<std::string> refs;
-                AddRelations(memo, refs);
+            auto follow = [&](const std::vector<std::string>& refs, bool formulaLine) {
                 for (const std::string& ref : refs) {
                     const std::string c = FirstLetter(ref);
                     if (c == "L" || c == "M" || c == "G") continue;
@@ -426,9 +451,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                 }
             };
             // ClassOfCode left the list on the code's row.
-            std::string memo;
-            ReadMemoField(list.Data(), "F_MEMO", memo);
-            follow(memo, false);
+            follow(RowMemoRefs(list, lines), false);
             if (detail.Active() && detailIndex != listIndex) {
                 const std::string key = Pad(x);
                 const int childField = detail.Data().FieldIndex("F_CODE1");
@@ -447,9 +470,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     const char lead = UpperLetter(raw[first]);
                     if (lead == 'L' || lead == 'M' || lead == 'G') continue;
                     if (lead == 'F') {
-                        std::string lineMemo;
-                        ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
-                        follow(lineMemo, true);
+                        follow(RowMemoRefs(detail, lines), true);
                         continue;
                     }
                     const std::string child = MacroUpper(Trim(raw));
@@ -508,7 +529,11 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
     return RunCalcOrder(project, computeCode, -1);
 }
 
-bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass) {
+namespace {
+
+// The walk; `known` (by work key) answers the class look-ups it holds.
+bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass,
+              const std::unordered_map<std::string, int>* known) {
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -520,7 +545,12 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;
         const std::string code = m.rows[readyRec - 1].i;
-        const int cls = fixedClass >= 0 ? fixedClass : ClassOfCode(project, code);
+        // A code found in its list moves only that list, to the row the
+        // cost build-up seeks first.
+        int cls = fixedClass;
+        if (cls < 0 && known)
+            if (const auto it = known->find(code); it != known->end()) cls = it->second;
+        if (cls < 0) cls = ClassOfCode(project, code);
         if (cls < 0) {
             m.WriteOut();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
@@ -584,6 +614,12 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     return answer;
 }
 
+} // namespace
+
+bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass) {
+    return RunOrder(project, computeCode, fixedClass, nullptr);
+}
+
 bool DeferFinalWorkRows = false;
 
 void DropDeferredWorkRows(const std::string& folder, const std::string& name) {
@@ -603,10 +639,13 @@ void WriteDeferredWorkRows() {
 }
 
 bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {
-    return RunCalcOrder(project, [lines](TProjInfo& p, const std::string& code, int cls, double& la,
-                                         double& ma, double& eq) {
-        return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "", lines);
-    });
+    return RunOrder(
+        project,
+        [lines](TProjInfo& p, const std::string& code, int cls, double& la, double& ma,
+                double& eq) {
+            return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "", lines);
+        },
+        -1, lines ? &lines->classes : nullptr);
 }
 
 bool CodeOrdered(TVynTable& detail) {

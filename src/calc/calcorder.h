@@ -35,6 +35,8 @@ void AddRelations(const std::string& memoText, std::vector<std::string>& list);
 // expense code (nor the bare letter F) and, with compositeOnly, composite;
 // each once, sorted.
 std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool compositeOnly);
+// Whether MemoRelationCodes keeps the reference `ref` (an AddRelations entry).
+bool IsRelationCode(const std::string& ref, bool compositeOnly);
 
 // Appends a pair parent -> reference to the open work table for every
 // reference of MemoRelationCodes not yet paired. Sets added when it appended
@@ -73,10 +75,34 @@ struct RelationLines {
         std::vector<uint32_t> recs;
     };
     std::unordered_map<int, Table> tables;
+    // The class of every code the build found in the list tables, by the
+    // code padded as ClassOfCode seeks it (the lists keep their codes while
+    // the listing lives).
+    std::unordered_map<std::string, int> classes;
     // The lines of the detail table in its order as it stands, when the
     // listed items hold all of them (nullptr: walk the index).
     const std::vector<uint32_t>* Covering(int detailIndex, TVynTable& detail) const;
+
+    // The references (AddRelations) of the F_MEMO memos read through
+    // RowMemoRefs, by table and memo block. No run rewrites F_MEMO, so a
+    // block keeps its text while the listing lives.
+    struct MemoKey {
+        const void* table;
+        uint32_t block;
+        bool operator==(const MemoKey&) const = default;
+    };
+    struct MemoKeyHash {
+        size_t operator()(const MemoKey& k) const {
+            return std::hash<const void*>{}(k.table) ^ (size_t(k.block) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    mutable std::unordered_map<MemoKey, std::vector<std::string>, MemoKeyHash> memoRefs;
 };
+
+// The references (AddRelations) of the F_MEMO memo of the row the table
+// stands on (none past the end). With `lines`, a memo is parsed once: its
+// references are kept there for the next read of the same memo.
+const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines);
 
 // Whether the lines of the detail table stand in the code order: the lines
 // of a code together from the seek of the code on, the codes' runs in the

@@ -40,6 +40,8 @@ public:
         }
     }
 
+    // Hands over the classes found so far, by Key (the walk looks up no more).
+    std::unordered_map<std::string, int> TakeKnown() { return std::move(known_); }
     // The code as ClassOfCode seeks it.
     static std::string Key(const std::string& code) {
         std::string key = code.substr(0, CodeWidth);

@@ -393,19 +393,14 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         LastNumbered = x;
         LastNumberedClass = f.cls;
         // A memo's references become pairs of the code.
-        auto pairMemo = [&](const std::string& memo) {
-            if (Trim(memo).empty()) return;
-            for (const std::string& ref : MemoRelationCodes(memo, false))
-                if (!w.HasPair(x, ref)) {
+        auto pairMemo = [&](TVynTable& row) {
+            for (const std::string& ref : RowMemoRefs(row, w.lines))
+                if (IsRelationCode(ref, false) && !w.HasPair(x, ref)) {
                     w.Append(x, ref);
                     added = true;
                 }
         };
-        if (memoKind) {
-            std::string memo;
-            ReadRowMemo(*f.list, memo);
-            pairMemo(memo);
-        }
+        if (memoKind) pairMemo(*f.list);
         TVynTable& d = *f.detail;
         const std::string key = Pad(x);
         if (d.Active() && f.detail != f.list) {
@@ -434,11 +429,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                         added = true;
                     }
                 }
-                if (memoKind || c == 'F') {
-                    std::string memo;
-                    ReadRowMemo(d, memo);
-                    pairMemo(memo);
-                }
+                if (memoKind || c == 'F') pairMemo(d);
             }
         }
         if (!added) w.Append(x, PadLeft(Variant(int64_t(++ready)), 12));
