@@ -533,7 +533,7 @@ namespace {
 
 // The walk; `known` (by work key) answers the class look-ups it holds.
 bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass,
-              const std::unordered_map<std::string, int>* known) {
+              const ChildClasses::Known* known) {
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -549,7 +549,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         // cost build-up seeks first.
         int cls = fixedClass;
         if (cls < 0 && known)
-            if (const auto it = known->find(code); it != known->end()) cls = it->second;
+            if (const auto it = known->find(code); it != known->end()) cls = it->second.cls;
         if (cls < 0) cls = ClassOfCode(project, code);
         if (cls < 0) {
             m.WriteOut();

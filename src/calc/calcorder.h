@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/childclasses.h"
+
 namespace vyn {
 
 class TProjInfo;
@@ -75,10 +77,10 @@ struct RelationLines {
         std::vector<uint32_t> recs;
     };
     std::unordered_map<int, Table> tables;
-    // The class of every code the build found in the list tables, by the
-    // code padded as ClassOfCode seeks it (the lists keep their codes while
-    // the listing lives).
-    std::unordered_map<std::string, int> classes;
+    // The class and list row of every code the build found in the list
+    // tables (the lists keep their codes and records while the listing
+    // lives); the numbering's look-ups add theirs.
+    mutable ChildClasses::Known classes;
     // The lines of the detail table in its order as it stands, when the
     // listed items hold all of them (nullptr: walk the index).
     const std::vector<uint32_t>* Covering(int detailIndex, TVynTable& detail) const;

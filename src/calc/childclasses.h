@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
+#include "core/vyntable.h"
 
 namespace vyn {
 
@@ -17,18 +19,38 @@ namespace vyn {
 // look-ups would have left them.
 class ChildClasses {
 public:
-    explicit ChildClasses(TProjInfo& project) : project_(project) {}
+    // A code's class and the record of its list row, by Key.
+    struct Found {
+        int cls;
+        uint32_t rec;
+    };
+    using Known = std::unordered_map<std::string, Found>;
+    // With `shared`, the look-ups start from (and add to) what an earlier
+    // walk found; the list tables keep their codes and records meanwhile.
+    explicit ChildClasses(TProjInfo& project, Known* shared = nullptr)
+        : project_(project), known_(shared ? *shared : own_) {}
     // (The class depends only on the code's key: its first letter leads it.)
     int Of(const std::string& code) {
         const std::string key = Key(code);
         if (const auto it = known_.find(key); it != known_.end()) {
-            if (std::string* owed = Owed(it->second)) *owed = key;
-            return it->second;
+            if (std::string* owed = Owed(it->second.cls)) *owed = key;
+            return it->second.cls;
         }
         return LookUp(code, key);
     }
     // Looks the code up in the tables (found, its list stands on its row).
     int LookUp(const std::string& code) { return LookUp(code, Key(code)); }
+    // The same, going to a known code's row without a seek.
+    int Stand(const std::string& code) {
+        const std::string key = Key(code);
+        const auto it = known_.find(key);
+        if (it == known_.end()) return LookUp(code, key);
+        int detail = 0, list = 0;
+        TablesOfClass(it->second.cls, detail, list);
+        project_.Table(list).Go(it->second.rec);
+        Owed(it->second.cls)->clear();
+        return it->second.cls;
+    }
     void Settle() {
         for (const int cls : {ClassN, ClassH, ClassE}) {
             std::string& key = *Owed(cls);
@@ -40,8 +62,8 @@ public:
         }
     }
 
-    // Hands over the classes found so far, by Key (the walk looks up no more).
-    std::unordered_map<std::string, int> TakeKnown() { return std::move(known_); }
+    // Hands over what the look-ups found (the walk looks up no more).
+    Known TakeKnown() { return std::move(known_); }
     // The code as ClassOfCode seeks it.
     static std::string Key(const std::string& code) {
         std::string key = code.substr(0, CodeWidth);
@@ -57,7 +79,9 @@ private:
         if (BillCodeLetters.find(key[0]) != std::string_view::npos) owedN_.clear();
         if (std::string* owed = Owed(cls)) {
             owed->clear();
-            known_.emplace(key, cls);
+            int detail = 0, list = 0;
+            TablesOfClass(cls, detail, list);
+            known_.emplace(key, Found{cls, project_.Table(list).RecNo()});
         }
         return cls;
     }
@@ -69,7 +93,8 @@ private:
                                : nullptr;
     }
     TProjInfo& project_;
-    std::unordered_map<std::string, int> known_;
+    Known own_;
+    Known& known_;
     std::string owedN_, owedH_, owedE_; // the keys the lists should stand on
 };
 

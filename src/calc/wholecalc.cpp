@@ -135,11 +135,11 @@ struct Found {
     TVynTable* list = nullptr;
     TVynTable* detail = nullptr;
 };
-Found FindCode(TProjInfo& project, const std::string& code) {
+Found FindCode(TProjInfo& project, const std::string& code, ChildClasses* classes = nullptr) {
     Found f;
     // The class found leaves its list table on the code's row (the exact
-    // seek of the trimmed code padded to the code width).
-    f.cls = ClassOfCode(project, Trim(code));
+    // seek of the trimmed code padded to the code width, or a known row).
+    f.cls = classes ? classes->Stand(Trim(code)) : ClassOfCode(project, Trim(code));
     if (f.cls < 0) return f;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(f.cls, detailIndex, listIndex);
@@ -380,10 +380,16 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
     // the next code starts after them (a scan from the first row would make
     // the numbering grow with the square of the bills).
     size_t last = w.rows.size();
+    // The children's look-ups leave the lists where they would stand on
+    // every way out.
+    ChildClasses classes(project, w.lines ? &w.lines->classes : nullptr);
     for (;;) {
         bool added = false;
-        Found f = FindCode(project, x);
-        if (f.cls < 0) return PackWarning();
+        Found f = FindCode(project, x, &classes);
+        if (f.cls < 0) {
+            classes.Settle();
+            return PackWarning();
+        }
         xbase::Table& l = f.list->Data();
         const std::string kind = KindOf(l);
         const bool memoKind = kind == "F" || kind == "A";
@@ -409,6 +415,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
             TablesOfClass(f.cls, detailIndex, listIndex);
             for (LineWalk line(d, WalkedLines(w.lines, detailIndex, d, key), key, lf.code);
                  line.More(); line.Next()) {
+                if (CancelRequested) classes.Settle();
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
@@ -416,7 +423,8 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
                     const std::string child = Trim(d.Data().Raw(lf.child));
-                    if (ClassOfCode(project, child) < 0) {
+                    if (classes.Of(child) < 0) {
+                        classes.Settle();
                         d.Go(rec);
                         ShowMessage(MsgKind::Error,
                                     MissingChildText(d.Data().GetString("F_CODE"),
@@ -443,7 +451,10 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
             last = rec;
             next = true;
         }
-        if (!next) return true;
+        if (!next) {
+            classes.Settle();
+            return true;
+        }
     }
 }
 
@@ -683,7 +694,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         bool equipment;
         std::string tf, tfno, tfnos;
     };
-    ChildClasses classes(project);
+    ChildClasses classes(project, lines ? &lines->classes : nullptr);
     std::unordered_map<std::string, ListRow> listRows;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
@@ -720,7 +731,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             }
             auto known = listRows.find(ChildClasses::Key(child));
             if (known == listRows.end()) {
-                // First met: the look-up left its list on its row.
+                // First met: its list goes to its row, as a look-up leaves it.
+                classes.Stand(child);
                 int detailIndex = 0, listIndex = 0;
                 TablesOfClass(found, detailIndex, listIndex);
                 xbase::Table& l = project.Table(listIndex).Data();

@@ -502,7 +502,8 @@ TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
 
 // The last pass reads each child's list row once; after it the analysis
 // list stands on the row the last look-up left it on, whether that child was
-// met before or not, and a missing child moves nothing.
+// met before or not, and a missing child moves nothing. After the amounts
+// the look-ups start from the codes the order build found, to the same end.
 TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
     // Each case adds the lines of one more code, walked after all others.
     struct Case {
@@ -522,17 +523,22 @@ TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
         SCOPED_TRACE(c.standsOn);
         for (size_t i = 0; i < c.children.size(); ++i)
             Line(TblHCode1, c.code, 10 * int(i + 1), c.children[i], 1);
-        CalcErrorList.clear();
-        forms.options = Options(false, true, 0);
-        EXPECT_EQ(CalculateWholeProject(p), c.ok) << Errors();
-        EXPECT_EQ(Trim(p.Table(TblHCode2).Data().GetString("F_CODE")), c.standsOn);
-        // Each line using an analysis carries its letter and number.
-        for (size_t i = 0; i < c.children.size(); ++i) {
-            if (c.children[i] == "H8") continue;
-            LineRec(TblHCode1, c.code, 10 * int(i + 1));
-            const std::string form = p.Table(TblHCode1).Data().GetString("F_FORM");
-            const std::string child = Trim(c.children[i]);
-            EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, child, "F_TFNO")), 4) + "  ");
+        // (A missing child stops the amounts before the numbering.)
+        for (const bool amounts : {false, true}) {
+            if (amounts && !c.ok) continue;
+            SCOPED_TRACE(amounts ? "after the amounts" : "numbering alone");
+            CalcErrorList.clear();
+            forms.options = Options(amounts, true, 0);
+            EXPECT_EQ(CalculateWholeProject(p), c.ok) << Errors();
+            EXPECT_EQ(Trim(p.Table(TblHCode2).Data().GetString("F_CODE")), c.standsOn);
+            // Each line using an analysis carries its letter and number.
+            for (size_t i = 0; i < c.children.size(); ++i) {
+                if (c.children[i] == "H8") continue;
+                LineRec(TblHCode1, c.code, 10 * int(i + 1));
+                const std::string form = p.Table(TblHCode1).Data().GetString("F_FORM");
+                const std::string child = Trim(c.children[i]);
+                EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, child, "F_TFNO")), 4) + "  ");
+            }
         }
     }
 }
