@@ -57,6 +57,12 @@ std::string FirstLetter(const std::string& code) {
     return t.substr(0, 1);
 }
 
+// Whether the table's order is ascending on keyExpr, without FOR.
+bool OrderIs(TVynTable& t, std::string_view keyExpr) {
+    const xbase::OrderInfo* o = t.Engine().Order(t.IndexOrd());
+    return o && !o->descending && o->forExpr.empty() && UpperAscii(o->keyExpr) == keyExpr;
+}
+
 // The work table's rows by record number.
 std::vector<CalcWorkRow> LoadWorkRows(Work& w) {
     std::vector<CalcWorkRow> rows(w.d.PhysicalCount());
@@ -352,6 +358,12 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     if (singleReady && !allCodes) return w.Append(code, NumberKey(1));
 
     std::vector<std::string> queue;
+    struct KnownRow {
+        std::string code;
+        int cls;
+        uint32_t rec;
+    };
+    std::vector<KnownRow> pendingKnown; // the list rows the look-ups would find
     int total = 0;
     if (allCodes) {
         struct Source {
@@ -368,8 +380,26 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             if (!list.Active()) continue;
             TVynTable& detail = project.Table(s.detail);
             total += int(list.Data().Count()) + (detail.Active() ? int(detail.Data().Count()) : 0);
-            for (list.GoTop(); !list.Eof(); list.Skip(1))
+            // In the code order the walk meets each code where the class
+            // look-up's exact seek finds it, when its first letter leads
+            // the look-up to this list.
+            RelationLines::Table* rows = nullptr;
+            if (lines && OrderIs(list, "F_CODE")) {
+                rows = &lines->lists[s.list];
+                rows->order = list.IndexOrd();
+                rows->recs.clear();
+            }
+            for (list.GoTop(); !list.Eof(); list.Skip(1)) {
                 queue.push_back(list.Data().GetString("F_CODE"));
+                if (!rows) continue;
+                const uint32_t rec = list.RecNo();
+                rows->recs.push_back(rec);
+                const char first = queue.back().empty() ? ' ' : queue.back()[0];
+                const int cls = BillCodeLetters.find(first) != std::string_view::npos ? ClassN
+                                : first == 'E'                                        ? ClassE
+                                                                                      : ClassH;
+                if (ClassOfTable(s.list) == cls) pendingKnown.push_back({queue.back(), cls, rec});
+            }
         }
     } else {
         queue.push_back(code);
@@ -384,6 +414,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         steps = 0;
     };
     ChildClasses classes(project);
+    for (const KnownRow& k : pendingKnown)
+        classes.Know(k.code, k.cls, k.rec);
     // The lines of an item are visited by record; each detail table is left
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
@@ -420,7 +452,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             if (m.HasRow(x)) continue;
             // The steps of an item and its lines go to the window at once.
             ++steps;
-            const int cls = classes.LookUp(x);
+            const int cls = classes.Stand(x);
             if (cls < 0) {
                 step();
                 continue;
@@ -649,9 +681,7 @@ bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {
 }
 
 bool CodeOrdered(TVynTable& detail) {
-    const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
-    return o && !o->descending && o->forExpr.empty() &&
-           UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
+    return OrderIs(detail, "F_CODE+STR(F_SEQ,5)");
 }
 
 void CoveringLineRuns(TProjInfo& project, RelationLines& lines) {
@@ -681,6 +711,14 @@ void CoveringLineRuns(TProjInfo& project, RelationLines& lines) {
         for (const auto& run : list)
             table.recs.insert(table.recs.end(), run.second->recs.begin(), run.second->recs.end());
     }
+}
+
+const std::vector<uint32_t>* RelationLines::ListRows(int listIndex, TVynTable& list) const {
+    const auto it = lists.find(listIndex);
+    if (it == lists.end() || it->second.order != list.IndexOrd() || !OrderIs(list, "F_CODE") ||
+        it->second.recs.empty() || it->second.recs.size() != list.Data().Count())
+        return nullptr;
+    return &it->second.recs;
 }
 
 const std::vector<uint32_t>* RelationLines::Covering(int detailIndex, TVynTable& detail) const {

@@ -84,6 +84,12 @@ struct RelationLines {
     // The lines of the detail table in its order as it stands, when the
     // listed items hold all of them (nullptr: walk the index).
     const std::vector<uint32_t>* Covering(int detailIndex, TVynTable& detail) const;
+    // Every row of a list table (by its index) in the order `order` (by
+    // code), as the build walked it for its codes.
+    std::unordered_map<int, Table> lists;
+    // The rows of the list table in its order as it stands, when the build
+    // walked all of them in it (nullptr: walk the index).
+    const std::vector<uint32_t>* ListRows(int listIndex, TVynTable& list) const;
 
     // The references (AddRelations) of the F_MEMO memos read through
     // RowMemoRefs, by table and memo block. No run rewrites F_MEMO, so a

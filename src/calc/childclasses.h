@@ -62,6 +62,11 @@ public:
         }
     }
 
+    // Takes a code's class and row as a look-up would find them (the first
+    // row known for a code stays).
+    void Know(const std::string& code, int cls, uint32_t rec) {
+        known_.emplace(Key(code), Found{cls, rec});
+    }
     // Hands over what the look-ups found (the walk looks up no more).
     Known TakeKnown() { return std::move(known_); }
     // The code as ClassOfCode seeks it.

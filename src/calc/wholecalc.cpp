@@ -171,10 +171,10 @@ void ResetLineUnit(xbase::Table& d, const LineCodes& f) {
     d.PutString(f.form, "      ");
 }
 
-// A walk over detail lines in the table's order: over the records the order
-// build listed for them where it has (each a plain Go, no index step), else
-// by the index's own steps. The table stands on each line in turn and, once
-// the walk is done, where the index walk would have left it.
+// A walk over detail lines (or list rows) in the table's order: over the
+// records the order build listed for them where it has (each a plain Go, no
+// index step), else by the index's own steps. The table stands on each line
+// in turn and, once the walk is done, where the index walk would have left it.
 class LineWalk {
 public:
     // The lines of one code (the lines whose code field is `key`).
@@ -185,7 +185,7 @@ public:
         else if (!recs_->empty())
             Stand();
     }
-    // Every line of the table (`recs` never empty).
+    // Every line (row) of the table (`recs` never empty).
     LineWalk(TVynTable& t, const std::vector<uint32_t>* recs) : t_(t), recs_(recs) {
         if (!recs_)
             t_.GoTop();
@@ -510,8 +510,10 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
 namespace {
 
 // The list rows' reset; with `pending` the lines' resets wait for the last
-// numbering pass where their order allows it.
-bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
+// numbering pass where their order allows it. With `lines` the list rows
+// are visited by the records the order build walked.
+bool ResetRows(TProjInfo& project, PendingLineResets* pending,
+               const RelationLines* lines = nullptr) {
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -521,7 +523,8 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
         const int slot = PendingLineResets::Slot(cls);
         const bool defer = pending && detail.Active() && PendingLineResets::CanDefer(detail);
         if (pending) pending->deferred[slot] = defer;
-        for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+        for (LineWalk row(list, lines ? lines->ListRows(listIndex, list) : nullptr); row.More();
+             row.Next()) {
             PrepareItemNumbering(project, cls, NumberingMode);
             StepCalcProgress(-1, 1);
             const std::string key =
@@ -663,7 +666,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             TVynTable& list = project.Table(table);
             if (!list.Active()) continue;
             xbase::Table& l = list.Data();
-            for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+            for (LineWalk row(list, lines ? lines->ListRows(table, list) : nullptr); row.More();
+                 row.Next()) {
                 if (StopRequested()) {
                     FreeCalcWorkTable();
                     return false;
@@ -764,7 +768,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
 // `lines` lists the lines the order build walked (nullptr: none).
 bool NumberProject(TProjInfo& project, const RelationLines* lines) {
     PendingLineResets pending;
-    const bool ok = ResetRows(project, &pending) && NumberRows(project, &pending, lines);
+    const bool ok = ResetRows(project, &pending, lines) && NumberRows(project, &pending, lines);
     pending.Apply(project);
     return ok;
 }

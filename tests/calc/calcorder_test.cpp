@@ -272,6 +272,23 @@ TEST_F(CalcOrderTest, MissingCodesStopTheWholeRun) {
                             Cp(u8"은 존재하지 않음.") + "|1\n");
 }
 
+// A code in a list its first letter does not lead the class look-up to is
+// not found there, also when the build starts from the rows its walk of the
+// lists met (a bill code among the analyses, an analysis among equipment).
+TEST_F(CalcOrderTest, CodesInAnotherClassListAreNotFound) {
+    Item("H1");
+    Line("H1", 10, "X1");
+    Line("H1", 20, "A9");
+    AddRow(p, TblECode2, {T("F_CODE", "X1")});
+    AddRow(p, TblHCode2, {T("F_CODE", "A9")});
+    RelationLines lines;
+    EXPECT_FALSE(OpenCalcOrder(p, &lines));
+    const std::string missing = Cp(u8"하위코드 ");
+    const std::string absent = Cp(u8"은 존재하지 않음.") + "|1\n";
+    EXPECT_EQ(Errors(), "(H1           10   ) " + missing + "X1          " + absent +
+                            "(H1           20   ) " + missing + "A9          " + absent);
+}
+
 TEST_F(CalcOrderTest, ClassOptionsAndModes) {
     Item("H1");
     Line("H1", 10, "E1");
