@@ -319,7 +319,7 @@ const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines*
     const uint32_t block = d.MemoBlock(f);
     // A field without a memo reads as the empty text.
     if (f >= 0 && block == 0) return scratch;
-    const bool keeps = lines && f >= 0 && block != 0xFFFFFFFFu;
+    const bool keeps = lines && lines->keepMemoRefs && f >= 0 && block != 0xFFFFFFFFu;
     if (keeps)
         if (const auto it = lines->memoRefs.find({&d, block}); it != lines->memoRefs.end())
             return it->second;
@@ -578,10 +578,12 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         if (readyRec == 0) break;
         const std::string code = m.rows[readyRec - 1].i;
         // A code found in its list moves only that list, to the row the
-        // cost build-up seeks first.
+        // cost build-up seeks first; its amounts go to that known row.
         int cls = fixedClass;
+        const ChildClasses::Found* found = nullptr; // its class and list row, when known
         if (cls < 0 && known)
-            if (const auto it = known->find(code); it != known->end()) cls = it->second.cls;
+            if (const auto it = known->find(code); it != known->end()) found = &it->second;
+        if (found) cls = found->cls;
         if (cls < 0) cls = ClassOfCode(project, code);
         if (cls < 0) {
             m.WriteOut();
@@ -595,7 +597,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
             double la = 0, ma = 0, eq = 0;
             if (computeCode(project, code, cls, la, ma, eq)) {
                 TVynTable& list = project.Table(listIndex);
-                if (list.Engine().Seek(Pad(code), false)) {
+                if (found ? list.Go(found->rec) : list.Engine().Seek(Pad(code), false)) {
                     xbase::Table& d = list.Data();
                     enum { Calc, Auto, La, Ma, Eq };
                     thread_local FieldNumbers fields{"F_CALC", "F_AUTO", "F_LA", "F_MA", "F_EQ"};

@@ -92,8 +92,10 @@ struct RelationLines {
     const std::vector<uint32_t>* ListRows(int listIndex, TVynTable& list) const;
 
     // The references (AddRelations) of the F_MEMO memos read through
-    // RowMemoRefs, by table and memo block. No run rewrites F_MEMO, so a
-    // block keeps its text while the listing lives.
+    // RowMemoRefs, by table and memo block, when keepMemoRefs (a later pass
+    // reads the memos again). No run rewrites F_MEMO, so a block keeps its
+    // text while the listing lives.
+    bool keepMemoRefs = false;
     struct MemoKey {
         const void* table;
         uint32_t block;
@@ -108,8 +110,8 @@ struct RelationLines {
 };
 
 // The references (AddRelations) of the F_MEMO memo of the row the table
-// stands on (none past the end). With `lines`, a memo is parsed once: its
-// references are kept there for the next read of the same memo.
+// stands on (none past the end). With `lines` that keep them, a memo is
+// parsed once: its references are kept there for the next read of it.
 const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines);
 
 // Whether the lines of the detail table stand in the code order: the lines

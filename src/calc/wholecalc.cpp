@@ -852,6 +852,7 @@ bool CalculateWholeProject(TProjInfo& project) {
         // The build-up and the numbering walk the lines the order build
         // listed.
         RelationLines walkedLines;
+        walkedLines.keepMemoRefs = options.Numbering; // the numbering reads the memos again
         result = OpenCalcOrder(project, &walkedLines);
         if (result) {
             CoveringLineRuns(project, walkedLines);
