@@ -77,10 +77,6 @@ struct RelationLines {
         std::vector<uint32_t> recs;
     };
     std::unordered_map<int, Table> tables;
-    // The class and list row of every code the build found in the list
-    // tables (the lists keep their codes and records while the listing
-    // lives); the numbering's look-ups add theirs.
-    mutable ChildClasses::Known classes;
     // The lines of the detail table in its order as it stands, when the
     // listed items hold all of them (nullptr: walk the index).
     const std::vector<uint32_t>* Covering(int detailIndex, TVynTable& detail) const;
@@ -90,6 +86,10 @@ struct RelationLines {
     // The rows of the list table in its order as it stands, when the build
     // walked all of them in it (nullptr: walk the index).
     const std::vector<uint32_t>* ListRows(int listIndex, TVynTable& list) const;
+    // The class and list row of every code the build found in the list
+    // tables (the lists keep their codes and records while the listing
+    // lives); the numbering's look-ups add theirs.
+    mutable ChildClasses::Known classes;
 
     // The references (AddRelations) of the F_MEMO memos read through
     // RowMemoRefs, by table and memo block, when keepMemoRefs (a later pass

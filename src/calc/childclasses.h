@@ -29,6 +29,8 @@ public:
     // walk found; the list tables keep their codes and records meanwhile.
     explicit ChildClasses(TProjInfo& project, Known* shared = nullptr)
         : project_(project), known_(shared ? *shared : own_) {}
+    ChildClasses(const ChildClasses&) = delete;
+    ChildClasses& operator=(const ChildClasses&) = delete;
     // (The class depends only on the code's key: its first letter leads it.)
     int Of(const std::string& code) {
         const std::string key = Key(code);
