@@ -57,6 +57,12 @@ std::string FirstLetter(const std::string& code) {
     return t.substr(0, 1);
 }
 
+// Whether the table's order is ascending on keyExpr, without FOR.
+bool OrderIs(TVynTable& t, std::string_view keyExpr) {
+    const xbase::OrderInfo* o = t.Engine().Order(t.IndexOrd());
+    return o && !o->descending && o->forExpr.empty() && UpperAscii(o->keyExpr) == keyExpr;
+}
+
 // The work table's rows by record number.
 std::vector<CalcWorkRow> LoadWorkRows(Work& w) {
     std::vector<CalcWorkRow> rows(w.d.PhysicalCount());
@@ -288,17 +294,40 @@ void AddRelations(const std::string& memoText, std::vector<std::string>& list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+bool IsRelationCode(const std::string& ref, bool compositeOnly) {
+    const std::string key = CodeGroupKey(ref);
+    if (key.size() == 1 && ContainsText(key, " FLMG")) return false;
+    if (key.empty()) return false;
+    return !compositeOnly || IsCompositeCode(ref);
+}
+
 std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool compositeOnly) {
     std::vector<std::string> refs, out;
     AddRelations(memoText, refs);
-    for (const std::string& ref : refs) {
-        const std::string key = CodeGroupKey(ref);
-        if (key.size() == 1 && ContainsText(key, " FLMG")) continue;
-        if (key.empty()) continue;
-        if (compositeOnly && !IsCompositeCode(ref)) continue;
-        out.push_back(ref);
-    }
+    for (const std::string& ref : refs)
+        if (IsRelationCode(ref, compositeOnly)) out.push_back(ref);
     return out;
+}
+
+const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines) {
+    thread_local std::vector<std::string> scratch;
+    scratch.clear();
+    if (!row.Active() || row.Eof()) return scratch;
+    xbase::Table& d = row.Data();
+    thread_local FieldNumbers field{"F_MEMO"};
+    const int f = field.In(d)[0];
+    const uint32_t block = d.MemoBlock(f);
+    // A field without a memo reads as the empty text.
+    if (f >= 0 && block == 0) return scratch;
+    const bool keeps = lines && lines->keepMemoRefs && f >= 0 && block != 0xFFFFFFFFu;
+    if (keeps)
+        if (const auto it = lines->memoRefs.find({&d, block}); it != lines->memoRefs.end())
+            return it->second;
+    std::string memo;
+    if (!ReadMemoField(d, "F_MEMO", memo)) return scratch;
+    AddRelations(memo, scratch);
+    if (!keeps) return scratch;
+    return lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, scratch).first->second;
 }
 
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
@@ -329,6 +358,12 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     if (singleReady && !allCodes) return w.Append(code, NumberKey(1));
 
     std::vector<std::string> queue;
+    struct KnownRow {
+        std::string code;
+        int cls;
+        uint32_t rec;
+    };
+    std::vector<KnownRow> pendingKnown; // the list rows the look-ups would find
     int total = 0;
     if (allCodes) {
         struct Source {
@@ -345,8 +380,26 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             if (!list.Active()) continue;
             TVynTable& detail = project.Table(s.detail);
             total += int(list.Data().Count()) + (detail.Active() ? int(detail.Data().Count()) : 0);
-            for (list.GoTop(); !list.Eof(); list.Skip(1))
+            // In the code order the walk meets each code where the class
+            // look-up's exact seek finds it, when its first letter leads
+            // the look-up to this list.
+            RelationLines::Table* rows = nullptr;
+            if (lines && OrderIs(list, "F_CODE")) {
+                rows = &lines->lists[s.list];
+                rows->order = list.IndexOrd();
+                rows->recs.clear();
+            }
+            for (list.GoTop(); !list.Eof(); list.Skip(1)) {
                 queue.push_back(list.Data().GetString("F_CODE"));
+                if (!rows) continue;
+                const uint32_t rec = list.RecNo();
+                rows->recs.push_back(rec);
+                const char first = queue.back().empty() ? ' ' : queue.back()[0];
+                const int cls = BillCodeLetters.find(first) != std::string_view::npos ? ClassN
+                                : first == 'E'                                        ? ClassE
+                                                                                      : ClassH;
+                if (ClassOfTable(s.list) == cls) pendingKnown.push_back({queue.back(), cls, rec});
+            }
         }
     } else {
         queue.push_back(code);
@@ -361,6 +414,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         steps = 0;
     };
     ChildClasses classes(project);
+    for (const KnownRow& k : pendingKnown)
+        classes.Know(k.code, k.cls, k.rec);
     // The lines of an item are visited by record; each detail table is left
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
@@ -373,6 +428,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             }
         }
         classes.Settle();
+        if (lines) lines->classes = classes.TakeKnown();
         step();
         if (keepRows)
             m.Keep();
@@ -382,7 +438,10 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     };
     bool answer = true;
     int counter = 0;
-    if (lines) lines->items.reserve(lines->items.size() + queue.size());
+    if (lines) {
+        lines->items.reserve(lines->items.size() + queue.size());
+        lines->memoRefs.clear(); // the memos are read afresh
+    }
     while (!queue.empty()) {
         std::vector<std::string> next;
         for (const std::string& x : queue) {
@@ -393,7 +452,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             if (m.HasRow(x)) continue;
             // The steps of an item and its lines go to the window at once.
             ++steps;
-            const int cls = classes.LookUp(x);
+            const int cls = classes.Stand(x);
             if (cls < 0) {
                 step();
                 continue;
@@ -404,9 +463,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             TVynTable& detail = project.Table(detailIndex);
             bool paired = false;
             // Memo references first, then the children of the lines.
-            auto follow = [&](const std::string& memo, bool formulaLine) {
-                std::vector<std::string> refs;
-                AddRelations(memo, refs);
+            auto follow = [&](const std::vector<std::string>& refs, bool formulaLine) {
                 for (const std::string& ref : refs) {
                     const std::string c = FirstLetter(ref);
                     if (c == "L" || c == "M" || c == "G") continue;
@@ -426,9 +483,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                 }
             };
             // ClassOfCode left the list on the code's row.
-            std::string memo;
-            ReadMemoField(list.Data(), "F_MEMO", memo);
-            follow(memo, false);
+            follow(RowMemoRefs(list, lines), false);
             if (detail.Active() && detailIndex != listIndex) {
                 const std::string key = Pad(x);
                 const int childField = detail.Data().FieldIndex("F_CODE1");
@@ -447,9 +502,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     const char lead = UpperLetter(raw[first]);
                     if (lead == 'L' || lead == 'M' || lead == 'G') continue;
                     if (lead == 'F') {
-                        std::string lineMemo;
-                        ReadMemoField(detail.Data(), "F_MEMO", lineMemo);
-                        follow(lineMemo, true);
+                        follow(RowMemoRefs(detail, lines), true);
                         continue;
                     }
                     const std::string child = MacroUpper(Trim(raw));
@@ -508,7 +561,11 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
     return RunCalcOrder(project, computeCode, -1);
 }
 
-bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass) {
+namespace {
+
+// The walk; `known` (by work key) answers the class look-ups it holds.
+bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass,
+              const ChildClasses::Known* known) {
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -520,7 +577,14 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;
         const std::string code = m.rows[readyRec - 1].i;
-        const int cls = fixedClass >= 0 ? fixedClass : ClassOfCode(project, code);
+        // A code found in its list moves only that list, to the row the
+        // cost build-up seeks first; its amounts go to that known row.
+        int cls = fixedClass;
+        const ChildClasses::Found* found = nullptr; // its class and list row, when known
+        if (cls < 0 && known)
+            if (const auto it = known->find(code); it != known->end()) found = &it->second;
+        if (found) cls = found->cls;
+        if (cls < 0) cls = ClassOfCode(project, code);
         if (cls < 0) {
             m.WriteOut();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
@@ -533,7 +597,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
             double la = 0, ma = 0, eq = 0;
             if (computeCode(project, code, cls, la, ma, eq)) {
                 TVynTable& list = project.Table(listIndex);
-                if (list.Engine().Seek(Pad(code), false)) {
+                if (found ? list.Go(found->rec) : list.Engine().Seek(Pad(code), false)) {
                     xbase::Table& d = list.Data();
                     enum { Calc, Auto, La, Ma, Eq };
                     thread_local FieldNumbers fields{"F_CALC", "F_AUTO", "F_LA", "F_MA", "F_EQ"};
@@ -584,6 +648,12 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
     return answer;
 }
 
+} // namespace
+
+bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass) {
+    return RunOrder(project, computeCode, fixedClass, nullptr);
+}
+
 bool DeferFinalWorkRows = false;
 
 void DropDeferredWorkRows(const std::string& folder, const std::string& name) {
@@ -603,22 +673,24 @@ void WriteDeferredWorkRows() {
 }
 
 bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {
-    return RunCalcOrder(project, [lines](TProjInfo& p, const std::string& code, int cls, double& la,
-                                         double& ma, double& eq) {
-        return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "", lines);
-    });
+    return RunOrder(
+        project,
+        [lines](TProjInfo& p, const std::string& code, int cls, double& la, double& ma,
+                double& eq) {
+            return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "", lines);
+        },
+        -1, lines ? &lines->classes : nullptr);
 }
 
 bool CodeOrdered(TVynTable& detail) {
-    const xbase::OrderInfo* o = detail.Engine().Order(detail.IndexOrd());
-    return o && !o->descending && o->forExpr.empty() &&
-           UpperAscii(o->keyExpr) == "F_CODE+STR(F_SEQ,5)";
+    return OrderIs(detail, "F_CODE+STR(F_SEQ,5)");
 }
 
-void LinkLineRuns(TProjInfo& project, RelationLines& lines) {
+void CoveringLineRuns(TProjInfo& project, RelationLines& lines) {
     std::unordered_map<int, std::vector<std::pair<std::string_view, RelationLines::Item*>>> runs;
     for (auto& [key, item] : lines.items)
         runs[item.detailIndex].emplace_back(key, &item);
+    lines.tables.clear();
     for (auto& [detailIndex, list] : runs) {
         TVynTable& detail = project.Table(detailIndex);
         if (!detail.Active() || !CodeOrdered(detail)) continue;
@@ -628,14 +700,35 @@ void LinkLineRuns(TProjInfo& project, RelationLines& lines) {
             total += run.second->recs.size();
             sameOrder = sameOrder && run.second->order == detail.IndexOrd();
         }
-        if (!sameOrder || total != detail.Data().Count()) continue;
+        if (!sameOrder || total == 0 || total != detail.Data().Count()) continue;
         std::sort(list.begin(), list.end());
+        RelationLines::Table& table = lines.tables[detailIndex];
+        table.order = detail.IndexOrd();
+        table.recs.reserve(total);
         uint32_t next = 0;
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             it->second->after = next;
             if (!it->second->recs.empty()) next = it->second->recs.front();
         }
+        for (const auto& run : list)
+            table.recs.insert(table.recs.end(), run.second->recs.begin(), run.second->recs.end());
     }
+}
+
+const std::vector<uint32_t>* RelationLines::ListRows(int listIndex, TVynTable& list) const {
+    const auto it = lists.find(listIndex);
+    if (it == lists.end() || it->second.order != list.IndexOrd() || !OrderIs(list, "F_CODE") ||
+        it->second.recs.empty() || it->second.recs.size() != list.Data().Count())
+        return nullptr;
+    return &it->second.recs;
+}
+
+const std::vector<uint32_t>* RelationLines::Covering(int detailIndex, TVynTable& detail) const {
+    const auto it = tables.find(detailIndex);
+    if (it == tables.end() || it->second.order != detail.IndexOrd() || !CodeOrdered(detail) ||
+        it->second.recs.size() != detail.Data().Count())
+        return nullptr;
+    return &it->second.recs;
 }
 
 } // namespace vyn

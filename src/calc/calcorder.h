@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/childclasses.h"
+
 namespace vyn {
 
 class TProjInfo;
@@ -35,6 +37,8 @@ void AddRelations(const std::string& memoText, std::vector<std::string>& list);
 // expense code (nor the bare letter F) and, with compositeOnly, composite;
 // each once, sorted.
 std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool compositeOnly);
+// Whether MemoRelationCodes keeps the reference `ref` (an AddRelations entry).
+bool IsRelationCode(const std::string& ref, bool compositeOnly);
 
 // Appends a pair parent -> reference to the open work table for every
 // reference of MemoRelationCodes not yet paired. Sets added when it appended
@@ -62,21 +66,63 @@ struct RelationLines {
         int order = 0;
         std::vector<uint32_t> recs;
         // The record a walk of the order stands on after the lines (0: not
-        // known, or past the end); set by LinkLineRuns.
+        // known, or past the end); set by CoveringLineRuns.
         uint32_t after = 0;
     };
     std::unordered_map<std::string, Item> items;
+    // Every line of a detail table (by its index) in the order `order`, where
+    // the listed items hold all of them; set by CoveringLineRuns.
+    struct Table {
+        int order = 0;
+        std::vector<uint32_t> recs;
+    };
+    std::unordered_map<int, Table> tables;
+    // The lines of the detail table in its order as it stands, when the
+    // listed items hold all of them (nullptr: walk the index).
+    const std::vector<uint32_t>* Covering(int detailIndex, TVynTable& detail) const;
+    // Every row of a list table (by its index) in the order `order` (by
+    // code), as the build walked it for its codes.
+    std::unordered_map<int, Table> lists;
+    // The rows of the list table in its order as it stands, when the build
+    // walked all of them in it (nullptr: walk the index).
+    const std::vector<uint32_t>* ListRows(int listIndex, TVynTable& list) const;
+    // The class and list row of every code the build found in the list
+    // tables (the lists keep their codes and records while the listing
+    // lives); the numbering's look-ups add theirs.
+    mutable ChildClasses::Known classes;
+
+    // The references (AddRelations) of the F_MEMO memos read through
+    // RowMemoRefs, by table and memo block, when keepMemoRefs (a later pass
+    // reads the memos again). No run rewrites F_MEMO, so a block keeps its
+    // text while the listing lives.
+    bool keepMemoRefs = false;
+    struct MemoKey {
+        const void* table;
+        uint32_t block;
+        bool operator==(const MemoKey&) const = default;
+    };
+    struct MemoKeyHash {
+        size_t operator()(const MemoKey& k) const {
+            return std::hash<const void*>{}(k.table) ^ (size_t(k.block) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    mutable std::unordered_map<MemoKey, std::vector<std::string>, MemoKeyHash> memoRefs;
 };
+
+// The references (AddRelations) of the F_MEMO memo of the row the table
+// stands on (none past the end). With `lines` that keep them, a memo is
+// parsed once: its references are kept there for the next read of it.
+const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines);
 
 // Whether the lines of the detail table stand in the code order: the lines
 // of a code together from the seek of the code on, the codes' runs in the
 // order of their bytes.
 bool CodeOrdered(TVynTable& detail);
 
-// Sets each item's `after` where the listed items of its detail table hold
-// every line of the table in the code order: the first line of the next
-// run in key order (the last run keeps 0).
-void LinkLineRuns(TProjInfo& project, RelationLines& lines);
+// Where the listed items of a detail table hold every line of the table in
+// the code order: lists those lines in `tables` and sets each item's `after`
+// to the first line of the next run in key order (the last run keeps 0).
+void CoveringLineRuns(TProjInfo& project, RelationLines& lines);
 
 // Recreates CCIJ in the work folder and builds the whole project in mode
 // "CALC" with progress. False (after a message when the table is held by
@@ -97,7 +143,7 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
 // the cost-summary sheet are in no table ClassOfCode reads).
 bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass);
 // The same with the code cost build-up (CalcCodeCost, every line); with
-// `lines` (a LinkLineRuns list) the build-up steps by their records.
+// `lines` (a CoveringLineRuns list) the build-up steps by their records.
 bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
 
 // While set, the end of a walk that gets through leaves its last write of

@@ -135,11 +135,11 @@ struct Found {
     TVynTable* list = nullptr;
     TVynTable* detail = nullptr;
 };
-Found FindCode(TProjInfo& project, const std::string& code) {
+Found FindCode(TProjInfo& project, const std::string& code, ChildClasses* classes = nullptr) {
     Found f;
     // The class found leaves its list table on the code's row (the exact
-    // seek of the trimmed code padded to the code width).
-    f.cls = ClassOfCode(project, Trim(code));
+    // seek of the trimmed code padded to the code width, or a known row).
+    f.cls = classes ? classes->Stand(Trim(code)) : ClassOfCode(project, Trim(code));
     if (f.cls < 0) return f;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(f.cls, detailIndex, listIndex);
@@ -171,10 +171,10 @@ void ResetLineUnit(xbase::Table& d, const LineCodes& f) {
     d.PutString(f.form, "      ");
 }
 
-// A walk over detail lines in the table's order: over the records the order
-// build listed for them where it has (each a plain Go, no index step), else
-// by the index's own steps. The table stands on each line in turn and, once
-// the walk is done, where the index walk would have left it.
+// A walk over detail lines (or list rows) in the table's order: over the
+// records the order build listed for them where it has (each a plain Go, no
+// index step), else by the index's own steps. The table stands on each line
+// in turn and, once the walk is done, where the index walk would have left it.
 class LineWalk {
 public:
     // The lines of one code (the lines whose code field is `key`).
@@ -185,7 +185,7 @@ public:
         else if (!recs_->empty())
             Stand();
     }
-    // Every line of the table (`recs` never empty).
+    // Every line (row) of the table (`recs` never empty).
     LineWalk(TVynTable& t, const std::vector<uint32_t>* recs) : t_(t), recs_(recs) {
         if (!recs_)
             t_.GoTop();
@@ -226,28 +226,6 @@ const std::vector<uint32_t>* WalkedLines(const RelationLines* lines, int detailI
     const RelationLines::Item& item = it->second;
     if (item.detailIndex != detailIndex || item.order != detail.IndexOrd()) return nullptr;
     return &item.recs;
-}
-
-// Every line of the detail table in its order, from the runs of the codes
-// the order build walked, when those runs are all of its lines (false: the
-// table is walked by its index).
-bool AllWalkedLines(const RelationLines* lines, int detailIndex, TVynTable& detail,
-                    std::vector<uint32_t>& out) {
-    out.clear();
-    if (!lines || !CodeOrdered(detail)) return false;
-    std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> runs;
-    size_t total = 0;
-    for (const auto& [key, item] : lines->items) {
-        if (item.detailIndex != detailIndex || item.order != detail.IndexOrd()) continue;
-        runs.emplace_back(key, &item.recs);
-        total += item.recs.size();
-    }
-    if (total != detail.Data().Count()) return false;
-    std::sort(runs.begin(), runs.end());
-    out.reserve(total);
-    for (const auto& run : runs)
-        out.insert(out.end(), run.second->begin(), run.second->end());
-    return !out.empty();
 }
 
 // The lines of the list rows already reset, whose own reset waits for the
@@ -402,10 +380,16 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
     // the next code starts after them (a scan from the first row would make
     // the numbering grow with the square of the bills).
     size_t last = w.rows.size();
+    // The children's look-ups leave the lists where they would stand on
+    // every way out.
+    ChildClasses classes(project, w.lines ? &w.lines->classes : nullptr);
     for (;;) {
         bool added = false;
-        Found f = FindCode(project, x);
-        if (f.cls < 0) return PackWarning();
+        Found f = FindCode(project, x, &classes);
+        if (f.cls < 0) {
+            classes.Settle();
+            return PackWarning();
+        }
         xbase::Table& l = f.list->Data();
         const std::string kind = KindOf(l);
         const bool memoKind = kind == "F" || kind == "A";
@@ -415,19 +399,14 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         LastNumbered = x;
         LastNumberedClass = f.cls;
         // A memo's references become pairs of the code.
-        auto pairMemo = [&](const std::string& memo) {
-            if (Trim(memo).empty()) return;
-            for (const std::string& ref : MemoRelationCodes(memo, false))
-                if (!w.HasPair(x, ref)) {
+        auto pairMemo = [&](TVynTable& row) {
+            for (const std::string& ref : RowMemoRefs(row, w.lines))
+                if (IsRelationCode(ref, false) && !w.HasPair(x, ref)) {
                     w.Append(x, ref);
                     added = true;
                 }
         };
-        if (memoKind) {
-            std::string memo;
-            ReadRowMemo(*f.list, memo);
-            pairMemo(memo);
-        }
+        if (memoKind) pairMemo(*f.list);
         TVynTable& d = *f.detail;
         const std::string key = Pad(x);
         if (d.Active() && f.detail != f.list) {
@@ -436,6 +415,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
             TablesOfClass(f.cls, detailIndex, listIndex);
             for (LineWalk line(d, WalkedLines(w.lines, detailIndex, d, key), key, lf.code);
                  line.More(); line.Next()) {
+                if (CancelRequested) classes.Settle();
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
@@ -443,7 +423,8 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
                     const std::string child = Trim(d.Data().Raw(lf.child));
-                    if (ClassOfCode(project, child) < 0) {
+                    if (classes.Of(child) < 0) {
+                        classes.Settle();
                         d.Go(rec);
                         ShowMessage(MsgKind::Error,
                                     MissingChildText(d.Data().GetString("F_CODE"),
@@ -456,11 +437,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                         added = true;
                     }
                 }
-                if (memoKind || c == 'F') {
-                    std::string memo;
-                    ReadRowMemo(d, memo);
-                    pairMemo(memo);
-                }
+                if (memoKind || c == 'F') pairMemo(d);
             }
         }
         if (!added) w.Append(x, PadLeft(Variant(int64_t(++ready)), 12));
@@ -474,7 +451,10 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
             last = rec;
             next = true;
         }
-        if (!next) return true;
+        if (!next) {
+            classes.Settle();
+            return true;
+        }
     }
 }
 
@@ -530,8 +510,10 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
 namespace {
 
 // The list rows' reset; with `pending` the lines' resets wait for the last
-// numbering pass where their order allows it.
-bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
+// numbering pass where their order allows it. With `lines` the list rows
+// are visited by the records the order build walked.
+bool ResetRows(TProjInfo& project, PendingLineResets* pending,
+               const RelationLines* lines = nullptr) {
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -541,7 +523,8 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending) {
         const int slot = PendingLineResets::Slot(cls);
         const bool defer = pending && detail.Active() && PendingLineResets::CanDefer(detail);
         if (pending) pending->deferred[slot] = defer;
-        for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+        for (LineWalk row(list, lines ? lines->ListRows(listIndex, list) : nullptr); row.More();
+             row.Next()) {
             PrepareItemNumbering(project, cls, NumberingMode);
             StepCalcProgress(-1, 1);
             const std::string key =
@@ -683,7 +666,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             TVynTable& list = project.Table(table);
             if (!list.Active()) continue;
             xbase::Table& l = list.Data();
-            for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+            for (LineWalk row(list, lines ? lines->ListRows(table, list) : nullptr); row.More();
+                 row.Next()) {
                 if (StopRequested()) {
                     FreeCalcWorkTable();
                     return false;
@@ -714,9 +698,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         bool equipment;
         std::string tf, tfno, tfnos;
     };
-    ChildClasses classes(project);
+    ChildClasses classes(project, lines ? &lines->classes : nullptr);
     std::unordered_map<std::string, ListRow> listRows;
-    std::vector<uint32_t> walked;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
@@ -725,8 +708,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         xbase::Table& d = detail.Data();
         const int slot = PendingLineResets::Slot(cls);
         const LineCodes lf(d);
-        const bool listed = AllWalkedLines(lines, detailIndex, detail, walked);
-        for (LineWalk line(detail, listed ? &walked : nullptr); line.More(); line.Next()) {
+        for (LineWalk line(detail, lines ? lines->Covering(detailIndex, detail) : nullptr);
+             line.More(); line.Next()) {
             if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
@@ -752,7 +735,8 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             }
             auto known = listRows.find(ChildClasses::Key(child));
             if (known == listRows.end()) {
-                // First met: the look-up left its list on its row.
+                // First met: its list goes to its row, as a look-up leaves it.
+                classes.Stand(child);
                 int detailIndex = 0, listIndex = 0;
                 TablesOfClass(found, detailIndex, listIndex);
                 xbase::Table& l = project.Table(listIndex).Data();
@@ -784,7 +768,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
 // `lines` lists the lines the order build walked (nullptr: none).
 bool NumberProject(TProjInfo& project, const RelationLines* lines) {
     PendingLineResets pending;
-    const bool ok = ResetRows(project, &pending) && NumberRows(project, &pending, lines);
+    const bool ok = ResetRows(project, &pending, lines) && NumberRows(project, &pending, lines);
     pending.Apply(project);
     return ok;
 }
@@ -868,9 +852,10 @@ bool CalculateWholeProject(TProjInfo& project) {
         // The build-up and the numbering walk the lines the order build
         // listed.
         RelationLines walkedLines;
+        walkedLines.keepMemoRefs = options.Numbering; // the numbering reads the memos again
         result = OpenCalcOrder(project, &walkedLines);
         if (result) {
-            LinkLineRuns(project, walkedLines);
+            CoveringLineRuns(project, walkedLines);
             const int numbers = options.Numbering ? (NumberingMode == 2 ? 2 * lists + lines + 1
                                                                         : 2 * lists + 2 * lines + 1)
                                                   : -1;

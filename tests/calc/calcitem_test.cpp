@@ -479,26 +479,31 @@ TEST_F(WholeRunTest, NumberingModes) {
 
 // Breadth-first numbering follows an analysis memo's references, and the
 // work table it leaves holds its pairs and ready rows in the order taken,
-// found through its tags.
+// found through its tags. After the amounts it takes the references the
+// order build parsed, with the same outcome.
 TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
     SetField(TblHCode2, "H1", "F_TF", "A");
     ListRec(TblHCode2, "H1");
     ASSERT_EQ(p.Table(TblHCode2).Data().WriteMemo("F_MEMO", "X=~H9~*2+~L002~"), xbase::Status::Ok);
     ASSERT_EQ(p.Table(TblHCode2).Data().Commit(), xbase::Status::Ok);
-    forms.options = Options(false, true, 0);
-    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
-    // H9 is numbered through H1's memo, after the codes of the level above.
-    EXPECT_EQ(Numbers(), "H1:2/1/Y H2:3//Y H3:1//Y H4:5/2/N H9:4//Y ");
-    // In record order, through CC_IJ and through CC_J.
-    const std::vector<std::string> rows = vyntest::LeftWorkRows({0, 1, 3});
-    EXPECT_EQ(rows, (std::vector<std::string>{"1A1>H3 2A1>H1 3H3>H2 4H1>H9 5H2>H1 6H9>1 ",
-                                              "2A1>H1 1A1>H3 4H1>H9 5H2>H1 3H3>H2 6H9>1 ",
-                                              "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 "}));
+    for (const bool amounts : {false, true}) {
+        SCOPED_TRACE(amounts ? "after the amounts" : "numbering alone");
+        forms.options = Options(amounts, true, 0);
+        EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+        // H9 is numbered through H1's memo, after the codes of the level above.
+        EXPECT_EQ(Numbers(), "H1:2/1/Y H2:3//Y H3:1//Y H4:5/2/N H9:4//Y ");
+        // In record order, through CC_IJ and through CC_J.
+        const std::vector<std::string> rows = vyntest::LeftWorkRows({0, 1, 3});
+        EXPECT_EQ(rows, (std::vector<std::string>{"1A1>H3 2A1>H1 3H3>H2 4H1>H9 5H2>H1 6H9>1 ",
+                                                  "2A1>H1 1A1>H3 4H1>H9 5H2>H1 3H3>H2 6H9>1 ",
+                                                  "6H9>1 2A1>H1 5H2>H1 3H3>H2 1A1>H3 4H1>H9 "}));
+    }
 }
 
 // The last pass reads each child's list row once; after it the analysis
 // list stands on the row the last look-up left it on, whether that child was
-// met before or not, and a missing child moves nothing.
+// met before or not, and a missing child moves nothing. After the amounts
+// the look-ups start from the codes the order build found, to the same end.
 TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
     // Each case adds the lines of one more code, walked after all others.
     struct Case {
@@ -518,17 +523,22 @@ TEST_F(WholeRunTest, NumberingLeavesTheListOnTheLastChildLookedUp) {
         SCOPED_TRACE(c.standsOn);
         for (size_t i = 0; i < c.children.size(); ++i)
             Line(TblHCode1, c.code, 10 * int(i + 1), c.children[i], 1);
-        CalcErrorList.clear();
-        forms.options = Options(false, true, 0);
-        EXPECT_EQ(CalculateWholeProject(p), c.ok) << Errors();
-        EXPECT_EQ(Trim(p.Table(TblHCode2).Data().GetString("F_CODE")), c.standsOn);
-        // Each line using an analysis carries its letter and number.
-        for (size_t i = 0; i < c.children.size(); ++i) {
-            if (c.children[i] == "H8") continue;
-            LineRec(TblHCode1, c.code, 10 * int(i + 1));
-            const std::string form = p.Table(TblHCode1).Data().GetString("F_FORM");
-            const std::string child = Trim(c.children[i]);
-            EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, child, "F_TFNO")), 4) + "  ");
+        // (A missing child stops the amounts before the numbering.)
+        for (const bool amounts : {false, true}) {
+            if (amounts && !c.ok) continue;
+            SCOPED_TRACE(amounts ? "after the amounts" : "numbering alone");
+            CalcErrorList.clear();
+            forms.options = Options(amounts, true, 0);
+            EXPECT_EQ(CalculateWholeProject(p), c.ok) << Errors();
+            EXPECT_EQ(Trim(p.Table(TblHCode2).Data().GetString("F_CODE")), c.standsOn);
+            // Each line using an analysis carries its letter and number.
+            for (size_t i = 0; i < c.children.size(); ++i) {
+                if (c.children[i] == "H8") continue;
+                LineRec(TblHCode1, c.code, 10 * int(i + 1));
+                const std::string form = p.Table(TblHCode1).Data().GetString("F_FORM");
+                const std::string child = Trim(c.children[i]);
+                EXPECT_EQ(form, PadLeft(Variant(Field(TblHCode2, child, "F_TFNO")), 4) + "  ");
+            }
         }
     }
 }

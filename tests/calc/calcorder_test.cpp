@@ -272,6 +272,23 @@ TEST_F(CalcOrderTest, MissingCodesStopTheWholeRun) {
                             Cp(u8"은 존재하지 않음.") + "|1\n");
 }
 
+// A code in a list its first letter does not lead the class look-up to is
+// not found there, also when the build starts from the rows its walk of the
+// lists met (a bill code among the analyses, an analysis among equipment).
+TEST_F(CalcOrderTest, CodesInAnotherClassListAreNotFound) {
+    Item("H1");
+    Line("H1", 10, "X1");
+    Line("H1", 20, "A9");
+    AddRow(p, TblECode2, {T("F_CODE", "X1")});
+    AddRow(p, TblHCode2, {T("F_CODE", "A9")});
+    RelationLines lines;
+    EXPECT_FALSE(OpenCalcOrder(p, &lines));
+    const std::string missing = Cp(u8"하위코드 ");
+    const std::string absent = Cp(u8"은 존재하지 않음.") + "|1\n";
+    EXPECT_EQ(Errors(), "(H1           10   ) " + missing + "X1          " + absent +
+                            "(H1           20   ) " + missing + "A9          " + absent);
+}
+
 TEST_F(CalcOrderTest, ClassOptionsAndModes) {
     Item("H1");
     Line("H1", 10, "E1");
@@ -377,8 +394,9 @@ namespace {
 
 // The build-up steps through the lines the order build listed, each run
 // linked to the first line of the next code's run. Lines entered out of
-// order (H2/20, H3/10, H2/10): the links follow the code order, a line of
-// a code outside the relations (H9) leaves every run unlinked, and either
+// order (H2/20, H3/10, H2/10): the links and the table's line list follow
+// the code order, a line of a code outside the relations (H9) leaves every
+// run unlinked and the table unlisted, and either
 // way the amounts and where the lines table stands after the run are those
 // of the index walk (the same figures with and without the list).
 struct ListedCase {
@@ -400,13 +418,16 @@ TEST_P(ListedLinesTest, BuildUpAsTheIndexWalk) {
     BeginCalc(p);
     RelationLines lines;
     ASSERT_TRUE(OpenCalcOrder(p, &lines));
-    LinkLineRuns(p, lines);
+    CoveringLineRuns(p, lines);
     auto after = [&](const char* code) {
         return lines.items.at(PadRight(Variant(code), CodeWidth)).after;
     };
     EXPECT_EQ(after("H1"), orphan ? 0u : 3u);
     EXPECT_EQ(after("H2"), orphan ? 0u : 2u);
     EXPECT_EQ(after("H3"), 0u);
+    using Recs = std::vector<uint32_t>;
+    const Recs* all = lines.Covering(TblHCode1, p.Table(TblHCode1));
+    EXPECT_EQ(all ? *all : Recs{}, orphan ? Recs{} : Recs({3, 1, 2}));
     EXPECT_TRUE(RunCalcOrder(p, listed ? &lines : nullptr)) << Errors();
     std::string amounts;
     for (const char* code : {"H1", "H2", "H3"})
