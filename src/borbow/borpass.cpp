@@ -1307,6 +1307,7 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     // calculation reads them; another user's lock stops the run (said).
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    CodeClassScope classes(project); // the run writes none of the project's tables
     // The relation build and the item passes read the same memos.
     std::vector<const xbase::Table*> memoTables;
     for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})

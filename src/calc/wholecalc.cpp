@@ -836,6 +836,7 @@ bool CalculateWholeProject(TProjInfo& project) {
     CalcEquipment = options.Equipment;
     QtyAutoUpdate = options.QtyUpdate;
     NumberingMode = options.Mode;
+    CodeClassScope classes(project); // the list rows stay as they are from here on
     int lists = 0, lines = 0;
     for (int t : {TblNCode2, TblHCode2, TblECode2})
         if (project.Table(t).Active()) lists += int(project.Table(t).Data().Count());

@@ -5,6 +5,10 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "xbase/settings.h"
+
+#include <memory>
+#include <unordered_map>
 
 namespace vyn {
 
@@ -42,16 +46,77 @@ bool IsBillLetter(char c) {
     return BillCodeLetters.find(c) != std::string_view::npos;
 }
 
-// Exact seek of the padded code; the table's record is put back unless the
-// code was found and keepFound is set.
-bool SeekRestoring(CodeLookup& project, int table, const std::string& key, bool keepFound) {
+// Exact seek of the padded code: the record found (0: none). The table's
+// record is put back unless the code was found and keepFound is set.
+uint32_t SeekRestoring(CodeLookup& project, int table, const std::string& key, bool keepFound) {
     const uint32_t before = project.RecNo(table);
-    const bool found = project.SeekExact(table, key);
-    if (!found || !keepFound) project.Go(table, before);
+    if (!project.SeekExact(table, key)) {
+        project.Go(table, before);
+        return 0;
+    }
+    const uint32_t found = project.RecNo(table);
+    if (!keepFound) project.Go(table, before);
     return found;
 }
 
+// Where a code is registered: its class (-1: nowhere) and the list record.
+struct CodePlace {
+    int cls = -1;
+    uint32_t recno = 0;
+};
+
+// The list table of class N, H or E.
+int ListOfClass(int cls) {
+    return cls == ClassN ? TblNCode2 : cls == ClassE ? TblECode2 : TblHCode2;
+}
+
+// The seeks of ClassOfCode for a code that is not a bill code.
+CodePlace SeekComposite(CodeLookup& project, const std::string& key, bool keepFound) {
+    if (key[0] == 'E')
+        if (const uint32_t r = SeekRestoring(project, TblECode2, key, keepFound))
+            return {ClassE, r};
+    if (const uint32_t r = SeekRestoring(project, TblHCode2, key, keepFound)) return {ClassH, r};
+    return {};
+}
+
+// The padded key of a code, as the classifiers seek it.
+std::string ClassKey(std::string_view code) {
+    std::string key(code.substr(0, CodeWidth));
+    key.resize(CodeWidth, ' ');
+    return key;
+}
+
 } // namespace
+
+// What the classifiers found inside a CodeClassScope, by the code's key.
+struct CodeClassMemory {
+    bool deleted = false; // the engine setting the places were found under
+    std::unordered_map<std::string, CodePlace> places;
+    const CodePlace* Find(const std::string& key) const {
+        const auto it = places.find(key);
+        return it == places.end() ? nullptr : &it->second;
+    }
+};
+
+namespace {
+
+// The memory of an open scope, unless the deleted setting changed since.
+CodeClassMemory* MemoryInUse(CodeClassMemory* memory) {
+    return memory && memory->deleted == xbase::EngineSettings().deleted ? memory : nullptr;
+}
+
+} // namespace
+
+CodeClassScope::CodeClassScope(CodeLookup& project) : project_(project) {
+    if (project_.classes_) return;
+    own_ = std::make_unique<CodeClassMemory>();
+    own_->deleted = xbase::EngineSettings().deleted;
+    project_.classes_ = own_.get();
+}
+
+CodeClassScope::~CodeClassScope() {
+    if (own_) project_.classes_ = nullptr;
+}
 
 bool ValidateCodePrefix(std::string_view code, std::string_view kind, bool showMessage) {
     for (const PrefixRule& rule : kPrefixRules) {
@@ -145,19 +210,40 @@ void TableCodeLookup::Go(int tableIndex, uint32_t recno) {
 }
 
 int ClassOfCode(CodeLookup& project, std::string_view code) {
-    const std::string key = PadRight(Variant(std::string(code)), 12);
-    const char first = code.empty() ? ' ' : code[0];
-    if (IsBillLetter(first)) return project.SeekExact(TblNCode2, key) ? ClassN : -1;
-    if (first == 'E' && SeekRestoring(project, TblECode2, key, true)) return ClassE;
-    return SeekRestoring(project, TblHCode2, key, true) ? ClassH : -1;
+    const std::string key = ClassKey(code);
+    CodeClassMemory* memory = MemoryInUse(project.classes_);
+    if (memory) {
+        if (const CodePlace* known = memory->Find(key)) {
+            // The list stands where the seek would put it (and the seek
+            // leaves soft seeking off): a found code on its record.
+            if (known->cls >= 0) {
+                xbase::EngineSettings().softSeek = false;
+                project.Go(ListOfClass(known->cls), known->recno);
+            }
+            return known->cls;
+        }
+    }
+    CodePlace place;
+    if (IsBillLetter(key[0])) {
+        // A miss leaves NCODE2 where the seek put it: not remembered.
+        if (!project.SeekExact(TblNCode2, key)) return -1;
+        place = {ClassN, project.RecNo(TblNCode2)};
+    } else {
+        place = SeekComposite(project, key, true);
+    }
+    if (memory) memory->places.emplace(key, place);
+    return place.cls;
 }
 
 int ClassOfCodeEx(CodeLookup& project, std::string_view code) {
     const char first = code.empty() ? ' ' : code[0];
     if (IsBillLetter(first)) return ClassN;
-    const std::string key = PadRight(Variant(std::string(code)), 12);
-    if (first == 'E' && SeekRestoring(project, TblECode2, key, false)) return ClassE;
-    if (SeekRestoring(project, TblHCode2, key, false)) return ClassH;
+    const std::string key = ClassKey(code);
+    CodeClassMemory* memory = MemoryInUse(project.classes_);
+    const CodePlace* known = memory ? memory->Find(key) : nullptr;
+    CodePlace place = known ? *known : SeekComposite(project, key, false);
+    if (memory && !known) memory->places.emplace(key, place);
+    if (place.cls >= 0) return place.cls;
     return first == 'E' ? ClassE : ClassH;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -73,11 +74,16 @@ std::string TableFileName(int tableIndex);
 // other index H.
 int ClassOfTable(int tableIndex);
 
+struct CodeClassMemory;
+
 // Exact lookups in the list tables of an open project (NCODE2, HCODE2,
 // ECODE2), as the classifiers need them. The open-project object implements
 // it over its tables.
 class CodeLookup {
 public:
+    CodeLookup() = default;
+    CodeLookup(const CodeLookup&) = delete;
+    CodeLookup& operator=(const CodeLookup&) = delete;
     virtual ~CodeLookup() = default;
     // Exact seek (soft seek off) of a key in the table's current order, its
     // code tag. A miss leaves the table where the seek put it; a table that
@@ -85,6 +91,33 @@ public:
     virtual bool SeekExact(int tableIndex, const std::string& key) = 0;
     virtual uint32_t RecNo(int tableIndex) = 0;
     virtual void Go(int tableIndex, uint32_t recno) = 0;
+
+private:
+    friend class CodeClassScope;
+    friend int ClassOfCode(CodeLookup&, std::string_view);
+    friend int ClassOfCodeEx(CodeLookup&, std::string_view);
+    CodeClassMemory* classes_ = nullptr; // while a CodeClassScope is open
+};
+
+// While one lives, ClassOfCode and ClassOfCodeEx remember what they find per
+// code (its class and the list record it is on) and answer a repeat from
+// memory, leaving the tables as the seeks would have: a code found stands its
+// list on that record, a code found nowhere moves nothing (a bill code that
+// is not in NCODE2 is sought every time, as the seek moves NCODE2). The
+// opener promises that meanwhile no row of NCODE2, HCODE2 or ECODE2 is
+// added, deleted, recalled or given another code and their order stays the
+// code tag; a change of the engine's deleted setting bypasses the memory. A
+// scope opened inside another adds nothing. One thread at a time.
+class CodeClassScope {
+public:
+    explicit CodeClassScope(CodeLookup& project);
+    ~CodeClassScope();
+    CodeClassScope(const CodeClassScope&) = delete;
+    CodeClassScope& operator=(const CodeClassScope&) = delete;
+
+private:
+    CodeLookup& project_;
+    std::unique_ptr<CodeClassMemory> own_; // the memory this scope made (empty: nested)
 };
 
 // CodeLookup over open tables reached by table index (a table that is

@@ -4,6 +4,7 @@
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"
+#include "xbase/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ TEST(CodeScheme, ClassOfCode) {
         {"H77", -1, ClassH, 1, 1, 2}, // HCODE2 position unchanged
         {"_X", ClassH, ClassH, 1, 1, 3},
     };
-    for (const Case& c : cases) {
+    const auto check = [&](const Case& c) {
         SCOPED_TRACE(c.code);
         reset();
         EXPECT_EQ(ClassOfCode(p, c.code), c.cls);
@@ -220,7 +221,40 @@ TEST(CodeScheme, ClassOfCode) {
         EXPECT_EQ(p.pos[TblECode2], 1u); // restored whether found or not
         EXPECT_EQ(p.pos[TblHCode2], 2u);
         EXPECT_EQ(p.pos[TblNCode2], 1u);
+    };
+    for (const Case& c : cases)
+        check(c);
+    // Inside a class scope a code met before (by either classifier) is
+    // answered from memory, the tables left as the seeks leave them; a bill
+    // code NCODE2 lacks is sought again.
+    for (const bool exFirst : {false, true}) {
+        CodeClassScope scope(p);
+        for (const Case& c : cases) {
+            reset();
+            if (exFirst)
+                ClassOfCodeEx(p, c.code);
+            else
+                ClassOfCode(p, c.code);
+            p.seeks = 0;
+            check(c);
+            // (ClassOfCodeEx never seeks a bill code, so remembers none.)
+            const bool sought = c.clsEx == ClassN && (exFirst || c.cls < 0);
+            EXPECT_EQ(p.seeks, sought ? 1 : 0) << c.code;
+        }
     }
+    {
+        // A scope inside another keeps to the outer one's memory.
+        CodeClassScope outer(p);
+        ClassOfCode(p, "H01");
+        { CodeClassScope inner(p); }
+        p.seeks = 0;
+        ClassOfCode(p, "H01");
+        EXPECT_EQ(p.seeks, 0);
+    }
+    // The scope ends with its memory: codes are sought again.
+    p.seeks = 0;
+    ClassOfCode(p, "H01");
+    EXPECT_EQ(p.seeks, 1);
     p.seeks = 0;
     EXPECT_EQ(ClassOfCodeEx(p, "7"), ClassN);
     EXPECT_EQ(p.seeks, 0); // bill codes are not looked up
@@ -280,6 +314,28 @@ TEST(CodeScheme, ClassOfCodeOverTables) {
     EXPECT_EQ(ClassOfCodeEx(project, "H02"), ClassH);
     EXPECT_EQ(h.RecNo(), 1u); // restored although found
     EXPECT_EQ(ClassOfCodeEx(project, "Z1"), ClassH);
+
+    {
+        // Remembered: the list stands on the record a seek would find.
+        CodeClassScope scope(project);
+        EXPECT_EQ(ClassOfCode(project, "E09"), ClassH);
+        ASSERT_TRUE(h.Go(1));
+        EXPECT_EQ(ClassOfCode(project, "E09"), ClassH);
+        EXPECT_EQ(h.RecNo(), 3u);
+        EXPECT_EQ(h.Data().GetString("F_CODE"), Key("E09"));
+        // A row deleted before the scope, found while deleted rows show, is
+        // sought again once they are hidden.
+        ASSERT_TRUE(h.Go(2));
+        ASSERT_EQ(h.Data().Delete(), xbase::Status::Ok);
+        ASSERT_EQ(h.Data().Commit(), xbase::Status::Ok);
+    }
+    {
+        CodeClassScope scope(project);
+        EXPECT_EQ(ClassOfCode(project, "H02"), ClassH);
+        xbase::EngineSettings().deleted = true;
+        EXPECT_EQ(ClassOfCode(project, "H02"), -1);
+        xbase::EngineSettings().deleted = false;
+    }
 
     tables[TblHCode2]->Close(); // a closed table finds nothing
     EXPECT_EQ(ClassOfCode(project, "H01"), -1);
