@@ -206,6 +206,17 @@ private:
         if (inTmp) std::copy(src + lo, src + hi, a_ + lo);
     }
 
+    // Entries in key, then record, order; their words hold the key bytes
+    // before `tail`, from where the keys differ on.
+    bool Less(const Item& x, const Item& y, size_t tail) const {
+        if (x.word != y.word) return x.word < y.word;
+        if (tail < kl_) {
+            int c = std::memcmp(Key(x) + tail, Key(y) + tail, kl_ - tail);
+            if (c != 0) return c < 0;
+        }
+        return recs_[x.idx] < recs_[y.idx];
+    }
+
     // [lo, hi) of Scratch(), in record order, keys sharing their first
     // `depth` bytes: its ascending runs merged pairwise into a_ (each word
     // then holds the eight key bytes from `depth`). False, with nothing
@@ -213,14 +224,7 @@ private:
     bool MergeRuns(size_t lo, size_t hi, size_t depth) {
         constexpr size_t kMinRun = 4;  // keys per run on average
         const size_t tail = depth + 8; // first byte not in the word
-        auto less = [&](const Item& x, const Item& y) {
-            if (x.word != y.word) return x.word < y.word;
-            if (tail < kl_) {
-                int c = std::memcmp(Key(x) + tail, Key(y) + tail, kl_ - tail);
-                if (c != 0) return c < 0;
-            }
-            return recs_[x.idx] < recs_[y.idx];
-        };
+        auto less = [&](const Item& x, const Item& y) { return Less(x, y, tail); };
         for (size_t i = lo; i < hi; ++i)
             tmp_[i].word = Word(Key(tmp_[i]), depth, kl_);
         std::vector<size_t>& bounds = bounds_;
@@ -272,14 +276,7 @@ private:
     // Few keys: straight insertion on the remaining bytes, then the record.
     void Insertion(size_t lo, size_t hi, size_t depth) {
         size_t rest = (depth / 8 + 1) * 8; // first byte not in the word
-        auto less = [&](const Item& x, const Item& y) {
-            if (x.word != y.word) return x.word < y.word;
-            if (rest < kl_) {
-                int c = std::memcmp(Key(x) + rest, Key(y) + rest, kl_ - rest);
-                if (c != 0) return c < 0;
-            }
-            return recs_[x.idx] < recs_[y.idx];
-        };
+        auto less = [&](const Item& x, const Item& y) { return Less(x, y, rest); };
         for (size_t i = lo + 1; i < hi; ++i) {
             Item v = a_[i];
             size_t j = i;
