@@ -713,6 +713,7 @@ struct BorPass {
         TVynTable& r = *run.resultTable;
         xbase::Table& rd = r.Data();
         const int width = CodeWidth + (bow ? 1 : 3);
+        static_assert(CodeWidth + 3 <= BorSumEntry::KeySize);
         const int field = run.resultCode1Field;
         const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
         // The rows are kept for the parents that expand the item; an item
@@ -737,12 +738,8 @@ struct BorPass {
             if (n == keys.size()) keys.emplace_back();
             BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1:
-            // cut or blank-padded to it, written in place.
-            k.code1.resize(size_t(width));
-            const size_t used = std::min(key.size(), size_t(width));
-            std::memcpy(k.code1.data(), key.data(), used);
-            std::memset(k.code1.data() + used, ' ', size_t(width) - used);
-            k.SetPrefix();
+            // cut or blank-padded to it.
+            k.Set(key, size_t(width));
             k.raw = qty;
         };
         for (size_t i : LineRowsInOrder()) {
@@ -768,13 +765,13 @@ struct BorPass {
         totals.clear();
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
-            const bool fits = first.code1.size() <= fieldWidth;
+            const bool fits = first.size <= fieldWidth;
             // The key stays with the row it first came with (t.first).
             BorRunContext::SumTotal t;
             t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
-                if (run.Code1(held[k]) == first.code1) {
+                if (run.Code1(held[k]) == first.Code1()) {
                     t.existing = int(k);
                     t.raw = held[k].qty + first.raw;
                 }
@@ -823,7 +820,7 @@ struct BorPass {
             else
                 image.assign(itemImage);
             const std::string_view stored =
-                PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
+                PutText(rd, image, run.resultCode1Field, keys[t.first].Code1());
             if (run.resultQtyField >= 0) {
                 const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
                 BorPutNumber(f, t.raw, image.data() + f.offset);
