@@ -250,11 +250,7 @@ struct BorPass {
     std::string lumpCode{}, lumpClass{};
 
     // A Seq right-aligned in 5 (its first 5 digits when longer).
-    static std::string SeqField(int seq) {
-        std::string s = std::to_string(seq);
-        if (s.size() >= 5) return s.substr(0, 5);
-        return std::string(5 - s.size(), ' ') + s;
-    }
+    static std::string SeqField(int seq) { return BorSeqKey(seq).substr(1); }
 
     // "(", the code, a blank, the Seq and ")": 20 characters, the Seq's
     // field at 14. Made again only when the Seq changes.

@@ -36,7 +36,10 @@ TEST(BorKeysTest, ResourceKeysOfChildCodes) {
     EXPECT_EQ(BorKey(" L001 ", 'L', 'M'), "L001L=M");
     EXPECT_EQ(BowKey("H002  ", 'E'), "H002E");
     EXPECT_EQ(BorSeqKey(10), ".   10");
+    EXPECT_EQ(BorSeqKey(0), ".    0");
+    EXPECT_EQ(BorSeqKey(-25), ".  -25");
     EXPECT_EQ(BorSeqKey(12345), ".12345");
+    EXPECT_EQ(BorSeqKey(1234567), ".12345"); // its first five
 }
 
 // The sum groups keys, cut or blank-padded to their width, by their bytes
