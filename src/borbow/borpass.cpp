@@ -883,18 +883,19 @@ std::string BorLumpTotalText(double v) {
     while (keep > 0 && decimals[keep - 1] == '0')
         --keep;
     keep = std::max<size_t>(keep, 2);
-    std::string out;
-    out.reserve(nd + nd / 3 + 4);
-    if (v < 0) out += '-';
-    if (wholeDigits == 0) out += '0';
+    // Made in place, then taken as one string (most fit without a block of their own).
+    char text[48];
+    char* out = text;
+    if (v < 0) *out++ = '-';
+    if (wholeDigits == 0) *out++ = '0';
     for (size_t i = 0; i < wholeDigits; ++i) {
-        if (i > 0 && (wholeDigits - i) % 3 == 0) out += ',';
-        out += digits[i];
+        if (i > 0 && (wholeDigits - i) % 3 == 0) *out++ = ',';
+        *out++ = digits[i];
     }
-    out += '.';
-    out.append(decimals, std::min(keep, d));
-    out.append(keep > d ? keep - d : 0, '0');
-    return out;
+    *out++ = '.';
+    for (size_t i = 0; i < keep; ++i)
+        *out++ = i < d ? decimals[i] : '0';
+    return std::string(text, size_t(out - text));
 }
 
 bool ParseSeqList(const std::string& term, std::vector<int>& list) {
