@@ -65,11 +65,10 @@ void BackTo(TVynTable& t, uint32_t rec) {
 
 // Puts text into a character field of a record image as the table's
 // PutString does (cut at a whole CP949 character, blank-padded); the
-// field's bytes, or nothing for a field the table lacks.
-std::string_view PutText(const xbase::Table& t, std::string& image, int field,
-                         std::string_view text) {
-    if (field < 0) return {};
-    const xbase::FieldInfo& f = t.Field(field);
+// field's bytes, or nothing for a field the table lacks (null).
+std::string_view PutText(const xbase::FieldInfo* field, std::string& image, std::string_view text) {
+    if (!field) return {};
+    const xbase::FieldInfo& f = *field;
     char* p = image.data() + f.offset;
     const size_t n = std::min<size_t>(xbase::dbf::Cp949Cut(text, f.width), f.width);
     std::memcpy(p, text.data(), n);
@@ -709,9 +708,13 @@ struct BorPass {
         TVynTable& r = *run.resultTable;
         xbase::Table& rd = r.Data();
         const int width = CodeWidth + (bow ? 1 : 3);
+        // The fields a row's image is made of, null for those the table lacks.
+        const auto fieldAt = [&](int i) { return i < 0 ? nullptr : &rd.Field(i); };
+        const xbase::FieldInfo* codeField = fieldAt(run.resultCodeField);
+        const xbase::FieldInfo* code1Field = fieldAt(run.resultCode1Field);
+        const xbase::FieldInfo* qtyField = fieldAt(run.resultQtyField);
         static_assert(CodeWidth + 3 <= BorSumEntry::KeySize);
-        const int field = run.resultCode1Field;
-        const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
+        const size_t fieldWidth = code1Field ? code1Field->width : size_t(width);
         // The rows are kept for the parents that expand the item; an item
         // no parent reads keeps none (the walk passes each item once).
         const auto found = run.results.find(code);
@@ -808,19 +811,15 @@ struct BorPass {
             if (itemImage.empty()) {
                 // The blank record with the item's code, made once per sum.
                 itemImage.assign(rd.BlankRecord(), rd.RecordLength());
-                PutText(rd, itemImage, run.resultCodeField, code);
+                PutText(codeField, itemImage, code);
             }
             // Same length from the second row on: copied over in place.
             if (image.size() == itemImage.size())
                 std::memcpy(image.data(), itemImage.data(), image.size());
             else
                 image.assign(itemImage);
-            const std::string_view stored =
-                PutText(rd, image, run.resultCode1Field, keys[t.first].Code1());
-            if (run.resultQtyField >= 0) {
-                const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
-                BorPutNumber(f, t.raw, image.data() + f.offset);
-            }
+            const std::string_view stored = PutText(code1Field, image, keys[t.first].Code1());
+            if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
             if (keep) written.push_back(run.MakeResultRow(stored, t.qty, r.RecNo()));
