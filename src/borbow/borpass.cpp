@@ -65,11 +65,10 @@ void BackTo(TVynTable& t, uint32_t rec) {
 
 // Puts text into a character field of a record image as the table's
 // PutString does (cut at a whole CP949 character, blank-padded); the
-// field's bytes, or nothing for a field the table lacks.
-std::string_view PutText(const xbase::Table& t, std::string& image, int field,
-                         std::string_view text) {
-    if (field < 0) return {};
-    const xbase::FieldInfo& f = t.Field(field);
+// field's bytes, or nothing for a field the table lacks (null).
+std::string_view PutText(const xbase::FieldInfo* field, std::string& image, std::string_view text) {
+    if (!field) return {};
+    const xbase::FieldInfo& f = *field;
     char* p = image.data() + f.offset;
     const size_t n = std::min<size_t>(xbase::dbf::Cp949Cut(text, f.width), f.width);
     std::memcpy(p, text.data(), n);
@@ -250,11 +249,7 @@ struct BorPass {
     std::string lumpCode{}, lumpClass{};
 
     // A Seq right-aligned in 5 (its first 5 digits when longer).
-    static std::string SeqField(int seq) {
-        std::string s = std::to_string(seq);
-        if (s.size() >= 5) return s.substr(0, 5);
-        return std::string(5 - s.size(), ' ') + s;
-    }
+    static std::string SeqField(int seq) { return BorSeqKey(seq).substr(1); }
 
     // "(", the code, a blank, the Seq and ")": 20 characters, the Seq's
     // field at 14. Made again only when the Seq changes.
@@ -713,8 +708,13 @@ struct BorPass {
         TVynTable& r = *run.resultTable;
         xbase::Table& rd = r.Data();
         const int width = CodeWidth + (bow ? 1 : 3);
-        const int field = run.resultCode1Field;
-        const size_t fieldWidth = field < 0 ? size_t(width) : rd.Field(field).width;
+        // The fields a row's image is made of, null for those the table lacks.
+        const auto fieldAt = [&](int i) { return i < 0 ? nullptr : &rd.Field(i); };
+        const xbase::FieldInfo* codeField = fieldAt(run.resultCodeField);
+        const xbase::FieldInfo* code1Field = fieldAt(run.resultCode1Field);
+        const xbase::FieldInfo* qtyField = fieldAt(run.resultQtyField);
+        static_assert(CodeWidth + 3 <= BorSumEntry::KeySize);
+        const size_t fieldWidth = code1Field ? code1Field->width : size_t(width);
         // The rows are kept for the parents that expand the item; an item
         // no parent reads keeps none (the walk passes each item once).
         const auto found = run.results.find(code);
@@ -737,12 +737,8 @@ struct BorPass {
             if (n == keys.size()) keys.emplace_back();
             BorSumEntry& k = keys[n++];
             // A resource key fits CodeWidth + 3, a work-item key CodeWidth + 1:
-            // cut or blank-padded to it, written in place.
-            k.code1.resize(size_t(width));
-            const size_t used = std::min(key.size(), size_t(width));
-            std::memcpy(k.code1.data(), key.data(), used);
-            std::memset(k.code1.data() + used, ' ', size_t(width) - used);
-            k.SetPrefix();
+            // cut or blank-padded to it.
+            k.Set(key, size_t(width));
             k.raw = qty;
         };
         for (size_t i : LineRowsInOrder()) {
@@ -768,13 +764,13 @@ struct BorPass {
         totals.clear();
         for (size_t g = 0; g < n;) {
             const BorSumEntry& first = keys[byKey[g]];
-            const bool fits = first.code1.size() <= fieldWidth;
+            const bool fits = first.size <= fieldWidth;
             // The key stays with the row it first came with (t.first).
             BorRunContext::SumTotal t;
             t.raw = first.raw;
             t.first = byKey[g];
             for (size_t k = 0; k < held.size() && fits; ++k)
-                if (run.Code1(held[k]) == first.code1) {
+                if (run.Code1(held[k]) == first.Code1()) {
                     t.existing = int(k);
                     t.raw = held[k].qty + first.raw;
                 }
@@ -815,19 +811,15 @@ struct BorPass {
             if (itemImage.empty()) {
                 // The blank record with the item's code, made once per sum.
                 itemImage.assign(rd.BlankRecord(), rd.RecordLength());
-                PutText(rd, itemImage, run.resultCodeField, code);
+                PutText(codeField, itemImage, code);
             }
             // Same length from the second row on: copied over in place.
             if (image.size() == itemImage.size())
                 std::memcpy(image.data(), itemImage.data(), image.size());
             else
                 image.assign(itemImage);
-            const std::string_view stored =
-                PutText(rd, image, run.resultCode1Field, keys[t.first].code1);
-            if (run.resultQtyField >= 0) {
-                const xbase::FieldInfo& f = rd.Field(run.resultQtyField);
-                BorPutNumber(f, t.raw, image.data() + f.offset);
-            }
+            const std::string_view stored = PutText(code1Field, image, keys[t.first].Code1());
+            if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
             rd.AppendRecord(image.data());
             // The quantity as stored is what the rounding above gave.
             if (keep) written.push_back(run.MakeResultRow(stored, t.qty, r.RecNo()));
@@ -890,18 +882,19 @@ std::string BorLumpTotalText(double v) {
     while (keep > 0 && decimals[keep - 1] == '0')
         --keep;
     keep = std::max<size_t>(keep, 2);
-    std::string out;
-    out.reserve(nd + nd / 3 + 4);
-    if (v < 0) out += '-';
-    if (wholeDigits == 0) out += '0';
+    // Made in place, then taken as one string (most fit without a block of their own).
+    char text[48];
+    char* out = text;
+    if (v < 0) *out++ = '-';
+    if (wholeDigits == 0) *out++ = '0';
     for (size_t i = 0; i < wholeDigits; ++i) {
-        if (i > 0 && (wholeDigits - i) % 3 == 0) out += ',';
-        out += digits[i];
+        if (i > 0 && (wholeDigits - i) % 3 == 0) *out++ = ',';
+        *out++ = digits[i];
     }
-    out += '.';
-    out.append(decimals, std::min(keep, d));
-    out.append(keep > d ? keep - d : 0, '0');
-    return out;
+    *out++ = '.';
+    for (size_t i = 0; i < keep; ++i)
+        *out++ = i < d ? decimals[i] : '0';
+    return std::string(text, size_t(out - text));
 }
 
 bool ParseSeqList(const std::string& term, std::vector<int>& list) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -91,33 +92,35 @@ struct BorNestedBlock {
     char part = 0; // the part an override gave every row (0: none)
 };
 
-// One key of the item's sum: the padded key, the sum last stored, the same
-// as read back, and the index of a row the item already had (else -1).
+// One row of the item's sum: its key blank-padded to a width of at most 16
+// bytes, and its quantity. The key's 16 bytes (blanks after the width) are
+// also kept as two numbers in byte order, which order keys of one width as
+// their texts.
 struct BorSumEntry {
-    std::string code1;
-    double raw = 0;
-    double qty = 0;
-    int existing = -1;
-    size_t first = 0; // the row where the key first came
-    // The key's first 16 bytes as two numbers in byte order (zero after
-    // its end): most keys compare by them alone.
+    static constexpr size_t KeySize = 16;
     uint64_t high = 0, low = 0;
+    double raw = 0;
+    uint8_t size = 0;
+    char text[KeySize] = {};
 
-    void SetPrefix() {
-        unsigned char b[16] = {};
-        std::memcpy(b, code1.data(), std::min<size_t>(code1.size(), 16));
-        high = low = 0;
-        for (int i = 0; i < 8; ++i) {
-            high = high << 8 | b[i];
-            low = low << 8 | b[8 + i];
+    // The key cut or blank-padded to `width` (at most KeySize).
+    void Set(std::string_view key, size_t width) {
+        std::memset(text, ' ', KeySize);
+        std::memcpy(text, key.data(), std::min(key.size(), width));
+        size = uint8_t(width);
+        std::memcpy(&high, text, 8);
+        std::memcpy(&low, text + 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            high = __builtin_bswap64(high);
+            low = __builtin_bswap64(low);
         }
     }
-    // As code1.compare(other.code1).
+    std::string_view Code1() const { return {text, size}; }
+    // As Code1().compare(other.Code1()) for keys of one width.
     int Compare(const BorSumEntry& other) const {
         if (high != other.high) return high < other.high ? -1 : 1;
         if (low != other.low) return low < other.low ? -1 : 1;
-        if (code1.size() == other.code1.size() && code1.size() <= 16) return 0;
-        return code1.compare(other.code1);
+        return 0;
     }
 };
 

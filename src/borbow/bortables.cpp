@@ -1,6 +1,7 @@
 #include "borbow/bortables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,7 +78,16 @@ std::string BowKey(const std::string& code, char part) {
 }
 
 std::string BorSeqKey(int seq) {
-    return "." + PadLeft(Variant(int64_t(seq)), 5);
+    // The Seq right-aligned in 5, its first 5 characters when longer.
+    char digits[16];
+    const size_t n = size_t(std::to_chars(digits, digits + sizeof digits, seq).ptr - digits);
+    std::string key(6, ' ');
+    key[0] = '.';
+    if (n >= 5)
+        std::memcpy(key.data() + 1, digits, 5);
+    else
+        std::memcpy(key.data() + 6 - n, digits, n);
+    return key;
 }
 
 namespace {

@@ -940,6 +940,10 @@ Status Area::GatherKeys(OrderRef& o, bool unique, KeyBatch& batch) {
             return Status::BadArgument;
     }
     batch.Resize(count);
+    // A key of character fields end to end, on every record: their bytes
+    // copied from each record, nothing evaluated.
+    const Expression::Spans joined =
+        o.type == KeyType::Char && !o.hasCond ? o.key.JoinedFields() : Expression::Spans{};
     std::atomic<bool> unread{false};
     ForSlices(count, slices, [&](size_t slice, size_t lo, size_t hi) {
         OrderRef& w = slice == 0 ? o : copies[slice - 1];
@@ -948,8 +952,11 @@ Status Area::GatherKeys(OrderRef& o, bool unique, KeyBatch& batch) {
         if (!open) unread = true;
         uint32_t recno = uint32_t(lo);
         while (const char* rec = open ? scan.Next(recno) : nullptr) {
-            bool in = false;
-            KeyOf(w, rec, recno, batch.KeySlot(recno - 1), in);
+            bool in = true;
+            if (joined.empty())
+                KeyOf(w, rec, recno, batch.KeySlot(recno - 1), in);
+            else
+                Expression::CopyJoined(joined, rec, batch.KeySlot(recno - 1), o.keyLen);
             batch.SetRecno(recno - 1, in ? recno : 0);
         }
         for (size_t r = recno; r < hi; ++r) // a short file: the rest is not there

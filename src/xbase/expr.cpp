@@ -1501,14 +1501,13 @@ bool Expression::SameInputs(const char* a, const char* b) const {
 
 bool Expression::JoinedKey(const char* record, char* out, size_t length) const {
     if (!Valid() || d_->joined.empty()) return false;
-    size_t at = 0;
-    for (const auto& [offset, width] : d_->joined) {
-        const size_t n = std::min<size_t>(width, length - at);
-        std::memcpy(out + at, record + offset, n);
-        at += n;
-    }
-    if (at < length) std::memset(out + at, ' ', length - at);
+    CopyJoined(d_->joined, record, out, length);
     return true;
+}
+
+Expression::Spans Expression::JoinedFields() const {
+    if (!Valid()) return {};
+    return d_->joined;
 }
 
 bool Expression::IsTrue(const RecordContext& ctx) {

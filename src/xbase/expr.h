@@ -24,10 +24,14 @@
 #include "xbase/table.h"
 #include "xbase/value.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vyn::xbase {
 
@@ -72,6 +76,24 @@ public:
     // (the character key of the record) without evaluating; false, and
     // nothing written, for any other expression.
     bool JoinedKey(const char* record, char* out, size_t length) const;
+    // The record bytes JoinedKey copies: offset and width of each run of
+    // neighbouring fields, in key order; empty for any other expression.
+    using Spans = std::span<const std::pair<uint32_t, uint32_t>>;
+    Spans JoinedFields() const;
+    // The spans' bytes end to end, cut or blank-padded to `length`.
+    static void CopyJoined(Spans fields, const char* record, char* out, size_t length) {
+        if (fields.size() == 1 && fields[0].second >= length) { // mostly
+            std::memcpy(out, record + fields[0].first, length);
+            return;
+        }
+        size_t at = 0;
+        for (const auto& [offset, width] : fields) {
+            const size_t n = std::min<size_t>(width, length - at);
+            std::memcpy(out + at, record + offset, n);
+            at += n;
+        }
+        if (at < length) std::memset(out + at, ' ', length - at);
+    }
     // For filters: a logical result, false for anything else.
     bool IsTrue(const RecordContext& ctx);
 

@@ -37,6 +37,24 @@ void KeyBatch::Add(const char* key, uint32_t recno) {
 
 namespace {
 
+// Bytes two keys share from their start.
+size_t SharedBytes(const unsigned char* x, const unsigned char* y, size_t kl) {
+    size_t c = 0;
+    for (; c + 8 <= kl; c += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, x + c, 8);
+        std::memcpy(&b, y + c, 8);
+        if (a != b)
+            return c + size_t(std::endian::native == std::endian::little
+                                  ? std::countr_zero(a ^ b)
+                                  : std::countl_zero(a ^ b)) /
+                           8;
+    }
+    while (c < kl && x[c] == y[c])
+        ++c;
+    return c;
+}
+
 // Most-significant-byte-first radix sort of a batch's keys: each pass counts
 // the first byte where the keys of a run equal so far differ (the bytes they
 // all share are passed over a word at a time) and moves them, stably, into
@@ -83,9 +101,12 @@ public:
 
     // Orders [lo, hi), whose keys share their first `depth` bytes, on one
     // thread; the entries are in Scratch(), in record order, and their
-    // words hold the first eight key bytes.
+    // words hold the first eight key bytes. Keys that come in ascending runs
+    // (a few keys each on average) are merged run by run; others radix sorted.
     void SortShared(size_t lo, size_t hi, size_t depth) {
-        if (depth % 8 != 0 && depth > 8)
+        const bool tried = hi - lo > kSmall && depth < kl_;
+        if (tried && MergeRuns(lo, hi, depth)) return;
+        if (tried || (depth % 8 != 0 && depth > 8))
             for (size_t i = lo; i < hi; ++i)
                 tmp_[i].word = Word(Key(tmp_[i]), depth / 8 * 8, kl_);
         Sort(lo, hi, depth, true, nullptr);
@@ -185,17 +206,77 @@ private:
         if (inTmp) std::copy(src + lo, src + hi, a_ + lo);
     }
 
+    // Entries in key, then record, order; their words hold the key bytes
+    // before `tail`, from where the keys differ on.
+    bool Less(const Item& x, const Item& y, size_t tail) const {
+        if (x.word != y.word) return x.word < y.word;
+        if (tail < kl_) {
+            int c = std::memcmp(Key(x) + tail, Key(y) + tail, kl_ - tail);
+            if (c != 0) return c < 0;
+        }
+        return recs_[x.idx] < recs_[y.idx];
+    }
+
+    // [lo, hi) of Scratch(), in record order, keys sharing their first
+    // `depth` bytes: its ascending runs merged pairwise into a_ (each word
+    // then holds the eight key bytes from `depth`). False, with nothing
+    // moved but the words, when the runs are too short for merging to pay.
+    bool MergeRuns(size_t lo, size_t hi, size_t depth) {
+        constexpr size_t kMinRun = 4;  // keys per run on average
+        const size_t tail = depth + 8; // first byte not in the word
+        auto less = [&](const Item& x, const Item& y) { return Less(x, y, tail); };
+        for (size_t i = lo; i < hi; ++i)
+            tmp_[i].word = Word(Key(tmp_[i]), depth, kl_);
+        std::vector<size_t>& bounds = bounds_;
+        bounds.assign(1, lo);
+        for (size_t i = lo + 1; i < hi; ++i)
+            if (less(tmp_[i], tmp_[i - 1])) {
+                bounds.push_back(i);
+                if ((bounds.size() + 1) * kMinRun > hi - lo) return false;
+            }
+        bounds.push_back(hi);
+        Item* src = tmp_.get();
+        Item* dst = a_;
+        while (bounds.size() > 2) {
+            size_t out = 0;
+            size_t r = 0;
+            for (; r + 2 < bounds.size(); r += 2) {
+                const Item* x = src + bounds[r];
+                const Item* xe = src + bounds[r + 1];
+                const Item* y = xe;
+                const Item* ye = src + bounds[r + 2];
+                Item* o = dst + bounds[r];
+                while (x != xe && y != ye)
+                    *o++ = less(*y, *x) ? *y++ : *x++;
+                o = std::copy(x, xe, o);
+                std::copy(y, ye, o);
+                bounds[out++] = bounds[r];
+            }
+            if (r + 1 < bounds.size()) { // an odd run left: moved as it is
+                std::copy(src + bounds[r], src + bounds[r + 1], dst + bounds[r]);
+                bounds[out++] = bounds[r];
+            }
+            bounds[out++] = hi;
+            bounds.resize(out);
+            std::swap(src, dst);
+        }
+        if (src != a_) std::copy(src + lo, src + hi, a_ + lo);
+        for (size_t i = lo + 1; i < hi; ++i) {
+            const Item& x = a_[i - 1];
+            const Item& y = a_[i];
+            const size_t c =
+                x.word != y.word ? depth + size_t(std::countl_zero(x.word ^ y.word)) / 8
+                : tail < kl_     ? tail + SharedBytes(Key(x) + tail, Key(y) + tail, kl_ - tail)
+                                 : kl_;
+            common_[i] = uint16_t(std::min<size_t>(c, kl_));
+        }
+        return true;
+    }
+
     // Few keys: straight insertion on the remaining bytes, then the record.
     void Insertion(size_t lo, size_t hi, size_t depth) {
         size_t rest = (depth / 8 + 1) * 8; // first byte not in the word
-        auto less = [&](const Item& x, const Item& y) {
-            if (x.word != y.word) return x.word < y.word;
-            if (rest < kl_) {
-                int c = std::memcmp(Key(x) + rest, Key(y) + rest, kl_ - rest);
-                if (c != 0) return c < 0;
-            }
-            return recs_[x.idx] < recs_[y.idx];
-        };
+        auto less = [&](const Item& x, const Item& y) { return Less(x, y, rest); };
         for (size_t i = lo + 1; i < hi; ++i) {
             Item v = a_[i];
             size_t j = i;
@@ -222,29 +303,12 @@ private:
     Item* a_;
     uint16_t* common_;
     size_t n_;
-    BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
+    BulkArray<Item> tmp_;        // not cleared: every slot is written before it is read
+    std::vector<size_t> bounds_; // where the runs being merged start
     const char* keys_;
     const uint32_t* recs_; // record number of each key slot
     uint16_t kl_;
 };
-
-// Bytes two keys share from their start.
-size_t SharedBytes(const unsigned char* x, const unsigned char* y, size_t kl) {
-    size_t c = 0;
-    for (; c + 8 <= kl; c += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, x + c, 8);
-        std::memcpy(&b, y + c, 8);
-        if (a != b)
-            return c + size_t(std::endian::native == std::endian::little
-                                  ? std::countr_zero(a ^ b)
-                                  : std::countl_zero(a ^ b)) /
-                           8;
-    }
-    while (c < kl && x[c] == y[c])
-        ++c;
-    return c;
-}
 
 // Keys appended a group at a time (a table written item by item, each
 // item's rows sharing its code) come in long stretches of records whose keys

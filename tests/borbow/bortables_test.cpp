@@ -36,12 +36,15 @@ TEST(BorKeysTest, ResourceKeysOfChildCodes) {
     EXPECT_EQ(BorKey(" L001 ", 'L', 'M'), "L001L=M");
     EXPECT_EQ(BowKey("H002  ", 'E'), "H002E");
     EXPECT_EQ(BorSeqKey(10), ".   10");
+    EXPECT_EQ(BorSeqKey(0), ".    0");
+    EXPECT_EQ(BorSeqKey(-25), ".  -25");
     EXPECT_EQ(BorSeqKey(12345), ".12345");
+    EXPECT_EQ(BorSeqKey(1234567), ".12345"); // its first five
 }
 
-// The sum groups keys by their first 16 bytes as numbers: the same order
-// as comparing the texts, CP949 bytes above 0x7F, longer keys and keys
-// alike in their first 16 bytes included.
+// The sum groups keys, cut or blank-padded to their width, by their bytes
+// as numbers: the same order as comparing the padded texts, CP949 bytes
+// above 0x7F, keys cut at the width and keys ending in blanks included.
 TEST(BorKeysTest, SumKeysCompareAsTheirTexts) {
     const std::string keys[] = {"",
                                 "L001L=L",
@@ -60,15 +63,24 @@ TEST(BorKeysTest, SumKeysCompareAsTheirTexts) {
                                 std::string("L001\0L=L", 8),
                                 "L001",
                                 std::string("L001\0", 5)};
-    for (const std::string& a : keys)
-        for (const std::string& b : keys) {
-            BorSumEntry x{a}, y{b};
-            x.SetPrefix();
-            y.SetPrefix();
-            const int want = a.compare(b);
-            EXPECT_EQ((x.Compare(y) > 0) - (x.Compare(y) < 0), (want > 0) - (want < 0))
-                << a << " / " << b;
-        }
+    // As the sum keeps them: cut or blank-padded to a work item's or a
+    // resource's width.
+    for (const size_t width : {size_t(CodeWidth + 1), size_t(CodeWidth + 3)})
+        for (const std::string& a : keys)
+            for (const std::string& b : keys) {
+                const auto padded = [&](const std::string& k) {
+                    std::string p = k.substr(0, width);
+                    p.resize(width, ' ');
+                    return p;
+                };
+                BorSumEntry x, y;
+                x.Set(a, width);
+                y.Set(b, width);
+                ASSERT_EQ(x.Code1(), padded(a));
+                const int want = padded(a).compare(padded(b));
+                EXPECT_EQ((x.Compare(y) > 0) - (x.Compare(y) < 0), (want > 0) - (want < 0))
+                    << a << " / " << b << " width " << width;
+            }
 }
 
 // A quantity as its field keeps it: what the engine's number text of that

@@ -207,16 +207,28 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
     struct Case {
         uint16_t keyLen;
         int keys;
-        int alphabet; // distinct byte values per position
-        int run = 0;  // > 0: the sorted keys cut in runs of this many, shuffled;
-                      // < 0: runs of this many random keys, each sorted
-    } cases[] = {{1, 300, 3},       {3, 40000, 4},      {8, 5000, 2},         {9, 40000, 3},
-                 {17, 3000, 5},     {30, 40000, 2},     {120, 600, 2},        {4, 3000, 2, 40},
-                 {9, 40000, 2, 50}, {17, 40000, 3, 30}, {30, 40000, 2, -100}, {24, 3000, 4, -16}};
+        int alphabet;   // distinct byte values per position
+        int run = 0;    // > 0: the sorted keys cut in runs of this many, shuffled;
+                        // < 0: runs of this many random keys, each sorted
+        int prefix = 0; // the keys of each run then given its first key's first bytes
+    } cases[] = {{1, 300, 3},
+                 {3, 40000, 4},
+                 {8, 5000, 2},
+                 {9, 40000, 3},
+                 {17, 3000, 5},
+                 {30, 40000, 2},
+                 {120, 600, 2},
+                 {4, 3000, 2, 40},
+                 {9, 40000, 2, 50},
+                 {17, 40000, 3, 30},
+                 {30, 40000, 2, -100},
+                 {24, 3000, 4, -16},
+                 {20, 40000, 2, -64, 2},
+                 {20, 40000, 3, -40, 5}};
     std::mt19937 rng(37);
     BulkThreadSetting() = 4; // however busy the machine is
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.keyLen << " run " << c.run);
+        SCOPED_TRACE(testing::Message() << c.keyLen << " run " << c.run << " prefix " << c.prefix);
         std::vector<std::pair<std::string, uint32_t>> model;
         for (int i = 0; i < c.keys; ++i) {
             std::string k(c.keyLen, '\0');
@@ -238,8 +250,11 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
             std::shuffle(runs.begin(), runs.end(), rng);
             model.clear();
             for (const auto& r : runs)
-                for (const auto& [k, unused] : r)
+                for (const auto& [k, unused] : r) {
                     model.emplace_back(k, uint32_t(model.size() + 1));
+                    model.back().first.replace(0, size_t(c.prefix), r[0].first, 0,
+                                               size_t(c.prefix));
+                }
         }
         for (bool unique : {false, true})
             for (bool inPlace : {false, true}) {
