@@ -489,6 +489,23 @@ struct Table::Impl {
         return dbf.WriteAt(RecordPos(r), data, RecLen());
     }
 
+    // A private table's new record: a blank one last in the append batch,
+    // current with `image` in the buffer, to be committed. No old image for
+    // a new record: the index hook hears of it only at the commit.
+    Status AppendToBatch(const char* image) {
+        if (count >= dbf::kMaxRecords) return Status::IoError;
+        if (appendBuf.size() >= kAppendBufferBytes && !FlushAppends()) return Status::IoError;
+        appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
+        count++;
+        headerDirty = true;
+        recno = count;
+        SetRec(image);
+        bof = eof = false;
+        found = false;
+        editing = dirty = appendPending = true;
+        return Status::Ok;
+    }
+
     bool FlushAppends() {
         if (appendBuf.empty()) return true;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
@@ -1747,59 +1764,23 @@ Status Table::Append() {
         d.editing = d.dirty = true;
         d.appendPending = false;
         return Status::Ok;
-    } else {
-        if (d.count >= dbf::kMaxRecords) return Status::IoError;
-        if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
-        d.appendBuf.insert(d.appendBuf.end(), d.blank.begin(), d.blank.end());
-        d.count++;
-        d.headerDirty = true;
-        d.recno = d.count;
     }
-    // No old image for a new record: the index hook hears of it only after.
-    d.SetRec(d.blank.data());
-    d.bof = d.eof = false;
-    d.found = false;
-    d.editing = d.dirty = d.appendPending = true;
-    return Status::Ok;
+    return d.AppendToBatch(d.blank.data());
 }
 
 Status Table::AppendRecord(const char* record) {
     Impl& d = *d_;
-    if (!d.open || d.mode.readOnly || !d.Solo() || d.editing || d.dirty) {
+    // A private table with nothing waiting takes the record as Append would
+    // take a blank one, the image already in the buffer to be committed.
+    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty) {
+        Status s = d.AppendToBatch(record);
+        if (s != Status::Ok) return s;
+    } else {
         Status s = Append();
         if (s != Status::Ok) return s;
         std::memcpy(d.Rec().data(), record, d.RecLen());
-        return Commit();
     }
-    // Nobody else writes the file and nothing waits to be committed: what
-    // Append and Commit do, with the record's bytes put in the batch at once.
-    if (d.count >= dbf::kMaxRecords) return Status::IoError;
-    if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
-    d.SetRec(record);
-    d.count++;
-    d.headerDirty = true;
-    d.recno = d.count;
-    d.bof = d.eof = false;
-    d.found = false;
-    if (d.hook && !d.hook->BeginChange(*this)) {
-        // As Commit leaves it: the new record blank in the file, the
-        // record in the buffer still to be committed.
-        d.appendBuf.insert(d.appendBuf.end(), d.blank.begin(), d.blank.end());
-        d.editing = d.dirty = d.appendPending = true;
-        return Status::LockFailed;
-    }
-    d.appendBuf.insert(d.appendBuf.end(), record, record + d.RecLen());
-    // A held shared table writes the record now (see Commit).
-    if (d.Shared() && !d.FlushAppends()) {
-        if (d.hook) d.hook->EndChange(*this);
-        d.editing = d.dirty = d.appendPending = true;
-        return Status::IoError;
-    }
-    Status result = Status::Ok;
-    if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.rec.data(), true)) result = Status::IoError;
-    if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
-    d.ReleaseAutoLock();
-    return result;
+    return Commit();
 }
 
 // ---------------------------------------------------------------- pack and zap
