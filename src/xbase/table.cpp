@@ -745,11 +745,18 @@ struct Table::Impl {
 
     // Makes the current record editable: in shared mode locks it (unless this
     // handle holds the lock already) and re-reads it so no other writer's change is lost.
+    // Most calls find it editable already (an edit starts only on an open,
+    // writable table's record and ends before the table closes or moves on),
+    // and answer here without a call.
     static Status BeginEdit(Impl& d) {
+        if (d.editing) [[likely]]
+            return Status::Ok;
+        return StartEdit(d);
+    }
+    [[gnu::noinline]] static Status StartEdit(Impl& d) {
         if (!d.open) return Status::NotOpen;
         if (d.mode.readOnly) return Status::ReadOnly;
         if (d.recno < 1 || d.recno > d.count) return Status::NoRecord;
-        if (d.editing) return Status::Ok;
         if (!d.Solo()) {
             if (!d.HoldsLock(d.recno)) {
                 if (!d.dbf.Lock(dbf::RecordLockOffset(d.recno), 1, File::LockKind::Write,
@@ -766,6 +773,47 @@ struct Table::Impl {
         d.orig = d.Rec();
         d.editing = true;
         return Status::Ok;
+    }
+
+    // Commit with an edit open: the record written and the index hook told.
+    [[gnu::noinline]] static Status CommitEdit(Table& table, Impl& d) {
+        Status result = Status::Ok;
+        if (d.dirty) {
+            // The record stays changed in the buffer when the indexes cannot be had.
+            if (d.hook && !d.hook->BeginChange(table)) return Status::LockFailed;
+            if (!d.appendPending && d.hook && !d.hook->BeforeWrite(table, d.recno, d.orig.data())) {
+                d.hook->EndChange(table);
+                return Status::LockFailed;
+            }
+            const char* image = d.Rec().data();
+            // A held shared table writes a new record at its commit like any
+            // other (only the header count waits): a kill keeps every commit.
+            if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
+                if (d.hook) d.hook->EndChange(table);
+                return Status::IoError;
+            }
+            if (d.hook && !d.hook->AfterWrite(table, d.recno, image, d.appendPending))
+                result = Status::IoError;
+            if (d.hook && !d.hook->EndChange(table) && result == Status::Ok)
+                result = Status::IoError;
+            if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
+        }
+        d.dirty = d.editing = d.appendPending = false;
+        d.ReleaseAutoLock();
+        return result;
+    }
+
+    // PutRaw: the field's bytes as given, cut or padded with blanks.
+    static Status PutBytes(Impl& d, int field, std::string_view bytes) {
+        Status s;
+        const FieldInfo* f = WritableField(d, field, s);
+        if (!f) return s;
+        char* p = d.Rec().data() + f->offset;
+        const size_t n = std::min<size_t>(bytes.size(), f->width);
+        std::memcpy(p, bytes.data(), n);
+        if (n < f->width) std::memset(p + n, ' ', f->width - n);
+        d.dirty = true;
+        return bytes.size() > f->width ? Status::Truncated : Status::Ok;
     }
 
     // Resolves a field for writing; nullptr with `s` set when it cannot be written.
@@ -984,6 +1032,9 @@ Status Table::Close() {
     d.dbf.Close();
     d.memo.Close();
     d.open = false;
+    // An edit a failed commit left goes with the table: an edit exists only
+    // on an open table (Commit and BeginEdit answer on that).
+    d.dirty = d.editing = d.appendPending = false;
     d.fields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
@@ -1496,15 +1547,7 @@ Status Table::WriteMemo(std::string_view name, std::string_view text) {
 // ---------------------------------------------------------------- writing
 
 Status Table::PutRaw(int field, std::string_view bytes) {
-    Status s;
-    const FieldInfo* f = Impl::WritableField(*d_, field, s);
-    if (!f) return s;
-    char* p = d_->Rec().data() + f->offset;
-    size_t n = std::min<size_t>(bytes.size(), f->width);
-    std::memcpy(p, bytes.data(), n);
-    std::memset(p + n, ' ', f->width - n);
-    d_->dirty = true;
-    return bytes.size() > f->width ? Status::Truncated : Status::Ok;
+    return Impl::PutBytes(*d_, field, bytes);
 }
 
 Status Table::PutDouble(int field, double value) {
@@ -1591,7 +1634,7 @@ Status Table::PutString(int field, std::string_view text) {
     switch (f.type) {
     case 'C': {
         size_t keep = dbf::Cp949Cut(text, f.width);
-        Status s = PutRaw(field, text.substr(0, keep));
+        Status s = Impl::PutBytes(*d_, field, text.substr(0, keep));
         return Done(s) && keep < text.size() ? Status::Truncated : s;
     }
     case 'N':
@@ -1672,31 +1715,11 @@ bool Table::Dirty() const {
 
 Status Table::Commit() {
     Impl& d = *d_;
-    if (!d.open) return Status::NotOpen;
-    if (!d.editing && !d.dirty) return Status::Ok;
-    Status result = Status::Ok;
-    if (d.dirty) {
-        // The record stays changed in the buffer when the indexes cannot be had.
-        if (d.hook && !d.hook->BeginChange(*this)) return Status::LockFailed;
-        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data())) {
-            d.hook->EndChange(*this);
-            return Status::LockFailed;
-        }
-        const char* image = d.Rec().data();
-        // A held shared table writes a new record at its commit like any
-        // other (only the header count waits): a kill keeps every commit.
-        if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
-            if (d.hook) d.hook->EndChange(*this);
-            return Status::IoError;
-        }
-        if (d.hook && !d.hook->AfterWrite(*this, d.recno, image, d.appendPending))
-            result = Status::IoError;
-        if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
-        if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
-    }
-    d.dirty = d.editing = d.appendPending = false;
-    d.ReleaseAutoLock();
-    return result;
+    // Most calls (every move commits first) find nothing to write; an edit
+    // exists only on an open table, so this answers as the checks in order would.
+    if (!d.editing && !d.dirty) [[likely]]
+        return d.open ? Status::Ok : Status::NotOpen;
+    return Impl::CommitEdit(*this, d);
 }
 
 void Table::Discard() {
