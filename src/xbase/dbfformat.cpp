@@ -183,17 +183,28 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     const size_t places = size_t(decimals);
-    // The places come off the count first; what is left is the whole part.
     uint64_t whole = s.units;
     char* p = out + width;
-    size_t left = places;
-    for (; left >= 2; left -= 2, whole /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
-    }
-    if (left == 1) {
-        *--p = char('0' + whole % 10);
-        whole /= 10;
+    // A whole amount (most of what a run stores) has only zeros for places:
+    // up to eight of them as one store, whose leading zeros the point and
+    // the whole part cover. Its units are the amount times an exact power of
+    // ten, so the amount is the whole part.
+    const double amount = std::fabs(value);
+    if (places > 0 && places <= 8 && width >= 8 && double(int64_t(amount)) == amount) {
+        std::memcpy(p - 8, "00000000", 8);
+        p -= places;
+        whole = uint64_t(int64_t(amount));
+    } else {
+        // The places come off the count first; what is left is the whole part.
+        size_t left = places;
+        for (; left >= 2; left -= 2, whole /= 100) {
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+        }
+        if (left == 1) {
+            *--p = char('0' + whole % 10);
+            whole /= 10;
+        }
     }
     if (places > 0) *--p = '.';
     for (; whole >= 100; whole /= 100) {

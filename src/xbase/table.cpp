@@ -489,6 +489,23 @@ struct Table::Impl {
         return dbf.WriteAt(RecordPos(r), data, RecLen());
     }
 
+    // A private table's new record: a blank one last in the append batch,
+    // current with `image` in the buffer, to be committed. No old image for
+    // a new record: the index hook hears of it only at the commit.
+    Status AppendToBatch(const char* image) {
+        if (count >= dbf::kMaxRecords) return Status::IoError;
+        if (appendBuf.size() >= kAppendBufferBytes && !FlushAppends()) return Status::IoError;
+        appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
+        count++;
+        headerDirty = true;
+        recno = count;
+        SetRec(image);
+        bof = eof = false;
+        found = false;
+        editing = dirty = appendPending = true;
+        return Status::Ok;
+    }
+
     bool FlushAppends() {
         if (appendBuf.empty()) return true;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
@@ -728,11 +745,18 @@ struct Table::Impl {
 
     // Makes the current record editable: in shared mode locks it (unless this
     // handle holds the lock already) and re-reads it so no other writer's change is lost.
+    // Most calls find it editable already (an edit starts only on an open,
+    // writable table's record and ends before the table closes or moves on),
+    // and answer here without a call.
     static Status BeginEdit(Impl& d) {
+        if (d.editing) [[likely]]
+            return Status::Ok;
+        return StartEdit(d);
+    }
+    [[gnu::noinline]] static Status StartEdit(Impl& d) {
         if (!d.open) return Status::NotOpen;
         if (d.mode.readOnly) return Status::ReadOnly;
         if (d.recno < 1 || d.recno > d.count) return Status::NoRecord;
-        if (d.editing) return Status::Ok;
         if (!d.Solo()) {
             if (!d.HoldsLock(d.recno)) {
                 if (!d.dbf.Lock(dbf::RecordLockOffset(d.recno), 1, File::LockKind::Write,
@@ -749,6 +773,47 @@ struct Table::Impl {
         d.orig = d.Rec();
         d.editing = true;
         return Status::Ok;
+    }
+
+    // Commit with an edit open: the record written and the index hook told.
+    [[gnu::noinline]] static Status CommitEdit(Table& table, Impl& d) {
+        Status result = Status::Ok;
+        if (d.dirty) {
+            // The record stays changed in the buffer when the indexes cannot be had.
+            if (d.hook && !d.hook->BeginChange(table)) return Status::LockFailed;
+            if (!d.appendPending && d.hook && !d.hook->BeforeWrite(table, d.recno, d.orig.data())) {
+                d.hook->EndChange(table);
+                return Status::LockFailed;
+            }
+            const char* image = d.Rec().data();
+            // A held shared table writes a new record at its commit like any
+            // other (only the header count waits): a kill keeps every commit.
+            if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
+                if (d.hook) d.hook->EndChange(table);
+                return Status::IoError;
+            }
+            if (d.hook && !d.hook->AfterWrite(table, d.recno, image, d.appendPending))
+                result = Status::IoError;
+            if (d.hook && !d.hook->EndChange(table) && result == Status::Ok)
+                result = Status::IoError;
+            if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
+        }
+        d.dirty = d.editing = d.appendPending = false;
+        d.ReleaseAutoLock();
+        return result;
+    }
+
+    // PutRaw: the field's bytes as given, cut or padded with blanks.
+    static Status PutBytes(Impl& d, int field, std::string_view bytes) {
+        Status s;
+        const FieldInfo* f = WritableField(d, field, s);
+        if (!f) return s;
+        char* p = d.Rec().data() + f->offset;
+        const size_t n = std::min<size_t>(bytes.size(), f->width);
+        std::memcpy(p, bytes.data(), n);
+        if (n < f->width) std::memset(p + n, ' ', f->width - n);
+        d.dirty = true;
+        return bytes.size() > f->width ? Status::Truncated : Status::Ok;
     }
 
     // Resolves a field for writing; nullptr with `s` set when it cannot be written.
@@ -967,6 +1032,9 @@ Status Table::Close() {
     d.dbf.Close();
     d.memo.Close();
     d.open = false;
+    // An edit a failed commit left goes with the table: an edit exists only
+    // on an open table (Commit and BeginEdit answer on that).
+    d.dirty = d.editing = d.appendPending = false;
     d.fields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
@@ -1479,15 +1547,7 @@ Status Table::WriteMemo(std::string_view name, std::string_view text) {
 // ---------------------------------------------------------------- writing
 
 Status Table::PutRaw(int field, std::string_view bytes) {
-    Status s;
-    const FieldInfo* f = Impl::WritableField(*d_, field, s);
-    if (!f) return s;
-    char* p = d_->Rec().data() + f->offset;
-    size_t n = std::min<size_t>(bytes.size(), f->width);
-    std::memcpy(p, bytes.data(), n);
-    std::memset(p + n, ' ', f->width - n);
-    d_->dirty = true;
-    return bytes.size() > f->width ? Status::Truncated : Status::Ok;
+    return Impl::PutBytes(*d_, field, bytes);
 }
 
 Status Table::PutDouble(int field, double value) {
@@ -1574,7 +1634,7 @@ Status Table::PutString(int field, std::string_view text) {
     switch (f.type) {
     case 'C': {
         size_t keep = dbf::Cp949Cut(text, f.width);
-        Status s = PutRaw(field, text.substr(0, keep));
+        Status s = Impl::PutBytes(*d_, field, text.substr(0, keep));
         return Done(s) && keep < text.size() ? Status::Truncated : s;
     }
     case 'N':
@@ -1655,31 +1715,11 @@ bool Table::Dirty() const {
 
 Status Table::Commit() {
     Impl& d = *d_;
-    if (!d.open) return Status::NotOpen;
-    if (!d.editing && !d.dirty) return Status::Ok;
-    Status result = Status::Ok;
-    if (d.dirty) {
-        // The record stays changed in the buffer when the indexes cannot be had.
-        if (d.hook && !d.hook->BeginChange(*this)) return Status::LockFailed;
-        if (!d.appendPending && d.hook && !d.hook->BeforeWrite(*this, d.recno, d.orig.data())) {
-            d.hook->EndChange(*this);
-            return Status::LockFailed;
-        }
-        const char* image = d.Rec().data();
-        // A held shared table writes a new record at its commit like any
-        // other (only the header count waits): a kill keeps every commit.
-        if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
-            if (d.hook) d.hook->EndChange(*this);
-            return Status::IoError;
-        }
-        if (d.hook && !d.hook->AfterWrite(*this, d.recno, image, d.appendPending))
-            result = Status::IoError;
-        if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
-        if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
-    }
-    d.dirty = d.editing = d.appendPending = false;
-    d.ReleaseAutoLock();
-    return result;
+    // Most calls (every move commits first) find nothing to write; an edit
+    // exists only on an open table, so this answers as the checks in order would.
+    if (!d.editing && !d.dirty) [[likely]]
+        return d.open ? Status::Ok : Status::NotOpen;
+    return Impl::CommitEdit(*this, d);
 }
 
 void Table::Discard() {
@@ -1747,59 +1787,23 @@ Status Table::Append() {
         d.editing = d.dirty = true;
         d.appendPending = false;
         return Status::Ok;
-    } else {
-        if (d.count >= dbf::kMaxRecords) return Status::IoError;
-        if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
-        d.appendBuf.insert(d.appendBuf.end(), d.blank.begin(), d.blank.end());
-        d.count++;
-        d.headerDirty = true;
-        d.recno = d.count;
     }
-    // No old image for a new record: the index hook hears of it only after.
-    d.SetRec(d.blank.data());
-    d.bof = d.eof = false;
-    d.found = false;
-    d.editing = d.dirty = d.appendPending = true;
-    return Status::Ok;
+    return d.AppendToBatch(d.blank.data());
 }
 
 Status Table::AppendRecord(const char* record) {
     Impl& d = *d_;
-    if (!d.open || d.mode.readOnly || !d.Solo() || d.editing || d.dirty) {
+    // A private table with nothing waiting takes the record as Append would
+    // take a blank one, the image already in the buffer to be committed.
+    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty) {
+        Status s = d.AppendToBatch(record);
+        if (s != Status::Ok) return s;
+    } else {
         Status s = Append();
         if (s != Status::Ok) return s;
         std::memcpy(d.Rec().data(), record, d.RecLen());
-        return Commit();
     }
-    // Nobody else writes the file and nothing waits to be committed: what
-    // Append and Commit do, with the record's bytes put in the batch at once.
-    if (d.count >= dbf::kMaxRecords) return Status::IoError;
-    if (d.appendBuf.size() >= kAppendBufferBytes && !d.FlushAppends()) return Status::IoError;
-    d.SetRec(record);
-    d.count++;
-    d.headerDirty = true;
-    d.recno = d.count;
-    d.bof = d.eof = false;
-    d.found = false;
-    if (d.hook && !d.hook->BeginChange(*this)) {
-        // As Commit leaves it: the new record blank in the file, the
-        // record in the buffer still to be committed.
-        d.appendBuf.insert(d.appendBuf.end(), d.blank.begin(), d.blank.end());
-        d.editing = d.dirty = d.appendPending = true;
-        return Status::LockFailed;
-    }
-    d.appendBuf.insert(d.appendBuf.end(), record, record + d.RecLen());
-    // A held shared table writes the record now (see Commit).
-    if (d.Shared() && !d.FlushAppends()) {
-        if (d.hook) d.hook->EndChange(*this);
-        d.editing = d.dirty = d.appendPending = true;
-        return Status::IoError;
-    }
-    Status result = Status::Ok;
-    if (d.hook && !d.hook->AfterWrite(*this, d.recno, d.rec.data(), true)) result = Status::IoError;
-    if (d.hook && !d.hook->EndChange(*this) && result == Status::Ok) result = Status::IoError;
-    d.ReleaseAutoLock();
-    return result;
+    return Commit();
 }
 
 // ---------------------------------------------------------------- pack and zap

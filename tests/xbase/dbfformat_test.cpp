@@ -126,21 +126,27 @@ TEST(XbaseNumbers, FormattingGivesTheGeneralFormsBytes) {
         }
         }
     }
-    const std::pair<int, int> fields[] = {{1, 0},  {3, 1},   {4, 2},   {5, 0},  {8, 3},
-                                          {10, 2}, {12, 4},  {15, 3},  {19, 7}, {20, 15},
-                                          {20, 0}, {30, 16}, {19, -1}, {0, 0}};
+    // Whole amounts of every length up to fifteen digits.
+    for (int n = 0; n < 20000; ++n) {
+        const uint64_t x = rng(), limit = uint64_t(std::pow(10.0, n % 16));
+        values.push_back(((x >> 63) ? -1.0 : 1.0) * double(x % limit));
+    }
+    const std::pair<int, int> fields[] = {
+        {1, 0},  {3, 1},   {4, 2},   {5, 0}, {8, 3}, {10, 2}, {12, 4}, {15, 3}, {19, 7}, {20, 15},
+        {20, 0}, {30, 16}, {19, -1}, {0, 0}, {7, 2}, {8, 6},  {9, 7},  {17, 8}, {19, 6}, {19, 9}};
     for (const auto& [width, dec] : fields)
         for (double v : values) {
-            std::string quick(32, 'x'), general(32, 'x');
-            const bool quickFits = dbf::FormatNumber(v, width, dec, quick.data());
-            const bool generalFits = dbf::FormatNumberText(v, width, dec, general.data());
+            // The bytes on either side of the field stay as they were.
+            std::string quick(48, 'x'), general(48, 'x');
+            const bool quickFits = dbf::FormatNumber(v, width, dec, quick.data() + 8);
+            const bool generalFits = dbf::FormatNumberText(v, width, dec, general.data() + 8);
             ASSERT_EQ(quick, general) << v << " in N(" << width << "," << dec << ")";
             ASSERT_EQ(quickFits, generalFits) << v << " in N(" << width << "," << dec << ")";
             // A value read back without its text reads as its text does.
             if (double back; dbf::ScaledReadBack(v, width, dec, back)) {
                 ASSERT_TRUE(quickFits) << v << " in N(" << width << "," << dec << ")";
                 const double parsed =
-                    dbf::ParseNumber(std::string_view(quick.data(), size_t(width)));
+                    dbf::ParseNumber(std::string_view(quick.data() + 8, size_t(width)));
                 ASSERT_EQ(back, parsed) << v << " in N(" << width << "," << dec << ")";
                 ASSERT_EQ(std::signbit(back), std::signbit(parsed)) << v;
             }

@@ -598,11 +598,23 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     t.Discard();
     ASSERT_EQ(t.Pack(), Status::Ok);
     ASSERT_EQ(t.Zap(), Status::Ok);
+    // A commit refused at the close (tried again as the locks go): the edit
+    // goes with the table, and nothing after it reaches the hook.
+    ASSERT_EQ(t.AppendRecord(" FFF"), Status::Ok);
+    t.PutString(0, "GGG");
+    hook.refuse = true;
+    EXPECT_EQ(t.Close(), Status::LockFailed);
+    EXPECT_FALSE(t.Dirty());
+    EXPECT_EQ(t.Delete(), Status::NotOpen);
+    EXPECT_EQ(t.Commit(), Status::NotOpen);
     // Every write between begin and end (the index side's locks and marks).
     std::vector<std::string> expected = {
-        "begin",         "append 1  AAA", "end", "begin", "append 2  BBB", "end",          "begin",
-        "before 1  AAA", "after 1  DDD",  "end", "begin", "before 1  DDD", "after 1 *DDD", "end",
-        "begin",         "before 1 *DDD", "end", "pack",  "zap",
+        "begin",         "append 1  AAA", "end",           "begin",         "append 2  BBB",
+        "end",           "begin",         "before 1  AAA", "after 1  DDD",  "end",
+        "begin",         "before 1  DDD", "after 1 *DDD",  "end",           "begin",
+        "before 1 *DDD", "end",           "pack",          "zap",           "begin",
+        "append 1  FFF", "end",           "begin",         "before 1  FFF", "end",
+        "begin",         "before 1  FFF", "end",
     };
     EXPECT_EQ(hook.calls, expected);
 }
