@@ -1031,6 +1031,54 @@ Status CdxFile::Descend(Tag& t, std::string_view key, uint32_t recno, bool after
     return Status::Corrupt;
 }
 
+// Changes made in key order mostly land in the leaf the change before them
+// reached: start from there when every level of its path would choose the
+// same entry again (the descent from the root would come to the same leaf by
+// the same path), otherwise from the root. Fills pathScratch_.
+Status CdxFile::DescendNear(Tag& t, std::string_view key, uint32_t recno, bool near, Node*& leaf,
+                            size_t& pos) {
+    std::vector<std::pair<uint32_t, int>>& path = pathScratch_;
+    Node* last = near ? nearLeaf_ : nullptr;
+    nearLeaf_ = nullptr;
+    const uint16_t kl = t.info.keyLen;
+    const auto before = [&](const Node* n, size_t i) {
+        return EntryBefore(n->Key(i), n->recs[i], key, kl, recno, false);
+    };
+    // From the bottom level up: a key that left the leaf fails there first.
+    bool same = last != nullptr;
+    uint32_t child = same ? last->offset : kNone;
+    for (size_t level = path.size(); same && level > 0; --level) {
+        const Node* n = Cached(path[level - 1].first);
+        const size_t i = size_t(path[level - 1].second);
+        same = n && i < n->Count() && n->kids[i] == child && (i == 0 || before(n, i - 1)) &&
+               (i + 1 == n->Count() || !before(n, i));
+        child = path[level - 1].first;
+    }
+    if (!same || child != t.root) {
+        path.clear();
+        return Descend(t, key, recno, false, &path, leaf, pos);
+    }
+    // In the leaf: the next key of the batch mostly goes right after the
+    // last change, so look there before searching the rest of the leaf.
+    size_t lo = 0, hi = last->Count();
+    const size_t h = std::min(nearPos_, hi);
+    if (h == 0 || before(last, h - 1))
+        lo = h;
+    else
+        hi = h - 1;
+    if (lo < hi && !before(last, lo)) hi = lo;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (before(last, mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    leaf = last;
+    pos = lo;
+    return Status::Ok;
+}
+
 namespace {
 void SetEntry(IndexEntry& out, const CdxFile::Node& n, size_t i) {
     out.key.assign(n.Key(i), n.keyLen);
@@ -1395,7 +1443,7 @@ Status CdxFile::RemoveNode(Tag& t, std::vector<std::pair<uint32_t, int>>& path, 
     return Status::Ok;
 }
 
-Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
+Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno, bool near) {
     const uint16_t kl = t.info.keyLen;
     std::string& k = keyScratch_;
     k.assign(key.substr(0, std::min<size_t>(key.size(), kl)));
@@ -1408,11 +1456,14 @@ Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
         if (s != Status::Ok && s != Status::NotFound) return s;
     }
     std::vector<std::pair<uint32_t, int>>& path = pathScratch_;
-    path.clear();
     Node* leaf = nullptr;
     size_t pos = 0;
-    s = Descend(t, k, recno, false, &path, leaf, pos);
+    s = DescendNear(t, k, recno, near, leaf, pos);
     if (s != Status::Ok) return s;
+    if (near) {
+        nearLeaf_ = leaf;
+        nearPos_ = pos + 1;
+    }
     if (pos < leaf->Count() && leaf->recs[pos] == recno &&
         std::memcmp(leaf->Key(pos), k.data(), kl) == 0)
         return Status::Ok;
@@ -1429,21 +1480,25 @@ Status CdxFile::InsertIn(Tag& t, std::string_view key, uint32_t recno) {
         s = UpdateMax(t, path, leaf);
         if (s != Status::Ok) return s;
     }
-    if (MeasuredBytes(*leaf) > kLeafRoom) return Split(t, path, leaf);
-    return Status::Ok;
+    if (MeasuredBytes(*leaf) <= kLeafRoom) return Status::Ok;
+    nearLeaf_ = nullptr;
+    return Split(t, path, leaf);
 }
 
-Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
+Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno, bool near) {
     const uint16_t kl = t.info.keyLen;
     std::string& k = keyScratch_;
     k.assign(key.substr(0, std::min<size_t>(key.size(), kl)));
     k.resize(kl, t.fill);
     std::vector<std::pair<uint32_t, int>>& path = pathScratch_;
-    path.clear();
     Node* leaf = nullptr;
     size_t pos = 0;
-    Status s = Descend(t, k, recno, false, &path, leaf, pos);
+    Status s = DescendNear(t, k, recno, near, leaf, pos);
     if (s != Status::Ok) return s;
+    if (near) {
+        nearLeaf_ = leaf;
+        nearPos_ = pos;
+    }
     if (pos >= leaf->Count() || leaf->recs[pos] != recno ||
         std::memcmp(leaf->Key(pos), k.data(), kl) != 0)
         return Status::NotFound;
@@ -1455,7 +1510,11 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     if (pos < leaf->Count()) leaf->dataBytes += int64_t(EntryBytes(*leaf, pos));
     MarkDirty(leaf);
     if (shared_) t.headerDirty = true;
-    if (leaf->Count() == 0) return path.empty() ? Status::Ok : RemoveNode(t, path, leaf);
+    if (leaf->Count() == 0 && !path.empty()) {
+        nearLeaf_ = nullptr;
+        return RemoveNode(t, path, leaf);
+    }
+    if (leaf->Count() == 0) return Status::Ok;
     if (pos == leaf->Count()) {
         s = UpdateMax(t, path, leaf);
         if (s != Status::Ok) return s;
@@ -1482,6 +1541,7 @@ Status CdxFile::EraseIn(Tag& t, std::string_view key, uint32_t recno) {
     MarkDirty(right);
     leaf->keys.clear();
     leaf->recs.clear();
+    nearLeaf_ = nullptr;
     return RemoveNode(t, path, leaf);
 }
 
@@ -1810,9 +1870,11 @@ Status CdxFile::ApplyPending(Tag& t) {
     for (const std::vector<uint32_t>* pass : {&erases, &inserts})
         for (const uint32_t i : *pass) {
             std::string_view key(pendKeys.data() + size_t(i) * kl, kl);
-            Status s = pendErase[i] ? EraseIn(t, key, pendRecs[i]) : InsertIn(t, key, pendRecs[i]);
+            Status s = pendErase[i] ? EraseIn(t, key, pendRecs[i], true)
+                                    : InsertIn(t, key, pendRecs[i], true);
             if (s != Status::Ok && s != Status::NotFound && result == Status::Ok) result = s;
         }
+    nearLeaf_ = nullptr;
     // The buffers are kept for the next changes.
     pendKeys.clear();
     pendRecs.clear();

@@ -99,8 +99,11 @@ private:
     Status SeekIn(Tag& t, std::string_view key, uint32_t recno, bool after, IndexEntry& out);
     Status FirstIn(Tag& t, IndexEntry& out, bool last);
     Status NextIn(Tag& t, const IndexEntry& cur, IndexEntry& out, bool back);
-    Status InsertIn(Tag& t, std::string_view key, uint32_t recno);
-    Status EraseIn(Tag& t, std::string_view key, uint32_t recno);
+    // near: one of a batch in key order (see DescendNear).
+    Status InsertIn(Tag& t, std::string_view key, uint32_t recno, bool near = false);
+    Status EraseIn(Tag& t, std::string_view key, uint32_t recno, bool near = false);
+    Status DescendNear(Tag& t, std::string_view key, uint32_t recno, bool near, Node*& leaf,
+                       size_t& pos);
     Status LoadIn(Tag& t, const KeyBatch& keys);
     Tag* Deferring(int tag); // the tag when its key changes wait, else nullptr
     Status Defer(Tag& t, std::string_view key, uint32_t recno, bool erase);
@@ -171,6 +174,10 @@ private:
     // Reused by every change so that keeping orders up to date allocates little.
     std::string keyScratch_;
     std::vector<std::pair<uint32_t, int>> pathScratch_;
+    // The leaf the last change of a batch reached through pathScratch_, while
+    // no split or removal has changed the tree's shape since; else nullptr.
+    Node* nearLeaf_ = nullptr;
+    size_t nearPos_ = 0; // in nearLeaf_: the entry after the one changed
     uint64_t gen_ = 1;
     // Shared compound file on a local file system: its first pages mapped for
     // the header checks (-1: not yet decided, 0: reads).

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 
@@ -195,6 +197,119 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxTree,
                                            TreeCase{"ntx_wide", 200, 150, KeyType::Char, true},
                                            TreeCase{"ntx_number", 8, 800, KeyType::Number, true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A held run keeps its key changes and makes them at the release, in key
+// order, each from the leaf the one before reached while the key still
+// belongs there. The file must come out as the same net changes made one by
+// one from the root: erases (emptying a run of leaves) and inserts (a cluster
+// splitting one leaf many times, others scattered), some entries changed back
+// and forth, in random order.
+TEST(CdxHeldRun, BatchedChangesWriteThePagesOfChangesMadeOneByOne) {
+    vyntest::TempDir tmp;
+    const uint16_t kl = 17;
+    OrderInfo info;
+    info.name = "K";
+    info.keyExpr = "F_KEY";
+    info.keyLen = kl;
+    std::mt19937 rng(7);
+    std::set<std::pair<std::string, uint32_t>> model;
+    int tag = 0;
+    KeyBatch start(kl);
+    for (uint32_t r = 1; r <= 4000; ++r) {
+        std::string k = RandomKey(rng, kl);
+        start.Add(k.data(), r);
+        model.emplace(k, r);
+    }
+    start.Sort(false);
+    const std::string base = (tmp.path() / "BASE.CDX").string();
+    {
+        std::unique_ptr<CdxFile> f;
+        ASSERT_EQ(CdxFile::CreateCompound(base, false, f), Status::Ok);
+        ASSERT_EQ(f->AddTag(info, KeyType::Char, start, tag), Status::Ok);
+        ASSERT_EQ(f->Close(), Status::Ok);
+    }
+    // Each entry's changes in the order they are made: erase (true) or insert.
+    std::map<std::pair<std::string, uint32_t>, std::vector<bool>> entries;
+    std::vector<std::pair<std::string, uint32_t>> have(model.begin(), model.end());
+    for (size_t i = 1000; i < 1400; ++i) // a run of neighbours: whole leaves empty
+        entries[have[i]] = {true};
+    std::shuffle(have.begin() + 1400, have.end(), rng);
+    for (size_t i = 1400; i < 1700; ++i) // scattered; every tenth put back: no change
+        entries[have[i]] = i % 10 ? std::vector<bool>{true} : std::vector<bool>{true, false};
+    uint32_t next = 5000;
+    for (int i = 0; i < 600; ++i) { // one leaf takes them all and splits again and again
+        std::string k(kl, ' ');
+        std::memcpy(k.data(), "B0B0", 4);
+        k[4 + i % 7] = "ACD"[rng() % 3];
+        entries[{k, next++}] = {false};
+    }
+    for (int i = 0; i < 900; ++i) // scattered; every ninth erased again: no change
+        entries[{RandomKey(rng, kl), next++}] =
+            i % 9 ? std::vector<bool>{false} : std::vector<bool>{false, true};
+    struct Change {
+        const std::pair<std::string, uint32_t>* entry;
+        bool erase;
+    };
+    std::vector<Change> changes;
+    for (const auto& [entry, steps] : entries)
+        for (size_t i = 0; i < steps.size(); ++i)
+            changes.push_back({&entry, false});
+    std::shuffle(changes.begin(), changes.end(), rng);
+    std::map<const void*, size_t> made;
+    for (Change& c : changes)
+        c.erase = entries[*c.entry][made[c.entry]++];
+
+    const auto copy = [&](const char* name) {
+        const std::string to = (tmp.path() / name).string();
+        std::filesystem::copy_file(base, to);
+        return to;
+    };
+    const std::string batched = copy("RUN.CDX"), single = copy("ONE.CDX");
+    {
+        std::unique_ptr<CdxFile> f;
+        ASSERT_EQ(CdxFile::Open(batched, false, true, f), Status::Ok);
+        ASSERT_EQ(f->HoldRun(), Status::Ok);
+        for (const auto& [entry, erase] : changes)
+            ASSERT_EQ(erase ? f->Erase(tag, entry->first, entry->second)
+                            : f->Insert(tag, entry->first, entry->second),
+                      Status::Ok);
+        ASSERT_EQ(f->Release(), Status::Ok);
+        uint64_t n = 0;
+        std::string fault;
+        ASSERT_EQ(f->CheckTree(tag, n, fault), Status::Ok) << fault;
+        ASSERT_EQ(f->Close(), Status::Ok);
+    }
+    {
+        std::unique_ptr<CdxFile> f;
+        ASSERT_EQ(CdxFile::Open(single, false, true, f), Status::Ok);
+        ASSERT_EQ(f->Hold(), Status::Ok);
+        // The net effect, in key order, erases first.
+        for (bool erase : {true, false})
+            for (const auto& [entry, steps] : entries)
+                if (steps.front() == erase && steps.back() == erase) {
+                    ASSERT_EQ(erase ? f->Erase(tag, entry.first, entry.second)
+                                    : f->Insert(tag, entry.first, entry.second),
+                              Status::Ok);
+                    if (erase)
+                        model.erase(entry);
+                    else
+                        model.insert(entry);
+                }
+        ASSERT_EQ(f->Release(), Status::Ok);
+        ASSERT_EQ(f->Close(), Status::Ok);
+    }
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(bytes(batched) == bytes(single));
+    std::unique_ptr<CdxFile> f;
+    ASSERT_EQ(CdxFile::Open(batched, true, false, f), Status::Ok);
+    std::vector<uint32_t> want;
+    for (const auto& e : model)
+        want.push_back(e.second);
+    EXPECT_EQ(WalkOrder(*f, tag, false), want);
+}
 
 // A batch sorts as key bytes (unsigned), then record number, whatever order
 // the keys came in; unique keeps the lowest record of each key; each entry
