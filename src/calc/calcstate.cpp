@@ -12,6 +12,7 @@
 #include "calc/calclines.h"
 #include "calc/fieldnumbers.h"
 #include "calc/funcsets.h"
+#include "calc/linenumbers.h"
 #include "calc/qtymemo.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
@@ -377,8 +378,10 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
         m.SetText(vars[r], raw);
         if (TextReadsBack(raw)) same |= 1u << r;
     };
+    // The prices, modes and increments mostly repeat from row to row.
+    thread_local RepeatedNumber numbers[std::size(kRowFieldNames)];
     auto number = [&](RowField r) {
-        const double v = t ? t->Data().GetDouble(at[r]) : 0.0;
+        const double v = t ? numbers[r].Of(t->Data(), at[r]) : 0.0;
         m.SetNumber(vars[r], v);
         if (std::isfinite(v)) same |= 1u << r;
     };

@@ -53,16 +53,19 @@ double LineNumbers::N(lf::F f) {
 
 // The prices and amounts are mostly zeros the line's work has just written
 // (before a line memo or the equipment formula ran): a field holding the
-// zero's text reads as the +0 it parses to, without the parse.
+// zero's text reads as the +0 it parses to, without the parse. The other
+// numbers but the quantities (the increments, the modes, the values) mostly
+// repeat the text the same field held on the line before: the last text each
+// of them showed and its number spare those parses.
 double LineNumbers::Read(lf::F f) {
     constexpr uint32_t parts =
         1u << lf::LA | 1u << lf::MA | 1u << lf::EQ | 1u << lf::LA0 | 1u << lf::MA0 | 1u << lf::EQ0;
+    constexpr uint32_t quantities = 1u << lf::QQTY | 1u << lf::TQTY;
+    if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
     const uint32_t bit = 1u << f;
-    if (parts & bit) {
-        if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
-        if ((zeros_->zeroable & bit) && zeros_->Holds(table_->Record(), f)) return 0;
-    }
-    return table_->GetDouble(at_[f]);
+    if (!(zeros_->zeroable & bit) || (quantities & bit)) return table_->GetDouble(at_[f]);
+    if ((parts & bit) && zeros_->Holds(table_->Record(), f)) return 0;
+    return zeros_->seen[f].Of(*table_, at_[f]);
 }
 
 xbase::Status LineNumbers::Put(lf::F f, double v) {
@@ -98,6 +101,7 @@ void LineNumbers::FindZeros() {
     z.zeroable = 0;
     for (int i = 0; i < lf::Count; ++i) {
         z.text[i].clear();
+        z.seen[i].Clear();
         if (at_[i] < 0) continue;
         const xbase::FieldInfo& info = table_->Field(at_[i]);
         if (info.type != 'N' && info.type != 'F') continue;

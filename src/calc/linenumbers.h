@@ -56,6 +56,29 @@ enum F { CODE, TF, AUTO, CALC, QUNIT, QQTY, LA, MA, EQ };
 // Their numbers in `l`, as LineFieldNumbers.
 const int* ItemFieldNumbers(const xbase::Table& l);
 
+// The number of a field's text that remembers the last text it parsed: a
+// field whose text repeats from row to row (the increments, the modes) is
+// parsed once. A number field's number depends on its bytes alone.
+class RepeatedNumber {
+public:
+    // Table::GetDouble(field) of the current record.
+    double Of(const xbase::Table& t, int field) {
+        if (field < 0) return t.GetDouble(field);
+        const xbase::FieldInfo& info = t.Field(field);
+        if (info.type != 'N' && info.type != 'F') return t.GetDouble(field);
+        const std::string_view text(t.Record() + info.offset, info.width);
+        if (text_ == text) return value_;
+        value_ = t.GetDouble(field);
+        text_.assign(text);
+        return value_;
+    }
+    void Clear() { text_.clear(); }
+
+private:
+    std::string text_; // empty: none yet
+    double value_ = 0;
+};
+
 // The kept numbers of one record: a field is read from the record at most
 // once, and a number written through Put is known as the field's text reads
 // back. Kept only while the table is held (no other program can write the
@@ -122,8 +145,7 @@ private:
         uint32_t zeroable = 0;
         std::string text[lf::Count];
         uint32_t offset[lf::Count] = {}; // of the field within the record
-        std::string seen[lf::Count];     // empty: none yet
-        double seenValue[lf::Count] = {};
+        RepeatedNumber seen[lf::Count];  // the numbers read
         // Whether field f of `record` holds its zero's text.
         bool Holds(const char* record, int f) const {
             return std::memcmp(record + offset[f], text[f].data(), text[f].size()) == 0;

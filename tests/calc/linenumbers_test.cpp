@@ -149,6 +149,49 @@ TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
     ASSERT_EQ(d.Release(), xbase::Status::Ok);
 }
 
+// A field's number is remembered with the text it was parsed from: a line
+// whose text repeats the line before reads the same number, and any other
+// text (one byte apart, another width, asterisks, blanks) is parsed again.
+TEST_F(LineNumbersTest, RepeatedTextsReadAsTheRecordReadsThem) {
+    ASSERT_EQ(d.Hold(), xbase::Status::Ok);
+    const int* at = LineFieldNumbers(d);
+    struct Step {
+        uint32_t rec;
+        const char* text;
+    };
+    const Step steps[] = {{1, "12"},   {2, "12"},         {1, "13"},  {2, "13"}, {2, "1.5"},
+                          {1, "-1.5"}, {2, "**********"}, {1, ""},    {2, "7"},  {1, "7"},
+                          {1, "70"},   {2, "0"},          {1, "0.0"}, {2, "0"}};
+    const lf::F fields[] = {lf::LA, lf::MA0, lf::QVAL, lf::TMOD};
+    LineNumbers n; // one memory over all the lines
+    for (const Step& step : steps) {
+        ASSERT_EQ(d.Go(step.rec), xbase::Status::Ok);
+        for (const lf::F f : fields) { // right-aligned as numbers are written
+            std::string text(d.Field(at[f]).width, ' ');
+            const size_t len = std::strlen(step.text);
+            text.replace(text.size() - len, len, step.text);
+            d.PutRaw(at[f], text);
+        }
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        ASSERT_TRUE(n.Start(d));
+        for (const lf::F f : fields) {
+            SCOPED_TRACE(testing::Message() << "record " << step.rec << " text '" << step.text
+                                            << "' field " << int(f));
+            EXPECT_TRUE(SameBits(n.N(f), d.GetDouble(at[f]))) << n.N(f);
+        }
+    }
+    n.Forget();
+    // One memory over fields of two widths: a text that starts as the last
+    // one did is still another text.
+    RepeatedNumber r;
+    d.PutRaw(at[lf::QVAL], "        12");
+    d.PutRaw(at[lf::TMOD], "        1234567890");
+    EXPECT_EQ(r.Of(d, at[lf::QVAL]), 12);
+    EXPECT_EQ(r.Of(d, at[lf::TMOD]), 1234567890);
+    EXPECT_EQ(r.Of(d, at[lf::QVAL]), 12);
+    ASSERT_EQ(d.Release(), xbase::Status::Ok);
+}
+
 TEST_F(LineNumbersTest, KeptOnlyOnTheHeldRecordTheyStartedOn) {
     LineNumbers n;
     EXPECT_FALSE(n.Start(d)); // not held: another program may write the record
