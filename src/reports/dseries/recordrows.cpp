@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 #include "core/numfmt.h"
 #include "core/vyntable.h"
@@ -15,6 +17,7 @@ namespace vyn::rpt {
 void PageStamp::Put(xbase::Table& t, int field, int page) {
     if (table_ != &t || field_ != field || page_ != page) {
         table_ = &t;
+        info_ = nullptr;
         field_ = field;
         page_ = page;
         const xbase::FieldInfo& f = t.Field(field);
@@ -28,6 +31,17 @@ void PageStamp::Put(xbase::Table& t, int field, int page) {
         t.PutRaw(field, bytes_);
     else
         t.PutInteger(field, page);
+}
+
+void PageStamp::Put(const xbase::FieldInfo& f, char* image, int page) {
+    if (info_ != &f || page_ != page) {
+        table_ = nullptr;
+        info_ = &f;
+        page_ = page;
+        bytes_.assign(f.width, ' ');
+        xbase::dbf::FormatInteger(page, f.width, f.decimals, bytes_.data()); // asterisks too
+    }
+    std::memcpy(image + f.offset, bytes_.data(), f.width);
 }
 
 void RecordRows::Add(int page) {
@@ -216,6 +230,7 @@ RowWriter::RowWriter(CompareRun& run)
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
+        imageable_.push_back(info.type == 'C' || info.type == 'N' || info.type == 'F');
     }
     run_.Writer = this;
     thread_ = std::thread([this] { Run(); });
@@ -243,6 +258,7 @@ void RowWriter::Value(int field, RowValue kind, std::string_view text, double nu
     b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
                        static_cast<uint32_t>(text.size())});
     b.text.append(text);
+    if (!imageable_[static_cast<size_t>(field)]) b.fieldwise = true;
 }
 
 void RowWriter::EndRow() {
@@ -260,6 +276,7 @@ std::exception_ptr RowWriter::Hand() {
         filling_->steps.clear(); // the thread writes no more
         filling_->text.clear();
         filling_->rows = 0;
+        filling_->fieldwise = false;
         return failed_;
     }
     full_.push_back(std::move(filling_));
@@ -294,12 +311,17 @@ void RowWriter::Run() {
         b->steps.clear();
         b->text.clear();
         b->rows = 0;
+        b->fieldwise = false;
         hold.lock();
         spare_.push_back(std::move(b));
     }
 }
 
 void RowWriter::Write(const Batch& b) {
+    if (!b.fieldwise) {
+        WriteImages(b);
+        return;
+    }
     for (const Step& s : b.steps)
         switch (s.op) {
         case Op::Begin: {
@@ -315,6 +337,80 @@ void RowWriter::Write(const Batch& b) {
             break;
         case Op::End:
             RequireRptWrite(t_.Commit());
+            break;
+        }
+}
+
+namespace {
+
+// What PutRaw stores: the bytes cut to the field's width, blanks after.
+void PutBytes(const xbase::FieldInfo& f, char* image, std::string_view bytes) {
+    char* p = image + f.offset;
+    const size_t n = std::min<size_t>(bytes.size(), f.width);
+    std::memcpy(p, bytes.data(), n);
+    std::memset(p + n, ' ', f.width - n);
+}
+
+// What PutRowValue stores into a C, N or F field, written into the image.
+void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::string_view text,
+                   double number) {
+    if (f.type == 'C') {
+        switch (kind) {
+        case RowValue::Text:
+            PutBytes(f, image, text.substr(0, xbase::dbf::Cp949Cut(text, f.width)));
+            break;
+        case RowValue::Number: // PutDouble stores nothing into a C field
+            break;
+        case RowValue::AmountText:
+        case RowValue::NumberText: {
+            const std::string t = kind == RowValue::AmountText ? GeneralNumberText(number)
+                                                               : FormatNumMaxDecimals(number, 0, 2);
+            PutBytes(f, image, std::string_view(t).substr(0, xbase::dbf::Cp949Cut(t, f.width)));
+            break;
+        }
+        }
+        return;
+    }
+    switch (kind) {
+    case RowValue::Number:
+        break;
+    case RowValue::Text:
+        number = xbase::dbf::ParseNumber(text);
+        break;
+    case RowValue::AmountText:
+        number = xbase::dbf::ParseNumber(GeneralNumberText(number));
+        break;
+    case RowValue::NumberText:
+        number = xbase::dbf::ParseNumber(FormatNumMaxDecimals(number, 0, 2));
+        break;
+    }
+    xbase::dbf::FormatNumber(number, f.width, f.decimals, image + f.offset);
+}
+
+} // namespace
+
+void RowWriter::WriteImages(const Batch& b) {
+    const std::span<const xbase::FieldInfo> fields = t_.Fields();
+    image_.assign(t_.BlankRecord(), t_.BlankRecord() + t_.RecordLength());
+    const std::vector<char> blank = image_;
+    int page = 0;
+    for (const Step& s : b.steps)
+        switch (s.op) {
+        case Op::Begin:
+            page = static_cast<int>(s.number);
+            std::memcpy(image_.data(), blank.data(), blank.size());
+            if (s.field >= 0 && page > 0) {
+                const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
+                if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image_.data(), page);
+            }
+            break;
+        case Op::Value:
+            PutImageValue(fields[static_cast<size_t>(s.field)], image_.data(), s.kind,
+                          std::string_view(b.text).substr(s.at, s.length), s.number);
+            break;
+        case Op::End:
+            RequireRptWrite(t_.AppendRecord(image_.data()));
+            run_.PageStarts.Note(page, t_.RecNo());
             break;
         }
 }

@@ -23,7 +23,8 @@
 
 namespace vyn::xbase {
 class Table;
-}
+struct FieldInfo;
+} // namespace vyn::xbase
 
 namespace vyn::rpt {
 
@@ -32,9 +33,12 @@ namespace vyn::rpt {
 class PageStamp {
 public:
     void Put(xbase::Table& t, int field, int page);
+    // The same bytes into number field `f` of a record image.
+    void Put(const xbase::FieldInfo& f, char* image, int page);
 
 private:
     const xbase::Table* table_ = nullptr;
+    const xbase::FieldInfo* info_ = nullptr; // the image form's field
     int field_ = -1, page_ = 0;
     bool raw_ = false; // a number field: bytes_ is what PutInteger would store
     std::string bytes_;
@@ -86,12 +90,16 @@ private:
         std::vector<Step> steps;
         std::string text;
         size_t rows = 0;
+        bool fieldwise = false; // a value into a field neither C, N nor F
     };
     // Hands the filling batch to the thread; the thread's failure, when it
     // failed (the batch is dropped then).
     std::exception_ptr Hand();
     void Run();
     void Write(const Batch& b);
+    // Write() when every value goes into a C, N or F field: each row's
+    // record image is made in image_ and appended whole.
+    void WriteImages(const Batch& b);
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -100,6 +108,8 @@ private:
         bool numeric;
     };
     std::unordered_map<std::string, FieldOf> fields_;
+    std::vector<char> imageable_; // per field: C, N or F
+    std::vector<char> image_;     // the thread's
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
