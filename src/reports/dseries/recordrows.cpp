@@ -230,7 +230,6 @@ RowWriter::RowWriter(CompareRun& run)
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
-        imageable_.push_back(info.type == 'C' || info.type == 'N' || info.type == 'F');
     }
     run_.Writer = this;
     thread_ = std::thread([this] { Run(); });
@@ -258,7 +257,6 @@ void RowWriter::Value(int field, RowValue kind, std::string_view text, double nu
     b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
                        static_cast<uint32_t>(text.size())});
     b.text.append(text);
-    if (!imageable_[static_cast<size_t>(field)]) b.fieldwise = true;
 }
 
 void RowWriter::EndRow() {
@@ -276,7 +274,6 @@ std::exception_ptr RowWriter::Hand() {
         filling_->steps.clear(); // the thread writes no more
         filling_->text.clear();
         filling_->rows = 0;
-        filling_->fieldwise = false;
         return failed_;
     }
     full_.push_back(std::move(filling_));
@@ -311,34 +308,9 @@ void RowWriter::Run() {
         b->steps.clear();
         b->text.clear();
         b->rows = 0;
-        b->fieldwise = false;
         hold.lock();
         spare_.push_back(std::move(b));
     }
-}
-
-void RowWriter::Write(const Batch& b) {
-    if (!b.fieldwise) {
-        WriteImages(b);
-        return;
-    }
-    for (const Step& s : b.steps)
-        switch (s.op) {
-        case Op::Begin: {
-            const int page = static_cast<int>(s.number);
-            RequireRptWrite(t_.Append());
-            run_.PageStarts.Note(page, t_.RecNo());
-            if (s.field >= 0 && page > 0) stamp_.Put(t_, s.field, page);
-            break;
-        }
-        case Op::Value:
-            PutRowValue(t_, s.field, s.kind, std::string_view(b.text).substr(s.at, s.length),
-                        s.number);
-            break;
-        case Op::End:
-            RequireRptWrite(t_.Commit());
-            break;
-        }
 }
 
 namespace {
@@ -389,27 +361,39 @@ void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::s
 
 } // namespace
 
-void RowWriter::WriteImages(const Batch& b) {
+void RowWriter::Write(const Batch& b) {
     const std::span<const xbase::FieldInfo> fields = t_.Fields();
-    image_.assign(t_.BlankRecord(), t_.BlankRecord() + t_.RecordLength());
-    const std::vector<char> blank = image_;
+    const char* blank = t_.BlankRecord();
+    image_.resize(t_.RecordLength());
     int page = 0;
+    bool fieldwise = false; // the row is the table's current record
     for (const Step& s : b.steps)
         switch (s.op) {
         case Op::Begin:
             page = static_cast<int>(s.number);
-            std::memcpy(image_.data(), blank.data(), blank.size());
+            fieldwise = false;
+            std::memcpy(image_.data(), blank, image_.size());
             if (s.field >= 0 && page > 0) {
                 const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
                 if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image_.data(), page);
             }
             break;
-        case Op::Value:
-            PutImageValue(fields[static_cast<size_t>(s.field)], image_.data(), s.kind,
-                          std::string_view(b.text).substr(s.at, s.length), s.number);
+        case Op::Value: {
+            const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
+            const std::string_view text = std::string_view(b.text).substr(s.at, s.length);
+            if (!fieldwise && f.type != 'C' && f.type != 'N' && f.type != 'F') {
+                RequireRptWrite(t_.Append());
+                RequireRptWrite(t_.PutRecord(image_.data()));
+                fieldwise = true;
+            }
+            if (fieldwise)
+                PutRowValue(t_, s.field, s.kind, text, s.number);
+            else
+                PutImageValue(f, image_.data(), s.kind, text, s.number);
             break;
+        }
         case Op::End:
-            RequireRptWrite(t_.AppendRecord(image_.data()));
+            RequireRptWrite(fieldwise ? t_.Commit() : t_.AppendRecord(image_.data()));
             run_.PageStarts.Note(page, t_.RecNo());
             break;
         }

@@ -90,16 +90,15 @@ private:
         std::vector<Step> steps;
         std::string text;
         size_t rows = 0;
-        bool fieldwise = false; // a value into a field neither C, N nor F
     };
     // Hands the filling batch to the thread; the thread's failure, when it
     // failed (the batch is dropped then).
     std::exception_ptr Hand();
     void Run();
+    // Each row's record image is made in image_ and appended whole; a row
+    // with a value for a field neither C, N nor F (a memo) goes on field by
+    // field from that value.
     void Write(const Batch& b);
-    // Write() when every value goes into a C, N or F field: each row's
-    // record image is made in image_ and appended whole.
-    void WriteImages(const Batch& b);
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -108,8 +107,7 @@ private:
         bool numeric;
     };
     std::unordered_map<std::string, FieldOf> fields_;
-    std::vector<char> imageable_; // per field: C, N or F
-    std::vector<char> image_;     // the thread's
+    std::vector<char> image_; // the thread's
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
