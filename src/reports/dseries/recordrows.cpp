@@ -210,9 +210,7 @@ void RecordRows::Write(CompareRun& run) {
 
 namespace {
 
-// Rows a batch holds before the thread takes it, and the batches waiting
-// for the thread at most (the build waits beyond).
-constexpr size_t kBatchRows = 2048;
+// The batches waiting for the thread at most (the build waits beyond).
 constexpr size_t kWaitingBatches = 4;
 
 std::string NameKey(std::string_view name) {
@@ -248,20 +246,7 @@ int RowWriter::Field(std::string_view name, bool& numeric) const {
     return it != fields_.end() ? it->second.field : -1;
 }
 
-void RowWriter::BeginRow(int page, int pageField) {
-    filling_->steps.push_back({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
-}
-
-void RowWriter::Value(int field, RowValue kind, std::string_view text, double number) {
-    Batch& b = *filling_;
-    b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
-                       static_cast<uint32_t>(text.size())});
-    b.text.append(text);
-}
-
-void RowWriter::EndRow() {
-    filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
-    if (++filling_->rows < kBatchRows) return;
+void RowWriter::HandFull() {
     // The thread's failure stops the build at once (the destructor's
     // Finish() lets the thread go).
     if (std::exception_ptr failed = Hand()) std::rethrow_exception(failed);
