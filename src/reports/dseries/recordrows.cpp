@@ -1,6 +1,7 @@
 #include "reports/dseries/recordrows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -350,6 +351,7 @@ void RowWriter::Write(const Batch& b) {
     const std::span<const xbase::FieldInfo> fields = t_.Fields();
     const char* blank = t_.BlankRecord();
     image_.resize(t_.RecordLength());
+    formatted_.resize(fields.size());
     int page = 0;
     bool fieldwise = false; // the row is the table's current record
     for (const Step& s : b.steps)
@@ -371,10 +373,21 @@ void RowWriter::Write(const Batch& b) {
                 RequireRptWrite(t_.PutRecord(image_.data()));
                 fieldwise = true;
             }
-            if (fieldwise)
+            if (fieldwise) {
                 PutRowValue(t_, s.field, s.kind, text, s.number);
-            else
+            } else if (s.kind == RowValue::Number && f.type != 'C') {
+                Formatted& c = formatted_[static_cast<size_t>(s.field)];
+                const auto bits = std::bit_cast<uint64_t>(s.number);
+                if (!c.set || c.bits != bits) {
+                    c.bytes.resize(f.width);
+                    xbase::dbf::FormatNumber(s.number, f.width, f.decimals, c.bytes.data());
+                    c.bits = bits;
+                    c.set = true;
+                }
+                std::memcpy(image_.data() + f.offset, c.bytes.data(), f.width);
+            } else {
                 PutImageValue(f, image_.data(), s.kind, text, s.number);
+            }
             break;
         }
         case Op::End:

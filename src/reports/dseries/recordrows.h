@@ -123,6 +123,14 @@ private:
     };
     std::unordered_map<std::string, FieldOf> fields_;
     std::vector<char> image_; // the thread's
+    // The thread's: per field, the number last formatted into it (its bits)
+    // and its bytes; a report repeats a column's number row after row.
+    struct Formatted {
+        uint64_t bits = 0;
+        bool set = false;
+        std::string bytes;
+    };
+    std::vector<Formatted> formatted_;
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
