@@ -959,7 +959,7 @@ void CompareRow::End() {
         RequireRptWrite(t_.Commit());
 }
 
-void CompareRow::Put(int field, RowValue kind, std::string_view text, double number) {
+void CompareRow::PutKept(int field, RowValue kind, std::string_view text, double number) {
     if (field < 0) return;
     RowWriter* w = run_.Writer;
     if (!w) {

@@ -327,7 +327,13 @@ public:
     void Begin(int page, int pageField);
     void End();
     // A value into field `field` of the row (nothing for -1).
-    void Put(int field, RowValue kind, std::string_view text, double number = 0);
+    void Put(int field, RowValue kind, std::string_view text, double number = 0) {
+        // Inline for the usual case: a writer, and no copy kept for Stored.
+        if (RowWriter* w = run_.Writer; w && !keepValues_ && field >= 0)
+            w->Value(field, kind, text, number);
+        else
+            PutKept(field, kind, text, number);
+    }
     // What GetDouble reads from field `field` of the row begun (0 for -1);
     // not asked after KeepValues(false), which spares the row keeping the
     // values a RowWriter is given.
@@ -350,6 +356,9 @@ public:
     int Field(std::string_view name) const;
 
 private:
+    // Put() otherwise: straight into the table, or to the writer with a
+    // copy kept for Stored.
+    void PutKept(int field, RowValue kind, std::string_view text, double number);
     int FieldByName(std::string_view name) const;
     // The spec fields and their numbers for the layout's columns as they are.
     void KnowSpecs() const;

@@ -1,7 +1,10 @@
 #include "reports/dseries/recordrows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 #include "core/numfmt.h"
 #include "core/vyntable.h"
@@ -15,6 +18,7 @@ namespace vyn::rpt {
 void PageStamp::Put(xbase::Table& t, int field, int page) {
     if (table_ != &t || field_ != field || page_ != page) {
         table_ = &t;
+        info_ = nullptr;
         field_ = field;
         page_ = page;
         const xbase::FieldInfo& f = t.Field(field);
@@ -28,6 +32,17 @@ void PageStamp::Put(xbase::Table& t, int field, int page) {
         t.PutRaw(field, bytes_);
     else
         t.PutInteger(field, page);
+}
+
+void PageStamp::Put(const xbase::FieldInfo& f, char* image, int page) {
+    if (info_ != &f || page_ != page) {
+        table_ = nullptr;
+        info_ = &f;
+        page_ = page;
+        bytes_.assign(f.width, ' ');
+        xbase::dbf::FormatInteger(page, f.width, f.decimals, bytes_.data()); // asterisks too
+    }
+    std::memcpy(image + f.offset, bytes_.data(), f.width);
 }
 
 void RecordRows::Add(int page) {
@@ -196,9 +211,7 @@ void RecordRows::Write(CompareRun& run) {
 
 namespace {
 
-// Rows a batch holds before the thread takes it, and the batches waiting
-// for the thread at most (the build waits beyond).
-constexpr size_t kBatchRows = 2048;
+// The batches waiting for the thread at most (the build waits beyond).
 constexpr size_t kWaitingBatches = 4;
 
 std::string NameKey(std::string_view name) {
@@ -234,20 +247,7 @@ int RowWriter::Field(std::string_view name, bool& numeric) const {
     return it != fields_.end() ? it->second.field : -1;
 }
 
-void RowWriter::BeginRow(int page, int pageField) {
-    filling_->steps.push_back({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
-}
-
-void RowWriter::Value(int field, RowValue kind, std::string_view text, double number) {
-    Batch& b = *filling_;
-    b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
-                       static_cast<uint32_t>(text.size())});
-    b.text.append(text);
-}
-
-void RowWriter::EndRow() {
-    filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
-    if (++filling_->rows < kBatchRows) return;
+void RowWriter::HandFull() {
     // The thread's failure stops the build at once (the destructor's
     // Finish() lets the thread go).
     if (std::exception_ptr failed = Hand()) std::rethrow_exception(failed);
@@ -299,22 +299,100 @@ void RowWriter::Run() {
     }
 }
 
-void RowWriter::Write(const Batch& b) {
-    for (const Step& s : b.steps)
-        switch (s.op) {
-        case Op::Begin: {
-            const int page = static_cast<int>(s.number);
-            RequireRptWrite(t_.Append());
-            run_.PageStarts.Note(page, t_.RecNo());
-            if (s.field >= 0 && page > 0) stamp_.Put(t_, s.field, page);
+namespace {
+
+// What PutRaw stores: the bytes cut to the field's width, blanks after.
+void PutBytes(const xbase::FieldInfo& f, char* image, std::string_view bytes) {
+    char* p = image + f.offset;
+    const size_t n = std::min<size_t>(bytes.size(), f.width);
+    std::memcpy(p, bytes.data(), n);
+    std::memset(p + n, ' ', f.width - n);
+}
+
+// What PutRowValue stores into a C, N or F field, written into the image.
+void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::string_view text,
+                   double number) {
+    if (f.type == 'C') {
+        switch (kind) {
+        case RowValue::Text:
+            PutBytes(f, image, text.substr(0, xbase::dbf::Cp949Cut(text, f.width)));
+            break;
+        case RowValue::Number: // PutDouble stores nothing into a C field
+            break;
+        case RowValue::AmountText:
+        case RowValue::NumberText: {
+            const std::string t = kind == RowValue::AmountText ? GeneralNumberText(number)
+                                                               : FormatNumMaxDecimals(number, 0, 2);
+            PutBytes(f, image, std::string_view(t).substr(0, xbase::dbf::Cp949Cut(t, f.width)));
             break;
         }
-        case Op::Value:
-            PutRowValue(t_, s.field, s.kind, std::string_view(b.text).substr(s.at, s.length),
-                        s.number);
+        }
+        return;
+    }
+    switch (kind) {
+    case RowValue::Number:
+        break;
+    case RowValue::Text:
+        number = xbase::dbf::ParseNumber(text);
+        break;
+    case RowValue::AmountText:
+        number = xbase::dbf::ParseNumber(GeneralNumberText(number));
+        break;
+    case RowValue::NumberText:
+        number = xbase::dbf::ParseNumber(FormatNumMaxDecimals(number, 0, 2));
+        break;
+    }
+    xbase::dbf::FormatNumber(number, f.width, f.decimals, image + f.offset);
+}
+
+} // namespace
+
+void RowWriter::Write(const Batch& b) {
+    const std::span<const xbase::FieldInfo> fields = t_.Fields();
+    const char* blank = t_.BlankRecord();
+    image_.resize(t_.RecordLength());
+    formatted_.resize(fields.size());
+    int page = 0;
+    bool fieldwise = false; // the row is the table's current record
+    for (const Step& s : b.steps)
+        switch (s.op) {
+        case Op::Begin:
+            page = static_cast<int>(s.number);
+            fieldwise = false;
+            std::memcpy(image_.data(), blank, image_.size());
+            if (s.field >= 0 && page > 0) {
+                const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
+                if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image_.data(), page);
+            }
             break;
+        case Op::Value: {
+            const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
+            const std::string_view text = std::string_view(b.text).substr(s.at, s.length);
+            if (!fieldwise && f.type != 'C' && f.type != 'N' && f.type != 'F') {
+                RequireRptWrite(t_.Append());
+                RequireRptWrite(t_.PutRecord(image_.data()));
+                fieldwise = true;
+            }
+            if (fieldwise) {
+                PutRowValue(t_, s.field, s.kind, text, s.number);
+            } else if (s.kind == RowValue::Number && f.type != 'C') {
+                Formatted& c = formatted_[static_cast<size_t>(s.field)];
+                const auto bits = std::bit_cast<uint64_t>(s.number);
+                if (!c.set || c.bits != bits) {
+                    c.bytes.resize(f.width);
+                    xbase::dbf::FormatNumber(s.number, f.width, f.decimals, c.bytes.data());
+                    c.bits = bits;
+                    c.set = true;
+                }
+                std::memcpy(image_.data() + f.offset, c.bytes.data(), f.width);
+            } else {
+                PutImageValue(f, image_.data(), s.kind, text, s.number);
+            }
+            break;
+        }
         case Op::End:
-            RequireRptWrite(t_.Commit());
+            RequireRptWrite(fieldwise ? t_.Commit() : t_.AppendRecord(image_.data()));
+            run_.PageStarts.Note(page, t_.RecNo());
             break;
         }
 }

@@ -23,7 +23,8 @@
 
 namespace vyn::xbase {
 class Table;
-}
+struct FieldInfo;
+} // namespace vyn::xbase
 
 namespace vyn::rpt {
 
@@ -32,9 +33,12 @@ namespace vyn::rpt {
 class PageStamp {
 public:
     void Put(xbase::Table& t, int field, int page);
+    // The same bytes into number field `f` of a record image.
+    void Put(const xbase::FieldInfo& f, char* image, int page);
 
 private:
     const xbase::Table* table_ = nullptr;
+    const xbase::FieldInfo* info_ = nullptr; // the image form's field
     int field_ = -1, page_ = 0;
     bool raw_ = false; // a number field: bytes_ is what PutInteger would store
     std::string bytes_;
@@ -69,11 +73,24 @@ public:
     int Field(std::string_view name, bool& numeric) const;
     // A row appended on `page` (0: none; F_PAGE is `pageField`), its values,
     // its end.
-    void BeginRow(int page, int pageField);
-    void Value(int field, RowValue kind, std::string_view text, double number);
-    void EndRow();
+    // Inline: a build hands over some five values a row.
+    void BeginRow(int page, int pageField) {
+        filling_->steps.push_back({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
+    }
+    void Value(int field, RowValue kind, std::string_view text, double number) {
+        Batch& b = *filling_;
+        b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
+                           static_cast<uint32_t>(text.size())});
+        if (!text.empty()) b.text.append(text);
+    }
+    void EndRow() {
+        filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
+        if (++filling_->rows >= kBatchRows) HandFull();
+    }
 
 private:
+    // Rows a batch holds before the thread takes it.
+    static constexpr size_t kBatchRows = 2048;
     enum class Op : uint8_t { Begin, Value, End };
     struct Step {
         Op op;
@@ -90,7 +107,12 @@ private:
     // Hands the filling batch to the thread; the thread's failure, when it
     // failed (the batch is dropped then).
     std::exception_ptr Hand();
+    // Hand() from EndRow(), the thread's failure raised.
+    void HandFull();
     void Run();
+    // Each row's record image is made in image_ and appended whole; a row
+    // with a value for a field neither C, N nor F (a memo) goes on field by
+    // field from that value.
     void Write(const Batch& b);
 
     CompareRun& run_;
@@ -100,6 +122,15 @@ private:
         bool numeric;
     };
     std::unordered_map<std::string, FieldOf> fields_;
+    std::vector<char> image_; // the thread's
+    // The thread's: per field, the number last formatted into it (its bits)
+    // and its bytes; a report repeats a column's number row after row.
+    struct Formatted {
+        uint64_t bits = 0;
+        bool set = false;
+        std::string bytes;
+    };
+    std::vector<Formatted> formatted_;
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;

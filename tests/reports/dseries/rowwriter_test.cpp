@@ -3,7 +3,8 @@
 // the same file, the same page starts, and the same values read back from
 // the row being written (numbers at the field's decimals, too large for
 // their field, given as text, texts cut on a character boundary, a field
-// left blank after rows that filled it).
+// left blank after rows that filled it, a memo written in the first rows
+// only).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +37,8 @@ Written WriteRows(const fs::path& dir, bool threaded) {
     fs::create_directories(dir);
     const std::vector<FieldDef> fields = {{"F_PAGE", 'N', 5, 0},  {"F_DES", 'C', 10, 0},
                                           {"F_TOT1", 'N', 10, 2}, {"F_QQTY1", 'N', 6, 1},
-                                          {"F_TXT", 'C', 6, 0},   {"F_AMT", 'C', 12, 0}};
+                                          {"F_TXT", 'C', 6, 0},   {"F_AMT", 'C', 12, 0},
+                                          {"F_INIT", 'M', 10, 0}};
     const std::string path = (dir / "R.DBF").string();
     EXPECT_TRUE(TVynTable::CreateTableFile(path, FoxDriver, fields));
     Written w;
@@ -55,7 +57,7 @@ Written WriteRows(const fs::path& dir, bool threaded) {
         const std::vector<int> readFields = {row.Field("F_TOT1"), row.Field("F_QQTY1"),
                                              row.Field("F_TXT"),  row.Field("F_DES"),
                                              row.Field("F_AMT"),  -1};
-        const char* texts[] = {"가나다라마바", "ab", "12.5", " 7 ", ""};
+        const char* texts[] = {"x가나다라마바", "ab", "12.5", " 7 ", ""};
         const double numbers[] = {1234.565, -0.005, 1e12, 0, 99999.95, -12.25};
         for (int i = 0; i < 5000; ++i) {
             const int p = 1 + i / 37;
@@ -68,6 +70,7 @@ Written WriteRows(const fs::path& dir, bool threaded) {
                 rows.Add(0);
                 rows.Amount("F_TOT1", v / 3);
                 rows.Number("F_TXT", v);
+                if (i < 1000 && i % 10 == 4) rows.Text("F_INIT", "memo " + std::to_string(i));
                 rows.Write(run);
                 continue;
             }
