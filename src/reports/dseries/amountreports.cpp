@@ -327,23 +327,42 @@ public:
         }
         return line_;
     }
-    // F_TOT0i and F_TOTi of the report table; -1 where it has none.
-    int UnitPrice(const CompareRow& row, int i) { return Stage(row, i).first; }
-    int Amount(const CompareRow& row, int i) { return Stage(row, i).second; }
-
-private:
-    const std::pair<int, int>& Stage(const CompareRow& row, int i) {
+    // A stage's number column of a row: its field (-1: not written) and how
+    // the field takes the number.
+    struct Put {
+        int field = -1;
+        RowValue kind = RowValue::Number;
+        void Into(CompareRow& row, double value) const {
+            if (field >= 0) row.Put(field, kind, {}, value);
+        }
+    };
+    struct Stage {
+        Put unitPrice, amount; // F_TOT0i and F_TOTi
+        Put itemAmount;        // F_TOTi of an item row
+    };
+    // Stage i's columns as its flags allow them.
+    const Stage& Of(const CompareRun& run, CompareRow& row, int i) {
         if (!stagesKnown_) {
-            for (int k = 1; k <= kMaxStages; ++k)
-                stages_[static_cast<size_t>(k)] = {row.Field("F_TOT0" + std::to_string(k)),
-                                                   row.Field("F_TOT" + std::to_string(k))};
+            const auto put = [&row](const std::string& name, bool allowed) {
+                const int f = allowed ? row.Field(name) : -1;
+                const char type = f >= 0 ? row.Table().Field(f).type : 'N';
+                return Put{f, type == 'N' || type == 'F' ? RowValue::Number : RowValue::NumberText};
+            };
+            for (int k = 1; k <= kMaxStages; ++k) {
+                const int unit = run.Flag(2 * k + 3), amount = run.Flag(2 * k + 4);
+                const std::string n = std::to_string(k);
+                stages_[static_cast<size_t>(k)] = {put("F_TOT0" + n, unit != 0 && unit != 9),
+                                                   put("F_TOT" + n, amount != 0 && amount != 9),
+                                                   put("F_TOT" + n, amount != 0)};
+            }
             stagesKnown_ = true;
         }
-        static const std::pair<int, int> none{-1, -1};
-        return i >= 1 && i <= kMaxStages ? stages_[static_cast<size_t>(i)] : none;
+        return i >= 1 && i <= kMaxStages ? stages_[static_cast<size_t>(i)] : stages_[0];
     }
+
+private:
     std::vector<Column> line_;
-    std::array<std::pair<int, int>, kMaxStages + 1> stages_{};
+    std::array<Stage, kMaxStages + 1> stages_{}; // [0]: none written
     bool lineKnown_ = false, stagesKnown_ = false;
 };
 
@@ -370,7 +389,9 @@ bool BuildRptD01(CompareRun& run) {
             if (i == 1) row.Text("F_BIGO", Trim(h.GetString("F_BIGO")));
             row.Text("F_TYPE", "M");
         }
-        if (run.Flag(2 * i + 4) != 0) row.Number(columns.Amount(row, i), sums.Amount(h));
+        if (const AmountColumns::Put& amount = columns.Of(run, row, i).itemAmount;
+            amount.field >= 0)
+            amount.Into(row, sums.Amount(h));
     };
     StageLineTexts texts;
     hooks.lineRow = [&run, &sums, &columns, &texts](CompareRow& row, int i, TVynTable& lines,
@@ -395,10 +416,11 @@ bool BuildRptD01(CompareRun& run) {
             }
             row.Text("F_BIGO", bigo);
         }
-        const int unit = run.Flag(2 * i + 3), amount = run.Flag(2 * i + 4);
+        const AmountColumns::Stage& stage = columns.Of(run, row, i);
+        if (stage.unitPrice.field < 0 && stage.amount.field < 0) return;
         const StageSums::Record line = sums.At(l);
-        if (unit != 0 && unit != 9) row.Number(columns.UnitPrice(row, i), line.UnitPrice());
-        if (amount != 0 && amount != 9) row.Number(columns.Amount(row, i), line.Amount());
+        if (stage.unitPrice.field >= 0) stage.unitPrice.Into(row, line.UnitPrice());
+        if (stage.amount.field >= 0) stage.amount.Into(row, line.Amount());
     };
     return RunCompareWalk(run, hooks);
 }

@@ -491,11 +491,17 @@ TEST_F(AmountComparison, RemarkChoiceAndItemRowOnlyFlags) {
     std::string f6 = GetRptInfoValue(memo, "F6");
     SetRptField(18, f6, "9");
     SetRptInfoValue(memo, "F6", f6);
+    // F7 (stage 2 unit price) off; stage 2's amount still fills.
+    std::string f7 = GetRptInfoValue(memo, "F7");
+    SetRptField(18, f7, "0");
+    SetRptInfoValue(memo, "F7", f7);
     const CaseRows rows = Build(memo, s.Options());
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[0][3], "1500"); // item row keeps it
     EXPECT_EQ(rows[1][3], "");     // line rows leave it
     EXPECT_EQ(rows[1][2], "15");   // the unit price still fills
+    EXPECT_EQ(rows[1][4], "");
+    EXPECT_EQ(rows[1][5], "160");
     EXPECT_EQ(rows[1][6], "H0012");
     EXPECT_EQ(rows[3][6], "별도/H0013"); // the code without its "_"
 }
