@@ -243,122 +243,82 @@ SectionNames NamesOfSections(RecordRows& rows, const CompareRun& run) {
     return names;
 }
 
-// The rows of one record of the walk, held until the record is complete
-// (the page rules may drop it) and then written as RecordRows writes them:
-// fields the report table lacks left out, a number into a text field as its
-// text with at most two decimals, through the run's RowWriter while it has
-// one. The section fields are looked up once, not row after row; the values
-// are named by spec number (SectionNames).
+// The rows of one record of the walk, put straight into the run's
+// RowWriter's batch and held there until the record is complete (the page
+// rules may drop it again): fields the report table lacks left out, a
+// number into a text field as its text with at most two decimals. The
+// section fields are looked up once, not row after row; the values are
+// named by spec number (SectionNames).
 class SectionRows {
 public:
-    // The report table's fields for the layout's specs; before any row.
+    // The report table's fields for the layout's specs; before any row,
+    // while the run has a RowWriter.
     void Resolve(CompareRun& run) {
+        writer_ = run.Writer;
         for (size_t n = 0; n < kSectionFields.size(); ++n) {
             const bool printed = n == 17 || (n > 0 && run.Flag(static_cast<int>(n)) != 0);
             names_[n] = printed ? static_cast<int>(n) : -1;
             bool numeric = false;
-            fields_[n] = printed ? ReportField(run, kSectionFields[n], numeric) : -1;
+            fields_[n] = printed ? writer_->Field(kSectionFields[n], numeric) : -1;
             numeric_[n] = numeric;
             // Only read here: the field list stays as it is while rows go in.
             blankText_[n] =
                 fields_[n] >= 0 && run.ReportTable->Data().Field(fields_[n]).type == 'C';
         }
         bool numeric = false;
-        pageField_ = ReportField(run, "F_PAGE", numeric);
+        pageField_ = writer_->Field("F_PAGE", numeric);
     }
     const SectionNames& Names() const { return names_; }
 
-    void Add(int page = 0) { rows_.push_back({page, values_.size()}); }
-    void Page(int page) { rows_.back().page = page; }
+    void Add(int page = 0) {
+        if (rows_++ == 0)
+            mark_ = writer_->Hold();
+        else
+            writer_->EndRow();
+        writer_->BeginRow(page, pageField_);
+    }
     // An empty text into a character field is left out: a row begins blank.
     void Text(int name, std::string_view text) {
         if (const int field = FieldOf(name);
-            field >= 0 && !(text.empty() && blankText_[static_cast<size_t>(name)])) {
-            values_.push_back({field, RowValue::Text, 0, static_cast<uint32_t>(text_.size()),
-                               static_cast<uint32_t>(text.size())});
-            text_.append(text);
-        }
+            field >= 0 && !(text.empty() && blankText_[static_cast<size_t>(name)]))
+            writer_->Value(field, RowValue::Text, text, 0);
     }
     void Number(int name, double value) {
         if (const int field = FieldOf(name); field >= 0)
-            values_.push_back(
-                {field,
-                 numeric_[static_cast<size_t>(name)] ? RowValue::Number : RowValue::NumberText,
-                 value, 0, 0});
+            writer_->Value(field,
+                           numeric_[static_cast<size_t>(name)] ? RowValue::Number
+                                                               : RowValue::NumberText,
+                           {}, value);
     }
-    int Size() const { return static_cast<int>(rows_.size()); }
-    void Drop() { Clear(); }
-
-    void Write(CompareRun& run) {
-        xbase::Table& t = run.ReportTable->Data();
-        RowWriter* writer = run.Writer;
-        const std::string_view text(text_);
-        for (size_t k = 0; k < rows_.size(); ++k) {
-            const int page = rows_[k].page;
-            if (writer) {
-                writer->BeginRow(page, pageField_);
-            } else {
-                RequireRptWrite(t.Append());
-                run.PageStarts.Note(page, t.RecNo());
-                if (pageField_ >= 0 && page > 0) stamp_.Put(t, pageField_, page);
-            }
-            const size_t end = k + 1 < rows_.size() ? rows_[k + 1].first : values_.size();
-            for (size_t i = rows_[k].first; i < end; ++i) {
-                const Value& v = values_[i];
-                const std::string_view s = text.substr(v.at, v.length);
-                if (writer)
-                    writer->Value(v.field, v.kind, s, v.number);
-                else
-                    PutRowValue(t, v.field, v.kind, s, v.number);
-            }
-            if (writer)
-                writer->EndRow();
-            else
-                RequireRptWrite(t.Commit());
-        }
-        Clear();
+    int Size() const { return rows_; }
+    void Drop() {
+        if (rows_ > 0) writer_->Drop(mark_);
+        rows_ = 0;
+    }
+    // The rows go on to the report table.
+    void Write() {
+        if (rows_ == 0) return;
+        writer_->EndRow();
+        writer_->Keep();
+        rows_ = 0;
     }
 
 private:
-    static int ReportField(CompareRun& run, std::string_view name, bool& numeric) {
-        if (run.Writer) return run.Writer->Field(name, numeric);
-        const xbase::Table& t = run.ReportTable->Data();
-        const int field = t.FieldIndex(name);
-        const char type = field >= 0 ? t.Field(field).type : ' ';
-        numeric = type == 'N' || type == 'F';
-        return field;
-    }
     int FieldOf(int name) const { return name >= 0 ? fields_[static_cast<size_t>(name)] : -1; }
-    void Clear() {
-        rows_.clear();
-        values_.clear();
-        text_.clear();
-    }
 
-    struct Value {
-        int field;
-        RowValue kind;
-        double number;
-        uint32_t at, length; // a text in text_
-    };
-    struct Row {
-        int page;
-        size_t first; // its values from values_[first] on
-    };
-    std::vector<Row> rows_;
-    std::vector<Value> values_;
-    std::string text_;
+    RowWriter* writer_ = nullptr;
+    RowWriter::Mark mark_{};
+    int rows_ = 0; // since the mark
     SectionNames names_{}, fields_{};
     std::array<bool, 18> numeric_{}, blankText_{};
     int pageField_ = -1;
-    PageStamp stamp_;
 };
 
 // One section row: the texts on the material row, the label, the values.
 template <class Rows>
 void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows& rows,
-                const SectionNames& names, const EscalationValues& v, bool itemRow) {
-    rows.Add();
+                const SectionNames& names, const EscalationValues& v, bool itemRow, int page = 0) {
+    rows.Add(page);
     if (itemRow) rows.Text(names[17], "M");
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
     const std::string_view child = source.child;
@@ -403,11 +363,11 @@ public:
         bool ok = Prepare();
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of
-            // their own while the machine has an idle core.
-            std::optional<RowWriter> writer;
-            if (xbase::BulkThreads() > 1) writer.emplace(run_);
+            // their own while the machine has an idle core, as whole record
+            // images either way.
+            RowWriter writer(run_, xbase::BulkThreads() > 1);
             ok = Walk();
-            if (writer) writer->Finish();
+            writer.Finish();
         }
         RestoreStagePositions(run_, run_.StageCount);
         f2_.Close();
@@ -504,8 +464,7 @@ private:
                      bool itemRow) {
         for (int k = kMaterial; k <= kTotal; ++k) {
             SectionRow(static_cast<Section>(k), showRate, source, rows, rows.Names(),
-                       r[static_cast<size_t>(k)], itemRow);
-            rows.Page(page_);
+                       r[static_cast<size_t>(k)], itemRow, page_);
             ++run_.RowsWritten;
             Count();
         }
@@ -519,7 +478,7 @@ private:
                 p && records_.Go(s, true, key, p->Table(run_.HeadTableIndex)))
                 Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
         WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true);
-        rows_.Write(run_);
+        rows_.Write();
     }
 
     // The work line as the lines' work table would hold it: read from the
@@ -580,17 +539,17 @@ private:
             WriteRecord(rows, texts, r, showRate, false);
         }
         if (Trim(w.text[kLineSos]).rfind('S', 0) != 0) {
-            rows.Write(run_);
+            rows.Write();
             return StepRptProgress(1, page_, caption_);
         }
         if (run_.RowInPage / 4 >= 2) {
-            rows.Write(run_);
+            rows.Write();
             FillRestOfPage(run_, page_, perPage_);
         } else if (Trim(w.text[kLineChild] + w.text[kLineDes]).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop();
         } else {
-            rows.Write(run_);
+            rows.Write();
         }
         return true;
     }

@@ -224,14 +224,14 @@ std::string NameKey(std::string_view name) {
 
 } // namespace
 
-RowWriter::RowWriter(CompareRun& run)
+RowWriter::RowWriter(CompareRun& run, bool threaded)
     : run_(run), t_(run.ReportTable->Data()), filling_(std::make_unique<Batch>()) {
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
     }
     run_.Writer = this;
-    thread_ = std::thread([this] { Run(); });
+    if (threaded) thread_ = std::thread([this] { Run(); });
 }
 
 RowWriter::~RowWriter() {
@@ -254,6 +254,17 @@ void RowWriter::HandFull() {
 }
 
 std::exception_ptr RowWriter::Hand() {
+    if (!thread_.joinable()) {
+        if (!failed_) try {
+                Write(*filling_);
+            } catch (...) {
+                failed_ = std::current_exception();
+            }
+        filling_->steps.clear();
+        filling_->text.clear();
+        filling_->rows = 0;
+        return failed_;
+    }
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
     if (failed_) {
@@ -398,14 +409,17 @@ void RowWriter::Write(const Batch& b) {
 }
 
 void RowWriter::Finish() {
-    if (!thread_.joinable()) return;
+    if (!open_) return;
+    open_ = false;
     if (filling_->rows > 0) Hand();
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        finishing_ = true;
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            finishing_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
     }
-    changed_.notify_all();
-    thread_.join();
     run_.Writer = nullptr;
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
 }

@@ -52,13 +52,15 @@ enum class RowValue { Text, Number, AmountText, NumberText };
 void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number);
 
 // Writes the rows that RecordRows::Write hands over to the run's report
-// table on a thread of its own, in the order handed over, while the build
-// goes on with its next records. From its making to Finish() every row of
-// the report table goes through RecordRows (FillRestOfPage included), and
-// the run's PageStarts are the thread's.
+// table, in the order handed over: each row's record image made whole and
+// appended at once. Threaded, on a thread of its own while the build goes on
+// with its next records; else each full batch at once on the caller's
+// thread. From its making to Finish() every row of the report table goes
+// through RecordRows (FillRestOfPage included), and the run's PageStarts
+// are the writer's.
 class RowWriter {
 public:
-    explicit RowWriter(CompareRun& run);
+    explicit RowWriter(CompareRun& run, bool threaded = true);
     ~RowWriter(); // Finish(), a failure left unraised
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -85,7 +87,27 @@ public:
     }
     void EndRow() {
         filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
-        if (++filling_->rows >= kBatchRows) HandFull();
+        if (++filling_->rows >= kBatchRows && !holding_) HandFull();
+    }
+    // The rows from Hold() on (the last one ended) may still be dropped: no
+    // batch is handed over until Keep() or Drop(), which takes them out
+    // again.
+    struct Mark {
+        size_t steps, text, rows;
+    };
+    Mark Hold() {
+        holding_ = true;
+        return {filling_->steps.size(), filling_->text.size(), filling_->rows};
+    }
+    void Keep() {
+        holding_ = false;
+        if (filling_->rows >= kBatchRows) HandFull();
+    }
+    void Drop(const Mark& m) {
+        holding_ = false;
+        filling_->steps.resize(m.steps);
+        filling_->text.resize(m.text);
+        filling_->rows = m.rows;
     }
 
 private:
@@ -104,8 +126,8 @@ private:
         std::string text;
         size_t rows = 0;
     };
-    // Hands the filling batch to the thread; the thread's failure, when it
-    // failed (the batch is dropped then).
+    // Hands the filling batch to the thread (not threaded: writes it); the
+    // failure, when writing failed (the batch is dropped then).
     std::exception_ptr Hand();
     // Hand() from EndRow(), the thread's failure raised.
     void HandFull();
@@ -136,9 +158,11 @@ private:
     std::condition_variable changed_;
     std::deque<std::unique_ptr<Batch>> full_, spare_;
     bool finishing_ = false;
+    bool open_ = true;     // until Finish()
+    bool holding_ = false; // from Hold() to Keep() or Drop()
     std::exception_ptr failed_;
-    std::thread thread_;
-    PageStamp stamp_; // the thread's
+    std::thread thread_; // none when not threaded
+    PageStamp stamp_;    // the thread's
 };
 
 // Reused from record to record, it keeps the report table's field numbers.

@@ -1,10 +1,11 @@
-// Rows of a report table written through a RowWriter (a thread of its own,
-// several batches) against the same rows written straight into the table:
-// the same file, the same page starts, and the same values read back from
-// the row being written (numbers at the field's decimals, too large for
-// their field, given as text, texts cut on a character boundary, a field
-// left blank after rows that filled it, a memo written in the first rows
-// only).
+// Rows of a report table written through a RowWriter (on a thread of its
+// own or on the caller's, several batches) against the same rows written
+// straight into the table: the same file, the same page starts, and the
+// same values read back from the row being written (numbers at the field's
+// decimals, too large for their field, given as text, texts cut on a
+// character boundary, a field left blank after rows that filled it, a memo
+// written in the first rows only). Through a writer, rows held past a
+// batch's end are kept or dropped again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +33,9 @@ struct Written {
     std::vector<double> readBack;
 };
 
-Written WriteRows(const fs::path& dir, bool threaded) {
+enum class Through { Table, CallersThread, OwnThread };
+
+Written WriteRows(const fs::path& dir, Through through) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::vector<FieldDef> fields = {{"F_PAGE", 'N', 5, 0},  {"F_DES", 'C', 10, 0},
@@ -50,7 +53,7 @@ Written WriteRows(const fs::path& dir, bool threaded) {
         CompareRun run;
         run.ReportTable = &t;
         std::optional<RowWriter> writer;
-        if (threaded) writer.emplace(run);
+        if (through != Through::Table) writer.emplace(run, through == Through::OwnThread);
         CompareRow row(run, t.Data());
         RecordRows rows;
         const int page = t.Data().FieldIndex("F_PAGE");
@@ -59,9 +62,31 @@ Written WriteRows(const fs::path& dir, bool threaded) {
                                              row.Field("F_AMT"),  -1};
         const char* texts[] = {"x가나다라마바", "ab", "12.5", " 7 ", ""};
         const double numbers[] = {1234.565, -0.005, 1e12, 0, 99999.95, -12.25};
+        // More rows than a batch holds, held: through a writer `keep` false
+        // drops them again.
+        const auto heldRows = [&](int p, bool keep) {
+            std::optional<RowWriter::Mark> mark;
+            if (writer) mark = writer->Hold();
+            for (int k = 0; k < 2100; ++k) {
+                rows.Add(p);
+                rows.Text("F_DES", keep ? "kept" : "dropped");
+                rows.Number("F_TOT1", k);
+            }
+            if (!writer) {
+                if (keep) rows.Write(run);
+                rows.Drop(rows.Size());
+                return;
+            }
+            rows.Write(run);
+            if (keep)
+                writer->Keep();
+            else
+                writer->Drop(*mark);
+        };
         for (int i = 0; i < 5000; ++i) {
             const int p = 1 + i / 37;
             const double v = numbers[i % 6];
+            if (i == 1000 || i == 2500) heldRows(p, i == 1000);
             if (i % 5 == 4) { // a record of two rows
                 rows.Add(p);
                 rows.Text("F_DES", texts[i % 4]);
@@ -87,7 +112,7 @@ Written WriteRows(const fs::path& dir, bool threaded) {
         }
         if (writer) writer->Finish();
         w.starts = run.PageStarts.Starts();
-        EXPECT_EQ(t.Data().PhysicalCount(), 6000u);
+        EXPECT_EQ(t.Data().PhysicalCount(), 6000u + 2100u);
         t.Release();
         t.Close();
     }
@@ -98,13 +123,15 @@ Written WriteRows(const fs::path& dir, bool threaded) {
 
 TEST(RowWriter, WritesWhatTheTableWouldHoldWrittenDirectly) {
     const fs::path dir = fs::temp_directory_path() / ("rowwriter_" + std::to_string(::getpid()));
-    const Written direct = WriteRows(dir / "direct", false);
-    const Written threaded = WriteRows(dir / "threaded", true);
-    fs::remove_all(dir);
+    const Written direct = WriteRows(dir / "direct", Through::Table);
     ASSERT_FALSE(direct.bytes.empty());
-    EXPECT_TRUE(direct.bytes == threaded.bytes);
-    EXPECT_EQ(direct.starts, threaded.starts);
-    EXPECT_EQ(direct.readBack, threaded.readBack);
+    for (const Through through : {Through::CallersThread, Through::OwnThread}) {
+        const Written w = WriteRows(dir / "writer", through);
+        EXPECT_TRUE(direct.bytes == w.bytes) << int(through);
+        EXPECT_EQ(direct.starts, w.starts) << int(through);
+        EXPECT_EQ(direct.readBack, w.readBack) << int(through);
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace
