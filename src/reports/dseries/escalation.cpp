@@ -1,6 +1,8 @@
 #include "reports/dseries/escalation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -53,10 +55,13 @@ double Value(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0;
 }
 
-// A bill item's code: the rule reads only the first byte after the blanks.
+// A bill item's code: the rule (ValidateCodePrefix, kind "A") reads only
+// the first byte after the blanks, in upper case.
 bool IsBillCode(std::string_view code) {
-    const std::string_view c = TrimmedView(code);
-    return !c.empty() && ValidateCodePrefix(c.substr(0, 1), "A", false);
+    const std::string_view c = TrimmedLeftView(code);
+    if (c.empty()) return false;
+    const char first = c[0] >= 'a' && c[0] <= 'z' ? static_cast<char>(c[0] - 'a' + 'A') : c[0];
+    return BillCodeLetters.find(first) != std::string_view::npos;
 }
 
 // The stages' values of every section; the work table's record is the
@@ -127,8 +132,13 @@ struct KeptLine {
     std::array<double, kLineFields> number{};
 };
 
-// Without trailing blanks and NULs (as GetTrimmed reads a field).
+// Without trailing blanks and NULs (as GetTrimmed reads a field); a wide
+// field is mostly blanks, dropped eight at a time (each byte 0x20 or 0).
 std::string_view TrimmedEnd(std::string_view t) {
+    for (uint64_t w = 0; t.size() >= sizeof w; t.remove_suffix(sizeof w)) {
+        std::memcpy(&w, t.data() + t.size() - sizeof w, sizeof w);
+        if ((w & ~uint64_t{0x2020202020202020}) != 0) break;
+    }
     while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
         t.remove_suffix(1);
     return t;
