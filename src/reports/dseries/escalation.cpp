@@ -35,7 +35,7 @@ constexpr int kSizeWidth = 20;
 constexpr int kEscalationStages = 4;
 
 enum Section { kMaterial, kLabour, kExpense, kTotal };
-constexpr const char* kLabels[] = {"재료", "노무", "경비", "계"};
+constexpr std::string_view kLabels[] = {"재료", "노무", "경비", "계"};
 
 // The field numbers of a stage table's unit prices and amounts by section
 // (material, labour, expense); -1 for a field it lacks.
@@ -333,11 +333,11 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
     const std::string_view child = source.child;
     if (section == kMaterial) {
-        rows.Text(field(16),
-                  itemRow ? StripUnderscore(Trim(source.code)) : "  " + StripUnderscore(child));
+        rows.Text(field(16), itemRow ? StripUnderscore(TrimmedView(source.code))
+                                     : "  " + StripUnderscore(child));
         rows.Text(field(1), ConvertLevelMark(source.des));
-        rows.Text(field(2), Trim(source.size));
-        rows.Text(field(3), Trim(source.unit));
+        rows.Text(field(2), TrimmedView(source.size));
+        rows.Text(field(3), TrimmedView(source.unit));
         if (source.quantity != 0) rows.Number(field(4), source.quantity);
     }
     rows.Text(field(5), kLabels[section]);
@@ -548,14 +548,15 @@ private:
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
             WriteRecord(rows, texts, r, showRate, false);
         }
-        if (Trim(w.text[kLineSos]).rfind('S', 0) != 0) {
+        if (!TrimmedLeftView(w.text[kLineSos]).starts_with('S')) {
             rows.Write();
             return StepRptProgress(1, page_, caption_);
         }
         if (run_.RowInPage / 4 >= 2) {
             rows.Write();
             FillRestOfPage(run_, page_, perPage_);
-        } else if (Trim(w.text[kLineChild] + w.text[kLineDes]).empty()) {
+        } else if (TrimmedView(w.text[kLineChild]).empty() &&
+                   TrimmedView(w.text[kLineDes]).empty()) {
             run_.RowInPage = std::max(run_.RowInPage - rows.Size(), 0); // the four rows go again
             rows.Drop();
         } else {

@@ -82,8 +82,8 @@ int RecordRows::NameId(std::string_view field) {
     return field.empty() ? -1 : NameOf(field);
 }
 
-void RecordRows::Text(int name, std::string text) {
-    Set(name, Kind::Text, std::move(text), 0);
+void RecordRows::Text(int name, std::string_view text) {
+    Set(name, Kind::Text, std::string(text), 0);
 }
 
 void RecordRows::Number(int name, double value) {

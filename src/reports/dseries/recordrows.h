@@ -178,7 +178,7 @@ public:
     // The number standing for `field` in the two below (asked once, used
     // row after row); -1 for an empty name, whose values are left out.
     int NameId(std::string_view field);
-    void Text(int name, std::string text);
+    void Text(int name, std::string_view text);
     void Number(int name, double value);
     // A numeric field takes the number, a text field its general-number text
     // (up to 15 significant digits, no separators).
