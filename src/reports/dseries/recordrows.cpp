@@ -254,12 +254,12 @@ void RowWriter::HandFull() {
 }
 
 std::exception_ptr RowWriter::Hand() {
-    if (!thread_.joinable()) {
-        if (!failed_) try {
-                Write(*filling_);
-            } catch (...) {
-                failed_ = std::current_exception();
-            }
+    if (!thread_.joinable()) { // not threaded: written here
+        try {
+            if (!failed_) Write(*filling_);
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
         filling_->steps.clear();
         filling_->text.clear();
         filling_->rows = 0;

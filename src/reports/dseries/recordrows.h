@@ -89,9 +89,8 @@ public:
         filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
         if (++filling_->rows >= kBatchRows && !holding_) HandFull();
     }
-    // The rows from Hold() on (the last one ended) may still be dropped: no
-    // batch is handed over until Keep() or Drop(), which takes them out
-    // again.
+    // Rows begun from Hold() on may still be dropped: no batch is handed
+    // over until Keep() lets them go on or Drop() takes them out again.
     struct Mark {
         size_t steps, text, rows;
     };

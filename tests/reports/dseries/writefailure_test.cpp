@@ -1,8 +1,8 @@
 // A report row that cannot be written stops the build of every builder
 // family (the item walk, the record rows, the yearly change, the
 // escalation): the message, false, no report left, no preview. Rows are
-// written straight or through the row writer's thread as
-// VYN_TEST_BULK_THREADS has it.
+// written straight or through the row writer (the escalation's on the
+// caller's thread with one bulk thread) as VYN_TEST_BULK_THREADS has it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
