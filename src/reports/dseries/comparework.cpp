@@ -363,17 +363,21 @@ uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
     return e ? e->recno : 0;
 }
 
-bool StageRecords::Written(int stage, bool head, std::string_view key) const {
-    const Keys::Entry* e = Of(stage, head).Find(key);
-    return e && e->work != 0;
-}
-
 bool StageRecords::IsNew(int stage, bool head, std::string_view key, std::string_view last,
                          const std::vector<int>& earlier) const {
-    if (!last.empty() && key <= last && (key == last || Find(stage, head, key))) return false;
+    return !MetBefore(stage, head, key, last) && WrittenBy(earlier, head, key) == 0;
+}
+
+bool StageRecords::MetBefore(int stage, bool head, std::string_view key,
+                             std::string_view last) const {
+    return !last.empty() && key <= last && (key == last || Find(stage, head, key));
+}
+
+uint32_t StageRecords::WrittenBy(const std::vector<int>& earlier, bool head,
+                                 std::string_view key) const {
     for (int s : earlier)
-        if (Written(s, head, key)) return false;
-    return true;
+        if (const Keys::Entry* e = Of(s, head).Find(key); e && e->work) return e->work;
+    return 0;
 }
 
 uint32_t StageRecords::Work(bool head, std::string_view key) const {
@@ -384,6 +388,19 @@ uint32_t StageRecords::Work(bool head, std::string_view key) const {
 
 bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& table) const {
     const uint32_t r = Find(stage, head, key);
+    return r != 0 && table.Go(r);
+}
+
+void StageRecords::KnowLineHolders(const std::vector<int>& stages, size_t lines) {
+    for (int s : stages)
+        lineHolders_[static_cast<size_t>(s)].assign(lines + 1, 0);
+    holdersKnown_ = true;
+}
+
+bool StageRecords::GoLine(int stage, const WorkRecord& line, TVynTable& table) const {
+    if (!holdersKnown_) return Go(stage, false, line.key, table);
+    const auto& at = lineHolders_[static_cast<size_t>(stage)];
+    const uint32_t r = line.record < at.size() ? at[line.record] : 0;
     return r != 0 && table.Go(r);
 }
 
@@ -659,12 +676,16 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         }
         // The keys into the records, and the lines first met into the work
         // table unless the walk reads them from the stages.
-        const auto adoptLines = [&run, &order, &stageKeys, &f1, records, wide, dropF, keepNumbers] {
+        const auto adoptLines = [&run, &order, &stageKeys, &f1, records, wide, dropF, keepNumbers,
+                                 total] {
             xbase::Table& out = f1.Data();
             const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
             std::vector<int> earlier;
             std::string_view lastKey;
             uint32_t workLines = 0; // the lines a walk meets when none are written
+            // Without items left out, a stage holding a line another wrote is
+            // told so: the walk goes to its record without a lookup.
+            if (!dropF) records->KnowLineHolders(order, static_cast<size_t>(total));
             for (size_t v = 0; v < order.size(); ++v) {
                 const int i = order[v];
                 earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
@@ -701,7 +722,13 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                         }
                         skip = lastIsF;
                     }
-                    const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
+                    // A key met again in the stage, else the work record an
+                    // earlier stage wrote it to (0: none did).
+                    const bool again = !skip && records->MetBefore(i, false, key, lastKey);
+                    const uint32_t held =
+                        skip || again ? 0 : records->WrittenBy(earlier, false, key);
+                    const bool write = !skip && !again && held == 0;
+                    if (held) records->HoldsLine(i, held, e.recno);
                     if (write && !linesOut) {
                         if (!sosOnly) lines.Go(e.recno);
                         RequireRptWrite(out.Append());
@@ -713,10 +740,9 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                             CopyFields(out, src, copied);
                         RequireRptWrite(out.Commit());
                     }
-                    records->AddAt(i, false, base + e.at, e.length(), e.recno,
-                                   !write     ? 0
-                                   : linesOut ? ++workLines
-                                              : out.RecNo(),
+                    const uint32_t work = !write ? 0 : linesOut ? ++workLines : out.RecNo();
+                    if (work) records->HoldsLine(i, work, e.recno);
+                    records->AddAt(i, false, base + e.at, e.length(), e.recno, work,
                                    keys.OneByteSos() ? &e.sos : nullptr);
                     lastKey = key;
                 });
@@ -1164,7 +1190,7 @@ private:
                 TProjInfo* p = Stage(i);
                 if (!p) continue;
                 TVynTable& lines = p->Table(run_.LineTableIndex);
-                if (!records_.Go(i, false, key, lines)) continue;
+                if (!records_.GoLine(i, line, lines)) continue;
                 if (hooks_.lineRow) hooks_.lineRow(row_, i, lines, first);
                 first = false;
             }

@@ -91,13 +91,17 @@ public:
                const char* sos = nullptr);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
-    // Whether the fill wrote `key` from the stage.
-    bool Written(int stage, bool head, std::string_view key) const;
     // Whether a fill writes `key`, met in `stage` after `last` (the key met
     // before it there): not when the stage met it already or a stage of
     // `earlier` (the stages filled before) wrote it.
     bool IsNew(int stage, bool head, std::string_view key, std::string_view last,
                const std::vector<int>& earlier) const;
+    // Whether `key`, met in `stage` after `last` (the key met before it there),
+    // was met there already.
+    bool MetBefore(int stage, bool head, std::string_view key, std::string_view last) const;
+    // The work table record `key` was written to from a stage of `earlier`;
+    // 0 when none wrote it.
+    uint32_t WrittenBy(const std::vector<int>& earlier, bool head, std::string_view key) const;
     // The work table record written for `key` from any stage; 0 when none.
     uint32_t Work(bool head, std::string_view key) const;
     // The stage's table on the record of `key`; false when it does not hold it.
@@ -115,6 +119,16 @@ public:
     bool LinesOut() const { return linesOut_; }
     // The numbers of the stage's line record `recno`; nullptr when none were kept.
     const double* LineNumbers(int stage, uint32_t recno) const;
+    // Each of `stages` is told the line work records it holds (HoldsLine; they
+    // are numbered from 1 to at most `lines`): a walk then goes to the stages'
+    // lines by work record (GoLine) instead of looking their keys up.
+    void KnowLineHolders(const std::vector<int>& stages, size_t lines);
+    // Stage `stage` holds line work record `work` at its record `recno`; the
+    // first told stays.
+    void HoldsLine(int stage, uint32_t work, uint32_t recno) {
+        auto& at = lineHolders_[static_cast<size_t>(stage)];
+        if (work < at.size() && at[work] == 0) at[work] = recno;
+    }
 
     // The work table's records in key order (the order of its tag), each
     // with the stage and the stage table's record it was written from.
@@ -127,6 +141,9 @@ public:
         bool sosKnown = false;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
+    // The stage's line table on the record of work line `line`; false when the
+    // stage does not hold it.
+    bool GoLine(int stage, const WorkRecord& line, TVynTable& table) const;
     // The number of work table records.
     size_t WorkCount(bool head) const;
     // The same records in the same order met one by one: the stages'
@@ -178,6 +195,10 @@ private:
         size_t perRecord = 0;
     };
     std::array<Numbers, kMaxStages + 1> lineNumbers_;
+    // By stage, the stage's line record of each line work record (0: none);
+    // empty unless KnowLineHolders was asked.
+    std::array<BigVector<uint32_t>, kMaxStages + 1> lineHolders_;
+    bool holdersKnown_ = false;
     bool keepLineNumbers_ = false, linesOut_ = false;
 };
 
