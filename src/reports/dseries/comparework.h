@@ -6,9 +6,12 @@
 // report rows, pages them and asks the report's hooks to fill them.
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -293,6 +296,52 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields = {},
                        const std::vector<int>& numberSums = {});
+
+// ReadStageLineKeys in steps, so that the caller may go on with other work
+// while the threads read: made, the threads start on the stages after the
+// first; ReadHere reads the first stage here; Wait(v) waits for stage v's
+// keys; Finish waits for them all. The destructor stops the threads.
+class StageKeyReads {
+public:
+    StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
+                  std::vector<StageLineKeys>& keys,
+                  const std::vector<std::vector<int>>& numberFields = {},
+                  const std::vector<int>& numberSums = {});
+    ~StageKeyReads();
+    StageKeyReads(const StageKeyReads&) = delete;
+    StageKeyReads& operator=(const StageKeyReads&) = delete;
+    // The first stage read here, telling `progress` of each record, then
+    // stages no thread took yet: with `all` every one, else only while more
+    // are left than threads to take them. False on a cancel or a failure.
+    bool ReadHere(PercentSteps& progress, bool all);
+    // Tells `progress` of the stages not read here as many records as their
+    // tables hold, without waiting for them; false (the threads stopped) on
+    // a cancel.
+    bool TellOthers(PercentSteps& progress);
+    // Whether stage v's keys are read; waits for them. False when the reading
+    // stopped first.
+    bool Wait(size_t v);
+    // Waits for the threads and raises a failure of theirs; with `progress`
+    // tells it of every record read elsewhere. False on a cancel.
+    bool Finish(PercentSteps* progress);
+
+private:
+    void Read(size_t v, const std::function<bool()>& read);
+    void Stop();
+
+    std::vector<StageLineKeys>& keys_;
+    std::vector<TVynTable*> tables_;
+    std::vector<long long> sizes_; // the records each stage's table holds
+    std::vector<bool> told_;       // read here
+    std::atomic<bool> cancelled_{false};
+    std::atomic<size_t> next_{1};
+    size_t threads_ = 1;
+    std::mutex lock_; // guards read_ and failed_
+    std::condition_variable done_;
+    std::vector<bool> read_;
+    std::exception_ptr failed_;
+    std::vector<std::thread> pool_;
+};
 
 // A job run on a thread of its own beside the caller's work while the
 // machine has an idle core, else at once on the caller's thread. Wait()
