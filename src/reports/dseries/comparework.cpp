@@ -1232,12 +1232,18 @@ private:
         return text;
     }
 
+    // Whether the work line is an "S" line (by its F_SOS).
+    bool PageBreak(const StageRecords::WorkRecord& line) {
+        if (records_.LinesOut() && line.sosKnown) return line.sos == 'S'; // kept by the keys' pass
+        return Trim(Sos(line)) == "S";
+    }
+
     bool Lines(const std::string& code) {
         for (lines_.Seek(code); !lines_.Done(); lines_.Next()) {
             const StageRecords::WorkRecord line = lines_.Current();
             if (line.key.substr(0, code.size()) != code) break;
             const std::string_view key = line.key; // in the records, as long as they live
-            const bool pageBreak = Trim(Sos(line)) == "S";
+            const bool pageBreak = PageBreak(line);
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow &&
                 BlankAtTop(std::string(key)))
                 continue;
