@@ -440,15 +440,34 @@ private:
         return fields_;
     }
 
+    // Stage i's number fields as their specs' flags let rows fill them (-1:
+    // not filled): the same for every row of a walk, so decided at its first.
+    struct StagePuts {
+        int quantity = -1, unitPrice = -1, amount = -1;
+    };
+    const StagePuts& PutsOf(CompareRow& row, int i) {
+        if (!stagePutsKnown_) {
+            const StageFields& f = Fields(row);
+            for (int s = 1; s <= kMaxStages; ++s) {
+                const auto at = static_cast<size_t>(s);
+                stagePuts_[at] = {Filled(map_.quantity.Of(s)) ? f.quantity[at] : -1,
+                                  Filled(map_.unitPrice.Of(s)) ? f.unitPrice[at] : -1,
+                                  Filled(map_.amount.Of(s)) ? f.amount[at] : -1};
+            }
+            stagePutsKnown_ = true;
+        }
+        return stagePuts_[i >= 1 && i <= kMaxStages ? static_cast<size_t>(i) : 0];
+    }
+
     void StageColumns(CompareRow& row, int i, const xbase::Table& t, bool itemRow) {
-        const StageFields& f = Fields(row);
-        const auto at = static_cast<size_t>(i);
+        const StagePuts& put = PutsOf(row, i);
+        const bool quantity = put.quantity >= 0 && !(itemRow && map_.progressPayment);
+        const bool unitPrice = put.unitPrice >= 0 && !itemRow;
+        if (!quantity && !unitPrice && put.amount < 0) return;
         const StageSums::Record sums = sums_.At(t);
-        if (!(itemRow && map_.progressPayment) && Filled(map_.quantity.Of(i)))
-            PutStage(row, f.quantity[at], sums.Quantity());
-        if (!itemRow && Filled(map_.unitPrice.Of(i)))
-            PutStage(row, f.unitPrice[at], sums.UnitPrice());
-        if (Filled(map_.amount.Of(i))) PutStage(row, f.amount[at], sums.Amount());
+        if (quantity) PutStage(row, put.quantity, sums.Quantity());
+        if (unitPrice) PutStage(row, put.unitPrice, sums.UnitPrice());
+        if (put.amount >= 0) PutStage(row, put.amount, sums.Amount());
     }
 
     // The report table's field `field` as the row's numbers use it, and the
@@ -643,6 +662,8 @@ private:
     const ColumnMap& map_;
     StageFields fields_;
     bool fieldsKnown_ = false;
+    std::array<StagePuts, kMaxStages + 1> stagePuts_{}; // [0]: none filled
+    bool stagePutsKnown_ = false;
     std::vector<LineStep> linePlan_;
     int sizeField_ = -1;
     bool linePlanKnown_ = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -363,17 +364,21 @@ uint32_t StageRecords::Find(int stage, bool head, std::string_view key) const {
     return e ? e->recno : 0;
 }
 
-bool StageRecords::Written(int stage, bool head, std::string_view key) const {
-    const Keys::Entry* e = Of(stage, head).Find(key);
-    return e && e->work != 0;
-}
-
 bool StageRecords::IsNew(int stage, bool head, std::string_view key, std::string_view last,
                          const std::vector<int>& earlier) const {
-    if (!last.empty() && key <= last && (key == last || Find(stage, head, key))) return false;
+    return !MetBefore(stage, head, key, last) && WrittenBy(earlier, head, key) == 0;
+}
+
+bool StageRecords::MetBefore(int stage, bool head, std::string_view key,
+                             std::string_view last) const {
+    return !last.empty() && key <= last && (key == last || Find(stage, head, key));
+}
+
+uint32_t StageRecords::WrittenBy(const std::vector<int>& earlier, bool head,
+                                 std::string_view key) const {
     for (int s : earlier)
-        if (Written(s, head, key)) return false;
-    return true;
+        if (const Keys::Entry* e = Of(s, head).Find(key); e && e->work) return e->work;
+    return 0;
 }
 
 uint32_t StageRecords::Work(bool head, std::string_view key) const {
@@ -384,6 +389,19 @@ uint32_t StageRecords::Work(bool head, std::string_view key) const {
 
 bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& table) const {
     const uint32_t r = Find(stage, head, key);
+    return r != 0 && table.Go(r);
+}
+
+void StageRecords::KnowLineHolders(const std::vector<int>& stages, size_t lines) {
+    for (int s : stages)
+        lineHolders_[static_cast<size_t>(s)].assign(lines + 1, 0);
+    holdersKnown_ = true;
+}
+
+bool StageRecords::GoLine(int stage, const WorkRecord& line, TVynTable& table) const {
+    if (!holdersKnown_) return Go(stage, false, line.key, table);
+    const auto& at = lineHolders_[static_cast<size_t>(stage)];
+    const uint32_t r = line.record < at.size() ? at[line.record] : 0;
     return r != 0 && table.Go(r);
 }
 
@@ -526,73 +544,119 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 } // namespace
 
+StageKeyReads::StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
+                             std::vector<StageLineKeys>& keys,
+                             const std::vector<std::vector<int>>& numberFields,
+                             const std::vector<int>& numberSums)
+    : keys_(keys), told_(stages.size(), false), read_(stages.size(), false) {
+    keys.clear();
+    keys.resize(stages.size());
+    for (int i : stages) {
+        tables_.push_back(&run.Stage(i)->Table(run.LineTableIndex));
+        sizes_.push_back(tables_.back()->Data().PhysicalCount());
+    }
+    // Two stages may name the same project: its table is then read by one
+    // thread after the other.
+    bool shared = false;
+    for (size_t v = 0; v < tables_.size(); ++v)
+        shared =
+            shared || std::find(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(v),
+                                tables_[v]) != tables_.begin() + static_cast<std::ptrdiff_t>(v);
+    threads_ = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
+    // The numbers are worth keeping only when read off the caller's thread:
+    // read here, they cost the walk as much as they spare it.
+    for (size_t v = 0; threads_ > 1 && v < numberFields.size() && v < keys.size(); ++v)
+        keys[v].KeepNumbers(numberFields[v], numberSums);
+    // Each stage's table is read by one thread only; the progress (and with
+    // it the user's cancel) stays on the caller's.
+    for (size_t t = 1; t < threads_; ++t)
+        pool_.emplace_back([this] {
+            for (size_t v; !cancelled_ && (v = next_++) < keys_.size();)
+                Read(v, [this] { return !cancelled_.load(); });
+        });
+}
+
+StageKeyReads::~StageKeyReads() {
+    Stop();
+}
+
+void StageKeyReads::Read(size_t v, const std::function<bool()>& read) {
+    bool ok = false;
+    try {
+        ok = keys_[v].Read(*tables_[v], read);
+    } catch (...) {
+        // A failure (out of memory) stops the others and is raised by Finish.
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!failed_) failed_ = std::current_exception();
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        read_[v] = ok;
+        if (!ok) cancelled_ = true;
+    }
+    done_.notify_all();
+}
+
+bool StageKeyReads::ReadHere(PercentSteps& progress, bool all) {
+    const auto readHere = [&](size_t v) {
+        told_[v] = true;
+        Read(v, [&progress] { return progress.Read(); });
+        return !cancelled_;
+    };
+    const size_t helpers = threads_ - 1;
+    bool ok = keys_.empty() || readHere(0);
+    for (size_t v; ok && !cancelled_ &&
+                   (all || keys_.size() - std::min(next_.load(), keys_.size()) > helpers) &&
+                   (v = next_++) < keys_.size();)
+        ok = readHere(v);
+    return ok && !cancelled_;
+}
+
+bool StageKeyReads::TellOthers(PercentSteps& progress) {
+    for (size_t v = 0; v < sizes_.size(); ++v)
+        for (long long k = 0; !told_[v] && k < sizes_[v]; ++k)
+            if (!progress.Read()) {
+                Stop();
+                return false;
+            }
+    std::fill(told_.begin(), told_.end(), true);
+    return true;
+}
+
+bool StageKeyReads::Wait(size_t v) {
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [&] { return read_[v] || cancelled_; });
+    return read_[v];
+}
+
+void StageKeyReads::Stop() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        cancelled_ = true;
+    }
+    done_.notify_all();
+    for (std::thread& t : pool_)
+        if (t.joinable()) t.join();
+}
+
+bool StageKeyReads::Finish(PercentSteps* progress) {
+    for (std::thread& t : pool_)
+        if (t.joinable()) t.join();
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+    bool ok = !cancelled_;
+    for (size_t v = 0; ok && progress && v < keys_.size(); ++v)
+        for (size_t k = 0; ok && !told_[v] && k < keys_[v].Count(); ++k)
+            ok = progress->Read();
+    return ok;
+}
+
 bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields,
                        const std::vector<int>& numberSums) {
-    keys.clear();
-    keys.resize(stages.size());
-    std::vector<TVynTable*> tables;
-    for (int i : stages)
-        tables.push_back(&run.Stage(i)->Table(run.LineTableIndex));
-    // Each stage's table is read by one thread only; the progress (and with
-    // it the user's cancel) stays on this one.
-    std::atomic<bool> cancelled{false};
-    std::atomic<size_t> next{1};
-    // A failure (out of memory) on a thread stops the others and is raised
-    // here once they are done.
-    std::mutex failedLock;
-    std::exception_ptr failed;
-    const auto others = [&] {
-        try {
-            for (size_t v; !cancelled && (v = next++) < stages.size();)
-                if (!keys[v].Read(*tables[v], [&cancelled] { return !cancelled.load(); })) return;
-        } catch (...) {
-            const std::lock_guard<std::mutex> hold(failedLock);
-            failed = std::current_exception();
-            cancelled = true;
-        }
-    };
-    // Two stages may name the same project: its table is then read by one
-    // thread after the other.
-    bool shared = false;
-    for (size_t v = 0; v < tables.size(); ++v)
-        shared =
-            shared || std::find(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(v),
-                                tables[v]) != tables.begin() + static_cast<std::ptrdiff_t>(v);
-    const size_t threads = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
-    // The numbers are worth keeping only when read off the caller's thread:
-    // read here, they cost the walk as much as they spare it.
-    for (size_t v = 0; threads > 1 && v < numberFields.size() && v < keys.size(); ++v)
-        keys[v].KeepNumbers(numberFields[v], numberSums);
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(others);
-    bool ok = true;
-    // The first stage is read here, then beside the threads every stage none
-    // of them took yet (all of them without threads): told as read.
-    std::vector<bool> told(stages.size(), false);
-    try {
-        const auto readHere = [&](size_t v) {
-            told[v] = true;
-            return keys[v].Read(*tables[v], [&progress] { return progress.Read(); });
-        };
-        ok = stages.empty() || readHere(0);
-        for (size_t v; ok && !cancelled && (v = next++) < stages.size();)
-            ok = readHere(v);
-    } catch (...) {
-        const std::lock_guard<std::mutex> hold(failedLock);
-        failed = std::current_exception();
-        ok = false;
-    }
-    if (!ok) cancelled = true;
-    for (std::thread& t : pool)
-        t.join();
-    if (failed) std::rethrow_exception(failed);
-    for (size_t v = 1; ok && v < stages.size(); ++v)
-        for (size_t k = 0; ok && !told[v] && k < keys[v].Count(); ++k)
-            ok = progress.Read();
-    return ok;
+    StageKeyReads reads(run, stages, keys, numberFields, numberSums);
+    const bool ok = reads.ReadHere(progress, true);
+    return reads.Finish(ok ? &progress : nullptr) && ok;
 }
 
 SideJob::SideJob(std::function<void()> job) {
@@ -630,6 +694,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     // the first visited stage holding it whose record is not left out.
     TVynTable f1;
     std::vector<StageLineKeys> stageKeys;
+    std::optional<StageKeyReads> reads;
     std::optional<SideJob> linesJob; // waited for before the above go
     {
         if (!OpenForFill(f1, run, kF1)) return false;
@@ -653,19 +718,35 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 numbers.push_back(std::move(fields));
             }
         const std::vector<int> sums(kKeptLineSums.begin(), kKeptLineSums.end());
-        if (!ReadStageLineKeys(run, order, stageKeys, progress, numbers, sums)) {
+        // Writing nothing and reading no stage table, the records' lines go
+        // in beside the heads' fill below (they touch only the records'
+        // lines; the progress stays on this thread), each stage's as soon as
+        // its keys are read: this thread leaves the last stages to the
+        // readers' threads and fills the heads meanwhile.
+        const bool beside = !indexed && !wide && records->LinesOut() && !dropF;
+        reads.emplace(run, order, stageKeys, numbers, sums);
+        bool ok = reads->ReadHere(progress, !beside);
+        if (ok) ok = beside ? reads->TellOthers(progress) : reads->Finish(&progress);
+        if (!ok) {
+            reads->Finish(nullptr); // raises a failure of the threads
             EndRptProgress();
             return false;
         }
+        EndRptProgress();
         // The keys into the records, and the lines first met into the work
         // table unless the walk reads them from the stages.
-        const auto adoptLines = [&run, &order, &stageKeys, &f1, records, wide, dropF, keepNumbers] {
+        const auto adoptLines = [&run, &order, &stageKeys, &f1, &reads, records, wide, dropF,
+                                 keepNumbers, total] {
             xbase::Table& out = f1.Data();
             const int outCode = out.FieldIndex("F_CODE"), outSeq = out.FieldIndex("F_SEQ");
             std::vector<int> earlier;
             std::string_view lastKey;
             uint32_t workLines = 0; // the lines a walk meets when none are written
+            // Without items left out, a stage holding a line another wrote is
+            // told so: the walk goes to its record without a lookup.
+            if (!dropF) records->KnowLineHolders(order, static_cast<size_t>(total));
             for (size_t v = 0; v < order.size(); ++v) {
+                if (!reads->Wait(v)) return; // stopped: the caller learns it from Finish
                 const int i = order[v];
                 earlier.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(v));
                 TProjInfo& p = *run.Stage(i);
@@ -701,7 +782,13 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                         }
                         skip = lastIsF;
                     }
-                    const bool write = !skip && records->IsNew(i, false, key, lastKey, earlier);
+                    // A key met again in the stage, else the work record an
+                    // earlier stage wrote it to (0: none did).
+                    const bool again = !skip && records->MetBefore(i, false, key, lastKey);
+                    const uint32_t held =
+                        skip || again ? 0 : records->WrittenBy(earlier, false, key);
+                    const bool write = !skip && !again && held == 0;
+                    if (held) records->HoldsLine(i, held, e.recno);
                     if (write && !linesOut) {
                         if (!sosOnly) lines.Go(e.recno);
                         RequireRptWrite(out.Append());
@@ -713,10 +800,9 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                             CopyFields(out, src, copied);
                         RequireRptWrite(out.Commit());
                     }
-                    records->AddAt(i, false, base + e.at, e.length(), e.recno,
-                                   !write     ? 0
-                                   : linesOut ? ++workLines
-                                              : out.RecNo(),
+                    const uint32_t work = !write ? 0 : linesOut ? ++workLines : out.RecNo();
+                    if (work) records->HoldsLine(i, work, e.recno);
+                    records->AddAt(i, false, base + e.at, e.length(), e.recno, work,
                                    keys.OneByteSos() ? &e.sos : nullptr);
                     lastKey = key;
                 });
@@ -725,11 +811,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                 keys = {}; // its entries are done with
             }
         };
-        EndRptProgress();
-        // Writing nothing and reading no stage table, the records' lines go
-        // in beside the heads' fill below (they touch only the records'
-        // lines; the progress stays on this thread).
-        if (!indexed && !wide && records->LinesOut() && !dropF)
+        if (beside)
             linesJob.emplace(adoptLines);
         else
             adoptLines();
@@ -792,6 +874,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     }
     EndRptProgress();
     if (linesJob) linesJob->Wait();
+    if (!reads->Finish(nullptr)) return false;
     return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
 }
 
@@ -1149,12 +1232,18 @@ private:
         return text;
     }
 
+    // Whether the work line is an "S" line (by its F_SOS).
+    bool PageBreak(const StageRecords::WorkRecord& line) {
+        if (records_.LinesOut() && line.sosKnown) return line.sos == 'S'; // kept by the keys' pass
+        return Trim(Sos(line)) == "S";
+    }
+
     bool Lines(const std::string& code) {
         for (lines_.Seek(code); !lines_.Done(); lines_.Next()) {
             const StageRecords::WorkRecord line = lines_.Current();
             if (line.key.substr(0, code.size()) != code) break;
             const std::string_view key = line.key; // in the records, as long as they live
-            const bool pageBreak = Trim(Sos(line)) == "S";
+            const bool pageBreak = PageBreak(line);
             if (pageBreak && run_.RowInPage == hooks_.blankTestAtRow &&
                 BlankAtTop(std::string(key)))
                 continue;
@@ -1164,7 +1253,7 @@ private:
                 TProjInfo* p = Stage(i);
                 if (!p) continue;
                 TVynTable& lines = p->Table(run_.LineTableIndex);
-                if (!records_.Go(i, false, key, lines)) continue;
+                if (!records_.GoLine(i, line, lines)) continue;
                 if (hooks_.lineRow) hooks_.lineRow(row_, i, lines, first);
                 first = false;
             }

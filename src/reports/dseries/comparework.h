@@ -6,9 +6,12 @@
 // report rows, pages them and asks the report's hooks to fill them.
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -91,13 +94,17 @@ public:
                const char* sos = nullptr);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
-    // Whether the fill wrote `key` from the stage.
-    bool Written(int stage, bool head, std::string_view key) const;
     // Whether a fill writes `key`, met in `stage` after `last` (the key met
     // before it there): not when the stage met it already or a stage of
     // `earlier` (the stages filled before) wrote it.
     bool IsNew(int stage, bool head, std::string_view key, std::string_view last,
                const std::vector<int>& earlier) const;
+    // Whether `key`, met in `stage` after `last` (the key met before it there),
+    // was met there already.
+    bool MetBefore(int stage, bool head, std::string_view key, std::string_view last) const;
+    // The work table record `key` was written to from a stage of `earlier`;
+    // 0 when none wrote it.
+    uint32_t WrittenBy(const std::vector<int>& earlier, bool head, std::string_view key) const;
     // The work table record written for `key` from any stage; 0 when none.
     uint32_t Work(bool head, std::string_view key) const;
     // The stage's table on the record of `key`; false when it does not hold it.
@@ -115,6 +122,16 @@ public:
     bool LinesOut() const { return linesOut_; }
     // The numbers of the stage's line record `recno`; nullptr when none were kept.
     const double* LineNumbers(int stage, uint32_t recno) const;
+    // Each of `stages` is told the line work records it holds (HoldsLine; they
+    // are numbered from 1 to at most `lines`): a walk then goes to the stages'
+    // lines by work record (GoLine) instead of looking their keys up.
+    void KnowLineHolders(const std::vector<int>& stages, size_t lines);
+    // Stage `stage` holds line work record `work` at its record `recno`; the
+    // first told stays.
+    void HoldsLine(int stage, uint32_t work, uint32_t recno) {
+        auto& at = lineHolders_[static_cast<size_t>(stage)];
+        if (work < at.size() && at[work] == 0) at[work] = recno;
+    }
 
     // The work table's records in key order (the order of its tag), each
     // with the stage and the stage table's record it was written from.
@@ -127,6 +144,9 @@ public:
         bool sosKnown = false;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
+    // The stage's line table on the record of work line `line`; false when the
+    // stage does not hold it.
+    bool GoLine(int stage, const WorkRecord& line, TVynTable& table) const;
     // The number of work table records.
     size_t WorkCount(bool head) const;
     // The same records in the same order met one by one: the stages'
@@ -178,6 +198,10 @@ private:
         size_t perRecord = 0;
     };
     std::array<Numbers, kMaxStages + 1> lineNumbers_;
+    // By stage, the stage's line record of each line work record (0: none);
+    // empty unless KnowLineHolders was asked.
+    std::array<BigVector<uint32_t>, kMaxStages + 1> lineHolders_;
+    bool holdersKnown_ = false;
     bool keepLineNumbers_ = false, linesOut_ = false;
 };
 
@@ -272,6 +296,52 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        std::vector<StageLineKeys>& keys, PercentSteps& progress,
                        const std::vector<std::vector<int>>& numberFields = {},
                        const std::vector<int>& numberSums = {});
+
+// ReadStageLineKeys in steps, so that the caller may go on with other work
+// while the threads read: made, the threads start on the stages after the
+// first; ReadHere reads the first stage here; Wait(v) waits for stage v's
+// keys; Finish waits for them all. The destructor stops the threads.
+class StageKeyReads {
+public:
+    StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
+                  std::vector<StageLineKeys>& keys,
+                  const std::vector<std::vector<int>>& numberFields = {},
+                  const std::vector<int>& numberSums = {});
+    ~StageKeyReads();
+    StageKeyReads(const StageKeyReads&) = delete;
+    StageKeyReads& operator=(const StageKeyReads&) = delete;
+    // The first stage read here, telling `progress` of each record, then
+    // stages no thread took yet: with `all` every one, else only while more
+    // are left than threads to take them. False on a cancel or a failure.
+    bool ReadHere(PercentSteps& progress, bool all);
+    // Tells `progress` of the stages not read here as many records as their
+    // tables hold, without waiting for them; false (the threads stopped) on
+    // a cancel.
+    bool TellOthers(PercentSteps& progress);
+    // Whether stage v's keys are read; waits for them. False when the reading
+    // stopped first.
+    bool Wait(size_t v);
+    // Waits for the threads and raises a failure of theirs; with `progress`
+    // tells it of every record read elsewhere. False on a cancel.
+    bool Finish(PercentSteps* progress);
+
+private:
+    void Read(size_t v, const std::function<bool()>& read);
+    void Stop();
+
+    std::vector<StageLineKeys>& keys_;
+    std::vector<TVynTable*> tables_;
+    std::vector<long long> sizes_; // the records each stage's table holds
+    std::vector<bool> told_;       // read here
+    std::atomic<bool> cancelled_{false};
+    std::atomic<size_t> next_{1};
+    size_t threads_ = 1;
+    std::mutex lock_; // guards read_ and failed_
+    std::condition_variable done_;
+    std::vector<bool> read_;
+    std::exception_ptr failed_;
+    std::vector<std::thread> pool_;
+};
 
 // A job run on a thread of its own beside the caller's work while the
 // machine has an idle core, else at once on the caller's thread. Wait()

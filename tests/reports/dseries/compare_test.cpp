@@ -344,6 +344,7 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         {{2, 3, 1}, 1, false},
         {{2, 3, 1}, 2, true}, // this thread reads a stage besides the first
         {{2, 3, 1}, 3, true},
+        {{1, 2, 3}, 2, true}, // a thread reads the long stage after this one
         {{2, 3, 1, 2}, 3, false}, // a project named twice: read one after the other
     };
     const unsigned threads = xbase::BulkThreadSetting();
@@ -385,6 +386,21 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         if (full < 0) full = gauge.gauge;
         EXPECT_EQ(gauge.gauge, full);
         EXPECT_GT(full, 90);
+        // In steps, the last stages left to the threads: each stage's keys
+        // are whole once waited for, and the gauge is full before they are.
+        {
+            std::vector<StageLineKeys> stepped;
+            PercentSteps progress(total, "읽는 중");
+            StageKeyReads reads(run, c.stages, stepped, numbers);
+            ASSERT_TRUE(reads.ReadHere(progress, false));
+            ASSERT_TRUE(reads.TellOthers(progress));
+            EXPECT_EQ(gauge.gauge, full);
+            for (size_t v = 0; v < c.stages.size(); ++v) {
+                ASSERT_TRUE(reads.Wait(v));
+                EXPECT_EQ(met(stepped[v]), alone[c.stages[v]]) << "stage " << c.stages[v];
+            }
+            EXPECT_TRUE(reads.Finish(nullptr));
+        }
         // A cancel while the first stage is read stops them all.
         gauge.cancelAtFirstStep = true;
         PercentSteps progress(total, "읽는 중");
