@@ -382,7 +382,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
     size_t last = w.rows.size();
     // The children's look-ups leave the lists where they would stand on
     // every way out.
-    ChildClasses classes(project, w.lines ? &w.lines->classes : nullptr);
+    ChildClasses classes(project);
     for (;;) {
         bool added = false;
         Found f = FindCode(project, x, &classes);
@@ -698,7 +698,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         bool equipment;
         std::string tf, tfno, tfnos;
     };
-    ChildClasses classes(project, lines ? &lines->classes : nullptr);
+    ChildClasses classes(project);
     std::unordered_map<std::string, ListRow> listRows;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
@@ -733,7 +733,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 ReportCalcError(project, cls, 13, "");
                 continue;
             }
-            auto known = listRows.find(ChildClasses::Key(child));
+            auto known = listRows.find(CodeClassKey(child));
             if (known == listRows.end()) {
                 // First met: its list goes to its row, as a look-up leaves it.
                 classes.Stand(child);
@@ -742,7 +742,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 xbase::Table& l = project.Table(listIndex).Data();
                 const int* at = ListFields(l);
                 known = listRows
-                            .emplace(ChildClasses::Key(child),
+                            .emplace(CodeClassKey(child),
                                      ListRow{KindOf(l) == "J", std::string(l.Raw(at[nf::TF])),
                                              std::string(l.Raw(at[nf::TFNO])),
                                              std::string(l.Raw(at[nf::TFNOS]))})
