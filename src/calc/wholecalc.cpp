@@ -160,6 +160,8 @@ bool NeedsLineReset(std::string_view child) {
 }
 
 // The code and child fields of a line table, taken once for a walk over it.
+// (The numbering reads most lines only: their codes are read with GetString,
+// which reads the record where it stands, where Raw copies it out first.)
 struct LineCodes {
     int code, child, unit, form;
     explicit LineCodes(const xbase::Table& d)
@@ -250,8 +252,8 @@ struct PendingLineResets {
     // Lines wait only under the code order.
     static bool CanDefer(TVynTable& detail) { return CodeOrdered(detail); }
     bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
-        return deferred[slot] && !handled[slot] && NeedsLineReset(d.Raw(f.child)) &&
-               codes[slot].find(d.Raw(f.code)) != codes[slot].end();
+        return deferred[slot] && !handled[slot] && NeedsLineReset(d.GetString(f.child)) &&
+               codes[slot].find(d.GetString(f.code)) != codes[slot].end();
     }
     // Writes the resets still waiting.
     void Apply(TProjInfo& project) {
@@ -419,7 +421,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
-                const char c = FirstNonBlank(d.Data().Raw(lf.child));
+                const char c = FirstNonBlank(d.Data().GetString(lf.child));
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
                     const std::string child = Trim(d.Data().Raw(lf.child));
@@ -720,7 +722,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             const bool reset = pending && pending->Waits(slot, d, lf);
             if (reset) ResetLineUnit(d, lf);
             // Lines whose child is blank or never numbered only take their reset.
-            if (In(FirstNonBlank(d.Raw(lf.child)), " ABCD0123456789LMGF")) {
+            if (In(FirstNonBlank(d.GetString(lf.child)), " ABCD0123456789LMGF")) {
                 if (reset) d.Commit();
                 continue;
             }
