@@ -250,7 +250,16 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     std::array<Parts, kLevels + 1> headingSum{};
     int prevHeading = 0;
     PrevDotLevel = 0;
-    if (!list.Active() || !list.Engine().Seek(key, false)) return false;
+    const bool premium = pass == "99";
+    // In the calculation walk the item's list row is where the class
+    // look-up found it, and its lines are those the order build listed.
+    const bool walk = lines && mode == CalcModeAll && !premium;
+    const CodePlace* listRow = walk ? CodeClassScope::Recall(project, key) : nullptr;
+    if (listRow && listRow->cls != codeClass) listRow = nullptr;
+    const auto toListRow = [&] {
+        return listRow ? list.Go(listRow->recno) : list.Engine().Seek(key, false);
+    };
+    if (!list.Active() || !toListRow()) return false;
     xbase::Table& l = list.Data();
     const int* item = ItemFieldNumbers(l);
     ItemKindLetter = CodeKindLetter(key, TrimmedView(l.Raw(item[itf::TF])));
@@ -270,7 +279,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     if (!Trim(memo).empty()) {
         RunRowMemo(project, list, codeClass, "FILE2", memo, true,
                    l.Raw(item[itf::AUTO]) == "Y" ? 1 : 2);
-        list.Engine().Seek(key, false);
+        toListRow();
         PartSums = {l.GetDouble(item[itf::LA]), l.GetDouble(item[itf::MA]),
                     l.GetDouble(item[itf::EQ])};
     }
@@ -278,8 +287,17 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     // The lines: a code with lines takes its totals from them.
     xbase::Table& d = detail.Data();
     const int* at = LineFieldNumbers(d);
-    if (detail.Active() && detail.Engine().Seek(key, true) && !detail.Eof() &&
-        d.Raw(at[lf::CODE]) == key) {
+    const RelationLines::Item* walked = nullptr;
+    if (walk && detail.Active()) {
+        const auto it = lines->items.find(key);
+        if (it != lines->items.end() && it->second.detailIndex == detailIndex &&
+            it->second.order == detail.IndexOrd() && !it->second.recs.empty())
+            walked = &it->second;
+    }
+    // The first line listed is the one the seek finds.
+    if (detail.Active() &&
+        (walked ? detail.Go(walked->recs.front()) : detail.Engine().Seek(key, true)) &&
+        !detail.Eof() && d.Raw(at[lf::CODE]) == key) {
         PartSums = {};
         PrevDotLevel = 0;
     }
@@ -298,18 +316,11 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         }
         prevHeading = 0;
     }
-    const bool premium = pass == "99";
     // The records listed for the code's lines, when the walk starts on the
     // first of them: each step is a plain Go, and the last goes where the
     // index walk would.
-    const RelationLines::Item* listed = nullptr;
-    if (lines && mode == CalcModeAll && !premium && detail.Active() && !detail.Eof()) {
-        const auto it = lines->items.find(key);
-        if (it != lines->items.end() && it->second.detailIndex == detailIndex &&
-            it->second.order == detail.IndexOrd() && !it->second.recs.empty() &&
-            it->second.recs.front() == detail.RecNo())
-            listed = &it->second;
-    }
+    const RelationLines::Item* listed =
+        walked && !detail.Eof() && walked->recs.front() == detail.RecNo() ? walked : nullptr;
     size_t place = 0; // the line's place in the listed records
     auto nextLine = [&] {
         if (!listed)

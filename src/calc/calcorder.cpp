@@ -428,7 +428,6 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             }
         }
         classes.Settle();
-        if (lines) lines->classes = classes.TakeKnown();
         step();
         if (keepRows)
             m.Keep();
@@ -563,9 +562,10 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode) {
 
 namespace {
 
-// The walk; `known` (by work key) answers the class look-ups it holds.
+// The walk; with `recall`, the class look-ups the open CodeClassScope
+// remembers are answered from it.
 bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass,
-              const ChildClasses::Known* known) {
+              bool recall) {
     PartSums = {};
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
@@ -580,9 +580,11 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         // A code found in its list moves only that list, to the row the
         // cost build-up seeks first; its amounts go to that known row.
         int cls = fixedClass;
-        const ChildClasses::Found* found = nullptr; // its class and list row, when known
-        if (cls < 0 && known)
-            if (const auto it = known->find(code); it != known->end()) found = &it->second;
+        const CodePlace* found = nullptr; // its class and list row, when known
+        if (cls < 0 && recall)
+            if (const CodePlace* p = CodeClassScope::Recall(project, CodeClassKey(code));
+                p && p->cls >= 0)
+                found = p;
         if (found) cls = found->cls;
         if (cls < 0) cls = ClassOfCode(project, code);
         if (cls < 0) {
@@ -597,7 +599,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
             double la = 0, ma = 0, eq = 0;
             if (computeCode(project, code, cls, la, ma, eq)) {
                 TVynTable& list = project.Table(listIndex);
-                if (found ? list.Go(found->rec) : list.Engine().Seek(Pad(code), false)) {
+                if (found ? list.Go(found->recno) : list.Engine().Seek(Pad(code), false)) {
                     xbase::Table& d = list.Data();
                     enum { Calc, Auto, La, Ma, Eq };
                     thread_local FieldNumbers fields{"F_CALC", "F_AUTO", "F_LA", "F_MA", "F_EQ"};
@@ -651,7 +653,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
 } // namespace
 
 bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass) {
-    return RunOrder(project, computeCode, fixedClass, nullptr);
+    return RunOrder(project, computeCode, fixedClass, false);
 }
 
 bool DeferFinalWorkRows = false;
@@ -679,7 +681,7 @@ bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {
                 double& eq) {
             return CalcCodeCost(code, p, cls, la, ma, eq, CalcModeAll, "", lines);
         },
-        -1, lines ? &lines->classes : nullptr);
+        -1, lines != nullptr);
 }
 
 bool CodeOrdered(TVynTable& detail) {

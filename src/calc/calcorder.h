@@ -19,8 +19,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "calc/childclasses.h"
-
 namespace vyn {
 
 class TProjInfo;
@@ -86,10 +84,6 @@ struct RelationLines {
     // The rows of the list table in its order as it stands, when the build
     // walked all of them in it (nullptr: walk the index).
     const std::vector<uint32_t>* ListRows(int listIndex, TVynTable& list) const;
-    // The class and list row of every code the build found in the list
-    // tables (the lists keep their codes and records while the listing
-    // lives); the numbering's look-ups add theirs.
-    mutable ChildClasses::Known classes;
 
     // The references (AddRelations) of the F_MEMO memos read through
     // RowMemoRefs, by table and memo block, when keepMemoRefs (a later pass

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -13,45 +12,39 @@
 namespace vyn {
 
 // The classes of the child codes a walk looks up, each looked up in the
-// tables once. A look-up answered from memory does not move the list
-// table the look-up found the code in; the last such move per table is made
-// before anything else reads the tables (Settle), so they stand where the
-// look-ups would have left them.
+// tables once: the open CodeClassScope remembers what the look-ups find (the
+// walk opens one when none is open). A look-up answered from memory does not
+// move the list table the look-up found the code in; the last such move per
+// table is made before anything else reads the tables (Settle), so they
+// stand where the look-ups would have left them.
 class ChildClasses {
 public:
-    // A code's class and the record of its list row, by Key.
-    struct Found {
-        int cls;
-        uint32_t rec;
-    };
-    using Known = std::unordered_map<std::string, Found>;
-    // With `shared`, the look-ups start from (and add to) what an earlier
-    // walk found; the list tables keep their codes and records meanwhile.
-    explicit ChildClasses(TProjInfo& project, Known* shared = nullptr)
-        : project_(project), known_(shared ? *shared : own_) {}
+    explicit ChildClasses(TProjInfo& project) : project_(project), scope_(project) {}
     ChildClasses(const ChildClasses&) = delete;
     ChildClasses& operator=(const ChildClasses&) = delete;
     // (The class depends only on the code's key: its first letter leads it.)
     int Of(const std::string& code) {
-        const std::string key = Key(code);
-        if (const auto it = known_.find(key); it != known_.end()) {
-            if (std::string* owed = Owed(it->second.cls)) *owed = key;
-            return it->second.cls;
+        const std::string key = CodeClassKey(code);
+        if (const CodePlace* known = CodeClassScope::Recall(project_, key)) {
+            if (std::string* owed = Owed(known->cls)) *owed = key;
+            return known->cls;
         }
         return LookUp(code, key);
     }
     // Looks the code up in the tables (found, its list stands on its row).
-    int LookUp(const std::string& code) { return LookUp(code, Key(code)); }
+    int LookUp(const std::string& code) { return LookUp(code, CodeClassKey(code)); }
     // The same, going to a known code's row without a seek.
     int Stand(const std::string& code) {
-        const std::string key = Key(code);
-        const auto it = known_.find(key);
-        if (it == known_.end()) return LookUp(code, key);
+        const std::string key = CodeClassKey(code);
+        const CodePlace* known = CodeClassScope::Recall(project_, key);
+        if (known == nullptr) return LookUp(code, key);
+        std::string* owed = Owed(known->cls);
+        if (owed == nullptr) return known->cls;
         int detail = 0, list = 0;
-        TablesOfClass(it->second.cls, detail, list);
-        project_.Table(list).Go(it->second.rec);
-        Owed(it->second.cls)->clear();
-        return it->second.cls;
+        TablesOfClass(known->cls, detail, list);
+        project_.Table(list).Go(known->recno);
+        owed->clear();
+        return known->cls;
     }
     void Settle() {
         for (const int cls : {ClassN, ClassH, ClassE}) {
@@ -67,29 +60,17 @@ public:
     // Takes a code's class and row as a look-up would find them (the first
     // row known for a code stays).
     void Know(const std::string& code, int cls, uint32_t rec) {
-        known_.emplace(Key(code), Found{cls, rec});
-    }
-    // Hands over what the look-ups found (the walk looks up no more).
-    Known TakeKnown() { return std::move(known_); }
-    // The code as ClassOfCode seeks it.
-    static std::string Key(const std::string& code) {
-        std::string key = code.substr(0, CodeWidth);
-        key.resize(CodeWidth, ' ');
-        return key;
+        CodeClassScope::Remember(project_, CodeClassKey(code), CodePlace{cls, rec});
     }
 
 private:
     int LookUp(const std::string& code, const std::string& key) {
+        // The look-up remembers what it finds in the scope.
         const int cls = ClassOfCode(project_, code);
         // What the look-up moved: the bill list always, else the list it
         // found the code in (a look-up that finds nothing there goes back).
         if (BillCodeLetters.find(key[0]) != std::string_view::npos) owedN_.clear();
-        if (std::string* owed = Owed(cls)) {
-            owed->clear();
-            int detail = 0, list = 0;
-            TablesOfClass(cls, detail, list);
-            known_.emplace(key, Found{cls, project_.Table(list).RecNo()});
-        }
+        if (std::string* owed = Owed(cls)) owed->clear();
         return cls;
     }
     // The key the list of class cls is owed (nullptr: no list of ours).
@@ -100,8 +81,7 @@ private:
                                : nullptr;
     }
     TProjInfo& project_;
-    Known own_;
-    Known& known_;
+    CodeClassScope scope_;              // nested in an open one: adds nothing
     std::string owedN_, owedH_, owedE_; // the keys the lists should stand on
 };
 

@@ -160,6 +160,8 @@ bool NeedsLineReset(std::string_view child) {
 }
 
 // The code and child fields of a line table, taken once for a walk over it.
+// (The numbering reads most lines only: their codes are read with GetString,
+// which reads the record where it stands, where Raw copies it out first.)
 struct LineCodes {
     int code, child, unit, form;
     explicit LineCodes(const xbase::Table& d)
@@ -250,8 +252,8 @@ struct PendingLineResets {
     // Lines wait only under the code order.
     static bool CanDefer(TVynTable& detail) { return CodeOrdered(detail); }
     bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
-        return deferred[slot] && !handled[slot] && NeedsLineReset(d.Raw(f.child)) &&
-               codes[slot].find(d.Raw(f.code)) != codes[slot].end();
+        return deferred[slot] && !handled[slot] && NeedsLineReset(d.GetString(f.child)) &&
+               codes[slot].find(d.GetString(f.code)) != codes[slot].end();
     }
     // Writes the resets still waiting.
     void Apply(TProjInfo& project) {
@@ -382,7 +384,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
     size_t last = w.rows.size();
     // The children's look-ups leave the lists where they would stand on
     // every way out.
-    ChildClasses classes(project, w.lines ? &w.lines->classes : nullptr);
+    ChildClasses classes(project);
     for (;;) {
         bool added = false;
         Found f = FindCode(project, x, &classes);
@@ -419,7 +421,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
-                const char c = FirstNonBlank(d.Data().Raw(lf.child));
+                const char c = FirstNonBlank(d.Data().GetString(lf.child));
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
                     const std::string child = Trim(d.Data().Raw(lf.child));
@@ -698,7 +700,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         bool equipment;
         std::string tf, tfno, tfnos;
     };
-    ChildClasses classes(project, lines ? &lines->classes : nullptr);
+    ChildClasses classes(project);
     std::unordered_map<std::string, ListRow> listRows;
     for (int cls : {ClassN, ClassH, ClassE}) {
         int detailIndex = 0, listIndex = 0;
@@ -720,7 +722,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             const bool reset = pending && pending->Waits(slot, d, lf);
             if (reset) ResetLineUnit(d, lf);
             // Lines whose child is blank or never numbered only take their reset.
-            if (In(FirstNonBlank(d.Raw(lf.child)), " ABCD0123456789LMGF")) {
+            if (In(FirstNonBlank(d.GetString(lf.child)), " ABCD0123456789LMGF")) {
                 if (reset) d.Commit();
                 continue;
             }
@@ -733,7 +735,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 ReportCalcError(project, cls, 13, "");
                 continue;
             }
-            auto known = listRows.find(ChildClasses::Key(child));
+            auto known = listRows.find(CodeClassKey(child));
             if (known == listRows.end()) {
                 // First met: its list goes to its row, as a look-up leaves it.
                 classes.Stand(child);
@@ -742,7 +744,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 xbase::Table& l = project.Table(listIndex).Data();
                 const int* at = ListFields(l);
                 known = listRows
-                            .emplace(ChildClasses::Key(child),
+                            .emplace(CodeClassKey(child),
                                      ListRow{KindOf(l) == "J", std::string(l.Raw(at[nf::TF])),
                                              std::string(l.Raw(at[nf::TFNO])),
                                              std::string(l.Raw(at[nf::TFNOS]))})

@@ -59,12 +59,6 @@ uint32_t SeekRestoring(CodeLookup& project, int table, const std::string& key, b
     return found;
 }
 
-// Where a code is registered: its class (-1: nowhere) and the list record.
-struct CodePlace {
-    int cls = -1;
-    uint32_t recno = 0;
-};
-
 // The list table of class N, H or E.
 int ListOfClass(int cls) {
     return cls == ClassN ? TblNCode2 : cls == ClassE ? TblECode2 : TblHCode2;
@@ -79,14 +73,13 @@ CodePlace SeekComposite(CodeLookup& project, const std::string& key, bool keepFo
     return {};
 }
 
-// The padded key of a code, as the classifiers seek it.
-std::string ClassKey(std::string_view code) {
+} // namespace
+
+std::string CodeClassKey(std::string_view code) {
     std::string key(code.substr(0, CodeWidth));
     key.resize(CodeWidth, ' ');
     return key;
 }
-
-} // namespace
 
 // What the classifiers found inside a CodeClassScope, by the code's key.
 struct CodeClassMemory {
@@ -116,6 +109,15 @@ CodeClassScope::CodeClassScope(CodeLookup& project) : project_(project) {
 
 CodeClassScope::~CodeClassScope() {
     if (own_) project_.classes_ = nullptr;
+}
+
+const CodePlace* CodeClassScope::Recall(CodeLookup& project, const std::string& key) {
+    const CodeClassMemory* memory = MemoryInUse(project.classes_);
+    return memory ? memory->Find(key) : nullptr;
+}
+
+void CodeClassScope::Remember(CodeLookup& project, const std::string& key, CodePlace place) {
+    if (CodeClassMemory* memory = MemoryInUse(project.classes_)) memory->places.emplace(key, place);
 }
 
 bool ValidateCodePrefix(std::string_view code, std::string_view kind, bool showMessage) {
@@ -210,7 +212,7 @@ void TableCodeLookup::Go(int tableIndex, uint32_t recno) {
 }
 
 int ClassOfCode(CodeLookup& project, std::string_view code) {
-    const std::string key = ClassKey(code);
+    const std::string key = CodeClassKey(code);
     CodeClassMemory* memory = MemoryInUse(project.classes_);
     if (memory) {
         if (const CodePlace* known = memory->Find(key)) {
@@ -238,7 +240,7 @@ int ClassOfCode(CodeLookup& project, std::string_view code) {
 int ClassOfCodeEx(CodeLookup& project, std::string_view code) {
     const char first = code.empty() ? ' ' : code[0];
     if (IsBillLetter(first)) return ClassN;
-    const std::string key = ClassKey(code);
+    const std::string key = CodeClassKey(code);
     CodeClassMemory* memory = MemoryInUse(project.classes_);
     const CodePlace* known = memory ? memory->Find(key) : nullptr;
     CodePlace place = known ? *known : SeekComposite(project, key, false);

@@ -76,6 +76,17 @@ int ClassOfTable(int tableIndex);
 
 struct CodeClassMemory;
 
+// Where a code is registered: its class (-1: in no list table) and the record
+// of its list row.
+struct CodePlace {
+    int cls = -1;
+    uint32_t recno = 0;
+};
+
+// The code as the classifiers seek it: its first CodeWidth bytes, padded
+// with blanks.
+std::string CodeClassKey(std::string_view code);
+
 // Exact lookups in the list tables of an open project (NCODE2, HCODE2,
 // ECODE2), as the classifiers need them. The open-project object implements
 // it over its tables.
@@ -114,6 +125,13 @@ public:
     ~CodeClassScope();
     CodeClassScope(const CodeClassScope&) = delete;
     CodeClassScope& operator=(const CodeClassScope&) = delete;
+
+    // What the open scope of `project` remembers for a key (CodeClassKey):
+    // nullptr when nothing, or when no scope is open or in use.
+    static const CodePlace* Recall(CodeLookup& project, const std::string& key);
+    // Gives the open scope a key's place as ClassOfCode would find it (the
+    // first place given for a key stays). Without a scope in use, nothing.
+    static void Remember(CodeLookup& project, const std::string& key, CodePlace place);
 
 private:
     CodeLookup& project_;

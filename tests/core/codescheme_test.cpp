@@ -258,6 +258,33 @@ TEST(CodeScheme, ClassOfCode) {
     p.seeks = 0;
     EXPECT_EQ(ClassOfCodeEx(p, "7"), ClassN);
     EXPECT_EQ(p.seeks, 0); // bill codes are not looked up
+    {
+        // A place given to the scope answers the classifier without a seek
+        // and stands its list there; the first place given stays; what the
+        // classifier finds is recalled by the padded key.
+        CodeClassScope scope(p);
+        CodeClassScope::Remember(p, CodeClassKey("E02"), {ClassE, 2});
+        CodeClassScope::Remember(p, CodeClassKey("E02"), {ClassE, 1});
+        reset();
+        p.seeks = 0;
+        EXPECT_EQ(ClassOfCode(p, "E02"), ClassE);
+        EXPECT_EQ(p.seeks, 0);
+        EXPECT_EQ(p.pos[TblECode2], 2u);
+        ClassOfCode(p, "H77");
+        const CodePlace* found = CodeClassScope::Recall(p, Key("H01"));
+        EXPECT_EQ(found, nullptr);
+        ClassOfCode(p, "H01");
+        found = CodeClassScope::Recall(p, Key("H01"));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->cls, ClassH);
+        EXPECT_EQ(found->recno, 1u);
+        found = CodeClassScope::Recall(p, Key("H77"));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->cls, -1); // a miss outside the bill list is remembered
+    }
+    // Without a scope nothing is given or recalled.
+    CodeClassScope::Remember(p, Key("H01"), {ClassH, 1});
+    EXPECT_EQ(CodeClassScope::Recall(p, Key("H01")), nullptr);
 }
 
 } // namespace
