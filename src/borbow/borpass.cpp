@@ -797,9 +797,13 @@ struct BorPass {
         written.clear();
         std::string& itemImage = run.resultItemImage;
         itemImage.clear();
+        BorResultWriter* const writer = run.resultWriter.get();
         for (const size_t k : byFirst) {
             const BorRunContext::SumTotal& t = totals[k];
-            if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
+            // A row the item already had is rewritten in place, every row
+            // handed to the writer already in the table.
+            if (t.existing >= 0 && (!writer || writer->Drain()) &&
+                r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
                 held[size_t(t.existing)].qty = rd.GetDouble(run.resultQtyField);
@@ -819,10 +823,16 @@ struct BorPass {
             else
                 image.assign(itemImage);
             const std::string_view stored = PutText(code1Field, image, keys[t.first].Code1());
-            if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
-            rd.AppendRecord(image.data());
+            uint32_t rec = 0;
+            if (writer) {
+                rec = writer->Append(image.data(), t.raw);
+            } else {
+                if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
+                rd.AppendRecord(image.data());
+                rec = r.RecNo();
+            }
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, r.RecNo()));
+            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, rec));
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -1311,7 +1321,8 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     bool ok = CreateBorTables(run, project, WorkDir().string());
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
     if (ok) {
-        DeferBorResultIndex(run); // else the rows go through the index
+        // Else the rows go through the index, appended by the passes.
+        if (DeferBorResultIndex(run)) StartBorResultWriter(run);
         ok = CalcBorBowProject(run, project);
     }
     const bool indexed = FinishBorResultTable(run);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "borbow/borwriter.h"
 #include "calc/calcorder.h"
 #include "core/vyntable.h"
 #include "xbase/bulkmem.h"
@@ -164,6 +165,9 @@ struct BorRunContext {
     // CODE between CreateBorTables and FreeBorTables.
     std::unique_ptr<TVynTable> freeTable;
     std::unique_ptr<TVynTable> resultTable;
+    // While set, the result table's rows are appended by it (see
+    // StartBorResultWriter); gone before the table is.
+    std::unique_ptr<BorResultWriter> resultWriter;
     // Records 1..freeUsed of BORFREE may hold the item's rows; the others
     // are deleted rows of earlier items kept for reuse, so emptying the
     // table per item costs no truncation, index rebuild or sync. Readers

@@ -14,6 +14,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -256,10 +257,25 @@ bool DeferBorResultIndex(BorRunContext& run) {
     return !ec;
 }
 
+bool StartBorResultWriter(BorRunContext& run) {
+    if (!run.resultIndexDeferred || !run.resultTable || !run.resultTable->Active() ||
+        xbase::BulkThreads() < 2)
+        return false;
+    xbase::Table& t = run.resultTable->Data();
+    run.resultWriter = std::make_unique<BorResultWriter>(
+        t, run.resultQtyField < 0 ? nullptr : &t.Field(run.resultQtyField));
+    return true;
+}
+
 bool FinishBorResultTable(BorRunContext& run) {
-    if (!run.resultIndexDeferred) return true;
+    bool written = true;
+    if (run.resultWriter) {
+        written = run.resultWriter->Finish();
+        run.resultWriter.reset();
+    }
+    if (!run.resultIndexDeferred) return written;
     run.resultIndexDeferred = false;
-    if (!run.resultTable || !run.resultTable->Active()) return false;
+    if (!written || !run.resultTable || !run.resultTable->Active()) return false;
     for (const TagDef& tag : TableDefinition(run.bow ? TableId::ProjBow : TableId::ProjBor).tags)
         if (CreateIndexTag(*run.resultTable, tag.tag, tag.key, tag.condition) < 0) return false;
     return run.resultTable->SetOrder(1);

@@ -58,9 +58,14 @@ void ForgetBorNamedRows(BorRunContext& run);
 // Removes the result table's index file for the rest of the run: rows are
 // appended without index work. False when it cannot.
 bool DeferBorResultIndex(BorRunContext& run);
-// Builds the result table's index from its rows after DeferBorResultIndex
-// (the engine's tag build, as a new table gets it). True when there is
-// nothing to build; false when the index cannot be made.
+// After DeferBorResultIndex, on a machine with a core to spare (the
+// engine's bulk thread count above 1): the result rows the sums give are
+// appended by a BorResultWriter of the run. True when one runs.
+bool StartBorResultWriter(BorRunContext& run);
+// Ends the result writer (every row appended) and builds the result table's
+// index from its rows after DeferBorResultIndex (the engine's tag build, as
+// a new table gets it). True when there is nothing to build; false when a
+// row could not be appended or the index cannot be made.
 bool FinishBorResultTable(BorRunContext& run);
 // Keeps a row of one of the item's lines (code "." and the Seq) in
 // run.lineRows, its fields as BORFREE stores them. False without the table.

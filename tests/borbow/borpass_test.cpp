@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "support/testutil.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace {
 
@@ -538,6 +539,48 @@ TEST_F(BorPassTest, FinishedResultsAreIndexed) {
         EXPECT_EQ(t.Data().GetDouble("BM_QTY"), std::string(code) == "HC" ? 4 : 8);
     }
     t.Close();
+}
+
+// A run's result table is the same whether a thread of its own appends
+// the rows or the passes do, and so is an item summed twice (its rows
+// rewritten in place).
+TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
+    Item("HA");
+    Item("HB");
+    Item("HC");
+    for (const char* parent : {"HA", "HB"})
+        Line(parent, 10,
+             {T("F_CODE1", "HC"), N("F_QQTY", 2), N("F_QINC", 100), N("F_TMOD", 100),
+              N("F_TQTY", 100)});
+    Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    Line("HC", 20, {T("F_CODE1", "M001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_QUNIT", "M3")});
+    struct Threads {
+        ~Threads() { xbase::BulkThreadSetting() = 0; }
+    } restore;
+    const auto bytes = [&] {
+        return vyntest::ReadBytes(std::filesystem::path(p.ProjPath) / "PROJBOR.DBF") +
+               vyntest::ReadBytes(std::filesystem::path(p.ProjPath) / "PROJBOR.CDX");
+    };
+    std::string first;
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        xbase::BulkThreadSetting() = threads;
+        ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+        std::string got = bytes();
+        BeginCalc(p);
+        ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
+        ASSERT_TRUE(DeferBorResultIndex(run));
+        EXPECT_EQ(StartBorResultWriter(run), threads > 1);
+        for (const char* code : {"HC", "HA", "HA"})
+            ASSERT_TRUE(CalcBorItem(run, p, code, ClassH, 0, 99999));
+        FreeBorTables(run);
+        EXPECT_EQ(Result("HA"), (Rows{{"L001L=L", 12}, {"O001M=M", 4}}));
+        got += bytes();
+        if (first.empty())
+            first = got;
+        else
+            EXPECT_TRUE(got == first) << "the tables differ";
+    }
 }
 
 // A nested item's rows as later lines of the parent and the scratch table
