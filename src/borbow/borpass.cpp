@@ -1325,8 +1325,7 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
         if (DeferBorResultIndex(run)) StartBorResultWriter(run);
         ok = CalcBorBowProject(run, project);
     }
-    const bool indexed = FinishBorResultTable(run);
-    FreeBorTables(run);
+    const bool indexed = FreeBorTables(run);
     if (run.walkFinished && (!indexed || !PlaceResultTable(run, project))) {
         AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
                          std::string(".DBF 화일을 만들거나 열 수 없습니다."),

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <thread>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -281,19 +283,48 @@ bool FinishBorResultTable(BorRunContext& run) {
     return run.resultTable->SetOrder(1);
 }
 
-void FreeBorTables(BorRunContext& run) {
-    FinishBorResultTable(run);
-    if (run.freeTable && run.freeTable->Active()) {
-        // The table keeps the rows of the last item processed.
-        xbase::Table& d = run.freeTable->Data();
-        for (const BorLineRow& row : run.lineRows) {
-            if (row.deleted || !AppendBorFreeRow(run)) continue;
-            d.PutString("BFR_CODE", row.code);
-            d.PutString("BFR_CODE1", row.code1);
-            d.PutString("BFR_BIMOK", row.mark);
-            d.PutDouble("BFR_QTY", row.qty);
-            d.Commit();
+namespace {
+
+// BORFREE keeps the rows of the last item processed.
+void WriteLastLineRows(BorRunContext& run) {
+    if (!run.freeTable || !run.freeTable->Active()) return;
+    xbase::Table& d = run.freeTable->Data();
+    for (const BorLineRow& row : run.lineRows) {
+        if (row.deleted || !AppendBorFreeRow(run)) continue;
+        d.PutString("BFR_CODE", row.code);
+        d.PutString("BFR_CODE1", row.code1);
+        d.PutString("BFR_BIMOK", row.mark);
+        d.PutDouble("BFR_QTY", row.qty);
+        d.Commit();
+    }
+}
+
+} // namespace
+
+bool FreeBorTables(BorRunContext& run) {
+    // The two tables are apart: with a core to spare the rows go to
+    // BORFREE on a thread of their own while the result index is built.
+    bool indexed = true;
+    if (run.resultIndexDeferred && !run.lineRows.empty() && xbase::BulkThreads() > 1) {
+        std::exception_ptr failed;
+        std::thread rows([&] {
+            try {
+                WriteLastLineRows(run);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        try {
+            indexed = FinishBorResultTable(run);
+        } catch (...) {
+            rows.join();
+            throw;
         }
+        rows.join();
+        if (failed) std::rethrow_exception(failed);
+    } else {
+        indexed = FinishBorResultTable(run);
+        WriteLastLineRows(run);
     }
     run.lineRows.clear();
     ForgetBorNamedRows(run);
@@ -301,6 +332,7 @@ void FreeBorTables(BorRunContext& run) {
         if (*t) (*t)->Close();
         t->reset();
     }
+    return indexed;
 }
 
 } // namespace vyn

@@ -77,8 +77,9 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value);
 // Writes value into a numeric field's bytes (field.width of them at out)
 // as the table would store it.
 void BorPutNumber(const xbase::FieldInfo& field, double value, char* out);
-// Writes the last item's line rows to BORFREE.DBF, builds a deferred
-// result index, then closes and frees the two tables of the run.
-void FreeBorTables(BorRunContext& run);
+// Writes the last item's line rows to BORFREE.DBF and builds a deferred
+// result index (FinishBorResultTable), then closes and frees the two tables
+// of the run. False when that index could not be built.
+bool FreeBorTables(BorRunContext& run);
 
 } // namespace vyn

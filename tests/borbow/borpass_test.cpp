@@ -541,9 +541,9 @@ TEST_F(BorPassTest, FinishedResultsAreIndexed) {
     t.Close();
 }
 
-// A run's result table is the same whether a thread of its own appends
-// the rows or the passes do, and so is an item summed twice (its rows
-// rewritten in place).
+// A run's tables are the same whether threads of their own append the
+// result rows and the last item's scratch rows or the run does it all, and
+// so are those of an item summed twice (its rows rewritten in place).
 TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
     Item("HA");
     Item("HB");
@@ -557,9 +557,14 @@ TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
     struct Threads {
         ~Threads() { xbase::BulkThreadSetting() = 0; }
     } restore;
+    // The result table and the scratch rows of the last item.
     const auto bytes = [&] {
-        return vyntest::ReadBytes(std::filesystem::path(p.ProjPath) / "PROJBOR.DBF") +
-               vyntest::ReadBytes(std::filesystem::path(p.ProjPath) / "PROJBOR.CDX");
+        std::string all;
+        for (const auto& file : {std::filesystem::path(p.ProjPath) / "PROJBOR.DBF",
+                                 std::filesystem::path(p.ProjPath) / "PROJBOR.CDX",
+                                 WorkDir() / "BORFREE.DBF", WorkDir() / "BORFREE.CDX"})
+            all += vyntest::ReadBytes(file);
+        return all;
     };
     std::string first;
     for (const unsigned threads : {1u, 4u}) {
