@@ -8,8 +8,7 @@
 namespace vyn {
 
 BorResultWriter::BorResultWriter(xbase::Table& table, const xbase::FieldInfo* qty)
-    : table_(table), qty_(qty), recordLength_(table.RecordLength()), rows_(table.PhysicalCount()),
-      filling_(std::make_unique<Batch>()) {
+    : table_(table), qty_(qty), recordLength_(table.RecordLength()), rows_(table.PhysicalCount()) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -19,26 +18,20 @@ BorResultWriter::~BorResultWriter() {
 
 void BorResultWriter::Hand() {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
-    if (failed_) { // the thread writes no more
-        filling_->images.clear();
-        filling_->qtys.clear();
-        return;
+    changed_.wait(hold, [this] { return !handed_ || failed_; });
+    if (!failed_) {
+        std::swap(filling_, writing_);
+        handed_ = true;
+        changed_.notify_all();
     }
-    full_.push_back(std::move(filling_));
-    if (!spare_.empty()) {
-        filling_ = std::move(spare_.front());
-        spare_.pop_front();
-    } else {
-        filling_ = std::make_unique<Batch>();
-    }
-    changed_.notify_all();
+    filling_.images.clear(); // after a failure the thread writes no more
+    filling_.qtys.clear();
 }
 
 bool BorResultWriter::Drain() {
-    if (!filling_->qtys.empty()) Hand();
+    if (!filling_.qtys.empty()) Hand();
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return (full_.empty() && !writing_) || failed_; });
+    changed_.wait(hold, [this] { return !handed_ || failed_; });
     return !failed_;
 }
 
@@ -57,29 +50,19 @@ bool BorResultWriter::Finish() {
 void BorResultWriter::Run() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        changed_.wait(hold, [this] { return !full_.empty() || finishing_; });
-        if (full_.empty()) return; // finishing, all written
-        std::unique_ptr<Batch> b = std::move(full_.front());
-        full_.pop_front();
-        writing_ = true;
-        changed_.notify_all();
+        changed_.wait(hold, [this] { return handed_ || finishing_; });
+        if (!handed_) return; // finishing, all written
+        // The batch is the thread's until handed_ is cleared.
         hold.unlock();
         bool ok = false;
         try {
-            ok = Write(*b);
+            ok = Write(writing_);
         } catch (const std::exception&) {
             ok = false;
         }
-        b->images.clear();
-        b->qtys.clear();
         hold.lock();
-        writing_ = false;
-        if (!ok) {
-            failed_ = true;
-            full_.clear();
-        } else {
-            spare_.push_back(std::move(b));
-        }
+        handed_ = false;
+        failed_ = failed_ || !ok;
         changed_.notify_all();
     }
 }

@@ -11,8 +11,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,10 +34,9 @@ public:
     // A record image (the table's record length) and its quantity; the
     // record number it gets.
     uint32_t Append(const char* image, double qty) {
-        Batch& b = *filling_;
-        b.images.insert(b.images.end(), image, image + recordLength_);
-        b.qtys.push_back(qty);
-        if (b.qtys.size() >= kBatchRows) Hand();
+        filling_.images.insert(filling_.images.end(), image, image + recordLength_);
+        filling_.qtys.push_back(qty);
+        if (filling_.qtys.size() >= kBatchRows) Hand();
         return ++rows_;
     }
     // Waits until every row handed over is in the table (the caller may
@@ -51,12 +48,13 @@ public:
 
 private:
     static constexpr size_t kBatchRows = 4096;
-    static constexpr size_t kWaitingBatches = 4;
     struct Batch {
         std::vector<char> images;
         std::vector<double> qtys;
     };
-    void Hand(); // the filling batch to the thread
+    // Waits until the thread has written its batch, then gives it the
+    // filling one and fills the other.
+    void Hand();
     void Run();
     bool Write(Batch& b); // false when an append failed
 
@@ -64,11 +62,10 @@ private:
     const xbase::FieldInfo* qty_;
     size_t recordLength_;
     uint32_t rows_; // the table's records, handed over included
-    std::unique_ptr<Batch> filling_;
+    Batch filling_, writing_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> full_, spare_;
-    bool writing_ = false; // the thread holds a batch
+    bool handed_ = false; // writing_ holds rows the thread has yet to write
     bool finishing_ = false;
     bool failed_ = false;
     std::thread thread_;
