@@ -42,8 +42,12 @@ namespace {
 // BFR_QTY is N 19.7: eleven places before the point, the sign included.
 constexpr long double kFreeQtyLimit = 9999999999.9999999L;
 
-std::string PadCode(const std::string& code) {
-    return PadRight(Variant(Trim(code)), CodeWidth);
+// The code trimmed and blank-padded (or cut) to CodeWidth, as
+// PadRight(Variant(Trim(code)), CodeWidth) gives it.
+std::string PadCode(std::string_view code) {
+    std::string padded = Trim(code);
+    padded.resize(size_t(CodeWidth), ' ');
+    return padded;
 }
 
 std::string Str(xbase::Table& d, const char* f) {
