@@ -241,9 +241,14 @@ struct BorPass {
         const auto [entry, fresh] = run.lumpSums.try_emplace(id);
         entry->second.total += qty;
         if (fresh) {
-            // Its place in the list is taken now, in the order entries come.
-            entry->second.at = LumpSumList->size();
-            LumpSumList->push_back({});
+            // Its place in the list is taken now, in the order entries come
+            // (the writer, while it holds the list, adds the place itself).
+            if (run.resultWriter) {
+                entry->second.at = run.lumpEntries++;
+            } else {
+                entry->second.at = LumpSumList->size();
+                LumpSumList->push_back({});
+            }
         }
         lumps.push_back({seq, key, &entry->second, fresh});
     }
@@ -278,29 +283,33 @@ struct BorPass {
         return lumpHead;
     }
 
-    // The item's entries written with their totals: the head, the key and
-    // the total fitted to 100, then the class, the code and the Seq.
+    // The item's entries written with their totals (BorLumpLine), by the
+    // result writer while it holds the list.
     std::string lumpLine{}; // an entry being made
 
     void FlushLumpSums() {
         for (const PendingLump& p : lumps) {
             if (!LumpSumList) break;
             const std::string& head = LumpHead(p.seq);
+            BorLumpLine entry;
+            entry.at = p.sum->at;
+            entry.total = double(p.sum->total);
+            std::memcpy(entry.head.data(), head.data(), entry.head.size());
+            std::memcpy(entry.key.data(), p.key.data(), entry.key.size());
+            std::memcpy(entry.cls.data(), lumpClass.data(), entry.cls.size());
+            if (run.resultWriter) {
+                if (p.fresh) {
+                    run.resultWriter->SetLumpLine(entry);
+                    continue;
+                }
+                run.resultWriter->Drain(); // the list is read below
+            }
             std::string& line = lumpLine;
-            line.clear();
-            line += head;
-            line += p.key;
-            line += "  (";
-            line += BorLumpTotalText(double(p.sum->total));
-            line += ')';
-            line.resize(100, ' ');
-            line += lumpClass;
-            line += lumpCode;
-            line.append(head, 14, 5); // the Seq's field
+            entry.TextInto(line);
             const auto isEntry = [&](std::string_view l) {
                 return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
             };
-            const size_t at = p.sum->at;
+            const size_t at = entry.at;
             // The entry's place is known unless the list changed under the run.
             if (at < LumpSumList->size() && (p.fresh || isEntry((*LumpSumList)[at]))) {
                 LumpSumList->Set(at, line);

@@ -317,6 +317,9 @@ struct BorRunContext {
         }
     };
     std::unordered_map<LumpId, LumpSum, LumpIdHash> lumpSums;
+    // While the result writer holds LumpSumList: its entries, those the
+    // writer has yet to add included.
+    size_t lumpEntries = 0;
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk

@@ -14,6 +14,7 @@
 #include "core/ccij.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/runflags.h"
 #include "core/utils.h"
 #include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
@@ -264,6 +265,7 @@ bool StartBorResultWriter(BorRunContext& run) {
         xbase::BulkThreads() < 2)
         return false;
     xbase::Table& t = run.resultTable->Data();
+    run.lumpEntries = LumpSumList ? LumpSumList->size() : 0;
     run.resultWriter = std::make_unique<BorResultWriter>(
         t, run.resultQtyField < 0 ? nullptr : &t.Field(run.resultQtyField));
     return true;

@@ -60,7 +60,8 @@ void ForgetBorNamedRows(BorRunContext& run);
 bool DeferBorResultIndex(BorRunContext& run);
 // After DeferBorResultIndex, on a machine with a core to spare (the
 // engine's bulk thread count above 1): the result rows the sums give are
-// appended by a BorResultWriter of the run. True when one runs.
+// appended, and the lump-sum list lines of a BOR run written, by a
+// BorResultWriter of the run. True when one runs.
 bool StartBorResultWriter(BorRunContext& run);
 // Ends the result writer (every row appended) and builds the result table's
 // index from its rows after DeferBorResultIndex (the engine's tag build, as

@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "borbow/borpass.h"
 #include "borbow/bortables.h"
+#include "core/runflags.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -26,10 +28,11 @@ void BorResultWriter::Hand() {
     }
     filling_.images.clear(); // after a failure the thread writes no more
     filling_.qtys.clear();
+    filling_.lumps.clear();
 }
 
 bool BorResultWriter::Drain() {
-    if (!filling_.qtys.empty()) Hand();
+    if (!filling_.qtys.empty() || !filling_.lumps.empty()) Hand();
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return !handed_ || failed_; });
     return !failed_;
@@ -73,7 +76,27 @@ bool BorResultWriter::Write(Batch& b) {
         if (qty_) BorPutNumber(*qty_, b.qtys[i], image + qty_->offset);
         if (!xbase::Done(table_.AppendRecord(image))) return false;
     }
+    for (const BorLumpLine& line : b.lumps) {
+        if (!LumpSumList) break;
+        TLumpSumList& list = *LumpSumList;
+        while (list.size() <= line.at)
+            list.push_back({});
+        line.TextInto(text_);
+        list.Set(line.at, text_);
+    }
     return true;
+}
+
+void BorLumpLine::TextInto(std::string& line) const {
+    line.assign(head.data(), head.size());
+    line.append(key.data(), key.size());
+    line += "  (";
+    line += BorLumpTotalText(total);
+    line += ')';
+    line.resize(100, ' ');
+    line.append(cls.data(), cls.size());
+    line.append(head.data() + 1, 12); // the code
+    line.append(head.data() + 14, 5); // the Seq
 }
 
 } // namespace vyn

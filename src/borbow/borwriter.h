@@ -3,15 +3,19 @@
 // passes hand each row's record image over and go on with their next
 // items while the thread writes the quantity into the image (as the table
 // stores it) and appends it. The rows reach the table in the order handed
-// over, so the table's bytes are those the passes' own appends give.
+// over, so the table's bytes are those the passes' own appends give. The
+// lump-sum list lines of a BOR run go the same way.
 //
-// From its making to Finish() the table is the thread's: nothing else
-// reads or writes it, except after Drain() until the next Append().
+// From its making to Finish() the table and the list are the thread's:
+// nothing else reads or writes them, except after Drain() until more is
+// handed over.
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +25,20 @@ struct FieldInfo;
 } // namespace vyn::xbase
 
 namespace vyn {
+
+// An entry of a BOR run's lump-sum list as the list shows it once its item
+// is done: its head ("(", the item's code fitted to 12, a blank, the Seq
+// fitted to 5, ")"), its key, its total and the item's class fitted to 5.
+struct BorLumpLine {
+    size_t at = 0; // the entry's index in LumpSumList
+    double total = 0;
+    std::array<char, 20> head{};
+    std::array<char, 4> key{};
+    std::array<char, 5> cls{};
+    // The head, the key and the total fitted to 100, then the class, the
+    // code and the Seq.
+    void TextInto(std::string& line) const;
+};
 
 class BorResultWriter {
 public:
@@ -39,9 +57,17 @@ public:
         if (filling_.qtys.size() >= kBatchRows) Hand();
         return ++rows_;
     }
-    // Waits until every row handed over is in the table (the caller may
-    // then use the table until its next Append). False when a write
-    // failed: the rows after it are not written.
+    // A lump-sum list entry's text, put in the list (LumpSumList, which
+    // gets blank lines up to it when shorter). Until Finish the list is the
+    // writer's: the caller counts the entries it adds and reads the list
+    // only after Drain().
+    void SetLumpLine(const BorLumpLine& line) {
+        filling_.lumps.push_back(line);
+        if (filling_.lumps.size() >= kBatchRows) Hand();
+    }
+    // Waits until every row and line handed over is written (the caller
+    // may then use the table and the list until it hands more over). False
+    // when a write failed: the rows after it are not written.
     bool Drain();
     // Drain() and the thread ends.
     bool Finish();
@@ -51,6 +77,7 @@ private:
     struct Batch {
         std::vector<char> images;
         std::vector<double> qtys;
+        std::vector<BorLumpLine> lumps;
     };
     // Waits until the thread has written its batch, then gives it the
     // filling one and fills the other.
@@ -61,7 +88,8 @@ private:
     xbase::Table& table_;
     const xbase::FieldInfo* qty_;
     size_t recordLength_;
-    uint32_t rows_; // the table's records, handed over included
+    uint32_t rows_;    // the table's records, handed over included
+    std::string text_; // the thread's: a lump-sum line being made
     Batch filling_, writing_;
     std::mutex lock_;
     std::condition_variable changed_;

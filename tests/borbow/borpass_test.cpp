@@ -554,12 +554,17 @@ TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
               N("F_TQTY", 100)});
     Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
     Line("HC", 20, {T("F_CODE1", "M001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_QUNIT", "M3")});
+    Line("HC", 30,
+         {T("F_CODE1", "G"), N("F_QQTY", 1), N("F_QINC", 100), N("F_TMOD", 100), N("F_TQTY", 50),
+          N("F_QVAL", 10)});
     struct Threads {
         ~Threads() { xbase::BulkThreadSetting() = 0; }
     } restore;
-    // The result table and the scratch rows of the last item.
+    // The result table, the scratch rows of the last item and the lump-sum list.
     const auto bytes = [&] {
-        std::string all;
+        EXPECT_FALSE(LumpSumList->empty());
+        std::string all = LumpSumList->Text();
+        LumpSumList.emplace();
         for (const auto& file : {std::filesystem::path(p.ProjPath) / "PROJBOR.DBF",
                                  std::filesystem::path(p.ProjPath) / "PROJBOR.CDX",
                                  WorkDir() / "BORFREE.DBF", WorkDir() / "BORFREE.CDX"})
@@ -573,13 +578,16 @@ TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
         ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
         std::string got = bytes();
         BeginCalc(p);
-        ASSERT_TRUE(CreateBorTables(run, p, WorkDir().string()));
-        ASSERT_TRUE(DeferBorResultIndex(run));
-        EXPECT_EQ(StartBorResultWriter(run), threads > 1);
+        BorRunContext direct; // the second pass of HA finds its lump-sum entries
+        ASSERT_TRUE(CreateBorTables(direct, p, WorkDir().string()));
+        ASSERT_TRUE(DeferBorResultIndex(direct));
+        EXPECT_EQ(StartBorResultWriter(direct), threads > 1);
         for (const char* code : {"HC", "HA", "HA"})
-            ASSERT_TRUE(CalcBorItem(run, p, code, ClassH, 0, 99999));
-        FreeBorTables(run);
-        EXPECT_EQ(Result("HA"), (Rows{{"L001L=L", 12}, {"O001M=M", 4}}));
+            ASSERT_TRUE(CalcBorItem(direct, p, code, ClassH, 0, 99999));
+        FreeBorTables(direct);
+        FreeCalcWorkTable();
+        EXPECT_EQ(Result("HA"),
+                  (Rows{{"L001L=L", 12}, {"O001M=M", 4}, {"GL=L", 400}, {"GM=M", 200}}));
         got += bytes();
         if (first.empty())
             first = got;
