@@ -80,6 +80,17 @@ std::string_view PutText(const xbase::FieldInfo* field, std::string& image, std:
     return {p, f.width};
 }
 
+// The bytes PutText would put: text itself when it fills the field whole,
+// else made in scratch.
+std::string_view FieldText(const xbase::FieldInfo* field, std::string_view text,
+                           std::string& scratch) {
+    if (!field) return {};
+    if (text.size() == field->width && xbase::dbf::Cp949Cut(text, field->width) == text.size())
+        return text;
+    scratch.assign(field->offset + field->width, ' ');
+    return PutText(field, scratch, text);
+}
+
 // The rows a nested block stands for, in order, each key and quantity as
 // a scratch row of its own would keep them (the key cut to BFR_CODE1 with
 // its trailing blanks removed, the quantity as BFR_QTY stores it). Rows
@@ -829,17 +840,21 @@ struct BorPass {
                 // The blank record with the item's code, made once per sum.
                 itemImage.assign(rd.BlankRecord(), rd.RecordLength());
                 PutText(codeField, itemImage, code);
+                if (writer) writer->BeginItem(itemImage);
             }
-            // Same length from the second row on: copied over in place.
-            if (image.size() == itemImage.size())
-                std::memcpy(image.data(), itemImage.data(), image.size());
-            else
-                image.assign(itemImage);
-            const std::string_view stored = PutText(code1Field, image, keys[t.first].Code1());
             uint32_t rec = 0;
+            std::string_view stored;
             if (writer) {
-                rec = writer->Append(image.data(), t.raw);
+                // The writer makes the record from the item's and the key.
+                stored = FieldText(code1Field, keys[t.first].Code1(), image);
+                rec = writer->Append(stored, t.raw);
             } else {
+                // Same length from the second row on: copied over in place.
+                if (image.size() == itemImage.size())
+                    std::memcpy(image.data(), itemImage.data(), image.size());
+                else
+                    image.assign(itemImage);
+                stored = PutText(code1Field, image, keys[t.first].Code1());
                 if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
                 rd.AppendRecord(image.data());
                 rec = r.RecNo();

@@ -266,8 +266,9 @@ bool StartBorResultWriter(BorRunContext& run) {
         return false;
     xbase::Table& t = run.resultTable->Data();
     run.lumpEntries = LumpSumList ? LumpSumList->size() : 0;
-    run.resultWriter = std::make_unique<BorResultWriter>(
-        t, run.resultQtyField < 0 ? nullptr : &t.Field(run.resultQtyField));
+    const auto field = [&](int i) { return i < 0 ? nullptr : &t.Field(i); };
+    run.resultWriter = std::make_unique<BorResultWriter>(t, field(run.resultCode1Field),
+                                                         field(run.resultQtyField));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "borbow/borwriter.h"
 
+#include <cstring>
 #include <exception>
 
 #include "borbow/borpass.h"
@@ -9,8 +10,10 @@
 
 namespace vyn {
 
-BorResultWriter::BorResultWriter(xbase::Table& table, const xbase::FieldInfo* qty)
-    : table_(table), qty_(qty), recordLength_(table.RecordLength()), rows_(table.PhysicalCount()) {
+BorResultWriter::BorResultWriter(xbase::Table& table, const xbase::FieldInfo* code1,
+                                 const xbase::FieldInfo* qty)
+    : table_(table), code1_(code1), qty_(qty), recordLength_(table.RecordLength()),
+      image_(recordLength_), rows_(table.PhysicalCount()) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -26,9 +29,12 @@ void BorResultWriter::Hand() {
         handed_ = true;
         changed_.notify_all();
     }
-    filling_.images.clear(); // after a failure the thread writes no more
+    filling_.items.clear(); // after a failure the thread writes no more
+    filling_.codes.clear();
     filling_.qtys.clear();
+    filling_.itemOf.clear();
     filling_.lumps.clear();
+    if (!item_.empty()) AddItem(); // its rows may go on
 }
 
 bool BorResultWriter::Drain() {
@@ -70,9 +76,12 @@ void BorResultWriter::Run() {
     }
 }
 
-bool BorResultWriter::Write(Batch& b) {
+bool BorResultWriter::Write(const Batch& b) {
+    char* const image = image_.data();
     for (size_t i = 0; i < b.qtys.size(); ++i) {
-        char* image = b.images.data() + i * recordLength_;
+        std::memcpy(image, b.items.data() + size_t(b.itemOf[i]) * recordLength_, recordLength_);
+        if (code1_)
+            std::memcpy(image + code1_->offset, b.codes.data() + i * code1_->width, code1_->width);
         if (qty_) BorPutNumber(*qty_, b.qtys[i], image + qty_->offset);
         if (!xbase::Done(table_.AppendRecord(image))) return false;
     }

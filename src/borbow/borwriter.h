@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,18 +43,27 @@ struct BorLumpLine {
 
 class BorResultWriter {
 public:
-    // Appends to `table` (held exclusively); qty is the numeric field each
-    // image's quantity goes into (null: none).
-    BorResultWriter(xbase::Table& table, const xbase::FieldInfo* qty);
+    // Appends to `table` (held exclusively); code1 is the field each row's
+    // key goes into and qty the numeric field its quantity goes into (null:
+    // the table has none).
+    BorResultWriter(xbase::Table& table, const xbase::FieldInfo* code1,
+                    const xbase::FieldInfo* qty);
     ~BorResultWriter(); // Finish()
     BorResultWriter(const BorResultWriter&) = delete;
     BorResultWriter& operator=(const BorResultWriter&) = delete;
 
-    // A record image (the table's record length) and its quantity; the
-    // record number it gets.
-    uint32_t Append(const char* image, double qty) {
-        filling_.images.insert(filling_.images.end(), image, image + recordLength_);
+    // The rows that follow are an item's: its record image with all but
+    // the key and the quantity in place (the table's record length).
+    void BeginItem(std::string_view image) {
+        item_.assign(image);
+        AddItem();
+    }
+    // A row of the item begun last: the key as the field stores it (its
+    // width of bytes) and the quantity; the record number it gets.
+    uint32_t Append(std::string_view code1, double qty) {
+        filling_.codes.insert(filling_.codes.end(), code1.begin(), code1.end());
         filling_.qtys.push_back(qty);
+        filling_.itemOf.push_back(uint32_t(filling_.items.size() / recordLength_ - 1));
         if (filling_.qtys.size() >= kBatchRows) Hand();
         return ++rows_;
     }
@@ -75,21 +85,27 @@ public:
 private:
     static constexpr size_t kBatchRows = 4096;
     struct Batch {
-        std::vector<char> images;
-        std::vector<double> qtys;
+        std::vector<char> items;      // item images
+        std::vector<char> codes;      // the rows' keys
+        std::vector<double> qtys;     // and quantities
+        std::vector<uint32_t> itemOf; // and items
         std::vector<BorLumpLine> lumps;
     };
+    void AddItem() { filling_.items.insert(filling_.items.end(), item_.begin(), item_.end()); }
     // Waits until the thread has written its batch, then gives it the
     // filling one and fills the other.
     void Hand();
     void Run();
-    bool Write(Batch& b); // false when an append failed
+    bool Write(const Batch& b); // false when an append failed
 
     xbase::Table& table_;
+    const xbase::FieldInfo* code1_;
     const xbase::FieldInfo* qty_;
     size_t recordLength_;
-    uint32_t rows_;    // the table's records, handed over included
-    std::string text_; // the thread's: a lump-sum line being made
+    std::string item_;        // the item begun last
+    std::vector<char> image_; // the thread's: a record being made
+    uint32_t rows_;           // the table's records, handed over included
+    std::string text_;        // the thread's: a lump-sum line being made
     Batch filling_, writing_;
     std::mutex lock_;
     std::condition_variable changed_;

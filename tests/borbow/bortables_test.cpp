@@ -194,8 +194,9 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
 }
 
 // Rows handed to the result writer reach the table as the table's own
-// appends leave it: in order over several batches, each quantity as the
-// field stores it, and a row rewritten in place after a drain.
+// appends leave it: in order over several batches, items that go on from
+// one batch to the next, each quantity as the field stores it, and a row
+// rewritten in place after a drain.
 TEST_F(BorTablesTest, WriterAppendsAsTheTableDoes) {
     const auto fill = [&](bool threaded) {
         MakeTables(false);
@@ -203,16 +204,23 @@ TEST_F(BorTablesTest, WriterAppendsAsTheTableDoes) {
         xbase::Table& t = run.resultTable->Data();
         const xbase::FieldInfo& qty = t.Field(run.resultQtyField);
         const xbase::FieldInfo& key = t.Field(run.resultCode1Field);
+        const xbase::FieldInfo& item = t.Field(run.resultCodeField);
         std::optional<BorResultWriter> writer;
-        if (threaded) writer.emplace(t, &qty);
+        if (threaded) writer.emplace(t, &key, &qty);
         std::string image(t.BlankRecord(), t.RecordLength());
         for (uint32_t rec = 1; rec <= 10000; ++rec) {
-            const std::string code = "L" + std::to_string(rec % 977) + "L=L";
-            std::memcpy(image.data() + key.offset, code.data(), code.size());
+            if (rec % 1500 == 1) {
+                const std::string code = PadRight(Variant("H" + std::to_string(rec)), item.width);
+                std::memcpy(image.data() + item.offset, code.data(), code.size());
+                if (writer) writer->BeginItem(image);
+            }
+            const std::string code =
+                PadRight(Variant("L" + std::to_string(rec % 977) + "L=L"), key.width);
             const double q = rec * 0.123456789 - 300;
             if (writer) {
-                EXPECT_EQ(writer->Append(image.data(), q), rec);
+                EXPECT_EQ(writer->Append(code, q), rec);
             } else {
+                std::memcpy(image.data() + key.offset, code.data(), code.size());
                 BorPutNumber(qty, q, image.data() + qty.offset);
                 EXPECT_EQ(t.AppendRecord(image.data()), xbase::Status::Ok);
             }
