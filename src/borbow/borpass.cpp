@@ -232,18 +232,41 @@ struct BorPass {
     struct PendingLump {
         int seq = 0;
         std::string key;
-        BorRunContext::LumpSum* sum = nullptr;
+        BorRunContext::LumpSum* sum = nullptr; // the run's (null: own)
         bool fresh = false;
+        BorRunContext::LumpSum own{};
+        BorRunContext::LumpSum& Sum() { return sum ? *sum : own; }
+        const BorRunContext::LumpSum& Sum() const { return sum ? *sum : own; }
     };
     std::vector<PendingLump> lumps{};
+    bool lumpSeqsRise = true; // no entry came with a Seq below the last one's
 
     void AddLumpSum(int seq, const std::string& key, long double qty) {
         // A line's rows come together: its entries are the last ones.
         for (size_t i = lumps.size(); i > 0 && lumps[i - 1].seq == seq; --i)
             if (lumps[i - 1].key == key) {
-                lumps[i - 1].sum->total += qty;
+                lumps[i - 1].Sum().total += qty;
                 return;
             }
+        if (!lumps.empty() && seq < lumps.back().seq) lumpSeqsRise = false;
+        // A walk keeps only the totals of the item it is on (it drops them
+        // after each item): while the Seqs rise, an entry not among the last
+        // ones is new, and the pass keeps its total itself.
+        if (run.readers && run.lumpSums.empty()) {
+            if (!lumpSeqsRise)
+                for (PendingLump& p : lumps)
+                    if (p.seq == seq && p.key == key) {
+                        p.Sum().total += qty;
+                        return;
+                    }
+            PendingLump& p = lumps.emplace_back();
+            p.seq = seq;
+            p.key = key;
+            p.fresh = true;
+            p.own.total += qty;
+            p.own.at = NewLumpEntry();
+            return;
+        }
         // The id: the entry's head (20 bytes) and its key (4, a lump-sum key).
         const std::string& head = LumpHead(seq);
         BorRunContext::LumpId id{};
@@ -251,17 +274,16 @@ struct BorPass {
         std::memcpy(id.data() + 20, key.data(), std::min(key.size(), size_t(4)));
         const auto [entry, fresh] = run.lumpSums.try_emplace(id);
         entry->second.total += qty;
-        if (fresh) {
-            // Its place in the list is taken now, in the order entries come
-            // (the writer, while it holds the list, adds the place itself).
-            if (run.resultWriter) {
-                entry->second.at = run.lumpEntries++;
-            } else {
-                entry->second.at = LumpSumList->size();
-                LumpSumList->push_back({});
-            }
-        }
+        if (fresh) entry->second.at = NewLumpEntry();
         lumps.push_back({seq, key, &entry->second, fresh});
+    }
+
+    // A new entry's place in the list, taken in the order entries come (the
+    // writer, while it holds the list, adds the place itself).
+    size_t NewLumpEntry() {
+        if (run.resultWriter) return run.lumpEntries++;
+        LumpSumList->push_back({});
+        return LumpSumList->size() - 1;
     }
 
     // The item's code fitted to 12 and its class fitted to 5, as the
@@ -303,8 +325,8 @@ struct BorPass {
             if (!LumpSumList) break;
             const std::string& head = LumpHead(p.seq);
             BorLumpLine entry;
-            entry.at = p.sum->at;
-            entry.total = double(p.sum->total);
+            entry.at = p.Sum().at;
+            entry.total = double(p.Sum().total);
             std::memcpy(entry.head.data(), head.data(), entry.head.size());
             std::memcpy(entry.key.data(), p.key.data(), entry.key.size());
             std::memcpy(entry.cls.data(), lumpClass.data(), entry.cls.size());
