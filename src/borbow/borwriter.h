@@ -1,10 +1,11 @@
 #pragma once
-// The result rows of a run appended on a thread of their own: the item
-// passes hand each row's record image over and go on with their next
-// items while the thread writes the quantity into the image (as the table
-// stores it) and appends it. The rows reach the table in the order handed
-// over, so the table's bytes are those the passes' own appends give. The
-// lump-sum list lines of a BOR run go the same way.
+// The result rows of a run appended on a thread of their own: a sum hands
+// over its item's record image once and then each row's key and quantity,
+// and the passes go on with their next items while the thread makes each
+// record (the quantity as the table stores it) and appends it. The rows
+// reach the table in the order handed over, so the table's bytes are those
+// the passes' own appends give. The lump-sum list lines of a BOR run go
+// the same way.
 //
 // From its making to Finish() the table and the list are the thread's:
 // nothing else reads or writes them, except after Drain() until more is
