@@ -22,6 +22,8 @@
 // project and runs BOR once; target at most 512).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
+// VYN_BOR_BENCH_THREADS=n: the threads a run may use (the engine's bulk
+// thread setting; unset: the cores left idle by the machine's load).
 // VYN_BOR_BENCH_KEEP=folder keeps the runs' tables, lump-sum list and error
 // list there, to compare two builds' results byte for byte.
 #include <benchmark/benchmark.h>
@@ -52,6 +54,7 @@
 #include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "xbase/parallel.h"
 
 namespace {
 
@@ -64,6 +67,8 @@ const char* const kPartLines = "\r\nMA = 2*MA(\"M00001\") + 10\r\n"
 
 // One project for both benchmarks; its folder goes at exit.
 vynbench::BenchProject& Project() {
+    if (const char* threads = std::getenv("VYN_BOR_BENCH_THREADS"))
+        xbase::BulkThreadSetting() = static_cast<unsigned>(std::atoi(threads));
     static vynbench::BenchProject b("bor_bench");
     return b;
 }

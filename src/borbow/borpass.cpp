@@ -42,8 +42,12 @@ namespace {
 // BFR_QTY is N 19.7: eleven places before the point, the sign included.
 constexpr long double kFreeQtyLimit = 9999999999.9999999L;
 
-std::string PadCode(const std::string& code) {
-    return PadRight(Variant(Trim(code)), CodeWidth);
+// The code trimmed and blank-padded (or cut) to CodeWidth, as
+// PadRight(Variant(Trim(code)), CodeWidth) gives it.
+std::string PadCode(std::string_view code) {
+    std::string padded = Trim(code);
+    padded.resize(size_t(CodeWidth), ' ');
+    return padded;
 }
 
 std::string Str(xbase::Table& d, const char* f) {
@@ -74,6 +78,17 @@ std::string_view PutText(const xbase::FieldInfo* field, std::string& image, std:
     std::memcpy(p, text.data(), n);
     std::memset(p + n, ' ', f.width - n);
     return {p, f.width};
+}
+
+// The bytes PutText would put: text itself when it fills the field whole,
+// else made in scratch.
+std::string_view FieldText(const xbase::FieldInfo* field, std::string_view text,
+                           std::string& scratch) {
+    if (!field) return {};
+    if (text.size() == field->width && xbase::dbf::Cp949Cut(text, field->width) == text.size())
+        return text;
+    scratch.assign(field->offset + field->width, ' ');
+    return PutText(field, scratch, text);
 }
 
 // The rows a nested block stands for, in order, each key and quantity as
@@ -217,18 +232,41 @@ struct BorPass {
     struct PendingLump {
         int seq = 0;
         std::string key;
-        BorRunContext::LumpSum* sum = nullptr;
+        BorRunContext::LumpSum* sum = nullptr; // the run's (null: own)
         bool fresh = false;
+        BorRunContext::LumpSum own{};
+        BorRunContext::LumpSum& Sum() { return sum ? *sum : own; }
+        const BorRunContext::LumpSum& Sum() const { return sum ? *sum : own; }
     };
     std::vector<PendingLump> lumps{};
+    bool lumpSeqsRise = true; // no entry came with a Seq below the last one's
 
     void AddLumpSum(int seq, const std::string& key, long double qty) {
         // A line's rows come together: its entries are the last ones.
         for (size_t i = lumps.size(); i > 0 && lumps[i - 1].seq == seq; --i)
             if (lumps[i - 1].key == key) {
-                lumps[i - 1].sum->total += qty;
+                lumps[i - 1].Sum().total += qty;
                 return;
             }
+        if (!lumps.empty() && seq < lumps.back().seq) lumpSeqsRise = false;
+        // A walk keeps only the totals of the item it is on (it drops them
+        // after each item): while the Seqs rise, an entry not among the last
+        // ones is new, and the pass keeps its total itself.
+        if (run.readers && run.lumpSums.empty()) {
+            if (!lumpSeqsRise)
+                for (PendingLump& p : lumps)
+                    if (p.seq == seq && p.key == key) {
+                        p.Sum().total += qty;
+                        return;
+                    }
+            PendingLump& p = lumps.emplace_back();
+            p.seq = seq;
+            p.key = key;
+            p.fresh = true;
+            p.own.total += qty;
+            p.own.at = NewLumpEntry();
+            return;
+        }
         // The id: the entry's head (20 bytes) and its key (4, a lump-sum key).
         const std::string& head = LumpHead(seq);
         BorRunContext::LumpId id{};
@@ -236,12 +274,16 @@ struct BorPass {
         std::memcpy(id.data() + 20, key.data(), std::min(key.size(), size_t(4)));
         const auto [entry, fresh] = run.lumpSums.try_emplace(id);
         entry->second.total += qty;
-        if (fresh) {
-            // Its place in the list is taken now, in the order entries come.
-            entry->second.at = LumpSumList->size();
-            LumpSumList->push_back({});
-        }
+        if (fresh) entry->second.at = NewLumpEntry();
         lumps.push_back({seq, key, &entry->second, fresh});
+    }
+
+    // A new entry's place in the list, taken in the order entries come (the
+    // writer, while it holds the list, adds the place itself).
+    size_t NewLumpEntry() {
+        if (run.resultWriter) return run.lumpEntries++;
+        LumpSumList->push_back({});
+        return LumpSumList->size() - 1;
     }
 
     // The item's code fitted to 12 and its class fitted to 5, as the
@@ -274,29 +316,33 @@ struct BorPass {
         return lumpHead;
     }
 
-    // The item's entries written with their totals: the head, the key and
-    // the total fitted to 100, then the class, the code and the Seq.
+    // The item's entries written with their totals (BorLumpLine), by the
+    // result writer while it holds the list.
     std::string lumpLine{}; // an entry being made
 
     void FlushLumpSums() {
         for (const PendingLump& p : lumps) {
             if (!LumpSumList) break;
             const std::string& head = LumpHead(p.seq);
+            BorLumpLine entry;
+            entry.at = p.Sum().at;
+            entry.total = double(p.Sum().total);
+            std::memcpy(entry.head.data(), head.data(), entry.head.size());
+            std::memcpy(entry.key.data(), p.key.data(), entry.key.size());
+            std::memcpy(entry.cls.data(), lumpClass.data(), entry.cls.size());
+            if (run.resultWriter) {
+                if (p.fresh) {
+                    run.resultWriter->SetLumpLine(entry);
+                    continue;
+                }
+                run.resultWriter->Drain(); // the list is read below
+            }
             std::string& line = lumpLine;
-            line.clear();
-            line += head;
-            line += p.key;
-            line += "  (";
-            line += BorLumpTotalText(double(p.sum->total));
-            line += ')';
-            line.resize(100, ' ');
-            line += lumpClass;
-            line += lumpCode;
-            line.append(head, 14, 5); // the Seq's field
+            entry.TextInto(line);
             const auto isEntry = [&](std::string_view l) {
                 return l.compare(0, 20, head) == 0 && Trim(l.substr(20, 5)) == p.key;
             };
-            const size_t at = p.sum->at;
+            const size_t at = entry.at;
             // The entry's place is known unless the list changed under the run.
             if (at < LumpSumList->size() && (p.fresh || isEntry((*LumpSumList)[at]))) {
                 LumpSumList->Set(at, line);
@@ -797,9 +843,13 @@ struct BorPass {
         written.clear();
         std::string& itemImage = run.resultItemImage;
         itemImage.clear();
+        BorResultWriter* const writer = run.resultWriter.get();
         for (const size_t k : byFirst) {
             const BorRunContext::SumTotal& t = totals[k];
-            if (t.existing >= 0 && r.Go(held[size_t(t.existing)].rec)) {
+            // A row the item already had is rewritten in place, every row
+            // handed to the writer already in the table.
+            if (t.existing >= 0 && (!writer || writer->Drain()) &&
+                r.Go(held[size_t(t.existing)].rec)) {
                 rd.PutDouble(run.resultQtyField, t.raw);
                 rd.Commit();
                 held[size_t(t.existing)].qty = rd.GetDouble(run.resultQtyField);
@@ -812,17 +862,27 @@ struct BorPass {
                 // The blank record with the item's code, made once per sum.
                 itemImage.assign(rd.BlankRecord(), rd.RecordLength());
                 PutText(codeField, itemImage, code);
+                if (writer) writer->BeginItem(itemImage);
             }
-            // Same length from the second row on: copied over in place.
-            if (image.size() == itemImage.size())
-                std::memcpy(image.data(), itemImage.data(), image.size());
-            else
-                image.assign(itemImage);
-            const std::string_view stored = PutText(code1Field, image, keys[t.first].Code1());
-            if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
-            rd.AppendRecord(image.data());
+            uint32_t rec = 0;
+            std::string_view stored;
+            if (writer) {
+                // The writer makes the record from the item's and the key.
+                stored = FieldText(code1Field, keys[t.first].Code1(), image);
+                rec = writer->Append(stored, t.raw);
+            } else {
+                // Same length from the second row on: copied over in place.
+                if (image.size() == itemImage.size())
+                    std::memcpy(image.data(), itemImage.data(), image.size());
+                else
+                    image.assign(itemImage);
+                stored = PutText(code1Field, image, keys[t.first].Code1());
+                if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
+                rd.AppendRecord(image.data());
+                rec = r.RecNo();
+            }
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, r.RecNo()));
+            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, rec));
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -1311,11 +1371,11 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     bool ok = CreateBorTables(run, project, WorkDir().string());
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
     if (ok) {
-        DeferBorResultIndex(run); // else the rows go through the index
+        // Else the rows go through the index, appended by the passes.
+        if (DeferBorResultIndex(run)) StartBorResultWriter(run);
         ok = CalcBorBowProject(run, project);
     }
-    const bool indexed = FinishBorResultTable(run);
-    FreeBorTables(run);
+    const bool indexed = FreeBorTables(run);
     if (run.walkFinished && (!indexed || !PlaceResultTable(run, project))) {
         AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
                          std::string(".DBF 화일을 만들거나 열 수 없습니다."),

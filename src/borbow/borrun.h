@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "borbow/borwriter.h"
 #include "calc/calcorder.h"
 #include "core/vyntable.h"
 #include "xbase/bulkmem.h"
@@ -164,6 +165,9 @@ struct BorRunContext {
     // CODE between CreateBorTables and FreeBorTables.
     std::unique_ptr<TVynTable> freeTable;
     std::unique_ptr<TVynTable> resultTable;
+    // While set, the result table's rows are appended by it (see
+    // StartBorResultWriter); gone before the table is.
+    std::unique_ptr<BorResultWriter> resultWriter;
     // Records 1..freeUsed of BORFREE may hold the item's rows; the others
     // are deleted rows of earlier items kept for reuse, so emptying the
     // table per item costs no truncation, index rebuild or sync. Readers
@@ -313,6 +317,9 @@ struct BorRunContext {
         }
     };
     std::unordered_map<LumpId, LumpSum, LumpIdHash> lumpSums;
+    // While the result writer holds LumpSumList: its entries, those the
+    // writer has yet to add included.
+    size_t lumpEntries = 0;
 
     // Folder the result table is made in (blank: the project folder). A
     // run makes it privately and puts it in place only when its walk

@@ -5,15 +5,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <thread>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/ccij.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/runflags.h"
 #include "core/utils.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -256,28 +260,74 @@ bool DeferBorResultIndex(BorRunContext& run) {
     return !ec;
 }
 
+bool StartBorResultWriter(BorRunContext& run) {
+    if (!run.resultIndexDeferred || !run.resultTable || !run.resultTable->Active() ||
+        xbase::BulkThreads() < 2)
+        return false;
+    xbase::Table& t = run.resultTable->Data();
+    run.lumpEntries = LumpSumList ? LumpSumList->size() : 0;
+    const auto field = [&](int i) { return i < 0 ? nullptr : &t.Field(i); };
+    run.resultWriter = std::make_unique<BorResultWriter>(t, field(run.resultCode1Field),
+                                                         field(run.resultQtyField));
+    return true;
+}
+
 bool FinishBorResultTable(BorRunContext& run) {
-    if (!run.resultIndexDeferred) return true;
+    bool written = true;
+    if (run.resultWriter) {
+        written = run.resultWriter->Finish();
+        run.resultWriter.reset();
+    }
+    if (!run.resultIndexDeferred) return written;
     run.resultIndexDeferred = false;
-    if (!run.resultTable || !run.resultTable->Active()) return false;
+    if (!written || !run.resultTable || !run.resultTable->Active()) return false;
     for (const TagDef& tag : TableDefinition(run.bow ? TableId::ProjBow : TableId::ProjBor).tags)
         if (CreateIndexTag(*run.resultTable, tag.tag, tag.key, tag.condition) < 0) return false;
     return run.resultTable->SetOrder(1);
 }
 
-void FreeBorTables(BorRunContext& run) {
-    FinishBorResultTable(run);
-    if (run.freeTable && run.freeTable->Active()) {
-        // The table keeps the rows of the last item processed.
-        xbase::Table& d = run.freeTable->Data();
-        for (const BorLineRow& row : run.lineRows) {
-            if (row.deleted || !AppendBorFreeRow(run)) continue;
-            d.PutString("BFR_CODE", row.code);
-            d.PutString("BFR_CODE1", row.code1);
-            d.PutString("BFR_BIMOK", row.mark);
-            d.PutDouble("BFR_QTY", row.qty);
-            d.Commit();
+namespace {
+
+// BORFREE keeps the rows of the last item processed.
+void WriteLastLineRows(BorRunContext& run) {
+    if (!run.freeTable || !run.freeTable->Active()) return;
+    xbase::Table& d = run.freeTable->Data();
+    for (const BorLineRow& row : run.lineRows) {
+        if (row.deleted || !AppendBorFreeRow(run)) continue;
+        d.PutString("BFR_CODE", row.code);
+        d.PutString("BFR_CODE1", row.code1);
+        d.PutString("BFR_BIMOK", row.mark);
+        d.PutDouble("BFR_QTY", row.qty);
+        d.Commit();
+    }
+}
+
+} // namespace
+
+bool FreeBorTables(BorRunContext& run) {
+    // The two tables are apart: with a core to spare the rows go to
+    // BORFREE on a thread of their own while the result index is built.
+    bool indexed = true;
+    if (run.resultIndexDeferred && !run.lineRows.empty() && xbase::BulkThreads() > 1) {
+        std::exception_ptr failed;
+        std::thread rows([&] {
+            try {
+                WriteLastLineRows(run);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        try {
+            indexed = FinishBorResultTable(run);
+        } catch (...) {
+            rows.join();
+            throw;
         }
+        rows.join();
+        if (failed) std::rethrow_exception(failed);
+    } else {
+        indexed = FinishBorResultTable(run);
+        WriteLastLineRows(run);
     }
     run.lineRows.clear();
     ForgetBorNamedRows(run);
@@ -285,6 +335,7 @@ void FreeBorTables(BorRunContext& run) {
         if (*t) (*t)->Close();
         t->reset();
     }
+    return indexed;
 }
 
 } // namespace vyn

@@ -58,9 +58,15 @@ void ForgetBorNamedRows(BorRunContext& run);
 // Removes the result table's index file for the rest of the run: rows are
 // appended without index work. False when it cannot.
 bool DeferBorResultIndex(BorRunContext& run);
-// Builds the result table's index from its rows after DeferBorResultIndex
-// (the engine's tag build, as a new table gets it). True when there is
-// nothing to build; false when the index cannot be made.
+// After DeferBorResultIndex, on a machine with a core to spare (the
+// engine's bulk thread count above 1): the result rows the sums give are
+// appended, and the lump-sum list lines of a BOR run written, by a
+// BorResultWriter of the run. True when one runs.
+bool StartBorResultWriter(BorRunContext& run);
+// Ends the result writer (every row appended) and builds the result table's
+// index from its rows after DeferBorResultIndex (the engine's tag build, as
+// a new table gets it). True when there is nothing to build; false when a
+// row could not be appended or the index cannot be made.
 bool FinishBorResultTable(BorRunContext& run);
 // Keeps a row of one of the item's lines (code "." and the Seq) in
 // run.lineRows, its fields as BORFREE stores them. False without the table.
@@ -72,8 +78,9 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value);
 // Writes value into a numeric field's bytes (field.width of them at out)
 // as the table would store it.
 void BorPutNumber(const xbase::FieldInfo& field, double value, char* out);
-// Writes the last item's line rows to BORFREE.DBF, builds a deferred
-// result index, then closes and frees the two tables of the run.
-void FreeBorTables(BorRunContext& run);
+// Writes the last item's line rows to BORFREE.DBF and builds a deferred
+// result index (FinishBorResultTable), then closes and frees the two tables
+// of the run. False when that index could not be built.
+bool FreeBorTables(BorRunContext& run);
 
 } // namespace vyn

@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "support/testutil.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace {
 
@@ -538,6 +539,61 @@ TEST_F(BorPassTest, FinishedResultsAreIndexed) {
         EXPECT_EQ(t.Data().GetDouble("BM_QTY"), std::string(code) == "HC" ? 4 : 8);
     }
     t.Close();
+}
+
+// A run's tables are the same whether threads of their own append the
+// result rows and the last item's scratch rows or the run does it all, and
+// so are those of an item summed twice (its rows rewritten in place).
+TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
+    Item("HA");
+    Item("HB");
+    Item("HC");
+    for (const char* parent : {"HA", "HB"})
+        Line(parent, 10,
+             {T("F_CODE1", "HC"), N("F_QQTY", 2), N("F_QINC", 100), N("F_TMOD", 100),
+              N("F_TQTY", 100)});
+    Line("HC", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    Line("HC", 20, {T("F_CODE1", "M001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_QUNIT", "M3")});
+    Line("HC", 30,
+         {T("F_CODE1", "G"), N("F_QQTY", 1), N("F_QINC", 100), N("F_TMOD", 100), N("F_TQTY", 50),
+          N("F_QVAL", 10)});
+    struct Threads {
+        ~Threads() { xbase::BulkThreadSetting() = 0; }
+    } restore;
+    // The result table, the scratch rows of the last item and the lump-sum list.
+    const auto bytes = [&] {
+        EXPECT_FALSE(LumpSumList->empty());
+        std::string all = LumpSumList->Text();
+        LumpSumList.emplace();
+        for (const auto& file : {std::filesystem::path(p.ProjPath) / "PROJBOR.DBF",
+                                 std::filesystem::path(p.ProjPath) / "PROJBOR.CDX",
+                                 WorkDir() / "BORFREE.DBF", WorkDir() / "BORFREE.CDX"})
+            all += vyntest::ReadBytes(file);
+        return all;
+    };
+    std::string first;
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        xbase::BulkThreadSetting() = threads;
+        ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+        std::string got = bytes();
+        BeginCalc(p);
+        BorRunContext direct; // the second pass of HA finds its lump-sum entries
+        ASSERT_TRUE(CreateBorTables(direct, p, WorkDir().string()));
+        ASSERT_TRUE(DeferBorResultIndex(direct));
+        EXPECT_EQ(StartBorResultWriter(direct), threads > 1);
+        for (const char* code : {"HC", "HA", "HA"})
+            ASSERT_TRUE(CalcBorItem(direct, p, code, ClassH, 0, 99999));
+        FreeBorTables(direct);
+        FreeCalcWorkTable();
+        EXPECT_EQ(Result("HA"),
+                  (Rows{{"L001L=L", 12}, {"O001M=M", 4}, {"GL=L", 400}, {"GM=M", 200}}));
+        got += bytes();
+        if (first.empty())
+            first = got;
+        else
+            EXPECT_TRUE(got == first) << "the tables differ";
+    }
 }
 
 // A nested item's rows as later lines of the parent and the scratch table

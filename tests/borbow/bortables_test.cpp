@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "borfixture.h"
 #include "xbase/dbfformat.h"
@@ -189,6 +191,54 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
         EXPECT_TRUE(again.OpenTable(work, "BORFREE.DBF", "CDX"));
         std::filesystem::remove(other);
     }
+}
+
+// Rows handed to the result writer reach the table as the table's own
+// appends leave it: in order over several batches, items that go on from
+// one batch to the next, each quantity as the field stores it, and a row
+// rewritten in place after a drain.
+TEST_F(BorTablesTest, WriterAppendsAsTheTableDoes) {
+    const auto fill = [&](bool threaded) {
+        MakeTables(false);
+        EXPECT_TRUE(DeferBorResultIndex(run));
+        xbase::Table& t = run.resultTable->Data();
+        const xbase::FieldInfo& qty = t.Field(run.resultQtyField);
+        const xbase::FieldInfo& key = t.Field(run.resultCode1Field);
+        const xbase::FieldInfo& item = t.Field(run.resultCodeField);
+        std::optional<BorResultWriter> writer;
+        if (threaded) writer.emplace(t, &key, &qty);
+        std::string image(t.BlankRecord(), t.RecordLength());
+        for (uint32_t rec = 1; rec <= 10000; ++rec) {
+            if (rec % 1500 == 1) {
+                const std::string code = PadRight(Variant("H" + std::to_string(rec)), item.width);
+                std::memcpy(image.data() + item.offset, code.data(), code.size());
+                if (writer) writer->BeginItem(image);
+            }
+            const std::string code =
+                PadRight(Variant("L" + std::to_string(rec % 977) + "L=L"), key.width);
+            const double q = rec * 0.123456789 - 300;
+            if (writer) {
+                EXPECT_EQ(writer->Append(code, q), rec);
+            } else {
+                std::memcpy(image.data() + key.offset, code.data(), code.size());
+                BorPutNumber(qty, q, image.data() + qty.offset);
+                EXPECT_EQ(t.AppendRecord(image.data()), xbase::Status::Ok);
+            }
+            if (rec == 5000) {
+                if (writer) EXPECT_TRUE(writer->Drain());
+                EXPECT_TRUE(run.resultTable->Go(17));
+                t.PutDouble(run.resultQtyField, -1.5);
+                EXPECT_EQ(t.Commit(), xbase::Status::Ok);
+            }
+        }
+        if (writer) EXPECT_TRUE(writer->Finish());
+        FreeBorTables(run); // the index built
+        FreeCalcWorkTable();
+        return vyntest::ReadBytes(dir.path() / "PROJBOR.DBF") +
+               vyntest::ReadBytes(dir.path() / "PROJBOR.CDX");
+    };
+    const std::string threaded = fill(true);
+    EXPECT_TRUE(threaded == fill(false)) << "the tables differ";
 }
 
 TEST_F(BorTablesTest, AFolderThatCannotHoldTheTablesFails) {
