@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -18,14 +19,30 @@ inline std::atomic<unsigned>& BulkThreadSetting() {
     return n;
 }
 
+// Cores other work keeps busy: the one-minute load, but never more than the
+// tasks runnable right now besides the caller. The load average counts the
+// caller's own earlier work too, so on a two-core machine running only this
+// program it alone would leave a single thread for the job.
+inline int BusyCores() {
+    double load = 0;
+    int busy = getloadavg(&load, 1) == 1 ? int(load + 0.5) : 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double l1, l5, l15;
+        int running = 0, total = 0;
+        if (std::fscanf(f, "%lf %lf %lf %d/%d", &l1, &l5, &l15, &running, &total) == 5 &&
+            running >= 1)
+            busy = std::min(busy, running - 1);
+        std::fclose(f);
+    }
+    return std::max(busy, 0);
+}
+
 inline unsigned BulkThreads() {
     if (unsigned n = BulkThreadSetting().load(std::memory_order_relaxed)) return n;
     // On a machine already busy, more threads only wait for their turn and
     // the slowest slice holds the job up.
     int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    double load = 0;
-    int idle = getloadavg(&load, 1) == 1 ? cores - int(load + 0.5) : cores;
-    return unsigned(std::clamp(idle, 1, 8));
+    return unsigned(std::clamp(cores - BusyCores(), 1, 8));
 }
 
 // Slices for n items of which each slice should hold at least `minEach`.
