@@ -2090,7 +2090,9 @@ Status Table::Sync() {
     return SyncEach(std::span<Table* const>(&self, 1));
 }
 
-Status Table::SyncEach(std::span<Table* const> tables) {
+// Once per release, its time is the syncs': cold, so that it takes nothing
+// from the inlining of the record code.
+[[gnu::cold]] Status Table::SyncEach(std::span<Table* const> tables) {
     // Commits and writes out what is buffered on the caller's thread first.
     // Records stored through a mapping are unmapped before the sync: the
     // sync then finds no page mapped writable to clean one by one (a TLB
