@@ -92,6 +92,7 @@ bool MakeWorkTable(const std::string& folder, const std::string& name, bool with
         else
             CalcWorkTable = std::make_unique<TVynTable>();
         TVynTable& t = *CalcWorkTable;
+        t.SetScratch(true); // made afresh by every run: nothing of it is synced
         // The old rows must not survive into the new run.
         if (!RemoveIfPresent(folder, name + ".Dbf") || !RemoveIfPresent(folder, name + ".Cdx"))
             return false;

@@ -5,6 +5,7 @@
 
 #include "core/projinfo.h"
 #include "core/vyntable.h"
+#include "xbase/table.h"
 
 namespace vyn {
 
@@ -63,6 +64,14 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
 
 bool TableHold::Release() {
     bool ok = true;
+    if (!engineHolds_) {
+        // The tables the run wrote are written out together first (their
+        // syncs overlap); each release below then finds its table synced.
+        std::vector<xbase::Table*> last;
+        for (TVynTable* t : held_)
+            if (t->Active() && t->HeldOnce()) last.push_back(&t->Data());
+        if (last.size() > 1) xbase::Table::SyncEach(last);
+    }
     for (auto it = held_.rbegin(); it != held_.rend(); ++it)
         if (engineHolds_ ? (*it)->Engine().Release() != xbase::Status::Ok : !(*it)->Release())
             ok = false;

@@ -58,6 +58,7 @@ struct TVynTable::Impl {
     std::string file;
     std::string kind = "CDX";
     bool exclusive = false;
+    bool scratch = false;
     bool opened = false;
     int held = 0; // Hold() depth
 };
@@ -99,6 +100,9 @@ void TVynTable::SetExclusive(bool exclusive) {
 bool TVynTable::Exclusive() const {
     return d_->exclusive;
 }
+void TVynTable::SetScratch(bool scratch) {
+    d_->scratch = scratch;
+}
 bool TVynTable::Active() const {
     return d_->area.IsOpen();
 }
@@ -114,13 +118,14 @@ namespace {
 // Opens the dataset named by folder and file (found whatever the case of the
 // name) with the index kind.
 Status OpenArea(xbase::Area& area, const std::string& folder, const std::string& file,
-                const std::string& kind, bool exclusive, bool production = true) {
+                const std::string& kind, bool exclusive, bool scratch, bool production = true) {
     std::string path = FindFileNoCase(folder, file);
     if (path.empty()) return Status::NotFound;
     xbase::IndexKind k;
     if (!xbase::ParseIndexKind(kind, k) || k == xbase::IndexKind::Idx) return Status::BadArgument;
     xbase::OpenMode mode;
     mode.exclusive = exclusive;
+    mode.scratch = scratch;
     Status s = area.Open(path, mode, k, production);
     if (!Done(s)) area.Close(); // a damaged production index leaves nothing half open
     return s;
@@ -152,7 +157,8 @@ bool TVynTable::OpenTable(const std::string& folderIn, const std::string& fileIn
     if (!SetDatabaseName(folder) || !SetTableName(file)) return false;
     if (!KnownKind(indexKind)) return false;
     d_->kind = indexKind;
-    if (!Done(OpenArea(d_->area, folder, file, indexKind, d_->exclusive))) return false;
+    if (!Done(OpenArea(d_->area, folder, file, indexKind, d_->exclusive, d_->scratch)))
+        return false;
     d_->opened = true;
     return true;
 }
@@ -164,7 +170,7 @@ bool TVynTable::OpenExclusive(const std::string& folder, const std::string& file
     if (FindFileNoCase(folder, file).empty() || !KnownKind(indexKind)) return false;
     d_->kind = indexKind;
     d_->exclusive = true;
-    Status s = OpenArea(d_->area, folder, file, indexKind, true);
+    Status s = OpenArea(d_->area, folder, file, indexKind, true, d_->scratch);
     if (!Done(s)) {
         ShowRefusal(folder, file, kInUse, s);
         return false;
@@ -184,7 +190,7 @@ bool TVynTable::Reopen() {
     uint32_t recno = RecNo();
     d_->area.SetOrder(0);
     d_->area.Close();
-    if (!Done(OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive))) {
+    if (!Done(OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive, d_->scratch))) {
         d_->opened = false;
         return false;
     }
@@ -218,6 +224,10 @@ bool TVynTable::Release() {
 
 bool TVynTable::Held() const {
     return d_->held > 0;
+}
+
+bool TVynTable::HeldOnce() const {
+    return d_->held == 1;
 }
 
 int TVynTable::IndexOrd() const {
@@ -265,7 +275,7 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
         }
     };
     d_->exclusive = true;
-    Status s = OpenArea(d_->area, folder, file, kind, true, production);
+    Status s = OpenArea(d_->area, folder, file, kind, true, d_->scratch, production);
     if (!Done(s)) {
         if (s != Status::NotFound && s != Status::BadArgument)
             ShowRefusal(folder, file, kInUseAlone, s);

@@ -42,6 +42,9 @@ public:
 
     // The mode the next open uses.
     void SetExclusive(bool exclusive);
+    // A run's work table from the next open on: its files are never synced
+    // (xbase::OpenMode::scratch).
+    void SetScratch(bool scratch);
     bool Exclusive() const;
 
     bool Active() const;      // the file is open
@@ -102,6 +105,8 @@ public:
     bool Hold();
     bool Release();
     bool Held() const;
+    // Held by one hold only: the next Release() lets the table go.
+    bool HeldOnce() const;
 
     // Creates a new table file with the fields in order. The driver must be
     // FoxDriver (DBF, CDX, FPT). An existing file is not replaced (false).

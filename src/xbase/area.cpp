@@ -256,6 +256,7 @@ Status Area::OpenIndexFile(const std::string& path, bool production, int& firstO
         f = std::move(c);
     }
     if (s != Status::Ok) return s;
+    f->SetDurable(!table_.Mode().scratch);
     // Every order must compile against the table before the file is taken.
     size_t before = orders_.size();
     IndexFile* raw = f.get();
@@ -1009,6 +1010,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         s = fs::exists(path, ec) ? CdxFile::Open(path, false, shared, c)
                                  : CdxFile::CreateCompound(path, shared, c);
         if (s != Status::Ok) return s;
+        c->SetDurable(!table_.Mode().scratch);
         cdx = c.get();
         bool asProduction = production && kind_ == IndexKind::Cdx;
         if (asProduction) {
@@ -1126,6 +1128,7 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
             tmp = std::move(c);
         }
         if (s != Status::Ok) return s;
+        tmp->SetDurable(!table_.Mode().scratch);
         build.file = tmp.get();
         s = GatherKeys(build, unique, batch);
         if (s == Status::Ok) s = tmp->Load(0, batch);

@@ -567,7 +567,7 @@ Status CdxFile::RepairIfLeft(bool writeLocked, bool marked) {
     --held_;
     poolTaken_ = false;
     if (s == Status::Ok) s = WritePages();
-    if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
+    if (s == Status::Ok && !SyncPages()) s = Status::IoError;
     if (s == Status::Ok) s = WriteMark(false);
     if (s == Status::Ok) leftOpen_ = marked_ = false;
     return s;
@@ -587,6 +587,10 @@ Status CdxFile::End(bool write, Status s) {
         writer_ = false;
     }
     return s;
+}
+
+bool CdxFile::SyncPages() {
+    return !durable_ || ::fdatasync(fd_) == 0;
 }
 
 Status CdxFile::WriteMark(bool set) {
@@ -620,7 +624,7 @@ Status CdxFile::HoldRun() {
 
 Status CdxFile::Mark() {
     if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
-    if (WriteMark(true) != Status::Ok || ::fdatasync(fd_) != 0) return Status::IoError;
+    if (WriteMark(true) != Status::Ok || !SyncPages()) return Status::IoError;
     marked_ = true;
     return Status::Ok;
 }
@@ -745,7 +749,7 @@ Status CdxFile::Flush() {
     Status result = WritePages();
     // The pages are on disk before the mark says so.
     if (marked_ && held_ == 0 && result == Status::Ok) {
-        if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
+        if (!SyncPages() || WriteMark(false) != Status::Ok) return Status::IoError;
         marked_ = false;
     }
     return result;
@@ -803,7 +807,7 @@ Status CdxFile::ClearLeftOpen() {
     if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
     Status s = Flush();
     if (s != Status::Ok) return s;
-    if (::fdatasync(fd_) != 0 || WriteMark(false) != Status::Ok) return Status::IoError;
+    if (!SyncPages() || WriteMark(false) != Status::Ok) return Status::IoError;
     leftOpen_ = marked_ = false;
     poolTaken_ = false;
     return Status::Ok;

@@ -84,6 +84,7 @@ public:
     Status Hold() override;
     Status HoldRun() override;
     Status Mark() override;
+    void SetDurable(bool on) override { durable_ = on; }
     Status Release() override;
 
     struct Node;
@@ -145,6 +146,9 @@ private:
     int fd_ = -1;
     bool readOnly_ = false;
     bool shared_ = false;
+    bool durable_ = true; // false: syncs left out (a scratch file)
+    // fdatasync unless the file is a scratch file; false on failure.
+    bool SyncPages();
     bool compound_ = true;
     bool locked_ = false;
     bool marked_ = false;

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -96,7 +97,8 @@ File::~File() {
     Close();
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), sync_(other.sync_), durable_(other.durable_), writes_(other.writes_) {
     other.fd_ = -1;
 }
 
@@ -104,6 +106,9 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        sync_ = other.sync_;
+        durable_ = other.durable_;
+        writes_ = other.writes_;
         other.fd_ = -1;
     }
     return *this;
@@ -115,6 +120,7 @@ int File::Open(const std::string& path, bool writable, bool create, bool truncat
     if (create) flags |= O_CREAT;
     if (truncate) flags |= O_TRUNC;
     fd_ = ::open(path.c_str(), flags, 0666);
+    sync_ = SyncState::Unknown;
     return fd_ < 0 ? errno : 0;
 }
 
@@ -143,6 +149,8 @@ int64_t File::ReadSome(uint64_t offset, void* buffer, size_t size) const {
 }
 
 bool File::WriteAt(uint64_t offset, const void* buffer, size_t size) {
+    sync_ = SyncState::Written;
+    ++writes_;
     return WriteAll(fd_, buffer, size, static_cast<off_t>(offset));
 }
 
@@ -153,6 +161,8 @@ int64_t File::Size() const {
 }
 
 bool File::Truncate(uint64_t size) {
+    sync_ = SyncState::Written;
+    ++writes_;
     WriteStep(fd_);
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
@@ -171,8 +181,36 @@ void File::StartWriteback(uint64_t offset, uint64_t size) {
 }
 
 bool File::Sync() {
+    if (sync_ == SyncState::Clean) return true;
+    if (!durable_) {
+        sync_ = SyncState::Clean;
+        return true;
+    }
     WriteStep(fd_);
-    return ::fdatasync(fd_) == 0;
+    if (::fdatasync(fd_) != 0) return false;
+    sync_ = SyncState::Clean;
+    return true;
+}
+
+bool SyncTogether(std::span<File* const> files) {
+    std::vector<char> failed(files.size(), 0);
+    std::vector<std::thread> threads;
+    size_t here = 0; // files from here on are synced on this thread
+    if (!g_writeStep && files.size() > 1) {
+        here = files.size() - 1;
+        try {
+            threads.reserve(here);
+            for (size_t i = 0; i < files.size() - 1; ++i)
+                threads.emplace_back([&failed, &files, i] { failed[i] = !files[i]->Sync(); });
+        } catch (const std::system_error&) {
+            here = threads.size(); // no more threads: the rest in turn
+        }
+    }
+    for (size_t i = here; i < files.size(); ++i)
+        failed[i] = !files[i]->Sync();
+    for (std::thread& t : threads)
+        t.join();
+    return std::find(failed.begin(), failed.end(), 1) == failed.end();
 }
 
 static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {

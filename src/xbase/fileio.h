@@ -4,6 +4,7 @@
 // handles in one process conflict just as two processes do).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -65,7 +66,23 @@ public:
     bool WriteAt(uint64_t offset, const void* buffer, size_t size);
     int64_t Size() const; // -1 on error
     bool Truncate(uint64_t size);
+    // Makes what was written durable (fdatasync). A handle that has changed
+    // nothing since its last sync has nothing to wait for and returns at
+    // once; a handle just opened syncs (earlier handles may have written).
     bool Sync();
+    // Bytes of the file were stored through a writable mapping of it: the
+    // next Sync has them to write out.
+    void NoteStores() {
+        sync_ = SyncState::Written;
+        ++writes_;
+    }
+    // false: Sync does nothing (a work file no crash needs whole).
+    void SetDurable(bool on) { durable_ = on; }
+    // Written through this handle (or its mapping) since its last sync.
+    bool WrittenSinceSync() const { return sync_ == SyncState::Written; }
+    // Counts the changes made through this handle (writes, truncations,
+    // stores noted): equal counts, nothing written in between.
+    uint64_t Changes() const { return writes_; }
     // Starts the kernel's write-out of [offset, offset + size) without
     // waiting for it, so a later Sync has less left to wait for. Nothing is
     // made durable by it; where the system has no such call, nothing happens.
@@ -81,8 +98,17 @@ public:
     void Unlock(uint64_t offset, uint64_t length);
 
 private:
+    enum class SyncState : unsigned char { Unknown, Written, Clean };
     int fd_ = -1;
+    SyncState sync_ = SyncState::Unknown;
+    bool durable_ = true;
+    uint64_t writes_ = 0;
 };
+
+// Syncs the files (File::Sync) at the same time, each on a thread of its
+// own, so that their write-outs overlap instead of queueing one behind the
+// other; in turn while a write-step hook is set. False when any failed.
+bool SyncTogether(std::span<File* const> files);
 
 // A read-only shared mapping of the first `size` bytes of a file. Writes made
 // through File::WriteAt show in it (one page cache).

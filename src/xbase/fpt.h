@@ -55,6 +55,7 @@ public:
     Status Zap();
 
     File& file() { return file_; }
+    const File& file() const { return file_; }
 
 private:
     Status Allocate(uint32_t blocks, uint32_t& first);

@@ -160,6 +160,8 @@ public:
     virtual Status HoldRun() { return Hold(); }
     // Writes the intent mark and syncs it, unless it is set already.
     virtual Status Mark() { return Status::Ok; }
+    // false: the file's syncs are left out (OpenMode::scratch).
+    virtual void SetDurable(bool) {}
     // Shared files: writes the changed pages, syncs them, clears the mark and
     // lets the lock go. Exclusive files keep pages and mark until Flush().
     virtual Status Release() { return Status::Ok; }

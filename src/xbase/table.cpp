@@ -344,6 +344,9 @@ struct Table::Impl {
     // whole-file lock when `holdFileLock`.
     int held = 0;
     bool holdFileLock = false;
+    // Changes() when the hold began: the run wrote the table if they differ.
+    uint64_t changesAtHold = 0;
+    uint64_t Changes() const { return dbf.Changes() + memo.file().Changes(); }
 
     IndexHook* hook = nullptr;
     Expression filter;
@@ -483,6 +486,7 @@ struct Table::Impl {
             WriteStep(dbf.Fd());
             map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
             mapStored = true;
+            dbf.NoteStores();
             std::memmove(p, data, RecLen());
             return true;
         }
@@ -972,6 +976,8 @@ Status Table::Open(const std::string& path, OpenMode mode) {
 
     d.path = path;
     d.mode = mode;
+    d.dbf.SetDurable(!mode.scratch);
+    d.memo.file().SetDurable(!mode.scratch);
     d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
                                   [](const FieldInfo& f) { return dbf::IsMemoType(f.type); });
     d.memoPath.clear();
@@ -2074,28 +2080,56 @@ Status Table::Hold() {
         d.RefreshCount();
     }
     d.held = 1;
+    d.changesAtHold = d.Changes();
     if (d.Shared()) d.Remap();
     return Status::Ok;
 }
 
 Status Table::Sync() {
-    Impl& d = *d_;
-    if (!d.open) return Status::NotOpen;
-    if (d.mode.readOnly) return Status::Ok;
-    Status s = Commit();
-    if (!Done(s)) return s;
-    s = d.FlushAll();
-    if (s != Status::Ok) return s;
-    // Records stored through the mapping are unmapped before the sync: the
+    Table* self = this;
+    return SyncEach(std::span<Table* const>(&self, 1));
+}
+
+// Once per release, its time is the syncs': cold, so that it takes nothing
+// from the inlining of the record code.
+[[gnu::cold]] Status Table::SyncEach(std::span<Table* const> tables) {
+    // Commits and writes out what is buffered on the caller's thread first.
+    // Records stored through a mapping are unmapped before the sync: the
     // sync then finds no page mapped writable to clean one by one (a TLB
     // flush each), and the later stores fault the pages in again anyway.
-    const bool stored = d.mapStored;
-    if (stored) d.Unmap();
-    const bool synced = d.dbf.Sync();
-    if (stored) d.Remap();
-    if (!synced) return Status::IoError;
-    if (d.memo.IsOpen() && !d.memo.file().Sync()) return Status::IoError;
-    return Status::Ok;
+    Status result = Status::Ok;
+    std::vector<Table*> remap;
+    std::vector<File*> written, others;
+    for (Table* t : tables) {
+        Impl& d = *t->d_;
+        if (!d.open) {
+            if (result == Status::Ok) result = Status::NotOpen;
+            continue;
+        }
+        if (d.mode.readOnly) continue;
+        Status s = t->Commit();
+        if (Done(s)) s = d.FlushAll();
+        if (s != Status::Ok) {
+            if (result == Status::Ok) result = s;
+            continue;
+        }
+        if (d.mapStored) {
+            d.Unmap();
+            remap.push_back(t);
+        }
+        const bool runWrote = d.held > 0 && d.Changes() != d.changesAtHold;
+        for (File* f : {&d.dbf, d.memo.IsOpen() ? &d.memo.file() : nullptr})
+            if (f) (runWrote && f->WrittenSinceSync() ? written : others).push_back(f);
+    }
+    // Files a held table's run wrote have its pages to write out: they are
+    // synced at the same time. The others (usually nothing to write) in turn.
+    const bool wroteOut = SyncTogether(written);
+    for (File* f : others)
+        if (!f->Sync() && result == Status::Ok) result = Status::IoError;
+    if (!wroteOut && result == Status::Ok) result = Status::IoError;
+    for (Table* t : remap)
+        t->d_->Remap();
+    return result;
 }
 
 Status Table::Release() {

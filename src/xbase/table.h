@@ -101,6 +101,10 @@ struct FieldInfo {
 struct OpenMode {
     bool exclusive = false;
     bool readOnly = false;
+    // A run's work table, made afresh by each run and deleted after it:
+    // none of its table, memo and CDX files is ever synced, since a
+    // crash loses nothing that matters. Locks, marks and holds work as usual.
+    bool scratch = false;
 };
 
 struct CreateOptions {
@@ -298,6 +302,9 @@ public:
     bool Held() const;
     // Commits, writes buffered appends and the header, syncs table and memo.
     Status Sync();
+    // Sync for several tables at once: the files they wrote are synced at
+    // the same time (their write-outs overlap). The first failure answers.
+    static Status SyncEach(std::span<Table* const> tables);
 
     // ---- indexes ----
     void SetIndexHook(IndexHook* hook); // nullptr: none

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -253,6 +256,74 @@ TEST_F(XbaseHold, WritesBetweenTwoHoldsAreReadByTheNextHold) {
         ASSERT_EQ(other.Close(), Status::Ok);
     }
     SetSharedFileViews(true);
+}
+
+// Write steps (a sync is one) on .DBF files.
+int g_steps = 0;
+void CountSteps(int fd) {
+    char link[512];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+    if (n > 0 && std::string_view(link, size_t(n)).ends_with(".DBF")) ++g_steps;
+}
+
+// A sync waits only for what this handle changed since its last one; a
+// handle just opened knows nothing and syncs. A scratch file never syncs.
+TEST_F(XbaseHold, ASyncIsMadeOnlyAfterAChange) {
+    File f;
+    ASSERT_EQ(f.Open(path_, true), 0);
+    char first = 0; // written back as it is
+    ASSERT_TRUE(f.ReadAt(0, &first, 1));
+    SetWriteStepHook(CountSteps);
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int syncSteps;
+    } cases[] = {
+        {"just opened", [] {}, 1},
+        {"nothing changed", [] {}, 0},
+        {"written", [&] { ASSERT_TRUE(f.WriteAt(0, &first, 1)); }, 1},
+        {"stored through a mapping", [&] { f.NoteStores(); }, 1},
+        {"truncated", [&] { ASSERT_TRUE(f.Truncate(uint64_t(f.Size()))); }, 1},
+        {"scratch, written",
+         [&] {
+             f.SetDurable(false);
+             ASSERT_TRUE(f.WriteAt(0, &first, 1));
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        g_steps = 0;
+        EXPECT_TRUE(f.Sync());
+        EXPECT_EQ(g_steps, c.syncSteps);
+    }
+    SetWriteStepHook(nullptr);
+}
+
+// Records a run stores through the table's mapping are synced at the
+// release, also when the file was synced within the run before them; a
+// scratch table's never are.
+TEST_F(XbaseHold, RecordsStoredInARunAreSyncedAtTheRelease) {
+    for (bool scratch : {false, true}) {
+        SCOPED_TRACE(scratch ? "scratch" : "durable");
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{false, false, scratch}), Status::Ok);
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        Table& t = a.table();
+        ASSERT_EQ(t.Sync(), Status::Ok);
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        ASSERT_EQ(t.PutString(0, scratch ? "S3" : "D3"), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        SetWriteStepHook(CountSteps);
+        g_steps = 0;
+        ASSERT_EQ(a.Release(), Status::Ok);
+        SetWriteStepHook(nullptr);
+        EXPECT_EQ(g_steps, scratch ? 0 : 1);
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        EXPECT_EQ(t.GetTrimmed(0), scratch ? "S3" : "D3");
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
 }
 
 } // namespace
