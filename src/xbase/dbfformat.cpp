@@ -298,6 +298,15 @@ bool FormatInteger(int64_t value, int width, int decimals, char* out) {
     return Place(text, len, width, out);
 }
 
+Status PutFieldText(const FieldInfo& f, char* record, std::string_view text) {
+    if (f.type != 'C') return PutFieldNumber(f, record, ParseNumber(text));
+    char* p = record + f.offset;
+    const size_t keep = Cp949Cut(text, f.width);
+    std::memcpy(p, text.data(), keep);
+    if (keep < f.width) std::memset(p + keep, ' ', f.width - keep);
+    return keep < text.size() ? Status::Truncated : Status::Ok;
+}
+
 // The number text `num` (sign, digits, point, digits; at least one digit)
 // read by the library: exact to the last bit for any length.
 static double ParseNumberText(std::string_view num) {
