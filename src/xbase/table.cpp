@@ -1625,6 +1625,15 @@ Status Table::PutRaw(int field, std::string_view bytes) {
 }
 
 Status Table::PutDouble(int field, double value) {
+    Impl& d = *d_;
+    // Most puts go to an N or F field of a record being edited already.
+    if (d.editing && size_t(field) < d.fields.size()) {
+        const FieldInfo& f = d.fields[size_t(field)];
+        if (f.type == 'N' || f.type == 'F') {
+            d.dirty = true;
+            return dbf::PutFieldNumber(f, d.Rec().data(), value);
+        }
+    }
     Status s;
     const FieldInfo* f = Impl::WritableField(*d_, field, s);
     if (!f) return s;
@@ -1707,8 +1716,8 @@ Status Table::PutString(int field, std::string_view text) {
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     switch (f.type) {
     case 'C': {
-        Status s;
-        if (!Impl::WritableField(*d_, field, s)) return s;
+        Status s = Impl::BeginEdit(*d_);
+        if (s != Status::Ok) return s;
         d_->dirty = true;
         return dbf::PutFieldText(f, d_->Rec().data(), text);
     }
