@@ -128,6 +128,50 @@ constexpr uint64_t kTens[] = {1,
                               1000000000000000,
                               10000000000000000};
 
+// Digits of n (0 has one; n at most 1e16): from its bit length, which gives
+// the count or one less, then one comparison with a power of ten.
+inline int DigitCount(uint64_t n) {
+    const uint64_t v = n | 1; // as many digits as n
+    const int t = int((std::bit_width(v) * 1233) >> 12);
+    return t + (v < kTens[t] ? 0 : 1);
+}
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `whole` in digits ending at `p`, two at a time; answers its first byte.
+inline char* WholeDigits(uint64_t whole, char* p) {
+    for (; whole >= 100; whole /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * whole, 2);
+    } else {
+        *--p = char('0' + whole);
+    }
+    return p;
+}
+
+// Blanks the n bytes before a right-aligned number: the usual few with two
+// overlapping stores rather than a call.
+inline void Blanks(char* out, size_t n) {
+    constexpr uint64_t k8 = 0x2020202020202020ull;
+    constexpr uint32_t k4 = 0x20202020u;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, &k8, 8);
+        std::memcpy(out + n - 8, &k8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, &k4, 4);
+        std::memcpy(out + n - 4, &k4, 4);
+    } else {
+        std::memset(out, ' ', n);
+    }
+}
+
 // Kept inline for FormatNumber's sake: it runs for every number a run stores.
 inline bool Scale(double value, int decimals, ScaledNumber& s) {
     if (decimals < 0 || decimals > 15) return false;
@@ -139,11 +183,7 @@ inline bool Scale(double value, int decimals, ScaledNumber& s) {
     const double frac = scaled - static_cast<double>(whole);
     if (std::fabs(frac - 0.5) <= scaled * 1e-14 + 1e-9) return false;
     s.units = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-    // Digits of units (at most 1e15): from its bit length, which gives the
-    // count or one less, then one comparison with a power of ten.
-    const uint64_t v = s.units | 1; // as many digits as units, and 0 has one
-    const int t = int((std::bit_width(v) * 1233) >> 12);
-    s.digits = t + (v < kTens[t] ? 0 : 1);
+    s.digits = DigitCount(s.units);
     s.negative = value < 0 && s.units != 0;
     s.length =
         (s.negative ? 1 : 0) + std::max(s.digits - decimals, 1) + (decimals > 0 ? 1 + decimals : 0);
@@ -171,31 +211,42 @@ bool ScaledReadBack(double value, int width, int decimals, double& out) {
 
 bool FormatNumber(double value, int width, int decimals, char* out) {
     if (width <= 0) return false;
-    ScaledNumber s;
-    if (!Scale(value, decimals, s)) return FormatNumberText(value, width, decimals, out);
-    if (s.length > width) {
-        Stars(out, width);
-        return false;
-    }
-    // Right-aligned, written from the last place back two digits at a time.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     const size_t places = size_t(decimals);
-    uint64_t whole = s.units;
     char* p = out + width;
-    // A whole amount (most of what a run stores) has only zeros for places:
-    // up to eight of them as one store, whose leading zeros the point and
-    // the whole part cover. Its units are the amount times an exact power of
-    // ten, so the amount is the whole part.
+    uint64_t whole = 0;
+    bool negative = false;
+    // A whole amount (most of what a run stores) is its digits and zeros for
+    // places: nothing to round, so its units need no scaling. These are the
+    // amounts whose units Scale takes (below 1e15).
     const double amount = std::fabs(value);
-    if (places > 0 && places <= 8 && width >= 8 && double(int64_t(amount)) == amount) {
-        std::memcpy(p - 8, "00000000", 8);
+    if (decimals >= 0 && decimals <= 15 && amount < 1e15 && double(int64_t(amount)) == amount &&
+        uint64_t(amount) < kTens[15 - places]) {
+        whole = uint64_t(amount);
+        negative = value < 0 && whole != 0;
+        const size_t length =
+            (negative ? 1 : 0) + size_t(DigitCount(whole)) + (places > 0 ? places + 1 : 0);
+        if (length > size_t(width)) {
+            Stars(out, width);
+            return false;
+        }
+        // Up to eight zeros as one store, whose leading ones the point and
+        // the whole part cover.
+        if (places > 0 && places <= 8 && width >= 8)
+            std::memcpy(p - 8, "00000000", 8);
+        else
+            std::memset(p - places, '0', places);
         p -= places;
-        whole = uint64_t(int64_t(amount));
     } else {
-        // The places come off the count first; what is left is the whole part.
+        ScaledNumber s;
+        if (!Scale(value, decimals, s)) return FormatNumberText(value, width, decimals, out);
+        if (s.length > width) {
+            Stars(out, width);
+            return false;
+        }
+        // The places come off the units first, from the last one back; what
+        // is left is the whole part.
+        whole = s.units;
+        negative = s.negative;
         size_t left = places;
         for (; left >= 2; left -= 2, whole /= 100) {
             p -= 2;
@@ -207,18 +258,9 @@ bool FormatNumber(double value, int width, int decimals, char* out) {
         }
     }
     if (places > 0) *--p = '.';
-    for (; whole >= 100; whole /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
-    }
-    if (whole >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * whole, 2);
-    } else {
-        *--p = char('0' + whole);
-    }
-    if (s.negative) *--p = '-';
-    std::memset(out, ' ', size_t(p - out));
+    p = WholeDigits(whole, p);
+    if (negative) *--p = '-';
+    Blanks(out, size_t(p - out));
     return true;
 }
 
@@ -296,6 +338,15 @@ bool FormatInteger(int64_t value, int width, int decimals, char* out) {
             text[len++] = '0';
     }
     return Place(text, len, width, out);
+}
+
+Status PutFieldText(const FieldInfo& f, char* record, std::string_view text) {
+    if (f.type != 'C') return PutFieldNumber(f, record, ParseNumber(text));
+    char* p = record + f.offset;
+    const size_t keep = Cp949Cut(text, f.width);
+    std::memcpy(p, text.data(), keep);
+    if (keep < f.width) std::memset(p + keep, ' ', f.width - keep);
+    return keep < text.size() ? Status::Truncated : Status::Ok;
 }
 
 // The number text `num` (sign, digits, point, digits; at least one digit)

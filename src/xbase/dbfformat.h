@@ -78,6 +78,19 @@ double ScaledValue(const ScaledNumber& s, int decimals);
 // the value and its text fits; false when only the field's bytes can tell.
 bool ScaledReadBack(double value, int width, int decimals, double& out);
 bool FormatInteger(int64_t value, int width, int decimals, char* out);
+
+// A value written into field `f` of a record image by the field's rules, as
+// Table's puts write it. Text: a C field takes it cut at a whole CP949
+// character (Truncated when cut), blanks after; an N or F field reads it as a
+// number. A number goes into an N or F field right-aligned (Overflow:
+// asterisks). WrongType, nothing written, for other fields (and a number
+// for a C field).
+Status PutFieldText(const FieldInfo& f, char* record, std::string_view text);
+inline Status PutFieldNumber(const FieldInfo& f, char* record, double value) {
+    if (f.type != 'N' && f.type != 'F') return Status::WrongType;
+    return FormatNumber(value, f.width, f.decimals, record + f.offset) ? Status::Ok
+                                                                       : Status::Overflow;
+}
 // Reads a number from field text: leading blanks, sign, digits, point, digits.
 // Anything else (asterisks, garbage) stops the reading; nothing read gives 0.
 double ParseNumber(std::string_view text);

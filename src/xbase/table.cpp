@@ -427,11 +427,22 @@ struct Table::Impl {
         return pos + RecLen() <= map.size() ? map.data() + pos : nullptr;
     }
 
+    // Whether record r is the new one being appended, not yet in the batch
+    // (see AppendBlank).
+    bool Unplaced(uint32_t r) const {
+        return appendPending && r == recno && r > diskCount &&
+               size_t(r - diskCount - 1) * RecLen() == appendBuf.size();
+    }
+
     bool ReadRecord(uint32_t r, char* out) {
         if (r > diskCount) {
             size_t at = size_t(r - diskCount - 1) * RecLen();
-            if (at + RecLen() > appendBuf.size()) return false;
-            std::memcpy(out, appendBuf.data() + at, RecLen());
+            const char* from = appendBuf.data() + at;
+            if (at + RecLen() > appendBuf.size()) {
+                if (!Unplaced(r)) return false;
+                from = blank.data(); // blank until its commit
+            }
+            std::memcpy(out, from, RecLen());
             return true;
         }
         if (!Solo()) return dbf.ReadAt(RecordPos(r), out, RecLen());
@@ -477,6 +488,10 @@ struct Table::Impl {
 
     bool WriteRecordAt(uint32_t r, const char* data) {
         if (r > diskCount) {
+            if (Unplaced(r)) {
+                appendBuf.insert(appendBuf.end(), data, data + RecLen());
+                return true;
+            }
             size_t at = size_t(r - diskCount - 1) * RecLen();
             if (at + RecLen() > appendBuf.size()) return false;
             std::memcpy(appendBuf.data() + at, data, RecLen());
@@ -493,24 +508,85 @@ struct Table::Impl {
         return dbf.WriteAt(RecordPos(r), data, RecLen());
     }
 
-    // A private table's new record: a blank one last in the append batch,
-    // current with `image` in the buffer, to be committed. No old image for
-    // a new record: the index hook hears of it only at the commit.
-    Status AppendToBatch(const char* image) {
-        if (count >= dbf::kMaxRecords) return Status::IoError;
-        if (appendBuf.size() >= kAppendBufferBytes && !FlushAppends()) return Status::IoError;
-        appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
+    // Room for one more record in a private table's append batch.
+    bool BatchRoom() {
+        if (count >= dbf::kMaxRecords) return false;
+        return appendBuf.size() < kAppendBufferBytes || FlushAppends();
+    }
+    // The record just put last in the batch becomes the current one.
+    void StandOnAppended() {
         count++;
         headerDirty = true;
         recno = count;
-        SetRec(image);
         bof = eof = false;
         found = false;
+    }
+    // Whether `p` points into the append batch.
+    bool InBatch(const char* p) const {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        const auto from = reinterpret_cast<uintptr_t>(appendBuf.data());
+        return at >= from && at < from + appendBuf.size();
+    }
+    // Before the batch is written out or dropped: a current record read
+    // from it is copied out first.
+    void LeaveBatch() {
+        if (pending && InBatch(pending)) CopyPending();
+    }
+
+    // A private table's new record, current and blank in the buffer, to be
+    // committed. It takes its place last in the append batch at the commit
+    // (one copy); till then it reads as blank there, and a batch written out
+    // before puts a blank one in its place. No old image for a new record:
+    // the index hook hears of it only at the commit.
+    Status AppendBlank() {
+        if (!BatchRoom()) return Status::IoError;
+        StandOnAppended();
+        SetRec(blank.data());
         editing = dirty = appendPending = true;
         return Status::Ok;
     }
 
+    // A private table's new record with its whole image, no edit open: the
+    // image is copied once, into the batch, and the current record is read
+    // from there (as one in the mapping is) until it is edited. The index
+    // hook hears of it as at the commit of an appended record; when the
+    // commit cannot be made the record waits in the buffer, as after
+    // Append and PutRecord.
+    static Status AppendImage(Table& table, Impl& d, const char* image) {
+        const size_t len = d.RecLen();
+        if (d.InBatch(image)) { // a record of the batch appended again
+            d.SetRec(image);
+            image = d.rec.data();
+        }
+        if (!d.BatchRoom()) return Status::IoError;
+        const size_t at = d.appendBuf.size();
+        d.appendBuf.insert(d.appendBuf.end(), image, image + len);
+        d.StandOnAppended();
+        d.pending = d.appendBuf.data() + at;
+        if (d.hook && !d.hook->BeginChange(table)) {
+            d.CopyPending();
+            d.appendBuf.resize(at);
+            d.editing = d.dirty = d.appendPending = true;
+            return Status::LockFailed;
+        }
+        // A held shared table writes a new record at once (see CommitEdit).
+        if (d.Shared()) {
+            d.CopyPending();
+            if (!d.FlushAppends()) {
+                d.editing = d.dirty = d.appendPending = true;
+                if (d.hook) d.hook->EndChange(table);
+                return Status::IoError;
+            }
+        }
+        Status result = Status::Ok;
+        if (d.hook && !d.hook->AfterWrite(table, d.recno, image, true)) result = Status::IoError;
+        if (d.hook && !d.hook->EndChange(table) && result == Status::Ok) result = Status::IoError;
+        return result;
+    }
+
     bool FlushAppends() {
+        LeaveBatch();
+        if (Unplaced(recno)) appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
         if (appendBuf.empty()) return true;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
@@ -1397,16 +1473,14 @@ const std::string& Table::FilterText() const {
 // ---------------------------------------------------------------- reading
 
 const char* Table::Record() const {
-    return d_->Rec().data();
+    return d_->Image();
 }
 bool Table::Deleted() const {
     return !d_->rec.empty() && d_->Image()[0] == '*';
 }
 
 std::string_view Table::Raw(int field) const {
-    if (field < 0 || field >= FieldCount()) return {};
-    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    return std::string_view(d_->Rec().data() + f.offset, f.width);
+    return d_->FieldBytes(field);
 }
 
 std::string Table::GetString(int field) const {
@@ -1557,6 +1631,15 @@ Status Table::PutRaw(int field, std::string_view bytes) {
 }
 
 Status Table::PutDouble(int field, double value) {
+    Impl& d = *d_;
+    // Most puts go to an N or F field of a record being edited already.
+    if (d.editing && size_t(field) < d.fields.size()) {
+        const FieldInfo& f = d.fields[size_t(field)];
+        if (f.type == 'N' || f.type == 'F') {
+            d.dirty = true;
+            return dbf::PutFieldNumber(f, d.Rec().data(), value);
+        }
+    }
     Status s;
     const FieldInfo* f = Impl::WritableField(*d_, field, s);
     if (!f) return s;
@@ -1565,7 +1648,7 @@ Status Table::PutDouble(int field, double value) {
     switch (f->type) {
     case 'N':
     case 'F':
-        return dbf::FormatNumber(value, f->width, f->decimals, p) ? Status::Ok : Status::Overflow;
+        return dbf::PutFieldNumber(*f, d_->Rec().data(), value);
     case 'I': {
         if (f->width < 4) return Status::WrongType;
         double r = std::round(value);
@@ -1639,9 +1722,10 @@ Status Table::PutString(int field, std::string_view text) {
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     switch (f.type) {
     case 'C': {
-        size_t keep = dbf::Cp949Cut(text, f.width);
-        Status s = Impl::PutBytes(*d_, field, text.substr(0, keep));
-        return Done(s) && keep < text.size() ? Status::Truncated : s;
+        Status s = Impl::BeginEdit(*d_);
+        if (s != Status::Ok) return s;
+        d_->dirty = true;
+        return dbf::PutFieldText(f, d_->Rec().data(), text);
     }
     case 'N':
     case 'F':
@@ -1794,21 +1878,16 @@ Status Table::Append() {
         d.appendPending = false;
         return Status::Ok;
     }
-    return d.AppendToBatch(d.blank.data());
+    return d.AppendBlank();
 }
 
 Status Table::AppendRecord(const char* record) {
     Impl& d = *d_;
-    // A private table with nothing waiting takes the record as Append would
-    // take a blank one, the image already in the buffer to be committed.
-    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty) {
-        Status s = d.AppendToBatch(record);
-        if (s != Status::Ok) return s;
-    } else {
-        Status s = Append();
-        if (s != Status::Ok) return s;
-        std::memcpy(d.Rec().data(), record, d.RecLen());
-    }
+    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty)
+        return Impl::AppendImage(*this, d, record);
+    Status s = Append();
+    if (s != Status::Ok) return s;
+    std::memcpy(d.Rec().data(), record, d.RecLen());
     return Commit();
 }
 
@@ -1961,6 +2040,7 @@ Status Table::Zap() {
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
     Discard();
+    d.LeaveBatch();
     d.appendBuf.clear();
     d.Unmap();
     d.mappedCount = UINT32_MAX;

@@ -34,9 +34,9 @@
 // another has it open makes that one fault on the pages cut off, where a
 // read would come back short; writers that keep the locks never do it);
 // in exclusive mode reads come from a mapping of the file (a record moved
-// onto is copied out only when it is first edited or its image or a field's
-// bytes are asked for — Record(), Raw() —, so stepping through an order over
-// records nobody reads costs no copy, and the Get* values are read in place)
+// onto is copied out only when it is first edited, so stepping through an
+// order over records nobody reads costs no copy, and Record(), Raw() and the
+// Get* values are read in place)
 // and appends are buffered until Flush(), Close() or 1 MB.
 //
 // Sharing: byte-range locks (open file description locks) on the DBF:
@@ -210,8 +210,8 @@ public:
     const std::string& FilterText() const;
 
     // ---- reading the current record ----
-    // RecordLength() bytes, deletion flag first. The pointer and Raw()'s views
-    // belong to the record current when they were taken: take them again after a move.
+    // RecordLength() bytes, deletion flag first, read in place. The pointer and Raw()'s
+    // views hold until the table moves or a write changes the record: take them again then.
     const char* Record() const;
     bool Deleted() const;
     std::string_view Raw(int field) const; // field bytes as stored

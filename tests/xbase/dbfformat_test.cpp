@@ -293,3 +293,48 @@ TEST(XbaseNumbers, Cp949CutKeepsWholeCharacters) {
     for (const Case& c : cases)
         EXPECT_EQ(dbf::Cp949Cut(c.text, c.width), c.kept) << c.text;
 }
+
+TEST(XbaseNumbers, ValuesPutByTheFieldsRules) {
+    // One record: flag, C(4), N(6,2), N(3,0), D(8); the bytes around a field stay.
+    std::vector<FieldInfo> fields(4);
+    fields[0] = {"F_TEXT", 'C', 4, 0, 1};
+    fields[1] = {"F_QTY", 'N', 6, 2, 5};
+    fields[2] = {"F_NO", 'F', 3, 0, 11};
+    fields[3] = {"F_DATE", 'D', 8, 0, 14};
+    struct Case {
+        int field;
+        const char* text; // nullptr: the number is put
+        double number;
+        const char* bytes; // the field afterwards
+        Status status;
+    };
+    const Case cases[] = {
+        {0, "AB", 0, "AB  ", Status::Ok},
+        {0, "ABCD", 0, "ABCD", Status::Ok},
+        {0, "ABCDE", 0, "ABCD", Status::Truncated},
+        {0, "A\xB0\xA1\xB0\xA1", 0, "A\xB0\xA1 ", Status::Truncated}, // no half character
+        {0, "", 0, "    ", Status::Ok},
+        {0, nullptr, 12, "xxxx", Status::WrongType}, // a number into text: nothing
+        {1, " -1.005", 0, " -1.01", Status::Ok},     // read as written, then rounded
+        {1, "abc", 0, "  0.00", Status::Ok},
+        {1, nullptr, 2.675, "  2.68", Status::Ok},
+        {1, nullptr, -999.995, "******", Status::Overflow},
+        {2, "12.5", 0, " 13", Status::Ok},
+        {2, nullptr, -99.4, "-99", Status::Ok},
+        {2, nullptr, 1000, "***", Status::Overflow},
+        {3, "20261214", 0, "xxxxxxxx", Status::WrongType},
+        {3, nullptr, 1, "xxxxxxxx", Status::WrongType},
+    };
+    for (const Case& c : cases) {
+        const FieldInfo& f = fields[size_t(c.field)];
+        std::string record(22, 'x');
+        const Status s = c.text ? dbf::PutFieldText(f, record.data(), c.text)
+                                : dbf::PutFieldNumber(f, record.data(), c.number);
+        const std::string what = f.name + " " + (c.text ? c.text : std::to_string(c.number));
+        EXPECT_EQ(s, c.status) << what;
+        EXPECT_EQ(record.substr(f.offset, f.width), c.bytes) << what;
+        EXPECT_EQ(record.substr(0, f.offset) + record.substr(f.offset + f.width),
+                  std::string(22 - f.width, 'x'))
+            << what;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -543,9 +544,10 @@ namespace {
 struct RecordingHook : IndexHook {
     std::vector<std::string> calls;
     bool refuse = false;
+    bool refuseBegin = false;
     bool BeginChange(Table&) override {
         calls.push_back("begin");
-        return true;
+        return !refuseBegin;
     }
     bool EndChange(Table&) override {
         calls.push_back("end");
@@ -617,6 +619,73 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
         "begin",         "before 1  FFF", "end",
     };
     EXPECT_EQ(hook.calls, expected);
+}
+
+TEST_F(XbaseTable, AppendedImagesAreTheCurrentRecord) {
+    // Records over 1 MB in all: the append batch is written out while the
+    // current record is one of its own, appended again from Record().
+    const std::vector<FieldDef> fields{
+        {"F_A", 'C', 250, 0}, {"F_B", 'C', 250, 0}, {"F_C", 'C', 250, 0}, {"F_D", 'C', 250, 0}};
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "held");
+        const std::string p = Path(exclusive ? "images1.dbf" : "images2.dbf");
+        ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = exclusive}), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        RecordingHook hook;
+        t.SetIndexHook(&hook);
+        const size_t len = t.RecordLength();
+        std::string image(len, 'a');
+        image[0] = ' ';
+        std::string other(len, 'b');
+        other[0] = ' ';
+        std::string read(len, '\0');
+        ASSERT_EQ(t.AppendRecord(image.data()), Status::Ok);
+        ASSERT_EQ(t.Flush(), Status::Ok); // the batch written out and emptied
+        EXPECT_EQ(std::string(t.Record(), len), image);
+        for (int i = 0; i < 1100; ++i)
+            ASSERT_EQ(t.AppendRecord(t.Record()), Status::Ok);
+        EXPECT_EQ(t.RecNo(), 1101u);
+        EXPECT_EQ(std::string(t.Record(), len), image);
+        EXPECT_EQ(t.Raw(3), std::string(250, 'a'));
+        ASSERT_TRUE(t.ReadRecordAt(1101, read.data()));
+        EXPECT_EQ(read, image);
+        // Refused by the indexes: the record waits, blank in the table, as
+        // after Append and PutRecord; the next commit writes it.
+        hook.refuseBegin = true;
+        EXPECT_EQ(t.AppendRecord(other.data()), Status::LockFailed);
+        EXPECT_TRUE(t.Dirty());
+        EXPECT_EQ(std::string(t.Record(), len), other);
+        ASSERT_TRUE(t.ReadRecordAt(1102, read.data()));
+        EXPECT_EQ(read, std::string(t.BlankRecord(), len));
+        hook.refuseBegin = false;
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        ASSERT_TRUE(t.ReadRecordAt(1102, read.data()));
+        EXPECT_EQ(read, other);
+        // An appended record edited like any other.
+        ASSERT_EQ(t.AppendRecord(image.data()), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "edited"), Status::Ok);
+        EXPECT_EQ(t.GetTrimmed(0), "edited");
+        EXPECT_EQ(t.Raw(1), std::string(250, 'a'));
+        ASSERT_EQ(t.Close(), Status::Ok);
+        // Each append heard once; the edit after it as a change of record 1103.
+        EXPECT_EQ(std::count_if(hook.calls.begin(), hook.calls.end(),
+                                [](const std::string& c) { return c.rfind("append ", 0) == 0; }),
+                  1103);
+        EXPECT_EQ(hook.calls[hook.calls.size() - 2], "after 1103  edi");
+
+        ASSERT_EQ(t.Open(p), Status::Ok);
+        ASSERT_EQ(t.PhysicalCount(), 1103u);
+        for (uint32_t r : {1u, 600u, 1101u}) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            EXPECT_EQ(std::string(t.Record(), len), image) << r;
+        }
+        ASSERT_EQ(t.Go(1102), Status::Ok);
+        EXPECT_EQ(std::string(t.Record(), len), other);
+        ASSERT_EQ(t.Go(1103), Status::Ok);
+        EXPECT_EQ(t.GetTrimmed(0), "edited");
+    }
 }
 
 TEST_F(XbaseTable, RecordAndFileLocksKeepOtherHandlesOut) {

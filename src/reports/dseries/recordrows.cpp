@@ -312,48 +312,23 @@ void RowWriter::Run() {
 
 namespace {
 
-// What PutRaw stores: the bytes cut to the field's width, blanks after.
-void PutBytes(const xbase::FieldInfo& f, char* image, std::string_view bytes) {
-    char* p = image + f.offset;
-    const size_t n = std::min<size_t>(bytes.size(), f.width);
-    std::memcpy(p, bytes.data(), n);
-    std::memset(p + n, ' ', f.width - n);
-}
-
 // What PutRowValue stores into a C, N or F field, written into the image.
 void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::string_view text,
                    double number) {
-    if (f.type == 'C') {
-        switch (kind) {
-        case RowValue::Text:
-            PutBytes(f, image, text.substr(0, xbase::dbf::Cp949Cut(text, f.width)));
-            break;
-        case RowValue::Number: // PutDouble stores nothing into a C field
-            break;
-        case RowValue::AmountText:
-        case RowValue::NumberText: {
-            const std::string t = kind == RowValue::AmountText ? GeneralNumberText(number)
-                                                               : FormatNumMaxDecimals(number, 0, 2);
-            PutBytes(f, image, std::string_view(t).substr(0, xbase::dbf::Cp949Cut(t, f.width)));
-            break;
-        }
-        }
-        return;
-    }
     switch (kind) {
-    case RowValue::Number:
-        break;
     case RowValue::Text:
-        number = xbase::dbf::ParseNumber(text);
+        xbase::dbf::PutFieldText(f, image, text);
+        break;
+    case RowValue::Number: // nothing into a C field, as PutDouble
+        xbase::dbf::PutFieldNumber(f, image, number);
         break;
     case RowValue::AmountText:
-        number = xbase::dbf::ParseNumber(GeneralNumberText(number));
+        xbase::dbf::PutFieldText(f, image, GeneralNumberText(number));
         break;
     case RowValue::NumberText:
-        number = xbase::dbf::ParseNumber(FormatNumMaxDecimals(number, 0, 2));
+        xbase::dbf::PutFieldText(f, image, FormatNumMaxDecimals(number, 0, 2));
         break;
     }
-    xbase::dbf::FormatNumber(number, f.width, f.decimals, image + f.offset);
 }
 
 } // namespace
