@@ -398,10 +398,14 @@ void StageRecords::KnowLineHolders(const std::vector<int>& stages, size_t lines)
     holdersKnown_ = true;
 }
 
-bool StageRecords::GoLine(int stage, const WorkRecord& line, TVynTable& table) const {
-    if (!holdersKnown_) return Go(stage, false, line.key, table);
+uint32_t StageRecords::LineRecord(int stage, const WorkRecord& line) const {
+    if (!holdersKnown_) return Find(stage, false, line.key);
     const auto& at = lineHolders_[static_cast<size_t>(stage)];
-    const uint32_t r = line.record < at.size() ? at[line.record] : 0;
+    return line.record < at.size() ? at[line.record] : 0;
+}
+
+bool StageRecords::GoLine(int stage, const WorkRecord& line, TVynTable& table) const {
+    const uint32_t r = LineRecord(stage, line);
     return r != 0 && table.Go(r);
 }
 

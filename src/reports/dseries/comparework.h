@@ -144,8 +144,10 @@ public:
         bool sosKnown = false;
     };
     std::vector<WorkRecord> WorkOrder(bool head) const;
-    // The stage's line table on the record of work line `line`; false when the
-    // stage does not hold it.
+    // The stage's line record of work line `line`; 0 when the stage does not
+    // hold it.
+    uint32_t LineRecord(int stage, const WorkRecord& line) const;
+    // The stage's line table on that record; false when the stage does not hold it.
     bool GoLine(int stage, const WorkRecord& line, TVynTable& table) const;
     // The number of work table records.
     size_t WorkCount(bool head) const;

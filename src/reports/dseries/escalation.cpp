@@ -505,8 +505,8 @@ private:
         return &kept_;
     }
 
-    // False after a cancel.
-    bool Line(const KeptLine& w) {
+    // Work line `at`, read as `w`; false after a cancel.
+    bool Line(const StageRecords::WorkRecord& at, const KeptLine& w) {
         const std::string& code = w.text[kLineCode];
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
@@ -524,12 +524,10 @@ private:
             }
         } else {
             Record r{};
-            RptLineKeyInto(lineKey_, code, w.number[kLineSeq]);
-            const std::string& key = lineKey_;
             bool held = false;
             for (int s = 1; s <= kEscalationStages; ++s) {
                 TProjInfo* p = Stage(s);
-                const uint32_t record = p ? records_.Find(s, false, key) : 0;
+                const uint32_t record = p ? records_.LineRecord(s, at) : 0;
                 if (record == 0) continue;
                 if (const double* kept = records_.LineNumbers(s, record)) {
                     Take(r, s, kept);
@@ -569,9 +567,11 @@ private:
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
         rows_.Resolve(run_);
-        for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next())
-            if (const KeptLine* w = Kept(line.Current()); !w || !Line(*w))
+        for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next()) {
+            const StageRecords::WorkRecord at = line.Current();
+            if (const KeptLine* w = Kept(at); !w || !Line(at, *w))
                 break; // cancelled: the rows so far stay
+        }
         return true;
     }
 
@@ -588,7 +588,6 @@ private:
     bool stagesKnown_ = false;
     std::string current_;
     const std::string caption_ = kCaption; // made once, told at every line
-    std::string lineKey_;                  // the line's key, its storage kept from line to line
     bool currentIsBill_ = false;           // IsBillCode(current_)
     int perPage_;
     int page_ = 1;
@@ -679,6 +678,14 @@ void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
                      std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable* f1) {
     std::vector<int> earlier;
     uint32_t workLines = 0;
+    // For the walk, each stage is told the lines it holds, written by it or
+    // by an earlier stage: it goes to them without a lookup.
+    if (!f1) {
+        size_t lineCount = 0;
+        for (const StageLineKeys& keys : stageKeys)
+            lineCount += keys.Count();
+        records.KnowLineHolders(stages, lineCount);
+    }
     for (size_t v = 0; v < stages.size(); ++v) {
         const int i = stages[v];
         earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
@@ -692,8 +699,12 @@ void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
         std::string_view last;
         keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
             const std::string_view key = text.substr(base + e.at, e.length());
+            // A key met again in the stage, else the work record an earlier
+            // stage wrote it to (0: none did).
+            const bool again = records.MetBefore(i, false, key, last);
+            const uint32_t held = again ? 0 : records.WrittenBy(earlier, false, key);
             uint32_t work = 0;
-            if (records.IsNew(i, false, key, last, earlier)) {
+            if (!again && held == 0) {
                 if (f1) {
                     lines.Go(e.recno);
                     copy->Append(f1->Data(), src);
@@ -702,6 +713,7 @@ void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
                     work = ++workLines; // the walk reads the stage's line (KeptLine)
                 }
             }
+            if (!f1 && (held || work)) records.HoldsLine(i, held ? held : work, e.recno);
             records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
             last = key;
         });
