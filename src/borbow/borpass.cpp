@@ -629,9 +629,9 @@ struct BorPass {
         xbase::Table& d = detail->Data();
         const LineFields& f = lineFields;
         lineSeq = seq;
-        lineMark = d.GetString(f.sos);
-        const std::string child = Trim(d.GetString(f.code1));
-        const std::string part = Trim(d.GetString(f.int1));
+        lineMark.assign(d.Raw(f.sos));
+        const std::string child = Trim(d.Raw(f.code1));
+        const std::string part = Trim(d.Raw(f.int1));
         if (child.empty()) return;
         const char c = child[0];
         const bool memoLine = c == 'F' || formulaItem;
@@ -648,7 +648,7 @@ struct BorPass {
         if (!memoLine) {
             qqty = d.GetDouble(f.qqty);
             qinc = d.GetDouble(f.qinc);
-            if (c == 'L' || c == 'M' || c == 'E') tunit = Trim(d.GetString(f.tunit));
+            if (c == 'L' || c == 'M' || c == 'E') tunit = Trim(d.Raw(f.tunit));
         }
         const long double base = qqty * qinc / 100;
         auto rows = [&](long double q) {
@@ -685,7 +685,7 @@ struct BorPass {
                 if (m.Active() && m.Engine().Seek(PadCode(child), false))
                     unit->second = MacroUpper(Trim(Str(m.Data(), "F_QUNIT")));
             }
-            if (unit->second != MacroUpper(Trim(d.GetString(f.qunit)))) {
+            if (unit->second != MacroUpper(Trim(d.Raw(f.qunit)))) {
                 if (qmod == 0 || qval == 0) {
                     ReportCalcError(project, cls, 10, "");
                     return;
@@ -1094,7 +1094,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
             }
         } else {
             detail.Engine().Seek(pass.code, true);
-            while (!detail.Eof() && detail.Data().GetString(f.code) == pass.code) {
+            while (!detail.Eof() && detail.Data().Raw(f.code) == pass.code) {
                 const int seq = int(detail.Data().GetDouble(f.seq));
                 if (seq > lastSeq) break;
                 hadLine = true;
