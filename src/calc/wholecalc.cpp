@@ -631,12 +631,13 @@ namespace {
 // lines' numbers in the last pass.
 bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLines* lines) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
-    // The amount walk's last rows of the table just made afresh never count.
-    DropDeferredWorkRows(WorkDir().string(), "CCIJ");
+    // The amount walk's last rows of the table just made afresh never count;
+    // their block holds the numbering's rows.
+    NumberingWork work;
+    work.rows = DropDeferredWorkRows(WorkDir().string(), "CCIJ");
     CalcWorkTable->SetOrder(1);
     // The work rows live in memory until the bills are numbered (or the
     // numbering stops); the table is written then.
-    NumberingWork work;
     work.lines = lines;
     Numbering = &work;
     auto writeOut = [&] {
