@@ -144,9 +144,13 @@ struct WorkAppends {
     std::unordered_set<std::string> codes, loadedPairs; // pending CC_I, CC_I + CC_J
     size_t loaded = 0;
 
-    explicit WorkAppends(Work& work) : w(work), rows(LoadWorkRows(work)), loaded(rows.size()) {
+    // expected: about how many rows the build adds (room is made for them
+    // once instead of the rows moving to ever larger blocks).
+    WorkAppends(Work& work, size_t expected)
+        : w(work), rows(LoadWorkRows(work)), loaded(rows.size()) {
         for (const CalcWorkRow& r : rows)
             if (!IsDoneRow(w, r)) codes.insert(r.i), loadedPairs.insert(r.i + r.j);
+        rows.reserve(loaded + expected);
     }
     // A code as the table's field holds it.
     static std::string Fit(const std::string& code) {
@@ -406,7 +410,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     }
     if (queue.empty()) return false;
     // The rows go to the table once, at the end (the table object stays).
-    WorkAppends m(w);
+    WorkAppends m(w, size_t(total));
     if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
     int steps = 0;
     const auto step = [&] {
@@ -658,12 +662,17 @@ bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int f
 
 bool DeferFinalWorkRows = false;
 
-void DropDeferredWorkRows(const std::string& folder, const std::string& name) {
-    if (!Deferred) return;
+std::vector<CalcWorkRow> DropDeferredWorkRows(const std::string& folder, const std::string& name) {
+    std::vector<CalcWorkRow> storage;
+    if (!Deferred) return storage;
     const std::filesystem::path& path = Deferred->path;
     if (path.parent_path() == std::filesystem::path(folder) &&
-        UpperAscii(path.stem().string()) == UpperAscii(name))
+        UpperAscii(path.stem().string()) == UpperAscii(name)) {
+        storage = std::move(Deferred->rows);
+        storage.clear();
         Deferred.reset();
+    }
+    return storage;
 }
 
 void WriteDeferredWorkRows() {

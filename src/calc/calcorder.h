@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ccij.h"
+
 namespace vyn {
 
 class TProjInfo;
@@ -143,10 +145,11 @@ bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
 // While set, the end of a walk that gets through leaves its last write of
 // the work table waiting, for a caller that makes the table afresh next
 // (the whole-project numbering). DropDeferredWorkRows forgets the rows once
-// the table was made afresh in the same place; WriteDeferredWorkRows writes
-// what still waits, as the walk would have, and frees the table again.
+// the table was made afresh in the same place and hands back their block,
+// emptied, for the caller's own rows; WriteDeferredWorkRows writes what
+// still waits, as the walk would have, and frees the table again.
 extern bool DeferFinalWorkRows;
-void DropDeferredWorkRows(const std::string& folder, const std::string& name);
+std::vector<CalcWorkRow> DropDeferredWorkRows(const std::string& folder, const std::string& name);
 void WriteDeferredWorkRows();
 
 } // namespace vyn

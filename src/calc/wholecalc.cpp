@@ -1,6 +1,7 @@
 #include "calc/wholecalc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -337,15 +338,30 @@ std::string MissingChildText(const std::string& code, const std::string& child) 
 // number), kept in memory while the numbering runs and written to the work
 // table once at its end, as the rows appended one by one would stand there.
 struct NumberingWork {
+    // CC_I + CC_J of a pair, kept in place (no text of its own per pair).
+    using PairKey = std::array<char, 2 * CodeWidth>;
+    struct PairKeyHash {
+        size_t operator()(const PairKey& k) const {
+            return std::hash<std::string_view>{}(std::string_view(k.data(), k.size()));
+        }
+    };
     std::vector<CalcWorkRow> rows;
-    std::unordered_set<std::string> pairs, codes; // CC_I + CC_J, CC_I
-    const RelationLines* lines = nullptr;         // the lines the order build walked
+    std::unordered_set<PairKey, PairKeyHash> pairs;
+    std::unordered_set<std::string> codes; // CC_I
+    const RelationLines* lines = nullptr;  // the lines the order build walked
 
     // A code as the table's field holds it.
     static std::string Fit(const std::string& code) {
         std::string f = code.substr(0, std::min<size_t>(code.size(), CodeWidth));
         f.resize(CodeWidth, ' ');
         return f;
+    }
+    // Two fitted codes as a pair's key.
+    static PairKey Pair(const std::string& i, const std::string& j) {
+        PairKey k;
+        std::memcpy(k.data(), i.data(), CodeWidth);
+        std::memcpy(k.data() + CodeWidth, j.data(), CodeWidth);
+        return k;
     }
     // The rows of the open work table.
     void Load() {
@@ -354,12 +370,12 @@ struct NumberingWork {
             if (CalcWorkTable->Go(rec)) Append(d.GetString("CC_I"), d.GetString("CC_J"));
     }
     bool HasPair(const std::string& i, const std::string& j) const {
-        return pairs.count(Fit(i) + Fit(j)) != 0;
+        return pairs.count(Pair(Fit(i), Fit(j))) != 0;
     }
     bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
     void Append(const std::string& i, const std::string& j) {
         CalcWorkRow r{"", Fit(i), Fit(j)};
-        pairs.insert(r.i + r.j);
+        pairs.insert(Pair(r.i, r.j));
         codes.insert(r.i);
         rows.push_back(std::move(r));
     }
@@ -631,12 +647,13 @@ namespace {
 // lines' numbers in the last pass.
 bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLines* lines) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
-    // The amount walk's last rows of the table just made afresh never count.
-    DropDeferredWorkRows(WorkDir().string(), "CCIJ");
+    // The amount walk's last rows of the table just made afresh never count;
+    // their block holds the numbering's rows.
+    NumberingWork work;
+    work.rows = DropDeferredWorkRows(WorkDir().string(), "CCIJ");
     CalcWorkTable->SetOrder(1);
     // The work rows live in memory until the bills are numbered (or the
     // numbering stops); the table is written then.
-    NumberingWork work;
     work.lines = lines;
     Numbering = &work;
     auto writeOut = [&] {

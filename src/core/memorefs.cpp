@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
+#include <memory>
 
 #include "core/codescheme.h"
 #include "core/progress.h"
@@ -111,22 +112,49 @@ void ShowMemoDamage() {
                                  MsgButtons::Ok, MsgButton::Ok);
 }
 
-// The memos of the live MemoReadCache by table and memo block.
-struct MemoKey {
-    const xbase::Table* table;
-    uint32_t block;
-    bool operator==(const MemoKey&) const = default;
-};
-struct MemoKeyHash {
-    size_t operator()(const MemoKey& k) const {
-        return std::hash<const void*>()(k.table) ^ (size_t(k.block) * 0x9E3779B97F4A7C15ull);
-    }
-};
+// The memos of the live MemoReadCache: their texts one after the other in
+// blocks of store memory, found by table and memo block number (most memo
+// texts are short: one hash node and string per memo would take several
+// times their bytes).
 struct ReadMemoStore {
+    static constexpr size_t kChunk = size_t(1) << 20;        // holds a memo of any readable length
+    static constexpr uint32_t kMaxBlock = uint32_t(1) << 24; // later blocks are read afresh
+    struct Slot {
+        uint32_t at = 0; // where the text starts in the store, plus one (0: not kept)
+        uint32_t len = 0;
+    };
     std::vector<const xbase::Table*> tables;
-    std::unordered_map<MemoKey, std::string, MemoKeyHash> memos;
-    bool Keeps(const xbase::Table* t) const {
-        return std::find(tables.begin(), tables.end(), t) != tables.end();
+    std::vector<std::vector<Slot>> slots; // by table, by memo block
+    std::vector<std::unique_ptr<char[]>> chunks;
+    size_t used = kChunk; // bytes used in the last chunk
+
+    // The table's slots (nullptr: its memos are not kept).
+    std::vector<Slot>* SlotsOf(const xbase::Table* t) {
+        const auto it = std::find(tables.begin(), tables.end(), t);
+        return it == tables.end() ? nullptr : &slots[size_t(it - tables.begin())];
+    }
+    bool Find(std::vector<Slot>& of, uint32_t block, std::string& text) const {
+        if (block >= of.size() || of[block].at == 0) return false;
+        const size_t at = of[block].at - 1;
+        text.assign(chunks[at / kChunk].get() + at % kChunk, of[block].len);
+        return true;
+    }
+    void Keep(std::vector<Slot>& of, uint32_t block, std::string_view text) {
+        if (block >= kMaxBlock || text.size() > kChunk) return;
+        if (used + text.size() > kChunk) {
+            if ((chunks.size() + 1) * kChunk >= UINT32_MAX) return;
+            chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+            used = 0;
+        }
+        if (block >= of.size()) of.resize(std::max<size_t>(block + 1, of.size() * 2));
+        std::memcpy(chunks.back().get() + used, text.data(), text.size());
+        of[block] = {uint32_t((chunks.size() - 1) * kChunk + used + 1), uint32_t(text.size())};
+        used += text.size();
+    }
+    void Clear() {
+        slots.assign(tables.size(), {});
+        chunks.clear();
+        used = kChunk;
     }
 };
 ReadMemoStore* ReadMemos = nullptr;
@@ -137,7 +165,11 @@ ReadMemoStore* ReadMemos = nullptr;
 
 MemoReadCache::MemoReadCache(std::vector<const xbase::Table*> tables)
     : outer_(ReadMemos == nullptr) {
-    if (outer_) ReadMemos = new ReadMemoStore{std::move(tables), {}};
+    if (outer_) {
+        ReadMemos = new ReadMemoStore;
+        ReadMemos->tables = std::move(tables);
+        ReadMemos->Clear();
+    }
 }
 
 MemoReadCache::~MemoReadCache() {
@@ -147,24 +179,20 @@ MemoReadCache::~MemoReadCache() {
 }
 
 void ForgetReadMemos() {
-    if (ReadMemos) ReadMemos->memos.clear();
+    if (ReadMemos) ReadMemos->Clear();
 }
 
 bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& text) {
     const int f = table.FieldIndex(field);
     if (f < 0 || !table.IsOpen()) return false;
-    const uint32_t block = ReadMemos && ReadMemos->Keeps(&table) ? table.MemoBlock(f) : 0;
-    if (block != 0 && block != 0xFFFFFFFFu) {
-        if (const auto it = ReadMemos->memos.find({&table, block}); it != ReadMemos->memos.end()) {
-            text = it->second;
-            return true;
-        }
-    }
+    std::vector<ReadMemoStore::Slot>* kept = ReadMemos ? ReadMemos->SlotsOf(&table) : nullptr;
+    const uint32_t block = kept ? table.MemoBlock(f) : 0;
+    if (block == 0 || block == 0xFFFFFFFFu) kept = nullptr;
+    if (kept && ReadMemos->Find(*kept, block, text)) return true;
     std::string memo;
     xbase::Status s = table.ReadMemo(f, memo);
     if (s == xbase::Status::Ok && memo.size() <= MemoMaxLength) {
-        if (block != 0 && block != 0xFFFFFFFFu)
-            ReadMemos->memos.emplace(MemoKey{&table, block}, memo);
+        if (kept) ReadMemos->Keep(*kept, block, memo);
         text = std::move(memo);
         return true;
     }

@@ -238,6 +238,35 @@ TEST(MemoRefs, ReadCacheKeepsMemosUntilOneIsWritten) {
         EXPECT_EQ(read(named, c.rec), c.want) << c.rec;
 }
 
+TEST(MemoRefs, ReadCacheGivesBackLongAndEmptyMemosWhole) {
+    vyntest::TempDir dir;
+    const std::string path = dir.str() + "/LONG.DBF";
+    const std::vector<xbase::FieldDef> fields = {{"F_CODE", 'C', 12, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
+    xbase::Table t;
+    ASSERT_EQ(t.Open(path, {true, false}), xbase::Status::Ok);
+    // Longest readable memos, more of them than one block of the cache
+    // holds, between short and empty ones.
+    std::vector<std::string> memos;
+    for (int i = 0; i < 40; ++i)
+        memos.push_back(i % 4 == 3   ? std::string()
+                        : i % 2 == 1 ? "m" + std::to_string(i)
+                                     : std::string(MemoMaxLength, char('a' + i % 26)));
+    for (const std::string& m : memos) {
+        ASSERT_EQ(t.Append(), xbase::Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", m), xbase::Status::Ok);
+        ASSERT_EQ(t.Commit(), xbase::Status::Ok);
+    }
+    MemoReadCache cache({&t});
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t rec = 1; rec <= memos.size(); ++rec) {
+            std::string text = "old";
+            ASSERT_EQ(t.Go(rec), xbase::Status::Ok);
+            ASSERT_TRUE(ReadMemoField(t, "F_MEMO", text));
+            EXPECT_EQ(text, memos[rec - 1]) << "pass " << pass << " record " << rec;
+        }
+}
+
 // A project in a temp folder with its thirteen tables open in a slot object.
 class ProjectChange : public testing::Test {
 protected:
