@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <filesystem>
-#include <thread>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -309,22 +307,9 @@ bool FreeBorTables(BorRunContext& run) {
     // BORFREE on a thread of their own while the result index is built.
     bool indexed = true;
     if (run.resultIndexDeferred && !run.lineRows.empty() && xbase::BulkThreads() > 1) {
-        std::exception_ptr failed;
-        std::thread rows([&] {
-            try {
-                WriteLastLineRows(run);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
-        try {
-            indexed = FinishBorResultTable(run);
-        } catch (...) {
-            rows.join();
-            throw;
-        }
-        rows.join();
-        if (failed) std::rethrow_exception(failed);
+        xbase::SideJob rows([&] { WriteLastLineRows(run); });
+        indexed = FinishBorResultTable(run);
+        rows.Wait();
     } else {
         indexed = FinishBorResultTable(run);
         WriteLastLineRows(run);

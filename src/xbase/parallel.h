@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vyn::xbase {
@@ -71,5 +74,38 @@ template <class F> void ForSlices(size_t n, size_t slices, F&& f) {
     for (std::thread& t : threads)
         t.join();
 }
+
+// A job run on a thread of its own beside the caller's work while the
+// machine has an idle core, else at once on the caller's thread. Wait()
+// (the destructor too) waits for it; Wait() raises its failure.
+class SideJob {
+public:
+    explicit SideJob(std::function<void()> job) {
+        if (BulkThreads() <= 1) {
+            job();
+            return;
+        }
+        thread_ = std::thread([this, job = std::move(job)] {
+            try {
+                job();
+            } catch (...) {
+                failed_ = std::current_exception();
+            }
+        });
+    }
+    ~SideJob() {
+        if (thread_.joinable()) thread_.join();
+    }
+    SideJob(const SideJob&) = delete;
+    SideJob& operator=(const SideJob&) = delete;
+    void Wait() {
+        if (thread_.joinable()) thread_.join();
+        if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr failed_;
+};
 
 } // namespace vyn::xbase

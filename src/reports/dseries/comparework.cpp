@@ -663,29 +663,6 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
     return reads.Finish(ok ? &progress : nullptr) && ok;
 }
 
-SideJob::SideJob(std::function<void()> job) {
-    if (xbase::BulkThreads() <= 1) {
-        job();
-        return;
-    }
-    thread_ = std::thread([this, job = std::move(job)] {
-        try {
-            job();
-        } catch (...) {
-            failed_ = std::current_exception();
-        }
-    });
-}
-
-SideJob::~SideJob() {
-    if (thread_.joinable()) thread_.join();
-}
-
-void SideJob::Wait() {
-    if (thread_.joinable()) thread_.join();
-    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
-}
-
 bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::vector<int> order = VisitOrder(run);
     const bool wide = UsesWideWorkTables(run.ReportCode);
@@ -699,7 +676,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     TVynTable f1;
     std::vector<StageLineKeys> stageKeys;
     std::optional<StageKeyReads> reads;
-    std::optional<SideJob> linesJob; // waited for before the above go
+    std::optional<xbase::SideJob> linesJob; // waited for before the above go
     {
         if (!OpenForFill(f1, run, kF1)) return false;
         long long total = 0;

@@ -345,22 +345,6 @@ private:
     std::vector<std::thread> pool_;
 };
 
-// A job run on a thread of its own beside the caller's work while the
-// machine has an idle core, else at once on the caller's thread. Wait()
-// (the destructor too) waits for it; Wait() raises its failure.
-class SideJob {
-public:
-    explicit SideJob(std::function<void()> job);
-    ~SideJob();
-    SideJob(const SideJob&) = delete;
-    SideJob& operator=(const SideJob&) = delete;
-    void Wait();
-
-private:
-    std::thread thread_;
-    std::exception_ptr failed_;
-};
-
 bool CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
 // false when cancelled. `records`, when given, learns where every stage

@@ -734,7 +734,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     StageRecords own;
     if (!records) records = &own;
     std::vector<StageLineKeys> stageKeys;
-    std::optional<SideJob> linesJob; // waited for before the keys go
+    std::optional<xbase::SideJob> linesJob; // waited for before the keys go
     {
         TVynTable f1;
         f1.SetExclusive(true);
