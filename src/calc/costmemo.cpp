@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
@@ -33,7 +34,7 @@ void CostMemoRun::Reset() {
     equipment = false;
     priceDec = amountDec = 0;
     std::fill(std::begin(partDec), std::end(partDec), 0);
-    lines.clear();
+    memo.reset();
     cur = 0;
     static const MemoTranslator fresh;
     tr.lineNo = fresh.lineNo;
@@ -81,7 +82,14 @@ bool IsReservedName(const std::string& name) {
     if (name.find('\\') == std::string::npos &&
         (name.empty() || std::string_view("FMLE").find(name[0]) == std::string_view::npos))
         return false;
-    return std::string_view(kReserved).find("\\" + name + "\\") != std::string_view::npos;
+    // "\\" + name + "\\" in the list, without building it.
+    const std::string_view list(kReserved);
+    for (size_t at = list.find(name, 1); at != std::string_view::npos;
+         at = list.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if (list[at - 1] == '\\' && end < list.size() && list[end] == '\\') return true;
+    }
+    return false;
 }
 
 const std::string kTemp = std::string("IM") + kMemoSep2 + "SI";
@@ -181,73 +189,100 @@ bool SameUpper(const std::string& a, const std::string& b) {
                                               [&](char x, char y) { return upper(x) == upper(y); });
 }
 
-// One target of a statement (steps of the assignment after the procurement
-// rule).
-void AssignTarget(CostMemoRun& r, TVqMacro& m, std::string target, MacroValue value,
-                  const std::string& exprText, const std::string& lineText) {
-    const bool part = r.stream != nullptr && StartsWithPart(MacroUpper(target));
-    const std::string streamed = part ? target : std::string();
-    std::string letter = ValueTypeLetter(value);
-    if (!target.empty() && target.back() == '+') {
-        m.SetVariable(kTemp, value, letter);
-        target = Trim(target.substr(0, target.size() - 1));
-        static const char* const calls[] = {"LA",  "MA",  "EQ",  "LA_", "MA_",
-                                            "EQ_", "QTY", "INC", "OP"};
-        const bool call =
-            r.takeoff ? target == "QTY"
-                      : std::find(std::begin(calls), std::end(calls), target) != std::end(calls);
-        value = m.Evaluate(target + (call ? "()" : "") + "+ " + kTemp);
-        if (m.ErrorCode() != 0) throw MemoFault{};
-        letter = ValueTypeLetter(value);
-    }
-    // Whether target + "(" is one of the prefixes, without building it.
+// Whether target + "(" is one of the field call prefixes, without building it.
+bool IsFieldCall(const std::string& target) {
     const std::vector<std::string>& prefixes = FieldCallPrefixes();
     const size_t n = target.size();
-    const bool fieldCall = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
         return p.size() == n + 1 && p[n] == '(' && (n == 0 || p[0] == target[0]) &&
                p.compare(0, n, target) == 0;
     });
-    if (fieldCall) {
-        r.assignValue = value;
-        r.assignMode = true;
-        m.Evaluate(target + "()");
-        r.assignMode = false;
-        if (m.ErrorCode() != 0) throw MemoFault{};
-        if (part) ToStream(r, &streamed, *r.streamExpr);
+}
+
+// One name of a target (through its slot when there is one); false when the
+// memo ends. `streamed` is the target handed to the stream, if any.
+bool AssignName(CostMemoRun& r, TVqMacro& m, const std::string& name, const MacroValue& value,
+                const std::string& letter, bool reserved, bool internal, TVqMacro::Slot* slot,
+                const std::string* streamed, const std::string& lineText) {
+    if (name.empty()) return true;
+    if (reserved) {
+        MemoErrorCode = 95;
+        CostErrorText(lineText);
+        r.ended = true;
+        return false;
+    }
+    if (slot != nullptr)
+        m.SetVariable(*slot, value, letter);
+    else
+        m.SetVariable(name, value, letter);
+    if (r.keepVars && !internal) {
+        r.keepList->push_back({name, value, letter});
+        ++r.lineKept;
+        ++r.blockKept;
+    }
+    if (streamed != nullptr) ToStream(r, streamed, *r.streamExpr);
+    return true;
+}
+
+// One target of a statement (steps of the assignment after the procurement
+// rule). `prep` holds the statement's own target when that is `given`.
+void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
+                  const MacroValue& givenValue, const std::string& exprText,
+                  const std::string& lineText, PreparedStatement* prep) {
+    const bool part = r.stream != nullptr && StartsWithPart(MacroUpper(given));
+    const std::string* streamed = part ? &given : nullptr;
+    if (prep != nullptr && prep->plain && !IsFieldCall(given)) {
+        if (!prep->selfAssign)
+            AssignName(r, m, prep->name, givenValue, ValueTypeLetter(givenValue), prep->reserved,
+                       prep->internal, &prep->slot, streamed, lineText);
         return;
     }
-    if (SameUpper(target, exprText)) return;
-    // One name of the target; false when the memo ends.
-    const auto assignName = [&](const std::string& name) {
-        if (name.empty()) return true;
-        if (IsReservedName(name)) {
-            MemoErrorCode = 95;
-            CostErrorText(lineText);
-            r.ended = true;
-            return false;
-        }
-        m.SetVariable(name, value, letter);
-        if (r.keepVars && !IsInternalName(name)) {
-            r.keepList->push_back({name, value, letter});
-            ++r.lineKept;
-            ++r.blockKept;
-        }
-        if (part) ToStream(r, &streamed, *r.streamExpr);
-        return true;
+    const std::string* target = &given;
+    const MacroValue* value = &givenValue;
+    std::string summed;
+    MacroValue sum;
+    if (!given.empty() && given.back() == '+') {
+        m.SetVariable(kTemp, givenValue, ValueTypeLetter(givenValue));
+        summed = Trim(given.substr(0, given.size() - 1));
+        static const char* const calls[] = {"LA",  "MA",  "EQ",  "LA_", "MA_",
+                                            "EQ_", "QTY", "INC", "OP"};
+        const bool call =
+            r.takeoff ? summed == "QTY"
+                      : std::find(std::begin(calls), std::end(calls), summed) != std::end(calls);
+        sum = m.Evaluate(summed + (call ? "()" : "") + "+ " + kTemp);
+        if (m.ErrorCode() != 0) throw MemoFault{};
+        target = &summed;
+        value = &sum;
+    }
+    const std::string letter = ValueTypeLetter(*value);
+    if (IsFieldCall(*target)) {
+        r.assignValue = *value;
+        r.assignMode = true;
+        m.Evaluate(*target + "()");
+        r.assignMode = false;
+        if (m.ErrorCode() != 0) throw MemoFault{};
+        if (part) ToStream(r, &given, *r.streamExpr);
+        return;
+    }
+    if (SameUpper(*target, exprText)) return;
+    const auto assignPlain = [&](const std::string& name) {
+        return AssignName(r, m, name, *value, letter, IsReservedName(name), IsInternalName(name),
+                          nullptr, streamed, lineText);
     };
-    if (target.find_first_of("()+") == std::string::npos) {
+    if (target->find_first_of("()+") == std::string::npos) {
         // One name, as the split below leaves it.
-        assignName(Trim(target));
+        assignPlain(Trim(*target));
         return;
     }
     std::vector<std::string> names;
-    SplitToList(names, ReplaceAll(ReplaceAll(target, "(", ""), ")", ""), "+");
+    SplitToList(names, ReplaceAll(ReplaceAll(*target, "(", ""), ")", ""), "+");
     for (const std::string& name : names)
-        if (!assignName(Trim(name))) return;
+        if (!assignPlain(Trim(name))) return;
 }
 
 void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoStatement& s,
-            const MacroValue& value, bool costRef, const std::string& lineText) {
+            const MacroValue& value, bool costRef, const std::string& lineText,
+            PreparedStatement* prep) {
     if (r.procurement) {
         const std::string t = MacroUpper(target);
         const bool partOrInternal =
@@ -259,19 +294,44 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
             MemoErrorCode = 0;
         }
     }
-    AssignTarget(r, m, target, value, s.expr, lineText);
+    AssignTarget(r, m, target, value, s.expr, lineText, prep);
     if (r.ended || s.further.empty()) return;
     std::vector<std::string> further;
     SplitToList(further, s.further, std::string(1, kMemoSep1));
     for (std::string f : further) {
         if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f), r.takeoff);
-        AssignTarget(r, m, f, value, s.expr, lineText);
+        AssignTarget(r, m, f, value, s.expr, lineText, nullptr);
         if (r.ended) return;
     }
 }
 
+// The statements of the line's translation held for the evaluator, made
+// again when the translation is another.
+void PrepareStatements(CostMemoRun& r, PreparedLine& line) {
+    if (line.table == r.tr.kept) return;
+    line.table = r.tr.kept;
+    line.statements.clear();
+    if (!line.table) return;
+    const std::vector<CheckedStatement>& checked = line.table->checked;
+    line.statements.reserve(checked.size());
+    for (size_t i = 0; i < checked.size(); ++i) {
+        const CheckedStatement& c = checked[i];
+        PreparedStatement& p = line.statements.emplace_back();
+        if (!c.ok) continue;
+        p.expression = TVqMacro::Formula(c.expression);
+        p.plain = c.target.find_first_of("()+") == std::string::npos;
+        if (!p.plain) continue;
+        p.selfAssign = SameUpper(c.target, line.table->statements[i].expr);
+        p.name = Trim(c.target);
+        p.reserved = IsReservedName(p.name);
+        p.internal = IsInternalName(p.name);
+        p.slot = TVqMacro::Slot(p.name);
+    }
+}
+
 // One statement; false ends the pass.
-bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& lineText) {
+bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& lineText,
+                  PreparedLine* line) {
     MemoErrorCode = 0;
     // The table stays while the statement runs: nothing translates another
     // line of this memo before it ends.
@@ -284,6 +344,10 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
         r.stopped = true;
         return false;
     }
+    PreparedStatement* prep = line != nullptr && line->table && line->table == r.tr.kept &&
+                                      index < line->statements.size()
+                                  ? &line->statements[index]
+                                  : nullptr;
     const std::string& target = checked->target;
     const std::string& expr = checked->expression;
     r.streamExpr = &expr;
@@ -291,7 +355,7 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
     int err = 0;
     bool costRef = false;
     try {
-        value = m.Evaluate(expr);
+        value = prep != nullptr ? m.Evaluate(prep->expression) : m.Evaluate(expr);
         err = m.ErrorCode();
         costRef = m.CostReference();
     } catch (...) {
@@ -324,7 +388,7 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
     }
     const int fieldError = MemoErrorCode;
     try {
-        Assign(r, m, target, s, value, costRef, lineText);
+        Assign(r, m, target, s, value, costRef, lineText, prep);
     } catch (...) {
         MemoErrorCode = 91;
         CostErrorText(lineText);
@@ -343,20 +407,21 @@ bool RunStatement(CostMemoRun& r, TVqMacro& m, size_t index, const std::string& 
     return true;
 }
 
-void RunStatements(CostMemoRun& r, TVqMacro& m, const std::string& lineText) {
+void RunStatements(CostMemoRun& r, TVqMacro& m, const std::string& lineText, PreparedLine& line) {
     r.firstPass = true;
     r.retry = false;
     r.lineKept = 0;
+    PrepareStatements(r, line);
     const size_t n = r.tr.Statements().size();
     for (size_t i = 0; i < n; ++i)
-        if (!RunStatement(r, m, i, lineText)) break;
+        if (!RunStatement(r, m, i, lineText, &line)) break;
     if (!r.retry || r.stopped || r.ended) return;
     WithdrawKept(r, r.lineKept);
     r.blockKept -= std::min(r.blockKept, r.lineKept);
     r.lineKept = 0;
     r.firstPass = false;
     for (size_t i = n; i-- > 0;)
-        if (!RunStatement(r, m, i, lineText)) break;
+        if (!RunStatement(r, m, i, lineText, &line)) break;
 }
 
 void LevelStep(CostMemoRun& r, TVqMacro& m, int level) {
@@ -387,15 +452,11 @@ void LevelStep(CostMemoRun& r, TVqMacro& m, int level) {
     }
 }
 
-std::string FirstNonBlank(const std::string& s) {
-    const std::string t = TrimLeft(s);
-    return t.empty() ? std::string() : t.substr(0, 1);
-}
-
 // Walks the lines of a block in one direction. Answers with the line before
 // which the next block starts (next) and the last line of this block.
 void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& blockLast) {
-    const int last = int(r.lines.size()) - 1;
+    std::vector<PreparedLine>& lines = r.memo->prepared;
+    const int last = int(lines.size()) - 1;
     char prevFirst = ' ';
     for (;;) {
         if (r.firstErrorOnly && r.reported) {
@@ -410,7 +471,8 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
             return;
         }
         if (r.cur < 0) return;
-        const std::string t = Trim(r.lines[size_t(r.cur)]);
+        PreparedLine& line = lines[size_t(r.cur)];
+        const std::string& t = line.trimmed;
         if (t == "-") continue;
         if (!r.takeoff && dir > 0 && prevFirst == '>' && (t.empty() || t[0] != '>')) {
             next = r.cur;
@@ -419,7 +481,7 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
         }
         if (t == "." || t == "@") {
             if (!r.takeoff && r.stream == nullptr && r.cur > 0 &&
-                FirstNonBlank(r.lines[size_t(r.cur - 1)]) == ">")
+                lines[size_t(r.cur - 1)].trimmed.starts_with('>'))
                 continue;
             ToStream(r, nullptr, ".");
             next = r.cur + 1;
@@ -427,18 +489,18 @@ void WalkBlock(CostMemoRun& r, TVqMacro& m, int dir, int end, int& next, int& bl
             return;
         }
         prevFirst = t.empty() ? ' ' : t[0];
-        const MemoLineInfo info = ClassifyMemoLine(r.lines[size_t(r.cur)], r.takeoff);
+        const MemoLineInfo& info = line.info;
         if (!r.takeoff) RefreshTotals(r, m);
         if (info.kind == MemoLineKind::Empty) continue;
         r.tr.lineNo = r.cur;
         r.tr.listing = info.listing;
-        if (!r.tr.TranslateLine(info.text)) {
+        if (!r.tr.TranslateLine(info.text, line.hint)) {
             if (MemoErrorCode == 0) MemoErrorCode = kMemoSyntaxError;
             CostErrorText(t);
             r.stopped = true;
             return;
         }
-        if (!r.tr.Statements().empty()) RunStatements(r, m, t);
+        if (!r.tr.Statements().empty()) RunStatements(r, m, t, line);
         if (r.stopped || r.ended) return;
         if (info.kind == MemoLineKind::Level) {
             LevelStep(r, m, info.level);
@@ -830,9 +892,43 @@ int EvalStreamedMemo(TProjInfo& project, TVynTable& rowTable, int codeClass,
 
 namespace {
 
+// The prepared memo of a text: a memo runs for every row that holds it, and
+// rows share memos. Texts are kept until there are too many of them.
+std::shared_ptr<PreparedMemo> PreparedMemoOf(const std::string& memo, bool takeoff) {
+    constexpr size_t kMaxKeptMemos = 2048;
+    constexpr size_t kMaxKeptBytes = 128 * 1024;
+    struct Kept {
+        std::unordered_map<std::string, std::shared_ptr<PreparedMemo>> memos[2];
+        size_t bytes = 0;
+    };
+    thread_local Kept kept;
+    auto& memos = kept.memos[takeoff ? 1 : 0];
+    if (const auto it = memos.find(memo); it != memos.end()) return it->second;
+    auto p = std::make_shared<PreparedMemo>();
+    TextToLines(memo, p->lines);
+    p->prepared.resize(p->lines.size());
+    for (size_t i = 0; i < p->lines.size(); ++i) {
+        p->prepared[i].trimmed = Trim(p->lines[i]);
+        p->prepared[i].info = ClassifyMemoLine(p->lines[i], takeoff);
+    }
+    if (memo.size() <= kMaxKeptBytes) {
+        if (kept.memos[0].size() + kept.memos[1].size() >= kMaxKeptMemos ||
+            kept.bytes + memo.size() > kMaxKeptBytes) {
+            kept.memos[0].clear();
+            kept.memos[1].clear();
+            kept.bytes = 0;
+        }
+        memos.emplace(memo, p);
+        kept.bytes += memo.size();
+    }
+    return p;
+}
+
 int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo) {
-    TextToLines(memo, r.lines);
-    const int last = int(r.lines.size()) - 1;
+    r.memo = PreparedMemoOf(memo, r.takeoff);
+    const std::shared_ptr<PreparedMemo> held = r.memo; // while the run walks it
+    const std::vector<PreparedLine>& lines = held->prepared;
+    const int last = int(lines.size()) - 1;
     int next = 0;
     while (next <= last && !r.stopped && !r.ended) {
         const int blockStart = next;
@@ -849,7 +945,7 @@ int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo) {
             // Run the block again from its last line upwards.
             int found = r.cur + 1;
             for (; found <= last && found <= kLastMemoLine; ++found) {
-                const std::string t = Trim(r.lines[size_t(found)]);
+                const std::string& t = lines[size_t(found)].trimmed;
                 if (t == "@" || t == "." || (!r.takeoff && !t.empty() && t[0] == '>')) break;
             }
             WithdrawKept(r, r.blockKept);
@@ -876,7 +972,7 @@ int RunMemoBlocks(CostMemoRun& r, TVqMacro& m, const std::string& memo) {
     if (r.stream != nullptr && r.stopped && !r.ended) {
         // The rest of the memo is only read for the ends of its blocks.
         for (int i = std::max(r.resumeLine, 0); i <= std::min(last, kLastMemoLine); ++i) {
-            const std::string t = Trim(r.lines[size_t(i)]);
+            const std::string& t = lines[size_t(i)].trimmed;
             if (t == "." || t == "@") ToStream(r, nullptr, ".");
         }
     }
@@ -989,9 +1085,9 @@ void CostErrorText(const std::string& lineText) {
     const std::string head = "(" + r.codeKey + ")" + " Line ";
     std::string text = MemoErrorText(MemoErrorCode);
     if (MemoErrorCode == 91 && r.pendingLine >= 0 && r.pendingLine != r.cur &&
-        size_t(r.pendingLine) < r.lines.size()) {
+        size_t(r.pendingLine) < r.Lines().size()) {
         AddCalcError(head + std::to_string(r.pendingLine + 1) + " " + MemoErrorText(91) +
-                         Trim(r.lines[size_t(r.pendingLine)]),
+                         Trim(r.Lines()[size_t(r.pendingLine)]),
                      r.codeClass, r.codeKey);
         text = "   \"     \"     \"   -->";
     }

@@ -123,10 +123,10 @@ void ListCostMemoResults(int first, int last) {
     CostMemoRun& r = MemoRun;
     if (r.results == nullptr) return;
     TVqMacro& m = MacroEngine();
-    last = std::min(last, int(r.lines.size()) - 1);
+    last = std::min(last, int(r.Lines().size()) - 1);
     for (int i = std::max(first, 0); i <= last; ++i) {
         MemoErrorCode = 0;
-        std::string text = TrimRight(r.lines[size_t(i)]);
+        std::string text = TrimRight(r.Lines()[size_t(i)]);
         if (!text.empty() && text[0] == ';') continue;
         if (const size_t semi = text.find(';'); semi != std::string::npos)
             text = TrimRight(text.substr(0, semi));

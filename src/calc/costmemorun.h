@@ -4,17 +4,47 @@
 // runs at a time.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "calc/calcvars.h"
 #include "calc/memotranslate.h"
+#include "calc/vqmacro.h"
 
 namespace vyn {
 
 class TProjInfo;
 class TVynTable;
 class MemoStream;
+
+// A statement of a memo line held for the evaluator: its expression, and
+// for a target of one plain name that name, its slot and what it is.
+struct PreparedStatement {
+    TVqMacro::Formula expression;
+    bool plain = false;
+    bool reserved = false;   // a name no memo may assign
+    bool internal = false;   // an internal name, never kept
+    bool selfAssign = false; // the name is the statement's expression: nothing to set
+    std::string name;
+    TVqMacro::Slot slot;
+};
+
+// One line of a memo: trimmed, classified, its last translation and the
+// statements of that translation held for the evaluator.
+struct PreparedLine {
+    std::string trimmed;
+    MemoLineInfo info;
+    MemoLineHint hint;
+    std::shared_ptr<const MemoLineStatements> table; // what `statements` were made from
+    std::vector<PreparedStatement> statements;
+};
+
+// A memo as every run of the same text finds it again (kept by its text).
+struct PreparedMemo {
+    std::vector<std::string> lines;
+    std::vector<PreparedLine> prepared;
+};
 
 struct CostMemoRun {
     bool active = false;
@@ -31,7 +61,11 @@ struct CostMemoRun {
     int amountDec = 0;          // amount decimals
     int partDec[3] = {0, 0, 0}; // amount decimals of MA, LA, EQ in the listing
 
-    std::vector<std::string> lines;
+    std::shared_ptr<PreparedMemo> memo; // the memo running
+    const std::vector<std::string>& Lines() const {
+        static const std::vector<std::string> none;
+        return memo ? memo->lines : none;
+    }
     int cur = 0; // current line index
     MemoTranslator tr;
     int result = 0;
@@ -66,8 +100,8 @@ struct CostMemoRun {
     int resumeLine = -1; // after a fatal error: where the rest of the memo is read for marks
 
     // Back to a fresh run, as CostMemoRun{} is, keeping the buffers of the
-    // lines and statements (a run starts for every memo). Every member
-    // above is set here.
+    // statements (a run starts for every memo). Every member above is set
+    // here.
     void Reset();
 };
 

@@ -505,6 +505,35 @@ bool MemoTranslator::TranslateLine(const std::string& text) {
     return ok;
 }
 
+bool MemoTranslator::TranslateLine(const std::string& text, MemoLineHint& hint) {
+    MemoLineHint& h = hint;
+    if (h.set_ && h.lineNo_ == lineNo && h.priceDec_ == priceDec && h.amountDec_ == amountDec &&
+        h.listing_ == listing && h.takeoff_ == takeoff && h.picture_ == picture &&
+        h.listedKeys_ == listedKeys && h.text_ == text) {
+        statements.clear();
+        if (kept != h.table_) kept = h.table_;
+        parenParts = h.parenParts_;
+        if (!h.samePicture_) picture = h.pictureOut_;
+        if (!h.sameKeys_) listedKeys = h.listedKeysOut_;
+        statementNo = h.statementNo_;
+        nameCounter = h.nameCounter_;
+        return h.ok_;
+    }
+    h.set_ = false;
+    h.lineNo_ = lineNo, h.priceDec_ = priceDec, h.amountDec_ = amountDec;
+    h.listing_ = listing, h.takeoff_ = takeoff;
+    h.picture_ = picture, h.listedKeys_ = listedKeys, h.text_ = text;
+    h.ok_ = TranslateLine(text);
+    h.table_ = kept;
+    h.parenParts_ = parenParts;
+    h.pictureOut_ = picture, h.listedKeysOut_ = listedKeys;
+    h.samePicture_ = h.pictureOut_ == h.picture_;
+    h.sameKeys_ = h.listedKeysOut_ == h.listedKeys_;
+    h.statementNo_ = statementNo, h.nameCounter_ = nameCounter;
+    h.set_ = kept != nullptr;
+    return h.ok_;
+}
+
 bool MemoTranslator::TranslateLineAfresh(const std::string& text) {
     statements.clear();
     kept.reset();

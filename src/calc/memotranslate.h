@@ -78,6 +78,28 @@ struct MemoLineStatements {
 // take-off line has no level and no "[" listing mark.
 MemoLineInfo ClassifyMemoLine(const std::string& line, bool takeoff = false);
 
+struct MemoTranslator;
+
+// One line's translation as a caller that translates the same line again and
+// again keeps it (a memo runs for every row that holds it): the settings and
+// text it was made for and what it left in the translator. TranslateLine with
+// a hint compares the settings instead of looking the line up.
+class MemoLineHint {
+private:
+    friend struct MemoTranslator;
+    bool set_ = false;
+    // In.
+    int lineNo_ = 0, priceDec_ = 0, amountDec_ = 0;
+    bool listing_ = false, takeoff_ = false;
+    std::string picture_, listedKeys_, text_;
+    // Out.
+    bool ok_ = false, parenParts_ = false;
+    std::shared_ptr<const MemoLineStatements> table_;
+    std::string pictureOut_, listedKeysOut_;
+    bool samePicture_ = false, sameKeys_ = false; // out as in
+    int statementNo_ = 0, nameCounter_ = 0;
+};
+
 // The settings a translation works with, and what it changes.
 // CostMemoRun::Reset (calc/costmemorun.h) sets every member back: keep it
 // in step when one is added.
@@ -112,6 +134,9 @@ struct MemoTranslator {
     // False on a syntax failure (memo error 99); the statements appended
     // before it stay.
     bool TranslateLine(const std::string& text);
+    // The same, taking the hint's translation when it was made for these
+    // settings and this text, else translating and keeping the result in it.
+    bool TranslateLine(const std::string& text, MemoLineHint& hint);
     // The same without the kept translations of earlier lines.
     bool TranslateLineAfresh(const std::string& text);
 

@@ -40,9 +40,12 @@ bool CostName(const std::string& upper) {
     return upper == "MA" || upper == "LA" || upper == "EQ" || upper == "TOT";
 }
 
+// Evaluators made so far: each has its own number.
+std::atomic<uint64_t> Evaluators{0};
+
 } // namespace
 
-TVqMacro::TVqMacro() {
+TVqMacro::TVqMacro() : id_(++Evaluators) {
     EntriesMayGo();
 }
 TVqMacro::~TVqMacro() = default;
@@ -63,6 +66,14 @@ TVqMacro::NodePtr TVqMacro::Compiled(const std::string& formula) {
 }
 
 MacroValue TVqMacro::Evaluate(const std::string& formula) {
+    return Run(formula, nullptr);
+}
+
+MacroValue TVqMacro::Evaluate(Formula& formula) {
+    return Run(formula.text_, &formula);
+}
+
+MacroValue TVqMacro::Run(const std::string& formula, Formula* held) {
     costRef_ = false;
     error_ = 0;
     if (nestDepth_ >= kMaxNestedEvaluations) {
@@ -72,7 +83,16 @@ MacroValue TVqMacro::Evaluate(const std::string& formula) {
     DepthGuard nest(nestDepth_);
     MacroValue out;
     try {
-        NodePtr node = Compiled(formula);
+        NodePtr node;
+        if (held == nullptr) {
+            node = Compiled(formula);
+        } else {
+            if (held->engine_ != id_ || !held->node_) {
+                held->node_ = Compiled(formula);
+                held->engine_ = id_;
+            }
+            node = held->node_;
+        }
         if (!Eval(*node, out)) {
             if (error_ == 0) error_ = 2;
             return MacroValue();

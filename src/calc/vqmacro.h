@@ -63,6 +63,22 @@ public:
     // flag and the recursion guard first.
     MacroValue Evaluate(const std::string& formula);
     int ErrorCode() const { return error_; }
+    // A formula text held by a caller that evaluates it again and again: its
+    // tree is kept with it, so evaluating it looks nothing up by its text.
+    // Evaluate(formula) gives what Evaluate(formula.Text()) gives.
+    class Formula {
+    public:
+        Formula() = default;
+        explicit Formula(std::string text) : text_(std::move(text)) {}
+        const std::string& Text() const { return text_; }
+
+    private:
+        friend class TVqMacro;
+        std::string text_;
+        std::shared_ptr<const macro_detail::Node> node_;
+        uint64_t engine_ = 0; // the evaluator the tree was made by
+    };
+    MacroValue Evaluate(Formula& formula);
 
     // "U" when the text fails with code 2 or more, "X" with code 1, else the
     // kind of its value: "B" logical, "S" text, "D" date, "F" anything else.
@@ -170,6 +186,8 @@ private:
     using NodePtr = std::shared_ptr<const macro_detail::Node>;
 
     NodePtr Compiled(const std::string& formula);
+    MacroValue Run(const std::string& text, Formula* held);
+    const uint64_t id_; // tells evaluators apart (trees hold their look-ups)
     bool Eval(const macro_detail::Node& n, MacroValue& out);
     bool EvalCall(const macro_detail::Node& n, MacroValue& out);
     bool EvalVariable(const macro_detail::Node& n, MacroValue& out);

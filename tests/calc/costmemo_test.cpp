@@ -185,6 +185,44 @@ TEST_F(CostMemoTest, EachRunStartsAfresh) {
     }
 }
 
+// A memo run again answers as on its first run, each time under its own
+// decimals: values cut, reserved names refused, variables kept, a block run
+// backwards.
+TEST_F(CostMemoTest, RepeatedMemosAnswerUnderTheirOwnSettings) {
+    struct Case {
+        const char* memo;
+        int amountDec;
+        int code;
+        double ma;
+        size_t kept; // variables appended to "M"
+    } cases[] = {
+        {"2.256 =? MA+", 1, 0, 2.2, 0},
+        {"2.256 =? MA+", 2, 0, 2.25, 0},
+        {"K = 5\r\nMA = K * 1.111", 1, 0, 5.5, 1},
+        {"K = 5\r\nMA = K * 1.111", 2, 0, 5.55, 1},
+        {"F_MA = 1", 1, 20, 0, 0},
+        {"MA = B\r\nB = 3", 1, 0, 3, 1},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.memo) + " decimals " + std::to_string(c.amountDec) +
+                         " round " + std::to_string(round));
+            CalcErrorList.clear();
+            SavedVarList.clear();
+            MacroEngine().ClearVariables();
+            RegisterFormulaFunctions(1);
+            LoadCodeFieldVariables(p, "FILE2", ClassH);
+            CurPriceDec = 2;
+            CurAmountDec = c.amountDec;
+            EXPECT_EQ(EvalCostMemo(p, Row(0), ClassH, c.memo, nullptr, false, true, false), c.code)
+                << Errors();
+            EXPECT_DOUBLE_EQ(Get("F_MA"), c.ma);
+            EXPECT_EQ(SavedVarList.size(), c.kept);
+        }
+    }
+    SavedVarList.clear();
+}
+
 TEST_F(CostMemoTest, ErrorTexts) {
     const std::string key = "(H001        ) Line ";
     struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "calc/funcsets.h"
 #include "calc/macronode.h"
@@ -176,6 +177,41 @@ TEST_F(MacroTest, SlotsSetTheirNameAcrossEveryChange) {
     m.SetVariable("C", MacroValue::Number(std::numeric_limits<double>::infinity()), "F");
     EXPECT_EQ(m.Evaluate("MAX").number, m.Evaluate("C").number);
     m.ClearVariables();
+}
+
+// A formula held by its caller answers as its text does: values, error
+// codes and the cost flag, after the variables it found are cleared, and on
+// another evaluator whose variables differ.
+TEST_F(MacroTest, HeldFormulasAnswerAsTheirText) {
+    const char* texts[] = {"MA1*2+1", "A/0", "A+", "NOSUCH", "IIF(A>1, MA1, 0)", "((A)"};
+    std::vector<TVqMacro::Formula> held;
+    for (const char* t : texts)
+        held.emplace_back(t);
+    TVqMacro other;
+    auto same = [&](TVqMacro& e, const char* what) {
+        SCOPED_TRACE(what);
+        for (TVqMacro::Formula& f : held) {
+            SCOPED_TRACE(f.Text());
+            const MacroValue byText = e.Evaluate(f.Text());
+            const int code = e.ErrorCode();
+            const bool cost = e.CostReference();
+            const MacroValue byHeld = e.Evaluate(f);
+            EXPECT_EQ(e.ErrorCode(), code);
+            EXPECT_EQ(e.CostReference(), cost);
+            EXPECT_EQ(MacroValueText(byHeld), MacroValueText(byText));
+        }
+    };
+    m.SetVariable("A", MacroValue::Number(2), "F");
+    m.SetVariable("MA1", MacroValue::Number(3), "F");
+    same(m, "first");
+    m.ClearVariables();
+    m.SetVariable("A", MacroValue::Number(5), "F");
+    same(m, "after a clear");
+    other.SetVariable("MA1", MacroValue::Number(7), "F");
+    other.SetVariable("A", MacroValue::Number(1), "F");
+    same(other, "another evaluator");
+    EXPECT_EQ(other.Evaluate(held[0]).number, 15);
+    same(m, "the first again");
 }
 
 TEST_F(MacroTest, VariantValuesConvert) {

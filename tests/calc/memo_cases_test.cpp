@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "calc/memotranslate.h"
@@ -173,15 +174,26 @@ TEST(MemoCasesTest, RepeatedLinesTranslateAsFresh) {
         tr.picture = c.picture;
         tr.listedKeys = c.keys;
     };
+    // One hint per text, kept across the cases: made for one setting and
+    // offered for the next.
+    std::map<std::string, vyn::MemoLineHint> hints;
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text + " line " + std::to_string(c.line) + " pic " + c.picture +
                          " keys " + c.keys + " round " + std::to_string(round));
-            vyn::MemoTranslator kept, fresh;
+            vyn::MemoTranslator kept, hinted, fresh;
             set(kept, c);
+            set(hinted, c);
             set(fresh, c);
-            EXPECT_EQ(kept.TranslateLine(c.text), fresh.TranslateLineAfresh(c.text));
+            const bool ok = fresh.TranslateLineAfresh(c.text);
+            EXPECT_EQ(kept.TranslateLine(c.text), ok);
+            EXPECT_EQ(hinted.TranslateLine(c.text, hints[c.text]), ok);
             EXPECT_EQ(Render(kept.Statements()), Render(fresh.statements));
+            EXPECT_EQ(Render(hinted.Statements()), Render(fresh.statements));
+            EXPECT_EQ(hinted.picture, fresh.picture);
+            EXPECT_EQ(hinted.listedKeys, fresh.listedKeys);
+            EXPECT_EQ(hinted.statementNo, fresh.statementNo);
+            EXPECT_EQ(hinted.nameCounter, fresh.nameCounter);
             EXPECT_EQ(kept.picture, fresh.picture);
             EXPECT_EQ(kept.listedKeys, fresh.listedKeys);
             EXPECT_EQ(kept.parenParts, fresh.parenParts);
