@@ -326,12 +326,17 @@ const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines*
     const bool keeps = lines && lines->keepMemoRefs && f >= 0 && block != 0xFFFFFFFFu;
     if (keeps)
         if (const auto it = lines->memoRefs.find({&d, block}); it != lines->memoRefs.end())
-            return it->second;
-    std::string memo;
+            return *it->second;
+    thread_local std::string memo;
     if (!ReadMemoField(d, "F_MEMO", memo)) return scratch;
-    AddRelations(memo, scratch);
-    if (!keeps) return scratch;
-    return lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, scratch).first->second;
+    if (!lines) {
+        AddRelations(memo, scratch);
+        return scratch;
+    }
+    auto [it, fresh] = lines->refsByText.try_emplace(memo);
+    if (fresh) AddRelations(memo, it->second);
+    if (keeps) lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, &it->second);
+    return it->second;
 }
 
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
