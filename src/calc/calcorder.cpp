@@ -502,7 +502,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     ++steps;
                     // The child's first letter decides most lines (a resource
                     // is no item) before its code is made.
-                    const std::string raw = detail.Data().GetString(childField);
+                    const std::string_view raw = detail.Data().Raw(childField);
                     size_t first = 0;
                     while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
                         ++first;
