@@ -61,6 +61,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
 // key as the build sought it: the table, its order and the records in
 // that order.
 struct RelationLines {
+    // Moved, never copied: the kept references point into refsByText.
+    RelationLines() = default;
+    RelationLines(RelationLines&&) = default;
+    RelationLines& operator=(RelationLines&&) = default;
+    RelationLines(const RelationLines&) = delete;
+    RelationLines& operator=(const RelationLines&) = delete;
+
     struct Item {
         int detailIndex = 0;
         int order = 0;
