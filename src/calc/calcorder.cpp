@@ -326,12 +326,17 @@ const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines*
     const bool keeps = lines && lines->keepMemoRefs && f >= 0 && block != 0xFFFFFFFFu;
     if (keeps)
         if (const auto it = lines->memoRefs.find({&d, block}); it != lines->memoRefs.end())
-            return it->second;
-    std::string memo;
+            return *it->second;
+    thread_local std::string memo;
     if (!ReadMemoField(d, "F_MEMO", memo)) return scratch;
-    AddRelations(memo, scratch);
-    if (!keeps) return scratch;
-    return lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, scratch).first->second;
+    if (!lines) {
+        AddRelations(memo, scratch);
+        return scratch;
+    }
+    auto [it, fresh] = lines->refsByText.try_emplace(memo);
+    if (fresh) AddRelations(memo, it->second);
+    if (keeps) lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, &it->second);
+    return it->second;
 }
 
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
@@ -497,7 +502,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     ++steps;
                     // The child's first letter decides most lines (a resource
                     // is no item) before its code is made.
-                    const std::string raw = detail.Data().GetString(childField);
+                    const std::string_view raw = detail.Data().Raw(childField);
                     size_t first = 0;
                     while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
                         ++first;

@@ -61,6 +61,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
 // key as the build sought it: the table, its order and the records in
 // that order.
 struct RelationLines {
+    // Moved, never copied: the kept references point into refsByText.
+    RelationLines() = default;
+    RelationLines(RelationLines&&) = default;
+    RelationLines& operator=(RelationLines&&) = default;
+    RelationLines(const RelationLines&) = delete;
+    RelationLines& operator=(const RelationLines&) = delete;
+
     struct Item {
         int detailIndex = 0;
         int order = 0;
@@ -102,12 +109,16 @@ struct RelationLines {
             return std::hash<const void*>{}(k.table) ^ (size_t(k.block) * 0x9E3779B97F4A7C15ull);
         }
     };
-    mutable std::unordered_map<MemoKey, std::vector<std::string>, MemoKeyHash> memoRefs;
+    mutable std::unordered_map<MemoKey, const std::vector<std::string>*, MemoKeyHash> memoRefs;
+    // The references of each memo text read through RowMemoRefs (memos that
+    // say the same, as copied formulas do, are parsed once).
+    mutable std::unordered_map<std::string, std::vector<std::string>> refsByText;
 };
 
 // The references (AddRelations) of the F_MEMO memo of the row the table
-// stands on (none past the end). With `lines` that keep them, a memo is
-// parsed once: its references are kept there for the next read of it.
+// stands on (none past the end). With `lines`, a text is parsed once; when
+// they keep them, a memo is read once: its references are kept there for
+// the next read of it.
 const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines);
 
 // Whether the lines of the detail table stand in the code order: the lines

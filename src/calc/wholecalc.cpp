@@ -160,14 +160,14 @@ bool NeedsLineReset(std::string_view child) {
     return !In(FirstChar(child), " LEMFG");
 }
 
-// The code and child fields of a line table, taken once for a walk over it.
-// (The numbering reads most lines only: their codes are read with GetString,
-// which reads the record where it stands, where Raw copies it out first.)
+// The code and child fields of a line table (its lines are read in place).
 struct LineCodes {
     int code, child, unit, form;
-    explicit LineCodes(const xbase::Table& d)
-        : code(d.FieldIndex("F_CODE")), child(d.FieldIndex("F_CODE1")),
-          unit(d.FieldIndex("F_TUNIT")), form(d.FieldIndex("F_FORM")) {}
+    explicit LineCodes(const xbase::Table& d) {
+        thread_local FieldNumbers numbers{"F_CODE", "F_CODE1", "F_TUNIT", "F_FORM"};
+        const int* at = numbers.In(d);
+        code = at[0], child = at[1], unit = at[2], form = at[3];
+    }
 };
 void ResetLineUnit(xbase::Table& d, const LineCodes& f) {
     d.PutString(f.unit, " ");
@@ -253,8 +253,8 @@ struct PendingLineResets {
     // Lines wait only under the code order.
     static bool CanDefer(TVynTable& detail) { return CodeOrdered(detail); }
     bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
-        return deferred[slot] && !handled[slot] && NeedsLineReset(d.GetString(f.child)) &&
-               codes[slot].find(d.GetString(f.code)) != codes[slot].end();
+        return deferred[slot] && !handled[slot] && NeedsLineReset(d.Raw(f.child)) &&
+               codes[slot].find(d.Raw(f.code)) != codes[slot].end();
     }
     // Writes the resets still waiting.
     void Apply(TProjInfo& project) {
@@ -356,11 +356,12 @@ struct NumberingWork {
         f.resize(CodeWidth, ' ');
         return f;
     }
-    // Two fitted codes as a pair's key.
-    static PairKey Pair(const std::string& i, const std::string& j) {
+    // Two codes, each as the table's field holds it, as a pair's key.
+    static PairKey Pair(std::string_view i, std::string_view j) {
         PairKey k;
-        std::memcpy(k.data(), i.data(), CodeWidth);
-        std::memcpy(k.data() + CodeWidth, j.data(), CodeWidth);
+        k.fill(' ');
+        std::memcpy(k.data(), i.data(), std::min<size_t>(i.size(), CodeWidth));
+        std::memcpy(k.data() + CodeWidth, j.data(), std::min<size_t>(j.size(), CodeWidth));
         return k;
     }
     // The rows of the open work table.
@@ -370,7 +371,7 @@ struct NumberingWork {
             if (CalcWorkTable->Go(rec)) Append(d.GetString("CC_I"), d.GetString("CC_J"));
     }
     bool HasPair(const std::string& i, const std::string& j) const {
-        return pairs.count(Pair(Fit(i), Fit(j))) != 0;
+        return pairs.count(Pair(i, j)) != 0;
     }
     bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
     void Append(const std::string& i, const std::string& j) {
@@ -437,7 +438,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                 if (StopRequested()) return false;
                 StepCalcProgress(-1, 1);
                 const uint32_t rec = d.RecNo();
-                const char c = FirstNonBlank(d.Data().GetString(lf.child));
+                const char c = FirstNonBlank(d.Data().Raw(lf.child));
                 if (!memoKind && In(c, " LMG")) continue;
                 if (!In(c, " LMFG")) {
                     const std::string child = Trim(d.Data().Raw(lf.child));
@@ -739,7 +740,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             const bool reset = pending && pending->Waits(slot, d, lf);
             if (reset) ResetLineUnit(d, lf);
             // Lines whose child is blank or never numbered only take their reset.
-            if (In(FirstNonBlank(d.GetString(lf.child)), " ABCD0123456789LMGF")) {
+            if (In(FirstNonBlank(d.Raw(lf.child)), " ABCD0123456789LMGF")) {
                 if (reset) d.Commit();
                 continue;
             }

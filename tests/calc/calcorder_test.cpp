@@ -289,6 +289,31 @@ TEST_F(CalcOrderTest, CodesInAnotherClassListAreNotFound) {
                             "(H1           20   ) " + missing + "A9          " + absent);
 }
 
+// Memos that say the same give the same references, each row those of
+// its own text, whether the listing keeps them by memo or not.
+TEST_F(CalcOrderTest, MemoReferencesOfEachRow) {
+    const std::string shared = "X = TOT(\"H3\")", other = "X = TOT(\"H5\") + LA(\"L1\")";
+    Item("H1", shared);
+    Item("H2", shared);
+    Item("H4", other);
+    Item("H6");
+    TVynTable& list = p.Table(TblHCode2);
+    for (const bool keep : {false, true}) {
+        RelationLines lines;
+        lines.keepMemoRefs = keep;
+        for (const char* code : {"H1", "H4", "H2", "H6", "H1", "H4"}) {
+            ASSERT_TRUE(list.Engine().Seek(PadRight(Variant(code), CodeWidth), false));
+            std::string joined;
+            for (const std::string& ref : RowMemoRefs(list, &lines))
+                joined += ref + ";";
+            const std::string want = code == std::string("H4")   ? "H5;L1;"
+                                     : code == std::string("H6") ? ""
+                                                                 : "H3;";
+            EXPECT_EQ(joined, want) << code << " keep " << keep;
+        }
+    }
+}
+
 TEST_F(CalcOrderTest, ClassOptionsAndModes) {
     Item("H1");
     Line("H1", 10, "E1");
