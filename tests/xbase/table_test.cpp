@@ -553,7 +553,7 @@ struct RecordingHook : IndexHook {
         calls.push_back("end");
         return true;
     }
-    bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec) override {
+    bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec, const char*) override {
         calls.push_back("before " + std::to_string(recno) + " " + std::string(oldRec, 4));
         return !refuse;
     }
