@@ -394,7 +394,20 @@ struct Table::Impl {
     void RefreshCount() {
         if (Solo()) return;
         count = diskCount = FileRecords();
+        ++seenChanges; // others may have written anything meanwhile
     }
+
+    // What Count() found last with no filter set, and what it rests on: the
+    // records seen (counted anew after any change of a deletion flag or the
+    // record count), the layout and the deleted setting.
+    uint64_t seenChanges = 0;
+    struct Counted {
+        uint64_t changes = ~uint64_t(0);
+        uint64_t layout = 0;
+        uint32_t count = 0;
+        bool deleted = false;
+        uint32_t visible = 0;
+    } counted;
 
     // The current record's buffer, copied from the mapping first when pending.
     std::vector<char>& Rec() {
@@ -774,6 +787,9 @@ struct Table::Impl {
         const size_t len = RecLen();
         // The record being edited counts as it stands in the buffer.
         if (r == recno && dirty) return VisibleImage(Rec().data(), r);
+        // Nobody else writes the file: checked where it lies in the mapping.
+        if (Solo() && r <= diskCount)
+            if (const char* p = Mapped(r)) return VisibleImage(p, r);
         if (const char* p = Viewed(r)) {
             // Copied first: the check sees one image of the record.
             if (ahead.size() < len) ahead.resize(len);
@@ -892,6 +908,8 @@ struct Table::Impl {
             // The record stays changed in the buffer when the indexes cannot be had.
             if (d.hook && !d.hook->BeginChange(table)) return Status::LockFailed;
             const char* image = d.Rec().data();
+            // A change of the deletion flag may hide or show the record.
+            if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
             if (!d.appendPending && d.hook &&
                 !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
@@ -1294,7 +1312,15 @@ uint32_t Table::Count() {
     Impl& d = *d_;
     if (!d.open) return 0;
     d.RefreshCount();
-    if (!EngineSettings().deleted && !d.filter.Valid()) return d.count;
+    const bool deleted = EngineSettings().deleted;
+    if (!deleted && !d.filter.Valid()) return d.count;
+    // No filter, nothing changed since the last count (a private table, no
+    // edit): the same answer.
+    Impl::Counted now{d.seenChanges, d.layoutId, d.count, deleted, 0};
+    const bool keep = d.Solo() && !d.dirty && !d.filter.Valid();
+    if (keep && d.counted.changes == now.changes && d.counted.layout == now.layout &&
+        d.counted.count == now.count && d.counted.deleted == now.deleted)
+        return d.counted.visible;
     // Independent of the current record: nobody else writing the file, the
     // records are checked where they lie in its mapping (no copy); else, or
     // past what is mapped, the file is scanned in large reads.
@@ -1323,6 +1349,8 @@ uint32_t Table::Count() {
         }
         if (whole < n) break;
     }
+    now.visible = visible;
+    d.counted = keep && r > d.diskCount ? now : Impl::Counted{};
     return visible;
 }
 
@@ -2061,6 +2089,7 @@ Status Table::Pack() {
     bool reopened = d.dbf.ReadAt(0, fixed, sizeof fixed);
     if (reopened) dbf::ReadHeader(fixed, d.header);
     d.count = d.diskCount = kept;
+    ++d.seenChanges;
     d.headerDirty = false;
     d.mappedCount = UINT32_MAX;
     if (rewriteMemo)
@@ -2090,6 +2119,7 @@ Status Table::Zap() {
         !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1))
         return Status::IoError;
     d.count = d.diskCount = 0;
+    ++d.seenChanges;
     d.headerDirty = false;
     d.memoFree.clear();
     if (d.memo.IsOpen() && d.memo.Zap() != Status::Ok) return Status::IoError;
