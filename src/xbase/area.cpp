@@ -1401,15 +1401,21 @@ Status Area::RebuildFile(IndexFile* file) {
     return result;
 }
 
-// The old image is kept; its keys are worked out only for orders whose
-// expressions read a byte the write changed.
-bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec) {
+// Orders whose key and FOR condition read only bytes the write leaves as
+// they were keep their entries. The old image is kept (and its keys worked
+// out after the write) only when some order's entry may change.
+bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec, const char* newRec) {
     placeBeforeWrite_ = curValid_ && cur_.recno == recno;
     curValid_ = false;
-    oldImage_.assign(oldRec, oldRec + table_.RecordLength());
     oldImageRec_ = recno;
-    for (auto& o : orders_)
-        if (o->file->ReadOnly()) convertPending_ = true;
+    entriesMove_ = false;
+    for (auto& o : orders_) {
+        if (o->file->ReadOnly())
+            convertPending_ = true;
+        else if (PrepareOrder(*o) != Status::Ok || !KeepsEntry(*o, oldRec, newRec))
+            entriesMove_ = true;
+    }
+    if (entriesMove_) oldImage_.assign(oldRec, oldRec + table_.RecordLength());
     return true;
 }
 
@@ -1439,7 +1445,8 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
             if (o.get() == current) keepPlace = false;
             continue;
         }
-        if (hadOld && PrepareOrder(*o) == Status::Ok && KeepsEntry(*o, oldImage_.data(), newRec))
+        if (hadOld && (!entriesMove_ || (PrepareOrder(*o) == Status::Ok &&
+                                         KeepsEntry(*o, oldImage_.data(), newRec))))
             continue;
         if (PrepareOrder(*o) != Status::Ok) {
             if (o.get() == current) keepPlace = false;

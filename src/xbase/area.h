@@ -166,7 +166,7 @@ public:
     // ---- IndexHook ----
     bool BeginChange(Table& table) override;
     bool EndChange(Table& table) override;
-    bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) override;
+    bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec, const char* newRec) override;
     bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) override;
     bool AfterPack(Table& table) override;
     bool AfterZap(Table& table) override;
@@ -225,6 +225,7 @@ private:
     std::string keyScratch_, oldKeyScratch_;
     std::vector<char> oldImage_;    // the record being written, as it was before
     uint32_t oldImageRec_ = 0;      // its number; 0: none taken
+    bool entriesMove_ = false;      // the write may change an order's entry (oldImage_ taken)
     bool placeBeforeWrite_ = false; // the area stood on its entry when the write began
     // Entries of the current order the area stood on before it moved away
     // (record number 0: free), for going on from them after coming back.

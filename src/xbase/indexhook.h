@@ -19,9 +19,12 @@ public:
     // The write and its key changes are over (or were given up): pending
     // pages written and the mark cleared as the mode asks, locks released.
     virtual bool EndChange(Table& table) = 0;
-    // Record `recno` is about to change; `oldRec` is its current image
-    // (record length bytes, deletion flag first). Not called for appends.
-    virtual bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec) = 0;
+    // Record `recno` is about to change from `oldRec`, its current image
+    // (record length bytes, deletion flag first), to `newRec`, the bytes the
+    // write and AfterWrite then give. `oldRec` may lie where the write puts
+    // the new record: copy what is needed of it later. Not called for appends.
+    virtual bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec,
+                             const char* newRec) = 0;
     // Record `recno` now holds `newRec`; `appended` for a new record.
     virtual bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) = 0;
     // The table was packed (record numbers changed) or zapped (no records):

@@ -334,6 +334,10 @@ struct Table::Impl {
     bool bof = true, eof = true, found = false;
     std::vector<char> rec, orig;
     const char* pending = nullptr;
+    // The record being edited has its committed image in the mapping, where
+    // it stays until the commit writes the record (nobody else writes the
+    // file): `orig` does not hold it. See Orig().
+    bool origInMap = false;
     bool editing = false, dirty = false, appendPending = false, autoLocked = false;
 
     // locks held (shared mode)
@@ -390,7 +394,20 @@ struct Table::Impl {
     void RefreshCount() {
         if (Solo()) return;
         count = diskCount = FileRecords();
+        ++seenChanges; // others may have written anything meanwhile
     }
+
+    // What Count() found last with no filter set, and what it rests on: the
+    // records seen (counted anew after any change of a deletion flag or the
+    // record count), the layout and the deleted setting.
+    uint64_t seenChanges = 0;
+    struct Counted {
+        uint64_t changes = ~uint64_t(0);
+        uint64_t layout = 0;
+        uint32_t count = 0;
+        bool deleted = false;
+        uint32_t visible = 0;
+    } counted;
 
     // The current record's buffer, copied from the mapping first when pending.
     std::vector<char>& Rec() {
@@ -453,9 +470,31 @@ struct Table::Impl {
         return dbf.ReadAt(RecordPos(r), out, RecLen());
     }
 
-    // Drops the mapping; a pending record is copied out of it first.
+    // The committed image of the record being edited (see origInMap).
+    const char* Orig() {
+        if (origInMap) {
+            const uint64_t pos = RecordPos(recno);
+            if (pos + RecLen() <= map.size()) return map.data() + pos;
+            KeepOrig();
+        }
+        return orig.data();
+    }
+    // Copies the committed image of the record being edited into `orig`.
+    void KeepOrig() {
+        if (!origInMap) return;
+        origInMap = false;
+        const uint64_t pos = RecordPos(recno);
+        if (pos + RecLen() <= map.size())
+            std::memcpy(orig.data(), map.data() + pos, RecLen());
+        else if (!dbf.ReadAt(pos, orig.data(), RecLen()))
+            std::memcpy(orig.data(), Image(), RecLen());
+    }
+
+    // Drops the mapping; a pending record and the committed image of an edit
+    // are copied out of it first.
     void Unmap() {
         Rec();
+        KeepOrig();
         map.Unmap();
         mapFileEnd = 0;
         mapStored = false;
@@ -748,6 +787,9 @@ struct Table::Impl {
         const size_t len = RecLen();
         // The record being edited counts as it stands in the buffer.
         if (r == recno && dirty) return VisibleImage(Rec().data(), r);
+        // Nobody else writes the file: checked where it lies in the mapping.
+        if (Solo() && r <= diskCount)
+            if (const char* p = Mapped(r)) return VisibleImage(p, r);
         if (const char* p = Viewed(r)) {
             // Copied first: the check sees one image of the record.
             if (ahead.size() < len) ahead.resize(len);
@@ -814,8 +856,9 @@ struct Table::Impl {
     }
     // After a commit (`committed`) or a discard (!`committed`): the blocks
     // the record no longer points to are free.
+    bool SettlesMemos() const { return !Shared() && memo.IsOpen() && hasMemoFields; }
     void SettleMemos(const char* was, const char* now) {
-        if (Shared() || !memo.IsOpen()) return;
+        if (!SettlesMemos()) return;
         for (const FieldInfo& f : fields)
             if (dbf::IsMemoType(f.type)) {
                 uint32_t a = MemoPointer(f, was), b = MemoPointer(f, now);
@@ -850,7 +893,10 @@ struct Table::Impl {
                 return Status::IoError;
             }
         }
-        d.orig = d.Rec();
+        // Nobody else writes the file: the committed image stays where it lies
+        // in the mapping until the commit, and is not copied.
+        d.origInMap = d.Solo() && d.recno <= d.diskCount && d.Mapped(d.recno) != nullptr;
+        if (!d.origInMap) d.orig = d.Rec();
         d.editing = true;
         return Status::Ok;
     }
@@ -861,11 +907,18 @@ struct Table::Impl {
         if (d.dirty) {
             // The record stays changed in the buffer when the indexes cannot be had.
             if (d.hook && !d.hook->BeginChange(table)) return Status::LockFailed;
-            if (!d.appendPending && d.hook && !d.hook->BeforeWrite(table, d.recno, d.orig.data())) {
+            const char* image = d.Rec().data();
+            // A change of the deletion flag may hide or show the record.
+            if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
+            if (!d.appendPending && d.hook &&
+                !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
                 return Status::LockFailed;
             }
-            const char* image = d.Rec().data();
+            // The image in the mapping is replaced by the write: a copy stays
+            // for settling memo blocks, and for a write to the file that could
+            // fail halfway.
+            if (!d.appendPending && (d.SettlesMemos() || !d.StoreTarget(d.recno))) d.KeepOrig();
             // A held shared table writes a new record at its commit like any
             // other (only the header count waits): a kill keeps every commit.
             if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
@@ -878,7 +931,7 @@ struct Table::Impl {
                 result = Status::IoError;
             if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
         }
-        d.dirty = d.editing = d.appendPending = false;
+        d.dirty = d.editing = d.appendPending = d.origInMap = false;
         d.ReleaseAutoLock();
         return result;
     }
@@ -1116,7 +1169,7 @@ Status Table::Close() {
     d.open = false;
     // An edit a failed commit left goes with the table: an edit exists only
     // on an open table (Commit and BeginEdit answer on that).
-    d.dirty = d.editing = d.appendPending = false;
+    d.dirty = d.editing = d.appendPending = d.origInMap = false;
     d.fields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
@@ -1259,7 +1312,15 @@ uint32_t Table::Count() {
     Impl& d = *d_;
     if (!d.open) return 0;
     d.RefreshCount();
-    if (!EngineSettings().deleted && !d.filter.Valid()) return d.count;
+    const bool deleted = EngineSettings().deleted;
+    if (!deleted && !d.filter.Valid()) return d.count;
+    // No filter, nothing changed since the last count (a private table, no
+    // edit): the same answer.
+    Impl::Counted now{d.seenChanges, d.layoutId, d.count, deleted, 0};
+    const bool keep = d.Solo() && !d.dirty && !d.filter.Valid();
+    if (keep && d.counted.changes == now.changes && d.counted.layout == now.layout &&
+        d.counted.count == now.count && d.counted.deleted == now.deleted)
+        return d.counted.visible;
     // Independent of the current record: nobody else writing the file, the
     // records are checked where they lie in its mapping (no copy); else, or
     // past what is mapped, the file is scanned in large reads.
@@ -1288,6 +1349,8 @@ uint32_t Table::Count() {
         }
         if (whole < n) break;
     }
+    now.visible = visible;
+    d.counted = keep && r > d.diskCount ? now : Impl::Counted{};
     return visible;
 }
 
@@ -1608,7 +1671,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     // before the commit leaves its memo as it was. Blocks this edit wrote
     // before, or blocks nothing points to any more, may take the text.
     uint32_t current = MemoBlock(field);
-    uint32_t committed = d.appendPending ? 0 : MemoPointer(f, d.orig.data());
+    uint32_t committed = d.appendPending ? 0 : MemoPointer(f, d.Orig());
     uint32_t reuse = current != committed && current != 0xFFFFFFFFu ? current : 0;
     if (reuse == 0) reuse = d.TakeFreeMemo(text.size());
     uint32_t block = 0;
@@ -1778,7 +1841,10 @@ Status Table::PutLogical(std::string_view name, bool value) {
 Status Table::PutRecord(const char* record) {
     Status s = Impl::BeginEdit(*d_);
     if (s != Status::Ok) return s;
-    std::memcpy(d_->Rec().data(), record, d_->RecLen());
+    // Replaced whole: a record still in the mapping is not copied out first
+    // (`record` may be the current one, Record()).
+    d_->pending = nullptr;
+    std::memmove(d_->rec.data(), record, d_->RecLen());
     d_->dirty = true;
     return Status::Ok;
 }
@@ -1821,9 +1887,12 @@ void Table::Discard() {
         Commit();
         return;
     }
-    d.SettleMemos(d.Rec().data(), d.orig.data()); // what this edit wrote
-    d.SetRec(d.orig.data());
-    d.dirty = d.editing = false;
+    d.SettleMemos(d.Rec().data(), d.Orig()); // what this edit wrote
+    if (d.origInMap)
+        d.pending = d.Orig(); // read in place again, as after a move
+    else
+        d.SetRec(d.orig.data());
+    d.dirty = d.editing = d.origInMap = false;
     d.ReleaseAutoLock();
 }
 
@@ -2020,6 +2089,7 @@ Status Table::Pack() {
     bool reopened = d.dbf.ReadAt(0, fixed, sizeof fixed);
     if (reopened) dbf::ReadHeader(fixed, d.header);
     d.count = d.diskCount = kept;
+    ++d.seenChanges;
     d.headerDirty = false;
     d.mappedCount = UINT32_MAX;
     if (rewriteMemo)
@@ -2049,6 +2119,7 @@ Status Table::Zap() {
         !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1))
         return Status::IoError;
     d.count = d.diskCount = 0;
+    ++d.seenChanges;
     d.headerDirty = false;
     d.memoFree.clear();
     if (d.memo.IsOpen() && d.memo.Zap() != Status::Ok) return Status::IoError;
@@ -2221,6 +2292,7 @@ Status Table::Release() {
     }
     Status s = d.Shared() ? Sync() : Commit();
     if (Done(s)) s = Status::Ok;
+    d.KeepOrig(); // an edit left by a failed commit: others may write the file from here on
     d.held = 0;
     if (d.Shared()) {
         if (d.memo.IsOpen()) d.memo.Release();

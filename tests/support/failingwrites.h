@@ -31,8 +31,8 @@ public:
         return !inner_ || inner_->BeginChange(t);
     }
     bool EndChange(vyn::xbase::Table& t) override { return !inner_ || inner_->EndChange(t); }
-    bool BeforeWrite(vyn::xbase::Table& t, uint32_t r, const char* old) override {
-        return !inner_ || inner_->BeforeWrite(t, r, old);
+    bool BeforeWrite(vyn::xbase::Table& t, uint32_t r, const char* old, const char* rec) override {
+        return !inner_ || inner_->BeforeWrite(t, r, old, rec);
     }
     bool AfterWrite(vyn::xbase::Table& t, uint32_t r, const char* rec, bool appended) override {
         return !inner_ || inner_->AfterWrite(t, r, rec, appended);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -537,6 +538,73 @@ TEST_F(XbaseTable, NavigationWithDeletedAndFilter) {
     EXPECT_TRUE(t.Eof());
 }
 
+TEST_F(XbaseTable, CountSeesEveryChangeThatHidesOrShowsARecord) {
+    // Count() may answer from its last count: each step changes what it must see.
+    std::string p = Path("count.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutInteger("F_SEQ", i);
+        t.PutString("F_CODE", i % 2 ? "ODD" : "EVEN");
+    }
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    EngineSettings().deleted = true;
+    auto go = [&](uint32_t r) { ASSERT_EQ(t.Go(r), Status::Ok); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t count;
+    };
+    const std::vector<Step> steps = {
+        {"as appended", [] {}, 6},
+        {"deleted", [&] { go(2), t.Delete(); }, 5},
+        {"recalled", [&] { go(2), t.Recall(); }, 6},
+        {"a field put, the flag kept", [&] { go(3), t.PutString("F_NAME", "X"), t.Commit(); }, 6},
+        {"filtered", [&] { t.SetFilter("F_CODE = 'ODD'"); }, 3},
+        {"a filtered field put", [&] { go(2), t.PutString("F_CODE", "ODD"), t.Commit(); }, 4},
+        {"deleted in the buffer",
+         [&] {
+             go(1);
+             std::string image(t.Record(), t.RecordLength());
+             image[0] = '*';
+             t.PutRecord(image.data());
+         },
+         3},
+        {"discarded", [&] { t.Discard(); }, 4},
+        {"unfiltered", [&] { t.ClearFilter(); }, 6},
+        {"deleted shown", [&] { EngineSettings().deleted = false, go(6), t.Delete(); }, 6},
+        {"deleted hidden", [&] { EngineSettings().deleted = true; }, 5},
+        {"appended", [&] { t.Append(), t.Commit(); }, 6},
+        {"zapped", [&] { t.Zap(); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(t.Count(), step.count);
+    }
+    ASSERT_EQ(t.Close(), Status::Ok);
+
+    // Shared: what another handle changed between two holds is seen.
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table a, b;
+    ASSERT_EQ(a.Open(p), Status::Ok);
+    ASSERT_EQ(b.Open(p), Status::Ok);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(a.AppendRecord(a.BlankRecord()), Status::Ok);
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    EXPECT_EQ(a.Count(), 3u);
+    ASSERT_EQ(a.Release(), Status::Ok);
+    ASSERT_EQ(b.Go(2), Status::Ok);
+    ASSERT_EQ(b.Delete(), Status::Ok);
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    EXPECT_EQ(a.Count(), 2u);
+    ASSERT_EQ(a.Release(), Status::Ok);
+    ASSERT_EQ(b.Recall(), Status::Ok);
+    EXPECT_EQ(a.Count(), 3u);
+}
+
 // ---------------------------------------------------------------- index hook and locks
 
 namespace {
@@ -553,7 +621,7 @@ struct RecordingHook : IndexHook {
         calls.push_back("end");
         return true;
     }
-    bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec) override {
+    bool BeforeWrite(Table& t, uint32_t recno, const char* oldRec, const char*) override {
         calls.push_back("before " + std::to_string(recno) + " " + std::string(oldRec, 4));
         return !refuse;
     }
