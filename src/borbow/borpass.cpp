@@ -1157,7 +1157,9 @@ bool ExcludedItem(TProjInfo& project, const std::string& code, int cls) {
 }
 
 // Puts the privately made result table (DBF and CDX) in place of the
-// project's own, each file copied beside its target and renamed over it.
+// project's own, each file moved over its target (on another file system:
+// copied beside it and renamed over it). The run's copy is not kept: the
+// next run makes its tables afresh.
 bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
     namespace fs = std::filesystem;
     const std::string name = run.bow ? "PROJBOW" : "PROJBOR";
@@ -1166,8 +1168,10 @@ bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
         if (from.empty()) return false;
         std::string target = FindFileNoCase(project.ProjPath, name + ext);
         if (target.empty()) target = (fs::path(project.ProjPath) / (name + ext)).string();
-        const fs::path part = target + ".new";
         std::error_code ec;
+        fs::rename(from, target, ec);
+        if (!ec) continue;
+        const fs::path part = target + ".new";
         fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
         if (ec) return false;
         fs::rename(part, target, ec);
