@@ -303,11 +303,18 @@ void WriteLastLineRows(BorRunContext& run) {
 } // namespace
 
 bool FreeBorTables(BorRunContext& run) {
-    // The two tables are apart: with a core to spare the rows go to
-    // BORFREE on a thread of their own while the result index is built.
+    const auto close = [](std::unique_ptr<TVynTable>& t) {
+        if (t) t->Close(); // its index synced
+        t.reset();
+    };
+    // The two tables are apart: with a core to spare BORFREE gets its rows
+    // and is closed on a thread of its own while the result index is built.
     bool indexed = true;
-    if (run.resultIndexDeferred && !run.lineRows.empty() && xbase::BulkThreads() > 1) {
-        xbase::SideJob rows([&] { WriteLastLineRows(run); });
+    if (run.resultIndexDeferred && run.freeTable && xbase::BulkThreads() > 1) {
+        xbase::SideJob rows([&] {
+            WriteLastLineRows(run);
+            close(run.freeTable);
+        });
         indexed = FinishBorResultTable(run);
         rows.Wait();
     } else {
@@ -316,10 +323,8 @@ bool FreeBorTables(BorRunContext& run) {
     }
     run.lineRows.clear();
     ForgetBorNamedRows(run);
-    for (auto* t : {&run.freeTable, &run.resultTable}) {
-        if (*t) (*t)->Close();
-        t->reset();
-    }
+    close(run.freeTable);
+    close(run.resultTable);
     return indexed;
 }
 
