@@ -1372,11 +1372,12 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     MemoReadCache memos(std::move(memoTables));
     run.resultFolder = (WorkDir() / "BORRUN").string();
     std::filesystem::create_directories(run.resultFolder, ec);
-    bool ok = CreateBorTables(run, project, WorkDir().string());
+    // The rows are appended without index work; the index is built from
+    // them at the end.
+    bool ok = CreateBorTables(run, project, WorkDir().string(), true);
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
     if (ok) {
-        // Else the rows go through the index, appended by the passes.
-        if (DeferBorResultIndex(run)) StartBorResultWriter(run);
+        StartBorResultWriter(run);
         ok = CalcBorBowProject(run, project);
     }
     const bool indexed = FreeBorTables(run);
