@@ -1157,7 +1157,9 @@ bool ExcludedItem(TProjInfo& project, const std::string& code, int cls) {
 }
 
 // Puts the privately made result table (DBF and CDX) in place of the
-// project's own, each file copied beside its target and renamed over it.
+// project's own, each file moved over its target (on another file system:
+// copied beside it and renamed over it). The run's copy is not kept: the
+// next run makes its tables afresh.
 bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
     namespace fs = std::filesystem;
     const std::string name = run.bow ? "PROJBOW" : "PROJBOR";
@@ -1166,8 +1168,10 @@ bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
         if (from.empty()) return false;
         std::string target = FindFileNoCase(project.ProjPath, name + ext);
         if (target.empty()) target = (fs::path(project.ProjPath) / (name + ext)).string();
-        const fs::path part = target + ".new";
         std::error_code ec;
+        fs::rename(from, target, ec);
+        if (!ec) continue;
+        const fs::path part = target + ".new";
         fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
         if (ec) return false;
         fs::rename(part, target, ec);
@@ -1368,11 +1372,12 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     MemoReadCache memos(std::move(memoTables));
     run.resultFolder = (WorkDir() / "BORRUN").string();
     std::filesystem::create_directories(run.resultFolder, ec);
-    bool ok = CreateBorTables(run, project, WorkDir().string());
+    // The rows are appended without index work; the index is built from
+    // them at the end.
+    bool ok = CreateBorTables(run, project, WorkDir().string(), true);
     FreeCalcWorkTable(); // the walk makes CCIJ afresh
     if (ok) {
-        // Else the rows go through the index, appended by the passes.
-        if (DeferBorResultIndex(run)) StartBorResultWriter(run);
+        StartBorResultWriter(run);
         ok = CalcBorBowProject(run, project);
     }
     const bool indexed = FreeBorTables(run);

@@ -95,18 +95,19 @@ std::string BorSeqKey(int seq) {
 namespace {
 
 // Deletes name.DBF and name.CDX (any letter case) and creates the table
-// with its tag, then opens it exclusively on order 1.
-bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, TableId id) {
+// with its tag (unless not `indexed`), then opens it exclusively on order 1.
+bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, TableId id,
+                  bool indexed = true) {
     const TableDef& def = TableDefinition(id);
     for (const char* ext : {".DBF", ".CDX"}) {
         const std::string found = FindFileNoCase(folder, def.name + ext);
         std::error_code ec;
         if (!found.empty() && !std::filesystem::remove(found, ec)) return false;
     }
-    if (!CreateTableFromDef(folder, def.name, FoxDriver, def)) return false;
+    if (!CreateTableFromDef(folder, def.name, FoxDriver, def, indexed)) return false;
     table = std::make_unique<TVynTable>();
     table->SetExclusive(true);
-    if (!table->OpenTable(folder, def.name + ".DBF", "CDX") || !table->SetOrder(1)) {
+    if (!table->OpenTable(folder, def.name + ".DBF", "CDX") || (indexed && !table->SetOrder(1))) {
         table.reset();
         return false;
     }
@@ -125,7 +126,8 @@ void TableFault(const std::string& name) {
 
 } // namespace
 
-bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder) {
+bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder,
+                     bool resultIndexAtEnd) {
     FreeBorTables(run);
     run.freeUsed = 0;
     run.lineRows.clear();
@@ -143,10 +145,12 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     }
     const TableId result = run.bow ? TableId::ProjBow : TableId::ProjBor;
     if (!MakeRunTable(run.resultTable,
-                      run.resultFolder.empty() ? project.ProjPath : run.resultFolder, result)) {
+                      run.resultFolder.empty() ? project.ProjPath : run.resultFolder, result,
+                      !resultIndexAtEnd)) {
         TableFault(TableDefinition(result).name + ".DBF");
         return false;
     }
+    run.resultIndexDeferred = resultIndexAtEnd;
     run.freeCode = FieldOf(*run.freeTable, "BFR_CODE");
     run.freeCode1 = FieldOf(*run.freeTable, "BFR_CODE1");
     run.freeMark = FieldOf(*run.freeTable, "BFR_BIMOK");
@@ -303,11 +307,18 @@ void WriteLastLineRows(BorRunContext& run) {
 } // namespace
 
 bool FreeBorTables(BorRunContext& run) {
-    // The two tables are apart: with a core to spare the rows go to
-    // BORFREE on a thread of their own while the result index is built.
+    const auto close = [](std::unique_ptr<TVynTable>& t) {
+        if (t) t->Close(); // its index synced
+        t.reset();
+    };
+    // The two tables are apart: with a core to spare BORFREE gets its rows
+    // and is closed on a thread of its own while the result index is built.
     bool indexed = true;
-    if (run.resultIndexDeferred && !run.lineRows.empty() && xbase::BulkThreads() > 1) {
-        xbase::SideJob rows([&] { WriteLastLineRows(run); });
+    if (run.resultIndexDeferred && run.freeTable && xbase::BulkThreads() > 1) {
+        xbase::SideJob rows([&] {
+            WriteLastLineRows(run);
+            close(run.freeTable);
+        });
         indexed = FinishBorResultTable(run);
         rows.Wait();
     } else {
@@ -316,10 +327,8 @@ bool FreeBorTables(BorRunContext& run) {
     }
     run.lineRows.clear();
     ForgetBorNamedRows(run);
-    for (auto* t : {&run.freeTable, &run.resultTable}) {
-        if (*t) (*t)->Close();
-        t->reset();
-    }
+    close(run.freeTable);
+    close(run.resultTable);
     return indexed;
 }
 

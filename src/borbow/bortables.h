@@ -44,8 +44,11 @@ std::string BorSeqKey(int seq);
 // deleted first and then opened exclusively on its order CODE, and then the
 // dependency work table (CCIJ with its done field). The result table of the
 // other mode is not touched. False, with a Korean message in the
-// calculation error list, when a table cannot be made or opened.
-bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder);
+// calculation error list, when a table cannot be made or opened. With
+// resultIndexAtEnd the result table is made without its index, which
+// FinishBorResultTable builds from its rows (as after DeferBorResultIndex).
+bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder,
+                     bool resultIndexAtEnd = false);
 // Empties BORFREE.DBF before an item: every row of the last item is marked
 // deleted (its key kept, so the index is not touched) and kept for reuse;
 // every reader of the table passes over deleted rows. False when it cannot.
@@ -58,13 +61,14 @@ void ForgetBorNamedRows(BorRunContext& run);
 // Removes the result table's index file for the rest of the run: rows are
 // appended without index work. False when it cannot.
 bool DeferBorResultIndex(BorRunContext& run);
-// After DeferBorResultIndex, on a machine with a core to spare (the
+// With the result index left to the end (DeferBorResultIndex or
+// CreateBorTables' resultIndexAtEnd), on a machine with a core to spare (the
 // engine's bulk thread count above 1): the result rows the sums give are
 // appended, and the lump-sum list lines of a BOR run written, by a
 // BorResultWriter of the run. True when one runs.
 bool StartBorResultWriter(BorRunContext& run);
 // Ends the result writer (every row appended) and builds the result table's
-// index from its rows after DeferBorResultIndex (the engine's tag build, as
+// index from its rows when it was left to the end (the engine's tag build, as
 // a new table gets it). True when there is nothing to build; false when a
 // row could not be appended or the index cannot be made.
 bool FinishBorResultTable(BorRunContext& run);

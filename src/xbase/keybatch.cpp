@@ -55,6 +55,22 @@ size_t SharedBytes(const unsigned char* x, const unsigned char* y, size_t kl) {
     return c;
 }
 
+// Calls f(i) for each of `jobs` jobs, taken in order by up to `threads`
+// threads (the caller's among them); returns when all are done.
+template <class F> void ShareOut(size_t jobs, unsigned threads, F&& f) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs;)
+            f(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < jobs; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 // Most-significant-byte-first radix sort of a batch's keys: each pass counts
 // the first byte where the keys of a run equal so far differ (the bytes they
 // all share are passed over a word at a time) and moves them, stably, into
@@ -86,17 +102,9 @@ public:
         Sort(0, n, 0, false, &runs);
         std::sort(runs.begin(), runs.end(),
                   [](const Run_& x, const Run_& y) { return x.hi - x.lo > y.hi - y.lo; });
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < runs.size();)
-                Sort(runs[i].lo, runs[i].hi, runs[i].depth, runs[i].inTmp, nullptr);
-        };
-        std::vector<std::thread> threads;
-        for (unsigned t = 1; t < cores && t < runs.size(); ++t)
-            threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads)
-            t.join();
+        ShareOut(runs.size(), cores, [&](size_t i) {
+            Sort(runs[i].lo, runs[i].hi, runs[i].depth, runs[i].inTmp, nullptr);
+        });
     }
 
     // Orders [lo, hi), whose keys share their first `depth` bytes, on one
@@ -113,6 +121,8 @@ public:
     }
     // Room for n entries, overwritten by the sorts.
     Item* Scratch() { return tmp_.get(); }
+    // Enough keys to sort on several threads.
+    static bool Threaded(size_t n) { return n >= kThreaded; }
 
     static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
         if (from + 8 <= kl) {
@@ -227,8 +237,7 @@ private:
         auto less = [&](const Item& x, const Item& y) { return Less(x, y, tail); };
         for (size_t i = lo; i < hi; ++i)
             tmp_[i].word = Word(Key(tmp_[i]), depth, kl_);
-        std::vector<size_t>& bounds = bounds_;
-        bounds.assign(1, lo);
+        std::vector<size_t> bounds{lo};
         for (size_t i = lo + 1; i < hi; ++i)
             if (less(tmp_[i], tmp_[i - 1])) {
                 bounds.push_back(i);
@@ -303,8 +312,7 @@ private:
     Item* a_;
     uint16_t* common_;
     size_t n_;
-    BulkArray<Item> tmp_;        // not cleared: every slot is written before it is read
-    std::vector<size_t> bounds_; // where the runs being merged start
+    BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
     const char* keys_;
     const uint32_t* recs_; // record number of each key slot
     uint16_t kl_;
@@ -326,19 +334,28 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
         return reinterpret_cast<const unsigned char*>(keys) + size_t(it.idx) * kl;
     };
     // shared[i]: bytes key i shares with key i - 1 (the room of `common`
-    // until the sort); the longest prefix that leaves few enough stretches.
+    // until the sort), counted by slices of the keys; the longest prefix
+    // that leaves few enough stretches.
     uint16_t* shared = common;
-    std::vector<size_t> sharing(size_t(kl) + 1);
-    for (size_t i = 1; i < n; ++i) {
-        const Item& x = items[i - 1];
-        const Item& y = items[i];
-        size_t c = x.word != y.word ? size_t(std::countl_zero(x.word ^ y.word)) / 8
-                   : kl <= 8        ? kl
-                                    : 8 + SharedBytes(key(x) + 8, key(y) + 8, kl - 8);
-        c = std::min<size_t>(c, kl);
-        shared[i] = uint16_t(c);
-        ++sharing[c];
-    }
+    const size_t slices = SliceCount(n, kBulkSlice);
+    std::vector<std::vector<size_t>> counts(slices, std::vector<size_t>(size_t(kl) + 1));
+    ForSlices(n - 1, slices, [&](size_t s, size_t lo, size_t hi) {
+        std::vector<size_t>& sharing = counts[s];
+        for (size_t i = lo + 1; i <= hi; ++i) {
+            const Item& x = items[i - 1];
+            const Item& y = items[i];
+            size_t c = x.word != y.word ? size_t(std::countl_zero(x.word ^ y.word)) / 8
+                       : kl <= 8        ? kl
+                                        : 8 + SharedBytes(key(x) + 8, key(y) + 8, kl - 8);
+            c = std::min<size_t>(c, kl);
+            shared[i] = uint16_t(c);
+            ++sharing[c];
+        }
+    });
+    std::vector<size_t>& sharing = counts[0];
+    for (size_t s = 1; s < slices; ++s)
+        for (size_t c = 0; c <= kl; ++c)
+            sharing[c] += counts[s][c];
     size_t prefix = 0, breaks = 0;
     for (size_t p = 1; p <= kl; ++p) {
         breaks += sharing[p - 1]; // pairs sharing fewer than p bytes
@@ -359,25 +376,45 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
         int d = std::memcmp(key(items[starts[x]]), key(items[starts[y]]), prefix);
         return d != 0 ? d < 0 : x < y;
     });
-    // Each group gathered in the sort's room, then sorted from there back
-    // into `items`.
-    RadixSort sort(items, common, n, keys, kl, recs);
-    Item* gathered = sort.Scratch();
-    std::vector<size_t> groups{0};
+    // A group: the stretches of one prefix, gathered in that order at `at`
+    // of the sort's room, then sorted from there back into `items`.
+    struct Group {
+        size_t at, size;
+    };
+    std::vector<Group> groups;
     for (size_t g = 0, at = 0; g < stretches;) {
+        Group& group = groups.emplace_back(Group{at, 0});
         const unsigned char* first = key(items[starts[order[g]]]);
         do {
-            const uint32_t r = order[g];
-            std::copy(items + starts[r], items + starts[r + 1], gathered + at);
-            at += starts[r + 1] - starts[r];
+            group.size += starts[order[g] + 1] - starts[order[g]];
         } while (++g < stretches && std::memcmp(first, key(items[starts[order[g]]]), prefix) == 0);
-        groups.push_back(at);
+        at += group.size;
     }
-    for (size_t g = 0; g + 1 < groups.size(); ++g) {
-        const size_t from = groups[g];
-        sort.SortShared(from, groups[g + 1], prefix);
-        common[from] =
-            from == 0 ? 0 : uint16_t(SharedBytes(key(items[from - 1]), key(items[from]), kl));
+    RadixSort sort(items, common, n, keys, kl, recs);
+    Item* to = sort.Scratch();
+    for (const uint32_t r : order)
+        to = std::copy(items + starts[r], items + starts[r + 1], to);
+    const auto sortGroup = [&](const Group& group) {
+        sort.SortShared(group.at, group.at + group.size, prefix);
+    };
+    // The groups are apart: on the threads there are, largest first.
+    const unsigned cores = RadixSort::Threaded(n) && groups.size() > 1 ? BulkThreads() : 1;
+    if (cores > 1) {
+        std::vector<uint32_t> bySize(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g)
+            bySize[g] = uint32_t(g);
+        std::sort(bySize.begin(), bySize.end(), [&](uint32_t x, uint32_t y) {
+            return groups[x].size != groups[y].size ? groups[x].size > groups[y].size : x < y;
+        });
+        ShareOut(bySize.size(), cores, [&](size_t i) { sortGroup(groups[bySize[i]]); });
+    } else {
+        for (const Group& group : groups)
+            sortGroup(group);
+    }
+    common[0] = 0;
+    for (size_t g = 1; g < groups.size(); ++g) {
+        const size_t from = groups[g].at;
+        common[from] = uint16_t(SharedBytes(key(items[from - 1]), key(items[from]), kl));
     }
     return true;
 }
