@@ -1,6 +1,7 @@
 #include "xbase/fileio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace vyn::xbase {
 
@@ -93,12 +95,22 @@ bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
     }
 }
 
+struct File::Flush {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    bool failed = false; // set before done
+};
+
+File::File() = default;
+
 File::~File() {
     Close();
 }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), sync_(other.sync_), durable_(other.durable_), writes_(other.writes_) {
+    : fd_(other.fd_), sync_(other.sync_), durable_(other.durable_),
+      flushFailed_(other.flushFailed_), writes_(other.writes_), unflushed_(other.unflushed_),
+      flush_(std::move(other.flush_)) {
     other.fd_ = -1;
 }
 
@@ -108,7 +120,10 @@ File& File::operator=(File&& other) noexcept {
         fd_ = other.fd_;
         sync_ = other.sync_;
         durable_ = other.durable_;
+        flushFailed_ = other.flushFailed_;
         writes_ = other.writes_;
+        unflushed_ = other.unflushed_;
+        flush_ = std::move(other.flush_);
         other.fd_ = -1;
     }
     return *this;
@@ -125,6 +140,9 @@ int File::Open(const std::string& path, bool writable, bool create, bool truncat
 }
 
 void File::Close() {
+    EndFlush();
+    flushFailed_ = false;
+    unflushed_ = 0;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -176,11 +194,35 @@ void File::StartWriteback(uint64_t offset, uint64_t size) {
                             SYNC_FILE_RANGE_WRITE);
 #else
     (void)offset;
-    (void)size;
 #endif
+    // The write-out alone leaves the disk's cache to the last Sync: with
+    // hundreds of megabytes appended it waited a quarter of a second there.
+    unflushed_ += size;
+    if (!durable_ || g_writeStep || unflushed_ < kFlushStep) return;
+    if (flush_ && !flush_->done.load(std::memory_order_acquire)) return; // one at a time
+    EndFlush();
+    try {
+        auto flush = std::make_unique<Flush>();
+        flush->thread = std::thread([f = flush.get(), fd = fd_] {
+            f->failed = ::fdatasync(fd) != 0;
+            f->done.store(true, std::memory_order_release);
+        });
+        flush_ = std::move(flush);
+        unflushed_ = 0;
+    } catch (const std::system_error&) { // no thread: the last Sync does it all
+    }
+}
+
+void File::EndFlush() {
+    if (!flush_) return;
+    flush_->thread.join();
+    if (flush_->failed) flushFailed_ = true;
+    flush_.reset();
 }
 
 bool File::Sync() {
+    EndFlush();
+    if (std::exchange(flushFailed_, false)) return false;
     if (sync_ == SyncState::Clean) return true;
     if (!durable_) {
         sync_ = SyncState::Clean;

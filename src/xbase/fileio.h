@@ -4,6 +4,7 @@
 // handles in one process conflict just as two processes do).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <sys/types.h>
@@ -46,7 +47,7 @@ bool SharedFileViews();
 
 class File {
 public:
-    File() = default;
+    File();
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -84,11 +85,18 @@ public:
     // stores noted): equal counts, nothing written in between.
     uint64_t Changes() const { return writes_; }
     // Starts the kernel's write-out of [offset, offset + size) without
-    // waiting for it, so a later Sync has less left to wait for. Nothing is
-    // made durable by it; where the system has no such call, nothing happens.
-    // Only for bytes written with WriteAt: pages stored through a writable
-    // mapping would be made clean and fault on the next store.
+    // waiting for it, so a later Sync has less left to wait for. Only for
+    // bytes written with WriteAt: pages stored through a writable mapping
+    // would be made clean and fault on the next store. Where the system has
+    // no such call, nothing happens.
+    // Every kFlushStep bytes so started, a durable file also starts a flush
+    // (fdatasync) on a thread of its own, one at a time: the disk empties its
+    // own cache along the way, not all of it in the last Sync. Nothing is
+    // promised by it; Sync still makes the file durable (and reports a
+    // failure of such a flush), Sync and Close wait for it first. None while
+    // a write-step hook is set.
     void StartWriteback(uint64_t offset, uint64_t size);
+    static constexpr uint64_t kFlushStep = uint64_t(8) << 20;
 
     enum class LockKind { Read, Write };
     // Non-blocking try; false when another holder conflicts.
@@ -99,10 +107,17 @@ public:
 
 private:
     enum class SyncState : unsigned char { Unknown, Written, Clean };
+    struct Flush; // a flush under way on its own thread
+    // Waits for the flush under way, if any; a failure of it is kept for
+    // the next Sync.
+    void EndFlush();
     int fd_ = -1;
     SyncState sync_ = SyncState::Unknown;
     bool durable_ = true;
+    bool flushFailed_ = false;
     uint64_t writes_ = 0;
+    uint64_t unflushed_ = 0; // write-out started since the last flush began
+    std::unique_ptr<Flush> flush_;
 };
 
 // Syncs the files (File::Sync) at the same time, each on a thread of its

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -299,6 +300,39 @@ TEST_F(XbaseHold, ASyncIsMadeOnlyAfterAChange) {
         EXPECT_EQ(g_steps, c.syncSteps);
     }
     SetWriteStepHook(nullptr);
+}
+
+// Write-out started along a long run of writes flushes the file on a thread
+// of its own now and then; the handle moves with it, its Sync and its Close
+// wait for it, and the Sync reports it when it failed.
+TEST_F(XbaseHold, FlushesStartedAlongWritesAreWaitedForAndReported) {
+    const std::string path = (dir_.path() / "LONG.DAT").string();
+    const std::vector<char> step(1 << 20, 'x');
+    const uint64_t steps = 3 * File::kFlushStep / step.size();
+    {
+        File written;
+        ASSERT_EQ(written.Open(path, true, true), 0);
+        for (uint64_t i = 0; i < steps; ++i) {
+            ASSERT_TRUE(written.WriteAt(i * step.size(), step.data(), step.size()));
+            written.StartWriteback(i * step.size(), step.size());
+        }
+        File moved(std::move(written));
+        moved.Close(); // a flush may be under way
+        ASSERT_EQ(moved.Open(path, true), 0);
+        EXPECT_EQ(moved.Size(), int64_t(steps * step.size()));
+    }
+    // A pipe cannot be flushed: the flush fails, and the next Sync says so
+    // even where it has nothing of its own to do.
+    const std::string pipe = (dir_.path() / "PIPE").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    File f;
+    ASSERT_EQ(f.Open(pipe, true), 0);
+    f.SetDurable(false);
+    ASSERT_TRUE(f.Sync()); // clean from here on
+    f.SetDurable(true);
+    f.StartWriteback(0, File::kFlushStep);
+    EXPECT_FALSE(f.Sync());
+    EXPECT_TRUE(f.Sync());
 }
 
 // Records a run stores through the table's mapping are synced at the
