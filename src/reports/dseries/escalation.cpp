@@ -151,12 +151,13 @@ public:
         for (size_t k = 0; k < kLineFields; ++k)
             from_[k] = src.FieldIndex(defs[k].name);
     }
-    // The fields the walk reads (all but F_TMOD); the texts from one copy
-    // of the record, each kept in the line's storage.
+    // The fields the walk reads (all but F_SEQ and F_TMOD); the texts from
+    // one copy of the record, each kept in the line's storage.
     void Read(const xbase::Table& src, KeptLine& line) const {
         const std::vector<FieldDef>& defs = LineWorkFields();
         const char* record = src.Record();
         for (size_t k = 0; k < kLineTmod; ++k) {
+            if (k == kLineSeq) continue;
             const FieldDef& d = defs[k];
             const int from = from_[k];
             if (d.type == 'N') {
