@@ -1,9 +1,11 @@
 #include "reports/dseries/escalation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "calc/blankview.h"
@@ -674,53 +676,128 @@ bool CreateEscalationTempTables(const CompareRun& run) {
 namespace {
 
 // The stages' line keys into the records, each stage after the earlier
-// ones; with `f1` every line first met is copied into that work table.
+// ones; every line first met is copied into the work table `f1`.
 void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
-                     std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable* f1) {
+                     std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable& f1) {
     std::vector<int> earlier;
-    uint32_t workLines = 0;
-    // For the walk, each stage is told the lines it holds, written by it or
-    // by an earlier stage: it goes to them without a lookup.
-    if (!f1) {
-        size_t lineCount = 0;
-        for (const StageLineKeys& keys : stageKeys)
-            lineCount += keys.Count();
-        records.KnowLineHolders(stages, lineCount);
-    }
     for (size_t v = 0; v < stages.size(); ++v) {
         const int i = stages[v];
         earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
         TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
         const xbase::Table& src = lines.Data();
-        std::optional<FieldCopy> copy;
-        if (f1) copy.emplace(f1->Data(), src);
+        const FieldCopy copy(f1.Data(), src);
         StageLineKeys& keys = stageKeys[v];
         const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
         const std::string_view text = records.Text(i, false);
         std::string_view last;
         keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
             const std::string_view key = text.substr(base + e.at, e.length());
-            // A key met again in the stage, else the work record an earlier
-            // stage wrote it to (0: none did).
-            const bool again = records.MetBefore(i, false, key, last);
-            const uint32_t held = again ? 0 : records.WrittenBy(earlier, false, key);
             uint32_t work = 0;
-            if (!again && held == 0) {
-                if (f1) {
-                    lines.Go(e.recno);
-                    copy->Append(f1->Data(), src);
-                    work = f1->Data().RecNo();
-                } else {
-                    work = ++workLines; // the walk reads the stage's line (KeptLine)
-                }
+            if (records.IsNew(i, false, key, last, earlier)) {
+                lines.Go(e.recno);
+                copy.Append(f1.Data(), src);
+                work = f1.Data().RecNo();
             }
-            if (!f1 && (held || work)) records.HoldsLine(i, held ? held : work, e.recno);
             records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
             last = key;
         });
-        if (!f1) records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
         keys = {}; // its entries are done with
     }
+}
+
+// f(v) for each v in [0, n), the last first, on up to BulkThreads() threads
+// at once; a failure of any is raised once all are done.
+template <class F> void EachStageAtOnce(size_t n, F&& f) {
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::exception_ptr failed;
+    xbase::ForSlices(n, std::min<size_t>(n, xbase::BulkThreads()), [&](size_t, size_t, size_t) {
+        try {
+            for (size_t k; (k = next++) < n;)
+                f(n - 1 - k);
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!failed) failed = std::current_exception();
+        }
+    });
+    if (failed) std::rethrow_exception(failed);
+}
+
+// The stages' line keys into the records for a walk that reads the lines
+// from the stages: the same records as one stage after the other gives
+// (a line is written by the first stage holding its key, work lines
+// numbered in that order from 1), each stage told the lines it holds
+// (HoldsLine). The stages go at the same time: first each finds, line by
+// line, whether it met the key already, else the first earlier stage
+// holding it (the earlier stages' keys read, not their records); then,
+// with each stage's first work line known, each puts its lines in.
+void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLineKeys>& stageKeys,
+                           StageRecords& records) {
+    const size_t n = stages.size();
+    size_t lineCount = 0;
+    std::vector<const BigVector<StageLineKeys::Entry>*> entries;
+    for (const StageLineKeys& keys : stageKeys) {
+        lineCount += keys.Count();
+        entries.push_back(&keys.Entries()); // in key order in memory from here on
+    }
+    records.KnowLineHolders(stages, lineCount);
+    // By stage and entry: `holder` the earlier stage (index + 1) that writes
+    // the line, `ref` its entry there; else (holder 0) `ref` the line's
+    // number among those the stage writes (from 1), or 0 for a key met
+    // again. `written`: the lines each stage writes.
+    struct Found {
+        BigVector<uint8_t> holder;
+        BigVector<uint32_t> ref;
+        uint32_t written = 0;
+    };
+    std::vector<Found> found(n);
+    EachStageAtOnce(n, [&](size_t v) {
+        const StageLineKeys& keys = stageKeys[v];
+        const auto& own = *entries[v];
+        Found& f = found[v];
+        f.holder.assign(own.size(), 0);
+        f.ref.assign(own.size(), 0);
+        std::vector<size_t> at(v, 0); // a cursor in each earlier stage's keys
+        std::string_view last;
+        for (size_t k = 0; k < own.size(); ++k) {
+            const std::string_view key = keys.Key(own[k]);
+            if (k > 0 && key == last) continue; // met again
+            last = key;
+            for (size_t u = 0; u < v; ++u) {
+                const auto& other = *entries[u];
+                size_t& c = at[u];
+                while (c < other.size() && stageKeys[u].Key(other[c]) < key)
+                    ++c;
+                if (c < other.size() && stageKeys[u].Key(other[c]) == key) {
+                    f.holder[k] = static_cast<uint8_t>(u + 1);
+                    f.ref[k] = static_cast<uint32_t>(c);
+                    break;
+                }
+            }
+            if (f.holder[k] == 0) f.ref[k] = ++f.written;
+        }
+    });
+    std::vector<uint32_t> first(n, 0); // the work lines before each stage's
+    for (size_t v = 1; v < n; ++v)
+        first[v] = first[v - 1] + found[v - 1].written;
+    EachStageAtOnce(n, [&](size_t v) {
+        const int i = stages[v];
+        StageLineKeys& keys = stageKeys[v];
+        const Found& f = found[v];
+        const auto& own = *entries[v];
+        const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
+        for (size_t k = 0; k < own.size(); ++k) {
+            const StageLineKeys::Entry& e = own[k];
+            const size_t holder = f.holder[k];
+            const uint32_t work = holder == 0 && f.ref[k] ? first[v] + f.ref[k] : 0;
+            const uint32_t held = holder ? first[holder - 1] + found[holder - 1].ref[f.ref[k]] : 0;
+            if (held || work) records.HoldsLine(i, held ? held : work, e.recno);
+            records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
+        }
+        records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
+    });
+    for (StageLineKeys& keys : stageKeys)
+        keys = {}; // their entries are done with
 }
 
 } // namespace
@@ -763,11 +840,11 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         // (they touch only the records' lines; the progress stays here).
         EndRptProgress();
         if (indexed) {
-            AdoptStageLines(run, stages, stageKeys, *records, &f1);
+            AdoptStageLines(run, stages, stageKeys, *records, f1);
             if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
                 return false;
         } else {
-            linesJob.emplace([&] { AdoptStageLines(run, stages, stageKeys, *records, nullptr); });
+            linesJob.emplace([&] { AdoptStageLinesAtOnce(stages, stageKeys, *records); });
         }
     }
     TVynTable f2;
