@@ -312,16 +312,22 @@ void StageRecords::WorkCursor::Settle(At& a) {
 }
 
 void StageRecords::WorkCursor::Pick() {
-    // Of equal keys the earlier stage's first, as a stable merge gives them.
-    stage_ = -1;
-    std::string_view least;
+    // Of equal keys the earlier stage's first, as a stable merge gives them;
+    // the stage holding the next least key is kept for Next.
+    stage_ = other_ = -1;
+    std::string_view least, second;
     for (size_t s = 0; s < at_.size(); ++s) {
         const At& a = at_[s];
         if (a.next >= a.keys->entries.size()) continue;
         const std::string_view key = a.keys->Key(a.keys->entries[a.next]);
         if (stage_ < 0 || key < least) {
+            other_ = stage_;
+            second = least;
             stage_ = static_cast<int>(s);
             least = key;
+        } else if (other_ < 0 || key < second) {
+            other_ = static_cast<int>(s);
+            second = key;
         }
     }
 }
@@ -337,6 +343,15 @@ void StageRecords::WorkCursor::Next() {
     At& a = at_[static_cast<size_t>(stage_)];
     ++a.next;
     Settle(a);
+    // A stage mostly writes runs of lines: while its next key stays below
+    // every other stage's, it stays the least.
+    if (a.next < a.keys->entries.size()) {
+        if (other_ < 0) return;
+        const At& o = at_[static_cast<size_t>(other_)];
+        const int order =
+            KeyOrder(a.keys->Key(a.keys->entries[a.next]), o.keys->Key(o.keys->entries[o.next]));
+        if (order < 0 || (order == 0 && stage_ < other_)) return;
+    }
     Pick();
 }
 
