@@ -148,44 +148,53 @@ std::string_view TrimmedEnd(std::string_view t) {
 
 class KeptLineReader {
 public:
+    // The fields the walk reads (all but F_SEQ and F_TMOD), found once per
+    // stage table.
     explicit KeptLineReader(const xbase::Table& src) {
         const std::vector<FieldDef>& defs = LineWorkFields();
-        for (size_t k = 0; k < kLineFields; ++k)
-            from_[k] = src.FieldIndex(defs[k].name);
+        for (size_t k = 0; k < kLineTmod; ++k) {
+            if (k == kLineSeq) continue;
+            Source f{k, src.FieldIndex(defs[k].name), 0, 0};
+            if (f.from >= 0) {
+                f.offset = src.Field(f.from).offset;
+                f.width = src.Field(f.from).width;
+            }
+            (defs[k].type == 'N' ? numbers_ : texts_).push_back(f);
+        }
     }
-    // The fields the walk reads (all but F_SEQ and F_TMOD); the texts from
-    // one copy of the record, each kept in the line's storage.
+    // The texts from the record in place, each kept in the line's storage.
     void Read(const xbase::Table& src, KeptLine& line) const {
         const std::vector<FieldDef>& defs = LineWorkFields();
         const char* record = src.Record();
-        for (size_t k = 0; k < kLineTmod; ++k) {
-            if (k == kLineSeq) continue;
-            const FieldDef& d = defs[k];
-            const int from = from_[k];
-            if (d.type == 'N') {
-                const double v = from >= 0 ? src.GetDouble(from) : 0.0;
-                double& kept = line.number[k];
-                if (xbase::dbf::ScaledReadBack(v, d.width, d.decimals, kept)) continue;
-                char digits[32];
-                kept = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
-                           ? xbase::dbf::ParseNumber(
-                                 std::string_view(digits, static_cast<size_t>(d.width)))
-                           : 0.0;
-                continue;
-            }
-            std::string_view t;
-            if (from >= 0) {
-                const xbase::FieldInfo& f = src.Field(from);
-                t = TrimmedEnd(std::string_view(record + f.offset, f.width));
-            }
-            if (k == kLineSize) t = t.substr(0, CharBoundary(t, kSizeWidth));
-            t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, static_cast<size_t>(d.width))));
-            line.text[k].assign(t);
+        for (const Source& f : texts_) {
+            std::string_view t = TrimmedEnd(std::string_view(record + f.offset, f.width));
+            if (f.k == kLineSize) t = TrimmedEnd(t.substr(0, CharBoundary(t, kSizeWidth)));
+            if (const auto width = static_cast<size_t>(defs[f.k].width); t.size() > width)
+                t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, width)));
+            line.text[f.k].assign(t);
+        }
+        for (const Source& f : numbers_) {
+            const FieldDef& d = defs[f.k];
+            const double v = f.from >= 0 ? src.GetDouble(f.from) : 0.0;
+            double& kept = line.number[f.k];
+            if (xbase::dbf::ScaledReadBack(v, d.width, d.decimals, kept)) continue;
+            char digits[32];
+            kept = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
+                       ? xbase::dbf::ParseNumber(
+                             std::string_view(digits, static_cast<size_t>(d.width)))
+                       : 0.0;
         }
     }
 
 private:
-    std::array<int, kLineFields> from_{};
+    // A work field `k` and the stage table's field it is read from (width
+    // 0 when the table lacks it).
+    struct Source {
+        size_t k;
+        int from;
+        size_t offset, width;
+    };
+    std::vector<Source> texts_, numbers_;
 };
 
 // The field numbers of a work table's texts (-1 for a field it lacks),
