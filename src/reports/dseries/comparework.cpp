@@ -452,10 +452,9 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
     bool ordered = true, cancelled = false;
-    // The fields are read in place (GetString): Raw() would copy the whole
-    // record out of the table's mapping first.
+    // The fields are read in place.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-        const std::string itemCode = src.GetString(code);
+        const std::string_view itemCode = src.Raw(code);
         const double seq = src.GetDouble(seqField);
         const size_t at = text_.size();
         AppendLineKey(text_, itemCode, seq);
@@ -464,7 +463,7 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
         entries_.push_back({static_cast<uint32_t>(at), src.RecNo(), seq,
                             static_cast<uint16_t>(itemCode.size()),
                             static_cast<uint8_t>(key.size() - itemCode.size()),
-                            oneByteSos_ ? src.GetString(sosField)[0] : ' '});
+                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
             // The value of the n-th field named.
