@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "calc/blankview.h"
 #include "core/catalog.h"
@@ -503,22 +505,154 @@ private:
         rows_.Write();
     }
 
-    // The work line as the lines' work table would hold it: read from the
-    // stage line it would have been copied from; nullptr when it cannot be read.
-    const KeptLine* Kept(const StageRecords::WorkRecord& line) {
-        TProjInfo* p = Stage(line.stage);
-        if (!p) return nullptr;
+    // A work line read ahead of its rows: the line as the lines' work table
+    // would hold it and its stages' section values.
+    struct Ahead {
+        StageRecords::WorkRecord at;
+        bool read = false; // false: the line cannot be read
+        KeptLine line;
+        Record values{};
+        bool held = false; // a stage holds the line
+    };
+
+    // Work line `at` read into `a`: the line from the stage line it would
+    // have been copied from, the values from every stage holding it. Reads
+    // only the stages' line tables (and the records), never what the rows
+    // are written from.
+    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
+        a.at = at;
+        a.read = false;
+        TProjInfo* p = Stage(at.stage);
+        if (!p) return;
         TVynTable& lines = p->Table(run_.LineTableIndex);
-        auto& reader = keptReaders_[static_cast<size_t>(line.stage)];
+        auto& reader = keptReaders_[static_cast<size_t>(at.stage)];
         if (!reader || reader->first != &lines.Data())
             reader.emplace(&lines.Data(), KeptLineReader(lines.Data()));
-        if (!lines.Go(line.recno)) return nullptr;
-        reader->second.Read(lines.Data(), kept_);
-        return &kept_;
+        if (!lines.Go(at.recno)) return;
+        reader->second.Read(lines.Data(), a.line);
+        a.read = true;
+        Record& r = a.values;
+        r = {};
+        a.held = false;
+        for (int s = 1; s <= kEscalationStages; ++s) {
+            TProjInfo* held = Stage(s);
+            const uint32_t record = held ? records_.LineRecord(s, at) : 0;
+            if (record == 0) continue;
+            if (const double* kept = records_.LineNumbers(s, record)) {
+                Take(r, s, kept);
+            } else {
+                TVynTable& t = held->Table(run_.LineTableIndex);
+                if (!t.Go(record)) continue;
+                Read(r, s, t.Data(), true);
+            }
+            a.held = true;
+        }
+        if (a.held)
+            for (EscalationValues& v : r)
+                v.presetRate = EscalationPresetRate(v);
     }
 
-    // Work line `at`, read as `w`; false after a cancel.
-    bool Line(const StageRecords::WorkRecord& at, const KeptLine& w) {
+    // The work lines in key order, read ahead (ReadAhead) a batch at a time:
+    // on a thread of their own while the machine has an idle core (the
+    // build then writes the rows of one batch while the next is read), else
+    // on the caller's.
+    class LinesAhead {
+    public:
+        LinesAhead(RptD08& build, bool threaded) : build_(build), cursor_(build.records_, false) {
+            if (threaded) thread_ = std::thread([this] { Run(); });
+        }
+        ~LinesAhead() {
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            if (thread_.joinable()) thread_.join();
+        }
+        LinesAhead(const LinesAhead&) = delete;
+        LinesAhead& operator=(const LinesAhead&) = delete;
+
+        // The next line; nullptr after the last. A failure of the thread is
+        // raised here.
+        const Ahead* Next() {
+            if (at_ < have_) return &batches_[taking_].lines[at_++];
+            at_ = 0;
+            if (!thread_.joinable()) {
+                Fill(batches_[taking_]);
+                have_ = batches_[taking_].count;
+                return have_ > 0 ? &batches_[taking_].lines[at_++] : nullptr;
+            }
+            std::unique_lock<std::mutex> hold(lock_);
+            if (batches_[taking_].full) { // done with it: the thread may fill it again
+                batches_[taking_].full = false;
+                changed_.notify_all();
+                taking_ ^= 1;
+            }
+            Batch& b = batches_[taking_];
+            changed_.wait(hold, [&] { return b.full || ended_; });
+            have_ = b.full ? b.count : 0;
+            if (have_ == 0 && failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+            return have_ > 0 ? &b.lines[at_++] : nullptr;
+        }
+
+    private:
+        static constexpr size_t kBatchLines = 512;
+        struct Batch {
+            std::vector<Ahead> lines = std::vector<Ahead>(kBatchLines);
+            size_t count = 0;
+            bool full = false; // filled, not yet taken back (threaded)
+        };
+        void Fill(Batch& b) {
+            b.count = 0;
+            for (; b.count < kBatchLines && !cursor_.Done(); cursor_.Next())
+                build_.ReadAhead(cursor_.Current(), b.lines[b.count++]);
+        }
+        void Run() {
+            try {
+                for (size_t filling = 0;; filling ^= 1) {
+                    Batch& b = batches_[filling];
+                    {
+                        std::unique_lock<std::mutex> hold(lock_);
+                        changed_.wait(hold, [&] { return !b.full || stop_; });
+                        if (stop_) break;
+                    }
+                    Fill(b);
+                    const bool last = b.count < kBatchLines;
+                    {
+                        const std::lock_guard<std::mutex> hold(lock_);
+                        b.full = b.count > 0;
+                        ended_ = last;
+                    }
+                    changed_.notify_all();
+                    if (last) return;
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(lock_);
+                failed_ = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                ended_ = true;
+            }
+            changed_.notify_all();
+        }
+
+        RptD08& build_;
+        StageRecords::WorkCursor cursor_; // the thread's
+        std::array<Batch, 2> batches_;
+        // The batch the build takes its lines from, the lines it holds and
+        // the next one taken.
+        size_t taking_ = 0, have_ = 0, at_ = 0;
+        std::mutex lock_;
+        std::condition_variable changed_;
+        bool stop_ = false, ended_ = false;
+        std::exception_ptr failed_;
+        std::thread thread_;
+    };
+
+    // Work line `a`; false after a cancel.
+    bool Line(const Ahead& a) {
+        const KeptLine& w = a.line;
         const std::string& code = w.text[kLineCode];
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
@@ -535,28 +669,10 @@ private:
                 Count();
             }
         } else {
-            Record r{};
-            bool held = false;
-            for (int s = 1; s <= kEscalationStages; ++s) {
-                TProjInfo* p = Stage(s);
-                const uint32_t record = p ? records_.LineRecord(s, at) : 0;
-                if (record == 0) continue;
-                if (const double* kept = records_.LineNumbers(s, record)) {
-                    Take(r, s, kept);
-                } else {
-                    TVynTable& lines = p->Table(run_.LineTableIndex);
-                    if (!lines.Go(record)) continue;
-                    Read(r, s, lines.Data(), true);
-                }
-                held = true;
-            }
-            if (held)
-                for (EscalationValues& v : r)
-                    v.presetRate = EscalationPresetRate(v);
             const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
-            WriteRecord(rows, texts, r, showRate, false);
+            WriteRecord(rows, texts, a.values, showRate, false);
         }
         if (!TrimmedLeftView(w.text[kLineSos]).starts_with('S')) {
             rows.Write();
@@ -579,11 +695,12 @@ private:
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
         rows_.Resolve(run_);
-        for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next()) {
-            const StageRecords::WorkRecord at = line.Current();
-            if (const KeptLine* w = Kept(at); !w || !Line(at, *w))
-                break; // cancelled: the rows so far stay
-        }
+        Stage(1); // the stages known before the lines are read ahead
+        // The lines are read from the stages' line tables only, the rows
+        // written from their head tables and the heads' work table.
+        LinesAhead lines(*this, xbase::BulkThreads() > 2);
+        while (const Ahead* a = lines.Next())
+            if (!a->read || !Line(*a)) break; // cancelled: the rows so far stay
         return true;
     }
 
@@ -595,7 +712,6 @@ private:
     std::optional<TextFields> headFields_;
     std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
         keptReaders_;
-    KeptLine kept_;
     std::array<TProjInfo*, kMaxStages + 1> stages_{};
     bool stagesKnown_ = false;
     std::string current_;

@@ -9,6 +9,7 @@
 #include "reports/dseries/stagefixture.h"
 #include "reports/dseries/stagelines.h"
 #include "reports/framework/rptlayout.h"
+#include "reports/framework/rptprogress.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -210,6 +211,22 @@ TEST_F(Escalation, MarkedBlankLinesNearTheTopAndLowerDown) {
     for (size_t r = 8; r < 32; ++r)
         EXPECT_EQ(rows[r], (std::vector<std::string>{"1", "", ""})) << r;
     EXPECT_EQ(rows[32], (std::vector<std::string>{"2", "시멘트", "재료"}));
+}
+
+TEST_F(Escalation, ACancelKeepsTheRowsSoFar) {
+    // More lines than the walk reads ahead at once: a cancel on page 2
+    // stops the reading too and keeps the rows written.
+    s.Heads(1, {{"A01", "토공", "", "식", "1", "100"}});
+    CaseRows lines;
+    for (int k = 1; k <= 1200; ++k)
+        lines.push_back({"A01", std::to_string(k), "M0001", "모래", "", "1", "1"});
+    AddRows(s[1].Table(TblNCode1), kLineFields, lines);
+    vyntest::CancellingProgress progress("물가연동", msgs);
+    RptProgressBackend* old = SetRptProgressBackend(&progress);
+    const CaseRows rows = Build({"F_DES"});
+    SetRptProgressBackend(old);
+    EXPECT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 4u * 1201u);
 }
 
 TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
