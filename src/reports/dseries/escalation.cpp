@@ -577,8 +577,8 @@ private:
         const Ahead* Next() {
             if (at_ < have_) return &batches_[taking_].lines[at_++];
             at_ = 0;
-            if (!thread_.joinable()) {
-                Fill(batches_[taking_]);
+            if (!thread_.joinable()) { // one line at a time: it stays in the cache
+                Fill(batches_[taking_], 1);
                 have_ = batches_[taking_].count;
                 return have_ > 0 ? &batches_[taking_].lines[at_++] : nullptr;
             }
@@ -602,9 +602,9 @@ private:
             size_t count = 0;
             bool full = false; // filled, not yet taken back (threaded)
         };
-        void Fill(Batch& b) {
+        void Fill(Batch& b, size_t most = kBatchLines) {
             b.count = 0;
-            for (; b.count < kBatchLines && !cursor_.Done(); cursor_.Next())
+            for (; b.count < most && !cursor_.Done(); cursor_.Next())
                 build_.ReadAhead(cursor_.Current(), b.lines[b.count++]);
         }
         void Run() {
