@@ -312,16 +312,22 @@ void StageRecords::WorkCursor::Settle(At& a) {
 }
 
 void StageRecords::WorkCursor::Pick() {
-    // Of equal keys the earlier stage's first, as a stable merge gives them.
-    stage_ = -1;
-    std::string_view least;
+    // Of equal keys the earlier stage's first, as a stable merge gives them;
+    // the stage holding the next least key is kept for Next.
+    stage_ = other_ = -1;
+    std::string_view least, second;
     for (size_t s = 0; s < at_.size(); ++s) {
         const At& a = at_[s];
         if (a.next >= a.keys->entries.size()) continue;
         const std::string_view key = a.keys->Key(a.keys->entries[a.next]);
         if (stage_ < 0 || key < least) {
+            other_ = stage_;
+            second = least;
             stage_ = static_cast<int>(s);
             least = key;
+        } else if (other_ < 0 || key < second) {
+            other_ = static_cast<int>(s);
+            second = key;
         }
     }
 }
@@ -337,6 +343,15 @@ void StageRecords::WorkCursor::Next() {
     At& a = at_[static_cast<size_t>(stage_)];
     ++a.next;
     Settle(a);
+    // A stage mostly writes runs of lines: while its next key stays below
+    // every other stage's, it stays the least.
+    if (a.next < a.keys->entries.size()) {
+        if (other_ < 0) return;
+        const At& o = at_[static_cast<size_t>(other_)];
+        const int order =
+            KeyOrder(a.keys->Key(a.keys->entries[a.next]), o.keys->Key(o.keys->entries[o.next]));
+        if (order < 0 || (order == 0 && stage_ < other_)) return;
+    }
     Pick();
 }
 
@@ -437,10 +452,9 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
     bool ordered = true, cancelled = false;
-    // The fields are read in place (GetString): Raw() would copy the whole
-    // record out of the table's mapping first.
+    // The fields are read in place.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-        const std::string itemCode = src.GetString(code);
+        const std::string_view itemCode = src.Raw(code);
         const double seq = src.GetDouble(seqField);
         const size_t at = text_.size();
         AppendLineKey(text_, itemCode, seq);
@@ -449,7 +463,7 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
         entries_.push_back({static_cast<uint32_t>(at), src.RecNo(), seq,
                             static_cast<uint16_t>(itemCode.size()),
                             static_cast<uint8_t>(key.size() - itemCode.size()),
-                            oneByteSos_ ? src.GetString(sosField)[0] : ' '});
+                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
         if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
             // The value of the n-th field named.

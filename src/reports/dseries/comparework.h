@@ -172,6 +172,7 @@ public:
         void Pick();
         std::array<At, kMaxStages + 1> at_{};
         int stage_ = -1; // the stage holding the least key; -1 when done
+        int other_ = -1; // of the other stages, the one holding the least key; -1: none
     };
 
 private:

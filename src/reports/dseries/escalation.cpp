@@ -1,10 +1,14 @@
 #include "reports/dseries/escalation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "calc/blankview.h"
 #include "core/catalog.h"
@@ -146,43 +150,53 @@ std::string_view TrimmedEnd(std::string_view t) {
 
 class KeptLineReader {
 public:
+    // The fields the walk reads (all but F_SEQ and F_TMOD), found once per
+    // stage table.
     explicit KeptLineReader(const xbase::Table& src) {
         const std::vector<FieldDef>& defs = LineWorkFields();
-        for (size_t k = 0; k < kLineFields; ++k)
-            from_[k] = src.FieldIndex(defs[k].name);
+        for (size_t k = 0; k < kLineTmod; ++k) {
+            if (k == kLineSeq) continue;
+            Source f{k, src.FieldIndex(defs[k].name), 0, 0};
+            if (f.from >= 0) {
+                f.offset = src.Field(f.from).offset;
+                f.width = src.Field(f.from).width;
+            }
+            (defs[k].type == 'N' ? numbers_ : texts_).push_back(f);
+        }
     }
-    // The fields the walk reads (all but F_TMOD); the texts from one copy
-    // of the record, each kept in the line's storage.
+    // The texts from the record in place, each kept in the line's storage.
     void Read(const xbase::Table& src, KeptLine& line) const {
         const std::vector<FieldDef>& defs = LineWorkFields();
         const char* record = src.Record();
-        for (size_t k = 0; k < kLineTmod; ++k) {
-            const FieldDef& d = defs[k];
-            const int from = from_[k];
-            if (d.type == 'N') {
-                const double v = from >= 0 ? src.GetDouble(from) : 0.0;
-                double& kept = line.number[k];
-                if (xbase::dbf::ScaledReadBack(v, d.width, d.decimals, kept)) continue;
-                char digits[32];
-                kept = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
-                           ? xbase::dbf::ParseNumber(
-                                 std::string_view(digits, static_cast<size_t>(d.width)))
-                           : 0.0;
-                continue;
-            }
-            std::string_view t;
-            if (from >= 0) {
-                const xbase::FieldInfo& f = src.Field(from);
-                t = TrimmedEnd(std::string_view(record + f.offset, f.width));
-            }
-            if (k == kLineSize) t = t.substr(0, CharBoundary(t, kSizeWidth));
-            t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, static_cast<size_t>(d.width))));
-            line.text[k].assign(t);
+        for (const Source& f : texts_) {
+            std::string_view t = TrimmedEnd(std::string_view(record + f.offset, f.width));
+            if (f.k == kLineSize) t = TrimmedEnd(t.substr(0, CharBoundary(t, kSizeWidth)));
+            if (const auto width = static_cast<size_t>(defs[f.k].width); t.size() > width)
+                t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, width)));
+            line.text[f.k].assign(t);
+        }
+        for (const Source& f : numbers_) {
+            const FieldDef& d = defs[f.k];
+            const double v = f.from >= 0 ? src.GetDouble(f.from) : 0.0;
+            double& kept = line.number[f.k];
+            if (xbase::dbf::ScaledReadBack(v, d.width, d.decimals, kept)) continue;
+            char digits[32];
+            kept = xbase::dbf::FormatNumber(v, d.width, d.decimals, digits)
+                       ? xbase::dbf::ParseNumber(
+                             std::string_view(digits, static_cast<size_t>(d.width)))
+                       : 0.0;
         }
     }
 
 private:
-    std::array<int, kLineFields> from_{};
+    // A work field `k` and the stage table's field it is read from (width
+    // 0 when the table lacks it).
+    struct Source {
+        size_t k;
+        int from;
+        size_t offset, width;
+    };
+    std::vector<Source> texts_, numbers_;
 };
 
 // The field numbers of a work table's texts (-1 for a field it lacks),
@@ -491,22 +505,154 @@ private:
         rows_.Write();
     }
 
-    // The work line as the lines' work table would hold it: read from the
-    // stage line it would have been copied from; nullptr when it cannot be read.
-    const KeptLine* Kept(const StageRecords::WorkRecord& line) {
-        TProjInfo* p = Stage(line.stage);
-        if (!p) return nullptr;
+    // A work line read ahead of its rows: the line as the lines' work table
+    // would hold it and its stages' section values.
+    struct Ahead {
+        StageRecords::WorkRecord at;
+        bool read = false; // false: the line cannot be read
+        KeptLine line;
+        Record values{};
+        bool held = false; // a stage holds the line
+    };
+
+    // Work line `at` read into `a`: the line from the stage line it would
+    // have been copied from, the values from every stage holding it. Reads
+    // only the stages' line tables (and the records), never what the rows
+    // are written from.
+    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
+        a.at = at;
+        a.read = false;
+        TProjInfo* p = Stage(at.stage);
+        if (!p) return;
         TVynTable& lines = p->Table(run_.LineTableIndex);
-        auto& reader = keptReaders_[static_cast<size_t>(line.stage)];
+        auto& reader = keptReaders_[static_cast<size_t>(at.stage)];
         if (!reader || reader->first != &lines.Data())
             reader.emplace(&lines.Data(), KeptLineReader(lines.Data()));
-        if (!lines.Go(line.recno)) return nullptr;
-        reader->second.Read(lines.Data(), kept_);
-        return &kept_;
+        if (!lines.Go(at.recno)) return;
+        reader->second.Read(lines.Data(), a.line);
+        a.read = true;
+        Record& r = a.values;
+        r = {};
+        a.held = false;
+        for (int s = 1; s <= kEscalationStages; ++s) {
+            TProjInfo* held = Stage(s);
+            const uint32_t record = held ? records_.LineRecord(s, at) : 0;
+            if (record == 0) continue;
+            if (const double* kept = records_.LineNumbers(s, record)) {
+                Take(r, s, kept);
+            } else {
+                TVynTable& t = held->Table(run_.LineTableIndex);
+                if (!t.Go(record)) continue;
+                Read(r, s, t.Data(), true);
+            }
+            a.held = true;
+        }
+        if (a.held)
+            for (EscalationValues& v : r)
+                v.presetRate = EscalationPresetRate(v);
     }
 
-    // Work line `at`, read as `w`; false after a cancel.
-    bool Line(const StageRecords::WorkRecord& at, const KeptLine& w) {
+    // The work lines in key order, read ahead (ReadAhead) a batch at a time:
+    // on a thread of their own while the machine has an idle core (the
+    // build then writes the rows of one batch while the next is read), else
+    // on the caller's.
+    class LinesAhead {
+    public:
+        LinesAhead(RptD08& build, bool threaded) : build_(build), cursor_(build.records_, false) {
+            if (threaded) thread_ = std::thread([this] { Run(); });
+        }
+        ~LinesAhead() {
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            if (thread_.joinable()) thread_.join();
+        }
+        LinesAhead(const LinesAhead&) = delete;
+        LinesAhead& operator=(const LinesAhead&) = delete;
+
+        // The next line; nullptr after the last. A failure of the thread is
+        // raised here.
+        const Ahead* Next() {
+            if (at_ < have_) return &batches_[taking_].lines[at_++];
+            at_ = 0;
+            if (!thread_.joinable()) { // one line at a time: it stays in the cache
+                Fill(batches_[taking_], 1);
+                have_ = batches_[taking_].count;
+                return have_ > 0 ? &batches_[taking_].lines[at_++] : nullptr;
+            }
+            std::unique_lock<std::mutex> hold(lock_);
+            if (batches_[taking_].full) { // done with it: the thread may fill it again
+                batches_[taking_].full = false;
+                changed_.notify_all();
+                taking_ ^= 1;
+            }
+            Batch& b = batches_[taking_];
+            changed_.wait(hold, [&] { return b.full || ended_; });
+            have_ = b.full ? b.count : 0;
+            if (have_ == 0 && failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+            return have_ > 0 ? &b.lines[at_++] : nullptr;
+        }
+
+    private:
+        static constexpr size_t kBatchLines = 512;
+        struct Batch {
+            std::vector<Ahead> lines = std::vector<Ahead>(kBatchLines);
+            size_t count = 0;
+            bool full = false; // filled, not yet taken back (threaded)
+        };
+        void Fill(Batch& b, size_t most = kBatchLines) {
+            b.count = 0;
+            for (; b.count < most && !cursor_.Done(); cursor_.Next())
+                build_.ReadAhead(cursor_.Current(), b.lines[b.count++]);
+        }
+        void Run() {
+            try {
+                for (size_t filling = 0;; filling ^= 1) {
+                    Batch& b = batches_[filling];
+                    {
+                        std::unique_lock<std::mutex> hold(lock_);
+                        changed_.wait(hold, [&] { return !b.full || stop_; });
+                        if (stop_) break;
+                    }
+                    Fill(b);
+                    const bool last = b.count < kBatchLines;
+                    {
+                        const std::lock_guard<std::mutex> hold(lock_);
+                        b.full = b.count > 0;
+                        ended_ = last;
+                    }
+                    changed_.notify_all();
+                    if (last) return;
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(lock_);
+                failed_ = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                ended_ = true;
+            }
+            changed_.notify_all();
+        }
+
+        RptD08& build_;
+        StageRecords::WorkCursor cursor_; // the thread's
+        std::array<Batch, 2> batches_;
+        // The batch the build takes its lines from, the lines it holds and
+        // the next one taken.
+        size_t taking_ = 0, have_ = 0, at_ = 0;
+        std::mutex lock_;
+        std::condition_variable changed_;
+        bool stop_ = false, ended_ = false;
+        std::exception_ptr failed_;
+        std::thread thread_;
+    };
+
+    // Work line `a`; false after a cancel.
+    bool Line(const Ahead& a) {
+        const KeptLine& w = a.line;
         const std::string& code = w.text[kLineCode];
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
@@ -523,28 +669,10 @@ private:
                 Count();
             }
         } else {
-            Record r{};
-            bool held = false;
-            for (int s = 1; s <= kEscalationStages; ++s) {
-                TProjInfo* p = Stage(s);
-                const uint32_t record = p ? records_.LineRecord(s, at) : 0;
-                if (record == 0) continue;
-                if (const double* kept = records_.LineNumbers(s, record)) {
-                    Take(r, s, kept);
-                } else {
-                    TVynTable& lines = p->Table(run_.LineTableIndex);
-                    if (!lines.Go(record)) continue;
-                    Read(r, s, lines.Data(), true);
-                }
-                held = true;
-            }
-            if (held)
-                for (EscalationValues& v : r)
-                    v.presetRate = EscalationPresetRate(v);
             const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
-            WriteRecord(rows, texts, r, showRate, false);
+            WriteRecord(rows, texts, a.values, showRate, false);
         }
         if (!TrimmedLeftView(w.text[kLineSos]).starts_with('S')) {
             rows.Write();
@@ -567,11 +695,12 @@ private:
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
         rows_.Resolve(run_);
-        for (StageRecords::WorkCursor line(records_, false); !line.Done(); line.Next()) {
-            const StageRecords::WorkRecord at = line.Current();
-            if (const KeptLine* w = Kept(at); !w || !Line(at, *w))
-                break; // cancelled: the rows so far stay
-        }
+        Stage(1); // the stages known before the lines are read ahead
+        // The lines are read from the stages' line tables only, the rows
+        // written from their head tables and the heads' work table.
+        LinesAhead lines(*this, xbase::BulkThreads() > 2);
+        while (const Ahead* a = lines.Next())
+            if (!a->read || !Line(*a)) break; // cancelled: the rows so far stay
         return true;
     }
 
@@ -583,7 +712,6 @@ private:
     std::optional<TextFields> headFields_;
     std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
         keptReaders_;
-    KeptLine kept_;
     std::array<TProjInfo*, kMaxStages + 1> stages_{};
     bool stagesKnown_ = false;
     std::string current_;
@@ -673,53 +801,128 @@ bool CreateEscalationTempTables(const CompareRun& run) {
 namespace {
 
 // The stages' line keys into the records, each stage after the earlier
-// ones; with `f1` every line first met is copied into that work table.
+// ones; every line first met is copied into the work table `f1`.
 void AdoptStageLines(const CompareRun& run, const std::vector<int>& stages,
-                     std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable* f1) {
+                     std::vector<StageLineKeys>& stageKeys, StageRecords& records, TVynTable& f1) {
     std::vector<int> earlier;
-    uint32_t workLines = 0;
-    // For the walk, each stage is told the lines it holds, written by it or
-    // by an earlier stage: it goes to them without a lookup.
-    if (!f1) {
-        size_t lineCount = 0;
-        for (const StageLineKeys& keys : stageKeys)
-            lineCount += keys.Count();
-        records.KnowLineHolders(stages, lineCount);
-    }
     for (size_t v = 0; v < stages.size(); ++v) {
         const int i = stages[v];
         earlier.assign(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(v));
         TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
         const xbase::Table& src = lines.Data();
-        std::optional<FieldCopy> copy;
-        if (f1) copy.emplace(f1->Data(), src);
+        const FieldCopy copy(f1.Data(), src);
         StageLineKeys& keys = stageKeys[v];
         const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
         const std::string_view text = records.Text(i, false);
         std::string_view last;
         keys.ForEachInOrder([&](const StageLineKeys::Entry& e) {
             const std::string_view key = text.substr(base + e.at, e.length());
-            // A key met again in the stage, else the work record an earlier
-            // stage wrote it to (0: none did).
-            const bool again = records.MetBefore(i, false, key, last);
-            const uint32_t held = again ? 0 : records.WrittenBy(earlier, false, key);
             uint32_t work = 0;
-            if (!again && held == 0) {
-                if (f1) {
-                    lines.Go(e.recno);
-                    copy->Append(f1->Data(), src);
-                    work = f1->Data().RecNo();
-                } else {
-                    work = ++workLines; // the walk reads the stage's line (KeptLine)
-                }
+            if (records.IsNew(i, false, key, last, earlier)) {
+                lines.Go(e.recno);
+                copy.Append(f1.Data(), src);
+                work = f1.Data().RecNo();
             }
-            if (!f1 && (held || work)) records.HoldsLine(i, held ? held : work, e.recno);
             records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
             last = key;
         });
-        if (!f1) records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
         keys = {}; // its entries are done with
     }
+}
+
+// f(v) for each v in [0, n), the last first, on up to BulkThreads() threads
+// at once; a failure of any is raised once all are done.
+template <class F> void EachStageAtOnce(size_t n, F&& f) {
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::exception_ptr failed;
+    xbase::ForSlices(n, std::min<size_t>(n, xbase::BulkThreads()), [&](size_t, size_t, size_t) {
+        try {
+            for (size_t k; (k = next++) < n;)
+                f(n - 1 - k);
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!failed) failed = std::current_exception();
+        }
+    });
+    if (failed) std::rethrow_exception(failed);
+}
+
+// The stages' line keys into the records for a walk that reads the lines
+// from the stages: the same records as one stage after the other gives
+// (a line is written by the first stage holding its key, work lines
+// numbered in that order from 1), each stage told the lines it holds
+// (HoldsLine). The stages go at the same time: first each finds, line by
+// line, whether it met the key already, else the first earlier stage
+// holding it (the earlier stages' keys read, not their records); then,
+// with each stage's first work line known, each puts its lines in.
+void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLineKeys>& stageKeys,
+                           StageRecords& records) {
+    const size_t n = stages.size();
+    size_t lineCount = 0;
+    std::vector<const BigVector<StageLineKeys::Entry>*> entries;
+    for (const StageLineKeys& keys : stageKeys) {
+        lineCount += keys.Count();
+        entries.push_back(&keys.Entries()); // in key order in memory from here on
+    }
+    records.KnowLineHolders(stages, lineCount);
+    // By stage and entry: `holder` the earlier stage (index + 1) that writes
+    // the line, `ref` its entry there; else (holder 0) `ref` the line's
+    // number among those the stage writes (from 1), or 0 for a key met
+    // again. `written`: the lines each stage writes.
+    struct Found {
+        BigVector<uint8_t> holder;
+        BigVector<uint32_t> ref;
+        uint32_t written = 0;
+    };
+    std::vector<Found> found(n);
+    EachStageAtOnce(n, [&](size_t v) {
+        const StageLineKeys& keys = stageKeys[v];
+        const auto& own = *entries[v];
+        Found& f = found[v];
+        f.holder.assign(own.size(), 0);
+        f.ref.assign(own.size(), 0);
+        std::vector<size_t> at(v, 0); // a cursor in each earlier stage's keys
+        std::string_view last;
+        for (size_t k = 0; k < own.size(); ++k) {
+            const std::string_view key = keys.Key(own[k]);
+            if (k > 0 && key == last) continue; // met again
+            last = key;
+            for (size_t u = 0; u < v; ++u) {
+                const auto& other = *entries[u];
+                size_t& c = at[u];
+                while (c < other.size() && stageKeys[u].Key(other[c]) < key)
+                    ++c;
+                if (c < other.size() && stageKeys[u].Key(other[c]) == key) {
+                    f.holder[k] = static_cast<uint8_t>(u + 1);
+                    f.ref[k] = static_cast<uint32_t>(c);
+                    break;
+                }
+            }
+            if (f.holder[k] == 0) f.ref[k] = ++f.written;
+        }
+    });
+    std::vector<uint32_t> first(n, 0); // the work lines before each stage's
+    for (size_t v = 1; v < n; ++v)
+        first[v] = first[v - 1] + found[v - 1].written;
+    EachStageAtOnce(n, [&](size_t v) {
+        const int i = stages[v];
+        StageLineKeys& keys = stageKeys[v];
+        const Found& f = found[v];
+        const auto& own = *entries[v];
+        const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
+        for (size_t k = 0; k < own.size(); ++k) {
+            const StageLineKeys::Entry& e = own[k];
+            const size_t holder = f.holder[k];
+            const uint32_t work = holder == 0 && f.ref[k] ? first[v] + f.ref[k] : 0;
+            const uint32_t held = holder ? first[holder - 1] + found[holder - 1].ref[f.ref[k]] : 0;
+            if (held || work) records.HoldsLine(i, held ? held : work, e.recno);
+            records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
+        }
+        records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
+    });
+    for (StageLineKeys& keys : stageKeys)
+        keys = {}; // their entries are done with
 }
 
 } // namespace
@@ -762,11 +965,11 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         // (they touch only the records' lines; the progress stays here).
         EndRptProgress();
         if (indexed) {
-            AdoptStageLines(run, stages, stageKeys, *records, &f1);
+            AdoptStageLines(run, stages, stageKeys, *records, f1);
             if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
                 return false;
         } else {
-            linesJob.emplace([&] { AdoptStageLines(run, stages, stageKeys, *records, nullptr); });
+            linesJob.emplace([&] { AdoptStageLinesAtOnce(stages, stageKeys, *records); });
         }
     }
     TVynTable f2;

@@ -344,7 +344,7 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
         {{2, 3, 1}, 1, false},
         {{2, 3, 1}, 2, true}, // this thread reads a stage besides the first
         {{2, 3, 1}, 3, true},
-        {{1, 2, 3}, 2, true}, // a thread reads the long stage after this one
+        {{1, 2, 3}, 2, true},     // a thread reads the long stage after this one
         {{2, 3, 1, 2}, 3, false}, // a project named twice: read one after the other
     };
     const unsigned threads = xbase::BulkThreadSetting();
@@ -564,32 +564,6 @@ TEST_F(AmountComparison, PagesBreakAtMarkedLines) {
     }
 }
 
-// Cancels when the walk's progress reaches a page.
-class CancellingProgress : public RptProgressBackend {
-public:
-    class View : public RptProgressView {
-    public:
-        explicit View(CancellingProgress& owner) : owner_(owner) {}
-        void SetCaption(const std::string& c) override { caption_ = c; }
-        void SetGauge(int) override {}
-        void SetPage(int page) override {
-            if (caption_.find("금액대비") == std::string::npos || page < owner_.atPage) return;
-            owner_.answers->QueueAnswer(MsgButton::Yes);
-            owner_.atPage = 1 << 30;
-            RptProgressCancelClicked();
-        }
-        void SetVisible(bool) override {}
-        void Close() override {}
-
-    private:
-        CancellingProgress& owner_;
-        std::string caption_;
-    };
-    std::unique_ptr<RptProgressView> Create() override { return std::make_unique<View>(*this); }
-    int atPage = 2;
-    ScriptedMessages* answers = nullptr;
-};
-
 TEST_F(AmountComparison, ACancelKeepsTheRowsAndPreviewsThem) {
     Stages t(1);
     CaseRows heads;
@@ -598,8 +572,7 @@ TEST_F(AmountComparison, ACancelKeepsTheRowsAndPreviewsThem) {
     t.Heads(1, heads);
     t.Catalogue("RPTD01", t.Memo("RPTD01", 1, "ST1|", "35|7|1|"));
     ScriptedMessages answers;
-    CancellingProgress progress;
-    progress.answers = &answers;
+    vyntest::CancellingProgress progress("금액대비", answers);
     RptProgressBackend* old = SetRptProgressBackend(&progress);
     int previewed = 0;
     CompareRunOptions o = t.Options();

@@ -9,6 +9,7 @@
 #include "reports/dseries/stagefixture.h"
 #include "reports/dseries/stagelines.h"
 #include "reports/framework/rptlayout.h"
+#include "reports/framework/rptprogress.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -167,6 +168,31 @@ TEST_F(Escalation, LineTextsFromTheFirstStageHoldingTheLine) {
     EXPECT_EQ(rows[12], (std::vector<std::string>{"  M0003", "시멘트3", "규격3", "재료"}));
 }
 
+TEST_F(Escalation, LinesHeldByLaterStagesOrTwiceInOneStage) {
+    // Each stage's unit price is its number; stage 2 holds A01 2 twice (its
+    // first record counts, the second line is not a line of its own). The
+    // texts come from the first stage holding a line, the prices from every
+    // stage holding it.
+    const std::vector<std::vector<std::vector<std::string>>> lines = {
+        {{"A01", "1", "M0001", "모래1", "", "1", "1"}},
+        {{"A01", "1", "M0001", "모래2", "", "2", "2"},
+         {"A01", "2", "M0002", "자갈2", "", "2", "2"},
+         {"A01", "2", "M0002", "자갈9", "", "9", "9"}},
+        {{"A01", "2", "M0002", "자갈3", "", "3", "3"},
+         {"A01", "3", "M0003", "시멘트3", "", "3", "3"}},
+        {{"A01", "2", "M0002", "자갈4", "", "4", "4"}},
+    };
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields, lines[static_cast<size_t>(i - 1)]);
+    }
+    const CaseRows rows = Build({"F_DES", "F_TOT01", "F_TOT02", "F_UDV", "F_TOT03"});
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"모래1", "1", "2", "", ""}));
+    EXPECT_EQ(rows[8], (std::vector<std::string>{"자갈2", "", "2", "3", "4"}));
+    EXPECT_EQ(rows[12], (std::vector<std::string>{"시멘트3", "", "", "3", ""}));
+}
+
 TEST_F(Escalation, MarkedBlankLinesNearTheTopAndLowerDown) {
     // 33 rows a page (32 report rows). After A01 and a line (eight rows) a
     // blank line marked "S" keeps its four empty rows and breaks the page;
@@ -185,6 +211,22 @@ TEST_F(Escalation, MarkedBlankLinesNearTheTopAndLowerDown) {
     for (size_t r = 8; r < 32; ++r)
         EXPECT_EQ(rows[r], (std::vector<std::string>{"1", "", ""})) << r;
     EXPECT_EQ(rows[32], (std::vector<std::string>{"2", "시멘트", "재료"}));
+}
+
+TEST_F(Escalation, ACancelKeepsTheRowsSoFar) {
+    // More lines than the walk reads ahead at once: a cancel on page 2
+    // stops the reading too and keeps the rows written.
+    s.Heads(1, {{"A01", "토공", "", "식", "1", "100"}});
+    CaseRows lines;
+    for (int k = 1; k <= 1200; ++k)
+        lines.push_back({"A01", std::to_string(k), "M0001", "모래", "", "1", "1"});
+    AddRows(s[1].Table(TblNCode1), kLineFields, lines);
+    vyntest::CancellingProgress progress("물가연동", msgs);
+    RptProgressBackend* old = SetRptProgressBackend(&progress);
+    const CaseRows rows = Build({"F_DES"});
+    SetRptProgressBackend(old);
+    EXPECT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 4u * 1201u);
 }
 
 TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/codescheme.h"
+#include "platform/msgbox.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
+#include "reports/framework/rptprogress.h"
 #include "support/rptproject.h"
 
 namespace vyntest {
@@ -31,6 +33,40 @@ inline std::function<void(std::string&)> SpecPart(int n, int part, const std::st
         vyn::rpt::SetRptInfoValue(memo, vyn::rpt::FSpecKey(n), spec);
     };
 }
+
+// Cancels (and answers the question with Yes) when the progress of a walk
+// whose caption holds `caption` reaches page `atPage`.
+class CancellingProgress : public vyn::rpt::RptProgressBackend {
+public:
+    CancellingProgress(std::string caption, vyn::ScriptedMessages& answers)
+        : caption_(std::move(caption)), answers_(answers) {}
+    class View : public vyn::rpt::RptProgressView {
+    public:
+        explicit View(CancellingProgress& owner) : owner_(owner) {}
+        void SetCaption(const std::string& c) override { caption_ = c; }
+        void SetGauge(int) override {}
+        void SetPage(int page) override {
+            if (caption_.find(owner_.caption_) == std::string::npos || page < owner_.atPage) return;
+            owner_.answers_.QueueAnswer(vyn::MsgButton::Yes);
+            owner_.atPage = 1 << 30;
+            vyn::rpt::RptProgressCancelClicked();
+        }
+        void SetVisible(bool) override {}
+        void Close() override {}
+
+    private:
+        CancellingProgress& owner_;
+        std::string caption_;
+    };
+    std::unique_ptr<vyn::rpt::RptProgressView> Create() override {
+        return std::make_unique<View>(*this);
+    }
+    int atPage = 2;
+
+private:
+    std::string caption_;
+    vyn::ScriptedMessages& answers_;
+};
 
 class Stages {
 public:
