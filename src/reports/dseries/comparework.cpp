@@ -137,6 +137,12 @@ bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* 
     return MakeTable(workDir, stem, file, fields);
 }
 
+bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file) {
+    t.SetExclusive(true);
+    t.SetScratch(true);
+    return t.OpenTable(workDir, file, "CDX");
+}
+
 PercentSteps::PercentSteps(long long total, std::string caption)
     : total_(std::max(total, 1LL)), caption_(std::move(caption)) {
     StartRptProgress(100, caption_);
@@ -556,8 +562,7 @@ std::string_view SosText(const char& sos) {
 // The work table `file` opened alone for its fill; its tag, when wanted, is
 // built once the records are in (one pass instead of a key insert a record).
 bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
-    t.SetExclusive(true);
-    return t.OpenTable(run.WorkDir, file, "CDX");
+    return OpenRptWorkTable(t, run.WorkDir, file);
 }
 
 } // namespace
@@ -1304,10 +1309,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
         return false;
     }
     TVynTable f1, f2;
-    f1.SetExclusive(true);
-    f2.SetExclusive(true);
     bool written = false;
-    if (f1.OpenTable(run.WorkDir, kF1, "CDX") && f2.OpenTable(run.WorkDir, kF2, "CDX")) {
+    if (OpenRptWorkTable(f1, run.WorkDir, kF1) && OpenRptWorkTable(f2, run.WorkDir, kF2)) {
         long long steps = f2.Data().PhysicalCount();
         if (hooks.withLines) steps += static_cast<long long>(records.WorkCount(false));
         StartRptProgress(static_cast<int>(steps), hooks.caption);

@@ -43,6 +43,10 @@ void RptLineKeyInto(std::string& key, std::string_view code, double seq);
 // file of its stem deleted first); false after its message.
 bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
                       const std::vector<FieldDef>& fields);
+// Opens the work table `file` of the work folder alone, with its CDX. A
+// build makes its work tables afresh and reads them only itself: their
+// files are never synced.
+bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file);
 
 // Progress in whole percent of the records read; false on a cancel.
 class PercentSteps {

@@ -429,8 +429,7 @@ private:
             return false;
         }
         if (!FillEscalationTempTables(run_, &records_)) return false;
-        f2_.SetExclusive(true);
-        if (!f2_.OpenTable(run_.WorkDir, kF2, "CDX")) return false;
+        if (!OpenRptWorkTable(f2_, run_.WorkDir, kF2)) return false;
         headFields_.emplace(f2_.Data());
         StartRptProgress(static_cast<int>(records_.WorkCount(false)), kCaption);
         for (int s = 1; s <= kEscalationStages; ++s)
@@ -940,8 +939,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     std::optional<xbase::SideJob> linesJob; // waited for before the keys go
     {
         TVynTable f1;
-        f1.SetExclusive(true);
-        if (!f1.OpenTable(run.WorkDir, kF1, "CDX") || !f1.Hold()) return false;
+        if (!OpenRptWorkTable(f1, run.WorkDir, kF1) || !f1.Hold()) return false;
         long long total = 0;
         for (int i : stages)
             total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
@@ -973,8 +971,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     TVynTable f2;
-    f2.SetExclusive(true);
-    if (!f2.OpenTable(run.WorkDir, kF2, "CDX") || !f2.Hold()) return false;
+    if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold()) return false;
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     const std::string last = Trim(GetRptField(3, scope, ""));

@@ -77,10 +77,8 @@ public:
         SaveStagePositions(run_, kMaxStages);
         hold_ = std::make_unique<StageHold>(run_);
         if (!PrepareRptTempTables(run_)) return false;
-        f1_.SetExclusive(true);
-        f2_.SetExclusive(true);
-        if (!f1_.OpenTable(run_.WorkDir, "RptF1.DBF", "CDX") ||
-            !f2_.OpenTable(run_.WorkDir, "RptF2.DBF", "CDX"))
+        if (!OpenRptWorkTable(f1_, run_.WorkDir, "RptF1.DBF") ||
+            !OpenRptWorkTable(f2_, run_.WorkDir, "RptF2.DBF"))
             return false;
         f1_.SetOrder(1);
         f2_.SetOrder(1);

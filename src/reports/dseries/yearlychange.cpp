@@ -312,10 +312,8 @@ bool BuildRptD07(CompareRun& run) {
         return false;
     }
     TVynTable f1, f2;
-    f1.SetExclusive(true);
-    f2.SetExclusive(true);
-    if (f1.OpenTable(run.WorkDir, "RptF1.DBF", "CDX") &&
-        f2.OpenTable(run.WorkDir, "RptF2.DBF", "CDX")) {
+    if (OpenRptWorkTable(f1, run.WorkDir, "RptF1.DBF") &&
+        OpenRptWorkTable(f2, run.WorkDir, "RptF2.DBF")) {
         f1.SetOrder(1);
         f2.SetOrder(1);
         StartRptProgress(static_cast<int>(f1.Data().PhysicalCount() + f2.Data().PhysicalCount()),
