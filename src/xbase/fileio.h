@@ -87,7 +87,8 @@ public:
     // waiting for it, so a later Sync has less left to wait for. Nothing is
     // made durable by it; where the system has no such call, nothing happens.
     // Only for bytes written with WriteAt: pages stored through a writable
-    // mapping would be made clean and fault on the next store.
+    // mapping would be made clean one by one (a TLB flush each) and fault on
+    // the next store (see FileMap::WriteBehind).
     void StartWriteback(uint64_t offset, uint64_t size);
 
     enum class LockKind { Read, Write };
@@ -140,14 +141,34 @@ public:
     }
     static constexpr uint64_t kStoreWindow = uint64_t(64) << 10;
 
+    // For stores that from now on go over the file in passes, the last of
+    // which leaves each page behind for good (a run's last pass before its
+    // sync): the pages a pass has gone kWriteBehind bytes past are handed to
+    // the kernel's write-out while the pass goes on, so that the sync waits
+    // for little. They are unmapped first (a page cleaned while mapped
+    // writable costs a TLB flush of its own); a later store or read of one
+    // faults it back in. Stored() after each store into [from, to).
+    void WriteBehind() { passFrom_ = kNoPass; }
+    void Stored(uint64_t from, uint64_t to) {
+        if (passFrom_ != kOff) [[unlikely]]
+            PassOver(from, to);
+    }
+    static constexpr uint64_t kWriteBehind = uint64_t(4) << 20;
+
 private:
     enum : unsigned char { kUntouched, kStoredOnce, kReady };
+    static constexpr uint64_t kOff = ~uint64_t(0), kNoPass = kOff - 1;
     void NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd);
+    void PassOver(uint64_t from, uint64_t to);
 
     const char* data_ = nullptr;
     uint64_t size_ = 0;
     bool writable_ = false;
+    int fd_ = -1;
     std::vector<unsigned char> windows_; // by store window: kUntouched ...
+    // WriteBehind: the pass's pages not yet handed to the write-out are
+    // [passFrom_, passTo_); kOff: not asked for, kNoPass: no store yet.
+    uint64_t passFrom_ = kOff, passTo_ = 0;
 };
 
 } // namespace vyn::xbase

@@ -325,6 +325,8 @@ struct Table::Impl {
     uint64_t mapFileEnd = 0;
     // A record was stored through the mapping since it was made.
     bool mapStored = false;
+    // The hold's last pass (Table::LastPass): the mapping writes behind it.
+    bool lastPass = false;
 
     // position and current record. In exclusive mode a record moved onto is
     // copied out of the mapping only when it is first used (most steps through
@@ -474,8 +476,11 @@ struct Table::Impl {
         // Writable unless read-only: a record edited while nobody else writes
         // the file is stored in the page cache directly, one system call
         // fewer per commit; a kill keeps it as it keeps a write.
-        if (size > 0 && map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly))
+        if (size > 0 &&
+            map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly)) {
             mapFileEnd = uint64_t(size);
+            if (lastPass) map.WriteBehind();
+        }
     }
 
     // Where record r can be stored through the mapping; nullptr: write it.
@@ -503,6 +508,7 @@ struct Table::Impl {
             mapStored = true;
             dbf.NoteStores();
             std::memmove(p, data, RecLen());
+            map.Stored(RecordPos(r), RecordPos(r) + RecLen());
             return true;
         }
         return dbf.WriteAt(RecordPos(r), data, RecLen());
@@ -2212,6 +2218,13 @@ Status Table::Sync() {
     return result;
 }
 
+void Table::LastPass() {
+    Impl& d = *d_;
+    if (!d.open || d.held == 0 || d.mode.readOnly) return;
+    d.lastPass = true;
+    if (d.map.Writable()) d.map.WriteBehind();
+}
+
 Status Table::Release() {
     Impl& d = *d_;
     if (!d.open || d.held == 0) return Status::Ok;
@@ -2222,6 +2235,7 @@ Status Table::Release() {
     Status s = d.Shared() ? Sync() : Commit();
     if (Done(s)) s = Status::Ok;
     d.held = 0;
+    d.lastPass = false;
     if (d.Shared()) {
         if (d.memo.IsOpen()) d.memo.Release();
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
