@@ -148,7 +148,7 @@ public:
     // for little. They are unmapped first (a page cleaned while mapped
     // writable costs a TLB flush of its own); a later store or read of one
     // faults it back in. Stored() after each store into [from, to).
-    void WriteBehind() { passFrom_ = kNoPass; }
+    void WriteBehind(bool on) { passFrom_ = on ? kNoPass : kOff; }
     void Stored(uint64_t from, uint64_t to) {
         if (passFrom_ != kOff) [[unlikely]]
             PassOver(from, to);

@@ -479,7 +479,7 @@ struct Table::Impl {
         if (size > 0 &&
             map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly)) {
             mapFileEnd = uint64_t(size);
-            if (lastPass) map.WriteBehind();
+            if (lastPass) map.WriteBehind(true);
         }
     }
 
@@ -2222,7 +2222,7 @@ void Table::LastPass() {
     Impl& d = *d_;
     if (!d.open || d.held == 0 || d.mode.readOnly) return;
     d.lastPass = true;
-    if (d.map.Writable()) d.map.WriteBehind();
+    if (d.map.Writable()) d.map.WriteBehind(true);
 }
 
 Status Table::Release() {
@@ -2236,6 +2236,7 @@ Status Table::Release() {
     if (Done(s)) s = Status::Ok;
     d.held = 0;
     d.lastPass = false;
+    d.map.WriteBehind(false);
     if (d.Shared()) {
         if (d.memo.IsOpen()) d.memo.Release();
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
