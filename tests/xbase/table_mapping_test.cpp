@@ -101,6 +101,21 @@ std::string FileRecord(const std::string& path, const Table& t, uint32_t r) {
     return got == out.size() ? out : std::string();
 }
 
+// A table of `count` records: F_CODE "code <r>" (250 bytes, so records of
+// 258 bytes and stretches of the file ending inside records), F_SEQ r.
+void MakeCodedTable(const std::string& path, uint32_t count) {
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0}, {"F_SEQ", 'N', 7, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path, OpenMode{true, false}), Status::Ok);
+    for (uint32_t r = 1; r <= count; ++r) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutString("F_CODE", "code " + std::to_string(r));
+        t.PutInteger("F_SEQ", r);
+    }
+    ASSERT_EQ(t.Close(), Status::Ok);
+}
+
 } // namespace
 
 // Where nobody else writes the file (exclusive, or shared and held) a
@@ -312,8 +327,7 @@ TEST_F(XbaseTableMapping, CountsHiddenRecordsAlikeInEveryMode) {
 // page, records appended since the mapping was made — each committed record
 // is in the file at once, and nothing else in the file changes.
 TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
-    // 258-byte records: stretches of the file end inside records.
-    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0}, {"F_SEQ", 'N', 7, 0}};
+    // 258-byte records (MakeCodedTable): stretches of the file end inside records.
     constexpr uint32_t kRecords = 1200;
     const uint32_t perWindow = uint32_t(FileMap::kStoreWindow / 258);
     struct Case {
@@ -342,15 +356,8 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
         for (bool exclusive : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (exclusive ? ", exclusive" : ", shared, held"));
             const std::string p = Path(("spread" + std::to_string(n++) + ".dbf").c_str());
-            ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+            ASSERT_NO_FATAL_FAILURE(MakeCodedTable(p, kRecords));
             Table t;
-            ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
-            for (uint32_t r = 1; r <= kRecords; ++r) {
-                ASSERT_EQ(t.Append(), Status::Ok);
-                t.PutString("F_CODE", "code " + std::to_string(r));
-                t.PutInteger("F_SEQ", r);
-            }
-            ASSERT_EQ(t.Close(), Status::Ok);
             ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
             ASSERT_EQ(t.Hold(), Status::Ok);
             std::map<uint32_t, int64_t> want;
@@ -400,8 +407,7 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
 // as stored, through the table and from the file after the release, and
 // nothing else in the file changes.
 TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
-    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0}, {"F_SEQ", 'N', 7, 0}};
-    // The pass hands pages on in steps of kWriteBehind bytes.
+    // The pass hands pages on in steps of kWriteBehind bytes (258-byte records).
     const uint32_t kRecords = uint32_t(FileMap::kWriteBehind * 5 / 4 / 258);
     struct Case {
         const char* name;
@@ -424,15 +430,8 @@ TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string p = Path(("pass" + std::to_string(n++) + ".dbf").c_str());
-        ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+        ASSERT_NO_FATAL_FAILURE(MakeCodedTable(p, kRecords));
         Table t;
-        ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
-        for (uint32_t r = 1; r <= kRecords; ++r) {
-            ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString("F_CODE", "code " + std::to_string(r));
-            t.PutInteger("F_SEQ", r);
-        }
-        ASSERT_EQ(t.Close(), Status::Ok);
         ASSERT_EQ(t.Open(p, OpenMode{false, false}), Status::Ok);
         ASSERT_EQ(t.Hold(), Status::Ok);
         t.LastPass();
