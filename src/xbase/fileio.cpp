@@ -1,5 +1,7 @@
 #include "xbase/fileio.h"
 
+#include "xbase/parallel.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -277,7 +279,14 @@ bool FileMap::Map(int fd, uint64_t size, bool writable) {
     return true;
 }
 
+FileMap::FileMap() = default;
+
+FileMap::~FileMap() {
+    Unmap();
+}
+
 void FileMap::Unmap() {
+    handOn_.reset(); // waits for it
     if (data_) ::munmap(const_cast<char*>(data_), static_cast<size_t>(size_));
     data_ = nullptr;
     size_ = 0;
@@ -304,10 +313,20 @@ void FileMap::PassOver(uint64_t from, uint64_t to) {
     if (passTo_ - passFrom_ < kWriteBehind + kStoreWindow) return;
     const uint64_t until = (passTo_ - kStoreWindow) & ~(kPage - 1);
     char* at = const_cast<char*>(data_) + passFrom_;
-    // Unmapping keeps the pages and their changes in the page cache.
-    if (::madvise(at, static_cast<size_t>(until - passFrom_), MADV_DONTNEED) == 0)
-        StartWriteOut(fd_, passFrom_, until - passFrom_);
+    const uint64_t offset = passFrom_, size = until - passFrom_;
+    const int fd = fd_;
     passFrom_ = until;
+    handOn_.reset(); // the step before is long done
+    // Unmapping keeps the pages and their changes in the page cache.
+    auto handOn = [at, fd, offset, size] {
+        if (::madvise(at, static_cast<size_t>(size), MADV_DONTNEED) == 0)
+            StartWriteOut(fd, offset, size);
+    };
+    try {
+        handOn_ = std::make_unique<SideJob>(handOn);
+    } catch (const std::system_error&) {
+        handOn(); // no thread to be had
+    }
 }
 
 void FileMap::NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd) {

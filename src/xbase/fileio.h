@@ -4,12 +4,15 @@
 // handles in one process conflict just as two processes do).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace vyn::xbase {
+
+class SideJob;
 
 // For tests: called before every write step of the engine (a write, a
 // truncate, a sync, a rename or removal) with the descriptor it is about to
@@ -115,8 +118,8 @@ bool SyncTogether(std::span<File* const> files);
 // through File::WriteAt show in it (one page cache).
 class FileMap {
 public:
-    FileMap() = default;
-    ~FileMap() { Unmap(); }
+    FileMap();
+    ~FileMap();
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
 
@@ -146,8 +149,9 @@ public:
     // sync): the pages a pass has gone kWriteBehind bytes past are handed to
     // the kernel's write-out while the pass goes on, so that the sync waits
     // for little. They are unmapped first (a page cleaned while mapped
-    // writable costs a TLB flush of its own); a later store or read of one
-    // faults it back in. Stored() after each store into [from, to).
+    // writable costs a TLB flush of its own), on a thread beside the stores
+    // where a core is free; a later store or read of one faults it back in.
+    // Stored() after each store into [from, to).
     void WriteBehind(bool on) { passFrom_ = on ? kNoPass : kOff; }
     void Stored(uint64_t from, uint64_t to) {
         if (passFrom_ != kOff) [[unlikely]]
@@ -169,6 +173,7 @@ private:
     // WriteBehind: the pass's pages not yet handed to the write-out are
     // [passFrom_, passTo_); kOff: not asked for, kNoPass: no store yet.
     uint64_t passFrom_ = kOff, passTo_ = 0;
+    std::unique_ptr<SideJob> handOn_; // the last pages handed on; done by Unmap
 };
 
 } // namespace vyn::xbase
