@@ -887,7 +887,10 @@ bool CalculateWholeProject(TProjInfo& project) {
             DeferFinalWorkRows = options.Numbering;
             result = RunCalcOrder(project, &walkedLines);
             DeferFinalWorkRows = false;
-            if (result && options.Numbering) result = NumberProject(project, &walkedLines);
+            if (result && options.Numbering) {
+                hold.LastPass(); // the numbering writes each line once more, in order
+                result = NumberProject(project, &walkedLines);
+            }
             WriteDeferredWorkRows();
         }
     }

@@ -62,6 +62,11 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
     if (Probe() && !held_.empty()) Probe()(held_);
 }
 
+void TableHold::LastPass() {
+    for (TVynTable* t : held_)
+        if (t->Active()) t->Data().LastPass();
+}
+
 bool TableHold::Release() {
     bool ok = true;
     if (!engineHolds_) {

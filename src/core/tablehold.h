@@ -38,6 +38,9 @@ public:
     TableHold& operator=(const TableHold&) = delete;
 
     bool Ok() const { return ok_; }
+    // The run's last pass over its tables begins (xbase::Table::LastPass):
+    // what it writes goes to the disk while it runs.
+    void LastPass();
     // False when a table could not be written out (said already).
     bool Release();
 

@@ -1,5 +1,7 @@
 #include "xbase/fileio.h"
 
+#include "xbase/parallel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -185,16 +187,22 @@ bool File::Truncate(uint64_t size) {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
-void File::StartWriteback(uint64_t offset, uint64_t size) {
+static void StartWriteOut(int fd, uint64_t offset, uint64_t size) {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     if (size == 0) return;
     // Errors (EINVAL on file systems without it, ESPIPE...) only mean the
     // later Sync does all the work, as it did before.
-    (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
                             SYNC_FILE_RANGE_WRITE);
 #else
+    (void)fd;
     (void)offset;
+    (void)size;
 #endif
+}
+
+void File::StartWriteback(uint64_t offset, uint64_t size) {
+    StartWriteOut(fd_, offset, size);
     // The write-out alone leaves the disk's cache to the last Sync: with
     // hundreds of megabytes appended it waited a quarter of a second there.
     unflushed_ += size;
@@ -310,15 +318,58 @@ bool FileMap::Map(int fd, uint64_t size, bool writable) {
     data_ = static_cast<const char*>(p);
     size_ = size;
     writable_ = writable;
+    fd_ = fd;
     return true;
 }
 
+FileMap::FileMap() = default;
+
+FileMap::~FileMap() {
+    Unmap();
+}
+
 void FileMap::Unmap() {
+    handOn_.reset(); // waits for it
     if (data_) ::munmap(const_cast<char*>(data_), static_cast<size_t>(size_));
     data_ = nullptr;
     size_ = 0;
     writable_ = false;
+    fd_ = -1;
     windows_.clear();
+    passFrom_ = kOff;
+}
+
+void FileMap::PassOver(uint64_t from, uint64_t to) {
+    constexpr uint64_t kPage = 4096;
+    const uint64_t page = from & ~(kPage - 1);
+    if (!writable_ || to <= from) return;
+    if (passFrom_ == kNoPass || page < passFrom_) {
+        // The first store, or a step back past what was handed on: a pass
+        // starts here (the pages before it stay as they are).
+        passFrom_ = page;
+        passTo_ = to;
+        return;
+    }
+    passTo_ = std::max(passTo_, to);
+    // The window the pass is storing into stays mapped: its next records
+    // are stored into the same pages.
+    if (passTo_ - passFrom_ < kWriteBehind + kStoreWindow) return;
+    const uint64_t until = (passTo_ - kStoreWindow) & ~(kPage - 1);
+    char* at = const_cast<char*>(data_) + passFrom_;
+    const uint64_t offset = passFrom_, size = until - passFrom_;
+    const int fd = fd_;
+    passFrom_ = until;
+    handOn_.reset(); // the step before is long done
+    // Unmapping keeps the pages and their changes in the page cache.
+    auto handOn = [at, fd, offset, size] {
+        if (::madvise(at, static_cast<size_t>(size), MADV_DONTNEED) == 0)
+            StartWriteOut(fd, offset, size);
+    };
+    try {
+        handOn_ = std::make_unique<SideJob>(handOn);
+    } catch (const std::system_error&) {
+        handOn(); // no thread to be had
+    }
 }
 
 void FileMap::NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd) {

@@ -12,6 +12,8 @@
 
 namespace vyn::xbase {
 
+class SideJob;
+
 // For tests: called before every write step of the engine (a write, a
 // truncate, a sync, a rename or removal) with the descriptor it is about to
 // change, -1 for a step on a path. A test stops or kills the process there to
@@ -87,8 +89,9 @@ public:
     // Starts the kernel's write-out of [offset, offset + size) without
     // waiting for it, so a later Sync has less left to wait for. Only for
     // bytes written with WriteAt: pages stored through a writable mapping
-    // would be made clean and fault on the next store. Where the system has
-    // no such call, nothing happens.
+    // would be made clean one by one (a TLB flush each) and fault on the
+    // next store (see FileMap::WriteBehind). Where the system has no such
+    // call, nothing happens.
     // Every kFlushStep bytes so started, a durable file also starts a flush
     // (fdatasync) on a thread of its own, one at a time: the disk empties its
     // own cache along the way, not all of it in the last Sync. Nothing is
@@ -129,8 +132,8 @@ bool SyncTogether(std::span<File* const> files);
 // through File::WriteAt show in it (one page cache).
 class FileMap {
 public:
-    FileMap() = default;
-    ~FileMap() { Unmap(); }
+    FileMap();
+    ~FileMap();
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
 
@@ -155,14 +158,36 @@ public:
     }
     static constexpr uint64_t kStoreWindow = uint64_t(64) << 10;
 
+    // For stores that from now on go over the file in passes, the last of
+    // which leaves each page behind for good (a run's last pass before its
+    // sync): the pages a pass has gone kWriteBehind bytes past are handed to
+    // the kernel's write-out while the pass goes on, so that the sync waits
+    // for little. They are unmapped first (a page cleaned while mapped
+    // writable costs a TLB flush of its own), on a thread beside the stores
+    // where a core is free; a later store or read of one faults it back in.
+    // Stored() after each store into [from, to).
+    void WriteBehind(bool on) { passFrom_ = on ? kNoPass : kOff; }
+    void Stored(uint64_t from, uint64_t to) {
+        if (passFrom_ != kOff) [[unlikely]]
+            PassOver(from, to);
+    }
+    static constexpr uint64_t kWriteBehind = uint64_t(4) << 20;
+
 private:
     enum : unsigned char { kUntouched, kStoredOnce, kReady };
+    static constexpr uint64_t kOff = ~uint64_t(0), kNoPass = kOff - 1;
     void NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd);
+    void PassOver(uint64_t from, uint64_t to);
 
     const char* data_ = nullptr;
     uint64_t size_ = 0;
     bool writable_ = false;
+    int fd_ = -1;
     std::vector<unsigned char> windows_; // by store window: kUntouched ...
+    // WriteBehind: the pass's pages not yet handed to the write-out are
+    // [passFrom_, passTo_); kOff: not asked for, kNoPass: no store yet.
+    uint64_t passFrom_ = kOff, passTo_ = 0;
+    std::unique_ptr<SideJob> handOn_; // the last pages handed on; done by Unmap
 };
 
 } // namespace vyn::xbase

@@ -325,6 +325,8 @@ struct Table::Impl {
     uint64_t mapFileEnd = 0;
     // A record was stored through the mapping since it was made.
     bool mapStored = false;
+    // The hold's last pass (Table::LastPass): the mapping writes behind it.
+    bool lastPass = false;
 
     // position and current record. In exclusive mode a record moved onto is
     // copied out of the mapping only when it is first used (most steps through
@@ -513,8 +515,11 @@ struct Table::Impl {
         // Writable unless read-only: a record edited while nobody else writes
         // the file is stored in the page cache directly, one system call
         // fewer per commit; a kill keeps it as it keeps a write.
-        if (size > 0 && map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly))
+        if (size > 0 &&
+            map.Map(dbf, (uint64_t(size) + room + 4095) / 4096 * 4096, !mode.readOnly)) {
             mapFileEnd = uint64_t(size);
+            if (lastPass) map.WriteBehind(true);
+        }
     }
 
     // Where record r can be stored through the mapping; nullptr: write it.
@@ -542,6 +547,7 @@ struct Table::Impl {
             mapStored = true;
             dbf.NoteStores();
             std::memmove(p, data, RecLen());
+            map.Stored(RecordPos(r), RecordPos(r) + RecLen());
             return true;
         }
         return dbf.WriteAt(RecordPos(r), data, RecLen());
@@ -2283,6 +2289,13 @@ Status Table::Sync() {
     return result;
 }
 
+void Table::LastPass() {
+    Impl& d = *d_;
+    if (!d.open || d.held == 0 || d.mode.readOnly) return;
+    d.lastPass = true;
+    if (d.map.Writable()) d.map.WriteBehind(true);
+}
+
 Status Table::Release() {
     Impl& d = *d_;
     if (!d.open || d.held == 0) return Status::Ok;
@@ -2294,6 +2307,8 @@ Status Table::Release() {
     if (Done(s)) s = Status::Ok;
     d.KeepOrig(); // an edit left by a failed commit: others may write the file from here on
     d.held = 0;
+    d.lastPass = false;
+    d.map.WriteBehind(false);
     if (d.Shared()) {
         if (d.memo.IsOpen()) d.memo.Release();
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);

@@ -300,6 +300,12 @@ public:
     Status Hold();
     Status Release();
     bool Held() const;
+    // Within a hold: the run's last pass begins. It stores each record at
+    // most once more, going up the file, so the pages it has passed are
+    // handed to the kernel's write-out as it goes (see FileMap::WriteBehind)
+    // and the release waits for little. Only the timing of the disk's work
+    // changes: the release still syncs everything.
+    void LastPass();
     // Commits, writes buffered appends and the header, syncs table and memo.
     Status Sync();
     // Sync for several tables at once: the files they wrote are synced at

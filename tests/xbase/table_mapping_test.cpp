@@ -101,6 +101,21 @@ std::string FileRecord(const std::string& path, const Table& t, uint32_t r) {
     return got == out.size() ? out : std::string();
 }
 
+// A table of `count` records: F_CODE "code <r>" (250 bytes, so records of
+// 258 bytes and stretches of the file ending inside records), F_SEQ r.
+void MakeCodedTable(const std::string& path, uint32_t count) {
+    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0}, {"F_SEQ", 'N', 7, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path, OpenMode{true, false}), Status::Ok);
+    for (uint32_t r = 1; r <= count; ++r) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        t.PutString("F_CODE", "code " + std::to_string(r));
+        t.PutInteger("F_SEQ", r);
+    }
+    ASSERT_EQ(t.Close(), Status::Ok);
+}
+
 } // namespace
 
 // Where nobody else writes the file (exclusive, or shared and held) a
@@ -312,8 +327,7 @@ TEST_F(XbaseTableMapping, CountsHiddenRecordsAlikeInEveryMode) {
 // page, records appended since the mapping was made — each committed record
 // is in the file at once, and nothing else in the file changes.
 TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
-    // 258-byte records: stretches of the file end inside records.
-    const std::vector<FieldDef> fields{{"F_CODE", 'C', 250, 0}, {"F_SEQ", 'N', 7, 0}};
+    // 258-byte records (MakeCodedTable): stretches of the file end inside records.
     constexpr uint32_t kRecords = 1200;
     const uint32_t perWindow = uint32_t(FileMap::kStoreWindow / 258);
     struct Case {
@@ -342,15 +356,8 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
         for (bool exclusive : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (exclusive ? ", exclusive" : ", shared, held"));
             const std::string p = Path(("spread" + std::to_string(n++) + ".dbf").c_str());
-            ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+            ASSERT_NO_FATAL_FAILURE(MakeCodedTable(p, kRecords));
             Table t;
-            ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
-            for (uint32_t r = 1; r <= kRecords; ++r) {
-                ASSERT_EQ(t.Append(), Status::Ok);
-                t.PutString("F_CODE", "code " + std::to_string(r));
-                t.PutInteger("F_SEQ", r);
-            }
-            ASSERT_EQ(t.Close(), Status::Ok);
             ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
             ASSERT_EQ(t.Hold(), Status::Ok);
             std::map<uint32_t, int64_t> want;
@@ -390,6 +397,81 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
             }
             EXPECT_EQ(wrong, 0u);
         }
+    }
+}
+
+// A held table's last pass hands the pages it has gone past to the kernel's
+// write-out and unmaps them. Whatever the pass then does — go up the file
+// once, step back into pages already handed on, go up it a second time,
+// store records appended after it began — every committed record reads back
+// as stored, through the table and from the file after the release, and
+// nothing else in the file changes.
+TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
+    // The pass hands pages on in steps of kWriteBehind bytes (258-byte records).
+    const uint32_t kRecords = uint32_t(FileMap::kWriteBehind * 5 / 4 / 258);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> records; // stored in this order, one commit each
+        uint32_t appended;             // records appended after the pass began
+    };
+    std::vector<uint32_t> once, back, twice;
+    for (uint32_t r = 1; r <= kRecords; ++r)
+        once.push_back(r);
+    back = once;
+    for (uint32_t r = 5; r <= kRecords / 2; r += 97)
+        back.push_back(r);
+    twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    const std::vector<Case> cases{{"one pass", once, 0},
+                                  {"steps back", back, 0},
+                                  {"two passes", twice, 0},
+                                  {"appended since", once, 300}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Path(("pass" + std::to_string(n++) + ".dbf").c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeCodedTable(p, kRecords));
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        t.LastPass();
+        uint32_t count = kRecords;
+        for (uint32_t i = 0; i < c.appended; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutString("F_CODE", "code " + std::to_string(++count));
+            t.PutInteger("F_SEQ", count);
+        }
+        ASSERT_EQ(t.Flush(), Status::Ok);
+        std::vector<uint32_t> records = c.records;
+        for (uint32_t r = kRecords + 1; r <= count; ++r)
+            records.push_back(r);
+        std::vector<int64_t> want(count + 1);
+        for (uint32_t r = 1; r <= count; ++r)
+            want[r] = r;
+        int64_t seq = 1000000;
+        for (uint32_t r : records) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", ++seq), Status::Ok);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            want[r] = seq;
+        }
+        auto wrongRecords = [&] {
+            uint32_t wrong = 0;
+            for (uint32_t r = 1; r <= count; ++r) {
+                if (t.Go(r) != Status::Ok) return count;
+                std::string code = "code " + std::to_string(r);
+                code.resize(250, ' ');
+                if (t.GetInteger("F_SEQ") != want[r] || t.GetString("F_CODE") != code) ++wrong;
+            }
+            return wrong;
+        };
+        EXPECT_EQ(wrongRecords(), 0u) << "read through the held table";
+        ASSERT_EQ(t.Release(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+        ASSERT_EQ(t.Open(p, OpenMode{false, true}), Status::Ok);
+        EXPECT_EQ(std::filesystem::file_size(p),
+                  uint64_t(t.HeaderLength()) + uint64_t(count) * t.RecordLength() + 1);
+        EXPECT_EQ(wrongRecords(), 0u) << "read from the file";
     }
 }
 
