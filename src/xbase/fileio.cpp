@@ -339,6 +339,11 @@ void FileMap::Unmap() {
     passFrom_ = kOff;
 }
 
+void FileMap::WriteBehind(bool on) {
+    if (!on) handOn_.reset(); // waits for it
+    passFrom_ = on ? kNoPass : kOff;
+}
+
 void FileMap::PassOver(uint64_t from, uint64_t to) {
     constexpr uint64_t kPage = 4096;
     const uint64_t page = from & ~(kPage - 1);

@@ -165,8 +165,10 @@ public:
     // for little. They are unmapped first (a page cleaned while mapped
     // writable costs a TLB flush of its own), on a thread beside the stores
     // where a core is free; a later store or read of one faults it back in.
-    // Stored() after each store into [from, to).
-    void WriteBehind(bool on) { passFrom_ = on ? kNoPass : kOff; }
+    // Stored() after each store into [from, to). Turned off, it waits for
+    // the pages handed on last: nothing of it runs on after (the file may
+    // be closed next).
+    void WriteBehind(bool on);
     void Stored(uint64_t from, uint64_t to) {
         if (passFrom_ != kOff) [[unlikely]]
             PassOver(from, to);
