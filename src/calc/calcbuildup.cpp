@@ -98,6 +98,19 @@ void BackToLine(TVynTable& detail, uint32_t rec) {
         detail.Go(rec);
 }
 
+// The child letter in capitals as MacroUpper makes it, one string per byte
+// (made at its first use).
+const std::string& UpperLetter(char c) {
+    thread_local std::array<std::string, 256> letters;
+    thread_local std::array<bool, 256> made{};
+    const auto i = static_cast<unsigned char>(c);
+    if (!made[i]) {
+        letters[i] = MacroUpper(std::string(1, c));
+        made[i] = true;
+    }
+    return letters[i];
+}
+
 // Runs a row's memo as a line or item memo of the build-up (the row's
 // results posted unless `post` is false).
 void RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
@@ -176,7 +189,7 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     if ((kindLetter == "A" || kindLetter == "J") && childLetter != "F") {
         // The line memo sets the line's fields, not its amounts; they are
         // written with the amounts unless the memo moved the table.
-        if (!Trim(memo).empty()) {
+        if (!TrimmedView(memo).empty()) {
             kept.Forget();
             RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 2, false);
             if (detail.Eof() || detail.RecNo() != rec) detail.Go(rec);
@@ -390,12 +403,12 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         BackToLine(detail, rec);
         const std::string_view stored = d.Raw(at[lf::CODE1]);
         ChildLetter.assign(1, stored.empty() ? ' ' : stored[0]);
-        CalcDetailLine(project, codeClass, ItemKindLetter, MacroUpper(ChildLetter), mode);
+        CalcDetailLine(project, codeClass, ItemKindLetter, UpperLetter(ChildLetter[0]), mode);
         BackToLine(detail, rec);
         // Headings.
         const int h = LeadingGtCount(d.Raw(at[lf::DES]));
         bool headingError = false;
-        if (Trim(ChildLetter) != "" && h >= 1) {
+        if (!BlankByte(ChildLetter[0]) && h >= 1) {
             ReportCalcError(project, codeClass, 81, "");
             headingError = true;
         } else if (h > kLevels) {
