@@ -44,15 +44,28 @@ int EquipNoCounter = 0;
 
 namespace {
 
+// The tables the field-variable routines work on, by the name they are
+// given: "QCODE", "FILE1" (the class's detail table) or "FILE2" (its list).
+enum class RowKind { Other, QCode, Detail, List };
+RowKind KindOfRow(const std::string& tableName) {
+    const auto is = [&](const char(&name)[6]) {
+        return tableName.size() == 5 && std::memcmp(tableName.data(), name, 5) == 0;
+    };
+    return is("FILE1")   ? RowKind::Detail
+           : is("FILE2") ? RowKind::List
+           : is("QCODE") ? RowKind::QCode
+                         : RowKind::Other;
+}
+
 // The table a field-variable routine works on; nullptr when it is not open.
-TVynTable* RowTable(TProjInfo& project, const std::string& tableName, int codeClass) {
+TVynTable* RowTable(TProjInfo& project, RowKind kind, int codeClass) {
     int detail = 0, list = 0;
     int index = -1;
-    if (tableName == "QCODE") {
+    if (kind == RowKind::QCode) {
         index = TblQCode;
     } else if (TablesOfClass(codeClass, detail, list)) {
-        if (tableName == "FILE1") index = detail;
-        if (tableName == "FILE2") index = list;
+        if (kind == RowKind::Detail) index = detail;
+        if (kind == RowKind::List) index = list;
     }
     if (index < 0) return nullptr;
     TVynTable& t = project.Table(index);
@@ -368,7 +381,8 @@ LoadedRow loadedRow;
 } // namespace
 
 void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, int codeClass) {
-    TVynTable* t = RowTable(project, tableName, codeClass);
+    const RowKind kind = KindOfRow(tableName);
+    TVynTable* t = RowTable(project, kind, codeClass);
     TVqMacro& m = MacroEngine();
     const int* at = t ? RowFields(t->Data()) : nullptr;
     TVqMacro::Slot* vars = RowVariables();
@@ -403,7 +417,7 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
             loadedRow.same = same;
         }
     } keep{m, t, same};
-    if (tableName == "QCODE") {
+    if (kind == RowKind::QCode) {
         m.SetNumber(vars[RQty], 0);
         m.SetNumber(vars[kQtySlot], 0);
         text(RDes);
@@ -411,7 +425,7 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
         text(RBigo);
         return;
     }
-    if (tableName != "FILE1" && tableName != "FILE2") return;
+    if (kind != RowKind::Detail && kind != RowKind::List) return;
     m.SetNumber(vars[RMa], 0);
     m.SetNumber(vars[RLa], 0);
     m.SetNumber(vars[REq], 0);
@@ -420,7 +434,7 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     number(RQQty);
     text(RQUnit);
     text(RBigo);
-    if (tableName == "FILE2") {
+    if (kind == RowKind::List) {
         text(RTf);
         return;
     }
@@ -436,13 +450,14 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
 
 bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
                       int amountMode, bool post) {
-    TVynTable* t = RowTable(project, tableName, codeClass);
+    const RowKind kind = KindOfRow(tableName);
+    TVynTable* t = RowTable(project, kind, codeClass);
     if (t == nullptr || t->Eof()) return false;
     TVqMacro& m = MacroEngine();
     xbase::Table& data = t->Data();
     const int* at = RowFields(data);
     TVqMacro::Slot* vars = RowVariables();
-    if (tableName == "QCODE") {
+    if (kind == RowKind::QCode) {
         std::string memo;
         for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
             if (v.name.compare(0, 3, "QTY") != 0 || v.name == "QTY" || v.letter != "F") continue;
@@ -457,8 +472,9 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         StoreField(m, data, vars[RSize], at[RSize]);
         return xbase::Done(data.Commit());
     }
-    const bool detail = tableName == "FILE1";
-    const std::string override = detail ? Trim(data.GetString(at[RInt1])) : std::string();
+    const bool detail = kind == RowKind::Detail;
+    const std::string override =
+        detail ? std::string(TrimmedView(data.Raw(at[RInt1]))) : std::string();
     // A variable loaded from the row as it still is and left alone by the
     // memo is equal to its field: nothing to store.
     const uint32_t same = loadedRow.Holding(m, data);
