@@ -161,10 +161,14 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     if (const std::string_view code1 = d.Raw(at[lf::CODE1]);
         std::any_of(code1.begin(), code1.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         d.PutString(at[lf::CODE1], MacroUpper(std::string(code1)));
-    for (lf::F f : {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ}) {
-        if (keep)
-            kept.Clear(f);
-        else
+    static constexpr lf::F amounts[] = {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ};
+    if (keep) {
+        uint32_t fields = 0;
+        for (lf::F f : amounts)
+            fields |= 1u << f;
+        kept.ClearFields(fields);
+    } else {
+        for (lf::F f : amounts)
             d.PutDouble(at[f], 0);
     }
     // The zeros still waiting are written however the line's work ends.
@@ -403,8 +407,8 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         BackToLine(detail, rec);
         const std::string_view stored = d.Raw(at[lf::CODE1]);
         ChildLetter.assign(1, stored.empty() ? ' ' : stored[0]);
+        // The line's work ends back on the line.
         CalcDetailLine(project, codeClass, ItemKindLetter, UpperLetter(ChildLetter[0]), mode);
-        BackToLine(detail, rec);
         // Headings.
         const int h = LeadingGtCount(d.Raw(at[lf::DES]));
         bool headingError = false;

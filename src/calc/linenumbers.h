@@ -5,6 +5,7 @@
 // the build-up then sums): the kept values spare those second readings of
 // the record's text.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -110,17 +111,18 @@ public:
     xbase::Status Put(lf::F f, double v);
     // Put(f, 0), the zero written at the next Flush unless a number is put
     // first; a field that already holds the zero's text is left as it is.
-    void Clear(lf::F f) {
+    void Clear(lf::F f) { ClearFields(1u << f); }
+    // Clear of each field of `fields` (bits of lf::F) at once.
+    void ClearFields(uint32_t fields) {
         if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
-        const uint32_t bit = 1u << f;
-        if (!(zeros_->zeroable & bit)) {
-            Put(f, 0);
-            return;
-        }
-        cleared_ |= bit;
-        known_ |= bit;
-        written_ &= ~bit;
-        value_[f] = 0;
+        for (uint32_t put = fields & ~zeros_->zeroable; put != 0; put &= put - 1)
+            Put(lf::F(std::countr_zero(put)), 0);
+        const uint32_t zero = fields & zeros_->zeroable;
+        cleared_ |= zero;
+        known_ |= zero;
+        written_ &= ~zero;
+        for (uint32_t left = zero; left != 0; left &= left - 1)
+            value_[std::countr_zero(left)] = 0;
     }
     // Writes the zeros still waiting (while On; else they are dropped).
     void Flush();

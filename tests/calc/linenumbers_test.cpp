@@ -137,11 +137,18 @@ TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
             }
         }
     }
-    // Every field cleared, one put: the others' zeros are written together.
+    // Every field cleared at once, one put: the others' zeros are written
+    // together.
+    uint32_t fields = 0;
+    for (const lf::F f : kept) {
+        d.PutDouble(at[f], 5);
+        fields |= 1u << f;
+    }
     LineNumbers n;
     ASSERT_TRUE(n.Start(d));
+    n.ClearFields(fields);
     for (const lf::F f : kept)
-        n.Clear(f);
+        EXPECT_EQ(n.N(f), 0) << int(f);
     n.Put(lf::MA, 3);
     n.Flush();
     for (const lf::F f : kept)
