@@ -163,15 +163,19 @@ struct BorPass {
     bool bow = false;       // work items (BOW), else resources (BOR)
     int keySeq = -1;        // the Seq whose BFR_CODE seqKey holds
     std::string seqKey{};
-    // The detail table's fields a line reads, looked up once per item.
-    struct LineFields {
-        int code = -1, seq = -1, sos = -1, code1 = -1, int1 = -1, qqty = -1, qinc = -1, qmod = -1,
-            qval = -1, tmod = -1, tqty = -1, tunit = -1, qunit = -1;
-    } lineFields{};
+    // The detail table's fields a line reads, looked up once per item (in
+    // a walk once per table).
+    BorLineFields lineFields{};
 
     void FindLineFields() {
         const xbase::Table& d = detail->Data();
-        LineFields& f = lineFields;
+        for (const BorLineFields& known : run.walkLineFields)
+            if (known.table == &d) {
+                lineFields = known;
+                return;
+            }
+        BorLineFields& f = lineFields;
+        f.table = &d;
         for (auto [at, name] : {std::pair{&f.code, "F_CODE"},
                                 {&f.seq, "F_SEQ"},
                                 {&f.sos, "F_SOS"},
@@ -186,6 +190,7 @@ struct BorPass {
                                 {&f.tunit, "F_TUNIT"},
                                 {&f.qunit, "F_QUNIT"}})
             *at = d.FieldIndex(name);
+        if (run.readers) run.walkLineFields.push_back(f);
     }
 
     // BFR_QTY cannot hold a row's quantity: the row is left out and said so.
@@ -627,7 +632,7 @@ struct BorPass {
     // The line the detail table stands on, its Seq already read.
     void Line(bool formulaItem, bool billItem, int seq) {
         xbase::Table& d = detail->Data();
-        const LineFields& f = lineFields;
+        const BorLineFields& f = lineFields;
         lineSeq = seq;
         lineMark.assign(d.Raw(f.sos));
         const std::string child = Trim(d.Raw(f.code1));
@@ -824,7 +829,10 @@ struct BorPass {
             // only by further additions and by the rows kept for parents).
             size_t e = g + 1;
             const auto more = [&] { return fits && e < n && keys[byKey[e]].Compare(first) == 0; };
-            if (keep || more()) t.qty = BorStoredNumber(run.resultQty, t.raw);
+            // A row's own quantity is as BFR_QTY stores it.
+            if (keep || more())
+                t.qty = t.existing < 0 ? BorStoredAgain(run.freeQty, run.resultQty, t.raw)
+                                       : BorStoredNumber(run.resultQty, t.raw);
             for (; more(); ++e) {
                 t.raw = t.qty + keys[byKey[e]].raw;
                 t.qty = BorStoredNumber(run.resultQty, t.raw);
@@ -1079,7 +1087,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     TVynTable& detail = *pass.detail;
     if (detail.Active() && detailIndex != listIndex) {
         pass.FindLineFields();
-        const BorPass::LineFields& f = pass.lineFields;
+        const BorLineFields& f = pass.lineFields;
         // The records the relation build walked for the item, when it
         // walked the same table in the same order; else found here.
         const auto walked = run.relationLines.items.find(pass.code);
@@ -1270,6 +1278,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         BorRunContext& run;
         ~Readers() {
             run.readers = nullptr;
+            run.walkLineFields.clear();
             run.relationLines.items.clear();
             run.keepNestedBlocks = false;
             try {
@@ -1280,6 +1289,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         }
     } readers{run};
     run.keepNestedBlocks = true;
+    run.walkLineFields.clear();
     run.readers = &walk.readers;
     const int n = int(walk.pairs.size());
     WalkEnd end;

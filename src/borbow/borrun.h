@@ -157,6 +157,13 @@ private:
     size_t used_ = 0, room_ = 0; // rows taken and left in the last block
 };
 
+// The fields of a detail table the item passes read (-1: missing).
+struct BorLineFields {
+    const xbase::Table* table = nullptr;
+    int code = -1, seq = -1, sos = -1, code1 = -1, int1 = -1, qqty = -1, qinc = -1, qmod = -1,
+        qval = -1, tmod = -1, tqty = -1, tunit = -1, qunit = -1;
+};
+
 struct BorRunContext {
     bool bow = false; // a BOW run, else a BOR run
 
@@ -202,6 +209,9 @@ struct BorRunContext {
     // During a walk: the items some parent expands (by padded code); the
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;
+    // During a walk (the project's tables held open): the detail tables'
+    // fields, found once per table.
+    std::vector<BorLineFields> walkLineFields;
     std::span<BorResultRow> noResults; // stays empty
     // The BM_CODE1 texts of kept rows too long to be held in the row.
     std::vector<std::string> longResultCodes;
