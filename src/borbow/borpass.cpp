@@ -993,25 +993,35 @@ namespace {
 // later item copies in; over a run the list would grow by each item's
 // variables and each copy with it. Only the last entry of a name counts
 // (the copy sets them in list order), so the earlier ones go between items.
-// Done in place by sorting positions (the run's lists, reused), so it asks
-// for no memory per item.
+// Done in place: the names are met from the list's end in a table of
+// positions (open addressing, the run's lists reused), so it asks for no
+// memory per item.
 void DropShadowedGlobals(BorRunContext& run) {
     std::vector<TGlobalVar>& list = GlobalVarList;
-    std::vector<size_t>& byName = run.globalOrder;
-    byName.resize(list.size());
-    for (size_t k = 0; k < byName.size(); ++k)
-        byName[k] = k;
-    // A name's entries together, its last one first.
-    std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
-        const int c = list[a].Name.compare(list[b].Name);
-        return c < 0 || (c == 0 && a > b);
-    });
+    const size_t n = list.size();
+    size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    std::vector<uint32_t>& seen = run.globalSeen; // a position + 1, 0: free
+    seen.assign(size, 0);
     std::vector<char>& keep = run.globalKeep;
-    keep.assign(list.size(), 0);
-    for (size_t k = 0; k < byName.size(); ++k)
-        if (k == 0 || list[byName[k]].Name != list[byName[k - 1]].Name) keep[byName[k]] = 1;
+    keep.assign(n, 0);
+    bool shadowed = false;
+    for (size_t k = n; k-- > 0;) {
+        const std::string& name = list[k].Name;
+        size_t at = std::hash<std::string_view>{}(name) & (size - 1);
+        while (seen[at] != 0 && list[seen[at] - 1].Name != name)
+            at = (at + 1) & (size - 1);
+        if (seen[at] != 0) {
+            shadowed = true; // a later entry has the name
+            continue;
+        }
+        seen[at] = uint32_t(k + 1);
+        keep[k] = 1;
+    }
+    if (!shadowed) return;
     size_t kept = 0;
-    for (size_t k = 0; k < list.size(); ++k)
+    for (size_t k = 0; k < n; ++k)
         if (keep[k]) {
             if (kept != k) list[kept] = std::move(list[k]);
             ++kept;

@@ -275,7 +275,7 @@ struct BorRunContext {
     std::unordered_map<std::string, NestedItem> nestedItems;
     // Materials met by the run's lines: F_QUNIT trimmed, upper case.
     std::unordered_map<std::string, std::string> materialUnits;
-    std::vector<size_t> globalOrder; // the global variables by name
+    std::vector<uint32_t> globalSeen; // the global variables' names met
     std::vector<char> globalKeep;
     std::string resultImage;     // a result record being made
     std::string resultItemImage; // a blank result record with the item's code
