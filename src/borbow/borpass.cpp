@@ -636,7 +636,9 @@ struct BorPass {
         lineSeq = seq;
         lineMark.assign(d.Raw(f.sos));
         const std::string child = Trim(d.Raw(f.code1));
-        const std::string part = Trim(d.Raw(f.int1));
+        // F_INT1 naming a part: L, M or E (else 0).
+        const std::string_view partText = Unblanked(d.Raw(f.int1));
+        const char part = partText == "L" || partText == "M" || partText == "E" ? partText[0] : 0;
         if (child.empty()) return;
         const char c = child[0];
         const bool memoLine = c == 'F' || formulaItem;
@@ -747,8 +749,7 @@ struct BorPass {
             BackTo(*list, listRec);
             BackTo(*detail, lineRec);
         }
-        if (!bow && child != "G" && (part == "L" || part == "M" || part == "E"))
-            OverridePart(seq, part[0]);
+        if (!bow && part != 0 && child != "G") OverridePart(seq, part);
     }
 
     // The item's line rows (not "*") summed per key into the result table:
