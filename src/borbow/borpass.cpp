@@ -853,6 +853,7 @@ struct BorPass {
         std::string& itemImage = run.resultItemImage;
         itemImage.clear();
         BorResultWriter* const writer = run.resultWriter.get();
+        bool storedAsKeys = true; // every BM_CODE1 written is its key's text
         for (const size_t k : byFirst) {
             const BorRunContext::SumTotal& t = totals[k];
             // A row the item already had is rewritten in place, every row
@@ -891,7 +892,13 @@ struct BorPass {
                 rec = r.RecNo();
             }
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, rec));
+            const BorSumEntry& key = keys[t.first];
+            const bool asKey = stored.data() == key.text;
+            storedAsKeys = storedAsKeys && asKey;
+            if (keep)
+                written.push_back(asKey
+                                      ? run.MakeResultRow(stored, t.qty, rec, key.keyAt, key.keyLen)
+                                      : run.MakeResultRow(stored, t.qty, rec));
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -904,16 +911,19 @@ struct BorPass {
                 const int c = run.Code1(row(a)).compare(run.Code1(row(b)));
                 return c < 0 || (c == 0 && a < b);
             };
+            bool sorted = false;
             if (before == 0 && written.size() == totals.size()) {
-                // The rows of a first sum, taken in the order of their keys.
+                // The rows of a first sum, taken in the order of their keys
+                // (their texts' order when the texts are the keys).
                 order.resize(written.size());
                 for (size_t w = 0; w < byFirst.size(); ++w)
                     order[byFirst[w]] = w;
+                sorted = storedAsKeys;
             } else {
                 for (size_t k = 0; k < before + written.size(); ++k)
                     order.push_back(k);
             }
-            if (!std::is_sorted(order.begin(), order.end(), lower))
+            if (!sorted && !std::is_sorted(order.begin(), order.end(), lower))
                 std::sort(order.begin(), order.end(), lower);
             const std::span<BorResultRow> rows = run.keptRows.Take(order.size());
             for (size_t i = 0; i < order.size(); ++i)
