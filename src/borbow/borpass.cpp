@@ -163,15 +163,19 @@ struct BorPass {
     bool bow = false;       // work items (BOW), else resources (BOR)
     int keySeq = -1;        // the Seq whose BFR_CODE seqKey holds
     std::string seqKey{};
-    // The detail table's fields a line reads, looked up once per item.
-    struct LineFields {
-        int code = -1, seq = -1, sos = -1, code1 = -1, int1 = -1, qqty = -1, qinc = -1, qmod = -1,
-            qval = -1, tmod = -1, tqty = -1, tunit = -1, qunit = -1;
-    } lineFields{};
+    // The detail table's fields a line reads, looked up once per item (in
+    // a walk once per table).
+    BorLineFields lineFields{};
 
     void FindLineFields() {
         const xbase::Table& d = detail->Data();
-        LineFields& f = lineFields;
+        for (const BorLineFields& known : run.walkLineFields)
+            if (known.table == &d) {
+                lineFields = known;
+                return;
+            }
+        BorLineFields& f = lineFields;
+        f.table = &d;
         for (auto [at, name] : {std::pair{&f.code, "F_CODE"},
                                 {&f.seq, "F_SEQ"},
                                 {&f.sos, "F_SOS"},
@@ -186,6 +190,7 @@ struct BorPass {
                                 {&f.tunit, "F_TUNIT"},
                                 {&f.qunit, "F_QUNIT"}})
             *at = d.FieldIndex(name);
+        if (run.readers) run.walkLineFields.push_back(f);
     }
 
     // BFR_QTY cannot hold a row's quantity: the row is left out and said so.
@@ -627,11 +632,13 @@ struct BorPass {
     // The line the detail table stands on, its Seq already read.
     void Line(bool formulaItem, bool billItem, int seq) {
         xbase::Table& d = detail->Data();
-        const LineFields& f = lineFields;
+        const BorLineFields& f = lineFields;
         lineSeq = seq;
         lineMark.assign(d.Raw(f.sos));
         const std::string child = Trim(d.Raw(f.code1));
-        const std::string part = Trim(d.Raw(f.int1));
+        // F_INT1 naming a part: L, M or E (else 0).
+        const std::string_view partText = Unblanked(d.Raw(f.int1));
+        const char part = partText == "L" || partText == "M" || partText == "E" ? partText[0] : 0;
         if (child.empty()) return;
         const char c = child[0];
         const bool memoLine = c == 'F' || formulaItem;
@@ -742,8 +749,7 @@ struct BorPass {
             BackTo(*list, listRec);
             BackTo(*detail, lineRec);
         }
-        if (!bow && child != "G" && (part == "L" || part == "M" || part == "E"))
-            OverridePart(seq, part[0]);
+        if (!bow && part != 0 && child != "G") OverridePart(seq, part);
     }
 
     // The item's line rows (not "*") summed per key into the result table:
@@ -824,7 +830,10 @@ struct BorPass {
             // only by further additions and by the rows kept for parents).
             size_t e = g + 1;
             const auto more = [&] { return fits && e < n && keys[byKey[e]].Compare(first) == 0; };
-            if (keep || more()) t.qty = BorStoredNumber(run.resultQty, t.raw);
+            // A row's own quantity is as BFR_QTY stores it.
+            if (keep || more())
+                t.qty = t.existing < 0 ? BorStoredAgain(run.freeQty, run.resultQty, t.raw)
+                                       : BorStoredNumber(run.resultQty, t.raw);
             for (; more(); ++e) {
                 t.raw = t.qty + keys[byKey[e]].raw;
                 t.qty = BorStoredNumber(run.resultQty, t.raw);
@@ -844,6 +853,7 @@ struct BorPass {
         std::string& itemImage = run.resultItemImage;
         itemImage.clear();
         BorResultWriter* const writer = run.resultWriter.get();
+        bool storedAsKeys = true; // every BM_CODE1 written is its key's text
         for (const size_t k : byFirst) {
             const BorRunContext::SumTotal& t = totals[k];
             // A row the item already had is rewritten in place, every row
@@ -882,7 +892,13 @@ struct BorPass {
                 rec = r.RecNo();
             }
             // The quantity as stored is what the rounding above gave.
-            if (keep) written.push_back(run.MakeResultRow(stored, t.qty, rec));
+            const BorSumEntry& key = keys[t.first];
+            const bool asKey = stored.data() == key.text;
+            storedAsKeys = storedAsKeys && asKey;
+            if (keep)
+                written.push_back(asKey
+                                      ? run.MakeResultRow(stored, t.qty, rec, key.keyAt, key.keyLen)
+                                      : run.MakeResultRow(stored, t.qty, rec));
         }
         // Kept in the order of the index: key, then the order written.
         if (!written.empty()) {
@@ -895,16 +911,19 @@ struct BorPass {
                 const int c = run.Code1(row(a)).compare(run.Code1(row(b)));
                 return c < 0 || (c == 0 && a < b);
             };
+            bool sorted = false;
             if (before == 0 && written.size() == totals.size()) {
-                // The rows of a first sum, taken in the order of their keys.
+                // The rows of a first sum, taken in the order of their keys
+                // (their texts' order when the texts are the keys).
                 order.resize(written.size());
                 for (size_t w = 0; w < byFirst.size(); ++w)
                     order[byFirst[w]] = w;
+                sorted = storedAsKeys;
             } else {
                 for (size_t k = 0; k < before + written.size(); ++k)
                     order.push_back(k);
             }
-            if (!std::is_sorted(order.begin(), order.end(), lower))
+            if (!sorted && !std::is_sorted(order.begin(), order.end(), lower))
                 std::sort(order.begin(), order.end(), lower);
             const std::span<BorResultRow> rows = run.keptRows.Take(order.size());
             for (size_t i = 0; i < order.size(); ++i)
@@ -985,25 +1004,35 @@ namespace {
 // later item copies in; over a run the list would grow by each item's
 // variables and each copy with it. Only the last entry of a name counts
 // (the copy sets them in list order), so the earlier ones go between items.
-// Done in place by sorting positions (the run's lists, reused), so it asks
-// for no memory per item.
+// Done in place: the names are met from the list's end in a table of
+// positions (open addressing, the run's lists reused), so it asks for no
+// memory per item.
 void DropShadowedGlobals(BorRunContext& run) {
     std::vector<TGlobalVar>& list = GlobalVarList;
-    std::vector<size_t>& byName = run.globalOrder;
-    byName.resize(list.size());
-    for (size_t k = 0; k < byName.size(); ++k)
-        byName[k] = k;
-    // A name's entries together, its last one first.
-    std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
-        const int c = list[a].Name.compare(list[b].Name);
-        return c < 0 || (c == 0 && a > b);
-    });
+    const size_t n = list.size();
+    size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    std::vector<uint32_t>& seen = run.globalSeen; // a position + 1, 0: free
+    seen.assign(size, 0);
     std::vector<char>& keep = run.globalKeep;
-    keep.assign(list.size(), 0);
-    for (size_t k = 0; k < byName.size(); ++k)
-        if (k == 0 || list[byName[k]].Name != list[byName[k - 1]].Name) keep[byName[k]] = 1;
+    keep.assign(n, 0);
+    bool shadowed = false;
+    for (size_t k = n; k-- > 0;) {
+        const std::string& name = list[k].Name;
+        size_t at = std::hash<std::string_view>{}(name) & (size - 1);
+        while (seen[at] != 0 && list[seen[at] - 1].Name != name)
+            at = (at + 1) & (size - 1);
+        if (seen[at] != 0) {
+            shadowed = true; // a later entry has the name
+            continue;
+        }
+        seen[at] = uint32_t(k + 1);
+        keep[k] = 1;
+    }
+    if (!shadowed) return;
     size_t kept = 0;
-    for (size_t k = 0; k < list.size(); ++k)
+    for (size_t k = 0; k < n; ++k)
         if (keep[k]) {
             if (kept != k) list[kept] = std::move(list[k]);
             ++kept;
@@ -1079,7 +1108,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     TVynTable& detail = *pass.detail;
     if (detail.Active() && detailIndex != listIndex) {
         pass.FindLineFields();
-        const BorPass::LineFields& f = pass.lineFields;
+        const BorLineFields& f = pass.lineFields;
         // The records the relation build walked for the item, when it
         // walked the same table in the same order; else found here.
         const auto walked = run.relationLines.items.find(pass.code);
@@ -1270,6 +1299,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         BorRunContext& run;
         ~Readers() {
             run.readers = nullptr;
+            run.walkLineFields.clear();
             run.relationLines.items.clear();
             run.keepNestedBlocks = false;
             try {
@@ -1280,6 +1310,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         }
     } readers{run};
     run.keepNestedBlocks = true;
+    run.walkLineFields.clear();
     run.readers = &walk.readers;
     const int n = int(walk.pairs.size());
     WalkEnd end;

@@ -102,12 +102,20 @@ struct BorSumEntry {
     uint64_t high = 0, low = 0;
     double raw = 0;
     uint8_t size = 0;
+    uint8_t keyAt = 0, keyLen = 0; // the text without the blanks around it
     char text[KeySize] = {};
 
     // The key cut or blank-padded to `width` (at most KeySize).
     void Set(std::string_view key, size_t width) {
         std::memset(text, ' ', KeySize);
-        std::memcpy(text, key.data(), std::min(key.size(), width));
+        size_t e = std::min(key.size(), width), b = 0;
+        std::memcpy(text, key.data(), e);
+        while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+            --e;
+        keyAt = uint8_t(b);
+        keyLen = uint8_t(e - b);
         size = uint8_t(width);
         std::memcpy(&high, text, 8);
         std::memcpy(&low, text + 8, 8);
@@ -157,6 +165,13 @@ private:
     size_t used_ = 0, room_ = 0; // rows taken and left in the last block
 };
 
+// The fields of a detail table the item passes read (-1: missing).
+struct BorLineFields {
+    const xbase::Table* table = nullptr;
+    int code = -1, seq = -1, sos = -1, code1 = -1, int1 = -1, qqty = -1, qinc = -1, qmod = -1,
+        qval = -1, tmod = -1, tqty = -1, tunit = -1, qunit = -1;
+};
+
 struct BorRunContext {
     bool bow = false; // a BOW run, else a BOR run
 
@@ -202,20 +217,28 @@ struct BorRunContext {
     // During a walk: the items some parent expands (by padded code); the
     // rows of any other item are not kept (null: every item's are).
     const std::unordered_map<std::string, int>* readers = nullptr;
+    // During a walk (the project's tables held open): the detail tables'
+    // fields, found once per table.
+    std::vector<BorLineFields> walkLineFields;
     std::span<BorResultRow> noResults; // stays empty
     // The BM_CODE1 texts of kept rows too long to be held in the row.
     std::vector<std::string> longResultCodes;
     BorResultRow MakeResultRow(std::string_view stored, double qty, uint32_t rec) {
-        BorResultRow row;
-        row.qty = qty;
-        row.rec = rec;
         size_t b = 0, e = stored.size();
         while (b < e && static_cast<unsigned char>(stored[b]) <= ' ')
             ++b;
         while (e > b && static_cast<unsigned char>(stored[e - 1]) <= ' ')
             --e;
-        row.keyAt = uint8_t(b);
-        row.keyLen = uint8_t(e - b);
+        return MakeResultRow(stored, qty, rec, b, e - b);
+    }
+    // The same for a BM_CODE1 whose key (without the blanks) is known.
+    BorResultRow MakeResultRow(std::string_view stored, double qty, uint32_t rec, size_t keyAt,
+                               size_t keyLen) {
+        BorResultRow row;
+        row.qty = qty;
+        row.rec = rec;
+        row.keyAt = uint8_t(keyAt);
+        row.keyLen = uint8_t(keyLen);
         if (stored.size() <= BorResultRow::TextSize) {
             std::memcpy(row.text, stored.data(), stored.size());
             row.size = uint8_t(stored.size());
@@ -265,7 +288,7 @@ struct BorRunContext {
     std::unordered_map<std::string, NestedItem> nestedItems;
     // Materials met by the run's lines: F_QUNIT trimmed, upper case.
     std::unordered_map<std::string, std::string> materialUnits;
-    std::vector<size_t> globalOrder; // the global variables by name
+    std::vector<uint32_t> globalSeen; // the global variables' names met
     std::vector<char> globalKeep;
     std::string resultImage;     // a result record being made
     std::string resultItemImage; // a blank result record with the item's code

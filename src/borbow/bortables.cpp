@@ -215,6 +215,16 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value) {
     return xbase::dbf::ParseNumber(text);
 }
 
+double BorStoredAgain(const xbase::FieldInfo& from, const xbase::FieldInfo& to, double stored) {
+    // Such a number is n / 10^places (|n| < 1e13), correctly rounded: scaled
+    // back, it lies within 0.01 of n, far from the half-way cases that
+    // would need the text.
+    if (from.width == to.width && from.decimals == to.decimals && to.decimals <= 7 &&
+        std::fabs(stored) < 1e6)
+        return stored;
+    return BorStoredNumber(to, stored);
+}
+
 void ForgetBorNamedRows(BorRunContext& run) {
     run.namedRows.clear();
     run.namedRowsWalk = false;

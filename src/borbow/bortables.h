@@ -79,6 +79,10 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
 // The number a numeric field gives back once `value` is stored in it
 // (rounded to its places; 0 when it does not fit).
 double BorStoredNumber(const xbase::FieldInfo& field, double value);
+// A number field `from` gave back (BorStoredNumber) as field `to` gives it
+// back. For fields of one format, at most 7 places and below 1e6 it is the
+// number itself (the double nearest its text reads back as that text).
+double BorStoredAgain(const xbase::FieldInfo& from, const xbase::FieldInfo& to, double stored);
 // Writes value into a numeric field's bytes (field.width of them at out)
 // as the table would store it.
 void BorPutNumber(const xbase::FieldInfo& field, double value, char* out);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -125,6 +127,34 @@ TEST(BorKeysTest, StoredNumbersReadBackAsTheFieldText) {
             EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
                 << v << " N" << width << "." << places << ": " << got << " != " << want;
         }
+}
+
+// A stored number stored again in a field of its format reads back the same
+// wherever BorStoredAgain skips the field text: swept over the places and
+// magnitudes it takes, the half-way cases included.
+TEST(BorKeysTest, StoredNumbersStoreAgainAsThemselves) {
+    const std::pair<int, int> fields[] = {{19, 7}, {15, 3}, {10, 0}, {12, 5}, {30, 16}};
+    uint64_t seed = 88172645463325252ull;
+    for (const auto& [width, places] : fields) {
+        xbase::FieldInfo f;
+        f.type = 'N';
+        f.width = uint16_t(width);
+        f.decimals = uint8_t(places);
+        for (int i = 0; i < 20000; ++i) {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            // Up to 1e6 on a log scale, some exactly half-way between two
+            // texts, some negative.
+            const double magnitude = std::pow(10.0, double(seed % 14000) / 1000.0 - 8);
+            double v = (seed >> 20 & 1) ? -magnitude : magnitude;
+            if (seed >> 21 & 1)
+                v = (std::floor(v * std::pow(10.0, places)) + 0.5) / std::pow(10.0, places);
+            const double stored = BorStoredNumber(f, v);
+            const double want = BorStoredNumber(f, stored);
+            const double got = BorStoredAgain(f, f, stored);
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << v << " N" << width << "." << places << ": " << got << " != " << want;
+        }
+    }
 }
 
 class BorTablesTest : public vyntest::BorProjectTest {};
