@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -657,10 +659,18 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     // numbering stops); the table is written then.
     work.lines = lines;
     Numbering = &work;
+    // Once the bills are numbered nothing reads the work table again: it is
+    // written beside the passes that follow and waited for before it is
+    // freed.
+    std::optional<xbase::SideJob> writing;
     auto writeOut = [&] {
         if (!Numbering) return;
         Numbering = nullptr;
-        work.WriteOut();
+        writing.emplace([&work] { work.WriteOut(); });
+    };
+    auto freeWork = [&] {
+        if (writing) writing->Wait();
+        FreeCalcWorkTable();
     };
     TVynTable& billLines = project.Table(TblNCode1);
     TVynTable& bills = project.Table(TblNCode2);
@@ -673,7 +683,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             const uint32_t rec = bills.RecNo();
             if (!NumberItemsInBillOrder(project, bills.Data().GetString("F_CODE"))) {
                 writeOut();
-                FreeCalcWorkTable();
+                freeWork();
                 return false;
             }
             bills.Go(rec);
@@ -689,7 +699,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             for (LineWalk row(list, lines ? lines->ListRows(table, list) : nullptr); row.More();
                  row.Next()) {
                 if (StopRequested()) {
-                    FreeCalcWorkTable();
+                    freeWork();
                     return false;
                 }
                 StepCalcProgress(-1, 1);
@@ -733,7 +743,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
-                FreeCalcWorkTable();
+                freeWork();
                 return false;
             }
             StepCalcProgress(-1, 1);
@@ -780,7 +790,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         if (pending) pending->handled[slot] = true;
     }
     classes.Settle();
-    FreeCalcWorkTable();
+    freeWork();
     return true;
 }
 
