@@ -5,8 +5,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "calc/blankview.h"
@@ -34,6 +36,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -74,6 +77,26 @@ std::string Num4(int n) {
 bool In(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
+
+// In() for a set asked about once per line, by table.
+class Letters {
+public:
+    constexpr explicit Letters(const char* set) {
+        for (; *set; ++set)
+            in_[static_cast<unsigned char>(*set)] = true;
+    }
+    bool Has(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+private:
+    bool in_[256] = {};
+};
+// Children whose lines keep their analysis letter and number.
+constexpr Letters kNoLineReset{" LEMFG"};
+// Children of lines that take no number.
+constexpr Letters kLineNotNumbered{" ABCD0123456789LMGF"};
+// Children a bill's numbering neither pairs nor reads the memo of (but in a
+// memo kind), and those it never pairs.
+constexpr Letters kResources{" LMG"}, kNeverPaired{" LMFG"};
 
 char FirstChar(std::string_view s) {
     if (s.empty()) return ' ';
@@ -157,8 +180,45 @@ bool PackWarning() {
 // The reset of a line's analysis letter and number (F_TUNIT, F_FORM) when
 // its child is a code the numbering may give a number to.
 bool NeedsLineReset(std::string_view child) {
-    return !In(FirstChar(child), " LEMFG");
+    return !kNoLineReset.Has(FirstChar(child));
 }
+
+// A line whose child is blank or a code never numbered takes no number.
+bool TakesNoNumber(std::string_view child) {
+    return kLineNotNumbered.Has(FirstNonBlank(child));
+}
+
+// The numbering's progress steps, handed to the window a batch at a time (a
+// step per row would update it and pump events for every row); a batch stays
+// under one per cent of the steps, the gauge's own grain.
+class NumberSteps {
+public:
+    NumberSteps() : batch_(std::max(1, CalcProgress().numberTotal / 256)) {}
+    ~NumberSteps() { Show(); }
+    NumberSteps(const NumberSteps&) = delete;
+    NumberSteps& operator=(const NumberSteps&) = delete;
+    void Step(size_t n = 1) {
+        pending_ += n;
+        if (pending_ >= batch_) Show();
+    }
+    void Show() {
+        if (pending_ == 0) return;
+        // A single step marks the numbering's phase; batches of one are
+        // single steps.
+        StepCalcProgress(-1, 1);
+        --pending_;
+        if (batch_ == 1)
+            for (; pending_ > 0; --pending_)
+                StepCalcProgress(-1, 1);
+        else if (pending_ > 0)
+            StepCalcProgress(-1, int(pending_));
+        pending_ = 0;
+    }
+
+private:
+    size_t batch_;
+    size_t pending_ = 0;
+};
 
 // The code and child fields of a line table (its lines are read in place).
 struct LineCodes {
@@ -188,12 +248,16 @@ public:
         else if (!recs_->empty())
             Stand();
     }
-    // Every line (row) of the table (`recs` never empty).
-    LineWalk(TVynTable& t, const std::vector<uint32_t>* recs) : t_(t), recs_(recs) {
+    // Every line (row) of the table (`recs` never empty). With `passOver`
+    // (by record number) the listed records it marks are passed without
+    // standing on them while no stop is asked for; Passed() counts them.
+    LineWalk(TVynTable& t, const std::vector<uint32_t>* recs,
+             const std::vector<char>* passOver = nullptr)
+        : t_(t), recs_(recs), passOver_(recs ? passOver : nullptr) {
         if (!recs_)
             t_.GoTop();
         else
-            Stand();
+            StandOnNext();
     }
     bool More() const {
         if (recs_) return at_ < recs_->size();
@@ -202,21 +266,47 @@ public:
     void Next() {
         if (!recs_) {
             t_.Skip(1);
-        } else if (++at_ < recs_->size()) {
-            Stand();
-        } else if (!key_) {
-            t_.GoBottom(); // past the last line, as the index walk ends
-            t_.Skip(1);
+            return;
         }
+        ++at_;
+        if (passOver_)
+            StandOnNext();
+        else if (at_ < recs_->size())
+            Stand();
+        else if (!key_)
+            End();
     }
+    // The records passed over since the last call.
+    size_t Passed() { return std::exchange(passed_, 0); }
 
 private:
     void Stand() { t_.Go((*recs_)[at_]); }
+    void End() {
+        t_.GoBottom(); // past the last line, as the index walk ends
+        t_.Skip(1);
+    }
+    bool PassesOver(uint32_t rec) const {
+        return passOver_ && !CancelRequested && rec < passOver_->size() && (*passOver_)[rec];
+    }
+    // Stands on the first record from at_ on not passed over (every line).
+    void StandOnNext() {
+        for (; at_ < recs_->size(); ++at_) {
+            if (PassesOver((*recs_)[at_])) {
+                ++passed_;
+                continue;
+            }
+            Stand();
+            return;
+        }
+        End();
+    }
     TVynTable& t_;
     const std::vector<uint32_t>* recs_;
+    const std::vector<char>* passOver_ = nullptr;
     const std::string* key_ = nullptr;
     int code_ = -1;
     size_t at_ = 0;
+    size_t passed_ = 0;
 };
 
 // The records the order build walked for the lines of `key` in the detail
@@ -349,6 +439,15 @@ struct NumberingWork {
     std::unordered_set<PairKey, PairKeyHash> pairs;
     std::unordered_set<std::string> codes; // CC_I
     const RelationLines* lines = nullptr;  // the lines the order build walked
+    // By class slot and record number: the lines met here that the line pass
+    // leaves as they are (their child codes do not change before it).
+    std::vector<char> leftAsIs[3];
+    void NoteLine(int cls, uint32_t rec, std::string_view child) {
+        if (NeedsLineReset(child) || !TakesNoNumber(child)) return;
+        std::vector<char>& marks = leftAsIs[PendingLineResets::Slot(cls)];
+        if (marks.size() <= rec) marks.resize(std::max<size_t>(rec + 1, 2 * marks.size()));
+        marks[rec] = 1;
+    }
 
     // A code as the table's field holds it.
     static std::string Fit(const std::string& code) {
@@ -402,6 +501,7 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
     // The children's look-ups leave the lists where they would stand on
     // every way out.
     ChildClasses classes(project);
+    NumberSteps steps;
     for (;;) {
         bool added = false;
         Found f = FindCode(project, x, &classes);
@@ -436,11 +536,13 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                  line.More(); line.Next()) {
                 if (CancelRequested) classes.Settle();
                 if (StopRequested()) return false;
-                StepCalcProgress(-1, 1);
+                steps.Step();
                 const uint32_t rec = d.RecNo();
-                const char c = FirstNonBlank(d.Data().Raw(lf.child));
-                if (!memoKind && In(c, " LMG")) continue;
-                if (!In(c, " LMFG")) {
+                const std::string_view raw = d.Data().Raw(lf.child);
+                w.NoteLine(f.cls, rec, raw);
+                const char c = FirstNonBlank(raw);
+                if (!memoKind && kResources.Has(c)) continue;
+                if (!kNeverPaired.Has(c)) {
                     const std::string child = Trim(d.Data().Raw(lf.child));
                     if (classes.Of(child) < 0) {
                         classes.Settle();
@@ -542,10 +644,11 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending,
         const int slot = PendingLineResets::Slot(cls);
         const bool defer = pending && detail.Active() && PendingLineResets::CanDefer(detail);
         if (pending) pending->deferred[slot] = defer;
+        NumberSteps steps;
         for (LineWalk row(list, lines ? lines->ListRows(listIndex, list) : nullptr); row.More();
              row.Next()) {
             PrepareItemNumbering(project, cls, NumberingMode);
-            StepCalcProgress(-1, 1);
+            steps.Step();
             const std::string key =
                 Pad(std::string(list.Data().Raw(ListFields(list.Data())[nf::CODE])));
             LastNumbered = key;
@@ -657,10 +760,18 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     // numbering stops); the table is written then.
     work.lines = lines;
     Numbering = &work;
+    // Once the bills are numbered nothing reads the work table again: it is
+    // written beside the passes that follow and waited for before it is
+    // freed.
+    std::optional<xbase::SideJob> writing;
     auto writeOut = [&] {
         if (!Numbering) return;
         Numbering = nullptr;
-        work.WriteOut();
+        writing.emplace([&work] { work.WriteOut(); });
+    };
+    auto freeWork = [&] {
+        if (writing) writing->Wait();
+        FreeCalcWorkTable();
     };
     TVynTable& billLines = project.Table(TblNCode1);
     TVynTable& bills = project.Table(TblNCode2);
@@ -673,7 +784,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             const uint32_t rec = bills.RecNo();
             if (!NumberItemsInBillOrder(project, bills.Data().GetString("F_CODE"))) {
                 writeOut();
-                FreeCalcWorkTable();
+                freeWork();
                 return false;
             }
             bills.Go(rec);
@@ -686,13 +797,14 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             TVynTable& list = project.Table(table);
             if (!list.Active()) continue;
             xbase::Table& l = list.Data();
+            NumberSteps steps;
             for (LineWalk row(list, lines ? lines->ListRows(table, list) : nullptr); row.More();
                  row.Next()) {
                 if (StopRequested()) {
-                    FreeCalcWorkTable();
+                    freeWork();
                     return false;
                 }
-                StepCalcProgress(-1, 1);
+                steps.Step();
                 const int* at = ListFields(l);
                 const std::string_view code = l.Raw(at[nf::CODE]);
                 if (In(FirstChar(code), " ABCD0123456789") || l.Raw(at[nf::PROJ]) == "Y") continue;
@@ -728,19 +840,24 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         xbase::Table& d = detail.Data();
         const int slot = PendingLineResets::Slot(cls);
         const LineCodes lf(d);
-        for (LineWalk line(detail, lines ? lines->Covering(detailIndex, detail) : nullptr);
-             line.More(); line.Next()) {
+        NumberSteps steps;
+        // The lines the bills' numbering met and found nothing to do for are
+        // passed over.
+        LineWalk line(detail, lines ? lines->Covering(detailIndex, detail) : nullptr,
+                      &work.leftAsIs[slot]);
+        for (; line.More(); line.Next()) {
+            steps.Step(line.Passed());
             if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
-                FreeCalcWorkTable();
+                freeWork();
                 return false;
             }
-            StepCalcProgress(-1, 1);
+            steps.Step();
             const bool reset = pending && pending->Waits(slot, d, lf);
             if (reset) ResetLineUnit(d, lf);
             // Lines whose child is blank or never numbered only take their reset.
-            if (In(FirstNonBlank(d.Raw(lf.child)), " ABCD0123456789LMGF")) {
+            if (TakesNoNumber(d.Raw(lf.child))) {
                 if (reset) d.Commit();
                 continue;
             }
@@ -777,10 +894,11 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             LastNumbered = d.Raw(lf.code);
             LastNumberedClass = cls;
         }
+        steps.Step(line.Passed());
         if (pending) pending->handled[slot] = true;
     }
     classes.Settle();
-    FreeCalcWorkTable();
+    freeWork();
     return true;
 }
 

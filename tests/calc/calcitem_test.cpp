@@ -625,12 +625,14 @@ TEST_F(WholeRunTest, NumberingStopLeavesLinesNumberedOrReset) {
 TEST_F(WholeRunTest, NumberingAfterAmountsLeavesWhatNumberingAloneLeaves) {
     struct Case {
         const char* what;
-        bool billAmounts; // else the bill lines are not listed
-        bool orphanLines; // lines of a code without list row, never listed
+        bool billAmounts;  // else the bill lines are not listed
+        bool orphanLines;  // lines of a code without list row, never listed
+        bool billItemLine; // a bill line names a bill item: reset, never numbered
     } cases[] = {
-        {"every line listed", true, false},
-        {"bill items not computed", false, false},
-        {"a code without list row", true, true},
+        {"every line listed", true, false, false},
+        {"bill items not computed", false, false, false},
+        {"a code without list row", true, true, false},
+        {"a bill line names a bill item", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -638,6 +640,10 @@ TEST_F(WholeRunTest, NumberingAfterAmountsLeavesWhatNumberingAloneLeaves) {
             Line(TblHCode1, "H7", 10, "H1", 1);
             Line(TblHCode1, "H7", 20, "L002", 1);
             Line(TblHCode1, "H7", 30, "H3", 1);
+        }
+        if (c.billItemLine) {
+            Item(TblNCode2, "A2", 0);
+            Line(TblNCode1, "A1", 50, "A2", 1);
         }
         forms.options = Options(false, true, 0);
         MarkLinesStale();
