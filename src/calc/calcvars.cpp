@@ -63,13 +63,14 @@ bool LoadSanVar(TProjInfo& project) {
 }
 
 void CopyVariables(const std::string& mode) {
-    if (mode == "G->M") {
+    const std::string_view how(mode);
+    if (how == "G->M") {
         SavedVarList = GlobalVarList;
         return;
     }
-    const std::vector<TGlobalVar>* from = mode == "M->N"   ? &SavedVarList
-                                          : mode == "G->N" ? &GlobalVarList
-                                                           : nullptr;
+    const std::vector<TGlobalVar>* from = how == "M->N"   ? &SavedVarList
+                                          : how == "G->N" ? &GlobalVarList
+                                                          : nullptr;
     if (from == nullptr) return;
     TVqMacro& macro = MacroEngine();
     // The lists are set again for every item: each place keeps the slot of

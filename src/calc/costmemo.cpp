@@ -107,9 +107,13 @@ bool IsInternalName(const std::string& name) {
                        [](char c) { return c == kMemoSep1 || c == kMemoSep2 || c == kMemoSep3; });
 }
 
-bool StartsWithPart(const std::string& upper) {
-    const std::string head = upper.substr(0, 2);
-    return head == "LA" || head == "MA" || head == "EQ";
+// Whether MacroUpper(text) begins with LA, MA or EQ, without the copy: a
+// first byte past ASCII begins none of them.
+bool StartsWithPart(std::string_view text) {
+    if (text.size() < 2) return false;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const char a = upper(text[0]), b = upper(text[1]);
+    return (b == 'A' && (a == 'L' || a == 'M')) || (a == 'E' && b == 'Q');
 }
 
 double Var(TVqMacro& m, const std::string& name) {
@@ -145,10 +149,12 @@ void RunningParts(TVqMacro& m, double running[3]) {
 void SetTotals(CostMemoRun& r, TVqMacro& m, double running[3]) {
     TVqMacro::Slot* totals = TotalVariables();
     RunningParts(m, running);
+    double values[9];
     for (int b = 0; b < 3; ++b) {
         for (int p = 0; p < 3; ++p)
-            m.SetNumber(totals[b * 3 + p], running[p] - r.base[b][p]);
+            values[b * 3 + p] = running[p] - r.base[b][p];
     }
+    m.SetNumbers(totals, values, 9);
     r.totalsAt = m.Changes();
 }
 
@@ -191,12 +197,23 @@ bool SameUpper(const std::string& a, const std::string& b) {
 
 // Whether target + "(" is one of the field call prefixes, without building it.
 bool IsFieldCall(const std::string& target) {
-    const std::vector<std::string>& prefixes = FieldCallPrefixes();
+    const std::vector<std::string>& prefixes = FieldCallPrefixList();
     const size_t n = target.size();
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
         return p.size() == n + 1 && p[n] == '(' && (n == 0 || p[0] == target[0]) &&
                p.compare(0, n, target) == 0;
     });
+}
+
+// IsFieldCall of a statement's own target, worked out again only when the
+// prefixes may have changed.
+bool PreparedFieldCall(PreparedStatement& prep, const std::string& target) {
+    const uint64_t now = FieldCallPrefixChanges();
+    if (prep.fieldCallAt != now) {
+        prep.fieldCall = IsFieldCall(target);
+        prep.fieldCallAt = now;
+    }
+    return prep.fieldCall;
 }
 
 // One name of a target (through its slot when there is one); false when the
@@ -229,9 +246,9 @@ bool AssignName(CostMemoRun& r, TVqMacro& m, const std::string& name, const Macr
 void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
                   const MacroValue& givenValue, const std::string& exprText,
                   const std::string& lineText, PreparedStatement* prep) {
-    const bool part = r.stream != nullptr && StartsWithPart(MacroUpper(given));
+    const bool part = r.stream != nullptr && (prep != nullptr ? prep->part : StartsWithPart(given));
     const std::string* streamed = part ? &given : nullptr;
-    if (prep != nullptr && prep->plain && !IsFieldCall(given)) {
+    if (prep != nullptr && prep->plain && !PreparedFieldCall(*prep, given)) {
         if (!prep->selfAssign)
             AssignName(r, m, prep->name, givenValue, ValueTypeLetter(givenValue), prep->reserved,
                        prep->internal, &prep->slot, streamed, lineText);
@@ -254,7 +271,7 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
         target = &summed;
         value = &sum;
     }
-    const std::string letter = ValueTypeLetter(*value);
+    const std::string& letter = ValueTypeLetter(*value);
     if (IsFieldCall(*target)) {
         r.assignValue = *value;
         r.assignMode = true;
@@ -284,9 +301,9 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
             const MacroValue& value, bool costRef, const std::string& lineText,
             PreparedStatement* prep) {
     if (r.procurement) {
-        const std::string t = MacroUpper(target);
-        const bool partOrInternal =
-            StartsWithPart(t) || t.compare(0, 2, std::string("A") + kMemoSep2) == 0;
+        const bool partOrInternal = StartsWithPart(target) ||
+                                    (target.size() >= 2 && (target[0] == 'A' || target[0] == 'a') &&
+                                     target[1] == kMemoSep2);
         const bool breach = costRef ? !partOrInternal : partOrInternal && ValueNumber(value) != 0;
         if (breach) {
             MemoErrorCode = 101;
@@ -319,6 +336,7 @@ void PrepareStatements(CostMemoRun& r, PreparedLine& line) {
         PreparedStatement& p = line.statements.emplace_back();
         if (!c.ok) continue;
         p.expression = TVqMacro::Formula(c.expression);
+        p.part = StartsWithPart(c.target);
         p.plain = c.target.find_first_of("()+") == std::string::npos;
         if (!p.plain) continue;
         p.selfAssign = SameUpper(c.target, line.table->statements[i].expr);
@@ -814,13 +832,20 @@ bool IsListTableName(const std::string& tableName) {
     return a.list;
 }
 
-// Appends a Seq as PadLeft(Variant(seq), width) writes it: right-aligned in
-// blanks, its first `width` characters when longer.
-void AppendPaddedSeq(std::string& key, int64_t seq, size_t width) {
-    char digits[24];
-    const size_t n = size_t(std::to_chars(digits, digits + sizeof digits, seq).ptr - digits);
-    if (n < width) key.append(width - n, ' ');
-    key.append(digits, std::min(n, width));
+// Appends a Seq as PadLeft(Variant(seq), 5) writes it: right-aligned in
+// blanks, its first 5 characters when longer (one append).
+void AppendPaddedSeq(std::string& key, int64_t seq) {
+    constexpr size_t kWidth = 5;
+    char text[kWidth + 24];
+    char* const digits = text + kWidth;
+    const size_t n = size_t(std::to_chars(digits, digits + 24, seq).ptr - digits);
+    if (n >= kWidth) {
+        key.append(digits, kWidth);
+        return;
+    }
+    char* const from = digits - (kWidth - n);
+    std::fill(from, digits, ' ');
+    key.append(from, kWidth);
 }
 
 void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int codeClass) {
@@ -833,8 +858,8 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
     TVqMacro& m = MacroEngine();
     MemoErrorCode = 0;
     TVqMacro::Slot* totals = TotalVariables();
-    for (int i = 0; i < kRunningParts; ++i)
-        m.SetNumber(totals[i], 0);
+    static constexpr double kZeros[kRunningParts] = {};
+    m.SetNumbers(totals, kZeros, kRunningParts);
     // Running parts of +0 (or none) give the totals just set.
     double running[3];
     RunningParts(m, running);
@@ -847,7 +872,7 @@ void PrepareCostRun(CostMemoRun& r, TProjInfo& project, TVynTable& rowTable, int
         thread_local FieldNumbers fields{"F_CODE", "F_SEQ"};
         const int* at = fields.In(d);
         r.codeKey = d.Raw(at[Code]);
-        if (!r.listRow) AppendPaddedSeq(r.codeKey, d.GetInteger(at[Seq]), 5);
+        if (!r.listRow) AppendPaddedSeq(r.codeKey, d.GetInteger(at[Seq]));
     }
     r.equipment = !r.codeKey.empty() && r.codeKey[0] == 'E';
     r.priceDec = r.equipment ? project.DecPEq : CurPriceDec;

@@ -26,6 +26,11 @@ struct PreparedStatement {
     bool reserved = false;   // a name no memo may assign
     bool internal = false;   // an internal name, never kept
     bool selfAssign = false; // the name is the statement's expression: nothing to set
+    bool part = false;       // the target begins with MA, LA or EQ (in any case)
+    // Whether the target is a field call, as worked out while the field
+    // call prefixes had the change count `fieldCallAt` (0: not yet).
+    bool fieldCall = false;
+    uint64_t fieldCallAt = 0;
     std::string name;
     TVqMacro::Slot slot;
 };

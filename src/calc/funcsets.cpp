@@ -99,9 +99,32 @@ const FieldProvider& CurrentFieldProvider() {
     return ProviderSlot();
 }
 
+namespace {
+
+struct PrefixState {
+    std::vector<std::string> list;
+    uint64_t changes = 1;
+};
+
+PrefixState& Prefixes() {
+    static PrefixState state;
+    return state;
+}
+
+} // namespace
+
 std::vector<std::string>& FieldCallPrefixes() {
-    static std::vector<std::string> prefixes;
-    return prefixes;
+    PrefixState& p = Prefixes();
+    ++p.changes;
+    return p.list;
+}
+
+const std::vector<std::string>& FieldCallPrefixList() {
+    return Prefixes().list;
+}
+
+uint64_t FieldCallPrefixChanges() {
+    return Prefixes().changes;
 }
 
 std::vector<FieldFunctionSpec> FieldFunctionSet(int set) {

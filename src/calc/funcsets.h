@@ -10,6 +10,7 @@
 // 3 quantity take-off (set 3); any other kind (the equipment-cost basis
 // uses 100) the general functions only.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,7 +33,12 @@ const FieldProvider& CurrentFieldProvider();
 
 // The name of every field function of the current set followed by "(", in
 // the set's order (the memo interpreters find field calls with it).
+// FieldCallPrefixes hands the list out to be changed: each call counts one
+// in FieldCallPrefixChanges, so what was worked out from the list while
+// that count stays still holds. FieldCallPrefixList reads it.
 std::vector<std::string>& FieldCallPrefixes();
+const std::vector<std::string>& FieldCallPrefixList();
+uint64_t FieldCallPrefixChanges();
 
 struct FieldFunctionSpec {
     const char* name;

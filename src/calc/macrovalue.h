@@ -116,16 +116,17 @@ public:
 
 // The type letter of a value: "B" logical, "S" text, "D" date, "F" anything
 // else (what ResultType answers and what variables are stored under).
-inline std::string ValueTypeLetter(const MacroValue& v) {
+inline const std::string& ValueTypeLetter(const MacroValue& v) {
+    static const std::string logical = "B", text = "S", date = "D", number = "F";
     switch (v.type) {
     case MacroType::Logical:
-        return "B";
+        return logical;
     case MacroType::Text:
-        return "S";
+        return text;
     case MacroType::Date:
-        return "D";
+        return date;
     default:
-        return "F";
+        return number;
     }
 }
 

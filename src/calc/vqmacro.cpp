@@ -387,6 +387,10 @@ bool TVqMacro::SetVariable(const std::string& name, const MacroValue& value,
 
 bool TVqMacro::SetVariable(Slot& slot, const MacroValue& value, const std::string& letter) {
     const char l = LetterOf(letter);
+    if (l == 'F' && value.type == MacroType::Number) {
+        SetNumber(slot, value.number); // what converting it gives
+        return true;
+    }
     MacroValue converted;
     double d = 0;
     if (!Convert(l, value, converted, d)) return SetVariable(slot.key_, value, letter);
@@ -397,6 +401,13 @@ bool TVqMacro::SetVariable(Slot& slot, const MacroValue& value, const std::strin
 void TVqMacro::SetNumber(Slot& slot, double value) {
     if (macro_detail::CheckNumber(value) != 0) value = 0;
     StoreNumber(Entry(slot), 'F', value);
+}
+
+void TVqMacro::SetNumbers(Slot* slots, const double* values, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const double value = macro_detail::CheckNumber(values[i]) != 0 ? 0 : values[i];
+        StoreNumber(Entry(slots[i]), 'F', value);
+    }
 }
 
 std::string TVqMacro::VariableType(const std::string& name) const {
@@ -473,7 +484,9 @@ std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
 void TVqMacro::ClearVariables() {
     // The entries stay, marked undefined, for the names set again next (a
     // calculation clears and sets the same names for every item); a table
-    // grown large is emptied.
+    // grown large is emptied. Nothing set since the last clear: all is
+    // undefined already, and no tree has found an entry since.
+    if (changes_ == clearedAt_) return;
     constexpr size_t kKeptEntries = 2048;
     if (vars_.size() > kKeptEntries) {
         vars_.clear();
@@ -488,6 +501,7 @@ void TVqMacro::ClearVariables() {
     }
     ++varGen_;
     Dropped();
+    clearedAt_ = changes_;
 }
 
 // ---- functions ----

@@ -110,13 +110,16 @@ public:
     bool SetVariable(Slot& slot, const MacroValue& value, const std::string& letter);
     // SetVariable(slot, MacroValue::Number(value), "F").
     void SetNumber(Slot& slot, double value);
+    // SetNumber(slots[i], values[i]) for i below n, in that order.
+    void SetNumbers(Slot* slots, const double* values, size_t n);
     // SetVariable(slot, MacroValue::Text(text), "S"), keeping the entry's
     // text storage; `text` must not be the variable's own text.
     void SetText(Slot& slot, std::string_view text);
     // FindVariable of the slot's name.
     const MacroValue* FindVariable(Slot& slot);
     // Every change of the variables counts one: a variable set (to any
-    // value, its own included), removed, or all of them cleared or swapped.
+    // value, its own included), removed, or all of them swapped, or cleared
+    // when any was set since they were last cleared.
     // Changes() is the count so far; ChangedSince answers whether the slot's
     // variable may have changed after that count was `mark` (true for a
     // name that is not there).
@@ -210,6 +213,7 @@ private:
     uint64_t changes_ = 0;
     uint64_t dropped_ = 0;
     void Dropped() { dropped_ = ++changes_; }
+    uint64_t clearedAt_ = ~uint64_t(0); // changes_ after the last ClearVariables
     Var* FindEntry(Slot& slot);
     Var& Entry(Slot& slot);
     Var& LookUpEntry(Slot& slot); // Entry when the slot keeps none

@@ -315,6 +315,43 @@ TEST_F(CostMemoTest, CurrencyAndProcurementRule) {
               "(H001        ) Line 1 " + Cp(u8"일반변수/값은 금액으로 못감-->") + "5 =? MA+\n");
     EXPECT_DOUBLE_EQ(Get("F_MA"), 5);
     EXPECT_DOUBLE_EQ(Get("F_LA"), 100);
+    // Nor does a cost go to a general variable; targets named in any case.
+    struct Case {
+        const char* memo;
+        bool breach;
+    } cases[] = {
+        {"la = LA(10)", false}, {"Eq = 3", true},     {"eQX = 0", false}, {"X = LA(10)", true},
+        {"X = 3", false},       {"L = LA(10)", true}, {"ME = 3", false},  {"mA1 = 3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        CalcErrorList.clear();
+        EXPECT_EQ(Run(c.memo, 0, false), c.breach ? 20 : 0);
+        EXPECT_EQ(Errors().find(Cp(u8"일반변수/값은 금액으로 못감")) != std::string::npos,
+                  c.breach);
+    }
+    p.ClassNo = 0;
+}
+
+// A memo's target is a plain name while the prefixes do not list it, and a
+// field call once they do, however often the memo ran before.
+TEST_F(CostMemoTest, FieldCallTargetsFollowThePrefixes) {
+    const std::vector<std::string> plain = {"LA(", "MA("};
+    for (int round = 0; round < 4; ++round) {
+        const bool fieldCall = round % 2 == 1;
+        SCOPED_TRACE(round);
+        MacroEngine().ClearVariables();
+        RegisterFormulaFunctions(1);
+        if (!fieldCall) FieldCallPrefixes() = plain;
+        LoadCodeFieldVariables(p, "FILE2", ClassH);
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(EvalCostMemo(p, Row(0), ClassH, "DES = 5", nullptr, false, false, true), 0)
+                << Errors();
+        TVqMacro& m = MacroEngine();
+        EXPECT_EQ(Trim(m.GetVariable("F_DES").text), fieldCall ? "5" : ""); // else as loaded
+        EXPECT_EQ(m.VariableType("DES"), fieldCall ? "U" : "F");
+    }
+    RegisterFormulaFunctions(1);
 }
 
 TEST_F(CostMemoTest, KeptVariablesReachLaterMemos) {

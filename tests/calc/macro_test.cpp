@@ -39,13 +39,22 @@ TEST_F(MacroTest, VariablesAreTypedByLetter) {
         {"S", MacroValue::Text(std::string("ab\0cd", 5)), MacroValue::Text("ab")},
         {"B", MacroValue::Number(2), MacroValue::Logical(true)},
         {"D", MacroValue::Number(46368), MacroValue::DateDays(46368)},
+        {"F", MacroValue::Number(std::numeric_limits<double>::infinity()), MacroValue::Number(0)},
+        {"f", MacroValue::Number(std::numeric_limits<double>::quiet_NaN()), MacroValue::Number(0)},
+        {"F", MacroValue::Number(-1e300), MacroValue::Number(-1e300)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.letter);
-        EXPECT_TRUE(m.SetVariable("vName", c.in, c.letter));
-        EXPECT_EQ(m.VariableType("VNAME"), std::string(1, char(std::toupper(c.letter[0]))));
-        EXPECT_EQ(m.GetVariable("vname"), c.out);
-        EXPECT_EQ(m.ErrorCode(), 0);
+    // By name and through a slot alike.
+    TVqMacro::Slot slot("VNAME");
+    for (bool bySlot : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.letter) + (bySlot ? " slot" : " name"));
+            m.SetVariable("vName", MacroValue::Text("old"), "S");
+            EXPECT_TRUE(bySlot ? m.SetVariable(slot, c.in, c.letter)
+                               : m.SetVariable("vName", c.in, c.letter));
+            EXPECT_EQ(m.VariableType("VNAME"), std::string(1, char(std::toupper(c.letter[0]))));
+            EXPECT_EQ(m.GetVariable("vname"), c.out);
+            EXPECT_EQ(m.ErrorCode(), 0);
+        }
     }
     // Another letter only removes the variable.
     EXPECT_TRUE(m.SetVariable("VNAME", MacroValue::Number(1), "X"));
@@ -72,6 +81,34 @@ TEST_F(MacroTest, ClearedNamesAreNotFoundAgain) {
     m.RegisterFunction("ABS",
                        [](TVqMacro&, MacroArgs&, MacroValue& r) { r = MacroValue::Number(10); });
     EXPECT_EQ(m.Evaluate("V+ABS(1)").number, 15);
+}
+
+// A clear that finds nothing set since the last one changes nothing; one
+// after a set clears it, also for a tree that found the variable before.
+TEST_F(MacroTest, ClearingAgainClearsWhatWasSetBetween) {
+    TVqMacro::Formula f("A+1");
+    m.SetVariable("A", MacroValue::Number(1), "F");
+    EXPECT_EQ(m.Evaluate(f).number, 2);
+    m.ClearVariables();
+    const uint64_t cleared = m.Changes();
+    m.ClearVariables();
+    EXPECT_EQ(m.Changes(), cleared);
+    m.Evaluate(f);
+    EXPECT_EQ(m.ErrorCode(), 2);
+    TVqMacro::Slot a("A");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            m.SetNumber(a, 5);
+        else
+            m.SetVariable("a", MacroValue::Number(5), "F");
+        EXPECT_EQ(m.Evaluate(f).number, 6);
+        m.ClearVariables();
+        m.Evaluate(f);
+        EXPECT_EQ(m.ErrorCode(), 2);
+        EXPECT_EQ(m.FindVariable(a), nullptr);
+        m.ClearVariables();
+    }
 }
 
 // Every way of reading a variable after ClearVariables finds nothing, also
