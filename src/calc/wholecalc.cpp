@@ -763,14 +763,22 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     // Once the bills are numbered nothing reads the work table again: it is
     // written beside the passes that follow and waited for before it is
     // freed.
+    // Its boxes (a table that cannot be made) wait for the job's end.
+    KeptMessages writingBoxes;
     std::optional<xbase::SideJob> writing;
     auto writeOut = [&] {
         if (!Numbering) return;
         Numbering = nullptr;
-        writing.emplace([&work] { work.WriteOut(); });
+        writing.emplace([&work, &writingBoxes] {
+            KeptMessages::KeepHere here(writingBoxes);
+            work.WriteOut();
+        });
     };
     auto freeWork = [&] {
-        if (writing) writing->Wait();
+        if (writing) {
+            writing->Wait();
+            writingBoxes.ShowKept();
+        }
         FreeCalcWorkTable();
     };
     TVynTable& billLines = project.Table(TblNCode1);

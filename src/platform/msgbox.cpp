@@ -9,6 +9,7 @@ namespace vyn {
 namespace {
 
 MessageBackend* g_backend = nullptr;
+thread_local MessageBackend* t_backend = nullptr; // this thread's own (KeptMessages)
 
 HeadlessMessages& Headless() {
     static HeadlessMessages headless;
@@ -51,7 +52,29 @@ MessageBackend* SetMessageBackend(MessageBackend* backend) {
 }
 
 MessageBackend& CurrentMessageBackend() {
+    if (t_backend) return *t_backend;
     return g_backend ? *g_backend : Headless();
+}
+
+KeptMessages::KeepHere::KeepHere(KeptMessages& kept) : previous_(t_backend) {
+    t_backend = &kept;
+}
+
+KeptMessages::KeepHere::~KeepHere() {
+    t_backend = previous_;
+}
+
+MsgButton KeptMessages::Show(MsgKind kind, const std::string& caption, const std::string& text,
+                             MsgButtons buttons, MsgButton defaultButton) {
+    kept_.push_back({kind, caption, text, buttons, defaultButton});
+    return defaultButton;
+}
+
+void KeptMessages::ShowKept() {
+    std::vector<Kept> kept = std::move(kept_);
+    kept_.clear();
+    for (const Kept& k : kept)
+        CurrentMessageBackend().Show(k.kind, k.caption, k.text, k.buttons, k.defaultButton);
 }
 
 void ShowMessage(MsgKind kind, const std::string& text) {

@@ -96,6 +96,44 @@ public:
                                                 const std::string& fileName) override;
 };
 
+// Boxes asked for by a job on a thread of its own (boxes are shown on the
+// user-interface thread only): while a KeepHere lives on that thread they are
+// kept, in order, and ShowKept() shows them on the user-interface thread once
+// the job is done. Meanwhile a question gets its default button, a chooser
+// or an input box nothing.
+class KeptMessages : public MessageBackend {
+public:
+    class KeepHere {
+    public:
+        explicit KeepHere(KeptMessages& kept);
+        ~KeepHere();
+        KeepHere(const KeepHere&) = delete;
+        KeepHere& operator=(const KeepHere&) = delete;
+
+    private:
+        MessageBackend* previous_;
+    };
+
+    MsgButton Show(MsgKind kind, const std::string& caption, const std::string& text,
+                   MsgButtons buttons, MsgButton defaultButton) override;
+    std::optional<std::filesystem::path> Choose(FileChooser, const std::string&,
+                                                const std::filesystem::path&, const std::string&,
+                                                const std::string&) override {
+        return std::nullopt;
+    }
+    // Shows the kept boxes through the current backend and forgets them.
+    void ShowKept();
+
+private:
+    struct Kept {
+        MsgKind kind;
+        std::string caption, text;
+        MsgButtons buttons;
+        MsgButton defaultButton;
+    };
+    std::vector<Kept> kept_;
+};
+
 // For tests: installed while it lives; answers from queues and records every
 // box and chooser shown. An empty queue answers the default button, or
 // "nothing chosen".

@@ -2,6 +2,7 @@
 #include "platform/msgbox.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using namespace vyn;
@@ -52,6 +53,29 @@ TEST(MsgBox, ScriptAnswersAndRecordsThenStepsAside) {
         EXPECT_EQ(script.chosen()[1].chooser, FileChooser::Folder);
     }
     EXPECT_EQ(&CurrentMessageBackend(), before);
+}
+
+// A job on a thread of its own shows nothing while it runs: its boxes wait,
+// in order, and are shown on the calling thread afterwards; a question gets
+// its default button meanwhile. Other threads' boxes are not held back.
+TEST(MsgBox, AJobsBoxesWaitForTheUserInterfaceThread) {
+    ScriptedMessages script;
+    KeptMessages kept;
+    MsgButton answered = MsgButton::None;
+    std::thread job([&] {
+        KeptMessages::KeepHere here(kept);
+        ShowMessage(MsgKind::Error, "CCIJ.DBF");
+        answered = Ask(MsgKind::Question, "계속할까요?", MsgButtons::YesNo, MsgButton::No);
+    });
+    job.join();
+    EXPECT_EQ(answered, MsgButton::No);
+    EXPECT_TRUE(script.shown().empty());
+    ShowMessage(MsgKind::Information, "main");
+    kept.ShowKept();
+    EXPECT_EQ(script.texts(), (std::vector<std::string>{"main", "CCIJ.DBF", "계속할까요?"}));
+    EXPECT_EQ(script.shown()[1].kind, MsgKind::Error);
+    kept.ShowKept(); // shown once
+    EXPECT_EQ(script.shown().size(), 3u);
 }
 
 TEST(MsgBox, HeadlessNeverBlocks) {
