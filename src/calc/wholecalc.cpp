@@ -956,6 +956,7 @@ bool CalculateWholeProject(TProjInfo& project) {
     if (!options.Confirmed) return false;
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    hold.ReadAhead(); // every stage reads every line
     // The order building, the amounts and the numbering read the same memos.
     std::vector<const xbase::Table*> memoTables;
     for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})

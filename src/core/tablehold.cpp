@@ -67,6 +67,11 @@ void TableHold::LastPass() {
         if (t->Active()) t->Data().LastPass();
 }
 
+void TableHold::ReadAhead() {
+    for (TVynTable* t : held_)
+        if (t->Active()) t->Data().ReadAhead();
+}
+
 bool TableHold::Release() {
     bool ok = true;
     if (!engineHolds_) {

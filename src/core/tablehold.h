@@ -41,6 +41,9 @@ public:
     // The run's last pass over its tables begins (xbase::Table::LastPass):
     // what it writes goes to the disk while it runs.
     void LastPass();
+    // The run reads most records of its tables: their files' pages are
+    // mapped ahead of it (xbase::Table::ReadAhead).
+    void ReadAhead();
     // False when a table could not be written out (said already).
     bool Release();
 

@@ -590,12 +590,22 @@ Status CdxFile::End(bool write, Status s) {
 }
 
 bool CdxFile::SyncPages() {
-    return !durable_ || ::fdatasync(fd_) == 0;
+    // Nothing written since the last sync: a sync would only flush the
+    // disk's cache, a wait for nothing of this file's.
+    if (!durable_ || !unsynced_) return true;
+    if (::fdatasync(fd_) != 0) return false;
+    unsynced_ = false;
+    return true;
+}
+
+bool CdxFile::Put(const void* data, size_t size, uint64_t offset) {
+    unsynced_ = true;
+    return WriteAll(fd_, data, size, off_t(offset));
 }
 
 Status CdxFile::WriteMark(bool set) {
     static const char zero[4] = {};
-    return WriteAll(fd_, set ? kOpenMarkText : zero, 4, kOpenMark) ? Status::Ok : Status::IoError;
+    return Put(set ? kOpenMarkText : zero, 4, kOpenMark) ? Status::Ok : Status::IoError;
 }
 
 Status CdxFile::Hold() {
@@ -647,7 +657,7 @@ Status CdxFile::WriteFileHeader() {
     PutLe32(h, compound_ ? dir_->root : tags_[0]->root);
     PutLe32(h + 4, freeHead_);
     PutLe32(h + 8, counter_);
-    if (!WriteAll(fd_, h, sizeof h, 0)) return Status::IoError;
+    if (!Put(h, sizeof h, 0)) return Status::IoError;
     freeDirty_ = false;
     return Status::Ok;
 }
@@ -657,7 +667,7 @@ Status CdxFile::WriteTagHeader(const Tag& t) {
     PutLe32(h, t.root);
     PutLe32(h + 4, 0);
     PutLe32(h + 8, t.counter);
-    return WriteAll(fd_, h, sizeof h, t.header) ? Status::Ok : Status::IoError;
+    return Put(h, sizeof h, t.header) ? Status::Ok : Status::IoError;
 }
 
 // ---------------------------------------------------------------- pages
@@ -778,7 +788,7 @@ Status CdxFile::WritePages() {
         n.dirty = false;
         bool ok = n.leaf ? EncodeLeaf(n, page) : EncodeInterior(n, page);
         if (!ok) return Status::Corrupt;
-        if (!WriteAll(fd_, page, kPage, off)) return Status::IoError;
+        if (!Put(page, kPage, off)) return Status::IoError;
     }
     dirty_.clear();
     if (freeDirty_) any = true;
@@ -963,7 +973,7 @@ Status CdxFile::WriteFreePages() {
         buf.assign((j - i) * kPage, 0);
         for (size_t k = i; k < j; ++k)
             PutLe32(buf.data() + (k - i) * kPage, freeLinks_[due[k]].next);
-        if (!WriteAll(fd_, buf.data(), buf.size(), due[i])) return Status::IoError;
+        if (!Put(buf.data(), buf.size(), due[i])) return Status::IoError;
         for (size_t k = i; k < j; ++k)
             freeLinks_[due[k]].written = true;
         i = j;
@@ -1744,7 +1754,7 @@ Status CdxFile::WriteTree(Tag& t, const KeyBatch& keys, uint32_t& root,
         size_t j = i + 1;
         while (j < pages && pageAddr(j) == pageAddr(j - 1) + kPage)
             ++j;
-        if (!WriteAll(fd_, pageAt(i), (j - i) * kPage, pageAddr(i))) return Status::IoError;
+        if (!Put(pageAt(i), (j - i) * kPage, pageAddr(i))) return Status::IoError;
         i = j;
     }
     if (pages > spare.size()) fileEnd_ = base + uint32_t((pages - spare.size()) * kPage);
@@ -2037,7 +2047,7 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     unsigned char h[1024];
     if (!BuildHeader(h, root, info.keyLen, t->options, info.descending, info.keyExpr, info.forExpr))
         return End(false, Status::BadArgument);
-    if (!WriteAll(fd_, h, sizeof h, t->header)) return End(false, Status::IoError);
+    if (!Put(h, sizeof h, t->header)) return End(false, Status::IoError);
     std::string dirKey = name;
     dirKey.resize(10, ' ');
     s = InsertIn(*dir_, dirKey, t->header);

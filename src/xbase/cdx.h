@@ -147,8 +147,12 @@ private:
     bool readOnly_ = false;
     bool shared_ = false;
     bool durable_ = true; // false: syncs left out (a scratch file)
-    // fdatasync unless the file is a scratch file; false on failure.
+    // fdatasync unless the file is a scratch file or nothing was written
+    // through this handle since its last one; false on failure.
     bool SyncPages();
+    bool unsynced_ = true; // written since the last SyncPages, or not known
+    // Writes through fd_ (WriteAll), noted for SyncPages.
+    bool Put(const void* data, size_t size, uint64_t offset);
     bool compound_ = true;
     bool locked_ = false;
     bool marked_ = false;

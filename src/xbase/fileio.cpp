@@ -328,7 +328,41 @@ FileMap::~FileMap() {
     Unmap();
 }
 
+struct FileMap::Ahead {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+void FileMap::ReadAhead(uint64_t size) {
+#ifdef MADV_POPULATE_READ
+    const uint64_t end = std::min<uint64_t>(size_, (size + 4095) & ~uint64_t(4095));
+    if (!data_ || ahead_ || end < kReadAheadMin || BulkThreads() <= 1) return;
+    try {
+        auto ahead = std::make_unique<Ahead>();
+        ahead->thread = std::thread([a = ahead.get(), at = const_cast<char*>(data_), end] {
+            // In steps, so that Unmap stops it soon. A failure (an older
+            // system) leaves the pages to the faults they took before.
+            constexpr uint64_t kStep = uint64_t(2) << 20;
+            for (uint64_t off = 0; off < end && !a->stop.load(std::memory_order_relaxed);
+                 off += kStep)
+                if (::madvise(at + off, size_t(std::min(kStep, end - off)), MADV_POPULATE_READ) !=
+                    0)
+                    break;
+        });
+        ahead_ = std::move(ahead);
+    } catch (const std::system_error&) { // no thread to be had: the run faults as before
+    }
+#else
+    (void)size;
+#endif
+}
+
 void FileMap::Unmap() {
+    if (ahead_) {
+        ahead_->stop.store(true, std::memory_order_relaxed);
+        ahead_->thread.join();
+        ahead_.reset();
+    }
     handOn_.reset(); // waits for it
     if (data_) ::munmap(const_cast<char*>(data_), static_cast<size_t>(size_));
     data_ = nullptr;

@@ -175,6 +175,15 @@ public:
     }
     static constexpr uint64_t kWriteBehind = uint64_t(4) << 20;
 
+    // For a run about to read most of the file's first `size` bytes: their
+    // pages are mapped ahead of it on a thread of its own, so that the run
+    // takes no page fault where it first reaches a stretch of them. Only
+    // where a core is free and the stretch is at least kReadAheadMin long;
+    // the bytes stay as they are (nothing is made writable or dirty). Unmap
+    // stops it.
+    void ReadAhead(uint64_t size);
+    static constexpr uint64_t kReadAheadMin = uint64_t(1) << 20;
+
 private:
     enum : unsigned char { kUntouched, kStoredOnce, kReady };
     static constexpr uint64_t kOff = ~uint64_t(0), kNoPass = kOff - 1;
@@ -190,6 +199,8 @@ private:
     // [passFrom_, passTo_); kOff: not asked for, kNoPass: no store yet.
     uint64_t passFrom_ = kOff, passTo_ = 0;
     std::unique_ptr<SideJob> handOn_; // the last pages handed on; done by Unmap
+    struct Ahead;                     // ReadAhead under way
+    std::unique_ptr<Ahead> ahead_;
 };
 
 } // namespace vyn::xbase

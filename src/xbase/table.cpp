@@ -2296,6 +2296,11 @@ void Table::LastPass() {
     if (d.map.Writable()) d.map.WriteBehind(true);
 }
 
+void Table::ReadAhead() {
+    Impl& d = *d_;
+    if (d.open && d.held > 0 && d.map.data()) d.map.ReadAhead(d.mapFileEnd);
+}
+
 Status Table::Release() {
     Impl& d = *d_;
     if (!d.open || d.held == 0) return Status::Ok;

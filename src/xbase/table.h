@@ -306,6 +306,10 @@ public:
     // and the release waits for little. Only the timing of the disk's work
     // changes: the release still syncs everything.
     void LastPass();
+    // Within a hold: the run is about to read most of the table's records.
+    // The file's pages are mapped ahead of it where a core is free (see
+    // FileMap::ReadAhead); nothing else changes.
+    void ReadAhead();
     // Commits, writes buffered appends and the header, syncs table and memo.
     Status Sync();
     // Sync for several tables at once: the files they wrote are synced at

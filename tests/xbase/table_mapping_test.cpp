@@ -2,6 +2,7 @@
 // file, against the same steps in shared mode.
 #include "support/testutil.h"
 #include "xbase/fileio.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 #include "xbase_table_fixture.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 using namespace vyn::xbase;
@@ -473,6 +476,56 @@ TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
                   uint64_t(t.HeaderLength()) + uint64_t(count) * t.RecordLength() + 1);
         EXPECT_EQ(wrongRecords(), 0u) << "read from the file";
     }
+}
+
+// Reading ahead maps a held table's pages on a thread beside the run. The
+// run reads and stores as without it, a release while it is under way stops
+// it, and a run that only reads leaves the file as it was: nothing is made
+// dirty (a dirtied mapped page would have the file's time changed).
+TEST_F(XbaseTableMapping, ReadingAheadChangesNothing) {
+    const uint32_t kRecords = uint32_t(FileMap::kReadAheadMin * 3 / 258);
+    BulkThreadSetting() = 2; // a thread however busy the machine is
+    struct Case {
+        const char* name;
+        bool read;       // every record read after it began
+        uint32_t stride; // every stride-th record stored (0: none)
+    };
+    const Case cases[] = {{"released at once", false, 0},
+                          {"every record read", true, 0},
+                          {"some records stored", true, 7}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Path(("ahead" + std::to_string(n++) + ".dbf").c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeCodedTable(p, kRecords));
+        const auto before = std::filesystem::last_write_time(p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the clock's step
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        t.ReadAhead();
+        uint32_t wrong = 0;
+        for (uint32_t r = 1; c.read && r <= kRecords; ++r) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            if (t.GetInteger("F_SEQ") != r) ++wrong;
+            if (c.stride && r % c.stride == 0) {
+                ASSERT_EQ(t.PutInteger("F_SEQ", int64_t(r) * 10), Status::Ok);
+                ASSERT_EQ(t.Commit(), Status::Ok);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        ASSERT_EQ(t.Release(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+        if (!c.stride) EXPECT_EQ(std::filesystem::last_write_time(p), before);
+        ASSERT_EQ(t.Open(p, OpenMode{false, true}), Status::Ok);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            const bool stored = c.stride && r % c.stride == 0;
+            if (t.GetInteger("F_SEQ") != (stored ? int64_t(r) * 10 : int64_t(r))) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u) << "read from the file";
+    }
+    BulkThreadSetting() = 0;
 }
 
 namespace {
