@@ -31,6 +31,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -355,6 +356,152 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
 
 namespace {
 
+// A memo of a row read ahead for RowMemoRefs (ok false: left to the walk).
+struct MemoAhead {
+    bool ok = false;
+    uint32_t block = 0; // 0: blank, no references
+    std::string text;
+    std::vector<std::string> refs;
+};
+
+// Reads the memo `memoField` of a record image as RowMemoRefs would read it
+// from the row, on any thread while nobody writes the table.
+void ReadMemoAhead(const xbase::Table& d, int memoField, const char* record, MemoAhead& out) {
+    out.ok = memoField < 0 || ReadMemoFieldIn(d, record, memoField, out.text, out.block);
+    if (memoField < 0) out.block = 0;
+    if (out.ok && out.block != 0) AddRelations(out.text, out.refs);
+}
+
+// RowMemoRefs of the row the memo was read ahead from (what it keeps in
+// `lines` and the memo cache included); the memo is used up.
+const std::vector<std::string>& AheadMemoRefs(const xbase::Table& d, MemoAhead& m,
+                                              const RelationLines* lines) {
+    if (m.block == 0) {
+        m.refs.clear();
+        return m.refs;
+    }
+    const bool keeps = lines && lines->keepMemoRefs;
+    if (keeps)
+        if (const auto it = lines->memoRefs.find({&d, m.block}); it != lines->memoRefs.end())
+            return *it->second;
+    KeepReadMemo(d, m.block, m.text);
+    if (!lines) return m.refs;
+    auto [it, fresh] = lines->refsByText.try_emplace(std::move(m.text));
+    if (fresh) it->second = std::move(m.refs);
+    if (keeps) lines->memoRefs.emplace(RelationLines::MemoKey{&d, m.block}, &it->second);
+    return it->second;
+}
+
+// What a detail line gives the walk: nothing (no child, a resource, a child
+// the mode leaves out), a formula line's memo references, or a child item.
+struct LineAhead {
+    enum Kind : uint8_t { None, Formula, Child } kind = None;
+    std::string child; // Child: the code, trimmed and in upper case
+    MemoAhead memo;    // Formula, when read ahead
+};
+
+// The kind (and child) of a line by its child field's bytes.
+void ClassifyLine(std::string_view raw, const std::string& mode, LineAhead& line) {
+    line.kind = LineAhead::None;
+    // The child's first letter decides most lines (a resource is no item)
+    // before its code is made.
+    size_t first = 0;
+    while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
+        ++first;
+    if (first == raw.size()) return;
+    const char lead = UpperLetter(raw[first]);
+    if (lead == 'L' || lead == 'M' || lead == 'G') return;
+    if (lead == 'F') {
+        line.kind = LineAhead::Formula;
+        return;
+    }
+    line.child = MacroUpper(Trim(raw));
+    if (IsCompositeCode(line.child) && IsCodeIncluded(mode, line.child))
+        line.kind = LineAhead::Child;
+}
+
+// An item of the first round of a whole-project build, read ahead: its list
+// row's memo and its detail lines (ready false: the walk reads them).
+struct ItemAhead {
+    bool ready = false;
+    int cls = -1;
+    uint32_t listRec = 0;
+    TVynTable* detail = nullptr; // nullptr: no lines to read
+    std::vector<uint32_t> recs;  // the lines, as SeekRecords lists them
+    MemoAhead listMemo;
+    std::vector<LineAhead> lines;
+};
+
+// Reads ahead the items of `queue` the class look-ups know (their list rows
+// and classes): the lines are sought here, in queue order, and the rest is
+// read on the bulk threads (each with its own record buffer; the tables
+// are only read). `before` gets where each detail table stood first.
+std::vector<ItemAhead> ReadItemsAhead(TProjInfo& project, const std::vector<std::string>& queue,
+                                      const std::string& mode,
+                                      std::unordered_map<TVynTable*, uint32_t>& before) {
+    std::vector<ItemAhead> items(queue.size());
+    // A record being edited is read by the walk itself (the file holds it
+    // as it was).
+    std::unordered_map<const xbase::Table*, uint32_t> edited;
+    const auto prepare = [&](TVynTable& t) {
+        xbase::Table& d = t.Data();
+        if (edited.try_emplace(&d, d.Dirty() ? d.RecNo() : 0).second) d.PrepareReaders();
+    };
+    for (size_t k = 0; k < queue.size(); ++k) {
+        const CodePlace* p = CodeClassScope::Recall(project, CodeClassKey(queue[k]));
+        if (!p || (p->cls != ClassN && p->cls != ClassH && p->cls != ClassE)) continue;
+        ItemAhead& item = items[k];
+        item.ready = true;
+        item.cls = p->cls;
+        item.listRec = p->recno;
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(p->cls, detailIndex, listIndex);
+        prepare(project.Table(listIndex));
+        TVynTable& detail = project.Table(detailIndex);
+        if (!detail.Active() || detailIndex == listIndex) continue;
+        if (before.try_emplace(&detail, detail.RecNo()).second) prepare(detail);
+        item.detail = &detail;
+        detail.Engine().SeekRecords(Pad(queue[k]), item.recs);
+    }
+    xbase::ForSlices(
+        queue.size(), xbase::SliceCount(queue.size(), 64), [&](size_t, size_t lo, size_t hi) {
+            std::string record;
+            const auto read = [&](xbase::Table& d, uint32_t rec) {
+                record.resize(d.RecordLength());
+                return rec != std::as_const(edited).at(&d) && d.ReadRecordAt(rec, record.data());
+            };
+            for (size_t k = lo; k < hi; ++k) {
+                ItemAhead& item = items[k];
+                if (!item.ready) continue;
+                int detailIndex = 0, listIndex = 0;
+                TablesOfClass(item.cls, detailIndex, listIndex);
+                xbase::Table& list = project.Table(listIndex).Data();
+                item.ready = read(list, item.listRec);
+                if (!item.ready) continue;
+                ReadMemoAhead(list, list.FieldIndex("F_MEMO"), record.data(), item.listMemo);
+                if (!item.detail) continue;
+                xbase::Table& d = item.detail->Data();
+                const int childField = d.FieldIndex("F_CODE1");
+                const int memoField = d.FieldIndex("F_MEMO");
+                if (childField < 0) {
+                    item.ready = false;
+                    continue;
+                }
+                const xbase::FieldInfo& child = d.Field(childField);
+                item.lines.resize(item.recs.size());
+                for (size_t n = 0; item.ready && n < item.recs.size(); ++n) {
+                    LineAhead& line = item.lines[n];
+                    item.ready = read(d, item.recs[n]);
+                    if (!item.ready) break;
+                    ClassifyLine({record.data() + child.offset, child.width}, mode, line);
+                    if (line.kind == LineAhead::Formula)
+                        ReadMemoAhead(d, memoField, record.data(), line.memo);
+                }
+            }
+        });
+    return items;
+}
+
 // The relation build; keepRows hands the rows to the walk that follows
 // instead of writing the table.
 bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, bool showProgress,
@@ -425,6 +572,28 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     ChildClasses classes(project);
     for (const KnownRow& k : pendingKnown)
         classes.Know(k.code, k.cls, k.rec);
+    // The first round's items are read ahead; the walk then reads only what
+    // that left to it, and the detail tables stand still meanwhile. Where
+    // each would stand had the walk gone to every line: a record, or where
+    // the soft seek of a key without lines left it.
+    struct Place {
+        uint32_t rec = 0;
+        std::string key;
+    };
+    std::unordered_map<TVynTable*, uint32_t> before;
+    std::vector<ItemAhead> ahead;
+    if (allCodes) ahead = ReadItemsAhead(project, queue, mode, before);
+    std::unordered_map<TVynTable*, Place> places;
+    for (const auto& [detail, rec] : before)
+        places[detail].rec = rec;
+    const auto standAsWalked = [&](TVynTable& detail) {
+        const auto it = places.find(&detail);
+        if (it == places.end()) return;
+        if (it->second.rec)
+            detail.Go(it->second.rec);
+        else
+            detail.Engine().Seek(it->second.key, true);
+    };
     // The lines of an item are visited by record; each detail table is left
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
@@ -436,6 +605,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                  !detail->Eof() && detail->Data().GetString(codeField) == key; detail->Skip(1)) {
             }
         }
+        for (const auto& [detail, rec] : before)
+            if (!lastKeys.count(detail)) detail->Go(rec);
         classes.Settle();
         step();
         if (keepRows)
@@ -450,9 +621,11 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         lines->items.reserve(lines->items.size() + queue.size());
         lines->memoRefs.clear(); // the memos are read afresh
     }
+    bool firstRound = true;
     while (!queue.empty()) {
         std::vector<std::string> next;
-        for (const std::string& x : queue) {
+        for (size_t k = 0; k < queue.size(); ++k) {
+            const std::string& x = queue[k];
             if (FatalMemoFlag) {
                 finish();
                 return false;
@@ -469,18 +642,30 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             TablesOfClass(cls, detailIndex, listIndex);
             TVynTable& list = project.Table(listIndex);
             TVynTable& detail = project.Table(detailIndex);
+            // ClassOfCode left the list on the code's row.
+            const bool lined = detail.Active() && detailIndex != listIndex;
+            ItemAhead* read = firstRound && k < ahead.size() ? &ahead[k] : nullptr;
+            if (read && (!read->ready || read->cls != cls || read->listRec != list.RecNo() ||
+                         read->detail != (lined ? &detail : nullptr)))
+                read = nullptr;
             bool paired = false;
-            // Memo references first, then the children of the lines.
-            auto follow = [&](const std::vector<std::string>& refs, bool formulaLine) {
+            // Memo references first, then the children of the lines. A
+            // missing one is reported with the detail table on the line
+            // (formulaRec), else where the walk left it.
+            auto follow = [&](const std::vector<std::string>& refs, uint32_t formulaRec) {
                 for (const std::string& ref : refs) {
                     const std::string c = FirstLetter(ref);
                     if (c == "L" || c == "M" || c == "G") continue;
-                    if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
+                    if (formulaRec && (ref.empty() || ref[0] == ' ')) continue;
                     if (m.HasPair(x, ref)) continue;
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
                         if (classes.Of(ref) < 0) {
                             classes.Settle();
-                            ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
+                            if (formulaRec)
+                                detail.Go(formulaRec);
+                            else
+                                standAsWalked(detail);
+                            ReportCalcError(project, cls, formulaRec ? 35 : 36, ref);
                             answer = false;
                             continue;
                         }
@@ -490,36 +675,43 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     }
                 }
             };
-            // ClassOfCode left the list on the code's row.
-            follow(RowMemoRefs(list, lines), false);
-            if (detail.Active() && detailIndex != listIndex) {
+            follow(read && read->listMemo.ok ? AheadMemoRefs(list.Data(), read->listMemo, lines)
+                                             : RowMemoRefs(list, lines),
+                   0);
+            if (lined) {
                 const std::string key = Pad(x);
                 const int childField = detail.Data().FieldIndex("F_CODE1");
-                detail.Engine().SeekRecords(key, lineRecs);
+                if (read)
+                    lineRecs.swap(read->recs);
+                else
+                    detail.Engine().SeekRecords(key, lineRecs);
                 lastKeys[&detail] = key;
-                for (const uint32_t rec : lineRecs) {
-                    detail.Go(rec);
+                LineAhead live;
+                for (size_t n = 0; n < lineRecs.size(); ++n) {
+                    const uint32_t rec = lineRecs[n];
                     ++steps;
-                    // The child's first letter decides most lines (a resource
-                    // is no item) before its code is made.
-                    const std::string_view raw = detail.Data().Raw(childField);
-                    size_t first = 0;
-                    while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
-                        ++first;
-                    if (first == raw.size()) continue;
-                    const char lead = UpperLetter(raw[first]);
-                    if (lead == 'L' || lead == 'M' || lead == 'G') continue;
-                    if (lead == 'F') {
-                        follow(RowMemoRefs(detail, lines), true);
+                    LineAhead& line = read ? read->lines[n] : live;
+                    if (!read) {
+                        detail.Go(rec);
+                        ClassifyLine(detail.Data().Raw(childField), mode, line);
+                    }
+                    if (line.kind == LineAhead::None) continue;
+                    if (line.kind == LineAhead::Formula) {
+                        if (read && line.memo.ok) {
+                            follow(AheadMemoRefs(detail.Data(), line.memo, lines), rec);
+                            continue;
+                        }
+                        if (read) detail.Go(rec);
+                        follow(RowMemoRefs(detail, lines), rec);
                         continue;
                     }
-                    const std::string child = MacroUpper(Trim(raw));
-                    if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
+                    const std::string& child = line.child;
                     if (m.HasPair(x, child)) continue;
                     // The class look-up seeks in the list tables only.
                     const bool known = classes.Of(child) >= 0;
                     if (!known) {
                         classes.Settle();
+                        if (read) detail.Go(rec);
                         ReportCalcError(project, cls, 1, "");
                         answer = false;
                         continue;
@@ -528,6 +720,9 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     next.push_back(child);
                     paired = true;
                 }
+                Place& place = places[&detail];
+                place.rec = lineRecs.empty() ? 0 : lineRecs.back();
+                place.key = lineRecs.empty() ? key : std::string();
                 if (lines) {
                     RelationLines::Item& walked = lines->items[key];
                     walked.detailIndex = detailIndex;
@@ -539,6 +734,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             step();
         }
         queue = std::move(next);
+        firstRound = false;
+        ahead.clear();
     }
     finish();
     return answer;
