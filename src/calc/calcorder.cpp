@@ -1,9 +1,12 @@
 #include "calc/calcorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -397,7 +400,6 @@ const std::vector<std::string>& AheadMemoRefs(const xbase::Table& d, MemoAhead& 
 struct LineAhead {
     enum Kind : uint8_t { None, Formula, Child } kind = None;
     std::string child; // Child: the code, trimmed and in upper case
-    MemoAhead memo;    // Formula, when read ahead
 };
 
 // The kind (and child) of a line by its child field's bytes.
@@ -426,81 +428,159 @@ struct ItemAhead {
     bool ready = false;
     int cls = -1;
     uint32_t listRec = 0;
+    TVynTable* list = nullptr;
     TVynTable* detail = nullptr; // nullptr: no lines to read
     std::vector<uint32_t> recs;  // the lines, as SeekRecords lists them
     MemoAhead listMemo;
     std::vector<LineAhead> lines;
+    std::vector<MemoAhead> memos; // of the formula lines, in line order
 };
 
-// Reads ahead the items of `queue` the class look-ups know (their list rows
-// and classes): the lines are sought here, in queue order, and the rest is
-// read on the bulk threads (each with its own record buffer; the tables
-// are only read). `before` gets where each detail table stood first.
-std::vector<ItemAhead> ReadItemsAhead(TProjInfo& project, const std::vector<std::string>& queue,
-                                      const std::string& mode,
-                                      std::unordered_map<TVynTable*, uint32_t>& before) {
-    std::vector<ItemAhead> items(queue.size());
-    // A record being edited is read by the walk itself (the file holds it
-    // as it was).
-    std::unordered_map<const xbase::Table*, uint32_t> edited;
-    const auto prepare = [&](TVynTable& t) {
-        xbase::Table& d = t.Data();
-        if (edited.try_emplace(&d, d.Dirty() ? d.RecNo() : 0).second) d.PrepareReaders();
-    };
-    for (size_t k = 0; k < queue.size(); ++k) {
-        const CodePlace* p = CodeClassScope::Recall(project, CodeClassKey(queue[k]));
-        if (!p || (p->cls != ClassN && p->cls != ClassH && p->cls != ClassE)) continue;
-        ItemAhead& item = items[k];
+// The first round's items read ahead for the walk: the items the class
+// look-ups know (their list rows and classes). Here, in queue order, each
+// item's lines are sought; the bulk threads read the rest of an item (list
+// memo, lines' child codes, formula memos) as soon as its lines are sought,
+// while the seeks and then the walk go on; Get waits only for an item not
+// read yet. The threads only read the tables (records and memos by place,
+// each thread with its own buffer): nothing moves them but this thread.
+class ItemsAhead {
+public:
+    // Items for one thread at least (fewer: not worth a thread).
+    static constexpr size_t kEach = 64;
+
+    ItemsAhead(TProjInfo& project, const std::vector<std::string>& queue, const std::string& mode,
+               size_t helpers)
+        : mode_(mode), items_(queue.size()), stage_(new std::atomic<int>[queue.size()]) {
+        for (size_t k = 0; k < queue.size(); ++k) {
+            stage_[k].store(0, std::memory_order_relaxed);
+            Place(project, queue[k], items_[k]);
+        }
+        try {
+            for (size_t t = 0; t < helpers; ++t)
+                threads_.emplace_back([this] { Help(); });
+            std::vector<uint32_t> found;
+            for (size_t k = 0; k < queue.size(); ++k) {
+                ItemAhead& item = items_[k];
+                if (item.ready && item.detail) {
+                    item.detail->Engine().SeekRecords(Pad(queue[k]), found);
+                    item.recs.assign(found.begin(), found.end());
+                }
+                stage_[k].store(kSought, std::memory_order_release);
+                stage_[k].notify_all();
+            }
+        } catch (...) {
+            for (size_t k = 0; k < items_.size(); ++k)
+                if (stage_[k].load() == 0) {
+                    items_[k].ready = false;
+                    stage_[k].store(kSought);
+                    stage_[k].notify_all();
+                }
+            Join();
+            throw;
+        }
+    }
+    ~ItemsAhead() { Join(); }
+    ItemsAhead(const ItemsAhead&) = delete;
+    ItemsAhead& operator=(const ItemsAhead&) = delete;
+
+    // Item k once read (nullptr: not read ahead).
+    ItemAhead* Get(size_t k) {
+        if (k >= items_.size()) return nullptr;
+        for (int s; (s = stage_[k].load(std::memory_order_acquire)) != kRead;)
+            stage_[k].wait(s, std::memory_order_acquire);
+        return items_[k].ready ? &items_[k] : nullptr;
+    }
+    // Where each detail table stood before the seeks.
+    const std::unordered_map<TVynTable*, uint32_t>& Before() const { return before_; }
+
+private:
+    static constexpr int kSought = 1, kRead = 2;
+
+    // The item's class and rows as the walk's look-up will find them.
+    void Place(TProjInfo& project, const std::string& code, ItemAhead& item) {
+        const CodePlace* p = CodeClassScope::Recall(project, CodeClassKey(code));
+        if (!p || (p->cls != ClassN && p->cls != ClassH && p->cls != ClassE)) return;
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(p->cls, detailIndex, listIndex);
+        TVynTable& list = project.Table(listIndex);
+        TVynTable& detail = project.Table(detailIndex);
+        if (!Readable(list)) return;
         item.ready = true;
         item.cls = p->cls;
         item.listRec = p->recno;
-        int detailIndex = 0, listIndex = 0;
-        TablesOfClass(p->cls, detailIndex, listIndex);
-        prepare(project.Table(listIndex));
-        TVynTable& detail = project.Table(detailIndex);
-        if (!detail.Active() || detailIndex == listIndex) continue;
-        if (before.try_emplace(&detail, detail.RecNo()).second) prepare(detail);
+        item.list = &list;
+        if (!detail.Active() || detailIndex == listIndex) return;
+        if (!Readable(detail)) {
+            item.ready = false;
+            return;
+        }
         item.detail = &detail;
-        detail.Engine().SeekRecords(Pad(queue[k]), item.recs);
+        before_.try_emplace(&detail, detail.RecNo());
     }
-    xbase::ForSlices(
-        queue.size(), xbase::SliceCount(queue.size(), 64), [&](size_t, size_t lo, size_t hi) {
-            std::string record;
-            const auto read = [&](xbase::Table& d, uint32_t rec) {
-                record.resize(d.RecordLength());
-                return rec != std::as_const(edited).at(&d) && d.ReadRecordAt(rec, record.data());
-            };
-            for (size_t k = lo; k < hi; ++k) {
-                ItemAhead& item = items[k];
-                if (!item.ready) continue;
-                int detailIndex = 0, listIndex = 0;
-                TablesOfClass(item.cls, detailIndex, listIndex);
-                xbase::Table& list = project.Table(listIndex).Data();
-                item.ready = read(list, item.listRec);
-                if (!item.ready) continue;
-                ReadMemoAhead(list, list.FieldIndex("F_MEMO"), record.data(), item.listMemo);
-                if (!item.detail) continue;
-                xbase::Table& d = item.detail->Data();
-                const int childField = d.FieldIndex("F_CODE1");
-                const int memoField = d.FieldIndex("F_MEMO");
-                if (childField < 0) {
-                    item.ready = false;
-                    continue;
-                }
-                const xbase::FieldInfo& child = d.Field(childField);
-                item.lines.resize(item.recs.size());
-                for (size_t n = 0; item.ready && n < item.recs.size(); ++n) {
-                    LineAhead& line = item.lines[n];
-                    item.ready = read(d, item.recs[n]);
-                    if (!item.ready) break;
-                    ClassifyLine({record.data() + child.offset, child.width}, mode, line);
-                    if (line.kind == LineAhead::Formula)
-                        ReadMemoAhead(d, memoField, record.data(), line.memo);
-                }
+    // Whether the threads may read the table: nobody else writes it (its
+    // records are read where they lie) and no record of it is being edited
+    // (the file holds that one as it was).
+    bool Readable(TVynTable& t) {
+        if (!t.Active()) return false;
+        xbase::Table& d = t.Data();
+        if ((!d.Held() && !d.Mode().exclusive) || d.Dirty()) return false;
+        if (prepared_.insert(&d).second) d.PrepareReaders();
+        return true;
+    }
+    void Help() {
+        for (size_t k; (k = next_.fetch_add(1)) < items_.size();) {
+            while (stage_[k].load(std::memory_order_acquire) == 0)
+                stage_[k].wait(0, std::memory_order_acquire);
+            Read(items_[k]);
+            stage_[k].store(kRead, std::memory_order_release);
+            stage_[k].notify_all();
+        }
+    }
+    void Read(ItemAhead& item) {
+        if (!item.ready) return;
+        thread_local std::string record;
+        const auto read = [&](xbase::Table& d, uint32_t rec) {
+            record.resize(d.RecordLength());
+            return d.ReadRecordAt(rec, record.data());
+        };
+        try {
+            xbase::Table& list = item.list->Data();
+            item.ready = read(list, item.listRec);
+            if (!item.ready) return;
+            ReadMemoAhead(list, list.FieldIndex("F_MEMO"), record.data(), item.listMemo);
+            if (!item.detail) return;
+            xbase::Table& d = item.detail->Data();
+            const int childField = d.FieldIndex("F_CODE1");
+            const int memoField = d.FieldIndex("F_MEMO");
+            item.ready = childField >= 0;
+            if (!item.ready) return;
+            const xbase::FieldInfo& child = d.Field(childField);
+            item.lines.resize(item.recs.size());
+            for (size_t n = 0; item.ready && n < item.recs.size(); ++n) {
+                LineAhead& line = item.lines[n];
+                item.ready = read(d, item.recs[n]);
+                if (!item.ready) break;
+                ClassifyLine({record.data() + child.offset, child.width}, mode_, line);
+                if (line.kind == LineAhead::Formula)
+                    ReadMemoAhead(d, memoField, record.data(), item.memos.emplace_back());
             }
-        });
-    return items;
-}
+        } catch (...) {
+            item.ready = false;
+        }
+    }
+    void Join() {
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+    const std::string& mode_;
+    std::vector<ItemAhead> items_;
+    std::unique_ptr<std::atomic<int>[]> stage_; // by item: 0, kSought, kRead
+    std::atomic<size_t> next_{0};               // the next item a thread reads
+    std::unordered_set<const xbase::Table*> prepared_;
+    std::unordered_map<TVynTable*, uint32_t> before_;
+    std::vector<std::thread> threads_;
+};
 
 // The relation build; keepRows hands the rows to the walk that follows
 // instead of writing the table.
@@ -580,9 +660,14 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         uint32_t rec = 0;
         std::string key;
     };
-    std::unordered_map<TVynTable*, uint32_t> before;
-    std::vector<ItemAhead> ahead;
-    if (allCodes) ahead = ReadItemsAhead(project, queue, mode, before);
+    // With no thread to spare the walk reads everything itself, as it goes.
+    std::optional<ItemsAhead> ahead;
+    if (const size_t helpers =
+            std::min<size_t>(xbase::BulkThreads() - 1, queue.size() / ItemsAhead::kEach);
+        allCodes && helpers > 0)
+        ahead.emplace(project, queue, mode, helpers);
+    static const std::unordered_map<TVynTable*, uint32_t> none;
+    const std::unordered_map<TVynTable*, uint32_t>& before = ahead ? ahead->Before() : none;
     std::unordered_map<TVynTable*, Place> places;
     for (const auto& [detail, rec] : before)
         places[detail].rec = rec;
@@ -644,8 +729,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             TVynTable& detail = project.Table(detailIndex);
             // ClassOfCode left the list on the code's row.
             const bool lined = detail.Active() && detailIndex != listIndex;
-            ItemAhead* read = firstRound && k < ahead.size() ? &ahead[k] : nullptr;
-            if (read && (!read->ready || read->cls != cls || read->listRec != list.RecNo() ||
+            ItemAhead* read = firstRound && ahead ? ahead->Get(k) : nullptr;
+            if (read && (read->cls != cls || read->listRec != list.RecNo() ||
                          read->detail != (lined ? &detail : nullptr)))
                 read = nullptr;
             bool paired = false;
@@ -687,6 +772,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     detail.Engine().SeekRecords(key, lineRecs);
                 lastKeys[&detail] = key;
                 LineAhead live;
+                size_t memoAt = 0; // the next formula line's memo read ahead
                 for (size_t n = 0; n < lineRecs.size(); ++n) {
                     const uint32_t rec = lineRecs[n];
                     ++steps;
@@ -697,8 +783,9 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     }
                     if (line.kind == LineAhead::None) continue;
                     if (line.kind == LineAhead::Formula) {
-                        if (read && line.memo.ok) {
-                            follow(AheadMemoRefs(detail.Data(), line.memo, lines), rec);
+                        MemoAhead* memo = read ? &read->memos[memoAt++] : nullptr;
+                        if (memo && memo->ok) {
+                            follow(AheadMemoRefs(detail.Data(), *memo, lines), rec);
                             continue;
                         }
                         if (read) detail.Go(rec);
@@ -735,7 +822,6 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         }
         queue = std::move(next);
         firstRound = false;
-        ahead.clear();
     }
     finish();
     return answer;

@@ -210,10 +210,6 @@ bool ReadMemoFieldIn(const xbase::Table& table, const char* record, int field, s
         text.clear();
         return block == 0;
     }
-    if (ReadMemos)
-        if (std::vector<ReadMemoStore::Slot>* kept = ReadMemos->SlotsOf(&table);
-            kept && ReadMemos->Find(*kept, block, text))
-            return true;
     return table.ReadMemoBlock(block, text) == xbase::Status::Ok && text.size() <= MemoMaxLength;
 }
 

@@ -38,11 +38,11 @@ bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& tex
 // false, silently, for a damaged or too long one.
 bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text);
 
-// For readers on other threads while nobody writes the table or the live
-// MemoReadCache: the memo of field `field` of a record image
-// (xbase::Table::ReadRecordAt) as ReadMemoField reads it, with its memo
-// block (0: blank), but with no message, no flag and nothing kept. False
-// (a damaged or too long memo, a block past any file) leaves the read to
+// For readers on other threads while nobody writes the table: the memo of
+// field `field` of a record image (xbase::Table::ReadRecordAt) as
+// ReadMemoField reads it, with its memo block (0: blank), but from the file
+// alone (not from the live MemoReadCache) and with no message, no flag and
+// nothing kept. False (a damaged or too long memo) leaves the read to
 // ReadMemoField.
 bool ReadMemoFieldIn(const xbase::Table& table, const char* record, int field, std::string& text,
                      uint32_t& block);
