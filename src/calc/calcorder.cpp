@@ -20,6 +20,7 @@
 #include "calc/childclasses.h"
 #include "calc/fieldnumbers.h"
 #include "calc/formulatext.h"
+#include "calc/tablecounts.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/ccij.h"
@@ -610,12 +611,20 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             {TblHCode2, TblHCode1, !(mode == "CALC" && !CalcUnitPrice)},
             {TblECode2, TblECode1, !(mode == "BOR" || (mode == "CALC" && !CalcEquipment))},
         };
+        std::vector<int> counted;
+        for (const Source& s : sources)
+            if (s.on) {
+                counted.push_back(s.list);
+                counted.push_back(s.detail);
+            }
+        const std::vector<uint32_t> counts = CountAtOnce(project, counted);
+        size_t at = 0;
         for (const Source& s : sources) {
             if (!s.on) continue;
+            at += 2;
             TVynTable& list = project.Table(s.list);
             if (!list.Active()) continue;
-            TVynTable& detail = project.Table(s.detail);
-            total += int(list.Data().Count()) + (detail.Active() ? int(detail.Data().Count()) : 0);
+            total += int(counts[at - 2]) + int(counts[at - 1]);
             // In the code order the walk meets each code where the class
             // look-up's exact seek finds it, when its first letter leads
             // the look-up to this list.
@@ -653,32 +662,14 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     for (const KnownRow& k : pendingKnown)
         classes.Know(k.code, k.cls, k.rec);
     // The first round's items are read ahead; the walk then reads only what
-    // that left to it, and the detail tables stand still meanwhile. Where
-    // each would stand had the walk gone to every line: a record, or where
-    // the soft seek of a key without lines left it.
-    struct Place {
-        uint32_t rec = 0;
-        std::string key;
-    };
-    // With no thread to spare the walk reads everything itself, as it goes.
+    // that left to it, and the detail tables stand still meanwhile (they
+    // are put on a line before an error about it is reported). With no
+    // thread to spare the walk reads everything itself, as it goes.
     std::optional<ItemsAhead> ahead;
     if (const size_t helpers =
             std::min<size_t>(xbase::BulkThreads() - 1, queue.size() / ItemsAhead::kEach);
         allCodes && helpers > 0)
         ahead.emplace(project, queue, mode, helpers);
-    static const std::unordered_map<TVynTable*, uint32_t> none;
-    const std::unordered_map<TVynTable*, uint32_t>& before = ahead ? ahead->Before() : none;
-    std::unordered_map<TVynTable*, Place> places;
-    for (const auto& [detail, rec] : before)
-        places[detail].rec = rec;
-    const auto standAsWalked = [&](TVynTable& detail) {
-        const auto it = places.find(&detail);
-        if (it == places.end()) return;
-        if (it->second.rec)
-            detail.Go(it->second.rec);
-        else
-            detail.Engine().Seek(it->second.key, true);
-    };
     // The lines of an item are visited by record; each detail table is left
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
@@ -690,8 +681,9 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                  !detail->Eof() && detail->Data().GetString(codeField) == key; detail->Skip(1)) {
             }
         }
-        for (const auto& [detail, rec] : before)
-            if (!lastKeys.count(detail)) detail->Go(rec);
+        if (ahead) // a table sought ahead that the walk never got to
+            for (const auto& [detail, rec] : ahead->Before())
+                if (!lastKeys.count(detail)) detail->Go(rec);
         classes.Settle();
         step();
         if (keepRows)
@@ -734,9 +726,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                          read->detail != (lined ? &detail : nullptr)))
                 read = nullptr;
             bool paired = false;
-            // Memo references first, then the children of the lines. A
-            // missing one is reported with the detail table on the line
-            // (formulaRec), else where the walk left it.
+            // Memo references first, then the children of the lines (a
+            // missing one of a formula line reported with the table on it).
             auto follow = [&](const std::vector<std::string>& refs, uint32_t formulaRec) {
                 for (const std::string& ref : refs) {
                     const std::string c = FirstLetter(ref);
@@ -746,10 +737,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
                         if (classes.Of(ref) < 0) {
                             classes.Settle();
-                            if (formulaRec)
-                                detail.Go(formulaRec);
-                            else
-                                standAsWalked(detail);
+                            if (formulaRec) detail.Go(formulaRec);
                             ReportCalcError(project, cls, formulaRec ? 35 : 36, ref);
                             answer = false;
                             continue;
@@ -807,9 +795,6 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     next.push_back(child);
                     paired = true;
                 }
-                Place& place = places[&detail];
-                place.rec = lineRecs.empty() ? 0 : lineRecs.back();
-                place.key = lineRecs.empty() ? key : std::string();
                 if (lines) {
                     RelationLines::Item& walked = lines->items[key];
                     walked.detailIndex = detailIndex;
