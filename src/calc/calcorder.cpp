@@ -403,24 +403,27 @@ struct LineAhead {
     std::string child; // Child: the code, trimmed and in upper case
 };
 
-// The kind (and child) of a line by its child field's bytes.
-void ClassifyLine(std::string_view raw, const std::string& mode, LineAhead& line) {
-    line.kind = LineAhead::None;
-    // The child's first letter decides most lines (a resource is no item)
-    // before its code is made.
+// The child item of a line whose lead letter names one (kind None for no
+// composite code or one the mode leaves out).
+void ChildOfLine(std::string_view raw, const std::string& mode, LineAhead& line) {
+    line.child = MacroUpper(Trim(raw));
+    if (!IsCompositeCode(line.child) || !IsCodeIncluded(mode, line.child))
+        line.kind = LineAhead::None;
+}
+
+// The kind (and child) of a line by its child field's bytes: the child's
+// first letter decides most lines (a resource is no item) before its code
+// is made.
+[[gnu::always_inline]] inline void ClassifyLine(std::string_view raw, const std::string& mode,
+                                                LineAhead& line) {
     size_t first = 0;
     while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
         ++first;
-    if (first == raw.size()) return;
-    const char lead = UpperLetter(raw[first]);
-    if (lead == 'L' || lead == 'M' || lead == 'G') return;
-    if (lead == 'F') {
-        line.kind = LineAhead::Formula;
-        return;
-    }
-    line.child = MacroUpper(Trim(raw));
-    if (IsCompositeCode(line.child) && IsCodeIncluded(mode, line.child))
-        line.kind = LineAhead::Child;
+    const char lead = first == raw.size() ? 'L' : UpperLetter(raw[first]);
+    line.kind = lead == 'L' || lead == 'M' || lead == 'G' ? LineAhead::None
+                : lead == 'F'                             ? LineAhead::Formula
+                                                          : LineAhead::Child;
+    if (line.kind == LineAhead::Child) ChildOfLine(raw, mode, line);
 }
 
 // An item of the first round of a whole-project build, read ahead: its list
