@@ -1,9 +1,12 @@
 #include "calc/calcorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +20,7 @@
 #include "calc/childclasses.h"
 #include "calc/fieldnumbers.h"
 #include "calc/formulatext.h"
+#include "calc/tablecounts.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/ccij.h"
@@ -31,6 +35,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -355,6 +360,232 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
 
 namespace {
 
+// A memo of a row read ahead for RowMemoRefs (ok false: left to the walk).
+struct MemoAhead {
+    bool ok = false;
+    uint32_t block = 0; // 0: blank, no references
+    std::string text;
+    std::vector<std::string> refs;
+};
+
+// Reads the memo `memoField` of a record image as RowMemoRefs would read it
+// from the row, on any thread while nobody writes the table.
+void ReadMemoAhead(const xbase::Table& d, int memoField, const char* record, MemoAhead& out) {
+    out.ok = memoField < 0 || ReadMemoFieldIn(d, record, memoField, out.text, out.block);
+    if (memoField < 0) out.block = 0;
+    if (out.ok && out.block != 0) AddRelations(out.text, out.refs);
+}
+
+// RowMemoRefs of the row the memo was read ahead from (what it keeps in
+// `lines` and the memo cache included); the memo is used up.
+const std::vector<std::string>& AheadMemoRefs(const xbase::Table& d, MemoAhead& m,
+                                              const RelationLines* lines) {
+    if (m.block == 0) {
+        m.refs.clear();
+        return m.refs;
+    }
+    const bool keeps = lines && lines->keepMemoRefs;
+    if (keeps)
+        if (const auto it = lines->memoRefs.find({&d, m.block}); it != lines->memoRefs.end())
+            return *it->second;
+    KeepReadMemo(d, m.block, m.text);
+    if (!lines) return m.refs;
+    auto [it, fresh] = lines->refsByText.try_emplace(std::move(m.text));
+    if (fresh) it->second = std::move(m.refs);
+    if (keeps) lines->memoRefs.emplace(RelationLines::MemoKey{&d, m.block}, &it->second);
+    return it->second;
+}
+
+// What a detail line gives the walk: nothing (no child, a resource, a child
+// the mode leaves out), a formula line's memo references, or a child item.
+struct LineAhead {
+    enum Kind : uint8_t { None, Formula, Child } kind = None;
+    std::string child; // Child: the code, trimmed and in upper case
+};
+
+// The child item of a line whose lead letter names one (kind None for no
+// composite code or one the mode leaves out).
+void ChildOfLine(std::string_view raw, const std::string& mode, LineAhead& line) {
+    line.child = MacroUpper(Trim(raw));
+    if (!IsCompositeCode(line.child) || !IsCodeIncluded(mode, line.child))
+        line.kind = LineAhead::None;
+}
+
+// The kind (and child) of a line by its child field's bytes: the child's
+// first letter decides most lines (a resource is no item) before its code
+// is made.
+[[gnu::always_inline]] inline void ClassifyLine(std::string_view raw, const std::string& mode,
+                                                LineAhead& line) {
+    size_t first = 0;
+    while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
+        ++first;
+    const char lead = first == raw.size() ? 'L' : UpperLetter(raw[first]);
+    line.kind = lead == 'L' || lead == 'M' || lead == 'G' ? LineAhead::None
+                : lead == 'F'                             ? LineAhead::Formula
+                                                          : LineAhead::Child;
+    if (line.kind == LineAhead::Child) ChildOfLine(raw, mode, line);
+}
+
+// An item of the first round of a whole-project build, read ahead: its list
+// row's memo and its detail lines (ready false: the walk reads them).
+struct ItemAhead {
+    bool ready = false;
+    int cls = -1;
+    uint32_t listRec = 0;
+    TVynTable* list = nullptr;
+    TVynTable* detail = nullptr; // nullptr: no lines to read
+    std::vector<uint32_t> recs;  // the lines, as SeekRecords lists them
+    MemoAhead listMemo;
+    std::vector<LineAhead> lines;
+    std::vector<MemoAhead> memos; // of the formula lines, in line order
+};
+
+// The first round's items read ahead for the walk: the items the class
+// look-ups know (their list rows and classes). Here, in queue order, each
+// item's lines are sought; the bulk threads read the rest of an item (list
+// memo, lines' child codes, formula memos) as soon as its lines are sought,
+// while the seeks and then the walk go on; Get waits only for an item not
+// read yet. The threads only read the tables (records and memos by place,
+// each thread with its own buffer): nothing moves them but this thread.
+class ItemsAhead {
+public:
+    // Items for one thread at least (fewer: not worth a thread).
+    static constexpr size_t kEach = 64;
+
+    ItemsAhead(TProjInfo& project, const std::vector<std::string>& queue, const std::string& mode,
+               size_t helpers)
+        : mode_(mode), items_(queue.size()), stage_(new std::atomic<int>[queue.size()]) {
+        for (size_t k = 0; k < queue.size(); ++k) {
+            stage_[k].store(0, std::memory_order_relaxed);
+            Place(project, queue[k], items_[k]);
+        }
+        try {
+            for (size_t t = 0; t < helpers; ++t)
+                threads_.emplace_back([this] { Help(); });
+            std::vector<uint32_t> found;
+            for (size_t k = 0; k < queue.size(); ++k) {
+                ItemAhead& item = items_[k];
+                if (item.ready && item.detail) {
+                    item.detail->Engine().SeekRecords(Pad(queue[k]), found);
+                    item.recs.assign(found.begin(), found.end());
+                }
+                stage_[k].store(kSought, std::memory_order_release);
+                stage_[k].notify_all();
+            }
+        } catch (...) {
+            for (size_t k = 0; k < items_.size(); ++k)
+                if (stage_[k].load() == 0) {
+                    items_[k].ready = false;
+                    stage_[k].store(kSought);
+                    stage_[k].notify_all();
+                }
+            Join();
+            throw;
+        }
+    }
+    ~ItemsAhead() { Join(); }
+    ItemsAhead(const ItemsAhead&) = delete;
+    ItemsAhead& operator=(const ItemsAhead&) = delete;
+
+    // Item k once read (nullptr: not read ahead).
+    ItemAhead* Get(size_t k) {
+        if (k >= items_.size()) return nullptr;
+        for (int s; (s = stage_[k].load(std::memory_order_acquire)) != kRead;)
+            stage_[k].wait(s, std::memory_order_acquire);
+        return items_[k].ready ? &items_[k] : nullptr;
+    }
+    // Where each detail table stood before the seeks.
+    const std::unordered_map<TVynTable*, uint32_t>& Before() const { return before_; }
+
+private:
+    static constexpr int kSought = 1, kRead = 2;
+
+    // The item's class and rows as the walk's look-up will find them.
+    void Place(TProjInfo& project, const std::string& code, ItemAhead& item) {
+        const CodePlace* p = CodeClassScope::Recall(project, CodeClassKey(code));
+        if (!p || (p->cls != ClassN && p->cls != ClassH && p->cls != ClassE)) return;
+        int detailIndex = 0, listIndex = 0;
+        TablesOfClass(p->cls, detailIndex, listIndex);
+        TVynTable& list = project.Table(listIndex);
+        TVynTable& detail = project.Table(detailIndex);
+        if (!Readable(list)) return;
+        item.ready = true;
+        item.cls = p->cls;
+        item.listRec = p->recno;
+        item.list = &list;
+        if (!detail.Active() || detailIndex == listIndex) return;
+        if (!Readable(detail)) {
+            item.ready = false;
+            return;
+        }
+        item.detail = &detail;
+        before_.try_emplace(&detail, detail.RecNo());
+    }
+    // Whether the threads may read the table: nobody else writes it (its
+    // records are read where they lie) and no record of it is being edited
+    // (the file holds that one as it was).
+    bool Readable(TVynTable& t) {
+        if (!t.Active()) return false;
+        xbase::Table& d = t.Data();
+        if ((!d.Held() && !d.Mode().exclusive) || d.Dirty()) return false;
+        if (prepared_.insert(&d).second) d.PrepareReaders();
+        return true;
+    }
+    void Help() {
+        for (size_t k; (k = next_.fetch_add(1)) < items_.size();) {
+            while (stage_[k].load(std::memory_order_acquire) == 0)
+                stage_[k].wait(0, std::memory_order_acquire);
+            Read(items_[k]);
+            stage_[k].store(kRead, std::memory_order_release);
+            stage_[k].notify_all();
+        }
+    }
+    void Read(ItemAhead& item) {
+        if (!item.ready) return;
+        thread_local std::string record;
+        const auto read = [&](xbase::Table& d, uint32_t rec) {
+            record.resize(d.RecordLength());
+            return d.ReadRecordAt(rec, record.data());
+        };
+        try {
+            xbase::Table& list = item.list->Data();
+            item.ready = read(list, item.listRec);
+            if (!item.ready) return;
+            ReadMemoAhead(list, list.FieldIndex("F_MEMO"), record.data(), item.listMemo);
+            if (!item.detail) return;
+            xbase::Table& d = item.detail->Data();
+            const int childField = d.FieldIndex("F_CODE1");
+            const int memoField = d.FieldIndex("F_MEMO");
+            item.ready = childField >= 0;
+            if (!item.ready) return;
+            const xbase::FieldInfo& child = d.Field(childField);
+            item.lines.resize(item.recs.size());
+            for (size_t n = 0; item.ready && n < item.recs.size(); ++n) {
+                LineAhead& line = item.lines[n];
+                item.ready = read(d, item.recs[n]);
+                if (!item.ready) break;
+                ClassifyLine({record.data() + child.offset, child.width}, mode_, line);
+                if (line.kind == LineAhead::Formula)
+                    ReadMemoAhead(d, memoField, record.data(), item.memos.emplace_back());
+            }
+        } catch (...) {
+            item.ready = false;
+        }
+    }
+    void Join() {
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+    const std::string& mode_;
+    std::vector<ItemAhead> items_;
+    std::unique_ptr<std::atomic<int>[]> stage_; // by item: 0, kSought, kRead
+    std::atomic<size_t> next_{0};               // the next item a thread reads
+    std::unordered_set<const xbase::Table*> prepared_;
+    std::unordered_map<TVynTable*, uint32_t> before_;
+    std::vector<std::thread> threads_;
+};
+
 // The relation build; keepRows hands the rows to the walk that follows
 // instead of writing the table.
 bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, bool showProgress,
@@ -383,12 +614,20 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             {TblHCode2, TblHCode1, !(mode == "CALC" && !CalcUnitPrice)},
             {TblECode2, TblECode1, !(mode == "BOR" || (mode == "CALC" && !CalcEquipment))},
         };
+        std::vector<int> counted;
+        for (const Source& s : sources)
+            if (s.on) {
+                counted.push_back(s.list);
+                counted.push_back(s.detail);
+            }
+        const std::vector<uint32_t> counts = CountAtOnce(project, counted);
+        size_t at = 0;
         for (const Source& s : sources) {
             if (!s.on) continue;
+            at += 2;
             TVynTable& list = project.Table(s.list);
             if (!list.Active()) continue;
-            TVynTable& detail = project.Table(s.detail);
-            total += int(list.Data().Count()) + (detail.Active() ? int(detail.Data().Count()) : 0);
+            total += int(counts[at - 2]) + int(counts[at - 1]);
             // In the code order the walk meets each code where the class
             // look-up's exact seek finds it, when its first letter leads
             // the look-up to this list.
@@ -425,6 +664,15 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     ChildClasses classes(project);
     for (const KnownRow& k : pendingKnown)
         classes.Know(k.code, k.cls, k.rec);
+    // The first round's items are read ahead; the walk then reads only what
+    // that left to it, and the detail tables stand still meanwhile (they
+    // are put on a line before an error about it is reported). With no
+    // thread to spare the walk reads everything itself, as it goes.
+    std::optional<ItemsAhead> ahead;
+    if (const size_t helpers =
+            std::min<size_t>(xbase::BulkThreads() - 1, queue.size() / ItemsAhead::kEach);
+        allCodes && helpers > 0)
+        ahead.emplace(project, queue, mode, helpers);
     // The lines of an item are visited by record; each detail table is left
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
@@ -436,6 +684,9 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                  !detail->Eof() && detail->Data().GetString(codeField) == key; detail->Skip(1)) {
             }
         }
+        if (ahead) // a table sought ahead that the walk never got to
+            for (const auto& [detail, rec] : ahead->Before())
+                if (!lastKeys.count(detail)) detail->Go(rec);
         classes.Settle();
         step();
         if (keepRows)
@@ -450,9 +701,11 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         lines->items.reserve(lines->items.size() + queue.size());
         lines->memoRefs.clear(); // the memos are read afresh
     }
+    bool firstRound = true;
     while (!queue.empty()) {
         std::vector<std::string> next;
-        for (const std::string& x : queue) {
+        for (size_t k = 0; k < queue.size(); ++k) {
+            const std::string& x = queue[k];
             if (FatalMemoFlag) {
                 finish();
                 return false;
@@ -469,18 +722,26 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             TablesOfClass(cls, detailIndex, listIndex);
             TVynTable& list = project.Table(listIndex);
             TVynTable& detail = project.Table(detailIndex);
+            // ClassOfCode left the list on the code's row.
+            const bool lined = detail.Active() && detailIndex != listIndex;
+            ItemAhead* read = firstRound && ahead ? ahead->Get(k) : nullptr;
+            if (read && (read->cls != cls || read->listRec != list.RecNo() ||
+                         read->detail != (lined ? &detail : nullptr)))
+                read = nullptr;
             bool paired = false;
-            // Memo references first, then the children of the lines.
-            auto follow = [&](const std::vector<std::string>& refs, bool formulaLine) {
+            // Memo references first, then the children of the lines (a
+            // missing one of a formula line reported with the table on it).
+            auto follow = [&](const std::vector<std::string>& refs, uint32_t formulaRec) {
                 for (const std::string& ref : refs) {
                     const std::string c = FirstLetter(ref);
                     if (c == "L" || c == "M" || c == "G") continue;
-                    if (formulaLine && (ref.empty() || ref[0] == ' ')) continue;
+                    if (formulaRec && (ref.empty() || ref[0] == ' ')) continue;
                     if (m.HasPair(x, ref)) continue;
                     if (IsCompositeCode(ref) && IsCodeIncluded(mode, ref)) {
                         if (classes.Of(ref) < 0) {
                             classes.Settle();
-                            ReportCalcError(project, cls, formulaLine ? 35 : 36, ref);
+                            if (formulaRec) detail.Go(formulaRec);
+                            ReportCalcError(project, cls, formulaRec ? 35 : 36, ref);
                             answer = false;
                             continue;
                         }
@@ -490,36 +751,45 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     }
                 }
             };
-            // ClassOfCode left the list on the code's row.
-            follow(RowMemoRefs(list, lines), false);
-            if (detail.Active() && detailIndex != listIndex) {
+            follow(read && read->listMemo.ok ? AheadMemoRefs(list.Data(), read->listMemo, lines)
+                                             : RowMemoRefs(list, lines),
+                   0);
+            if (lined) {
                 const std::string key = Pad(x);
                 const int childField = detail.Data().FieldIndex("F_CODE1");
-                detail.Engine().SeekRecords(key, lineRecs);
+                if (read)
+                    lineRecs.swap(read->recs);
+                else
+                    detail.Engine().SeekRecords(key, lineRecs);
                 lastKeys[&detail] = key;
-                for (const uint32_t rec : lineRecs) {
-                    detail.Go(rec);
+                LineAhead live;
+                size_t memoAt = 0; // the next formula line's memo read ahead
+                for (size_t n = 0; n < lineRecs.size(); ++n) {
+                    const uint32_t rec = lineRecs[n];
                     ++steps;
-                    // The child's first letter decides most lines (a resource
-                    // is no item) before its code is made.
-                    const std::string_view raw = detail.Data().Raw(childField);
-                    size_t first = 0;
-                    while (first < raw.size() && static_cast<unsigned char>(raw[first]) <= ' ')
-                        ++first;
-                    if (first == raw.size()) continue;
-                    const char lead = UpperLetter(raw[first]);
-                    if (lead == 'L' || lead == 'M' || lead == 'G') continue;
-                    if (lead == 'F') {
-                        follow(RowMemoRefs(detail, lines), true);
+                    LineAhead& line = read ? read->lines[n] : live;
+                    if (!read) {
+                        detail.Go(rec);
+                        ClassifyLine(detail.Data().Raw(childField), mode, line);
+                    }
+                    if (line.kind == LineAhead::None) continue;
+                    if (line.kind == LineAhead::Formula) {
+                        MemoAhead* memo = read ? &read->memos[memoAt++] : nullptr;
+                        if (memo && memo->ok) {
+                            follow(AheadMemoRefs(detail.Data(), *memo, lines), rec);
+                            continue;
+                        }
+                        if (read) detail.Go(rec);
+                        follow(RowMemoRefs(detail, lines), rec);
                         continue;
                     }
-                    const std::string child = MacroUpper(Trim(raw));
-                    if (!IsCompositeCode(child) || !IsCodeIncluded(mode, child)) continue;
+                    const std::string& child = line.child;
                     if (m.HasPair(x, child)) continue;
                     // The class look-up seeks in the list tables only.
                     const bool known = classes.Of(child) >= 0;
                     if (!known) {
                         classes.Settle();
+                        if (read) detail.Go(rec);
                         ReportCalcError(project, cls, 1, "");
                         answer = false;
                         continue;
@@ -539,6 +809,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             step();
         }
         queue = std::move(next);
+        firstRound = false;
     }
     finish();
     return answer;

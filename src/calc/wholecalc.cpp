@@ -21,6 +21,7 @@
 #include "calc/costmemo.h"
 #include "calc/fieldnumbers.h"
 #include "calc/qtycalc.h"
+#include "calc/tablecounts.h"
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
@@ -984,11 +985,10 @@ bool CalculateWholeProject(TProjInfo& project) {
     QtyAutoUpdate = options.QtyUpdate;
     NumberingMode = options.Mode;
     CodeClassScope classes(project); // the list rows stay as they are from here on
-    int lists = 0, lines = 0;
-    for (int t : {TblNCode2, TblHCode2, TblECode2})
-        if (project.Table(t).Active()) lists += int(project.Table(t).Data().Count());
-    for (int t : {TblNCode1, TblHCode1, TblECode1})
-        if (project.Table(t).Active()) lines += int(project.Table(t).Data().Count());
+    const std::vector<uint32_t> counts =
+        CountAtOnce(project, {TblNCode2, TblHCode2, TblECode2, TblNCode1, TblHCode1, TblECode1});
+    const int lists = int(counts[0] + counts[1] + counts[2]);
+    const int lines = int(counts[3] + counts[4] + counts[5]);
     bool result = false;
     if (!options.AnyAmounts) {
         ShowCalcProgress(-1, 2 * lists + 2 * lines, false, true, "CALC");

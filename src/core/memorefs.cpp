@@ -203,6 +203,23 @@ bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& tex
     return false;
 }
 
+bool ReadMemoFieldIn(const xbase::Table& table, const char* record, int field, std::string& text,
+                     uint32_t& block) {
+    block = table.MemoBlockIn(record, field);
+    if (block == 0 || block == 0xFFFFFFFFu) {
+        text.clear();
+        return block == 0;
+    }
+    return table.ReadMemoBlock(block, text) == xbase::Status::Ok && text.size() <= MemoMaxLength;
+}
+
+void KeepReadMemo(const xbase::Table& table, uint32_t block, std::string_view text) {
+    std::vector<ReadMemoStore::Slot>* kept = ReadMemos ? ReadMemos->SlotsOf(&table) : nullptr;
+    if (!kept || block == 0 || block == 0xFFFFFFFFu) return;
+    thread_local std::string held;
+    if (!ReadMemos->Find(*kept, block, held)) ReadMemos->Keep(*kept, block, text);
+}
+
 bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text) {
     text.clear();
     const int f = table.FieldIndex(field);

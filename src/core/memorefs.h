@@ -10,6 +10,7 @@
 // end in CR LF. Texts are CP949: a code is only ever matched where a
 // character begins, never at the second byte of a Korean syllable.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,18 @@ bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& tex
 // text = "" first; true for a blank or readable memo (text = the memo);
 // false, silently, for a damaged or too long one.
 bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text);
+
+// For readers on other threads while nobody writes the table: the memo of
+// field `field` of a record image (xbase::Table::ReadRecordAt) as
+// ReadMemoField reads it, with its memo block (0: blank), but from the file
+// alone (not from the live MemoReadCache) and with no message, no flag and
+// nothing kept. False (a damaged or too long memo) leaves the read to
+// ReadMemoField.
+bool ReadMemoFieldIn(const xbase::Table& table, const char* record, int field, std::string& text,
+                     uint32_t& block);
+// What ReadMemoField does with a memo it read: keeps it in the live
+// MemoReadCache, unless kept already.
+void KeepReadMemo(const xbase::Table& table, uint32_t block, std::string_view text);
 
 // While a MemoReadCache lives, ReadMemoField keeps the memos it reads from
 // the tables named (they stay open meanwhile) and answers a later read of the

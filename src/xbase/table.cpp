@@ -1646,6 +1646,21 @@ uint32_t Table::MemoBlock(int field) const {
     return MemoPointer(f, d_->Image());
 }
 
+uint32_t Table::MemoBlockIn(const char* record, int field) const {
+    if (field < 0 || field >= FieldCount()) return 0;
+    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
+    return dbf::IsMemoType(f.type) ? MemoPointer(f, record) : 0;
+}
+
+Status Table::ReadMemoBlock(uint32_t block, std::string& out) const {
+    if (block == 0) {
+        out.clear();
+        return Status::Ok;
+    }
+    if (!d_->open || !d_->memo.IsOpen()) return Status::DamagedMemo;
+    return d_->memo.Read(block, out);
+}
+
 Status Table::ReadMemo(int field, std::string& out) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
@@ -2145,6 +2160,11 @@ bool Table::ReadRecordAt(uint32_t recno, char* out) {
     Impl& d = *d_;
     if (!d.open || recno < 1 || recno > d.count) return false;
     return d.ReadRecord(recno, out);
+}
+
+void Table::PrepareReaders() {
+    Impl& d = *d_;
+    if (d.open && d.Solo() && d.diskCount > 0) d.Mapped(d.diskCount);
 }
 
 // ---------------------------------------------------------------- locks

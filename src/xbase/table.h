@@ -236,6 +236,11 @@ public:
     Status ReadMemo(int field, std::string& out);
     Status ReadMemo(std::string_view name, std::string& out);
     uint32_t MemoBlock(int field) const; // 0 when empty
+    // The same for a record image (ReadRecordAt), and the text of a memo
+    // block as ReadMemo reads it. Neither moves nor changes the table: while
+    // nobody writes it, several threads may read its memos this way at once.
+    uint32_t MemoBlockIn(const char* record, int field) const;
+    Status ReadMemoBlock(uint32_t block, std::string& out) const;
     // Stores the text: in its old blocks when it fits, else in new blocks at the end.
     Status WriteMemo(int field, std::string_view text);
     Status WriteMemo(std::string_view name, std::string_view text);
@@ -324,6 +329,9 @@ public:
     // included) into `out` (RecordLength() bytes) without moving; false when
     // there is no such record or it cannot be read.
     bool ReadRecordAt(uint32_t recno, char* out);
+    // Maps now what ReadRecordAt reads from: until the table is next
+    // written, several threads may then call ReadRecordAt at once.
+    void PrepareReaders();
 
     // A blank record image (for key lengths and the like).
     const char* BlankRecord() const;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "calc/calcorder.h"
 #include "calc/calcstate.h"
@@ -18,6 +19,7 @@
 #include "platform/paths.h"
 #include "projectrows.h"
 #include "support/testutil.h"
+#include "xbase/parallel.h"
 
 namespace {
 
@@ -466,5 +468,106 @@ TEST_P(ListedLinesTest, BuildUpAsTheIndexWalk) {
 INSTANTIATE_TEST_SUITE_P(Lines, ListedLinesTest,
                          ::testing::Values(ListedCase{false, false}, ListedCase{false, true},
                                            ListedCase{true, false}, ListedCase{true, true}));
+
+} // namespace
+
+namespace {
+
+// A whole-project build that reads its items ahead on several threads
+// leaves what the build reading every row as it goes leaves: the same rows,
+// errors in the same order (with the lines and lists standing as then:
+// the messages read them), the same lines listed per item, the same memo
+// references kept and the tables standing in the same places. The project
+// has shared children, loops, resources, formula lines, memo references,
+// missing children and references, and an empty memo.
+class ReadAheadTest : public CalcOrderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReadAheadTest, AsReadingAsItGoes) {
+    const std::string mode = GetParam();
+    auto h = [](int i) { return "H" + std::to_string(100 + i); };
+    const int n = 300;
+    for (int i = 0; i < n; ++i) {
+        const std::string memo = i % 7 == 0    ? "X = TOT(\"" + h((i * 3 + 1) % n) + "\")"
+                                 : i % 50 == 3 ? "X = TOT(\"H999\") + LA(\"L1\")"
+                                 : i % 11 == 0 ? " "
+                                               : "";
+        Item(h(i), memo);
+        Line(h(i), 10, h((i + 1) % n == 0 ? 1 : i + 1)); // loops back to the start
+        if (i % 3 == 0) Line(h(i), 20, "M001");
+        if (i % 4 == 0) Line(h(i), 30, i % 8 == 0 ? "E1" : h((i * 7) % n));
+        if (i % 40 == 5) Line(h(i), 40, "H9" + std::to_string(i));
+        if (i % 9 == 0) {
+            Line(h(i), 50, "F");
+            xbase::Table& d = p.Table(TblHCode1).Data();
+            const std::string formula =
+                i % 18 == 0 ? "TOT(\"" + h((i + 5) % n) + "\")" : "LA(\"H998\")";
+            ASSERT_EQ(d.WriteMemo("F_MEMO", formula), xbase::Status::Ok);
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+    }
+    for (int i = 0; i < 80; ++i) {
+        Item("A" + std::to_string(i));
+        Line("A" + std::to_string(i), 10, h(i * 3));
+        if (i % 5 == 0) Line("A" + std::to_string(i), 20, "A" + std::to_string(i + 1));
+    }
+    Item("E1");
+    Line("E1", 10, h(2));
+    const int tables[] = {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2};
+    for (const int t : tables)
+        ASSERT_TRUE(p.Table(t).Hold());
+    struct Result {
+        bool ok = false;
+        std::string errors, items, memoRefs, places;
+        std::vector<std::string> rows;
+    } results[2];
+    for (const unsigned threads : {1u, 4u}) {
+        Result& r = results[threads > 1];
+        for (const int t : tables)
+            p.Table(t).Go(2);
+        CalcErrorList.clear();
+        xbase::BulkThreadSetting() = threads;
+        RelationLines lines;
+        lines.keepMemoRefs = true;
+        ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
+        r.ok = BuildCostRelations("", p, true, false, mode, false, &lines);
+        xbase::BulkThreadSetting() = 0;
+        FreeCalcWorkTable();
+        r.errors = Errors();
+        r.rows = vyntest::LeftWorkRows({0, 1, 3});
+        std::map<std::string, std::string> items, memoRefs;
+        for (const auto& [key, item] : lines.items) {
+            std::string& s = items[key];
+            s = std::to_string(item.detailIndex) + "/" + std::to_string(item.order) + ":";
+            for (const uint32_t rec : item.recs)
+                s += std::to_string(rec) + ",";
+        }
+        for (const auto& [key, refs] : lines.memoRefs) {
+            std::string& s = memoRefs[std::to_string(key.block) +
+                                      (key.table == &p.Table(TblHCode1).Data() ? "d" : "l")];
+            for (const std::string& ref : *refs)
+                s += ref + ";";
+        }
+        for (const auto& [key, s] : items)
+            r.items += key + "=" + s + "\n";
+        for (const auto& [key, s] : memoRefs)
+            r.memoRefs += key + "=" + s + "\n";
+        for (const int t : tables)
+            r.places += std::to_string(p.Table(t).RecNo()) + " ";
+    }
+    for (const int t : tables)
+        ASSERT_TRUE(p.Table(t).Release());
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_EQ(results[1].ok, results[0].ok);
+    EXPECT_NE(results[0].errors, "");
+    EXPECT_EQ(results[1].errors, results[0].errors);
+    EXPECT_EQ(results[1].rows, results[0].rows);
+    EXPECT_GT(results[0].items.size(), size_t(n));
+    EXPECT_EQ(results[1].items, results[0].items);
+    EXPECT_NE(results[0].memoRefs, "");
+    EXPECT_EQ(results[1].memoRefs, results[0].memoRefs);
+    EXPECT_EQ(results[1].places, results[0].places);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadAheadTest, ::testing::Values("CALC", "BOR"));
 
 } // namespace
