@@ -363,9 +363,16 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
         prefix = p;
     }
     if (prefix == 0) return false;
+    // Where the stretches start, each slice listing its own.
+    std::vector<std::vector<uint32_t>> breaksIn(slices);
+    ForSlices(n - 1, slices, [&](size_t s, size_t lo, size_t hi) {
+        for (size_t i = lo + 1; i <= hi; ++i)
+            if (shared[i] < prefix) breaksIn[s].push_back(uint32_t(i));
+    });
     std::vector<uint32_t> starts{0};
-    for (size_t i = 1; i < n; ++i)
-        if (shared[i] < prefix) starts.push_back(uint32_t(i));
+    starts.reserve(breaks + 2);
+    for (const std::vector<uint32_t>& b : breaksIn)
+        starts.insert(starts.end(), b.begin(), b.end());
     const size_t stretches = starts.size();
     starts.push_back(uint32_t(n));
     // By prefix, then record (the stretches are in record order).
@@ -438,27 +445,44 @@ void KeyBatch::Sort(bool unique) {
     auto keyAt = [&](size_t i) { return reinterpret_cast<const unsigned char*>(base + i * kl); };
     // The entries kept (those with a record number): each slice writes its
     // own from where it starts, then moves them down behind the slices before.
+    // Each slice also tells whether its record numbers ascend, and its
+    // first and last one (0 for none).
+    struct Slice {
+        size_t kept = 0;
+        uint32_t first = 0, last = 0;
+        bool ascending = true;
+    };
     const size_t slices = SliceCount(total, kBulkSlice);
-    std::vector<size_t> kept(slices);
+    std::vector<Slice> made(slices);
     BulkArray<Item> items(total);
     ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
+        Slice& m = made[s];
         Item* out = items.get() + lo;
-        for (size_t i = lo; i < hi; ++i)
-            if (recs_[i] != 0) *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
-        kept[s] = size_t(out - (items.get() + lo));
+        for (size_t i = lo; i < hi; ++i) {
+            const uint32_t r = recs_[i];
+            if (r == 0) continue;
+            *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
+            if (m.first == 0) m.first = r;
+            m.ascending = m.ascending && m.last <= r;
+            m.last = r;
+        }
+        m.kept = size_t(out - (items.get() + lo));
     });
     size_t n = 0;
-    for (size_t s = 0; s < slices; ++s) {
-        size_t lo = SliceStart(total, slices, s);
-        if (n != lo) std::memmove(items.get() + n, items.get() + lo, kept[s] * sizeof(Item));
-        n += kept[s];
-    }
     // Keys are added in record order when a table is scanned; otherwise put
     // them in it first (stable passes over the record number's bytes).
-    const uint32_t* recs = recs_.data();
     bool inRecordOrder = true;
-    for (size_t i = 1; i < n && inRecordOrder; ++i)
-        inRecordOrder = recs[items[i - 1].idx] <= recs[items[i].idx];
+    uint32_t last = 0;
+    for (size_t s = 0; s < slices; ++s) {
+        const Slice& m = made[s];
+        size_t lo = SliceStart(total, slices, s);
+        if (n != lo) std::memmove(items.get() + n, items.get() + lo, m.kept * sizeof(Item));
+        n += m.kept;
+        if (m.kept == 0) continue;
+        inRecordOrder = inRecordOrder && m.ascending && last <= m.first;
+        last = m.last;
+    }
+    const uint32_t* recs = recs_.data();
     if (!inRecordOrder) {
         BulkArray<Item> tmp(n);
         for (unsigned shift = 0; shift < 32; shift += 8) {
