@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -363,50 +364,87 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
         prefix = p;
     }
     if (prefix == 0) return false;
+    // Where the stretches start, each slice listing its own.
+    std::vector<std::vector<uint32_t>> breaksIn(slices);
+    ForSlices(n - 1, slices, [&](size_t s, size_t lo, size_t hi) {
+        for (size_t i = lo + 1; i <= hi; ++i)
+            if (shared[i] < prefix) breaksIn[s].push_back(uint32_t(i));
+    });
     std::vector<uint32_t> starts{0};
-    for (size_t i = 1; i < n; ++i)
-        if (shared[i] < prefix) starts.push_back(uint32_t(i));
+    starts.reserve(breaks + 2);
+    for (const std::vector<uint32_t>& b : breaksIn)
+        starts.insert(starts.end(), b.begin(), b.end());
     const size_t stretches = starts.size();
     starts.push_back(uint32_t(n));
-    // By prefix, then record (the stretches are in record order).
-    std::vector<uint32_t> order(stretches);
-    for (size_t r = 0; r < stretches; ++r)
-        order[r] = uint32_t(r);
-    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        int d = std::memcmp(key(items[starts[x]]), key(items[starts[y]]), prefix);
-        return d != 0 ? d < 0 : x < y;
+    // By prefix, then record (the stretches are in record order). Each
+    // stretch's first 16 prefix bytes ride along as two words.
+    struct Head {
+        uint64_t high, low;
+        uint32_t stretch;
+    };
+    const auto masked = [&](uint64_t w, size_t from) {
+        const size_t bytes = prefix > from ? std::min<size_t>(prefix - from, 8) : 0;
+        return bytes == 0 ? 0 : bytes == 8 ? w : w & ~(~uint64_t(0) >> (8 * bytes));
+    };
+    std::vector<Head> order(stretches);
+    for (size_t r = 0; r < stretches; ++r) {
+        const Item& first = items[starts[r]];
+        order[r] = {masked(first.word, 0), masked(RadixSort::Word(key(first), 8, kl), 8),
+                    uint32_t(r)};
+    }
+    // Compares the prefix bytes past the words.
+    const auto rest = [&](const Head& x, const Head& y) {
+        return prefix <= 16 ? 0
+                            : std::memcmp(key(items[starts[x.stretch]]) + 16,
+                                          key(items[starts[y.stretch]]) + 16, prefix - 16);
+    };
+    std::sort(order.begin(), order.end(), [&](const Head& x, const Head& y) {
+        if (x.high != y.high) return x.high < y.high;
+        if (x.low != y.low) return x.low < y.low;
+        const int d = rest(x, y);
+        return d != 0 ? d < 0 : x.stretch < y.stretch;
     });
+    const auto samePrefix = [&](const Head& x, const Head& y) {
+        return x.high == y.high && x.low == y.low && rest(x, y) == 0;
+    };
     // A group: the stretches of one prefix, gathered in that order at `at`
     // of the sort's room, then sorted from there back into `items`.
     struct Group {
         size_t at, size;
     };
     std::vector<Group> groups;
+    std::vector<size_t> placed(stretches); // where each stretch in `order` goes
     for (size_t g = 0, at = 0; g < stretches;) {
         Group& group = groups.emplace_back(Group{at, 0});
-        const unsigned char* first = key(items[starts[order[g]]]);
+        const Head& first = order[g];
         do {
-            group.size += starts[order[g] + 1] - starts[order[g]];
-        } while (++g < stretches && std::memcmp(first, key(items[starts[order[g]]]), prefix) == 0);
+            placed[g] = at + group.size;
+            group.size += starts[order[g].stretch + 1] - starts[order[g].stretch];
+        } while (++g < stretches && samePrefix(first, order[g]));
         at += group.size;
     }
     RadixSort sort(items, common, n, keys, kl, recs);
     Item* to = sort.Scratch();
-    for (const uint32_t r : order)
-        to = std::copy(items + starts[r], items + starts[r + 1], to);
+    ForSlices(stretches, std::min(SliceCount(n, kBulkSlice), stretches),
+              [&](size_t, size_t lo, size_t hi) {
+                  for (size_t g = lo; g < hi; ++g) {
+                      const uint32_t r = order[g].stretch;
+                      std::copy(items + starts[r], items + starts[r + 1], to + placed[g]);
+                  }
+              });
     const auto sortGroup = [&](const Group& group) {
         sort.SortShared(group.at, group.at + group.size, prefix);
     };
-    // The groups are apart: on the threads there are, largest first.
+    // The groups are apart: on the threads there are, largest first (the
+    // size above the group's place, ties by place).
     const unsigned cores = RadixSort::Threaded(n) && groups.size() > 1 ? BulkThreads() : 1;
     if (cores > 1) {
-        std::vector<uint32_t> bySize(groups.size());
+        std::vector<uint64_t> bySize(groups.size());
         for (size_t g = 0; g < groups.size(); ++g)
-            bySize[g] = uint32_t(g);
-        std::sort(bySize.begin(), bySize.end(), [&](uint32_t x, uint32_t y) {
-            return groups[x].size != groups[y].size ? groups[x].size > groups[y].size : x < y;
-        });
-        ShareOut(bySize.size(), cores, [&](size_t i) { sortGroup(groups[bySize[i]]); });
+            bySize[g] = uint64_t(groups[g].size) << 32 | (UINT32_MAX - uint32_t(g));
+        std::sort(bySize.begin(), bySize.end(), std::greater<>());
+        ShareOut(bySize.size(), cores,
+                 [&](size_t i) { sortGroup(groups[UINT32_MAX - uint32_t(bySize[i])]); });
     } else {
         for (const Group& group : groups)
             sortGroup(group);
@@ -438,27 +476,44 @@ void KeyBatch::Sort(bool unique) {
     auto keyAt = [&](size_t i) { return reinterpret_cast<const unsigned char*>(base + i * kl); };
     // The entries kept (those with a record number): each slice writes its
     // own from where it starts, then moves them down behind the slices before.
+    // Each slice also tells whether its record numbers ascend, and its
+    // first and last one (0 for none).
+    struct Slice {
+        size_t kept = 0;
+        uint32_t first = 0, last = 0;
+        bool ascending = true;
+    };
     const size_t slices = SliceCount(total, kBulkSlice);
-    std::vector<size_t> kept(slices);
+    std::vector<Slice> made(slices);
     BulkArray<Item> items(total);
     ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
+        Slice& m = made[s];
         Item* out = items.get() + lo;
-        for (size_t i = lo; i < hi; ++i)
-            if (recs_[i] != 0) *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
-        kept[s] = size_t(out - (items.get() + lo));
+        for (size_t i = lo; i < hi; ++i) {
+            const uint32_t r = recs_[i];
+            if (r == 0) continue;
+            *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
+            if (m.first == 0) m.first = r;
+            m.ascending = m.ascending && m.last <= r;
+            m.last = r;
+        }
+        m.kept = size_t(out - (items.get() + lo));
     });
     size_t n = 0;
-    for (size_t s = 0; s < slices; ++s) {
-        size_t lo = SliceStart(total, slices, s);
-        if (n != lo) std::memmove(items.get() + n, items.get() + lo, kept[s] * sizeof(Item));
-        n += kept[s];
-    }
     // Keys are added in record order when a table is scanned; otherwise put
     // them in it first (stable passes over the record number's bytes).
-    const uint32_t* recs = recs_.data();
     bool inRecordOrder = true;
-    for (size_t i = 1; i < n && inRecordOrder; ++i)
-        inRecordOrder = recs[items[i - 1].idx] <= recs[items[i].idx];
+    uint32_t last = 0;
+    for (size_t s = 0; s < slices; ++s) {
+        const Slice& m = made[s];
+        size_t lo = SliceStart(total, slices, s);
+        if (n != lo) std::memmove(items.get() + n, items.get() + lo, m.kept * sizeof(Item));
+        n += m.kept;
+        if (m.kept == 0) continue;
+        inRecordOrder = inRecordOrder && m.ascending && last <= m.first;
+        last = m.last;
+    }
+    const uint32_t* recs = recs_.data();
     if (!inRecordOrder) {
         BulkArray<Item> tmp(n);
         for (unsigned shift = 0; shift < 32; shift += 8) {

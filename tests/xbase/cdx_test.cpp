@@ -317,7 +317,8 @@ TEST(CdxHeldRun, BatchedChangesWriteThePagesOfChangesMadeOneByOne) {
 // around the sort's word boundaries, few distinct bytes (long runs of ties),
 // batches small and large enough to be split between threads. Keys also come
 // as a table written group by group gives them, in record order: in ascending
-// runs whose key ranges are apart or touch at equal keys, or interleave.
+// runs whose key ranges are apart or touch at equal keys, or interleave; their
+// shared prefixes end within or past the first sixteen bytes.
 TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
     struct Case {
         uint16_t keyLen;
@@ -326,6 +327,7 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
         int run = 0;    // > 0: the sorted keys cut in runs of this many, shuffled;
                         // < 0: runs of this many random keys, each sorted
         int prefix = 0; // the keys of each run then given its first key's first bytes
+        int lead = 0;   // the first bytes of every key alike
     } cases[] = {{1, 300, 3},
                  {3, 40000, 4},
                  {8, 5000, 2},
@@ -339,7 +341,9 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
                  {30, 40000, 2, -100},
                  {24, 3000, 4, -16},
                  {20, 40000, 2, -64, 2},
-                 {20, 40000, 3, -40, 5}};
+                 {20, 40000, 3, -40, 5},
+                 {27, 40000, 2, -40, 12},
+                 {30, 40000, 2, 40, 20, 14}};
     std::mt19937 rng(37);
     BulkThreadSetting() = 4; // however busy the machine is
     for (const Case& c : cases) {
@@ -349,6 +353,7 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
             std::string k(c.keyLen, '\0');
             for (char& ch : k)
                 ch = char(0x7e + rng() % c.alphabet); // crosses 0x7f/0x80
+            std::fill_n(k.begin(), c.lead, '\x7f');
             model.emplace_back(k, uint32_t(i + 1));
         }
         if (c.run == 0) {
