@@ -428,16 +428,27 @@ double ParseNumber(std::string_view text) {
     uint64_t value = 0;
     for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p)
         value = value * 10 + d;
-    ptrdiff_t digits = p - first, fraction = 0;
+    ptrdiff_t digits = p - first, fraction = 0, zeros = 0;
     if (p < end && *p == '.') {
         const char* const point = ++p;
-        for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p)
+        // Zeros closing the text (up to eight, found at once) are left out
+        // of the number: m * 10^z / 10^(f + z) and m / 10^f are the same
+        // quotient of exact doubles, rounded alike.
+        if (end - text.data() >= 8) {
+            uint64_t w;
+            std::memcpy(&w, end - 8, 8);
+            const uint64_t other = w ^ 0x3030303030303030ull;
+            zeros = std::min<ptrdiff_t>(other == 0 ? 8 : std::countl_zero(other) / 8, end - p);
+        }
+        const char* const stop = end - zeros;
+        for (unsigned d; p < stop && (d = unsigned(*p) - '0') <= 9; ++p)
             value = value * 10 + d;
         fraction = p - point;
-        digits += fraction;
+        if (p != stop) zeros = 0;
+        digits += fraction + zeros;
     }
     if (digits <= 0) return 0;
-    if (digits > 19 || value >= kTens[15]) return ParseLongNumber(begin, end);
+    if (digits > 19 || value >= kTens[15 - zeros]) return ParseLongNumber(begin, end);
     const double v = static_cast<double>(value) / kPow10[fraction];
     return negative ? -v : v;
 }

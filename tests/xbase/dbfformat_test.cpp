@@ -283,6 +283,11 @@ TEST(XbaseNumbers, FieldTextsReadAsTheirExactValue) {
         "18446744073709551617",
         "-0.18446744073709551617",
         "  -0.000",
+        // Closing zeros: after other bytes, more than eight, a whole text of them.
+        "    1.5x0000",
+        "   7.1000000000000",
+        "-0.000000000000",
+        "12345678901234.50",
     };
     for (const std::string& text : cases)
         EXPECT_EQ(Bits(dbf::ParseNumber(text)), Bits(ReferenceParse(text))) << text;
