@@ -372,6 +372,41 @@ static double ParseNumberText(std::string_view num) {
     return v;
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// ParseNumber from the sign on, a significant digit at a time: for texts of
+// more than 19 digits.
+[[gnu::noinline]] double ParseLongNumber(const char* p, const char* end) {
+    const char* const begin = p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int significant = 0, fraction = 0;
+    auto take = [&](unsigned d) {
+        if (mantissa == 0 && d == 0) return;
+        if (++significant <= 15) mantissa = mantissa * 10 + d;
+    };
+    for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p)
+        take(d);
+    if (p < end && *p == '.') {
+        ++p;
+        for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p) {
+            ++fraction;
+            take(d);
+        }
+    }
+    if (significant <= 15 && fraction <= 22) {
+        double v = static_cast<double>(mantissa) / kPow10[fraction];
+        return negative ? -v : v;
+    }
+    return ParseNumberText(std::string_view(begin, size_t(p - begin)));
+}
+
+} // namespace
+
 double ParseNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -384,37 +419,38 @@ double ParseNumber(std::string_view text) {
     const char* const begin = p;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    // One pass: up to 15 significant digits are exact as a double, and one
-    // correctly rounded division by an exact power of ten then gives the
-    // nearest double to the decimal text; longer texts go to the library.
-    uint64_t mantissa = 0;
-    int significant = 0, fraction = 0;
-    bool digits = false;
-    auto take = [&](unsigned d) {
-        if (mantissa == 0 && d == 0) return;
-        if (++significant <= 15) mantissa = mantissa * 10 + d;
-    };
-    for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p) {
-        digits = true;
-        take(d);
-    }
+    // Every digit into one whole number, the point left out: up to 19 digits
+    // it is exact, and below 10^15 (at most 15 significant digits) exact as
+    // a double too; one correctly rounded division by an exact power of ten
+    // then gives the nearest double to the text. Other texts are read again
+    // by their significant digits.
+    const char* const first = p;
+    uint64_t value = 0;
+    for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p)
+        value = value * 10 + d;
+    ptrdiff_t digits = p - first, fraction = 0, zeros = 0;
     if (p < end && *p == '.') {
-        ++p;
-        for (unsigned d; p < end && (d = unsigned(*p) - '0') <= 9; ++p) {
-            digits = true;
-            ++fraction;
-            take(d);
+        const char* const point = ++p;
+        // Zeros closing the text (up to eight, found at once) are left out
+        // of the number: m * 10^z / 10^(f + z) and m / 10^f are the same
+        // quotient of exact doubles, rounded alike.
+        if (end - text.data() >= 8) {
+            uint64_t w;
+            std::memcpy(&w, end - 8, 8);
+            const uint64_t other = w ^ 0x3030303030303030ull;
+            zeros = std::min<ptrdiff_t>(other == 0 ? 8 : std::countl_zero(other) / 8, end - p);
         }
+        const char* const stop = end - zeros;
+        for (unsigned d; p < stop && (d = unsigned(*p) - '0') <= 9; ++p)
+            value = value * 10 + d;
+        fraction = p - point;
+        if (p != stop) zeros = 0;
+        digits += fraction + zeros;
     }
-    if (!digits) return 0;
-    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (significant <= 15 && fraction <= 22) {
-        double v = static_cast<double>(mantissa) / kPow10[fraction];
-        return negative ? -v : v;
-    }
-    return ParseNumberText(std::string_view(begin, size_t(p - begin)));
+    if (digits <= 0) return 0;
+    if (digits > 19 || value >= kTens[15 - zeros]) return ParseLongNumber(begin, end);
+    const double v = static_cast<double>(value) / kPow10[fraction];
+    return negative ? -v : v;
 }
 
 } // namespace vyn::xbase::dbf

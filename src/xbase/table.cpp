@@ -1564,9 +1564,13 @@ std::string Table::GetTrimmed(int field) const {
 }
 
 double Table::GetDouble(int field) const {
-    if (field < 0 || field >= FieldCount()) return 0;
-    const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->Image() + f.offset;
+    const Impl& d = *d_;
+    if (size_t(field) >= d.fields.size()) return 0;
+    const FieldInfo& f = d.fields[size_t(field)];
+    const char* p = d.Image() + f.offset;
+    // Most reads are of N fields: straight to the text.
+    if (f.type == 'N') [[likely]]
+        return dbf::ParseNumber(std::string_view(p, f.width));
     switch (f.type) {
     case 'I':
         return f.width >= 4 ? GetLE32s(p) : 0;

@@ -276,6 +276,18 @@ TEST(XbaseNumbers, FieldTextsReadAsTheirExactValue) {
         "        \xB0\xA1",
         "  1 2",
         "*******.**",
+        // Around 19 digits (15 significant) and numbers past 2^64.
+        "0000123456789012345",
+        "000.0123456789012345",
+        "1234567890123456789",
+        "18446744073709551617",
+        "-0.18446744073709551617",
+        "  -0.000",
+        // Closing zeros: after other bytes, more than eight, a whole text of them.
+        "    1.5x0000",
+        "   7.1000000000000",
+        "-0.000000000000",
+        "12345678901234.50",
     };
     for (const std::string& text : cases)
         EXPECT_EQ(Bits(dbf::ParseNumber(text)), Bits(ReferenceParse(text))) << text;
