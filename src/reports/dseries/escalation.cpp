@@ -387,9 +387,11 @@ public:
         bool ok = Prepare();
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of
-            // their own while the machine has an idle core, as whole record
-            // images either way.
-            RowWriter writer(run_, xbase::BulkThreads() > 1);
+            // their own while the machine has an idle core, their images
+            // made by one more while it has two, as whole record images
+            // either way.
+            const unsigned threads = xbase::BulkThreads();
+            RowWriter writer(run_, threads > 2 ? 2 : threads > 1 ? 1 : 0);
             ok = Walk();
             writer.Finish();
         }

@@ -224,14 +224,39 @@ std::string NameKey(std::string_view name) {
 
 } // namespace
 
-RowWriter::RowWriter(CompareRun& run, bool threaded)
+RowWriter::RowWriter(CompareRun& run, int threads)
     : run_(run), t_(run.ReportTable->Data()), filling_(std::make_unique<Batch>()) {
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
     }
     run_.Writer = this;
-    if (threaded) thread_ = std::thread([this] { Run(); });
+    if (threads == 1) {
+        thread_ = std::thread([this] {
+            Serve(full_, finishing_, spare_, nullptr, [this](Batch& b) {
+                Write(b);
+                b.Clear();
+            });
+        });
+    } else if (threads >= 2) {
+        thread_ = std::thread([this] {
+            Serve(full_, finishing_, made_, &madeAll_, [this](Batch& b) {
+                const size_t length = t_.RecordLength();
+                b.images.resize(b.rows * length);
+                b.made.clear();
+                Make(b, b.images.data(), length,
+                     [&b](const char*, const Made& m) { b.made.push_back(m); });
+            });
+        });
+        appender_ = std::thread([this] {
+            Serve(made_, madeAll_, spare_, nullptr, [this](Batch& b) {
+                const size_t length = t_.RecordLength();
+                for (size_t k = 0; k < b.made.size(); ++k)
+                    Append(b, b.images.data() + k * length, b.made[k]);
+                b.Clear();
+            });
+        });
+    }
 }
 
 RowWriter::~RowWriter() {
@@ -239,6 +264,13 @@ RowWriter::~RowWriter() {
         Finish();
     } catch (...) { // NOLINT(bugprone-empty-catch): raised by an explicit Finish() only
     }
+}
+
+void RowWriter::Batch::Clear() {
+    steps.clear();
+    text.clear();
+    rows = 0;
+    made.clear();
 }
 
 int RowWriter::Field(std::string_view name, bool& numeric) const {
@@ -260,17 +292,14 @@ std::exception_ptr RowWriter::Hand() {
         } catch (...) {
             failed_ = std::current_exception();
         }
-        filling_->steps.clear();
-        filling_->text.clear();
-        filling_->rows = 0;
+        filling_->Clear();
         return failed_;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
+    changed_.wait(hold,
+                  [this] { return full_.size() + made_.size() < kWaitingBatches || failed_; });
     if (failed_) {
-        filling_->steps.clear(); // the thread writes no more
-        filling_->text.clear();
-        filling_->rows = 0;
+        filling_->Clear(); // the threads write no more
         return failed_;
     }
     full_.push_back(std::move(filling_));
@@ -284,29 +313,34 @@ std::exception_ptr RowWriter::Hand() {
     return nullptr;
 }
 
-void RowWriter::Run() {
+template <class Work>
+void RowWriter::Serve(Queue& from, const bool& fromEnded, Queue& to, bool* ended, Work work) {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        changed_.wait(hold, [this] { return !full_.empty() || finishing_; });
-        if (full_.empty()) return; // finishing, all written
-        std::unique_ptr<Batch> b = std::move(full_.front());
-        full_.pop_front();
+        changed_.wait(hold, [&] { return !from.empty() || fromEnded || failed_; });
+        if (failed_) return;
+        if (from.empty()) { // all done
+            if (ended) *ended = true;
+            changed_.notify_all();
+            return;
+        }
+        std::unique_ptr<Batch> b = std::move(from.front());
+        from.pop_front();
         changed_.notify_all();
         hold.unlock();
         try {
-            Write(*b);
+            work(*b);
         } catch (...) {
             hold.lock();
             failed_ = std::current_exception();
             full_.clear();
+            made_.clear();
             changed_.notify_all();
             return;
         }
-        b->steps.clear();
-        b->text.clear();
-        b->rows = 0;
         hold.lock();
-        spare_.push_back(std::move(b));
+        to.push_back(std::move(b));
+        changed_.notify_all();
     }
 }
 
@@ -333,34 +367,29 @@ void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::s
 
 } // namespace
 
-void RowWriter::Write(const Batch& b) {
+template <class Done> void RowWriter::Make(const Batch& b, char* images, size_t stride, Done done) {
     const std::span<const xbase::FieldInfo> fields = t_.Fields();
     const char* blank = t_.BlankRecord();
-    image_.resize(t_.RecordLength());
+    const size_t length = t_.RecordLength();
     formatted_.resize(fields.size());
-    int page = 0;
-    bool fieldwise = false; // the row is the table's current record
-    for (const Step& s : b.steps)
+    char* image = images;
+    Made row{0, kWhole};
+    for (size_t k = 0; k < b.steps.size(); ++k) {
+        const Step& s = b.steps[k];
         switch (s.op) {
         case Op::Begin:
-            page = static_cast<int>(s.number);
-            fieldwise = false;
-            std::memcpy(image_.data(), blank, image_.size());
-            if (s.field >= 0 && page > 0) {
+            row = {static_cast<int>(s.number), kWhole};
+            std::memcpy(image, blank, length);
+            if (s.field >= 0 && row.page > 0) {
                 const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-                if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image_.data(), page);
+                if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image, row.page);
             }
             break;
         case Op::Value: {
+            if (row.rest != kWhole) break; // goes on field by field
             const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-            const std::string_view text = std::string_view(b.text).substr(s.at, s.length);
-            if (!fieldwise && f.type != 'C' && f.type != 'N' && f.type != 'F') {
-                RequireRptWrite(t_.Append());
-                RequireRptWrite(t_.PutRecord(image_.data()));
-                fieldwise = true;
-            }
-            if (fieldwise) {
-                PutRowValue(t_, s.field, s.kind, text, s.number);
+            if (f.type != 'C' && f.type != 'N' && f.type != 'F') {
+                row.rest = static_cast<uint32_t>(k);
             } else if (s.kind == RowValue::Number && f.type != 'C') {
                 Formatted& c = formatted_[static_cast<size_t>(s.field)];
                 const auto bits = std::bit_cast<uint64_t>(s.number);
@@ -370,17 +399,40 @@ void RowWriter::Write(const Batch& b) {
                     c.bits = bits;
                     c.set = true;
                 }
-                std::memcpy(image_.data() + f.offset, c.bytes.data(), f.width);
+                std::memcpy(image + f.offset, c.bytes.data(), f.width);
             } else {
-                PutImageValue(f, image_.data(), s.kind, text, s.number);
+                PutImageValue(f, image, s.kind, std::string_view(b.text).substr(s.at, s.length),
+                              s.number);
             }
             break;
         }
         case Op::End:
-            RequireRptWrite(fieldwise ? t_.Commit() : t_.AppendRecord(image_.data()));
-            run_.PageStarts.Note(page, t_.RecNo());
+            done(image, row);
+            image += stride;
             break;
         }
+    }
+}
+
+void RowWriter::Append(const Batch& b, const char* image, const Made& m) {
+    if (m.rest == kWhole) {
+        RequireRptWrite(t_.AppendRecord(image));
+    } else {
+        RequireRptWrite(t_.Append());
+        RequireRptWrite(t_.PutRecord(image));
+        for (size_t k = m.rest; b.steps[k].op != Op::End; ++k) {
+            const Step& s = b.steps[k];
+            PutRowValue(t_, s.field, s.kind, std::string_view(b.text).substr(s.at, s.length),
+                        s.number);
+        }
+        RequireRptWrite(t_.Commit());
+    }
+    run_.PageStarts.Note(m.page, t_.RecNo());
+}
+
+void RowWriter::Write(const Batch& b) {
+    image_.resize(t_.RecordLength());
+    Make(b, image_.data(), 0, [&](const char* image, const Made& m) { Append(b, image, m); });
 }
 
 void RowWriter::Finish() {
@@ -394,6 +446,7 @@ void RowWriter::Finish() {
         }
         changed_.notify_all();
         thread_.join();
+        if (appender_.joinable()) appender_.join();
     }
     run_.Writer = nullptr;
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));

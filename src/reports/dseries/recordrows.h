@@ -53,14 +53,15 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
 
 // Writes the rows that RecordRows::Write hands over to the run's report
 // table, in the order handed over: each row's record image made whole and
-// appended at once. Threaded, on a thread of its own while the build goes on
-// with its next records; else each full batch at once on the caller's
-// thread. From its making to Finish() every row of the report table goes
-// through RecordRows (FillRestOfPage included), and the run's PageStarts
-// are the writer's.
+// appended at once. With `threads` 1, on a thread of its own while the build
+// goes on with its next records; with 2, one thread makes the record images
+// of a batch while another appends those of the batch before; with 0, each
+// full batch at once on the caller's thread. From its making to Finish()
+// every row of the report table goes through RecordRows (FillRestOfPage
+// included), and the run's PageStarts are the writer's.
 class RowWriter {
 public:
-    explicit RowWriter(CompareRun& run, bool threaded = true);
+    explicit RowWriter(CompareRun& run, int threads = 1);
     ~RowWriter(); // Finish(), a failure left unraised
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -120,20 +121,41 @@ private:
         double number;       // a number, or Begin's page
         uint32_t at, length; // a text in Batch::text
     };
+    // A row's image made: its page and the step from which its values go
+    // on field by field once the image is appended (kWhole: none).
+    struct Made {
+        int page;
+        uint32_t rest;
+    };
+    static constexpr uint32_t kWhole = UINT32_MAX;
     struct Batch {
         std::vector<Step> steps;
         std::string text;
         size_t rows = 0;
+        // With two threads: the rows' images, one after the other, and
+        // what else each row needs.
+        std::vector<char> images;
+        std::vector<Made> made;
+        void Clear();
     };
+    using Queue = std::deque<std::unique_ptr<Batch>>;
     // Hands the filling batch to the thread (not threaded: writes it); the
     // failure, when writing failed (the batch is dropped then).
     std::exception_ptr Hand();
     // Hand() from EndRow(), the thread's failure raised.
     void HandFull();
-    void Run();
-    // Each row's record image is made in image_ and appended whole; a row
-    // with a value for a field neither C, N nor F (a memo) goes on field by
-    // field from that value.
+    // A thread's loop: the batches of `from` in order, `work` done on each
+    // and the batch put on `to`, until `from` is empty after `fromEnded`
+    // (then `ended`, when given, is set) or a thread failed.
+    template <class Work>
+    void Serve(Queue& from, const bool& fromEnded, Queue& to, bool* ended, Work work);
+    // Each row's record image is made (at `images` + row * `stride`) and
+    // told to done(image, Made); a row with a value for a field neither C,
+    // N nor F (a memo) goes on field by field from that value.
+    template <class Done> void Make(const Batch& b, char* images, size_t stride, Done done);
+    // A made row appended to the table.
+    void Append(const Batch& b, const char* image, const Made& m);
+    // Make() and Append() row by row.
     void Write(const Batch& b);
 
     CompareRun& run_;
@@ -155,13 +177,16 @@ private:
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> full_, spare_;
+    // Batches handed over, made (two threads), written.
+    Queue full_, made_, spare_;
     bool finishing_ = false;
+    bool madeAll_ = false; // the making thread is done
     bool open_ = true;     // until Finish()
     bool holding_ = false; // from Hold() to Keep() or Drop()
     std::exception_ptr failed_;
-    std::thread thread_; // none when not threaded
-    PageStamp stamp_;    // the thread's
+    std::thread thread_;   // none when not threaded
+    std::thread appender_; // with two threads
+    PageStamp stamp_;      // the thread's
 };
 
 // Reused from record to record, it keeps the report table's field numbers.
