@@ -388,10 +388,9 @@ public:
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of
             // their own while the machine has an idle core, their images
-            // made by one more while it has two, as whole record images
-            // either way.
-            const unsigned threads = xbase::BulkThreads();
-            RowWriter writer(run_, threads > 2 ? 2 : threads > 1 ? 1 : 0);
+            // made by one more while it has two, by two while it has three,
+            // as whole record images either way.
+            RowWriter writer(run_, static_cast<int>(std::min(xbase::BulkThreads(), 4u)) - 1);
             ok = Walk();
             writer.Finish();
         }

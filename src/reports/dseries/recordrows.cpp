@@ -231,25 +231,31 @@ RowWriter::RowWriter(CompareRun& run, int threads)
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
     }
     run_.Writer = this;
+    makerState_.resize(static_cast<size_t>(std::max(threads - 1, 1)));
     if (threads == 1) {
-        thread_ = std::thread([this] {
-            Serve(full_, finishing_, spare_, nullptr, [this](Batch& b) {
-                Write(b);
+        threads_.emplace_back([this] {
+            Serve(full_, finishing_, false, spare_, [this](Batch& b) {
+                Write(makerState_[0], b);
                 b.Clear();
             });
         });
     } else if (threads >= 2) {
-        thread_ = std::thread([this] {
-            Serve(full_, finishing_, made_, &madeAll_, [this](Batch& b) {
-                const size_t length = t_.RecordLength();
-                b.images.resize(b.rows * length);
-                b.made.clear();
-                Make(b, b.images.data(), length,
-                     [&b](const char*, const Made& m) { b.made.push_back(m); });
+        makers_ = threads - 1;
+        for (Maker& m : makerState_)
+            threads_.emplace_back([this, &m] {
+                const bool ok = Serve(full_, finishing_, false, made_, [this, &m](Batch& b) {
+                    const size_t length = t_.RecordLength();
+                    b.images.resize(b.rows * length);
+                    b.made.clear();
+                    Make(m, b, b.images.data(), length,
+                         [&b](const char*, const Made& row) { b.made.push_back(row); });
+                });
+                const std::lock_guard<std::mutex> hold(lock_);
+                if (ok && --makers_ == 0) madeAll_ = true;
+                changed_.notify_all();
             });
-        });
-        appender_ = std::thread([this] {
-            Serve(made_, madeAll_, spare_, nullptr, [this](Batch& b) {
+        threads_.emplace_back([this] {
+            Serve(made_, madeAll_, true, spare_, [this](Batch& b) {
                 const size_t length = t_.RecordLength();
                 for (size_t k = 0; k < b.made.size(); ++k)
                     Append(b, b.images.data() + k * length, b.made[k]);
@@ -286,9 +292,9 @@ void RowWriter::HandFull() {
 }
 
 std::exception_ptr RowWriter::Hand() {
-    if (!thread_.joinable()) { // not threaded: written here
+    if (threads_.empty()) { // not threaded: written here
         try {
-            if (!failed_) Write(*filling_);
+            if (!failed_) Write(makerState_[0], *filling_);
         } catch (...) {
             failed_ = std::current_exception();
         }
@@ -302,6 +308,7 @@ std::exception_ptr RowWriter::Hand() {
         filling_->Clear(); // the threads write no more
         return failed_;
     }
+    filling_->number = handed_++;
     full_.push_back(std::move(filling_));
     if (!spare_.empty()) {
         filling_ = std::move(spare_.front());
@@ -314,18 +321,18 @@ std::exception_ptr RowWriter::Hand() {
 }
 
 template <class Work>
-void RowWriter::Serve(Queue& from, const bool& fromEnded, Queue& to, bool* ended, Work work) {
+bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& to, Work work) {
     std::unique_lock<std::mutex> hold(lock_);
+    const auto next = [&] {
+        return !from.empty() && (!inOrder || from.front()->number == appending_);
+    };
     for (;;) {
-        changed_.wait(hold, [&] { return !from.empty() || fromEnded || failed_; });
-        if (failed_) return;
-        if (from.empty()) { // all done
-            if (ended) *ended = true;
-            changed_.notify_all();
-            return;
-        }
+        changed_.wait(hold, [&] { return next() || (from.empty() && fromEnded) || failed_; });
+        if (failed_) return false;
+        if (!next()) return true; // all done
         std::unique_ptr<Batch> b = std::move(from.front());
         from.pop_front();
+        if (inOrder) ++appending_;
         changed_.notify_all();
         hold.unlock();
         try {
@@ -336,10 +343,13 @@ void RowWriter::Serve(Queue& from, const bool& fromEnded, Queue& to, bool* ended
             full_.clear();
             made_.clear();
             changed_.notify_all();
-            return;
+            return false;
         }
         hold.lock();
-        to.push_back(std::move(b));
+        auto at = to.end(); // batches made on several threads come back in any order
+        while (at != to.begin() && (*std::prev(at))->number > b->number)
+            --at;
+        to.insert(at, std::move(b));
         changed_.notify_all();
     }
 }
@@ -367,11 +377,12 @@ void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::s
 
 } // namespace
 
-template <class Done> void RowWriter::Make(const Batch& b, char* images, size_t stride, Done done) {
+template <class Done>
+void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done done) {
     const std::span<const xbase::FieldInfo> fields = t_.Fields();
     const char* blank = t_.BlankRecord();
     const size_t length = t_.RecordLength();
-    formatted_.resize(fields.size());
+    m.formatted.resize(fields.size());
     char* image = images;
     Made row{0, kWhole};
     for (size_t k = 0; k < b.steps.size(); ++k) {
@@ -382,7 +393,7 @@ template <class Done> void RowWriter::Make(const Batch& b, char* images, size_t 
             std::memcpy(image, blank, length);
             if (s.field >= 0 && row.page > 0) {
                 const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-                if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image, row.page);
+                if (f.type == 'N' || f.type == 'F') m.stamp.Put(f, image, row.page);
             }
             break;
         case Op::Value: {
@@ -391,7 +402,7 @@ template <class Done> void RowWriter::Make(const Batch& b, char* images, size_t 
             if (f.type != 'C' && f.type != 'N' && f.type != 'F') {
                 row.rest = static_cast<uint32_t>(k);
             } else if (s.kind == RowValue::Number && f.type != 'C') {
-                Formatted& c = formatted_[static_cast<size_t>(s.field)];
+                Formatted& c = m.formatted[static_cast<size_t>(s.field)];
                 const auto bits = std::bit_cast<uint64_t>(s.number);
                 if (!c.set || c.bits != bits) {
                     c.bytes.resize(f.width);
@@ -430,23 +441,24 @@ void RowWriter::Append(const Batch& b, const char* image, const Made& m) {
     run_.PageStarts.Note(m.page, t_.RecNo());
 }
 
-void RowWriter::Write(const Batch& b) {
-    image_.resize(t_.RecordLength());
-    Make(b, image_.data(), 0, [&](const char* image, const Made& m) { Append(b, image, m); });
+void RowWriter::Write(Maker& m, const Batch& b) {
+    m.image.resize(t_.RecordLength());
+    Make(m, b, m.image.data(), 0,
+         [&](const char* image, const Made& row) { Append(b, image, row); });
 }
 
 void RowWriter::Finish() {
     if (!open_) return;
     open_ = false;
     if (filling_->rows > 0) Hand();
-    if (thread_.joinable()) {
+    if (!threads_.empty()) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
             finishing_ = true;
         }
         changed_.notify_all();
-        thread_.join();
-        if (appender_.joinable()) appender_.join();
+        for (std::thread& t : threads_)
+            t.join();
     }
     run_.Writer = nullptr;
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));

@@ -54,9 +54,9 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
 // Writes the rows that RecordRows::Write hands over to the run's report
 // table, in the order handed over: each row's record image made whole and
 // appended at once. With `threads` 1, on a thread of its own while the build
-// goes on with its next records; with 2, one thread makes the record images
-// of a batch while another appends those of the batch before; with 0, each
-// full batch at once on the caller's thread. From its making to Finish()
+// goes on with its next records; with more, `threads` - 1 threads make the
+// record images of batches while another appends them in order; with 0,
+// each full batch at once on the caller's thread. From its making to Finish()
 // every row of the report table goes through RecordRows (FillRestOfPage
 // included), and the run's PageStarts are the writer's.
 class RowWriter {
@@ -132,31 +132,47 @@ private:
         std::vector<Step> steps;
         std::string text;
         size_t rows = 0;
-        // With two threads: the rows' images, one after the other, and
-        // what else each row needs.
+        uint64_t number = 0; // in the order handed over
+        // Made on a thread of their own: the rows' images, one after the
+        // other, and what else each row needs.
         std::vector<char> images;
         std::vector<Made> made;
         void Clear();
     };
     using Queue = std::deque<std::unique_ptr<Batch>>;
-    // Hands the filling batch to the thread (not threaded: writes it); the
-    // failure, when writing failed (the batch is dropped then).
+    // What a thread making images keeps from batch to batch: an image, and
+    // per field the number last formatted into it (its bits) and its bytes
+    // (a report repeats a column's number row after row).
+    struct Formatted {
+        uint64_t bits = 0;
+        bool set = false;
+        std::string bytes;
+    };
+    struct Maker {
+        std::vector<char> image;
+        std::vector<Formatted> formatted;
+        PageStamp stamp;
+    };
+    // Hands the filling batch to the threads (not threaded: writes it);
+    // the failure, when writing failed (the batch is dropped then).
     std::exception_ptr Hand();
     // Hand() from EndRow(), the thread's failure raised.
     void HandFull();
-    // A thread's loop: the batches of `from` in order, `work` done on each
-    // and the batch put on `to`, until `from` is empty after `fromEnded`
-    // (then `ended`, when given, is set) or a thread failed.
+    // A thread's loop: the batches of `from` (`inOrder`: only the next one
+    // handed over), `work` done on each and the batch put on `to` in the
+    // order handed over; until `from` is empty once `fromEnded`. False
+    // when a thread failed.
     template <class Work>
-    void Serve(Queue& from, const bool& fromEnded, Queue& to, bool* ended, Work work);
+    bool Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& to, Work work);
     // Each row's record image is made (at `images` + row * `stride`) and
     // told to done(image, Made); a row with a value for a field neither C,
     // N nor F (a memo) goes on field by field from that value.
-    template <class Done> void Make(const Batch& b, char* images, size_t stride, Done done);
+    template <class Done>
+    void Make(Maker& m, const Batch& b, char* images, size_t stride, Done done);
     // A made row appended to the table.
     void Append(const Batch& b, const char* image, const Made& m);
     // Make() and Append() row by row.
-    void Write(const Batch& b);
+    void Write(Maker& m, const Batch& b);
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -165,28 +181,20 @@ private:
         bool numeric;
     };
     std::unordered_map<std::string, FieldOf> fields_;
-    std::vector<char> image_; // the thread's
-    // The thread's: per field, the number last formatted into it (its bits)
-    // and its bytes; a report repeats a column's number row after row.
-    struct Formatted {
-        uint64_t bits = 0;
-        bool set = false;
-        std::string bytes;
-    };
-    std::vector<Formatted> formatted_;
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
-    // Batches handed over, made (two threads), written.
+    // Batches handed over, made (threads of their own), written.
     Queue full_, made_, spare_;
+    uint64_t handed_ = 0, appending_ = 0; // batch numbers
     bool finishing_ = false;
-    bool madeAll_ = false; // the making thread is done
+    int makers_ = 0;       // making threads still at work
+    bool madeAll_ = false; // and none is
     bool open_ = true;     // until Finish()
     bool holding_ = false; // from Hold() to Keep() or Drop()
     std::exception_ptr failed_;
-    std::thread thread_;   // none when not threaded
-    std::thread appender_; // with two threads
-    PageStamp stamp_;      // the thread's
+    std::vector<Maker> makerState_;    // one per making thread (or writing)
+    std::vector<std::thread> threads_; // none when not threaded
 };
 
 // Reused from record to record, it keeps the report table's field numbers.

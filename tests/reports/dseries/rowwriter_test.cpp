@@ -1,6 +1,6 @@
 // Rows of a report table written through a RowWriter (on a thread of its
-// own, on two (images made, then appended) or on the caller's, several
-// batches) against the same rows written
+// own, on two or three (images made on one or two, appended in order on
+// another) or on the caller's, several batches) against the same rows written
 // straight into the table: the same file, the same page starts, and the
 // same values read back from the row being written (numbers at the field's
 // decimals, too large for their field, given as text, texts cut on a
@@ -34,7 +34,7 @@ struct Written {
     std::vector<double> readBack;
 };
 
-enum class Through { Table, CallersThread, OwnThread, TwoThreads };
+enum class Through { Table, CallersThread, OwnThread, TwoThreads, ThreeThreads };
 
 Written WriteRows(const fs::path& dir, Through through) {
     fs::remove_all(dir);
@@ -127,7 +127,7 @@ TEST(RowWriter, WritesWhatTheTableWouldHoldWrittenDirectly) {
     const Written direct = WriteRows(dir / "direct", Through::Table);
     ASSERT_FALSE(direct.bytes.empty());
     for (const Through through :
-         {Through::CallersThread, Through::OwnThread, Through::TwoThreads}) {
+         {Through::CallersThread, Through::OwnThread, Through::TwoThreads, Through::ThreeThreads}) {
         const Written w = WriteRows(dir / "writer", through);
         EXPECT_TRUE(direct.bytes == w.bytes) << int(through);
         EXPECT_EQ(direct.starts, w.starts) << int(through);
