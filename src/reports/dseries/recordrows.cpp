@@ -248,7 +248,7 @@ RowWriter::RowWriter(CompareRun& run, int threads)
                     b.images.resize(b.rows * length);
                     b.made.clear();
                     Make(m, b, b.images.data(), length,
-                         [&b](const char*, const Made& row) { b.made.push_back(row); });
+                         [&b](const char*, Made row) { b.made.push_back(row); });
                 });
                 const std::lock_guard<std::mutex> hold(lock_);
                 if (ok && --makers_ == 0) madeAll_ = true;
@@ -357,8 +357,9 @@ bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& t
 namespace {
 
 // What PutRowValue stores into a C, N or F field, written into the image.
-void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::string_view text,
-                   double number) {
+[[gnu::always_inline]] inline void PutImageValue(const xbase::FieldInfo& f, char* image,
+                                                 RowValue kind, std::string_view text,
+                                                 double number) {
     switch (kind) {
     case RowValue::Text:
         xbase::dbf::PutFieldText(f, image, text);
@@ -383,49 +384,60 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
     const char* blank = t_.BlankRecord();
     const size_t length = t_.RecordLength();
     m.formatted.resize(fields.size());
+    // Each field's kind, looked up once: a value into a field neither C, N
+    // nor F (a memo) sends the rest of its row field by field.
+    enum : uint8_t { kText, kNumber, kOther };
+    m.kinds.resize(fields.size());
+    for (size_t f = 0; f < fields.size(); ++f)
+        m.kinds[f] = fields[f].type == 'C'                            ? kText
+                     : fields[f].type == 'N' || fields[f].type == 'F' ? kNumber
+                                                                      : kOther;
+    // Pointers held here: the stores into the image could alias the
+    // containers' own.
+    const uint8_t* kinds = m.kinds.data();
+    Formatted* formatted = m.formatted.data();
+    const std::string_view text = b.text;
+    const Step* const first = b.steps.data();
+    const Step* const end = first + b.steps.size();
     char* image = images;
     Made row{0, kWhole};
-    for (size_t k = 0; k < b.steps.size(); ++k) {
-        const Step& s = b.steps[k];
-        switch (s.op) {
+    for (const Step* s = first; s != end; ++s)
+        switch (s->op) {
         case Op::Begin:
-            row = {static_cast<int>(s.number), kWhole};
+            row = {static_cast<int>(s->number), kWhole};
             std::memcpy(image, blank, length);
-            if (s.field >= 0 && row.page > 0) {
-                const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-                if (f.type == 'N' || f.type == 'F') m.stamp.Put(f, image, row.page);
-            }
+            if (s->field >= 0 && row.page > 0 && kinds[s->field] == kNumber)
+                m.stamp.Put(fields[static_cast<size_t>(s->field)], image, row.page);
             break;
         case Op::Value: {
             if (row.rest != kWhole) break; // goes on field by field
-            const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-            if (f.type != 'C' && f.type != 'N' && f.type != 'F') {
-                row.rest = static_cast<uint32_t>(k);
-            } else if (s.kind == RowValue::Number && f.type != 'C') {
-                Formatted& c = m.formatted[static_cast<size_t>(s.field)];
-                const auto bits = std::bit_cast<uint64_t>(s.number);
+            const uint8_t kind = kinds[s->field];
+            const xbase::FieldInfo& f = fields[static_cast<size_t>(s->field)];
+            if (kind == kOther) {
+                row.rest = static_cast<uint32_t>(s - first);
+            } else if (s->kind == RowValue::Number && kind == kNumber) {
+                Formatted& c = formatted[s->field];
+                const auto bits = std::bit_cast<uint64_t>(s->number);
                 if (!c.set || c.bits != bits) {
                     c.bytes.resize(f.width);
-                    xbase::dbf::FormatNumber(s.number, f.width, f.decimals, c.bytes.data());
+                    xbase::dbf::FormatNumber(s->number, f.width, f.decimals, c.bytes.data());
                     c.bits = bits;
                     c.set = true;
                 }
                 std::memcpy(image + f.offset, c.bytes.data(), f.width);
             } else {
-                PutImageValue(f, image, s.kind, std::string_view(b.text).substr(s.at, s.length),
-                              s.number);
+                PutImageValue(f, image, s->kind, text.substr(s->at, s->length), s->number);
             }
             break;
         }
         case Op::End:
-            done(image, row);
+            done(static_cast<const char*>(image), row);
             image += stride;
             break;
         }
-    }
 }
 
-void RowWriter::Append(const Batch& b, const char* image, const Made& m) {
+void RowWriter::Append(const Batch& b, const char* image, Made m) {
     if (m.rest == kWhole) {
         RequireRptWrite(t_.AppendRecord(image));
     } else {
@@ -443,8 +455,7 @@ void RowWriter::Append(const Batch& b, const char* image, const Made& m) {
 
 void RowWriter::Write(Maker& m, const Batch& b) {
     m.image.resize(t_.RecordLength());
-    Make(m, b, m.image.data(), 0,
-         [&](const char* image, const Made& row) { Append(b, image, row); });
+    Make(m, b, m.image.data(), 0, [&](const char* image, Made row) { Append(b, image, row); });
 }
 
 void RowWriter::Finish() {

@@ -151,6 +151,7 @@ private:
     struct Maker {
         std::vector<char> image;
         std::vector<Formatted> formatted;
+        std::vector<uint8_t> kinds; // by field, Make's
         PageStamp stamp;
     };
     // Hands the filling batch to the threads (not threaded: writes it);
@@ -169,8 +170,8 @@ private:
     // N nor F (a memo) goes on field by field from that value.
     template <class Done>
     void Make(Maker& m, const Batch& b, char* images, size_t stride, Done done);
-    // A made row appended to the table.
-    void Append(const Batch& b, const char* image, const Made& m);
+    // A made row appended to the table (inline: a row at a time).
+    [[gnu::always_inline]] inline void Append(const Batch& b, const char* image, Made m);
     // Make() and Append() row by row.
     void Write(Maker& m, const Batch& b);
 
