@@ -225,7 +225,9 @@ std::string NameKey(std::string_view name) {
 } // namespace
 
 RowWriter::RowWriter(CompareRun& run, int threads)
-    : run_(run), t_(run.ReportTable->Data()), filling_(std::make_unique<Batch>()) {
+    : run_(run), t_(run.ReportTable->Data()), fieldInfo_(t_.Fields().begin(), t_.Fields().end()),
+      blank_(t_.BlankRecord(), t_.BlankRecord() + t_.RecordLength()),
+      filling_(std::make_unique<Batch>()) {
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
@@ -244,7 +246,7 @@ RowWriter::RowWriter(CompareRun& run, int threads)
         for (Maker& m : makerState_)
             threads_.emplace_back([this, &m] {
                 const bool ok = Serve(full_, finishing_, false, made_, [this, &m](Batch& b) {
-                    const size_t length = t_.RecordLength();
+                    const size_t length = blank_.size();
                     b.images.resize(b.rows * length);
                     b.made.clear();
                     Make(m, b, b.images.data(), length,
@@ -256,7 +258,7 @@ RowWriter::RowWriter(CompareRun& run, int threads)
             });
         threads_.emplace_back([this] {
             Serve(made_, madeAll_, true, spare_, [this](Batch& b) {
-                const size_t length = t_.RecordLength();
+                const size_t length = blank_.size();
                 for (size_t k = 0; k < b.made.size(); ++k)
                     Append(b, b.images.data() + k * length, b.made[k]);
                 b.Clear();
@@ -380,9 +382,9 @@ namespace {
 
 template <class Done>
 void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done done) {
-    const std::span<const xbase::FieldInfo> fields = t_.Fields();
-    const char* blank = t_.BlankRecord();
-    const size_t length = t_.RecordLength();
+    const std::span<const xbase::FieldInfo> fields = fieldInfo_;
+    const char* blank = blank_.data();
+    const size_t length = blank_.size();
     m.formatted.resize(fields.size());
     // Each field's kind, looked up once: a value into a field neither C, N
     // nor F (a memo) sends the rest of its row field by field.
@@ -454,7 +456,7 @@ void RowWriter::Append(const Batch& b, const char* image, Made m) {
 }
 
 void RowWriter::Write(Maker& m, const Batch& b) {
-    m.image.resize(t_.RecordLength());
+    m.image.resize(blank_.size());
     Make(m, b, m.image.data(), 0, [&](const char* image, Made row) { Append(b, image, row); });
 }
 

@@ -182,6 +182,10 @@ private:
         bool numeric;
     };
     std::unordered_map<std::string, FieldOf> fields_;
+    // The table's fields and blank record, copied beforehand: the threads
+    // making images leave the table to the one appending.
+    std::vector<xbase::FieldInfo> fieldInfo_;
+    std::vector<char> blank_;
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
