@@ -71,6 +71,8 @@ bool IsBillCode(std::string_view code) {
 // The stages' values of every section; the work table's record is the
 // source of the rows.
 using Record = std::array<EscalationValues, 4>;
+// What each section row shows.
+using Shown = std::array<EscalationRow, 4>;
 
 // The fields a work table takes from a stage table, by their numbers in
 // both (found once per stage table); F_SIZE cut on a character boundary.
@@ -241,6 +243,8 @@ struct SourceTexts {
     double quantity = 0;
     bool blank = false;     // neither a description nor a size
     bool billChild = false; // the child code names a bill item (IsBillCode)
+    // Whether a line's rows show amounts only (EscalationRowValues).
+    bool AmountsOnly(bool itemRow) const { return itemRow || child.empty() || billChild; }
 
 private:
     void Settle() {
@@ -339,16 +343,17 @@ private:
 };
 
 // One section row: the texts on the material row, the label, the values.
+// `shown`, when given, is EscalationRowValues of `v` made beforehand.
 template <class Rows>
 void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows& rows,
-                const SectionNames& names, const EscalationValues& v, bool itemRow, int page = 0) {
+                const SectionNames& names, const EscalationValues& v, bool itemRow, int page = 0,
+                const EscalationRow* shown = nullptr) {
     rows.Add(page);
     if (itemRow) rows.Text(names[17], "M");
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
-    const std::string_view child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16), itemRow ? StripUnderscore(TrimmedView(source.code))
-                                     : "  " + StripUnderscore(child));
+                                     : "  " + StripUnderscore(source.child));
         rows.Text(field(1), ConvertLevelMark(source.des));
         rows.Text(field(2), TrimmedView(source.size));
         rows.Text(field(3), TrimmedView(source.unit));
@@ -357,8 +362,8 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
     rows.Text(field(5), kLabels[section]);
     if (source.blank) return;
 
-    const bool amountsOnly = itemRow || child.empty() || source.billChild;
-    const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);
+    const EscalationRow r =
+        shown ? *shown : EscalationRowValues(v, source.AmountsOnly(itemRow), section == kTotal);
     const auto nonZero = [&](int n, double value) {
         if (value != 0) rows.Number(field(n), value);
     };
@@ -484,11 +489,13 @@ private:
         }
     }
 
+    // `shown`: the rows' values made beforehand (EscalationRowValues).
     void WriteRecord(SectionRows& rows, const SourceTexts& source, const Record& r, bool showRate,
-                     bool itemRow) {
+                     bool itemRow, const Shown* shown = nullptr) {
         for (int k = kMaterial; k <= kTotal; ++k) {
             SectionRow(static_cast<Section>(k), showRate, source, rows, rows.Names(),
-                       r[static_cast<size_t>(k)], itemRow, page_);
+                       r[static_cast<size_t>(k)], itemRow, page_,
+                       shown ? &(*shown)[static_cast<size_t>(k)] : nullptr);
             ++run_.RowsWritten;
             Count();
         }
@@ -512,6 +519,7 @@ private:
         bool read = false; // false: the line cannot be read
         KeptLine line;
         Record values{};
+        Shown shown{};     // the section rows' values (none for a blank line)
         bool held = false; // a stage holds the line
     };
 
@@ -550,6 +558,11 @@ private:
         if (a.held)
             for (EscalationValues& v : r)
                 v.presetRate = EscalationPresetRate(v);
+        // The rows' values, made here: the walk only writes them (a blank
+        // line's rows show none).
+        if (const SourceTexts texts(a.line); !texts.blank)
+            for (size_t k = kMaterial; k <= kTotal; ++k)
+                a.shown[k] = EscalationRowValues(r[k], texts.AmountsOnly(false), k == kTotal);
     }
 
     // The work lines in key order, read ahead (ReadAhead) a batch at a time:
@@ -672,7 +685,7 @@ private:
             const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
-            WriteRecord(rows, texts, a.values, showRate, false);
+            WriteRecord(rows, texts, a.values, showRate, false, &a.shown);
         }
         if (!TrimmedLeftView(w.text[kLineSos]).starts_with('S')) {
             rows.Write();
