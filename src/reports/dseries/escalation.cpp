@@ -519,17 +519,20 @@ private:
         bool read = false; // false: the line cannot be read
         KeptLine line;
         Record values{};
-        Shown shown{};     // the section rows' values (none for a blank line)
+        // With `shown`, the section rows' values (made on a reader thread).
+        Shown rowValues{};
         bool held = false; // a stage holds the line
+        bool shown = false;
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
-    // have been copied from, the values from every stage holding it. Reads
-    // only the stages' line tables (and the records), never what the rows
-    // are written from.
-    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
+    // have been copied from, the values from every stage holding it, with
+    // `rowValues` the section rows' values too. Reads only the stages' line
+    // tables (and the records), never what the rows are written from.
+    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a, bool rowValues) {
         a.at = at;
         a.read = false;
+        a.shown = false;
         TProjInfo* p = Stage(at.stage);
         if (!p) return;
         TVynTable& lines = p->Table(run_.LineTableIndex);
@@ -558,11 +561,14 @@ private:
         if (a.held)
             for (EscalationValues& v : r)
                 v.presetRate = EscalationPresetRate(v);
-        // The rows' values, made here: the walk only writes them (a blank
-        // line's rows show none).
-        if (const SourceTexts texts(a.line); !texts.blank)
+        // Made on the reader thread, the rows' values spare the build's
+        // (a blank line's rows show none); on the build's own they cost the
+        // same here as there, and more for the copies.
+        if (const SourceTexts texts(a.line); rowValues && !texts.blank) {
             for (size_t k = kMaterial; k <= kTotal; ++k)
-                a.shown[k] = EscalationRowValues(r[k], texts.AmountsOnly(false), k == kTotal);
+                a.rowValues[k] = EscalationRowValues(r[k], texts.AmountsOnly(false), k == kTotal);
+            a.shown = true;
+        }
     }
 
     // The work lines in key order, read ahead (ReadAhead) a batch at a time:
@@ -571,7 +577,8 @@ private:
     // on the caller's.
     class LinesAhead {
     public:
-        LinesAhead(RptD08& build, bool threaded) : build_(build), cursor_(build.records_, false) {
+        LinesAhead(RptD08& build, bool threaded)
+            : build_(build), cursor_(build.records_, false), threaded_(threaded) {
             if (threaded) thread_ = std::thread([this] { Run(); });
         }
         ~LinesAhead() {
@@ -618,7 +625,7 @@ private:
         void Fill(Batch& b, size_t most = kBatchLines) {
             b.count = 0;
             for (; b.count < most && !cursor_.Done(); cursor_.Next())
-                build_.ReadAhead(cursor_.Current(), b.lines[b.count++]);
+                build_.ReadAhead(cursor_.Current(), b.lines[b.count++], threaded_);
         }
         void Run() {
             try {
@@ -652,6 +659,7 @@ private:
 
         RptD08& build_;
         StageRecords::WorkCursor cursor_; // the thread's
+        const bool threaded_;
         std::array<Batch, 2> batches_;
         // The batch the build takes its lines from, the lines it holds and
         // the next one taken.
@@ -685,7 +693,7 @@ private:
             const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
-            WriteRecord(rows, texts, a.values, showRate, false, &a.shown);
+            WriteRecord(rows, texts, a.values, showRate, false, a.shown ? &a.rowValues : nullptr);
         }
         if (!TrimmedLeftView(w.text[kLineSos]).starts_with('S')) {
             rows.Write();
