@@ -526,10 +526,10 @@ private:
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
-    // have been copied from, the values from every stage holding it, with
-    // `rowValues` the section rows' values too. Reads only the stages' line
-    // tables (and the records), never what the rows are written from.
-    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a, bool rowValues) {
+    // have been copied from, the values from every stage holding it. Reads
+    // only the stages' line tables (and the records), never what the rows
+    // are written from.
+    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
         a.at = at;
         a.read = false;
         a.shown = false;
@@ -561,12 +561,18 @@ private:
         if (a.held)
             for (EscalationValues& v : r)
                 v.presetRate = EscalationPresetRate(v);
-        // Made on the reader thread, the rows' values spare the build's
-        // (a blank line's rows show none); on the build's own they cost the
-        // same here as there, and more for the copies.
-        if (const SourceTexts texts(a.line); rowValues && !texts.blank) {
+    }
+    // The section rows' values of a line read ahead (none for a blank line
+    // or one not read). Made on the reader thread, they spare the build's;
+    // on the build's own they would cost the same here as there, and more
+    // for the copies. Apart from ReadAhead, which stays small enough to be
+    // inlined.
+    void RowValuesAhead(Ahead& a) {
+        if (!a.read) return;
+        if (const SourceTexts texts(a.line); !texts.blank) {
             for (size_t k = kMaterial; k <= kTotal; ++k)
-                a.rowValues[k] = EscalationRowValues(r[k], texts.AmountsOnly(false), k == kTotal);
+                a.rowValues[k] =
+                    EscalationRowValues(a.values[k], texts.AmountsOnly(false), k == kTotal);
             a.shown = true;
         }
     }
@@ -624,8 +630,11 @@ private:
         };
         void Fill(Batch& b, size_t most = kBatchLines) {
             b.count = 0;
-            for (; b.count < most && !cursor_.Done(); cursor_.Next())
-                build_.ReadAhead(cursor_.Current(), b.lines[b.count++], threaded_);
+            for (; b.count < most && !cursor_.Done(); cursor_.Next()) {
+                Ahead& a = b.lines[b.count++];
+                build_.ReadAhead(cursor_.Current(), a);
+                if (threaded_) build_.RowValuesAhead(a);
+            }
         }
         void Run() {
             try {
