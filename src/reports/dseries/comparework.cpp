@@ -442,6 +442,33 @@ const double* StageRecords::LineNumbers(int stage, uint32_t recno) const {
     return n.values.data() + at;
 }
 
+namespace {
+
+// A field's number as GetDouble reads it (0 for field -1): an N or F
+// field's text parsed straight from the record, the field found once per
+// table.
+class FieldNumber {
+public:
+    FieldNumber(const xbase::Table& t, int field) : field_(field) {
+        if (field < 0) return;
+        const xbase::FieldInfo& f = t.Field(field);
+        text_ = f.type == 'N' || f.type == 'F';
+        offset_ = f.offset;
+        width_ = f.width;
+    }
+    double Of(const xbase::Table& t, const char* record) const {
+        if (text_) return xbase::dbf::ParseNumber(std::string_view(record + offset_, width_));
+        return field_ >= 0 ? t.GetDouble(field_) : 0.0;
+    }
+
+private:
+    int field_;
+    bool text_ = false;
+    size_t offset_ = 0, width_ = 0;
+};
+
+} // namespace
+
 bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
@@ -457,11 +484,17 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     const size_t perRecord = NumbersPerRecord();
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
+    const FieldNumber seqNumber(src, seqField);
+    std::vector<FieldNumber> numbers;
+    if (perRecord)
+        for (const int f : numberFields_)
+            numbers.emplace_back(src, f);
     bool ordered = true, cancelled = false;
     // The fields are read in place.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
+        const char* record = src.Record();
         const std::string_view itemCode = src.Raw(code);
-        const double seq = src.GetDouble(seqField);
+        const double seq = seqNumber.Of(src, record);
         const size_t at = text_.size();
         AppendLineKey(text_, itemCode, seq);
         const std::string_view key(text_.data() + at, text_.size() - at);
@@ -474,8 +507,7 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
             double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
             // The value of the n-th field named.
             const auto value = [&](size_t n) {
-                const int f = n < numberFields_.size() ? numberFields_[n] : -1;
-                return f >= 0 ? src.GetDouble(f) : 0.0;
+                return n < numbers.size() ? numbers[n].Of(src, record) : 0.0;
             };
             if (numberSums_.empty())
                 for (size_t n = 0; n < numberFields_.size(); ++n)

@@ -71,6 +71,8 @@ bool IsBillCode(std::string_view code) {
 // The stages' values of every section; the work table's record is the
 // source of the rows.
 using Record = std::array<EscalationValues, 4>;
+// What each section row shows.
+using Shown = std::array<EscalationRow, 4>;
 
 // The fields a work table takes from a stage table, by their numbers in
 // both (found once per stage table); F_SIZE cut on a character boundary.
@@ -241,6 +243,8 @@ struct SourceTexts {
     double quantity = 0;
     bool blank = false;     // neither a description nor a size
     bool billChild = false; // the child code names a bill item (IsBillCode)
+    // Whether a line's rows show amounts only (EscalationRowValues).
+    bool AmountsOnly(bool itemRow) const { return itemRow || child.empty() || billChild; }
 
 private:
     void Settle() {
@@ -339,16 +343,17 @@ private:
 };
 
 // One section row: the texts on the material row, the label, the values.
+// `shown`, when given, is EscalationRowValues of `v` made beforehand.
 template <class Rows>
 void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows& rows,
-                const SectionNames& names, const EscalationValues& v, bool itemRow, int page = 0) {
+                const SectionNames& names, const EscalationValues& v, bool itemRow, int page = 0,
+                const EscalationRow* shown = nullptr) {
     rows.Add(page);
     if (itemRow) rows.Text(names[17], "M");
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
-    const std::string_view child = source.child;
     if (section == kMaterial) {
         rows.Text(field(16), itemRow ? StripUnderscore(TrimmedView(source.code))
-                                     : "  " + StripUnderscore(child));
+                                     : "  " + StripUnderscore(source.child));
         rows.Text(field(1), ConvertLevelMark(source.des));
         rows.Text(field(2), TrimmedView(source.size));
         rows.Text(field(3), TrimmedView(source.unit));
@@ -357,8 +362,8 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
     rows.Text(field(5), kLabels[section]);
     if (source.blank) return;
 
-    const bool amountsOnly = itemRow || child.empty() || source.billChild;
-    const EscalationRow r = EscalationRowValues(v, amountsOnly, section == kTotal);
+    const EscalationRow r =
+        shown ? *shown : EscalationRowValues(v, source.AmountsOnly(itemRow), section == kTotal);
     const auto nonZero = [&](int n, double value) {
         if (value != 0) rows.Number(field(n), value);
     };
@@ -387,9 +392,10 @@ public:
         bool ok = Prepare();
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of
-            // their own while the machine has an idle core, as whole record
-            // images either way.
-            RowWriter writer(run_, xbase::BulkThreads() > 1);
+            // their own while the machine has an idle core, their images
+            // made by one more while it has two, by two while it has three,
+            // as whole record images either way.
+            RowWriter writer(run_, static_cast<int>(std::min(xbase::BulkThreads(), 4u)) - 1);
             ok = Walk();
             writer.Finish();
         }
@@ -483,11 +489,13 @@ private:
         }
     }
 
+    // `shown`: the rows' values made beforehand (EscalationRowValues).
     void WriteRecord(SectionRows& rows, const SourceTexts& source, const Record& r, bool showRate,
-                     bool itemRow) {
+                     bool itemRow, const Shown* shown = nullptr) {
         for (int k = kMaterial; k <= kTotal; ++k) {
             SectionRow(static_cast<Section>(k), showRate, source, rows, rows.Names(),
-                       r[static_cast<size_t>(k)], itemRow, page_);
+                       r[static_cast<size_t>(k)], itemRow, page_,
+                       shown ? &(*shown)[static_cast<size_t>(k)] : nullptr);
             ++run_.RowsWritten;
             Count();
         }
@@ -511,7 +519,10 @@ private:
         bool read = false; // false: the line cannot be read
         KeptLine line;
         Record values{};
+        // With `shown`, the section rows' values (made on a reader thread).
+        Shown rowValues{};
         bool held = false; // a stage holds the line
+        bool shown = false;
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
@@ -521,6 +532,7 @@ private:
     void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
         a.at = at;
         a.read = false;
+        a.shown = false;
         TProjInfo* p = Stage(at.stage);
         if (!p) return;
         TVynTable& lines = p->Table(run_.LineTableIndex);
@@ -550,6 +562,20 @@ private:
             for (EscalationValues& v : r)
                 v.presetRate = EscalationPresetRate(v);
     }
+    // The section rows' values of a line read ahead (none for a blank line
+    // or one not read). Made on the reader thread, they spare the build's;
+    // on the build's own they would cost the same here as there, and more
+    // for the copies. Apart from ReadAhead, which stays small enough to be
+    // inlined.
+    void RowValuesAhead(Ahead& a) {
+        if (!a.read) return;
+        if (const SourceTexts texts(a.line); !texts.blank) {
+            for (size_t k = kMaterial; k <= kTotal; ++k)
+                a.rowValues[k] =
+                    EscalationRowValues(a.values[k], texts.AmountsOnly(false), k == kTotal);
+            a.shown = true;
+        }
+    }
 
     // The work lines in key order, read ahead (ReadAhead) a batch at a time:
     // on a thread of their own while the machine has an idle core (the
@@ -557,7 +583,8 @@ private:
     // on the caller's.
     class LinesAhead {
     public:
-        LinesAhead(RptD08& build, bool threaded) : build_(build), cursor_(build.records_, false) {
+        LinesAhead(RptD08& build, bool threaded)
+            : build_(build), cursor_(build.records_, false), threaded_(threaded) {
             if (threaded) thread_ = std::thread([this] { Run(); });
         }
         ~LinesAhead() {
@@ -603,8 +630,11 @@ private:
         };
         void Fill(Batch& b, size_t most = kBatchLines) {
             b.count = 0;
-            for (; b.count < most && !cursor_.Done(); cursor_.Next())
-                build_.ReadAhead(cursor_.Current(), b.lines[b.count++]);
+            for (; b.count < most && !cursor_.Done(); cursor_.Next()) {
+                Ahead& a = b.lines[b.count++];
+                build_.ReadAhead(cursor_.Current(), a);
+                if (threaded_) build_.RowValuesAhead(a);
+            }
         }
         void Run() {
             try {
@@ -638,6 +668,7 @@ private:
 
         RptD08& build_;
         StageRecords::WorkCursor cursor_; // the thread's
+        const bool threaded_;
         std::array<Batch, 2> batches_;
         // The batch the build takes its lines from, the lines it holds and
         // the next one taken.
@@ -671,7 +702,7 @@ private:
             const std::string_view child = texts.child;
             bool showRate = child.empty() || !texts.billChild;
             if (currentIsBill_ && !child.empty() && child[0] == 'F') showRate = false;
-            WriteRecord(rows, texts, a.values, showRate, false);
+            WriteRecord(rows, texts, a.values, showRate, false, a.shown ? &a.rowValues : nullptr);
         }
         if (!TrimmedLeftView(w.text[kLineSos]).starts_with('S')) {
             rows.Write();

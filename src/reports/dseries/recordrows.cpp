@@ -224,14 +224,47 @@ std::string NameKey(std::string_view name) {
 
 } // namespace
 
-RowWriter::RowWriter(CompareRun& run, bool threaded)
-    : run_(run), t_(run.ReportTable->Data()), filling_(std::make_unique<Batch>()) {
+RowWriter::RowWriter(CompareRun& run, int threads)
+    : run_(run), t_(run.ReportTable->Data()), fieldInfo_(t_.Fields().begin(), t_.Fields().end()),
+      blank_(t_.BlankRecord(), t_.BlankRecord() + t_.RecordLength()),
+      filling_(std::make_unique<Batch>()) {
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
     }
     run_.Writer = this;
-    if (threaded) thread_ = std::thread([this] { Run(); });
+    makerState_.resize(static_cast<size_t>(std::max(threads - 1, 1)));
+    if (threads == 1) {
+        threads_.emplace_back([this] {
+            Serve(full_, finishing_, false, spare_, [this](Batch& b) {
+                Write(makerState_[0], b);
+                b.Clear();
+            });
+        });
+    } else if (threads >= 2) {
+        makers_ = threads - 1;
+        for (Maker& m : makerState_)
+            threads_.emplace_back([this, &m] {
+                const bool ok = Serve(full_, finishing_, false, made_, [this, &m](Batch& b) {
+                    const size_t length = blank_.size();
+                    b.images.resize(b.rows * length);
+                    b.made.clear();
+                    Make(m, b, b.images.data(), length,
+                         [&b](const char*, Made row) { b.made.push_back(row); });
+                });
+                const std::lock_guard<std::mutex> hold(lock_);
+                if (ok && --makers_ == 0) madeAll_ = true;
+                changed_.notify_all();
+            });
+        threads_.emplace_back([this] {
+            Serve(made_, madeAll_, true, spare_, [this](Batch& b) {
+                const size_t length = blank_.size();
+                for (size_t k = 0; k < b.made.size(); ++k)
+                    Append(b, b.images.data() + k * length, b.made[k]);
+                b.Clear();
+            });
+        });
+    }
 }
 
 RowWriter::~RowWriter() {
@@ -239,6 +272,13 @@ RowWriter::~RowWriter() {
         Finish();
     } catch (...) { // NOLINT(bugprone-empty-catch): raised by an explicit Finish() only
     }
+}
+
+void RowWriter::Batch::Clear() {
+    steps.clear();
+    text.clear();
+    rows = 0;
+    made.clear();
 }
 
 int RowWriter::Field(std::string_view name, bool& numeric) const {
@@ -254,25 +294,23 @@ void RowWriter::HandFull() {
 }
 
 std::exception_ptr RowWriter::Hand() {
-    if (!thread_.joinable()) { // not threaded: written here
+    if (threads_.empty()) { // not threaded: written here
         try {
-            if (!failed_) Write(*filling_);
+            if (!failed_) Write(makerState_[0], *filling_);
         } catch (...) {
             failed_ = std::current_exception();
         }
-        filling_->steps.clear();
-        filling_->text.clear();
-        filling_->rows = 0;
+        filling_->Clear();
         return failed_;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return full_.size() < kWaitingBatches || failed_; });
+    changed_.wait(hold,
+                  [this] { return full_.size() + made_.size() < kWaitingBatches || failed_; });
     if (failed_) {
-        filling_->steps.clear(); // the thread writes no more
-        filling_->text.clear();
-        filling_->rows = 0;
+        filling_->Clear(); // the threads write no more
         return failed_;
     }
+    filling_->number = handed_++;
     full_.push_back(std::move(filling_));
     if (!spare_.empty()) {
         filling_ = std::move(spare_.front());
@@ -284,37 +322,46 @@ std::exception_ptr RowWriter::Hand() {
     return nullptr;
 }
 
-void RowWriter::Run() {
+template <class Work>
+bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& to, Work work) {
     std::unique_lock<std::mutex> hold(lock_);
+    const auto next = [&] {
+        return !from.empty() && (!inOrder || from.front()->number == appending_);
+    };
     for (;;) {
-        changed_.wait(hold, [this] { return !full_.empty() || finishing_; });
-        if (full_.empty()) return; // finishing, all written
-        std::unique_ptr<Batch> b = std::move(full_.front());
-        full_.pop_front();
+        changed_.wait(hold, [&] { return next() || (from.empty() && fromEnded) || failed_; });
+        if (failed_) return false;
+        if (!next()) return true; // all done
+        std::unique_ptr<Batch> b = std::move(from.front());
+        from.pop_front();
+        if (inOrder) ++appending_;
         changed_.notify_all();
         hold.unlock();
         try {
-            Write(*b);
+            work(*b);
         } catch (...) {
             hold.lock();
             failed_ = std::current_exception();
             full_.clear();
+            made_.clear();
             changed_.notify_all();
-            return;
+            return false;
         }
-        b->steps.clear();
-        b->text.clear();
-        b->rows = 0;
         hold.lock();
-        spare_.push_back(std::move(b));
+        auto at = to.end(); // batches made on several threads come back in any order
+        while (at != to.begin() && (*std::prev(at))->number > b->number)
+            --at;
+        to.insert(at, std::move(b));
+        changed_.notify_all();
     }
 }
 
 namespace {
 
 // What PutRowValue stores into a C, N or F field, written into the image.
-void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::string_view text,
-                   double number) {
+[[gnu::always_inline]] inline void PutImageValue(const xbase::FieldInfo& f, char* image,
+                                                 RowValue kind, std::string_view text,
+                                                 double number) {
     switch (kind) {
     case RowValue::Text:
         xbase::dbf::PutFieldText(f, image, text);
@@ -333,67 +380,98 @@ void PutImageValue(const xbase::FieldInfo& f, char* image, RowValue kind, std::s
 
 } // namespace
 
-void RowWriter::Write(const Batch& b) {
-    const std::span<const xbase::FieldInfo> fields = t_.Fields();
-    const char* blank = t_.BlankRecord();
-    image_.resize(t_.RecordLength());
-    formatted_.resize(fields.size());
-    int page = 0;
-    bool fieldwise = false; // the row is the table's current record
-    for (const Step& s : b.steps)
-        switch (s.op) {
+template <class Done>
+void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done done) {
+    const std::span<const xbase::FieldInfo> fields = fieldInfo_;
+    const char* blank = blank_.data();
+    const size_t length = blank_.size();
+    m.formatted.resize(fields.size());
+    // Each field's kind, looked up once: a value into a field neither C, N
+    // nor F (a memo) sends the rest of its row field by field.
+    enum : uint8_t { kText, kNumber, kOther };
+    m.kinds.resize(fields.size());
+    for (size_t f = 0; f < fields.size(); ++f)
+        m.kinds[f] = fields[f].type == 'C'                            ? kText
+                     : fields[f].type == 'N' || fields[f].type == 'F' ? kNumber
+                                                                      : kOther;
+    // Pointers held here: the stores into the image could alias the
+    // containers' own.
+    const uint8_t* kinds = m.kinds.data();
+    Formatted* formatted = m.formatted.data();
+    const std::string_view text = b.text;
+    const Step* const first = b.steps.data();
+    const Step* const end = first + b.steps.size();
+    char* image = images;
+    Made row{0, kWhole};
+    for (const Step* s = first; s != end; ++s)
+        switch (s->op) {
         case Op::Begin:
-            page = static_cast<int>(s.number);
-            fieldwise = false;
-            std::memcpy(image_.data(), blank, image_.size());
-            if (s.field >= 0 && page > 0) {
-                const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-                if (f.type == 'N' || f.type == 'F') stamp_.Put(f, image_.data(), page);
-            }
+            row = {static_cast<int>(s->number), kWhole};
+            std::memcpy(image, blank, length);
+            if (s->field >= 0 && row.page > 0 && kinds[s->field] == kNumber)
+                m.stamp.Put(fields[static_cast<size_t>(s->field)], image, row.page);
             break;
         case Op::Value: {
-            const xbase::FieldInfo& f = fields[static_cast<size_t>(s.field)];
-            const std::string_view text = std::string_view(b.text).substr(s.at, s.length);
-            if (!fieldwise && f.type != 'C' && f.type != 'N' && f.type != 'F') {
-                RequireRptWrite(t_.Append());
-                RequireRptWrite(t_.PutRecord(image_.data()));
-                fieldwise = true;
-            }
-            if (fieldwise) {
-                PutRowValue(t_, s.field, s.kind, text, s.number);
-            } else if (s.kind == RowValue::Number && f.type != 'C') {
-                Formatted& c = formatted_[static_cast<size_t>(s.field)];
-                const auto bits = std::bit_cast<uint64_t>(s.number);
+            if (row.rest != kWhole) break; // goes on field by field
+            const uint8_t kind = kinds[s->field];
+            const xbase::FieldInfo& f = fields[static_cast<size_t>(s->field)];
+            if (kind == kOther) {
+                row.rest = static_cast<uint32_t>(s - first);
+            } else if (s->kind == RowValue::Number && kind == kNumber) {
+                Formatted& c = formatted[s->field];
+                const auto bits = std::bit_cast<uint64_t>(s->number);
                 if (!c.set || c.bits != bits) {
                     c.bytes.resize(f.width);
-                    xbase::dbf::FormatNumber(s.number, f.width, f.decimals, c.bytes.data());
+                    xbase::dbf::FormatNumber(s->number, f.width, f.decimals, c.bytes.data());
                     c.bits = bits;
                     c.set = true;
                 }
-                std::memcpy(image_.data() + f.offset, c.bytes.data(), f.width);
+                std::memcpy(image + f.offset, c.bytes.data(), f.width);
             } else {
-                PutImageValue(f, image_.data(), s.kind, text, s.number);
+                PutImageValue(f, image, s->kind, text.substr(s->at, s->length), s->number);
             }
             break;
         }
         case Op::End:
-            RequireRptWrite(fieldwise ? t_.Commit() : t_.AppendRecord(image_.data()));
-            run_.PageStarts.Note(page, t_.RecNo());
+            done(static_cast<const char*>(image), row);
+            image += stride;
             break;
         }
+}
+
+void RowWriter::Append(const Batch& b, const char* image, Made m) {
+    if (m.rest == kWhole) {
+        RequireRptWrite(t_.AppendRecord(image));
+    } else {
+        RequireRptWrite(t_.Append());
+        RequireRptWrite(t_.PutRecord(image));
+        for (size_t k = m.rest; b.steps[k].op != Op::End; ++k) {
+            const Step& s = b.steps[k];
+            PutRowValue(t_, s.field, s.kind, std::string_view(b.text).substr(s.at, s.length),
+                        s.number);
+        }
+        RequireRptWrite(t_.Commit());
+    }
+    run_.PageStarts.Note(m.page, t_.RecNo());
+}
+
+void RowWriter::Write(Maker& m, const Batch& b) {
+    m.image.resize(blank_.size());
+    Make(m, b, m.image.data(), 0, [&](const char* image, Made row) { Append(b, image, row); });
 }
 
 void RowWriter::Finish() {
     if (!open_) return;
     open_ = false;
     if (filling_->rows > 0) Hand();
-    if (thread_.joinable()) {
+    if (!threads_.empty()) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
             finishing_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& t : threads_)
+            t.join();
     }
     run_.Writer = nullptr;
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));

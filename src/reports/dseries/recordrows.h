@@ -53,14 +53,15 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
 
 // Writes the rows that RecordRows::Write hands over to the run's report
 // table, in the order handed over: each row's record image made whole and
-// appended at once. Threaded, on a thread of its own while the build goes on
-// with its next records; else each full batch at once on the caller's
-// thread. From its making to Finish() every row of the report table goes
-// through RecordRows (FillRestOfPage included), and the run's PageStarts
-// are the writer's.
+// appended at once. With `threads` 1, on a thread of its own while the build
+// goes on with its next records; with more, `threads` - 1 threads make the
+// record images of batches while another appends them in order; with 0,
+// each full batch at once on the caller's thread. From its making to Finish()
+// every row of the report table goes through RecordRows (FillRestOfPage
+// included), and the run's PageStarts are the writer's.
 class RowWriter {
 public:
-    explicit RowWriter(CompareRun& run, bool threaded = true);
+    explicit RowWriter(CompareRun& run, int threads = 1);
     ~RowWriter(); // Finish(), a failure left unraised
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -120,21 +121,59 @@ private:
         double number;       // a number, or Begin's page
         uint32_t at, length; // a text in Batch::text
     };
+    // A row's image made: its page and the step from which its values go
+    // on field by field once the image is appended (kWhole: none).
+    struct Made {
+        int page;
+        uint32_t rest;
+    };
+    static constexpr uint32_t kWhole = UINT32_MAX;
     struct Batch {
         std::vector<Step> steps;
         std::string text;
         size_t rows = 0;
+        uint64_t number = 0; // in the order handed over
+        // Made on a thread of their own: the rows' images, one after the
+        // other, and what else each row needs.
+        std::vector<char> images;
+        std::vector<Made> made;
+        void Clear();
     };
-    // Hands the filling batch to the thread (not threaded: writes it); the
-    // failure, when writing failed (the batch is dropped then).
+    using Queue = std::deque<std::unique_ptr<Batch>>;
+    // What a thread making images keeps from batch to batch: an image, and
+    // per field the number last formatted into it (its bits) and its bytes
+    // (a report repeats a column's number row after row).
+    struct Formatted {
+        uint64_t bits = 0;
+        bool set = false;
+        std::string bytes;
+    };
+    struct Maker {
+        std::vector<char> image;
+        std::vector<Formatted> formatted;
+        std::vector<uint8_t> kinds; // by field, Make's
+        PageStamp stamp;
+    };
+    // Hands the filling batch to the threads (not threaded: writes it);
+    // the failure, when writing failed (the batch is dropped then).
     std::exception_ptr Hand();
     // Hand() from EndRow(), the thread's failure raised.
     void HandFull();
-    void Run();
-    // Each row's record image is made in image_ and appended whole; a row
-    // with a value for a field neither C, N nor F (a memo) goes on field by
-    // field from that value.
-    void Write(const Batch& b);
+    // A thread's loop: the batches of `from` (`inOrder`: only the next one
+    // handed over), `work` done on each and the batch put on `to` in the
+    // order handed over; until `from` is empty once `fromEnded`. False
+    // when a thread failed.
+    template <class Work>
+    bool Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& to, Work work);
+    // Each row's record image is made (at `images` + row * `stride`) and
+    // told to done(image, Made); a row with a value for a field neither C,
+    // N nor F (a memo) goes on field by field from that value.
+    template <class Done>
+    void Make(Maker& m, const Batch& b, char* images, size_t stride, Done done);
+    // A made row appended to the table (inline: a row at a time).
+    [[gnu::always_inline]] inline void Append(const Batch& b, const char* image, Made m);
+    // Make() and Append() row by row.
+    void Write(Maker& m, const Batch& b);
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -143,25 +182,24 @@ private:
         bool numeric;
     };
     std::unordered_map<std::string, FieldOf> fields_;
-    std::vector<char> image_; // the thread's
-    // The thread's: per field, the number last formatted into it (its bits)
-    // and its bytes; a report repeats a column's number row after row.
-    struct Formatted {
-        uint64_t bits = 0;
-        bool set = false;
-        std::string bytes;
-    };
-    std::vector<Formatted> formatted_;
+    // The table's fields and blank record, copied beforehand: the threads
+    // making images leave the table to the one appending.
+    std::vector<xbase::FieldInfo> fieldInfo_;
+    std::vector<char> blank_;
     std::unique_ptr<Batch> filling_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> full_, spare_;
+    // Batches handed over, made (threads of their own), written.
+    Queue full_, made_, spare_;
+    uint64_t handed_ = 0, appending_ = 0; // batch numbers
     bool finishing_ = false;
+    int makers_ = 0;       // making threads still at work
+    bool madeAll_ = false; // and none is
     bool open_ = true;     // until Finish()
     bool holding_ = false; // from Hold() to Keep() or Drop()
     std::exception_ptr failed_;
-    std::thread thread_; // none when not threaded
-    PageStamp stamp_;    // the thread's
+    std::vector<Maker> makerState_;    // one per making thread (or writing)
+    std::vector<std::thread> threads_; // none when not threaded
 };
 
 // Reused from record to record, it keeps the report table's field numbers.

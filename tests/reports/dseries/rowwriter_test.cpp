@@ -1,5 +1,6 @@
 // Rows of a report table written through a RowWriter (on a thread of its
-// own or on the caller's, several batches) against the same rows written
+// own, on two or three (images made on one or two, appended in order on
+// another) or on the caller's, several batches) against the same rows written
 // straight into the table: the same file, the same page starts, and the
 // same values read back from the row being written (numbers at the field's
 // decimals, too large for their field, given as text, texts cut on a
@@ -33,7 +34,7 @@ struct Written {
     std::vector<double> readBack;
 };
 
-enum class Through { Table, CallersThread, OwnThread };
+enum class Through { Table, CallersThread, OwnThread, TwoThreads, ThreeThreads };
 
 Written WriteRows(const fs::path& dir, Through through) {
     fs::remove_all(dir);
@@ -53,7 +54,7 @@ Written WriteRows(const fs::path& dir, Through through) {
         CompareRun run;
         run.ReportTable = &t;
         std::optional<RowWriter> writer;
-        if (through != Through::Table) writer.emplace(run, through == Through::OwnThread);
+        if (through != Through::Table) writer.emplace(run, static_cast<int>(through) - 1);
         CompareRow row(run, t.Data());
         RecordRows rows;
         const int page = t.Data().FieldIndex("F_PAGE");
@@ -125,7 +126,8 @@ TEST(RowWriter, WritesWhatTheTableWouldHoldWrittenDirectly) {
     const fs::path dir = fs::temp_directory_path() / ("rowwriter_" + std::to_string(::getpid()));
     const Written direct = WriteRows(dir / "direct", Through::Table);
     ASSERT_FALSE(direct.bytes.empty());
-    for (const Through through : {Through::CallersThread, Through::OwnThread}) {
+    for (const Through through :
+         {Through::CallersThread, Through::OwnThread, Through::TwoThreads, Through::ThreeThreads}) {
         const Written w = WriteRows(dir / "writer", through);
         EXPECT_TRUE(direct.bytes == w.bytes) << int(through);
         EXPECT_EQ(direct.starts, w.starts) << int(through);

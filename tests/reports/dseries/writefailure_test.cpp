@@ -2,7 +2,8 @@
 // family (the item walk, the record rows, the yearly change, the
 // escalation): the message, false, no report left, no preview. Rows are
 // written straight or through the row writer (the escalation's on the
-// caller's thread with one bulk thread) as VYN_TEST_BULK_THREADS has it.
+// caller's thread with one bulk thread, its images made and appended on two
+// threads with more than two) as VYN_TEST_BULK_THREADS has it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
