@@ -98,17 +98,15 @@ void BackToLine(TVynTable& detail, uint32_t rec) {
         detail.Go(rec);
 }
 
-// The child letter in capitals as MacroUpper makes it, one string per byte
-// (made at its first use).
-const std::string& UpperLetter(char c) {
-    thread_local std::array<std::string, 256> letters;
-    thread_local std::array<bool, 256> made{};
-    const auto i = static_cast<unsigned char>(c);
-    if (!made[i]) {
-        letters[i] = MacroUpper(std::string(1, c));
-        made[i] = true;
-    }
-    return letters[i];
+// The child letter in capitals as MacroUpper makes it, one string per byte.
+const std::string& UpperLetterText(char c) {
+    static const std::array<std::string, 256> letters = [] {
+        std::array<std::string, 256> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = MacroUpper(std::string(1, static_cast<char>(i)));
+        return made;
+    }();
+    return letters[static_cast<unsigned char>(c)];
 }
 
 // Runs a row's memo as a line or item memo of the build-up (the row's
@@ -408,7 +406,7 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
         const std::string_view stored = d.Raw(at[lf::CODE1]);
         ChildLetter.assign(1, stored.empty() ? ' ' : stored[0]);
         // The line's work ends back on the line.
-        CalcDetailLine(project, codeClass, ItemKindLetter, UpperLetter(ChildLetter[0]), mode);
+        CalcDetailLine(project, codeClass, ItemKindLetter, UpperLetterText(ChildLetter[0]), mode);
         // Headings.
         const int h = LeadingGtCount(d.Raw(at[lf::DES]));
         bool headingError = false;
