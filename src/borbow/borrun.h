@@ -25,6 +25,7 @@
 #include "calc/calcorder.h"
 #include "core/vyntable.h"
 #include "xbase/bulkmem.h"
+#include "xbase/indexfile.h"
 
 namespace vyn {
 
@@ -183,6 +184,9 @@ struct BorRunContext {
     // While set, the result table's rows are appended by it (see
     // StartBorResultWriter); gone before the table is.
     std::unique_ptr<BorResultWriter> resultWriter;
+    // The keys of the result table's tag, taken by the writer from the rows
+    // it appends (when the tag allows), so its build does not read them back.
+    xbase::AppendedKeys resultKeys;
     // Records 1..freeUsed of BORFREE may hold the item's rows; the others
     // are deleted rows of earlier items kept for reuse, so emptying the
     // table per item costs no truncation, index rebuild or sync. Readers

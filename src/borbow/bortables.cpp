@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -14,6 +15,7 @@
 #include "core/projinfo.h"
 #include "core/runflags.h"
 #include "core/utils.h"
+#include "xbase/area.h"
 #include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
 
@@ -94,6 +96,10 @@ std::string BorSeqKey(int seq) {
 
 namespace {
 
+TableId ResultTableId(const BorRunContext& run) {
+    return run.bow ? TableId::ProjBow : TableId::ProjBor;
+}
+
 // Deletes name.DBF and name.CDX (any letter case) and creates the table
 // with its tag (unless not `indexed`), then opens it exclusively on order 1.
 bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, TableId id,
@@ -143,7 +149,7 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
         TableFault("BORFREE.DBF");
         return false;
     }
-    const TableId result = run.bow ? TableId::ProjBow : TableId::ProjBor;
+    const TableId result = ResultTableId(run);
     if (!MakeRunTable(run.resultTable,
                       run.resultFolder.empty() ? project.ProjPath : run.resultFolder, result,
                       !resultIndexAtEnd)) {
@@ -279,8 +285,16 @@ bool StartBorResultWriter(BorRunContext& run) {
     xbase::Table& t = run.resultTable->Data();
     run.lumpEntries = LumpSumList ? LumpSumList->size() : 0;
     const auto field = [&](int i) { return i < 0 ? nullptr : &t.Field(i); };
-    run.resultWriter = std::make_unique<BorResultWriter>(t, field(run.resultCode1Field),
-                                                         field(run.resultQtyField));
+    // The table's one tag, when it has no condition: its keys taken as the
+    // rows go in (the table starts empty). Room for a large run's rows is
+    // set aside at once: only what the rows fill is memory.
+    constexpr size_t kExpectedRows = size_t(1) << 22;
+    const std::vector<TagDef>& tags = TableDefinition(ResultTableId(run)).tags;
+    const bool gather = tags.size() == 1 && tags[0].condition.empty() && t.PhysicalCount() == 0 &&
+                        run.resultKeys.Start(t, tags[0].key, kExpectedRows);
+    run.resultWriter =
+        std::make_unique<BorResultWriter>(t, field(run.resultCode1Field), field(run.resultQtyField),
+                                          gather ? &run.resultKeys : nullptr);
     return true;
 }
 
@@ -292,9 +306,15 @@ bool FinishBorResultTable(BorRunContext& run) {
     }
     if (!run.resultIndexDeferred) return written;
     run.resultIndexDeferred = false;
+    xbase::AppendedKeys keys = std::exchange(run.resultKeys, {});
     if (!written || !run.resultTable || !run.resultTable->Active()) return false;
-    for (const TagDef& tag : TableDefinition(run.bow ? TableId::ProjBow : TableId::ProjBor).tags)
-        if (CreateIndexTag(*run.resultTable, tag.tag, tag.key, tag.condition) < 0) return false;
+    for (const TagDef& tag : TableDefinition(ResultTableId(run)).tags) {
+        int order = 0;
+        if (!xbase::Done(run.resultTable->Engine().IndexTag("", tag.tag, tag.key, tag.condition,
+                                                            false, false, order, &keys)) ||
+            order <= 0)
+            return false;
+    }
     return run.resultTable->SetOrder(1);
 }
 

@@ -6,13 +6,14 @@
 #include "borbow/borpass.h"
 #include "borbow/bortables.h"
 #include "core/runflags.h"
+#include "xbase/indexfile.h"
 #include "xbase/table.h"
 
 namespace vyn {
 
 BorResultWriter::BorResultWriter(xbase::Table& table, const xbase::FieldInfo* code1,
-                                 const xbase::FieldInfo* qty)
-    : table_(table), code1_(code1), qty_(qty), recordLength_(table.RecordLength()),
+                                 const xbase::FieldInfo* qty, xbase::AppendedKeys* keys)
+    : table_(table), code1_(code1), qty_(qty), keys_(keys), recordLength_(table.RecordLength()),
       image_(recordLength_), rows_(table.PhysicalCount()) {
     thread_ = std::thread([this] { Run(); });
 }
@@ -84,6 +85,7 @@ bool BorResultWriter::Write(const Batch& b) {
             std::memcpy(image + code1_->offset, b.codes.data() + i * code1_->width, code1_->width);
         if (qty_) BorPutNumber(*qty_, b.qtys[i], image + qty_->offset);
         if (!xbase::Done(table_.AppendRecord(image))) return false;
+        if (keys_) keys_->Add(image);
     }
     for (const BorLumpLine& line : b.lumps) {
         if (!LumpSumList) break;

@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace vyn::xbase {
+class AppendedKeys;
 class Table;
 struct FieldInfo;
 } // namespace vyn::xbase
@@ -47,8 +48,9 @@ public:
     // Appends to `table` (held exclusively); code1 is the field each row's
     // key goes into and qty the numeric field its quantity goes into (null:
     // the table has none).
-    BorResultWriter(xbase::Table& table, const xbase::FieldInfo* code1,
-                    const xbase::FieldInfo* qty);
+    // `keys` (may be null) gets each row's record as it is appended.
+    BorResultWriter(xbase::Table& table, const xbase::FieldInfo* code1, const xbase::FieldInfo* qty,
+                    xbase::AppendedKeys* keys);
     ~BorResultWriter(); // Finish()
     BorResultWriter(const BorResultWriter&) = delete;
     BorResultWriter& operator=(const BorResultWriter&) = delete;
@@ -84,7 +86,7 @@ public:
     bool Finish();
 
 private:
-    static constexpr size_t kBatchRows = 4096;
+    static constexpr size_t kBatchRows = 16384;
     struct Batch {
         std::vector<char> items;      // item images
         std::vector<char> codes;      // the rows' keys
@@ -102,6 +104,7 @@ private:
     xbase::Table& table_;
     const xbase::FieldInfo* code1_;
     const xbase::FieldInfo* qty_;
+    xbase::AppendedKeys* keys_;
     size_t recordLength_;
     std::string item_;        // the item begun last
     std::vector<char> image_; // the thread's: a record being made

@@ -969,7 +969,8 @@ Status Area::GatherKeys(OrderRef& o, bool unique, KeyBatch& batch) {
 }
 
 Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr,
-                      std::string_view forExpr, bool descending, bool unique, int& order) {
+                      std::string_view forExpr, bool descending, bool unique, int& order,
+                      AppendedKeys* appended) {
     Status s = Settle();
     if (!table_.IsOpen()) return Status::NotOpen;
     if (table_.Mode().readOnly) return Status::ReadOnly;
@@ -1043,11 +1044,17 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     build.key = std::move(probe.key);
     build.cond = std::move(probe.cond);
     build.hasCond = !info.forExpr.empty();
-    KeyBatch batch(keyLen);
-    s = GatherKeys(build, unique, batch);
-    if (s != Status::Ok) return s;
+    KeyBatch gathered(keyLen);
+    KeyBatch* batch = &gathered;
+    if (appended && !build.hasCond && appended->Cover(keyExpr, keyLen, table_.PhysicalCount())) {
+        batch = &appended->Batch();
+        batch->Sort(unique);
+    } else {
+        s = GatherKeys(build, unique, gathered);
+        if (s != Status::Ok) return s;
+    }
     int tagNo = -1;
-    s = cdx->AddTag(info, build.type, batch, tagNo);
+    s = cdx->AddTag(info, build.type, *batch, tagNo);
     if (s != Status::Ok) return s;
     RefreshOrders();
     order = 0;

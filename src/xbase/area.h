@@ -127,8 +127,11 @@ public:
     // ---- building ----
     // A tag in a compound index (empty file: the production CDX), built from
     // every record; selects the new order and answers its number in `order`.
+    // `appended`: the keys gathered as the records were appended, used when
+    // they cover the table (else, or when null, the table is read).
     Status IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr,
-                    std::string_view forExpr, bool descending, bool unique, int& order);
+                    std::string_view forExpr, bool descending, bool unique, int& order,
+                    AppendedKeys* appended = nullptr);
     // A single-order index file of kind NTX or IDX; selects it.
     Status Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr,
                  bool descending, bool unique, IndexKind kind, int& order);

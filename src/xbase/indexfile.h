@@ -77,6 +77,34 @@ private:
     size_t size_ = 0;
 };
 
+class Table;
+
+// The keys of a tag on character fields end to end ("F_A+F_B", no
+// condition) taken from a table's records while they are appended, in
+// record order, from a table that starts empty: building the tag then
+// (Area::IndexTag) sorts them without reading the table again.
+class AppendedKeys {
+public:
+    // False, and nothing is gathered, for any other key expression. Room
+    // for `expected` records is reserved (address space: the pages are
+    // touched as the keys come), so the keys are rarely moved as they grow.
+    bool Start(const Table& table, std::string_view keyExpr, size_t expected);
+    bool Started() const { return keyLen_ != 0; }
+    // The next record's image, as appended.
+    void Add(const char* record);
+    // Whether the keys are those of `keyExpr` on the table's `records`
+    // records (else the tag is built from the table).
+    bool Cover(std::string_view keyExpr, uint16_t keyLen, size_t records) const;
+    KeyBatch& Batch() { return batch_; }
+
+private:
+    std::string keyExpr_;
+    std::vector<std::pair<uint32_t, uint32_t>> spans_; // record offset, width
+    uint16_t keyLen_ = 0;
+    std::vector<char> key_;
+    KeyBatch batch_;
+};
+
 class IndexFile {
 public:
     virtual ~IndexFile() = default;

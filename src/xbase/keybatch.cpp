@@ -1,4 +1,5 @@
 // Keys of one order gathered for a bulk load and put in order.
+#include "xbase/expr.h"
 #include "xbase/indexfile.h"
 #include "xbase/parallel.h"
 
@@ -24,6 +25,31 @@ void KeyBatch::Reset(uint16_t keyLen) {
     sorted_ = {};
     common_ = {};
     size_ = 0;
+}
+
+bool AppendedKeys::Start(const Table& table, std::string_view keyExpr, size_t expected) {
+    *this = {};
+    Expression key;
+    if (key.Compile(keyExpr, table) != Status::Ok || key.Type() != ValueType::Char) return false;
+    const Expression::Spans spans = key.JoinedFields();
+    const size_t width = key.ResultWidth(table.BlankRecord());
+    if (spans.empty() || width == 0 || width > 240) return false;
+    keyExpr_ = keyExpr;
+    spans_.assign(spans.begin(), spans.end());
+    keyLen_ = uint16_t(width);
+    key_.resize(width);
+    batch_.Reset(keyLen_);
+    batch_.Reserve(expected);
+    return true;
+}
+
+void AppendedKeys::Add(const char* record) {
+    Expression::CopyJoined(spans_, record, key_.data(), keyLen_);
+    batch_.Add(key_.data(), uint32_t(batch_.SlotCount() + 1));
+}
+
+bool AppendedKeys::Cover(std::string_view keyExpr, uint16_t keyLen, size_t records) const {
+    return Started() && keyExpr == keyExpr_ && keyLen == keyLen_ && batch_.SlotCount() == records;
 }
 
 void KeyBatch::Reserve(size_t n) {

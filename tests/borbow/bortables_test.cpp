@@ -226,7 +226,8 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
 // Rows handed to the result writer reach the table as the table's own
 // appends leave it: in order over several batches, items that go on from
 // one batch to the next, each quantity as the field stores it, and a row
-// rewritten in place after a drain.
+// rewritten in place after a drain; the index built from the keys it
+// gathered is the one built from the table.
 TEST_F(BorTablesTest, WriterAppendsAsTheTableDoes) {
     const auto fill = [&](bool threaded) {
         MakeTables(false);
@@ -235,10 +236,14 @@ TEST_F(BorTablesTest, WriterAppendsAsTheTableDoes) {
         const xbase::FieldInfo& qty = t.Field(run.resultQtyField);
         const xbase::FieldInfo& key = t.Field(run.resultCode1Field);
         const xbase::FieldInfo& item = t.Field(run.resultCodeField);
+        // The writer also gathers the keys the index is then built from.
         std::optional<BorResultWriter> writer;
-        if (threaded) writer.emplace(t, &key, &qty);
+        if (threaded) {
+            EXPECT_TRUE(run.resultKeys.Start(t, "BM_CODE+BM_CODE1", 0));
+            writer.emplace(t, &key, &qty, &run.resultKeys);
+        }
         std::string image(t.BlankRecord(), t.RecordLength());
-        for (uint32_t rec = 1; rec <= 10000; ++rec) {
+        for (uint32_t rec = 1; rec <= 40000; ++rec) {
             if (rec % 1500 == 1) {
                 const std::string code = PadRight(Variant("H" + std::to_string(rec)), item.width);
                 std::memcpy(image.data() + item.offset, code.data(), code.size());

@@ -339,6 +339,61 @@ TEST_F(AreaBuild, TagBuildsWriteTheSameBytes) {
     BulkThreadSetting() = 0;
 }
 
+// A tag built from keys gathered as the records were appended: taken as
+// given when they are the key's on every record (the same file as a build
+// from the table), else the table is read; keys other than character
+// fields end to end are not gathered.
+TEST_F(AreaBuild, AppendedKeysBuildTheTagTheTableWould) {
+    for (int i = 0; i < 20000; ++i)
+        Add(("K" + std::to_string(i * 7919 % 613)).c_str(), i % 977, i % 3 == 0);
+    Table& t = a_.table();
+    AppendedKeys refused;
+    EXPECT_FALSE(refused.Start(t, "F_CODE+STR(F_SEQ,5)", 0));
+    EXPECT_FALSE(refused.Start(t, "F_SEQ", 0));
+    const auto build = [&](const char* file, const char* key, const char* forExpr,
+                           AppendedKeys* keys) {
+        const fs::path path = tmp_.path() / (std::string(file) + ".CDX");
+        fs::remove(path);
+        int order = 0;
+        EXPECT_EQ(a_.IndexTag(file, "T", key, forExpr, false, false, order, keys), Status::Ok);
+        EXPECT_EQ(a_.CloseIndexes(), Status::Ok);
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        const char* gathered; // the key gathered
+        const char* key;      // and the tag's
+        const char* forExpr;
+        uint32_t records; // records fed (the table has 20005)
+        bool taken;
+    } cases[] = {
+        {"EVERY", "F_CODE+F_CODE", "F_CODE+F_CODE", "", 20005, true},
+        {"SHORT", "F_CODE+F_CODE", "F_CODE+F_CODE", "", 20004, false},
+        {"OTHER", "F_CODE+F_CODE", "F_CODE+F_CODE+F_CODE", "", 20005, false},
+        {"COND", "F_CODE+F_CODE", "F_CODE+F_CODE", "F_FLAG", 20005, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string read =
+            build((std::string(c.name) + "R").c_str(), c.key, c.forExpr, nullptr);
+        // The table's images, then again with another code in the first:
+        // a tag from keys taken as given shows it.
+        for (bool altered : {false, true}) {
+            AppendedKeys keys;
+            ASSERT_TRUE(keys.Start(t, c.gathered, 16));
+            for (uint32_t r = 1; r <= c.records; ++r) {
+                ASSERT_EQ(t.Go(r), Status::Ok);
+                std::string image(t.Record(), t.RecordLength());
+                if (altered && r == 1) image.replace(1, 6, "ZZZZZZ");
+                keys.Add(image.data());
+            }
+            EXPECT_EQ(build(c.name, c.key, c.forExpr, &keys) == read, !(altered && c.taken))
+                << (altered ? "altered" : "as appended");
+        }
+    }
+}
+
 // Whole record images appended to a table nobody else writes (exclusive, or
 // held for a run) leave the files that Append, the puts and Commit leave, the
 // index included; a record still being edited is committed first.
