@@ -26,6 +26,7 @@
 #include "core/vyntable.h"
 #include "xbase/bulkmem.h"
 #include "xbase/indexfile.h"
+#include "xbase/parallel.h"
 
 namespace vyn {
 
@@ -138,32 +139,29 @@ struct BorSumEntry {
 // item's rows side by side in blocks of bulk memory (2 MB, huge pages where
 // the kernel gives them), which few page faults fill. Rows an item no
 // longer needs are not given back before Clear (the run's start) or the
-// run's end: a run keeps a few tens of megabytes at most.
+// run's end: a run keeps a few tens of megabytes at most. With a core to
+// spare the next block's pages are faulted in (the kernel clears each) on a
+// thread of its own while the rows fill the last one.
 class BorRowStore {
 public:
     // n rows side by side, not yet written.
     std::span<BorResultRow> Take(size_t n) {
         if (n == 0) return {};
-        if (n > room_) {
-            const size_t size = std::max(BlockRows, n);
-            blocks_.emplace_back(size);
-            used_ = 0;
-            room_ = size;
-        }
+        if (n > room_) NewBlock(n);
         const std::span<BorResultRow> rows(blocks_.back().get() + used_, n);
         used_ += n;
         room_ -= n;
         return rows;
     }
-    void Clear() {
-        blocks_.clear();
-        used_ = room_ = 0;
-    }
+    void Clear();
 
 private:
     static constexpr size_t BlockRows = (size_t(2) << 20) / sizeof(BorResultRow);
+    void NewBlock(size_t n); // a block for at least n rows
     std::vector<xbase::BulkArray<BorResultRow>> blocks_;
-    size_t used_ = 0, room_ = 0; // rows taken and left in the last block
+    size_t used_ = 0, room_ = 0;            // rows taken and left in the last block
+    xbase::BulkArray<BorResultRow> next_;   // a block of BlockRows, touched
+    std::unique_ptr<xbase::SideJob> ahead_; // making next_
 };
 
 // The fields of a detail table the item passes read (-1: missing).

@@ -132,6 +132,38 @@ void TableFault(const std::string& name) {
 
 } // namespace
 
+void BorRowStore::NewBlock(size_t n) {
+    if (ahead_) {
+        ahead_->Wait();
+        ahead_.reset();
+    }
+    if (n <= BlockRows && next_.get()) {
+        blocks_.push_back(std::move(next_));
+        next_ = {};
+    } else {
+        blocks_.emplace_back(std::max(BlockRows, n));
+    }
+    used_ = 0;
+    room_ = std::max(BlockRows, n);
+    if (xbase::BulkThreads() < 2) return; // the next block is made when needed
+    ahead_ = std::make_unique<xbase::SideJob>([this] {
+        next_ = xbase::BulkArray<BorResultRow>(BlockRows);
+        char* const bytes = reinterpret_cast<char*>(next_.get());
+        for (size_t at = 0; at < BlockRows * sizeof(BorResultRow); at += 4096)
+            bytes[at] = 0;
+    });
+}
+
+void BorRowStore::Clear() {
+    if (ahead_) {
+        ahead_->Wait();
+        ahead_.reset();
+    }
+    next_ = {};
+    blocks_.clear();
+    used_ = room_ = 0;
+}
+
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder,
                      bool resultIndexAtEnd) {
     FreeBorTables(run);
