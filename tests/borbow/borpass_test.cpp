@@ -332,25 +332,31 @@ TEST(BorResultRows, GiveBackTheStoredTextAndKey) {
 }
 
 // Kept rows are taken side by side from blocks: takes that fill a block,
-// cross into the next or are larger than a block never share a row.
+// cross into the next or are larger than a block never share a row, with
+// the next block made when needed or ahead on a thread of its own.
 TEST(BorRowStores, TakesNeverOverlap) {
     constexpr size_t block = (size_t(2) << 20) / sizeof(BorResultRow);
-    BorRowStore store;
-    for (int round = 0; round < 2; ++round) {
-        std::vector<std::span<BorResultRow>> taken;
-        for (size_t n : {size_t(1), block - 2, size_t(0), size_t(3), block + 5, size_t(7)})
-            taken.push_back(store.Take(n));
-        uint32_t at = 0;
-        for (const auto& rows : taken)
-            for (BorResultRow& r : rows)
-                r.rec = ++at;
-        at = 0;
-        for (const auto& rows : taken)
-            for (const BorResultRow& r : rows)
-                ASSERT_EQ(r.rec, ++at);
-        EXPECT_EQ(at, 2 * block + 14);
-        store.Clear();
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        xbase::BulkThreadSetting() = threads;
+        BorRowStore store;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::span<BorResultRow>> taken;
+            for (size_t n : {size_t(1), block - 2, size_t(0), size_t(3), block + 5, size_t(7)})
+                taken.push_back(store.Take(n));
+            uint32_t at = 0;
+            for (const auto& rows : taken)
+                for (BorResultRow& r : rows)
+                    r.rec = ++at;
+            at = 0;
+            for (const auto& rows : taken)
+                for (const BorResultRow& r : rows)
+                    ASSERT_EQ(r.rec, ++at);
+            EXPECT_EQ(at, 2 * block + 14);
+            store.Clear();
+        }
     }
+    xbase::BulkThreadSetting() = 0;
 }
 
 TEST(BorSeqList, PiecesAndLimits) {
