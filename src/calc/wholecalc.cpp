@@ -67,12 +67,18 @@ std::string TodayYmd() {
     return text;
 }
 
-std::string Pad(const std::string& code) {
-    return PadRight(Variant(Trim(code)), CodeWidth);
+// The code trimmed, as the code field holds it.
+std::string Pad(std::string_view code) {
+    std::string padded = Trim(code);
+    padded.resize(CodeWidth, ' ');
+    return padded;
 }
 
+// A number right-aligned in four (its first four digits when longer).
 std::string Num4(int n) {
-    return PadLeft(Variant(int64_t(n)), 4);
+    const std::string digits = std::to_string(n);
+    if (digits.size() >= 4) return digits.substr(0, 4);
+    return std::string(4 - digits.size(), ' ') + digits;
 }
 
 bool In(char c, const char* set) {
@@ -91,6 +97,7 @@ public:
 private:
     bool in_[256] = {};
 };
+constexpr Letters kBillLetterSet{kBillLetters};
 // Children whose lines keep their analysis letter and number.
 constexpr Letters kNoLineReset{" LEMFG"};
 // Children of lines that take no number.
@@ -673,8 +680,7 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
     if (!ClassComputed(codeClass)) l.PutString(at[nf::CALC], "N");
     l.PutString(at[nf::PROJ], "N");
     l.PutString(at[nf::INT1], "    ");
-    const std::string group = CodeGroupKey(l.Raw(at[nf::CODE]));
-    if ((group.size() == 1 && In(group[0], kBillLetters)) || mode != 1) {
+    if (kBillLetterSet.Has(FirstNonBlank(l.Raw(at[nf::CODE]))) || mode != 1) {
         l.PutString(at[nf::TFNO], "    ");
         l.PutString(at[nf::TFNOS], "    ");
     } else {
@@ -716,8 +722,7 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending,
              row.Next()) {
             PrepareItemNumbering(project, cls, NumberingMode);
             steps.Step();
-            const std::string key =
-                Pad(std::string(list.Data().Raw(ListFields(list.Data())[nf::CODE])));
+            const std::string key = Pad(list.Data().Raw(ListFields(list.Data())[nf::CODE]));
             LastNumbered = key;
             LastNumberedClass = cls;
             if (defer) {
