@@ -1093,6 +1093,7 @@ bool CalculateWholeProject(TProjInfo& project) {
             DeferFinalWorkRows = false;
             if (result && options.Numbering) {
                 hold.LastPass(); // the numbering writes each line once more, in order
+                walkedLines.lastMemoPass = true; // and reads the memos for the last time
                 result = NumberProject(project, &walkedLines);
             }
             WriteDeferredWorkRows();
