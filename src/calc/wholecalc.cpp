@@ -950,16 +950,16 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             if (known != listRows.end()) {
                 classes.Again(known->second.cls, key);
             } else {
-                // The look-up moves only list tables, never the lines walked here.
-                const int found = classes.Of(child);
+                // First met: its list goes to its row, as a look-up leaves it
+                // (the look-up moves only list tables, never the lines walked
+                // here).
+                const int found = classes.Stand(child);
                 if (found < 0) {
                     classes.Settle();
                     if (reset) d.Commit();
                     ReportCalcError(project, cls, 13, "");
                     continue;
                 }
-                // First met: its list goes to its row, as a look-up leaves it.
-                classes.Stand(child);
                 int detailIndex = 0, listIndex = 0;
                 TablesOfClass(found, detailIndex, listIndex);
                 xbase::Table& l = project.Table(listIndex).Data();
