@@ -340,7 +340,8 @@ const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines*
     }
     auto [it, fresh] = lines->refsByText.try_emplace(memo);
     if (fresh) AddRelations(memo, it->second);
-    if (keeps) lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, &it->second);
+    if (keeps && !lines->lastMemoPass)
+        lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, &it->second);
     return it->second;
 }
 

@@ -110,6 +110,9 @@ struct RelationLines {
         }
     };
     mutable std::unordered_map<MemoKey, const std::vector<std::string>*, MemoKeyHash> memoRefs;
+    // Set for the last pass that reads the memos: what it reads anew is not
+    // kept there.
+    bool lastMemoPass = false;
     // The references of each memo text read through RowMemoRefs (memos that
     // say the same, as copied formulas do, are parsed once).
     mutable std::unordered_map<std::string, std::vector<std::string>> refsByText;

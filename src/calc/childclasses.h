@@ -31,6 +31,11 @@ public:
         }
         return LookUp(code, key);
     }
+    // Of() for a code of class cls (found) with the key `key` whose answer
+    // the caller kept from an earlier look-up.
+    void Again(int cls, const std::string& key) {
+        if (std::string* owed = Owed(cls)) *owed = key;
+    }
     // Looks the code up in the tables (found, its list stands on its row).
     int LookUp(const std::string& code) { return LookUp(code, CodeClassKey(code)); }
     // The same, going to a known code's row without a seek.

@@ -67,12 +67,18 @@ std::string TodayYmd() {
     return text;
 }
 
-std::string Pad(const std::string& code) {
-    return PadRight(Variant(Trim(code)), CodeWidth);
+// The code trimmed, as the code field holds it.
+std::string Pad(std::string_view code) {
+    std::string padded = Trim(code);
+    padded.resize(CodeWidth, ' ');
+    return padded;
 }
 
+// A number right-aligned in four (its first four digits when longer).
 std::string Num4(int n) {
-    return PadLeft(Variant(int64_t(n)), 4);
+    const std::string digits = std::to_string(n);
+    if (digits.size() >= 4) return digits.substr(0, 4);
+    return std::string(4 - digits.size(), ' ') + digits;
 }
 
 bool In(char c, const char* set) {
@@ -91,6 +97,7 @@ public:
 private:
     bool in_[256] = {};
 };
+constexpr Letters kBillLetterSet{kBillLetters};
 // Children whose lines keep their analysis letter and number.
 constexpr Letters kNoLineReset{" LEMFG"};
 // Children of lines that take no number.
@@ -345,7 +352,7 @@ struct PendingLineResets {
     static bool CanDefer(TVynTable& detail) { return CodeOrdered(detail); }
     bool Waits(int slot, const xbase::Table& d, const LineCodes& f) const {
         return deferred[slot] && !handled[slot] && NeedsLineReset(d.Raw(f.child)) &&
-               codes[slot].find(d.Raw(f.code)) != codes[slot].end();
+               Listed(slot, d.Raw(f.code));
     }
     // Writes the resets still waiting.
     void Apply(TProjInfo& project) {
@@ -366,6 +373,24 @@ struct PendingLineResets {
             handled[slot] = true;
         }
     }
+
+private:
+    // Whether a code is one of the slot's list codes; the lines of a code
+    // come one after another, so the last answer is kept.
+    bool Listed(int slot, std::string_view code) const {
+        Last& last = last_[slot];
+        if (!last.known || code != last.code) {
+            last.code.assign(code);
+            last.listed = codes[slot].find(code) != codes[slot].end();
+            last.known = true;
+        }
+        return last.listed;
+    }
+    struct Last {
+        bool known = false, listed = false;
+        std::string code;
+    };
+    mutable Last last_[3];
 };
 
 // Numbers a row of a kind with the next numbers where `blankOnly` rows only
@@ -428,16 +453,20 @@ std::string MissingChildText(const std::string& code, const std::string& child) 
 // The numbering's work rows (pairs CC_I -> CC_J, ready rows CC_I -> its
 // number), kept in memory while the numbering runs and written to the work
 // table once at its end, as the rows appended one by one would stand there.
+// The rows of a code are appended while the numbering stands on it (Begin):
+// whether a pair is there already is asked of that code's rows alone.
 struct NumberingWork {
-    // CC_I + CC_J of a pair, kept in place (no text of its own per pair).
-    using PairKey = std::array<char, 2 * CodeWidth>;
-    struct PairKeyHash {
-        size_t operator()(const PairKey& k) const {
+    // A code as the table's field holds it, kept in place.
+    using Key = std::array<char, CodeWidth>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
             return std::hash<std::string_view>{}(std::string_view(k.data(), k.size()));
         }
     };
     std::vector<CalcWorkRow> rows;
-    std::unordered_set<PairKey, PairKeyHash> pairs;
+    // Rows before this one were there before the numbering began (they are
+    // no pairs of it).
+    size_t own = 0;
     std::unordered_set<std::string> codes; // CC_I
     const RelationLines* lines = nullptr;  // the lines the order build walked
     // By class slot and record number: the lines met here that the line pass
@@ -451,41 +480,90 @@ struct NumberingWork {
     }
 
     // A code as the table's field holds it.
-    static std::string Fit(const std::string& code) {
-        std::string f = code.substr(0, std::min<size_t>(code.size(), CodeWidth));
+    static std::string Fit(std::string_view code) {
+        std::string f(code.substr(0, std::min<size_t>(code.size(), CodeWidth)));
         f.resize(CodeWidth, ' ');
         return f;
     }
-    // Two codes, each as the table's field holds it, as a pair's key.
-    static PairKey Pair(std::string_view i, std::string_view j) {
-        PairKey k;
+    static Key KeyOf(std::string_view code) {
+        Key k;
         k.fill(' ');
-        std::memcpy(k.data(), i.data(), std::min<size_t>(i.size(), CodeWidth));
-        std::memcpy(k.data() + CodeWidth, j.data(), std::min<size_t>(j.size(), CodeWidth));
+        std::memcpy(k.data(), code.data(), std::min<size_t>(code.size(), CodeWidth));
         return k;
     }
     // The rows of the open work table.
     void Load() {
         xbase::Table& d = CalcWorkTable->Data();
         for (uint32_t rec = 1; rec <= d.PhysicalCount(); ++rec)
-            if (CalcWorkTable->Go(rec)) Append(d.GetString("CC_I"), d.GetString("CC_J"));
-    }
-    bool HasPair(const std::string& i, const std::string& j) const {
-        return pairs.count(Pair(i, j)) != 0;
+            if (CalcWorkTable->Go(rec)) {
+                rows.push_back({"", Fit(d.GetString("CC_I")), Fit(d.GetString("CC_J"))});
+                if (rows.size() == 1 || rows.back().i != rows[rows.size() - 2].i)
+                    codes.insert(rows.back().i);
+            }
     }
     bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
-    void Append(const std::string& i, const std::string& j) {
-        CalcWorkRow r{"", Fit(i), Fit(j)};
-        pairs.insert(Pair(r.i, r.j));
-        codes.insert(r.i);
-        rows.push_back(std::move(r));
+    // Stands on a code: the pairs taken next are its own.
+    void Begin(const std::string& code) {
+        current_ = Fit(code);
+        counted_ = codes.count(current_) != 0;
+        taken_.Clear();
+        if (counted_)
+            for (size_t r = own; r < rows.size(); ++r)
+                if (rows[r].i == current_) taken_.Insert(KeyOf(rows[r].j));
     }
-    // Makes the work table afresh with the rows (its object stays).
-    void WriteOut() const {
-        if (!CalcWorkTable || !CalcWorkTable->Active()) return;
-        const fs::path path = CalcWorkTable->Data().Path();
-        OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), false, rows);
+    // Appends the pair of the code stood on and `child` unless it is there
+    // already; true when appended.
+    bool Take(std::string_view child) {
+        if (!taken_.Insert(KeyOf(child))) return false;
+        Add(Fit(child));
+        return true;
     }
+    // Appends the code's ready row.
+    void Ready(std::string number) { Add(std::move(number)); }
+    // Makes the work table afresh with the rows (its object stays), then
+    // lets them go.
+    void WriteOut() {
+        if (CalcWorkTable && CalcWorkTable->Active()) {
+            const fs::path path = CalcWorkTable->Data().Path();
+            OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), false, rows);
+        }
+        rows = {};
+        codes = {};
+    }
+
+private:
+    void Add(std::string j) {
+        if (!counted_) codes.insert(current_);
+        counted_ = true;
+        rows.push_back({"", current_, std::move(j)});
+    }
+    // The children a code has pairs with, looked through while few.
+    class Taken {
+    public:
+        bool Insert(const Key& k) {
+            if (many_.empty()) {
+                if (std::find(few_.begin(), few_.end(), k) != few_.end()) return false;
+                if (few_.size() < kFew) {
+                    few_.push_back(k);
+                    return true;
+                }
+                many_.insert(few_.begin(), few_.end());
+            }
+            return many_.insert(k).second;
+        }
+        void Clear() {
+            few_.clear();
+            if (!many_.empty()) many_ = {};
+        }
+
+    private:
+        static constexpr size_t kFew = 32;
+        std::vector<Key> few_;
+        std::unordered_set<Key, KeyHash> many_;
+    };
+    std::string current_;
+    bool counted_ = false; // current_ is in codes
+    Taken taken_;
 };
 
 // The numbering's rows while NumberUnitPriceItems runs.
@@ -518,13 +596,11 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         l.Commit();
         LastNumbered = x;
         LastNumberedClass = f.cls;
+        w.Begin(x);
         // A memo's references become pairs of the code.
         auto pairMemo = [&](TVynTable& row) {
             for (const std::string& ref : RowMemoRefs(row, w.lines))
-                if (IsRelationCode(ref, false) && !w.HasPair(x, ref)) {
-                    w.Append(x, ref);
-                    added = true;
-                }
+                if (IsRelationCode(ref, false) && w.Take(ref)) added = true;
         };
         if (memoKind) pairMemo(*f.list);
         TVynTable& d = *f.detail;
@@ -554,15 +630,12 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
                                     "오류");
                         return false;
                     }
-                    if (!w.HasPair(x, child)) {
-                        w.Append(x, child);
-                        added = true;
-                    }
+                    if (w.Take(child)) added = true;
                 }
                 if (memoKind || c == 'F') pairMemo(d);
             }
         }
-        if (!added) w.Append(x, PadLeft(Variant(int64_t(++ready)), 12));
+        if (!added) w.Ready(PadLeft(Variant(int64_t(++ready)), 12));
         // The next code: the first pair child after the last one taken that
         // has no rows of its own yet.
         bool next = false;
@@ -607,8 +680,7 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
     if (!ClassComputed(codeClass)) l.PutString(at[nf::CALC], "N");
     l.PutString(at[nf::PROJ], "N");
     l.PutString(at[nf::INT1], "    ");
-    const std::string group = CodeGroupKey(l.Raw(at[nf::CODE]));
-    if ((group.size() == 1 && In(group[0], kBillLetters)) || mode != 1) {
+    if (kBillLetterSet.Has(FirstNonBlank(l.Raw(at[nf::CODE]))) || mode != 1) {
         l.PutString(at[nf::TFNO], "    ");
         l.PutString(at[nf::TFNOS], "    ");
     } else {
@@ -650,8 +722,7 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending,
              row.Next()) {
             PrepareItemNumbering(project, cls, NumberingMode);
             steps.Step();
-            const std::string key =
-                Pad(std::string(list.Data().Raw(ListFields(list.Data())[nf::CODE])));
+            const std::string key = Pad(list.Data().Raw(ListFields(list.Data())[nf::CODE]));
             LastNumbered = key;
             LastNumberedClass = cls;
             if (defer) {
@@ -756,6 +827,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     // their block holds the numbering's rows.
     NumberingWork work;
     work.rows = DropDeferredWorkRows(WorkDir().string(), "CCIJ");
+    work.own = work.rows.size();
     CalcWorkTable->SetOrder(1);
     // The work rows live in memory until the bills are numbered (or the
     // numbering stops); the table is written then.
@@ -834,8 +906,10 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     }
     // Every line that uses an analysis takes its letter and number. No list
     // row changes while the lines take them: each child's class and list
-    // fields are read from its row once.
+    // fields are read from its row once, and a child met again is answered
+    // from them.
     struct ListRow {
+        int cls;
         bool equipment;
         std::string tf, tfno, tfnos;
     };
@@ -871,27 +945,30 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 continue;
             }
             const std::string child = Trim(d.Raw(lf.child));
-            // The look-up moves only list tables, never the lines walked here.
-            const int found = classes.Of(child);
-            if (found < 0) {
-                classes.Settle();
-                if (reset) d.Commit();
-                ReportCalcError(project, cls, 13, "");
-                continue;
-            }
-            auto known = listRows.find(CodeClassKey(child));
-            if (known == listRows.end()) {
-                // First met: its list goes to its row, as a look-up leaves it.
-                classes.Stand(child);
+            std::string key = CodeClassKey(child);
+            auto known = listRows.find(key);
+            if (known != listRows.end()) {
+                classes.Again(known->second.cls, key);
+            } else {
+                // First met: its list goes to its row, as a look-up leaves it
+                // (the look-up moves only list tables, never the lines walked
+                // here).
+                const int found = classes.Stand(child);
+                if (found < 0) {
+                    classes.Settle();
+                    if (reset) d.Commit();
+                    ReportCalcError(project, cls, 13, "");
+                    continue;
+                }
                 int detailIndex = 0, listIndex = 0;
                 TablesOfClass(found, detailIndex, listIndex);
                 xbase::Table& l = project.Table(listIndex).Data();
                 const int* at = ListFields(l);
                 known = listRows
-                            .emplace(CodeClassKey(child),
-                                     ListRow{KindOf(l) == "J", std::string(l.Raw(at[nf::TF])),
-                                             std::string(l.Raw(at[nf::TFNO])),
-                                             std::string(l.Raw(at[nf::TFNOS]))})
+                            .emplace(std::move(key), ListRow{found, KindOf(l) == "J",
+                                                             std::string(l.Raw(at[nf::TF])),
+                                                             std::string(l.Raw(at[nf::TFNO])),
+                                                             std::string(l.Raw(at[nf::TFNOS]))})
                             .first;
             }
             const ListRow& row = known->second;
@@ -1016,6 +1093,7 @@ bool CalculateWholeProject(TProjInfo& project) {
             DeferFinalWorkRows = false;
             if (result && options.Numbering) {
                 hold.LastPass(); // the numbering writes each line once more, in order
+                walkedLines.lastMemoPass = true; // and reads the memos for the last time
                 result = NumberProject(project, &walkedLines);
             }
             WriteDeferredWorkRows();

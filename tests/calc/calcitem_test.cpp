@@ -500,6 +500,25 @@ TEST_F(WholeRunTest, NumberingFollowsMemosAndLeavesItsWorkRows) {
     }
 }
 
+// A bill numbered again on the work table it left: its pairs are there, so
+// it takes only a ready row of its own.
+TEST_F(WholeRunTest, BillNumberedAgainKeepsItsPairs) {
+    auto rows = [] {
+        std::string out;
+        TVynTable& w = *CalcWorkTable;
+        for (uint32_t rec = 1; rec <= w.Data().PhysicalCount() && w.Go(rec); ++rec)
+            out += std::to_string(rec) + Trim(w.Data().GetString("CC_I")) + ">" +
+                   Trim(w.Data().GetString("CC_J")) + " ";
+        return out;
+    };
+    NumberingMode = 0;
+    ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", false));
+    ASSERT_TRUE(NumberItemsInBillOrder(p, "A1"));
+    EXPECT_EQ(rows(), "1A1>H3 2A1>H1 3H3>H2 4H1>1 5H2>H1 ");
+    ASSERT_TRUE(NumberItemsInBillOrder(p, "A1"));
+    EXPECT_EQ(rows(), "1A1>H3 2A1>H1 3H3>H2 4H1>1 5H2>H1 6A1>1 ");
+}
+
 // The last pass reads each child's list row once; after it the analysis
 // list stands on the row the last look-up left it on, whether that child was
 // met before or not, and a missing child moves nothing. After the amounts
