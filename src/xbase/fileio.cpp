@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -333,6 +336,14 @@ struct FileMap::Ahead {
     std::thread thread;
 };
 
+struct FileMap::StoreAhead {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::pair<uint64_t, uint64_t>> asked; // byte ranges, oldest first
+    bool stop = false;
+    std::thread thread;
+};
+
 void FileMap::ReadAhead(uint64_t size) {
 #ifdef MADV_POPULATE_READ
     const uint64_t end = std::min<uint64_t>(size_, (size + 4095) & ~uint64_t(4095));
@@ -363,6 +374,16 @@ void FileMap::Unmap() {
         ahead_->thread.join();
         ahead_.reset();
     }
+    if (storeAhead_) {
+        {
+            std::lock_guard<std::mutex> lock(storeAhead_->m);
+            storeAhead_->stop = true;
+        }
+        storeAhead_->cv.notify_one();
+        storeAhead_->thread.join();
+        storeAhead_.reset();
+    }
+    storeAheadTried_ = false;
     handOn_.reset(); // waits for it
     if (data_) ::munmap(const_cast<char*>(data_), static_cast<size_t>(size_));
     data_ = nullptr;
@@ -411,6 +432,53 @@ void FileMap::PassOver(uint64_t from, uint64_t to) {
     }
 }
 
+bool FileMap::ReadyAhead(uint64_t from, uint64_t to) {
+#ifdef MADV_POPULATE_WRITE
+    if (!storeAheadTried_) {
+        storeAheadTried_ = true;
+        // Not while a write-step hook is set: a test sees the stores as
+        // they were.
+        if (!g_writeStep && BulkThreads() > 1) {
+            try {
+                auto job = std::make_unique<StoreAhead>();
+                job->thread = std::thread([a = job.get(), base = const_cast<char*>(data_)] {
+                    std::unique_lock<std::mutex> lock(a->m);
+                    for (;;) {
+                        a->cv.wait(lock, [a] { return a->stop || !a->asked.empty(); });
+                        if (a->stop) return;
+                        const auto [at, stop] = a->asked.front();
+                        a->asked.pop_front();
+                        lock.unlock();
+                        // Only pages of the file are touched (below its end
+                        // when asked; nothing cuts it while it is mapped for
+                        // stores), and only when the call made them ready.
+                        if (::madvise(base + at, size_t(stop - at), MADV_POPULATE_WRITE) == 0)
+                            for (uint64_t p = at; p < stop; p += 4096)
+                                (void)__atomic_load_n(base + p, __ATOMIC_RELAXED);
+                        lock.lock();
+                    }
+                });
+                storeAhead_ = std::move(job);
+            } catch (const std::system_error&) { // no thread to be had
+            }
+        }
+    }
+    if (!storeAhead_) return false;
+    {
+        std::lock_guard<std::mutex> lock(storeAhead_->m);
+        // Stores that jump about leave old asks behind: the newest count.
+        if (storeAhead_->asked.size() >= 8) storeAhead_->asked.pop_front();
+        storeAhead_->asked.emplace_back(from, to);
+    }
+    storeAhead_->cv.notify_one();
+    return true;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
 void FileMap::NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd) {
     if (!writable_ || to <= from) return;
     const uint64_t end = std::min<uint64_t>(size_, (fileEnd + 4095) & ~uint64_t(4095));
@@ -423,15 +491,29 @@ void FileMap::NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd) {
             continue;
         }
         if (state == kReady) continue;
+        // A window stored into a second time, or reached by the stores after
+        // it was readied ahead, is made writable here (at once where it was
+        // readied already). Beside the stores, the next windows are readied
+        // ahead: the kStoreAhead after a window stored twice, and then one
+        // ask for kStoreAhead more each time the stores reach a window
+        // readied ahead kStoreAhead windows before the last one asked for.
+        const bool ahead = state == kAhead;
         state = kReady;
-#ifdef MADV_POPULATE_WRITE
         const uint64_t at = w * kStoreWindow, stop = std::min(end, at + kStoreWindow);
+#ifdef MADV_POPULATE_WRITE
         // A failure (an older system, a page past the file's end) leaves the
         // stores to fault as they would have.
         if (at < stop)
             ::madvise(const_cast<char*>(data_) + at, static_cast<size_t>(stop - at),
                       MADV_POPULATE_WRITE);
 #endif
+        const uint64_t lo = ahead ? w + kStoreAhead : w + 1, hi = lo + kStoreAhead;
+        if (windows_.size() < hi) windows_.resize(size_t(hi), kUntouched);
+        if (windows_[lo] == kReady || windows_[lo] == kAhead) continue;
+        const uint64_t aheadFrom = lo * kStoreWindow, aheadTo = std::min(end, hi * kStoreWindow);
+        if (aheadFrom < aheadTo && ReadyAhead(aheadFrom, aheadTo))
+            for (uint64_t a = lo; a < hi; ++a)
+                if (windows_[a] != kReady) windows_[a] = kAhead;
     }
 }
 

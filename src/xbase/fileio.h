@@ -151,12 +151,19 @@ public:
     // no write fault each (a fault costs several times what the call spends
     // on a page). The bytes stay as they are. A stretch stored into once
     // only is left alone: its other pages are not written out for nothing.
+    // Where a core is free, a thread beside the stores also readies the
+    // next kStoreAhead stretches (stores go on in file order) and reads a
+    // byte of each of their pages: the first access to a page of the mapping
+    // costs as much as a fault even once the page is writable, and it is
+    // taken there instead of in a store. A stretch so readied counts as
+    // stored twice when its first store comes, and asks for more ahead.
     void ReadyForStores(uint64_t from, uint64_t to, uint64_t fileEnd) {
         const uint64_t w = from / kStoreWindow;
         if (w == (to - 1) / kStoreWindow && w < windows_.size() && windows_[w] == kReady) return;
         NoteStores(from, to, fileEnd);
     }
     static constexpr uint64_t kStoreWindow = uint64_t(64) << 10;
+    static constexpr uint64_t kStoreAhead = 4; // windows readied ahead of the stores
 
     // For stores that from now on go over the file in passes, the last of
     // which leaves each page behind for good (a run's last pass before its
@@ -185,9 +192,13 @@ public:
     static constexpr uint64_t kReadAheadMin = uint64_t(1) << 20;
 
 private:
-    enum : unsigned char { kUntouched, kStoredOnce, kReady };
+    // kAhead: readied by the thread beside the stores, not stored into yet.
+    enum : unsigned char { kUntouched, kStoredOnce, kReady, kAhead };
     static constexpr uint64_t kOff = ~uint64_t(0), kNoPass = kOff - 1;
     void NoteStores(uint64_t from, uint64_t to, uint64_t fileEnd);
+    // Readies [from, to) on the thread beside the stores; false where there
+    // is none to be had.
+    bool ReadyAhead(uint64_t from, uint64_t to);
     void PassOver(uint64_t from, uint64_t to);
 
     const char* data_ = nullptr;
@@ -201,6 +212,9 @@ private:
     std::unique_ptr<SideJob> handOn_; // the last pages handed on; done by Unmap
     struct Ahead;                     // ReadAhead under way
     std::unique_ptr<Ahead> ahead_;
+    struct StoreAhead; // the thread that readies store windows; stopped by Unmap
+    std::unique_ptr<StoreAhead> storeAhead_;
+    bool storeAheadTried_ = false; // whether a thread was looked for since Map
 };
 
 } // namespace vyn::xbase

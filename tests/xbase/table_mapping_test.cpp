@@ -325,10 +325,12 @@ TEST_F(XbaseTableMapping, CountsHiddenRecordsAlikeInEveryMode) {
 
 // A held or exclusive table's stores go through its mapping, and a stretch of
 // the file stored into more than once is made writable in one piece before
-// the store. Whatever the pattern — every record, one record a stretch,
-// records across a stretch's edge, the last record in a partly used last
-// page, records appended since the mapping was made — each committed record
-// is in the file at once, and nothing else in the file changes.
+// the store (and, with a thread beside the stores, the stretches after it
+// ahead of them, up to the file's end). Whatever the pattern — every record,
+// one record a stretch, records across a stretch's edge, the last record in
+// a partly used last page, records appended since the mapping was made —
+// each committed record is in the file at once, and nothing else in the file
+// changes.
 TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
     // 258-byte records (MakeCodedTable): stretches of the file end inside records.
     constexpr uint32_t kRecords = 1200;
@@ -354,10 +356,17 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
                                   {"twice across an edge", twiceAcross, false},
                                   {"the last records", last, false},
                                   {"appended since", {kRecords - 2, 1, 2}, true}};
+    struct Threads { // one: no thread beside the stores; two: one however busy the machine is
+        explicit Threads(unsigned n) { BulkThreadSetting() = n; }
+        ~Threads() { BulkThreadSetting() = 0; }
+    };
     int n = 0;
     for (const Case& c : cases) {
-        for (bool exclusive : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (exclusive ? ", exclusive" : ", shared, held"));
+        for (auto [exclusive, threads] :
+             {std::pair{false, 1u}, {true, 1u}, {false, 2u}, {true, 2u}}) {
+            const Threads setting(threads);
+            SCOPED_TRACE(std::string(c.name) + (exclusive ? ", exclusive" : ", shared, held") +
+                         (threads > 1 ? ", readied ahead" : ""));
             const std::string p = Path(("spread" + std::to_string(n++) + ".dbf").c_str());
             ASSERT_NO_FATAL_FAILURE(MakeCodedTable(p, kRecords));
             Table t;
@@ -562,6 +571,8 @@ TEST(XbaseFileMap, AStretchStoredTwiceTakesNoFaultAPage) {
     File f;
     ASSERT_EQ(f.Open(p, true, true, true), 0);
     ASSERT_TRUE(f.WriteAt(0, std::string(size, 'x').data(), size));
+    // The faults counted are the process's: no thread readies stretches ahead.
+    BulkThreadSetting() = 1;
     FileMap map;
     ASSERT_TRUE(map.Map(f, 4 * win, true));
     char* m = map.Writable();
@@ -594,6 +605,7 @@ TEST(XbaseFileMap, AStretchStoredTwiceTakesNoFaultAPage) {
     map.ReadyForStores(2 * win + 9990, 2 * win + 10000, size);
     m[2 * win + 9999] = 'f';
     map.Unmap();
+    BulkThreadSetting() = 0;
     EXPECT_EQ(f.Size(), int64_t(size));
     std::string back(size, '\0');
     ASSERT_TRUE(f.ReadAt(0, back.data(), size));
