@@ -7,8 +7,10 @@
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
 
+#include <bit>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace vyn {
 
@@ -81,14 +83,87 @@ std::string CodeClassKey(std::string_view code) {
     return key;
 }
 
-// What the classifiers found inside a CodeClassScope, by the code's key.
+// What the classifiers found inside a CodeClassScope, by the code's key: an
+// open-addressing table (linear probing, at most half full) holding the
+// places themselves, so a look-up touches one slot. A place never changes
+// once given, and a table outgrown is kept until the scope ends: a place
+// handed out stays valid (and right) while the scope lives.
 struct CodeClassMemory {
     bool deleted = false; // the engine setting the places were found under
-    std::unordered_map<std::string, CodePlace> places;
-    const CodePlace* Find(const std::string& key) const {
-        const auto it = places.find(key);
-        return it == places.end() ? nullptr : &it->second;
+
+    const CodePlace* Find(std::string_view code) const {
+        if (slots_.empty()) return nullptr;
+        const Key key = KeyOf(code);
+        for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.key == key) return &s.place;
+        }
     }
+    // The first place given for a key stays.
+    void Add(std::string_view code, CodePlace place) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const Key key = KeyOf(code);
+        size_t i = Home(key);
+        for (; slots_[i].used; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == key) return;
+        slots_[i] = {key, place, true};
+        ++count_;
+    }
+
+private:
+    // The code's first CodeWidth bytes, padded with blanks (CodeClassKey).
+    struct Key {
+        char bytes[CodeWidth];
+        bool operator==(const Key& o) const { return Head() == o.Head() && Tail() == o.Tail(); }
+        uint64_t Head() const { return Word<uint64_t>(0); }
+        uint32_t Tail() const { return Word<uint32_t>(8); }
+        template <class T> T Word(size_t at) const {
+            T w;
+            std::memcpy(&w, bytes + at, sizeof w);
+            return w;
+        }
+    };
+    static_assert(CodeWidth == 12, "a key is read as 8 + 4 bytes");
+    struct Slot {
+        Key key;
+        CodePlace place;
+        bool used = false;
+    };
+
+    static Key KeyOf(std::string_view code) {
+        Key key;
+        if (code.size() >= CodeWidth) {
+            std::memcpy(key.bytes, code.data(), CodeWidth);
+        } else {
+            std::memset(key.bytes, ' ', CodeWidth);
+            std::memcpy(key.bytes, code.data(), code.size());
+        }
+        return key;
+    }
+    size_t Home(const Key& key) const {
+        const uint64_t mixed =
+            (key.Head() ^ (uint64_t{key.Tail()} * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+        return static_cast<size_t>(mixed >> shift_);
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        for (const Slot& s : old) {
+            if (!s.used) continue;
+            size_t i = Home(s.key);
+            while (slots_[i].used)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = s;
+        }
+        if (!old.empty()) outgrown_.push_back(std::move(old));
+    }
+
+    std::vector<Slot> slots_;                 // a power of two of them
+    size_t count_ = 0;                        // slots used
+    int shift_ = 64;                          // Home's shift: 64 less the slot count's bits
+    std::vector<std::vector<Slot>> outgrown_; // where places handed out may still point
 };
 
 namespace {
@@ -111,13 +186,13 @@ CodeClassScope::~CodeClassScope() {
     if (own_) project_.classes_ = nullptr;
 }
 
-const CodePlace* CodeClassScope::Recall(CodeLookup& project, const std::string& key) {
+const CodePlace* CodeClassScope::Recall(CodeLookup& project, std::string_view code) {
     const CodeClassMemory* memory = MemoryInUse(project.classes_);
-    return memory ? memory->Find(key) : nullptr;
+    return memory ? memory->Find(code) : nullptr;
 }
 
-void CodeClassScope::Remember(CodeLookup& project, const std::string& key, CodePlace place) {
-    if (CodeClassMemory* memory = MemoryInUse(project.classes_)) memory->places.emplace(key, place);
+void CodeClassScope::Remember(CodeLookup& project, std::string_view code, CodePlace place) {
+    if (CodeClassMemory* memory = MemoryInUse(project.classes_)) memory->Add(code, place);
 }
 
 bool ValidateCodePrefix(std::string_view code, std::string_view kind, bool showMessage) {
@@ -212,10 +287,9 @@ void TableCodeLookup::Go(int tableIndex, uint32_t recno) {
 }
 
 int ClassOfCode(CodeLookup& project, std::string_view code) {
-    const std::string key = CodeClassKey(code);
     CodeClassMemory* memory = MemoryInUse(project.classes_);
     if (memory) {
-        if (const CodePlace* known = memory->Find(key)) {
+        if (const CodePlace* known = memory->Find(code)) {
             // The list stands where the seek would put it (and the seek
             // leaves soft seeking off): a found code on its record.
             if (known->cls >= 0) {
@@ -225,6 +299,7 @@ int ClassOfCode(CodeLookup& project, std::string_view code) {
             return known->cls;
         }
     }
+    const std::string key = CodeClassKey(code);
     CodePlace place;
     if (IsBillLetter(key[0])) {
         // A miss leaves NCODE2 where the seek put it: not remembered.
@@ -233,18 +308,17 @@ int ClassOfCode(CodeLookup& project, std::string_view code) {
     } else {
         place = SeekComposite(project, key, true);
     }
-    if (memory) memory->places.emplace(key, place);
+    if (memory) memory->Add(key, place);
     return place.cls;
 }
 
 int ClassOfCodeEx(CodeLookup& project, std::string_view code) {
     const char first = code.empty() ? ' ' : code[0];
     if (IsBillLetter(first)) return ClassN;
-    const std::string key = CodeClassKey(code);
     CodeClassMemory* memory = MemoryInUse(project.classes_);
-    const CodePlace* known = memory ? memory->Find(key) : nullptr;
-    CodePlace place = known ? *known : SeekComposite(project, key, false);
-    if (memory && !known) memory->places.emplace(key, place);
+    const CodePlace* known = memory ? memory->Find(code) : nullptr;
+    const CodePlace place = known ? *known : SeekComposite(project, CodeClassKey(code), false);
+    if (memory && !known) memory->Add(code, place);
     if (place.cls >= 0) return place.cls;
     return first == 'E' ? ClassE : ClassH;
 }
