@@ -83,32 +83,37 @@ std::string CodeClassKey(std::string_view code) {
     return key;
 }
 
-// What the classifiers found inside a CodeClassScope, by the code's key: an
-// open-addressing table (linear probing, at most half full) holding the
-// places themselves, so a look-up touches one slot. A place never changes
-// once given, and a table outgrown is kept until the scope ends: a place
-// handed out stays valid (and right) while the scope lives.
+// What the classifiers found inside a CodeClassScope, by the code's key: the
+// entries (key and place) in blocks that never move, found through an
+// open-addressing table (linear probing, at most half full) whose slots
+// hold an entry's number and its key's hash, so a look-up reads the entry
+// of its key only. A place handed out stays valid while the scope lives.
 struct CodeClassMemory {
     bool deleted = false; // the engine setting the places were found under
 
     const CodePlace* Find(std::string_view code) const {
         if (slots_.empty()) return nullptr;
         const Key key = KeyOf(code);
-        for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
-            const Slot& s = slots_[i];
-            if (!s.used) return nullptr;
-            if (s.key == key) return &s.place;
+        const uint64_t hash = Hash(key);
+        for (size_t i = hash >> shift_;; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot s = slots_[i];
+            if (s.entry == 0) return nullptr;
+            if (s.hash != uint32_t(hash)) continue;
+            const Entry& e = At(s.entry - 1);
+            if (e.key == key) return &e.place;
         }
     }
     // The first place given for a key stays.
     void Add(std::string_view code, CodePlace place) {
         if (2 * (count_ + 1) > slots_.size()) Grow();
         const Key key = KeyOf(code);
-        size_t i = Home(key);
-        for (; slots_[i].used; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].key == key) return;
-        slots_[i] = {key, place, true};
-        ++count_;
+        const uint64_t hash = Hash(key);
+        size_t i = hash >> shift_;
+        for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].hash == uint32_t(hash) && At(slots_[i].entry - 1).key == key) return;
+        if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+        At(count_) = {key, place};
+        slots_[i] = {uint32_t(++count_), uint32_t(hash)};
     }
 
 private:
@@ -125,11 +130,15 @@ private:
         }
     };
     static_assert(CodeWidth == 12, "a key is read as 8 + 4 bytes");
-    struct Slot {
+    struct Entry {
         Key key;
         CodePlace place;
-        bool used = false;
     };
+    struct Slot {
+        uint32_t entry = 0; // the entry's number from 1 (0: free)
+        uint32_t hash = 0;  // the low half of its key's hash
+    };
+    static constexpr size_t kBlock = 1024; // entries per block
 
     static Key KeyOf(std::string_view code) {
         Key key;
@@ -141,29 +150,28 @@ private:
         }
         return key;
     }
-    size_t Home(const Key& key) const {
-        const uint64_t mixed =
-            (key.Head() ^ (uint64_t{key.Tail()} * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-        return static_cast<size_t>(mixed >> shift_);
+    // The slot is the hash's top bits (their count, 64 less shift_).
+    static uint64_t Hash(const Key& key) {
+        return (key.Head() ^ (uint64_t{key.Tail()} * 0x9E3779B97F4A7C15ULL)) *
+               0xBF58476D1CE4E5B9ULL;
     }
+    Entry& At(size_t n) const { return blocks_[n / kBlock][n % kBlock]; }
     void Grow() {
-        std::vector<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
-        old.swap(slots_);
+        slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
         shift_ = 64 - std::countr_zero(slots_.size());
-        for (const Slot& s : old) {
-            if (!s.used) continue;
-            size_t i = Home(s.key);
-            while (slots_[i].used)
+        for (size_t n = 0; n < count_; ++n) {
+            const uint64_t hash = Hash(At(n).key);
+            size_t i = hash >> shift_;
+            while (slots_[i].entry != 0)
                 i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = s;
+            slots_[i] = {uint32_t(n + 1), uint32_t(hash)};
         }
-        if (!old.empty()) outgrown_.push_back(std::move(old));
     }
 
-    std::vector<Slot> slots_;                 // a power of two of them
-    size_t count_ = 0;                        // slots used
-    int shift_ = 64;                          // Home's shift: 64 less the slot count's bits
-    std::vector<std::vector<Slot>> outgrown_; // where places handed out may still point
+    std::vector<Slot> slots_; // a power of two of them
+    int shift_ = 64;
+    size_t count_ = 0; // entries
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
 };
 
 namespace {
