@@ -7,8 +7,10 @@
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
 
+#include <bit>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace vyn {
 
@@ -81,14 +83,95 @@ std::string CodeClassKey(std::string_view code) {
     return key;
 }
 
-// What the classifiers found inside a CodeClassScope, by the code's key.
+// What the classifiers found inside a CodeClassScope, by the code's key: the
+// entries (key and place) in blocks that never move, found through an
+// open-addressing table (linear probing, at most half full) whose slots
+// hold an entry's number and its key's hash, so a look-up reads the entry
+// of its key only. A place handed out stays valid while the scope lives.
 struct CodeClassMemory {
     bool deleted = false; // the engine setting the places were found under
-    std::unordered_map<std::string, CodePlace> places;
-    const CodePlace* Find(const std::string& key) const {
-        const auto it = places.find(key);
-        return it == places.end() ? nullptr : &it->second;
+
+    const CodePlace* Find(std::string_view code) const {
+        if (slots_.empty()) return nullptr;
+        const Key key = KeyOf(code);
+        const uint64_t hash = Hash(key);
+        for (size_t i = hash >> shift_;; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot s = slots_[i];
+            if (s.entry == 0) return nullptr;
+            if (s.hash != uint32_t(hash)) continue;
+            const Entry& e = At(s.entry - 1);
+            if (e.key == key) return &e.place;
+        }
     }
+    // The first place given for a key stays.
+    void Add(std::string_view code, CodePlace place) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const Key key = KeyOf(code);
+        const uint64_t hash = Hash(key);
+        size_t i = hash >> shift_;
+        for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].hash == uint32_t(hash) && At(slots_[i].entry - 1).key == key) return;
+        if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+        At(count_) = {key, place};
+        slots_[i] = {uint32_t(++count_), uint32_t(hash)};
+    }
+
+private:
+    // The code's first CodeWidth bytes, padded with blanks (CodeClassKey).
+    struct Key {
+        char bytes[CodeWidth];
+        bool operator==(const Key& o) const { return Head() == o.Head() && Tail() == o.Tail(); }
+        uint64_t Head() const { return Word<uint64_t>(0); }
+        uint32_t Tail() const { return Word<uint32_t>(8); }
+        template <class T> T Word(size_t at) const {
+            T w;
+            std::memcpy(&w, bytes + at, sizeof w);
+            return w;
+        }
+    };
+    static_assert(CodeWidth == 12, "a key is read as 8 + 4 bytes");
+    struct Entry {
+        Key key;
+        CodePlace place;
+    };
+    struct Slot {
+        uint32_t entry = 0; // the entry's number from 1 (0: free)
+        uint32_t hash = 0;  // the low half of its key's hash
+    };
+    static constexpr size_t kBlock = 1024; // entries per block
+
+    static Key KeyOf(std::string_view code) {
+        Key key;
+        if (code.size() >= CodeWidth) {
+            std::memcpy(key.bytes, code.data(), CodeWidth);
+        } else {
+            std::memset(key.bytes, ' ', CodeWidth);
+            std::memcpy(key.bytes, code.data(), code.size());
+        }
+        return key;
+    }
+    // The slot is the hash's top bits (their count, 64 less shift_).
+    static uint64_t Hash(const Key& key) {
+        return (key.Head() ^ (uint64_t{key.Tail()} * 0x9E3779B97F4A7C15ULL)) *
+               0xBF58476D1CE4E5B9ULL;
+    }
+    Entry& At(size_t n) const { return blocks_[n / kBlock][n % kBlock]; }
+    void Grow() {
+        slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+        shift_ = 64 - std::countr_zero(slots_.size());
+        for (size_t n = 0; n < count_; ++n) {
+            const uint64_t hash = Hash(At(n).key);
+            size_t i = hash >> shift_;
+            while (slots_[i].entry != 0)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = {uint32_t(n + 1), uint32_t(hash)};
+        }
+    }
+
+    std::vector<Slot> slots_; // a power of two of them
+    int shift_ = 64;
+    size_t count_ = 0; // entries
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
 };
 
 namespace {
@@ -111,13 +194,13 @@ CodeClassScope::~CodeClassScope() {
     if (own_) project_.classes_ = nullptr;
 }
 
-const CodePlace* CodeClassScope::Recall(CodeLookup& project, const std::string& key) {
+const CodePlace* CodeClassScope::Recall(CodeLookup& project, std::string_view code) {
     const CodeClassMemory* memory = MemoryInUse(project.classes_);
-    return memory ? memory->Find(key) : nullptr;
+    return memory ? memory->Find(code) : nullptr;
 }
 
-void CodeClassScope::Remember(CodeLookup& project, const std::string& key, CodePlace place) {
-    if (CodeClassMemory* memory = MemoryInUse(project.classes_)) memory->places.emplace(key, place);
+void CodeClassScope::Remember(CodeLookup& project, std::string_view code, CodePlace place) {
+    if (CodeClassMemory* memory = MemoryInUse(project.classes_)) memory->Add(code, place);
 }
 
 bool ValidateCodePrefix(std::string_view code, std::string_view kind, bool showMessage) {
@@ -212,10 +295,9 @@ void TableCodeLookup::Go(int tableIndex, uint32_t recno) {
 }
 
 int ClassOfCode(CodeLookup& project, std::string_view code) {
-    const std::string key = CodeClassKey(code);
     CodeClassMemory* memory = MemoryInUse(project.classes_);
     if (memory) {
-        if (const CodePlace* known = memory->Find(key)) {
+        if (const CodePlace* known = memory->Find(code)) {
             // The list stands where the seek would put it (and the seek
             // leaves soft seeking off): a found code on its record.
             if (known->cls >= 0) {
@@ -225,6 +307,7 @@ int ClassOfCode(CodeLookup& project, std::string_view code) {
             return known->cls;
         }
     }
+    const std::string key = CodeClassKey(code);
     CodePlace place;
     if (IsBillLetter(key[0])) {
         // A miss leaves NCODE2 where the seek put it: not remembered.
@@ -233,18 +316,17 @@ int ClassOfCode(CodeLookup& project, std::string_view code) {
     } else {
         place = SeekComposite(project, key, true);
     }
-    if (memory) memory->places.emplace(key, place);
+    if (memory) memory->Add(key, place);
     return place.cls;
 }
 
 int ClassOfCodeEx(CodeLookup& project, std::string_view code) {
     const char first = code.empty() ? ' ' : code[0];
     if (IsBillLetter(first)) return ClassN;
-    const std::string key = CodeClassKey(code);
     CodeClassMemory* memory = MemoryInUse(project.classes_);
-    const CodePlace* known = memory ? memory->Find(key) : nullptr;
-    CodePlace place = known ? *known : SeekComposite(project, key, false);
-    if (memory && !known) memory->places.emplace(key, place);
+    const CodePlace* known = memory ? memory->Find(code) : nullptr;
+    const CodePlace place = known ? *known : SeekComposite(project, CodeClassKey(code), false);
+    if (memory && !known) memory->Add(code, place);
     if (place.cls >= 0) return place.cls;
     return first == 'E' ? ClassE : ClassH;
 }

@@ -126,12 +126,14 @@ public:
     CodeClassScope(const CodeClassScope&) = delete;
     CodeClassScope& operator=(const CodeClassScope&) = delete;
 
-    // What the open scope of `project` remembers for a key (CodeClassKey):
-    // nullptr when nothing, or when no scope is open or in use.
-    static const CodePlace* Recall(CodeLookup& project, const std::string& key);
-    // Gives the open scope a key's place as ClassOfCode would find it (the
+    // What the open scope of `project` remembers for a code (by its key,
+    // CodeClassKey; the code may be given as its key or unpadded): nullptr
+    // when nothing, or when no scope is open or in use. The place stays valid
+    // while the scope lives.
+    static const CodePlace* Recall(CodeLookup& project, std::string_view code);
+    // Gives the open scope a code's place as ClassOfCode would find it (the
     // first place given for a key stays). Without a scope in use, nothing.
-    static void Remember(CodeLookup& project, const std::string& key, CodePlace place);
+    static void Remember(CodeLookup& project, std::string_view code, CodePlace place);
 
 private:
     CodeLookup& project_;

@@ -287,6 +287,56 @@ TEST(CodeScheme, ClassOfCode) {
     EXPECT_EQ(CodeClassScope::Recall(p, Key("H01")), nullptr);
 }
 
+// The scope's memory over many codes: every place recalled by the code or
+// its key (the first CodeWidth bytes, blank-padded), a place handed out
+// stays valid and unchanged as the memory grows, the first place given
+// stays, and codes differing only in a late byte stay apart.
+TEST(CodeScheme, ClassScopeMemory) {
+    FakeLists p;
+    CodeClassScope scope(p);
+    // (Full-width codes share their first 8 bytes by the thousand.)
+    const auto code = [](int i) {
+        return i % 2 ? "H" + std::to_string(i)
+                     : "H" + std::string(11 - std::to_string(i).size(), '0') + std::to_string(i);
+    };
+    CodeClassScope::Remember(p, "E1", {ClassE, 7});
+    const CodePlace* held = CodeClassScope::Recall(p, "E1");
+    ASSERT_NE(held, nullptr);
+    constexpr int kCodes = 20000;
+    for (int i = 0; i < kCodes; ++i)
+        CodeClassScope::Remember(p, code(i), {ClassH, uint32_t(i + 1)});
+    EXPECT_EQ(held->cls, ClassE);
+    EXPECT_EQ(held->recno, 7u);
+    for (int i = 0; i < kCodes; ++i) {
+        const CodePlace* found = CodeClassScope::Recall(p, Key(code(i).c_str()));
+        ASSERT_NE(found, nullptr) << i;
+        ASSERT_EQ(found->recno, uint32_t(i + 1)) << i;
+        ASSERT_EQ(found, CodeClassScope::Recall(p, code(i))) << i;
+    }
+    CodeClassScope::Remember(p, Key("H5"), {ClassH, 99});
+    EXPECT_EQ(CodeClassScope::Recall(p, "H5")->recno, 6u);
+    EXPECT_EQ(CodeClassScope::Recall(p, "H00000000005"), nullptr);
+
+    struct Case {
+        const char* given;
+        const char* asked;
+        bool same;
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJK1", "ABCDEFGHIJK2", false},         // the last byte of the key
+        {"ABCDEFGH1", "ABCDEFGH2", false},               // the first byte past 8
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKLZ", true},        // past the key: the same code
+        {"\xB0\xA1\xB0\xA2", "\xB0\xA1\xB0\xA3", false}, // CP949 bytes
+        {"", "  ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        CodeClassScope::Remember(p, c.given, {ClassN, 4242});
+        const CodePlace* found = CodeClassScope::Recall(p, c.asked);
+        EXPECT_EQ(found != nullptr && found->recno == 4242u, c.same);
+    }
+}
+
 } // namespace
 } // namespace vyn
 
