@@ -559,7 +559,9 @@ private:
         if (!t.Active()) return false;
         xbase::Table& d = t.Data();
         if ((!d.Held() && !d.Mode().exclusive) || d.Dirty()) return false;
-        if (prepared_.insert(&d).second) d.PrepareReaders();
+        // Field numbers are looked up here: a look-up keeps hints in the table.
+        if (fields_.try_emplace(&d, d.FieldIndex("F_MEMO"), d.FieldIndex("F_CODE1")).second)
+            d.PrepareReaders();
         return true;
     }
     // Items [0, n) are sought; a waiting thread is woken.
@@ -590,11 +592,10 @@ private:
             xbase::Table& list = item.list->Data();
             item.ready = read(list, item.listRec);
             if (!item.ready) return;
-            ReadMemoAhead(list, list.FieldIndex("F_MEMO"), record.data(), item.listMemo);
+            ReadMemoAhead(list, fields_.at(&list).memo, record.data(), item.listMemo);
             if (!item.detail) return;
             xbase::Table& d = item.detail->Data();
-            const int childField = d.FieldIndex("F_CODE1");
-            const int memoField = d.FieldIndex("F_MEMO");
+            const auto [memoField, childField] = fields_.at(&d);
             const bool lineMemos = memoField >= 0 && lineMemoTables_.count(&d) != 0;
             item.ready = childField >= 0;
             if (!item.ready) return;
@@ -628,7 +629,13 @@ private:
     std::atomic<size_t> next_{0};              // the next item a thread reads
     std::atomic<int> idle_{0};                 // threads waiting for seeks
     std::atomic<size_t> awaited_{0};           // 1 + the item Get waits for (0: none)
-    std::unordered_set<const xbase::Table*> prepared_, lineMemoTables_;
+    // The tables read (prepared for the threads) with their F_MEMO and
+    // F_CODE1 field numbers.
+    struct Fields {
+        int memo, child;
+    };
+    std::unordered_map<const xbase::Table*, Fields> fields_;
+    std::unordered_set<const xbase::Table*> lineMemoTables_;
     std::unordered_map<TVynTable*, uint32_t> before_;
     std::unordered_map<const xbase::Table*, std::vector<uint32_t>> lineMemos_; // ReadLineMemos
     std::vector<std::thread> threads_;
