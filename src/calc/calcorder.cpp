@@ -439,26 +439,31 @@ struct ItemAhead {
     MemoAhead listMemo;
     std::vector<LineAhead> lines;
     std::vector<MemoAhead> memos; // of the formula lines, in line order
+    // The memo blocks of the other lines, when the walk that follows reads
+    // them (they are read while it goes on).
+    std::vector<uint32_t> lineMemos;
 };
 
 // The first round's items read ahead for the walk: the items the class
 // look-ups know (their list rows and classes). Here, in queue order, each
 // item's lines are sought; the bulk threads read the rest of an item (list
-// memo, lines' child codes, formula memos) as soon as its lines are sought,
-// while the seeks and then the walk go on; Get waits only for an item not
-// read yet. The threads only read the tables (records and memos by place,
-// each thread with its own buffer): nothing moves them but this thread.
+// memo, lines' child codes, formula memos and, with lineMemos, the other
+// lines' memo blocks) once its lines are sought, while the seeks and then the
+// walk go on; Get waits only for an item not read yet. The seeks are handed
+// over in batches and a thread is woken only when it waits. The threads only
+// read the tables (records and memos by place, each thread with its own
+// buffer): nothing moves them but this thread.
 class ItemsAhead {
 public:
     // Items for one thread at least (fewer: not worth a thread).
     static constexpr size_t kEach = 64;
 
     ItemsAhead(TProjInfo& project, const std::vector<std::string>& queue, const std::string& mode,
-               size_t helpers)
-        : mode_(mode), items_(queue.size()), stage_(new std::atomic<int>[queue.size()]) {
+               size_t helpers, bool lineMemos)
+        : mode_(mode), items_(queue.size()), read_(new std::atomic<int>[queue.size()]) {
         for (size_t k = 0; k < queue.size(); ++k) {
-            stage_[k].store(0, std::memory_order_relaxed);
-            Place(project, queue[k], items_[k]);
+            read_[k].store(0, std::memory_order_relaxed);
+            Place(project, queue[k], items_[k], lineMemos);
         }
         try {
             for (size_t t = 0; t < helpers; ++t)
@@ -470,16 +475,13 @@ public:
                     item.detail->Engine().SeekRecords(Pad(queue[k]), found);
                     item.recs.assign(found.begin(), found.end());
                 }
-                stage_[k].store(kSought, std::memory_order_release);
-                stage_[k].notify_all();
+                if ((k + 1) % kBatch == 0) Publish(k + 1);
             }
+            Publish(queue.size());
         } catch (...) {
-            for (size_t k = 0; k < items_.size(); ++k)
-                if (stage_[k].load() == 0) {
-                    items_[k].ready = false;
-                    stage_[k].store(kSought);
-                    stage_[k].notify_all();
-                }
+            for (size_t k = sought_.load(); k < items_.size(); ++k)
+                items_[k].ready = false;
+            Publish(items_.size());
             Join();
             throw;
         }
@@ -491,18 +493,45 @@ public:
     // Item k once read (nullptr: not read ahead).
     ItemAhead* Get(size_t k) {
         if (k >= items_.size()) return nullptr;
-        for (int s; (s = stage_[k].load(std::memory_order_acquire)) != kRead;)
-            stage_[k].wait(s, std::memory_order_acquire);
+        if (read_[k].load(std::memory_order_acquire) == 0) {
+            awaited_.store(k + 1);
+            while (read_[k].load() == 0)
+                read_[k].wait(0);
+            awaited_.store(0, std::memory_order_relaxed);
+        }
         return items_[k].ready ? &items_[k] : nullptr;
+    }
+    // Done with the lines of an item: the blocks of its line memos go to the
+    // list read while the walk goes on, and its buffers back to the threads'
+    // heap for the items after it.
+    void Done(ItemAhead& item) {
+        if (!item.lineMemos.empty()) {
+            std::vector<uint32_t>& blocks = lineMemos_[&item.detail->Data()];
+            blocks.insert(blocks.end(), item.lineMemos.begin(), item.lineMemos.end());
+        }
+        item.lineMemos = {};
+        item.lines = {};
+        item.memos = {};
+    }
+    // The line memos of the items done are read on a thread of their own
+    // while the walk goes on.
+    void ReadLineMemos() {
+        if (lineMemos_.empty()) return;
+        std::vector<std::pair<const xbase::Table*, std::vector<uint32_t>>> blocks;
+        for (auto& [table, list] : lineMemos_)
+            blocks.emplace_back(table, std::move(list));
+        lineMemos_.clear();
+        ReadMemosAhead(std::move(blocks));
     }
     // Where each detail table stood before the seeks.
     const std::unordered_map<TVynTable*, uint32_t>& Before() const { return before_; }
 
 private:
-    static constexpr int kSought = 1, kRead = 2;
+    // Items sought before the threads hear of them.
+    static constexpr size_t kBatch = 32;
 
     // The item's class and rows as the walk's look-up will find them.
-    void Place(TProjInfo& project, const std::string& code, ItemAhead& item) {
+    void Place(TProjInfo& project, const std::string& code, ItemAhead& item, bool lineMemos) {
         const CodePlace* p = CodeClassScope::Recall(project, CodeClassKey(code));
         if (!p || (p->cls != ClassN && p->cls != ClassH && p->cls != ClassE)) return;
         int detailIndex = 0, listIndex = 0;
@@ -520,6 +549,8 @@ private:
             return;
         }
         item.detail = &detail;
+        // Only the memo cache takes the line memos to the walk.
+        if (lineMemos && KeepsReadMemos(detail.Data())) lineMemoTables_.insert(&detail.Data());
         before_.try_emplace(&detail, detail.RecNo());
     }
     // Whether the threads may read the table: nobody else writes it (its
@@ -529,16 +560,26 @@ private:
         if (!t.Active()) return false;
         xbase::Table& d = t.Data();
         if ((!d.Held() && !d.Mode().exclusive) || d.Dirty()) return false;
-        if (prepared_.insert(&d).second) d.PrepareReaders();
+        // Field numbers are looked up here: a look-up keeps hints in the table.
+        if (fields_.try_emplace(&d, d.FieldIndex("F_MEMO"), d.FieldIndex("F_CODE1")).second)
+            d.PrepareReaders();
         return true;
+    }
+    // Items [0, n) are sought; a waiting thread is woken.
+    void Publish(size_t n) {
+        sought_.store(n);
+        if (idle_.load() != 0) sought_.notify_all();
     }
     void Help() {
         for (size_t k; (k = next_.fetch_add(1)) < items_.size();) {
-            while (stage_[k].load(std::memory_order_acquire) == 0)
-                stage_[k].wait(0, std::memory_order_acquire);
+            for (size_t s; (s = sought_.load(std::memory_order_acquire)) <= k;) {
+                idle_.fetch_add(1);
+                if (sought_.load() == s) sought_.wait(s);
+                idle_.fetch_sub(1, std::memory_order_relaxed);
+            }
             Read(items_[k]);
-            stage_[k].store(kRead, std::memory_order_release);
-            stage_[k].notify_all();
+            read_[k].store(1);
+            if (awaited_.load() == k + 1) read_[k].notify_all();
         }
     }
     void Read(ItemAhead& item) {
@@ -552,11 +593,11 @@ private:
             xbase::Table& list = item.list->Data();
             item.ready = read(list, item.listRec);
             if (!item.ready) return;
-            ReadMemoAhead(list, list.FieldIndex("F_MEMO"), record.data(), item.listMemo);
+            ReadMemoAhead(list, fields_.at(&list).memo, record.data(), item.listMemo);
             if (!item.detail) return;
             xbase::Table& d = item.detail->Data();
-            const int childField = d.FieldIndex("F_CODE1");
-            const int memoField = d.FieldIndex("F_MEMO");
+            const auto [memoField, childField] = fields_.at(&d);
+            const bool lineMemos = memoField >= 0 && lineMemoTables_.count(&d) != 0;
             item.ready = childField >= 0;
             if (!item.ready) return;
             const xbase::FieldInfo& child = d.Field(childField);
@@ -566,8 +607,12 @@ private:
                 item.ready = read(d, item.recs[n]);
                 if (!item.ready) break;
                 ClassifyLine({record.data() + child.offset, child.width}, mode_, line);
-                if (line.kind == LineAhead::Formula)
+                if (line.kind == LineAhead::Formula) {
                     ReadMemoAhead(d, memoField, record.data(), item.memos.emplace_back());
+                } else if (lineMemos) {
+                    const uint32_t block = d.MemoBlockIn(record.data(), memoField);
+                    if (block != 0 && block != 0xFFFFFFFFu) item.lineMemos.push_back(block);
+                }
             }
         } catch (...) {
             item.ready = false;
@@ -580,15 +625,25 @@ private:
 
     const std::string& mode_;
     std::vector<ItemAhead> items_;
-    std::unique_ptr<std::atomic<int>[]> stage_; // by item: 0, kSought, kRead
-    std::atomic<size_t> next_{0};               // the next item a thread reads
-    std::unordered_set<const xbase::Table*> prepared_;
+    std::unique_ptr<std::atomic<int>[]> read_; // by item: 1 once read
+    std::atomic<size_t> sought_{0};            // the items whose lines are sought
+    std::atomic<size_t> next_{0};              // the next item a thread reads
+    std::atomic<int> idle_{0};                 // threads waiting for seeks
+    std::atomic<size_t> awaited_{0};           // 1 + the item Get waits for (0: none)
+    // The tables read (prepared for the threads) with their F_MEMO and
+    // F_CODE1 field numbers.
+    struct Fields {
+        int memo, child;
+    };
+    std::unordered_map<const xbase::Table*, Fields> fields_;
+    std::unordered_set<const xbase::Table*> lineMemoTables_;
     std::unordered_map<TVynTable*, uint32_t> before_;
+    std::unordered_map<const xbase::Table*, std::vector<uint32_t>> lineMemos_; // ReadLineMemos
     std::vector<std::thread> threads_;
 };
 
 // The relation build; keepRows hands the rows to the walk that follows
-// instead of writing the table.
+// instead of writing the table, and that walk reads every line's memo.
 bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, bool showProgress,
                     const std::string& mode, bool singleReady, RelationLines* lines,
                     bool keepRows) {
@@ -673,7 +728,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     if (const size_t helpers =
             std::min<size_t>(xbase::BulkThreads() - 1, queue.size() / ItemsAhead::kEach);
         allCodes && helpers > 0)
-        ahead.emplace(project, queue, mode, helpers);
+        ahead.emplace(project, queue, mode, helpers, keepRows);
     // The lines of an item are visited by record; each detail table is left
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
@@ -799,6 +854,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     next.push_back(child);
                     paired = true;
                 }
+                if (read) ahead->Done(*read);
                 if (lines) {
                     RelationLines::Item& walked = lines->items[key];
                     walked.detailIndex = detailIndex;
@@ -810,6 +866,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             step();
         }
         queue = std::move(next);
+        if (firstRound && ahead) ahead->ReadLineMemos();
         firstRound = false;
     }
     finish();
@@ -831,6 +888,7 @@ bool OpenCalcOrder(TProjInfo& project, RelationLines* lines) {
     }
     // The walk takes the rows from memory and writes the table at its end.
     if (!BuildRelations("", project, true, true, "CALC", false, lines, true)) {
+        StopReadingMemosAhead();
         FreeCalcWorkTable();
         return false;
     }
@@ -848,6 +906,11 @@ namespace {
 bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass,
               bool recall) {
     PartSums = {};
+    // Memos read ahead for the walk (OpenCalcOrder) are read while it goes
+    // on, never after it.
+    struct StopAhead {
+        ~StopAhead() { StopReadingMemosAhead(); }
+    } stopAhead;
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
     // The walk runs on a copy of the rows in memory; the table is written

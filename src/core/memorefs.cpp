@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "core/codescheme.h"
 #include "core/progress.h"
@@ -133,8 +135,11 @@ struct ReadMemoStore {
         const auto it = std::find(tables.begin(), tables.end(), t);
         return it == tables.end() ? nullptr : &slots[size_t(it - tables.begin())];
     }
+    static bool Has(const std::vector<Slot>& of, uint32_t block) {
+        return block < of.size() && of[block].at != 0;
+    }
     bool Find(std::vector<Slot>& of, uint32_t block, std::string& text) const {
-        if (block >= of.size() || of[block].at == 0) return false;
+        if (!Has(of, block)) return false;
         const size_t at = of[block].at - 1;
         text.assign(chunks[at / kChunk].get() + at % kChunk, of[block].len);
         return true;
@@ -152,9 +157,70 @@ struct ReadMemoStore {
         used += text.size();
     }
     void Clear() {
+        StopAhead();
+        ahead.clear();
+        aheadChunks.clear();
         slots.assign(tables.size(), {});
         chunks.clear();
         used = kChunk;
+    }
+
+    // Memos read ahead on the reader thread: by table, the blocks in order
+    // and for each, once `read` is set (release), where its text lies in the
+    // reader's chunks. Set up before the thread starts; the thread writes an
+    // entry only before it sets `read`, this thread reads one only after.
+    struct Ahead {
+        const xbase::Table* table = nullptr;
+        std::vector<uint32_t> blocks;
+        std::unique_ptr<std::pair<const char*, uint32_t>[]> texts;
+        std::unique_ptr<std::atomic<bool>[]> read;
+    };
+    std::vector<Ahead> ahead;
+    std::vector<std::unique_ptr<char[]>> aheadChunks; // the reader's own
+    std::atomic<bool> stopAhead{false};
+    std::thread reader;
+
+    ~ReadMemoStore() { StopAhead(); }
+    void StopAhead(bool readAll = false) {
+        if (!reader.joinable()) return;
+        if (!readAll) stopAhead.store(true, std::memory_order_relaxed);
+        reader.join();
+    }
+    void ReadAhead() {
+        constexpr size_t kAheadChunk = size_t(1) << 16;
+        char* next = nullptr;
+        size_t room = 0; // left at next
+        std::string text;
+        for (Ahead& a : ahead)
+            for (size_t i = 0; i < a.blocks.size(); ++i) {
+                if (stopAhead.load(std::memory_order_relaxed)) return;
+                if (a.table->ReadMemoBlock(a.blocks[i], text) != xbase::Status::Ok ||
+                    text.size() > MemoMaxLength)
+                    continue;
+                if (text.size() > room) {
+                    room = std::max(kAheadChunk, text.size());
+                    aheadChunks.push_back(std::make_unique_for_overwrite<char[]>(room));
+                    next = aheadChunks.back().get();
+                }
+                if (!text.empty()) std::memcpy(next, text.data(), text.size());
+                a.texts[i] = {next, uint32_t(text.size())};
+                next += text.size();
+                room -= text.size();
+                a.read[i].store(true, std::memory_order_release);
+            }
+    }
+    // The memo of the table's block once read ahead.
+    bool FindAhead(const xbase::Table* t, uint32_t block, std::string& text) const {
+        for (const Ahead& a : ahead) {
+            if (a.table != t) continue;
+            const auto it = std::lower_bound(a.blocks.begin(), a.blocks.end(), block);
+            if (it == a.blocks.end() || *it != block) return false;
+            const size_t i = size_t(it - a.blocks.begin());
+            if (!a.read[i].load(std::memory_order_acquire)) return false;
+            text.assign(a.texts[i].first, a.texts[i].second);
+            return true;
+        }
+        return false;
     }
 };
 ReadMemoStore* ReadMemos = nullptr;
@@ -189,6 +255,8 @@ bool ReadMemoField(xbase::Table& table, std::string_view field, std::string& tex
     const uint32_t block = kept ? table.MemoBlock(f) : 0;
     if (block == 0 || block == 0xFFFFFFFFu) kept = nullptr;
     if (kept && ReadMemos->Find(*kept, block, text)) return true;
+    // A memo read ahead stays where it is, not copied into the kept ones.
+    if (kept && ReadMemos->FindAhead(&table, block, text)) return true;
     std::string memo;
     xbase::Status s = table.ReadMemo(f, memo);
     if (s == xbase::Status::Ok && memo.size() <= MemoMaxLength) {
@@ -216,8 +284,44 @@ bool ReadMemoFieldIn(const xbase::Table& table, const char* record, int field, s
 void KeepReadMemo(const xbase::Table& table, uint32_t block, std::string_view text) {
     std::vector<ReadMemoStore::Slot>* kept = ReadMemos ? ReadMemos->SlotsOf(&table) : nullptr;
     if (!kept || block == 0 || block == 0xFFFFFFFFu) return;
-    thread_local std::string held;
-    if (!ReadMemos->Find(*kept, block, held)) ReadMemos->Keep(*kept, block, text);
+    if (!ReadMemoStore::Has(*kept, block)) ReadMemos->Keep(*kept, block, text);
+}
+
+bool KeepsReadMemos(const xbase::Table& table) {
+    return ReadMemos && ReadMemos->SlotsOf(&table);
+}
+
+void ReadMemosAhead(std::vector<std::pair<const xbase::Table*, std::vector<uint32_t>>> blocks) {
+    if (!ReadMemos) return;
+    ReadMemoStore& store = *ReadMemos;
+    store.StopAhead();
+    store.ahead.clear();
+    store.aheadChunks.clear();
+    for (auto& [table, list] : blocks) {
+        if (!table || !store.SlotsOf(table)) continue;
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](uint32_t b) { return b == 0 || b == 0xFFFFFFFFu; }),
+                   list.end());
+        if (list.empty()) continue;
+        ReadMemoStore::Ahead& a = store.ahead.emplace_back();
+        a.table = table;
+        a.texts = std::make_unique<std::pair<const char*, uint32_t>[]>(list.size());
+        a.read = std::make_unique<std::atomic<bool>[]>(list.size());
+        a.blocks = std::move(list);
+    }
+    if (store.ahead.empty()) return;
+    store.stopAhead.store(false, std::memory_order_relaxed);
+    try {
+        store.reader = std::thread([&store] { store.ReadAhead(); });
+    } catch (...) {
+        store.ahead.clear(); // no thread: ReadMemoField reads them all itself
+    }
+}
+
+void StopReadingMemosAhead(bool readAll) {
+    if (ReadMemos) ReadMemos->StopAhead(readAll);
 }
 
 bool ReadMemoQuiet(xbase::Table& table, std::string_view field, std::string& text) {

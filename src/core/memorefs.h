@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vyn::xbase {
@@ -49,6 +50,20 @@ bool ReadMemoFieldIn(const xbase::Table& table, const char* record, int field, s
 // What ReadMemoField does with a memo it read: keeps it in the live
 // MemoReadCache, unless kept already.
 void KeepReadMemo(const xbase::Table& table, uint32_t block, std::string_view text);
+// Whether the live MemoReadCache keeps the memos of the table (false
+// without one).
+bool KeepsReadMemos(const xbase::Table& table);
+// Reads the memos of the blocks listed (by table, each table one the live
+// MemoReadCache keeps) on a thread of its own, in block order, while the
+// caller goes on; ReadMemoField answers a memo from there once it is read
+// and reads one not read yet itself (a damaged memo is always left to it).
+// Only while nobody writes the tables' memos: it ends at
+// StopReadingMemosAhead, ForgetReadMemos or the cache's end. Nothing
+// without a cache; a second call ends the first.
+void ReadMemosAhead(std::vector<std::pair<const xbase::Table*, std::vector<uint32_t>>> blocks);
+// Ends the reading ahead, at once or (readAll) once every memo listed is
+// read; what it read stays for ReadMemoField.
+void StopReadingMemosAhead(bool readAll = false);
 
 // While a MemoReadCache lives, ReadMemoField keeps the memos it reads from
 // the tables named (they stay open meanwhile) and answers a later read of the

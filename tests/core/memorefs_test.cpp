@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -131,57 +132,71 @@ TEST(MemoRefs, CollectReferences) {
     }
 }
 
-TEST(MemoRefs, ReadMemoFieldAndQuiet) {
-    vyntest::TempDir dir;
-    const std::string path = dir.str() + "/MEMO.DBF";
+// NAME.DBF in the folder with one record per memo (blank: none), the last
+// memo's block cut off the memo file (a damaged memo); its path.
+std::string TableWithDamagedLastMemo(const vyntest::TempDir& dir, const std::string& name,
+                                     const std::vector<std::string>& memos) {
+    const std::string path = dir.str() + "/" + name + ".DBF";
     const std::vector<xbase::FieldDef> fields = {{"F_CODE", 'C', 12, 0}, {"F_MEMO", 'M', 10, 0}};
-    ASSERT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
-    const std::string longest(MemoMaxLength, 'x');
+    EXPECT_EQ(xbase::Table::Create(path, fields), xbase::Status::Ok);
     {
         xbase::Table t;
-        ASSERT_EQ(t.Open(path), xbase::Status::Ok);
-        for (const std::string& m : {std::string(), std::string("철근 ~M001~"), longest,
-                                     longest + "y", std::string("z")}) {
-            ASSERT_EQ(t.Append(), xbase::Status::Ok);
-            if (!m.empty()) ASSERT_EQ(t.WriteMemo("F_MEMO", m), xbase::Status::Ok);
-            ASSERT_EQ(t.Commit(), xbase::Status::Ok);
+        EXPECT_EQ(t.Open(path), xbase::Status::Ok);
+        for (const std::string& m : memos) {
+            EXPECT_EQ(t.Append(), xbase::Status::Ok);
+            if (!m.empty()) EXPECT_EQ(t.WriteMemo("F_MEMO", m), xbase::Status::Ok);
+            EXPECT_EQ(t.Commit(), xbase::Status::Ok);
         }
     }
-    // The last memo's blocks are cut off the memo file: a damaged memo.
-    const fs::path fpt = dir.path() / "MEMO.FPT";
+    const fs::path fpt = dir.path() / (name + ".FPT");
     fs::resize_file(fpt, fs::file_size(fpt) - 64);
+    return path;
+}
+
+// ReadMemoField of a record: its answer and text (from "old"), and for a
+// damaged memo the message and the flag.
+struct MemoRead {
+    uint32_t rec;
+    bool ok;
+    std::string text;
+};
+void ExpectMemoRead(xbase::Table& t, const MemoRead& c) {
+    SCOPED_TRACE(c.rec);
+    ASSERT_EQ(t.Go(c.rec), xbase::Status::Ok);
+    ScriptedMessages msgs;
+    FatalMemoFlag = false;
+    std::string text = "old";
+    EXPECT_EQ(ReadMemoField(t, "F_MEMO", text), c.ok);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(FatalMemoFlag, !c.ok);
+    ASSERT_EQ(msgs.shown().size(), c.ok ? 0u : 1u);
+    if (!c.ok) {
+        EXPECT_EQ(msgs.shown()[0].caption, "치명적오류");
+        EXPECT_EQ(msgs.shown()[0].text.substr(0, 20), "산출근거식 내용에 치");
+    }
+    FatalMemoFlag = false;
+}
+
+TEST(MemoRefs, ReadMemoFieldAndQuiet) {
+    vyntest::TempDir dir;
+    const std::string longest(MemoMaxLength, 'x');
+    const std::string path =
+        TableWithDamagedLastMemo(dir, "MEMO", {"", "철근 ~M001~", longest, longest + "y", "z"});
 
     xbase::Table t;
     ASSERT_EQ(t.Open(path), xbase::Status::Ok);
-    struct Case {
-        uint32_t rec;
-        bool ok;
-        std::string text; // ReadMemoField's text, starting from "old"
-    };
-    const Case cases[] = {
+    const MemoRead cases[] = {
         {1, true, ""},     {2, true, "철근 ~M001~"}, {3, true, longest},
         {4, false, "old"}, {5, false, "old"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rec);
-        ASSERT_EQ(t.Go(c.rec), xbase::Status::Ok);
+    for (const MemoRead& c : cases) {
+        ExpectMemoRead(t, c);
         ScriptedMessages msgs;
-        FatalMemoFlag = false;
         std::string text = "old";
-        EXPECT_EQ(ReadMemoField(t, "F_MEMO", text), c.ok);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(FatalMemoFlag, !c.ok);
-        ASSERT_EQ(msgs.shown().size(), c.ok ? 0u : 1u);
-        if (!c.ok) {
-            EXPECT_EQ(msgs.shown()[0].caption, "치명적오류");
-            EXPECT_EQ(msgs.shown()[0].text.substr(0, 20), "산출근거식 내용에 치");
-        }
-        text = "old";
         EXPECT_EQ(ReadMemoQuiet(t, "F_MEMO", text), c.ok);
         EXPECT_EQ(text, c.ok ? c.text : "");
-        EXPECT_EQ(msgs.shown().size(), c.ok ? 0u : 1u);
+        EXPECT_TRUE(msgs.shown().empty());
     }
-    FatalMemoFlag = false;
 }
 
 // A live read cache answers repeated reads of the tables it names from
@@ -265,6 +280,48 @@ TEST(MemoRefs, ReadCacheGivesBackLongAndEmptyMemosWhole) {
             ASSERT_TRUE(ReadMemoField(t, "F_MEMO", text));
             EXPECT_EQ(text, memos[rec - 1]) << "pass " << pass << " record " << rec;
         }
+}
+
+// Memos read ahead on another thread answer as the file does: long ones
+// whole, a blank one empty, a damaged one (and a listed block no record
+// holds) left to ReadMemoField with its message and flag. The answers come
+// from what was read ahead until the kept memos are forgotten.
+TEST(MemoRefs, ReadAheadAnswersAsTheFileDid) {
+    vyntest::TempDir dir;
+    const std::string longX(MemoMaxLength, 'x'), longY(MemoMaxLength, 'y');
+    const std::string path =
+        TableWithDamagedLastMemo(dir, "AHEAD", {"one", longX, "", "two", longY, "three", "cut"});
+    const fs::path fpt = dir.path() / "AHEAD.FPT";
+
+    xbase::Table t;
+    ASSERT_EQ(t.Open(path), xbase::Status::Ok);
+    std::vector<uint32_t> blocks = {999999};
+    for (uint32_t rec = 1; rec <= 7; ++rec) {
+        ASSERT_EQ(t.Go(rec), xbase::Status::Ok);
+        blocks.push_back(t.MemoBlock(1));
+    }
+    MemoReadCache cache({&t});
+    ReadMemosAhead({{&t, blocks}});
+    StopReadingMemosAhead(true);
+    // "two" changes in the file behind the table's back: read ahead, the
+    // text is still the one the file held.
+    {
+        std::ifstream in(fpt, std::ios::binary);
+        unsigned char head[8] = {};
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        const uint64_t blockSize = uint64_t(head[6]) << 8 | head[7];
+        std::fstream out(fpt, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff(blocks[4] * blockSize + 8));
+        out.write("TWO", 3);
+    }
+    const MemoRead cases[] = {{1, true, "one"},  {2, true, longX}, {3, true, ""},
+                              {4, true, "two"},  {5, true, longY}, {6, true, "three"},
+                              {7, false, "old"}, {2, true, longX}};
+    for (const MemoRead& c : cases)
+        ExpectMemoRead(t, c);
+    // Forgotten (a memo was written): read afresh.
+    ForgetReadMemos();
+    ExpectMemoRead(t, {4, true, "TWO"});
 }
 
 // A project in a temp folder with its thirteen tables open in a slot object.
