@@ -295,6 +295,8 @@ public:
         }
         bool numeric = false;
         pageField_ = writer_->Field("F_PAGE", numeric);
+        for (size_t k = kMaterial; k <= kTotal; ++k)
+            labels_[k] = writer_->Constant(kLabels[k]);
     }
     const SectionNames& Names() const { return names_; }
 
@@ -310,6 +312,11 @@ public:
         if (const int field = FieldOf(name);
             field >= 0 && !(text.empty() && blankText_[static_cast<size_t>(name)]))
             writer_->Value(field, RowValue::Text, text, 0);
+    }
+    // The section's label (as Text), kept by the writer.
+    void Label(int name, Section section) {
+        if (const int field = FieldOf(name); field >= 0)
+            writer_->ConstantText(field, labels_[static_cast<size_t>(section)]);
     }
     void Number(int name, double value) {
         if (const int field = FieldOf(name); field >= 0)
@@ -340,7 +347,16 @@ private:
     SectionNames names_{}, fields_{};
     std::array<bool, 18> numeric_{}, blankText_{};
     int pageField_ = -1;
+    std::array<uint32_t, 4> labels_{}; // the writer's Constant() by section
 };
+
+// The section's label into a row.
+void Label(SectionRows& rows, int name, Section section) {
+    rows.Label(name, section);
+}
+void Label(RecordRows& rows, int name, Section section) {
+    rows.Text(name, kLabels[section]);
+}
 
 // One section row: the texts on the material row, the label, the values.
 // `shown`, when given, is EscalationRowValues of `v` made beforehand.
@@ -359,7 +375,7 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
         rows.Text(field(3), TrimmedView(source.unit));
         if (source.quantity != 0) rows.Number(field(4), source.quantity);
     }
-    rows.Text(field(5), kLabels[section]);
+    Label(rows, field(5), section);
     if (source.blank) return;
 
     const EscalationRow r =
