@@ -638,7 +638,7 @@ private:
         }
 
     private:
-        static constexpr size_t kBatchLines = 512;
+        static constexpr size_t kBatchLines = 1024;
         struct Batch {
             std::vector<Ahead> lines = std::vector<Ahead>(kBatchLines);
             size_t count = 0;

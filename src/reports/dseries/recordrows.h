@@ -62,6 +62,10 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
 // included), and the run's PageStarts are the writer's.
 class RowWriter {
 public:
+    // Rows a batch holds before the threads take it (rows held go on
+    // filling it).
+    static constexpr size_t kBatchRows = 4096;
+
     explicit RowWriter(CompareRun& run, int threads = 1);
     ~RowWriter(); // Finish(), a failure left unraised
     RowWriter(const RowWriter&) = delete;
@@ -120,8 +124,6 @@ public:
     }
 
 private:
-    // Rows a batch holds before the thread takes it.
-    static constexpr size_t kBatchRows = 2048;
     // Constant: a value whose text is in constants_.
     enum class Op : uint8_t { Begin, Value, Constant, End };
     struct Step {
