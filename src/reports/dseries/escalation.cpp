@@ -517,13 +517,18 @@ private:
         }
     }
 
-    void Item(const std::string& code) {
-        Record r{};
+    // The values of item `code` from every stage's head.
+    void ReadItem(const std::string& code, Record& r) {
+        r = {};
         const std::string key = RptCodeKey(Trim(code));
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s);
                 p && records_.Go(s, true, key, p->Table(run_.HeadTableIndex)))
                 Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
+    }
+
+    // The item row of `code` with its values `r` (ReadItem).
+    void Item(const std::string& code, const Record& r) {
         WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true);
         rows_.Write();
     }
@@ -537,14 +542,17 @@ private:
         Record values{};
         // With `shown`, the section rows' values (made on a reader thread).
         Shown rowValues{};
+        // The first line of an item: the item's values (ReadItem).
+        Record item{};
         bool held = false; // a stage holds the line
         bool shown = false;
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
-    // have been copied from, the values from every stage holding it. Reads
-    // only the stages' line tables (and the records), never what the rows
-    // are written from.
+    // have been copied from, the values from every stage holding it, and at
+    // an item's first line the item's. Reads only the stages' tables (and
+    // the records), never what the rows are written from: the walk leaves
+    // them to the reading.
     void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
         a.at = at;
         a.read = false;
@@ -558,6 +566,11 @@ private:
         if (!lines.Go(at.recno)) return;
         reader->second.Read(lines.Data(), a.line);
         a.read = true;
+        // The lines come in key order: an item's lines one after the other.
+        if (const std::string& code = a.line.text[kLineCode]; code != itemAhead_) {
+            itemAhead_ = code;
+            ReadItem(code, a.item);
+        }
         Record& r = a.values;
         r = {};
         a.held = false;
@@ -703,7 +716,7 @@ private:
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
-            Item(code);
+            Item(code, a.item);                          // an item's first line: read with it
             current_ = code;
             currentIsBill_ = IsBillCode(code);
         }
@@ -761,6 +774,7 @@ private:
     std::array<TProjInfo*, kMaxStages + 1> stages_{};
     bool stagesKnown_ = false;
     std::string current_;
+    std::string itemAhead_;                // the item of the line last read ahead
     const std::string caption_ = kCaption; // made once, told at every line
     bool currentIsBill_ = false;           // IsBillCode(current_)
     int perPage_;
