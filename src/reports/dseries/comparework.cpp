@@ -144,16 +144,27 @@ bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file
 }
 
 PercentSteps::PercentSteps(long long total, std::string caption)
-    : total_(std::max(total, 1LL)), caption_(std::move(caption)) {
+    : total_(std::max(total, 1LL)), next_((total_ + 99) / 100), caption_(std::move(caption)) {
     StartRptProgress(100, caption_);
 }
 
-bool PercentSteps::Read() {
-    const int now = static_cast<int>(++read_ * 100 / total_);
-    if (now == shown_) return true;
+bool PercentSteps::Step() {
+    const int now = static_cast<int>(read_ * 100 / total_);
     const int step = now - shown_;
     shown_ = now;
+    // The least count whose percent is above now's.
+    next_ = ((static_cast<long long>(now) + 1) * total_ + 99) / 100;
     return StepRptProgress(step, 0, caption_);
+}
+
+bool PercentSteps::Read(long long n) {
+    while (n > 0) {
+        const long long quiet = std::min(n, next_ - read_) - 1; // below the next percent
+        read_ += quiet;
+        n -= quiet + 1;
+        if (!Read()) return false;
+    }
+    return true;
 }
 
 StageHold::StageHold(CompareRun& run) {
@@ -669,11 +680,10 @@ bool StageKeyReads::ReadHere(PercentSteps& progress, bool all) {
 
 bool StageKeyReads::TellOthers(PercentSteps& progress) {
     for (size_t v = 0; v < sizes_.size(); ++v)
-        for (long long k = 0; !told_[v] && k < sizes_[v]; ++k)
-            if (!progress.Read()) {
-                Stop();
-                return false;
-            }
+        if (!told_[v] && !progress.Read(sizes_[v])) {
+            Stop();
+            return false;
+        }
     std::fill(told_.begin(), told_.end(), true);
     return true;
 }
@@ -700,8 +710,7 @@ bool StageKeyReads::Finish(PercentSteps* progress) {
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
     bool ok = !cancelled_;
     for (size_t v = 0; ok && progress && v < keys_.size(); ++v)
-        for (size_t k = 0; ok && !told_[v] && k < keys_[v].Count(); ++k)
-            ok = progress->Read();
+        if (!told_[v]) ok = progress->Read(static_cast<long long>(keys_[v].Count()));
     return ok;
 }
 

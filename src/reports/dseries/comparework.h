@@ -52,11 +52,18 @@ bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file
 class PercentSteps {
 public:
     PercentSteps(long long total, std::string caption);
-    bool Read();
+    // One more record (inline: told record after record).
+    bool Read() { return ++read_ < next_ || Step(); }
+    // `n` more, told as n calls of Read() would tell them (up to a false one).
+    bool Read(long long n);
 
 private:
+    // The percent reached told; false on a cancel.
+    bool Step();
+
     long long total_, read_ = 0;
     int shown_ = 0;
+    long long next_; // the records read at which the percent next grows
     std::string caption_;
 };
 

@@ -295,6 +295,8 @@ public:
         }
         bool numeric = false;
         pageField_ = writer_->Field("F_PAGE", numeric);
+        for (size_t k = kMaterial; k <= kTotal; ++k)
+            labels_[k] = writer_->Constant(kLabels[k]);
     }
     const SectionNames& Names() const { return names_; }
 
@@ -310,6 +312,11 @@ public:
         if (const int field = FieldOf(name);
             field >= 0 && !(text.empty() && blankText_[static_cast<size_t>(name)]))
             writer_->Value(field, RowValue::Text, text, 0);
+    }
+    // The section's label (as Text), kept by the writer.
+    void Label(int name, Section section) {
+        if (const int field = FieldOf(name); field >= 0)
+            writer_->ConstantText(field, labels_[static_cast<size_t>(section)]);
     }
     void Number(int name, double value) {
         if (const int field = FieldOf(name); field >= 0)
@@ -340,7 +347,16 @@ private:
     SectionNames names_{}, fields_{};
     std::array<bool, 18> numeric_{}, blankText_{};
     int pageField_ = -1;
+    std::array<uint32_t, 4> labels_{}; // the writer's Constant() by section
 };
+
+// The section's label into a row.
+void Label(SectionRows& rows, int name, Section section) {
+    rows.Label(name, section);
+}
+void Label(RecordRows& rows, int name, Section section) {
+    rows.Text(name, kLabels[section]);
+}
 
 // One section row: the texts on the material row, the label, the values.
 // `shown`, when given, is EscalationRowValues of `v` made beforehand.
@@ -359,7 +375,7 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
         rows.Text(field(3), TrimmedView(source.unit));
         if (source.quantity != 0) rows.Number(field(4), source.quantity);
     }
-    rows.Text(field(5), kLabels[section]);
+    Label(rows, field(5), section);
     if (source.blank) return;
 
     const EscalationRow r =
@@ -501,13 +517,18 @@ private:
         }
     }
 
-    void Item(const std::string& code) {
-        Record r{};
+    // The values of item `code` from every stage's head.
+    void ReadItem(const std::string& code, Record& r) {
+        r = {};
         const std::string key = RptCodeKey(Trim(code));
         for (int s = 1; s <= kEscalationStages; ++s)
             if (TProjInfo* p = Stage(s);
                 p && records_.Go(s, true, key, p->Table(run_.HeadTableIndex)))
                 Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
+    }
+
+    // The item row of `code` with its values `r` (ReadItem).
+    void Item(const std::string& code, const Record& r) {
         WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true);
         rows_.Write();
     }
@@ -521,14 +542,17 @@ private:
         Record values{};
         // With `shown`, the section rows' values (made on a reader thread).
         Shown rowValues{};
+        // The first line of an item: the item's values (ReadItem).
+        Record item{};
         bool held = false; // a stage holds the line
         bool shown = false;
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
-    // have been copied from, the values from every stage holding it. Reads
-    // only the stages' line tables (and the records), never what the rows
-    // are written from.
+    // have been copied from, the values from every stage holding it, and at
+    // an item's first line the item's. Reads only the stages' tables (and
+    // the records), never what the rows are written from: the walk leaves
+    // them to the reading.
     void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
         a.at = at;
         a.read = false;
@@ -542,6 +566,11 @@ private:
         if (!lines.Go(at.recno)) return;
         reader->second.Read(lines.Data(), a.line);
         a.read = true;
+        // The lines come in key order: an item's lines one after the other.
+        if (const std::string& code = a.line.text[kLineCode]; code != itemAhead_) {
+            itemAhead_ = code;
+            ReadItem(code, a.item);
+        }
         Record& r = a.values;
         r = {};
         a.held = false;
@@ -622,7 +651,7 @@ private:
         }
 
     private:
-        static constexpr size_t kBatchLines = 512;
+        static constexpr size_t kBatchLines = 1024;
         struct Batch {
             std::vector<Ahead> lines = std::vector<Ahead>(kBatchLines);
             size_t count = 0;
@@ -687,7 +716,7 @@ private:
         if (code != current_) {
             const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
             if (head == 0 || !f2_.Go(head)) return true; // outside the scope
-            Item(code);
+            Item(code, a.item);                          // an item's first line: read with it
             current_ = code;
             currentIsBill_ = IsBillCode(code);
         }
@@ -745,6 +774,7 @@ private:
     std::array<TProjInfo*, kMaxStages + 1> stages_{};
     bool stagesKnown_ = false;
     std::string current_;
+    std::string itemAhead_;                // the item of the line last read ahead
     const std::string caption_ = kCaption; // made once, told at every line
     bool currentIsBill_ = false;           // IsBillCode(current_)
     int perPage_;

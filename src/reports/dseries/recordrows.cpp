@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 
 #include "core/numfmt.h"
 #include "core/vyntable.h"
@@ -236,7 +237,7 @@ RowWriter::RowWriter(CompareRun& run, int threads)
     makerState_.resize(static_cast<size_t>(std::max(threads - 1, 1)));
     if (threads == 1) {
         threads_.emplace_back([this] {
-            Serve(full_, finishing_, false, spare_, [this](Batch& b) {
+            Serve(full_, finishing_, false, handedOver_, spare_, nullptr, [this](Batch& b) {
                 Write(makerState_[0], b);
                 b.Clear();
             });
@@ -245,19 +246,22 @@ RowWriter::RowWriter(CompareRun& run, int threads)
         makers_ = threads - 1;
         for (Maker& m : makerState_)
             threads_.emplace_back([this, &m] {
-                const bool ok = Serve(full_, finishing_, false, made_, [this, &m](Batch& b) {
-                    const size_t length = blank_.size();
-                    b.images.resize(b.rows * length);
-                    b.made.clear();
-                    Make(m, b, b.images.data(), length,
-                         [&b](const char*, Made row) { b.made.push_back(row); });
-                });
+                const bool ok = Serve(
+                    full_, finishing_, false, handedOver_, made_, &madeOne_, [this, &m](Batch& b) {
+                        const size_t length = blank_.size();
+                        b.images.resize(b.rows * length);
+                        b.made.clear();
+                        Make(m, b, b.images.data(), length,
+                             [&b](const char*, Made row) { b.made.push_back(row); });
+                    });
                 const std::lock_guard<std::mutex> hold(lock_);
-                if (ok && --makers_ == 0) madeAll_ = true;
-                changed_.notify_all();
+                if (ok && --makers_ == 0) {
+                    madeAll_ = true;
+                    madeOne_.notify_all();
+                }
             });
         threads_.emplace_back([this] {
-            Serve(made_, madeAll_, true, spare_, [this](Batch& b) {
+            Serve(made_, madeAll_, true, madeOne_, spare_, nullptr, [this](Batch& b) {
                 const size_t length = blank_.size();
                 for (size_t k = 0; k < b.made.size(); ++k)
                     Append(b, b.images.data() + k * length, b.made[k]);
@@ -275,10 +279,19 @@ RowWriter::~RowWriter() {
 }
 
 void RowWriter::Batch::Clear() {
-    steps.clear();
+    used = 0;
     text.clear();
     rows = 0;
     made.clear();
+}
+
+uint32_t RowWriter::Constant(std::string_view text) {
+    // The threads read constants_ from the first batch on.
+    if (handed_ > 0 || filling_->rows > 0) throw std::logic_error("RowWriter::Constant after rows");
+    constantSpans_.push_back(
+        {static_cast<uint32_t>(constants_.size()), static_cast<uint32_t>(text.size())});
+    constants_.append(text);
+    return static_cast<uint32_t>(constantSpans_.size() - 1);
 }
 
 int RowWriter::Field(std::string_view name, bool& numeric) const {
@@ -304,8 +317,7 @@ std::exception_ptr RowWriter::Hand() {
         return failed_;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold,
-                  [this] { return full_.size() + made_.size() < kWaitingBatches || failed_; });
+    room_.wait(hold, [this] { return full_.size() + made_.size() < kWaitingBatches || failed_; });
     if (failed_) {
         filling_->Clear(); // the threads write no more
         return failed_;
@@ -318,33 +330,42 @@ std::exception_ptr RowWriter::Hand() {
     } else {
         filling_ = std::make_unique<Batch>();
     }
-    changed_.notify_all();
+    hold.unlock();
+    handedOver_.notify_one();
     return nullptr;
 }
 
+void RowWriter::Fail(std::exception_ptr failure) {
+    failed_ = std::move(failure);
+    full_.clear();
+    made_.clear();
+    handedOver_.notify_all();
+    madeOne_.notify_all();
+    room_.notify_all();
+}
+
 template <class Work>
-bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& to, Work work) {
+bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder,
+                      std::condition_variable& arrived, Queue& to, std::condition_variable* told,
+                      Work work) {
     std::unique_lock<std::mutex> hold(lock_);
     const auto next = [&] {
         return !from.empty() && (!inOrder || from.front()->number == appending_);
     };
     for (;;) {
-        changed_.wait(hold, [&] { return next() || (from.empty() && fromEnded) || failed_; });
+        arrived.wait(hold, [&] { return next() || (from.empty() && fromEnded) || failed_; });
         if (failed_) return false;
         if (!next()) return true; // all done
         std::unique_ptr<Batch> b = std::move(from.front());
         from.pop_front();
         if (inOrder) ++appending_;
-        changed_.notify_all();
+        room_.notify_one();
         hold.unlock();
         try {
             work(*b);
         } catch (...) {
             hold.lock();
-            failed_ = std::current_exception();
-            full_.clear();
-            made_.clear();
-            changed_.notify_all();
+            Fail(std::current_exception());
             return false;
         }
         hold.lock();
@@ -352,7 +373,7 @@ bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& t
         while (at != to.begin() && (*std::prev(at))->number > b->number)
             --at;
         to.insert(at, std::move(b));
-        changed_.notify_all();
+        if (told) told->notify_one();
     }
 }
 
@@ -398,9 +419,8 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
     // containers' own.
     const uint8_t* kinds = m.kinds.data();
     Formatted* formatted = m.formatted.data();
-    const std::string_view text = b.text;
     const Step* const first = b.steps.data();
-    const Step* const end = first + b.steps.size();
+    const Step* const end = first + b.used;
     char* image = images;
     Made row{0, kWhole};
     for (const Step* s = first; s != end; ++s)
@@ -411,7 +431,8 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
             if (s->field >= 0 && row.page > 0 && kinds[s->field] == kNumber)
                 m.stamp.Put(fields[static_cast<size_t>(s->field)], image, row.page);
             break;
-        case Op::Value: {
+        case Op::Value:
+        case Op::Constant: {
             if (row.rest != kWhole) break; // goes on field by field
             const uint8_t kind = kinds[s->field];
             const xbase::FieldInfo& f = fields[static_cast<size_t>(s->field)];
@@ -428,7 +449,7 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
                 }
                 std::memcpy(image + f.offset, c.bytes.data(), f.width);
             } else {
-                PutImageValue(f, image, s->kind, text.substr(s->at, s->length), s->number);
+                PutImageValue(f, image, s->kind, TextOf(b, *s), s->number);
             }
             break;
         }
@@ -447,8 +468,7 @@ void RowWriter::Append(const Batch& b, const char* image, Made m) {
         RequireRptWrite(t_.PutRecord(image));
         for (size_t k = m.rest; b.steps[k].op != Op::End; ++k) {
             const Step& s = b.steps[k];
-            PutRowValue(t_, s.field, s.kind, std::string_view(b.text).substr(s.at, s.length),
-                        s.number);
+            PutRowValue(t_, s.field, s.kind, TextOf(b, s), s.number);
         }
         RequireRptWrite(t_.Commit());
     }
@@ -469,7 +489,7 @@ void RowWriter::Finish() {
             const std::lock_guard<std::mutex> hold(lock_);
             finishing_ = true;
         }
-        changed_.notify_all();
+        handedOver_.notify_all();
         for (std::thread& t : threads_)
             t.join();
     }

@@ -4,6 +4,7 @@
 // marked "S" at the top of a page), and a dropped record never reaches the
 // report table.
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstddef>
@@ -61,6 +62,10 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
 // included), and the run's PageStarts are the writer's.
 class RowWriter {
 public:
+    // Rows a batch holds before the threads take it (rows held go on
+    // filling it).
+    static constexpr size_t kBatchRows = 4096;
+
     explicit RowWriter(CompareRun& run, int threads = 1);
     ~RowWriter(); // Finish(), a failure left unraised
     RowWriter(const RowWriter&) = delete;
@@ -78,16 +83,24 @@ public:
     // its end.
     // Inline: a build hands over some five values a row.
     void BeginRow(int page, int pageField) {
-        filling_->steps.push_back({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
+        Push({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
     }
     void Value(int field, RowValue kind, std::string_view text, double number) {
         Batch& b = *filling_;
-        b.steps.push_back({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
-                           static_cast<uint32_t>(text.size())});
+        Push({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
+              static_cast<uint32_t>(text.size())});
         if (!text.empty()) b.text.append(text);
     }
+    // A text many rows take (a row's label), kept by the writer from here
+    // on: Constant() before the first row, then each row's ConstantText()
+    // hands it over by its number instead of copying it into the batch.
+    uint32_t Constant(std::string_view text);
+    void ConstantText(int field, uint32_t constant) {
+        const Span& c = constantSpans_[constant];
+        Push({Op::Constant, RowValue::Text, field, 0, c.at, c.length});
+    }
     void EndRow() {
-        filling_->steps.push_back({Op::End, RowValue::Number, -1, 0, 0, 0});
+        Push({Op::End, RowValue::Number, -1, 0, 0, 0});
         if (++filling_->rows >= kBatchRows && !holding_) HandFull();
     }
     // Rows begun from Hold() on may still be dropped: no batch is handed
@@ -97,7 +110,7 @@ public:
     };
     Mark Hold() {
         holding_ = true;
-        return {filling_->steps.size(), filling_->text.size(), filling_->rows};
+        return {filling_->used, filling_->text.size(), filling_->rows};
     }
     void Keep() {
         holding_ = false;
@@ -105,15 +118,14 @@ public:
     }
     void Drop(const Mark& m) {
         holding_ = false;
-        filling_->steps.resize(m.steps);
+        filling_->used = m.steps;
         filling_->text.resize(m.text);
         filling_->rows = m.rows;
     }
 
 private:
-    // Rows a batch holds before the thread takes it.
-    static constexpr size_t kBatchRows = 2048;
-    enum class Op : uint8_t { Begin, Value, End };
+    // Constant: a value whose text is in constants_.
+    enum class Op : uint8_t { Begin, Value, Constant, End };
     struct Step {
         Op op;
         RowValue kind;
@@ -129,7 +141,8 @@ private:
     };
     static constexpr uint32_t kWhole = UINT32_MAX;
     struct Batch {
-        std::vector<Step> steps;
+        std::vector<Step> steps; // steps[0, used) in use, the rest room for more
+        size_t used = 0;
         std::string text;
         size_t rows = 0;
         uint64_t number = 0; // in the order handed over
@@ -160,20 +173,34 @@ private:
     // Hand() from EndRow(), the thread's failure raised.
     void HandFull();
     // A thread's loop: the batches of `from` (`inOrder`: only the next one
-    // handed over), `work` done on each and the batch put on `to` in the
-    // order handed over; until `from` is empty once `fromEnded`. False
-    // when a thread failed.
+    // handed over), told by `arrived`, `work` done on each and the batch put
+    // on `to` in the order handed over (`told`, when given, told of it);
+    // until `from` is empty once `fromEnded`. False when a thread failed.
     template <class Work>
-    bool Serve(Queue& from, const bool& fromEnded, bool inOrder, Queue& to, Work work);
+    bool Serve(Queue& from, const bool& fromEnded, bool inOrder, std::condition_variable& arrived,
+               Queue& to, std::condition_variable* told, Work work);
+    // A failure: the queues emptied and every waiting thread woken.
+    void Fail(std::exception_ptr failure);
     // Each row's record image is made (at `images` + row * `stride`) and
     // told to done(image, Made); a row with a value for a field neither C,
     // N nor F (a memo) goes on field by field from that value.
     template <class Done>
     void Make(Maker& m, const Batch& b, char* images, size_t stride, Done done);
+    // A step into the filling batch (inline: some fifteen a row).
+    [[gnu::always_inline]] void Push(const Step& s) {
+        Batch& b = *filling_;
+        if (b.used == b.steps.size()) [[unlikely]]
+            b.steps.resize(std::max<size_t>(b.steps.size() * 2, 1024));
+        b.steps[b.used++] = s;
+    }
     // A made row appended to the table (inline: a row at a time).
     [[gnu::always_inline]] inline void Append(const Batch& b, const char* image, Made m);
     // Make() and Append() row by row.
     void Write(Maker& m, const Batch& b);
+    // The text of a value step of `b`.
+    std::string_view TextOf(const Batch& b, const Step& s) const {
+        return std::string_view(s.op == Op::Constant ? constants_ : b.text).substr(s.at, s.length);
+    }
 
     CompareRun& run_;
     xbase::Table& t_;
@@ -187,8 +214,18 @@ private:
     std::vector<xbase::FieldInfo> fieldInfo_;
     std::vector<char> blank_;
     std::unique_ptr<Batch> filling_;
+    // The texts of Constant(), one after the other, and where each lies.
+    struct Span {
+        uint32_t at, length;
+    };
+    std::string constants_;
+    std::vector<Span> constantSpans_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    // Each waiter has its own: a batch handed over wakes one thread making
+    // or writing, not every thread (the build pays for each wake).
+    std::condition_variable handedOver_; // full_ has a batch, or finishing_
+    std::condition_variable madeOne_;    // made_ has one, or madeAll_
+    std::condition_variable room_;       // a batch was taken off full_ or made_
     // Batches handed over, made (threads of their own), written.
     Queue full_, made_, spare_;
     uint64_t handed_ = 0, appending_ = 0; // batch numbers

@@ -293,6 +293,7 @@ public:
         void SetCaption(const std::string&) override {}
         void SetGauge(int percent) override {
             owner_.gauge = percent;
+            owner_.gauges.push_back(percent);
             if (!owner_.cancelAtFirstStep || percent == 0) return;
             owner_.cancelAtFirstStep = false;
             owner_.answers.QueueAnswer(MsgButton::Yes);
@@ -307,9 +308,33 @@ public:
     };
     std::unique_ptr<RptProgressView> Create() override { return std::make_unique<View>(*this); }
     int gauge = 0;
+    std::vector<int> gauges; // every one set
     bool cancelAtFirstStep = false;
     ScriptedMessages answers;
 };
+
+TEST(WorkTables, PercentStepsToldInRunsStepAsOneByOne) {
+    GaugeProgress gauge;
+    RptProgressBackend* old = SetRptProgressBackend(&gauge);
+    // Totals below, at and above 100 records a percent, past their end too.
+    for (const long long total : {1LL, 7LL, 100LL, 299LL, 1001LL}) {
+        const auto gauges = [&](const std::vector<long long>& runs) {
+            gauge.gauges.clear();
+            PercentSteps progress(total, "읽는 중");
+            for (const long long n : runs)
+                EXPECT_TRUE(n == 1 ? progress.Read() : progress.Read(n));
+            EndRptProgress();
+            return gauge.gauges;
+        };
+        const std::vector<long long> runs = {0, 1, 2, 5, total / 3, 1, total, 3};
+        long long count = 0;
+        for (const long long n : runs)
+            count += n;
+        EXPECT_EQ(gauges(runs), gauges(std::vector<long long>(static_cast<size_t>(count), 1)))
+            << total;
+    }
+    SetRptProgressBackend(old);
+}
 
 TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
     Stages s(3);

@@ -147,6 +147,24 @@ TEST_F(Escalation, BillItemsTextsAndCodes) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST_F(Escalation, EachItemRowHoldsItsOwnAmounts) {
+    // Two items over the stages, one line each: the second item's total row
+    // sums its own amounts only (the items' values are read ahead of their
+    // rows, the second into room the first used).
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "100"}, {"A02", "포장", "", "식", "1", "7"}});
+        AddRows(s[i].Table(TblNCode1), kLineFields,
+                {{"A01", "1", "M0001", "모래", "", "1", "1"},
+                 {"A02", "1", "M0002", "자갈", "", "1", "1"}});
+    }
+    const CaseRows rows = Build(kValues);
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[3],
+              (std::vector<std::string>{"계", "", "100", "", "100", "", "", "", "100", "", "200"}));
+    EXPECT_EQ(rows[11],
+              (std::vector<std::string>{"계", "", "7", "", "7", "", "", "", "7", "", "14"}));
+}
+
 TEST_F(Escalation, LineTextsFromTheFirstStageHoldingTheLine) {
     // Stage 1's texts for the lines every stage holds, stage 3's for the
     // line only it holds; a size cut to 20 bytes on a character boundary.

@@ -65,10 +65,11 @@ Written WriteRows(const fs::path& dir, Through through) {
         const double numbers[] = {1234.565, -0.005, 1e12, 0, 99999.95, -12.25};
         // More rows than a batch holds, held: through a writer `keep` false
         // drops them again.
+        constexpr int kHeld = static_cast<int>(RowWriter::kBatchRows) + 52;
         const auto heldRows = [&](int p, bool keep) {
             std::optional<RowWriter::Mark> mark;
             if (writer) mark = writer->Hold();
-            for (int k = 0; k < 2100; ++k) {
+            for (int k = 0; k < kHeld; ++k) {
                 rows.Add(p);
                 rows.Text("F_DES", keep ? "kept" : "dropped");
                 rows.Number("F_TOT1", k);
@@ -113,7 +114,7 @@ Written WriteRows(const fs::path& dir, Through through) {
         }
         if (writer) writer->Finish();
         w.starts = run.PageStarts.Starts();
-        EXPECT_EQ(t.Data().PhysicalCount(), 6000u + 2100u);
+        EXPECT_EQ(t.Data().PhysicalCount(), 6000u + kHeld);
         t.Release();
         t.Close();
     }
