@@ -189,35 +189,104 @@ PendingWorkPairs::JKey::JKey(std::string_view j) {
 }
 
 void PendingWorkPairs::Add(uint32_t rec) {
-    if (at_.size() < rows_.size()) at_.resize(rows_.size(), pending_.end());
-    at_[rec - 1] = pending_.insert(Entry{JKey(rows_[rec - 1].j), rec}).first;
+    if (place_.size() < rows_.size()) place_.resize(rows_.size(), kNone);
+    uint32_t& place = place_[rec - 1];
+    if (place == kNone) {
+        const Entry e{JKey(rows_[rec - 1].j), rec};
+        if (!sorted_) {
+            place = uint32_t(list_.size());
+            list_.push_back(e);
+        } else {
+            if (at_.size() < rows_.size()) at_.resize(rows_.size());
+            at_[rec - 1] = set_.insert(e).first;
+            place = kInSet;
+        }
+    }
     ++pendingOf_[ParentOf(rec)];
 }
 
+void PendingWorkPairs::Sort() const {
+    if (sorted_) return;
+    sorted_ = true;
+    std::sort(list_.begin(), list_.end(), ByJ<RowTexts>{RowTexts{this}});
+    next_.resize(list_.size() + 1);
+    for (uint32_t k = 0; k <= list_.size(); ++k)
+        next_[k] = k;
+    for (uint32_t k = 0; k < list_.size(); ++k)
+        place_[list_[k].rec - 1] = k;
+}
+
+uint32_t PendingWorkPairs::Live(uint32_t k) const {
+    uint32_t live = k;
+    while (next_[live] != live)
+        live = next_[live];
+    while (next_[k] != live) { // later searches jump straight there
+        const uint32_t n = next_[k];
+        next_[k] = live;
+        k = n;
+    }
+    return live;
+}
+
+bool PendingWorkPairs::Drop(uint32_t rec) {
+    if (rec > place_.size()) return false;
+    uint32_t& place = place_[rec - 1];
+    if (place == kNone) return false;
+    if (place == kInSet)
+        set_.erase(at_[rec - 1]);
+    else
+        next_[place] = place + 1;
+    place = kNone;
+    return true;
+}
+
+std::string_view PendingWorkPairs::SortedJ(uint32_t rec) const {
+    if (!sortedJ_.empty())
+        if (const auto it = sortedJ_.find(rec); it != sortedJ_.end()) return it->second;
+    return rows_[rec - 1].j;
+}
+
+uint32_t PendingWorkPairs::FirstOf(uint32_t k, Set::const_iterator it) const {
+    const bool inList = k < list_.size(), inSet = it != set_.end();
+    if (!inList) return inSet ? it->rec : 0;
+    if (!inSet) return list_[k].rec;
+    // A live entry of the list still has the CC_J it was sorted by.
+    return ByJ<RowTexts>{RowTexts{this}}(*it, list_[k]) ? it->rec : list_[k].rec;
+}
+
 void PendingWorkPairs::Remove(uint32_t rec) {
-    if (rec > at_.size() || at_[rec - 1] == pending_.end()) return; // not pending
-    pending_.erase(at_[rec - 1]);
-    at_[rec - 1] = pending_.end();
-    --pendingOf_[ParentOf(rec)];
+    Sort();
+    if (Drop(rec)) --pendingOf_[ParentOf(rec)];
 }
 
 void PendingWorkPairs::Renumber(uint32_t rec, std::string j) {
-    if (at_.size() < rows_.size()) at_.resize(rows_.size(), pending_.end());
-    if (at_[rec - 1] != pending_.end()) pending_.erase(at_[rec - 1]);
-    rows_[rec - 1].j = std::move(j);
-    at_[rec - 1] = pending_.insert(Entry{JKey(rows_[rec - 1].j), rec}).first;
+    Sort();
+    if (place_.size() < rows_.size()) place_.resize(rows_.size(), kNone);
+    if (at_.size() < rows_.size()) at_.resize(rows_.size());
+    std::string& old = rows_[rec - 1].j;
+    // The list stays ordered by the text it was sorted with.
+    if (JKey(old).Long()) sortedJ_.try_emplace(rec, old);
+    Drop(rec);
+    old = std::move(j);
+    at_[rec - 1] = set_.insert(Entry{JKey(old), rec}).first;
+    place_[rec - 1] = kInSet;
 }
 
 uint32_t PendingWorkPairs::FirstReady() const {
-    if (pending_.empty()) return 0;
-    const uint32_t rec = pending_.begin()->rec;
+    Sort();
+    const uint32_t rec = FirstOf(Live(0), set_.begin());
+    if (rec == 0) return 0;
     const std::string& j = rows_[rec - 1].j;
     return !j.empty() && j[0] == ' ' ? rec : 0;
 }
 
 uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
-    const auto it = pending_.lower_bound(Probe{JKey(code), code});
-    return it != pending_.end() && rows_[it->rec - 1].j == code ? it->rec : 0;
+    Sort();
+    const Probe probe{JKey(code), code};
+    const auto first =
+        std::lower_bound(list_.begin(), list_.end(), probe, ByJ<SortedTexts>{SortedTexts{this}});
+    const uint32_t rec = FirstOf(Live(uint32_t(first - list_.begin())), set_.lower_bound(probe));
+    return rec != 0 && rows_[rec - 1].j == code ? rec : 0;
 }
 
 int PendingWorkPairs::PendingOf(const std::string& parent) const {
@@ -230,9 +299,12 @@ int PendingWorkPairs::PendingOfParent(uint32_t rec) {
 }
 
 std::vector<uint32_t> PendingWorkPairs::LeftByPair() const {
+    Sort();
     std::vector<uint32_t> recs;
-    recs.reserve(pending_.size());
-    for (const Entry& e : pending_)
+    recs.reserve(set_.size());
+    for (uint32_t k = Live(0); k < list_.size(); k = Live(k + 1))
+        recs.push_back(list_[k].rec);
+    for (const Entry& e : set_)
         recs.push_back(e.rec);
     std::sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
         const CalcWorkRow &x = rows_[a - 1], &y = rows_[b - 1];

@@ -71,6 +71,10 @@ bool FreeCalcWorkTable();
 // pending pairs in the order of tag CC_J (CC_J, then the record) and how
 // many pairs each parent (CC_I) still has pending. The rows stay the
 // caller's; Renumber changes a row's CC_J.
+//
+// The rows added before the first question are sorted once into a flat list
+// in which a finished row is only marked (a walk finishes most of them);
+// rows added or renumbered later go into a small ordered set beside it.
 class PendingWorkPairs {
 public:
     explicit PendingWorkPairs(std::vector<CalcWorkRow>& rows) : rows_(rows) {}
@@ -115,11 +119,12 @@ private:
         JKey key;
         std::string_view j;
     };
-    // Pending rows in the order of CC_J, then the record.
-    struct ByJ {
+    // Rows in the order of CC_J, then the record; J gives a row's CC_J as
+    // the entries were ordered by.
+    template <class Texts> struct ByJ {
         using is_transparent = void;
-        const PendingWorkPairs* owner;
-        std::string_view J(uint32_t rec) const { return owner->rows_[rec - 1].j; }
+        Texts texts;
+        std::string_view J(uint32_t rec) const { return texts(rec); }
         bool operator()(const Entry& a, const Entry& b) const {
             if (a.key != b.key) return a.key < b.key;
             if (a.key.Long())
@@ -135,13 +140,41 @@ private:
             return !b.key.Long() || p.j <= J(b.rec);
         }
     };
-    using Set = std::set<Entry, ByJ>;
+    // The set's rows: their CC_J now.
+    struct RowTexts {
+        const PendingWorkPairs* owner;
+        std::string_view operator()(uint32_t rec) const { return owner->rows_[rec - 1].j; }
+    };
+    // The flat list's rows: their CC_J when the list was sorted.
+    struct SortedTexts {
+        const PendingWorkPairs* owner;
+        std::string_view operator()(uint32_t rec) const { return owner->SortedJ(rec); }
+    };
+    using Set = std::set<Entry, ByJ<RowTexts>>;
+    // Where a pending row is: kNone, kInSet or its place in sorted_.
+    static constexpr uint32_t kNone = UINT32_MAX, kInSet = UINT32_MAX - 1;
+
     // The parent's number (CC_I, numbered as first met) of row rec.
     uint32_t ParentOf(uint32_t rec);
+    // Sorts the rows added so far into the flat list (once).
+    void Sort() const;
+    // The first live place of the flat list at or after k (its size: none).
+    uint32_t Live(uint32_t k) const;
+    // Takes row rec out of the list or the set; false when not pending.
+    bool Drop(uint32_t rec);
+    // The CC_J row rec had when the flat list was sorted.
+    std::string_view SortedJ(uint32_t rec) const;
+    // The first of the list's entry at k and the set's at it (0: neither).
+    uint32_t FirstOf(uint32_t k, Set::const_iterator it) const;
 
     std::vector<CalcWorkRow>& rows_;
-    Set pending_{ByJ{this}};
-    std::vector<Set::iterator> at_; // record - 1 -> its entry (end(): not pending)
+    mutable bool sorted_ = false;
+    mutable std::vector<Entry> list_;    // the rows added before the first question
+    mutable std::vector<uint32_t> next_; // place -> itself if live, else a later place
+    Set set_{ByJ<RowTexts>{RowTexts{this}}};
+    mutable std::vector<uint32_t> place_;                 // record - 1 -> where it is pending
+    std::vector<Set::iterator> at_;                       // record - 1 -> its entry in the set
+    std::unordered_map<uint32_t, std::string> sortedJ_;   // long CC_J renumbered out of the list
     std::unordered_map<std::string, uint32_t> parentIds_; // CC_I -> its number
     std::vector<uint32_t> parentOf_;                      // record - 1 -> number + 1 (0: not yet)
     std::vector<int> pendingOf_;                          // number -> pending rows

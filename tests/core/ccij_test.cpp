@@ -286,6 +286,36 @@ TEST(PendingWorkPairs, OrderFollowsTheWholeText) {
     EXPECT_EQ(pending.PendingOf("Q"), 0);
 }
 
+// Rows renumbered or finished in between do not hide the others: a long
+// CC_J renumbered to a lower text of the same first 16 bytes, a finished row
+// between equal texts, a row pending again after it finished.
+TEST(PendingWorkPairs, RenumberedAndFinishedRowsLeaveTheOthersFound) {
+    const std::string a16 = " " + std::string(15, 'A');
+    std::vector<CalcWorkRow> rows;
+    for (const std::string& j : {a16 + "B", a16 + "C", a16 + "D", a16 + "D", a16 + "D", a16 + "E"})
+        rows.push_back({" ", "P", j});
+    PendingWorkPairs pending{rows};
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+        pending.Add(rec);
+    pending.Renumber(2, a16 + "A");
+    pending.Remove(3);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "B"), 1u);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "A"), 2u);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "C"), 0u);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "D"), 4u);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "E"), 6u);
+    pending.Add(3);
+    EXPECT_EQ(pending.FirstWaitingOn(a16 + "D"), 3u);
+    EXPECT_EQ(pending.PendingOf("P"), 6);
+    std::vector<uint32_t> walked;
+    while (const uint32_t rec = pending.FirstReady()) {
+        walked.push_back(rec);
+        pending.Remove(rec);
+    }
+    EXPECT_EQ(walked, (std::vector<uint32_t>{2, 1, 3, 4, 5, 6}));
+    EXPECT_EQ(pending.PendingOf("P"), 0);
+}
+
 // A pending row whose CC_J sorts before every number (blank) stops the walk.
 TEST(PendingWorkPairs, BlankChildComesFirstAndIsNotReady) {
     std::vector<CalcWorkRow> rows = {{" ", "P", "    1"}, {" ", "Q", ""}};
