@@ -22,7 +22,8 @@ void KeyBatch::Reset(uint16_t keyLen) {
     keyLen_ = keyLen;
     keys_.clear();
     recs_.clear();
-    sorted_ = {};
+    added_ = decltype(added_)();
+    sorted_ = decltype(sorted_)();
     common_ = {};
     size_ = 0;
 }
@@ -55,9 +56,34 @@ bool AppendedKeys::Cover(std::string_view keyExpr, uint16_t keyLen, size_t recor
 void KeyBatch::Reserve(size_t n) {
     keys_.reserve(n * keyLen_);
     recs_.reserve(n);
+    added_.reserve(n);
 }
 
+namespace {
+
+// The eight key bytes from `from` (zeros past the key) as one number that
+// orders as the bytes do.
+uint64_t KeyWord(const unsigned char* k, size_t from, uint16_t kl) {
+    if (from + 8 <= kl) {
+        uint64_t w;
+        std::memcpy(&w, k + from, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+    }
+    uint64_t p = 0;
+    for (size_t b = from; b < from + 8; ++b)
+        p = (p << 8) | (b < kl ? k[b] : 0);
+    return p;
+}
+
+} // namespace
+
 void KeyBatch::Add(const char* key, uint32_t recno) {
+    const size_t slot = recs_.size();
+    if (added_.size() == slot && recno != 0 && (slot == 0 || recs_.back() < recno))
+        added_.push_back(
+            {KeyWord(reinterpret_cast<const unsigned char*>(key), 0, keyLen_), uint32_t(slot)});
+    else if (!added_.empty())
+        added_ = decltype(added_)();
     keys_.insert(keys_.end(), key, key + keyLen_);
     recs_.push_back(recno);
 }
@@ -152,15 +178,7 @@ public:
     static bool Threaded(size_t n) { return n >= kThreaded; }
 
     static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
-        if (from + 8 <= kl) {
-            uint64_t w;
-            std::memcpy(&w, k + from, 8);
-            return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
-        }
-        uint64_t p = 0;
-        for (size_t b = from; b < from + 8; ++b)
-            p = (p << 8) | (b < kl ? k[b] : 0);
-        return p;
+        return KeyWord(k, from, kl);
     }
 
 private:
@@ -488,7 +506,8 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
 void KeyBatch::Resize(size_t n) {
     keys_.resize(n * keyLen_);
     recs_.resize(n);
-    sorted_ = {};
+    added_ = decltype(added_)();
+    sorted_ = decltype(sorted_)();
     common_ = {};
     size_ = 0;
 }
@@ -509,39 +528,45 @@ void KeyBatch::Sort(bool unique) {
         uint32_t first = 0, last = 0;
         bool ascending = true;
     };
-    const size_t slices = SliceCount(total, kBulkSlice);
-    std::vector<Slice> made(slices);
-    BulkArray<Item> items(total);
-    ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
-        Slice& m = made[s];
-        Item* out = items.get() + lo;
-        for (size_t i = lo; i < hi; ++i) {
-            const uint32_t r = recs_[i];
-            if (r == 0) continue;
-            *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
-            if (m.first == 0) m.first = r;
-            m.ascending = m.ascending && m.last <= r;
-            m.last = r;
-        }
-        m.kept = size_t(out - (items.get() + lo));
-    });
+    std::vector<Item, BulkAllocator<Item>> items;
     size_t n = 0;
     // Keys are added in record order when a table is scanned; otherwise put
     // them in it first (stable passes over the record number's bytes).
     bool inRecordOrder = true;
-    uint32_t last = 0;
-    for (size_t s = 0; s < slices; ++s) {
-        const Slice& m = made[s];
-        size_t lo = SliceStart(total, slices, s);
-        if (n != lo) std::memmove(items.get() + n, items.get() + lo, m.kept * sizeof(Item));
-        n += m.kept;
-        if (m.kept == 0) continue;
-        inRecordOrder = inRecordOrder && m.ascending && last <= m.first;
-        last = m.last;
+    if (added_.size() == total) { // made as the keys were added, in record order
+        items = std::exchange(added_, {});
+        n = total;
+    } else {
+        const size_t slices = SliceCount(total, kBulkSlice);
+        std::vector<Slice> made(slices);
+        items.resize(total);
+        ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
+            Slice& m = made[s];
+            Item* out = items.data() + lo;
+            for (size_t i = lo; i < hi; ++i) {
+                const uint32_t r = recs_[i];
+                if (r == 0) continue;
+                *out++ = {KeyWord(keyAt(i), 0, kl), uint32_t(i)};
+                if (m.first == 0) m.first = r;
+                m.ascending = m.ascending && m.last <= r;
+                m.last = r;
+            }
+            m.kept = size_t(out - (items.data() + lo));
+        });
+        uint32_t last = 0;
+        for (size_t s = 0; s < slices; ++s) {
+            const Slice& m = made[s];
+            size_t lo = SliceStart(total, slices, s);
+            if (n != lo) std::memmove(items.data() + n, items.data() + lo, m.kept * sizeof(Item));
+            n += m.kept;
+            if (m.kept == 0) continue;
+            inRecordOrder = inRecordOrder && m.ascending && last <= m.first;
+            last = m.last;
+        }
     }
     const uint32_t* recs = recs_.data();
     if (!inRecordOrder) {
-        BulkArray<Item> tmp(n);
+        std::vector<Item, BulkAllocator<Item>> tmp(n);
         for (unsigned shift = 0; shift < 32; shift += 8) {
             size_t at[257] = {};
             for (size_t i = 0; i < n; ++i)
@@ -554,8 +579,8 @@ void KeyBatch::Sort(bool unique) {
         }
     }
     BulkArray<uint16_t> common(n);
-    if (!SortPrefixGroups(items.get(), common.get(), n, base, kl, recs))
-        RadixSort(items.get(), common.get(), n, base, kl, recs).Run();
+    if (!SortPrefixGroups(items.data(), common.get(), n, base, kl, recs))
+        RadixSort(items.data(), common.get(), n, base, kl, recs).Run();
     if (unique) {
         // A key dropped equals the one kept before it, so the next key shares
         // as much with the kept one as with the dropped.
