@@ -74,11 +74,15 @@ private:
     uint16_t keyLen_ = 0;
     std::vector<char, BulkAllocator<char>> keys_;
     std::vector<uint32_t, BulkAllocator<uint32_t>> recs_;
-    // Entries of the keys added in record order (Add); empty after any other.
-    std::vector<Entry, BulkAllocator<Entry>> added_;
+    // Entries of the keys added in record order (Add), and the room their
+    // sort works in, touched as they come; empty after any other.
+    std::vector<Entry, BulkAllocator<Entry>> added_, addedRoom_;
+    std::vector<uint16_t, BulkAllocator<uint16_t>> addedCommon_;
     std::vector<Entry, BulkAllocator<Entry>> sorted_;
-    BulkArray<uint16_t> common_;
+    std::vector<uint16_t, BulkAllocator<uint16_t>> common_;
     size_t size_ = 0;
+
+    void DropAdded();
 };
 
 class Table;
