@@ -45,6 +45,8 @@ public:
     explicit KeyBatch(uint16_t keyLen = 0) : keyLen_(keyLen) {}
     void Reset(uint16_t keyLen);
     void Reserve(size_t n);
+    // The next key; while the record numbers added ascend (none 0), its
+    // sort entry is made as it comes, and Sort() starts from those.
     void Add(const char* key, uint32_t recno);
     // Filling in place, from several threads each writing its own entries:
     // room for n entries; entry i holds the key written at KeySlot(i) and is
@@ -72,9 +74,15 @@ private:
     uint16_t keyLen_ = 0;
     std::vector<char, BulkAllocator<char>> keys_;
     std::vector<uint32_t, BulkAllocator<uint32_t>> recs_;
-    BulkArray<Entry> sorted_;
-    BulkArray<uint16_t> common_;
+    // Entries of the keys added in record order (Add), and the room their
+    // sort works in, touched as they come; empty after any other.
+    std::vector<Entry, BulkAllocator<Entry>> added_, addedRoom_;
+    std::vector<uint16_t, BulkAllocator<uint16_t>> addedCommon_;
+    std::vector<Entry, BulkAllocator<Entry>> sorted_;
+    std::vector<uint16_t, BulkAllocator<uint16_t>> common_;
     size_t size_ = 0;
+
+    void DropAdded();
 };
 
 class Table;

@@ -22,8 +22,9 @@ void KeyBatch::Reset(uint16_t keyLen) {
     keyLen_ = keyLen;
     keys_.clear();
     recs_.clear();
-    sorted_ = {};
-    common_ = {};
+    DropAdded();
+    sorted_ = decltype(sorted_)();
+    common_ = decltype(common_)();
     size_ = 0;
 }
 
@@ -55,9 +56,46 @@ bool AppendedKeys::Cover(std::string_view keyExpr, uint16_t keyLen, size_t recor
 void KeyBatch::Reserve(size_t n) {
     keys_.reserve(n * keyLen_);
     recs_.reserve(n);
+    added_.reserve(n);
+    addedRoom_.reserve(n);
+    addedCommon_.reserve(n);
 }
 
+void KeyBatch::DropAdded() {
+    added_ = decltype(added_)();
+    addedRoom_ = decltype(addedRoom_)();
+    addedCommon_ = decltype(addedCommon_)();
+}
+
+namespace {
+
+// The eight key bytes from `from` (zeros past the key) as one number that
+// orders as the bytes do.
+uint64_t KeyWord(const unsigned char* k, size_t from, uint16_t kl) {
+    if (from + 8 <= kl) {
+        uint64_t w;
+        std::memcpy(&w, k + from, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+    }
+    uint64_t p = 0;
+    for (size_t b = from; b < from + 8; ++b)
+        p = (p << 8) | (b < kl ? k[b] : 0);
+    return p;
+}
+
+} // namespace
+
 void KeyBatch::Add(const char* key, uint32_t recno) {
+    const size_t slot = recs_.size();
+    if (added_.size() == slot && recno != 0 && (slot == 0 || recs_.back() < recno)) {
+        const Entry e{KeyWord(reinterpret_cast<const unsigned char*>(key), 0, keyLen_),
+                      uint32_t(slot)};
+        added_.push_back(e);
+        addedRoom_.push_back(e); // the page is the sort's, first touched here
+        addedCommon_.push_back(0);
+    } else if (!added_.empty()) {
+        DropAdded();
+    }
     keys_.insert(keys_.end(), key, key + keyLen_);
     recs_.push_back(recno);
 }
@@ -111,9 +149,11 @@ public:
 
     // `common` receives, for each place of the order, the bytes its key
     // shares with the key before it.
+    // `scratch` (room for n entries) is the sort's working copy; null: its own.
     RadixSort(Item* items, uint16_t* common, size_t n, const char* keys, uint16_t keyLen,
-              const uint32_t* recs)
-        : a_(items), common_(common), n_(n), tmp_(n), keys_(keys), recs_(recs), kl_(keyLen) {}
+              const uint32_t* recs, Item* scratch)
+        : a_(items), common_(common), n_(n), own_(scratch ? 0 : n),
+          tmp_(scratch ? scratch : own_.get()), keys_(keys), recs_(recs), kl_(keyLen) {}
 
     void Run() {
         size_t n = n_;
@@ -147,20 +187,12 @@ public:
         Sort(lo, hi, depth, true, nullptr);
     }
     // Room for n entries, overwritten by the sorts.
-    Item* Scratch() { return tmp_.get(); }
+    Item* Scratch() { return tmp_; }
     // Enough keys to sort on several threads.
     static bool Threaded(size_t n) { return n >= kThreaded; }
 
     static uint64_t Word(const unsigned char* k, size_t from, uint16_t kl) {
-        if (from + 8 <= kl) {
-            uint64_t w;
-            std::memcpy(&w, k + from, 8);
-            return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
-        }
-        uint64_t p = 0;
-        for (size_t b = from; b < from + 8; ++b)
-            p = (p << 8) | (b < kl ? k[b] : 0);
-        return p;
+        return KeyWord(k, from, kl);
     }
 
 private:
@@ -180,7 +212,7 @@ private:
     // other). With `runs`, the buckets of the first split are listed there
     // instead of sorted.
     void Sort(size_t lo, size_t hi, size_t depth, bool inTmp, std::vector<Run_>* runs) {
-        Item* src = inTmp ? tmp_.get() : a_;
+        Item* src = inTmp ? tmp_ : a_;
         for (;;) {
             size_t n = hi - lo;
             if (n < 2) break;
@@ -223,7 +255,7 @@ private:
                 start[b] = put[b] = at;
                 at += count[b];
             }
-            Item* dst = inTmp ? a_ : tmp_.get();
+            Item* dst = inTmp ? a_ : tmp_;
             for (size_t i = lo; i < hi; ++i)
                 dst[put[(src[i].word >> shift) & 0xff]++] = src[i];
             for (unsigned b = low; b <= high; ++b) {
@@ -271,7 +303,7 @@ private:
                 if ((bounds.size() + 1) * kMinRun > hi - lo) return false;
             }
         bounds.push_back(hi);
-        Item* src = tmp_.get();
+        Item* src = tmp_;
         Item* dst = a_;
         while (bounds.size() > 2) {
             size_t out = 0;
@@ -339,7 +371,8 @@ private:
     Item* a_;
     uint16_t* common_;
     size_t n_;
-    BulkArray<Item> tmp_; // not cleared: every slot is written before it is read
+    BulkArray<Item> own_;
+    Item* tmp_; // not cleared: every slot is written before it is read
     const char* keys_;
     const uint32_t* recs_; // record number of each key slot
     uint16_t kl_;
@@ -353,7 +386,7 @@ private:
 // order on entry and in the sorted order on return; false (nothing done)
 // when no prefix gives long enough stretches to pay.
 bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const char* keys,
-                      uint16_t kl, const uint32_t* recs) {
+                      uint16_t kl, const uint32_t* recs, KeyBatch::Entry* scratch) {
     using Item = KeyBatch::Entry;
     constexpr size_t kMinStretch = 16; // keys per stretch on average
     if (n < 2 * kMinStretch) return false;
@@ -449,7 +482,7 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
         } while (++g < stretches && samePrefix(first, order[g]));
         at += group.size;
     }
-    RadixSort sort(items, common, n, keys, kl, recs);
+    RadixSort sort(items, common, n, keys, kl, recs, scratch);
     Item* to = sort.Scratch();
     ForSlices(stretches, std::min(SliceCount(n, kBulkSlice), stretches),
               [&](size_t, size_t lo, size_t hi) {
@@ -488,8 +521,9 @@ bool SortPrefixGroups(KeyBatch::Entry* items, uint16_t* common, size_t n, const 
 void KeyBatch::Resize(size_t n) {
     keys_.resize(n * keyLen_);
     recs_.resize(n);
-    sorted_ = {};
-    common_ = {};
+    DropAdded();
+    sorted_ = decltype(sorted_)();
+    common_ = decltype(common_)();
     size_ = 0;
 }
 
@@ -509,39 +543,48 @@ void KeyBatch::Sort(bool unique) {
         uint32_t first = 0, last = 0;
         bool ascending = true;
     };
-    const size_t slices = SliceCount(total, kBulkSlice);
-    std::vector<Slice> made(slices);
-    BulkArray<Item> items(total);
-    ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
-        Slice& m = made[s];
-        Item* out = items.get() + lo;
-        for (size_t i = lo; i < hi; ++i) {
-            const uint32_t r = recs_[i];
-            if (r == 0) continue;
-            *out++ = {RadixSort::Word(keyAt(i), 0, kl), uint32_t(i)};
-            if (m.first == 0) m.first = r;
-            m.ascending = m.ascending && m.last <= r;
-            m.last = r;
-        }
-        m.kept = size_t(out - (items.get() + lo));
-    });
+    std::vector<Item, BulkAllocator<Item>> items, room;
+    std::vector<uint16_t, BulkAllocator<uint16_t>> common;
     size_t n = 0;
     // Keys are added in record order when a table is scanned; otherwise put
     // them in it first (stable passes over the record number's bytes).
     bool inRecordOrder = true;
-    uint32_t last = 0;
-    for (size_t s = 0; s < slices; ++s) {
-        const Slice& m = made[s];
-        size_t lo = SliceStart(total, slices, s);
-        if (n != lo) std::memmove(items.get() + n, items.get() + lo, m.kept * sizeof(Item));
-        n += m.kept;
-        if (m.kept == 0) continue;
-        inRecordOrder = inRecordOrder && m.ascending && last <= m.first;
-        last = m.last;
+    if (added_.size() == total) { // made as the keys were added, in record order
+        items = std::exchange(added_, {});
+        room = std::exchange(addedRoom_, {});
+        common = std::exchange(addedCommon_, {});
+        n = total;
+    } else {
+        const size_t slices = SliceCount(total, kBulkSlice);
+        std::vector<Slice> made(slices);
+        items.resize(total);
+        ForSlices(total, slices, [&](size_t s, size_t lo, size_t hi) {
+            Slice& m = made[s];
+            Item* out = items.data() + lo;
+            for (size_t i = lo; i < hi; ++i) {
+                const uint32_t r = recs_[i];
+                if (r == 0) continue;
+                *out++ = {KeyWord(keyAt(i), 0, kl), uint32_t(i)};
+                if (m.first == 0) m.first = r;
+                m.ascending = m.ascending && m.last <= r;
+                m.last = r;
+            }
+            m.kept = size_t(out - (items.data() + lo));
+        });
+        uint32_t last = 0;
+        for (size_t s = 0; s < slices; ++s) {
+            const Slice& m = made[s];
+            size_t lo = SliceStart(total, slices, s);
+            if (n != lo) std::memmove(items.data() + n, items.data() + lo, m.kept * sizeof(Item));
+            n += m.kept;
+            if (m.kept == 0) continue;
+            inRecordOrder = inRecordOrder && m.ascending && last <= m.first;
+            last = m.last;
+        }
     }
     const uint32_t* recs = recs_.data();
     if (!inRecordOrder) {
-        BulkArray<Item> tmp(n);
+        std::vector<Item, BulkAllocator<Item>> tmp(n);
         for (unsigned shift = 0; shift < 32; shift += 8) {
             size_t at[257] = {};
             for (size_t i = 0; i < n; ++i)
@@ -553,9 +596,10 @@ void KeyBatch::Sort(bool unique) {
             items.swap(tmp);
         }
     }
-    BulkArray<uint16_t> common(n);
-    if (!SortPrefixGroups(items.get(), common.get(), n, base, kl, recs))
-        RadixSort(items.get(), common.get(), n, base, kl, recs).Run();
+    common.resize(n);
+    Item* scratch = room.size() == n ? room.data() : nullptr;
+    if (!SortPrefixGroups(items.data(), common.data(), n, base, kl, recs, scratch))
+        RadixSort(items.data(), common.data(), n, base, kl, recs, scratch).Run();
     if (unique) {
         // A key dropped equals the one kept before it, so the next key shares
         // as much with the kept one as with the dropped.

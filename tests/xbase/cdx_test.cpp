@@ -376,8 +376,15 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
                                                size_t(c.prefix));
                 }
         }
+        // Added in record order but for the last two records, which come
+        // the other way round: the batch cannot start from entries made as
+        // keys were added.
+        std::vector<std::pair<std::string, uint32_t>> late = model;
+        if (late.size() > 1) std::swap(late[late.size() - 2].second, late.back().second);
         for (bool unique : {false, true})
-            for (bool inPlace : {false, true}) {
+            for (int fill : {0, 1, 2}) { // added, added late out of order, in place
+                const bool inPlace = fill == 2;
+                const auto& given = fill == 1 ? late : model;
                 KeyBatch b(c.keyLen);
                 if (inPlace) { // every other slot left out, as a FOR condition leaves records
                     b.Resize(2 * model.size());
@@ -388,11 +395,11 @@ TEST(KeyBatchSort, OrdersAsKeyThenRecord) {
                         b.SetRecno(2 * i + 1, 0);
                     }
                 } else {
-                    for (const auto& [k, r] : model)
+                    for (const auto& [k, r] : given)
                         b.Add(k.data(), r);
                 }
                 b.Sort(unique);
-                std::vector<std::pair<std::string, uint32_t>> want = model;
+                std::vector<std::pair<std::string, uint32_t>> want = given;
                 std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
                     int d = std::memcmp(x.first.data(), y.first.data(), x.first.size());
                     return d != 0 ? d < 0 : x.second < y.second;
