@@ -25,10 +25,17 @@ std::vector<uint32_t> CountAtOnce(TProjInfo& project, const std::vector<int>& ta
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
     std::vector<uint32_t> counts(tables.size(), 0);
-    std::atomic<size_t> next{0};
-    const size_t threads = std::min<size_t>(xbase::BulkThreads(), tables.size());
-    xbase::ForSlices(threads, threads, [&](size_t, size_t, size_t) {
-        for (size_t k; (k = next++) < order.size();)
+    const unsigned threads = xbase::BulkThreads();
+    // A table larger than a thread's fair share would hold the others up:
+    // counted in slices over all the threads, one such table after another.
+    const uint64_t total = std::accumulate(sizes.begin(), sizes.end(), uint64_t(0));
+    size_t next = 0;
+    for (; threads > 1 && next < order.size() && sizes[order[next]] * threads > total; ++next)
+        counts[order[next]] = open[order[next]]->Count(threads);
+    std::atomic<size_t> pooled{next};
+    const size_t pool = std::min<size_t>(threads, order.size() - next);
+    xbase::ForSlices(pool, pool, [&](size_t, size_t, size_t) {
+        for (size_t k; (k = pooled++) < order.size();)
             if (xbase::Table* d = open[order[k]]) counts[order[k]] = d->Count();
     });
     return counts;

@@ -1,7 +1,8 @@
 #pragma once
 // Counting the visible records of several tables at once: each table's
 // Count() on a bulk thread of its own while there are threads to spare (the
-// first count of a table reads every record of it), the largest first.
+// first count of a table reads every record of it), the largest first; a
+// table larger than a thread's share is counted in slices over all of them.
 
 #include <cstdint>
 #include <vector>

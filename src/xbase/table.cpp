@@ -4,6 +4,7 @@
 #include "xbase/expr.h"
 #include "xbase/fileio.h"
 #include "xbase/fpt.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr size_t kAppendBufferBytes = 1 << 20;
 constexpr size_t kReadChunkBytes = 64 * 1024;
+// The least a thread of its own is given when a count is split.
+constexpr uint64_t kCountSliceBytes = 4u << 20;
 constexpr uint32_t kFirstAhead = 32; // records in a scan's first read-ahead; later ones grow
 
 bool FileExists(const std::string& path) {
@@ -410,6 +413,25 @@ struct Table::Impl {
         bool deleted = false;
         uint32_t visible = 0;
     } counted;
+
+    // Records 1..n of the file lie whole in the mapping (remapped first
+    // when the file has grown since it was mapped).
+    uint32_t MappedRecords() {
+        if (diskCount == 0 || Mapped(diskCount) != nullptr) return diskCount;
+        if (map.size() < uint64_t(header.headerLength) + RecLen()) return 0;
+        return static_cast<uint32_t>((map.size() - header.headerLength) / RecLen());
+    }
+
+    // Records first..last, all in the mapping, not marked deleted; `edited`
+    // (when not null) stands for the current record. Reads nothing else, so
+    // slices of one range may be counted on several threads at once.
+    uint32_t UndeletedMapped(uint32_t first, uint32_t last, const char* edited) const {
+        const char* image = map.data() + RecordPos(first);
+        uint32_t n = 0;
+        for (uint32_t r = first; r <= last; ++r, image += RecLen())
+            n += (edited != nullptr && r == recno ? *edited : *image) != '*';
+        return n;
+    }
 
     // The current record's buffer, copied from the mapping first when pending.
     std::vector<char>& Rec() {
@@ -1314,7 +1336,7 @@ uint32_t Table::PhysicalCount() {
     return d_->count;
 }
 
-uint32_t Table::Count() {
+uint32_t Table::Count(unsigned threads) {
     Impl& d = *d_;
     if (!d.open) return 0;
     d.RefreshCount();
@@ -1333,7 +1355,21 @@ uint32_t Table::Count() {
     if (d.Solo() && !d.FlushAppends()) return 0;
     uint32_t visible = 0;
     uint32_t r = 1;
-    if (d.Solo())
+    if (d.Solo() && !d.filter.Valid()) {
+        // Only the deletion flags: a large table in slices over the threads
+        // (the first touch of each page of a fresh mapping is what costs).
+        const uint32_t mapped = d.MappedRecords();
+        const char* edited = d.dirty ? d.Rec().data() : nullptr;
+        const size_t slices = std::clamp<size_t>(uint64_t(mapped) * d.RecLen() / kCountSliceBytes,
+                                                 1, std::max(threads, 1u));
+        std::vector<uint32_t> found(slices, 0);
+        ForSlices(mapped, slices, [&](size_t s, size_t lo, size_t hi) {
+            if (hi > lo) found[s] = d.UndeletedMapped(uint32_t(lo + 1), uint32_t(hi), edited);
+        });
+        for (uint32_t n : found)
+            visible += n;
+        r = mapped + 1;
+    } else if (d.Solo())
         for (const char* image; r <= d.diskCount && (image = d.Mapped(r)) != nullptr; ++r) {
             if (r == d.recno && d.dirty) image = d.Rec().data();
             if (d.VisibleImage(image, r)) ++visible;

@@ -171,8 +171,10 @@ public:
     // Records in the file (re-read from the header in shared mode).
     uint32_t PhysicalCount();
     // Records as currently seen: without deleted ones when the deleted setting
-    // is on, and only those passing the filter.
-    uint32_t Count();
+    // is on, and only those passing the filter. With no filter set and no
+    // one else writing, a large table is counted in slices on up to
+    // `threads` threads (the caller's one of them).
+    uint32_t Count(unsigned threads = 1);
     uint32_t RecNo() const;
     bool Bof() const;
     bool Eof() const;

@@ -323,6 +323,67 @@ TEST_F(XbaseTableMapping, CountsHiddenRecordsAlikeInEveryMode) {
     }
 }
 
+// With no filter set, a held or exclusive table counts its deletion flags in
+// the mapping, a large one in slices over several threads: the slices must
+// meet without losing or doubling a record, and the record being edited must
+// count as it stands in the buffer wherever it lies.
+TEST_F(XbaseTableMapping, CountsInSlicesAsInOnePass) {
+    std::vector<FieldDef> fields;
+    for (int f = 0; f < 16; ++f)
+        fields.push_back({("F_" + std::to_string(f)).c_str(), 'C', 250, 0});
+    // 4001-byte records: 12 MB, three slices of at least 4 MB each.
+    constexpr uint32_t kRecords = 3000;
+    const std::string p = Path("slices.dbf");
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
+    for (uint32_t r = 1; r <= kRecords; ++r)
+        ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    // Deleted: both ends and both sides of each slice's edge.
+    std::vector<bool> gone(kRecords + 1, false);
+    for (uint32_t r : {1u, 999u, 1000u, 1001u, 2000u, 2001u, kRecords})
+        gone[r] = true;
+    struct Case {
+        const char* name;
+        bool exclusive;
+        unsigned threads;
+        uint32_t edited; // the current record, its flag flipped in the buffer; 0: none
+    };
+    const Case cases[] = {
+        {"held, one thread", false, 1, 0},         {"held, three threads", false, 3, 0},
+        {"exclusive, eight threads", true, 8, 0},  {"edited at a slice's edge", true, 3, 1000},
+        {"edited at the end", false, 3, kRecords}, {"edited, undeleted", true, 3, 2001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(t.Open(p, OpenMode{c.exclusive, false}), Status::Ok);
+        if (!c.exclusive) ASSERT_EQ(t.Hold(), Status::Ok);
+        for (uint32_t r = 1; r <= kRecords; ++r)
+            if (gone[r]) {
+                ASSERT_EQ(t.Go(r), Status::Ok);
+                ASSERT_EQ(t.Delete(), Status::Ok);
+            }
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        std::vector<bool> want = gone;
+        if (c.edited != 0) {
+            ASSERT_EQ(t.Go(c.edited), Status::Ok);
+            std::string image(t.Record(), t.RecordLength());
+            image[0] = want[c.edited] ? ' ' : '*';
+            ASSERT_EQ(t.PutRecord(image.data()), Status::Ok);
+            want[c.edited] = !want[c.edited];
+        }
+        const uint32_t visible = uint32_t(std::count(want.begin() + 1, want.end(), false));
+        EngineSettings().deleted = true;
+        EXPECT_EQ(t.Count(c.threads), visible);
+        EXPECT_EQ(t.Count(c.threads), visible) << "counted again";
+        EngineSettings().deleted = false;
+        EXPECT_EQ(t.Count(c.threads), kRecords);
+        t.Discard();
+        if (!c.exclusive) ASSERT_EQ(t.Release(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+}
+
 // A held or exclusive table's stores go through its mapping, and a stretch of
 // the file stored into more than once is made writable in one piece before
 // the store (and, with a thread beside the stores, the stretches after it
