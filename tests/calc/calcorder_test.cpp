@@ -255,9 +255,9 @@ TEST_F(CalcOrderTest, ListsStandWhereTheLookUpsLeaveThem) {
 }
 
 // A build from one code over more codes than a first block of the build's
-// code set holds: each code followed once (a child shared by every parent,
-// a line repeated), and a second build over the rows the first left pending
-// adds nothing.
+// code set holds: each code followed once (a child every parent shares and
+// met again after the set grew, a line repeated), and a second build over
+// the rows the first left pending adds nothing.
 TEST_F(CalcOrderTest, OneCodeBuildFollowsEachCodeOnce) {
     constexpr int kParents = 80;
     Item("H000");
@@ -267,15 +267,15 @@ TEST_F(CalcOrderTest, OneCodeBuildFollowsEachCodeOnce) {
         std::snprintf(code, sizeof code, "H%03d", n);
         Item(code);
         Line("H000", n, code);
-        Line(code, 10, "H999");
+        Line(code, 10, n == 1 ? "H999" : "H001");
     }
     Line("H000", kParents + 1, "H001");
     ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
     const auto rows = [&] {
         std::map<std::string, int> count;
+        xbase::Table& d = CalcWorkTable->Data();
         for (CalcWorkTable->GoTop(); !CalcWorkTable->Eof(); CalcWorkTable->Skip(1))
-            ++count[CalcWorkTable->Data().GetString("CC_I") +
-                    CalcWorkTable->Data().GetString("CC_J")];
+            ++count[d.GetString("CC_I") + d.GetString("CC_J")];
         return count;
     };
     for (int build = 0; build < 2; ++build) {
@@ -285,7 +285,7 @@ TEST_F(CalcOrderTest, OneCodeBuildFollowsEachCodeOnce) {
         for (const auto& [pair, n] : count)
             EXPECT_EQ(n, 1) << pair << " build " << build;
         EXPECT_EQ(count.count(PadRight("H999", 12) + PadLeft("1", 12)), size_t(1));
-        EXPECT_EQ(count.count(PadRight("H000", 12) + PadRight("H080", 12)), size_t(1));
+        EXPECT_EQ(count.count(PadRight("H080", 12) + PadRight("H001", 12)), size_t(1));
     }
 }
 
