@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -140,40 +142,112 @@ struct WorkMemory {
     void WriteOut() { WriteWorkRows(w, rows); }
 };
 
+// A code as the work table's fields hold it: its first CodeWidth bytes,
+// padded with blanks.
+struct FitCode {
+    char bytes[CodeWidth];
+    explicit FitCode(std::string_view code) {
+        const size_t n = std::min<size_t>(code.size(), CodeWidth);
+        if (n != 0) std::memcpy(bytes, code.data(), n);
+        std::memset(bytes + n, ' ', CodeWidth - n);
+    }
+    std::string_view View() const { return {bytes, CodeWidth}; }
+    bool operator==(const FitCode& o) const { return View() == o.View(); }
+    bool Is(const std::string& field) const { return field == View(); }
+};
+
+// A set of fitted codes in one block: open addressing, linear probing, at
+// most half full (no node per code).
+class FitCodeSet {
+public:
+    void Reserve(size_t n) {
+        if (2 * n > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(2 * n, 64)));
+    }
+    bool Contains(const FitCode& code) const {
+        if (slots_.empty()) return false;
+        for (size_t i = Home(code);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.used) return false;
+            if (s.code == code) return true;
+        }
+    }
+    void Insert(const FitCode& code) {
+        if (2 * (count_ + 1) > slots_.size()) Rehash(std::max<size_t>(64, 2 * slots_.size()));
+        if (Place(code)) ++count_;
+    }
+
+private:
+    struct Slot {
+        FitCode code{{}};
+        bool used = false;
+    };
+    size_t Home(const FitCode& code) const {
+        uint64_t head;
+        uint32_t tail;
+        static_assert(CodeWidth == 12, "a code is read as 8 + 4 bytes");
+        std::memcpy(&head, code.bytes, 8);
+        std::memcpy(&tail, code.bytes + 8, 4);
+        const uint64_t h =
+            (head ^ (uint64_t{tail} * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+        return size_t(h >> 32) & (slots_.size() - 1);
+    }
+    // False when the code was there.
+    bool Place(const FitCode& code) {
+        for (size_t i = Home(code);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                s = {code, true};
+                return true;
+            }
+            if (s.code == code) return false;
+        }
+    }
+    void Rehash(size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.used) Place(s.code);
+    }
+
+    std::vector<Slot> slots_; // a power of two of them
+    size_t count_ = 0;
+};
+
 // The rows a relation build adds, kept in memory (with those already in the
 // table) and written out once at its end. A code's pairs are appended while
 // it is followed, one after the other, so its pairs so far are the last rows.
 struct WorkAppends {
     Work& w;
     std::vector<CalcWorkRow> rows;
-    std::unordered_set<std::string> codes, loadedPairs; // pending CC_I, CC_I + CC_J
+    FitCodeSet codes;                            // pending CC_I
+    std::unordered_set<std::string> loadedPairs; // CC_I + CC_J
     size_t loaded = 0;
 
-    // expected: about how many rows the build adds (room is made for them
-    // once instead of the rows moving to ever larger blocks).
-    WorkAppends(Work& work, size_t expected)
+    // expectedRows, expectedCodes: about how many rows the build adds and
+    // for how many codes (room is made for them once instead of the rows
+    // moving to ever larger blocks).
+    WorkAppends(Work& work, size_t expectedRows, size_t expectedCodes)
         : w(work), rows(LoadWorkRows(work)), loaded(rows.size()) {
+        codes.Reserve(loaded + expectedCodes);
         for (const CalcWorkRow& r : rows)
-            if (!IsDoneRow(w, r)) codes.insert(r.i), loadedPairs.insert(r.i + r.j);
-        rows.reserve(loaded + expected);
+            if (!IsDoneRow(w, r)) codes.Insert(FitCode(r.i)), loadedPairs.insert(r.i + r.j);
+        rows.reserve(loaded + expectedRows);
     }
-    // A code as the table's field holds it.
-    static std::string Fit(const std::string& code) {
-        std::string f = code.substr(0, CodeWidth);
-        f.resize(CodeWidth, ' ');
-        return f;
-    }
-    bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
+    bool HasRow(const std::string& code) const { return codes.Contains(FitCode(code)); }
     bool HasPair(const std::string& parent, const std::string& child) const {
-        const std::string i = Fit(parent), j = Fit(child);
-        for (size_t k = rows.size(); k > loaded && rows[k - 1].i == i; --k)
-            if (rows[k - 1].j == j) return true;
-        return !loadedPairs.empty() && loadedPairs.count(i + j) != 0;
+        const FitCode i(parent), j(child);
+        for (size_t k = rows.size(); k > loaded && i.Is(rows[k - 1].i); --k)
+            if (j.Is(rows[k - 1].j)) return true;
+        if (loadedPairs.empty()) return false;
+        std::string pair(i.View());
+        pair += j.View();
+        return loadedPairs.count(pair) != 0;
     }
     void Append(const std::string& i, const std::string& j) {
-        CalcWorkRow r{w.hasD() ? " " : "", Fit(i), Fit(j)};
-        codes.insert(r.i);
-        rows.push_back(std::move(r));
+        const FitCode parent(i);
+        rows.push_back(
+            {w.hasD() ? " " : "", std::string(parent.View()), std::string(FitCode(j).View())});
+        codes.Insert(parent);
     }
     void WriteOut() {
         if (rows.size() != loaded) WriteWorkRows(w, rows);
@@ -710,7 +784,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     }
     if (queue.empty()) return false;
     // The rows go to the table once, at the end (the table object stays).
-    WorkAppends m(w, size_t(total));
+    WorkAppends m(w, size_t(total), queue.size());
     if (showProgress) ProgressStart(total + 1, "상하관계를 구성하고 있습니다.");
     int steps = 0;
     const auto step = [&] {

@@ -254,6 +254,41 @@ TEST_F(CalcOrderTest, ListsStandWhereTheLookUpsLeaveThem) {
         EXPECT_EQ(Trim(p.Table(table).Data().GetString("F_CODE")), code) << table;
 }
 
+// A build from one code over more codes than a first block of the build's
+// code set holds: each code followed once (a child every parent shares and
+// met again after the set grew, a line repeated), and a second build over
+// the rows the first left pending adds nothing.
+TEST_F(CalcOrderTest, OneCodeBuildFollowsEachCodeOnce) {
+    constexpr int kParents = 80;
+    Item("H000");
+    Item("H999");
+    for (int n = 1; n <= kParents; ++n) {
+        char code[8];
+        std::snprintf(code, sizeof code, "H%03d", n);
+        Item(code);
+        Line("H000", n, code);
+        Line(code, 10, n == 1 ? "H999" : "H001");
+    }
+    Line("H000", kParents + 1, "H001");
+    ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
+    const auto rows = [&] {
+        std::map<std::string, int> count;
+        xbase::Table& d = CalcWorkTable->Data();
+        for (CalcWorkTable->GoTop(); !CalcWorkTable->Eof(); CalcWorkTable->Skip(1))
+            ++count[d.GetString("CC_I") + d.GetString("CC_J")];
+        return count;
+    };
+    for (int build = 0; build < 2; ++build) {
+        ASSERT_TRUE(BuildCostRelations("H000", p, false, false, "CALC", false)) << Errors();
+        const std::map<std::string, int> count = rows();
+        EXPECT_EQ(count.size(), size_t(2 * kParents + 1)) << build;
+        for (const auto& [pair, n] : count)
+            EXPECT_EQ(n, 1) << pair << " build " << build;
+        EXPECT_EQ(count.count(PadRight("H999", 12) + PadLeft("1", 12)), size_t(1));
+        EXPECT_EQ(count.count(PadRight("H080", 12) + PadRight("H001", 12)), size_t(1));
+    }
+}
+
 TEST_F(CalcOrderTest, HandEnteredAmountsStay) {
     Item("H1", "", "N");
     std::string order;
