@@ -1240,16 +1240,25 @@ struct WalkPairs {
         }
     }
     // For each child item, how many parents still expand its result rows,
-    // and each parent's children: a child's rows are needed until its last
-    // parent is done (a CC_J that is a number is no child).
-    std::unordered_map<std::string, int> readers;
-    std::unordered_map<std::string, std::vector<std::string>> children;
+    // and each parent's children (their entries of readers, which stay put):
+    // a child's rows are needed until its last parent is done (a CC_J that
+    // is a number is no child).
+    using Readers = std::unordered_map<std::string, int>;
+    Readers readers;
+    std::unordered_map<std::string, std::vector<Readers::value_type*>> children;
     void CountReaders() {
+        // A parent's pairs mostly come one after another.
+        const std::string* lastParent = nullptr;
+        std::vector<Readers::value_type*>* own = nullptr;
         for (const CalcWorkRow& p : pairs) {
             if (p.j.empty() || p.j[0] == ' ') continue;
-            const std::string child = PadCode(p.j);
-            ++readers[child];
-            children[PadCode(p.i)].push_back(child);
+            Readers::value_type& child = *readers.try_emplace(PadCode(p.j)).first;
+            ++child.second;
+            if (!lastParent || *lastParent != p.i) {
+                own = &children[PadCode(p.i)];
+                lastParent = &p.i;
+            }
+            own->push_back(&child);
         }
     }
     // Item code is done: the rows no parent will read again leave the run,
@@ -1266,8 +1275,8 @@ struct WalkPairs {
         if (!readers.contains(code)) drop(code);
         const auto own = children.find(code);
         if (own == children.end()) return;
-        for (const std::string& child : own->second)
-            if (--readers[child] == 0) drop(child);
+        for (Readers::value_type* child : own->second)
+            if (--child->second == 0) drop(child->first);
         children.erase(own);
     }
 };
@@ -1320,10 +1329,11 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     bool ok = true;
     for (uint32_t rec = walk.pending.FirstReady(); rec != 0; rec = walk.pending.FirstReady()) {
         const std::string code = walk.pairs[rec - 1].i;
+        const std::string key = PadCode(code);
         const int cls = ClassOfCodeEx(project, Trim(code));
         const auto pass = run.bow ? CalcBowItem : CalcBorItem;
-        if (!pass(run, project, PadCode(code), cls, 0, 99999)) ok = false;
-        walk.Release(run, PadCode(code));
+        if (!pass(run, project, key, cls, 0, 99999)) ok = false;
+        walk.Release(run, key);
         PumpEvents();
         if (CancelRequested) {
             if (Ask(MsgKind::Question, "프로젝트 계산을 중지할까요?", MsgButtons::YesNo,
@@ -1337,7 +1347,6 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
         walk.pending.Remove(rec);
         StepCalcProgress(1, -1);
         // Parents whose last pending pair this was become ready.
-        const std::string key = PadCode(code);
         while (const uint32_t pairRec = walk.pending.FirstWaitingOn(key)) {
             if (walk.pending.PendingOfParent(pairRec) <= 1) {
                 walk.pending.Renumber(pairRec, ReadyNumber(++counter));
