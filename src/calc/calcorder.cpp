@@ -142,17 +142,10 @@ struct WorkMemory {
     void WriteOut() { WriteWorkRows(w, rows); }
 };
 
-// A code as the work table's fields hold it: its first CodeWidth bytes,
-// padded with blanks.
-struct FitCode {
-    char bytes[CodeWidth];
-    explicit FitCode(std::string_view code) {
-        const size_t n = std::min<size_t>(code.size(), CodeWidth);
-        if (n != 0) std::memcpy(bytes, code.data(), n);
-        std::memset(bytes + n, ' ', CodeWidth - n);
-    }
-    std::string_view View() const { return {bytes, CodeWidth}; }
-    bool operator==(const FitCode& o) const { return View() == o.View(); }
+// A code as the work table's fields hold it (CodeBytes: its first CodeWidth
+// bytes, padded with blanks).
+struct FitCode : CodeBytes {
+    using CodeBytes::CodeBytes;
     bool Is(const std::string& field) const { return field == View(); }
 };
 
@@ -178,18 +171,11 @@ public:
 
 private:
     struct Slot {
-        FitCode code{{}};
+        FitCode code;
         bool used = false;
     };
     size_t Home(const FitCode& code) const {
-        uint64_t head;
-        uint32_t tail;
-        static_assert(CodeWidth == 12, "a code is read as 8 + 4 bytes");
-        std::memcpy(&head, code.bytes, 8);
-        std::memcpy(&tail, code.bytes + 8, 4);
-        const uint64_t h =
-            (head ^ (uint64_t{tail} * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-        return size_t(h >> 32) & (slots_.size() - 1);
+        return size_t(code.Hash() >> 32) & (slots_.size() - 1);
     }
     // False when the code was there.
     bool Place(const FitCode& code) {

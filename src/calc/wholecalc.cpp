@@ -1,7 +1,6 @@
 #include "calc/wholecalc.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -457,11 +456,9 @@ std::string MissingChildText(const std::string& code, const std::string& child) 
 // whether a pair is there already is asked of that code's rows alone.
 struct NumberingWork {
     // A code as the table's field holds it, kept in place.
-    using Key = std::array<char, CodeWidth>;
+    using Key = CodeBytes;
     struct KeyHash {
-        size_t operator()(const Key& k) const {
-            return std::hash<std::string_view>{}(std::string_view(k.data(), k.size()));
-        }
+        size_t operator()(const Key& k) const { return size_t(k.Hash()); }
     };
     std::vector<CalcWorkRow> rows;
     // Rows before this one were there before the numbering began (they are
@@ -480,17 +477,8 @@ struct NumberingWork {
     }
 
     // A code as the table's field holds it.
-    static std::string Fit(std::string_view code) {
-        std::string f(code.substr(0, std::min<size_t>(code.size(), CodeWidth)));
-        f.resize(CodeWidth, ' ');
-        return f;
-    }
-    static Key KeyOf(std::string_view code) {
-        Key k;
-        k.fill(' ');
-        std::memcpy(k.data(), code.data(), std::min<size_t>(code.size(), CodeWidth));
-        return k;
-    }
+    static std::string Fit(std::string_view code) { return CodeClassKey(code); }
+    static Key KeyOf(std::string_view code) { return Key(code); }
     // The rows of the open work table.
     void Load() {
         xbase::Table& d = CalcWorkTable->Data();

@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,21 @@ std::string CodeClassKey(std::string_view code) {
     return key;
 }
 
+CodeBytes::CodeBytes(std::string_view code) {
+    const size_t n = std::min<size_t>(code.size(), CodeWidth);
+    if (n != 0) std::memcpy(bytes, code.data(), n);
+    std::memset(bytes + n, ' ', CodeWidth - n);
+}
+
+uint64_t CodeBytes::Hash() const {
+    static_assert(CodeWidth == 12, "a key is read as 8 + 4 bytes");
+    uint64_t head;
+    uint32_t tail;
+    std::memcpy(&head, bytes, 8);
+    std::memcpy(&tail, bytes + 8, 4);
+    return (head ^ (uint64_t{tail} * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+}
+
 // What the classifiers found inside a CodeClassScope, by the code's key: the
 // entries (key and place) in blocks that never move, found through an
 // open-addressing table (linear probing, at most half full) whose slots
@@ -93,8 +109,8 @@ struct CodeClassMemory {
 
     const CodePlace* Find(std::string_view code) const {
         if (slots_.empty()) return nullptr;
-        const Key key = KeyOf(code);
-        const uint64_t hash = Hash(key);
+        const CodeBytes key(code);
+        const uint64_t hash = key.Hash();
         for (size_t i = hash >> shift_;; i = (i + 1) & (slots_.size() - 1)) {
             const Slot s = slots_[i];
             if (s.entry == 0) return nullptr;
@@ -106,8 +122,8 @@ struct CodeClassMemory {
     // The first place given for a key stays.
     void Add(std::string_view code, CodePlace place) {
         if (2 * (count_ + 1) > slots_.size()) Grow();
-        const Key key = KeyOf(code);
-        const uint64_t hash = Hash(key);
+        const CodeBytes key(code);
+        const uint64_t hash = key.Hash();
         size_t i = hash >> shift_;
         for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
             if (slots_[i].hash == uint32_t(hash) && At(slots_[i].entry - 1).key == key) return;
@@ -117,21 +133,8 @@ struct CodeClassMemory {
     }
 
 private:
-    // The code's first CodeWidth bytes, padded with blanks (CodeClassKey).
-    struct Key {
-        char bytes[CodeWidth];
-        bool operator==(const Key& o) const { return Head() == o.Head() && Tail() == o.Tail(); }
-        uint64_t Head() const { return Word<uint64_t>(0); }
-        uint32_t Tail() const { return Word<uint32_t>(8); }
-        template <class T> T Word(size_t at) const {
-            T w;
-            std::memcpy(&w, bytes + at, sizeof w);
-            return w;
-        }
-    };
-    static_assert(CodeWidth == 12, "a key is read as 8 + 4 bytes");
     struct Entry {
-        Key key;
+        CodeBytes key;
         CodePlace place;
     };
     struct Slot {
@@ -140,27 +143,13 @@ private:
     };
     static constexpr size_t kBlock = 1024; // entries per block
 
-    static Key KeyOf(std::string_view code) {
-        Key key;
-        if (code.size() >= CodeWidth) {
-            std::memcpy(key.bytes, code.data(), CodeWidth);
-        } else {
-            std::memset(key.bytes, ' ', CodeWidth);
-            std::memcpy(key.bytes, code.data(), code.size());
-        }
-        return key;
-    }
     // The slot is the hash's top bits (their count, 64 less shift_).
-    static uint64_t Hash(const Key& key) {
-        return (key.Head() ^ (uint64_t{key.Tail()} * 0x9E3779B97F4A7C15ULL)) *
-               0xBF58476D1CE4E5B9ULL;
-    }
     Entry& At(size_t n) const { return blocks_[n / kBlock][n % kBlock]; }
     void Grow() {
         slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
         shift_ = 64 - std::countr_zero(slots_.size());
         for (size_t n = 0; n < count_; ++n) {
-            const uint64_t hash = Hash(At(n).key);
+            const uint64_t hash = At(n).key.Hash();
             size_t i = hash >> shift_;
             while (slots_[i].entry != 0)
                 i = (i + 1) & (slots_.size() - 1);

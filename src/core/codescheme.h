@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/catalog.h"
+
 namespace vyn {
 
 class TVynTable;
@@ -86,6 +88,16 @@ struct CodePlace {
 // The code as the classifiers seek it: its first CodeWidth bytes, padded
 // with blanks.
 std::string CodeClassKey(std::string_view code);
+// The same key held in place (no text of its own), with a hash for tables
+// of codes.
+struct CodeBytes {
+    char bytes[CodeWidth];
+    CodeBytes() = default; // bytes not set
+    explicit CodeBytes(std::string_view code);
+    std::string_view View() const { return {bytes, CodeWidth}; }
+    bool operator==(const CodeBytes& o) const { return View() == o.View(); }
+    uint64_t Hash() const;
+};
 
 // Exact lookups in the list tables of an open project (NCODE2, HCODE2,
 // ECODE2), as the classifiers need them. The open-project object implements
