@@ -269,6 +269,7 @@ void MakeCompareFillFlags(CompareRun& run, bool sizeForcesSpec2) {
 bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std::string& name,
                       int mode, const CompareRunOptions& options, const std::string& code,
                       const CompareBuilder& build) {
+    FileSweep sweep; // outlives the run's use of it
     CompareRun run;
     run.ReportCode = code;
     run.ReportProject = &project;
@@ -323,6 +324,7 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
         report.SetExclusive(true); // held alone for the run of writes
         if (report.OpenTable(run.ReportFolder, run.ReportName + ".DBF", "CDX") && report.Hold()) {
             run.ReportTable = &report;
+            run.Sweep = &sweep;
             MakeCompareFillFlags(run);
             run.PageStarts = {};
             // A write that failed stops the build; the stage tables go back
@@ -339,6 +341,7 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
             report.Close();
         }
     }
+    sweep.Wait();
     EndRptProgress();
     if (!built) {
         DeleteRptFiles(run.ReportFolder, run.ReportName);

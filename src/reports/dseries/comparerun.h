@@ -29,6 +29,7 @@ inline constexpr int kMaxStages = 6;
 
 class StageRecords;
 class RowWriter;
+class FileSweep;
 
 // What a comparison run takes besides project, folder, name and mode.
 struct CompareRunOptions {
@@ -84,6 +85,9 @@ struct CompareRun {
     const StageRecords* Records = nullptr;
     // While set, the report table's rows are written through it (RecordRows).
     RowWriter* Writer = nullptr;
+    // Deletes the work files a build makes anew beside it (FileSweep);
+    // unset: at once.
+    FileSweep* Sweep = nullptr;
 };
 
 // The open projects as the run sees them.

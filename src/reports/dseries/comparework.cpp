@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,8 +28,6 @@
 #include "xbase/parallel.h"
 
 namespace vyn::rpt {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,20 +83,10 @@ bool DropsCalculationItems(std::string_view code) {
 
 // Every file of the folder whose name without extension is `stem` (any
 // letter case); false when one stays.
-bool DeleteStem(const std::string& folder, std::string_view stem) {
-    std::error_code ec;
-    bool ok = true;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (UpperAscii(e.path().stem().string()) != UpperAscii(std::string(stem))) continue;
-        fs::remove(e.path(), ec);
-        ok = ok && !fs::exists(e.path());
-    }
-    return ok;
-}
-
 bool MakeTable(const std::string& workDir, const char* stem, const char* file,
-               const std::vector<FieldDef>& fields) {
-    if (!FindFileNoCase(workDir, file).empty() && !DeleteStem(workDir, stem)) {
+               const std::vector<FieldDef>& fields, FileSweep* sweep) {
+    FileSweep now;
+    if (!FindFileNoCase(workDir, file).empty() && !(sweep ? *sweep : now).Take(workDir, stem)) {
         ShowMessage(MsgKind::Error, "기존의 " + workDir + "\\" + stem + ".*를 삭제할 수 없습니다.",
                     "오류");
         return false;
@@ -133,8 +120,8 @@ std::string RptLineKey(std::string_view code, double seq) {
 }
 
 bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
-                      const std::vector<FieldDef>& fields) {
-    return MakeTable(workDir, stem, file, fields);
+                      const std::vector<FieldDef>& fields, FileSweep* sweep) {
+    return MakeTable(workDir, stem, file, fields, sweep);
 }
 
 bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file) {
@@ -203,7 +190,8 @@ bool CreateRptTempTables(const CompareRun& run) {
         f2.push_back({"F_TFNO", 'C', 4, 0});
         f2.push_back({"F_TFNOS", 'C', 4, 0});
     }
-    return MakeTable(run.WorkDir, "RptF1", kF1, f1) && MakeTable(run.WorkDir, "RptF2", kF2, f2);
+    return MakeTable(run.WorkDir, "RptF1", kF1, f1, run.Sweep) &&
+           MakeTable(run.WorkDir, "RptF2", kF2, f2, run.Sweep);
 }
 
 void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {

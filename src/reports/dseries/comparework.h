@@ -40,9 +40,10 @@ std::string RptLineKey(std::string_view code, double seq);
 void RptLineKeyInto(std::string& key, std::string_view code, double seq);
 
 // A work table `file` in the work folder made anew with `fields` (every
-// file of its stem deleted first); false after its message.
+// file of its stem deleted first, by `sweep` when given); false after its
+// message.
 bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
-                      const std::vector<FieldDef>& fields);
+                      const std::vector<FieldDef>& fields, FileSweep* sweep = nullptr);
 // Opens the work table `file` of the work folder alone, with its CDX. A
 // build makes its work tables afresh and reads them only itself: their
 // files are never synced.

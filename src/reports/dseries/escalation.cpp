@@ -854,8 +854,8 @@ bool CreateEscalationTempTables(const CompareRun& run) {
                                          {"F_SIZE", 'C', kSizeWidth, 0},
                                          {"F_QQTY", 'N', 19, 7},
                                          {"F_QUNIT", 'C', 6, 0}};
-    return MakeRptWorkTable(run.WorkDir, "RptF1", kF1, lines) &&
-           MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads);
+    return MakeRptWorkTable(run.WorkDir, "RptF1", kF1, lines, run.Sweep) &&
+           MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads, run.Sweep);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -57,6 +58,48 @@ bool DeleteRptFiles(const std::string& folder, std::string_view fileName) {
         if (!fs::remove(path, ec) || ec) ok = false;
     }
     return ok;
+}
+
+FileSweep::FileSweep() = default;
+
+FileSweep::~FileSweep() {
+    Wait();
+}
+
+bool FileSweep::Take(const std::string& folder, std::string_view stem) {
+    std::error_code ec;
+    const std::string upper = UpperAscii(stem);
+    std::vector<fs::path> found, taken;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (UpperAscii(e.path().stem().string()) == upper) found.push_back(e.path());
+    bool ok = true;
+    for (fs::path& path : found) {
+        // A name ending in "~" was taken by a run that ended before it deleted it.
+        if (!path.string().ends_with('~')) {
+            fs::path aside = path;
+            aside += "~";
+            fs::rename(path, aside, ec);
+            if (ec) {
+                ok = false;
+                continue;
+            }
+            path = std::move(aside);
+        }
+        taken.push_back(std::move(path));
+    }
+    if (!taken.empty())
+        jobs_.push_back(std::make_unique<xbase::SideJob>([taken = std::move(taken)] {
+            std::error_code ignored;
+            for (const fs::path& path : taken)
+                fs::remove(path, ignored);
+        }));
+    return ok;
+}
+
+void FileSweep::Wait() {
+    for (auto& job : jobs_)
+        job->Wait();
+    jobs_.clear();
 }
 
 // ---- the report table ----

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,9 @@
 
 namespace vyn {
 class TVynTable;
+}
+namespace vyn::xbase {
+class SideJob;
 }
 
 namespace vyn::rpt {
@@ -36,6 +40,26 @@ bool CheckRptName(std::string_view name);
 // Deletes the report's own files (fileName + .DBF, .FPT, .CDX, letter case
 // ignored) in the folder; nothing else. False when one of them stays.
 bool DeleteRptFiles(const std::string& folder, std::string_view fileName);
+
+// Deletes files away from the calling thread: freeing the pages of a large
+// file takes its unlink tens of milliseconds. Each file is renamed at once
+// (its name free for a new file; the new name keeps the stem, so a crash
+// leaves it to the next delete of the stem) and unlinked on a side thread
+// (at once without idle cores). The deletes end by Wait() or the end.
+class FileSweep {
+public:
+    FileSweep();
+    ~FileSweep();
+    FileSweep(const FileSweep&) = delete;
+    FileSweep& operator=(const FileSweep&) = delete;
+    // Takes away every file of `folder` whose stem is `stem` (letter case
+    // ignored); false when one of them keeps its name.
+    bool Take(const std::string& folder, std::string_view stem);
+    void Wait();
+
+private:
+    std::vector<std::unique_ptr<xbase::SideJob>> jobs_;
+};
 
 // ---- the report table ----
 

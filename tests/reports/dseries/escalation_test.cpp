@@ -40,6 +40,13 @@ protected:
         return s.Rows("P_RPTD08_T", fields);
     }
 
+    // No table of any stage is held once a build has ended.
+    void ExpectStagesLetGo() {
+        for (int i = 1; i <= 4; ++i)
+            for (int index = 0; index < 4; ++index)
+                EXPECT_FALSE(s[i].Table(index).Held()) << "stage " << i << " table " << index;
+    }
+
     Stages s;
     ScriptedMessages msgs;
 };
@@ -245,6 +252,23 @@ TEST_F(Escalation, ACancelKeepsTheRowsSoFar) {
     SetRptProgressBackend(old);
     EXPECT_FALSE(rows.empty());
     EXPECT_LT(rows.size(), 4u * 1201u);
+    ExpectStagesLetGo();
+}
+
+TEST_F(Escalation, BuiltAgainOverTheLastBuildsWorkTables) {
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", std::to_string(100 * i)}});
+        AddRows(s[i].Table(TblNCode1), kLineFields,
+                {{"A01", "1", "M0001", "모래", "", "3", std::to_string(3 * i)}});
+    }
+    const CaseRows first = Build(kValues);
+    ASSERT_EQ(first.size(), 8u);
+    ExpectStagesLetGo();
+    EXPECT_EQ(Build(kValues), first);
+    ExpectStagesLetGo();
+    // The first build's work files are gone, not left aside.
+    for (const auto& e : std::filesystem::directory_iterator(s.Report().WorkDir()))
+        EXPECT_FALSE(e.path().string().ends_with('~')) << e.path();
 }
 
 TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {

@@ -203,6 +203,30 @@ TEST(RptTable, ReportNamesAndOwnFiles) {
     EXPECT_EQ(left, (std::vector<std::string>{"P_RPTB01_X.XLS", "P_RPTB01_XY.DBF", "other.DBF"}));
 }
 
+TEST(RptTable, SweptFilesFreeTheirNamesAtOnceAndGoByTheEnd) {
+    vyntest::TempDir dir;
+    // "RptF1.DBF~": one a run took away and could not delete before it ended.
+    for (const char* f : {"RptF1.DBF", "rptf1.cdx", "RptF1.DBF~", "RptF10.DBF", "RptF2.DBF"})
+        vyntest::WriteBytes(dir.path() / f, "x");
+    const auto left = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        FileSweep sweep;
+        EXPECT_TRUE(sweep.Take(dir.str(), "RPTF1"));
+        EXPECT_FALSE(fs::exists(dir.path() / "RptF1.DBF"));
+        EXPECT_FALSE(fs::exists(dir.path() / "rptf1.cdx"));
+        vyntest::WriteBytes(dir.path() / "RptF1.DBF", "new"); // made anew meanwhile
+        EXPECT_TRUE(sweep.Take(dir.str(), "RptF9"));          // nothing of that stem
+    }
+    EXPECT_EQ(left(), (std::vector<std::string>{"RptF1.DBF", "RptF10.DBF", "RptF2.DBF"}));
+    EXPECT_EQ(vyntest::ReadBytes(dir.path() / "RptF1.DBF"), "new");
+}
+
 TEST(RptTable, PageBeforeFirstTotalSection) {
     vyntest::TempDir dir;
     const FieldDef fields[] = {{"F_TF", 'C', 1, 0}, {"F_PAGE", 'N', 5, 0}};
