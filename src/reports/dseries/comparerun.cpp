@@ -1,16 +1,19 @@
 #include "reports/dseries/comparerun.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/comparework.h"
 #include "reports/dseries/stagelines.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -336,8 +339,23 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
                 run.PageCount = LastPage(report);
             }
             run.ReportTable = nullptr;
-            // The rows reach the file here; a failure says so itself.
-            if (!report.Release()) built = false;
+            // The rows reach the file here, while the stage tables the build
+            // left held are let go. A failure says so once: the release's
+            // own message, else (the sync's error told only to it) here.
+            xbase::Status synced = xbase::Status::Ok;
+            {
+                std::optional<xbase::SideJob> sync;
+                if (built) sync.emplace([&] { synced = report.Data().Sync(); });
+                run.StagesHeld.reset();
+                if (sync) sync->Wait();
+            }
+            if (!report.Release())
+                built = false;
+            else if (synced != xbase::Status::Ok)
+                built = GuardRptWrites([&] {
+                    RequireRptWrite(synced);
+                    return true;
+                });
             report.Close();
         }
     }

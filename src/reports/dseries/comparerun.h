@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ inline constexpr int kMaxStages = 6;
 class StageRecords;
 class RowWriter;
 class FileSweep;
+class StageHold;
 
 // What a comparison run takes besides project, folder, name and mode.
 struct CompareRunOptions {
@@ -88,6 +90,10 @@ struct CompareRun {
     // Deletes the work files a build makes anew beside it (FileSweep);
     // unset: at once.
     FileSweep* Sweep = nullptr;
+    // The stage tables a builder holds (StageHold) and leaves held when it
+    // ends: they are let go (their mappings undone, milliseconds a table)
+    // while the report table's rows reach the disk.
+    std::shared_ptr<StageHold> StagesHeld;
 };
 
 // The open projects as the run sees them.

@@ -404,7 +404,8 @@ public:
         run_.LineTableIndex = run_.Opt1 == "NP" ? 0 : 2;
         if (!ResolveStages()) return false;
         SaveStagePositions(run_, run_.StageCount);
-        StageHold hold(run_);
+        // Let go by the run once the rows are written (see CompareRun).
+        run_.StagesHeld = std::make_shared<StageHold>(run_);
         bool ok = Prepare();
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of

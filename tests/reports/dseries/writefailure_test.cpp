@@ -75,6 +75,9 @@ TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
                 return c.build(run);
             }));
         EXPECT_FALSE(previewed);
+        for (int i = 1; i <= c.stages; ++i)
+            for (int index = 0; index < 4; ++index)
+                EXPECT_FALSE(s[i].Table(index).Held()) << "stage " << i << " table " << index;
         ASSERT_EQ(msgs.shown().size(), before + 1);
         EXPECT_EQ(msgs.shown()[before].text, expected);
         EXPECT_FALSE(std::filesystem::exists(s.Report().ReportDir() + "/" + fileName + ".DBF"));
