@@ -298,7 +298,7 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     if (!ReadLayoutMemo(workDir, code, run.LayoutMemo)) return false;
     // The legend of the stages named is built anew at every build.
     if (code == "RPTD13") SetRptInfoValue(run.LayoutMemo, kDes, kD13DefaultDes);
-    if (ParseRptLayout(run.LayoutMemo, name, 1, run.ReportFolder, run.Layout)) {
+    if (ParseRptLayout(run.LayoutMemo, name, 1, run.ReportFolder, run.Layout, &sweep)) {
         run.Layout.reportCode = code;
         run.ReportName = run.Layout.fileName;
     }

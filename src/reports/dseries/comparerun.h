@@ -87,8 +87,8 @@ struct CompareRun {
     const StageRecords* Records = nullptr;
     // While set, the report table's rows are written through it (RecordRows).
     RowWriter* Writer = nullptr;
-    // Deletes the work files a build makes anew beside it (FileSweep);
-    // unset: at once.
+    // Deletes the files the run replaces (the last build's report table,
+    // the work tables) beside the build (FileSweep); unset: at once.
     FileSweep* Sweep = nullptr;
     // The stage tables a builder holds (StageHold) and leaves held when it
     // ends: they are let go (their mappings undone, milliseconds a table)

@@ -144,7 +144,7 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
 }
 
 bool ParseRptLayout(std::string_view memo, std::string_view reportName, int build,
-                    const std::string& reportFolder, RptPageLayout& layout) {
+                    const std::string& reportFolder, RptPageLayout& layout, FileSweep* sweep) {
     if (!ReadRptLayout(memo, layout)) return false;
     if (build != 1) {
         layout.fileName = std::string(reportName);
@@ -153,7 +153,7 @@ bool ParseRptLayout(std::string_view memo, std::string_view reportName, int buil
     if (!CheckRptName(reportName)) return false;
     layout.fileName = RptFileName(layout.orientation, layout.reportCode, reportName);
     const std::string dbf = FindFileNoCase(reportFolder, layout.fileName + ".DBF");
-    if (!dbf.empty() && !DeleteRptFiles(reportFolder, layout.fileName)) {
+    if (!dbf.empty() && !DeleteRptFiles(reportFolder, layout.fileName, sweep)) {
         EndRptProgress();
         ShowMessage(MsgKind::Error, dbf + "를 삭제할 수 없습니다.\r이미 사용중입니다.");
         layout.fileName.clear();

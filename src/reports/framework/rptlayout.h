@@ -14,6 +14,8 @@
 
 namespace vyn::rpt {
 
+class FileSweep;
+
 struct RptPageColumn {
     int specIndex = 0;       // n of the key "F" n
     std::string field;       // part 8, upper case
@@ -141,10 +143,11 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& layout);
 // The whole preparation of a run: ReadRptLayout, then the file name. With
 // `build` 1 the name is prefix + code + "_" + reportName after the name was
 // checked (CheckRptName) and the report's old files in `reportFolder` were
-// deleted ("...를 삭제할 수 없습니다." when they stay); otherwise reportName
-// is taken as the file name. False ends the run.
+// deleted, by `sweep` when given ("...를 삭제할 수 없습니다." when they
+// stay); otherwise reportName is taken as the file name. False ends the run.
 bool ParseRptLayout(std::string_view memo, std::string_view reportName, int build,
-                    const std::string& reportFolder, RptPageLayout& layout);
+                    const std::string& reportFolder, RptPageLayout& layout,
+                    FileSweep* sweep = nullptr);
 
 // The page form of the line-table reports: R = LINE part 1 (35) or, for
 // landscape, part 2 (23) plus part 3 (1), not rounded to records; no record

@@ -49,11 +49,14 @@ bool CheckRptName(std::string_view name) {
     return ok;
 }
 
-bool DeleteRptFiles(const std::string& folder, std::string_view fileName) {
+bool DeleteRptFiles(const std::string& folder, std::string_view fileName, FileSweep* sweep) {
+    std::vector<std::string> found;
+    for (const char* ext : {".DBF", ".FPT", ".CDX", ".DBF~", ".FPT~", ".CDX~"})
+        if (std::string path = FindFileNoCase(folder, std::string(fileName) + ext); !path.empty())
+            found.push_back(std::move(path));
+    if (sweep) return sweep->Take(std::move(found));
     bool ok = true;
-    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
-        const std::string path = FindFileNoCase(folder, std::string(fileName) + ext);
-        if (path.empty()) continue;
+    for (const std::string& path : found) {
         std::error_code ec;
         if (!fs::remove(path, ec) || ec) ok = false;
     }
@@ -69,28 +72,32 @@ FileSweep::~FileSweep() {
 bool FileSweep::Take(const std::string& folder, std::string_view stem) {
     std::error_code ec;
     const std::string upper = UpperAscii(stem);
-    std::vector<fs::path> found, taken;
+    std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (UpperAscii(e.path().stem().string()) == upper) found.push_back(e.path());
+        if (UpperAscii(e.path().stem().string()) == upper) found.push_back(e.path().string());
+    return Take(std::move(found));
+}
+
+bool FileSweep::Take(std::vector<std::string> paths) {
     bool ok = true;
-    for (fs::path& path : found) {
+    std::vector<std::string> taken;
+    for (std::string& path : paths) {
         // A name ending in "~" was taken by a run that ended before it deleted it.
-        if (!path.string().ends_with('~')) {
-            fs::path aside = path;
-            aside += "~";
-            fs::rename(path, aside, ec);
+        if (!path.ends_with('~')) {
+            std::error_code ec;
+            fs::rename(path, path + "~", ec);
             if (ec) {
                 ok = false;
                 continue;
             }
-            path = std::move(aside);
+            path += "~";
         }
         taken.push_back(std::move(path));
     }
     if (!taken.empty())
         jobs_.push_back(std::make_unique<xbase::SideJob>([taken = std::move(taken)] {
             std::error_code ignored;
-            for (const fs::path& path : taken)
+            for (const std::string& path : taken)
                 fs::remove(path, ignored);
         }));
     return ok;

@@ -37,9 +37,12 @@ std::string RptFileName(char orientation, std::string_view reportCode, std::stri
 // when it is empty or holds "\", "/", "..", "*", "?", a control byte or
 // another character no file name may carry.
 bool CheckRptName(std::string_view name);
+class FileSweep;
 // Deletes the report's own files (fileName + .DBF, .FPT, .CDX, letter case
-// ignored) in the folder; nothing else. False when one of them stays.
-bool DeleteRptFiles(const std::string& folder, std::string_view fileName);
+// ignored, and those a sweep left aside) in the folder; nothing else. False
+// when one of them stays. Given a sweep, it takes them.
+bool DeleteRptFiles(const std::string& folder, std::string_view fileName,
+                    FileSweep* sweep = nullptr);
 
 // Deletes files away from the calling thread: freeing the pages of a large
 // file takes its unlink tens of milliseconds. Each file is renamed at once
@@ -55,6 +58,8 @@ public:
     // Takes away every file of `folder` whose stem is `stem` (letter case
     // ignored); false when one of them keeps its name.
     bool Take(const std::string& folder, std::string_view stem);
+    // Takes away the files at `paths`.
+    bool Take(std::vector<std::string> paths);
     void Wait();
 
 private:

@@ -191,16 +191,26 @@ TEST(RptTable, ReportNamesAndOwnFiles) {
     for (const char* good : {"1차분", "A-1 내역", "\xB0\x5C"}) // a trail byte 5C is no "\"
         EXPECT_TRUE(CheckRptName(good)) << good;
 
-    vyntest::TempDir dir;
-    for (const char* f : {"P_RPTB01_X.DBF", "P_RPTB01_X.fpt", "P_RPTB01_X.CDX", "P_RPTB01_X.XLS",
-                          "P_RPTB01_XY.DBF", "other.DBF"})
-        vyntest::WriteBytes(dir.path() / f, "x");
-    EXPECT_TRUE(DeleteRptFiles(dir.str(), "P_RPTB01_X"));
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"P_RPTB01_X.XLS", "P_RPTB01_XY.DBF", "other.DBF"}));
+    // At once, and by a sweep (its files gone once it ends); "X.DBF~" one a
+    // sweep left aside.
+    for (const bool swept : {false, true}) {
+        vyntest::TempDir dir;
+        for (const char* f : {"P_RPTB01_X.DBF", "P_RPTB01_X.fpt", "P_RPTB01_X.CDX",
+                              "P_RPTB01_X.DBF~", "P_RPTB01_X.XLS", "P_RPTB01_XY.DBF", "other.DBF"})
+            vyntest::WriteBytes(dir.path() / f, "x");
+        {
+            FileSweep sweep;
+            EXPECT_TRUE(DeleteRptFiles(dir.str(), "P_RPTB01_X", swept ? &sweep : nullptr));
+            EXPECT_FALSE(fs::exists(dir.path() / "P_RPTB01_X.DBF")) << swept;
+        }
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left,
+                  (std::vector<std::string>{"P_RPTB01_X.XLS", "P_RPTB01_XY.DBF", "other.DBF"}))
+            << swept;
+    }
 }
 
 TEST(RptTable, SweptFilesFreeTheirNamesAtOnceAndGoByTheEnd) {
