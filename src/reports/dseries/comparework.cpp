@@ -1327,8 +1327,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     run.LineTableIndex = run.Opt1 == "NP" ? 0 : 2;
     SaveStagePositions(run, run.StageCount);
     // The stage tables are only read: held for the build, they are read from
-    // their mapping.
-    StageHold hold(run);
+    // their mapping. Let go by the run once the rows are written.
+    run.StagesHeld = std::make_shared<StageHold>(run);
     StageRecords records;
     records.KeepLineNumbers(hooks.withLines);
     // A narrow walk reads only F_SOS of the work lines: from the stage lines.

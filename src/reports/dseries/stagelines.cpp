@@ -75,7 +75,7 @@ public:
         run_.HeadTableIndex = run_.Opt1 == "NP" ? 1 : 3;
         run_.LineTableIndex = run_.Opt1 == "NP" ? 0 : 2;
         SaveStagePositions(run_, kMaxStages);
-        hold_ = std::make_unique<StageHold>(run_);
+        run_.StagesHeld = std::make_shared<StageHold>(run_); // let go by the run
         if (!PrepareRptTempTables(run_)) return false;
         if (!OpenRptWorkTable(f1_, run_.WorkDir, "RptF1.DBF") ||
             !OpenRptWorkTable(f2_, run_.WorkDir, "RptF2.DBF"))
@@ -172,7 +172,6 @@ private:
     CompareRun& run_;
     CompareRow row_;
     TVynTable f1_, f2_;
-    std::unique_ptr<StageHold> hold_;
     int mode_ = 1;
     int perPage_;
     int page_ = 1;
