@@ -445,8 +445,13 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
 }
 
 void StageRecords::KnowLineHolders(const std::vector<int>& stages, size_t lines) {
-    for (int s : stages)
-        lineHolders_[static_cast<size_t>(s)].assign(lines + 1, 0);
+    // Megabytes of fresh memory a stage: a thread each while the machine has
+    // idle cores.
+    xbase::ForSlices(stages.size(), std::min<size_t>(stages.size(), xbase::BulkThreads()),
+                     [&](size_t, size_t begin, size_t end) {
+                         for (size_t v = begin; v < end; ++v)
+                             lineHolders_[static_cast<size_t>(stages[v])].assign(lines + 1, 0);
+                     });
     holdersKnown_ = true;
 }
 

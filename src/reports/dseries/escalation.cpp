@@ -920,11 +920,12 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
                            StageRecords& records) {
     const size_t n = stages.size();
     size_t lineCount = 0;
-    std::vector<const BigVector<StageLineKeys::Entry>*> entries;
-    for (const StageLineKeys& keys : stageKeys) {
+    for (const StageLineKeys& keys : stageKeys)
         lineCount += keys.Count();
-        entries.push_back(&keys.Entries()); // in key order in memory from here on
-    }
+    std::vector<const BigVector<StageLineKeys::Entry>*> entries(n);
+    EachStageAtOnce(n, [&](size_t v) {
+        entries[v] = &stageKeys[v].Entries(); // in key order in memory from here on
+    });
     records.KnowLineHolders(stages, lineCount);
     // By stage and entry: `holder` the earlier stage (index + 1) that writes
     // the line, `ref` its entry there; else (holder 0) `ref` the line's
@@ -987,52 +988,12 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
 
 } // namespace
 
-bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
-    std::vector<int> stages;
-    for (int i = 1; i <= run.StageCount; ++i)
-        if (run.Stage(i)) stages.push_back(i);
-    // The keys met are kept in memory; each tag is built once its table is
-    // full, or not at all when the walk takes the order from the records.
-    const bool indexed = !records;
-    StageRecords own;
-    if (!records) records = &own;
-    std::vector<StageLineKeys> stageKeys;
-    std::optional<xbase::SideJob> linesJob; // waited for before the keys go
-    {
-        TVynTable f1;
-        if (!OpenRptWorkTable(f1, run.WorkDir, kF1) || !f1.Hold()) return false;
-        long long total = 0;
-        for (int i : stages)
-            total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
-        PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        // A walk takes the lines' unit prices and amounts from the keys'
-        // pass: it need not go to every stage's line again for them.
-        std::vector<std::vector<int>> numbers;
-        for (int i : stages) {
-            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
-            lines.SetOrder(1);
-            if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
-        }
-        if (!ReadStageLineKeys(run, stages, stageKeys, progress, numbers)) {
-            EndRptProgress();
-            return false;
-        }
-        // Given the records, the lines are not copied: the walk reads each
-        // from the stage it would have been copied from, as the copy would
-        // hold it, and the work table stays empty. The records' lines then
-        // go in on a thread of their own while the heads are filled here
-        // (they touch only the records' lines; the progress stays here).
-        EndRptProgress();
-        if (indexed) {
-            AdoptStageLines(run, stages, stageKeys, *records, f1);
-            if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
-                return false;
-        } else {
-            linesJob.emplace([&] { AdoptStageLinesAtOnce(stages, stageKeys, *records); });
-        }
-    }
-    TVynTable f2;
-    if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold()) return false;
+namespace {
+
+// The heads of every stage within PRINTSCOPE into the work table `f2`, each
+// written by the first stage holding it; false on a cancel.
+bool FillStageHeads(const CompareRun& run, const std::vector<int>& stages, StageRecords& records,
+                    TVynTable& f2) {
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     const std::string last = Trim(GetRptField(3, scope, ""));
@@ -1058,9 +1019,9 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             const std::string code = Trim(src.GetString(codeField));
             if (!last.empty() && code > last) break; // an empty end is open ("_" codes too)
             std::string key = RptCodeKey(code);
-            const bool write = records->IsNew(i, true, key, lastKey, earlier);
+            const bool write = records.IsNew(i, true, key, lastKey, earlier);
             if (write) copy.Append(f2.Data(), src);
-            records->Add(i, true, key, src.RecNo(), write ? f2.Data().RecNo() : 0);
+            records.Add(i, true, key, src.RecNo(), write ? f2.Data().RecNo() : 0);
             lastKey = std::move(key);
             if (!progress.Read()) {
                 EndRptProgress();
@@ -1069,8 +1030,67 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
-    if (linesJob) linesJob->Wait();
-    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    return true;
+}
+
+} // namespace
+
+bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
+    std::vector<int> stages;
+    for (int i = 1; i <= run.StageCount; ++i)
+        if (run.Stage(i)) stages.push_back(i);
+    // The keys met are kept in memory; each tag is built once its table is
+    // full, or not at all when the walk takes the order from the records.
+    const bool indexed = !records;
+    StageRecords own;
+    if (!records) records = &own;
+    TVynTable f1, f2;
+    if (!OpenRptWorkTable(f1, run.WorkDir, kF1) || !f1.Hold()) return false;
+    long long total = 0;
+    for (int i : stages)
+        total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
+    // A walk takes the lines' unit prices and amounts from the keys'
+    // pass: it need not go to every stage's line again for them.
+    std::vector<std::vector<int>> numbers;
+    for (int i : stages) {
+        TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
+        lines.SetOrder(1);
+        if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
+    }
+    std::vector<StageLineKeys> stageKeys;
+    const auto linesProgress = [total] { return PercentSteps(total, "임시화일1을 작성중입니다."); };
+    if (indexed) {
+        {
+            PercentSteps progress = linesProgress();
+            const bool read = ReadStageLineKeys(run, stages, stageKeys, progress, numbers);
+            EndRptProgress();
+            if (!read) return false;
+        }
+        AdoptStageLines(run, stages, stageKeys, *records, f1);
+        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+        f1.Close();
+        if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
+            !FillStageHeads(run, stages, *records, f2))
+            return false;
+        return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    }
+    // Given the records, the lines are not copied: the walk reads each from
+    // the stage it would have been copied from, as the copy would hold it,
+    // and the work table stays empty. The keys are read on threads of their
+    // own while the heads are filled here (they touch only the stages' head
+    // tables and the records' heads; the progress stays here); this thread
+    // then reads what the threads left, and the records' lines go in.
+    StageKeyReads reads(run, stages, stageKeys, numbers);
+    if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
+        !FillStageHeads(run, stages, *records, f2))
+        return false; // the threads stop
+    PercentSteps progress = linesProgress();
+    bool read = reads.ReadHere(progress, true);
+    read = reads.Finish(read ? &progress : nullptr) && read;
+    EndRptProgress();
+    if (!read) return false;
+    AdoptStageLinesAtOnce(stages, stageKeys, *records);
+    return true;
 }
 
 bool BuildRptD08(CompareRun& run) {

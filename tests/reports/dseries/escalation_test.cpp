@@ -247,6 +247,31 @@ TEST_F(Escalation, ACancelKeepsTheRowsSoFar) {
     EXPECT_LT(rows.size(), 4u * 1201u);
 }
 
+TEST_F(Escalation, ACancelWhileTheWorkTablesFillWritesNoRows) {
+    // The heads are filled while threads read the lines' keys in slices: a
+    // cancel there stops the reading; a cancel in the keys' own progress
+    // too. The next build is whole.
+    CaseRows lines;
+    for (int k = 1; k <= 1100; ++k)
+        lines.push_back(
+            {"A0" + std::to_string(k % 3), std::to_string(k), "M0001", "모래", "", "1", "1"});
+    for (int stage = 1; stage <= 4; ++stage) {
+        s.Heads(stage, {{"A00", "토공", "", "식", "1", "100"},
+                        {"A01", "토공", "", "식", "1", "100"},
+                        {"A02", "토공", "", "식", "1", "100"}});
+        AddRows(s[stage].Table(TblNCode1), kLineFields, lines);
+    }
+    for (const char* caption : {"임시화일2", "임시화일1"}) {
+        SCOPED_TRACE(caption);
+        vyntest::CancellingProgress progress(caption, msgs);
+        progress.atPage = 0;
+        RptProgressBackend* old = SetRptProgressBackend(&progress);
+        EXPECT_TRUE(Build({"F_DES"}).empty());
+        SetRptProgressBackend(old);
+    }
+    EXPECT_EQ(Build({"F_DES"}).size(), 4u * (3 + 1100)); // four rows an item, a line
+}
+
 TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
     // PROJ names three stages: stage 4's project is open but not read.
     for (int i = 1; i <= 4; ++i) {
