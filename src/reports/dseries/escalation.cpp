@@ -908,6 +908,9 @@ template <class F> void EachStageAtOnce(size_t n, F&& f) {
     if (failed) std::rethrow_exception(failed);
 }
 
+// A part of a stage's entries worth a thread of its own holds this many.
+constexpr size_t kPartEntries = 256;
+
 // The stages' line keys into the records for a walk that reads the lines
 // from the stages: the same records as one stage after the other gives
 // (a line is written by the first stage holding its key, work lines
@@ -937,16 +940,47 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
         uint32_t written = 0;
     };
     std::vector<Found> found(n);
-    EachStageAtOnce(n, [&](size_t v) {
+    // Each stage's entries in parts read at the same time (the later stages,
+    // looking through more earlier ones, first): a part's cursors start at
+    // its first key, and its lines are numbered from 1, then after the
+    // earlier parts' of its stage.
+    struct Part {
+        size_t stage, begin, end;
+        uint32_t written = 0, before = 0;
+    };
+    std::vector<Part> parts;
+    for (size_t v = 0; v < n; ++v) {
+        const size_t size = entries[v]->size();
+        const size_t count = std::clamp<size_t>(size / kPartEntries, 1, xbase::BulkThreads());
+        for (size_t s = 0; s < count; ++s)
+            parts.push_back(
+                {v, xbase::SliceStart(size, count, s), xbase::SliceStart(size, count, s + 1)});
+        found[v].holder.resize(size); // every entry written by its part
+        found[v].ref.resize(size);
+    }
+    EachStageAtOnce(parts.size(), [&](size_t p) {
+        Part& part = parts[p];
+        const size_t v = part.stage;
         const StageLineKeys& keys = stageKeys[v];
         const auto& own = *entries[v];
         Found& f = found[v];
-        f.holder.assign(own.size(), 0);
-        f.ref.assign(own.size(), 0);
-        std::vector<size_t> at(v, 0); // a cursor in each earlier stage's keys
-        std::string_view last;
-        for (size_t k = 0; k < own.size(); ++k) {
+        if (part.begin == part.end) return;
+        // A cursor in each earlier stage's keys.
+        std::vector<size_t> at(v, 0);
+        const std::string_view start = keys.Key(own[part.begin]);
+        for (size_t u = 0; u < v; ++u)
+            at[u] = static_cast<size_t>(
+                std::lower_bound(
+                    entries[u]->begin(), entries[u]->end(), start,
+                    [&keys = stageKeys[u]](const StageLineKeys::Entry& e, std::string_view k) {
+                        return keys.Key(e) < k;
+                    }) -
+                entries[u]->begin());
+        std::string_view last = part.begin > 0 ? keys.Key(own[part.begin - 1]) : std::string_view();
+        for (size_t k = part.begin; k < part.end; ++k) {
             const std::string_view key = keys.Key(own[k]);
+            f.holder[k] = 0;
+            f.ref[k] = 0;
             if (k > 0 && key == last) continue; // met again
             last = key;
             for (size_t u = 0; u < v; ++u) {
@@ -960,8 +994,19 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
                     break;
                 }
             }
-            if (f.holder[k] == 0) f.ref[k] = ++f.written;
+            if (f.holder[k] == 0) f.ref[k] = ++part.written;
         }
+    });
+    for (Part& part : parts) {
+        part.before = found[part.stage].written;
+        found[part.stage].written += part.written;
+    }
+    EachStageAtOnce(parts.size(), [&](size_t p) {
+        const Part& part = parts[p];
+        if (part.before == 0) return;
+        Found& f = found[part.stage];
+        for (size_t k = part.begin; k < part.end; ++k)
+            if (f.holder[k] == 0 && f.ref[k] != 0) f.ref[k] += part.before;
     });
     std::vector<uint32_t> first(n, 0); // the work lines before each stage's
     for (size_t v = 1; v < n; ++v)
