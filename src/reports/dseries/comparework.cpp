@@ -787,8 +787,8 @@ constexpr size_t kSliceRecords = 512;
 StageKeyReads::StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
                              std::vector<StageLineKeys>& keys,
                              const std::vector<std::vector<int>>& numberFields,
-                             const std::vector<int>& numberSums)
-    : keys_(keys), left_(stages.size(), 1), read_(stages.size(), false) {
+                             const std::vector<int>& numberSums, bool inOrder)
+    : keys_(keys), left_(stages.size(), 1), inOrder_(inOrder), read_(stages.size(), false) {
     keys.clear();
     keys.resize(stages.size());
     for (int i : stages)
@@ -858,8 +858,9 @@ void StageKeyReads::Read(size_t k, const std::function<bool()>& read) {
         whole = --left_[v] == 0 && !cancelled_;
     }
     // The last slice of a stage read joins them.
-    if (whole && item.slice >= 0) try {
-            whole = keys.EndSlices(*tables_[v], read);
+    if (whole) try {
+            if (item.slice >= 0) whole = keys.EndSlices(*tables_[v], read);
+            if (whole && inOrder_) keys.Entries();
         } catch (...) {
             failed();
             whole = false;

@@ -337,12 +337,14 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
 // while the threads read: made, the threads start on the stages (or their
 // slices) in stage order; ReadHere reads some here too; Wait(v) waits for
 // stage v's keys; Finish waits for them all. The destructor stops the threads.
+// With `inOrder` each stage's entries are put in key order in memory
+// (StageLineKeys::Entries) by the thread that reads its last records.
 class StageKeyReads {
 public:
     StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
                   std::vector<StageLineKeys>& keys,
                   const std::vector<std::vector<int>>& numberFields = {},
-                  const std::vector<int>& numberSums = {});
+                  const std::vector<int>& numberSums = {}, bool inOrder = false);
     ~StageKeyReads();
     StageKeyReads(const StageKeyReads&) = delete;
     StageKeyReads& operator=(const StageKeyReads&) = delete;
@@ -381,6 +383,7 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<size_t> next_{0};
     size_t threads_ = 1;
+    bool inOrder_;
     std::mutex lock_; // guards left_, read_ and failed_
     std::condition_variable done_;
     std::vector<bool> read_;

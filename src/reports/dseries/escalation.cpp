@@ -915,21 +915,18 @@ constexpr size_t kPartEntries = 256;
 // from the stages: the same records as one stage after the other gives
 // (a line is written by the first stage holding its key, work lines
 // numbered in that order from 1), each stage told the lines it holds
-// (HoldsLine). The stages go at the same time: first each finds, line by
+// (HoldsLine: the records know the stages' line holders already, and the
+// keys' entries are in key order in memory). The stages go at the same
+// time: first each finds, line by
 // line, whether it met the key already, else the first earlier stage
 // holding it (the earlier stages' keys read, not their records); then,
 // with each stage's first work line known, each puts its lines in.
 void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLineKeys>& stageKeys,
                            StageRecords& records) {
     const size_t n = stages.size();
-    size_t lineCount = 0;
+    std::vector<const BigVector<StageLineKeys::Entry>*> entries;
     for (const StageLineKeys& keys : stageKeys)
-        lineCount += keys.Count();
-    std::vector<const BigVector<StageLineKeys::Entry>*> entries(n);
-    EachStageAtOnce(n, [&](size_t v) {
-        entries[v] = &stageKeys[v].Entries(); // in key order in memory from here on
-    });
-    records.KnowLineHolders(stages, lineCount);
+        entries.push_back(&keys.Entries()); // in key order in memory already
     // By stage and entry: `holder` the earlier stage (index + 1) that writes
     // the line, `ref` its entry there; else (holder 0) `ref` the line's
     // number among those the stage writes (from 1), or 0 for a key met
@@ -1125,7 +1122,9 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     // own while the heads are filled here (they touch only the stages' head
     // tables and the records' heads; the progress stays here); this thread
     // then reads what the threads left, and the records' lines go in.
-    StageKeyReads reads(run, stages, stageKeys, numbers);
+    StageKeyReads reads(run, stages, stageKeys, numbers, {}, true);
+    // The stages' line holders (megabytes of fresh memory) cleared meanwhile.
+    xbase::SideJob holders([&] { records->KnowLineHolders(stages, static_cast<size_t>(total)); });
     if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
         !FillStageHeads(run, stages, *records, f2))
         return false; // the threads stop
@@ -1133,6 +1132,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     bool read = reads.ReadHere(progress, true);
     read = reads.Finish(read ? &progress : nullptr) && read;
     EndRptProgress();
+    holders.Wait();
     if (!read) return false;
     AdoptStageLinesAtOnce(stages, stageKeys, *records);
     return true;
