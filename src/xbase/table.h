@@ -334,6 +334,11 @@ public:
     // Maps now what ReadRecordAt reads from: until the table is next
     // written, several threads may then call ReadRecordAt at once.
     void PrepareReaders();
+    // After PrepareReaders, what ReadRecordAt would copy, in place (no
+    // copy: until the table is next written); nullptr when it is not in
+    // the mapping (shared mode, a record appended since): ReadRecordAt it.
+    // Several threads may ask at once.
+    const char* MappedRecordAt(uint32_t recno) const;
 
     // A blank record image (for key lengths and the like).
     const char* BlankRecord() const;

@@ -689,6 +689,48 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     EXPECT_EQ(hook.calls, expected);
 }
 
+TEST_F(XbaseTable, MappedRecordsReadAsReadRecordAtCopiesThem) {
+    const std::vector<FieldDef> fields{{"F_A", 'C', 10, 0}};
+    const std::string p = Path("mapped.dbf");
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    {
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+        for (const char* a : {"one", "two", "three"}) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.PutString(0, a), Status::Ok);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = exclusive}), Status::Ok);
+        t.PrepareReaders();
+        const size_t len = t.RecordLength();
+        std::string read(len, '\0');
+        for (uint32_t r = 1; r <= 3; ++r) {
+            const char* mapped = t.MappedRecordAt(r);
+            ASSERT_EQ(mapped != nullptr, exclusive) << r; // shared: read from the file
+            ASSERT_TRUE(t.ReadRecordAt(r, read.data()));
+            if (mapped) EXPECT_EQ(std::string(mapped, len), read) << r;
+        }
+        EXPECT_EQ(t.MappedRecordAt(0), nullptr);
+        EXPECT_EQ(t.MappedRecordAt(4), nullptr);
+        if (!exclusive) continue;
+        // An edit not committed: the committed image.
+        ASSERT_EQ(t.Go(2), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "edited"), Status::Ok);
+        EXPECT_EQ(std::string(t.MappedRecordAt(2) + 1, 3), "two");
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        // An append still in the batch is not in the mapping.
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        EXPECT_EQ(t.MappedRecordAt(4), nullptr);
+        EXPECT_TRUE(t.ReadRecordAt(4, read.data()));
+    }
+}
+
 TEST_F(XbaseTable, AppendedImagesAreTheCurrentRecord) {
     // Records over 1 MB in all: the append batch is written out while the
     // current record is one of its own, appended again from Record().

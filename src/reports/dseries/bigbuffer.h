@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace vyn::rpt {
@@ -51,12 +51,22 @@ template <class T> struct BigBufferAllocator {
         else
             bigbuffer::Give(p);
     }
+    // An element made without a value is left as the memory holds it
+    // (resize() writes nothing): a buffer's filler writes every element it
+    // keeps, on its own thread, so the pages are first touched there.
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U> bool operator==(const BigBufferAllocator<U>&) const noexcept { return true; }
 };
 
 // A vector of one build's per-line values.
 template <class T> using BigVector = std::vector<T, BigBufferAllocator<T>>;
-// A text of one build's per-line keys.
-using BigString = std::basic_string<char, std::char_traits<char>, BigBufferAllocator<char>>;
+// A text of one build's per-line keys (bytes: resize() leaves new ones as
+// they were, for their writers to fill).
+using BigText = BigVector<char>;
 
 } // namespace vyn::rpt

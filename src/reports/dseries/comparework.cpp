@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "core/catalog.h"
@@ -26,6 +27,7 @@
 #include "reports/framework/rptprogress.h"
 #include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
+#include "xbase/settings.h"
 
 namespace vyn::rpt {
 
@@ -51,21 +53,38 @@ std::string SeqKey(double seq) {
 
 namespace {
 
-// RptLineKey appended to `out`, its bytes put in place at once.
-template <class String> void AppendLineKey(String& out, std::string_view code, double seq) {
+// The Seq of a line key in digits.
+struct SeqDigits {
+    explicit SeqDigits(double seq) {
+        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(seq));
+        length = static_cast<size_t>(r.ptr - digits);
+    }
     char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(seq));
-    const size_t length = static_cast<size_t>(r.ptr - digits);
+    size_t length;
+};
+
+// The length of RptLineKey(code, seq) for a code of `code` bytes.
+size_t LineKeyLength(size_t code, const SeqDigits& seq) {
+    return std::max(code, static_cast<size_t>(CodeWidth)) + std::max<size_t>(seq.length, 5);
+}
+
+// RptLineKey's bytes (LineKeyLength of them) at `p`.
+void PutLineKey(char* p, std::string_view code, const SeqDigits& seq) {
     const size_t blanks =
         (code.size() < static_cast<size_t>(CodeWidth) ? CodeWidth - code.size() : 0) +
-        (length < 5 ? 5 - length : 0);
-    const size_t at = out.size();
-    out.resize(at + code.size() + blanks + length);
-    char* p = out.data() + at;
+        (seq.length < 5 ? 5 - seq.length : 0);
     if (!code.empty()) std::memcpy(p, code.data(), code.size());
     p += code.size();
     std::memset(p, ' ', blanks);
-    std::memcpy(p + blanks, digits, length);
+    std::memcpy(p + blanks, seq.digits, seq.length);
+}
+
+// RptLineKey appended to `out`, its bytes put in place at once.
+template <class String> void AppendLineKey(String& out, std::string_view code, double seq) {
+    const SeqDigits digits(seq);
+    const size_t at = out.size();
+    out.resize(at + LineKeyLength(code.size(), digits));
+    PutLineKey(out.data() + at, code, digits);
 }
 
 } // namespace
@@ -195,25 +214,26 @@ bool CreateRptTempTables(const CompareRun& run) {
 }
 
 void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
-    BigString& text = (head ? heads_ : lines_)[static_cast<size_t>(stage)].text;
+    BigText& text = (head ? heads_ : lines_)[static_cast<size_t>(stage)].text;
     const auto at = static_cast<uint32_t>(text.size());
-    text.append(key);
+    text.insert(text.end(), key.begin(), key.end());
     AddAt(stage, head, at, static_cast<uint32_t>(key.size()), recno, work);
 }
 
-uint32_t StageRecords::Adopt(int stage, bool head, BigString text, size_t count) {
+uint32_t StageRecords::Adopt(int stage, bool head, BigText text, size_t count) {
     Keys& k = (head ? heads_ : lines_)[static_cast<size_t>(stage)];
     k.entries.reserve(k.entries.size() + count);
     const auto at = static_cast<uint32_t>(k.text.size());
     if (at == 0)
         k.text = std::move(text);
     else
-        k.text.append(text);
+        k.text.insert(k.text.end(), text.begin(), text.end());
     return at;
 }
 
 std::string_view StageRecords::Text(int stage, bool head) const {
-    return Of(stage, head).text;
+    const BigText& text = Of(stage, head).text;
+    return {text.data(), text.size()};
 }
 
 void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno,
@@ -413,8 +433,13 @@ bool StageRecords::Go(int stage, bool head, std::string_view key, TVynTable& tab
 }
 
 void StageRecords::KnowLineHolders(const std::vector<int>& stages, size_t lines) {
-    for (int s : stages)
-        lineHolders_[static_cast<size_t>(s)].assign(lines + 1, 0);
+    // Megabytes of fresh memory a stage: a thread each while the machine has
+    // idle cores.
+    xbase::ForSlices(stages.size(), std::min<size_t>(stages.size(), xbase::BulkThreads()),
+                     [&](size_t, size_t begin, size_t end) {
+                         for (size_t v = begin; v < end; ++v)
+                             lineHolders_[static_cast<size_t>(stages[v])].assign(lines + 1, 0);
+                     });
     holdersKnown_ = true;
 }
 
@@ -459,11 +484,75 @@ public:
         if (text_) return xbase::dbf::ParseNumber(std::string_view(record + offset_, width_));
         return field_ >= 0 ? t.GetDouble(field_) : 0.0;
     }
+    // Whether Of reads only the record given (any record image, any thread).
+    bool FromBytes() const { return text_ || field_ < 0; }
+    size_t Width() const { return width_; }
 
 private:
     int field_;
     bool text_ = false;
     size_t offset_ = 0, width_ = 0;
+};
+
+// What the keys' pass reads of a stage line (F_CODE, F_SEQ, a one-byte
+// F_SOS and the numbers kept), the fields found once per table.
+class LineFields {
+public:
+    LineFields(const xbase::Table& src, const std::vector<int>& numberFields,
+               const std::vector<int>& sums)
+        : seq_(src, src.FieldIndex("F_SEQ")), sums_(sums), count_(numberFields.size()) {
+        if (const int code = src.FieldIndex("F_CODE"); code >= 0) {
+            codeOffset_ = src.Field(code).offset;
+            codeWidth_ = src.Field(code).width;
+        }
+        if (const int sos = src.FieldIndex("F_SOS"); sos >= 0 && src.Field(sos).width == 1)
+            sos_ = static_cast<int>(src.Field(sos).offset);
+        for (const int f : numberFields)
+            numbers_.emplace_back(src, f);
+    }
+    bool OneByteSos() const { return sos_ >= 0; }
+    // Whether the values come from the record's bytes alone.
+    bool FromBytes() const {
+        return seq_.FromBytes() && std::all_of(numbers_.begin(), numbers_.end(),
+                                               [](const FieldNumber& n) { return n.FromBytes(); });
+    }
+    // The most bytes a key takes when FromBytes(): the Seq read from a field
+    // of n bytes has at most n digits (sign included), one more when its
+    // fraction rounds up.
+    size_t KeyRoom() const {
+        return std::max(codeWidth_, static_cast<size_t>(CodeWidth)) +
+               std::max<size_t>(seq_.Width() + 1, 5);
+    }
+    std::string_view Code(const char* record) const { return {record + codeOffset_, codeWidth_}; }
+    double Seq(const xbase::Table& src, const char* record) const { return seq_.Of(src, record); }
+    char Sos(const char* record) const { return sos_ >= 0 ? record[sos_] : ' '; }
+    // The numbers kept of the record into `at` (as StageLineKeys::KeepNumbers
+    // says: each field's, or the sums).
+    void Numbers(const xbase::Table& src, const char* record, double* at) const {
+        // The value of the n-th field named.
+        const auto value = [&](size_t n) {
+            return n < numbers_.size() ? numbers_[n].Of(src, record) : 0.0;
+        };
+        if (sums_.empty())
+            for (size_t n = 0; n < count_; ++n)
+                *at++ = value(n);
+        else
+            for (size_t n = 0, k = 0; k < sums_.size(); ++k) {
+                // From the first value on, as the walk's sums add them.
+                double sum = value(n++);
+                for (int more = 1; more < sums_[k]; ++more)
+                    sum = sum + value(n++);
+                *at++ = sum;
+            }
+    }
+
+private:
+    FieldNumber seq_;
+    std::vector<FieldNumber> numbers_;
+    const std::vector<int>& sums_;
+    size_t count_;
+    size_t codeOffset_ = 0, codeWidth_ = 0;
+    int sos_ = -1;
 };
 
 } // namespace
@@ -472,54 +561,33 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     text_.clear();
     entries_.clear();
     order_.clear();
+    slices_.clear();
     const int order = lines.IndexOrd();
     lines.SetOrder(0);
     xbase::Table& src = lines.Data();
-    const int code = src.FieldIndex("F_CODE"), seqField = src.FieldIndex("F_SEQ"),
-              sosField = src.FieldIndex("F_SOS");
-    oneByteSos_ = sosField >= 0 && src.Field(sosField).width == 1;
+    const LineFields fields(src, numberFields_, numberSums_);
+    oneByteSos_ = fields.OneByteSos();
     entries_.reserve(src.PhysicalCount());
     text_.reserve(static_cast<size_t>(src.PhysicalCount()) * (CodeWidth + 5));
     const size_t perRecord = NumbersPerRecord();
     numbers_.assign(perRecord ? (static_cast<size_t>(src.PhysicalCount()) + 1) * perRecord : 0,
                     0.0);
-    const FieldNumber seqNumber(src, seqField);
-    std::vector<FieldNumber> numbers;
-    if (perRecord)
-        for (const int f : numberFields_)
-            numbers.emplace_back(src, f);
     bool ordered = true, cancelled = false;
     // The fields are read in place.
     for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
         const char* record = src.Record();
-        const std::string_view itemCode = src.Raw(code);
-        const double seq = seqNumber.Of(src, record);
+        const std::string_view itemCode = fields.Code(record);
+        const double seq = fields.Seq(src, record);
         const size_t at = text_.size();
         AppendLineKey(text_, itemCode, seq);
         const std::string_view key(text_.data() + at, text_.size() - at);
         if (ordered && !entries_.empty() && key < Key(entries_.back())) ordered = false;
-        entries_.push_back({static_cast<uint32_t>(at), src.RecNo(), seq,
-                            static_cast<uint16_t>(itemCode.size()),
-                            static_cast<uint8_t>(key.size() - itemCode.size()),
-                            oneByteSos_ ? src.Raw(sosField)[0] : ' '});
-        if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size()) {
-            double* at = numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord;
-            // The value of the n-th field named.
-            const auto value = [&](size_t n) {
-                return n < numbers.size() ? numbers[n].Of(src, record) : 0.0;
-            };
-            if (numberSums_.empty())
-                for (size_t n = 0; n < numberFields_.size(); ++n)
-                    *at++ = value(n);
-            else
-                for (size_t n = 0, k = 0; k < numberSums_.size(); ++k) {
-                    // From the first value on, as the walk's sums add them.
-                    double sum = value(n++);
-                    for (int more = 1; more < numberSums_[k]; ++more)
-                        sum = sum + value(n++);
-                    *at++ = sum;
-                }
-        }
+        entries_.push_back(
+            {static_cast<uint32_t>(at), src.RecNo(), seq, static_cast<uint16_t>(itemCode.size()),
+             static_cast<uint8_t>(key.size() - itemCode.size()), fields.Sos(record)});
+        if (perRecord && static_cast<size_t>(src.RecNo() + 1) * perRecord <= numbers_.size())
+            fields.Numbers(src, record,
+                           numbers_.data() + static_cast<size_t>(src.RecNo()) * perRecord);
         if (!read()) {
             cancelled = true;
             break;
@@ -528,6 +596,105 @@ bool StageLineKeys::Read(TVynTable& lines, const std::function<bool()>& read) {
     lines.SetOrder(order);
     if (!ordered) SortByKey();
     return !cancelled;
+}
+
+bool StageLineKeys::Slice(TVynTable& lines, size_t slices) {
+    text_.clear();
+    entries_.clear();
+    order_.clear();
+    slices_.clear();
+    xbase::Table& src = lines.Data();
+    const LineFields fields(src, numberFields_, numberSums_);
+    if (!src.FilterText().empty() || !fields.FromBytes()) return false;
+    oneByteSos_ = fields.OneByteSos();
+    src.PrepareReaders();
+    const size_t count = src.PhysicalCount(), room = fields.KeyRoom();
+    // Each slice writes its own part of the buffers (their pages first
+    // touched by its thread); the parts are joined by EndSlices.
+    entries_.resize(count);
+    text_.resize(count * room);
+    const size_t perRecord = NumbersPerRecord();
+    numbers_.resize(perRecord ? (count + 1) * perRecord : 0);
+    std::fill_n(numbers_.data(), perRecord, 0.0); // record 0
+    for (size_t s = 0; s < slices; ++s) {
+        const size_t first = xbase::SliceStart(count, slices, s);
+        slices_.push_back({static_cast<uint32_t>(first + 1),
+                           static_cast<uint32_t>(xbase::SliceStart(count, slices, s + 1) + 1),
+                           first, first * room});
+    }
+    return true;
+}
+
+bool StageLineKeys::ReadSlice(TVynTable& lines, size_t s, const std::function<bool()>& read) {
+    Part& slice = slices_[s];
+    const xbase::Table& src = lines.Data();
+    const LineFields fields(src, numberFields_, numberSums_);
+    const size_t perRecord = NumbersPerRecord(),
+                 textEnd = slice.text + SliceRecords(s) * fields.KeyRoom();
+    const bool hideDeleted = xbase::EngineSettings().deleted;
+    std::string copy;
+    size_t at = slice.text;
+    Entry* entry = entries_.data() + slice.entry;
+    for (uint32_t recno = slice.first; recno < slice.end; ++recno) {
+        // Read in place from the table's mapping, else copied.
+        const char* record = src.MappedRecordAt(recno);
+        if (!record) {
+            copy.resize(src.RecordLength());
+            if (!lines.Data().ReadRecordAt(recno, copy.data()))
+                throw std::runtime_error("a stage line cannot be read");
+            record = copy.data();
+        }
+        double* numbers =
+            perRecord ? numbers_.data() + static_cast<size_t>(recno) * perRecord : nullptr;
+        if (hideDeleted && record[0] == '*') {
+            if (numbers) std::fill_n(numbers, perRecord, 0.0);
+            continue;
+        }
+        const std::string_view itemCode = fields.Code(record);
+        const double seq = fields.Seq(src, record);
+        const SeqDigits digits(seq);
+        const size_t length = LineKeyLength(itemCode.size(), digits);
+        if (textEnd - at < length) {
+            slice.overflow = true;
+            return true;
+        }
+        PutLineKey(text_.data() + at, itemCode, digits);
+        const std::string_view key(text_.data() + at, length);
+        if (slice.ordered && slice.count > 0 && key < Key(entry[-1])) slice.ordered = false;
+        *entry++ = {static_cast<uint32_t>(at),
+                    recno,
+                    seq,
+                    static_cast<uint16_t>(itemCode.size()),
+                    static_cast<uint8_t>(length - itemCode.size()),
+                    fields.Sos(record)};
+        ++slice.count;
+        at += length;
+        if (numbers) fields.Numbers(src, record, numbers);
+        if (!read()) return false;
+    }
+    return true;
+}
+
+bool StageLineKeys::EndSlices(TVynTable& lines, const std::function<bool()>& read) {
+    const bool overflow =
+        std::any_of(slices_.begin(), slices_.end(), [](const Part& s) { return s.overflow; });
+    if (overflow) return Read(lines, read);
+    // The slices' entries one after the other, as one read leaves them.
+    size_t count = 0;
+    bool ordered = true;
+    for (const Part& s : slices_) {
+        if (s.count == 0) continue;
+        if (count > 0 && Key(entries_[s.entry]) < Key(entries_[count - 1])) ordered = false;
+        if (s.entry != count)
+            std::memmove(entries_.data() + count, entries_.data() + s.entry,
+                         s.count * sizeof(Entry));
+        count += s.count;
+        ordered = ordered && s.ordered;
+    }
+    entries_.resize(count);
+    slices_.clear();
+    if (!ordered) SortByKey();
+    return true;
 }
 
 void StageLineKeys::SortByKey() {
@@ -598,17 +765,22 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 
 } // namespace
 
+namespace {
+
+// A slice of a stage's records is worth a thread of its own from this many on.
+constexpr size_t kSliceRecords = 512;
+
+} // namespace
+
 StageKeyReads::StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
                              std::vector<StageLineKeys>& keys,
                              const std::vector<std::vector<int>>& numberFields,
-                             const std::vector<int>& numberSums)
-    : keys_(keys), told_(stages.size(), false), read_(stages.size(), false) {
+                             const std::vector<int>& numberSums, bool inOrder)
+    : keys_(keys), left_(stages.size(), 1), inOrder_(inOrder), read_(stages.size(), false) {
     keys.clear();
     keys.resize(stages.size());
-    for (int i : stages) {
+    for (int i : stages)
         tables_.push_back(&run.Stage(i)->Table(run.LineTableIndex));
-        sizes_.push_back(tables_.back()->Data().PhysicalCount());
-    }
     // Two stages may name the same project: its table is then read by one
     // thread after the other.
     bool shared = false;
@@ -616,17 +788,34 @@ StageKeyReads::StageKeyReads(const CompareRun& run, const std::vector<int>& stag
         shared =
             shared || std::find(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(v),
                                 tables_[v]) != tables_.begin() + static_cast<std::ptrdiff_t>(v);
-    threads_ = shared ? 1 : std::min<size_t>(stages.size(), xbase::BulkThreads());
+    threads_ = shared || stages.empty() ? 1 : xbase::BulkThreads();
     // The numbers are worth keeping only when read off the caller's thread:
     // read here, they cost the walk as much as they spare it.
     for (size_t v = 0; threads_ > 1 && v < numberFields.size() && v < keys.size(); ++v)
         keys[v].KeepNumbers(numberFields[v], numberSums);
-    // Each stage's table is read by one thread only; the progress (and with
-    // it the user's cancel) stays on the caller's.
+    // With threads to share them, the stages' records are cut in slices,
+    // some for every thread: one that comes late still finds some, and the
+    // threads end together.
+    const size_t perStage = threads_ > 1 ? (4 * threads_ + stages.size() - 1) / stages.size() : 1;
+    for (size_t v = 0; v < stages.size(); ++v) {
+        const size_t records = tables_[v]->Data().PhysicalCount();
+        const size_t slices = std::min(perStage, records / kSliceRecords);
+        if (slices > 1 && keys[v].Slice(*tables_[v], slices)) {
+            left_[v] = slices;
+            for (size_t s = 0; s < slices; ++s)
+                items_.push_back({v, static_cast<int>(s), keys[v].SliceRecords(s)});
+        } else {
+            items_.push_back({v, -1, static_cast<long long>(records)});
+        }
+    }
+    told_.assign(items_.size(), false);
+    threads_ = std::clamp<size_t>(items_.size(), 1, threads_);
+    // Each item is read by one thread only; the progress (and with it the
+    // user's cancel) stays on the caller's.
     for (size_t t = 1; t < threads_; ++t)
         pool_.emplace_back([this] {
-            for (size_t v; !cancelled_ && (v = next_++) < keys_.size();)
-                Read(v, [this] { return !cancelled_.load(); });
+            for (size_t k; !cancelled_ && (k = next_++) < items_.size();)
+                Read(k, [this] { return !cancelled_.load(); });
         });
 }
 
@@ -634,41 +823,66 @@ StageKeyReads::~StageKeyReads() {
     Stop();
 }
 
-void StageKeyReads::Read(size_t v, const std::function<bool()>& read) {
-    bool ok = false;
-    try {
-        ok = keys_[v].Read(*tables_[v], read);
-    } catch (...) {
-        // A failure (out of memory) stops the others and is raised by Finish.
+void StageKeyReads::Read(size_t k, const std::function<bool()>& read) {
+    const Item& item = items_[k];
+    const size_t v = item.stage;
+    StageLineKeys& keys = keys_[v];
+    // A failure (out of memory) stops the others and is raised by Finish.
+    const auto failed = [this] {
         const std::lock_guard<std::mutex> hold(lock_);
         if (!failed_) failed_ = std::current_exception();
+    };
+    bool ok = false;
+    try {
+        ok = item.slice < 0 ? keys.Read(*tables_[v], read)
+                            : keys.ReadSlice(*tables_[v], static_cast<size_t>(item.slice), read);
+    } catch (...) {
+        failed();
     }
+    bool whole = false; // the stage's last item: its keys are whole
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        read_[v] = ok;
         if (!ok) cancelled_ = true;
+        whole = --left_[v] == 0 && !cancelled_;
+    }
+    // The last slice of a stage read joins them.
+    if (whole) try {
+            if (item.slice >= 0) whole = keys.EndSlices(*tables_[v], read);
+            if (whole && inOrder_) keys.Entries();
+        } catch (...) {
+            failed();
+            whole = false;
+        }
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        read_[v] = whole;
+        if (left_[v] == 0 && !whole) cancelled_ = true;
     }
     done_.notify_all();
 }
 
 bool StageKeyReads::ReadHere(PercentSteps& progress, bool all) {
-    const auto readHere = [&](size_t v) {
-        told_[v] = true;
-        Read(v, [&progress] { return progress.Read(); });
+    const auto readHere = [&](size_t k) {
+        told_[k] = true;
+        Read(k, [&progress] { return progress.Read(); });
         return !cancelled_;
     };
     const size_t helpers = threads_ - 1;
-    bool ok = keys_.empty() || readHere(0);
-    for (size_t v; ok && !cancelled_ &&
-                   (all || keys_.size() - std::min(next_.load(), keys_.size()) > helpers) &&
-                   (v = next_++) < keys_.size();)
-        ok = readHere(v);
+    bool ok = true;
+    for (bool first = true;
+         ok && !cancelled_ &&
+         (first || all || items_.size() - std::min(next_.load(), items_.size()) > helpers);
+         first = false) {
+        const size_t k = next_++;
+        if (k >= items_.size()) break;
+        ok = readHere(k);
+    }
     return ok && !cancelled_;
 }
 
 bool StageKeyReads::TellOthers(PercentSteps& progress) {
-    for (size_t v = 0; v < sizes_.size(); ++v)
-        if (!told_[v] && !progress.Read(sizes_[v])) {
+    for (size_t k = 0; k < items_.size(); ++k)
+        if (!told_[k] && !progress.Read(items_[k].records)) {
             Stop();
             return false;
         }
@@ -697,8 +911,11 @@ bool StageKeyReads::Finish(PercentSteps* progress) {
         if (t.joinable()) t.join();
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
     bool ok = !cancelled_;
-    for (size_t v = 0; ok && progress && v < keys_.size(); ++v)
-        if (!told_[v]) ok = progress->Read(static_cast<long long>(keys_[v].Count()));
+    for (size_t k = 0; ok && progress && k < items_.size(); ++k)
+        if (!told_[k])
+            ok = progress->Read(items_[k].slice < 0
+                                    ? static_cast<long long>(keys_[items_[k].stage].Count())
+                                    : items_[k].records);
     return ok;
 }
 

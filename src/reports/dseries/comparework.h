@@ -98,7 +98,7 @@ public:
     // Keys of the stage's table given as one text (`count` of them): stored
     // as they are; answers where the text begins in the stage's key text
     // (Text()), for AddAt.
-    uint32_t Adopt(int stage, bool head, BigString text, size_t count);
+    uint32_t Adopt(int stage, bool head, BigText text, size_t count);
     std::string_view Text(int stage, bool head) const;
     // Add with the key at `at` in Text() (`length` bytes); `sos`, when
     // given, is the line's F_SOS byte of a one-byte field.
@@ -198,7 +198,7 @@ private:
             bool sosKnown;
             uint32_t recno, work;
         };
-        BigString text;
+        BigText text;
         mutable BigVector<Entry> entries;
         mutable bool sorted = true;
         mutable size_t next = 0;
@@ -244,6 +244,17 @@ public:
     // False when `read` (told of every record) cancels. The table's order
     // is left as it was.
     bool Read(TVynTable& lines, const std::function<bool()>& read);
+    // The same in slices of the records, read at the same time on threads
+    // of their own: Slice readies `slices` of them (false when the table
+    // cannot be read so: a filter, a field read not a number field; Read
+    // it whole then); ReadSlice reads slice s, telling `read` of each
+    // record; once every slice is read, EndSlices joins them as one Read
+    // would have left them. The table is neither moved nor written meanwhile.
+    bool Slice(TVynTable& lines, size_t slices);
+    // The records of slice s.
+    uint32_t SliceRecords(size_t s) const { return slices_[s].end - slices_[s].first; }
+    bool ReadSlice(TVynTable& lines, size_t s, const std::function<bool()>& read);
+    bool EndSlices(TVynTable& lines, const std::function<bool()>& read);
     // The entries in key order (put in that order in memory first when they
     // are not yet).
     const BigVector<Entry>& Entries() const;
@@ -263,7 +274,7 @@ public:
     // Whether the table's F_SOS is one byte wide (each entry holds it).
     bool OneByteSos() const { return oneByteSos_; }
     // The keys' text, taken out (Key() and Code() answer nothing after).
-    BigString TakeText() { return std::move(text_); }
+    BigText TakeText() { return std::move(text_); }
     std::string_view Key(const Entry& e) const { return {text_.data() + e.at, e.length()}; }
     // The item code as stored (the key without its Seq).
     std::string_view Code(const Entry& e) const { return {text_.data() + e.at, e.codeLength}; }
@@ -288,8 +299,18 @@ private:
     struct Range {
         size_t begin, end;
     };
+    // A slice: records [first, end); its entries from entries_[entry] on, its
+    // keys' text from text_[text] on, within room for its records.
+    struct Part {
+        uint32_t first, end;
+        size_t entry, text;
+        size_t count = 0;      // entries read
+        bool ordered = true;   // its keys ascending
+        bool overflow = false; // a key outgrew its room: the table is read whole
+    };
+    std::vector<Part> slices_;
 
-    BigString text_;
+    BigText text_;
     // In record order while order_ (ranges of it in key order) is not empty,
     // else in key order.
     mutable BigVector<Entry> entries_;
@@ -299,10 +320,11 @@ private:
     BigVector<double> numbers_;
 };
 
-// The line keys of each stage of `stages` (keys[v] for stages[v]): the first
-// stage read here, telling `progress` of each record, the others at the same
-// time on threads of their own while the machine has idle cores; their
-// records are told after. False on a cancel (the threads stop too).
+// The line keys of each stage of `stages` (keys[v] for stages[v]): read
+// here, telling `progress` of each record, and at the same time on threads
+// of their own while the machine has idle cores (more of them than stages:
+// each stage's table in slices of its records); the records read elsewhere
+// are told after. False on a cancel (the threads stop too).
 // `numberFields`, when given, names for each stage the fields whose values
 // are kept as well (StageLineKeys::KeepNumbers) when the stages are read on
 // threads of their own; none are kept otherwise. `numberSums` sums them
@@ -313,25 +335,28 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        const std::vector<int>& numberSums = {});
 
 // ReadStageLineKeys in steps, so that the caller may go on with other work
-// while the threads read: made, the threads start on the stages after the
-// first; ReadHere reads the first stage here; Wait(v) waits for stage v's
-// keys; Finish waits for them all. The destructor stops the threads.
+// while the threads read: made, the threads start on the stages (or their
+// slices) in stage order; ReadHere reads some here too; Wait(v) waits for
+// stage v's keys; Finish waits for them all. The destructor stops the threads.
+// With `inOrder` each stage's entries are put in key order in memory
+// (StageLineKeys::Entries) by the thread that reads its last records.
 class StageKeyReads {
 public:
     StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
                   std::vector<StageLineKeys>& keys,
                   const std::vector<std::vector<int>>& numberFields = {},
-                  const std::vector<int>& numberSums = {});
+                  const std::vector<int>& numberSums = {}, bool inOrder = false);
     ~StageKeyReads();
     StageKeyReads(const StageKeyReads&) = delete;
     StageKeyReads& operator=(const StageKeyReads&) = delete;
-    // The first stage read here, telling `progress` of each record, then
-    // stages no thread took yet: with `all` every one, else only while more
-    // are left than threads to take them. False on a cancel or a failure.
+    // The next stage (or slice) no thread took yet read here, telling
+    // `progress` of each record, then the others no thread took: with `all`
+    // every one, else only while more are left than threads to take them.
+    // False on a cancel or a failure.
     bool ReadHere(PercentSteps& progress, bool all);
-    // Tells `progress` of the stages not read here as many records as their
-    // tables hold, without waiting for them; false (the threads stopped) on
-    // a cancel.
+    // Tells `progress` of the stages (or slices) not read here as many
+    // records as they hold, without waiting for them; false (the threads
+    // stopped) on a cancel.
     bool TellOthers(PercentSteps& progress);
     // Whether stage v's keys are read; waits for them. False when the reading
     // stopped first.
@@ -341,17 +366,26 @@ public:
     bool Finish(PercentSteps* progress);
 
 private:
-    void Read(size_t v, const std::function<bool()>& read);
+    // Item k read (a slice of a stage, or a whole stage).
+    void Read(size_t k, const std::function<bool()>& read);
     void Stop();
 
     std::vector<StageLineKeys>& keys_;
     std::vector<TVynTable*> tables_;
-    std::vector<long long> sizes_; // the records each stage's table holds
-    std::vector<bool> told_;       // read here
+    // The work: stage v's table whole (slice -1), else its slices.
+    struct Item {
+        size_t stage;
+        int slice;
+        long long records; // told of when read elsewhere
+    };
+    std::vector<Item> items_;
+    std::vector<size_t> left_; // by stage, its items not yet read (guarded)
+    std::vector<bool> told_;   // by item, read here
     std::atomic<bool> cancelled_{false};
-    std::atomic<size_t> next_{1};
+    std::atomic<size_t> next_{0};
     size_t threads_ = 1;
-    std::mutex lock_; // guards read_ and failed_
+    bool inOrder_;
+    std::mutex lock_; // guards left_, read_ and failed_
     std::condition_variable done_;
     std::vector<bool> read_;
     std::exception_ptr failed_;

@@ -909,24 +909,25 @@ template <class F> void EachStageAtOnce(size_t n, F&& f) {
     if (failed) std::rethrow_exception(failed);
 }
 
+// A part of a stage's entries worth a thread of its own holds this many.
+constexpr size_t kPartEntries = 256;
+
 // The stages' line keys into the records for a walk that reads the lines
 // from the stages: the same records as one stage after the other gives
 // (a line is written by the first stage holding its key, work lines
 // numbered in that order from 1), each stage told the lines it holds
-// (HoldsLine). The stages go at the same time: first each finds, line by
+// (HoldsLine: the records know the stages' line holders already, and the
+// keys' entries are in key order in memory). The stages go at the same
+// time: first each finds, line by
 // line, whether it met the key already, else the first earlier stage
 // holding it (the earlier stages' keys read, not their records); then,
 // with each stage's first work line known, each puts its lines in.
 void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLineKeys>& stageKeys,
                            StageRecords& records) {
     const size_t n = stages.size();
-    size_t lineCount = 0;
     std::vector<const BigVector<StageLineKeys::Entry>*> entries;
-    for (const StageLineKeys& keys : stageKeys) {
-        lineCount += keys.Count();
-        entries.push_back(&keys.Entries()); // in key order in memory from here on
-    }
-    records.KnowLineHolders(stages, lineCount);
+    for (const StageLineKeys& keys : stageKeys)
+        entries.push_back(&keys.Entries()); // in key order in memory already
     // By stage and entry: `holder` the earlier stage (index + 1) that writes
     // the line, `ref` its entry there; else (holder 0) `ref` the line's
     // number among those the stage writes (from 1), or 0 for a key met
@@ -937,16 +938,47 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
         uint32_t written = 0;
     };
     std::vector<Found> found(n);
-    EachStageAtOnce(n, [&](size_t v) {
+    // Each stage's entries in parts read at the same time (the later stages,
+    // looking through more earlier ones, first): a part's cursors start at
+    // its first key, and its lines are numbered from 1, then after the
+    // earlier parts' of its stage.
+    struct Part {
+        size_t stage, begin, end;
+        uint32_t written = 0, before = 0;
+    };
+    std::vector<Part> parts;
+    for (size_t v = 0; v < n; ++v) {
+        const size_t size = entries[v]->size();
+        const size_t count = std::clamp<size_t>(size / kPartEntries, 1, xbase::BulkThreads());
+        for (size_t s = 0; s < count; ++s)
+            parts.push_back(
+                {v, xbase::SliceStart(size, count, s), xbase::SliceStart(size, count, s + 1)});
+        found[v].holder.resize(size); // every entry written by its part
+        found[v].ref.resize(size);
+    }
+    EachStageAtOnce(parts.size(), [&](size_t p) {
+        Part& part = parts[p];
+        const size_t v = part.stage;
         const StageLineKeys& keys = stageKeys[v];
         const auto& own = *entries[v];
         Found& f = found[v];
-        f.holder.assign(own.size(), 0);
-        f.ref.assign(own.size(), 0);
-        std::vector<size_t> at(v, 0); // a cursor in each earlier stage's keys
-        std::string_view last;
-        for (size_t k = 0; k < own.size(); ++k) {
+        if (part.begin == part.end) return;
+        // A cursor in each earlier stage's keys.
+        std::vector<size_t> at(v, 0);
+        const std::string_view start = keys.Key(own[part.begin]);
+        for (size_t u = 0; u < v; ++u)
+            at[u] = static_cast<size_t>(
+                std::lower_bound(
+                    entries[u]->begin(), entries[u]->end(), start,
+                    [&keys = stageKeys[u]](const StageLineKeys::Entry& e, std::string_view k) {
+                        return keys.Key(e) < k;
+                    }) -
+                entries[u]->begin());
+        std::string_view last = part.begin > 0 ? keys.Key(own[part.begin - 1]) : std::string_view();
+        for (size_t k = part.begin; k < part.end; ++k) {
             const std::string_view key = keys.Key(own[k]);
+            f.holder[k] = 0;
+            f.ref[k] = 0;
             if (k > 0 && key == last) continue; // met again
             last = key;
             for (size_t u = 0; u < v; ++u) {
@@ -960,8 +992,19 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
                     break;
                 }
             }
-            if (f.holder[k] == 0) f.ref[k] = ++f.written;
+            if (f.holder[k] == 0) f.ref[k] = ++part.written;
         }
+    });
+    for (Part& part : parts) {
+        part.before = found[part.stage].written;
+        found[part.stage].written += part.written;
+    }
+    EachStageAtOnce(parts.size(), [&](size_t p) {
+        const Part& part = parts[p];
+        if (part.before == 0) return;
+        Found& f = found[part.stage];
+        for (size_t k = part.begin; k < part.end; ++k)
+            if (f.holder[k] == 0 && f.ref[k] != 0) f.ref[k] += part.before;
     });
     std::vector<uint32_t> first(n, 0); // the work lines before each stage's
     for (size_t v = 1; v < n; ++v)
@@ -988,52 +1031,12 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
 
 } // namespace
 
-bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
-    std::vector<int> stages;
-    for (int i = 1; i <= run.StageCount; ++i)
-        if (run.Stage(i)) stages.push_back(i);
-    // The keys met are kept in memory; each tag is built once its table is
-    // full, or not at all when the walk takes the order from the records.
-    const bool indexed = !records;
-    StageRecords own;
-    if (!records) records = &own;
-    std::vector<StageLineKeys> stageKeys;
-    std::optional<xbase::SideJob> linesJob; // waited for before the keys go
-    {
-        TVynTable f1;
-        if (!OpenRptWorkTable(f1, run.WorkDir, kF1) || !f1.Hold()) return false;
-        long long total = 0;
-        for (int i : stages)
-            total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
-        PercentSteps progress(total, "임시화일1을 작성중입니다.");
-        // A walk takes the lines' unit prices and amounts from the keys'
-        // pass: it need not go to every stage's line again for them.
-        std::vector<std::vector<int>> numbers;
-        for (int i : stages) {
-            TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
-            lines.SetOrder(1);
-            if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
-        }
-        if (!ReadStageLineKeys(run, stages, stageKeys, progress, numbers)) {
-            EndRptProgress();
-            return false;
-        }
-        // Given the records, the lines are not copied: the walk reads each
-        // from the stage it would have been copied from, as the copy would
-        // hold it, and the work table stays empty. The records' lines then
-        // go in on a thread of their own while the heads are filled here
-        // (they touch only the records' lines; the progress stays here).
-        EndRptProgress();
-        if (indexed) {
-            AdoptStageLines(run, stages, stageKeys, *records, f1);
-            if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
-                return false;
-        } else {
-            linesJob.emplace([&] { AdoptStageLinesAtOnce(stages, stageKeys, *records); });
-        }
-    }
-    TVynTable f2;
-    if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold()) return false;
+namespace {
+
+// The heads of every stage within PRINTSCOPE into the work table `f2`, each
+// written by the first stage holding it; false on a cancel.
+bool FillStageHeads(const CompareRun& run, const std::vector<int>& stages, StageRecords& records,
+                    TVynTable& f2) {
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     const std::string last = Trim(GetRptField(3, scope, ""));
@@ -1059,9 +1062,9 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             const std::string code = Trim(src.GetString(codeField));
             if (!last.empty() && code > last) break; // an empty end is open ("_" codes too)
             std::string key = RptCodeKey(code);
-            const bool write = records->IsNew(i, true, key, lastKey, earlier);
+            const bool write = records.IsNew(i, true, key, lastKey, earlier);
             if (write) copy.Append(f2.Data(), src);
-            records->Add(i, true, key, src.RecNo(), write ? f2.Data().RecNo() : 0);
+            records.Add(i, true, key, src.RecNo(), write ? f2.Data().RecNo() : 0);
             lastKey = std::move(key);
             if (!progress.Read()) {
                 EndRptProgress();
@@ -1070,8 +1073,70 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
     }
     EndRptProgress();
-    if (linesJob) linesJob->Wait();
-    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    return true;
+}
+
+} // namespace
+
+bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
+    std::vector<int> stages;
+    for (int i = 1; i <= run.StageCount; ++i)
+        if (run.Stage(i)) stages.push_back(i);
+    // The keys met are kept in memory; each tag is built once its table is
+    // full, or not at all when the walk takes the order from the records.
+    const bool indexed = !records;
+    StageRecords own;
+    if (!records) records = &own;
+    TVynTable f1, f2;
+    if (!OpenRptWorkTable(f1, run.WorkDir, kF1) || !f1.Hold()) return false;
+    long long total = 0;
+    for (int i : stages)
+        total += run.Stage(i)->Table(run.LineTableIndex).Data().PhysicalCount();
+    // A walk takes the lines' unit prices and amounts from the keys'
+    // pass: it need not go to every stage's line again for them.
+    std::vector<std::vector<int>> numbers;
+    for (int i : stages) {
+        TVynTable& lines = run.Stage(i)->Table(run.LineTableIndex);
+        lines.SetOrder(1);
+        if (!indexed) numbers.push_back(SectionFields(lines.Data()).Numbers());
+    }
+    std::vector<StageLineKeys> stageKeys;
+    const auto linesProgress = [total] { return PercentSteps(total, "임시화일1을 작성중입니다."); };
+    if (indexed) {
+        {
+            PercentSteps progress = linesProgress();
+            const bool read = ReadStageLineKeys(run, stages, stageKeys, progress, numbers);
+            EndRptProgress();
+            if (!read) return false;
+        }
+        AdoptStageLines(run, stages, stageKeys, *records, f1);
+        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+        f1.Close();
+        if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
+            !FillStageHeads(run, stages, *records, f2))
+            return false;
+        return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    }
+    // Given the records, the lines are not copied: the walk reads each from
+    // the stage it would have been copied from, as the copy would hold it,
+    // and the work table stays empty. The keys are read on threads of their
+    // own while the heads are filled here (they touch only the stages' head
+    // tables and the records' heads; the progress stays here); this thread
+    // then reads what the threads left, and the records' lines go in.
+    StageKeyReads reads(run, stages, stageKeys, numbers, {}, true);
+    // The stages' line holders (megabytes of fresh memory) cleared meanwhile.
+    xbase::SideJob holders([&] { records->KnowLineHolders(stages, static_cast<size_t>(total)); });
+    if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
+        !FillStageHeads(run, stages, *records, f2))
+        return false; // the threads stop
+    PercentSteps progress = linesProgress();
+    bool read = reads.ReadHere(progress, true);
+    read = reads.Finish(read ? &progress : nullptr) && read;
+    EndRptProgress();
+    holders.Wait();
+    if (!read) return false;
+    AdoptStageLinesAtOnce(stages, stageKeys, *records);
+    return true;
 }
 
 bool BuildRptD08(CompareRun& run) {

@@ -28,6 +28,18 @@ bool Shown(const ScriptedMessages& m, const std::string& text) {
     return false;
 }
 
+// Stage 1's line table holding `lines`, records `deleted` marked deleted.
+TVynTable& StageLines(Stages& s, const CaseRows& lines, const std::vector<uint32_t>& deleted) {
+    s.Lines(1, lines);
+    TVynTable& t = s[1].Table(TblNCode1);
+    for (const uint32_t r : deleted) {
+        EXPECT_TRUE(t.Go(r));
+        EXPECT_EQ(t.Data().Delete(), xbase::Status::Ok);
+        EXPECT_EQ(t.Data().Commit(), xbase::Status::Ok);
+    }
+    return t;
+}
+
 // A run over the stages' slots with the given memo (no report table).
 CompareRun MakeRun(Stages& s, const std::string& code, const std::string& memo) {
     CompareRun run;
@@ -247,13 +259,9 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Stages s(1);
-        s.Lines(1, c.lines);
-        TVynTable& t = s[1].Table(TblNCode1);
-        if (c.deletedRecord) {
-            ASSERT_TRUE(t.Go(c.deletedRecord));
-            ASSERT_EQ(t.Data().Delete(), xbase::Status::Ok);
-            ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
-        }
+        TVynTable& t = StageLines(s, c.lines,
+                                  c.deletedRecord ? std::vector<uint32_t>{c.deletedRecord}
+                                                  : std::vector<uint32_t>{});
         t.SetOrder(1);
         using Met = std::vector<std::tuple<std::string, uint32_t, std::string, double>>;
         Met byTag;
@@ -282,6 +290,75 @@ TEST(WorkTables, StageLineKeysInTheOrderOfTheCodeTag) {
         EXPECT_EQ(t.IndexOrd(), 1);
     }
     xbase::EngineSettings().deleted = deleted;
+}
+
+TEST(WorkTables, StageLineKeysReadInSlicesAsReadWhole) {
+    // Lines with amounts to keep and now and then an "S" line.
+    const auto line = [](const std::string& code, int seq, int k) {
+        return std::vector<std::string>{
+            code, std::to_string(seq),   "", "", "", std::to_string(k),     "",
+            "",   std::to_string(k * 2), "", "", "", k % 50 == 0 ? "S" : ""};
+    };
+    CaseRows scattered, halves;
+    for (int k = 0; k < 300; ++k) {
+        scattered.push_back(line("A" + std::to_string(10 + (k * 7) % 13), 1 + k % 9, k));
+        // Each half in key order, the second's keys below the first's.
+        halves.push_back(line(k < 150 ? "B01" : "A01", 1 + k % 150, k));
+    }
+    std::vector<uint32_t> middle; // every record of the middle slice of three
+    for (uint32_t r = 101; r <= 200; ++r)
+        middle.push_back(r);
+    struct Case {
+        const char* what;
+        const CaseRows& lines;
+        std::vector<uint32_t> deleted; // record numbers
+        size_t slices;
+    } cases[] = {
+        {"items out of order across the slices", scattered, {}, 2},
+        {"seven slices, deleted records here and there", scattered, {1, 2, 43, 150, 300}, 7},
+        {"a slice with every record deleted", scattered, middle, 3},
+        {"each slice in order, not the two together", halves, {}, 2},
+    };
+    const bool hideDeleted = xbase::EngineSettings().deleted;
+    xbase::EngineSettings().deleted = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stages s(1);
+        TVynTable& t = StageLines(s, c.lines, c.deleted);
+        const std::vector<int> fields = {t.Data().FieldIndex("F_MA0"), t.Data().FieldIndex("F_MA"),
+                                         -1};
+        using Met = std::vector<std::tuple<std::string, uint32_t, double, char>>;
+        const auto read = [](StageLineKeys& k) {
+            Met m;
+            for (const StageLineKeys::Entry& e : k.Entries())
+                m.emplace_back(std::string(k.Key(e)), e.recno, e.seq, e.sos);
+            return m;
+        };
+        StageLineKeys whole, sliced;
+        whole.KeepNumbers(fields, {2, 1});
+        sliced.KeepNumbers(fields, {2, 1});
+        ASSERT_TRUE(whole.Read(t, [] { return true; }));
+        ASSERT_TRUE(sliced.Slice(t, c.slices));
+        // The slices read in any order.
+        size_t told = 0;
+        for (size_t k = c.slices; k-- > 0;)
+            ASSERT_TRUE(sliced.ReadSlice(t, k, [&told] { return ++told > 0; }));
+        ASSERT_TRUE(sliced.EndSlices(t, [] { return true; }));
+        EXPECT_EQ(told, c.lines.size() - c.deleted.size());
+        EXPECT_EQ(sliced.OneByteSos(), whole.OneByteSos());
+        EXPECT_EQ(read(sliced), read(whole));
+        const BigVector<double> a = whole.TakeNumbers(), b = sliced.TakeNumbers();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+    }
+    xbase::EngineSettings().deleted = hideDeleted;
+    // A filter: read whole.
+    Stages s(1);
+    s.Lines(1, halves);
+    TVynTable& t = s[1].Table(TblNCode1);
+    ASSERT_EQ(t.Data().SetFilter("F_SEQ > 1"), xbase::Status::Ok);
+    StageLineKeys keys;
+    EXPECT_FALSE(keys.Slice(t, 2));
 }
 
 // Records the gauge; cancels at its first step once armed.

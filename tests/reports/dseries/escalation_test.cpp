@@ -10,6 +10,7 @@
 #include "reports/dseries/stagelines.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptprogress.h"
+#include "xbase/parallel.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -269,6 +270,61 @@ TEST_F(Escalation, BuiltAgainOverTheLastBuildsWorkTables) {
     // The first build's work files are gone, not left aside.
     for (const auto& e : std::filesystem::directory_iterator(s.Report().WorkDir()))
         EXPECT_FALSE(e.path().string().ends_with('~')) << e.path();
+}
+
+TEST_F(Escalation, RowsAlikeOnOneThreadAndOnMany) {
+    // Every stage holds most lines, some its own only, a line twice now and
+    // then: on many threads the keys are read in slices and the lines go
+    // into the records in parts, as one thread does it in one go.
+    for (int stage = 1; stage <= 4; ++stage) {
+        s.Heads(stage, {{"A00", "토공", "", "식", "1", "100"},
+                        {"A01", "포장", "", "식", "1", "100"},
+                        {"A02", "배수", "", "식", "1", "100"}});
+        CaseRows lines;
+        for (int k = 1; k <= 1100; ++k) {
+            if (k % (stage + 1) == 0) continue;
+            const int line = k % 97 == 0 ? k - 1 : k; // now and then the line before again
+            lines.push_back({"A0" + std::to_string(line % 3), std::to_string(line), "M0001",
+                             "d" + std::to_string(k), "", std::to_string(stage), std::to_string(k),
+                             "1", "2"});
+        }
+        AddRows(s[stage].Table(TblNCode1), kLineFields, lines);
+    }
+    const unsigned threads = xbase::BulkThreadSetting();
+    std::vector<std::string> fields = {"F_PAGE", "F_DES"};
+    fields.insert(fields.end(), kValues.begin(), kValues.end());
+    xbase::BulkThreadSetting() = 1;
+    const CaseRows alone = Build(fields);
+    xbase::BulkThreadSetting() = 8;
+    const CaseRows many = Build(fields);
+    xbase::BulkThreadSetting() = threads;
+    EXPECT_GT(alone.size(), 4u * 1000);
+    EXPECT_EQ(many, alone);
+}
+
+TEST_F(Escalation, ACancelWhileTheWorkTablesFillWritesNoRows) {
+    // The heads are filled while threads read the lines' keys in slices: a
+    // cancel there stops the reading; a cancel in the keys' own progress
+    // too. The next build is whole.
+    CaseRows lines;
+    for (int k = 1; k <= 1100; ++k)
+        lines.push_back(
+            {"A0" + std::to_string(k % 3), std::to_string(k), "M0001", "모래", "", "1", "1"});
+    for (int stage = 1; stage <= 4; ++stage) {
+        s.Heads(stage, {{"A00", "토공", "", "식", "1", "100"},
+                        {"A01", "토공", "", "식", "1", "100"},
+                        {"A02", "토공", "", "식", "1", "100"}});
+        AddRows(s[stage].Table(TblNCode1), kLineFields, lines);
+    }
+    for (const char* caption : {"임시화일2", "임시화일1"}) {
+        SCOPED_TRACE(caption);
+        vyntest::CancellingProgress progress(caption, msgs);
+        progress.atPage = 0;
+        RptProgressBackend* old = SetRptProgressBackend(&progress);
+        EXPECT_TRUE(Build({"F_DES"}).empty());
+        SetRptProgressBackend(old);
+    }
+    EXPECT_EQ(Build({"F_DES"}).size(), 4u * (3 + 1100)); // four rows an item, a line
 }
 
 TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
