@@ -529,6 +529,7 @@ private:
     // What one reader keeps from line to line.
     struct Reading {
         std::string item;        // the item of the line last read
+        uint32_t head = 0;       // its record in the heads' work table (0: none)
         std::vector<char> image; // a record image, any stage table's
     };
     // The stages' tables made ready for the readers; before any reads.
@@ -551,29 +552,33 @@ private:
         static const StageTables none;
         return s >= 1 && s <= kMaxStages ? tables_[static_cast<size_t>(s)] : none;
     }
-    // The stage's head record of item key `key` (0: none). The records'
-    // head lookups follow the keys asked before: one at a time.
-    uint32_t HeadRecord(int s, std::string_view key) const {
-        const std::lock_guard<std::mutex> hold(headLookup_);
-        return records_.Find(s, true, key);
-    }
-
-    // The values of item `code` from every stage's head.
+    // The values of item `code` from every stage's head into `r`; its
+    // record in the heads' work table into the reading.
     void ReadItem(const std::string& code, Record& r, Reading& reading) const {
         r = {};
         const std::string key = RptCodeKey(Trim(code));
+        std::array<uint32_t, kEscalationStages + 1> records{};
+        {
+            // The records' head lookups follow the keys asked before: one
+            // reader at a time.
+            const std::lock_guard<std::mutex> hold(headLookup_);
+            for (int s = 1; s <= kEscalationStages; ++s)
+                if (Tables(s).heads) records[static_cast<size_t>(s)] = records_.Find(s, true, key);
+            reading.head = records_.Work(true, key);
+        }
         for (int s = 1; s <= kEscalationStages; ++s) {
             const StageTables& t = Tables(s);
-            if (!t.heads) continue;
-            const uint32_t record = HeadRecord(s, key);
+            const uint32_t record = records[static_cast<size_t>(s)];
             if (record != 0 && t.heads->ReadRecordAt(record, reading.image.data()))
                 Read(r, s, *t.heads, *t.headFields, reading.image.data(), false);
         }
     }
 
-    // The item row of `code` with its values `r` (ReadItem).
-    void Item(const std::string& code, const Record& r) {
-        WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true);
+    // The item row of `code` with its values `r` (ReadItem); `shown`, when
+    // given, its rows' values.
+    void Item(const std::string& code, const Record& r, const Shown* shown) {
+        WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true,
+                    shown);
         rows_.Write();
     }
 
@@ -586,21 +591,24 @@ private:
         Record values{};
         // With `shown`, the section rows' values (made on a reader thread).
         Shown rowValues{};
-        // The first line of an item: the item's values (ReadItem).
+        // The item's record in the heads' work table (0: outside the scope);
+        // at an item's first line its values (ReadItem) and, with
+        // `itemShown`, its rows' values.
+        uint32_t head = 0;
         Record item{};
+        Shown itemRows{};
         bool held = false; // a stage holds the line
-        bool shown = false;
+        bool shown = false, itemRead = false, itemShown = false;
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
-    // have been copied from, the values from every stage holding it, and at
-    // an item's first line the item's. Reads only the stages' tables (and
-    // the records), never what the rows are written from: the walk leaves
-    // them to the reading.
+    // have been copied from, the values from every stage holding it, its
+    // item's work record, and at an item's first line the item's values.
+    // Reads only the stages' tables (by record, never moving them) and the
+    // records, never what the rows are written from.
     void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a, Reading& reading) const {
         a.at = at;
-        a.read = false;
-        a.shown = false;
+        a.read = a.shown = a.itemRead = a.itemShown = false;
         const StageTables& from = Tables(at.stage);
         char* image = reading.image.data();
         if (!from.lines || !from.lines->ReadRecordAt(at.recno, image)) return;
@@ -610,7 +618,9 @@ private:
         if (const std::string& code = a.line.text[kLineCode]; code != reading.item) {
             reading.item = code;
             ReadItem(code, a.item, reading);
+            a.itemRead = true;
         }
+        a.head = reading.head;
         Record& r = a.values;
         r = {};
         a.held = false;
@@ -632,12 +642,18 @@ private:
                 v.presetRate = EscalationPresetRate(v);
     }
     // The section rows' values of a line read ahead (none for a blank line
-    // or one not read). Made on the reader thread, they spare the build's;
+    // or one not read), and at an item's first line the item rows'. Made on
+    // the reader thread, they spare the build's;
     // on the build's own they would cost the same here as there, and more
     // for the copies. Apart from ReadAhead, which stays small enough to be
     // inlined.
     static void RowValuesAhead(Ahead& a) {
         if (!a.read) return;
+        if (a.itemRead) {
+            for (size_t k = kMaterial; k <= kTotal; ++k)
+                a.itemRows[k] = EscalationRowValues(a.item[k], true, k == kTotal);
+            a.itemShown = true;
+        }
         if (const SourceTexts texts(a.line); !texts.blank) {
             for (size_t k = kMaterial; k <= kTotal; ++k)
                 a.rowValues[k] =
@@ -780,13 +796,9 @@ private:
         const KeptLine& w = a.line;
         const std::string& code = w.text[kLineCode];
         if (code != current_) {
-            uint32_t head = 0;
-            {
-                const std::lock_guard<std::mutex> hold(headLookup_); // as HeadRecord
-                head = records_.Work(true, RptCodeKey(Trim(code)));
-            }
-            if (head == 0 || !f2_.Go(head)) return true; // outside the scope
-            Item(code, a.item);                          // an item's first line: read with it
+            if (a.head == 0 || !f2_.Go(a.head)) return true; // outside the scope
+            // An item's first line: the item read with it.
+            Item(code, a.item, a.itemShown ? &a.itemRows : nullptr);
             current_ = code;
             currentIsBill_ = IsBillCode(code);
         }
@@ -847,7 +859,7 @@ private:
     std::optional<TextFields> headFields_;
     std::array<StageTables, kMaxStages + 1> tables_;
     size_t imageSize_ = 0;          // the longest record of tables_
-    mutable std::mutex headLookup_; // HeadRecord's
+    mutable std::mutex headLookup_; // ReadItem's
     std::array<TProjInfo*, kMaxStages + 1> stages_{};
     bool stagesKnown_ = false;
     std::string current_;
