@@ -2223,6 +2223,13 @@ void Table::PrepareReaders() {
     if (d.open && d.Solo() && d.diskCount > 0) d.Mapped(d.diskCount);
 }
 
+const char* Table::RecordAt(uint32_t recno) const {
+    const Impl& d = *d_;
+    if (!d.open || !d.Solo() || recno < 1 || recno > d.diskCount || recno > d.count) return nullptr;
+    const uint64_t pos = d.RecordPos(recno);
+    return pos + d.RecLen() <= d.map.size() ? d.map.data() + pos : nullptr;
+}
+
 // ---------------------------------------------------------------- locks
 
 Status Table::Lock(uint32_t recno) {

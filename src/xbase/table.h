@@ -337,6 +337,10 @@ public:
     // Maps now what ReadRecordAt reads from: until the table is next
     // written, several threads may then call ReadRecordAt at once.
     void PrepareReaders();
+    // Record `recno` in place where it lies in that mapping (a held or
+    // exclusive table's record in the file); nullptr otherwise, when
+    // ReadRecordAt copies it. Moves nothing: several threads may ask at once.
+    const char* RecordAt(uint32_t recno) const;
 
     // A blank record image (for key lengths and the like).
     const char* BlankRecord() const;

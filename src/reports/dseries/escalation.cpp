@@ -548,6 +548,12 @@ private:
                 t.headFields.emplace(*t.heads);
             }
     }
+    // Record `recno` of `t`: in place when it can be, else copied into the
+    // reading's image; nullptr when there is no such record.
+    static const char* RecordOf(xbase::Table& t, uint32_t recno, Reading& reading) {
+        if (const char* in = t.RecordAt(recno)) return in;
+        return t.ReadRecordAt(recno, reading.image.data()) ? reading.image.data() : nullptr;
+    }
     const StageTables& Tables(int s) const {
         static const StageTables none;
         return s >= 1 && s <= kMaxStages ? tables_[static_cast<size_t>(s)] : none;
@@ -568,9 +574,9 @@ private:
         }
         for (int s = 1; s <= kEscalationStages; ++s) {
             const StageTables& t = Tables(s);
-            const uint32_t record = records[static_cast<size_t>(s)];
-            if (record != 0 && t.heads->ReadRecordAt(record, reading.image.data()))
-                Read(r, s, *t.heads, *t.headFields, reading.image.data(), false);
+            if (const uint32_t record = records[static_cast<size_t>(s)]; record != 0)
+                if (const char* image = RecordOf(*t.heads, record, reading))
+                    Read(r, s, *t.heads, *t.headFields, image, false);
         }
     }
 
@@ -610,8 +616,8 @@ private:
         a.at = at;
         a.read = a.shown = a.itemRead = a.itemShown = false;
         const StageTables& from = Tables(at.stage);
-        char* image = reading.image.data();
-        if (!from.lines || !from.lines->ReadRecordAt(at.recno, image)) return;
+        const char* image = from.lines ? RecordOf(*from.lines, at.recno, reading) : nullptr;
+        if (!image) return;
         from.kept->Read(*from.lines, image, a.line);
         a.read = true;
         // The lines come in key order: an item's lines one after the other.
@@ -632,8 +638,9 @@ private:
             if (const double* kept = records_.LineNumbers(s, record)) {
                 Take(r, s, kept);
             } else {
-                if (!t.lines->ReadRecordAt(record, image)) continue;
-                Read(r, s, *t.lines, *t.lineFields, image, true);
+                const char* line = RecordOf(*t.lines, record, reading);
+                if (!line) continue;
+                Read(r, s, *t.lines, *t.lineFields, line, true);
             }
             a.held = true;
         }
