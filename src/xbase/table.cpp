@@ -1599,11 +1599,32 @@ std::string Table::GetTrimmed(int field) const {
     return std::string(v);
 }
 
+namespace {
+
+// A D or T field's date from its bytes `p` in a record image.
+Date DateIn(const FieldInfo& f, const char* p) {
+    if (f.type == 'T') return f.width >= 8 ? std::max<int32_t>(0, GetLE32s(p)) : 0;
+    return DateFromDToS(std::string_view(p, f.width));
+}
+
+// An L field's value from its bytes.
+bool LogicalIn(std::string_view v) {
+    if (v.empty()) return false;
+    const char c = v[0];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+} // namespace
+
 double Table::GetDouble(int field) const {
+    return GetDoubleIn(d_->Image(), field);
+}
+
+double Table::GetDoubleIn(const char* record, int field) const {
     const Impl& d = *d_;
     if (size_t(field) >= d.fields.size()) return 0;
     const FieldInfo& f = d.fields[size_t(field)];
-    const char* p = d.Image() + f.offset;
+    const char* p = record + f.offset;
     // Most reads are of N fields: straight to the text.
     if (f.type == 'N') [[likely]]
         return dbf::ParseNumber(std::string_view(p, f.width));
@@ -1626,9 +1647,9 @@ double Table::GetDouble(int field) const {
         return 0;
     case 'D':
     case 'T':
-        return GetDate(field);
+        return DateIn(f, p);
     case 'L':
-        return GetLogical(field) ? 1 : 0;
+        return LogicalIn(std::string_view(p, f.width)) ? 1 : 0;
     default:
         return dbf::ParseNumber(std::string_view(p, f.width));
     }
@@ -1646,16 +1667,11 @@ int64_t Table::GetInteger(int field) const {
 Date Table::GetDate(int field) const {
     if (field < 0 || field >= FieldCount()) return 0;
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
-    const char* p = d_->Image() + f.offset;
-    if (f.type == 'T') return f.width >= 8 ? std::max<int32_t>(0, GetLE32s(p)) : 0;
-    return DateFromDToS(std::string_view(p, f.width));
+    return DateIn(f, d_->Image() + f.offset);
 }
 
 bool Table::GetLogical(int field) const {
-    std::string_view v = d_->FieldBytes(field);
-    if (v.empty()) return false;
-    char c = v[0];
-    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    return LogicalIn(d_->FieldBytes(field));
 }
 
 std::string_view Table::Raw(std::string_view name) const {
@@ -2209,7 +2225,8 @@ void Table::PrepareReaders() {
 
 const char* Table::MappedRecordAt(uint32_t recno) const {
     const Impl& d = *d_;
-    if (!d.open || !d.Solo() || recno < 1 || recno > d.diskCount) return nullptr;
+    if (!d.open || !d.Solo() || recno < 1 || recno > d.diskCount || recno > d.count)
+        return nullptr;
     const uint64_t pos = d.RecordPos(recno);
     return pos + d.RecLen() <= d.map.size() ? d.map.data() + pos : nullptr;
 }

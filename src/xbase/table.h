@@ -222,6 +222,9 @@ public:
     std::string GetTrimmed(int field) const; // without trailing blanks
     int64_t GetInteger(int field) const;
     double GetDouble(int field) const; // garbage or asterisks read as 0
+    // GetDouble of a record image (ReadRecordAt): reads nothing else, so
+    // several threads may ask at once.
+    double GetDoubleIn(const char* record, int field) const;
     Date GetDate(int field) const;
     bool GetLogical(int field) const;
     // Name-based forms; an unknown name reads as empty / 0.

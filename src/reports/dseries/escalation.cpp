@@ -55,8 +55,9 @@ struct SectionFields {
 };
 constexpr size_t kSectionNumbers = 6;
 
-double Value(const xbase::Table& t, int field) {
-    return field >= 0 ? t.GetDouble(field) : 0;
+// Field `field` of `record` (an image of a record of `t`); 0 for -1.
+double Value(const xbase::Table& t, const char* record, int field) {
+    return field >= 0 ? t.GetDoubleIn(record, field) : 0;
 }
 
 // A bill item's code: the rule (ValidateCodePrefix, kind "A") reads only
@@ -166,10 +167,10 @@ public:
             (defs[k].type == 'N' ? numbers_ : texts_).push_back(f);
         }
     }
-    // The texts from the record in place, each kept in the line's storage.
-    void Read(const xbase::Table& src, KeptLine& line) const {
+    // The texts from `record` (an image of a record of `src`) in place,
+    // each kept in the line's storage.
+    void Read(const xbase::Table& src, const char* record, KeptLine& line) const {
         const std::vector<FieldDef>& defs = LineWorkFields();
-        const char* record = src.Record();
         for (const Source& f : texts_) {
             std::string_view t = TrimmedEnd(std::string_view(record + f.offset, f.width));
             if (f.k == kLineSize) t = TrimmedEnd(t.substr(0, CharBoundary(t, kSizeWidth)));
@@ -179,7 +180,7 @@ public:
         }
         for (const Source& f : numbers_) {
             const FieldDef& d = defs[f.k];
-            const double v = f.from >= 0 ? src.GetDouble(f.from) : 0.0;
+            const double v = Value(src, record, f.from);
             double& kept = line.number[f.k];
             if (xbase::dbf::ScaledReadBack(v, d.width, d.decimals, kept)) continue;
             char digits[32];
@@ -474,16 +475,15 @@ private:
         return s >= 1 && s <= kMaxStages ? stages_[static_cast<size_t>(s)] : nullptr;
     }
 
-    // The section values of stage s from a head (amounts only) or a line;
-    // the total row sums the three sections.
-    void Read(Record& r, int s, const xbase::Table& t, bool line) {
-        auto& cached = fields_[static_cast<size_t>(2 * s + (line ? 1 : 0))];
-        if (!cached || cached->first != &t) cached.emplace(&t, SectionFields(t));
-        const SectionFields& f = cached->second;
+    // The section values of stage s from `record`, an image of a record of
+    // `t` (fields `f`): a head (amounts only) or a line; the total row sums
+    // the three sections.
+    static void Read(Record& r, int s, const xbase::Table& t, const SectionFields& f,
+                     const char* record, bool line) {
         std::array<double, kSectionNumbers> values{};
         for (size_t k = kMaterial; k < kTotal; ++k) {
-            values[k] = line ? Value(t, f.unit[k]) : 0;
-            values[3 + k] = Value(t, f.amount[k]);
+            values[k] = line ? Value(t, record, f.unit[k]) : 0;
+            values[3 + k] = Value(t, record, f.amount[k]);
         }
         Take(r, s, values.data());
     }
@@ -518,19 +518,74 @@ private:
         }
     }
 
-    // The values of item `code` from every stage's head.
-    void ReadItem(const std::string& code, Record& r) {
+    // A stage's tables as the walk's readers see them: records read by
+    // number as images (ReadRecordAt), the tables never moved, so that
+    // several readers may read at once; their fields found once.
+    struct StageTables {
+        xbase::Table* lines = nullptr; // nullptr: no such stage
+        xbase::Table* heads = nullptr;
+        std::optional<KeptLineReader> kept;
+        std::optional<SectionFields> lineFields, headFields;
+    };
+    // What one reader keeps from line to line.
+    struct Reading {
+        std::string item;        // the item of the line last read
+        uint32_t head = 0;       // its record in the heads' work table (0: none)
+        std::vector<char> image; // a record image, any stage table's
+    };
+    // The stages' tables made ready for the readers; before any reads.
+    void KnowStageTables() {
+        for (int s = 1; s <= kMaxStages; ++s)
+            if (TProjInfo* p = Stage(s)) {
+                StageTables& t = tables_[static_cast<size_t>(s)];
+                t.lines = &p->Table(run_.LineTableIndex).Data();
+                t.heads = &p->Table(run_.HeadTableIndex).Data();
+                for (xbase::Table* table : {t.lines, t.heads}) {
+                    table->PrepareReaders();
+                    imageSize_ = std::max<size_t>(imageSize_, table->RecordLength());
+                }
+                t.kept.emplace(*t.lines);
+                t.lineFields.emplace(*t.lines);
+                t.headFields.emplace(*t.heads);
+            }
+    }
+    // Record `recno` of `t`: in place when it can be, else copied into the
+    // reading's image; nullptr when there is no such record.
+    static const char* RecordOf(xbase::Table& t, uint32_t recno, Reading& reading) {
+        if (const char* in = t.MappedRecordAt(recno)) return in;
+        return t.ReadRecordAt(recno, reading.image.data()) ? reading.image.data() : nullptr;
+    }
+    const StageTables& Tables(int s) const {
+        static const StageTables none;
+        return s >= 1 && s <= kMaxStages ? tables_[static_cast<size_t>(s)] : none;
+    }
+    // The values of item `code` from every stage's head into `r`; its
+    // record in the heads' work table into the reading.
+    void ReadItem(const std::string& code, Record& r, Reading& reading) const {
         r = {};
         const std::string key = RptCodeKey(Trim(code));
-        for (int s = 1; s <= kEscalationStages; ++s)
-            if (TProjInfo* p = Stage(s);
-                p && records_.Go(s, true, key, p->Table(run_.HeadTableIndex)))
-                Read(r, s, p->Table(run_.HeadTableIndex).Data(), false);
+        std::array<uint32_t, kEscalationStages + 1> records{};
+        {
+            // The records' head lookups follow the keys asked before: one
+            // reader at a time.
+            const std::lock_guard<std::mutex> hold(headLookup_);
+            for (int s = 1; s <= kEscalationStages; ++s)
+                if (Tables(s).heads) records[static_cast<size_t>(s)] = records_.Find(s, true, key);
+            reading.head = records_.Work(true, key);
+        }
+        for (int s = 1; s <= kEscalationStages; ++s) {
+            const StageTables& t = Tables(s);
+            if (const uint32_t record = records[static_cast<size_t>(s)]; record != 0)
+                if (const char* image = RecordOf(*t.heads, record, reading))
+                    Read(r, s, *t.heads, *t.headFields, image, false);
+        }
     }
 
-    // The item row of `code` with its values `r` (ReadItem).
-    void Item(const std::string& code, const Record& r) {
-        WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true);
+    // The item row of `code` with its values `r` (ReadItem); `shown`, when
+    // given, its rows' values.
+    void Item(const std::string& code, const Record& r, const Shown* shown) {
+        WriteRecord(rows_, SourceTexts(f2_.Data(), *headFields_), r, !IsBillCode(code), true,
+                    shown);
         rows_.Write();
     }
 
@@ -543,48 +598,50 @@ private:
         Record values{};
         // With `shown`, the section rows' values (made on a reader thread).
         Shown rowValues{};
-        // The first line of an item: the item's values (ReadItem).
+        // The item's record in the heads' work table (0: outside the scope);
+        // at an item's first line its values (ReadItem) and, with
+        // `itemShown`, its rows' values.
+        uint32_t head = 0;
         Record item{};
+        Shown itemRows{};
         bool held = false; // a stage holds the line
-        bool shown = false;
+        bool shown = false, itemRead = false, itemShown = false;
     };
 
     // Work line `at` read into `a`: the line from the stage line it would
-    // have been copied from, the values from every stage holding it, and at
-    // an item's first line the item's. Reads only the stages' tables (and
-    // the records), never what the rows are written from: the walk leaves
-    // them to the reading.
-    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a) {
+    // have been copied from, the values from every stage holding it, its
+    // item's work record, and at an item's first line the item's values.
+    // Reads only the stages' tables (by record, never moving them) and the
+    // records, never what the rows are written from.
+    void ReadAhead(const StageRecords::WorkRecord& at, Ahead& a, Reading& reading) const {
         a.at = at;
-        a.read = false;
-        a.shown = false;
-        TProjInfo* p = Stage(at.stage);
-        if (!p) return;
-        TVynTable& lines = p->Table(run_.LineTableIndex);
-        auto& reader = keptReaders_[static_cast<size_t>(at.stage)];
-        if (!reader || reader->first != &lines.Data())
-            reader.emplace(&lines.Data(), KeptLineReader(lines.Data()));
-        if (!lines.Go(at.recno)) return;
-        reader->second.Read(lines.Data(), a.line);
+        a.read = a.shown = a.itemRead = a.itemShown = false;
+        const StageTables& from = Tables(at.stage);
+        const char* image = from.lines ? RecordOf(*from.lines, at.recno, reading) : nullptr;
+        if (!image) return;
+        from.kept->Read(*from.lines, image, a.line);
         a.read = true;
         // The lines come in key order: an item's lines one after the other.
-        if (const std::string& code = a.line.text[kLineCode]; code != itemAhead_) {
-            itemAhead_ = code;
-            ReadItem(code, a.item);
+        if (const std::string& code = a.line.text[kLineCode]; code != reading.item) {
+            reading.item = code;
+            ReadItem(code, a.item, reading);
+            a.itemRead = true;
         }
+        a.head = reading.head;
         Record& r = a.values;
         r = {};
         a.held = false;
         for (int s = 1; s <= kEscalationStages; ++s) {
-            TProjInfo* held = Stage(s);
-            const uint32_t record = held ? records_.LineRecord(s, at) : 0;
+            const StageTables& t = Tables(s);
+            // The walk's records know the stages' line holders: no key lookup.
+            const uint32_t record = t.lines ? records_.LineRecord(s, at) : 0;
             if (record == 0) continue;
             if (const double* kept = records_.LineNumbers(s, record)) {
                 Take(r, s, kept);
             } else {
-                TVynTable& t = held->Table(run_.LineTableIndex);
-                if (!t.Go(record)) continue;
-                Read(r, s, t.Data(), true);
+                const char* line = RecordOf(*t.lines, record, reading);
+                if (!line) continue;
+                Read(r, s, *t.lines, *t.lineFields, line, true);
             }
             a.held = true;
         }
@@ -593,12 +650,18 @@ private:
                 v.presetRate = EscalationPresetRate(v);
     }
     // The section rows' values of a line read ahead (none for a blank line
-    // or one not read). Made on the reader thread, they spare the build's;
+    // or one not read), and at an item's first line the item rows'. Made on
+    // the reader thread, they spare the build's;
     // on the build's own they would cost the same here as there, and more
     // for the copies. Apart from ReadAhead, which stays small enough to be
     // inlined.
-    void RowValuesAhead(Ahead& a) {
+    static void RowValuesAhead(Ahead& a) {
         if (!a.read) return;
+        if (a.itemRead) {
+            for (size_t k = kMaterial; k <= kTotal; ++k)
+                a.itemRows[k] = EscalationRowValues(a.item[k], true, k == kTotal);
+            a.itemShown = true;
+        }
         if (const SourceTexts texts(a.line); !texts.blank) {
             for (size_t k = kMaterial; k <= kTotal; ++k)
                 a.rowValues[k] =
@@ -608,14 +671,21 @@ private:
     }
 
     // The work lines in key order, read ahead (ReadAhead) a batch at a time:
-    // on a thread of their own while the machine has an idle core (the
-    // build then writes the rows of one batch while the next is read), else
-    // on the caller's.
+    // on threads of their own while the machine has idle cores (the build
+    // then writes the rows of one batch while the next ones are read), else
+    // on the caller's. With several readers the batches go to them in turn,
+    // each reader with its own place in the lines; the build takes the
+    // batches in order, so the rows come out as with one.
     class LinesAhead {
     public:
-        LinesAhead(RptD08& build, bool threaded)
-            : build_(build), cursor_(build.records_, false), threaded_(threaded) {
-            if (threaded) thread_ = std::thread([this] { Run(); });
+        LinesAhead(RptD08& build, size_t readers)
+            : build_(build), slots_(std::max<size_t>(2 * readers, 1)) {
+            for (size_t r = 0; r < std::max<size_t>(readers, 1); ++r) {
+                places_.push_back({StageRecords::WorkCursor(build.records_, false), 0, {}});
+                places_.back().reading.image.resize(build.imageSize_);
+            }
+            for (size_t r = 0; r < readers; ++r)
+                threads_.emplace_back([this, r, readers] { Run(r, readers); });
         }
         ~LinesAhead() {
             {
@@ -623,32 +693,35 @@ private:
                 stop_ = true;
             }
             changed_.notify_all();
-            if (thread_.joinable()) thread_.join();
+            for (std::thread& t : threads_)
+                t.join();
         }
         LinesAhead(const LinesAhead&) = delete;
         LinesAhead& operator=(const LinesAhead&) = delete;
 
-        // The next line; nullptr after the last. A failure of the thread is
-        // raised here.
+        // The next line; nullptr after the last. A failure of a reader is
+        // raised here, once the lines read before it are taken.
         const Ahead* Next() {
-            if (at_ < have_) return &batches_[taking_].lines[at_++];
+            Batch* b = &slots_[taking_ % slots_.size()];
+            if (at_ < have_) return &b->lines[at_++];
             at_ = 0;
-            if (!thread_.joinable()) { // one line at a time: it stays in the cache
-                Fill(batches_[taking_], 1);
-                have_ = batches_[taking_].count;
-                return have_ > 0 ? &batches_[taking_].lines[at_++] : nullptr;
+            if (threads_.empty()) { // one line at a time: it stays in the cache
+                Fill(*b, places_[0], places_[0].index, 1, false);
+                have_ = b->count;
+                return have_ > 0 ? &b->lines[at_++] : nullptr;
             }
+            if (taken_ && have_ < kBatchLines) return nullptr; // the last batch is done
             std::unique_lock<std::mutex> hold(lock_);
-            if (batches_[taking_].full) { // done with it: the thread may fill it again
-                batches_[taking_].full = false;
+            if (taken_) { // done with it: its reader may fill it again
+                b->full = false;
                 changed_.notify_all();
-                taking_ ^= 1;
+                b = &slots_[++taking_ % slots_.size()];
             }
-            Batch& b = batches_[taking_];
-            changed_.wait(hold, [&] { return b.full || ended_; });
-            have_ = b.full ? b.count : 0;
-            if (have_ == 0 && failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
-            return have_ > 0 ? &b.lines[at_++] : nullptr;
+            taken_ = true;
+            changed_.wait(hold, [&] { return b->full || (failed_ && taking_ >= failedBatch_); });
+            if (!b->full) std::rethrow_exception(std::exchange(failed_, nullptr));
+            have_ = b->count;
+            return have_ > 0 ? &b->lines[at_++] : nullptr;
         }
 
     private:
@@ -658,56 +731,72 @@ private:
             size_t count = 0;
             bool full = false; // filled, not yet taken back (threaded)
         };
-        void Fill(Batch& b, size_t most = kBatchLines) {
+        // A reader's place: its cursor, the lines it has passed, its reading.
+        struct Place {
+            StageRecords::WorkCursor cursor;
+            size_t index;
+            Reading reading;
+        };
+        // Up to `most` lines from line `first` on (the cursor moved there
+        // first) into `b`.
+        void Fill(Batch& b, Place& p, size_t first, size_t most, bool rowValues) {
+            if (p.index < first) {
+                for (; p.index < first && !p.cursor.Done(); ++p.index)
+                    p.cursor.Next();
+                p.reading.item.clear(); // the line before is another reader's
+            }
             b.count = 0;
-            for (; b.count < most && !cursor_.Done(); cursor_.Next()) {
+            for (; b.count < most && !p.cursor.Done(); p.cursor.Next(), ++p.index) {
                 Ahead& a = b.lines[b.count++];
-                build_.ReadAhead(cursor_.Current(), a);
-                if (threaded_) build_.RowValuesAhead(a);
+                build_.ReadAhead(p.cursor.Current(), a, p.reading);
+                if (rowValues) RowValuesAhead(a);
             }
         }
-        void Run() {
+        // Reader `r` of `readers`: batches r, r + readers, ... until one is
+        // short (the last: the build takes none after it).
+        void Run(size_t r, size_t readers) {
+            size_t batch = r;
             try {
-                for (size_t filling = 0;; filling ^= 1) {
-                    Batch& b = batches_[filling];
+                for (;; batch += readers) {
+                    Batch& b = slots_[batch % slots_.size()];
                     {
                         std::unique_lock<std::mutex> hold(lock_);
                         changed_.wait(hold, [&] { return !b.full || stop_; });
-                        if (stop_) break;
+                        if (stop_ || (failed_ && batch > failedBatch_)) return;
                     }
-                    Fill(b);
+                    Fill(b, places_[r], batch * kBatchLines, kBatchLines, true);
                     const bool last = b.count < kBatchLines;
                     {
                         const std::lock_guard<std::mutex> hold(lock_);
-                        b.full = b.count > 0;
-                        ended_ = last;
+                        b.full = true;
                     }
                     changed_.notify_all();
                     if (last) return;
                 }
             } catch (...) {
                 const std::lock_guard<std::mutex> hold(lock_);
-                failed_ = std::current_exception();
-            }
-            {
-                const std::lock_guard<std::mutex> hold(lock_);
-                ended_ = true;
+                if (!failed_ || batch < failedBatch_) {
+                    failed_ = std::current_exception();
+                    failedBatch_ = batch;
+                }
             }
             changed_.notify_all();
         }
 
         RptD08& build_;
-        StageRecords::WorkCursor cursor_; // the thread's
-        const bool threaded_;
-        std::array<Batch, 2> batches_;
-        // The batch the build takes its lines from, the lines it holds and
-        // the next one taken.
+        // Batch k in slot k % size: each reader fills two in turn.
+        std::vector<Batch> slots_;
+        std::vector<Place> places_; // by reader
+        // The batch the build takes its lines from (once taken_), the lines
+        // it holds and the next one taken.
         size_t taking_ = 0, have_ = 0, at_ = 0;
+        bool taken_ = false;
         std::mutex lock_;
         std::condition_variable changed_;
-        bool stop_ = false, ended_ = false;
+        bool stop_ = false;
         std::exception_ptr failed_;
-        std::thread thread_;
+        size_t failedBatch_ = 0; // the batch failed_ came from
+        std::vector<std::thread> threads_;
     };
 
     // Work line `a`; false after a cancel.
@@ -715,9 +804,9 @@ private:
         const KeptLine& w = a.line;
         const std::string& code = w.text[kLineCode];
         if (code != current_) {
-            const uint32_t head = records_.Work(true, RptCodeKey(Trim(code)));
-            if (head == 0 || !f2_.Go(head)) return true; // outside the scope
-            Item(code, a.item);                          // an item's first line: read with it
+            if (a.head == 0 || !f2_.Go(a.head)) return true; // outside the scope
+            // An item's first line: the item read with it.
+            Item(code, a.item, a.itemShown ? &a.itemRows : nullptr);
             current_ = code;
             currentIsBill_ = IsBillCode(code);
         }
@@ -751,14 +840,21 @@ private:
         return true;
     }
 
+    // The threads reading the lines ahead: one while the machine has a core
+    // beside the build's and the writer's, a second while it has six.
+    static size_t Readers() {
+        const unsigned n = xbase::BulkThreads();
+        return n > 5 ? 2 : n > 2 ? 1 : 0;
+    }
+
     bool Walk() {
         run_.RowInPage = 0;
         run_.RowsWritten = 0;
         rows_.Resolve(run_);
-        Stage(1); // the stages known before the lines are read ahead
-        // The lines are read from the stages' line tables only, the rows
-        // written from their head tables and the heads' work table.
-        LinesAhead lines(*this, xbase::BulkThreads() > 2);
+        KnowStageTables(); // before the lines are read ahead
+        // The lines are read from the stages' tables only, the rows written
+        // from the heads' work table.
+        LinesAhead lines(*this, Readers());
         while (const Ahead* a = lines.Next())
             if (!a->read || !Line(*a)) break; // cancelled: the rows so far stay
         return true;
@@ -768,14 +864,13 @@ private:
     StageRecords records_;
     TVynTable f2_;
     SectionRows rows_;
-    std::array<std::optional<std::pair<const xbase::Table*, SectionFields>>, 2 * 5> fields_;
     std::optional<TextFields> headFields_;
-    std::array<std::optional<std::pair<const xbase::Table*, KeptLineReader>>, kMaxStages + 1>
-        keptReaders_;
+    std::array<StageTables, kMaxStages + 1> tables_;
+    size_t imageSize_ = 0;          // the longest record of tables_
+    mutable std::mutex headLookup_; // ReadItem's
     std::array<TProjInfo*, kMaxStages + 1> stages_{};
     bool stagesKnown_ = false;
     std::string current_;
-    std::string itemAhead_;                // the item of the line last read ahead
     const std::string caption_ = kCaption; // made once, told at every line
     bool currentIsBill_ = false;           // IsBillCode(current_)
     int perPage_;

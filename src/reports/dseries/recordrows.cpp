@@ -323,15 +323,21 @@ std::exception_ptr RowWriter::Hand() {
         return failed_;
     }
     filling_->number = handed_++;
+    const size_t steps = filling_->steps.size(), text = filling_->text.capacity();
     full_.push_back(std::move(filling_));
     if (!spare_.empty()) {
         filling_ = std::move(spare_.front());
         spare_.pop_front();
-    } else {
-        filling_ = std::make_unique<Batch>();
     }
     hold.unlock();
     handedOver_.notify_one();
+    if (!filling_) {
+        // As large as the one handed over: it takes its room at once
+        // instead of growing to it by doubling, a copy at each step.
+        filling_ = std::make_unique<Batch>();
+        filling_->steps.resize(steps);
+        filling_->text.reserve(text);
+    }
     return nullptr;
 }
 

@@ -327,6 +327,67 @@ TEST_F(Escalation, ACancelWhileTheWorkTablesFillWritesNoRows) {
     EXPECT_EQ(Build({"F_DES"}).size(), 4u * (3 + 1100)); // four rows an item, a line
 }
 
+TEST_F(Escalation, LinesReadAheadByOneOrSeveralReaders) {
+    // Over two thousand lines, read ahead a batch (1,024 lines) at a time
+    // on the build's thread, on one reader or on two taking the batches in
+    // turn: the same rows in the same order. Item 17 begins a batch and
+    // runs past the start of the next; odd lines are stage 1's, even ones
+    // stage 2's; each line's amount is its item's number, its unit price
+    // its Seq, each item's amount 100 times its number plus the stage.
+    std::vector<int> lineCounts(16, 64);
+    lineCounts.push_back(1030);
+    lineCounts.insert(lineCounts.end(), 5, 3);
+    std::array<CaseRows, 4> heads;
+    std::array<CaseRows, 2> lines;
+    CaseRows expected;
+    // The four rows of an item or a line: texts on the material row, the
+    // values on it and on the total row.
+    const auto record = [&expected](const std::string& code, const std::string& des,
+                                    const std::vector<std::string>& values) {
+        for (const std::string_view label : {"재료", "노무", "경비", "계"}) {
+            const bool material = label == "재료", valued = material || label == "계";
+            std::vector<std::string> row = {material ? code : "", material ? des : "",
+                                            std::string(label)};
+            for (const std::string& v : values)
+                row.push_back(valued ? v : "");
+            expected.push_back(row);
+        }
+    };
+    for (size_t k = 1; k <= lineCounts.size(); ++k) {
+        const std::string code = (k < 10 ? "A00" : "A0") + std::to_string(k);
+        const std::string item = std::to_string(k);
+        for (int i = 1; i <= 4; ++i)
+            heads[static_cast<size_t>(i - 1)].push_back(
+                {code, "item" + item, "", "EA", "1", std::to_string(100 * k + i)});
+        record(code, "item" + item,
+               {"", std::to_string(100 * k + 1), "", std::to_string(100 * k + 2)});
+        for (int seq = 1; seq <= lineCounts[k - 1]; ++seq) {
+            const bool first = seq % 2 == 1;
+            const std::string n = std::to_string(seq), des = "line" + item + "-" + n;
+            lines[first ? 0 : 1].push_back({code, n, "M0001", des, "", n, item});
+            record("  M0001", des,
+                   first ? std::vector<std::string>{n, item, "", ""}
+                         : std::vector<std::string>{"", "", n, item});
+        }
+    }
+    for (int i = 1; i <= 4; ++i) {
+        s.Heads(i, heads[static_cast<size_t>(i - 1)]);
+        if (i <= 2) AddRows(s[i].Table(TblNCode1), kLineFields, lines[static_cast<size_t>(i - 1)]);
+    }
+    struct Restore {
+        unsigned threads;
+        ~Restore() { xbase::BulkThreadSetting() = threads; }
+    } restore{xbase::BulkThreadSetting()};
+    for (unsigned threads : {1u, 3u, 8u}) {
+        xbase::BulkThreadSetting() = threads;
+        const CaseRows rows =
+            Build({"F_CODE", "F_DES", "F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2"});
+        ASSERT_EQ(rows.size(), expected.size()) << threads;
+        for (size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(rows[r], expected[r]) << "threads " << threads << " row " << r;
+    }
+}
+
 TEST_F(Escalation, StageBeyondTheProjectCountHoldsNothing) {
     // PROJ names three stages: stage 4's project is open but not read.
     for (int i = 1; i <= 4; ++i) {
