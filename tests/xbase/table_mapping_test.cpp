@@ -632,6 +632,21 @@ TEST(XbaseFileMap, AStretchStoredTwiceTakesNoFaultAPage) {
     File f;
     ASSERT_EQ(f.Open(p, true, true, true), 0);
     ASSERT_TRUE(f.WriteAt(0, std::string(size, 'x').data(), size));
+    // Some systems leave a page of a file mapping that was read write-
+    // protected after the call (its first store faults all the same): there
+    // the stores are only checked to land.
+    bool writableAhead = true;
+    {
+        void* probe = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, f.Fd(), 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        auto* page = static_cast<volatile char*>(probe);
+        EXPECT_EQ(page[0], 'x');
+        ASSERT_EQ(::madvise(probe, 4096, MADV_POPULATE_WRITE), 0);
+        const long before = MinorFaults();
+        page[0] = 'x';
+        writableAhead = MinorFaults() == before;
+        ::munmap(probe, 4096);
+    }
     // The faults counted are the process's: no thread readies stretches ahead.
     BulkThreadSetting() = 1;
     FileMap map;
@@ -660,7 +675,7 @@ TEST(XbaseFileMap, AStretchStoredTwiceTakesNoFaultAPage) {
     before = MinorFaults();
     for (uint64_t pg = 1; pg < pages; ++pg)
         m[win + pg * 4096] = 'e';
-    EXPECT_LT(MinorFaults() - before, 2);
+    if (writableAhead) EXPECT_LT(MinorFaults() - before, 2);
     // Stretch 2 runs past the file's end.
     map.ReadyForStores(2 * win, 2 * win + 10, size);
     map.ReadyForStores(2 * win + 9990, 2 * win + 10000, size);
