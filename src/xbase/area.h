@@ -173,6 +173,7 @@ public:
     bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) override;
     bool AfterPack(Table& table) override;
     bool AfterZap(Table& table) override;
+    bool KeepsNothing() const override { return orders_.empty() && files_.empty(); }
 
     struct OrderRef;
 

@@ -31,6 +31,9 @@ public:
     // every order must be rebuilt or emptied.
     virtual bool AfterPack(Table& table) = 0;
     virtual bool AfterZap(Table& table) = 0;
+    // True while no index is open on the table: a run of appends is told
+    // as its last record alone (nothing is kept of the ones before it).
+    virtual bool KeepsNothing() const { return false; }
 };
 
 } // namespace vyn::xbase

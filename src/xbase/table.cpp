@@ -659,9 +659,15 @@ struct Table::Impl {
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
         const uint64_t at = RecordPos(diskCount + 1);
         bool ok = dbf.WriteAt(at, appendBuf.data(), appendBuf.size());
-        const uint64_t end = at + appendBuf.size();
         appendBuf.clear();
         if (!ok) return false;
+        Written(at, n);
+        return true;
+    }
+    // `n` records written at `at` (the end of the file's records) with the
+    // end-of-file mark after them.
+    void Written(uint64_t at, uint32_t n) {
+        const uint64_t end = at + uint64_t(n) * RecLen() + 1;
         // A table held for a run appends a batch at a time: the kernel starts
         // writing the whole pages of each megabyte appended, so the sync at
         // the release waits for little more than the last one. Pages it
@@ -678,7 +684,50 @@ struct Table::Impl {
         headerDirty = true;
         if (map.Writable())
             mapFileEnd = std::max(mapFileEnd, std::min(map.size(), RecordPos(diskCount + 1)));
-        return true;
+    }
+
+    // AppendImage for `n` images one after the other, a private table's
+    // with no batch waiting and no edit open: the batch written out first,
+    // then the images straight from where they are, not copied into it. The
+    // index hook hears of each as from AppendImage (of the last alone while
+    // it keeps nothing); when it refuses one, the ones before it are written
+    // and that one waits as there.
+    static Status AppendImages(Table& table, Impl& d, const char* images, size_t n) {
+        const size_t len = d.RecLen();
+        if (!d.FlushAppends()) return Status::IoError;
+        const uint64_t at = d.RecordPos(d.diskCount + 1);
+        size_t done = 0;
+        Status result = Status::Ok;
+        const bool quiet = d.hook && d.hook->KeepsNothing();
+        for (; done < n; ++done) {
+            const char* image = images + done * len;
+            d.StandOnAppended();
+            d.pending = image; // what the hook reads of the current record
+            if (quiet && done + 1 < n) continue;
+            if (d.hook && !d.hook->BeginChange(table)) {
+                d.CopyPending();
+                result = Status::LockFailed;
+                break;
+            }
+            if (d.hook && !d.hook->AfterWrite(table, d.recno, image, true))
+                result = Status::IoError;
+            if (d.hook && !d.hook->EndChange(table) && result == Status::Ok)
+                result = Status::IoError;
+            if (result != Status::Ok) {
+                ++done;
+                break;
+            }
+        }
+        if (d.pending) d.SetRec(d.pending);
+        if (done > 0) {
+            static constexpr char kEof = static_cast<char>(dbf::kEofMark);
+            if (!d.dbf.WriteAt(at, images, done * len) || !d.dbf.WriteAt(at + done * len, &kEof, 1))
+                return Status::IoError;
+            d.Written(at, static_cast<uint32_t>(done));
+        }
+        if (result == Status::LockFailed) // waits as AppendImage leaves it
+            d.editing = d.dirty = d.appendPending = true;
+        return result;
     }
 
     bool WriteHeaderCount(uint32_t n) {
@@ -2037,6 +2086,19 @@ Status Table::AppendRecord(const char* record) {
     return Commit();
 }
 
+Status Table::AppendRecords(const char* records, size_t n) {
+    Impl& d = *d_;
+    const size_t len = d.RecLen();
+    if (n == 0) return Status::Ok;
+    if (d.open && !d.mode.readOnly && d.Solo() && !d.Shared() && !d.editing && !d.dirty &&
+        n <= size_t(dbf::kMaxRecords - std::min(d.count, dbf::kMaxRecords)) &&
+        !d.InBatch(records) && !d.InBatch(records + n * len - 1))
+        return Impl::AppendImages(*this, d, records, n);
+    for (size_t k = 0; k < n; ++k)
+        if (Status s = AppendRecord(records + k * len); s != Status::Ok) return s;
+    return Status::Ok;
+}
+
 // ---------------------------------------------------------------- pack and zap
 
 Status Table::Pack() {
@@ -2225,8 +2287,7 @@ void Table::PrepareReaders() {
 
 const char* Table::MappedRecordAt(uint32_t recno) const {
     const Impl& d = *d_;
-    if (!d.open || !d.Solo() || recno < 1 || recno > d.diskCount || recno > d.count)
-        return nullptr;
+    if (!d.open || !d.Solo() || recno < 1 || recno > d.diskCount || recno > d.count) return nullptr;
     const uint64_t pos = d.RecordPos(recno);
     return pos + d.RecLen() <= d.map.size() ? d.map.data() + pos : nullptr;
 }

@@ -278,6 +278,10 @@ public:
     Status Append();
     // Appends a whole record image at once (fast path for bulk loading).
     Status AppendRecord(const char* record);
+    // AppendRecord for `n` images laid one after the other: a table held
+    // for a run writes them from there, without copying them first. Stops
+    // at the first that fails (the ones before it stay appended).
+    Status AppendRecords(const char* records, size_t n);
 
     // Exclusive use only. Pack removes deleted records (and rewrites the memo
     // file without the memos no longer referenced; a memo that cannot be read

@@ -396,12 +396,15 @@ TEST_F(AreaBuild, AppendedKeysBuildTheTagTheTableWould) {
 
 // Whole record images appended to a table nobody else writes (exclusive, or
 // held for a run) leave the files that Append, the puts and Commit leave, the
-// index included; a record still being edited is committed first.
+// index included; a record still being edited is committed first. Ways: 0
+// Append and Commit, 1 AppendRecord, 2 AppendRecords in runs; 3 and 4 as 1
+// and 2 with no index open.
 TEST_F(AreaBuild, AppendedImagesWriteWhatAppendAndCommitWrite) {
     for (bool held : {false, true}) {
         SCOPED_TRACE(held ? "held" : "exclusive");
-        std::string files[2][2]; // by way of appending: the table, the index
-        for (int way = 0; way < 2; ++way) {
+        std::string files[5][2]; // by way of appending: the table, the index
+        for (int way = 0; way < 5; ++way) {
+            SCOPED_TRACE(way);
             const fs::path dir = tmp_.path() / ((held ? "H" : "X") + std::to_string(way));
             fs::create_directories(dir);
             const std::string path = (dir / "A.DBF").string();
@@ -411,28 +414,41 @@ TEST_F(AreaBuild, AppendedImagesWriteWhatAppendAndCommitWrite) {
             Area a;
             ASSERT_EQ(a.Open(path, OpenMode{!held, false}), Status::Ok);
             int order = 0;
-            ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+            if (way < 3)
+                ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
             if (held) ASSERT_EQ(a.Hold(), Status::Ok);
             Table& t = a.table();
+            std::string run; // images not yet appended (ways 2 and 4)
+            const auto appendRun = [&] {
+                ASSERT_EQ(t.AppendRecords(run.data(), run.size() / 13), Status::Ok);
+                if (!run.empty())
+                    EXPECT_EQ(std::string(t.Record(), 13), run.substr(run.size() - 13));
+                run.clear();
+            };
             for (int i = 0; i < 300; ++i) {
                 if (i % 50 == 49) { // an edit left open
+                    appendRun();
                     ASSERT_EQ(t.Go(uint32_t(i / 2)), Status::Ok);
                     ASSERT_EQ(t.PutString("F_CODE", "EDIT"), Status::Ok);
                 }
                 const std::string code = "K" + std::to_string(i * 7919 % 613);
+                char image[24]; // the record (13 bytes) and the end of the text
+                std::snprintf(image, sizeof image, " %-6s%5d%c", code.c_str(), i,
+                              i % 3 == 0 ? 'T' : 'F');
                 if (way == 0) {
                     ASSERT_EQ(t.Append(), Status::Ok);
                     t.PutString("F_CODE", code);
                     t.PutInteger("F_SEQ", i);
                     t.PutLogical("F_FLAG", i % 3 == 0);
                     ASSERT_EQ(t.Commit(), Status::Ok);
-                } else {
-                    char image[14]; // the record and the end of the text
-                    std::snprintf(image, sizeof image, " %-6s%5d%c", code.c_str(), i,
-                                  i % 3 == 0 ? 'T' : 'F');
+                } else if (way == 1 || way == 3) {
                     ASSERT_EQ(t.AppendRecord(image), Status::Ok);
+                } else {
+                    run.append(image, 13);
+                    if (i % 37 == 36) appendRun();
                 }
             }
+            appendRun();
             if (held) ASSERT_EQ(a.Release(), Status::Ok);
             for (const OrderCheck& oc : a.CheckOrders())
                 EXPECT_TRUE(oc.faults.empty()) << oc.faults.front();
@@ -443,8 +459,11 @@ TEST_F(AreaBuild, AppendedImagesWriteWhatAppendAndCommitWrite) {
                                      std::istreambuf_iterator<char>());
             }
         }
-        EXPECT_EQ(files[1][0], files[0][0]);
-        EXPECT_EQ(files[1][1], files[0][1]);
+        for (int way : {1, 2}) {
+            EXPECT_EQ(files[way][0], files[0][0]) << way;
+            EXPECT_EQ(files[way][1], files[0][1]) << way;
+        }
+        EXPECT_EQ(files[4][0], files[3][0]);
         EXPECT_GT(files[1][0].size(), 300u * 13);
     }
 }

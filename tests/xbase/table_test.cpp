@@ -613,9 +613,11 @@ struct RecordingHook : IndexHook {
     std::vector<std::string> calls;
     bool refuse = false;
     bool refuseBegin = false;
+    int refuseBeginAt = 0; // refuses the n-th BeginChange on (0: none)
+    int begins = 0;
     bool BeginChange(Table&) override {
         calls.push_back("begin");
-        return !refuseBegin;
+        return !refuseBegin && (refuseBeginAt == 0 || ++begins < refuseBeginAt);
     }
     bool EndChange(Table&) override {
         calls.push_back("end");
@@ -728,6 +730,40 @@ TEST_F(XbaseTable, MappedRecordsReadAsReadRecordAtCopiesThem) {
         ASSERT_EQ(t.Commit(), Status::Ok);
         EXPECT_EQ(t.MappedRecordAt(4), nullptr);
         EXPECT_TRUE(t.ReadRecordAt(4, read.data()));
+    }
+}
+
+// A run of images appended at once: every one heard by the indexes as it
+// goes in; one they refuse stops the run, the ones before it appended, it
+// waiting as a refused AppendRecord leaves it.
+TEST_F(XbaseTable, AppendedRunStopsAtARefusedRecord) {
+    const std::string p = Path("run.dbf");
+    const std::vector<FieldDef> fields{{"F_A", 'C', 3, 0}};
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    RecordingHook hook;
+    t.SetIndexHook(&hook);
+    const std::string run = " AAA BBB CCC DDD";
+    hook.refuseBeginAt = 3;
+    EXPECT_EQ(t.AppendRecords(run.data(), 4), Status::LockFailed);
+    EXPECT_TRUE(t.Dirty());
+    EXPECT_EQ(t.RecNo(), 3u);
+    EXPECT_EQ(t.GetTrimmed(0), "CCC");
+    hook.refuseBeginAt = 0;
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.AppendRecords(run.data() + 12, 1), Status::Ok);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    std::vector<std::string> appended;
+    for (const std::string& c : hook.calls)
+        if (c.rfind("append ", 0) == 0) appended.push_back(c);
+    EXPECT_EQ(appended, (std::vector<std::string>{"append 1  AAA", "append 2  BBB", "append 3  CCC",
+                                                  "append 4  DDD"}));
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    ASSERT_EQ(t.PhysicalCount(), 4u);
+    for (uint32_t r = 1; r <= 4; ++r) {
+        ASSERT_EQ(t.Go(r), Status::Ok);
+        EXPECT_EQ(t.GetTrimmed(0), std::string(3, char('A' + r - 1))) << r;
     }
 }
 

@@ -68,9 +68,11 @@ struct CompareRun {
     std::string Opt1, Opt2, Opt3, Bigo;
     int RowsPerPage = 36, RecordLineCount = 1, PageCount = 1;
     int RowInPage = 0, RowsWritten = 0;
-    // The report table's rows as written, by page.
-    RptPageStarts PageStarts;
-    std::array<StagePosition, kMaxStages + 1> SavedPositions{};
+    // The report table's rows as written, by page. Noted row after row by a
+    // RowWriter's thread while the build's counts rows above: a cache line
+    // of its own, else each would take the line from the other at every row.
+    alignas(64) RptPageStarts PageStarts;
+    alignas(64) std::array<StagePosition, kMaxStages + 1> SavedPositions{};
     int SavedStageCount = 0; // stages 1..n saved
     // Fill flags by column spec number 1..n (0 never, 9 item rows only).
     std::vector<int> FillFlags;

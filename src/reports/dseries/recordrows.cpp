@@ -213,7 +213,7 @@ void RecordRows::Write(CompareRun& run) {
 namespace {
 
 // The batches waiting for the thread at most (the build waits beyond).
-constexpr size_t kWaitingBatches = 4;
+constexpr size_t kWaitingBatches = 8;
 
 std::string NameKey(std::string_view name) {
     while (!name.empty() && name.back() == ' ')
@@ -262,9 +262,7 @@ RowWriter::RowWriter(CompareRun& run, int threads)
             });
         threads_.emplace_back([this] {
             Serve(made_, madeAll_, true, madeOne_, spare_, nullptr, [this](Batch& b) {
-                const size_t length = blank_.size();
-                for (size_t k = 0; k < b.made.size(); ++k)
-                    Append(b, b.images.data() + k * length, b.made[k]);
+                AppendMade(b);
                 b.Clear();
             });
         });
@@ -479,6 +477,25 @@ void RowWriter::Append(const Batch& b, const char* image, Made m) {
         RequireRptWrite(t_.Commit());
     }
     run_.PageStarts.Note(m.page, t_.RecNo());
+}
+
+void RowWriter::AppendMade(const Batch& b) {
+    const size_t length = blank_.size();
+    for (size_t k = 0; k < b.made.size();) {
+        // The whole rows from k on go in at once, straight from their images.
+        size_t whole = k;
+        while (whole < b.made.size() && b.made[whole].rest == kWhole)
+            ++whole;
+        if (whole == k) {
+            Append(b, b.images.data() + k * length, b.made[k]);
+            ++k;
+            continue;
+        }
+        RequireRptWrite(t_.AppendRecords(b.images.data() + k * length, whole - k));
+        const uint32_t last = t_.RecNo();
+        for (uint32_t recno = last - static_cast<uint32_t>(whole - k - 1); k < whole; ++k, ++recno)
+            run_.PageStarts.Note(b.made[k].page, recno);
+    }
 }
 
 void RowWriter::Write(Maker& m, const Batch& b) {

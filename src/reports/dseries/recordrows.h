@@ -195,6 +195,8 @@ private:
     }
     // A made row appended to the table (inline: a row at a time).
     [[gnu::always_inline]] inline void Append(const Batch& b, const char* image, Made m);
+    // The rows of a batch made into images (b.made), appended in order.
+    void AppendMade(const Batch& b);
     // Make() and Append() row by row.
     void Write(Maker& m, const Batch& b);
     // The text of a value step of `b`.
