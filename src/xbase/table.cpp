@@ -698,12 +698,14 @@ struct Table::Impl {
         const uint64_t at = d.RecordPos(d.diskCount + 1);
         size_t done = 0;
         Status result = Status::Ok;
-        const bool quiet = d.hook && d.hook->KeepsNothing();
+        if (n > 1 && d.hook && d.hook->KeepsNothing()) { // told of the last alone
+            d.count += static_cast<uint32_t>(n - 1);
+            done = n - 1;
+        }
         for (; done < n; ++done) {
             const char* image = images + done * len;
             d.StandOnAppended();
             d.pending = image; // what the hook reads of the current record
-            if (quiet && done + 1 < n) continue;
             if (d.hook && !d.hook->BeginChange(table)) {
                 d.CopyPending();
                 result = Status::LockFailed;

@@ -500,7 +500,8 @@ private:
     }
 
     void Count() {
-        if (++run_.RowInPage % perPage_ == 0) {
+        // The page is seldom full: no division row after row.
+        if (++run_.RowInPage >= perPage_ && run_.RowInPage % perPage_ == 0) {
             run_.RowInPage = 0;
             ++page_;
         }

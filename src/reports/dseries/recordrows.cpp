@@ -453,7 +453,7 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
                 }
                 std::memcpy(image + f.offset, c.bytes.data(), f.width);
             } else {
-                PutImageValue(f, image, s->kind, TextOf(b, *s), s->number);
+                PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0());
             }
             break;
         }
@@ -472,7 +472,7 @@ void RowWriter::Append(const Batch& b, const char* image, Made m) {
         RequireRptWrite(t_.PutRecord(image));
         for (size_t k = m.rest; b.steps[k].op != Op::End; ++k) {
             const Step& s = b.steps[k];
-            PutRowValue(t_, s.field, s.kind, TextOf(b, s), s.number);
+            PutRowValue(t_, s.field, s.kind, TextOf(b, s), s.NumberOr0());
         }
         RequireRptWrite(t_.Commit());
     }

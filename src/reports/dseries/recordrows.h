@@ -48,7 +48,7 @@ private:
 // How a value reaches its field: a text as given, a number, or a number
 // written as text (an amount's general-number text; else at most two
 // decimals).
-enum class RowValue { Text, Number, AmountText, NumberText };
+enum class RowValue : uint8_t { Text, Number, AmountText, NumberText };
 // The value into field `field` of the table's current record.
 void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number);
 
@@ -83,12 +83,15 @@ public:
     // its end.
     // Inline: a build hands over some five values a row.
     void BeginRow(int page, int pageField) {
-        Push({Op::Begin, RowValue::Number, pageField, double(page), 0, 0});
+        Push(Step::Number(Op::Begin, RowValue::Number, pageField, double(page)));
     }
     void Value(int field, RowValue kind, std::string_view text, double number) {
+        if (kind != RowValue::Text) {
+            Push(Step::Number(Op::Value, kind, field, number));
+            return;
+        }
         Batch& b = *filling_;
-        Push({Op::Value, kind, field, number, static_cast<uint32_t>(b.text.size()),
-              static_cast<uint32_t>(text.size())});
+        Push(Step::Text(Op::Value, field, b.text.size(), text.size()));
         if (!text.empty()) b.text.append(text);
     }
     // A text many rows take (a row's label), kept by the writer from here
@@ -97,10 +100,10 @@ public:
     uint32_t Constant(std::string_view text);
     void ConstantText(int field, uint32_t constant) {
         const Span& c = constantSpans_[constant];
-        Push({Op::Constant, RowValue::Text, field, 0, c.at, c.length});
+        Push(Step::Text(Op::Constant, field, c.at, c.length));
     }
     void EndRow() {
-        Push({Op::End, RowValue::Number, -1, 0, 0, 0});
+        Push(Step::Number(Op::End, RowValue::Number, -1, 0));
         if (++filling_->rows >= kBatchRows && !holding_) HandFull();
     }
     // Rows begun from Hold() on may still be dropped: no batch is handed
@@ -126,13 +129,33 @@ public:
 private:
     // Constant: a value whose text is in constants_.
     enum class Op : uint8_t { Begin, Value, Constant, End };
+    // Sixteen bytes: a build hands over some fifteen a row. A step holds a
+    // number (or Begin's page) or, kind Text, a text: `at` and `length` in
+    // Batch::text (Constant: in constants_).
     struct Step {
         Op op;
         RowValue kind;
-        int field;
-        double number;       // a number, or Begin's page
-        uint32_t at, length; // a text in Batch::text
+        int16_t field; // a record has at most 255 fields
+        uint32_t length;
+        union {
+            double number;
+            uint32_t at;
+        };
+        static Step Number(Op op, RowValue kind, int field, double number) {
+            Step s{op, kind, static_cast<int16_t>(field), 0, {}};
+            s.number = number;
+            return s;
+        }
+        static Step Text(Op op, int field, size_t at, size_t length) {
+            Step s{
+                op, RowValue::Text, static_cast<int16_t>(field), static_cast<uint32_t>(length), {}};
+            s.at = static_cast<uint32_t>(at);
+            return s;
+        }
+        // The number of a step that holds one (0 for a text).
+        double NumberOr0() const { return kind == RowValue::Text ? 0.0 : number; }
     };
+    static_assert(sizeof(Step) == 16);
     // A row's image made: its page and the step from which its values go
     // on field by field once the image is appended (kWhole: none).
     struct Made {
@@ -200,7 +223,9 @@ private:
     // Make() and Append() row by row.
     void Write(Maker& m, const Batch& b);
     // The text of a value step of `b`.
+    // The text of a step (empty for a number).
     std::string_view TextOf(const Batch& b, const Step& s) const {
+        if (s.kind != RowValue::Text) return {};
         return std::string_view(s.op == Op::Constant ? constants_ : b.text).substr(s.at, s.length);
     }
 
