@@ -278,8 +278,8 @@ public:
     Status Append();
     // Appends a whole record image at once (fast path for bulk loading).
     Status AppendRecord(const char* record);
-    // AppendRecord for `n` images laid one after the other: a table held
-    // for a run writes them from there, without copying them first. Stops
+    // AppendRecord for `n` images laid one after the other: a table opened
+    // exclusive writes them from there, without copying them first. Stops
     // at the first that fails (the ones before it stay appended).
     Status AppendRecords(const char* records, size_t n);
 

@@ -222,8 +222,7 @@ private:
     void AppendMade(const Batch& b);
     // Make() and Append() row by row.
     void Write(Maker& m, const Batch& b);
-    // The text of a value step of `b`.
-    // The text of a step (empty for a number).
+    // The text of a step of `b` (empty for a number).
     std::string_view TextOf(const Batch& b, const Step& s) const {
         if (s.kind != RowValue::Text) return {};
         return std::string_view(s.op == Op::Constant ? constants_ : b.text).substr(s.at, s.length);
