@@ -246,14 +246,8 @@ RowWriter::RowWriter(CompareRun& run, int threads)
         makers_ = threads - 1;
         for (Maker& m : makerState_)
             threads_.emplace_back([this, &m] {
-                const bool ok = Serve(
-                    full_, finishing_, false, handedOver_, made_, &madeOne_, [this, &m](Batch& b) {
-                        const size_t length = blank_.size();
-                        b.images.resize(b.rows * length);
-                        b.made.clear();
-                        Make(m, b, b.images.data(), length,
-                             [&b](const char*, Made row) { b.made.push_back(row); });
-                    });
+                const bool ok = Serve(full_, finishing_, false, handedOver_, made_, &madeOne_,
+                                      [this, &m](Batch& b) { MakeImages(m, b); });
                 const std::lock_guard<std::mutex> hold(lock_);
                 if (ok && --makers_ == 0) {
                     madeAll_ = true;
@@ -498,9 +492,16 @@ void RowWriter::AppendMade(const Batch& b) {
     }
 }
 
-void RowWriter::Write(Maker& m, const Batch& b) {
-    m.image.resize(blank_.size());
-    Make(m, b, m.image.data(), 0, [&](const char* image, Made row) { Append(b, image, row); });
+void RowWriter::MakeImages(Maker& m, Batch& b) {
+    const size_t length = blank_.size();
+    b.images.resize(b.rows * length);
+    b.made.clear();
+    Make(m, b, b.images.data(), length, [&b](const char*, Made row) { b.made.push_back(row); });
+}
+
+void RowWriter::Write(Maker& m, Batch& b) {
+    MakeImages(m, b);
+    AppendMade(b);
 }
 
 void RowWriter::Finish() {

@@ -169,15 +169,15 @@ private:
         std::string text;
         size_t rows = 0;
         uint64_t number = 0; // in the order handed over
-        // Made on a thread of their own: the rows' images, one after the
-        // other, and what else each row needs.
+        // Made by MakeImages: the rows' images, one after the other, and
+        // what else each row needs.
         std::vector<char> images;
         std::vector<Made> made;
         void Clear();
     };
     using Queue = std::deque<std::unique_ptr<Batch>>;
-    // What a thread making images keeps from batch to batch: an image, and
-    // per field the number last formatted into it (its bits) and its bytes
+    // What a thread making images keeps from batch to batch: per field the
+    // number last formatted into it (its bits) and its bytes
     // (a report repeats a column's number row after row).
     struct Formatted {
         uint64_t bits = 0;
@@ -185,7 +185,6 @@ private:
         std::string bytes;
     };
     struct Maker {
-        std::vector<char> image;
         std::vector<Formatted> formatted;
         std::vector<uint8_t> kinds; // by field, Make's
         PageStamp stamp;
@@ -218,10 +217,13 @@ private:
     }
     // A made row appended to the table (inline: a row at a time).
     [[gnu::always_inline]] inline void Append(const Batch& b, const char* image, Made m);
+    // The rows of a batch made into images one after the other (b.images,
+    // b.made).
+    void MakeImages(Maker& m, Batch& b);
     // The rows of a batch made into images (b.made), appended in order.
     void AppendMade(const Batch& b);
-    // Make() and Append() row by row.
-    void Write(Maker& m, const Batch& b);
+    // MakeImages() and AppendMade().
+    void Write(Maker& m, Batch& b);
     // The text of a step of `b` (empty for a number).
     std::string_view TextOf(const Batch& b, const Step& s) const {
         if (s.kind != RowValue::Text) return {};
