@@ -594,6 +594,12 @@ struct Table::Impl {
         const auto from = reinterpret_cast<uintptr_t>(appendBuf.data());
         return at >= from && at < from + appendBuf.size();
     }
+    // Whether the `size` bytes at `p` share any with the append batch.
+    bool BatchOverlaps(const char* p, size_t size) const {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        const auto from = reinterpret_cast<uintptr_t>(appendBuf.data());
+        return at < from + appendBuf.size() && from < at + size;
+    }
     // Before the batch is written out or dropped: a current record read
     // from it is copied out first.
     void LeaveBatch() {
@@ -2094,7 +2100,7 @@ Status Table::AppendRecords(const char* records, size_t n) {
     if (n == 0) return Status::Ok;
     if (d.open && !d.mode.readOnly && d.Solo() && !d.Shared() && !d.editing && !d.dirty &&
         n <= size_t(dbf::kMaxRecords - std::min(d.count, dbf::kMaxRecords)) &&
-        !d.InBatch(records) && !d.InBatch(records + n * len - 1))
+        !d.BatchOverlaps(records, n * len))
         return Impl::AppendImages(*this, d, records, n);
     for (size_t k = 0; k < n; ++k)
         if (Status s = AppendRecord(records + k * len); s != Status::Ok) return s;

@@ -100,8 +100,9 @@ bool DropsCalculationItems(std::string_view code) {
     return code == "RPTD04" || code == "RPTD13" || code == "RPTD15";
 }
 
-// Every file of the folder whose name without extension is `stem` (any
-// letter case); false when one stays.
+// The work table `file` made anew with `fields`, every file of the folder
+// whose name without extension is `stem` (any letter case) taken away first
+// (by `sweep` when given, else at once); false after its message.
 bool MakeTable(const std::string& workDir, const char* stem, const char* file,
                const std::vector<FieldDef>& fields, FileSweep* sweep) {
     FileSweep now;
@@ -762,10 +763,6 @@ std::string_view SosText(const char& sos) {
 bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
     return OpenRptWorkTable(t, run.WorkDir, file);
 }
-
-} // namespace
-
-namespace {
 
 // A slice of a stage's records is worth a thread of its own from this many on.
 constexpr size_t kSliceRecords = 512;

@@ -520,8 +520,8 @@ private:
     }
 
     // A stage's tables as the walk's readers see them: records read by
-    // number as images (ReadRecordAt), the tables never moved, so that
-    // several readers may read at once; their fields found once.
+    // number (in place, else copied: RecordOf), the tables never moved, so
+    // that several readers may read at once; their fields found once.
     struct StageTables {
         xbase::Table* lines = nullptr; // nullptr: no such stage
         xbase::Table* heads = nullptr;
@@ -1124,10 +1124,6 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
     for (StageLineKeys& keys : stageKeys)
         keys = {}; // their entries are done with
 }
-
-} // namespace
-
-namespace {
 
 // The heads of every stage within PRINTSCOPE into the work table `f2`, each
 // written by the first stage holding it; false on a cancel.
