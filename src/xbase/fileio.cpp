@@ -205,6 +205,7 @@ static void StartWriteOut(int fd, uint64_t offset, uint64_t size) {
 }
 
 void File::StartWriteback(uint64_t offset, uint64_t size) {
+    if (!durable_) return;
     StartWriteOut(fd_, offset, size);
     // The write-out alone leaves the disk's cache to the last Sync: with
     // hundreds of megabytes appended it waited a quarter of a second there.

@@ -91,7 +91,8 @@ public:
     // bytes written with WriteAt: pages stored through a writable mapping
     // would be made clean one by one (a TLB flush each) and fault on the
     // next store (see FileMap::WriteBehind). Where the system has no such
-    // call, nothing happens.
+    // call, nothing happens; nor for a file that is not durable (no Sync
+    // waits for it: the kernel writes it out in its own time).
     // Every kFlushStep bytes so started, a durable file also starts a flush
     // (fdatasync) on a thread of its own, one at a time: the disk empties its
     // own cache along the way, not all of it in the last Sync. Nothing is

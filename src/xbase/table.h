@@ -101,9 +101,10 @@ struct FieldInfo {
 struct OpenMode {
     bool exclusive = false;
     bool readOnly = false;
-    // A run's work table, made afresh by each run and deleted after it:
-    // none of its table, memo and CDX files is ever synced, since a
-    // crash loses nothing that matters. Locks, marks and holds work as usual.
+    // A table made afresh by each run (a run's work table, a report's
+    // table): none of its table, memo and CDX files is ever synced, nor its
+    // write-out started early, since a crash loses nothing the next run does
+    // not make again. Locks, marks and holds work as usual.
     bool scratch = false;
 };
 

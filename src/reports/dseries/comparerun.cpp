@@ -1,7 +1,6 @@
 #include "reports/dseries/comparerun.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "core/projinfo.h"
 #include "core/utils.h"
@@ -13,7 +12,6 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
-#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -325,6 +323,10 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     {
         TVynTable report;
         report.SetExclusive(true); // held alone for the run of writes
+        // Made afresh by every build: like the other reports' tables it is
+        // not synced, the system writes it out in its own time (a write that
+        // fails still fails the build).
+        report.SetScratch(true);
         if (report.OpenTable(run.ReportFolder, run.ReportName + ".DBF", "CDX") && report.Hold()) {
             run.ReportTable = &report;
             run.Sweep = &sweep;
@@ -339,23 +341,8 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
                 run.PageCount = LastPage(report);
             }
             run.ReportTable = nullptr;
-            // The rows reach the file here, while the stage tables the build
-            // left held are let go. A failure says so once: the release's
-            // own message, else (the sync's error told only to it) here.
-            xbase::Status synced = xbase::Status::Ok;
-            {
-                std::optional<xbase::SideJob> sync;
-                if (built) sync.emplace([&] { synced = report.Data().Sync(); });
-                run.StagesHeld.reset();
-                if (sync) sync->Wait();
-            }
-            if (!report.Release())
-                built = false;
-            else if (synced != xbase::Status::Ok)
-                built = GuardRptWrites([&] {
-                    RequireRptWrite(synced);
-                    return true;
-                });
+            run.StagesHeld.reset(); // the stage tables the build left held
+            if (!report.Release()) built = false;
             report.Close();
         }
     }
