@@ -358,8 +358,7 @@ std::string CodeKindLetter(std::string_view code, std::string_view typeLetter) {
 }
 
 std::string StripUnderscore(std::string_view code) {
-    if (!code.empty() && code[0] == '_') code.remove_prefix(1);
-    return std::string(code);
+    return std::string(StrippedOfUnderscore(code));
 }
 
 bool IsJungVariable(std::string_view name) {

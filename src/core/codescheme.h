@@ -203,8 +203,13 @@ std::string CodeGroupKey(std::string_view code);
 // "J", A "A", F "F", anything else "T"; a code beginning with E is "J".
 std::string CodeKindLetter(std::string_view code, std::string_view typeLetter);
 
-// The code without a leading "_" (how such unit-price codes are printed).
+// The code without a leading "_" (how such unit-price codes are printed);
+// as a view of the code itself.
 std::string StripUnderscore(std::string_view code);
+inline std::string_view StrippedOfUnderscore(std::string_view code) {
+    if (!code.empty() && code[0] == '_') code.remove_prefix(1);
+    return code;
+}
 
 // True for the reserved equipment-cost variable names (QEQTY1, QH31 ...),
 // compared trimmed and without regard to case.

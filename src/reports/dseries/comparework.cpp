@@ -246,6 +246,20 @@ void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uin
         {at, static_cast<uint16_t>(length), sos ? *sos : ' ', sos != nullptr, recno, work});
 }
 
+size_t StageRecords::MakeLineRoom(int stage, size_t count) {
+    auto& entries = lines_[static_cast<size_t>(stage)].entries;
+    const size_t first = entries.size();
+    entries.resize(first + count); // left unwritten for the puts
+    return first;
+}
+
+void StageRecords::EndLines(int stage, size_t first, bool ordered) {
+    Keys& k = lines_[static_cast<size_t>(stage)];
+    if (!ordered || (first > 0 && first < k.entries.size() &&
+                     k.Key(k.entries[first]) < k.Key(k.entries[first - 1])))
+        k.sorted = false;
+}
+
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
     return (head ? heads_ : lines_)[static_cast<size_t>(stage)];
 }

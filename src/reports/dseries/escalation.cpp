@@ -369,9 +369,14 @@ void SectionRow(Section section, bool showRate, const SourceTexts& source, Rows&
     if (itemRow) rows.Text(names[17], "M");
     const auto field = [&names](int n) { return names[static_cast<size_t>(n)]; };
     if (section == kMaterial) {
-        rows.Text(field(16), itemRow ? StripUnderscore(TrimmedView(source.code))
-                                     : "  " + StripUnderscore(source.child));
-        rows.Text(field(1), ConvertLevelMark(source.des));
+        std::string room; // a line's child code behind two blanks, a converted description
+        if (itemRow) {
+            rows.Text(field(16), StrippedOfUnderscore(TrimmedView(source.code)));
+        } else {
+            room.assign("  ").append(StrippedOfUnderscore(source.child));
+            rows.Text(field(16), room);
+        }
+        rows.Text(field(1), ConvertLevelMark(source.des, room));
         rows.Text(field(2), TrimmedView(source.size));
         rows.Text(field(3), TrimmedView(source.unit));
         if (source.quantity != 0) rows.Number(field(4), source.quantity);
@@ -1105,22 +1110,43 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
     std::vector<uint32_t> first(n, 0); // the work lines before each stage's
     for (size_t v = 1; v < n; ++v)
         first[v] = first[v - 1] + found[v - 1].written;
-    EachStageAtOnce(n, [&](size_t v) {
+    // Each stage's keys and numbers go to the records; its lines are put in
+    // by the parts again.
+    std::vector<uint32_t> base(n);
+    std::vector<size_t> room(n);
+    for (size_t v = 0; v < n; ++v) {
         const int i = stages[v];
         StageLineKeys& keys = stageKeys[v];
+        const size_t count = keys.Count();
+        base[v] = records.Adopt(i, false, keys.TakeText(), count);
+        room[v] = records.MakeLineRoom(i, entries[v]->size());
+        records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
+    }
+    std::vector<uint8_t> ordered(parts.size(), 1);
+    EachStageAtOnce(parts.size(), [&](size_t p) {
+        const Part& part = parts[p];
+        const size_t v = part.stage;
+        const int i = stages[v];
         const Found& f = found[v];
         const auto& own = *entries[v];
-        const uint32_t base = records.Adopt(i, false, keys.TakeText(), keys.Count());
-        for (size_t k = 0; k < own.size(); ++k) {
+        const std::string_view text = records.Text(i, false).substr(base[v]);
+        const auto key = [&](size_t k) { return text.substr(own[k].at, own[k].length()); };
+        for (size_t k = part.begin; k < part.end; ++k) {
             const StageLineKeys::Entry& e = own[k];
             const size_t holder = f.holder[k];
             const uint32_t work = holder == 0 && f.ref[k] ? first[v] + f.ref[k] : 0;
             const uint32_t held = holder ? first[holder - 1] + found[holder - 1].ref[f.ref[k]] : 0;
             if (held || work) records.HoldsLine(i, held ? held : work, e.recno);
-            records.AddAt(i, false, base + e.at, e.length(), e.recno, work);
+            records.PutLineAt(i, room[v] + k, base[v] + e.at, e.length(), e.recno, work);
+            if (k > 0 && key(k) < key(k - 1)) ordered[p] = 0;
         }
-        records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
     });
+    for (size_t v = 0; v < n; ++v) {
+        bool inOrder = true;
+        for (size_t p = 0; p < parts.size(); ++p)
+            if (parts[p].stage == v) inOrder = inOrder && ordered[p];
+        records.EndLines(stages[v], room[v], inOrder);
+    }
     for (StageLineKeys& keys : stageKeys)
         keys = {}; // their entries are done with
 }

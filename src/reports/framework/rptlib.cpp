@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "calc/blankview.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/utils.h"
@@ -299,17 +300,24 @@ std::string TruncateDbcs(std::string_view text, int n) {
 }
 
 std::string ConvertLevelMark(std::string_view description) {
-    const std::string t = Trim(description);
+    std::string room;
+    return std::string(ConvertLevelMark(description, room));
+}
+
+std::string_view ConvertLevelMark(std::string_view description, std::string& room) {
+    const std::string_view t = TrimmedView(description);
     if (!t.empty() && t[0] == '.') {
         const size_t run = t.find_first_not_of('.');
-        const size_t len = run == std::string::npos ? t.size() : run;
-        return std::string(len, ' ') + t.substr(len);
+        const size_t len = run == std::string_view::npos ? t.size() : run;
+        room.assign(len, ' ');
+        room.append(t.substr(len));
+        return room;
     }
     if (!t.empty() && t[0] == '>') {
         const size_t run = t.find_first_not_of('>');
-        return run == std::string::npos ? std::string() : t.substr(run);
+        return run == std::string_view::npos ? std::string_view() : t.substr(run);
     }
-    return std::string(description);
+    return description;
 }
 
 std::string StripLeadingZeros(std::string_view text) {

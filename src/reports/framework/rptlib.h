@@ -122,6 +122,9 @@ std::string TruncateDbcs(std::string_view text, int n);
 // A leading run of "." becomes as many blanks, a leading run of ">" goes;
 // anything else is returned unchanged.
 std::string ConvertLevelMark(std::string_view description);
+// The same without a copy where it can: the description or a part of it,
+// else the converted text made in `room`.
+std::string_view ConvertLevelMark(std::string_view description, std::string& room);
 std::string StripLeadingZeros(std::string_view text);
 bool IsDigitStr(std::string_view text);
 bool IsSignedIntStr(std::string_view text);

@@ -128,6 +128,10 @@ TEST(RptTable, SmallRoutines) {
     EXPECT_EQ(ConvertLevelMark("  ..철근"), "  철근");
     EXPECT_EQ(ConvertLevelMark(">>철근"), "철근");
     EXPECT_EQ(ConvertLevelMark(" 철근 "), " 철근 ");
+    std::string room = "앞의 설명이 남은 자리"; // reused from row to row
+    EXPECT_EQ(ConvertLevelMark("...철근", room), "   철근");
+    EXPECT_EQ(ConvertLevelMark(">>", room), "");
+    EXPECT_EQ(ConvertLevelMark(" .철근", room), " 철근");
     EXPECT_EQ(StripLeadingZeros("00120"), "120");
     EXPECT_EQ(CountSubstr("aa", "aaaaa"), 2);
     EXPECT_EQ(AddBackslash("C:\\A"), "C:\\A\\");
