@@ -93,8 +93,8 @@ struct CompareRun {
     // the work tables) beside the build (FileSweep); unset: at once.
     FileSweep* Sweep = nullptr;
     // The stage tables a builder holds (StageHold) and leaves held when it
-    // ends: they are let go (their mappings undone, milliseconds a table)
-    // while the report table's rows reach the disk.
+    // ends: the run lets them go (their mappings undone, milliseconds a
+    // table) once its report table is written.
     std::shared_ptr<StageHold> StagesHeld;
 };
 
