@@ -781,7 +781,13 @@ bool OpenForFill(TVynTable& t, const CompareRun& run, const char* file) {
 // A slice of a stage's records is worth a thread of its own from this many on.
 constexpr size_t kSliceRecords = 512;
 
+StageItemReadHook g_itemReadHook = nullptr;
+
 } // namespace
+
+void SetStageItemReadHook(StageItemReadHook hook) {
+    g_itemReadHook = hook;
+}
 
 StageKeyReads::StageKeyReads(const CompareRun& run, const std::vector<int>& stages,
                              std::vector<StageLineKeys>& keys,
@@ -850,24 +856,28 @@ void StageKeyReads::Read(size_t k, const std::function<bool()>& read) {
     } catch (...) {
         failed();
     }
-    bool whole = false; // the stage's last item: its keys are whole
+    bool last = false, whole = false; // the stage's last item; its keys whole
     {
         const std::lock_guard<std::mutex> hold(lock_);
         if (!ok) cancelled_ = true;
-        whole = --left_[v] == 0 && !cancelled_;
+        last = --left_[v] == 0;
+        whole = last && !cancelled_;
     }
-    // The last slice of a stage read joins them.
-    if (whole) try {
-            if (item.slice >= 0) whole = keys.EndSlices(*tables_[v], read);
-            if (whole && inOrder_) keys.Entries();
-        } catch (...) {
-            failed();
-            whole = false;
-        }
-    {
+    if (g_itemReadHook) g_itemReadHook(last);
+    // Only the thread that read the stage's last item settles the stage: a
+    // thread done with an earlier slice may come here after it.
+    if (last) {
+        // The last slice of a stage read joins them.
+        if (whole) try {
+                if (item.slice >= 0) whole = keys.EndSlices(*tables_[v], read);
+                if (whole && inOrder_) keys.Entries();
+            } catch (...) {
+                failed();
+                whole = false;
+            }
         const std::lock_guard<std::mutex> hold(lock_);
         read_[v] = whole;
-        if (left_[v] == 0 && !whole) cancelled_ = true;
+        if (!whole) cancelled_ = true;
     }
     done_.notify_all();
 }

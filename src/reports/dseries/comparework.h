@@ -345,6 +345,11 @@ bool ReadStageLineKeys(const CompareRun& run, const std::vector<int>& stages,
                        const std::vector<std::vector<int>>& numberFields = {},
                        const std::vector<int>& numberSums = {});
 
+// Tests: told on the reading thread after each item (a stage, or a slice of
+// one) a StageKeyReads has read, with whether it was its stage's last.
+using StageItemReadHook = void (*)(bool last);
+void SetStageItemReadHook(StageItemReadHook hook);
+
 // ReadStageLineKeys in steps, so that the caller may go on with other work
 // while the threads read: made, the threads start on the stages (or their
 // slices) in stage order; ReadHere reads some here too; Wait(v) waits for

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include "platform/msgbox.h"
@@ -511,6 +513,35 @@ TEST(WorkTables, StageLineKeysOfEveryStageReadAtOnce) {
     }
     xbase::BulkThreadSetting() = threads;
     SetRptProgressBackend(old);
+}
+
+// The thread of a stage's earlier slice may be done with it only after
+// another thread has read the last slice and joined them: the stage stays
+// read, and nothing is cancelled.
+TEST(WorkTables, AnEarlierSliceDoneLastLeavesTheStageRead) {
+    Stages s(1);
+    CaseRows lines;
+    for (int k = 1; k <= 1500; ++k) // two slices
+        lines.push_back({"D01", std::to_string(k)});
+    s.Lines(1, lines);
+    CompareRun run = MakeRun(s, "RPTD01", s.Memo("RPTD01", 1, "ST1|"));
+    ASSERT_TRUE(ResolveStageProjects(run));
+    run.LineTableIndex = TblNCode1;
+    const unsigned threads = xbase::BulkThreadSetting();
+    xbase::BulkThreadSetting() = 2;
+    SetStageItemReadHook([](bool last) {
+        if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    std::vector<StageLineKeys> keys;
+    {
+        PercentSteps progress(1500, "읽는 중");
+        EXPECT_TRUE(ReadStageLineKeys(run, {1}, keys, progress));
+        EndRptProgress();
+    }
+    SetStageItemReadHook(nullptr);
+    xbase::BulkThreadSetting() = threads;
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].Count(), 1500u);
 }
 
 TEST(WorkTables, NoStageLeavesThemEmptyAndTheBuildWarns) {
