@@ -2444,7 +2444,7 @@ Status Table::Sync() {
 
 void Table::LastPass() {
     Impl& d = *d_;
-    if (!d.open || d.held == 0 || d.mode.readOnly) return;
+    if (!d.open || d.held == 0 || d.mode.readOnly || d.mode.scratch) return;
     d.lastPass = true;
     if (d.map.Writable()) d.map.WriteBehind(true);
 }

@@ -319,7 +319,8 @@ public:
     // most once more, going up the file, so the pages it has passed are
     // handed to the kernel's write-out as it goes (see FileMap::WriteBehind)
     // and the release waits for little. Only the timing of the disk's work
-    // changes: the release still syncs everything.
+    // changes: the release still syncs everything. Nothing for a scratch
+    // table, which no release syncs.
     void LastPass();
     // Within a hold: the run is about to read most of the table's records.
     // The file's pages are mapped ahead of it where a core is free (see
