@@ -2098,7 +2098,7 @@ Status Table::AppendRecords(const char* records, size_t n) {
     Impl& d = *d_;
     const size_t len = d.RecLen();
     if (n == 0) return Status::Ok;
-    if (d.open && !d.mode.readOnly && d.Solo() && !d.Shared() && !d.editing && !d.dirty &&
+    if (d.open && !d.mode.readOnly && !d.Shared() && !d.editing && !d.dirty &&
         n <= size_t(dbf::kMaxRecords - std::min(d.count, dbf::kMaxRecords)) &&
         !d.BatchOverlaps(records, n * len))
         return Impl::AppendImages(*this, d, records, n);

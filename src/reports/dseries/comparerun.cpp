@@ -341,7 +341,6 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
                 run.PageCount = LastPage(report);
             }
             run.ReportTable = nullptr;
-            run.StagesHeld.reset(); // the stage tables the build left held
             if (!report.Release()) built = false;
             report.Close();
         }

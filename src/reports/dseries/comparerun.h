@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +30,6 @@ inline constexpr int kMaxStages = 6;
 class StageRecords;
 class RowWriter;
 class FileSweep;
-class StageHold;
 
 // What a comparison run takes besides project, folder, name and mode.
 struct CompareRunOptions {
@@ -92,10 +90,6 @@ struct CompareRun {
     // Deletes the files the run replaces (the last build's report table,
     // the work tables) beside the build (FileSweep); unset: at once.
     FileSweep* Sweep = nullptr;
-    // The stage tables a builder holds (StageHold) and leaves held when it
-    // ends: the run lets them go (their mappings undone, milliseconds a
-    // table) once its report table is written.
-    std::shared_ptr<StageHold> StagesHeld;
 };
 
 // The open projects as the run sees them.

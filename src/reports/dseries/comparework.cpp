@@ -246,18 +246,8 @@ void StageRecords::AddAt(int stage, bool head, uint32_t at, uint32_t length, uin
         {at, static_cast<uint16_t>(length), sos ? *sos : ' ', sos != nullptr, recno, work});
 }
 
-size_t StageRecords::MakeLineRoom(int stage, size_t count) {
-    auto& entries = lines_[static_cast<size_t>(stage)].entries;
-    const size_t first = entries.size();
-    entries.resize(first + count); // left unwritten for the puts
-    return first;
-}
-
-void StageRecords::EndLines(int stage, size_t first, bool ordered) {
-    Keys& k = lines_[static_cast<size_t>(stage)];
-    if (!ordered || (first > 0 && first < k.entries.size() &&
-                     k.Key(k.entries[first]) < k.Key(k.entries[first - 1])))
-        k.sorted = false;
+void StageRecords::MakeLineRoom(int stage, size_t count) {
+    lines_[static_cast<size_t>(stage)].entries.resize(count); // left unwritten for the puts
 }
 
 const StageRecords::Keys& StageRecords::Of(int stage, bool head) const {
@@ -1565,8 +1555,8 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     run.LineTableIndex = run.Opt1 == "NP" ? 0 : 2;
     SaveStagePositions(run, run.StageCount);
     // The stage tables are only read: held for the build, they are read from
-    // their mapping. Let go by the run once the rows are written.
-    run.StagesHeld = std::make_shared<StageHold>(run);
+    // their mapping.
+    const StageHold held(run);
     StageRecords records;
     records.KeepLineNumbers(hooks.withLines);
     // A narrow walk reads only F_SOS of the work lines: from the stage lines.

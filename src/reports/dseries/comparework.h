@@ -104,17 +104,15 @@ public:
     // given, is the line's F_SOS byte of a one-byte field.
     void AddAt(int stage, bool head, uint32_t at, uint32_t length, uint32_t recno, uint32_t work,
                const char* sos = nullptr);
-    // AddAt for the stage's lines from several threads at once: room for
-    // `count` more after those added (their index from the answer on), each
-    // put by one thread (PutLineAt), then EndLines with whether the puts
-    // found their keys in order (the entry before each not above it).
-    size_t MakeLineRoom(int stage, size_t count);
+    // AddAt for a stage without lines yet, from several threads at once:
+    // room for its `count` lines, each put by one thread (PutLineAt, index
+    // 0 on), in key order (as StageLineKeys::Entries gives them).
+    void MakeLineRoom(int stage, size_t count);
     void PutLineAt(int stage, size_t index, uint32_t at, uint32_t length, uint32_t recno,
                    uint32_t work) {
         lines_[static_cast<size_t>(stage)].entries[index] = {
             at, static_cast<uint16_t>(length), ' ', false, recno, work};
     }
-    void EndLines(int stage, size_t first, bool ordered);
     // The record of `key` in the stage; 0 when the stage does not hold it.
     uint32_t Find(int stage, bool head, std::string_view key) const;
     // Whether a fill writes `key`, met in `stage` after `last` (the key met

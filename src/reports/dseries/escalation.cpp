@@ -410,8 +410,7 @@ public:
         run_.LineTableIndex = run_.Opt1 == "NP" ? 0 : 2;
         if (!ResolveStages()) return false;
         SaveStagePositions(run_, run_.StageCount);
-        // Let go by the run once the rows are written (see CompareRun).
-        run_.StagesHeld = std::make_shared<StageHold>(run_);
+        const StageHold held(run_); // let go once the positions are put back
         bool ok = Prepare();
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of
@@ -1113,40 +1112,29 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
     // Each stage's keys and numbers go to the records; its lines are put in
     // by the parts again.
     std::vector<uint32_t> base(n);
-    std::vector<size_t> room(n);
     for (size_t v = 0; v < n; ++v) {
         const int i = stages[v];
         StageLineKeys& keys = stageKeys[v];
         const size_t count = keys.Count();
         base[v] = records.Adopt(i, false, keys.TakeText(), count);
-        room[v] = records.MakeLineRoom(i, entries[v]->size());
+        records.MakeLineRoom(i, entries[v]->size());
         records.AdoptLineNumbers(i, keys.TakeNumbers(), kSectionNumbers);
     }
-    std::vector<uint8_t> ordered(parts.size(), 1);
     EachStageAtOnce(parts.size(), [&](size_t p) {
         const Part& part = parts[p];
         const size_t v = part.stage;
         const int i = stages[v];
         const Found& f = found[v];
         const auto& own = *entries[v];
-        const std::string_view text = records.Text(i, false).substr(base[v]);
-        const auto key = [&](size_t k) { return text.substr(own[k].at, own[k].length()); };
         for (size_t k = part.begin; k < part.end; ++k) {
             const StageLineKeys::Entry& e = own[k];
             const size_t holder = f.holder[k];
             const uint32_t work = holder == 0 && f.ref[k] ? first[v] + f.ref[k] : 0;
             const uint32_t held = holder ? first[holder - 1] + found[holder - 1].ref[f.ref[k]] : 0;
             if (held || work) records.HoldsLine(i, held ? held : work, e.recno);
-            records.PutLineAt(i, room[v] + k, base[v] + e.at, e.length(), e.recno, work);
-            if (k > 0 && key(k) < key(k - 1)) ordered[p] = 0;
+            records.PutLineAt(i, k, base[v] + e.at, e.length(), e.recno, work);
         }
     });
-    for (size_t v = 0; v < n; ++v) {
-        bool inOrder = true;
-        for (size_t p = 0; p < parts.size(); ++p)
-            if (parts[p].stage == v) inOrder = inOrder && ordered[p];
-        records.EndLines(stages[v], room[v], inOrder);
-    }
     for (StageLineKeys& keys : stageKeys)
         keys = {}; // their entries are done with
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -75,7 +76,7 @@ public:
         run_.HeadTableIndex = run_.Opt1 == "NP" ? 1 : 3;
         run_.LineTableIndex = run_.Opt1 == "NP" ? 0 : 2;
         SaveStagePositions(run_, kMaxStages);
-        run_.StagesHeld = std::make_shared<StageHold>(run_); // let go by the run
+        held_.emplace(run_); // let go once the positions are put back
         if (!PrepareRptTempTables(run_)) return false;
         if (!OpenRptWorkTable(f1_, run_.WorkDir, "RptF1.DBF") ||
             !OpenRptWorkTable(f2_, run_.WorkDir, "RptF2.DBF"))
@@ -170,6 +171,7 @@ public:
 
 private:
     CompareRun& run_;
+    std::optional<StageHold> held_;
     CompareRow row_;
     TVynTable f1_, f2_;
     int mode_ = 1;
