@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,11 +41,19 @@ inline int BusyCores() {
     return std::max(busy, 0);
 }
 
+// The cores this process may run on: those of its CPU affinity (taskset),
+// fewer when its control group's CPU quota allows fewer (a container's CPU
+// limit), not all the machine has.
+unsigned UsableCores();
+// What a quota of `quota` microseconds a `period` ("max" or -1: none)
+// leaves of `cores`, rounded up.
+unsigned QuotaCores(std::string_view quota, std::string_view period, unsigned cores);
+
 inline unsigned BulkThreads() {
     if (unsigned n = BulkThreadSetting().load(std::memory_order_relaxed)) return n;
     // On a machine already busy, more threads only wait for their turn and
-    // the slowest slice holds the job up.
-    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // the slowest slice holds the job up. The cores are asked once.
+    static const int cores = int(UsableCores());
     return unsigned(std::clamp(cores - BusyCores(), 1, 8));
 }
 

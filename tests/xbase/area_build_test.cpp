@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -710,3 +711,40 @@ TEST_F(AreaBuild, DamagedPagesFoundAndRebuilt) {
 }
 
 } // namespace
+
+// A container's CPU limit caps the threads of a bulk job; a process pinned
+// to some cores (taskset) uses only those.
+TEST(XbaseBulkThreads, QuotaAndAffinityLimitTheCores) {
+    struct Case {
+        const char* quota;
+        const char* period;
+        unsigned cores, expected;
+    } cases[] = {
+        {"max", "100000", 8, 8},
+        {"-1", "100000", 8, 8},
+        {"200000", "100000", 8, 2},
+        {"150000", "100000", 8, 2},
+        {"50000", "100000", 8, 1},
+        {"800000", "100000", 4, 4},
+        {"", "", 6, 6},
+        {"200000", "", 8, 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuotaCores(c.quota, c.period, c.cores), c.expected) << c.quota << " " << c.period;
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    const unsigned all = UsableCores();
+    EXPECT_LE(all, std::max(1, CPU_COUNT(&before)));
+    if (CPU_COUNT(&before) >= 2) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(UsableCores(), 1u);
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    }
+}
