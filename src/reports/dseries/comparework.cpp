@@ -486,7 +486,18 @@ public:
         width_ = f.width;
     }
     double Of(const xbase::Table& t, const char* record) const {
-        if (text_) return xbase::dbf::ParseNumber(std::string_view(record + offset_, width_));
+        if (text_) {
+            // A column mostly repeats its text from record to record (zero
+            // amounts, one unit price): the same bytes, the same number.
+            const char* text = record + offset_;
+            if (width_ <= sizeof last_ && known_ && SameBytes(text)) return value_;
+            value_ = xbase::dbf::ParseNumber(std::string_view(text, width_));
+            if (width_ <= sizeof last_) {
+                std::memcpy(last_, text, width_);
+                known_ = true;
+            }
+            return value_;
+        }
         return field_ >= 0 ? t.GetDouble(field_) : 0.0;
     }
     // Whether Of reads only the record given (any record image, any thread).
@@ -494,13 +505,30 @@ public:
     size_t Width() const { return width_; }
 
 private:
+    // Whether `text` holds the bytes last read (width_ of at most 32): two
+    // moves of a fixed size, overlapping.
+    bool SameBytes(const char* text) const {
+        if (width_ >= 16)
+            return std::memcmp(text, last_, 16) == 0 &&
+                   std::memcmp(text + width_ - 16, last_ + width_ - 16, 16) == 0;
+        if (width_ >= 8)
+            return std::memcmp(text, last_, 8) == 0 &&
+                   std::memcmp(text + width_ - 8, last_ + width_ - 8, 8) == 0;
+        return std::memcmp(text, last_, width_) == 0;
+    }
+
     int field_;
     bool text_ = false;
     size_t offset_ = 0, width_ = 0;
+    // The text last read and its number: each reader has its own.
+    mutable char last_[32]{};
+    mutable bool known_ = false;
+    mutable double value_ = 0;
 };
 
 // What the keys' pass reads of a stage line (F_CODE, F_SEQ, a one-byte
-// F_SOS and the numbers kept), the fields found once per table.
+// F_SOS and the numbers kept), the fields found once per table; one per
+// reading thread (it keeps the numbers' texts last read).
 class LineFields {
 public:
     LineFields(const xbase::Table& src, const std::vector<int>& numberFields,

@@ -134,9 +134,12 @@ const std::vector<FieldDef>& LineWorkFields() {
 // (FieldCopy) and read back: texts cut to the work field's width (F_SIZE
 // first to its width in bytes) without trailing blanks, numbers at the
 // field's decimals. The walk reads the stage's line itself instead of a copy.
+// The texts lie in the stage table's mapping, or in `own`, the record's copy
+// when the table has none.
 struct KeptLine {
-    std::array<std::string, kLineFields> text;
+    std::array<std::string_view, kLineFields> text;
     std::array<double, kLineFields> number{};
+    std::vector<char> own;
 };
 
 // Without trailing blanks and NULs (as GetTrimmed reads a field); a wide
@@ -167,8 +170,8 @@ public:
             (defs[k].type == 'N' ? numbers_ : texts_).push_back(f);
         }
     }
-    // The texts from `record` (an image of a record of `src`) in place,
-    // each kept in the line's storage.
+    // The texts from `record` (an image of a record of `src`) in place:
+    // the line's texts lie in `record`.
     void Read(const xbase::Table& src, const char* record, KeptLine& line) const {
         const std::vector<FieldDef>& defs = LineWorkFields();
         for (const Source& f : texts_) {
@@ -176,7 +179,7 @@ public:
             if (f.k == kLineSize) t = TrimmedEnd(t.substr(0, CharBoundary(t, kSizeWidth)));
             if (const auto width = static_cast<size_t>(defs[f.k].width); t.size() > width)
                 t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, width)));
-            line.text[f.k].assign(t);
+            line.text[f.k] = t;
         }
         for (const Source& f : numbers_) {
             const FieldDef& d = defs[f.k];
@@ -624,12 +627,16 @@ private:
         const StageTables& from = Tables(at.stage);
         const char* image = from.lines ? RecordOf(*from.lines, at.recno, reading) : nullptr;
         if (!image) return;
+        if (image == reading.image.data()) { // a copy: the next read takes its place
+            a.line.own.assign(image, image + from.lines->RecordLength());
+            image = a.line.own.data();
+        }
         from.kept->Read(*from.lines, image, a.line);
         a.read = true;
         // The lines come in key order: an item's lines one after the other.
-        if (const std::string& code = a.line.text[kLineCode]; code != reading.item) {
+        if (const std::string_view code = a.line.text[kLineCode]; code != reading.item) {
             reading.item = code;
-            ReadItem(code, a.item, reading);
+            ReadItem(reading.item, a.item, reading);
             a.itemRead = true;
         }
         a.head = reading.head;
@@ -807,12 +814,12 @@ private:
     // Work line `a`; false after a cancel.
     bool Line(const Ahead& a) {
         const KeptLine& w = a.line;
-        const std::string& code = w.text[kLineCode];
+        const std::string_view code = w.text[kLineCode];
         if (code != current_) {
             if (a.head == 0 || !f2_.Go(a.head)) return true; // outside the scope
             // An item's first line: the item read with it.
-            Item(code, a.item, a.itemShown ? &a.itemRows : nullptr);
             current_ = code;
+            Item(current_, a.item, a.itemShown ? &a.itemRows : nullptr);
             currentIsBill_ = IsBillCode(code);
         }
         SectionRows& rows = rows_;
@@ -1084,9 +1091,11 @@ void AdoptStageLinesAtOnce(const std::vector<int>& stages, std::vector<StageLine
             for (size_t u = 0; u < v; ++u) {
                 const auto& other = *entries[u];
                 size_t& c = at[u];
-                while (c < other.size() && stageKeys[u].Key(other[c]) < key)
+                // One comparison a key passed: below, then equal or not.
+                int order = 1;
+                while (c < other.size() && (order = stageKeys[u].Key(other[c]).compare(key)) < 0)
                     ++c;
-                if (c < other.size() && stageKeys[u].Key(other[c]) == key) {
+                if (c < other.size() && order == 0) {
                     f.holder[k] = static_cast<uint8_t>(u + 1);
                     f.ref[k] = static_cast<uint32_t>(c);
                     break;

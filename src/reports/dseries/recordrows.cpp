@@ -16,6 +16,24 @@
 
 namespace vyn::rpt {
 
+namespace {
+
+// A field's `n` bytes (a number's width: up to 32) copied as two
+// overlapping moves of a fixed size: no call a field, row after row.
+[[gnu::always_inline]] inline void CopyFieldBytes(char* to, const char* from, size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+} // namespace
+
 void PageStamp::Put(xbase::Table& t, int field, int page) {
     if (table_ != &t || field_ != field || page_ != page) {
         table_ = &t;
@@ -43,7 +61,7 @@ void PageStamp::Put(const xbase::FieldInfo& f, char* image, int page) {
         bytes_.assign(f.width, ' ');
         xbase::dbf::FormatInteger(page, f.width, f.decimals, bytes_.data()); // asterisks too
     }
-    std::memcpy(image + f.offset, bytes_.data(), f.width);
+    CopyFieldBytes(image + f.offset, bytes_.data(), f.width);
 }
 
 void RecordRows::Add(int page) {
@@ -445,7 +463,7 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
                     c.bits = bits;
                     c.set = true;
                 }
-                std::memcpy(image + f.offset, c.bytes.data(), f.width);
+                CopyFieldBytes(image + f.offset, c.bytes.data(), f.width);
             } else {
                 PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0());
             }
