@@ -13,6 +13,7 @@
 #include "reports/dseries/comparework.h"
 #include "reports/framework/rptlib.h"
 #include "xbase/dbfformat.h"
+#include "xbase/parallel.h"
 
 namespace vyn::rpt {
 
@@ -252,6 +253,10 @@ RowWriter::RowWriter(CompareRun& run, int threads)
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});
     }
     run_.Writer = this;
+    // With two cores or fewer the build and the writer share them: smaller
+    // batches keep their steps and images in a core's cache from their
+    // making to their writing. More cores gain more from fewer hand-overs.
+    if (xbase::BulkThreads() <= 2) batchRows_ = kBatchRows / 4;
     makerState_.resize(static_cast<size_t>(std::max(threads - 1, 1)));
     if (threads == 1) {
         threads_.emplace_back([this] {
@@ -335,9 +340,9 @@ std::exception_ptr RowWriter::Hand() {
     filling_->number = handed_++;
     const size_t steps = filling_->steps.size(), text = filling_->text.capacity();
     full_.push_back(std::move(filling_));
-    if (!spare_.empty()) {
-        filling_ = std::move(spare_.front());
-        spare_.pop_front();
+    if (!spare_.empty()) { // the one written last: its memory the warmest
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
     }
     hold.unlock();
     handedOver_.notify_one();

@@ -63,7 +63,7 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
 class RowWriter {
 public:
     // Rows a batch holds before the threads take it (rows held go on
-    // filling it).
+    // filling it), at most: a quarter of that with two cores or fewer.
     static constexpr size_t kBatchRows = 4096;
 
     explicit RowWriter(CompareRun& run, int threads = 1);
@@ -104,7 +104,7 @@ public:
     }
     void EndRow() {
         Push(Step::Number(Op::End, RowValue::Number, -1, 0));
-        if (++filling_->rows >= kBatchRows && !holding_) HandFull();
+        if (++filling_->rows >= batchRows_ && !holding_) HandFull();
     }
     // Rows begun from Hold() on may still be dropped: no batch is handed
     // over until Keep() lets them go on or Drop() takes them out again.
@@ -117,7 +117,7 @@ public:
     }
     void Keep() {
         holding_ = false;
-        if (filling_->rows >= kBatchRows) HandFull();
+        if (filling_->rows >= batchRows_) HandFull();
     }
     void Drop(const Mark& m) {
         holding_ = false;
@@ -232,6 +232,7 @@ private:
 
     CompareRun& run_;
     xbase::Table& t_;
+    size_t batchRows_ = kBatchRows;
     struct FieldOf {
         int field;
         bool numeric;
