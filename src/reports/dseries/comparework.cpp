@@ -831,7 +831,7 @@ StageKeyReads::StageKeyReads(const CompareRun& run, const std::vector<int>& stag
     // With threads to share them, the stages' records are cut in slices,
     // some for every thread: one that comes late still finds some, and the
     // threads end together.
-    const size_t perStage = threads_ > 1 ? (4 * threads_ + stages.size() - 1) / stages.size() : 1;
+    const size_t perStage = threads_ > 1 ? (8 * threads_ + stages.size() - 1) / stages.size() : 1;
     for (size_t v = 0; v < stages.size(); ++v) {
         const size_t records = tables_[v]->Data().PhysicalCount();
         const size_t slices = std::min(perStage, records / kSliceRecords);
