@@ -17,7 +17,8 @@
 namespace vyn::xbase {
 
 // Threads a bulk job uses: 0 (the default) means the cores not already
-// busy (by the load average), at most eight; another number is used as it is.
+// busy (by the load average), at most eight, or both of a machine with two;
+// another number is used as it is.
 inline std::atomic<unsigned>& BulkThreadSetting() {
     static std::atomic<unsigned> n{0};
     return n;
@@ -54,6 +55,10 @@ inline unsigned BulkThreads() {
     // On a machine already busy, more threads only wait for their turn and
     // the slowest slice holds the job up. The cores are asked once.
     static const int cores = int(UsableCores());
+    // Two cores or fewer all go to the job: one left to a task busy now and
+    // then (the system writing pages out) would halve the job's speed, and
+    // a slice sharing a core with it is held up no more than that.
+    if (cores <= 2) return unsigned(cores);
     return unsigned(std::clamp(cores - BusyCores(), 1, 8));
 }
 
