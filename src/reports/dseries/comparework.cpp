@@ -484,15 +484,16 @@ public:
         text_ = f.type == 'N' || f.type == 'F';
         offset_ = f.offset;
         width_ = f.width;
+        kept_ = text_ && width_ <= sizeof last_;
     }
     double Of(const xbase::Table& t, const char* record) const {
         if (text_) {
             // A column mostly repeats its text from record to record (zero
             // amounts, one unit price): the same bytes, the same number.
             const char* text = record + offset_;
-            if (width_ <= sizeof last_ && known_ && SameBytes(text)) return value_;
+            if (known_ && SameBytes(text)) return value_;
             value_ = xbase::dbf::ParseNumber(std::string_view(text, width_));
-            if (width_ <= sizeof last_) {
+            if (kept_) {
                 std::memcpy(last_, text, width_);
                 known_ = true;
             }
@@ -520,6 +521,7 @@ private:
     int field_;
     bool text_ = false;
     size_t offset_ = 0, width_ = 0;
+    bool kept_ = false; // a text field short enough to keep its bytes
     // The text last read and its number: each reader has its own.
     mutable char last_[32]{};
     mutable bool known_ = false;
