@@ -9,13 +9,13 @@ namespace vyn::xbase {
 
 namespace {
 constexpr size_t kMapped = size_t(1) << 20; // blocks this large get a mapping of their own
-constexpr size_t kHuge = size_t(2) << 20;   // huge page size
+constexpr size_t kStep = size_t(2) << 20;   // mapped sizes are multiples of it
 // Freed mappings kept for the next build (their pages given back to the
 // kernel lazily, when it needs them), at most this much.
 constexpr size_t kKept = size_t(256) << 20;
 
 size_t MappedSize(size_t bytes) {
-    return (bytes + kHuge - 1) & ~(kHuge - 1);
+    return (bytes + kStep - 1) & ~(kStep - 1);
 }
 
 struct Kept {
@@ -29,21 +29,15 @@ Kept& KeptBlocks() {
     return k;
 }
 
-void* Map(size_t size, size_t bytes) {
-    // Mapped with room to start on a huge page boundary; the rest is given back.
-    // Huge pages only where the block fills them: the kernel clears a whole
-    // huge page at its first touch, even when a block uses a sliver of it.
-    void* m =
-        ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+void* Map(size_t size) {
+    // Small pages, not huge ones: a huge page is a free 2 MB block, and on a
+    // virtual machine that reports its free blocks to the host such a block
+    // has to be backed again at its first touch (measured: a tag build about
+    // 40 % slower with huge pages asked for), where small pages come from
+    // memory the machine holds.
+    void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
-    auto start = reinterpret_cast<uintptr_t>(m);
-    uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
-    if (aligned > start) ::munmap(m, aligned - start);
-    if (size_t tail = start + size + kHuge - (aligned + size))
-        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    if (size_t whole = bytes & ~(kHuge - 1))
-        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    return m;
 }
 } // namespace
 
@@ -72,7 +66,7 @@ void* BulkAlloc(size_t bytes) {
             return p;
         }
     }
-    return Map(size, bytes);
+    return Map(size);
 }
 
 void BulkFree(void* p, size_t bytes) {

@@ -1,10 +1,9 @@
 #pragma once
 // Memory for the large arrays of bulk jobs (tag builds). New elements are
 // left uninitialised (they are written before they are read), and a block of
-// a megabyte or more is mapped on its own with the kernel asked for huge
-// pages: a build touches tens of megabytes, and a fault per 4 KB page costs
-// more than the work done on it. Freed blocks are kept for the next build
-// (up to 256 MB, their pages lazily given back to the kernel).
+// a megabyte or more is mapped on its own. Freed blocks are kept for the
+// next build (up to 256 MB, their pages lazily given back to the kernel):
+// their pages need no fault and no clearing again.
 
 #include <cstddef>
 #include <memory>

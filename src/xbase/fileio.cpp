@@ -24,6 +24,7 @@ namespace vyn::xbase {
 namespace {
 WriteStepHook g_writeStep = nullptr;
 bool g_sharedViews = true;
+constexpr size_t kWriteChunk = size_t{64} << 10; // WriteAll's calls at most
 } // namespace
 
 bool OnLocalFileSystem(int fd) {
@@ -75,7 +76,13 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
     WriteStep(fd);
     auto* p = static_cast<const char*>(buf);
     while (n) {
-        ssize_t r = ::pwrite(fd, p, n, off);
+        // At most 64 KB a call. The kernel sizes the page cache's blocks of
+        // new file data by the write: a large write takes large free blocks,
+        // and on a virtual machine that reports its free blocks to the host
+        // those have to be backed again as the data is copied in (measured:
+        // a 460 MB report written in 344 KB writes took 3 to 4 times as long
+        // as in 64 KB ones). The calls this adds cost next to nothing.
+        ssize_t r = ::pwrite(fd, p, std::min(n, kWriteChunk), off);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         p += r;

@@ -12,23 +12,17 @@ namespace vyn::rpt::bigbuffer {
 namespace {
 
 size_t MappedBytes(size_t bytes) {
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    return (bytes + kGranule - 1) & ~(kGranule - 1);
 }
 
-// `bytes` (a multiple of kHugePage) mapped at a huge page boundary.
+// `bytes` (a multiple of kGranule) mapped. Small pages, not huge ones: a
+// huge page is a free 2 MB block, and on a virtual machine that reports
+// its free blocks to the host such a block has to be backed again at its
+// first touch (measured: about 25 ms a huge page, the fill seven times
+// slower), where small pages come from memory the machine holds.
 void* Map(size_t bytes) {
-    const size_t span = bytes + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto begin = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t at = (begin + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-    if (at > begin) munmap(raw, at - begin);
-    if (const size_t tail = begin + span - (at + bytes); tail > 0)
-        munmap(reinterpret_cast<void*>(at + bytes), tail);
-    void* p = reinterpret_cast<void*>(at);
-#ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE); // a hint: without it the pages are small
-#endif
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
     return p;
 }
 

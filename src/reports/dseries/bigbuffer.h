@@ -1,11 +1,9 @@
 #pragma once
 // An allocator for the large per-line buffers of a build (key entries and
 // text, kept numbers: megabytes each, filled once and dropped with the
-// build). A buffer of 1 MB or more is mapped on its own, 2 MB aligned and
-// asked for huge pages, so filling it costs a page fault every 2 MB instead
-// of every 4 KB; smaller ones come from the heap as usual. Large buffers
-// given back are kept for the next build's (their pages are in memory
-// already).
+// build). A buffer of 1 MB or more is mapped on its own (in 2 MB steps);
+// smaller ones come from the heap as usual. Large buffers given back are
+// kept for the next build's (their pages are in memory already).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +16,14 @@ namespace vyn::rpt {
 
 namespace bigbuffer {
 
-inline constexpr size_t kHugePage = size_t{2} << 20;
-inline constexpr size_t kMapped = size_t{1} << 20; // from this size on
+inline constexpr size_t kGranule = size_t{2} << 20; // a mapping's size is a multiple
+inline constexpr size_t kMapped = size_t{1} << 20;  // from this size on
 // Mapped buffers given back are kept (up to this many bytes) for the next
 // ones: their pages, already in memory, cost no fault and no clearing.
 inline constexpr size_t kKept = size_t{64} << 20;
 
-// A buffer of at least `bytes`, at a huge page boundary: a kept one when one
-// is large enough, else a new mapping.
+// A buffer of at least `bytes`: a kept one when one is large enough, else a
+// new mapping.
 void* Take(size_t bytes);
 // Gives back a buffer from Take: kept while the kept ones stay within kKept.
 void Give(void* p) noexcept;

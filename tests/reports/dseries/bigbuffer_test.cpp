@@ -1,6 +1,6 @@
 // The allocator of the builds' large per-line buffers: a vector grown from
-// the heap into its own mapping and back keeps its values, a mapped buffer
-// lies on a huge page boundary, and one given back serves the next.
+// the heap into its own mapping (on a page boundary) and back keeps its
+// values, and one given back serves the next.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +15,7 @@ TEST(BigBuffer, GrowsAcrossTheMappedSizeAndKeepsItsValues) {
     BigVector<double> v;
     for (size_t k = 0; k < kCount; ++k) // heap first, then mappings, reallocated
         v.push_back(static_cast<double>(k));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % vyn::rpt::bigbuffer::kHugePage, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % 4096, 0u); // a mapping of its own
     BigVector<double> moved = std::move(v);
     ASSERT_EQ(moved.size(), kCount);
     for (size_t k : {size_t{0}, size_t{1}, kCount / 2, kCount - 1})
