@@ -419,8 +419,11 @@ public:
             // Some 1.4 million rows for 20,000 items: written by a thread of
             // their own while the machine has an idle core, their images
             // made by one more while it has two, by two while it has three,
-            // as whole record images either way.
-            RowWriter writer(run_, static_cast<int>(std::min(xbase::BulkThreads(), 4u)) - 1);
+            // as whole record images either way. With one thread beside the
+            // build, the build makes the images of a batch while the thread
+            // is behind.
+            RowWriter writer(run_, static_cast<int>(std::min(xbase::BulkThreads(), 4u)) - 1,
+                             /*balance=*/true);
             ok = Walk();
             writer.Finish();
         }

@@ -244,8 +244,9 @@ std::string NameKey(std::string_view name) {
 
 } // namespace
 
-RowWriter::RowWriter(CompareRun& run, int threads)
-    : run_(run), t_(run.ReportTable->Data()), fieldInfo_(t_.Fields().begin(), t_.Fields().end()),
+RowWriter::RowWriter(CompareRun& run, int threads, bool balance)
+    : run_(run), t_(run.ReportTable->Data()), balance_(balance && threads <= 1),
+      fieldInfo_(t_.Fields().begin(), t_.Fields().end()),
       blank_(t_.BlankRecord(), t_.BlankRecord() + t_.RecordLength()),
       filling_(std::make_unique<Batch>()) {
     for (int f = 0; f < t_.FieldCount(); ++f) {
@@ -258,6 +259,9 @@ RowWriter::RowWriter(CompareRun& run, int threads)
     // making to their writing. More cores gain more from fewer hand-overs.
     if (xbase::BulkThreads() <= 2) batchRows_ = kBatchRows / 4;
     makerState_.resize(static_cast<size_t>(std::max(threads - 1, 1)));
+    if (balance_) KnowKinds(here_);
+    // Not threaded, the images are made as the rows come: no steps between.
+    direct_ = filling_->direct = balance_ && threads == 0;
     if (threads == 1) {
         threads_.emplace_back([this] {
             Serve(full_, finishing_, false, handedOver_, spare_, nullptr, [this](Batch& b) {
@@ -339,6 +343,7 @@ std::exception_ptr RowWriter::Hand() {
     }
     filling_->number = handed_++;
     const size_t steps = filling_->steps.size(), text = filling_->text.capacity();
+    const bool behind = !full_.empty(); // the thread has not taken the last one yet
     full_.push_back(std::move(filling_));
     if (!spare_.empty()) { // the one written last: its memory the warmest
         filling_ = std::move(spare_.back());
@@ -353,6 +358,8 @@ std::exception_ptr RowWriter::Hand() {
         filling_->steps.resize(steps);
         filling_->text.reserve(text);
     }
+    // While the thread is behind, the caller makes the next batch's images.
+    direct_ = filling_->direct = balance_ && behind;
     return nullptr;
 }
 
@@ -422,20 +429,30 @@ namespace {
 
 } // namespace
 
-template <class Done>
-void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done done) {
+namespace {
+
+// A field's kind for the images: a value into a field neither C, N nor F (a
+// memo) sends the rest of its row field by field.
+enum : uint8_t { kText, kNumber, kOther };
+
+} // namespace
+
+void RowWriter::KnowKinds(Maker& m) const {
     const std::span<const xbase::FieldInfo> fields = fieldInfo_;
-    const char* blank = blank_.data();
-    const size_t length = blank_.size();
     m.formatted.resize(fields.size());
-    // Each field's kind, looked up once: a value into a field neither C, N
-    // nor F (a memo) sends the rest of its row field by field.
-    enum : uint8_t { kText, kNumber, kOther };
     m.kinds.resize(fields.size());
     for (size_t f = 0; f < fields.size(); ++f)
         m.kinds[f] = fields[f].type == 'C'                            ? kText
                      : fields[f].type == 'N' || fields[f].type == 'F' ? kNumber
                                                                       : kOther;
+}
+
+template <class Done>
+void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done done) {
+    const std::span<const xbase::FieldInfo> fields = fieldInfo_;
+    const char* blank = blank_.data();
+    const size_t length = blank_.size();
+    KnowKinds(m);
     // Pointers held here: the stores into the image could alias the
     // containers' own.
     const uint8_t* kinds = m.kinds.data();
@@ -517,14 +534,57 @@ void RowWriter::AppendMade(const Batch& b) {
 
 void RowWriter::MakeImages(Maker& m, Batch& b) {
     const size_t length = blank_.size();
-    b.images.resize(b.rows * length);
+    if (b.images.size() < b.rows * length) b.images.resize(b.rows * length); // kept from use to use
     b.made.clear();
     Make(m, b, b.images.data(), length, [&b](const char*, Made row) { b.made.push_back(row); });
 }
 
 void RowWriter::Write(Maker& m, Batch& b) {
-    MakeImages(m, b);
+    if (!b.direct) MakeImages(m, b);
     AppendMade(b);
+}
+
+void RowWriter::BeginImage(int page, int pageField) {
+    Batch& b = *filling_;
+    const size_t length = blank_.size(), end = (b.rows + 1) * length;
+    // A batch's room for images, once grown, stays with it from use to use.
+    if (b.images.size() < end) b.images.resize(std::max(end, (batchRows_ + 8) * length));
+    image_ = b.images.data() + b.rows * length;
+    row_ = {page, kWhole};
+    std::memcpy(image_, blank_.data(), length);
+    if (pageField >= 0 && page > 0 && here_.kinds[static_cast<size_t>(pageField)] == kNumber)
+        here_.stamp.Put(fieldInfo_[static_cast<size_t>(pageField)], image_, page);
+}
+
+void RowWriter::PutDirect(int field, RowValue kind, std::string_view text, double number) {
+    Maker& m = here_;
+    const auto f = static_cast<size_t>(field);
+    if (row_.rest == kWhole && m.kinds[f] == kOther)
+        row_.rest = static_cast<uint32_t>(filling_->used);
+    if (row_.rest != kWhole) { // kept as a step, its text in the batch
+        Batch& b = *filling_;
+        if (kind != RowValue::Text) {
+            Push(Step::Number(Op::Value, kind, field, number));
+        } else {
+            Push(Step::Text(Op::Value, field, b.text.size(), text.size()));
+            b.text.append(text);
+        }
+        return;
+    }
+    const xbase::FieldInfo& info = fieldInfo_[f];
+    if (kind == RowValue::Number && m.kinds[f] == kNumber) {
+        Formatted& c = m.formatted[f];
+        const auto bits = std::bit_cast<uint64_t>(number);
+        if (!c.set || c.bits != bits) {
+            c.bytes.resize(info.width);
+            xbase::dbf::FormatNumber(number, info.width, info.decimals, c.bytes.data());
+            c.bits = bits;
+            c.set = true;
+        }
+        CopyFieldBytes(image_ + info.offset, c.bytes.data(), info.width);
+    } else {
+        PutImageValue(info, image_, kind, text, number);
+    }
 }
 
 void RowWriter::Finish() {

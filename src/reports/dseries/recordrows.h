@@ -66,7 +66,12 @@ public:
     // filling it), at most: a quarter of that with two cores or fewer.
     static constexpr size_t kBatchRows = 4096;
 
-    explicit RowWriter(CompareRun& run, int threads = 1);
+    // `balance`, with `threads` 1: while the thread has not yet taken the
+    // batch handed over before, the caller makes the next batch's record
+    // images itself as the values come, and the thread only appends them;
+    // the work goes to whichever of the two has room for it. With `threads`
+    // 0, every row's image is made as its values come.
+    explicit RowWriter(CompareRun& run, int threads = 1, bool balance = false);
     ~RowWriter(); // Finish(), a failure left unraised
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -83,9 +88,17 @@ public:
     // its end.
     // Inline: a build hands over some five values a row.
     void BeginRow(int page, int pageField) {
+        if (direct_) {
+            BeginImage(page, pageField);
+            return;
+        }
         Push(Step::Number(Op::Begin, RowValue::Number, pageField, double(page)));
     }
     void Value(int field, RowValue kind, std::string_view text, double number) {
+        if (direct_) {
+            PutDirect(field, kind, text, number);
+            return;
+        }
         if (kind != RowValue::Text) {
             Push(Step::Number(Op::Value, kind, field, number));
             return;
@@ -100,10 +113,20 @@ public:
     uint32_t Constant(std::string_view text);
     void ConstantText(int field, uint32_t constant) {
         const Span& c = constantSpans_[constant];
+        if (direct_) {
+            PutDirect(field, RowValue::Text, std::string_view(constants_).substr(c.at, c.length),
+                      0);
+            return;
+        }
         Push(Step::Text(Op::Constant, field, c.at, c.length));
     }
     void EndRow() {
-        Push(Step::Number(Op::End, RowValue::Number, -1, 0));
+        if (direct_) {
+            if (row_.rest != kWhole) Push(Step::Number(Op::End, RowValue::Number, -1, 0));
+            filling_->made.push_back(row_);
+        } else {
+            Push(Step::Number(Op::End, RowValue::Number, -1, 0));
+        }
         if (++filling_->rows >= batchRows_ && !holding_) HandFull();
     }
     // Rows begun from Hold() on may still be dropped: no batch is handed
@@ -124,6 +147,7 @@ public:
         filling_->used = m.steps;
         filling_->text.resize(m.text);
         filling_->rows = m.rows;
+        if (filling_->direct) filling_->made.resize(m.rows);
     }
 
 private:
@@ -169,6 +193,7 @@ private:
         std::string text;
         size_t rows = 0;
         uint64_t number = 0; // in the order handed over
+        bool direct = false; // its images made as the rows came
         // Made by MakeImages: the rows' images, one after the other, and
         // what else each row needs.
         std::vector<char> images;
@@ -222,8 +247,16 @@ private:
     void MakeImages(Maker& m, Batch& b);
     // The rows of a batch made into images (b.made), appended in order.
     void AppendMade(const Batch& b);
-    // MakeImages() and AppendMade().
+    // MakeImages() (unless the batch's images are made) and AppendMade().
     void Write(Maker& m, Batch& b);
+    // A new row's image in the filling batch (direct_), blank but for its
+    // page.
+    void BeginImage(int page, int pageField);
+    // A value into the row's image (direct_), or kept as a step once the row
+    // goes on field by field.
+    void PutDirect(int field, RowValue kind, std::string_view text, double number);
+    // The kinds of the table's fields (Make's).
+    void KnowKinds(Maker& m) const;
     // The text of a step of `b` (empty for a number).
     std::string_view TextOf(const Batch& b, const Step& s) const {
         if (s.kind != RowValue::Text) return {};
@@ -233,6 +266,11 @@ private:
     CompareRun& run_;
     xbase::Table& t_;
     size_t batchRows_ = kBatchRows;
+    bool balance_ = false;
+    bool direct_ = false; // the filling batch's images made as its rows come
+    // Direct: the row being made and its image in the filling batch.
+    Made row_{0, kWhole};
+    char* image_ = nullptr;
     struct FieldOf {
         int field;
         bool numeric;
@@ -265,6 +303,7 @@ private:
     bool holding_ = false; // from Hold() to Keep() or Drop()
     std::exception_ptr failed_;
     std::vector<Maker> makerState_;    // one per making thread (or writing)
+    Maker here_;                       // the caller's, for batches made as they fill
     std::vector<std::thread> threads_; // none when not threaded
 };
 

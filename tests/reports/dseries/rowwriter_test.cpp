@@ -6,7 +6,8 @@
 // decimals, too large for their field, given as text, texts cut on a
 // character boundary, a field left blank after rows that filled it, a memo
 // written in the first rows only). Through a writer, rows held past a
-// batch's end are kept or dropped again.
+// batch's end are kept or dropped again; the same with the images made on
+// the caller's thread.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +36,11 @@ struct Written {
 };
 
 enum class Through { Table, CallersThread, OwnThread, TwoThreads, ThreeThreads };
+// With `balance`, the images are made on the caller's thread (not threaded:
+// every batch's; with a thread of its own: each batch's while the thread is
+// behind).
 
-Written WriteRows(const fs::path& dir, Through through) {
+Written WriteRows(const fs::path& dir, Through through, bool balance = false) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::vector<FieldDef> fields = {{"F_PAGE", 'N', 5, 0},  {"F_DES", 'C', 10, 0},
@@ -54,7 +58,7 @@ Written WriteRows(const fs::path& dir, Through through) {
         CompareRun run;
         run.ReportTable = &t;
         std::optional<RowWriter> writer;
-        if (through != Through::Table) writer.emplace(run, static_cast<int>(through) - 1);
+        if (through != Through::Table) writer.emplace(run, static_cast<int>(through) - 1, balance);
         CompareRow row(run, t.Data());
         RecordRows rows;
         const int page = t.Data().FieldIndex("F_PAGE");
@@ -127,13 +131,14 @@ TEST(RowWriter, WritesWhatTheTableWouldHoldWrittenDirectly) {
     const fs::path dir = fs::temp_directory_path() / ("rowwriter_" + std::to_string(::getpid()));
     const Written direct = WriteRows(dir / "direct", Through::Table);
     ASSERT_FALSE(direct.bytes.empty());
-    for (const Through through :
-         {Through::CallersThread, Through::OwnThread, Through::TwoThreads, Through::ThreeThreads}) {
-        const Written w = WriteRows(dir / "writer", through);
-        EXPECT_TRUE(direct.bytes == w.bytes) << int(through);
-        EXPECT_EQ(direct.starts, w.starts) << int(through);
-        EXPECT_EQ(direct.readBack, w.readBack) << int(through);
-    }
+    for (const bool balance : {false, true})
+        for (const Through through : {Through::CallersThread, Through::OwnThread,
+                                      Through::TwoThreads, Through::ThreeThreads}) {
+            const Written w = WriteRows(dir / "writer", through, balance);
+            EXPECT_TRUE(direct.bytes == w.bytes) << int(through) << " " << balance;
+            EXPECT_EQ(direct.starts, w.starts) << int(through) << " " << balance;
+            EXPECT_EQ(direct.readBack, w.readBack) << int(through) << " " << balance;
+        }
     fs::remove_all(dir);
 }
 
