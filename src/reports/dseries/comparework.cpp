@@ -515,6 +515,9 @@ private:
         if (width_ >= 8)
             return std::memcmp(text, last_, 8) == 0 &&
                    std::memcmp(text + width_ - 8, last_ + width_ - 8, 8) == 0;
+        if (width_ >= 4) // a Seq's five digits: no call either
+            return std::memcmp(text, last_, 4) == 0 &&
+                   std::memcmp(text + width_ - 4, last_ + width_ - 4, 4) == 0;
         return std::memcmp(text, last_, width_) == 0;
     }
 
@@ -740,16 +743,35 @@ void StageLineKeys::SortByKey() {
     // kept as the blocks' order (copying the entries into it would cost more
     // than the ordering: fresh memory); otherwise the lines are sorted one by
     // one, stable.
-    std::vector<Range> blocks;
+    // Each block's first eight key bytes, as a number that orders as the
+    // bytes do: most blocks are told apart by it without a comparison call.
+    struct Block {
+        uint64_t head;
+        Range range;
+    };
+    std::vector<Block> heads;
+    const auto headOf = [this](const Entry& e) {
+        const std::string_view key = Key(e);
+        unsigned char bytes[8] = {};
+        std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), 8));
+        uint64_t head = 0;
+        for (const unsigned char b : bytes)
+            head = head << 8 | b;
+        return head;
+    };
     for (size_t k = 0; k < entries_.size(); ++k)
         if (k == 0 || Code(entries_[k]) != Code(entries_[k - 1]) ||
             less(entries_[k], entries_[k - 1]))
-            blocks.push_back({k, k + 1});
+            heads.push_back({headOf(entries_[k]), {k, k + 1}});
         else
-            blocks.back().end = k + 1;
-    std::stable_sort(blocks.begin(), blocks.end(), [&](const Range& a, const Range& b) {
-        return less(entries_[a.begin], entries_[b.begin]);
+            heads.back().range.end = k + 1;
+    std::stable_sort(heads.begin(), heads.end(), [&](const Block& a, const Block& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return less(entries_[a.range.begin], entries_[b.range.begin]);
     });
+    std::vector<Range> blocks(heads.size());
+    for (size_t b = 0; b < heads.size(); ++b)
+        blocks[b] = heads[b].range;
     for (size_t b = 1; b < blocks.size(); ++b)
         if (!less(entries_[blocks[b - 1].end - 1], entries_[blocks[b].begin])) {
             std::stable_sort(entries_.begin(), entries_.end(), less);
