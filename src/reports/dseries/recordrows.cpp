@@ -437,6 +437,17 @@ enum : uint8_t { kText, kNumber, kOther };
 
 } // namespace
 
+void RowWriter::PutFormatted(Formatted& c, const xbase::FieldInfo& f, char* image, double number) {
+    const auto bits = std::bit_cast<uint64_t>(number);
+    if (!c.set || c.bits != bits) {
+        c.bytes.resize(f.width);
+        xbase::dbf::FormatNumber(number, f.width, f.decimals, c.bytes.data());
+        c.bits = bits;
+        c.set = true;
+    }
+    CopyFieldBytes(image + f.offset, c.bytes.data(), f.width);
+}
+
 void RowWriter::KnowKinds(Maker& m) const {
     const std::span<const xbase::FieldInfo> fields = fieldInfo_;
     m.formatted.resize(fields.size());
@@ -477,15 +488,7 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
             if (kind == kOther) {
                 row.rest = static_cast<uint32_t>(s - first);
             } else if (s->kind == RowValue::Number && kind == kNumber) {
-                Formatted& c = formatted[s->field];
-                const auto bits = std::bit_cast<uint64_t>(s->number);
-                if (!c.set || c.bits != bits) {
-                    c.bytes.resize(f.width);
-                    xbase::dbf::FormatNumber(s->number, f.width, f.decimals, c.bytes.data());
-                    c.bits = bits;
-                    c.set = true;
-                }
-                CopyFieldBytes(image + f.offset, c.bytes.data(), f.width);
+                PutFormatted(formatted[s->field], f, image, s->number);
             } else {
                 PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0());
             }
@@ -573,15 +576,7 @@ void RowWriter::PutDirect(int field, RowValue kind, std::string_view text, doubl
     }
     const xbase::FieldInfo& info = fieldInfo_[f];
     if (kind == RowValue::Number && m.kinds[f] == kNumber) {
-        Formatted& c = m.formatted[f];
-        const auto bits = std::bit_cast<uint64_t>(number);
-        if (!c.set || c.bits != bits) {
-            c.bytes.resize(info.width);
-            xbase::dbf::FormatNumber(number, info.width, info.decimals, c.bytes.data());
-            c.bits = bits;
-            c.set = true;
-        }
-        CopyFieldBytes(image_ + info.offset, c.bytes.data(), info.width);
+        PutFormatted(m.formatted[f], info, image_, number);
     } else {
         PutImageValue(info, image_, kind, text, number);
     }

@@ -257,6 +257,10 @@ private:
     void PutDirect(int field, RowValue kind, std::string_view text, double number);
     // The kinds of the table's fields (Make's).
     void KnowKinds(Maker& m) const;
+    // `number` into number field `f` of `image`, formatted again only when
+    // it is not the one `c` formatted last.
+    [[gnu::always_inline]] static inline void PutFormatted(Formatted& c, const xbase::FieldInfo& f,
+                                                           char* image, double number);
     // The text of a step of `b` (empty for a number).
     std::string_view TextOf(const Batch& b, const Step& s) const {
         if (s.kind != RowValue::Text) return {};
