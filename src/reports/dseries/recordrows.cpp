@@ -564,14 +564,8 @@ void RowWriter::PutDirect(int field, RowValue kind, std::string_view text, doubl
     const auto f = static_cast<size_t>(field);
     if (row_.rest == kWhole && m.kinds[f] == kOther)
         row_.rest = static_cast<uint32_t>(filling_->used);
-    if (row_.rest != kWhole) { // kept as a step, its text in the batch
-        Batch& b = *filling_;
-        if (kind != RowValue::Text) {
-            Push(Step::Number(Op::Value, kind, field, number));
-        } else {
-            Push(Step::Text(Op::Value, field, b.text.size(), text.size()));
-            b.text.append(text);
-        }
+    if (row_.rest != kWhole) { // kept as a step
+        PushValue(field, kind, text, number);
         return;
     }
     const xbase::FieldInfo& info = fieldInfo_[f];

@@ -95,17 +95,10 @@ public:
         Push(Step::Number(Op::Begin, RowValue::Number, pageField, double(page)));
     }
     void Value(int field, RowValue kind, std::string_view text, double number) {
-        if (direct_) {
+        if (direct_)
             PutDirect(field, kind, text, number);
-            return;
-        }
-        if (kind != RowValue::Text) {
-            Push(Step::Number(Op::Value, kind, field, number));
-            return;
-        }
-        Batch& b = *filling_;
-        Push(Step::Text(Op::Value, field, b.text.size(), text.size()));
-        if (!text.empty()) b.text.append(text);
+        else
+            PushValue(field, kind, text, number);
     }
     // A text many rows take (a row's label), kept by the writer from here
     // on: Constant() before the first row, then each row's ConstantText()
@@ -239,6 +232,17 @@ private:
         if (b.used == b.steps.size()) [[unlikely]]
             b.steps.resize(std::max<size_t>(b.steps.size() * 2, 1024));
         b.steps[b.used++] = s;
+    }
+    // A value as a step, its text copied into the filling batch.
+    [[gnu::always_inline]] void PushValue(int field, RowValue kind, std::string_view text,
+                                          double number) {
+        if (kind != RowValue::Text) {
+            Push(Step::Number(Op::Value, kind, field, number));
+            return;
+        }
+        Batch& b = *filling_;
+        Push(Step::Text(Op::Value, field, b.text.size(), text.size()));
+        if (!text.empty()) b.text.append(text);
     }
     // A made row appended to the table (inline: a row at a time).
     [[gnu::always_inline]] inline void Append(const Batch& b, const char* image, Made m);
