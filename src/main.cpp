@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
             if (!t.OpenTable(vyn::WorkDir().string(), "T_SUB.DBF", "CDX")) return std::nullopt;
             for (t.GoTop(); !t.Eof(); t.Skip())
                 codes.push_back(vyn::Trim(t.Data().GetString("F_CODE")));
+            t.Close(); // a work table of this list only
+            vyn::DeleteFiles(vyn::TablePath(vyn::WorkDir().string(), "T_SUB.*"));
             return codes;
         };
         options.preview = [](vyn::rpt::TRptRun& r) { return vyn::rpt::ShowRptPreview(r); };

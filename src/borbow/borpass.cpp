@@ -201,12 +201,16 @@ struct BorPass {
                      cls, PadCode(code));
     }
 
-    void AddFreeRow(int seq, const std::string& key, long double qty) {
+    // A scratch row of line seq. listed: a lump-sum row of the line's own
+    // makes its entry in the lump-sum list; a row copied from another line
+    // (a Seq list) makes none.
+    void AddFreeRow(int seq, const std::string& key, long double qty, bool listed = true) {
         if (std::fabs(qty) > kFreeQtyLimit) {
             RefuseFreeRow(seq, key);
             return;
         }
-        if (!bow && LumpSumList && IsLumpSumKey(key) && qty != 0) AddLumpSum(seq, key, qty);
+        if (listed && !bow && LumpSumList && IsLumpSumKey(key) && qty != 0)
+            AddLumpSum(seq, key, qty);
         if (seq != keySeq) {
             keySeq = seq;
             seqKey = BorSeqKey(seq);
@@ -368,17 +372,23 @@ struct BorPass {
         return found->second;
     }
 
+    // A nested item's rows as rows of line seq: its result rows of the
+    // run's mode (the BOW twin below).
     void ExpandSubItem(int seq, const std::string& child, long double qty, long double fl,
                        long double fm, long double fe) {
-        if (bow) {
+        if (bow)
             ExpandBowSubItem(seq, child, qty, fl, fm, fe);
-            return;
-        }
+        else
+            ExpandBorSubItem(seq, child, qty, fl, fm, fe);
+    }
+
+    void ExpandBorSubItem(int seq, const std::string& child, long double qty, long double fl,
+                          long double fm, long double fe) {
         // The rows go in as one block the sum reads straight from the
-        // child's result rows; refusals and lump-sum entries come here, row
-        // by row, as they would for rows of their own.
+        // child's result rows; refusals come here, row by row. A nested
+        // item's lump sums were listed under its own lines: they make no
+        // entry of the parent's.
         const std::span<const BorResultRow> rows = ResultRows(child);
-        std::string& k = run.expandKey;
         bool given = false;
         for (const BorResultRow& held : rows) {
             const std::string_view key = run.KeyOf(held);
@@ -394,11 +404,6 @@ struct BorPass {
                 continue;
             }
             given = true;
-            if (LumpSumList && product != 0 && key.size() == 4 && key[0] == 'G') {
-                k.assign(key);
-                if (target != ' ' && k[2] == '=') k.back() = target;
-                if (IsLumpSumKey(k)) AddLumpSum(seq, k, product);
-            }
         }
         if (given) AddNestedBlock(seq, rows, qty, fl, fm, fe, target);
     }
@@ -448,10 +453,12 @@ struct BorPass {
         const long double q = run.lineRows[row].qty;
         if (k.empty() || k.back() != kind) return;
         if (!bow && k.size() >= 2 && k[k.size() - 2] == '=' && target != ' ') k.back() = target;
-        AddFreeRow(lineSeq, k, q * factor);
+        AddFreeRow(lineSeq, k, q * factor, false);
     }
 
-    void PostSeqList(char kind, long double factor, const std::vector<int>& seqs) {
+    // A Seq-list term: the rows of earlier lines of the item (of the kind)
+    // copied into line lineSeq, scaled by factor.
+    void PostSeqListLine(char kind, long double factor, const std::vector<int>& seqs) {
         MaterializeNestedRows(run);
         const std::vector<size_t>& order = LineRowsInOrder();
         // A soft seek: the first row whose code, over the length sought,
@@ -581,14 +588,16 @@ struct BorPass {
                              cls, PadCode(code));
                 return;
             }
-            PostSeqList(kind, value, seqs);
+            PostSeqListLine(kind, value, seqs);
         } else {
             const char k = char(std::toupper(static_cast<unsigned char>(kind)));
             ExpandSubItem(lineSeq, term, value, k == 'L', k == 'M', k == 'E');
         }
     }
 
-    void PostMemoLines(int seq) {
+    // The queued terms of a memo as rows of line seq, each part from its
+    // last plain statement on (a BOW pass posts its work items the same way).
+    void PostBorMemoLines(int seq) {
         lineSeq = seq;
         if (run.queueOverflow) return;
         const char parts[] = {'M', 'L', 'E'};
@@ -639,9 +648,11 @@ struct BorPass {
         // F_INT1 naming a part: L, M or E (else 0).
         const std::string_view partText = Unblanked(d.Raw(f.int1));
         const char part = partText == "L" || partText == "M" || partText == "E" ? partText[0] : 0;
-        if (child.empty()) return;
-        const char c = child[0];
+        // In an item numbered as a formula ("F") every line is a formula
+        // line, one without a child code too.
+        const char c = child.empty() ? ' ' : child[0];
         const bool memoLine = c == 'F' || formulaItem;
+        if (!memoLine && child.empty()) return;
         if (bow && !memoLine && (c == 'L' || c == 'M' || c == 'E' || c == 'G'))
             return; // resources are no work items
         // The quantities, read only for a line that counts them and only
@@ -673,7 +684,7 @@ struct BorPass {
             const uint32_t rec = detail->RecNo();
             EvalBorBowMemo(run, project, *detail, cls, bow ? "BOW" : "BOR", false, memo);
             BackTo(*detail, rec);
-            PostMemoLines(seq);
+            PostBorMemoLines(seq);
         } else if (c == 'L') {
             if (tunit != "D") read({{&qval, f.qval}, {&tmod, f.tmod}});
             if (tunit != "D" && (qval == 0 || tmod == 0)) {
@@ -749,7 +760,7 @@ struct BorPass {
             BackTo(*list, listRec);
             BackTo(*detail, lineRec);
         }
-        if (!bow && part != 0 && child != "G") OverridePart(seq, part);
+        if (!bow && part != 0 && !child.empty() && child != "G") OverridePart(seq, part);
     }
 
     // The item's line rows (not "*") summed per key into the result table:
@@ -1141,12 +1152,12 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
         EvalBorBowMemo(run, project, list, codeClass, mode, false, memo);
         BackTo(list, listRec);
         pass.lineMark = " ";
-        pass.PostMemoLines(10);
+        pass.PostBorMemoLines(10);
     } else if (!hadLine && formulaItem && !IsBlank(memo)) {
         pass.lineMark = " ";
         run.queue = ownQueue;
         run.queueOverflow = ownOverflow;
-        pass.PostMemoLines(10);
+        pass.PostBorMemoLines(10);
     }
     pass.Sum();
     m.ClearVariables();

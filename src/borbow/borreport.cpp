@@ -10,6 +10,7 @@
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
+#include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -24,11 +25,6 @@ std::string Padded(const std::string& code, int width = kCodeWidth) {
     std::string s = code.substr(0, std::min<size_t>(code.size(), size_t(width)));
     s.resize(size_t(width), ' ');
     return s;
-}
-
-long double Cut(long double v, int decimals) {
-    const long double f = std::pow(10.0L, decimals);
-    return std::trunc(v * f) / f;
 }
 
 // "2" or "3" when the applied column is 2 or 3, else "1".
@@ -243,7 +239,7 @@ public:
         // the material price digits) × quantity; the price stays as listed.
         const auto factor = src_.CurrencyFactor(Trim(l.unit));
         if (!factor) return; // the rate cannot be evaluated: no line
-        if (*factor != 1) amt = Cut(prc * *factor, src_.MaterialPriceDigits()) * qty;
+        if (*factor != 1) amt = CutDecimals(prc * *factor, src_.MaterialPriceDigits()) * qty;
         groupTotal_ += amt;
         if (Trim(code) == "G" && !view_) {
             lumpTotal_ += amt;
@@ -252,9 +248,9 @@ public:
         NextLine();
         l.page = page_;
         l.code = view_ ? code : StripUnderscore(code);
-        l.qty = Cut(qty, 7);
-        l.prc = Cut(prc, 7);
-        l.amt = Cut(amt, 0);
+        l.qty = CutDecimals(qty, 7);
+        l.prc = CutDecimals(prc, 7);
+        l.amt = CutDecimals(amt, 0);
         out.push_back(l);
     }
 
@@ -263,7 +259,7 @@ public:
         if (view_) {
             BorRptLine t;
             t.des = moved ? MovedTotal(Ch(GetGubun(key, "100")), true) : ViewTotal(cls);
-            t.amt = Cut(groupTotal_, 0);
+            t.amt = CutDecimals(groupTotal_, 0);
             out.push_back(t);
             return;
         }
@@ -274,14 +270,14 @@ public:
             l.code = "G";
             l.des = "각종 Lump-Sum 금액";
             l.unit = "식";
-            l.amt = Cut(lumpTotal_, 0);
+            l.amt = CutDecimals(lumpTotal_, 0);
             out.push_back(l);
         }
         NextLine();
         BorRptLine t;
         t.page = page_;
         t.des = moved ? MovedTotal(Ch(GetGubun(key, "100")), false) : FirstTotal(cls);
-        t.amt = Cut(groupTotal_, 0);
+        t.amt = CutDecimals(groupTotal_, 0);
         out.push_back(t);
         if (!moved && cls == 'G') LumpList();
     }
@@ -301,7 +297,7 @@ public:
             l.des = it.des;
             l.bigo = it.code;
             if (!it.billItem) {
-                l.amt = Cut(it.lumpQty, 0);
+                l.amt = CutDecimals(it.lumpQty, 0);
                 out.push_back(l);
                 continue;
             }
@@ -314,7 +310,7 @@ public:
                 BorRptLine dl;
                 dl.page = page_;
                 dl.des = " " + Trim(it.code) + "." + std::to_string(d.seq);
-                dl.amt = Cut(d.amount, 0);
+                dl.amt = CutDecimals(d.amount, 0);
                 out.push_back(dl);
                 sum += d.amount;
             }
@@ -324,7 +320,7 @@ public:
                 out.erase(out.begin() + long(at));
                 --lines_;
             } else {
-                out[at].amt = Cut(sum, 0);
+                out[at].amt = CutDecimals(sum, 0);
             }
         }
     }
@@ -367,7 +363,8 @@ namespace {
 
 std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorReportSource& source,
                                       const std::string& item, int lastLine, bool view,
-                                      const std::function<bool()>& step) {
+                                      const std::function<bool()>& step,
+                                      const BorMovedSteps& movedStep) {
     // Key order of the stored table (keys padded to 15, bytes compared).
     // Keys padded to 15 and trimmed again, so that the plain comparison is
     // the padded one.
@@ -415,6 +412,9 @@ std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorR
     b.ResetSums();
     b.ResetGroup();
     prev = nullptr;
+    const int movedCount = int(moved.size());
+    if (movedStep) movedStep(0, movedCount);
+    int movedDone = 0;
     for (const BorRptRow& r : moved) {
         const std::string suffix = GetGubun(r.key, "E=L");
         if (!prev || suffix != GetGubun(prev->key, "E=L")) {
@@ -428,6 +428,7 @@ std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorR
         b.Content(r.key);
         b.ResetSums();
         prev = &r;
+        if (movedStep) movedStep(++movedDone, movedCount);
     }
     if (prev) b.Total(prev->key, true);
     return b.out;
@@ -437,14 +438,16 @@ std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorR
 
 std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rows,
                                             BorReportSource& source, const std::string& item,
-                                            int lastLine, const std::function<bool()>& step) {
-    return BuildBorLines(rows, source, item, lastLine, false, step);
+                                            int lastLine, const std::function<bool()>& step,
+                                            const BorMovedSteps& moved) {
+    return BuildBorLines(rows, source, item, lastLine, false, step, moved);
 }
 
 std::vector<BorRptLine> BuildBorViewLines(const std::vector<BorRptRow>& rows,
                                           BorReportSource& source,
-                                          const std::function<bool()>& step) {
-    std::vector<BorRptLine> lines = BuildBorLines(rows, source, "", 1, true, step);
+                                          const std::function<bool()>& step,
+                                          const BorMovedSteps& moved) {
+    std::vector<BorRptLine> lines = BuildBorLines(rows, source, "", 1, true, step, moved);
     for (BorRptLine& l : lines)
         l.page = 0;
     return lines;

@@ -85,12 +85,17 @@ struct BorRptLine {
     std::string bigo;
 };
 
+// The second pass (the moved rows): called with (0, n) when it begins over
+// its n rows, then after each row with the rows done. It cannot be stopped.
+using BorMovedSteps = std::function<void(int done, int total)>;
+
 // Builds the lines of the item's rows (any order). lastLine: lines a page
 // holds below its title line (at least 1). `step` is called once per row
 // of the first pass; false stops the build there (the lines so far kept).
 std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rows,
                                             BorReportSource& source, const std::string& item,
-                                            int lastLine, const std::function<bool()>& step = {});
+                                            int lastLine, const std::function<bool()>& step = {},
+                                            const BorMovedSteps& moved = {});
 
 // The same resources as the item view shows them (BORCODE.DBF): no pages,
 // a single title line per group ("< 직  종 >" ...), totals "▶...◀", the
@@ -98,7 +103,8 @@ std::vector<BorRptLine> BuildBorReportLines(const std::vector<BorRptRow>& rows,
 // list; codes keep a leading "_".
 std::vector<BorRptLine> BuildBorViewLines(const std::vector<BorRptRow>& rows,
                                           BorReportSource& source,
-                                          const std::function<bool()>& step = {});
+                                          const std::function<bool()>& step = {},
+                                          const BorMovedSteps& moved = {});
 
 // The source over the project's tables (ECODE2, GCODE, MCODE, LCODE in the
 // applied price columns; PROJBOR of the project folder; NCODE1/NCODE2/

@@ -22,15 +22,15 @@ bool CheckItemViewResults(TProjInfo& project, const std::string& code, bool bow)
         return false;
     }
     if (BorHasRows(project, code, bow)) return true;
-    ShowMessage(MsgKind::Question,
+    ShowMessage(MsgKind::Warning,
                 "[" + Trim(code) + "는 " + side + " 계산에 포함되어 있지 않습니다.\n\n" + runFirst,
                 "확인");
     return false;
 }
 
-bool BuildItemView(TProjInfo& project, const std::string& workDir, const std::string& code,
-                   bool bow, const std::function<bool()>& step) {
-    const std::string name = ItemViewTable(bow);
+bool BuildItemView(TProjInfo& project, const std::string& workDir, const std::string& name,
+                   const std::string& code, bool bow, const std::function<bool()>& step,
+                   const BorMovedSteps& moved) {
     std::vector<BorRptLine> lines;
     if (bow) {
         // Left-overs of the view's names in the project folder go as well.
@@ -40,7 +40,7 @@ bool BuildItemView(TProjInfo& project, const std::string& workDir, const std::st
         lines = BuildBowViewLines(ReadBorRows(project, code, BorResultTable(true)), source);
     } else {
         TableBorReportSource source(project, {});
-        lines = BuildBorViewLines(ReadBorRows(project, code), source, step);
+        lines = BuildBorViewLines(ReadBorRows(project, code), source, step, moved);
     }
     if (WriteBorViewTable(workDir, name, lines, bow ? 2 : 7)) return true;
     ShowMessage(MsgKind::Error, TablePath(workDir, name) + ".dbf이 만들 수 없습니다.");

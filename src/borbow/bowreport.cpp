@@ -5,6 +5,7 @@
 
 #include "core/catalog.h"
 #include "core/codescheme.h"
+#include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -17,11 +18,6 @@ std::string Padded(const std::string& code, size_t width) {
     std::string s = code.substr(0, std::min(code.size(), width));
     s.resize(width, ' ');
     return s;
-}
-
-long double Cut(long double v, int decimals) {
-    const long double f = std::pow(10.0L, decimals);
-    return std::trunc(v * f) / f;
 }
 
 // A bill item code: it begins with a digit or "A" to "D".
@@ -75,9 +71,9 @@ public:
         }
         l.page = view_ ? 0 : page_;
         l.code = view_ ? row.code : StripUnderscore(row.code);
-        l.qty = Cut(qty, 2);
-        l.prc = Cut(unitAmount, 7);
-        l.amt = Cut(unitAmount * qty, 0);
+        l.qty = CutDecimals(qty, 2);
+        l.prc = CutDecimals(unitAmount, 7);
+        l.amt = CutDecimals(unitAmount * qty, 0);
         l.bigo = label;
         out.push_back(l);
     }

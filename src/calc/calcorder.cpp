@@ -873,6 +873,11 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
             if (lined) {
                 const std::string key = Pad(x);
                 const int childField = detail.Data().FieldIndex("F_CODE1");
+                // In the aggregation every line of an item numbered as a
+                // formula ("F") is a formula line, whatever its child: the
+                // items its memo names come before the item too.
+                const bool formulaItem =
+                    mode == "BOR" && Trim(list.Data().GetString("F_TF")) == "F";
                 if (read)
                     lineRecs.swap(read->recs);
                 else
@@ -887,6 +892,10 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                     if (!read) {
                         detail.Go(rec);
                         ClassifyLine(detail.Data().Raw(childField), mode, line);
+                    }
+                    if (formulaItem && line.kind != LineAhead::Formula) {
+                        detail.Go(rec);
+                        follow(RowMemoRefs(detail, lines), rec);
                     }
                     if (line.kind == LineAhead::None) continue;
                     if (line.kind == LineAhead::Formula) {

@@ -888,6 +888,51 @@ TEST_F(BowRunTest, WorkItemsOfEveryItem) {
                  u8"레포트를 종료하신후 계산상의 오류를 수정한 후 작성해 주십시오."));
 }
 
+// In an item numbered as a formula (F_TF "F") every line is a formula
+// line, one without a child code too, in both runs; in any other item a
+// line without a child code adds nothing.
+TEST_F(BowRunTest, BlankLinesOfAFormulaItemAreFormulaLines) {
+    BowItem("H2");
+    BowLine("H2", 10, {T("F_CODE1", "L001"), N("F_QQTY", 1), N("F_QINC", 100), T("F_TUNIT", "D")});
+    BowItem("HF", "F");
+    BowLine("HF", 10, {}, "LA = 3*LA(\"L001\")");
+    BowLine("HF", 20, {}, "LA = 2*LA(\"H2\")");
+    BowItem("HN");
+    BowLine("HN", 10, {}, "LA = 3*LA(\"L001\")");
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+    EXPECT_EQ(Result("HF"), (Rows{{"L001L=L", 3 + 2}}));
+    EXPECT_EQ(Result("HN"), Rows{});
+    ASSERT_TRUE(RunBorBowCalc(p, "BOW", true)) << Errors();
+    const auto bow = BowResult(p.ProjPath);
+    ASSERT_TRUE(bow.contains("HF"));
+    EXPECT_EQ(bow.at("HF"), (Rows{{"H2L", 2}}));
+    EXPECT_FALSE(bow.contains("HN"));
+}
+
+// Only an item's own lump-sum lines make entries of the lump-sum list: the
+// lump sums a nested item brings were listed under its own line, and the
+// rows a Seq list copies make none either.
+TEST_F(BowRunTest, LumpSumEntriesComeFromTheItemsOwnLines) {
+    const auto lump = [](double amount) {
+        return std::vector<Cell>{T("F_CODE1", "G"), N("F_QQTY", 1), N("F_QINC", 100),
+                                 N("F_TMOD", amount)};
+    };
+    BowItem("HC");
+    BowLine("HC", 10, lump(1000));
+    BowItem("HP");
+    BowLine("HP", 10, Nested("HC", 2, 100, 0, 0));
+    BowLine("HP", 20, {T("F_CODE1", "F")}, "LA = LA(10)");
+    BowLine("HP", 30, lump(50));
+    ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+    EXPECT_EQ(Result("HP"), (Rows{{"GE=E", 0}, {"GL=L", 2000 + 2000 + 50}, {"GM=M", 0}}));
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < LumpSumList->size(); ++i)
+        entries.push_back(Trim((*LumpSumList)[i].substr(0, 100)));
+    const std::string gap(14, ' ');
+    EXPECT_EQ(entries, (std::vector<std::string>{"(HC" + gap + "10)GL=L  (1,000.00)",
+                                                 "(HP" + gap + "30)GL=L  (50.00)"}));
+}
+
 // A nested item's work item whose quantity BFR_QTY cannot hold is an error
 // record of the line; its other work items and the nested item itself
 // still count.

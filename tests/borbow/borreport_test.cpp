@@ -188,6 +188,60 @@ TEST(BorReport, CurrencyAndTheViewForm) {
     EXPECT_EQ(got, view);
 }
 
+// Figures whose binary value lies just below their decimal one are cut on
+// their decimal text, in the report and the view alike: 45.8 stays 45.8,
+// 45.8 x 100,000 is 4,580,000, a dollar price of 0.3 at 1200 is 360.
+TEST(BorReport, FiguresAreCutOnTheirDecimalText) {
+    FakeSource src;
+    src.res["LL001"] = {"보통인부", "", "인", 100000, 0, 0};
+    src.res["MM001"] = {"시멘트", "", "포", 0, 10, 0};
+    src.res["MM002"] = {"모래", "", "M3", 0, 0.3, 0};
+    src.res["MM003"] = {"수입강재", "", "$", 0, 0.3, 0};
+    src.res["EE001"] = {"굴삭기", "", "HR", 100, 0, 0};
+    struct Case {
+        BorRptRow row;
+        double qty, prc, amt;
+    };
+    const std::vector<Case> cases = {
+        {{"L001L=L", 45.8}, 45.8, 100000, 4580000},
+        {{"M001M=M", 4.1}, 4.1, 10, 41},
+        {{"M002M=M", 10}, 10, 0.3, 3},
+        {{"M003M=M", 1}, 1, 0.3, 360},
+        {{"E001L=L", 8.1}, 8.1, 100, 810},
+        {{"L001L=M", 0.37}, 0.37, 100000, 37000},
+        {{"L001L=L", 0.21}, 0.21, 100000, 21000},
+    };
+    for (const Case& c : cases)
+        for (const bool view : {false, true}) {
+            SCOPED_TRACE(c.row.key + (view ? " view" : " report"));
+            const auto lines = view ? BuildBorViewLines({c.row}, src)
+                                    : BuildBorReportLines({c.row}, src, "A01", 50);
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[1].qty, (long double)c.qty);
+            EXPECT_EQ(lines[1].prc, (long double)c.prc);
+            EXPECT_EQ(lines[1].amt, (long double)c.amt);
+            EXPECT_EQ(lines[2].amt, (long double)c.amt); // the group's total
+        }
+}
+
+// The second pass over the moved rows is followed row by row; it begins
+// once the first pass is done and only then.
+TEST(BorReport, TheSecondPassIsFollowed) {
+    FakeSource src = Resources();
+    std::vector<std::pair<int, int>> moved;
+    const auto follow = [&](int done, int total) { moved.emplace_back(done, total); };
+    const std::vector<BorRptRow> rows = {{"L001L=L", 1}, {"L001L=E", 2}, {"M001M=L", 1}};
+    BuildBorReportLines(rows, src, "A01", 50, {}, follow);
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+    moved.clear();
+    BuildBorViewLines({{"L001L=L", 1}}, src, {}, follow);
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 0}}));
+    moved.clear();
+    BuildBorReportLines(
+        rows, src, "A01", 50, [] { return false; }, follow);
+    EXPECT_TRUE(moved.empty());
+}
+
 TEST(BorReport, CancelKeepsWhatWasWritten) {
     FakeSource src = Resources();
     int steps = 0;

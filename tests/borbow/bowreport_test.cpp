@@ -100,6 +100,19 @@ TEST(BowReport, PassesWithoutBillItemsAndPaging) {
     EXPECT_TRUE(BuildBowReportLines({}, src, 1, 50).empty());
 }
 
+// The mean of three parts of 2.3 is 2.3 and its amount at 150 is 345,
+// though their binary sum over three lies just below.
+TEST(BowReport, MeansAreCutOnTheirDecimalText) {
+    FakeItems src = Items();
+    const std::vector<BorRptRow> rows = {{"H001L", 2.3}, {"H001M", 2.3}, {"H001E", 2.3}};
+    for (const auto& lines :
+         {BuildBowReportLines(rows, src, 1, 50), BuildBowViewLines(rows, src)}) {
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].qty, (long double)2.3);
+        EXPECT_EQ(lines[1].amt, 345.0L);
+    }
+}
+
 TEST(BowReport, ViewKeepsUnderscoreAndHasNoPages) {
     FakeItems src = Items();
     const auto lines =

@@ -1,13 +1,17 @@
 #include "borbow/gui/borview.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "borbow/borview.h"
 #include "borbow/gui/rptbor.h"
@@ -67,6 +71,10 @@ TFM_BorView::TFM_BorView(QWidget* parent, bool bow) : QDialog(parent), bow_(bow)
     const int widths[] = {80, 162, 113, 54, 70, 79, 79};
     for (int c = 0; c < ColumnCount; ++c)
         C_Dbg_Bor->setColumnWidth(c, widths[c]);
+    // A quantity keeps up to seven decimals (two in the work-unit view):
+    // its column holds such a figure whole.
+    C_Dbg_Bor->setColumnWidth(
+        ColQty, std::max(widths[ColQty], NumberWidth(bow ? "99,999.99" : "9,999.9999999")));
     layout->addWidget(C_Dbg_Bor);
     resize(680, 440);
 }
@@ -84,21 +92,38 @@ void TFM_BorView::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
+int TFM_BorView::NumberWidth(const char* sample) const {
+    return C_Dbg_Bor->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + 12;
+}
+
 void TFM_BorView::FormActivate() {
     if (built_ || !project_) return;
     built_ = true;
-    const std::string work = WorkDir().string();
-    bool built = false;
-    if (bow_) {
-        built = BuildItemView(*project_, work, code_, true);
-    } else {
-        const bool progress = ProgressStart(100, "BOR 기초정보를 작성중입니다.");
-        built = BuildItemView(*project_, work, code_, false,
-                              [progress] { return !progress || ProgressStep(1); });
-        if (progress) ProgressEnd();
-    }
-    if (built) Fill();
+    if (bow_ ? BOW_RPT(ItemViewTable(true)) : BOR_RPT(ItemViewTable(false))) Fill();
     C_Slb_Des->setText(Q(title_));
+}
+
+bool TFM_BorView::BOR_RPT(const std::string& name) {
+    // The first pass can be stopped by the window's Cancel; the second
+    // has a window of its own.
+    bool open = ProgressStart(100, "BOR 기초정보를 작성중입니다.");
+    const bool built = BuildItemView(
+        *project_, WorkDir().string(), name, code_, false,
+        [&open] { return !open || ProgressStep(1); },
+        [&open](int done, int total) {
+            if (done > 0) {
+                if (open) ProgressStep(1);
+                return;
+            }
+            if (open) ProgressEnd();
+            open = ProgressStart(total, "소요자원 보고서를 작성중입니다.");
+        });
+    if (open) ProgressEnd();
+    return built;
+}
+
+bool TFM_BorView::BOW_RPT(const std::string& name) {
+    return BuildItemView(*project_, WorkDir().string(), name, code_, true);
 }
 
 void TFM_BorView::Fill() {
@@ -136,6 +161,17 @@ void TFM_BorView::Fill() {
         if (title) C_Dbg_Bor->setSpan(row, ColDes, 1, 2);
     }
     t.Close();
+    // The figures shown whole, however wide they came, and the window wide
+    // enough for every column.
+    for (int c : {ColQty, ColPrc, ColAmt}) {
+        const int set = C_Dbg_Bor->columnWidth(c);
+        C_Dbg_Bor->resizeColumnToContents(c);
+        C_Dbg_Bor->setColumnWidth(c, std::max(set, C_Dbg_Bor->columnWidth(c)));
+    }
+    int need = 2 * C_Dbg_Bor->frameWidth() + C_Dbg_Bor->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < ColumnCount; ++c)
+        need += C_Dbg_Bor->columnWidth(c);
+    if (need > C_Dbg_Bor->width()) resize(width() + need - C_Dbg_Bor->width(), height());
     if (row > 0) C_Dbg_Bor->selectRow(0);
 }
 

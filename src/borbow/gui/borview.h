@@ -23,6 +23,10 @@ public:
     bool CheckBorView(TProjInfo& project, const std::string& code, const std::string& title);
     // Builds and fills the grid (once; later calls do nothing).
     void FormActivate();
+    // The screen builders: the view table (BORCODE, BOWCODE) of the item.
+    // False when it cannot be made.
+    bool BOR_RPT(const std::string& name);
+    bool BOW_RPT(const std::string& name);
     void SpeedButton2Click();
     QLabel* C_Slb_Des = nullptr;
     QTableWidget* C_Dbg_Bor = nullptr;
@@ -33,6 +37,7 @@ protected:
 
 private:
     void Fill();
+    int NumberWidth(const char* sample) const;
     bool bow_;
     bool built_ = false;
     TProjInfo* project_ = nullptr;

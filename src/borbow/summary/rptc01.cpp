@@ -111,22 +111,51 @@ void AddBorSummaryLayouts() {
     AddDeliveredRptLayout("RPTC02", BowSummaryLayout());
 }
 
+std::vector<BorRptLine> BOR_RPT(TProjInfo& project, const BorSummaryOptions& options,
+                                int lastLine) {
+    const std::vector<BorRptRow> rows = ReadBorRows(project, options.target);
+    StartRptProgress(int(rows.size()), "보고서 기초정보를 작성중입니다.");
+    TableBorReportSource source(project, options.collect);
+    auto lines = BuildBorReportLines(
+        rows, source, Trim(options.target), lastLine,
+        [&] {
+            if (options.step) return options.step();
+            StepRptProgress(1, 0);
+            return !RptProgress().cancelled;
+        },
+        [](int done, int total) {
+            if (done > 0) {
+                StepRptProgress(1, 0);
+                return;
+            }
+            EndRptProgress();
+            StartRptProgress(total, "소요자원 보고서를 작성중입니다.");
+        });
+    EndRptProgress();
+    return lines;
+}
+
+std::vector<BorRptLine> BOW_RPT(TProjInfo& project, const BorSummaryOptions& options, int lastLine,
+                                int order) {
+    const std::vector<BorRptRow> rows = ReadBorRows(project, options.target, "PROJBOW.DBF");
+    TableBowReportSource source(project);
+    int percent = 0;
+    auto lines = BuildBowReportLines(rows, source, order, lastLine, [&](int done, int total) {
+        if (options.step) options.step();
+        const int now = total > 0 ? done * 100 / total : 100;
+        if (now != percent) StepRptProgress(now - percent, 0);
+        percent = now;
+    });
+    EndRptProgress();
+    return lines;
+}
+
 bool RunRptC01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BorSummaryOptions& options) {
     if (mode != kRptBuild) return Show(project, "RPTC01", name, options);
     return Build(
-        project, workDir, "RPTC01", name, options, 7, [&](const RptPageLayout&, int lastLine) {
-            const std::vector<BorRptRow> rows = ReadBorRows(project, options.target);
-            StartRptProgress(int(rows.size()), "보고서 기초정보를 작성중입니다.");
-            TableBorReportSource source(project, options.collect);
-            auto lines = BuildBorReportLines(rows, source, Trim(options.target), lastLine, [&] {
-                if (options.step) return options.step();
-                StepRptProgress(1, 0);
-                return !RptProgress().cancelled;
-            });
-            EndRptProgress();
-            return lines;
-        });
+        project, workDir, "RPTC01", name, options, 7,
+        [&](const RptPageLayout&, int lastLine) { return BOR_RPT(project, options, lastLine); });
 }
 
 bool RunRptC02(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
@@ -137,20 +166,8 @@ bool RunRptC02(TProjInfo& project, const std::string& workDir, const std::string
     const bool shown =
         Build(project, workDir, "RPTC02", name, options, 2,
               [&](const RptPageLayout& layout, int lastLine) {
-                  const int order = GetRptFieldInt(2, GetRptInfoValue(layout.memo, kSort), 1);
-                  const std::vector<BorRptRow> rows =
-                      ReadBorRows(project, options.target, "PROJBOW.DBF");
-                  TableBowReportSource source(project);
-                  int percent = 0;
-                  auto lines =
-                      BuildBowReportLines(rows, source, order, lastLine, [&](int done, int total) {
-                          if (options.step) options.step();
-                          const int now = total > 0 ? done * 100 / total : 100;
-                          if (now != percent) StepRptProgress(now - percent, 0);
-                          percent = now;
-                      });
-                  EndRptProgress();
-                  return lines;
+                  return BOW_RPT(project, options, lastLine,
+                                 GetRptFieldInt(2, GetRptInfoValue(layout.memo, kSort), 1));
               });
     EndRptProgress();
     return shown;

@@ -34,6 +34,14 @@ struct BorSummaryOptions {
 inline constexpr const char* kNoDataInRange =
     "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
 
+// The builders the entries call: the report lines of the target item of
+// the options, lastLine lines a page below its title (RPTC01: the first
+// pass stops at the options' step or the progress window's Cancel; RPTC02:
+// in the order of the layout's SORT).
+std::vector<BorRptLine> BOR_RPT(TProjInfo& project, const BorSummaryOptions& options, int lastLine);
+std::vector<BorRptLine> BOW_RPT(TProjInfo& project, const BorSummaryOptions& options, int lastLine,
+                                int order);
+
 bool RunRptC01(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
                const BorSummaryOptions& options);
 // The order is the second field of the layout's SORT (1 by code, else numbered).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/progress.h"
 #include "core/systables.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -91,6 +93,7 @@ TEST_F(ItemViews, ResourceView) {
     EXPECT_EQ(msgs.shown().back().text,
               "[A02는 소요자원(BOR) 계산에 포함되어 있지 않습니다.\n\n소요자원(BOR) 계산을 먼저 "
               "실행하십시오.");
+    EXPECT_EQ(msgs.shown().back().kind, MsgKind::Warning);
 
     TFM_BorView view;
     ASSERT_TRUE(view.CheckBorView(p.project, "A01", "A01 00지구 도로공사 "));
@@ -115,6 +118,76 @@ TEST_F(ItemViews, ResourceView) {
     view.show();
     EXPECT_EQ(g->rowCount() > 0, true);
     EXPECT_FALSE(std::filesystem::exists(TablePath(WorkDir().string(), "BORCODE.DBF")));
+}
+
+// The captions the shared progress window showed, in order.
+class CaptionProgress : public ProgressBackend {
+public:
+    class View : public ProgressView {
+    public:
+        explicit View(std::vector<std::string>& captions) : captions_(captions) {}
+        void SetCaption(const std::string& caption) override {
+            if (captions_.empty() || captions_.back() != caption) captions_.push_back(caption);
+        }
+        void SetGauge(int, int) override {}
+        bool Close() override { return true; }
+
+    private:
+        std::vector<std::string>& captions_;
+    };
+    std::unique_ptr<ProgressView> CreateSharedProgress() override {
+        return std::make_unique<View>(captions);
+    }
+    std::unique_ptr<ProgressView> CreateSmallProgress() override {
+        return std::make_unique<View>(captions);
+    }
+    std::unique_ptr<WaitView> CreateWaitMessage(const std::string&) override { return nullptr; }
+    void PumpEvents() override {}
+    std::vector<std::string> captions;
+};
+
+// Quantities of 0.21 and 0.37 (binary values just below) show whole, in a
+// column wide enough for seven decimals; the moved rows are built under
+// the second pass's caption.
+TEST_F(ItemViews, QuantitiesShowWhole) {
+    Results(false, {{"A01", "L001L=L", "0.21"},
+                    {"A01", "L001L=M", "0.37"},
+                    {"A01", "L002L=L", "1234.1234567"}});
+    AddRows(p.Table(TblLCode), {"F_CODE", "F_DES", "F_QUNIT", "F_LA1"},
+            {{"L002", "특별인부", "인", "100000"}});
+    CaptionProgress progress;
+    ProgressBackend* old = SetProgressBackend(&progress);
+    TFM_BorView view;
+    ASSERT_TRUE(view.CheckBorView(p.project, "A01", "A01 00지구 도로공사 "));
+    view.show();
+    SetProgressBackend(old);
+    QTableWidget* g = view.C_Dbg_Bor;
+    // Name, which of its lines (the moved one comes second), quantity, amount.
+    struct Want {
+        QString des;
+        int nth;
+        QString qty, amount;
+    };
+    for (const Want& w : {Want{u"보통인부"_qs, 0, u"0.21"_qs, u"210"_qs},
+                          Want{u"보통인부"_qs, 1, u"0.37"_qs, u"370"_qs},
+                          Want{u"특별인부"_qs, 0, u"1,234.1234567"_qs, u"123,412,345"_qs}}) {
+        int r = -1;
+        for (int seen = -1; seen < w.nth && ++r < g->rowCount();)
+            if (Cell(g, r, 1) == w.des) ++seen;
+        ASSERT_LT(r, g->rowCount()) << w.des.toStdString() << " " << w.nth;
+        EXPECT_EQ(Cell(g, r, 4), w.qty);
+        EXPECT_EQ(Cell(g, r, 6), w.amount);
+    }
+    // Every figure fits its column.
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c : {4, 5, 6})
+            EXPECT_LE(g->fontMetrics().horizontalAdvance(Cell(g, r, c)) + 6, g->columnWidth(c))
+                << r << " " << c;
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible()); // the window holds every column
+    vyntest::SaveShot(view.grab(), u"borview-quantities.png"_qs);
+    const std::vector<std::string> captions = {"BOR 기초정보를 작성중입니다.",
+                                               "소요자원 보고서를 작성중입니다."};
+    EXPECT_EQ(progress.captions, captions);
 }
 
 TEST_F(ItemViews, WorkUnitViewAndReportWindow) {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "borbow/bowreport.h"
@@ -12,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
 #include "support/rptpdf.h"
 #include "support/rptproject.h"
@@ -99,6 +101,52 @@ TEST_F(BorSummary, GroupsMovedPartsAndTheLumpSumList) {
         << all.toStdString();
     EXPECT_TRUE(HasRow(all, u"노무비에 대한 재료비"_qs));
     EXPECT_TRUE(HasRow(all, u"기 타 재 료 비 합 계.*300"_qs));
+}
+
+// The captions the report progress window showed, in order.
+class CaptionProgress : public RptProgressBackend {
+public:
+    class View : public RptProgressView {
+    public:
+        explicit View(std::vector<std::string>& captions) : captions_(captions) {}
+        void SetCaption(const std::string& caption) override {
+            if (captions_.empty() || captions_.back() != caption) captions_.push_back(caption);
+        }
+        void SetGauge(int) override {}
+        void SetPage(int) override {}
+        void SetVisible(bool) override {}
+        void Close() override {}
+
+    private:
+        std::vector<std::string>& captions_;
+    };
+    std::unique_ptr<RptProgressView> Create() override { return std::make_unique<View>(captions); }
+    std::vector<std::string> captions;
+};
+
+// Quantities whose binary value lies just below their decimal one print as
+// their decimals, and their amounts in whole won; the moved rows are built
+// under the second pass's caption.
+TEST_F(BorSummary, FiguresPrintAsTheirDecimals) {
+    Results({{"A01", "E001L=M", "0.37"}, {"A01", "L001L=L", "45.8"}});
+    CaptionProgress progress;
+    RptProgressBackend* old = SetRptProgressBackend(&progress);
+    QStringList pages;
+    const bool built =
+        RunRptC01(p.project, p.WorkDir(), "T4", kRptBuild, Options(pages, "rptc01-cut.png"));
+    SetRptProgressBackend(old);
+    ASSERT_TRUE(built);
+    const QString all = pages.join(u"\n"_qs);
+    EXPECT_TRUE(HasRow(all, u"^\\s*L001\\s+보통인부\\s+45\\.8\\s+인\\s+1,000\\s+45,800\\s*$"_qs))
+        << all.toStdString();
+    EXPECT_TRUE(HasRow(all, u"^\\s*E001\\s+굴삭기\\s+0\\.7M3\\s+0\\.37\\s+HR\\s+100\\s+37\\s*$"_qs))
+        << all.toStdString();
+    const auto first = std::find(progress.captions.begin(), progress.captions.end(),
+                                 std::string("보고서 기초정보를 작성중입니다."));
+    ASSERT_NE(first, progress.captions.end());
+    EXPECT_NE(
+        std::find(first, progress.captions.end(), std::string("소요자원 보고서를 작성중입니다.")),
+        progress.captions.end());
 }
 
 TEST_F(BorSummary, ALongGroupRepeatsItsTitle) {
