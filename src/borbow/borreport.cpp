@@ -240,11 +240,15 @@ public:
         const auto factor = src_.CurrencyFactor(Trim(l.unit));
         if (!factor) return; // the rate cannot be evaluated: no line
         if (*factor != 1) amt = CutDecimals(prc * *factor, src_.MaterialPriceDigits()) * qty;
-        groupTotal_ += amt;
+        // The sheet adds up as printed: a total is the sum of its lines in
+        // whole won. The report prints the first pass's lump sums on one
+        // line of their own, which its group's total takes in (Total).
         if (Trim(code) == "G" && !view_) {
             lumpTotal_ += amt;
+            if (moved_) groupTotal_ += CutDecimals(amt, 0);
             return;
         }
+        groupTotal_ += CutDecimals(amt, 0);
         NextLine();
         l.page = page_;
         l.code = view_ ? code : StripUnderscore(code);
@@ -271,6 +275,7 @@ public:
             l.des = "각종 Lump-Sum 금액";
             l.unit = "식";
             l.amt = CutDecimals(lumpTotal_, 0);
+            groupTotal_ += l.amt;
             out.push_back(l);
         }
         NextLine();
@@ -312,7 +317,7 @@ public:
                 dl.des = " " + Trim(it.code) + "." + std::to_string(d.seq);
                 dl.amt = CutDecimals(d.amount, 0);
                 out.push_back(dl);
-                sum += d.amount;
+                sum += dl.amt; // as printed
             }
             if (out.size() == at + 1) {
                 // No lump-sum line below it: the item's line goes, and so
@@ -320,12 +325,14 @@ public:
                 out.erase(out.begin() + long(at));
                 --lines_;
             } else {
-                out[at].amt = CutDecimals(sum, 0);
+                out[at].amt = sum;
             }
         }
     }
 
     void ResetGroup() { groupTotal_ = 0; }
+    // The second pass (moved rows) begins.
+    void StartMoved() { moved_ = true; }
 
 private:
     BorReportSource& src_;
@@ -336,6 +343,7 @@ private:
     std::string title_;
     long double priceSum_ = 0, amountSum_ = 0, weightSum_ = 0, weightedQty_ = 0;
     long double groupTotal_ = 0, lumpTotal_ = 0;
+    bool moved_ = false;
     std::string kinds_;
     std::map<std::string, std::optional<BorResource>> resources_;
 };
@@ -411,6 +419,7 @@ std::vector<BorRptLine> BuildBorLines(const std::vector<BorRptRow>& rowsIn, BorR
     });
     b.ResetSums();
     b.ResetGroup();
+    b.StartMoved();
     prev = nullptr;
     const int movedCount = int(moved.size());
     if (movedStep) movedStep(0, movedCount);

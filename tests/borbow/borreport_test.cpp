@@ -224,6 +224,50 @@ TEST(BorReport, FiguresAreCutOnTheirDecimalText) {
         }
 }
 
+// A sheet adds up as printed: lines in whole won, each total the sum of
+// its lines (210.6 and 100.6 print as 210 and 100 under 310), the lump
+// sums' line (100.6 + 200.6 print as 301) taken into its group once, a
+// lump-sum list item the sum of its lines.
+TEST(BorReport, TotalsAddUpAsPrinted) {
+    FakeSource src = Resources();
+    src.res["LL002"] = {"특별인부", "", "인", 1000, 0, 0};
+    src.lumps = {{"A02", true, "I.배수공", 901.2, {{30, 400.6}, {50, 500.6}}}};
+    const std::vector<BorRptRow> rows = {{"L001L=L", 0.2106},
+                                         {"L002L=L", 0.1006},
+                                         {"GL=L", 100.6},
+                                         {"GM=M", 200.6},
+                                         {"G001L=L", 0.58}};
+    const std::vector<std::string> report = {
+        "1|T||계약단가/경비|0|0|0|",
+        "1||G001|운반비|0.58|10|5|",
+        "1||G|각종 Lump-Sum 금액|0|0|301|",
+        "1|||*** 투 입 계약단가/경비 합 계 ***|0|0|306|",
+        "2|||  < Lump-Sum 리스트 >|0|0|0|",
+        "2|||I.배수공|0|0|900|A02",
+        "2||| A02.30|0|0|400|",
+        "2||| A02.50|0|0|500|",
+        "3|T||직  종     |0|0|0|",
+        "3||L001|보통인부|0.2106|1000|210|",
+        "3||L002|특별인부|0.1006|1000|100|",
+        "3|||*** 투 입 노 무 비 합 계 ***|0|0|310|",
+    };
+    EXPECT_EQ(Lines(rows, src), report);
+    const std::vector<std::string> view = {
+        "0|T||<계약단가/경비>|0|0|0|",
+        "0||G001|운반비|0.58|10|5|",
+        "0||G|각종 Lump-Sum 금액|1|301.2|301|",
+        "0|||▶투입계약단가/경비합계◀|0|0|306|",
+        "0|T||< 직  종 >|0|0|0|",
+        "0||L001|보통인부|0.2106|1000|210|",
+        "0||L002|특별인부|0.1006|1000|100|",
+        "0|||▶투입노무비합계◀|0|0|310|",
+    };
+    std::vector<std::string> got;
+    for (const BorRptLine& l : BuildBorViewLines(rows, src))
+        got.push_back(Show(l));
+    EXPECT_EQ(got, view);
+}
+
 // The second pass over the moved rows is followed row by row; it begins
 // once the first pass is done and only then.
 TEST(BorReport, TheSecondPassIsFollowed) {
