@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "borbow/borpass.h"
 #include "borbow/bowreport.h"
 #include "borbow/summary/rptc01.h"
 #include "core/codescheme.h"
+#include "core/runflags.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptmemo.h"
@@ -147,6 +149,56 @@ TEST_F(BorSummary, FiguresPrintAsTheirDecimals) {
     EXPECT_NE(
         std::find(first, progress.captions.end(), std::string("소요자원 보고서를 작성중입니다.")),
         progress.captions.end());
+}
+
+// A hand-computed project run through BOR and BOW and printed. A01 holds
+// 3.3 of analysis H001 (0.1234567 days of L001, a lump sum of 100.3 and a
+// unit amount of 1,000.1): BOR gives L001 0.1234567 x 3.3 = 0.40740711,
+// stored 0.4074071, at 1,000 printed 407; the lump sums 3.3 x 100.3 =
+// 330.99, printed 330, listed under H001 only (100.3, printed 100); BOW
+// gives H001 3.3 in each part, the mean 3.3, at 1,000.1 printed 3,300.
+TEST_F(BorSummary, HandComputedRunsPrintAsComputed) {
+    AddRows(p.Table(TblHCode2), {"F_CODE", "F_DES", "F_QUNIT", "F_QQTY", "F_LA"},
+            {{"H001", "터파기", "M3", "1", "1000.1"}});
+    AddRows(p.Table(TblHCode1),
+            {"F_CODE", "F_SEQ", "F_CODE1", "F_QQTY", "F_QINC", "F_TUNIT", "F_TMOD"},
+            {{"H001", "10", "L001", "0.1234567", "100", "D", "0"},
+             {"H001", "20", "G", "1", "100", "", "100.3"}});
+    AddRows(p.Table(TblNCode1),
+            {"F_CODE", "F_SEQ", "F_CODE1", "F_QQTY", "F_QINC", "F_TMOD", "F_TQTY", "F_QVAL"},
+            {{"A01", "10", "H001", "3.3", "100", "100", "100", "100"}});
+    std::filesystem::remove(p.project.ProjPath + "/PROJBOR.DBF");
+    std::filesystem::remove(p.project.ProjPath + "/PROJBOR.CDX");
+    LumpSumList.emplace();
+    ASSERT_TRUE(RunBorBowCalc(p.project, "BOR", false));
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < LumpSumList->size(); ++i)
+        entries.push_back(Trim((*LumpSumList)[i].substr(0, 100)));
+    LumpSumList.reset();
+    EXPECT_EQ(entries,
+              std::vector<std::string>{"(H001" + std::string(12, ' ') + "20)GL=L  (100.30)"});
+    ASSERT_TRUE(RunBorBowCalc(p.project, "BOW", false));
+
+    QStringList pages;
+    BorSummaryOptions o = Options(pages, "rptc01-run.png");
+    o.collect = [](TProjInfo&, const std::string&) {
+        return std::optional<std::vector<std::string>>({"H001"});
+    };
+    ASSERT_TRUE(RunRptC01(p.project, p.WorkDir(), "T5", kRptBuild, o));
+    QString all = pages.join(u"\n"_qs);
+    EXPECT_TRUE(HasRow(all, u"^\\s*L001\\s+보통인부\\s+0\\.4074071\\s+인\\s+1,000\\s+407\\s*$"_qs))
+        << all.toStdString();
+    EXPECT_TRUE(HasRow(all, u"각종 Lump-Sum 금액\\s+식\\s+330\\s*$"_qs)) << all.toStdString();
+    EXPECT_TRUE(HasRow(all, u"투 입 계약단가/경비 합 계 \\*\\*\\*\\s+330\\s*$"_qs));
+    EXPECT_TRUE(HasRow(all, u"^\\s*터파기\\s+100\\s+H001\\s*$"_qs)) << all.toStdString();
+
+    p.WriteCatalogue({{"RPTC02", BowSummaryLayout()}});
+    pages.clear();
+    ASSERT_TRUE(
+        RunRptC02(p.project, p.WorkDir(), "W9", kRptBuild, Options(pages, "rptc02-run.png")));
+    all = pages.join(u"\n"_qs);
+    EXPECT_TRUE(HasRow(all, u"^\\s*H001\\s+터파기\\s+3\\.3\\s+M3\\s+1,000\\.1\\s+3,300\\s*$"_qs))
+        << all.toStdString();
 }
 
 TEST_F(BorSummary, ALongGroupRepeatsItsTitle) {
