@@ -36,6 +36,8 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
         s.Lines(i, lines);
         if (i != 3) s.Heads(i, {{"A02", "철근", "HD13", "TON", "1", "70"}});
     }
+    // A "_" code lies beyond the open end of the print scope.
+    s.Heads(1, {{"_A09", "밑줄항목", "", "식", "1", "90"}});
     s.Catalogue("RPTD01", s.Memo("RPTD01", 3, "ST1|ST2|ST3|"));
     QStringList pages;
     CompareRunOptions o = s.Options();
@@ -62,6 +64,7 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     EXPECT_FALSE(pages[0].contains(u"철근"));
     EXPECT_EQ(LineWith(pages[1], S(u"철근가공")), S(u"철근가공 TON 7 70 7 70"));
     EXPECT_FALSE(pages[1].contains(u"F_"));
+    EXPECT_FALSE(pages.join(u'\n').contains(u"밑줄항목"));
 }
 
 TEST(ChangePdf, StageGroupsTotalsAndLines) {
