@@ -58,13 +58,13 @@ public:
         StartRptProgress(count, kCaption);
         const std::string from = run_.codeRange ? PadRightTo(run_.fromCode, kCodeWidth)
                                                 : PadLeft(std::to_string(run_.fromNo), 4);
-        // An empty "to" code has no end: "_" codes print too.
-        const bool openEnd = run_.codeRange && Trim(run_.toCode).empty();
-        const std::string to = run_.codeRange ? PadRightTo(run_.toCode, kCodeWidth)
-                                              : PadLeft(std::to_string(run_.toNo), 4);
+        // An empty "to" code ends after the letters: "_" codes sort beyond it.
+        const std::string toCode = Trim(run_.toCode).empty() ? "ZZZZZZZZZZ" : run_.toCode;
+        const std::string to =
+            run_.codeRange ? PadRightTo(toCode, kCodeWidth) : PadLeft(std::to_string(run_.toNo), 4);
         for (const auto& [key, recNo] : walk) {
             if (key < from) continue;
-            if (!openEnd && key > to) break;
+            if (key > to) break;
             list_.Go(recNo);
             if (!Item(recNo)) break;
             MacroEngine().ClearVariables();
@@ -238,12 +238,7 @@ bool BuildRptB07(LineTableRun& run, int sortChoice, int headerStyle, int newPage
     B07Builder(run, report, sortChoice, headerStyle, newPageChoice).Run();
     report.Close();
     // The memos' faults do not stop the tables; they are listed, never lost.
-    if (!CalcErrorList.empty()) {
-        std::string file = FindFileNoCase(run.workDir, "CalcErr.Txt");
-        if (file.empty()) file = TablePath(run.workDir, "CalcErr.Txt");
-        WriteErrorFile(CalcErrorList, file);
-        ShowCalcErrList("금액계산");
-    }
+    ListLineTableFaults(run);
     return true;
 }
 

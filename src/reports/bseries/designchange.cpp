@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/codescheme.h"
+#include "core/errlist.h"
 #include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
@@ -118,6 +119,18 @@ std::string SecondLineMemo(TProjInfo& initial, const std::string& ref, bool refe
 
 // The open project of PROJLIST part `part` (blank: slot 1); nullptr after
 // the message naming a code no open project has.
+// The faults a build left in CalcErrorList, each named by its project;
+// only the report's own project's faults keep their jump to the row.
+std::vector<TVynError> ProjectFaults(const LineTableRun& run, const TProjInfo& project) {
+    std::vector<TVynError> faults = std::move(CalcErrorList);
+    CalcErrorList.clear();
+    for (TVynError& e : faults) {
+        e.Text = "[" + Trim(project.Code) + "] " + e.Text;
+        if (&project != run.project) e = {e.Text, TVynError{}.Class, {}};
+    }
+    return faults;
+}
+
 TProjInfo* ComparedProject(const LineTableRun& run, int part) {
     const LineTableOptions& o = run.options;
     const int open = o.openCount ? o.openCount() : OpenProjectCount;
@@ -281,8 +294,21 @@ bool PrepareRptD11(LineTableRun& run) {
     bool made = DeleteRptFiles(run.workDir, "RPT2") && DeleteRptFiles(run.workDir, "RPT1");
     made = made && BuildRptD11Project(run, *initial, sortLetter, bigo, opt2, kInitialFile,
                                       "원설계 프로젝트를 계산중입니다.");
+    // Each build starts its own fault list: the first one's are kept aside.
+    std::vector<TVynError> faults = ProjectFaults(run, *initial);
     made = made && BuildRptD11Project(run, *changedProject, sortLetter, bigo, opt2, kChangedFile,
                                       "등락가 프로젝트를 계산중입니다.");
+    std::vector<TVynError> changedFaults = ProjectFaults(run, *changedProject);
+    faults.insert(faults.end(), changedFaults.begin(), changedFaults.end());
+    // A report on a memo that did not evaluate says so: its faults are listed.
+    struct ListFaults {
+        const LineTableRun& run;
+        std::vector<TVynError>& faults;
+        ~ListFaults() {
+            CalcErrorList = std::move(faults);
+            ListLineTableFaults(run);
+        }
+    } listFaults{run, faults};
     if (!made) {
         ShowMessage(MsgKind::Error, run.workDir + "에 임시화일을 생성할 수 없습니다.", "오류");
         return false;

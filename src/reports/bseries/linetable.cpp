@@ -34,6 +34,7 @@ namespace vyn::rpt {
 namespace {
 
 constexpr int kCodeWidth = 12;
+constexpr const char* kOpenCodeEnd = "ZZZZZZZZZZZ"; // eleven letters
 constexpr const char* kEmptyResultText =
     "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
 constexpr const char* kFaultText =
@@ -199,9 +200,11 @@ private:
             ProgressStart(count, designCaption_);
         else
             StartRptProgress(count, "산근 보고서를 작성중입니다.");
+        // An open end stops after the letters: "_" codes sort beyond it.
         const std::string toKey =
             run_.codeRange
-                ? (Trim(run_.toCode).empty() ? std::string() : Pad(run_.toCode, kCodeWidth))
+                ? Pad(Trim(run_.toCode).empty() ? std::string(kOpenCodeEnd) : run_.toCode,
+                      kCodeWidth)
                 : PadLeft(std::to_string(run_.toNo), 4);
         const std::string fromKey = run_.codeRange ? Pad(run_.fromCode, kCodeWidth)
                                                    : PadLeft(std::to_string(run_.fromNo), 4);
@@ -211,7 +214,7 @@ private:
             if (workType_ && !InSet(item.recNo)) continue;
             // The design-change tables start at the first item of the order.
             if (!design_ && item.rangeKey < fromKey) continue;
-            if (!toKey.empty() && item.rangeKey > toKey) break;
+            if (item.rangeKey > toKey) break;
             list_.Go(item.recNo);
             if (Prints() && !Item(item.recNo)) return; // a fault ended the build
             MacroEngine().ClearVariables();
@@ -695,6 +698,14 @@ bool PrepareRptB04(LineTableRun& run) {
 
 bool PrepareRptB16(LineTableRun& run) {
     return PrepareBasis(run, BuildRptB16);
+}
+
+void ListLineTableFaults(const LineTableRun& run) {
+    if (CalcErrorList.empty()) return;
+    std::string file = FindFileNoCase(run.workDir, "CalcErr.Txt");
+    if (file.empty()) file = TablePath(run.workDir, "CalcErr.Txt");
+    WriteErrorFile(CalcErrorList, file);
+    ShowCalcErrList("금액계산");
 }
 
 bool FinishLineTable(LineTableRun& run) {

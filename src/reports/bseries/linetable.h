@@ -147,6 +147,10 @@ bool RunRptB04(TProjInfo& project, const std::string& workDir, const std::string
 // answers false, and after the preview when a fault cut the report short.
 bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
                   bool (*prepare)(LineTableRun&));
+// Faults that did not stop a build (CalcErrorList) written to CalcErr.Txt of
+// run.workDir and shown in the error-list window ("금액계산"); nothing when
+// the list is empty.
+void ListLineTableFaults(const LineTableRun& run);
 // After a build: an empty report table gives the empty-result message
 // (false); otherwise the layout memo goes into F_INIT of its first record.
 bool FinishLineTable(LineTableRun& run);

@@ -1136,8 +1136,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     const std::string scope = GetRptInfoValue(run.LayoutMemo, kPrintScope);
     const std::string first = Trim(GetRptField(2, scope, ""));
     std::string last = Trim(GetRptField(3, scope, ""));
-    const bool openEnd = last.empty(); // "_" codes print too
-    if (openEnd) last = kOpenScopeEnd;
+    // An open end stops after the letters: "_" codes sort beyond it.
+    if (last.empty()) last = kOpenScopeEnd;
     long long total = 0;
     for (int i : order)
         total += run.Stage(i)->Table(run.HeadTableIndex).Data().PhysicalCount();
@@ -1163,7 +1163,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
         for (; !heads.Eof(); heads.Skip()) {
             const std::string stored = src.GetTrimmed(codeField);
             const std::string code = Trim(stored);
-            if (!openEnd && code > last) break;
+            if (code > last) break;
             const std::string key = PadCode(stored);
             const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
             const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);

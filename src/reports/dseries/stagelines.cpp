@@ -494,24 +494,19 @@ public:
 
     bool Line(const std::string& code) {
         const xbase::Table& w = b_.Line();
+        const bool pageBreak = b_.PageBreakLine();
+        // A page-break line at the top of a page breaks nothing: blank, it
+        // leaves no block; with a text it is a whole block like any line, so
+        // the blocks after it stay on their rows.
+        const bool atTop = pageBreak && run_.RowInPage < std::max(run_.RecordLineCount - 1, 1);
+        if (atTop && b_.BlankLine()) return true;
         RecordRows rows;
         Gather(false, RptLineKey(code, w.GetDouble("F_SEQ")));
-        const bool pageBreak = b_.PageBreakLine();
-        Write(rows, false, pageBreak, w, "", " " + StripUnderscore(Trim(w.GetString("F_CODE1"))));
-        if (!pageBreak) {
-            rows.Write(run_);
-            return b_.Step();
-        }
-        const int k = std::max(run_.RecordLineCount - 1, 1);
-        if (run_.RowInPage / k <= 1) {
-            if (b_.BlankLine())
-                b_.Uncount(k); // the block goes again
-            else
-                rows.Write(run_);
-            return true;
-        }
+        Write(rows, false, pageBreak && !atTop, w, "",
+              " " + StripUnderscore(Trim(w.GetString("F_CODE1"))));
         rows.Write(run_);
-        b_.FillPage();
+        if (!pageBreak) return b_.Step();
+        if (!atTop) b_.FillPage();
         return true;
     }
 

@@ -27,6 +27,42 @@ bool Refuse() {
     return false;
 }
 
+bool Within(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
+// Every LINE part (empty: its default) within 0..kMaxLayoutRows.
+bool RowsFit(const std::string& line) {
+    for (int n = 1; n <= 3; ++n)
+        if (!Within(GetRptFieldInt(n, line, 0), 0, kMaxLayoutRows)) return false;
+    return true;
+}
+
+// A FONT-style value whose numbers a page can hold (an empty key is the
+// default font).
+bool FontFits(const std::string& value) {
+    const std::string cs = Trim(GetRptField(5, value, ""));
+    if (IsDigitStr(cs) && (cs.size() > 3 || std::stoi(cs) > kMaxRptCharset)) return false;
+    return Within(GetRptFieldInt(2, value, 10), 1, kMaxRptFontSize) &&
+           Within(GetRptFieldInt(3, value, 100), 0, kMaxRptFontWidth);
+}
+
+// Margins within 0..kMaxLayoutMargin that leave a table on the page: some
+// width, and at least 0.1 mm a row under the tallest heading band.
+bool MarginsFit(const std::string& space, char orientation, int rowsPerPage) {
+    const int top = GetRptFieldInt(1, space, kDefaultMarginTop);
+    const int bottom = GetRptFieldInt(2, space, kDefaultMarginBottom);
+    const int left = GetRptFieldInt(3, space, kDefaultMarginLeft);
+    const int right = GetRptFieldInt(4, space, kDefaultMarginRight);
+    for (int m : {top, bottom, left, right})
+        if (!Within(m, 0, kMaxLayoutMargin)) return false;
+    RptPageGeometry g;
+    if (orientation == 'L') std::swap(g.paperWidth, g.paperHeight);
+    constexpr int kTallestBand = 200, kNarrowestTable = 100;
+    return g.paperWidth - (left + right) * kMarginUnit >= kNarrowestTable &&
+           g.paperHeight - (top + bottom) * kMarginUnit - kTallestBand >= rowsPerPage;
+}
+
 // x * c / 100 rounded to the nearest integer, halves to even.
 int RoundHalfEvenPercent(int x, int c) {
     const long long num = static_cast<long long>(x) * c;
@@ -49,7 +85,10 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
     L.specCount = GetRptFieldInt(1, fc, 1);
     L.lineSpecCount = GetRptFieldInt(2, fc, 1);
     L.columnCount = GetRptFieldInt(3, fc, 1);
-    if (L.specCount > kMaxFSpecs || L.specCount < 0 || L.lineSpecCount < 0 || L.columnCount < 0)
+    if (!Within(L.specCount, 0, kMaxFSpecs) || !Within(L.lineSpecCount, 0, kMaxLayoutLineSpecs) ||
+        !Within(L.columnCount, 0, kMaxFSpecs))
+        return Refuse();
+    if (!FontFits(GetRptInfoValue(memo, kFont)) || !FontFits(GetRptInfoValue(memo, kTitleFont)))
         return Refuse();
 
     // F-specs.
@@ -70,6 +109,7 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
         c.kind = FirstChar(p[kFKind - 1], 'S');
         c.align = FirstChar(p[kFAlign - 1], 'L');
         c.widthPercent = PartInt(p[kFWidthPercent - 1], 0);
+        if (!Within(c.widthPercent, 0, kMaxColumnPercent)) return Refuse();
         c.columnTitle = p[kFColumnTitle - 1];
         c.itemTitle = p[kFItemTitle - 1];
         c.group = PartInt(p[kFColumn - 1], 0);
@@ -128,6 +168,7 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
 
     // Rows and orientation.
     const std::string line = GetRptInfoValue(memo, kLine);
+    if (!RowsFit(line)) return Refuse();
     const int heading = GetRptFieldInt(3, line, kDefaultHeadingRows);
     const int rowsPortrait = GetRptFieldInt(1, line, kDefaultRowsPortrait) + heading;
     const int rowsLandscape = GetRptFieldInt(2, line, kDefaultRowsLandscape) + heading;
@@ -136,6 +177,8 @@ bool ReadRptLayout(std::string_view memo, RptPageLayout& L) {
     if (L.recordLines > 1)
         L.rowsPerPage = ((L.rowsPerPage - 1) / L.recordLines) * L.recordLines + 1;
     if (L.rowsPerPage <= 0) L.rowsPerPage = 100;
+    if (!MarginsFit(GetRptInfoValue(memo, kPageSpace), L.orientation, L.rowsPerPage))
+        return Refuse();
 
     L.bandHeight =
         (L.reportCode == "RPTA03" || L.reportCode == "RPTB07" || L.reportCode == "RPTE04") ? 120
@@ -195,8 +238,8 @@ RptPageGeometry ComputeRptGeometry(RptPageLayout& L) {
 RptFont MakeRptFont(std::string_view value) {
     RptFont f;
     f.face = GetRptField(1, value, "");
-    const int size = GetRptFieldInt(2, value, 10);
-    const int widthPercent = GetRptFieldInt(3, value, 100);
+    const int size = std::clamp(GetRptFieldInt(2, value, 10), 0, kMaxRptFontSize);
+    const int widthPercent = std::clamp(GetRptFieldInt(3, value, 100), 0, kMaxRptFontWidth);
     f.height = size * 3;
     f.width = (widthPercent / 2) * f.height / 100;
     f.colour = static_cast<uint32_t>(GetRptFieldInt(4, value, 0));

@@ -134,10 +134,25 @@ struct RptPageLayout {
     RptPageOptions options;
 };
 
-// Reads the memo into `layout`. A memo with more than 20 F-specs, a record
-// line outside 1..6 or a list of more than 19 parts is refused with
-// kLayoutErrorText (false). A printed F_SIZE beside a description that
-// prints its size gets the "2번출력" warning and the parse goes on.
+// The largest numbers a layout may give (layouts travel in project
+// archives): beyond them no page holds the report.
+inline constexpr int kMaxLayoutRows = 99;      // each LINE part
+inline constexpr int kMaxLayoutLineSpecs = 25; // FIELDCOUNT part 2
+inline constexpr int kMaxLayoutMargin = 50;    // each PAGESPACE part, in 2 mm steps
+inline constexpr int kMaxColumnPercent = 100;  // F-spec part 5
+inline constexpr int kMaxRptFontSize = 200;    // FONT part 2
+inline constexpr int kMaxRptFontWidth = 400;   // FONT part 3, percent
+inline constexpr int kMaxRptCharset = 255;     // FONT part 5
+
+// Reads the memo into `layout`. A memo with more than 20 F-specs (or
+// printed column positions), more than 25 record-line specs, a record line
+// outside 1..6, a list of more than 19 parts, or a number beyond the bounds
+// above (a LINE part outside 0..99, a column width outside 0..100 %, a
+// margin outside 0..50 or margins that leave no room for the rows, a FONT or
+// TITLEFONT size outside 1..200, width outside 0..400 % or character set
+// above 255) is refused with kLayoutErrorText (false). A printed F_SIZE
+// beside a description that prints its size gets the "2번출력" warning and
+// the parse goes on.
 bool ReadRptLayout(std::string_view memo, RptPageLayout& layout);
 
 // The whole preparation of a run: ReadRptLayout, then the file name. With
@@ -182,7 +197,8 @@ RptPageGeometry ComputeRptGeometry(RptPageLayout& layout);
 
 // A report font from a FONT-style value: face, size x 3 high,
 // trunc((width% div 2) x height / 100) wide, colour, character set (129 when
-// not all digits).
+// not all digits). Size and width are held within 0..kMaxRptFontSize and
+// 0..kMaxRptFontWidth (the layout reader refuses values beyond them).
 RptFont MakeRptFont(std::string_view value);
 
 // A heading spread over `width`: (width div charWidth) div bytes - 1 blanks

@@ -115,6 +115,50 @@ bool RptLayoutFitsProjects(std::string_view memo, std::string_view code,
     return true;
 }
 
+namespace {
+
+// The column groups of a layout's F-specs 1..nF, each as its spec numbers,
+// in the order their columns print. A group is the F-spec and the ones that
+// follow it up to its group count when they share its column number;
+// otherwise the next F-specs of its column number (a layout that numbers its
+// specs by kind, quantities before amounts, and groups them by stage).
+// Groups print in the order of their first member's position (a spec
+// without one keeps its spec number's place).
+std::vector<std::vector<int>> RefitGroups(const std::string& memo, int nF) {
+    auto part = [&](int f, int n, int def) {
+        return GetRptFieldInt(n, GetRptInfoValue(memo, FSpecKey(f)), def);
+    };
+    std::vector<bool> taken(static_cast<size_t>(nF) + 1, false);
+    std::vector<std::vector<int>> groups;
+    for (int f = 1; f <= nF; ++f) {
+        if (taken[static_cast<size_t>(f)]) continue;
+        const size_t size = static_cast<size_t>(std::max(1, part(f, kFGroupSize, 1)));
+        const int column = part(f, kFColumn, 0);
+        std::vector<int> members, byColumn;
+        bool shareColumn = true;
+        for (int m = f; m <= nF && members.size() < size && !taken[static_cast<size_t>(m)]; ++m) {
+            members.push_back(m);
+            shareColumn = shareColumn && part(m, kFColumn, 0) == column;
+        }
+        for (int m = f; m <= nF && byColumn.size() < size; ++m)
+            if (!taken[static_cast<size_t>(m)] && part(m, kFColumn, 0) == column)
+                byColumn.push_back(m);
+        if (byColumn.size() == size && !(shareColumn && members.size() == size)) members = byColumn;
+        for (int m : members)
+            taken[static_cast<size_t>(m)] = true;
+        groups.push_back(std::move(members));
+    }
+    auto order = [&](const std::vector<int>& g) {
+        const int position = part(g.front(), kFPosition, 0);
+        return std::pair(position >= 1 ? position : g.front(), g.front());
+    };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const auto& a, const auto& b) { return order(a) < order(b); });
+    return groups;
+}
+
+} // namespace
+
 void RefitRptProjects(std::string& memo, std::string_view code, const OpenProjectCodes& open) {
     std::string proj = GetRptInfoValue(memo, kProj);
     const int n = std::min(GetRptFieldInt(5, proj, 6), static_cast<int>(open.size()));
@@ -160,16 +204,13 @@ void RefitRptProjects(std::string& memo, std::string_view code, const OpenProjec
         return;
     }
     // The compared projects are column groups.
-    const int nF = GetRptFieldInt(1, count, 0);
-    for (int f = 1; f <= nF && f <= kMaxFSpecs;) {
-        const std::string first = GetRptInfoValue(memo, FSpecKey(f));
-        const int size = std::max(1, GetRptFieldInt(kFGroupSize, first, 1));
-        const int last = std::min(f + size - 1, nF);
-        const std::string lastSpec = GetRptInfoValue(memo, FSpecKey(last));
+    const int nF = std::min(GetRptFieldInt(1, count, 0), kMaxFSpecs);
+    for (const std::vector<int>& group : RefitGroups(memo, nF)) {
+        const std::string lastSpec = GetRptInfoValue(memo, FSpecKey(group.back()));
         const bool marked = Trim(GetRptField(kFPerProject, lastSpec, "")) == "P";
         const bool isShown = marked ? stage <= n : GetRptFieldInt(kFLine, lastSpec, 1) <= 9;
         const int position = isShown ? shown : hidden;
-        for (int m = f; m <= last; ++m) {
+        for (int m : group) {
             std::string spec = GetRptInfoValue(memo, FSpecKey(m));
             if (Trim(GetRptField(kFPerProject, spec, "")) == "P") {
                 if (stage > n) {
@@ -186,7 +227,6 @@ void RefitRptProjects(std::string& memo, std::string_view code, const OpenProjec
         }
         (isShown ? shown : hidden)++;
         if (marked) ++stage;
-        f = last + 1;
     }
 }
 

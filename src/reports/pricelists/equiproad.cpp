@@ -175,10 +175,10 @@ bool BuildRptE06(RptPageState& s) {
             }
         }
         if (!machineCode.empty() && jlme.Engine().SeekExact(PaddedCode(machineCode))) {
-            // The project's applied price columns, as the general form.
-            head.Set("F_TOT", AppliedPrice(j, "F_LA", p.AcostLa) +
-                                  AppliedPrice(j, "F_MA", p.AcostMa) +
-                                  AppliedPrice(j, "F_EQ", p.AcostEq));
+            // The road form prices the machine from the first price column,
+            // whatever columns the project applies.
+            head.Set("F_TOT", AppliedPrice(j, "F_LA", 1) + AppliedPrice(j, "F_MA", 1) +
+                                  AppliedPrice(j, "F_EQ", 1));
             const std::string unit = j.GetTrimmed(j.FieldIndex("F_QUNIT"));
             head.Set("F_QUNIT", unit);
             if (unit == "$") head.Set("F_FLOAT1", machinePrice);

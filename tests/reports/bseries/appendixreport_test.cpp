@@ -14,6 +14,7 @@
 #include "core/errlist.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptmemo.h"
+#include "support/errlisthost.h"
 #include "support/rptproject.h"
 
 using namespace vyn;
@@ -27,15 +28,6 @@ const std::vector<std::string> kItemFields = {"F_CODE",  "F_TF",  "F_TFNO",
                                               "F_TFNOS", "F_DES", "F_SIZE"};
 const std::vector<std::string> kOut = {"F_MEMO", "F_PAGE"};
 
-// Records the error-list window's openings.
-class ListHost : public ErrorListHost {
-public:
-    void Open(const std::string& caption, const ErrorJump&) override { opened.push_back(caption); }
-    void Raise() override {}
-    void Close() override {}
-    std::vector<std::string> opened;
-};
-
 // The header text of an item: kind, number, six blanks, the description in
 // 40 characters, the size.
 std::string Header(const std::string& head, const std::string& des, const std::string& size = "") {
@@ -48,7 +40,6 @@ class Appendix : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateMacroEngine();
-        previous_ = SetErrorListHost(&host_);
         memo_ = LineTableB07Layout();
         CalcErrorList.clear();
         // A0002 (no. 1): blank memo, three lines whose memos give no line.
@@ -65,7 +56,6 @@ protected:
         Item({"_A005", "A", "", "   5", "사용자"}, "");
     }
     void TearDown() override {
-        SetErrorListHost(previous_);
         MacroEngine().ClearVariables();
         CalcErrorList.clear();
     }
@@ -110,8 +100,7 @@ protected:
 
     vyntest::RptProject p_;
     ScriptedMessages msgs_;
-    ListHost host_;
-    ErrorListHost* previous_ = nullptr;
+    vyntest::RecordingErrorListHost host_;
     std::string memo_;
     int pages_ = 0;
 };
@@ -153,9 +142,15 @@ TEST_F(Appendix, HeaderStylesOrderAndRange) {
          "1,2,3,4|2|1|2|3|4|",
          {Header("산근 - 1", "합판거푸집"), Header("산근 - 3", "철근가공", "HD13"),
           Header("산근 - 5", "사용자")}},
-        // Code order with an open end: "_" codes print; no number, no table.
+        // Code order with an open end: "_" codes lie beyond it; no number,
+        // no table.
         {"C,N|1|C|N|",
          "0|||1|999999999|",
+         "1,2,3,4|3|1|2|3|4|",
+         {Header("A0001", "철근가공", "HD13"), Header("A0002", "합판거푸집")}},
+        // A named end past them prints them.
+        {"C,N|1|C|N|",
+         "0||_Z|1|999999999|",
          "1,2,3,4|3|1|2|3|4|",
          {Header("A0001", "철근가공", "HD13"), Header("A0002", "합판거푸집"),
           Header("A005", "사용자")}},

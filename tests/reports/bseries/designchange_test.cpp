@@ -19,6 +19,7 @@
 #include "core/errlist.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptmemo.h"
+#include "support/errlisthost.h"
 #include "support/rptproject.h"
 #include "xbase/fileio.h"
 
@@ -217,6 +218,33 @@ TEST_F(DesignChange, FacilityRemarksKeepTheInitialPrices) {
     EXPECT_EQ(rows[7][1], Price("10"));
     EXPECT_EQ(rows[8][5], ""); // E0001 has no facility code
     EXPECT_EQ(rows[9][1], Price("7"));
+}
+
+TEST_F(DesignChange, MemoFaultsOfEitherProjectAreListed) {
+    vyntest::RecordingErrorListHost host;
+    CaseRows rows;
+    ASSERT_TRUE(Build(rows));
+    EXPECT_TRUE(host.opened.empty());
+    EXPECT_TRUE(CalcErrorList.empty());
+
+    // F0002's memo fails in both projects: the report is still built, and
+    // the faults of both, each named by its project, are listed; only the
+    // report's own project's faults keep their row.
+    org.SetMemo(TblHCode2, "B = NOSUCHFN(2) =? LA+\r\n");
+    now.SetMemo(TblHCode2, "B = NOSUCHFN(2) =? LA+\r\n");
+    ASSERT_TRUE(Build(rows));
+    EXPECT_FALSE(rows.empty());
+    EXPECT_EQ(host.opened, (std::vector<std::string>{"금액계산"}));
+    std::vector<std::string> projects;
+    for (const TVynError& e : CalcErrorList) {
+        projects.push_back(e.Text.substr(0, e.Text.find(']') + 1));
+        EXPECT_NE(e.Text.find("F0002"), std::string::npos) << e.Text;
+        EXPECT_EQ(e.Code.empty(), projects.back() == "[ORG]") << e.Text;
+    }
+    ASSERT_FALSE(projects.empty());
+    EXPECT_EQ(projects.front(), "[ORG]");
+    EXPECT_EQ(projects.back(), "[NEW]");
+    EXPECT_EQ(ReadErrorFile(now.p.WorkDir() + "/CalcErr.Txt").size(), CalcErrorList.size());
 }
 
 TEST_F(DesignChange, ProjectsThatDoNotCorrespondBuildNothing) {

@@ -377,8 +377,10 @@ TEST_F(LineTables, PrintRanges) {
         // a number range starts at the first number not below its start
         {"2|2|C|N|", "|||5|9|", {"F0007"}},
         {"2|2|C|N|", "|||1|2|", {"F0001", "F0002"}},
-        // a code range from between two codes; an empty to-code has no end
-        {"2|1|C|N|", "|F0001A|||", {"F0002", "F0007", "_F008"}},
+        // a code range from between two codes; an empty to-code ends after
+        // the letters, before the "_" codes
+        {"2|1|C|N|", "|F0001A|||", {"F0002", "F0007"}},
+        {"2|1|C|N|", "|F0001A|_Z||", {"F0002", "F0007", "_F008"}},
         {"2|1|C|N|", "|F0002|F0002||", {"F0002"}},
     };
     for (const Case& c : cases) {

@@ -57,6 +57,8 @@ protected:
     CaseRows Build(const std::string& code, int stages, const std::vector<std::string>& fields,
                    const std::function<void(std::string&)>& edit = {}, CompareRunOptions o = {}) {
         std::string memo = s.Memo(code, stages, stages == 2 ? "ST1|ST2|" : "ST1|ST2|ST3|");
+        // "_" codes lie beyond an open end: the scope names its end.
+        SetRptInfoValue(memo, kPrintScope, "1||_Z|1|999999999|");
         if (edit) edit(memo);
         s.Catalogue(code, memo);
         o.openCount = s.Options().openCount;

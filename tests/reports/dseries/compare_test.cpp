@@ -114,12 +114,14 @@ TEST(WorkTables, UnionOfTheStagesWithinTheScope) {
         std::vector<std::string> heads;
         const char* desOfA01; // wide tables only
     } cases[] = {
-        // an item only in stage 2, the calculation item, "_" codes with an open end
-        {"RPTD01", "", "", {"A01", "A02", "B01", "C01", "_X01"}, nullptr},
-        {"RPTD01", "B", "", {"B01", "C01", "_X01"}, nullptr},      // open end from "B"
-        {"RPTD01", "", "A02", {"A01", "A02"}, nullptr},            // each stage up to A02
-        {"RPTD04", "", "", {"A01", "A02", "B01", "_X01"}, "둘째"}, // latest stage's text
-        {"RPTD15", "", "", {"A01", "A02", "B01", "_X01"}, "첫째"}, // first stage's text
+        // an item only in stage 2, the calculation item; "_" codes lie
+        // beyond an open end
+        {"RPTD01", "", "", {"A01", "A02", "B01", "C01"}, nullptr},
+        {"RPTD01", "B", "", {"B01", "C01"}, nullptr},   // open end from "B"
+        {"RPTD01", "", "A02", {"A01", "A02"}, nullptr}, // each stage up to A02
+        {"RPTD01", "", "_X01", {"A01", "A02", "B01", "C01", "_X01"}, nullptr}, // named end
+        {"RPTD04", "", "", {"A01", "A02", "B01"}, "둘째"}, // latest stage's text
+        {"RPTD15", "", "", {"A01", "A02", "B01"}, "첫째"}, // first stage's text
     };
     Stages s(2);
     s.Heads(1, {{"A01", "첫째"}, {"B01", "나"}, {"_X01", "밑줄"}});

@@ -436,6 +436,9 @@ TEST(StageLayouts, PagesThatCannotHoldARecordAreRefused) {
         {"RPTD13", "3|3|1|", 0, true},    // four record lines on four rows
         {"RPTD13", "35|35|1|", 8, false}, // eight record lines
         {"RPTD13", "35|35|1|", 9, true},  // nine
+        // rows no page holds (a layout from an archive)
+        {"RPTD08", "10000000|23|1|", 0, true},
+        {"RPTD13", "2147483647|35|1|", 0, true},
     };
     for (const Case& c : cases) {
         ScriptedMessages msgs;

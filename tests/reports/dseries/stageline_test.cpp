@@ -363,4 +363,36 @@ TEST(MultiStageReportTwoStages, FourLinesNumbersLegendAndMarkedLine) {
               "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경");
 }
 
+TEST(MultiStageReportTwoStages, MarkedLineWithTextAtAPageTopIsAWholeBlock) {
+    // Two blocks a page: the item and its first line fill page 1; the
+    // marked line with a text opens page 2 as a block of four rows with its
+    // description, so the next line and the next item keep their rows.
+    Stages s(2);
+    ScriptedMessages msgs;
+    const std::vector<std::string> lines = {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_MA", "F_SOS"};
+    for (int i = 1; i <= 2; ++i) {
+        AddRows(s[i].Table(TblHCode2), {"F_CODE", "F_DES", "F_TF", "F_TFNO", "F_MA"},
+                {{"H0020", "거푸집", "T", "   7", "700"}, {"H0030", "동바리", "T", "   8", "80"}});
+        AddRows(s[i].Table(TblHCode1), lines,
+                {{"H0020", "1", "M0001", "합판", "100", ""},
+                 {"H0020", "2", "", "소계", "0", "S"},
+                 {"H0020", "3", "M0002", "못", "5", ""}});
+    }
+    std::string memo = s.Memo("RPTD13", 2, "ST1|ST2|", "8|8|1|");
+    SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+    SetRptInfoValue(memo, kOpt1, "2|2|NP|IP|");
+    s.Catalogue("RPTD13", memo);
+    ASSERT_TRUE(RunRptD13(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options()));
+    const CaseRows rows = s.Rows("P_RPTD13_T", {"F_GUBUN", "F_PAGE", "F_DES"});
+    const std::vector<std::pair<const char*, const char*>> blocks = {
+        {"1", "호표.7 거푸집"}, {"1", "합판"}, {"2", "소계"}, {"2", "못"}, {"3", "호표.8 동바리"}};
+    ASSERT_EQ(rows.size(), 4 * blocks.size());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const auto [page, des] = blocks[b];
+        EXPECT_EQ(rows[4 * b], (std::vector<std::string>{"전체", page, des})) << b;
+        EXPECT_EQ(rows[4 * b + 2], (std::vector<std::string>{"1차", page, ""})) << b;
+        EXPECT_EQ(rows[4 * b + 3][1], page) << b;
+    }
+}
+
 } // namespace

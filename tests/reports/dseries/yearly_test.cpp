@@ -47,6 +47,8 @@ protected:
     CaseRows Build(const std::string& list = "ST1|ST2||ST3|ST4||",
                    const std::function<void(std::string&)>& edit = {}) {
         std::string memo = s.Memo("RPTD07", 4, list);
+        // "_" codes lie beyond an open end: the scope names its end.
+        SetRptInfoValue(memo, kPrintScope, "1||_Z|1|999999999|");
         if (edit) edit(memo);
         s.Catalogue("RPTD07", memo);
         if (!RunRptD07(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options())) return {};

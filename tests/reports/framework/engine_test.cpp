@@ -99,6 +99,46 @@ TEST(RptGeometry, OversizedLayoutsAreRefused) {
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text, "보고서 기본정보에 오류가 발생했습니다.");
     }
+
+    // Numbers no page can hold (a layout may come from an archive), and
+    // the largest that are still read.
+    struct Case {
+        const char *key, *value;
+        bool read;
+        const char* orientation = "1|0|";
+    } numbers[] = {
+        {kLine, "2147483647|23|1|", false},
+        {kLine, "10000000|23|1|", false},
+        {kLine, "35|100|1|", false}, // the landscape count, unused in portrait
+        {kLine, "35|23|-1|", false},
+        {kLine, "99|99|99|", true},
+        {kFieldCount, "2|0|2147483647|", false},
+        {kFieldCount, "2|0|21|", false},
+        {kFieldCount, "2|26|2|", false},
+        {kFont, "X|99999|99999|-1|99999|", false},
+        {kFont, "X|0|100|0|129|", false},
+        {kFont, "X|10|401|0|129|", false},
+        {kFont, "X|10|100|0|256|", false},
+        {kFont, "굴림체|200|400|-16777208|255|", true},
+        {kTitleFont, "X|99999|99999|-1|99999|", false},
+        {kTitleFont, "X|16|100|0|HANGUL|", true},
+        {kPageSpace, "999999999|0|4|4|", false},
+        {kPageSpace, "8|0|-1|4|", false},
+        {kPageSpace, "8|0|50|50|", true},
+        {kPageSpace, "50|50|4|4|", true},          // portrait: 77 mm for 36 rows
+        {kPageSpace, "50|50|4|4|", false, "1|1|"}, // landscape: no room
+        {"F2", "2|2|1|1|999999999|100|S|F_B|||나|0|N|L||10|0|1|", false},
+        {"F2", "2|2|1|1|-5|100|S|F_B|||나|0|N|L||10|0|1|", false},
+    };
+    for (const Case& c : numbers) {
+        ScriptedMessages boxes;
+        std::string memo = PageMemo(c.orientation);
+        SetRptInfoValue(memo, c.key, c.value);
+        RptPageLayout L;
+        EXPECT_EQ(ReadRptLayout(memo, L), c.read) << c.key << " " << c.value;
+        ASSERT_EQ(boxes.shown().size(), c.read ? 0u : 1u) << c.key << " " << c.value;
+        if (!c.read) EXPECT_EQ(boxes.shown()[0].text, "보고서 기본정보에 오류가 발생했습니다.");
+    }
 }
 
 TEST(RptGeometry, HeadingsLabelsAndPageNumbers) {
@@ -146,6 +186,10 @@ TEST(RptGeometry, FontFromItsValue) {
     EXPECT_EQ(f.colour, 255u);
     EXPECT_EQ(f.charset, 129);
     EXPECT_EQ(MakeRptFont("바탕|12|75|0|0|").width, 37 * 36 / 100);
+    // Numbers beyond a page are held at the largest font, never overflowed.
+    const RptFont big = MakeRptFont("X|99999|99999|-1|99999|");
+    EXPECT_EQ(big.height, 600);
+    EXPECT_EQ(big.width, 200 * 600 / 100);
 }
 
 // ---- the engine over the sample report ----

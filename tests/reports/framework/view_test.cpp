@@ -258,6 +258,32 @@ TEST(RptOption, ComparisonRefit) {
     EXPECT_TRUE(RptLayoutFitsProjects(memo, "RPTD07", {"S1", "S2", "S3", "S4", "S5", "S6"}));
 }
 
+TEST(RptOption, StageGroupsOfSpecsNumberedByKind) {
+    // Quantities F2, F3 and amounts F5, F6, grouped by stage through their
+    // column numbers; the size (F4) prints second.
+    std::string memo;
+    SetRptInfoValue(memo, kFieldCount, "6|0|4|");
+    SetRptInfoValue(memo, kProj, "1|0|0|2|2|0|");
+    SetRptInfoValue(memo, "F1", "1|1|1|1|20|100|S|F_DES|품명||품명|");
+    SetRptInfoValue(memo, "F2", "3|2|2|2|10|50|D|F_QQTY1|1단계|수량|1단계||||P|");
+    SetRptInfoValue(memo, "F3", "4|3|2|2|10|50|D|F_QQTY2|2단계|수량|2단계||||P|");
+    SetRptInfoValue(memo, "F4", "2|4|1|1|20|100|S|F_SIZE|규격||규격|");
+    SetRptInfoValue(memo, "F5", "3|2|2|2|10|50|D|F_TOT1|1단계|금액|1단계||||P|");
+    SetRptInfoValue(memo, "F6", "4|3|2|2|10|50|D|F_TOT2|2단계|금액|2단계||||P|");
+    RefitRptProjects(memo, "RPTD06", {"PA", "PB"});
+    // Each stage's code over its own quantity and amount, both at the
+    // stage group's position; the size keeps its place before the stages.
+    const std::pair<const char*, const char*> want[] = {{"1", "품명"}, {"3", "PA"}, {"4", "PB"},
+                                                        {"2", "규격"}, {"3", "PA"}, {"4", "PB"}};
+    for (int n = 1; n <= 6; ++n) {
+        const std::string spec = GetRptInfoValue(memo, FSpecKey(n));
+        const auto [position, title] = want[n - 1];
+        EXPECT_EQ(GetRptField(kFPosition, spec, ""), position) << n;
+        EXPECT_EQ(GetRptField(kFColumnTitle, spec, ""), title) << n;
+        EXPECT_EQ(GetRptField(kFLine, spec, ""), "1") << n;
+    }
+}
+
 TEST(RptOption, SavedChoicesAndProjectKeys) {
     TProjInfo project;
     project.ComName = "(주)시험";
@@ -310,7 +336,7 @@ TEST(RptOption, ChoiceListsInBothForms) {
         {"HP,PP,BF|3|", {"HP", "PP", "BF"}, "BF", 3, 2},
         {"P,C|2|P|C|", {"P", "C"}, "C", 2, 1},
         {"2|5|NP|IP|", {"NP", "IP"}, "", 2, 1}, // a selection past the list
-        {"NP", {"NP"}, "NP", 1, 0}, // a bare code counts as it stands
+        {"NP", {"NP"}, "NP", 1, 0},             // a bare code counts as it stands
         {"", {}, "", 0, 0},
     };
     for (const Case& c : cases) {

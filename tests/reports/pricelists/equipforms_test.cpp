@@ -158,7 +158,7 @@ TEST_F(EquipForms, AnnexTotalEndingAPageHasNoSeparator) {
 
 // ---- road form (RPTE06) ----
 
-TEST_F(EquipForms, RoadItemsWearChargesAndAppliedPrices) {
+TEST_F(EquipForms, RoadItemsWearChargesAndTheFirstPriceColumn) {
     Jung();
     p.project.AcostLa = 2;
     p.project.AcostMa = 3;
@@ -168,8 +168,9 @@ TEST_F(EquipForms, RoadItemsWearChargesAndAppliedPrices) {
     const CaseRows rows = p.ReadReport(
         "P_RPTE06_R", {"F_TYPE", "F_SPAR", "F_DES", "F_QQTY", "F_TOT", "F_PRC", "F_PAGE"});
     const CaseRows expected = {
-        // G001 at the applied columns: 21 + 12 + 2000.
-        {"M", "", "굴삭기   0.7M3", "1", "2033", "0", "1"},
+        // G001 at its first price column whatever the applied columns:
+        // 20 + 10 + 1000.
+        {"M", "", "굴삭기   0.7M3", "1", "1030", "0", "1"},
         {"E", "경  비", "손료1", "0.5", "50", "100", "1"},
         {"E", "", "손료2", "0", "0", "0", "1"},
         {"C", "소  계", "", "0", "300", "0", "1"},

@@ -93,6 +93,36 @@ TEST(StageLinePdf, OverallRowsBeforeTheStages) {
     EXPECT_FALSE(pages[0].contains(u"F_"));
 }
 
+// A page-break line with a text that falls at the top of a page prints as
+// a whole block under its description; the next line's block follows on
+// its own rows and the next item opens page 3.
+TEST(StageLinePdf, MarkedLineWithTextAtAPageTop) {
+    vyntest::Stages s(2);
+    ScriptedMessages msgs;
+    for (int i = 1; i <= 2; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", "1000"}, {"A02", "철근", "", "TON", "1", "70"}});
+        s.Lines(i, {{"A01", "1", "M0001", "레미콘", "M3", "50", "0", "0", "500", "0", "0", "", ""},
+                    {"A01", "2", "", "소계", "", "0", "0", "0", "0", "0", "0", "", "S"},
+                    {"A01", "3", "M0002", "모래", "M3", "5", "0", "0", "50", "0", "0", "", ""}});
+    }
+    std::string memo = s.Memo("RPTD13", 2, "ST1|ST2|", "8|8|1|");
+    const QStringList pages = Pages(s, "RPTD13", memo, RunRptD13);
+    ASSERT_EQ(pages.size(), 3);
+    // Page 2: two whole blocks, the marked line's and then the next line's
+    // (each description stands beside its block).
+    int overall = 0, stageOne = 0;
+    for (const QString& r : pages[1].split(u'\n')) {
+        overall += r.simplified().startsWith(u"전체") ? 1 : 0;
+        stageOne += r.simplified().startsWith(u"1차") ? 1 : 0;
+    }
+    EXPECT_EQ(overall, 2) << pages[1].toStdString();
+    EXPECT_EQ(stageOne, 2);
+    ASSERT_TRUE(pages[1].contains(u"소계") && pages[1].contains(u"모래"));
+    EXPECT_LT(pages[1].indexOf(u"소계"), pages[1].indexOf(u"모래"));
+    EXPECT_TRUE(pages[2].contains(u"철근")) << pages[2].toStdString();
+    EXPECT_FALSE(pages[1].contains(u"철근"));
+}
+
 } // namespace
 
 namespace {

@@ -133,6 +133,10 @@ TEST_F(EquipPdf, RoadFourBoxesAndTheRateOnEveryPage) {
     ASSERT_TRUE(CreateJungDbf(RptProjectFolder(p.project)));
     p.project.Dir = RptProjectFolder(p.project);
     p.WriteCatalogue({{"RPTE06", vyntest::EquipMemo("RPTE06")}});
+    // Applied columns other than the first change nothing in this form.
+    p.project.AcostLa = 2;
+    p.project.AcostMa = 3;
+    p.project.AcostEq = 2;
     Shoot(u"rpte06"_qs);
     ASSERT_TRUE(RunRptE06(p.project, p.WorkDir(), "PDF", kRptBuild, options));
     ASSERT_EQ(pages.size(), 2);
@@ -146,6 +150,8 @@ TEST_F(EquipPdf, RoadFourBoxesAndTheRateOnEveryPage) {
     EXPECT_TRUE(Has(pages[0], u"경\\s+비\\s+손료1\\s+0.5000"_qs));
     EXPECT_TRUE(Has(pages[0], u"손료2"_qs));
     EXPECT_TRUE(Has(pages[0], u"소\\s+계\\s+300"_qs));
+    // The excavator's price from its first column: 20 + 10 + 1,000.
+    EXPECT_TRUE(Has(pages[0], u"중기가격\\s+1,030\\s+HR"_qs)) << pages[0].toStdString();
 }
 
 } // namespace
