@@ -145,6 +145,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         if (ProjectDirState(folder) != DirMissing) {
             RecoverInterruptedRebuilds(folder);
             RecoverInterruptedExtraction(folder);
+            RemoveArchiveLeftovers(folder); // a pack in place cut short
         }
 
         // Tables are added only to a folder that exists and is not archived.

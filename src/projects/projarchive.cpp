@@ -114,6 +114,7 @@ void RemovePackedFiles(const std::string& code, const fs::path& dir,
             if (fs::equivalent(o, folder, ec)) return true;
         return false;
     };
+    if (othersUse(dir)) return;
     std::error_code ec;
     for (const ArchiveInput& in : inputs)
         if (!othersUse(in.source.parent_path())) fs::remove(in.source, ec);
