@@ -271,9 +271,11 @@ std::optional<MovePlan> ReadPlan(const fs::path& file) {
     return std::nullopt; // cut short: never renamed into place
 }
 
-// The folders a move touches, each synced: the target's and the staging's.
+// The folders a move touches, each synced: the target's (and the target's
+// own entry in its parent, for a target made just before) and the staging's.
 bool SyncTouched(const fs::path& staging, const fs::path& target, const MovePlan& plan) {
     std::set<fs::path> folders = {target, staging, staging / kFreshFolder, staging / kOldFolder};
+    if (target.has_parent_path()) folders.insert(target.parent_path());
     for (const auto* list : {&plan.old, &plan.fresh})
         for (const std::string& rel : *list) {
             const fs::path parent = fs::path(rel).parent_path();

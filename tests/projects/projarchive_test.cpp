@@ -2,6 +2,7 @@
 // place and unpack, deletion into the trash and restore, the partial
 // deletion, and the refusals that must leave everything as it was.
 
+#include "core/openproject.h"
 #include "projects/projarchive.h"
 #include "projects/projcopy.h"
 #include "projects/projectadd.h"
@@ -462,6 +463,48 @@ TEST_F(ProjArchiveTest, PowerCutsLoseNoProject) {
         EXPECT_GT(count, 20);
         RecordProperty(std::string(c.what) + "_states", count);
     }
+}
+
+// An unpack in place killed before a rename of its move (the journal's, the
+// first ones, then every third): the next open of the project finishes the
+// move, or finds the folder still packed; no staging folder is left either
+// way.
+TEST_F(ProjArchiveTest, AnUnpackKilledAnywhereIsResolvedWhenTheProjectOpens) {
+    const fs::path dir = Project("P2");
+    const Files tables = Snapshot(dir);
+    ASSERT_TRUE(vyn::CompressRun(vyn::PackMode::InPlace, dir, "P2"));
+    const Files packed = Snapshot(dir, true);
+    int finished = 0, stillPacked = 0;
+    for (int nth = 1;; nth += nth < 4 ? 1 : 3) {
+        SCOPED_TRACE(nth);
+        ASSERT_LT(nth, 200);
+        fs::remove_all(dir);
+        for (const auto& [name, bytes] : packed)
+            Put(dir / name, bytes);
+        const FileRecord rec = RecordFileOps(dir, [&] { return vyn::UnCompressRun(dir); },
+                                             {{FileCall::Rename, nth, 0}});
+        if (rec.faultsInjected == 0) {
+            EXPECT_EQ(rec.exitCode, 0);
+            break;
+        }
+        std::string result;
+        vyn::OpenProject(1, "P2", result);
+        vyn::ProjSlot(1)->Clear();
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+        const Files now = Snapshot(dir, true);
+        if (result == "1") {
+            ++finished;
+            for (const auto& [name, bytes] : tables) // the open writes PROJINFO.INI anew
+                if (name != "PROJINFO.INI")
+                    EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+        } else {
+            ++stillPacked;
+            EXPECT_EQ(now, packed) << result;
+        }
+    }
+    EXPECT_GT(finished, 8); // killed after the journal
+    EXPECT_GE(stillPacked, 1);
 }
 
 } // namespace

@@ -191,6 +191,11 @@ private:
             e.active = true;
             ptrace(PTRACE_GETREGS, tid, nullptr, &e.regs);
             OnEntry(tid, e);
+            if (e.skipped && e.error == 0) { // a kill just before the call
+                kill(tid, SIGKILL);
+                ++rec_.faultsInjected;
+                return;
+            }
             if (e.skipped) {
                 user_regs_struct r = e.regs;
                 r.orig_rax = static_cast<unsigned long long>(-1);

@@ -37,8 +37,8 @@ struct FileCall {
 };
 
 // A call to fail: the n-th (from 1) call of the kind below the root answers
-// -error without running. Kinds: Write (write, pwrite, writev), Rename,
-// Sync, Open (a creation).
+// -error without running; error 0 kills the child there instead. Kinds:
+// Write (write, pwrite, writev), Rename, Sync.
 struct InjectedFault {
     FileCall::Kind kind = FileCall::Write;
     int nth = 1;
