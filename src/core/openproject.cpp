@@ -12,6 +12,7 @@
 #include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/archive.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/table.h"
@@ -141,7 +142,11 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         std::string folder = NormalizePath(stored);
         // A structure change cut short (a crash, a power cut) is finished
         // before any table of the folder is looked at.
-        if (ProjectDirState(folder) != DirMissing) RecoverInterruptedRebuilds(folder);
+        if (ProjectDirState(folder) != DirMissing) {
+            RecoverInterruptedRebuilds(folder);
+            RecoverInterruptedExtraction(folder);
+            RemoveArchiveLeftovers(folder); // a pack in place cut short
+        }
 
         // Tables are added only to a folder that exists and is not archived.
         if (ProjectDirState(folder) != DirMissing) AddMissingTables(folder);

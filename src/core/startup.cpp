@@ -19,6 +19,7 @@
 #include "core/sysupgrade.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
+#include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -268,6 +269,7 @@ bool OpenSystemEnvironment() {
     // before any system table is looked at.
     RecoverInterruptedRebuilds(ProgramFolder());
     if (SyscomExists()) RecoverInterruptedRebuilds(SyscomFolder());
+    RemoveArchiveLeftovers(TrashDir()); // a deletion into the trash cut short
     if (SyscomExists() && !ConvertSystemCodeTables(SyscomFolder())) return false;
     // Data an older version did not ship; a folder that cannot take it
     // leaves the builder and the rate wizard to say what they miss.

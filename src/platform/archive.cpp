@@ -1,5 +1,6 @@
 #include "platform/archive.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -182,6 +184,191 @@ bool WriteAllFd(int fd, const char* data, size_t n) {
     return true;
 }
 
+bool DiskFull(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+const char* const kDiskFull = "Disk의 용량이 부족합니다.";
+const char* const kUnpackSpace = "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.";
+
+// fsync of a file or folder: 0, or the error.
+int SyncOf(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// `name` is `part` or the archive writer's temporary of it (six more
+// characters after a ".").
+bool IsPartOf(const std::string& name, const std::string& part) {
+    if (name == part) return true;
+    return name.size() == part.size() + 7 && name.starts_with(part) && name[part.size()] == '.';
+}
+
+void RemovePartFiles(const fs::path& folder, const std::function<bool(const std::string&)>& match) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec))
+        if (match(e.path().filename().string()) && e.is_regular_file(ec) && !e.is_symlink(ec))
+            found.push_back(e.path());
+    for (const fs::path& p : found)
+        fs::remove(p, ec);
+}
+
+// ---- the moving step of an extraction ----
+//
+// The staging folder holds "new" (the extracted files), "old" (what the move
+// put aside) and, while the move runs, the journal naming both.
+const char* const kStagingPrefix = ".vyn-unpack-";
+const char* const kJournal = "MOVING";
+const char* const kFreshFolder = "new";
+const char* const kOldFolder = "old";
+
+struct MovePlan {
+    std::vector<std::string> old;   // files of the target put aside: replaced or removed
+    std::vector<std::string> fresh; // staged files moved in
+    std::vector<std::string> made;  // folders of the target the move creates
+};
+
+bool ValidRel(const std::string& rel) {
+    if (rel.empty() || rel[0] == '/' || rel.find('\0') != std::string::npos) return false;
+    int parts = 0;
+    for (const auto& part : fs::path(rel)) {
+        if (part == "." || part == ".." || part.empty()) return false;
+        ++parts;
+    }
+    return parts <= 2;
+}
+
+std::optional<MovePlan> ReadPlan(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    MovePlan plan;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "END") return plan;
+        if (line.size() < 3 || line[1] != ' ' || !ValidRel(line.substr(2))) return std::nullopt;
+        const std::string rel = line.substr(2);
+        switch (line[0]) {
+        case 'O':
+            plan.old.push_back(rel);
+            break;
+        case 'N':
+            plan.fresh.push_back(rel);
+            break;
+        case 'D':
+            plan.made.push_back(rel);
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt; // cut short: never renamed into place
+}
+
+// The folders a move touches, each synced: the target's (and the target's
+// own entry in its parent, for a target made just before) and the staging's.
+bool SyncTouched(const fs::path& staging, const fs::path& target, const MovePlan& plan) {
+    std::set<fs::path> folders = {target, staging, staging / kFreshFolder, staging / kOldFolder};
+    if (target.has_parent_path()) folders.insert(target.parent_path());
+    for (const auto* list : {&plan.old, &plan.fresh})
+        for (const std::string& rel : *list) {
+            const fs::path parent = fs::path(rel).parent_path();
+            if (parent.empty()) continue;
+            folders.insert(target / parent);
+            folders.insert(staging / kFreshFolder / parent);
+            folders.insert(staging / kOldFolder / parent);
+        }
+    bool ok = true;
+    for (const fs::path& f : folders)
+        if (Exists(f) && SyncOf(f) != 0) ok = false;
+    return ok;
+}
+
+// The journal reaches the disk whole, after the staged files and before the
+// first move.
+bool WritePlan(const fs::path& staging, const MovePlan& plan) {
+    std::string text;
+    for (const std::string& rel : plan.old)
+        text += "O " + rel + "\n";
+    for (const std::string& rel : plan.fresh)
+        text += "N " + rel + "\n";
+    for (const std::string& rel : plan.made)
+        text += "D " + rel + "\n";
+    text += "END\n";
+    if (!SyncTouched(staging, staging, {{}, plan.fresh, {}})) return false;
+    const fs::path tmp = staging / (std::string(kJournal) + ".tmp");
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAllFd(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) return false;
+    return ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 && SyncOf(staging) == 0;
+}
+
+// Puts aside what is replaced or removed, then moves the staged files in.
+// Safe to run again on a move cut short at any point.
+bool FinishMove(const fs::path& staging, const fs::path& target, const MovePlan& plan,
+                std::string& failed) {
+    std::error_code ec;
+    const fs::path fresh = staging / kFreshFolder, old = staging / kOldFolder;
+    const std::set<std::string> incoming(plan.fresh.begin(), plan.fresh.end());
+    for (const std::string& rel : plan.old) {
+        if (Exists(old / rel)) continue;                           // put aside already
+        if (incoming.count(rel) && !Exists(fresh / rel)) continue; // replaced already
+        if (!Exists(target / rel)) continue;
+        fs::create_directories((old / rel).parent_path(), ec);
+        if (::rename((target / rel).c_str(), (old / rel).c_str()) != 0) {
+            failed = rel;
+            return false;
+        }
+    }
+    for (const std::string& rel : plan.fresh) {
+        if (!Exists(fresh / rel)) continue; // moved already
+        fs::create_directory((target / rel).parent_path(), ec);
+        if (::rename((fresh / rel).c_str(), (target / rel).c_str()) != 0) {
+            failed = rel;
+            return false;
+        }
+    }
+    return SyncTouched(staging, target, plan);
+}
+
+// Takes the moved files out again and puts back what was put aside.
+bool UndoMove(const fs::path& staging, const fs::path& target, const MovePlan& plan) {
+    std::error_code ec;
+    bool ok = true;
+    const fs::path fresh = staging / kFreshFolder, old = staging / kOldFolder;
+    for (auto it = plan.fresh.rbegin(); it != plan.fresh.rend(); ++it) {
+        const std::string& rel = *it;
+        if (Exists(fresh / rel) || !Exists(target / rel)) continue; // never moved in
+        const int r = Exists(old / rel) ? ::rename((old / rel).c_str(), (target / rel).c_str())
+                                        : ::unlink((target / rel).c_str());
+        if (r != 0) ok = false;
+    }
+    for (const std::string& rel : plan.old)
+        if (Exists(old / rel) && !Exists(target / rel)) {
+            fs::create_directory((target / rel).parent_path(), ec);
+            if (::rename((old / rel).c_str(), (target / rel).c_str()) != 0) ok = false;
+        }
+    for (auto it = plan.made.rbegin(); it != plan.made.rend(); ++it)
+        fs::remove(target / *it, ec); // only when left empty
+    return SyncTouched(staging, target, plan) && ok;
+}
+
+// The journal goes first, so that a removal cut short is never taken for a
+// move to finish.
+void CloseStaging(const fs::path& staging, const fs::path& target) {
+    std::error_code ec;
+    if (fs::remove(staging / kJournal, ec)) SyncOf(staging);
+    fs::remove_all(staging, ec);
+    SyncOf(target);
+}
+
 } // namespace
 
 ArchiveResult CheckArchive(const fs::path& archive) {
@@ -204,9 +391,11 @@ ArchiveResult CheckArchive(const fs::path& archive) {
 
 ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<ArchiveInput>& inputs,
                               const ArchiveProgress& progress) {
-    const fs::path part = archive.parent_path() / ("." + archive.filename().string() + ".part");
-    std::error_code ec;
-    fs::remove(part, ec);
+    const fs::path folder = archive.parent_path();
+    const std::string partName = "." + archive.filename().string() + ".part";
+    const fs::path part = folder / partName;
+    // What a run cut short left: the part file and the writer's own temporary.
+    RemovePartFiles(folder, [&](const std::string& name) { return IsPartOf(name, partName); });
     int err = 0;
     zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + archive.string());
@@ -246,30 +435,79 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
             nullptr, &state);
     }
     if (zip_close(za) != 0) {
-        const bool cancelled = state.cancelled;
-        return discard(cancelled ? ArchiveError::Cancelled : ArchiveError::Write,
-                       cancelled ? std::string("압축이 취소되었습니다.")
-                                 : "압축화일을 쓸 수 없습니다: " + archive.string());
+        zip_error_t* ze = zip_get_error(za);
+        const int sys = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
+        if (state.cancelled) return discard(ArchiveError::Cancelled, "압축이 취소되었습니다.");
+        if (DiskFull(sys)) return discard(ArchiveError::Space, kDiskFull);
+        return discard(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
     }
+    std::error_code ec;
+    const auto failAfterClose = [&](int error) {
+        fs::remove(part, ec);
+        return DiskFull(error)
+                   ? Fail(ArchiveError::Space, kDiskFull)
+                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
+    };
     if (inputs.empty()) { // libzip writes no file for an empty archive
-        std::ofstream out(part, std::ios::binary);
         static const char kEmpty[22] = {'P', 'K', 5, 6};
-        out.write(kEmpty, sizeof kEmpty);
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return failAfterClose(errno);
+        const bool written = WriteAllFd(fd, kEmpty, sizeof kEmpty);
+        const int error = errno;
+        if (::close(fd) != 0 || !written) return failAfterClose(written ? errno : error);
     }
+    // The archive's bytes reach the disk before its name does; its folder
+    // after the rename, before any caller removes what was packed.
+    if (const int error = SyncOf(part)) return failAfterClose(error);
     ArchiveResult check = CheckArchive(part);
     if (!check || check.files.size() != inputs.size()) {
         fs::remove(part, ec);
         return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + archive.string());
     }
-    fs::rename(part, archive, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
-    }
+    if (::rename(part.c_str(), archive.c_str()) != 0) return failAfterClose(errno);
+    if (const int error = SyncOf(folder.empty() ? fs::path(".") : folder))
+        return DiskFull(error)
+                   ? Fail(ArchiveError::Space, kDiskFull)
+                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
     check.files.clear();
     for (const ArchiveInput& in : inputs)
         check.files.push_back(in.name);
     return check;
+}
+
+bool SyncToDisk(const fs::path& path) {
+    return SyncOf(path) == 0;
+}
+
+void RemoveArchiveLeftovers(const fs::path& folder) {
+    RemovePartFiles(folder, [](const std::string& name) {
+        // ".<name>.ZIP.part" and the writer's ".<name>.ZIP.part.XXXXXX"
+        const size_t at = name.rfind(".part");
+        if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at < 5) return false;
+        if (UpperAscii(name.substr(at - 4, 4)) != ".ZIP") return false;
+        return IsPartOf(name, name.substr(0, at + 5));
+    });
+}
+
+void RecoverInterruptedExtraction(const fs::path& target) {
+    std::error_code ec;
+    std::vector<fs::path> staged;
+    for (const auto& e : fs::directory_iterator(target, ec))
+        if (e.path().filename().string().starts_with(kStagingPrefix) &&
+            fs::is_directory(e.symlink_status(ec)))
+            staged.push_back(e.path());
+    for (const fs::path& dir : staged) {
+        if (fs::exists(dir / kJournal, ec)) {
+            // The staged files were whole and on the disk before the first
+            // move: the move is finished, or undone when it cannot be.
+            const std::optional<MovePlan> plan = ReadPlan(dir / kJournal);
+            if (!plan) continue; // kept for a person to look at
+            std::string failed;
+            if (!FinishMove(dir, target, *plan, failed) && !UndoMove(dir, target, *plan))
+                continue; // everything kept for the next try
+        }
+        CloseStaging(dir, target);
+    }
 }
 
 ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
@@ -277,6 +515,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(target, ec)))
         return Fail(ArchiveError::Write, "압축을 풀 디렉토리가 없습니다: " + target.string());
+    RecoverInterruptedExtraction(target);
 
     // 1. The listing: names, types and declared sizes, before any write.
     uint64_t total = 0;
@@ -297,20 +536,21 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     if (total > options.maxTotalBytes ||
         (statvfs(target.c_str(), &vfs) == 0 &&
          total + (uint64_t(1) << 20) > uint64_t(vfs.f_bavail) * vfs.f_frsize))
-        return Fail(ArchiveError::Space, "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.");
+        return Fail(ArchiveError::Space, kUnpackSpace);
 
-    // 2. Everything into a private folder inside the target.
-    std::string tmpl = (target / ".vyn-unpack-XXXXXX").string();
+    // 2. Everything into a private folder inside the target, each file on the
+    // disk before the move begins.
+    std::string tmpl = (target / (std::string(kStagingPrefix) + "XXXXXX")).string();
     if (!mkdtemp(tmpl.data()))
         return Fail(ArchiveError::Write, "압축을 풀 디렉토리에 쓸 수 없습니다: " + target.string());
     const fs::path staging(tmpl);
+    const fs::path fresh = staging / kFreshFolder;
     struct Cleanup {
-        fs::path dir;
+        fs::path dir, target;
         ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
+            if (!dir.empty()) CloseStaging(dir, target);
         }
-    } cleanup{staging};
+    } cleanup{staging, target};
 
     std::vector<std::string> order;
     std::set<std::string> seen;
@@ -319,7 +559,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     ArchiveResult walked = Walk(archive, true, [&](const EntryInfo& e, const ReadChunk& read) {
         const std::string rel = *SafeEntryPath(e.name, options.allowedFolders);
         if (!read) return true; // folders are made with their files
-        const fs::path out = staging / rel;
+        const fs::path out = fresh / rel;
         fs::create_directories(out.parent_path(), ec);
         const int fd =
             ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -328,8 +568,12 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             return false;
         }
         bool cancelled = false;
+        int writeError = 0;
         const ArchiveError r = ReadWhole(e, read, [&](const char* data, size_t n) {
-            if (!WriteAllFd(fd, data, n)) return false;
+            if (!WriteAllFd(fd, data, n)) {
+                writeError = errno;
+                return false;
+            }
             done += n;
             if (options.progress && !options.progress(done, total)) {
                 cancelled = true;
@@ -337,6 +581,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             }
             return true;
         });
+        if (r == ArchiveError::None && ::fsync(fd) != 0) writeError = errno;
         const bool closed = ::close(fd) == 0;
         if (cancelled) {
             failed = Fail(ArchiveError::Cancelled, "압축해제가 취소되었습니다.");
@@ -346,7 +591,11 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             failed = Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + e.name);
             return false;
         }
-        if (r != ArchiveError::None || !closed) {
+        if (DiskFull(writeError)) {
+            failed = Fail(ArchiveError::Space, kUnpackSpace);
+            return false;
+        }
+        if (r != ArchiveError::None || writeError != 0 || !closed) {
             failed = Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + e.name);
             return false;
         }
@@ -355,8 +604,10 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     });
     if (failed.error != ArchiveError::None) return failed;
     if (!walked) return walked;
+    if (options.accept && !options.accept(fresh))
+        return Fail(ArchiveError::Refused, "압축화일의 내용을 사용할 수 없습니다.");
 
-    // 3. Moved in only now; nothing may stand in the way as a folder or link.
+    // 3. Nothing may stand in the way as a folder or link.
     for (const std::string& rel : order) {
         const fs::path dest = target / rel;
         const auto st = fs::symlink_status(dest, ec);
@@ -366,14 +617,38 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
         if (fs::exists(parent) && !fs::is_directory(parent))
             return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + rel);
     }
-    ArchiveResult result;
+
+    // 4. The move, written down first: a failure puts back what was replaced,
+    // and a run cut short is finished by the next look at the folder.
+    MovePlan plan;
+    plan.fresh = order;
+    const std::set<std::string> incoming(order.begin(), order.end());
+    for (const std::string& rel : order)
+        if (fs::exists(fs::symlink_status(target / rel, ec))) plan.old.push_back(rel);
+    if (options.replaceFiles)
+        for (const auto& e : fs::directory_iterator(target, ec)) {
+            const std::string name = e.path().filename().string();
+            std::error_code follow;
+            if (name.empty() || name[0] == '.' || incoming.count(name) ||
+                fs::is_directory(e.status(follow)))
+                continue;
+            plan.old.push_back(name);
+        }
     for (const std::string& rel : order) {
-        const fs::path dest = target / rel;
-        fs::create_directory(dest.parent_path(), ec);
-        fs::rename(staging / rel, dest, ec);
-        if (ec) return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + rel);
-        result.files.push_back(rel);
+        const fs::path parent = fs::path(rel).parent_path();
+        if (!parent.empty() && !fs::exists(target / parent, ec) &&
+            std::find(plan.made.begin(), plan.made.end(), parent.string()) == plan.made.end())
+            plan.made.push_back(parent.string());
     }
+    if (!WritePlan(staging, plan))
+        return Fail(ArchiveError::Write, "압축을 풀 디렉토리에 쓸 수 없습니다: " + target.string());
+    std::string failedName;
+    if (!FinishMove(staging, target, plan, failedName)) {
+        if (!UndoMove(staging, target, plan)) cleanup.dir.clear(); // left for the next run
+        return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + failedName);
+    }
+    ArchiveResult result;
+    result.files = order;
     return result;
 }
 

@@ -1,17 +1,24 @@
 #pragma once
 // Project archives: ZIP written and read (libzip), LZH read (libarchive).
 //
-// Writing goes to a file beside the archive, which is read back whole (every
-// entry's CRC) and only then renamed over it: a failed pack never leaves a
-// broken or half-replaced archive.
+// Writing goes to a file beside the archive, which is synced, read back whole
+// (every entry's CRC) and only then renamed over it, the folder synced after
+// the rename: a failed pack never leaves a broken or half-replaced archive,
+// and once it returned the archive survives a power cut, so the caller may
+// remove what it packed. A full disk (ENOSPC, EDQUOT) is reported as Space.
 //
 // Extraction is all or nothing. Entry names are CP949 unless the archive
 // marks them UTF-8; names are checked by SafeEntryPath (platform/entryname.h)
 // with the folders the caller allows. Links, devices and names that would
 // leave the folder are refused; the declared sizes are checked against the
 // free space before anything is written; the entries are written into a
-// private folder inside the target and moved into it only when every entry
-// was read whole. A failure or a cancel leaves the target as it was.
+// private folder inside the target (".vyn-unpack-XXXXXX") and synced there;
+// only when every entry was read whole are they moved in, after a journal of
+// the move reached the disk. A failure or a cancel leaves the target as it
+// was (what the move replaced is put back); a move a kill or a power cut
+// interrupted is finished by the next extraction into the folder or the next
+// RecoverInterruptedExtraction, which also removes staging leftovers. The
+// extracted files and their folders are on the disk when it returns.
 // Messages are CP949.
 
 #include <cstdint>
@@ -31,6 +38,7 @@ enum class ArchiveError {
     Corrupt,   // an entry cannot be read whole (CRC, cut file)
     Cancelled, // the caller cancelled
     Write,     // the target cannot be written
+    Refused,   // the caller's check refused the extracted files
 };
 
 // Progress: bytes done of the total. false cancels.
@@ -63,6 +71,12 @@ struct ExtractOptions {
     std::vector<std::string> allowedFolders; // see SafeEntryPath
     uint64_t maxTotalBytes = uint64_t(1) << 35;
     ArchiveProgress progress;
+    // The target's own files (not hidden, not in subfolders) that the
+    // archive does not hold are removed by the same move.
+    bool replaceFiles = false;
+    // Looks at the extracted files in their private folder before the move;
+    // false leaves the target as it was (Refused).
+    std::function<bool(const std::filesystem::path& staged)> accept;
 };
 
 // Extracts a ZIP or LZH archive into the existing folder `target`. Entries
@@ -70,5 +84,14 @@ struct ExtractOptions {
 ArchiveResult ExtractArchiveTo(const std::filesystem::path& archive,
                                const std::filesystem::path& target,
                                const ExtractOptions& options = {});
+
+// Finishes (or, when it cannot, undoes) an extraction's move that was cut
+// short in the folder, and removes what such runs left there.
+void RecoverInterruptedExtraction(const std::filesystem::path& target);
+// Removes what killed archive writes left in the folder (".<name>.ZIP.part"
+// and the writer's ".<name>.ZIP.part.XXXXXX").
+void RemoveArchiveLeftovers(const std::filesystem::path& folder);
+// fsync of a file or folder.
+bool SyncToDisk(const std::filesystem::path& path);
 
 } // namespace vyn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <system_error>
 
 #include "core/progress.h"
@@ -84,6 +85,42 @@ bool DeleteRows(const std::string& code) {
         tree.DeleteProjectEntry(code);
     }
     return ok;
+}
+
+// The folders other projects of the register use (native, as found).
+std::vector<fs::path> OtherProjectFolders(const std::string& code) {
+    std::vector<fs::path> out;
+    TVynTable& reg = SysProjTable;
+    if (!reg.Active()) return out;
+    reg.SetOrder(1);
+    for (reg.GoTop(); !reg.Eof(); reg.Skip()) {
+        if (reg.Data().Deleted() ||
+            UpperAscii(Trim(reg.Data().GetString("F_CODE"))) == UpperAscii(Trim(code)))
+            continue;
+        const std::string folder = NormalizePath(reg.Data().GetString("F_LOC"));
+        if (!folder.empty()) out.emplace_back(folder);
+    }
+    return out;
+}
+
+// Removes the packed files, then the report folder and the project folder
+// when they are left empty; a folder another project uses keeps its files.
+void RemovePackedFiles(const std::string& code, const fs::path& dir,
+                       const std::vector<ArchiveInput>& inputs) {
+    const std::vector<fs::path> others = OtherProjectFolders(code);
+    const auto othersUse = [&](const fs::path& folder) {
+        std::error_code ec;
+        for (const fs::path& o : others)
+            if (fs::equivalent(o, folder, ec)) return true;
+        return false;
+    };
+    if (othersUse(dir)) return;
+    std::error_code ec;
+    for (const ArchiveInput& in : inputs)
+        if (!othersUse(in.source.parent_path())) fs::remove(in.source, ec);
+    const fs::path report = ReportFolderOf(dir);
+    if (!report.empty()) fs::remove(report, ec); // only when empty
+    fs::remove(dir, ec);                         // only when empty; failures ignored
 }
 
 } // namespace
@@ -177,7 +214,8 @@ bool UnCompressRun(const fs::path& dir) {
     return true;
 }
 
-ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& folder) {
+ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& folder,
+                                    const std::function<bool(const fs::path&)>& accept) {
     const std::string ext = UpperAscii(archive.extension().string());
     if (ext != ".ZIP" && ext != ".LZH")
         return {ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.", {}};
@@ -187,6 +225,8 @@ ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& fol
     ExtractOptions options;
     options.allowedFolders = {kReportFolder};
     options.progress = gauge.Callback();
+    options.replaceFiles = true;
+    options.accept = accept;
     return ExtractArchiveTo(archive, folder, options);
 }
 
@@ -198,17 +238,33 @@ void RemoveHalfMadeProject(const fs::path& folder, const std::vector<std::string
 }
 
 bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
-    ArchiveResult r = ExtractProjectArchive(archive, folder);
+    const TProjectRunPort& port = CurrentProjectRunPort();
+    // The data is judged where it was extracted, before it replaces the
+    // folder's files: a folder keeps its project when the archive's cannot
+    // be used.
+    std::string version;
+    const auto usable = [&](const fs::path& staged) {
+        version = ProjectDataVersion(staged.string());
+        return version == "4" || ((version == "3" || version == "2") && port.convertOld) ||
+               (version == "4O" && port.confirm41 && port.convert41);
+    };
+    ArchiveResult r = ExtractProjectArchive(archive, folder, usable);
+    if (r.error == ArchiveError::Refused) {
+        if (version == "4O" || version == "3" || version == "2")
+            ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
+        else
+            ShowMessage(MsgKind::Error,
+                        "원본데이타 화일인 " + archive + " 이 정상적으로 압축되어있지 않습니다.");
+        return false;
+    }
     if (!r) {
         ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n" + r.message);
         return false;
     }
-    const std::string version = ProjectDataVersion(folder.string());
     if (version == "4") return true;
-    const TProjectRunPort& port = CurrentProjectRunPort();
-    if ((version == "3" || version == "2") && port.convertOld) {
+    if (version == "3" || version == "2") {
         if (port.convertOld(version, {}, folder)) return true;
-    } else if (version == "4O" && port.confirm41 && port.convert41) {
+    } else {
         // Right after extraction the project is converted in its own folder.
         const int choice = port.confirm41();
         fs::path target = folder;
@@ -216,11 +272,7 @@ bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
         const bool ok = (choice == 1 || choice == 8) && port.convert41(choice, {}, target);
         ConvertInPlace = false;
         if (ok) return true;
-    } else if (version == "4O" || version == "3" || version == "2")
-        ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
-    else
-        ShowMessage(MsgKind::Error,
-                    "원본데이타 화일인 " + archive + " 이 정상적으로 압축되어있지 않습니다.");
+    }
     RemoveHalfMadeProject(folder, r.files);
     return false;
 }
@@ -231,7 +283,8 @@ fs::path TrashEntryPath(const std::string& code) {
 
 bool DelAll(const std::string& code, const fs::path& dir) {
     std::error_code ec;
-    fs::create_directories(TrashDir(), ec);
+    if (fs::create_directories(TrashDir(), ec)) SyncToDisk(TrashDir().parent_path());
+    RemoveArchiveLeftovers(TrashDir());
     const std::vector<ArchiveInput> inputs = ProjectPackInputs(dir, true, true);
     if (!inputs.empty()) {
         ArchiveResult r;
@@ -245,7 +298,9 @@ bool DelAll(const std::string& code, const fs::path& dir) {
             return false;
         }
     }
-    if (!DeleteDirTree(dir.string(), true)) fs::remove(dir, ec); // failures ignored
+    // Only what the entry holds goes; a folder that still holds something
+    // (a subfolder, another project's files) stays.
+    RemovePackedFiles(code, dir, inputs);
     if (!DeleteRows(code)) {
         ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
         return false;

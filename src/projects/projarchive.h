@@ -5,6 +5,7 @@
 // layer, progress through the shared progress window.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,18 @@ bool UnCompressRun(const std::filesystem::path& dir);
 bool HoldsPackedArchive(const std::filesystem::path& dir);
 
 // The registration dialog's extraction: the archive (".ZIP" or ".LZH")
-// unpacked into the folder; on failure the folder holds what it held.
-ArchiveResult ExtractProjectArchive(const std::filesystem::path& archive,
-                                    const std::filesystem::path& folder);
+// unpacked into the folder, whose own files it replaces; `accept` sees the
+// extracted files first. On failure the folder holds what it held.
+ArchiveResult
+ExtractProjectArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                      const std::function<bool(const std::filesystem::path&)>& accept = {});
 
-// The EXTRACT run: the archive unpacked, then the folder judged by its data
-// version ("4" kept; older versions wait for their conversion). On any
-// failure the message is shown and the folder holds what it held.
+// The EXTRACT run: the archive unpacked and judged by its data version
+// before it replaces the folder's files ("4" kept; older versions converted
+// in place). The folder's files are replaced only by an archive that
+// extracted whole with usable data; on any failure the message is shown and
+// the folder holds what it held (a failed conversion removes what was
+// placed).
 bool ExtractIntoProject(const std::string& archive, const std::filesystem::path& folder);
 
 // Removes the files an extraction placed (after a refused version); the
@@ -48,10 +54,11 @@ void RemoveHalfMadeProject(const std::filesystem::path& folder,
 
 // ---- deletion and the trash ----
 std::filesystem::path TrashEntryPath(const std::string& code);
-// Deletes a project whole: its folder (and Report) into the trash entry,
-// the entry replaced only once the new one was read back; then the folder
-// and the register and tree rows. False (nothing removed) when the entry
-// cannot be written.
+// Deletes a project whole: its folder's files (and Report's) into the trash
+// entry, the entry replaced only once the new one was read back and is on
+// the disk; then exactly those files (a folder left empty goes too; a
+// folder another registered project uses keeps its files) and the register
+// and tree rows. False (nothing removed) when the entry cannot be written.
 bool DelAll(const std::string& code, const std::filesystem::path& dir);
 // Deletes the register and tree rows only.
 bool DelProjInfo(const std::string& code);

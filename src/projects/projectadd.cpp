@@ -287,7 +287,8 @@ bool TProjectAdd::EmptyFolder(const fs::path& folder, bool asked) {
         if (Ask(MsgKind::Question, text, MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
             return false;
     }
-    DeleteFiles((folder / "*").string());
+    // An extraction replaces the files itself, once the archive came out whole.
+    if (mode_ != ProjAddMode::Extract) DeleteFiles((folder / "*").string());
     return true;
 }
 

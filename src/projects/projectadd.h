@@ -127,8 +127,9 @@ private:
     uint32_t CodeRow(const std::string& code) const;
     bool FolderRegistered(const std::string& folder) const;
     bool WriteRow(bool insert);
-    // Deletes the folder's files; without an earlier question it asks first,
-    // naming the folder and the file count (default No).
+    // Deletes the folder's files (EXTRACT leaves them to the extraction, which
+    // replaces them once the archive came out whole); without an earlier
+    // question it asks first, naming the folder and the file count (default No).
     bool EmptyFolder(const std::filesystem::path& folder, bool asked);
 
     ProjAddMode mode_ = ProjAddMode::Insert;

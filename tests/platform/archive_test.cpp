@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 
 namespace vyntest {
@@ -312,6 +314,149 @@ TEST(Archive, AFailedWriteKeepsTheOldArchive) {
     EXPECT_FALSE(r);
     EXPECT_EQ(Get(zip), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+}
+
+// Names in a folder, hidden ones included.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Writes that fail as a full disk, a full quota or a broken disk would, and
+// a sync that fails: the pack says which, and the old archive stays.
+TEST(Archive, AFullDiskIsReportedAsSuch) {
+    TempDir dir;
+    Put(dir.path() / "in" / "A.DBF", std::string(200000, 'a'));
+    const fs::path zip = dir.path() / "out" / "P.ZIP";
+    fs::create_directories(zip.parent_path());
+    ASSERT_TRUE(vyn::WriteZipArchive(zip, {{dir.path() / "in" / "A.DBF", "A.DBF"}}));
+    const std::string old = Get(zip);
+    const struct {
+        FileCall::Kind kind;
+        int error;
+        vyn::ArchiveError want;
+    } cases[] = {
+        {FileCall::Write, ENOSPC, vyn::ArchiveError::Space},
+        {FileCall::Write, EDQUOT, vyn::ArchiveError::Space},
+        {FileCall::Write, EIO, vyn::ArchiveError::Write},
+        {FileCall::Sync, ENOSPC, vyn::ArchiveError::Space},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const FileRecord rec = RecordFileOps(
+            zip.parent_path(),
+            [&] {
+                const vyn::ArchiveResult r =
+                    vyn::WriteZipArchive(zip, {{dir.path() / "in" / "A.DBF", "A.DBF"},
+                                               {dir.path() / "in" / "A.DBF", "B.DBF"}});
+                return r.error == c.want && (c.want != vyn::ArchiveError::Space ||
+                                             r.message == "Disk의 용량이 부족합니다.");
+            },
+            {{c.kind, 1, c.error}});
+        EXPECT_EQ(rec.faultsInjected, 1);
+        EXPECT_EQ(rec.exitCode, 0);
+        EXPECT_EQ(Get(zip), old);
+        EXPECT_EQ(Names(zip.parent_path()), std::vector<std::string>{"P.ZIP"});
+    }
+    // Extraction: the target keeps what it held.
+    const fs::path target = dir.path() / "target";
+    Put(target / "A.DBF", "original");
+    const FileRecord rec = RecordFileOps(
+        target,
+        [&] { return vyn::ExtractArchiveTo(zip, target).error == vyn::ArchiveError::Space; },
+        {{FileCall::Write, 1, ENOSPC}});
+    EXPECT_EQ(rec.exitCode, 0);
+    EXPECT_EQ(Snapshot(target), (Files{{"A.DBF", "original"}}));
+    EXPECT_EQ(Names(target), std::vector<std::string>{"A.DBF"});
+}
+
+// Every rename of the move fails in turn: what was replaced comes back and
+// nothing is left over; past the last one the extraction goes through.
+TEST(Archive, AMoveThatFailsPartWayPutsBackWhatItReplaced) {
+    TempDir dir;
+    const fs::path target = dir.path() / "target";
+    Put(target / "A.DBF", "old a");
+    Put(target / "B.DBF", "old b");
+    Put(target / "Report" / "R.RPT", "old report");
+    Put(target / "KEEP.TXT", "not in the archive");
+    const Files before = Snapshot(target);
+    const fs::path zip = dir.path() / "P.ZIP";
+    Put(zip, RawZip({{"A.DBF", "new a"},
+                     {"B.DBF", "new b"},
+                     {"C.DBF", "new c"},
+                     {"Report/R.RPT", "new report"},
+                     {"Report/S.RPT", "new s"}}));
+    vyn::ExtractOptions options;
+    options.allowedFolders = {"Report"};
+    int failures = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const FileRecord rec =
+            RecordFileOps(target, [&] { return bool(vyn::ExtractArchiveTo(zip, target, options)); },
+                          {{FileCall::Rename, nth, EIO}});
+        if (rec.exitCode == 0) {
+            EXPECT_EQ(rec.faultsInjected, 0);
+            break;
+        }
+        ++failures;
+        ASSERT_LT(nth, 30);
+        EXPECT_EQ(Snapshot(target), before);
+        EXPECT_EQ(Names(target),
+                  (std::vector<std::string>{"A.DBF", "B.DBF", "KEEP.TXT", "Report"}));
+    }
+    EXPECT_GE(failures, 8); // the journal, three put aside, five moved in
+    EXPECT_EQ(Snapshot(target), (Files{{"A.DBF", "new a"},
+                                       {"B.DBF", "new b"},
+                                       {"C.DBF", "new c"},
+                                       {"KEEP.TXT", "not in the archive"},
+                                       {"Report/R.RPT", "new report"},
+                                       {"Report/S.RPT", "new s"}}));
+    // Replacing the folder's files: those the archive lacks go with the move.
+    options.replaceFiles = true;
+    ASSERT_TRUE(vyn::ExtractArchiveTo(zip, target, options));
+    EXPECT_FALSE(fs::exists(target / "KEEP.TXT"));
+    // A check of the staged files that refuses leaves the folder.
+    Put(target / "KEEP.TXT", "again");
+    const Files now = Snapshot(target);
+    options.accept = [](const fs::path& staged) { return !fs::exists(staged / "C.DBF"); };
+    EXPECT_EQ(vyn::ExtractArchiveTo(zip, target, options).error, vyn::ArchiveError::Refused);
+    EXPECT_EQ(Snapshot(target), now);
+}
+
+// What killed runs leave: the writer's part files beside the archive, and
+// staging folders in an extraction's target.
+TEST(Archive, LeftoversOfKilledRunsAreRemoved) {
+    TempDir dir;
+    Put(dir.path() / "A.DBF", "a");
+    const std::vector<std::string> leftovers = {".P.ZIP.part", ".P.ZIP.part.Ab3xYz", ".Q.ZIP.part",
+                                                ".q.zip.part.000000"};
+    const std::vector<std::string> kept = {".P.ZIP.partial", ".X.DBF.part", "P.ZIP.part",
+                                           ".P.ZIP.part.toolong"};
+    const fs::path trash = dir.path() / "DUMMY";
+    for (const auto& n : leftovers)
+        Put(trash / n, "x");
+    for (const auto& n : kept)
+        Put(trash / n, "x");
+    ASSERT_TRUE(vyn::WriteZipArchive(trash / "P.ZIP", {{dir.path() / "A.DBF", "A.DBF"}}));
+    EXPECT_FALSE(fs::exists(trash / ".P.ZIP.part"));
+    EXPECT_FALSE(fs::exists(trash / ".P.ZIP.part.Ab3xYz"));
+    EXPECT_TRUE(fs::exists(trash / ".Q.ZIP.part"));
+    vyn::RemoveArchiveLeftovers(trash);
+    std::vector<std::string> want = kept;
+    want.push_back("P.ZIP");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Names(trash), want);
+
+    const fs::path target = dir.path() / "target";
+    Put(target / "A.DBF", "a");
+    Put(target / ".vyn-unpack-a1b2c3" / "new" / "A.DBF", "half");
+    Put(target / ".vyn-unpack-d4e5f6" / "new" / "B.DBF", "half");
+    vyn::RecoverInterruptedExtraction(target);
+    EXPECT_EQ(Names(target), std::vector<std::string>{"A.DBF"});
+    EXPECT_EQ(Get(target / "A.DBF"), "a");
 }
 
 } // namespace

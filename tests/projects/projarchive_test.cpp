@@ -2,14 +2,19 @@
 // place and unpack, deletion into the trash and restore, the partial
 // deletion, and the refusals that must leave everything as it was.
 
+#include "core/openproject.h"
 #include "projects/projarchive.h"
 #include "projects/projcopy.h"
+#include "projects/projectadd.h"
 
+#include <cerrno>
 #include <fstream>
 #include <map>
+#include <zip.h>
 
 #include "platform/cp949.h"
 #include "projects_fixture.h"
+#include "support/filerecorder.h"
 
 namespace vyntest {
 namespace {
@@ -190,6 +195,316 @@ TEST_F(ProjArchiveTest, FastCopyTakesEveryTable) {
     want.erase("PROJINFO.INI"); // written by the registration, not copied
     want.erase("Report/R1.RPT");
     EXPECT_EQ(Snapshot(to), want);
+}
+
+// The entries of an archive held in memory, each read whole (its CRC
+// checked); nothing when it cannot be read so.
+std::optional<Files> ZipEntries(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!src) return std::nullopt;
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_fini(&error);
+    if (!za) {
+        zip_source_free(src);
+        return std::nullopt;
+    }
+    Files out;
+    bool ok = true;
+    for (zip_int64_t i = 0; ok && i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        ok = f && zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0;
+        if (ok) {
+            std::string data(st.size, '\0');
+            char more;
+            ok = zip_fread(f, data.data(), st.size) == zip_int64_t(st.size) &&
+                 zip_fread(f, &more, 1) == 0;
+            out[st.name] = std::move(data);
+        }
+        if (f) zip_fclose(f);
+    }
+    zip_discard(za);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+// Deleting everything removes what the trash entry holds and nothing else:
+// a subfolder's files and a project registered inside the folder stay.
+TEST_F(ProjArchiveTest, DeleteAllRemovesOnlyWhatTheTrashHolds) {
+    const fs::path dir = Project("P7");
+    Put(dir / "SUB" / "keep.txt", "kept");
+    Put(dir / "Report" / "deeper" / "d.txt", "kept too");
+    const fs::path inner = dir / "INNER";
+    fs::create_directories(inner);
+    ASSERT_TRUE(vyn::CreateProjectTables(inner.string(), vyn::FoxDriver));
+    Register("INNER", ".\\DATA\\P7\\INNER");
+    const Files innerBefore = Snapshot(inner, true);
+    ASSERT_TRUE(vyn::DelAll("P7", dir));
+    Files left = Snapshot(dir, true);
+    EXPECT_EQ(left["SUB/keep.txt"], "kept");
+    EXPECT_EQ(left["Report/deeper/d.txt"], "kept too");
+    EXPECT_EQ(Snapshot(inner, true), innerBefore);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_TRUE(e.is_directory()) << e.path(); // every file of the folder itself went
+    EXPECT_FALSE(fs::exists(dir / "Report" / "R1.RPT"));
+    EXPECT_FALSE(HasRow("P7"));
+    EXPECT_TRUE(HasRow("INNER"));
+
+    // A folder another registered project uses keeps its files.
+    const fs::path shared = Project("P8");
+    Register("TWIN", ".\\DATA\\P8");
+    const Files sharedBefore = Snapshot(shared, true);
+    ASSERT_TRUE(vyn::DelAll("P8", shared));
+    const Files sharedAfter = Snapshot(shared, true);
+    for (const auto& [name, bytes] : sharedBefore)
+        EXPECT_TRUE(sharedAfter.count(name) && sharedAfter.at(name) == bytes) << name;
+    EXPECT_EQ(sharedAfter.size(), sharedBefore.size());
+    EXPECT_FALSE(HasRow("P8"));
+    EXPECT_TRUE(fs::exists(vyn::TrashEntryPath("P8")));
+}
+
+// EXTRACT over a registered project: the folder's files are replaced only by
+// an archive that extracted whole with usable data.
+TEST_F(ProjArchiveTest, ExtractOverARegisteredProjectReplacesItOnlyWhole) {
+    const fs::path dir = Project("P9");
+    Put(dir / "OLD.TXT", "only in the old project");
+    const Files before = Snapshot(dir, true);
+    // A project archive and two that cannot be used.
+    const fs::path good = home.path() / "IN" / "P9.ZIP";
+    fs::create_directories(good.parent_path());
+    std::vector<vyn::ArchiveInput> inputs = vyn::ProjectPackInputs(dir, false, true);
+    std::erase_if(inputs, [](const vyn::ArchiveInput& in) { return in.name == "OLD.TXT"; });
+    ASSERT_TRUE(vyn::WriteZipArchive(good, inputs));
+    std::string damaged = Get(good);
+    damaged[damaged.size() / 2] ^= 0x55;
+    Put(home.path() / "IN" / "DAMAGED.ZIP", damaged);
+    ASSERT_TRUE(
+        vyn::WriteZipArchive(home.path() / "IN" / "NOTES.ZIP", {{dir / "OLD.TXT", "README.TXT"}}));
+    vyn::TProjectRunPort port;
+    port.extract = [](const std::string& archive, const fs::path& folder) {
+        return vyn::ExtractIntoProject(archive, folder);
+    };
+    vyn::SetProjectRunPort(port);
+    const auto extract = [&](const std::string& archive) {
+        vyn::ScriptedMessages m;
+        m.QueueAnswer(vyn::MsgButton::Yes); // 등록된 프로젝트가 존재합니다. 덮어씌우겠습니까?
+        vyn::TProjectAdd add;
+        add.SetExtractMode("소분류", (home.path() / "IN" / archive).string(), "P9");
+        add.Fill();
+        const bool done = add.Confirm() && add.ProjAddDone;
+        return std::make_pair(done, m.texts().empty() ? std::string() : m.texts().back());
+    };
+    for (const char* bad : {"DAMAGED.ZIP", "NOTES.ZIP"}) {
+        SCOPED_TRACE(bad);
+        const auto [done, last] = extract(bad);
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(last.empty());
+        EXPECT_EQ(Snapshot(dir, true), before);
+        EXPECT_TRUE(HasRow("P9"));
+    }
+    const auto [done, last] = extract("P9.ZIP");
+    EXPECT_TRUE(done) << last;
+    Files want;
+    for (const auto& [name, bytes] : before)
+        if (name != "OLD.TXT" && name.find(".CDX") == std::string::npos) want[name] = bytes;
+    EXPECT_EQ(Snapshot(dir), want);
+    EXPECT_FALSE(fs::exists(dir / "OLD.TXT"));
+    vyn::SetProjectRunPort({});
+}
+
+// A pack that meets a full disk says so and leaves the project whole.
+TEST_F(ProjArchiveTest, PackOnAFullDiskSaysSo) {
+    const fs::path dir = Project("P1");
+    const Files before = Snapshot(dir, true);
+    const FileRecord rec = RecordFileOps(
+        dir,
+        [&] {
+            return !vyn::CompressRun(vyn::PackMode::InPlace, dir, "P1") &&
+                   msgs.texts().back() == "Disk의 용량이 부족합니다. 압축복사를 할 수 없습니다.";
+        },
+        {{FileCall::Write, 1, ENOSPC}});
+    EXPECT_EQ(rec.faultsInjected, 1);
+    EXPECT_EQ(rec.exitCode, 0);
+    EXPECT_EQ(Snapshot(dir, true), before);
+}
+
+// Power cuts during a deletion into the trash, a pack in place, an unpack in
+// place and a restore from the trash: every state the recorded calls allow,
+// after what the next run does first (an interrupted move finished, leftovers
+// removed), holds every file of the project in its folder or in a whole
+// archive, and no leftover.
+TEST_F(ProjArchiveTest, PowerCutsLoseNoProject) {
+    struct Case {
+        const char* what;
+        std::string folder, archive; // relative to the program folder
+        bool indexes;                // the archive holds the indexes
+        std::function<void(const fs::path& dir)> prepare;
+        std::function<bool(const fs::path& dir)> run;
+    };
+    const Case cases[] = {
+        {"trash", "DATA/P2", "DUMMY/P2.ZIP", true, nullptr,
+         [](const fs::path& dir) { return vyn::DelAll("P2", dir); }},
+        {"pack", "DATA/P2", "DATA/P2/VYN4.ZIP", false, nullptr,
+         [](const fs::path& dir) { return vyn::CompressRun(vyn::PackMode::InPlace, dir, "P2"); }},
+        {"unpack", "DATA/P2", "DATA/P2/VYN4.ZIP", false,
+         [](const fs::path& dir) {
+             ASSERT_TRUE(vyn::CompressRun(vyn::PackMode::InPlace, dir, "P2"));
+         },
+         [](const fs::path& dir) { return vyn::UnCompressRun(dir); }},
+        {"restore", "DATA/BACK", "DUMMY/P2.ZIP", true,
+         [](const fs::path& dir) { ASSERT_TRUE(vyn::DelAll("P2", dir)); },
+         [this](const fs::path&) {
+             return vyn::ExtractIntoProject(vyn::TrashEntryPath("P2").string(), Data("BACK")) &&
+                    vyn::DeleteTrashEntry("P2");
+         }},
+    };
+    // The states are written where syncs cost nothing when there is such a
+    // place (a memory file system).
+    std::optional<ScopedEnv> memory;
+    if (fs::is_directory("/dev/shm")) memory.emplace("TMPDIR", "/dev/shm");
+    TempDir states;
+    memory.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        const fs::path dir = Project("P2");
+        const Files expected = Snapshot(dir, c.indexes);
+        if (c.prepare) c.prepare(dir);
+        const std::vector<std::string> only = {"DATA/P2", "DATA/BACK", "DUMMY"};
+        const RootSnapshot start = SnapshotRoot(home.path(), only);
+        const FileRecord rec = RecordFileOps(home.path(), [&] { return c.run(dir); });
+        ASSERT_EQ(rec.exitCode, 0);
+        const std::string folderPrefix = c.folder + "/";
+        // What a whole archive holds, by its bytes (most states share them).
+        std::map<size_t, std::optional<Files>> archives;
+        const std::optional<Files> none;
+        const auto archived = [&](const std::string& bytes) -> const std::optional<Files>& {
+            auto [it, fresh] = archives.try_emplace(std::hash<std::string>{}(bytes));
+            if (fresh) it->second = ZipEntries(bytes);
+            return it->second;
+        };
+        int lost = 0, leftovers = 0, n = 0;
+        const int count = CrashStates(
+            home.path(), start, rec,
+            [&](const CrashState& cut) {
+                ++n;
+                // What the next open of the folder and the next start do first.
+                RootSnapshot s{cut.files, cut.folders};
+                const auto hidden = [](const std::string& path) {
+                    return path.find("/.") != std::string::npos;
+                };
+                const bool moving = std::any_of(s.files.begin(), s.files.end(), [](const auto& f) {
+                    return f.first.find("/.vyn-unpack-") != std::string::npos &&
+                           f.first.ends_with("/MOVING");
+                });
+                // Unless a move was under way, only the hidden files and
+                // folders matter to what the next run does: they alone are
+                // written out.
+                CrashState written;
+                if (moving) {
+                    written = cut;
+                } else {
+                    for (const auto& [name, bytes] : cut.files)
+                        if (hidden(name)) written.files[name] = bytes;
+                    for (const std::string& name : cut.folders)
+                        if (hidden(name)) written.folders.push_back(name);
+                }
+                if (!written.files.empty() || !written.folders.empty()) {
+                    const fs::path root = states.path() / std::to_string(n);
+                    written.Materialize(root);
+                    const fs::path folder = root / c.folder;
+                    if (fs::is_directory(folder)) {
+                        vyn::RecoverInterruptedExtraction(folder);
+                        vyn::RemoveArchiveLeftovers(folder);
+                    }
+                    vyn::RemoveArchiveLeftovers(root / "DUMMY");
+                    const RootSnapshot now = SnapshotRoot(root, only);
+                    if (moving) {
+                        s = now;
+                    } else {
+                        for (const auto& [name, bytes] : written.files)
+                            if (!now.files.count(name)) s.files.erase(name);
+                        std::erase_if(s.folders, [&](const std::string& name) {
+                            return hidden(name) && std::find(now.folders.begin(), now.folders.end(),
+                                                             name) == now.folders.end();
+                        });
+                    }
+                    fs::remove_all(root);
+                }
+                Files inFolder;
+                for (const auto& [name, bytes] : s.files)
+                    if (name.starts_with(folderPrefix))
+                        inFolder[name.substr(folderPrefix.size())] = bytes;
+                const auto zip = s.files.find(c.archive);
+                const std::optional<Files>& inArchive =
+                    zip == s.files.end() ? none : archived(zip->second);
+                for (const auto& [name, bytes] : expected) {
+                    const auto f = inFolder.find(name);
+                    const bool inF = f != inFolder.end() && f->second == bytes;
+                    const bool inA =
+                        inArchive && inArchive->count(name) && inArchive->at(name) == bytes;
+                    if (!inF && !inA) {
+                        ++lost;
+                        ADD_FAILURE() << c.what << ": a state lost " << name;
+                        break;
+                    }
+                }
+                for (const auto& [name, bytes] : s.files)
+                    if (hidden(name)) ++leftovers;
+                for (const std::string& name : s.folders)
+                    if (hidden(name)) ++leftovers;
+            },
+            only);
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(leftovers, 0);
+        EXPECT_GT(count, 20);
+        RecordProperty(std::string(c.what) + "_states", count);
+    }
+}
+
+// An unpack in place killed before a rename of its move (the journal's, the
+// first ones, then every third): the next open of the project finishes the
+// move, or finds the folder still packed; no staging folder is left either
+// way.
+TEST_F(ProjArchiveTest, AnUnpackKilledAnywhereIsResolvedWhenTheProjectOpens) {
+    const fs::path dir = Project("P2");
+    const Files tables = Snapshot(dir);
+    ASSERT_TRUE(vyn::CompressRun(vyn::PackMode::InPlace, dir, "P2"));
+    const Files packed = Snapshot(dir, true);
+    int finished = 0, stillPacked = 0;
+    for (int nth = 1;; nth += nth < 4 ? 1 : 3) {
+        SCOPED_TRACE(nth);
+        ASSERT_LT(nth, 200);
+        fs::remove_all(dir);
+        for (const auto& [name, bytes] : packed)
+            Put(dir / name, bytes);
+        const FileRecord rec = RecordFileOps(dir, [&] { return vyn::UnCompressRun(dir); },
+                                             {{FileCall::Rename, nth, 0}});
+        if (rec.faultsInjected == 0) {
+            EXPECT_EQ(rec.exitCode, 0);
+            break;
+        }
+        std::string result;
+        vyn::OpenProject(1, "P2", result);
+        vyn::ProjSlot(1)->Clear();
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+        const Files now = Snapshot(dir, true);
+        if (result == "1") {
+            ++finished;
+            for (const auto& [name, bytes] : tables) // the open writes PROJINFO.INI anew
+                if (name != "PROJINFO.INI")
+                    EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+        } else {
+            ++stillPacked;
+            EXPECT_EQ(now, packed) << result;
+        }
+    }
+    EXPECT_GT(finished, 8); // killed after the journal
+    EXPECT_GE(stillPacked, 1);
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// File operations of a piece of code, recorded as the kernel sees them, and
+// the power-loss states they allow.
+//
+// RecordFileOps runs the code in a forked child traced with ptrace (x86-64)
+// and records, in order, every call that changes a file or a folder below
+// `root`: writes with their bytes, truncations, syncs, creations, renames,
+// unlinks and folder creation and removal. It can also make the n-th call of
+// a kind fail with an error, as a full disk or a failing rename would.
+//
+// CrashStates replays such a record on a copy of what `root` held before and
+// builds the states a power cut may leave: at every point after a call that
+// is not a write, every synced byte kept; each page written since its
+// file's last sync holding its old or new version (all new, all old and
+// random mixes; sizes with them); creations, renames and unlinks persisting
+// in order, every one up to the last folder sync and any number after it.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vyntest {
+
+struct FileCall {
+    enum Kind { Open, Write, Truncate, Sync, SyncAll, Rename, Unlink, Mkdir, Rmdir, Link };
+    Kind kind = Open;
+    int handle = -1;      // Open: the new handle; Write, Truncate, Sync: the handle used
+    std::string path, to; // absolute; `to` for Rename and Link
+    bool created = false; // Open: the call created the file
+    bool truncated = false;
+    bool append = false; // Write: at the end of the file
+    uint64_t offset = 0; // Write: where; Truncate: the new size
+    std::string data;    // Write
+};
+
+// A call to fail: the n-th (from 1) call of the kind below the root answers
+// -error without running; error 0 kills the child there instead. Kinds:
+// Write (write, pwrite, writev), Rename, Sync.
+struct InjectedFault {
+    FileCall::Kind kind = FileCall::Write;
+    int nth = 1;
+    int error = 0;
+};
+
+struct FileRecord {
+    std::vector<FileCall> calls;
+    int exitCode = -1; // the child's: 0 when the code answered true
+    int faultsInjected = 0;
+};
+
+FileRecord RecordFileOps(const std::filesystem::path& root, const std::function<bool()>& code,
+                         const std::vector<InjectedFault>& faults = {});
+
+// One state: the files (relative to the root, with their bytes) and the
+// folders (relative) that survive.
+struct CrashState {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> folders;
+    // Writes it below `dir` (which must be empty).
+    void Materialize(const std::filesystem::path& dir) const;
+};
+
+// What `root` holds before the record, limited to the paths (relative, with
+// what is below them) in `only` when it is not empty.
+struct RootSnapshot {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> folders;
+};
+RootSnapshot SnapshotRoot(const std::filesystem::path& root,
+                          const std::vector<std::string>& only = {});
+// `visit` sees every distinct state once (only the paths of `only`); the
+// count of states visited is returned.
+int CrashStates(const std::filesystem::path& root, const RootSnapshot& before,
+                const FileRecord& record, const std::function<void(const CrashState&)>& visit,
+                const std::vector<std::string>& only = {});
+
+} // namespace vyntest
