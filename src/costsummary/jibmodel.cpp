@@ -224,7 +224,7 @@ void TJibModel::GotoLast() {
     window_->LoadWindowAt(RowSource::List, WindowRows());
 }
 
-void TJibModel::RefreshRows() {
+void TJibModel::JibReloadAtFirstRow() {
     const AList& top = Row(1);
     ReloadSource = top.Source;
     ReloadRecNo = top.RecNo;
@@ -252,7 +252,7 @@ void TJibModel::FillFromAnchor() {
 }
 
 void TJibModel::RereadKeepingTop() {
-    RefreshRows();
+    JibReloadAtFirstRow();
 }
 
 void TJibModel::FindReloadAnchor(const KeyList& keys, const std::string& mode) {
@@ -263,8 +263,9 @@ void TJibModel::FindReloadAnchor(const KeyList& keys, const std::string& mode) {
         const AList& a = Row(r);
         bool survives = false;
         if (a.Source == "FILE1")
+            // Keys of list rows ("FILE2") leave every detail line standing.
             survives =
-                mode == "FILE1" && !ListContains(k, DetailKey(a.Code, int(StrToIntDef0(a.Seq))));
+                mode != "FILE1" || !ListContains(k, DetailKey(a.Code, int(StrToIntDef0(a.Seq))));
         else if (a.Source == "FILE2")
             survives = !ListContains(k, PadCode(a.Code));
         if (survives) {
@@ -290,16 +291,16 @@ int TJibModel::DetailScrollPos(int row) {
 
 void TJibModel::NormaliseJibRows() {
     if (!Ready()) return;
-    if (NormaliseJibLines(project_->Table(JibDetailTable))) RefreshRows();
+    if (NormaliseJibLines(project_->Table(JibDetailTable))) JibReloadAtFirstRow();
 }
 
 void TJibModel::CalcJibAmounts(const std::function<void()>& shown) {
     if (!Ready()) return;
     const JibTotals r = CalcJibTotals(*project_);
-    if (r.built) RefreshRows();
+    if (r.built) JibReloadAtFirstRow();
     if (shown) shown();
     ReportJibCalculation(r);
-    if (r.errors) RefreshRows();
+    if (r.errors) JibReloadAtFirstRow();
 }
 
 bool TJibModel::DeleteRecord(int row) {
@@ -324,7 +325,7 @@ bool TJibModel::DeleteRecord(int row) {
         FindReloadAnchor(TSelectList, "FILE1");
         const std::string source = ReloadSource;
         const uint32_t rec = ReloadRecNo;
-        if (DeleteJibLines(*project_, TSelectList, true, count)) {
+        if (DeleteJibRows(*project_, TSelectList, true, count)) {
             TSelectList.items.clear();
             ReloadSource = source;
             ReloadRecNo = rec;
@@ -361,7 +362,7 @@ int TJibModel::ProposeSeqAt(int row) {
 }
 
 void TJibModel::AfterRenumber() {
-    RefreshRows();
+    JibReloadAtFirstRow();
 }
 
 // ---- selection ----

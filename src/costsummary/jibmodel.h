@@ -112,7 +112,7 @@ public:
     // last window row.
     void GotoLast();
     // Anchor := the first window row; reopen both tables; refill.
-    void RefreshRows();
+    void JibReloadAtFirstRow();
     void ReloadWindow();
     // The anchor := the first window row that survives deleting the keys.
     void FindReloadAnchor(const KeyList& keys, const std::string& mode);

@@ -47,6 +47,9 @@ void BindSubWinCaller(std::function<void()> refocus,
     if (SubWin().setCaller) SubWin().setCaller(std::move(refocus), std::move(picked));
 }
 
+// The auxiliary window's caller mode of the sheet's modal bill-code pick.
+constexpr int kSheetPick = 5;
+
 constexpr GridOptions kRowSelectOptions = goFixedVertLine | goFixedHorzLine | goVertLine |
                                           goHorzLine | goDrawFocusSelected | goColSizing |
                                           goColMoving | goRowSelect | goThumbTracking;
@@ -268,7 +271,7 @@ void TJibPanel::GotoKey(const std::string& key, int col, int row) {
 
 void TJibPanel::RefreshRows() {
     const int row = grid_->Row();
-    model_.RefreshRows();
+    model_.JibReloadAtFirstRow();
     PushRows();
     grid_->SetRow(std::clamp(row, 1, model_.WindowRows()));
     ShowRowStatus(grid_->Col(), grid_->Row());
@@ -926,16 +929,16 @@ void TJibPanel::PickBillCode() {
     // The callbacks go first: the window takes them when it is made.
     BindSubWinCaller([] {}, [&picked](const std::string& key) { picked = key; });
     const std::string start = Trim(CellText(grid_->Col(), row));
-    if (!InitSubWin(p.Code, start, JibClass, 5, "")) {
+    if (!InitSubWin(p.Code, start, JibClass, kSheetPick, "")) {
         BindSubWinCaller({}, {});
         SubWinClose();
         return;
     }
     if (picked.empty()) return; // the editor stays open
-    // A picked key: slot digit, class digit, then the code or line key.
-    const std::string key = picked.size() > 2 ? picked.substr(2) : picked;
+    // The sheet's pick hands back the bill key itself: a list code, or a
+    // line's code padded to 12 and its Seq.
     if (model_.KindOf(row) == JibRowKind::Line && p.Table(JibDetailTable).Go(model_.Row(row).RecNo))
-        WritePickedBillCode(p, TrimRight(key));
+        WritePickedBillCode(p, TrimRight(picked));
     editRedirected_ = true;
     grid_->HideEditor();
     RefreshRows();

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "auxwindows/subwinrules.h"
 #include "boq/subwinport.h"
 #include "calc/projectrows.h"
 #include "controls/workgrid.h"
@@ -124,7 +125,15 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     fake.initSubWin = [&](const std::string&, const std::string&, int cls, int mode,
                           const std::string&) {
         pickedMode = std::to_string(cls) + "/" + std::to_string(mode);
-        if (picked) picked("17A002"); // slot, class, the bill item
+        // The key the auxiliary window hands back in this mode for the bill
+        // item A002 under its cursor.
+        SubWinState s;
+        BindSubWin(s, "", "", mode, ClassN);
+        s.SubCurSlot = 1;
+        PickRow row;
+        row.mark = "FILE2";
+        row.code = "A002        ";
+        if (picked && PickedKeyOf(s, row)) picked(s.SubPickedKey);
         return true;
     };
     const SubWinPort saved = SetSubWinPort(fake);
