@@ -338,6 +338,21 @@ bool TJibModel::DeleteRecord(int row) {
     return deleted;
 }
 
+bool TJibModel::MemoQualifies(int row) {
+    const JibRowKind kind = KindOf(row);
+    if (kind == JibRowKind::List) return true;
+    if (kind != JibRowKind::Line) return false;
+    const AList& a = Row(row);
+    const std::string child = Trim(a.ChildCode);
+    if (!child.empty() && child[0] == 'F') return true;
+    TVynTable& list = project_->Table(JibListTable);
+    const uint32_t back = list.RecNo();
+    const std::string tf =
+        SeekExact(list, PadCode(a.Code)) ? Trim(list.Data().GetString("F_TF")) : std::string();
+    if (back) list.Go(back);
+    return tf == "F" || tf == "A" || tf == "J";
+}
+
 int TJibModel::ProposeSeqAt(int row) {
     const JibRowKind kind = KindOf(row);
     if (kind == JibRowKind::Empty) return -1;

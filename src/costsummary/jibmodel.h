@@ -139,6 +139,10 @@ public:
 
     // ---- editing ----
     bool CellEditable(int col, int row) const;
+    // Whether the memo editor opens on a row: a list row always; a detail
+    // line whose child code begins with "F", or whose list row's F_TF is
+    // "F", "A" or "J" (the root row's "T" does not qualify).
+    bool MemoQualifies(int row);
     JibTyping FilterTyping(int col, int row, const std::string& text, int caret,
                            bool subWinOpen) const;
     // The text the editor starts with (the cell text, or a G line's unit amount).

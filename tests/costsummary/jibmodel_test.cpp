@@ -14,6 +14,7 @@
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
+#include "xbase/table.h"
 
 using namespace vyn;
 using namespace vyntest;
@@ -256,6 +257,23 @@ TEST_F(JibModelTest, ReloadAnchorOfLineAndListKeys) {
     for (auto [mode, source] : modes) {
         m.FindReloadAnchor(keys, mode);
         EXPECT_EQ(m.ReloadSource, source) << mode;
+    }
+}
+
+// The memo editor opens on list rows, on formula lines and on lines of a list
+// row whose F_TF marks a formula item; the root row's "T" does not.
+TEST_F(JibModelTest, MemoEditorQualification) {
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 40), T("F_CODE1", "F12")});
+    m.JibReloadAtFirstRow();
+    EXPECT_TRUE(m.MemoQualifies(1));
+    EXPECT_FALSE(m.MemoQualifies(RowOf(20)));
+    EXPECT_TRUE(m.MemoQualifies(RowOf(40)));
+    TVynTable& list = p.Table(TblJCode2);
+    for (const char* tf : {"F", "A", "J", "T"}) {
+        list.GoTop();
+        list.Data().PutString("F_TF", tf);
+        ASSERT_TRUE(xbase::Done(list.Data().Commit()));
+        EXPECT_EQ(m.MemoQualifies(RowOf(20)), std::string(tf) != "T") << tf;
     }
 }
 
