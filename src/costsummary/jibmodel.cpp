@@ -6,6 +6,7 @@
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
+#include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -938,17 +939,19 @@ void TComNaeModel::CollapseItem(int row) {
 
 void TComNaeModel::ExpandAll() {
     if (!Ready()) return;
-    TVynTable& detail = *DetailTable();
-    const uint32_t at = detail.RecNo();
-    std::string last;
-    for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
-        const std::string code = detail.Data().GetString("F_CODE");
-        if (code == last) continue;
-        last = code;
+    // Every item code, with the shared progress window.
+    TVynTable& list = *ListTable();
+    const uint32_t at = list.RecNo();
+    TExpandedList.items.clear();
+    ProgressStart(int(list.Engine().Count()), "모든 내역을 펼치고 있습니다.");
+    for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+        const std::string code = list.Data().GetString("F_CODE");
+        ProgressStep(1, "[" + code + "]를 펼치고 있습니다.");
         ListEdit(TExpandedList, "ADD", code);
     }
-    if (at) detail.Go(at);
+    if (at) list.Go(at);
     RefreshRows();
+    ProgressEnd();
 }
 
 void TComNaeModel::CollapseAll() {
