@@ -86,7 +86,10 @@ TJibPanel::TJibPanel(QWidget* parent, int rows)
     SetbSub_Display(UserConfig.NSub);
 }
 
-TJibPanel::~TJibPanel() = default;
+TJibPanel::~TJibPanel() {
+    // The shared drag source must not outlive the selection it points to.
+    if (DragInfo.SelectList == &model_.TSelectList) DragInfo = TDragInfo{};
+}
 
 void TJibPanel::Build() {
     auto* outer = new QVBoxLayout(this);
