@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         options.items = [](vyn::rpt::CostItemSource& source) {
             const vyn::TAutoJib* jib = vyn::CurrentAutoJib();
             if (!jib) return false;
-            for (const vyn::JibItem& item : jib->items)
+            for (const vyn::JibItem& item : jib->JibItemList)
                 source.items.push_back({item.var, item.name, item.amount});
             source.formatRateRefs = [jib](const std::string& var) {
                 return jib->FormatRateRefs(var);

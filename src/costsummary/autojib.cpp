@@ -15,6 +15,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
+#include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -55,9 +56,10 @@ bool Post(xbase::Table& t) {
     return xbase::Done(t.Commit());
 }
 
-std::string TruncText(std::string s, size_t width) {
-    if (s.size() > width) s.resize(width);
-    return s;
+// Every amount of the sheet is cut to its whole part on its canonical text,
+// so a product whose binary value lies just below a whole number keeps it.
+double TruncateAmount(double v) {
+    return CutDecimals(v, 0);
 }
 
 const std::vector<FieldDef>& JibFileFields() {
@@ -75,6 +77,26 @@ std::string JibPlain(double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, r.ptr);
+}
+
+std::string JibRateText(double v) {
+    if (v == 0) return "0";
+    std::string s = FixedText(v, JibRateDecimals);
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+double CutProfitFraction(double q) {
+    // Rounded at fifteen places first, as the canonical text is at seven,
+    // so that 0.0139999999999999993 (1.4 % times 0.01) is cut as 0.014.
+    std::string s = FixedText(q, 15);
+    const size_t dot = s.find('.');
+    if (dot != std::string::npos && s.size() > dot + 12) s.resize(dot + 12);
+    double out = 0;
+    ParseNumber(s, out);
+    return out;
 }
 
 std::string JibComma(double v) {
@@ -159,7 +181,7 @@ void TAutoJib::ModifyRow(int at, const JibRowInput& in) {
     r.name = Indented(in.name, Trim(r.var));
     r.sos = in.excluded ? "*" : "";
     r.formula = in.formula;
-    r.rate = in.rate != 0 ? JibPlain(in.rate) : "";
+    r.rate = in.rate != 0 ? JibRateText(in.rate) : "";
     r.add = in.add != 0 ? JibComma(in.add) : "";
     r.amount = in.amount != 0 ? JibComma(in.amount) : "";
 }
@@ -183,7 +205,7 @@ void TAutoJib::DeleteRow(int at) {
 // ---------------------------------------------------------------- calculation
 
 const JibItem* TAutoJib::ItemOf(const std::string& var) const {
-    for (const JibItem& it : items)
+    for (const JibItem& it : JibItemList)
         if (it.var == var) return &it;
     return nullptr;
 }
@@ -194,7 +216,7 @@ double TAutoJib::Total() const {
 
 void TAutoJib::Calculate() {
     profit = {};
-    items.clear();
+    JibItemList.clear();
     messages.clear();
     // Build the items, bottom row first.
     std::vector<std::string> details;
@@ -248,7 +270,7 @@ void TAutoJib::Calculate() {
                 break;
             }
         }
-        items.push_back(std::move(it));
+        JibItemList.push_back(std::move(it));
     }
 
     // Dependency order: pairs (variable, name) resolved as the work table does.
@@ -258,9 +280,9 @@ void TAutoJib::Calculate() {
     };
     std::vector<Pair> pairs;
     std::set<std::string> known;
-    for (const JibItem& it : items)
+    for (const JibItem& it : JibItemList)
         known.insert(it.var);
-    for (const JibItem& it : items) {
+    for (const JibItem& it : JibItemList) {
         const auto names = ExtractJibNames(it.formula);
         if (names.empty()) pairs.push_back({it.var, "", pairs.size()});
         for (const std::string& n : names)
@@ -341,7 +363,7 @@ void TAutoJib::Calculate() {
     } else {
         TVqMacro macro;
         std::vector<JibItem*> byOrder;
-        for (JibItem& it : items) {
+        for (JibItem& it : JibItemList) {
             it.order = orderOf.count(it.var) ? orderOf[it.var] : int(orderOf.size());
             byOrder.push_back(&it);
         }
@@ -360,7 +382,7 @@ void TAutoJib::Calculate() {
                 if (hasFormula) {
                     const MacroValue base = macro.Evaluate("(" + it->formula + ")");
                     if (macro.ErrorCode() == 0) {
-                        profit.base = std::trunc(base.number);
+                        profit.base = base.number;
                         text = it->rate != 0
                                    ? JibPlain(profit.base) + " * " + JibPlain(it->rate / 100)
                                    : "0";
@@ -382,7 +404,7 @@ void TAutoJib::Calculate() {
                                        "\t" + std::to_string(it->row + 1));
                     continue;
                 }
-                r = std::trunc(v.number);
+                r = TruncateAmount(v.number);
             }
             macro.SetVariable(it->var, Variant(r), "F");
             it->computed = true;
@@ -414,7 +436,7 @@ std::string TAutoJib::FormatRateRefs(const std::string& var) const {
     std::string text;
     for (const std::string& n : names)
         if (const JibItem* ref = ItemOf(n)) text += (text.empty() ? "" : ",") + ref->shortName;
-    const std::string rate = JibPlain(it->rate);
+    const std::string rate = JibRateText(it->rate);
     if (!text.empty() && rate != "100") text += "의 " + rate + "%";
     return text;
 }
@@ -440,7 +462,7 @@ bool TAutoJib::LoadJibFile(const std::string& path, const std::optional<HeadAmou
         r.tag = Trim(d.GetString("F_BIGO"));
         r.shortName = Trim(d.GetString("F_BIMOK2"));
         const double rate = d.GetDouble("F_RATE");
-        r.rate = rate != 0 ? JibPlain(rate) : "";
+        r.rate = rate != 0 ? JibRateText(rate) : "";
         if (head) {
             const std::string tag = Upper(r.tag);
             if (tag == "MA") r.amount = JibComma(head->ma);
@@ -529,7 +551,7 @@ double TAutoJib::ProfitCoefficientOf(const std::string& totalVar,
         for (size_t idx : round) {
             const std::string v = coef[idx].first;
             const double k = coef[idx].second;
-            for (const JibItem& it : items) {
+            for (const JibItem& it : JibItemList) {
                 const auto names = ExtractJibNames(it.formula);
                 if (std::find(names.begin(), names.end(), v) == names.end()) continue;
                 const double e = evalWith(it.formula, names, v) - evalWith(it.formula, names, "");
@@ -599,7 +621,7 @@ int TAutoJib::AdjustProfit(double existing, double target, double coefficient) {
     const double b = profit.base, rPct = profit.rate, a = profit.before;
     const double d = existing - target;
     auto setRate = [&](double q) {
-        rows[row].rate = JibPlain(q * 100);
+        rows[row].rate = JibRateText(q * 100);
         Calculate();
     };
     if (a <= d / coefficient) {
@@ -607,17 +629,7 @@ int TAutoJib::AdjustProfit(double existing, double target, double coefficient) {
         Calculate();
         return 0;
     }
-    // q cut to eleven decimals by its decimal text.
-    double q = 0;
-    {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, rPct * 0.01 - d / coefficient / b,
-                               std::chars_format::fixed, 17);
-        std::string s(buf, r.ptr);
-        const size_t dot = s.find('.');
-        if (dot != std::string::npos && s.size() > dot + 12) s.resize(dot + 12);
-        ParseNumber(s, q);
-    }
+    double q = CutProfitFraction(rPct * 0.01 - d / coefficient / b);
     setRate(q);
     constexpr double step = 1e-11;
     bool raised = false, lowered = false;
@@ -688,7 +700,7 @@ std::string TAutoJib::ExpandGroupRefs(const std::string& formula) const {
             out += groupFormula(n);
         } else if (n == "ABC") {
             std::string all;
-            for (const JibItem& it : items)
+            for (const JibItem& it : JibItemList)
                 if (IsGroupVar(it.var)) all += it.formula + " + ";
             if (all.size() >= 2 && all.compare(all.size() - 2, 2, "+ ") == 0)
                 all.resize(all.size() - 2);
@@ -769,7 +781,7 @@ std::string TAutoJib::BuildPartExpression(const JibItem& item, const std::string
     }
     std::string t = Trim(s);
     if (t.empty()) t = "0";
-    if (item.rate != 100) return "(" + t + ") * " + JibPlain(item.rate) + " / 100";
+    if (item.rate != 100) return "(" + t + ") * " + JibRateText(item.rate) + " / 100";
     return t;
 }
 
@@ -777,9 +789,9 @@ void TAutoJib::NumberBillRows(int s0) {
     int next = 1;
     bool dSeen = false;
     JibItem* abc = nullptr;
-    for (JibItem& it : items)
+    for (JibItem& it : JibItemList)
         if (it.var == "ABC") abc = &it;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    for (auto it = JibItemList.rbegin(); it != JibItemList.rend(); ++it) {
         if (IsGroupVar(it->var) || it->var == "ABC") continue;
         const std::string tag = Upper(it->tag);
         if (tag == "MA" || tag == "LA" || tag == "EQ") {
@@ -792,13 +804,13 @@ void TAutoJib::NumberBillRows(int s0) {
             it->billNo = next++;
         }
     }
-    for (JibItem& it : items)
+    for (JibItem& it : JibItemList)
         if (it.billNo >= 0) it.billSeq = s0 + (it.billNo + 1) * 10;
 }
 
 void TAutoJib::BuildBillMemos(int s0) {
     static const char* kPart[] = {"", ".MA = ", ".LA = ", ".EQ = "};
-    for (JibItem& it : items) {
+    for (JibItem& it : JibItemList) {
         it.partMemo.clear();
         if (IsGroupVar(it.var)) continue;
         const std::string tag = Upper(it.tag);
@@ -832,7 +844,7 @@ void TAutoJib::BuildBillMemos(int s0) {
 RateFill FillRatesByTag(TAutoJib& jib, const OverheadRates& rates) {
     RateFill fill;
     auto put = [&](JibRow& r, int k) {
-        r.rate = JibPlain(rates.rate[RateKindPosition[k]]);
+        r.rate = JibRateText(rates.rate[RateKindPosition[k]]);
         if (k == 2 && rates.rate[11] != 0) r.add = JibComma(rates.rate[11]);
     };
     for (size_t i = 0; i <= jib.rows.size(); ++i) {
@@ -865,7 +877,7 @@ void MatchRateKinds(TAutoJib& jib, const OverheadRates& rates, const RateFill& f
         const int row = fill.candidates[size_t(match[k])].row;
         if (row >= int(jib.rows.size())) continue; // the blank row holds nothing
         JibRow& r = jib.rows[size_t(row)];
-        r.rate = JibPlain(rates.rate[RateKindPosition[k]]);
+        r.rate = JibRateText(rates.rate[RateKindPosition[k]]);
         r.tag = RateKindTags[k];
         if (k == 2 && rates.rate[11] != 0) r.add = JibComma(rates.rate[11]);
     }
@@ -948,6 +960,12 @@ bool PrepareAutoJib(TProjInfo&) {
     return false;
 }
 
+std::string JibHeadTitle(const std::string& code, const std::string& name) {
+    std::string t = "[" + Trim(code) + "]";
+    if (!Trim(name).empty()) t += " " + Trim(name);
+    return t;
+}
+
 std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
                                                      const std::string& headCode) {
     TVynTable& list = project.Table(TblNCode2);
@@ -961,7 +979,8 @@ std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
     for (list.GoTop(); !list.Eof(); list.Skip(1)) {
         const xbase::Table& d = list.Data();
         if (d.GetString("F_CODE") != key) continue;
-        out = TAutoJib::HeadAmounts{d.GetDouble("F_MA"), d.GetDouble("F_LA"), d.GetDouble("F_EQ")};
+        out = TAutoJib::HeadAmounts{d.GetDouble("F_MA"), d.GetDouble("F_LA"), d.GetDouble("F_EQ"),
+                                    Trim(d.GetString("F_DES"))};
         break;
     }
     list.SetOrder(order);
@@ -1014,9 +1033,9 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
         b.PutString("F_CODE", head);
         b.PutInteger("F_SEQ", seq);
         b.PutString("F_CODE1", "F");
-        b.PutString("F_DES", TruncText(des, DesWidth));
+        b.PutString("F_DES", CutBytes(des, DesWidth));
         b.PutString("F_SOS", sos);
-        b.PutString("F_SIZE", TruncText(size, DesWidth));
+        b.PutString("F_SIZE", CutBytes(size, DesWidth));
         b.PutDouble("F_QQTY", 1);
         b.PutString("F_QUNIT", "식");
         b.PutString("F_TUNIT", "J");
@@ -1031,9 +1050,9 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
         j.PutInteger("F_SEQ", seq);
         j.PutString("F_CODE1", ref);
         j.PutString("F_QCODE", ref);
-        j.PutString("F_DES", TruncText(des, DesWidth));
+        j.PutString("F_DES", CutBytes(des, DesWidth));
         j.PutString("F_SOS", sos);
-        j.PutString("F_SIZE", TruncText(size, DesWidth));
+        j.PutString("F_SIZE", CutBytes(size, DesWidth));
         j.PutString("F_FORM", form);
         j.PutDouble("F_QQTY", 1);
         j.PutString("F_QUNIT", "식");
@@ -1046,10 +1065,10 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
                              ") \r\nEQ = EQ(1, -1," + s0t + ") ");
     ok = appendRow(10, s0 + 10, DirectCostName, "", "", "A") && ok;
     int highest = 0;
-    for (const JibItem& it : jib.items)
+    for (const JibItem& it : jib.JibItemList)
         highest = std::max(highest, it.billNo);
     for (int n = 1; n <= highest; ++n)
-        for (const JibItem& it : jib.items) {
+        for (const JibItem& it : jib.JibItemList) {
             if (it.billNo != n) continue;
             const std::string rate = jib.FormatRateRefs(it.var);
             ok = appendLine(it.billSeq, Trim(it.name), it.sos, rate, it.partMemo) && ok;

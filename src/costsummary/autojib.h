@@ -61,8 +61,15 @@ struct JibRowInput {
 enum class JibInsert { Above, Below, Sub, AtBlank };
 
 // Text helpers of the sheet.
-std::string JibPlain(double v);            // plain decimal text, no separators
-std::string JibComma(double v);            // thousands commas, decimals kept
+std::string JibPlain(double v); // plain decimal text, no separators
+std::string JibComma(double v); // thousands commas, decimals kept
+// A rate in percent as the sheet shows and stores it: at most nine decimals
+// (those of the rate field and the row editor), trailing zeros dropped.
+inline constexpr int JibRateDecimals = 9;
+std::string JibRateText(double percent);
+// The profit rate as a fraction cut to eleven decimals on its decimal text
+// (nine decimals of percent), so 0.15 stays 0.15.
+double CutProfitFraction(double q);
 double JibNumber(const std::string& cell); // commas dropped; 0 when empty or not a number
 // Names of a formula: maximal runs of 0-9 ':' ';' A-Z of the upper-cased,
 // trimmed text, distinct, in order of appearance (numbers included).
@@ -74,6 +81,7 @@ class TAutoJib {
 public:
     std::vector<JibRow> rows; // the sheet rows; the grid's blank last row is not held
     std::string headCode;
+    std::string headName;         // the head item's name, for captions and the statement
     std::string folder, fileName; // of the sheet last loaded or saved
     bool applied = false;
 
@@ -89,7 +97,7 @@ public:
     void DeleteRow(int at);
 
     // ---- calculation ----
-    std::vector<JibItem> items;        // bottom row first
+    std::vector<JibItem> JibItemList;  // bottom row first
     std::vector<std::string> messages; // text, optionally a tab and the grid row (1-based)
     JibProfit profit;
     // Orders and evaluates the rows, writes amounts and shares.
@@ -104,6 +112,7 @@ public:
     // Head item amounts for the MA, LA and EQ rows.
     struct HeadAmounts {
         double ma = 0, la = 0, eq = 0;
+        std::string name; // the item's trimmed F_DES
     };
     bool LoadJibFile(const std::string& path, const std::optional<HeadAmounts>& head);
     static bool CreateJibFile(const std::string& path);
@@ -145,7 +154,9 @@ inline constexpr const char* JibInitErrorCaption = "총괄집계장 자동작성
 // Checks the template (message and false when missing). The lines of an
 // earlier application are left until the next application writes.
 bool PrepareAutoJib(TProjInfo& project);
-// Reads the head item's amounts from the bill list.
+// The head item as captions name it: "[code] name".
+std::string JibHeadTitle(const std::string& code, const std::string& name);
+// Reads the head item's amounts and name from the bill list.
 std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
                                                      const std::string& headCode);
 // Writes the sheet into the project: deletes the earlier application's "J"

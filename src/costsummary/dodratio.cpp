@@ -31,8 +31,9 @@ double CellNumber(const std::string& text) {
     return !t.empty() && ParseNumber(t, v) ? v : 0;
 }
 
+// A rate as the builder's sheet will show it.
 std::string Shown(double v) {
-    return FormatNumMinDecimals(v, 0, 3);
+    return JibRateText(v);
 }
 
 bool IsRateFileName(const std::string& name) {
@@ -251,21 +252,8 @@ void TDodRatio::SetGabji() {
     page_.title = YearOf(fileName_) + "년도 제경비율";
     page_.forwardText = "반영하기";
     page_.columns = 4;
-    auto row = [this](const char* label, const std::string& value, const char* unit) {
-        page_.rows.push_back({label, value, unit, ""});
-    };
-    const std::string base = FixedText(akb2, 0, true);
-    row("  간  접  노  무  비", Shown(gnb), "%");
-    row("  산  재  보  험  료", Shown(sbr), "%");
-    row("  안  전  관  리  비", Shown(akb1), "%");
-    if (base != "0") row("  ( 기 초 금 액 )", base, "원");
-    row("  기   타    경   비", Shown(gkb), "%");
-    row("  일  반  관  리  비", Shown(ikb), "%");
-    row("  이              윤", "15.00", "%");
-    row("  고  용  보  험  료", Shown(gradeRate_), "%");
-    row("  퇴 직 공 제  부 금", Shown(sectorRate_), "%");
-    row("  환  경  보  전  비", Shown(typeRate_), "%");
-
+    // The page shows the rates as they are handed back, cut as the sheet
+    // applies them.
     const bool applied = rates_.applied;
     rates_ = {};
     rates_.applied = applied;
@@ -279,6 +267,21 @@ void TDodRatio::SetGabji() {
     rates_.rate[8] = gradeRate_;
     rates_.rate[9] = sectorRate_;
     rates_.rate[10] = typeRate_;
+    auto row = [this](const char* label, const std::string& value, const char* unit) {
+        page_.rows.push_back({label, value, unit, ""});
+    };
+    const double* r = rates_.rate;
+    const std::string base = FixedText(r[4], 0, true);
+    row("  간  접  노  무  비", Shown(r[1]), "%");
+    row("  산  재  보  험  료", Shown(r[2]), "%");
+    row("  안  전  관  리  비", Shown(r[3]), "%");
+    if (base != "0") row("  ( 기 초 금 액 )", base, "원");
+    row("  기   타    경   비", Shown(r[5]), "%");
+    row("  일  반  관  리  비", Shown(r[6]), "%");
+    row("  이              윤", "15.00", "%");
+    row("  고  용  보  험  료", Shown(r[8]), "%");
+    row("  퇴 직 공 제  부 금", Shown(r[9]), "%");
+    row("  환  경  보  전  비", Shown(r[10]), "%");
     rates_.rate[11] = rates_.rate[4];
 }
 

@@ -6,6 +6,7 @@
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
+#include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -224,7 +225,7 @@ void TJibModel::GotoLast() {
     window_->LoadWindowAt(RowSource::List, WindowRows());
 }
 
-void TJibModel::RefreshRows() {
+void TJibModel::JibReloadAtFirstRow() {
     const AList& top = Row(1);
     ReloadSource = top.Source;
     ReloadRecNo = top.RecNo;
@@ -252,7 +253,7 @@ void TJibModel::FillFromAnchor() {
 }
 
 void TJibModel::RereadKeepingTop() {
-    RefreshRows();
+    JibReloadAtFirstRow();
 }
 
 void TJibModel::FindReloadAnchor(const KeyList& keys, const std::string& mode) {
@@ -263,8 +264,9 @@ void TJibModel::FindReloadAnchor(const KeyList& keys, const std::string& mode) {
         const AList& a = Row(r);
         bool survives = false;
         if (a.Source == "FILE1")
+            // Keys of list rows ("FILE2") leave every detail line standing.
             survives =
-                mode == "FILE1" && !ListContains(k, DetailKey(a.Code, int(StrToIntDef0(a.Seq))));
+                mode != "FILE1" || !ListContains(k, DetailKey(a.Code, int(StrToIntDef0(a.Seq))));
         else if (a.Source == "FILE2")
             survives = !ListContains(k, PadCode(a.Code));
         if (survives) {
@@ -290,16 +292,16 @@ int TJibModel::DetailScrollPos(int row) {
 
 void TJibModel::NormaliseJibRows() {
     if (!Ready()) return;
-    if (NormaliseJibLines(project_->Table(JibDetailTable))) RefreshRows();
+    if (NormaliseJibLines(project_->Table(JibDetailTable))) JibReloadAtFirstRow();
 }
 
 void TJibModel::CalcJibAmounts(const std::function<void()>& shown) {
     if (!Ready()) return;
     const JibTotals r = CalcJibTotals(*project_);
-    if (r.built) RefreshRows();
+    if (r.built) JibReloadAtFirstRow();
     if (shown) shown();
     ReportJibCalculation(r);
-    if (r.errors) RefreshRows();
+    if (r.errors) JibReloadAtFirstRow();
 }
 
 bool TJibModel::DeleteRecord(int row) {
@@ -324,7 +326,7 @@ bool TJibModel::DeleteRecord(int row) {
         FindReloadAnchor(TSelectList, "FILE1");
         const std::string source = ReloadSource;
         const uint32_t rec = ReloadRecNo;
-        if (DeleteJibLines(*project_, TSelectList, true, count)) {
+        if (DeleteJibRows(*project_, TSelectList, true, count)) {
             TSelectList.items.clear();
             ReloadSource = source;
             ReloadRecNo = rec;
@@ -335,6 +337,21 @@ bool TJibModel::DeleteRecord(int row) {
     }
     if (own) ClearSelection();
     return deleted;
+}
+
+bool TJibModel::MemoQualifies(int row) {
+    const JibRowKind kind = KindOf(row);
+    if (kind == JibRowKind::List) return true;
+    if (kind != JibRowKind::Line) return false;
+    const AList& a = Row(row);
+    const std::string child = Trim(a.ChildCode);
+    if (!child.empty() && child[0] == 'F') return true;
+    TVynTable& list = project_->Table(JibListTable);
+    const uint32_t back = list.RecNo();
+    const std::string tf =
+        SeekExact(list, PadCode(a.Code)) ? Trim(list.Data().GetString("F_TF")) : std::string();
+    if (back) list.Go(back);
+    return tf == "F" || tf == "A" || tf == "J";
 }
 
 int TJibModel::ProposeSeqAt(int row) {
@@ -361,7 +378,7 @@ int TJibModel::ProposeSeqAt(int row) {
 }
 
 void TJibModel::AfterRenumber() {
-    RefreshRows();
+    JibReloadAtFirstRow();
 }
 
 // ---- selection ----
@@ -922,17 +939,19 @@ void TComNaeModel::CollapseItem(int row) {
 
 void TComNaeModel::ExpandAll() {
     if (!Ready()) return;
-    TVynTable& detail = *DetailTable();
-    const uint32_t at = detail.RecNo();
-    std::string last;
-    for (detail.GoTop(); !detail.Eof(); detail.Skip(1)) {
-        const std::string code = detail.Data().GetString("F_CODE");
-        if (code == last) continue;
-        last = code;
+    // Every item code, with the shared progress window.
+    TVynTable& list = *ListTable();
+    const uint32_t at = list.RecNo();
+    TExpandedList.items.clear();
+    ProgressStart(int(list.Engine().Count()), "모든 내역을 펼치고 있습니다.");
+    for (list.GoTop(); !list.Eof(); list.Skip(1)) {
+        const std::string code = list.Data().GetString("F_CODE");
+        ProgressStep(1, "[" + code + "]를 펼치고 있습니다.");
         ListEdit(TExpandedList, "ADD", code);
     }
-    if (at) detail.Go(at);
+    if (at) list.Go(at);
     RefreshRows();
+    ProgressEnd();
 }
 
 void TComNaeModel::CollapseAll() {

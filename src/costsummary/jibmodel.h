@@ -112,7 +112,7 @@ public:
     // last window row.
     void GotoLast();
     // Anchor := the first window row; reopen both tables; refill.
-    void RefreshRows();
+    void JibReloadAtFirstRow();
     void ReloadWindow();
     // The anchor := the first window row that survives deleting the keys.
     void FindReloadAnchor(const KeyList& keys, const std::string& mode);
@@ -139,6 +139,10 @@ public:
 
     // ---- editing ----
     bool CellEditable(int col, int row) const;
+    // Whether the memo editor opens on a row: a list row always; a detail
+    // line whose child code begins with "F", or whose list row's F_TF is
+    // "F", "A" or "J" (the root row's "T" does not qualify).
+    bool MemoQualifies(int row);
     JibTyping FilterTyping(int col, int row, const std::string& text, int caret,
                            bool subWinOpen) const;
     // The text the editor starts with (the cell text, or a G line's unit amount).

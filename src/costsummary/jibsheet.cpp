@@ -307,7 +307,7 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
 
 // ---- deletion ----
 
-bool DeleteJibLines(TProjInfo& project, const KeyList& keys, bool showProgress, int& count) {
+bool DeleteJibRows(TProjInfo& project, const KeyList& keys, bool showProgress, int& count) {
     count = 0;
     TVynTable& detail = project.Table(JibDetailTable);
     if (Ask(MsgKind::Question, " 삭제하시겠습니까?", MsgButtons::YesNo) != MsgButton::Yes)

@@ -79,7 +79,7 @@ inline constexpr const char* RenumberOverflowText =
 // Asks " 삭제하시겠습니까?" and deletes the lines whose keys (code padded to
 // 12, Seq right-aligned in 5) are found; count receives the number deleted.
 // False when the user declines.
-bool DeleteJibLines(TProjInfo& project, const KeyList& keys, bool showProgress, int& count);
+bool DeleteJibRows(TProjInfo& project, const KeyList& keys, bool showProgress, int& count);
 
 // ---- calculation ----
 

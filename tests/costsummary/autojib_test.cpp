@@ -241,6 +241,76 @@ TEST(AutoJibProfit, CoefficientAndAdjustmentToATarget) {
     EXPECT_GT(low.Total(), 1000);
 }
 
+// Rates whose binary value lies just below their decimal: adjusting to the
+// existing total keeps the rate text as it was, and a profit that is a whole
+// number is not cut one won short.
+TEST(AutoJibProfit, AdjustingToTheSameTotalKeepsTheRate) {
+    for (const char* rate : {"15", "2.8", "1.14", "14.3", "13.83"}) {
+        SCOPED_TRACE(rate);
+        TAutoJib j = Statement();
+        j.rows[9].rate = rate;
+        j.Calculate();
+        const std::string profit = AmountOf(j, "D02");
+        ScriptedMessages msgs;
+        const TAutoJib::AdjustStart s = j.StartAdjust(nullptr);
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(j.AdjustProfit(s.total, s.total, s.coefficient), 0);
+        EXPECT_EQ(j.rows[9].rate, rate);
+        EXPECT_EQ(AmountOf(j, "D02"), profit);
+        EXPECT_EQ(j.Total(), s.total);
+        EXPECT_EQ(j.FormatRateRefs("D02"), std::string("노무비,경비,일반관리비의 ") + rate + "%");
+    }
+}
+
+TEST(AutoJibCalc, ProductsAreCutAfterTheMultiplication) {
+    struct Case {
+        const char* base;
+        const char* rate;
+        const char* profit;
+    } cases[] = {
+        {"1,807,800", "29", "524,262"}, // 524261.99999999994 in binary
+        {"1,833,000", "14.3", "262,119"},
+        {"1,246.9", "15", "187"}, // the base keeps its decimals: 187.035
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        TAutoJib j = Sheet({{"A", "재료비"},
+                            {"A01", "자재", "", "", c.base},
+                            {"D01", "이윤", "A01", c.rate, "", "이윤"},
+                            {"D02", "같은 비율", "A01", c.rate},
+                            {"D03", "합계", "A01 + D01", "100"}});
+        j.Calculate();
+        ASSERT_TRUE(j.messages.empty());
+        EXPECT_EQ(AmountOf(j, "D01"), c.profit);
+        EXPECT_EQ(AmountOf(j, "D02"), c.profit);
+        EXPECT_EQ(j.profit.base, JibNumber(c.base));
+    }
+}
+
+// Rates are written at the nine decimals the sheet shows; texts longer than
+// the bill's fields are cut on a character boundary.
+TEST(AutoJibCalc, RateTextsAtTheSheetsPrecision) {
+    const std::pair<double, const char*> rates[] = {{12.443540879, "12.443540879"},
+                                                    {0.14999999999 * 100, "14.999999999"},
+                                                    {15.000000000000002, "15"},
+                                                    {5.12345, "5.12345"},
+                                                    {0, "0"},
+                                                    {100, "100"}};
+    for (auto [v, text] : rates)
+        EXPECT_EQ(JibRateText(v), text) << text;
+    const std::pair<double, double> fractions[] = {
+        {0.15, 0.15}, {1.4 * 0.01, 0.014}, {0.123456789019, 0.12345678901}, {-0.1, -0.1}};
+    for (auto [q, cut] : fractions)
+        EXPECT_EQ(CutProfitFraction(q), cut) << q;
+
+    TAutoJib j;
+    JibRowInput in;
+    in.name = "간접노무비";
+    in.rate = 12.443540878999999;
+    ASSERT_TRUE(j.InsertRow(0, JibInsert::AtBlank, in));
+    EXPECT_EQ(j.rows[0].rate, "12.443540879");
+}
+
 TEST(AutoJibProfit, RefusalsOfTheAdjustCommand) {
     ScriptedMessages msgs;
     TAutoJib noProfit =
@@ -261,7 +331,7 @@ TEST(AutoJibFiles, RoundTripAndNames) {
     ASSERT_TRUE(TAutoJib::CreateJibFile(a));
     ASSERT_TRUE(j.WriteJibFile(a));
     TAutoJib back;
-    ASSERT_TRUE(back.LoadJibFile(a, TAutoJib::HeadAmounts{7, 8, 9}));
+    ASSERT_TRUE(back.LoadJibFile(a, TAutoJib::HeadAmounts{7, 8, 9, ""}));
     ASSERT_EQ(back.rows.size(), j.rows.size());
     for (size_t i = 0; i < j.rows.size(); ++i) {
         EXPECT_EQ(back.rows[i].name, j.rows[i].name);
@@ -290,8 +360,8 @@ TEST(AutoJibFiles, ShippedTemplateCalculatesWithoutMessages) {
     TempDir dir;
     ASSERT_TRUE(CreateTableFromDef(dir.str(), "Jib", FoxDriver, JibTemplateDefinition()));
     TAutoJib j;
-    ASSERT_TRUE(
-        j.LoadJibFile((dir.path() / "Jib.DBF").string(), TAutoJib::HeadAmounts{1000, 2000, 500}));
+    ASSERT_TRUE(j.LoadJibFile((dir.path() / "Jib.DBF").string(),
+                              TAutoJib::HeadAmounts{1000, 2000, 500, ""}));
     j.Calculate();
     EXPECT_TRUE(j.messages.empty());
     EXPECT_EQ(j.rows.back().var, "D05");
@@ -360,6 +430,25 @@ TEST_F(AutoJibBillTest, WritesAfterTheHighestSeqAndReplacesAnEarlierRun) {
     EXPECT_EQ(sheet[0], "10|H1.260|직 접 공 사 비||");
     EXPECT_EQ(sheet[1], "20|H1.270|간접노무비|직접노무비의 15%|");
     EXPECT_EQ(sheet[2], "30|H1.280|이윤|노무비의 15%|");
+}
+
+// A name longer than the bill's field is cut before a Hangul character, not
+// through it; the rate text keeps its "%".
+TEST_F(AutoJibBillTest, LongTextsAreCutOnACharacterBoundary) {
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 10), T("F_CODE1", "M1"), T("F_DES", "own")});
+    std::string longName = "X";
+    for (int i = 0; i < 20; ++i)
+        longName += "가";
+    TAutoJib j = Sheet({{"B", "노무비"},
+                        {"B01", "직접노무비", "", "", "2,000", "LA"},
+                        {"D01", longName.c_str(), "B01", "12.443540879"}});
+    j.headCode = "H1";
+    j.Calculate();
+    ASSERT_TRUE(WriteJibToBill(p, j));
+    const std::vector<std::string> bill = Lines(TblNCode1);
+    ASSERT_EQ(bill.size(), 3u);
+    EXPECT_EQ(bill[2], "30|F|" + longName.substr(0, 39) +
+                           "|직접노무비의 12.443540879%|.EQ = (LA(20)) * 12.443540879 / 100");
 }
 
 } // namespace

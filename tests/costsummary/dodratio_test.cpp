@@ -132,7 +132,7 @@ TEST(DodRatioTest, WalksToTheRatesOfTheChosenCombination) {
     EXPECT_EQ(page.columns, 4);
     ASSERT_EQ(page.rows.size(), 10u);
     EXPECT_EQ(Column(page, 1),
-              (std::vector<std::string>{"14.999", "3.7", "1.99", "5,499,000", "5.123456", "5.5",
+              (std::vector<std::string>{"14.99", "3.7", "1.99", "5,499,000", "5.12345", "5.5",
                                         "15.00", "0", "2.3", "0"}));
     EXPECT_EQ(page.rows[3][0], "  ( 기 초 금 액 )");
     EXPECT_EQ(page.rows[3][2], "원");
@@ -250,6 +250,21 @@ TEST(DodRatioTest, ShippedTableAndStatutoryRates) {
     EXPECT_DOUBLE_EQ(r.rate[6], 6);
     EXPECT_DOUBLE_EQ(r.rate[8], 0.9);
     EXPECT_EQ(fs::last_write_time(cdx), before); // read only
+
+    // Under 500 million won: the table's 13.83333 is shown as the sheet
+    // applies it.
+    w.Previous();
+    w.Previous();
+    w.Previous();
+    w.Previous();
+    ASSERT_EQ(w.Page().title, "공사규모 선정");
+    ASSERT_TRUE(w.Forward(0));
+    ASSERT_TRUE(w.Forward(0));
+    ASSERT_TRUE(w.Forward(0));
+    ASSERT_TRUE(w.Forward(3));
+    ASSERT_EQ(w.Step(), 8);
+    EXPECT_EQ(w.Page().rows[0][1], "13.83");
+    EXPECT_DOUBLE_EQ(w.Rates().rate[1], 13.83);
 
     double rate = 0;
     EXPECT_TRUE(ReadStatutoryRate("Imployment", "1", rate));

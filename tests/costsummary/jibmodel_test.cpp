@@ -14,6 +14,7 @@
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
+#include "xbase/table.h"
 
 using namespace vyn;
 using namespace vyntest;
@@ -139,7 +140,7 @@ TEST_F(JibModelTest, NewLineSeqCommits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        m.RefreshRows();
+        m.JibReloadAtFirstRow();
         const size_t before = msgs.shown().size();
         // The empty row below the last line: the row above heads it.
         const int row = RowOf(30) + 1;
@@ -186,7 +187,7 @@ TEST_F(JibModelTest, LineCommitsAndChildCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " -> " + c.field);
-        m.RefreshRows();
+        m.JibReloadAtFirstRow();
         const int row = RowOf(c.seq);
         ASSERT_NE(row, 0);
         const std::string old = m.Cell(c.col, row);
@@ -245,6 +246,35 @@ TEST_F(JibModelTest, DeletingTheFirstVisibleLinesAnchorsOnTheNextOne) {
     msgs.QueueAnswer(MsgButton::Yes);
     EXPECT_FALSE(m.DeleteRecord(1));
     EXPECT_EQ(p.Table(TblJCode2).Engine().Count(), 1u);
+}
+
+// The anchor's two modes: line keys pass over the lines they name, list keys
+// over their list rows; in the list mode any line survives.
+TEST_F(JibModelTest, ReloadAnchorOfLineAndListKeys) {
+    KeyList keys;
+    keys.items = {PadCode("A"), DetailKey("A", 10), DetailKey("A", 20), DetailKey("A", 30)};
+    const std::pair<const char*, const char*> modes[] = {{"FILE1", ""}, {"FILE2", "FILE1"}};
+    for (auto [mode, source] : modes) {
+        m.FindReloadAnchor(keys, mode);
+        EXPECT_EQ(m.ReloadSource, source) << mode;
+    }
+}
+
+// The memo editor opens on list rows, on formula lines and on lines of a list
+// row whose F_TF marks a formula item; the root row's "T" does not.
+TEST_F(JibModelTest, MemoEditorQualification) {
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 40), T("F_CODE1", "F12")});
+    m.JibReloadAtFirstRow();
+    EXPECT_TRUE(m.MemoQualifies(1));
+    EXPECT_FALSE(m.MemoQualifies(RowOf(20)));
+    EXPECT_TRUE(m.MemoQualifies(RowOf(40)));
+    TVynTable& list = p.Table(TblJCode2);
+    for (const char* tf : {"F", "A", "J", "T"}) {
+        list.GoTop();
+        list.Data().PutString("F_TF", tf);
+        ASSERT_TRUE(xbase::Done(list.Data().Commit()));
+        EXPECT_EQ(m.MemoQualifies(RowOf(20)), std::string(tf) != "T") << tf;
+    }
 }
 
 } // namespace

@@ -222,10 +222,10 @@ TEST_F(JibSheetTest, DeleteByKeysAfterTheQuestion) {
     keys.items = {DetailKeyOf("A", 10), DetailKeyOf("A", 30), DetailKeyOf("A", 40)};
     int count = -1;
     msgs.QueueAnswer(MsgButton::No);
-    EXPECT_FALSE(DeleteJibLines(p, keys, false, count));
+    EXPECT_FALSE(DeleteJibRows(p, keys, false, count));
     EXPECT_EQ(Lines().size(), 3u);
     msgs.QueueAnswer(MsgButton::Yes);
-    EXPECT_TRUE(DeleteJibLines(p, keys, false, count));
+    EXPECT_TRUE(DeleteJibRows(p, keys, false, count));
     EXPECT_EQ(count, 2); // the missing key is skipped
     EXPECT_EQ(Lines(), std::vector<std::string>{"20:"});
 }

@@ -1,5 +1,6 @@
 #include "costsummary/gui/autojibwin.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -138,7 +139,7 @@ void Tfm_AutoJibInput::SetRateKind(int kind) {
         const std::string section = kSections[kind], key = it.key;
         menu->addAction(U(it.caption), this, [this, section, key] {
             double rate = 0;
-            if (ReadStatutoryRate(section, key, rate)) rate_->setText(Q(JibPlain(rate)));
+            if (ReadStatutoryRate(section, key, rate)) rate_->setText(Q(JibRateText(rate)));
         });
     }
     rateButton_->show();
@@ -152,9 +153,22 @@ void Tfm_AutoJibInput::Load(const JibRowInput& in, const QString& caption) {
     name_->setText(Q(in.name));
     sos_->setCurrentIndex(in.excluded ? 1 : 0);
     formula_->setText(Q(in.formula));
-    rate_->setText(in.rate != 0 ? Q(JibPlain(in.rate)) : QString());
+    rate_->setText(in.rate != 0 ? Q(JibRateText(in.rate)) : QString());
     add_->setText(in.add != 0 ? Q(JibComma(in.add)) : QString());
     amount_->setText(in.amount != 0 ? Q(JibComma(in.amount)) : QString());
+}
+
+void Tfm_AutoJibInput::keyPressEvent(QKeyEvent* e) {
+    // Enter moves to the next field; on a button it presses that button.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()))
+            b->click();
+        else
+            focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 JibRowInput Tfm_AutoJibInput::Result() const {
@@ -278,14 +292,14 @@ void TFm_JibGaeErrList::PrintList() {
 
 TFM_JosaChange::TFM_JosaChange(QWidget* parent, double existing)
     : QDialog(parent), existing_(existing) {
-    setWindowTitle(U(u"금액 조정"));
+    setWindowTitle(U(u"공사금액 조정"));
     auto* form = new QFormLayout(this);
     auto* before = new QLabel(Q(JibComma(existing)), this);
     before->setAlignment(Qt::AlignRight);
     target_ = new QLineEdit(Q(JibComma(existing)), this);
     target_->setAlignment(Qt::AlignRight);
-    form->addRow(U(u"조정전 금액:"), before);
-    form->addRow(U(u"조정할 금액:"), target_);
+    form->addRow(U(u"기존 금액:"), before);
+    form->addRow(U(u"조정 금액:"), target_);
     form->addRow(U(u"조정대상"), new QLabel(U(u"이  윤"), this));
     form->addRow(new QLabel(U(u"♣관련 금액을 역산출 합니다."), this));
     auto* row = new QHBoxLayout;
@@ -315,7 +329,9 @@ double TFM_JosaChange::Target() const {
 TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidget* parent)
     : QDialog(parent), project_(project) {
     jib_.headCode = headCode;
-    setWindowTitle(U(u"총괄 집계장 자동 작성"));
+    // The sheet is built for one bill item: the caption names it.
+    if (const auto head = ReadHeadAmounts(project_, headCode)) jib_.headName = head->name;
+    setWindowTitle(U(u"총괄 집계장 자동 작성 - ") + Q(JibHeadTitle(headCode, jib_.headName)));
     setFont(VynFixedFont(9));
     resize(800, 560);
     auto* v = new QVBoxLayout(this);
@@ -366,6 +382,16 @@ TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidge
     v->addWidget(grid_);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { ModifyRow(); });
+    // The grid's own keys (Ctrl+Insert copies in a table view) give way to
+    // the builder's.
+    grid_->installEventFilter(this);
+    popup_ = new QMenu(this);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = grid_->rowAt(at.y());
+        if (row >= 0) grid_->setCurrentCell(row, std::max(1, grid_->currentColumn()));
+        popup_->popup(grid_->viewport()->mapToGlobal(at));
+    });
 
     errList_ = new TFm_JibGaeErrList(this, [this](int row) {
         grid_->setCurrentCell(row - 1, 1);
@@ -428,6 +454,34 @@ void TFm_AutoJib::UpdateButtons() {
     add_->setEnabled(var != "ABC");
     modify_->setEnabled(line);
     delete_->setEnabled(line);
+    // The pop-up of the row: a group row inserts under itself, the blank row
+    // appends, any other row inserts above or below, deletes and modifies.
+    popup_->clear();
+    auto item = [this](const char16_t* text, const QKeySequence& key, auto fn) {
+        QAction* a = popup_->addAction(U(text), this, fn);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        return a;
+    };
+    if (var.size() == 1) {
+        item(u"하위 비목 삽입", QKeySequence(Qt::Key_Insert),
+             [this] { InsertRow(JibInsert::Sub); });
+    } else if (!var.empty()) {
+        QAction* const acts[] = {
+            item(u"현재 행 위에 비목 삽입", QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                 [this] { InsertRow(JibInsert::Above); }),
+            item(u"현재 행 아래에 비목 삽입", QKeySequence(Qt::Key_Insert),
+                 [this] { InsertRow(JibInsert::Below); }),
+            item(u"삭제", QKeySequence(Qt::Key_Delete), [this] { DeleteRow(); }),
+            item(u"수정", QKeySequence(Qt::Key_F7), [this] { ModifyRow(); })};
+        for (QAction* a : acts)
+            a->setEnabled(line);
+    } else {
+        item(u"현재 행에 비목 삽입", QKeySequence(Qt::Key_Insert),
+             [this] { InsertRow(JibInsert::AtBlank); });
+    }
+    popup_->addSeparator();
+    item(u"계산", QKeySequence(Qt::Key_F3), [this] { Calculate(); });
 }
 
 void TFm_AutoJib::LoadTemplate() {
@@ -439,7 +493,7 @@ void TFm_AutoJib::LoadTemplate() {
 }
 
 void TFm_AutoJib::OpenSheet() {
-    const auto path = ChooseOpenFile("불러오기", {}, "집계장 (*.Jib)|*.Jib");
+    const auto path = ChooseOpenFile("불러오기", SheetFolder(), "집계장 (*.Jib)|*.Jib");
     if (!path || !fs::exists(*path)) return;
     jib_.folder = path->parent_path().string();
     jib_.fileName = path->filename().string();
@@ -460,6 +514,11 @@ void TFm_AutoJib::SaveTo(const std::string& folder, const std::string& name) {
     jib_.fileName = name;
 }
 
+std::string TFm_AutoJib::SheetFolder() const {
+    // Sheets belong with the project (its archive carries them).
+    return jib_.folder.empty() ? project_.ProjPath : jib_.folder;
+}
+
 void TFm_AutoJib::SaveSheet() {
     const fs::path known = fs::path(jib_.folder) / jib_.fileName;
     if (jib_.folder.empty() || jib_.fileName.empty() || !fs::exists(known)) {
@@ -472,7 +531,7 @@ void TFm_AutoJib::SaveSheet() {
 
 void TFm_AutoJib::SaveSheetAs() {
     const auto path =
-        ChooseSaveFile("다른 이름으로 저장", jib_.folder, "집계장 (*.Jib)|*.Jib", jib_.fileName);
+        ChooseSaveFile("다른 이름으로 저장", SheetFolder(), "집계장 (*.Jib)|*.Jib", jib_.fileName);
     if (!path) return;
     const std::string folder = path->parent_path().string();
     if (!fs::is_directory(folder)) {
@@ -505,12 +564,20 @@ void TFm_AutoJib::InsertRow() {
     const int at = CurrentRow();
     const int n = int(jib_.rows.size());
     const std::string var = at < n ? Trim(jib_.rows[at].var) : "";
-    if (var == "ABC") return;
-    JibInsert where = JibInsert::Below;
-    if (at >= n || var.empty())
-        where = JibInsert::AtBlank;
-    else if (var.size() == 1)
-        where = JibInsert::Sub;
+    InsertRow(var.empty()       ? JibInsert::AtBlank
+              : var.size() == 1 ? JibInsert::Sub
+                                : JibInsert::Below);
+}
+
+void TFm_AutoJib::InsertRow(JibInsert where) {
+    const int at = CurrentRow();
+    const int n = int(jib_.rows.size());
+    const std::string var = at < n ? Trim(jib_.rows[at].var) : "";
+    // Each insertion only where the row's pop-up offers it.
+    const bool allowed = where == JibInsert::AtBlank ? var.empty()
+                         : where == JibInsert::Sub   ? var.size() == 1
+                                                     : var.size() == 3 && var != "ABC";
+    if (!allowed) return;
     Tfm_AutoJibInput dlg(this);
     dlg.SetProject(&project_);
     dlg.Load({}, U(u"총괄 집계장 자동 작성 - [ 입력 ]"));
@@ -519,7 +586,10 @@ void TFm_AutoJib::InsertRow() {
         if (!jib_.InsertRow(at, where, dlg.Result(), &error))
             ShowMessage(MsgKind::Warning, error, "비목 삽입");
         else
-            grid_->setCurrentCell(where == JibInsert::AtBlank ? n : at + 1, 1);
+            grid_->setCurrentCell(where == JibInsert::AtBlank ? n
+                                  : where == JibInsert::Above ? at
+                                                              : at + 1,
+                                  1);
     }
     Calculate();
 }
@@ -619,29 +689,46 @@ void TFm_AutoJib::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
 }
 
-void TFm_AutoJib::keyPressEvent(QKeyEvent* e) {
-    const bool alt = e->modifiers() & Qt::AltModifier;
-    switch (e->key()) {
+bool TFm_AutoJib::eventFilter(QObject* o, QEvent* e) {
+    if (o == grid_ && e->type() == QEvent::KeyPress && RowKey(*static_cast<QKeyEvent*>(e)))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+bool TFm_AutoJib::RowKey(const QKeyEvent& e) {
+    const bool ctrl = e.modifiers() & Qt::ControlModifier;
+    switch (e.key()) {
     case Qt::Key_F3:
         Calculate();
-        return;
+        return true;
     case Qt::Key_Insert:
+        if (ctrl)
+            InsertRow(JibInsert::Above);
+        else
+            InsertRow();
+        return true;
     case Qt::Key_F6:
         InsertRow();
-        return;
+        return true;
     case Qt::Key_F7:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         ModifyRow();
-        return;
+        return true;
     case Qt::Key_Delete:
         DeleteRow();
-        return;
-    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFm_AutoJib::keyPressEvent(QKeyEvent* e) {
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (RowKey(*e)) return;
+    if (e->key() == Qt::Key_Escape) {
         close();
         return;
-    default:
-        break;
     }
     if (alt) {
         switch (e->key()) {

@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QToolButton;
+class QMenu;
+class QKeyEvent;
 
 namespace vyn {
 
@@ -33,6 +35,9 @@ public:
     // 금액복사: an amount of a bill row picked in the bill browser.
     void CopyAmount();
     QLineEdit* AmountField() const { return amount_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     TProjInfo* project_ = nullptr;
@@ -86,13 +91,17 @@ public:
     TAutoJib& Sheet() { return jib_; }
     QTableWidget* Grid() const { return grid_; }
     TFm_JibGaeErrList* ErrorList() const { return errList_; }
+    // The grid's pop-up menu, made for the current row.
+    QMenu* Popup() const { return popup_; }
 
     void LoadTemplate();
     void OpenSheet();
     void SaveSheet();
     void SaveSheetAs();
     void Calculate();
+    // Insert: below a row, under a group row, at the blank row.
     void InsertRow();
+    void InsertRow(JibInsert where);
     void ModifyRow();
     void DeleteRow();
     void AdjustProfit();
@@ -103,12 +112,16 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void Fill();
     void UpdateButtons();
+    bool RowKey(const QKeyEvent& e); // true when it was a row command
     int CurrentRow() const;
     void SaveTo(const std::string& folder, const std::string& name);
+    // Where the file choosers open: the sheet's folder, else the project's.
+    std::string SheetFolder() const;
 
     TProjInfo& project_;
     TAutoJib jib_;
@@ -116,6 +129,7 @@ private:
     QTableWidget* grid_ = nullptr;
     QToolButton *add_ = nullptr, *modify_ = nullptr, *delete_ = nullptr;
     TFm_JibGaeErrList* errList_ = nullptr;
+    QMenu* popup_ = nullptr;
 };
 
 // Fills the builder's slots of the cost summary window.

@@ -15,7 +15,8 @@ class TVynGrid;
 
 class TComNaeTreePanel : public QWidget {
 public:
-    explicit TComNaeTreePanel(QWidget* parent) : QWidget(parent) {}
+    // rows: data rows of the grid.
+    explicit TComNaeTreePanel(QWidget* parent, int rows = 18) : QWidget(parent), model_(rows) {}
 
     TVynGrid* XGrid() const { return grid_; }
     TComNaeModel& Model() { return model_; }

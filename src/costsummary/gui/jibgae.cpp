@@ -1,6 +1,7 @@
 #include "costsummary/gui/jibgae.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,12 +13,15 @@
 #include <QVBoxLayout>
 
 #include "boq/engineports.h"
+#include "boq/saneditor.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
+#include "controls/linedraw.h"
 #include "controls/workgrid.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "costsummary/autojib.h"
 #include "costsummary/gui/autojibwin.h"
 #include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/callvynnae.h"
@@ -27,6 +31,7 @@
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/workpanel.h"
 #include "platform/gui/qtext.h"
 
 namespace vyn {
@@ -250,6 +255,49 @@ void TFM_JibGae::Build() {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(C_Cmb_Sos, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { CommitSos(); });
+    // The memo strip acts on the panel's memo editor.
+    const std::pair<QToolButton*, void (TMemoEditor::*)()> memoButtons[] = {
+        {C_Sbt_SanExit, &TMemoEditor::ExitEdit},
+        {C_Sbt_SanPrint, &TMemoEditor::PrintMemo},
+        {C_Sbt_SanSave, &TMemoEditor::SaveMemo},
+        {C_Sbt_SanFind, &TMemoEditor::FindText},
+        {C_Sbt_SanDraw, &TMemoEditor::SetDrawMode},
+        {C_Sbt_SanText, &TMemoEditor::SetTextMode},
+        {C_Sbt_SanCalc, &TMemoEditor::CalcMemo},
+        {C_Sbt_SanCodeCall, &TMemoEditor::CodeCall},
+        {C_Sbt_SanChgScreen, &TMemoEditor::ChangeScreen}};
+    for (auto [button, action] : memoButtons)
+        connect(button, &QToolButton::clicked, this, [this, action = action] {
+            if (TMemoEditor* e = MemoEditor()) (e->*action)();
+        });
+}
+
+TMemoEditor* TFM_JibGae::MemoEditor() const {
+    if (!panel_ || !panel_->isVisible()) return nullptr;
+    return dynamic_cast<TMemoEditor*>(panel_->Xpnl_San());
+}
+
+void TFM_JibGae::AttachLineDraw() {
+    TMemoEditor* e = dynamic_cast<TMemoEditor*>(panel_->Xpnl_San());
+    QWidget* memo = e ? e->XC_Red_Memo() : nullptr;
+    if (!memo) return;
+    e->OnDrawCh = [this](bool draw) { DrawCh(draw); };
+    // The window's own component, drawing with the program's line type.
+    lineDraw_ = new TLineDraw(this);
+    lineDraw_->setObjectName(QStringLiteral("C_LDW_LINE"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this)
+            if (auto* program = w->findChild<TLineDraw*>(QStringLiteral("C_LDW_LINE"))) {
+                lineDraw_->SetLineType(program->LineType());
+                break;
+            }
+    lineDraw_->SetMemo(memo);
+    connect(lineDraw_, &TLineDraw::DrawModeChange, this, [this] { DrawCh(lineDraw_->DrawMode()); });
+}
+
+void TFM_JibGae::DrawCh(bool draw) {
+    C_Sbt_SanDraw->setChecked(draw);
+    C_Sbt_SanText->setChecked(!draw);
 }
 
 void TFM_JibGae::SetJibCallInfo(const std::string& code, bool listRow) {
@@ -290,6 +338,14 @@ void TFM_JibGae::FormShow() {
             [this](const QPoint& at) { C_Pmn_Main->popup(panel_->XGrid()->mapToGlobal(at)); });
     panel_->SetXA_Vyn(project_);
     panel_->OpenJob(JibClass);
+    AttachLineDraw();
+    // The automatic builder works on the bill item current in the main
+    // window, whatever the sheet's cursor: its hint says which.
+    if (!Trim(callCode_).empty()) {
+        const auto head = ReadHeadAmounts(*project_, callCode_);
+        SpeedButton2->setToolTip(U(u"총괄집계장 자동작성 - ") +
+                                 QStringFromCp949(JibHeadTitle(callCode_, head ? head->name : "")));
+    }
     panel_->show();
     panel_->XGrid()->setFocus();
 }

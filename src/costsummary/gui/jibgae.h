@@ -20,6 +20,8 @@ class QWidget;
 namespace vyn {
 
 class TJibPanel;
+class TLineDraw;
+class TMemoEditor;
 class TProjInfo;
 
 class TFM_JibGae : public QDialog {
@@ -38,6 +40,8 @@ public:
     void FormShow();
 
     TJibPanel* Panel() const { return panel_; }
+    // The line-drawing component attached to the panel's memo editor.
+    TLineDraw* LineDrawer() const { return lineDraw_; }
 
     // ---- components ----
     QWidget* C_Pnl_Menu = nullptr;
@@ -71,6 +75,7 @@ public:
     void SanEnter(bool entered, const std::string& code, const std::string& line);
     void CommitSos();
     void ToggleMoveDirection();
+    void DrawCh(bool draw);   // the memo editor's draw mode changed
     void Button1Click();      // the current automatic builder
     void SpeedButton1Click(); // the older builder
 
@@ -80,6 +85,10 @@ protected:
 
 private:
     void Build();
+    void AttachLineDraw();
+    // The panel's memo editor while the panel is shown; nullptr otherwise.
+    TMemoEditor* MemoEditor() const;
+    TLineDraw* lineDraw_ = nullptr;
     TProjInfo* project_ = nullptr;
     TJibPanel* panel_ = nullptr;
     std::string callCode_;

@@ -1,10 +1,14 @@
 #include "costsummary/gui/jibpanel.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,6 +24,7 @@
 #include "controls/colors.h"
 #include "controls/fonts.h"
 #include "controls/workgrid.h"
+#include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/userconfig.h"
@@ -32,6 +37,7 @@
 #include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/gui/gridtitle.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/selection.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -46,6 +52,9 @@ void BindSubWinCaller(std::function<void()> refocus,
                       std::function<void(const std::string&)> picked) {
     if (SubWin().setCaller) SubWin().setCaller(std::move(refocus), std::move(picked));
 }
+
+// The auxiliary window's caller mode of the sheet's modal bill-code pick.
+constexpr int kSheetPick = 5;
 
 constexpr GridOptions kRowSelectOptions = goFixedVertLine | goFixedHorzLine | goVertLine |
                                           goHorzLine | goDrawFocusSelected | goColSizing |
@@ -77,7 +86,10 @@ TJibPanel::TJibPanel(QWidget* parent, int rows)
     SetbSub_Display(UserConfig.NSub);
 }
 
-TJibPanel::~TJibPanel() = default;
+TJibPanel::~TJibPanel() {
+    // The shared drag source must not outlive the selection it points to.
+    if (DragInfo.SelectList == &model_.TSelectList) DragInfo = TDragInfo{};
+}
 
 void TJibPanel::Build() {
     auto* outer = new QVBoxLayout(this);
@@ -154,6 +166,13 @@ void TJibPanel::Build() {
         san_->OnAllScreen = [this](bool all) { SetSanFullScreen(all); };
         san_->OnChangeValue = [this] { RefreshRows(); };
         san_->OnRefreshCall = [] {};
+        if (QWidget* memo = san_->MemoEdit()) {
+            // Drops land on a scroll area's viewport.
+            memo->setAcceptDrops(true);
+            memo->installEventFilter(this);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(memo))
+                area->viewport()->installEventFilter(this);
+        }
     }
 
     grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
@@ -268,7 +287,7 @@ void TJibPanel::GotoKey(const std::string& key, int col, int row) {
 
 void TJibPanel::RefreshRows() {
     const int row = grid_->Row();
-    model_.RefreshRows();
+    model_.JibReloadAtFirstRow();
     PushRows();
     grid_->SetRow(std::clamp(row, 1, model_.WindowRows()));
     ShowRowStatus(grid_->Col(), grid_->Row());
@@ -595,7 +614,101 @@ bool TJibPanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
     return false;
 }
 
+namespace {
+
+TJibPanel::DragRunner& Runner() {
+    static TJibPanel::DragRunner runner = [](QWidget* source, QMimeData* data) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    };
+    return runner;
+}
+
+} // namespace
+
+TJibPanel::DragRunner TJibPanel::SetDragRunner(DragRunner runner) {
+    return std::exchange(Runner(), std::move(runner));
+}
+
+void TJibPanel::GridMouseMove(QMouseEvent* m) {
+    const int x = int(m->position().x()), y = int(m->position().y());
+    const GridCoord cell = grid_->MouseToCell(x, y);
+    const bool dataRow = cell.y >= 1 && cell.y <= model_.WindowRows();
+    grid_->viewport()->setCursor(dataRow && cell.x == 0 && model_.Row(cell.y).Source == "FILE2"
+                                     ? Qt::PointingHandCursor
+                                     : Qt::ArrowCursor);
+    if (!dataRow || !dragArmed_ || !(m->buttons() & Qt::LeftButton) ||
+        (m->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return;
+    if (!DragStarts(downX_, downY_, x, y)) return;
+    dragArmed_ = false;
+    StartRowDrag();
+}
+
+void TJibPanel::StartRowDrag() {
+    DragInfo.Proj = model_.Project();
+    DragInfo.SelectList = &model_.TSelectList;
+    DragInfo.Grid = grid_;
+    DragInfo.nClass = nClass;
+    if (!model_.TSelectList.items.empty()) DragInfo.TableName = model_.SelectSource;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(BoqMimeGridRows),
+                  QByteArray::fromStdString(GridRowsPayload(model_.SelectSource, nClass, Slot())));
+    Runner()(grid_, data);
+    // after a drag the grid's own paste has nothing until its own copy
+    DragInfo.TableName.clear();
+}
+
+bool TJibPanel::IsMemoWidget(QObject* o) const {
+    QWidget* memo = san_ ? san_->MemoEdit() : nullptr;
+    if (!memo) return false;
+    if (o == memo) return true;
+    auto* area = qobject_cast<QAbstractScrollArea*>(memo);
+    return area && o == area->viewport();
+}
+
+bool TJibPanel::MemoDrag(QEvent* e) {
+    auto* d = static_cast<QDropEvent*>(e);
+    const QMimeData* mime = d->mimeData();
+    const bool rows = mime && mime->hasFormat(QString::fromLatin1(BoqMimeGridRows));
+    if (!rows && !qobject_cast<TVynGrid*>(d->source())) return false;
+    if (e->type() == QEvent::Drop) {
+        // The drag's source: its project, its keys and its table's file.
+        MemoReferenceSource src;
+        src.project = DragInfo.Proj;
+        if (DragInfo.SelectList) src.keys = DragInfo.SelectList->items;
+        int detail = 0, list = 0;
+        if ((DragInfo.TableName == "FILE1" || DragInfo.TableName == "FILE2") &&
+            TablesOfClass(DragInfo.nClass, detail, list))
+            src.tableName = TableFileName(DragInfo.TableName == "FILE1" ? detail : list);
+        else
+            src.tableName = DragInfo.TableName;
+        san_->InsertReference(src);
+    }
+    d->acceptProposedAction();
+    return true;
+}
+
 bool TJibPanel::eventFilter(QObject* o, QEvent* e) {
+    if (san_ && IsMemoWidget(o) &&
+        (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+         e->type() == QEvent::Drop) &&
+        MemoDrag(e))
+        return true;
+    if (o == grid_->viewport() && e->type() == QEvent::MouseMove)
+        GridMouseMove(static_cast<QMouseEvent*>(e));
+    if (o == grid_->viewport() && e->type() == QEvent::MouseButtonPress) {
+        // A press in column 0 moves the cursor there; on a selected line it
+        // readies a drag of the selection.
+        auto* m = static_cast<QMouseEvent*>(e);
+        const GridCoord cell = grid_->MouseToCell(int(m->position().x()), int(m->position().y()));
+        const bool dataRow = cell.y >= 1 && cell.y <= model_.WindowRows();
+        downX_ = int(m->position().x());
+        downY_ = int(m->position().y());
+        dragArmed_ = dataRow && cell.x == 0 && model_.Row(cell.y).SelectMark == "+";
+        if (dataRow && cell.x == 0) grid_->SetRow(cell.y);
+    }
     if (o == grid_->viewport() && e->type() == QEvent::MouseButtonPress && rowSelect_) {
         auto* m = static_cast<QMouseEvent*>(e);
         const GridCoord cell = grid_->MouseToCell(int(m->position().x()), int(m->position().y()));
@@ -726,11 +839,9 @@ void TJibPanel::OpenMemoEditor(const std::string& origin) {
     const int row = grid_->Row();
     const JibRowKind kind = model_.KindOf(row);
     if (kind == JibRowKind::Empty) return;
-    if (kind == JibRowKind::Line) {
-        const std::string child = Trim(model_.Row(row).ChildCode);
-        if (origin == "하위" && child != "F") return;
-        if (child.empty() || child[0] != 'F') return;
-    }
+    if (kind == JibRowKind::Line && origin == "하위" && Trim(model_.Row(row).ChildCode) != "F")
+        return;
+    if (!model_.MemoQualifies(row)) return;
     if (!subDisplay_) {
         if (Ask(MsgKind::Question,
                 "산출근거를 작성하려면 하단화면을 설정해야 합니다.\n\n설정하시겠습니까?",
@@ -926,16 +1037,16 @@ void TJibPanel::PickBillCode() {
     // The callbacks go first: the window takes them when it is made.
     BindSubWinCaller([] {}, [&picked](const std::string& key) { picked = key; });
     const std::string start = Trim(CellText(grid_->Col(), row));
-    if (!InitSubWin(p.Code, start, JibClass, 5, "")) {
+    if (!InitSubWin(p.Code, start, JibClass, kSheetPick, "")) {
         BindSubWinCaller({}, {});
         SubWinClose();
         return;
     }
     if (picked.empty()) return; // the editor stays open
-    // A picked key: slot digit, class digit, then the code or line key.
-    const std::string key = picked.size() > 2 ? picked.substr(2) : picked;
+    // The sheet's pick hands back the bill key itself: a list code, or a
+    // line's code padded to 12 and its Seq.
     if (model_.KindOf(row) == JibRowKind::Line && p.Table(JibDetailTable).Go(model_.Row(row).RecNo))
-        WritePickedBillCode(p, TrimRight(key));
+        WritePickedBillCode(p, TrimRight(picked));
     editRedirected_ = true;
     grid_->HideEditor();
     RefreshRows();

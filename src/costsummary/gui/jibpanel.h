@@ -14,6 +14,8 @@
 #include "costsummary/jibmodel.h"
 
 class QLabel;
+class QMimeData;
+class QMouseEvent;
 class QPainter;
 class QScrollBar;
 class QSplitter;
@@ -84,6 +86,11 @@ public:
     int ScrollBarMaximum() const;
     int ScrollBarPosition() const;
 
+    // Runs a drag of the grid's rows (tests replace it); returns the one
+    // replaced.
+    using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
+    static DragRunner SetDragRunner(DragRunner runner);
+
 private:
     void Build();
     void PushRows();
@@ -107,6 +114,10 @@ private:
     std::string SanHeadText(int row) const;
     std::string SanLineText(int row) const;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void GridMouseMove(QMouseEvent* m);
+    void StartRowDrag();
+    bool MemoDrag(QEvent* e); // drags from a work grid onto the memo
+    bool IsMemoWidget(QObject* o) const;
     int Slot() const;
 
     TJibModel model_;
@@ -131,6 +142,9 @@ private:
     bool editRedirected_ = false;
     bool enterUsed_ = false;
     bool typing_ = false;
+    // dragging
+    bool dragArmed_ = false;
+    int downX_ = 0, downY_ = 0;
 };
 
 } // namespace vyn

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "core/numfmt.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/projservices.h"
 #include "core/utils.h"
 #include "costsummary/gui/editmove.h"
 #include "panellayer/gui/flatcodepanel.h"
@@ -63,7 +65,8 @@ std::string Percent(double v) {
 
 // ---- panel ----
 
-TRatePanel::TRatePanel(QWidget* parent) : TComNaeTreePanel(parent) {
+// The program-wide window size (18 or 24 rows).
+TRatePanel::TRatePanel(QWidget* parent) : TComNaeTreePanel(parent, TreeRowLast) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -184,7 +187,16 @@ void TRatePanel::GotoKey() {
     SetWorkMenusEnabled(true);
 }
 
+void TRatePanel::AddRecent(int row) {
+    if (!XA_Vyn || model_.KindOf(row) == JibRowKind::Empty) return;
+    const AList& a = model_.Row(row);
+    const bool line = model_.KindOf(row) == JibRowKind::Line;
+    AddRecentEntry(nClass, FindOpenProject(XA_Vyn->Code), row, PadCode(a.Code),
+                   line ? int(StrToIntDef0(a.Seq)) : 0, Trim(a.Des));
+}
+
 void TRatePanel::ToggleRow() {
+    AddRecent(CurrentRow());
     model_.ToggleRow(CurrentRow());
     AfterMove(true);
     grid_->setFocus();
@@ -258,9 +270,20 @@ void TRatePanel::EditModeChange(bool editing) {
     if (!RateColumn(col, part) || !XFILE1) return;
     if (text != editOld_) {
         if (!CommitRate(*XFILE1, *XFILE2, model_.Row(row).RecNo, part, text)) {
+            // The cell keeps its value; the editor opens again on the refused
+            // text for the correction.
             grid_->SetCellText(col, row, editOld_);
             grid_->SetCol(col);
             grid_->SetRow(row);
+            const std::string old = editOld_;
+            QTimer::singleShot(0, this, [this, col, row, text, old] {
+                if (rowSelect_ || grid_->EditorMode()) return;
+                grid_->SetCol(col);
+                grid_->SetRow(row);
+                grid_->SetEditorMode(true);
+                if (TInplaceEdit* ed = grid_->InplaceEditor()) ed->setText(QStringFromCp949(text));
+                editOld_ = old;
+            });
             return;
         }
         model_.RefreshRows();
@@ -389,6 +412,7 @@ bool TRatePanel::eventFilter(QObject* o, QEvent* e) {
 
 void TRatePanel::hideEvent(QHideEvent* e) {
     model_.Hiding();
+    AddRecent(1);
     if (OnModeChg) OnModeChg();
     QWidget::hideEvent(e);
 }

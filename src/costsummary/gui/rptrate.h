@@ -66,6 +66,8 @@ private:
     void MoveAfterEdit(int col, int row);
     bool RateColumn(int col, RatePart& part) const;
     void DrawCell(QPainter& p, int col, int row, const QRect& rect, unsigned state);
+    // A recent-position entry for a row (toggle, hiding).
+    void AddRecent(int row);
 
     QScrollBar* bar_ = nullptr;
     bool rowSelect_ = true, pushing_ = false, cancelled_ = false, redirected_ = false;

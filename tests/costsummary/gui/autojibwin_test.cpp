@@ -3,8 +3,11 @@
 // with its jump, and 집계반영 writing the bill and the sheet.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -67,6 +70,71 @@ TEST_F(AutoJibWindowTest, OpensOnTheTemplateWithTheHeadAmounts) {
     EXPECT_EQ(CurrentAutoJib(), &w->Sheet()); // for the cost statement while open
     w.reset();
     EXPECT_EQ(CurrentAutoJib(), nullptr);
+}
+
+TEST_F(AutoJibWindowTest, CaptionNamesTheItemAndSheetsGoToTheProjectFolder) {
+    EXPECT_EQ(Cp949FromQString(w->windowTitle()), "총괄 집계장 자동 작성 - [A001] 토공");
+    const std::filesystem::path saved = dir.path() / "plan";
+    msgs.QueuePath(saved);
+    w->SaveSheetAs();
+    msgs.QueuePath(std::nullopt);
+    w->OpenSheet();
+    ASSERT_EQ(msgs.chosen().size(), 2u);
+    EXPECT_EQ(msgs.chosen()[0].folder, std::filesystem::path(p.ProjPath));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "plan.Jib"));
+    EXPECT_EQ(msgs.chosen()[1].folder, dir.path()); // the sheet's folder from now on
+}
+
+// The pop-up offers what the current row allows; Ctrl+Insert inserts above
+// the row, and Enter in the row editor moves on field by field to OK.
+TEST_F(AutoJibWindowTest, PopupByRowAndInsertAbove) {
+    auto texts = [&](int row) {
+        w->Grid()->setCurrentCell(row, 1);
+        std::vector<std::string> out;
+        for (QAction* a : w->Popup()->actions())
+            if (!a->isSeparator())
+                out.push_back(Cp949FromQString(a->text()) + (a->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    auto rowOf = [&](const char* var) {
+        for (int r = 0; r < int(w->Sheet().rows.size()); ++r)
+            if (w->Sheet().rows[r].var == var) return r;
+        return -1;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(texts(rowOf("B")), (V{"하위 비목 삽입", "계산"}));
+    EXPECT_EQ(texts(rowOf("B01")),
+              (V{"현재 행 위에 비목 삽입", "현재 행 아래에 비목 삽입", "삭제", "수정", "계산"}));
+    EXPECT_EQ(texts(rowOf("ABC")),
+              (V{"현재 행 위에 비목 삽입 (off)", "현재 행 아래에 비목 삽입 (off)", "삭제 (off)",
+                 "수정 (off)", "계산"}));
+    EXPECT_EQ(texts(int(w->Sheet().rows.size())), (V{"현재 행에 비목 삽입", "계산"}));
+
+    const int b01 = rowOf("B01");
+    w->Grid()->setCurrentCell(b01, 1);
+    w->Grid()->setFocus();
+    std::vector<std::string> focusPath;
+    QTimer::singleShot(0, [&] {
+        auto* editor = dynamic_cast<Tfm_AutoJibInput*>(QApplication::activeModalWidget());
+        if (!editor) return;
+        QApplication::setActiveWindow(editor);
+        auto* name = editor->findChildren<QLineEdit*>().value(0);
+        name->setFocus();
+        name->setText(QString::fromUtf16(u"안전점검비"));
+        SaveShot(editor->grab(), "autojib_insert_above.png");
+        for (int i = 0; i < 6 && editor->focusWidget(); ++i) {
+            focusPath.push_back(editor->focusWidget()->metaObject()->className());
+            QTest::keyClick(editor->focusWidget(), Qt::Key_Return);
+        }
+        EXPECT_TRUE(editor->isVisible()); // Enter never closed it
+        editor->accept();
+    });
+    QTest::keyClick(w->Grid(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(focusPath, (std::vector<std::string>{"QLineEdit", "QComboBox", "QLineEdit",
+                                                   "QLineEdit", "QLineEdit", "QLineEdit"}));
+    EXPECT_EQ(w->Sheet().rows[size_t(b01)].name, "          안전점검비");
+    EXPECT_EQ(w->Sheet().rows[size_t(b01) + 1].var, "B01");
+    EXPECT_EQ(w->Grid()->currentRow(), b01);
 }
 
 TEST_F(AutoJibWindowTest, RowEditorLoadsTheRowAndOffersStatutoryRates) {

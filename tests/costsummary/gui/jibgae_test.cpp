@@ -3,12 +3,20 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "auxwindows/subwinrules.h"
+#include "boq/gui/naepanel.h"
+#include "boq/saneditor.h"
 #include "boq/subwinport.h"
 #include "calc/projectrows.h"
+#include "controls/linedraw.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/vyntable.h"
@@ -17,7 +25,9 @@
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
+#include "panellayer/workpanel.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -124,7 +134,15 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     fake.initSubWin = [&](const std::string&, const std::string&, int cls, int mode,
                           const std::string&) {
         pickedMode = std::to_string(cls) + "/" + std::to_string(mode);
-        if (picked) picked("17A002"); // slot, class, the bill item
+        // The key the auxiliary window hands back in this mode for the bill
+        // item A002 under its cursor.
+        SubWinState s;
+        BindSubWin(s, "", "", mode, ClassN);
+        s.SubCurSlot = 1;
+        PickRow row;
+        row.mark = "FILE2";
+        row.code = "A002        ";
+        if (picked && PickedKeyOf(s, row)) picked(s.SubPickedKey);
         return true;
     };
     const SubWinPort saved = SetSubWinPort(fake);
@@ -203,6 +221,116 @@ TEST_F(JibWindowTest, BuildersGoThroughTheirPort) {
     ASSERT_GE(msgs.shown().size(), 2u);
     EXPECT_EQ(msgs.shown()[msgs.shown().size() - 2].text, OlderBuilderDoneText);
     EXPECT_EQ(msgs.shown().back().text, CalcDoneText);
+}
+
+// The memo editor as a fake: the memo strip's commands and the references
+// dropped on it are recorded.
+struct FakeMemo : QPlainTextEdit, TSanEditor, TMemoEditor {
+    std::vector<std::string> calls;
+    MemoReferenceSource dropped;
+    explicit FakeMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+    QWidget* Widget() override { return this; }
+    QWidget* MemoEdit() override { return this; }
+    void SetProject(TProjInfo*) override {}
+    void LoadMemo(int, TProjInfo*, int, uint32_t) override {}
+    void InsertReference(const MemoReferenceSource& s) override { dropped = s; }
+    void InsertSpecialChar() override {}
+    void ToggleAllScreen() override {}
+    bool MemoHasFocus() const override { return false; }
+    void FocusMemo() override {}
+    QWidget* XC_Red_Memo() override { return this; }
+    void SetDrawMode() override { calls.push_back("draw"); }
+    void SetTextMode() override { calls.push_back("text"); }
+    void ExitEdit() override { calls.push_back("exit"); }
+    void PrintMemo() override { calls.push_back("print"); }
+    void SaveMemo() override { calls.push_back("save"); }
+    void FindText() override { calls.push_back("find"); }
+    void CalcMemo() override { calls.push_back("calc"); }
+    void CodeCall() override { calls.push_back("codecall"); }
+    void ChangeScreen() override { calls.push_back("screen"); }
+};
+
+class JibMemoTest : public JibWindowTest {
+protected:
+    void SetUp() override {
+        saved = SetSanEditorMaker([this](QWidget* parent) -> TSanEditor* {
+            memo = new FakeMemo(parent);
+            return memo;
+        });
+        JibWindowTest::SetUp();
+    }
+    void TearDown() override {
+        JibWindowTest::TearDown();
+        SetSanEditorMaker(saved);
+    }
+    SanEditorMaker saved;
+    FakeMemo* memo = nullptr;
+};
+
+TEST_F(JibMemoTest, MemoStripActsOnTheMemoEditorWithLineDrawing) {
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(w->LineDrawer(), nullptr);
+    EXPECT_EQ(w->LineDrawer()->Memo(), memo);
+    w->SanEnter(true, "A", "");
+    SaveShot(w->grab(), "jibgae_memo.png");
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {w->C_Sbt_SanExit, "exit"},       {w->C_Sbt_SanPrint, "print"},
+        {w->C_Sbt_SanSave, "save"},       {w->C_Sbt_SanFind, "find"},
+        {w->C_Sbt_SanDraw, "draw"},       {w->C_Sbt_SanText, "text"},
+        {w->C_Sbt_SanCalc, "calc"},       {w->C_Sbt_SanCodeCall, "codecall"},
+        {w->C_Sbt_SanChgScreen, "screen"}};
+    for (auto [button, call] : buttons) {
+        button->click();
+        ASSERT_FALSE(memo->calls.empty()) << call;
+        EXPECT_EQ(memo->calls.back(), call);
+    }
+    EXPECT_EQ(memo->calls.size(), 9u);
+    // The line-drawing component's mode shows on the two mode buttons.
+    w->LineDrawer()->SetDrawMode(true);
+    EXPECT_TRUE(w->C_Sbt_SanDraw->isChecked());
+    EXPECT_FALSE(w->C_Sbt_SanText->isChecked());
+}
+
+// Selected lines dragged from column 0 fill the shared drag source; dropped
+// on the memo editor they become its reference insert.
+TEST_F(JibMemoTest, SelectedLinesDragOntoTheMemo) {
+    ASSERT_NE(memo, nullptr);
+    Grid()->SetRow(RowOf(20));
+    Key(Qt::Key_Space);
+    Grid()->SetRow(RowOf(30));
+    Key(Qt::Key_Space);
+    ASSERT_EQ(Panel().Model().TSelectList.items.size(), 2u);
+    int drags = 0;
+    auto old = TJibPanel::SetDragRunner([&](QWidget* source, QMimeData* data) {
+        ++drags;
+        EXPECT_EQ(source, Grid());
+        EXPECT_EQ(DragInfo.Proj, &p);
+        EXPECT_EQ(DragInfo.TableName, "FILE1");
+        EXPECT_EQ(DragInfo.nClass, JibClass);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &drop);
+        delete data;
+    });
+    const QPoint mark = Grid()->CellRect(0, RowOf(20)).center();
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QMouseEvent e(type, at, Grid()->viewport()->mapToGlobal(at), button, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(Grid()->viewport(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, mark, Qt::LeftButton);
+    EXPECT_EQ(Grid()->Row(), RowOf(20)); // a press in column 0 moves the cursor
+    mouse(QEvent::MouseMove, mark + QPoint(4, 0), Qt::NoButton);
+    EXPECT_EQ(drags, 0);
+    mouse(QEvent::MouseMove, mark + QPoint(0, 5), Qt::NoButton);
+    EXPECT_EQ(drags, 1);
+    TJibPanel::SetDragRunner(old);
+    EXPECT_EQ(memo->dropped.project, &p);
+    EXPECT_EQ(memo->dropped.keys,
+              (std::vector<std::string>{DetailKey("A", 20), DetailKey("A", 30)}));
+    EXPECT_EQ(memo->dropped.tableName, "JCODE1");
 }
 
 } // namespace

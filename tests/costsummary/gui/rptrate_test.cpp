@@ -14,8 +14,12 @@
 #include "controls/grid.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/progress.h"
+#include "core/projservices.h"
 #include "core/utils.h"
 #include "costsummary/gui/rptrate.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/rowwindow.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -167,6 +171,75 @@ TEST_F(RateWindowTest, ReinitialiseAskedFirst) {
     ASSERT_EQ(actions.size(), 11);
     EXPECT_EQ(actions.back()->text(), U(u8"초기화"));
     EXPECT_TRUE(actions.back()->shortcut().isEmpty());
+}
+
+// The shared progress window's captions, as ExpandAll steps them.
+struct CaptionRecorder : ProgressBackend {
+    struct View : ProgressView {
+        std::vector<std::string>* out;
+        void SetCaption(const std::string& c) override { out->push_back(c); }
+        void SetGauge(int, int) override {}
+        bool Close() override { return true; }
+    };
+    std::vector<std::string> captions;
+    std::unique_ptr<ProgressView> CreateSharedProgress() override {
+        auto v = std::make_unique<View>();
+        v->out = &captions;
+        return v;
+    }
+    std::unique_ptr<ProgressView> CreateSmallProgress() override { return nullptr; }
+    std::unique_ptr<WaitView> CreateWaitMessage(const std::string&) override { return nullptr; }
+    void PumpEvents() override {}
+};
+
+// The panel takes the program's window size, leaves recent positions when a
+// row is toggled and when it hides, expands everything under the progress
+// window, and opens the editor again on a refused percentage.
+TEST_F(RateWindowTest, RowsRecentPositionsExpandAllAndRefusal) {
+    const int savedRows = TreeRowLast;
+    TreeRowLast = 24;
+    RecentList.clear();
+    TFM_RptRate w(nullptr, {});
+    ASSERT_TRUE(w.OpenRateTables(p, dir.str()));
+    w.show();
+    QApplication::processEvents();
+    TRatePanel& panel = *w.Panel();
+    EXPECT_EQ(panel.Model().WindowRows(), 24);
+    TreeRowLast = savedRows;
+
+    panel.XGrid()->SetRow(1);
+    panel.ToggleRow();
+    ASSERT_EQ(RecentList.size(), 1u);
+    EXPECT_EQ(RecentList.back().substr(4, 1), "0"); // the bill's class
+    EXPECT_EQ(Trim(RecentList.back().substr(6, 12)), "A001");
+
+    CaptionRecorder recorder;
+    ProgressBackend* old = SetProgressBackend(&recorder);
+    panel.ExpandAll();
+    SetProgressBackend(old);
+    EXPECT_EQ(recorder.captions,
+              (std::vector<std::string>{"모든 내역을 펼치고 있습니다.",
+                                        "[" + PadCode("A001") + "]를 펼치고 있습니다.",
+                                        "[" + PadCode("B001") + "]를 펼치고 있습니다."}));
+    EXPECT_EQ(panel.Model().Row(1).ExpandMark, "-");
+
+    panel.EditRecord();
+    Edit(panel, 2, gcMaRate, QStringLiteral("1x"));
+    EXPECT_EQ(msgs.shown().back().text, "입력[1x]이 잘못되어 습니다.");
+    QApplication::processEvents();
+    TVynGrid* g = panel.XGrid();
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->InplaceEditor()->text(), QStringLiteral("1x"));
+    g->InplaceEditor()->setText(QStringLiteral("40"));
+    g->HideEditor();
+    EXPECT_EQ(panel.RateText(2, RatePart::Ma), "40.0000");
+
+    panel.ToggleMode();
+    RecentList.clear();
+    w.close();
+    ASSERT_EQ(RecentList.size(), 1u); // the top row on hiding
+    EXPECT_EQ(Trim(RecentList.back().substr(6, 12)), "A001");
 }
 
 } // namespace
