@@ -1,6 +1,8 @@
 #include "core/projinifile.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "core/catalog.h"
@@ -92,6 +94,11 @@ std::string UnescapeMemo(const std::string& text) {
     return out;
 }
 
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 void WriteProjInfoIni(const std::string& code) {
@@ -102,30 +109,33 @@ void WriteProjInfoIni(const std::string& code) {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) return;
 
-        // Written beside the old file and put in its place when complete.
+        // Written beside the old file and put in its place when complete;
+        // not written at all when the old file already holds the same text.
         const fs::path target = fs::path(folder) / ProjInfoIniName;
         const fs::path fresh = fs::path(folder) / (std::string(ProjInfoIniName) + ".new");
         fs::remove(fresh, ec);
+        TIniFile ini(fresh);
+        ini.BeginUpdate();
         bool ok = true;
-        {
-            TIniFile ini(fresh);
-            for (const IniKey& k : kKeys) {
-                if (!ok) break;
-                switch (k.kind) {
-                case Kind::Text:
-                    ok = ini.WriteString(kSection, k.key, Trim(RegText(k.field)));
-                    break;
-                case Kind::Int:
-                    ok = ini.WriteInteger(kSection, k.key, RegInt(k.field));
-                    break;
-                case Kind::Memo:
-                    ok = ini.WriteString(kSection, k.key, EscapeMemo(RegMemo(k.field)));
-                    break;
-                }
+        for (const IniKey& k : kKeys) {
+            if (!ok) break;
+            switch (k.kind) {
+            case Kind::Text:
+                ok = ini.WriteString(kSection, k.key, Trim(RegText(k.field)));
+                break;
+            case Kind::Int:
+                ok = ini.WriteInteger(kSection, k.key, RegInt(k.field));
+                break;
+            case Kind::Memo:
+                ok = ini.WriteString(kSection, k.key, EscapeMemo(RegMemo(k.field)));
+                break;
             }
         }
+        const std::string old = FindFileNoCase(folder, ProjInfoIniName);
+        if (ok && !old.empty() && fs::path(old) == target && FileBytes(target) == ini.Text())
+            return;
+        ok = ok && ini.EndUpdate();
         if (ok) {
-            const std::string old = FindFileNoCase(folder, ProjInfoIniName);
             if (!old.empty() && fs::path(old) != target) fs::remove(old, ec);
             fs::rename(fresh, target, ec);
             ok = !ec;

@@ -100,6 +100,7 @@ void StampOf(const fs::path& p, std::uint64_t (&stamp)[4]) {
 
 void TIniFile::Load() const {
     std::uint64_t stamp[4];
+    if (loaded_ && updating_) return; // held writes are the text until EndUpdate
     StampOf(fileName_, stamp);
     if (loaded_ && std::equal(std::begin(stamp), std::end(stamp), std::begin(stamp_))) return;
     std::copy(std::begin(stamp), std::end(stamp), std::begin(stamp_));
@@ -119,12 +120,41 @@ void TIniFile::Load() const {
     }
 }
 
-bool TIniFile::Save() {
+namespace {
+std::string Joined(const std::vector<std::string>& lines) {
     std::string data;
-    for (const std::string& line : lines_) {
+    for (const std::string& line : lines) {
         data += line;
         data += "\r\n";
     }
+    return data;
+}
+} // namespace
+
+std::string TIniFile::Text() const {
+    Load();
+    return Joined(lines_);
+}
+
+void TIniFile::BeginUpdate() {
+    Load();
+    updating_ = true;
+    changed_ = false;
+}
+
+bool TIniFile::EndUpdate() {
+    updating_ = false;
+    if (!changed_) return true;
+    changed_ = false;
+    return Save();
+}
+
+bool TIniFile::Save() {
+    if (updating_) {
+        changed_ = true;
+        return true;
+    }
+    const std::string data = Joined(lines_);
 
     std::error_code ec;
     fs::path target = fileName_;

@@ -16,6 +16,8 @@
 //   the first write; its folder must exist. Writes report failure by
 //   returning false. So does a name that would not read back as itself: a
 //   section name holding "]", a key holding "=" or starting with "[" or ";".
+//   Between BeginUpdate and EndUpdate writes stay in memory and the file is
+//   written once, at EndUpdate, and only when something changed.
 // - Reads see changes made by other objects or programs: the file is read
 //   again whenever it was replaced or its size or time stamp changed.
 //
@@ -69,6 +71,13 @@ public:
     bool EraseSection(const std::string& section);
     bool DeleteKey(const std::string& section, const std::string& key);
 
+    // Many writes, one file write: see the notes above. EndUpdate answers
+    // whether that write succeeded (true when nothing changed).
+    void BeginUpdate();
+    bool EndUpdate();
+    // The file's text as the next write would make it.
+    std::string Text() const;
+
 private:
     void Load() const;
     bool Save();
@@ -82,6 +91,8 @@ private:
     std::filesystem::path fileName_;
     mutable std::vector<std::string> lines_; // without line ends
     mutable bool loaded_ = false;
+    bool updating_ = false;
+    bool changed_ = false; // a write held back while updating
     // Identity of the file last read: device, inode, size, time stamp (ns).
     mutable std::uint64_t stamp_[4] = {};
 };

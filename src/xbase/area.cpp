@@ -1331,16 +1331,18 @@ Status Area::Hold() {
         ++runHeld_;
         return Status::Ok;
     }
-    Status s = table_.Hold();
+    // A read-only area holds its index files' read locks for a walk.
+    const bool reading = table_.Mode().readOnly;
+    Status s = reading ? Status::Ok : table_.Hold();
     if (s != Status::Ok) return s;
     for (auto& f : files_) {
-        if (f->ReadOnly()) continue;
-        s = f->HoldRun();
+        if (f->ReadOnly() != reading) continue;
+        s = reading ? f->Hold() : f->HoldRun();
         if (s != Status::Ok) {
             for (IndexFile* h : runFiles_)
                 h->Release();
             runFiles_.clear();
-            table_.Release();
+            if (!reading) table_.Release();
             return s;
         }
         runFiles_.push_back(f.get());
@@ -1356,11 +1358,13 @@ Status Area::Release() {
     if (runHeld_ == 0) return Status::Ok;
     if (--runHeld_ > 0) return Status::Ok;
     ForgetPlaces(); // others may write from now on
-    Status result = table_.Sync();
+    const bool reading = table_.Mode().readOnly;
+    Status result = reading ? Status::Ok : table_.Sync();
     if (Done(result)) result = Status::Ok;
     for (IndexFile* f : runFiles_)
         if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
     runFiles_.clear();
+    if (reading) return result;
     if (Status s = table_.Release(); result == Status::Ok && s != Status::Ok) result = s;
     return result;
 }

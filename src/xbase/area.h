@@ -157,6 +157,8 @@ public:
     // they were before the run); their writes wait and time out. A kill
     // inside the hold leaves the marks: the next open rebuilds the orders
     // from the table. Failing to get any lock (LockFailed) keeps nothing. Nests.
+    // A read-only area takes its index files' read locks instead, for a walk
+    // of many steps under one lock: other readers go on, writers wait.
     Status Hold();
     Status Release();
     bool Held() const { return runHeld_ > 0; }

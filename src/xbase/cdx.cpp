@@ -610,12 +610,12 @@ Status CdxFile::WriteMark(bool set) {
 
 Status CdxFile::Hold() {
     if (fd_ < 0) return Status::NotOpen;
-    if (!shared_ || readOnly_) return Status::Ok;
+    if (!shared_) return Status::Ok;
     if (held_ > 0) {
         ++held_;
         return Status::Ok;
     }
-    Status s = Begin(true);
+    Status s = Begin(!readOnly_);
     if (s != Status::Ok) return End(false, s);
     held_ = 1;
     return Status::Ok;

@@ -189,7 +189,9 @@ public:
     // ---- crash safety of a change (the work area calls these around every
     // record write and rebuild; see area.h) ----
     // Shared files: takes the file's write lock until Release() (waiting at
-    // most the lock timeout: LockFailed). Nests.
+    // most the lock timeout: LockFailed). Nests. A file opened read-only
+    // takes its read lock instead: a walk of many steps reads under one lock
+    // (other readers go on, writers wait) rather than one lock a step.
     virtual Status Hold() { return Status::Ok; }
     // For a run of many changes: as Hold(), but other processes keep reading
     // while it lasts; the changes reach the file at the matching Release().

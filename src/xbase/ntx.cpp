@@ -259,9 +259,9 @@ private:
 public:
     Status Hold() override {
         if (fd_ < 0) return Status::NotOpen;
-        if (!shared_ || readOnly_) return Status::Ok;
+        if (!shared_) return Status::Ok;
         if (held_ == 0) {
-            Status s = Lock(true);
+            Status s = Lock(!readOnly_);
             if (s != Status::Ok) return s;
         }
         ++held_;

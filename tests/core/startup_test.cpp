@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 #include "core/progress.h"
 #include "core/syscom.h"
@@ -204,6 +205,20 @@ TEST_F(StartupTest, RemindedProjectsAreReopened) {
         EXPECT_FALSE(vyn::SharedProgress().open);
         Stop();
     }
+
+    // A start that changes nothing in the register leaves PROJINFO.INI as it
+    // was: no rewrite, no sync.
+    const fs::path info = ProjectFolder("P1") / "PROJINFO.INI";
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(info.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    ASSERT_NE(before, 0u);
+    Remember({"P1"});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(inode(), before);
+    Stop();
 }
 
 TEST_F(StartupTest, OldMCodeIsRebuiltAtStart) {

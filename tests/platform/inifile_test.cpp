@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace vyn;
 
@@ -158,6 +159,30 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAlone) {
     TIniFile missingFolder(dir.path() / "no" / "such.ini");
     EXPECT_FALSE(missingFolder.WriteString("S", "k", "v"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+TEST_F(IniFileTest, UpdateWritesTheFileOnceAndOnlyWhenChanged) {
+    WriteBytes(file, "[A]\r\nx=1\r\n");
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    TIniFile ini(file);
+    ini.BeginUpdate();
+    ASSERT_TRUE(ini.WriteString("A", "x", "1"));
+    ASSERT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(inode(), before) << "nothing changed: the file is not written";
+
+    ini.BeginUpdate();
+    ASSERT_TRUE(ini.WriteString("A", "x", "2"));
+    ASSERT_TRUE(ini.WriteString("B", "y", "3"));
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nx=1\r\n") << "held until the update ends";
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "2");
+    EXPECT_EQ(ini.Text(), "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n");
+    ASSERT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 } // namespace

@@ -140,6 +140,36 @@ TEST_F(XbaseHold, PeersReadOnAndTheirWritesTimeOutUntilTheRelease) {
     }
 }
 
+// A read-only walk held under one read lock: other readers go on, a key
+// change waits and times out, and goes through after the release.
+TEST_F(XbaseHold, AReadOnlyHoldKeepsWritersOutOfTheWalk) {
+    Area reader;
+    ASSERT_EQ(reader.Open(path_, {false, true}), Status::Ok);
+    ASSERT_EQ(reader.SetOrder("CODE"), Status::Ok);
+    ASSERT_EQ(reader.Hold(), Status::Ok);
+    int walked = 0;
+    for (reader.GoTop(); !reader.Eof(); reader.Skip(1))
+        ++walked;
+    EXPECT_EQ(walked, 20);
+
+    Area other, writer;
+    ASSERT_EQ(other.Open(path_, {false, true}), Status::Ok);
+    ASSERT_EQ(other.SetOrder("CODE"), Status::Ok);
+    EXPECT_TRUE(other.SeekExact("K105"));
+    ASSERT_EQ(writer.Open(path_, kShared), Status::Ok);
+    ASSERT_EQ(writer.table().Go(5), Status::Ok);
+    Status s = writer.table().PutString(0, "K500");
+    if (s == Status::Ok) s = writer.table().Commit();
+    EXPECT_EQ(s, Status::LockFailed);
+
+    EXPECT_EQ(reader.Release(), Status::Ok);
+    ASSERT_EQ(writer.table().Go(5), Status::Ok);
+    ASSERT_EQ(writer.table().PutString(0, "K500"), Status::Ok);
+    EXPECT_EQ(writer.table().Commit(), Status::Ok);
+    EXPECT_TRUE(reader.SeekExact("K500"));
+    EXPECT_EQ(reader.RecNo(), 5u);
+}
+
 // A table that cannot be had keeps nothing: the other tables a run named stay free.
 TEST_F(XbaseHold, AFailedHoldKeepsNothing) {
     Area other, first;

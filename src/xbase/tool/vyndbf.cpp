@@ -158,6 +158,9 @@ int Order(const std::string& arg, const std::string& tag) {
         s = a.SetOrder(std::string_view(tag));
         if (s != Status::Ok) return Fail(tag, s);
     }
+    // One read lock for the whole walk, not one a step.
+    s = a.Hold();
+    if (s != Status::Ok) return Fail(arg, s);
     std::string out;
     for (s = a.GoTop(); !a.Eof(); a.Skip(1)) {
         out += std::to_string(a.RecNo());
@@ -168,7 +171,9 @@ int Order(const std::string& arg, const std::string& tag) {
         }
     }
     std::fputs(out.c_str(), stdout);
-    if (a.LastStatus() != Status::Ok) return Fail(arg, a.LastStatus());
+    const Status walk = a.LastStatus();
+    a.Release();
+    if (walk != Status::Ok) return Fail(arg, walk);
     return 0;
 }
 
@@ -177,8 +182,12 @@ int Check(const std::string& arg) {
     IndexKind kind;
     Status s = OpenTable(a, arg, OpenMode{false, true}, kind);
     if (s != Status::Ok) return Fail(arg, s);
+    s = a.Hold();
+    if (s != Status::Ok) return Fail(arg, s);
+    const std::vector<OrderCheck> checks = a.CheckOrders();
+    a.Release();
     int faults = 0;
-    for (const OrderCheck& c : a.CheckOrders())
+    for (const OrderCheck& c : checks)
         for (const std::string& f : c.faults) {
             std::printf("%s: %s\n", c.name.c_str(), ToUtf8(f).c_str());
             ++faults;

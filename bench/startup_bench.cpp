@@ -1,0 +1,97 @@
+// The start-up of the program folder (system tables, slots, SYSPROJ.INI and
+// the remembered projects) with two projects remembered, against the same
+// start-up with none, in the same run (ratio_to_empty).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/catalogcreate.h"
+#include "core/projinfo.h"
+#include "core/startup.h"
+#include "core/syscom.h"
+#include "core/vyntable.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "xbase/table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCodes[] = {"P1", "P2"};
+
+bool Prepare() {
+    static bool ready = [] {
+        char tmpl[] = "/tmp/vyn-startup-bench-XXXXXX";
+        if (!mkdtemp(tmpl)) return false;
+        setenv("VYN_HOME", tmpl, 1);
+        if (vyn::EnsureSyscomFolder(vyn::ProgramDir()) == vyn::SyscomSetup::Failed ||
+            !vyn::EnsureProgramFolders())
+            return false;
+        vyn::StartingUp = true;
+        if (!vyn::OpenSystemEnvironment()) return false;
+        for (const char* code : kCodes) {
+            const fs::path folder = vyn::ProgramDir() / "DATA" / code;
+            fs::create_directories(folder);
+            if (!vyn::CreateProjectTables(folder.string(), vyn::FoxDriver)) return false;
+            vyn::xbase::Table& reg = vyn::SysProjTable.Data();
+            if (!vyn::xbase::Done(reg.Append())) return false;
+            reg.PutString("F_CODE", code);
+            reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
+            reg.PutString("F_DES", std::string("공사 ") + code);
+            if (!vyn::xbase::Done(reg.Commit())) return false;
+        }
+        vyn::FreeProjectSlots();
+        vyn::CloseSystemTables();
+        return true;
+    }();
+    return ready;
+}
+
+void Remember(int projects) {
+    vyn::TIniFile ini(vyn::WorkDir() / "SYSPROJ.INI");
+    ini.BeginUpdate();
+    ini.WriteInteger("SYSPROJ", "X_MAXPROJ", projects);
+    for (int i = 0; i < 2; ++i)
+        ini.WriteString("SYSPROJ", "X_CODE" + std::to_string(i + 1), i < projects ? kCodes[i] : "");
+    ini.EndUpdate();
+}
+
+double StartOnce(int projects) {
+    Remember(projects);
+    const auto t0 = std::chrono::steady_clock::now();
+    vyn::StartingUp = true;
+    const bool ok = vyn::OpenSystemEnvironment();
+    const auto t1 = std::chrono::steady_clock::now();
+    vyn::FreeProjectSlots();
+    vyn::CloseSystemTables();
+    return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+void BM_StartupWithTwoProjects(benchmark::State& state) {
+    if (!Prepare()) {
+        state.SkipWithError("the program folder could not be made");
+        return;
+    }
+    StartOnce(2); // the first open writes each project's PROJINFO.INI
+    double empty = 0, two = 0;
+    for (auto _ : state) {
+        const double e = StartOnce(0), t = StartOnce(2);
+        if (e < 0 || t < 0) {
+            state.SkipWithError("the start-up failed");
+            return;
+        }
+        empty += e;
+        two += t;
+    }
+    state.counters["empty_ms"] = 1000 * empty / double(state.iterations());
+    state.counters["two_ms"] = 1000 * two / double(state.iterations());
+    state.counters["ratio_to_empty"] = two / empty;
+}
+BENCHMARK(BM_StartupWithTwoProjects)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
