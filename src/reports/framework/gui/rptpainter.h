@@ -15,6 +15,7 @@
 #include "reports/framework/rptcanvas.h"
 
 class QPainter;
+class QFontMetricsF;
 
 namespace vyn::rpt {
 
@@ -51,6 +52,8 @@ public:
 
 private:
     double X(int v) const { return v * k_; }
+    static void FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
+                          double& width);
     void SetPen(int penWidth, bool dotted, QColor colour = Qt::black);
     QPainter& p_;
     double k_; // device pixels per 0.1 mm

@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
+#include "reports/bseries/bserieslayouts.h"
 #include "reports/bseries/gui/costpages.h"
 #include "reports/framework/rptmemo.h"
 #include "support/rptpdf.h"
@@ -64,6 +65,54 @@ TEST(BillPdf, RowsAmountsRemarksSupplyAndPageBreaks) {
         EXPECT_FALSE(page.contains(u"F_"_qs));
         EXPECT_TRUE(page.contains(u"내"_qs));
     }
+}
+
+// The longest values the bill's fields hold, on the delivered layout with
+// the remark moved to line "4": every text stays in its cell (a long name
+// or size is cut at its cell's edge, never over the next column), the
+// figures read whole, and the remark column prints.
+TEST(BillPdf, LongestValuesStayInTheirCells) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    std::string memo = BillSeriesLayout("RPTB02");
+    std::string remark = GetRptInfoValue(memo, "F13");
+    SetRptField(kFLine, remark, "4");
+    SetRptInfoValue(memo, "F13", remark);
+    p.WriteCatalogue({{"RPTB02", memo}});
+    const std::string name = "가나다라마바사아자차카타파하거너더러머버"; // 40 bytes
+    const std::string size = "D13x2000x3000x4000x5000x6000x7000x8000x9";
+    AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_MA"},
+            {{"A01", "토공", "1", "식", "99999999999"}});
+    AddRows(p.Table(TblNCode1),
+            {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_MA0", "F_MA",
+             "F_QINC", "F_BIGO"},
+            {{"A01", "1", "M0001", name, size, "M3/HR", "3", "33333333333", "99999999999", "100",
+              "비고사십바이트까지쓰는긴비고입니다가나다라"}});
+    QStringList pages;
+    BillRunOptions o;
+    o.preview = [&](TRptRun& run) {
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/long.pdf");
+        pages = vyntest::RptPdfPages(run, pdf);
+        vyntest::KeepPdf(pdf, u"rptb02-long.pdf"_qs);
+        return true;
+    };
+    ASSERT_TRUE(RunRptB02(p.project, p.WorkDir(), "L", kBillBuild, o));
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    const auto m = QRegularExpression(
+                       u"^\\s*(가나다\\S*)\\s+(D13x\\S*)\\s+M3/HR\\s+3\\s+33,333,333,333\\s+"
+                       "99,999,999,999\\s+33,333,333,333\\s+99,999,999,999\\s+(비고\\S*)\\s*$"_qs,
+                       QRegularExpression::MultilineOption)
+                       .match(page);
+    ASSERT_TRUE(m.hasMatch()) << page.toStdString();
+    EXPECT_LT(m.captured(1).size(), 20); // cut at the size column
+    EXPECT_LT(m.captured(2).size(), 40); // cut at the unit column
+    // The remark's heading is its item title, in its own cell.
+    EXPECT_TRUE(QRegularExpression(u"단\\s*위\\s+수\\s*량\\s+비\\s*고\\s*$"_qs,
+                                   QRegularExpression::MultilineOption)
+                    .match(page)
+                    .hasMatch())
+        << page.toStdString();
 }
 
 } // namespace
