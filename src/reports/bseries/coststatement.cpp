@@ -148,6 +148,7 @@ bool LoadCostStatement(const std::string& folder, const std::string& fileName,
     if (!ReadRptLayout(memo, page.layout)) return false;
     ApplyBillSeriesLayout(page.layout);
     page.layout.fileName = fileName;
+    page.reportFolder = folder;
     const RptPageLayout& L = page.layout;
     for (size_t j = 0; j < L.columns.size(); ++j) {
         if (L.columns[j].field == "F_BIMOK1") page.bimok1Col = static_cast<int>(j);

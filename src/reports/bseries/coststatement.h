@@ -38,6 +38,7 @@ struct CostStatementPage {
     std::vector<std::vector<char>> vRule, hRule; // row, column: 1 draw
     int planRows = 1;                            // rows + 1
     int bimok1Col = -1, bimok2Col = -1, bimokCol = -1;
+    std::string reportFolder; // the folder of the statement's table
 };
 
 // The share of the total in per cent with two decimals, rounded half away
