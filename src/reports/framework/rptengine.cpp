@@ -507,7 +507,7 @@ struct PageWriter {
             text += " ";
             r.right += 6;
         }
-        c.Text(r, text, a, font);
+        c.CellText(r, text, a, font);
     }
 
     RptFont CellFont(const RptPageColumn& col, int row) const {

@@ -184,6 +184,16 @@ QFont QtRptCanvas::MakeFont(const RptFont& font, double& horizontalScale) {
 
 void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign align,
                        const RptFont& font) {
+    Draw(r, textCp949, align, font, false);
+}
+
+void QtRptCanvas::CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
+                           const RptFont& font) {
+    Draw(r, textCp949, align, font, true);
+}
+
+void QtRptCanvas::Draw(const RptRect& r, const std::string& textCp949, RptAlign align,
+                       const RptFont& font, bool inCell) {
     // Trailing blanks keep one layout character width each.
     std::string_view body = textCp949;
     int trailing = 0;
@@ -198,10 +208,14 @@ void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign 
     const QFontMetricsF m(f, p_.device());
     const double room =
         X(r.right) - X(r.left) - (align == RptAlign::Right ? trailing * font.width * k_ : 0.0);
-    double width = m.horizontalAdvance(text) * sx;
-    if (width > room + 0.5) FitToCell(text, m, room, sx, width);
-    if (text.isEmpty()) return;
     const bool oneRun = !text.contains(u' ');
+    // A left-aligned text of one run outside a cell needs no measuring.
+    double width =
+        !inCell && oneRun && align == RptAlign::Left ? 0.0 : m.horizontalAdvance(text) * sx;
+    if (inCell && width > room + 0.5) {
+        FitToCell(text, m, room, sx, width);
+        if (text.isEmpty()) return;
+    }
     double x = X(r.left);
     if (align == RptAlign::Centre) x = (X(r.left) + X(r.right) - width) / 2;
     if (align == RptAlign::Right) x = X(r.right) - trailing * font.width * k_ - width;

@@ -43,6 +43,8 @@ public:
     void Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted) override;
     void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
               const RptFont& font) override;
+    void CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
+                  const RptFont& font) override;
     void Picture(const RptRect& r, const std::string& path) override;
 
     // The Qt font of a report font at this canvas's scale, and the
@@ -52,6 +54,8 @@ public:
 
 private:
     double X(int v) const { return v * k_; }
+    void Draw(const RptRect& r, const std::string& textCp949, RptAlign align, const RptFont& font,
+              bool inCell);
     static void FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
                           double& width);
     void SetPen(int penWidth, bool dotted, QColor colour = Qt::black);

@@ -125,6 +125,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}});
+    p.project.Des = "시험공사";
     const std::vector<CostStatementItem> topDown = {
         {"A1", "직접재료비", 1234567}, {"A2", "간접재료비", 65433}, {"A", "재료비", 1300000},
         {"B1", "직접노무비", 700000},  {"B", "노무비", 700000},     {"C1", "산재보험료", 3000},
@@ -153,6 +154,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
                               u"직접노무비\\s+700,000\\s+23.33%"_qs,
                               u"소\\s+계\\s+700,000\\s+23.33%"_qs,
                               u"소\\s+계\\s+15,000\\s+0.5%"_qs,
+                              u"순공사원가\\s+2,015,000\\s+67.17%"_qs,
                               u"일반관리비\\s+985,000\\s+32.83%\\s+순공사원가의 6%"_qs,
                               u"총원가\\s+3,000,000\\s+100%"_qs};
     qsizetype at = 0;
@@ -163,6 +165,10 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
     }
     EXPECT_FALSE(text.contains(u"F_"_qs));
     EXPECT_TRUE(text.contains(u"공사원가계산서"_qs) || text.contains(u"공 사 원 가"_qs));
+    EXPECT_TRUE(QRegularExpression(u"공사명 : 시험공사\\s+\\(\\d{4}\\. \\d\\d\\. \\d\\d\\.\\)"_qs)
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
 }
 
 } // namespace

@@ -35,7 +35,9 @@ protected:
     BillRunOptions Pdf(const std::string& name) {
         BillRunOptions o;
         o.preview = [this, name](TRptRun& run) {
-            pages_ = vyntest::RptPdfPages(run, QString::fromStdString(p_.WorkDir() + "/" + name));
+            const QString pdf = QString::fromStdString(p_.WorkDir() + "/" + name);
+            pages_ = vyntest::RptPdfPages(run, pdf);
+            vyntest::KeepPdf(pdf, QString::fromStdString(name));
             return true;
         };
         return o;
@@ -98,6 +100,28 @@ TEST_F(SheetPdf, ASheetAddsUpAsPrinted) {
     ASSERT_TRUE(total.hasMatch()) << one.toStdString();
     EXPECT_EQ(total.captured(1), u"141,993.3"_qs);
     EXPECT_NEAR(lines, 141993.3, 1e-6);
+}
+
+// The description carries the size (F_DES on line "2", the size column
+// hidden): sizes and the "적용비율" label print beside the descriptions.
+TEST_F(SheetPdf, TheDescriptionCarriesTheSize) {
+    auto layouts = AnalysisSheetLayouts();
+    for (auto& [code, memo] : layouts) {
+        SetRptInfoValue(memo, kCstDec, "0");
+        std::string des = GetRptInfoValue(memo, "F1"), size = GetRptInfoValue(memo, "F2");
+        SetRptField(kFLine, des, "2");
+        SetRptField(kFLine, size, "12");
+        SetRptInfoValue(memo, "F1", des);
+        SetRptInfoValue(memo, "F2", size);
+        SetRptInfoValue(memo, kPrintScope, "0|||12|12|");
+    }
+    p_.WriteCatalogue(layouts);
+    ASSERT_TRUE(RunRptB03(p_.project, p_.WorkDir(), "PDF", 1, Pdf("b03size.pdf"), {}));
+    ASSERT_FALSE(pages_.isEmpty());
+    const QString& one = pages_[0];
+    EXPECT_TRUE(Row(one, u"^\\s*굴삭기\\s+1\\.0\\s+hr\\s+8\\s"_qs)) << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*적용비율\\s+%\\s+80"_qs)) << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*적 용 단 가\\s+1/100\\s"_qs)) << one.toStdString();
 }
 
 TEST_F(SheetPdf, SheetsOfOneWorkTypeAscending) {

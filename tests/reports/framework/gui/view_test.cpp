@@ -261,6 +261,38 @@ TEST(RptMainWin, OptionDialogBuildsThroughTheRegisteredEntry) {
     FreeProjectSlots();
 }
 
+// A comparison report's first option starts the range edits over; the
+// dialog carries its help context.
+TEST(RptMainWin, ComparisonFirstOptionClearsTheRange) {
+    vyntest::TempHome home;
+    vyntest::TempDir projectDir;
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    TProjInfo* p = ProjSlot(1);
+    p->Code = "TEST01";
+    p->Dir = projectDir.str();
+    std::string layout = vyntest::SampleRptMemo();
+    SetRptInfoValue(layout, kRptCode, "RPTD01");
+    SetRptInfoValue(layout, kRptName, "P_RPTD01_");
+    SetRptInfoValue(layout, kSort, "C|1|");
+    SetRptInfoValue(layout, kPrintScope, "Y|A01|A99|||");
+    SetRptInfoValue(layout, kOpt1, "NP,IP|1|");
+    AddDeliveredRptLayout("RPTD01", layout);
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    ScriptedMessages msgs;
+    {
+        Tfm_RptOption option;
+        ASSERT_TRUE(option.Classinit(*p, "RptD01"));
+        EXPECT_EQ(option.property("helpContext").toInt(), 60002);
+        EXPECT_EQ(option.c_edt_PrintStart->text(), u"A01"_qs);
+        option.c_cbx_Option[0]->setCurrentIndex(1);
+        emit option.c_cbx_Option[0]->activated(1);
+        EXPECT_TRUE(option.c_edt_PrintStart->text().isEmpty());
+        EXPECT_TRUE(option.c_edt_PrintEnd->text().isEmpty());
+    }
+    FreeProjectSlots();
+}
+
 TEST(RptCorrectWin, EditsSavedRowsOnly) {
     vyntest::TempDir dir;
     ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_c", 3));
