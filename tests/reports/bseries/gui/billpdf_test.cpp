@@ -143,6 +143,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
     o.preview = [&](CostStatementPage& page) {
         const QString pdf = QString::fromStdString(p.WorkDir() + "/b13.pdf");
         if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
+        vyntest::KeepPdf(pdf, u"b13.pdf"_qs);
         return true;
     };
     ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "C", kBillBuild, o));
