@@ -2,6 +2,8 @@
 // A report run's pages as a reader sees them: written to PDF and read back
 // with `pdftotext -layout` (poppler-utils), pages split at form feeds.
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,16 @@ inline QString PdfToText(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(60000)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A copy of the PDF kept for a look by eye in the folder $VYN_SHOTS names
+// (nothing when it is unset).
+inline void KeepPdf(const QString& pdf, const QString& name) {
+    const QByteArray dir = qgetenv("VYN_SHOTS");
+    if (dir.isEmpty()) return;
+    const QString to = QDir(QString::fromLocal8Bit(dir)).filePath(name);
+    QFile::remove(to);
+    QFile::copy(pdf, to);
 }
 
 // The text of every page; empty when the PDF could not be written.

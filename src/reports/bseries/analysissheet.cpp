@@ -162,8 +162,10 @@ public:
             const int line = GetRptFieldInt(1, p[kFLine - 1] + "|", 1);
             const std::string flag = Trim(p[kFPrintContent - 1]);
             const int value = IsSignedIntStr(flag) ? GetRptFieldInt(1, flag + "|", 0) : 0;
-            c.fill = line < kExcludedLine &&
-                     (value != 0 || (sizeRule && n == 2 && run.layout.sizeInDescription));
+            // Hidden columns are not written, except the size column while
+            // the description carries the size (the table then has F_SIZE).
+            c.fill = (line < kExcludedLine && value != 0) ||
+                     (sizeRule && n == 2 && run.layout.sizeInDescription);
             c.target = c.field.empty() ? -1 : t_.FieldIndex(c.field);
         }
         page_ = t_.FieldIndex("F_PAGE");
@@ -346,6 +348,18 @@ std::string LineRemark(const SheetBuild& b, Fields& line, char c) {
     return t.empty() ? t : t.substr(1);
 }
 
+// The extra rows a line and a sheet may print.
+bool OperatingRow(char c, double qmod) {
+    return c == 'E' && qmod != 1;
+}
+bool RatioRow(char c, double tmod, double tqty, double qval) {
+    const bool composite = c != ' ' && c != 'E' && c != 'F' && c != 'G' && c != 'L' && c != 'M';
+    return composite && (tmod != 100 || tqty != 100 || qval != 100);
+}
+bool UnitPriceRow(double itemQty) {
+    return itemQty != 1 && itemQty != 0;
+}
+
 void LineRows(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
     TVynTable& lines = b.project().Table(TblHCode1);
     xbase::Table& L = lines.Data();
@@ -360,7 +374,7 @@ void LineRows(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
         const double ma0 = f.N("F_MA0"), ma = f.N("F_MA");
         const double la0 = f.N("F_LA0"), la = f.N("F_LA");
         const double eq0 = f.N("F_EQ0"), eq = f.N("F_EQ");
-        const bool operating = c == 'E' && qmod != 1;
+        const bool operating = OperatingRow(c, qmod);
 
         if (!w.Begin()) return;
         w.Raw("F_TUNIT", tunit);
@@ -405,9 +419,8 @@ void LineRows(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
             w.Raw("F_TYPE", "");
             w.End();
         }
-        const bool composite = c != ' ' && c != 'E' && c != 'F' && c != 'G' && c != 'L' && c != 'M';
         const double tmod = f.N("F_TMOD"), tqty = f.N("F_TQTY"), qval = f.N("F_QVAL");
-        if (composite && (tmod != 100 || tqty != 100 || qval != 100)) {
+        if (RatioRow(c, tmod, tqty, qval)) {
             if (!w.Begin()) return;
             w.Put(2, "적용비율");
             w.Put(3, "%");
@@ -492,7 +505,7 @@ void Sheet(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
         }
     }
     const double q = Number(item, "F_QQTY");
-    if (q != 1 && q != 0 && w.Begin()) {
+    if (UnitPriceRow(q) && w.Begin()) {
         w.Put(1, "    적 용 단 가");
         w.Put(2, "1/" + GeneralNumberText(q));
         w.Put(6, CutDecimals(ma / q, 0));
@@ -571,25 +584,39 @@ int CountLines(TVynTable& lines, const std::string& code) {
     return n;
 }
 
+// Every row the sheet of the list's current item prints: head, lines with
+// their operating-time and applied-ratio rows, total and unit-price rows.
+int CountSheetRows(const SheetBuild& b, TVynTable& list, TVynTable& lines) {
+    const xbase::Table& item = list.Data();
+    const std::string code = Text(item, "F_CODE");
+    int n = 1 + (b.options.sheetTotal ? 1 : 0) + (UnitPriceRow(Number(item, "F_QQTY")) ? 1 : 0);
+    Fields f(lines.Data());
+    lines.Engine().SeekSoft(PadCode(code));
+    for (; !lines.Eof() && f.S("F_CODE") == code; lines.Skip()) {
+        const std::string child = f.S("F_CODE1");
+        const char c = child.empty() ? ' ' : child[0];
+        n += 1 + (OperatingRow(c, f.N("F_QMOD")) ? 1 : 0) +
+             (RatioRow(c, f.N("F_TMOD"), f.N("F_TQTY"), f.N("F_QVAL")) ? 1 : 0);
+    }
+    return n;
+}
+
 // The separation of the sheet at the list's current record from the next.
 void Separate(SheetBuild& b, SheetWriter& w, const std::string& opt1) {
     TVynTable& list = b.project().Table(TblHCode2);
     const uint32_t here = list.RecNo();
-    std::string next = Text(list.Data(), "F_CODE");
     bool hasNext = true;
     list.Skip();
-    if (!list.Eof()) {
+    if (list.Eof()) {
+        list.Go(here); // the last item counts as its own next sheet
+    } else {
         while (!list.Eof() && Trim(Text(list.Data(), "F_TF")) == "F")
             list.Skip();
-        if (list.Eof())
-            hasNext = false;
-        else
-            next = Text(list.Data(), "F_CODE");
+        hasNext = !list.Eof();
     }
-    list.Go(here);
-
     const int needed =
-        hasNext && opt1 == "NC" ? CountLines(b.project().Table(TblHCode1), next) + 2 : 0;
+        hasNext && opt1 == "NC" ? CountSheetRows(b, list, b.project().Table(TblHCode1)) : 0;
+    list.Go(here);
     SeparateTables(b.run, w, opt1, hasNext, needed);
 }
 

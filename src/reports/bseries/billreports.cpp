@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptuse.h"
 
@@ -382,12 +383,8 @@ bool BuildRptB01(BillRun& run) {
 
 bool BuildRptB02(BillRun& run, int mode) {
     TProjInfo& pr = *run.project;
-    run.opt1 = GetRptField(GetRptFieldInt(2, GetRptInfoValue(run.layout.memo, kOpt1), 0) + 2,
-                           GetRptInfoValue(run.layout.memo, kOpt1), "");
-    run.bigo = GetRptField(GetRptFieldInt(2, GetRptInfoValue(run.layout.memo, kBigo), 0) + 2,
-                           GetRptInfoValue(run.layout.memo, kBigo), "");
-    run.opt1 = Trim(run.opt1);
-    run.bigo = Trim(run.bigo);
+    run.opt1 = ChosenRptOption(run.layout.memo, kOpt1);
+    run.bigo = ChosenRptOption(run.layout.memo, kBigo);
 
     TVynTable workHeads, workLines;
     TVynTable* heads = &pr.Table(TblNCode2);
@@ -468,7 +465,10 @@ bool BuildRptB02(BillRun& run, int mode) {
                 // Remark.
                 std::string extra;
                 const double qinc = lQinc >= 0 ? L.GetDouble(lQinc) : 100.0;
-                if (!child.empty() && child[0] != ' ' && run.opt1 == "HY" && qinc != 100) {
+                // A formula line (the overhead lines of the cost summary) has
+                // no quantity to raise: no premium is shown for it.
+                if (!child.empty() && child[0] != ' ' && child[0] != 'F' && run.opt1 == "HY" &&
+                    qinc != 100) {
                     std::string q = FormatNumMaxDecimals(qinc, 0, 1);
                     extra = "/" + (q.empty() ? std::string("0") : q) + "%";
                 }

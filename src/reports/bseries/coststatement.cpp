@@ -1,6 +1,8 @@
 #include "reports/bseries/coststatement.h"
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -16,6 +18,13 @@
 namespace vyn::rpt {
 
 namespace {
+
+std::tm Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    return day;
+}
 
 constexpr const char* kNetCost = "순공사원가";
 constexpr const char* kSubtotal = "소              계";
@@ -45,6 +54,13 @@ std::string NoBlanks(std::string_view s) {
 }
 
 } // namespace
+
+std::string CostStatementHeading(const TProjInfo& project, const std::tm& day) {
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d. %02d. %02d.", day.tm_year + 1900, day.tm_mon + 1,
+                  day.tm_mday);
+    return "공사명 : " + Trim(project.Des) + "    (" + date + ")";
+}
 
 bool CostShare(double amount, double total, double& share) {
     if (total == 0) return false;
@@ -107,14 +123,23 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
                 continue;
             }
             const char cur = v.empty() ? ' ' : v[0];
+            const bool net = cur == 'A' || cur == 'B' || cur == 'C';
             if (previous && previous != cur) {
                 const bool ends = (previous == 'A' && (cur == 'B' || cur == 'C' || cur == 'D')) ||
                                   (previous == 'B' && (cur == 'C' || cur == 'D')) ||
                                   (previous == 'C' && cur == 'D');
                 if (const CostStatementItem* f = ends ? fixedOf(previous) : nullptr)
                     row(kNetCost, GroupLabel(previous), kSubtotal, f->amount, total, nullptr);
+                // The net cost's own total closes its block, as the sheet
+                // shows it: the statement's first figure after it is built on it.
+                const bool leaves = !net && (previous == 'A' || previous == 'B' || previous == 'C');
+                if (leaves)
+                    for (const CostStatementItem& e : items)
+                        if (Trim(e.variable) == "ABC") {
+                            row("", "", e.name, e.amount, total, nullptr);
+                            break;
+                        }
             }
-            const bool net = cur == 'A' || cur == 'B' || cur == 'C';
             const std::string basis =
                 source->formatRateRefs ? source->formatRateRefs(v) : std::string();
             row(net ? kNetCost : "", GroupLabel(cur), it->name, it->amount, total, &basis);
@@ -127,6 +152,10 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
                     "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요");
         return false;
     }
+    // A layout without a comment names the work and the day of the
+    // statement there (the statement's own copy of the layout only).
+    if (Trim(GetRptInfoValue(run.layout.memo, kDes)).empty())
+        SetRptInfoValue(run.layout.memo, kDes, CostStatementHeading(*run.project, Today()));
     StoreRptLayout(*run.report, run.layout.memo);
     EndRptProgress();
     return true;
@@ -148,6 +177,7 @@ bool LoadCostStatement(const std::string& folder, const std::string& fileName,
     if (!ReadRptLayout(memo, page.layout)) return false;
     ApplyBillSeriesLayout(page.layout);
     page.layout.fileName = fileName;
+    page.reportFolder = folder;
     const RptPageLayout& L = page.layout;
     for (size_t j = 0; j < L.columns.size(); ++j) {
         if (L.columns[j].field == "F_BIMOK1") page.bimok1Col = static_cast<int>(j);
@@ -319,7 +349,7 @@ void DrawCostStatementPage(const CostStatementPage& page, RptCanvas& c) {
                 text += " ";
                 cell.right += 6;
             }
-            c.Text(cell, text, a, body);
+            c.CellText(cell, text, a, body);
         }
     }
     // Group labels down their rows.

@@ -4,6 +4,7 @@
 // expense costs, each with its share of the total and its rate basis; one
 // page, rows stretched to fill it, the group labels written down their rows.
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +39,12 @@ struct CostStatementPage {
     std::vector<std::vector<char>> vRule, hRule; // row, column: 1 draw
     int planRows = 1;                            // rows + 1
     int bimok1Col = -1, bimok2Col = -1, bimokCol = -1;
+    std::string reportFolder; // the folder of the statement's table
 };
+
+// The statement's comment when its layout gives none: "공사명 : ", the
+// project's title and the day in brackets.
+std::string CostStatementHeading(const TProjInfo& project, const std::tm& day);
 
 // The share of the total in per cent with two decimals, rounded half away
 // from zero; false when the total is 0.

@@ -138,7 +138,9 @@ private:
                 Line(texts[i], values[i], kinds[i]);
         }
         if (!StepRptProgress(1, paging_.page)) return false;
-        Put({});
+        // The trailing blank row steps the counter once: by the item's own
+        // new page, or as any row.
+        Store({});
         if (newPage_)
             NewPage();
         else

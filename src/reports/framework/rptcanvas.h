@@ -42,6 +42,12 @@ public:
     // horizontally; never wrapped.
     virtual void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
                       const RptFont& font) = 0;
+    // The text of a table cell: as Text, but kept inside the rectangle as a
+    // printed form clips it (canvases that do not measure draw it as Text).
+    virtual void CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
+                          const RptFont& font) {
+        Text(r, textCp949, align, font);
+    }
     // A picture file (BMP or JPEG) stretched into the rectangle; nothing
     // when the file cannot be read. Canvases without pictures draw nothing.
     virtual void Picture(const RptRect& r, const std::string& path) {

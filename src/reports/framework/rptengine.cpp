@@ -451,10 +451,8 @@ struct PageWriter {
     // "E", F_QQTY below 0): "Q = " and the quantity, and the unit per hour,
     // day or month by F_TUNIT.
     bool CapacityCell(const RptPageColumn& col, std::string& out) {
-        const std::string& code = L.reportCode;
         if (!L.options.billSeries || d.char1Field < 0 || d.tunitField < 0) return false;
-        if (code != "RPTB03" && code != "RPTB10" && code != "RPTB14" && code != "RPTB15")
-            return false;
+        if (!AnalysisSheet()) return false;
         xbase::Table& t = d.table.Data();
         const int qty = d.qtyField;
         if (qty < 0 || Trim(t.GetString(d.char1Field)) != "E" || t.GetDouble(qty) >= 0)
@@ -474,6 +472,11 @@ struct PageWriter {
         return true;
     }
 
+    bool AnalysisSheet() const {
+        const std::string& code = L.reportCode;
+        return code == "RPTB03" || code == "RPTB10" || code == "RPTB14" || code == "RPTB15";
+    }
+
     // A number of the bill-series body (zero prints nothing).
     std::string BillNumberText(const RptPageColumn& col, double v) {
         xbase::Table& t = d.table.Data();
@@ -489,7 +492,10 @@ struct PageWriter {
             return FormatNumMaxDecimals(v, exact ? 0 : dec, 1);
         }
         if (col.numberKind == 'D') return FormatNumMaxDecimals(v, exact ? dec : 0, 1);
-        return FormatNumFixedDecimals(v, exact ? dec : 0, 1);
+        // An analysis sheet adds up as printed: its amounts keep the amount
+        // decimals the calculation rounded them to, lines and totals alike,
+        // also where the fixed-decimal switch would cut them to whole numbers.
+        return FormatNumFixedDecimals(v, exact || AnalysisSheet() ? dec : 0, 1);
     }
 
     void Cell(RptRect r, std::string text, char align, const RptFont& font) {
@@ -501,7 +507,7 @@ struct PageWriter {
             text += " ";
             r.right += 6;
         }
-        c.Text(r, text, a, font);
+        c.CellText(r, text, a, font);
     }
 
     RptFont CellFont(const RptPageColumn& col, int row) const {
@@ -555,7 +561,8 @@ struct PageWriter {
             } else if (col.spansRecord) {
                 Cell({own.left, y0, own.right, RowY(r - 1 + L.recordLines)}, CellText(j), col.align,
                      font);
-            } else if (col.line == 1 || col.line == 9) {
+            } else if (col.line == 1 || col.line == 9 || (L.options.billSeries && col.line == 4)) {
+                // The bill series draws a line "4" column in its own cell.
                 Cell(own, CellText(j), col.align, font);
             } else if (col.line >= 2 && col.line <= 8) {
                 // A stacked field: drawn by the group's (line - 1)-th column

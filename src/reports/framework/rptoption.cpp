@@ -483,4 +483,49 @@ void ApplyRptOption(RptOptionState& state, const RptOptionInput& input, const TP
         SetRptInfoValue(memo, key, std::to_string(value));
 }
 
+void FitPriceBookColumns(std::string& memo, const std::array<std::string, 5>& books) {
+    constexpr int kFirst = 1, kLast = 16; // the specs renumbered
+    for (int k = 1; k <= 5; ++k) {
+        std::string name = Trim(books[static_cast<size_t>(k - 1)]);
+        const bool none = name.empty();
+        if (none) name = "[물가지없음]";
+        for (int n : {3 + 2 * k, 4 + 2 * k}) {
+            std::string spec = GetRptInfoValue(memo, FSpecKey(n));
+            if (Trim(spec).empty()) continue;
+            SetRptField(kFItemName, spec, name);
+            SetRptField(kFColumnTitle, spec, name);
+            const int line = GetRptFieldInt(kFLine, spec, 1);
+            if (none && line < kExcludedLine)
+                SetRptField(kFLine, spec, std::to_string(line + kExcludedLine));
+            SetRptInfoValue(memo, FSpecKey(n), spec);
+        }
+    }
+    // Printed specs numbered 1, 2, ... in their order (specs sharing a
+    // position keep sharing it), the excluded ones after them.
+    struct Spec {
+        int n, position;
+        bool printed;
+    };
+    std::vector<Spec> specs;
+    for (int n = kFirst; n <= kLast; ++n) {
+        const std::string spec = GetRptInfoValue(memo, FSpecKey(n));
+        if (Trim(spec).empty()) continue;
+        specs.push_back({n, GetRptFieldInt(kFPosition, spec, 0),
+                         GetRptFieldInt(kFLine, spec, 1) < kExcludedLine});
+    }
+    std::stable_sort(specs.begin(), specs.end(), [](const Spec& a, const Spec& b) {
+        return a.printed != b.printed ? a.printed : a.position < b.position;
+    });
+    int next = 0, lastOld = -1;
+    bool lastPrinted = true;
+    for (const Spec& s : specs) {
+        if (s.position != lastOld || s.printed != lastPrinted) ++next;
+        lastOld = s.position;
+        lastPrinted = s.printed;
+        std::string spec = GetRptInfoValue(memo, FSpecKey(s.n));
+        SetRptField(kFPosition, spec, std::to_string(next));
+        SetRptInfoValue(memo, FSpecKey(s.n), spec);
+    }
+}
+
 } // namespace vyn::rpt

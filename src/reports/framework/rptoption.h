@@ -46,8 +46,8 @@ std::string RptSortCaption(std::string_view code);
 std::string RptOptionCaption(std::string_view code);
 std::string RptBigoCaption(std::string_view code, std::string_view reportCode);
 // The codes of a choice list value, upper case: the stored form
-// "count|selected|code1|code2|...|" (every part after the selection), or "code1,code2|selected|" as some
-// layouts written by earlier versions hold them.
+// "count|selected|code1|code2|...|" (every part after the selection), or "code1,code2|selected|" as
+// some layouts written by earlier versions hold them.
 std::vector<std::string> RptChoiceCodes(std::string_view value);
 // The code chosen in a choice list key (part 2 counts the codes from 1); a
 // value that is no list counts as it stands (trimmed); "" when none.
@@ -115,6 +115,12 @@ bool PrepareRptOption(RptOptionState& state, std::string_view code, const OpenPr
                       const std::string& syscomDir, const std::string& workDir);
 // Writes the input and the project's keys into the memo (no file written).
 void ApplyRptOption(RptOptionState& state, const RptOptionInput& input, const TProjInfo& project);
+// The material list's five price-book column pairs (specs 5..14) named
+// after the project's publications; a pair without one is named
+// "[물가지없음]" and left out; the printed columns of specs 1..16 are then
+// numbered from 1 in their order, the left-out ones after them.
+void FitPriceBookColumns(std::string& memo, const std::array<std::string, 5>& publications);
+
 // Writes the print range for the selected sort code into PRINTSCOPE.
 void ApplyRptPrintScope(std::string& memo, std::string_view start, std::string_view end);
 

@@ -197,6 +197,59 @@ TEST_F(AnalysisSheets, SeparationKeepsASheetOnOnePage) {
     }
 }
 
+TEST_F(AnalysisSheets, SeparationCountsEveryRowOfTheNextSheet) {
+    // Sheet 5 prints head and total; the next, sheet 12, prints ten rows with
+    // its operating-time, applied-ratio and unit-price rows (five lines): it
+    // needs 10 of the R - 2 - 2 rows left, so with R = 13 it starts page 2 and
+    // with R = 15 it follows one blank row.
+    AddRows(p_.Table(TblHCode2), {"F_CODE", "F_DES", "F_QQTY", "F_TF", "F_TFNO"},
+            {{"H0000", "선행", "1", "T", "   5"}});
+    struct Case {
+        const char* line;
+        size_t row;
+        const char* page;
+    } cases[] = {{"12|12|1|", 12, "2"}, {"14|14|1|", 3, "1"}};
+    for (const Case& c : cases) {
+        const CaseRows rows =
+            Build("RPTB03", {{kPrintScope, "0|||5|12|"}, {kLine, c.line}}, {}, {"F_DES", "F_PAGE"});
+        size_t second = 0;
+        while (second < rows.size() && rows[second][0].rfind("No.12", 0) != 0)
+            ++second;
+        ASSERT_LT(second, rows.size()) << c.line;
+        EXPECT_EQ(second, c.row) << c.line;
+        EXPECT_EQ(rows[second][1], c.page) << c.line;
+    }
+}
+
+TEST_F(AnalysisSheets, TheDescriptionCarriesTheSizeOfAHiddenSizeColumn) {
+    // F_DES on line "2", the size column hidden: F_SIZE is still written,
+    // "적용비율" and the unit price's "1/100" included, in the sheets and in
+    // the appendix summary.
+    AddRows(p_.Table(TblHCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_SIZE", "F_QQTY"},
+            {{"I0001", "20", "M001", "모래", "20x30", "1"}});
+    struct Case {
+        const char* code;
+        const char* scope;
+        std::vector<std::string> sizes;
+    } cases[] = {{"RPTB03", "0|||12|12|", {"1.0", "적용비율", "1/100"}},
+                 {"RPTB06", "0|||1|9999|", {"20x30"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string memo;
+        for (const auto& [code, m] : AnalysisSheetLayouts())
+            if (code == c.code) memo = m;
+        std::string des = GetRptInfoValue(memo, "F1"), size = GetRptInfoValue(memo, "F2");
+        SetRptField(kFLine, des, "2");
+        SetRptField(kFLine, size, "12");
+        const CaseRows rows = Build(c.code, {{"F1", des}, {"F2", size}, {kPrintScope, c.scope}}, {},
+                                    {"F_DES", "F_SIZE"});
+        std::vector<std::string> sizes;
+        for (const auto& r : rows)
+            if (!r[1].empty()) sizes.push_back(r[1]);
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
 TEST_F(AnalysisSheets, LayoutsWithoutLetterFieldsAndOtherSortValues) {
     // No F_TUNIT, F_QQTY, F_CHAR1 or F_TYPE in the table: the rows are still written.
     EXPECT_EQ(Build("RPTB03", {{kCField, ""}, {kPrintScope, "0|||12|12|"}}, {}, {"F_DES"}).size(),

@@ -110,10 +110,16 @@ TEST_F(BillReports, RemarkChoices) {
         {"2|2|HY|NO|", "4|4|H|P|X|C|", "H0012", false},
         // no reference: the extra text as it stands
         {"2|2|HY|NO|", "5|5|H|P|X|C|Z|", "/별도", false},
+        // the lists as the option dialog stores them: codes, then the choice
+        {"HY,HN|1|", "H,P,X,C,G|1|", "No.12/103%/별도", false},
+        {"HY,HN|2|", "H,P,X,C,G|2|", "품셈.12/별도", false},
     };
     AddRows(p_.Table(TblNCode2), kListFields, {{"A01", "토공", "", "1", "식", "0", "0"}});
+    // An overhead line of the cost summary: a formula child whose premium
+    // field was never set shows no premium.
     AddRows(p_.Table(TblNCode1), kLineFields,
-            {{"A01", "1", "H0012", "타설", "M3", "3", "20", "60", "", "103", "별도", ""}});
+            {{"A01", "1", "H0012", "타설", "M3", "3", "20", "60", "", "103", "별도", ""},
+             {"A01", "2", "F", "간접노무비", "식", "1", "0", "0", "J", "0", "", ""}});
     {
         TVynTable& h = p_.Table(TblHCode2);
         ASSERT_TRUE(h.Engine().SeekExact("H0012       "));
@@ -129,8 +135,9 @@ TEST_F(BillReports, RemarkChoices) {
         o.facilityCodes = c.facility;
         ASSERT_TRUE(RunRptB02(p_.project, p_.WorkDir(), "R", kBillBuild, o));
         const CaseRows rows = p_.ReadReport("P_RPTB02_R", {"F_BIGO"});
-        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[1][0], c.want) << c.opt1 << " " << c.bigo;
+        EXPECT_EQ(rows[2][0], "") << c.opt1 << " " << c.bigo;
     }
 }
 

@@ -96,17 +96,20 @@ TEST_F(CostStatement, TemplateOrderSubtotalsSharesAndCellPlan) {
                         {"순공사원가", "노무비", sub, "250", "25", ""},
                         {"순공사원가", "경  비", "경비1", "100", "10", ""},
                         {"순공사원가", "경  비", sub, "100", "10", ""},
+                        // the net cost's own total closes its block
+                        {"", "", "순공사원가", "600", "60", ""},
                         {"", "", "일반관리비", "400", "40", "   재료비,노무비의 5%"},
                         {"", "", "총원가", "1000", "100", ""}}));
 
-    // Cell plan: kinds 0, 4, 2, 4, 2, 4, 1, 8, 8 by the F_BIMOK1 column's
+    // Cell plan: kinds 0, 4, 2, 4, 2, 4, 1, 8, 8, 8 by the F_BIMOK1 column's
     // horizontal rule and the F_BIMOK2 column's rules.
-    ASSERT_EQ(page.planRows, 10);
+    ASSERT_EQ(page.planRows, 11);
     struct Want {
         int v1, h1, v2, h2, hOther;
-    } want[] = {{1, 0, 1, 0, 0}, {1, 0, 1, 0, 1}, {1, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 0, 1, 1, 1},
-                {1, 0, 1, 0, 1}, {1, 1, 1, 1, 1}, {0, 1, 0, 1, 1}, {0, 1, 0, 1, 1}};
-    for (int r = 0; r < 9; ++r) {
+    } want[] = {{1, 0, 1, 0, 0}, {1, 0, 1, 0, 1}, {1, 0, 1, 1, 1}, {1, 0, 1, 0, 1},
+                {1, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 1, 1, 1, 1}, {0, 1, 0, 1, 1},
+                {0, 1, 0, 1, 1}, {0, 1, 0, 1, 1}};
+    for (int r = 0; r < 10; ++r) {
         EXPECT_EQ(page.vRule[r][0], want[r].v1) << r;
         EXPECT_EQ(page.hRule[r][0], want[r].h1) << r;
         EXPECT_EQ(page.vRule[r][1], want[r].v2) << r;
@@ -134,6 +137,26 @@ TEST_F(CostStatement, TemplateOrderSubtotalsSharesAndCellPlan) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->rect.bottom - first->rect.top,
               (canvas.FindText("재료1")->rect.bottom - canvas.FindText("재료1")->rect.top));
+}
+
+// A layout without a comment: the statement names the work and its day
+// there; a comment of the layout's own is kept.
+TEST_F(CostStatement, TheStatementNamesTheWorkAndTheDay) {
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 11;
+    day.tm_mday = 5;
+    p_.project.Des = "시험공사  ";
+    EXPECT_EQ(CostStatementHeading(p_.project, day), "공사명 : 시험공사    (2026. 12. 05.)");
+    const std::vector<CostStatementItem> items = {{"D1", "일반관리비", 10}, {"T", "계", 10}};
+    CostStatementPage page;
+    ASSERT_TRUE(Build("H", items, &page));
+    EXPECT_EQ(GetRptInfoValue(page.layout.memo, kDes).rfind("공사명 : 시험공사    (", 0), 0u);
+    std::string memo = vyntest::CostStatementMemo();
+    SetRptInfoValue(memo, kDes, "우리 설명");
+    p_.WriteCatalogue({{"RPTB13", memo}});
+    ASSERT_TRUE(Build("K", items, &page));
+    EXPECT_EQ(GetRptInfoValue(page.layout.memo, kDes), "우리 설명");
 }
 
 TEST_F(CostStatement, SubtotalsTakeTheirGroupsFixedEntry) {

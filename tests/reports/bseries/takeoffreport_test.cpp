@@ -167,6 +167,37 @@ TEST_F(Takeoff, Paging) {
     EXPECT_EQ(rows[73][5], "4");
 }
 
+// Items following each other: each row steps the page once, so eleven items
+// of three rows put 32 rows on page 1.
+TEST_F(Takeoff, EachRowStepsThePageOnce) {
+    for (int i = 10; i <= 20; ++i)
+        Item("Q-" + std::to_string(i), "가", "", "");
+    CaseRows rows;
+    ASSERT_TRUE(Build(rows));
+    ASSERT_EQ(rows.size(), 33u);
+    EXPECT_EQ(rows[31][5], "1");
+    EXPECT_EQ(rows[32][5], "2");
+    EXPECT_EQ(pages_, 2);
+}
+
+// A new page per item: an item whose trailing blank row is a page's last
+// row leaves no empty page before the next item.
+TEST_F(Takeoff, AnItemEndingOnAPagesLastRowLeavesNoEmptyPage) {
+    std::string memo;
+    for (int i = 0; i < 29; ++i)
+        memo += "1 =? QTY+\n";
+    Item("Q-01", "가", "", memo);
+    Item("Q-02", "나", "", "");
+    Set(kOpt1, "P,C|1|P|C|");
+    CaseRows rows;
+    ASSERT_TRUE(Build(rows));
+    ASSERT_EQ(rows.size(), 35u);
+    EXPECT_EQ(rows[31][5], "1"); // Q-01's trailing blank row
+    EXPECT_EQ(rows[32][0], "Q-02");
+    EXPECT_EQ(rows[32][5], "2");
+    EXPECT_EQ(pages_, 2);
+}
+
 // A memo fault: the rows up to the error texts are previewed, the message
 // shown, the report not kept; the item before keeps its new quantity, the
 // faulty one and those after are untouched. A stale error list is emptied

@@ -350,6 +350,52 @@ TEST(RptOption, ChoiceListsInBothForms) {
     }
 }
 
+// The material list's price-book pairs take the project's publications; a
+// pair without one is named "[물가지없음]" and left out, and the printed
+// columns are numbered again from 1, the left-out ones after them.
+TEST(RptOption, PriceBookColumnsFollowThePublications) {
+    std::string memo;
+    auto spec = [](int position, int group, int line, const std::string& name) {
+        return std::to_string(position) + "|" + std::to_string(group) + "|1|" +
+               std::to_string(line) + "|5|100|S|F_X|" + name + "|" + name + "|" + name +
+               "|0|N|L||10|0|1|";
+    };
+    for (int n = 1; n <= 4; ++n)
+        SetRptInfoValue(memo, FSpecKey(n), spec(n, n, 1, "앞"));
+    for (int k = 1; k <= 5; ++k) {
+        const bool shown = k <= 3;
+        const int position = shown ? 3 + 2 * k : 11 + 2 * k;
+        const std::string book = "물가지" + std::to_string(k);
+        SetRptInfoValue(memo, FSpecKey(3 + 2 * k), spec(position, 4 + k, shown ? 1 : 11, book));
+        SetRptInfoValue(memo, FSpecKey(4 + 2 * k), spec(position + 1, 4 + k, shown ? 1 : 11, book));
+    }
+    SetRptInfoValue(memo, "F15", spec(11, 15, 1, "적용단가"));
+    SetRptInfoValue(memo, "F16", spec(12, 16, 1, "비고"));
+    FitPriceBookColumns(memo, {"물가정보", "", "거래가격", "", ""});
+    struct Want {
+        int spec;
+        const char* name;
+        int line, position;
+    } want[] = {{4, "앞", 1, 4},
+                {5, "물가정보", 1, 5},
+                {6, "물가정보", 1, 6},
+                {7, "[물가지없음]", 11, 11},
+                {8, "[물가지없음]", 11, 12},
+                {9, "거래가격", 1, 7},
+                {10, "거래가격", 1, 8},
+                {11, "[물가지없음]", 11, 13},
+                {14, "[물가지없음]", 11, 16},
+                {15, "적용단가", 1, 9},
+                {16, "비고", 1, 10}};
+    for (const Want& w : want) {
+        const std::string f = GetRptInfoValue(memo, FSpecKey(w.spec));
+        EXPECT_EQ(GetRptField(kFItemName, f, ""), w.name) << w.spec;
+        EXPECT_EQ(GetRptField(kFColumnTitle, f, ""), w.name) << w.spec;
+        EXPECT_EQ(GetRptFieldInt(kFLine, f, 0), w.line) << w.spec;
+        EXPECT_EQ(GetRptFieldInt(kFPosition, f, 0), w.position) << w.spec;
+    }
+}
+
 TEST(RptRegistry, EntriesByCode) {
     TProjInfo project;
     int calls = 0;

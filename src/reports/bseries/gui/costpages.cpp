@@ -61,6 +61,10 @@ bool SaveCostStatementPdf(const CostStatementPage& page, const QString& path) {
 
 bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent) {
     TFM_Preview preview(parent ? parent : QApplication::activeWindow());
+    if (!page.reportFolder.empty()) {
+        preview.PdfFolder = std::filesystem::path(page.reportFolder).parent_path();
+        preview.PdfName = page.layout.fileName + ".pdf";
+    }
     preview.Landscape = Landscape(page);
     preview.OnDrawPage = [&page](int) { return DrawCostStatementImage(page, 80.0); };
     preview.OnPrintPages = [&page](const PreviewRange&, const QString& pdfPath) {
@@ -68,8 +72,12 @@ bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent) {
         if (pdf.isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
             ShowMessage(MsgKind::Information,
                         "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-            auto file =
-                ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "report.pdf");
+            // Proposed in the project's folder, beside its Report folder.
+            const std::filesystem::path folder =
+                page.reportFolder.empty() ? WorkDir()
+                                          : std::filesystem::path(page.reportFolder).parent_path();
+            auto file = ChooseSaveFile("PDF로 저장", folder, "PDF 파일 (*.pdf)|*.pdf",
+                                       page.layout.fileName + ".pdf");
             if (!file) return;
             pdf = QString::fromStdString(file->string());
         }

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 
 #include "controls/colors.h"
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/vyntable.h"
@@ -262,10 +264,47 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
             ApplyRptPrintScope(State.memo, Cp949FromQString(c_edt_PrintStart->text()),
                                Cp949FromQString(c_edt_PrintEnd->text()));
         });
+    // The first option of a comparison report changes what the range
+    // means: the range edits start over.
+    connect(c_cbx_Option[0], &QComboBox::activated, this, [this] {
+        if (State.code.size() < 4 || State.code[3] != 'D') return;
+        if (GetRptField(1, GetRptInfoValue(State.memo, kPrintScope), "") != "Y") return;
+        c_edt_PrintStart->clear();
+        c_edt_PrintEnd->clear();
+    });
     connect(this, &QDialog::finished, this, [this] {
         if (prepared_) Save();
     });
+    // Enter and the arrows move between the controls; Esc closes.
+    auto* keys = new ComboKeyFilter(
+        [this](QWidget*, int answer) {
+            if (answer == 1) focusPreviousChild();
+            if (answer == 2) focusNextChild();
+            if (answer == 27) reject();
+        },
+        this);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<QComboBox*>(w) || w->property(kNumberEditProperty).toBool())
+            w->installEventFilter(keys);
+    for (QLineEdit* edit : {c_Edt_FileName, c_edt_PrintStart, c_edt_PrintEnd})
+        edit->installEventFilter(this);
+    setProperty("helpContext", 60002);
     setMinimumWidth(520);
+}
+
+bool Tfm_RptOption::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            focusNextChild();
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            focusPreviousChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tfm_RptOption::ChooseWorkType() {
@@ -295,6 +334,9 @@ void Tfm_RptOption::SetInfo() {
         ShowMessage(MsgKind::Error, "보고서 사용자정보화일(RptUse.Dbf)이 손상되었습니다.");
         return;
     }
+    if (State.code == "RPTA03" && project_)
+        FitPriceBookColumns(State.memo, {project_->MaName1, project_->MaName2, project_->MaName3,
+                                         project_->MaName4, project_->MaName5});
     // USEROPT part 2 "0": no print-format editor (for two bill codes the
     // headings' font button stands in its place).
     const bool editable = GetRptField(2, GetRptInfoValue(memo, kUserOpt), "1") != "0";
@@ -446,7 +488,7 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
     C_Lbl_Dir = new QLabel(this);
     info->addWidget(C_Lbl_Dir, 1);
     const std::pair<QString, std::function<void()>> tools[] = {
-        {u"보고서제목 한영전환설정(Ctrl+K)"_qs, [] { ShowNotReady("보고서제목 한영설정"); }},
+        {u"보고서제목 한영전환설정(Ctrl+K)"_qs, [this] { TitleSetting(); }},
         {u"보고서삭제(Ctrl+D)"_qs, [this] { DeleteSelected(); }},
         {u"보고서화일출력(Ctrl+P)"_qs, [this] { ReopenSelected(); }},
         {u"화일목록 새로고침(Ctrl+R)"_qs, [this] { DisplayFileList(); }},
@@ -476,8 +518,21 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
     connect(correct, &QShortcut::activated, this, [this] { CorrectSelected(); });
     connect(C_Sgr_RptFile, &QTableWidget::cellDoubleClicked, this, [this] { ReopenSelected(); });
     top->addWidget(C_Sgr_RptFile, 1);
+    C_Status = new QStatusBar(this);
+    C_Status->setSizeGripEnabled(false);
+    top->addWidget(C_Status);
+    // Hints and notices show here while the window covers the main window;
+    // the main window keeps them too.
+    mainStatus_ = SetStatusSink([this](int panel, const std::string& text) {
+        if (panel == StatusPanelHint) C_Status->showMessage(Q(text));
+        if (mainStatus_) mainStatus_(panel, text);
+    });
     resize(1000, 640);
     SetProject(CurrentSlot >= 1 && CurrentSlot <= OpenProjectCount ? CurrentSlot : 1);
+}
+
+TFM_RptMain::~TFM_RptMain() {
+    SetStatusSink(std::move(mainStatus_));
 }
 
 std::string TFM_RptMain::ReportFolder() const {

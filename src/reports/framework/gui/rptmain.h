@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QStatusBar;
 class QTableWidget;
 
 namespace vyn {
@@ -58,6 +59,9 @@ public:
     // "인쇄형식" (the layout editor) and "Font" (the table headings' font).
     QPushButton *c_bbt_PrintStyle, *c_spb_Font;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetInfo();
     RptOptionInput Input() const;
@@ -70,6 +74,7 @@ private:
 class TFM_RptMain : public QDialog {
 public:
     explicit TFM_RptMain(QWidget* parent = nullptr);
+    ~TFM_RptMain() override;
 
     // Makes slot 1..7 current: its Report folder, the comparison menu, the list.
     void SetProject(int slot);
@@ -93,6 +98,9 @@ public:
     QTableWidget* C_Sgr_RptFile;
     std::array<QPushButton*, 7> C_Pnl_Sel{};
     QMenu* ComparisonMenu = nullptr;
+    // Notices and hints while the window is open (the main window's status
+    // bar is behind it).
+    QStatusBar* C_Status = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -102,6 +110,7 @@ private:
     std::string ReportFolder() const;
     int slot_ = 1;
     TProjInfo* project_ = nullptr;
+    std::function<void(int panel, const std::string& text)> mainStatus_;
 };
 
 // A report code with a window of its own (the resource and work-type

@@ -55,7 +55,42 @@ FamilyMetrics MetricsOf(const QString& family, bool bold) {
     return fm;
 }
 
+// A figure: digits with their signs, separators and brackets only.
+bool IsFigure(const QString& text) {
+    bool digit = false;
+    for (const QChar ch : text) {
+        if (ch.isDigit()) {
+            digit = true;
+            continue;
+        }
+        if (!QStringView(u",.-+()% ").contains(ch)) return false;
+    }
+    return digit;
+}
+
 } // namespace
+
+// A text wider than its cell stays inside it, as a printed form clips it: a
+// figure is narrowed (a figure cut short would read as another number),
+// any other text loses its last characters until it fits.
+void QtRptCanvas::FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
+                            double& width) {
+    if (room <= 0) {
+        text.clear();
+        return;
+    }
+    if (IsFigure(text)) {
+        sx *= room / width;
+        width = room;
+        return;
+    }
+    while (!text.isEmpty() && width > room + 0.5) {
+        text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+        while (!text.isEmpty() && text.back() == u' ')
+            text.chop(1);
+        width = m.horizontalAdvance(text) * sx;
+    }
+}
 
 const RptFontFace* RptFontTable(int& count) {
     count = static_cast<int>(std::size(kFaces));
@@ -149,6 +184,16 @@ QFont QtRptCanvas::MakeFont(const RptFont& font, double& horizontalScale) {
 
 void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign align,
                        const RptFont& font) {
+    Draw(r, textCp949, align, font, false);
+}
+
+void QtRptCanvas::CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
+                           const RptFont& font) {
+    Draw(r, textCp949, align, font, true);
+}
+
+void QtRptCanvas::Draw(const RptRect& r, const std::string& textCp949, RptAlign align,
+                       const RptFont& font, bool inCell) {
     // Trailing blanks keep one layout character width each.
     std::string_view body = textCp949;
     int trailing = 0;
@@ -159,11 +204,18 @@ void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign 
     if (body.empty()) return;
     double sx = 1.0;
     const QFont f = MakeFont(font, sx);
-    const QString text = QString::fromStdU16String(Cp949ToUtf16(body).text);
+    QString text = QString::fromStdU16String(Cp949ToUtf16(body).text);
     const QFontMetricsF m(f, p_.device());
+    const double room =
+        X(r.right) - X(r.left) - (align == RptAlign::Right ? trailing * font.width * k_ : 0.0);
     const bool oneRun = !text.contains(u' ');
-    // A left-aligned text of one run needs no measuring.
-    const double width = oneRun && align == RptAlign::Left ? 0.0 : m.horizontalAdvance(text) * sx;
+    // A left-aligned text of one run outside a cell needs no measuring.
+    double width =
+        !inCell && oneRun && align == RptAlign::Left ? 0.0 : m.horizontalAdvance(text) * sx;
+    if (inCell && width > room + 0.5) {
+        FitToCell(text, m, room, sx, width);
+        if (text.isEmpty()) return;
+    }
     double x = X(r.left);
     if (align == RptAlign::Centre) x = (X(r.left) + X(r.right) - width) / 2;
     if (align == RptAlign::Right) x = X(r.right) - trailing * font.width * k_ - width;

@@ -15,6 +15,7 @@
 #include "reports/framework/rptcanvas.h"
 
 class QPainter;
+class QFontMetricsF;
 
 namespace vyn::rpt {
 
@@ -42,6 +43,8 @@ public:
     void Line(int x1, int y1, int x2, int y2, int penWidth, bool dotted) override;
     void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
               const RptFont& font) override;
+    void CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
+                  const RptFont& font) override;
     void Picture(const RptRect& r, const std::string& path) override;
 
     // The Qt font of a report font at this canvas's scale, and the
@@ -51,6 +54,10 @@ public:
 
 private:
     double X(int v) const { return v * k_; }
+    void Draw(const RptRect& r, const std::string& textCp949, RptAlign align, const RptFont& font,
+              bool inCell);
+    static void FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
+                          double& width);
     void SetPen(int penWidth, bool dotted, QColor colour = Qt::black);
     QPainter& p_;
     double k_; // device pixels per 0.1 mm

@@ -285,7 +285,8 @@ void TFM_Preview::SavePdf() {
         WriteRangeEdits();
         return;
     }
-    auto file = ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "report.pdf");
+    auto file = ChooseSaveFile("PDF로 저장", PdfFolder.empty() ? WorkDir() : PdfFolder,
+                               "PDF 파일 (*.pdf)|*.pdf", PdfName);
     if (!file || !OnPrintPages) return;
     OnPrintPages(range_, QString::fromStdString(file->string()));
 }
@@ -350,6 +351,23 @@ bool TFM_Preview::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+std::string RptPdfName(TRptRun& run) {
+    std::string name = run.layout.fileName;
+    if (name.empty() && run.IsOpen())
+        name = std::filesystem::path(run.Table().TableName()).stem().string();
+    return name.empty() ? std::string("report.pdf") : name + ".pdf";
+}
+
+std::filesystem::path RptPdfFolder(TRptRun& run) {
+    if (!run.IsOpen()) return WorkDir();
+    const std::filesystem::path folder(run.Table().DatabaseName());
+    QString last = QString::fromStdString(folder.filename().string());
+    if (last.isEmpty()) last = QString::fromStdString(folder.parent_path().filename().string());
+    if (last.compare(u"Report"_qs, Qt::CaseInsensitive) == 0)
+        return (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
+    return folder;
+}
+
 bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPath,
                    QWidget* parent) {
     RptPrintRange r;
@@ -362,7 +380,8 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
         // No printer on this system: the pages go to a PDF file instead.
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "report.pdf");
+        auto file = ChooseSaveFile("PDF로 저장", RptPdfFolder(run), "PDF 파일 (*.pdf)|*.pdf",
+                                   RptPdfName(run));
         if (!file) return false;
         pdf = QString::fromStdString(file->string());
     }
@@ -381,6 +400,8 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
 
 bool PreviewRptRun(TRptRun& run, QWidget* parent) {
     TFM_Preview preview(parent ? parent : QApplication::activeWindow());
+    preview.PdfFolder = RptPdfFolder(run);
+    preview.PdfName = RptPdfName(run);
     preview.Landscape = run.layout.orientation == 'L';
     preview.OnDrawPage = [&run](int page) { return DrawRptPageToMetafile(run, page, 80.0); };
     preview.OnPrintPages = [&run, &preview](const PreviewRange& range, const QString& pdf) {

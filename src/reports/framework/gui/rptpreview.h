@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,11 @@ public:
 
     const PreviewRange& Range() const { return range_; }
 
+    // Where "PDF로 저장" proposes the file: the report's project folder and
+    // name; empty folder: the work folder.
+    std::filesystem::path PdfFolder;
+    std::string PdfName = "report.pdf";
+
     // The commands (buttons and keys).
     void ZoomIn();
     void ZoomOut();
@@ -89,6 +95,12 @@ private:
     PreviewPage* page_ = nullptr;
     bool syncing_ = false;
 };
+
+// The folder a report's PDF is proposed in: the project's folder that
+// holds the report table's Report folder (the work folder without a table).
+std::filesystem::path RptPdfFolder(TRptRun& run);
+// Its file name: the report table's name with ".pdf".
+std::string RptPdfName(TRptRun& run);
 
 // Shows an opened run in the preview, modal; the program's previewer.
 bool PreviewRptRun(TRptRun& run, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
+#include "reports/bseries/bserieslayouts.h"
 #include "reports/bseries/gui/costpages.h"
 #include "reports/framework/rptmemo.h"
 #include "support/rptpdf.h"
@@ -66,6 +67,54 @@ TEST(BillPdf, RowsAmountsRemarksSupplyAndPageBreaks) {
     }
 }
 
+// The longest values the bill's fields hold, on the delivered layout with
+// the remark moved to line "4": every text stays in its cell (a long name
+// or size is cut at its cell's edge, never over the next column), the
+// figures read whole, and the remark column prints.
+TEST(BillPdf, LongestValuesStayInTheirCells) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    std::string memo = BillSeriesLayout("RPTB02");
+    std::string remark = GetRptInfoValue(memo, "F13");
+    SetRptField(kFLine, remark, "4");
+    SetRptInfoValue(memo, "F13", remark);
+    p.WriteCatalogue({{"RPTB02", memo}});
+    const std::string name = "가나다라마바사아자차카타파하거너더러머버"; // 40 bytes
+    const std::string size = "D13x2000x3000x4000x5000x6000x7000x8000x9";
+    AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_MA"},
+            {{"A01", "토공", "1", "식", "99999999999"}});
+    AddRows(p.Table(TblNCode1),
+            {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_SIZE", "F_QUNIT", "F_QQTY", "F_MA0", "F_MA",
+             "F_QINC", "F_BIGO"},
+            {{"A01", "1", "M0001", name, size, "M3/HR", "3", "33333333333", "99999999999", "100",
+              "비고사십바이트까지쓰는긴비고입니다가나다라"}});
+    QStringList pages;
+    BillRunOptions o;
+    o.preview = [&](TRptRun& run) {
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/long.pdf");
+        pages = vyntest::RptPdfPages(run, pdf);
+        vyntest::KeepPdf(pdf, u"rptb02-long.pdf"_qs);
+        return true;
+    };
+    ASSERT_TRUE(RunRptB02(p.project, p.WorkDir(), "L", kBillBuild, o));
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    const auto m = QRegularExpression(
+                       u"^\\s*(가나다\\S*)\\s+(D13x\\S*)\\s+M3/HR\\s+3\\s+33,333,333,333\\s+"
+                       "99,999,999,999\\s+33,333,333,333\\s+99,999,999,999\\s+(비고\\S*)\\s*$"_qs,
+                       QRegularExpression::MultilineOption)
+                       .match(page);
+    ASSERT_TRUE(m.hasMatch()) << page.toStdString();
+    EXPECT_LT(m.captured(1).size(), 20); // cut at the size column
+    EXPECT_LT(m.captured(2).size(), 40); // cut at the unit column
+    // The remark's heading is its item title, in its own cell.
+    EXPECT_TRUE(QRegularExpression(u"단\\s*위\\s+수\\s*량\\s+비\\s*고\\s*$"_qs,
+                                   QRegularExpression::MultilineOption)
+                    .match(page)
+                    .hasMatch())
+        << page.toStdString();
+}
+
 } // namespace
 
 namespace {
@@ -76,6 +125,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}});
+    p.project.Des = "시험공사";
     const std::vector<CostStatementItem> topDown = {
         {"A1", "직접재료비", 1234567}, {"A2", "간접재료비", 65433}, {"A", "재료비", 1300000},
         {"B1", "직접노무비", 700000},  {"B", "노무비", 700000},     {"C1", "산재보험료", 3000},
@@ -93,6 +143,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
     o.preview = [&](CostStatementPage& page) {
         const QString pdf = QString::fromStdString(p.WorkDir() + "/b13.pdf");
         if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
+        vyntest::KeepPdf(pdf, u"b13.pdf"_qs);
         return true;
     };
     ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "C", kBillBuild, o));
@@ -104,6 +155,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
                               u"직접노무비\\s+700,000\\s+23.33%"_qs,
                               u"소\\s+계\\s+700,000\\s+23.33%"_qs,
                               u"소\\s+계\\s+15,000\\s+0.5%"_qs,
+                              u"순공사원가\\s+2,015,000\\s+67.17%"_qs,
                               u"일반관리비\\s+985,000\\s+32.83%\\s+순공사원가의 6%"_qs,
                               u"총원가\\s+3,000,000\\s+100%"_qs};
     qsizetype at = 0;
@@ -114,6 +166,10 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
     }
     EXPECT_FALSE(text.contains(u"F_"_qs));
     EXPECT_TRUE(text.contains(u"공사원가계산서"_qs) || text.contains(u"공 사 원 가"_qs));
+    EXPECT_TRUE(QRegularExpression(u"공사명 : 시험공사\\s+\\(\\d{4}\\. \\d\\d\\. \\d\\d\\.\\)"_qs)
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
 }
 
 } // namespace

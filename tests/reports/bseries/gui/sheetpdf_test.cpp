@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/codescheme.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/analysissheet.h"
 #include "reports/bseries/sheetfixture.h"
@@ -14,19 +15,29 @@
 
 using namespace vyn;
 using namespace vyn::rpt;
+using vyntest::AddRows;
 
 namespace {
 
 class SheetPdf : public ::testing::Test {
 protected:
+    // A project of whole-won amounts (amount decimals 0).
     void SetUp() override {
         vyntest::FillSheetProject(p_);
-        p_.WriteCatalogue(AnalysisSheetLayouts());
+        Catalogue("0");
+    }
+    void Catalogue(const std::string& amountDecimals) {
+        auto layouts = AnalysisSheetLayouts();
+        for (auto& [code, memo] : layouts)
+            SetRptInfoValue(memo, kCstDec, amountDecimals);
+        p_.WriteCatalogue(layouts);
     }
     BillRunOptions Pdf(const std::string& name) {
         BillRunOptions o;
         o.preview = [this, name](TRptRun& run) {
-            pages_ = vyntest::RptPdfPages(run, QString::fromStdString(p_.WorkDir() + "/" + name));
+            const QString pdf = QString::fromStdString(p_.WorkDir() + "/" + name);
+            pages_ = vyntest::RptPdfPages(run, pdf);
+            vyntest::KeepPdf(pdf, QString::fromStdString(name));
             return true;
         };
         return o;
@@ -57,6 +68,60 @@ TEST_F(SheetPdf, SheetOfAnAnalysis) {
     EXPECT_TRUE(Row(one, u"^\\s*적 용 단 가\\s+1/100\\s+12,345\\s+890\\s+13,235\\s*$"_qs))
         << one.toStdString();
     EXPECT_FALSE(one.contains(u"F_"_qs));
+}
+
+// Amount decimals 1 and line amounts with decimals: the lines and the 계
+// print at one decimal, so the lines add up to the printed total (whole won
+// cut from each line would not), the fixed-decimal switch of the delivered
+// layout notwithstanding.
+TEST_F(SheetPdf, ASheetAddsUpAsPrinted) {
+    Catalogue("1");
+    AddRows(p_.Table(TblHCode2), {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_TF", "F_TFNO", "F_LA"},
+            {{"H0009", "거푸집", "1", "M2", "T", "   9", "141993.3"}});
+    AddRows(p_.Table(TblHCode1),
+            {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT", "F_QQTY", "F_QMOD", "F_QINC",
+             "F_LA0", "F_LA"},
+            {{"H0009", "10", "L001", "형틀목공", "인", "0.3", "1", "100", "166668", "50000.4"},
+             {"H0009", "20", "L002", "보통인부", "인", "0.5", "1", "100", "91990.6", "45995.3"},
+             {"H0009", "30", "L003", "특별인부", "인", "0.4", "1", "100", "114994", "45997.6"}});
+    ASSERT_TRUE(RunRptB03(p_.project, p_.WorkDir(), "PDF", 1, Pdf("b03dec.pdf"), {}));
+    ASSERT_FALSE(pages_.isEmpty());
+    const QString& one = pages_[0];
+    double lines = 0;
+    for (const QString& name : {u"형틀목공"_qs, u"보통인부"_qs, u"특별인부"_qs}) {
+        const auto m = QRegularExpression(name + u"\\s+인\\s+\\S+\\s+\\S+\\s+([\\d,]+\\.\\d)\\s"_qs)
+                           .match(one);
+        ASSERT_TRUE(m.hasMatch()) << name.toStdString() << "\n" << one.toStdString();
+        lines += m.captured(1).remove(u',').toDouble();
+    }
+    const auto total = QRegularExpression(u"^\\s*계\\s+([\\d,]+\\.\\d)\\s+([\\d,]+\\.\\d)\\s*$"_qs,
+                                          QRegularExpression::MultilineOption)
+                           .match(one);
+    ASSERT_TRUE(total.hasMatch()) << one.toStdString();
+    EXPECT_EQ(total.captured(1), u"141,993.3"_qs);
+    EXPECT_NEAR(lines, 141993.3, 1e-6);
+}
+
+// The description carries the size (F_DES on line "2", the size column
+// hidden): sizes and the "적용비율" label print beside the descriptions.
+TEST_F(SheetPdf, TheDescriptionCarriesTheSize) {
+    auto layouts = AnalysisSheetLayouts();
+    for (auto& [code, memo] : layouts) {
+        SetRptInfoValue(memo, kCstDec, "0");
+        std::string des = GetRptInfoValue(memo, "F1"), size = GetRptInfoValue(memo, "F2");
+        SetRptField(kFLine, des, "2");
+        SetRptField(kFLine, size, "12");
+        SetRptInfoValue(memo, "F1", des);
+        SetRptInfoValue(memo, "F2", size);
+        SetRptInfoValue(memo, kPrintScope, "0|||12|12|");
+    }
+    p_.WriteCatalogue(layouts);
+    ASSERT_TRUE(RunRptB03(p_.project, p_.WorkDir(), "PDF", 1, Pdf("b03size.pdf"), {}));
+    ASSERT_FALSE(pages_.isEmpty());
+    const QString& one = pages_[0];
+    EXPECT_TRUE(Row(one, u"^\\s*굴삭기\\s+1\\.0\\s+hr\\s+8\\s"_qs)) << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*적용비율\\s+%\\s+80"_qs)) << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*적 용 단 가\\s+1/100\\s"_qs)) << one.toStdString();
 }
 
 TEST_F(SheetPdf, SheetsOfOneWorkTypeAscending) {

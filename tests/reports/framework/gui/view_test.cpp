@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include "core/gui/numedit.h"
 #include "core/projinfo.h"
 #include "core/vyntable.h"
+#include "panellayer/statusnotice.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptcorrect.h"
@@ -86,6 +90,29 @@ TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
     run.ClosePages();
 }
 
+// "PDF로 저장" proposes the report's name in its project's folder (beside the
+// Report folder), not the work folder.
+TEST(RptPreviewWin, PdfIsProposedInTheProjectFolder) {
+    vyntest::TempHome home;
+    vyntest::TempDir project;
+    ASSERT_TRUE(vyntest::WriteSampleReport(RptFolder(project.str()), "P_RPTB01_pdf", 3));
+    TRptRun run;
+    ASSERT_TRUE(run.OpenPages(RptFolder(project.str()), "P_RPTB01_pdf"));
+    EXPECT_EQ(RptPdfFolder(run), std::filesystem::path(project.str()));
+    EXPECT_EQ(RptPdfName(run), "P_RPTB01_pdf.pdf");
+    ScriptedMessages msgs;
+    msgs.QueuePath(std::nullopt);
+    TFM_Preview preview;
+    preview.PdfFolder = RptPdfFolder(run);
+    preview.PdfName = RptPdfName(run);
+    preview.OnPrintPages = [](const PreviewRange&, const QString&) {};
+    preview.SetReport(1, run.TotalPages(), &run.Table(), run.layout.memo, 1);
+    preview.SavePdf();
+    ASSERT_EQ(msgs.chosen().size(), 1u);
+    EXPECT_EQ(msgs.chosen()[0].folder, std::filesystem::path(project.str()));
+    run.ClosePages();
+}
+
 TEST(RptMainWin, ListsTheProjectsReports) {
     vyntest::TempHome home;
     vyntest::TempDir projectDir;
@@ -104,6 +131,55 @@ TEST(RptMainWin, ListsTheProjectsReports) {
         window.resize(1000, 500);
         vyntest::SaveShot(window.grab(), u"rptmain.png"_qs);
     }
+    FreeProjectSlots();
+}
+
+// The title button opens the title window as Ctrl+K does; notices of the
+// moment show in the report window's own status bar (the main window's is
+// behind it) and still reach the main window, whose bar is given back when
+// the window closes.
+TEST(RptMainWin, TitleButtonAndNoticesWhereTheUserLooks) {
+    vyntest::TempHome home;
+    vyntest::TempDir projectDir;
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    std::filesystem::create_directories(WorkDir());
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    ProjSlot(1)->Code = "TEST01";
+    ProjSlot(1)->Dir = projectDir.str();
+    std::vector<std::string> mainBar;
+    SetStatusSink([&](int panel, const std::string& text) {
+        if (panel == StatusPanelHint) mainBar.push_back(text);
+    });
+    ScriptedMessages msgs;
+    {
+        TFM_RptMain window;
+        QToolButton* titles = nullptr;
+        for (QToolButton* b : window.findChildren<QToolButton*>())
+            if (b->toolTip().startsWith(u"보고서제목 한영전환설정"_qs)) titles = b;
+        ASSERT_NE(titles, nullptr);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = dynamic_cast<Tfm_RptTitleSetting*>(w) != nullptr;
+                w->close();
+            }
+        });
+        titles->click();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(mainBar.empty());
+
+        window.MenuCommand("RptZ99");
+        ASSERT_FALSE(mainBar.empty());
+        EXPECT_NE(mainBar.back().find("준비 중인 기능입니다."), std::string::npos);
+        EXPECT_EQ(window.C_Status->currentMessage(),
+                  QString::fromStdString(Cp949ToUtf8(mainBar.back()).text));
+        window.resize(1000, 500);
+        vyntest::SaveShot(window.grab(), u"rptmain-notice.png"_qs);
+    }
+    SetStatusText(StatusPanelHint, "다음");
+    EXPECT_EQ(mainBar.back(), "다음");
+    SetStatusSink(nullptr);
     FreeProjectSlots();
 }
 
@@ -182,6 +258,38 @@ TEST(RptMainWin, OptionDialogBuildsThroughTheRegisteredEntry) {
     EXPECT_EQ(text.count(QChar(u'\f')), 2);
     RegisterRptEntry("RPTB01", nullptr);
     SetRptPreviewer(nullptr);
+    FreeProjectSlots();
+}
+
+// A comparison report's first option starts the range edits over; the
+// dialog carries its help context.
+TEST(RptMainWin, ComparisonFirstOptionClearsTheRange) {
+    vyntest::TempHome home;
+    vyntest::TempDir projectDir;
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    TProjInfo* p = ProjSlot(1);
+    p->Code = "TEST01";
+    p->Dir = projectDir.str();
+    std::string layout = vyntest::SampleRptMemo();
+    SetRptInfoValue(layout, kRptCode, "RPTD01");
+    SetRptInfoValue(layout, kRptName, "P_RPTD01_");
+    SetRptInfoValue(layout, kSort, "C|1|");
+    SetRptInfoValue(layout, kPrintScope, "Y|A01|A99|||");
+    SetRptInfoValue(layout, kOpt1, "NP,IP|1|");
+    AddDeliveredRptLayout("RPTD01", layout);
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    ScriptedMessages msgs;
+    {
+        Tfm_RptOption option;
+        ASSERT_TRUE(option.Classinit(*p, "RptD01"));
+        EXPECT_EQ(option.property("helpContext").toInt(), 60002);
+        EXPECT_EQ(option.c_edt_PrintStart->text(), u"A01"_qs);
+        option.c_cbx_Option[0]->setCurrentIndex(1);
+        emit option.c_cbx_Option[0]->activated(1);
+        EXPECT_TRUE(option.c_edt_PrintStart->text().isEmpty());
+        EXPECT_TRUE(option.c_edt_PrintEnd->text().isEmpty());
+    }
     FreeProjectSlots();
 }
 
