@@ -16,6 +16,7 @@
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
+#include "platform/paths.h"
 
 namespace vyn {
 
@@ -61,7 +62,7 @@ ArchiveResult WalkZip(const fs::path& archive, bool withData, const Visitor& vis
     if (!za)
         return Fail(err == ZIP_ER_OPEN || err == ZIP_ER_NOENT ? ArchiveError::Open
                                                               : ArchiveError::Format,
-                    "압축화일을 읽을 수 없습니다: " + archive.filename().string());
+                    "압축화일을 읽을 수 없습니다: " + PathText(archive.filename()));
     std::unique_ptr<zip_t, void (*)(zip_t*)> hold(za, [](zip_t* z) { zip_discard(z); });
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -147,7 +148,7 @@ ArchiveResult Walk(const fs::path& archive, bool withData, const Visitor& visit)
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec))
         return Fail(ArchiveError::Open,
-                    "압축화일을 읽을 수 없습니다: " + archive.filename().string());
+                    "압축화일을 읽을 수 없습니다: " + PathText(archive.filename()));
     return LooksLikeZip(archive) ? WalkZip(archive, withData, visit)
                                  : WalkLzh(archive, withData, visit);
 }
@@ -209,7 +210,7 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     fs::remove(part, ec);
     int err = 0;
     zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + archive.string());
+    if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + PathText(archive));
     const auto discard = [&](ArchiveError error, const std::string& message) {
         zip_discard(za);
         std::error_code ignored;
@@ -249,7 +250,7 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
         const bool cancelled = state.cancelled;
         return discard(cancelled ? ArchiveError::Cancelled : ArchiveError::Write,
                        cancelled ? std::string("압축이 취소되었습니다.")
-                                 : "압축화일을 쓸 수 없습니다: " + archive.string());
+                                 : "압축화일을 쓸 수 없습니다: " + PathText(archive));
     }
     if (inputs.empty()) { // libzip writes no file for an empty archive
         std::ofstream out(part, std::ios::binary);
@@ -259,12 +260,12 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     ArchiveResult check = CheckArchive(part);
     if (!check || check.files.size() != inputs.size()) {
         fs::remove(part, ec);
-        return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + archive.string());
+        return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
     }
     fs::rename(part, archive, ec);
     if (ec) {
         fs::remove(part, ec);
-        return Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
+        return Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
     }
     check.files.clear();
     for (const ArchiveInput& in : inputs)
@@ -276,7 +277,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
                                const ExtractOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(target, ec)))
-        return Fail(ArchiveError::Write, "압축을 풀 디렉토리가 없습니다: " + target.string());
+        return Fail(ArchiveError::Write, "압축을 풀 디렉토리가 없습니다: " + PathText(target));
 
     // 1. The listing: names, types and declared sizes, before any write.
     uint64_t total = 0;
@@ -302,7 +303,8 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     // 2. Everything into a private folder inside the target.
     std::string tmpl = (target / ".vyn-unpack-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
-        return Fail(ArchiveError::Write, "압축을 풀 디렉토리에 쓸 수 없습니다: " + target.string());
+        return Fail(ArchiveError::Write,
+                    "압축을 풀 디렉토리에 쓸 수 없습니다: " + PathText(target));
     const fs::path staging(tmpl);
     struct Cleanup {
         fs::path dir;

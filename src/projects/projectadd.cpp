@@ -4,7 +4,9 @@
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
+#include "core/codescheme.h"
 #include "core/memorefs.h"
+#include "core/openproject_reg.h"
 #include "core/projinifile.h"
 #include "core/projservices.h"
 #include "core/startup.h"
@@ -89,6 +91,22 @@ bool HoldsProject(const std::string& v) {
 bool SamePlace(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
+}
+
+// PROJINFO.INI leaves the register's count of analyses at 0; an unpacked
+// project's own tables give it back.
+void RestoreAnalysisCount(const std::string& code, const fs::path& folder) {
+    const std::string file = FindFileNoCase(folder.string(), ProjectTableFileName(TblHCode2));
+    if (file.empty()) return;
+    xbase::Table t;
+    xbase::OpenMode mode;
+    mode.readOnly = true;
+    if (!xbase::Done(t.Open(file, mode))) return;
+    const int count = int(t.Count());
+    t.Close();
+    if (!SeekProjectRegister(PadRight(Variant(Trim(code)), CodeWidth))) return;
+    RegPutInt("F_NOREC", count);
+    RegPost();
 }
 
 } // namespace
@@ -234,6 +252,25 @@ void TProjectAdd::Fill() {
     }
     ProjAddOrigDir = fields.folder;
     shownCode_ = Key(fields.code);
+    // A new project is offered a folder of its own below the data folder.
+    if (mode_ == ProjAddMode::Insert || mode_ == ProjAddMode::Copy ||
+        (IsImportMode(mode_) && !found))
+        fields.folder = FreeProjectFolder();
+}
+
+std::string TProjectAdd::FreeProjectFolder() const {
+    std::string root = Trim(UserConfig.DataDir);
+    while (root.size() > 3 && root.back() == '\\')
+        root.pop_back();
+    if (root.empty()) root = ".\\DATA";
+    for (int n = 1; n < 10000; ++n) {
+        const std::string folder = root + "\\PROJ" + std::to_string(n);
+        const fs::path native = NativeProjectFolder(folder);
+        std::error_code ec;
+        if (!native.empty() && !fs::exists(native, ec) && !ec && !FolderRegistered(folder))
+            return folder;
+    }
+    return root;
 }
 
 // ---- 확인 ----
@@ -337,11 +374,15 @@ bool TProjectAdd::Confirm() {
     focus = ProjField::None;
     created_.clear();
     const TProjectRunPort& port = Port();
-    const std::string typed = Key(fields.folder);
+    // The folder is turned into its stored form as typed: a native path keeps
+    // its letters until it has been matched against the program and drive
+    // folders; the stored form is upper case.
+    const std::string typed = Trim(fields.folder);
     const std::optional<std::string> stored = StoredProjectFolder(typed);
+    const std::string shown = !typed.empty() && typed[0] == '/' ? typed : UpperAscii(typed);
     // 1, 2: the folder.
     if (SysTemCheck(stored ? *stored : typed))
-        return Stop(int(MsgKind::Error), "[" + typed + "] 디렉토리에는 등록할 수 없습니다.",
+        return Stop(int(MsgKind::Error), "[" + shown + "] 디렉토리에는 등록할 수 없습니다.",
                     ProjField::Folder);
     if (!typed.empty() && !stored)
         return Stop(int(MsgKind::Error), "디렉토리명이 잘못되었습니다.", ProjField::Folder);
@@ -524,9 +565,10 @@ bool TProjectAdd::Confirm() {
         if (codeChanged) tree.RenameProject(ProjAddSelCode, code);
     }
     // 13: PROJINFO.INI.
-    if (mode_ == ProjAddMode::Extract)
+    if (mode_ == ProjAddMode::Extract) {
         ReadProjInfoIni(code, ChosenDir);
-    else
+        RestoreAnalysisCount(code, target);
+    } else
         WriteProjInfoIni(code);
     // 14.
     ProjAddDone = true;

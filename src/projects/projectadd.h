@@ -126,6 +126,9 @@ private:
     // The register row of the code (trimmed, any case); 0 when none.
     uint32_t CodeRow(const std::string& code) const;
     bool FolderRegistered(const std::string& folder) const;
+    // "<data folder>\PROJ<n>": the first n whose folder neither exists nor is
+    // registered.
+    std::string FreeProjectFolder() const;
     bool WriteRow(bool insert);
     // Deletes the folder's files; without an earlier question it asks first,
     // naming the folder and the file count (default No).

@@ -24,6 +24,7 @@ public:
         ProjectsTest::TearDown();
     }
     fs::path Data(const std::string& name) { return home.path() / "DATA" / name; }
+    TempDir drive; // a folder outside the program folder that drive D: stands for
 };
 
 struct Case {
@@ -85,6 +86,52 @@ TEST_F(ProjectAddTest, Confirm) {
          {},
          false,
          "[.\\TEMP] 디렉토리에는 등록할 수 없습니다.",
+         MsgKind::Error,
+         ProjField::Folder,
+         {},
+         nullptr},
+        {"a native folder below the program folder",
+         "INSERT",
+         "",
+         "P9",
+         (home.path() / "DATA" / "p9").string(),
+         [](ProjectAddTest& t) { fs::create_directories(t.Data("p9")); },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P9|.\\DATA\\P9"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(vyn::ProjectDataVersion(t.Data("p9").string()), "4");
+         }},
+        {"a native folder in a mapped drive folder",
+         "INSERT",
+         "",
+         "P9",
+         (drive.path() / "Work" / "p9").string(),
+         [](ProjectAddTest& t) {
+             vyn::TIniFile(vyn::UserIniPath()).WriteString("DRIVEMAP", "D", t.drive.str());
+             fs::create_directories(t.drive.path() / "Work" / "p9");
+         },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P9|D:\\WORK\\P9"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(vyn::ProjectDataVersion((t.drive.path() / "Work" / "p9").string()), "4");
+         }},
+        {"a native path to the work folder",
+         "INSERT",
+         "",
+         "P9",
+         (home.path() / "temp").string(),
+         nullptr,
+         {},
+         false,
+         "[" + (home.path() / "temp").string() + "] 디렉토리에는 등록할 수 없습니다.",
          MsgKind::Error,
          ProjField::Folder,
          {},
@@ -328,7 +375,7 @@ TEST_F(ProjectAddTest, StoredForms) {
     vyn::TProjectAdd add;
     ASSERT_TRUE(add.SetProjMode("insert", "소분류", ""));
     add.Fill();
-    EXPECT_EQ(add.fields.folder, ".\\DATA"); // DATADIR
+    EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ1"); // below DATADIR
     add.fields.code = "ABCDEFGHIJ";
     add.fields.folder = ".\\data\\q1\\";
     add.fields.classIndex = 0;
@@ -347,6 +394,38 @@ TEST_F(ProjectAddTest, StoredForms) {
     t.ReadMemo("F_MEMO", memo);
     EXPECT_EQ(memo, "첫 줄\r\n둘째 줄");
     EXPECT_EQ(add.ProjAddNewCode, "ABCDEFGHIJ  ");
+}
+
+TEST_F(ProjectAddTest, NewProjectsAreOfferedAFolderOfTheirOwn) {
+    // Projects registered one after the other with the folder as offered.
+    for (const char* code : {"A1", "A2"}) {
+        vyn::TProjectAdd add;
+        add.SetProjMode("INSERT", "소분류", "");
+        add.Fill();
+        add.fields.code = code;
+        ASSERT_TRUE(add.Confirm()) << code;
+    }
+    EXPECT_EQ(RegisterRows(), (Rows{"A1|.\\DATA\\PROJ1", "A2|.\\DATA\\PROJ2"}));
+    // A folder that exists is passed over; a copy still reads its source.
+    fs::create_directories(Data("PROJ3"));
+    struct Case {
+        const char* mode;
+        std::string selCode;
+        std::string origDir;
+    };
+    const Case cases[] = {{"INSERT", "A1", ".\\DATA\\PROJ1"}, {"COPY", "A2", ".\\DATA\\PROJ2"}};
+    for (const Case& c : cases) {
+        vyn::TProjectAdd add;
+        add.SetProjMode(c.mode, "소분류", c.selCode);
+        add.Fill();
+        EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ4") << c.mode;
+        EXPECT_EQ(add.ProjAddOrigDir, c.origDir) << c.mode;
+    }
+    // An import over a registered project keeps that project's folder.
+    vyn::TProjectAdd import;
+    import.SetImportMode(vyn::ProjAddMode::Sgs, "소분류", (home.path() / "SRC").string(), "A1");
+    import.Fill();
+    EXPECT_EQ(import.fields.folder, ".\\DATA\\PROJ1");
 }
 
 TEST_F(ProjectAddTest, PriceDatabaseSettingsStartEmptyForEachNewProject) {

@@ -26,6 +26,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/gui/rptoutput.h"
 
 namespace vyn {
@@ -484,7 +485,7 @@ void TFm_AutoJib::SaveSheetAs() {
     const std::string name = JibFileNameWithExtension(path->filename().string());
     const fs::path full = fs::path(folder) / name;
     if (fs::exists(full)) {
-        if (Ask(MsgKind::Warning, full.string() + "은(는) 이미 있습니다.\n바꾸시겠습니까?",
+        if (Ask(MsgKind::Warning, PathText(full) + "은(는) 이미 있습니다.\n바꾸시겠습니까?",
                 MsgButtons::YesNo, MsgButton::None, "다른 이름으로 저장") != MsgButton::Yes)
             return;
     }

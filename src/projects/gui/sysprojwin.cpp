@@ -493,10 +493,11 @@ void TFm_SysProj::SaveNodeINI() {
     WriteNodeState(s);
 }
 
-void TFm_SysProj::RebuildKeeping(const std::string& name) {
+void TFm_SysProj::RebuildKeeping(const std::string& name, const std::string& otherwise) {
     SaveNodeINI();
     RefreshT_TrvProj();
-    const int n = tree_.FindByName(name);
+    int n = tree_.FindByName(name);
+    if (n < 0 && !otherwise.empty()) n = tree_.FindByName(otherwise);
     SetCurPos(n >= 0 ? n : 0);
 }
 
@@ -652,7 +653,9 @@ void TFm_SysProj::Apply(const ManagerOutcome& o, const ManagerTarget& t) {
         tree_.InsertProject(CurrentNode(), o.enterCode);
         RebuildKeeping(o.enterCode);
     } else if (o.changed) {
-        RebuildKeeping(t.code.empty() ? t.category : t.code);
+        // A project that left the tree hands the cursor to its category, where
+        // the next command (a restore from the trash) may run.
+        RebuildKeeping(t.code.empty() ? t.category : t.code, t.category);
     }
 }
 

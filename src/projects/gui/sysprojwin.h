@@ -106,7 +106,9 @@ private:
     ManagerTarget Target() const;
     void RunCommand(const ManagerCommandPort::Command& command, const char* caption);
     void Apply(const ManagerOutcome& outcome, const ManagerTarget& target);
-    void RebuildKeeping(const std::string& currentName);
+    // The tree built again with the node of that name current (else the
+    // node named `otherwise`, else the root).
+    void RebuildKeeping(const std::string& currentName, const std::string& otherwise = {});
 
     TProjectTree tree_;
     TManagerSlots slots_;

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "controls/bytelimitedit.h"
+#include "core/openproject.h"
 #include "platform/gui/qtext.h"
 #include "projects/gui/projarchivewin.h"
 #include "projects/gui/projcopywin.h"
@@ -270,7 +271,19 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
         t.Data().PutString("F_CODE", "A01");
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+        ASSERT_TRUE(t.OpenTable(p1.string(), "HCODE2.DBF", "CDX"));
+        for (const char* code : {"H01", "H02"}) {
+            ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
+            t.Data().PutString("F_CODE", code);
+            ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+        }
     }
+    // A calculation has left its counts and date in the register.
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    vyn::ProjSlot(1)->NoRec = 2;
+    vyn::ProjSlot(1)->NoMa = 3;
+    vyn::ProjSlot(1)->LastD = "20261213";
+    ASSERT_TRUE(vyn::WriteProjInfoToSysProj(*vyn::ProjSlot(1)));
     vyn::TFm_SysProj w;
     w.show();
     w.SetCurPos(w.Tree().FindByName("P1"));
@@ -284,7 +297,8 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_FALSE(fs::exists(p1));
     ASSERT_TRUE(fs::exists(vyn::TrashEntryPath("P1")));
 
-    w.SetCurPos(w.Tree().FindByName("소분류"));
+    // The cursor is on the project's category, so the restore runs at once.
+    EXPECT_EQ(w.CurrentNode(), w.Tree().FindByName("소분류"));
     WhenModal<vyn::TFM_ProjRestore>([](vyn::TFM_ProjRestore* r) {
         ASSERT_EQ(r->C_Lbx_Dummy->count(), 1);
         WhenModal<vyn::TFM_ProjectAdd>([](vyn::TFM_ProjectAdd* add) {
@@ -302,6 +316,11 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_EQ(t.Data().Count(), 1u);
     w.SetCurPos(w.Tree().FindByName("P1"));
     EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
+    // The register row is back with the counts and the date of the calculation.
+    EXPECT_EQ(w.infoEdits["noRec"]->text(), u"2"_qs);
+    EXPECT_EQ(w.infoEdits["noMa"]->text(), u"3"_qs);
+    EXPECT_EQ(w.infoEdits["lastDate"]->text(), u"2026.12.13"_qs);
+    SaveShot(w.grab(), u"sysproj-restored.png"_qs);
     vyn::SetProjectRunPort(oldRun);
     vyn::SetManagerCommandPort(oldCommands);
 }
