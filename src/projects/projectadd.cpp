@@ -202,7 +202,7 @@ bool TProjectAdd::SetImportMode(ProjAddMode m, const std::string& category,
 
 // ---- filling ----
 
-void TProjectAdd::Fill() {
+void TProjectAdd::InPutData() {
     fields = ProjectFields{};
     loadedRec_ = 0;
     TVynTable& reg = SysProjTable;

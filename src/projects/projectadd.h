@@ -94,9 +94,9 @@ public:
     bool SetImportMode(ProjAddMode mode, const std::string& category, const std::string& source,
                        const std::string& selCode);
 
-    // InPutData: the fields from the register row of ProjAddCode, or the
-    // defaults of a new project.
-    void Fill();
+    // The fields from the register row of ProjAddCode, or the defaults of a
+    // new project; a new project is offered a free folder.
+    void InPutData();
     // 확인. True when the run completed (the dialog closes); otherwise the
     // message has been shown and `focus` names the field to go back to.
     bool Confirm();

@@ -353,7 +353,7 @@ TEST_F(ProjectAddTest, Confirm) {
             script.QueueAnswer(b);
         vyn::TProjectAdd add;
         ASSERT_TRUE(add.SetProjMode(c.mode, "소분류", c.selCode));
-        add.Fill();
+        add.InPutData();
         add.fields.code = c.code;
         add.fields.folder = c.folder;
         EXPECT_EQ(add.Confirm(), c.closes);
@@ -374,7 +374,7 @@ TEST_F(ProjectAddTest, Confirm) {
 TEST_F(ProjectAddTest, StoredForms) {
     vyn::TProjectAdd add;
     ASSERT_TRUE(add.SetProjMode("insert", "소분류", ""));
-    add.Fill();
+    add.InPutData();
     EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ1"); // below DATADIR
     add.fields.code = "ABCDEFGHIJ";
     add.fields.folder = ".\\data\\q1\\";
@@ -401,7 +401,7 @@ TEST_F(ProjectAddTest, NewProjectsAreOfferedAFolderOfTheirOwn) {
     for (const char* code : {"A1", "A2"}) {
         vyn::TProjectAdd add;
         add.SetProjMode("INSERT", "소분류", "");
-        add.Fill();
+        add.InPutData();
         add.fields.code = code;
         ASSERT_TRUE(add.Confirm()) << code;
     }
@@ -417,14 +417,14 @@ TEST_F(ProjectAddTest, NewProjectsAreOfferedAFolderOfTheirOwn) {
     for (const Case& c : cases) {
         vyn::TProjectAdd add;
         add.SetProjMode(c.mode, "소분류", c.selCode);
-        add.Fill();
+        add.InPutData();
         EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ4") << c.mode;
         EXPECT_EQ(add.ProjAddOrigDir, c.origDir) << c.mode;
     }
     // An import over a registered project keeps that project's folder.
     vyn::TProjectAdd import;
     import.SetImportMode(vyn::ProjAddMode::Sgs, "소분류", (home.path() / "SRC").string(), "A1");
-    import.Fill();
+    import.InPutData();
     EXPECT_EQ(import.fields.folder, ".\\DATA\\PROJ1");
 }
 
@@ -432,7 +432,7 @@ TEST_F(ProjectAddTest, PriceDatabaseSettingsStartEmptyForEachNewProject) {
     {
         vyn::TProjectAdd first;
         first.SetProjMode("INSERT", "소분류", "");
-        first.Fill();
+        first.InPutData();
         first.fields.db.MaDbName = "200212";
         first.fields.db.MaDbMode = 1;
         first.fields.db.LaDb1 = "일반공사";
@@ -442,12 +442,12 @@ TEST_F(ProjectAddTest, PriceDatabaseSettingsStartEmptyForEachNewProject) {
     }
     vyn::TProjectAdd second;
     second.SetProjMode("INSERT", "소분류", "");
-    second.Fill();
+    second.InPutData();
     EXPECT_EQ(vyn::MaterialDbDisplay(second.fields.db), "");
     EXPECT_EQ(vyn::LabourDbDisplay(second.fields.db), "");
     vyn::TProjectAdd again; // the registered project keeps its own
     again.SetProjMode("MODIFY", "소분류", "P1");
-    again.Fill();
+    again.InPutData();
     EXPECT_EQ(vyn::MaterialDbDisplay(again.fields.db), "200212,물가지대비");
 }
 
@@ -462,7 +462,7 @@ TEST_F(ProjectAddTest, ExtractFailureLeavesNoFolderAndNoRow) {
     vyn::SetProjectRunPort(port);
     vyn::TProjectAdd add;
     add.SetExtractMode("소분류", (home.path() / "IN" / "BRIDGE.ZIP").string(), "");
-    add.Fill();
+    add.InPutData();
     EXPECT_EQ(add.fields.code, "BRIDGE");
     EXPECT_EQ(add.fields.folder, ".\\DATA\\BRIDGE");
     add.fields.folder = ".\\DATA\\NEW\\BRIDGE";
@@ -487,7 +487,7 @@ TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {
         script.QueueAnswer(answer);
         vyn::TProjectAdd add;
         add.SetImportMode(vyn::ProjAddMode::Sgs, "소분류", (home.path() / "SRC").string(), "");
-        add.Fill();
+        add.InPutData();
         add.fields.code = "S1";
         add.fields.folder = ".\\DATA\\MISC";
         EXPECT_EQ(add.Confirm(), answer == MsgButton::Yes);
@@ -512,7 +512,7 @@ TEST_F(ProjectAddTest, ImportOverTheSameProjectEmptiesItsFolderFirst) {
     script.QueueAnswer(MsgButton::Yes);
     vyn::TProjectAdd add;
     add.SetImportMode(vyn::ProjAddMode::Doro, "소분류", (home.path() / "SRC").string(), "P1");
-    add.Fill();
+    add.InPutData();
     add.fields.code = "p1";
     ASSERT_TRUE(add.Confirm());
     EXPECT_EQ(script.texts(),

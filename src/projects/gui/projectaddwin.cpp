@@ -147,7 +147,7 @@ void TFM_ProjectAdd::Prepare() {
     const ProjAddMode m = logic_.Mode();
     setWindowTitle(QStringFromCp949(ProjAddCaption(m)));
     setProperty("helpContext", ProjAddHelpContext(m));
-    if (m != ProjAddMode::Text) logic_.Fill();
+    if (m != ProjAddMode::Text) logic_.InPutData();
     {
         TMdbSettings probe = TMdbSettings::Current();
         materialDbs_ = ReadMaterialDbList(probe);

@@ -124,11 +124,21 @@ TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {
 TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     vyn::TFm_SysProj w;
     w.show();
-    // The editor's commit sets the caption; the window takes it from there.
+    // Typed into the caption's editor and committed with Enter.
     auto rename = [&](const char* node, const QString& text) {
         w.SetCurPos(w.Tree().FindByName(node));
-        w.C_Trv_Proj->currentItem()->setText(0, text);
-        QApplication::processEvents();
+        w.C_Trv_Proj->editItem(w.C_Trv_Proj->currentItem(), 0);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : w.C_Trv_Proj->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr) << node;
+        EXPECT_TRUE(w.RenameAllowed);
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        for (int i = 0; i < 3; ++i) // the commit, then the tree built again
+            QApplication::processEvents();
+        EXPECT_FALSE(w.RenameAllowed);
     };
     rename("소분류", u"교량"_qs);
     EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
@@ -140,6 +150,17 @@ TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     const int node = w.Tree().FindByName("교량");
     EXPECT_EQ(w.C_Trv_Proj->currentItem()->text(0), u"교량"_qs);
     EXPECT_EQ(w.CurrentNode(), node);
+    // A caption changed without an allowed edit comes back as it was.
+    const size_t shown = msgs.texts().size();
+    w.C_Trv_Proj->currentItem()->setText(0, u"하천"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(w.C_Trv_Proj->currentItem()->text(0), u"교량"_qs);
+    EXPECT_LT(w.Tree().FindByName("하천"), 0);
+    EXPECT_EQ(msgs.texts().size(), shown);
+    // The root's caption is not edited at all.
+    w.SetCurPos(0);
+    w.C_Trv_Proj->editItem(w.C_Trv_Proj->currentItem(), 0);
+    EXPECT_FALSE(w.RenameAllowed);
 }
 
 TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
