@@ -253,24 +253,45 @@ void TProjectAdd::InPutData() {
     ProjAddOrigDir = fields.folder;
     shownCode_ = Key(fields.code);
     // A new project is offered a folder of its own below the data folder.
+    offered_.clear();
     if (mode_ == ProjAddMode::Insert || mode_ == ProjAddMode::Copy ||
         (IsImportMode(mode_) && !found))
-        fields.folder = FreeProjectFolder();
+        fields.folder = offered_ = FreeProjectFolder();
 }
 
-std::string TProjectAdd::FreeProjectFolder() const {
+namespace {
+std::string DataRoot() {
     std::string root = Trim(UserConfig.DataDir);
     while (root.size() > 3 && root.back() == '\\')
         root.pop_back();
-    if (root.empty()) root = ".\\DATA";
-    for (int n = 1; n < 10000; ++n) {
-        const std::string folder = root + "\\PROJ" + std::to_string(n);
-        const fs::path native = NativeProjectFolder(folder);
-        std::error_code ec;
-        if (!native.empty() && !fs::exists(native, ec) && !ec && !FolderRegistered(folder))
+    return root.empty() ? ".\\DATA" : root;
+}
+} // namespace
+
+bool TProjectAdd::FolderFree(const std::string& folder) const {
+    const fs::path native = NativeProjectFolder(folder);
+    std::error_code ec;
+    return !native.empty() && !fs::exists(native, ec) && !ec && !FolderRegistered(folder);
+}
+
+std::string TProjectAdd::FreeProjectFolder() const {
+    const std::string root = DataRoot();
+    for (int n = 1; n < 10000; ++n)
+        if (const std::string folder = root + "\\PROJ" + std::to_string(n); FolderFree(folder))
             return folder;
-    }
     return root;
+}
+
+std::optional<std::string> TProjectAdd::FolderForCode(const std::string& code,
+                                                      const std::string& shown) {
+    if (offered_.empty() || Trim(shown) != offered_) return std::nullopt;
+    const std::string name = UpperAscii(Trim(code));
+    std::string folder;
+    if (!name.empty() && ProjectCodeFault(name).empty() && name.find('.') == std::string::npos)
+        folder = DataRoot() + "\\" + name;
+    if (folder.empty() || !FolderFree(folder)) folder = FreeProjectFolder();
+    offered_ = folder;
+    return folder;
 }
 
 // ---- 확인 ----

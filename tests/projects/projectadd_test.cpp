@@ -4,6 +4,8 @@
 
 #include "projects/projectadd.h"
 
+#include <optional>
+
 #include "core/projinifile.h"
 #include "platform/inifile.h"
 #include "projects/projtree.h"
@@ -420,6 +422,29 @@ TEST_F(ProjectAddTest, NewProjectsAreOfferedAFolderOfTheirOwn) {
         add.InPutData();
         EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ4") << c.mode;
         EXPECT_EQ(add.ProjAddOrigDir, c.origDir) << c.mode;
+    }
+    // The folder offered follows the code typed, until the user picks one.
+    vyn::TProjectAdd typed;
+    typed.SetProjMode("INSERT", "소분류", "");
+    typed.InPutData();
+    std::string shown = typed.fields.folder;
+    struct Step {
+        const char* code;
+        const char* shown; // the folder field before the code is typed ("" as offered)
+        std::optional<std::string> offered;
+    };
+    const Step steps[] = {
+        {"p7", "", ".\\DATA\\P7"},
+        {"proj3", "", ".\\DATA\\PROJ4"}, // that folder exists
+        {"A/B", "", ".\\DATA\\PROJ4"},   // no folder name
+        {"p8", ".\\DATA\\MINE", std::nullopt},
+        {"p9", "", std::nullopt}, // the user's folder stays chosen
+    };
+    for (const Step& s : steps) {
+        if (*s.shown) shown = s.shown;
+        const auto offered = typed.FolderForCode(s.code, shown);
+        EXPECT_EQ(offered, s.offered) << s.code;
+        if (offered) shown = *offered;
     }
     // An import over a registered project keeps that project's folder.
     vyn::TProjectAdd import;

@@ -89,9 +89,16 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
         seen = true;
         EXPECT_EQ(dlg->windowTitle(), u"프로젝트등록"_qs);
         ExpectReadable(dlg);
+        // A folder of its own is offered, and follows the code as it is typed.
+        EXPECT_EQ(dlg->C_Edt_ProjPath->text(), u".\\DATA\\PROJ1"_qs);
         SaveShot(dlg->grab(), u"projectadd.png"_qs);
-        dlg->C_Edt_ProjCode->setText(u"NEW1"_qs);
-        dlg->C_Edt_ProjPath->setText(u".\\DATA\\NEW1"_qs);
+        for (QChar c : u"new1"_qs) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(dlg->C_Edt_ProjCode, &key);
+        }
+        EXPECT_EQ(dlg->C_Edt_ProjCode->text(), u"NEW1"_qs);
+        EXPECT_EQ(dlg->C_Edt_ProjPath->text(), u".\\DATA\\NEW1"_qs);
+        SaveShot(dlg->grab(), u"projectadd-typed.png"_qs);
         dlg->C_Edt_ProjDes->setText(u"새 공사"_qs);
         dlg->C_Bbt_Ok->click();
     });
