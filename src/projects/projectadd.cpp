@@ -276,6 +276,7 @@ bool TProjectAdd::FolderFree(const std::string& folder) const {
 
 std::string TProjectAdd::FreeProjectFolder() const {
     const std::string root = DataRoot();
+    if (NativeProjectFolder(root).empty()) return root; // leads nowhere: nothing to offer
     for (int n = 1; n < 10000; ++n)
         if (const std::string folder = root + "\\PROJ" + std::to_string(n); FolderFree(folder))
             return folder;

@@ -445,7 +445,7 @@ void TFm_AutoJib::OpenSheet() {
     jib_.folder = path->parent_path().string();
     jib_.fileName = path->filename().string();
     if (!jib_.LoadJibFile(path->string(), ReadHeadAmounts(project_, jib_.headCode)))
-        ShowMessage(MsgKind::Exception, "에러메세지:[ " + path->string() + " ]");
+        ShowMessage(MsgKind::Exception, "에러메세지:[ " + PathText(*path) + " ]");
     Fill();
     Calculate();
 }
