@@ -314,7 +314,11 @@ bool WriteProjInfoToSysProj(TProjInfo& p) {
     RegPutInt("F_MACAL2", p.MaCal2);
     RegPutText("F_LADB1", p.LaDb1);
     RegPutText("F_LADB2", p.LaDb2);
-    return RegPost();
+    if (!RegPost()) return false;
+    // The folder's copy of the row follows it, so an archive of the folder
+    // brings the counts and the date of the last calculation back.
+    WriteProjInfoIni(p.Code);
+    return true;
 }
 
 bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options) {

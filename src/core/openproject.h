@@ -36,8 +36,9 @@ void ReopenProject(TProjInfo& slot, const std::string& code);
 // the cursor; default book names and orders when the row has none.
 bool ReadPriceBookColumns(TProjInfo& slot);
 
-// Writes the slot's values back into its register row; false for a blank
-// code or a code not in the register.
+// Writes the slot's values back into its register row, and the row into the
+// folder's PROJINFO.INI; false for a blank code or a code not in the
+// register.
 bool WriteProjInfoToSysProj(TProjInfo& slot);
 
 // Rebuilds the folder's MCODE.DBF in the current structure (F_CS01 with 3

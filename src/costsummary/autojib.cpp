@@ -955,7 +955,7 @@ std::string JibTemplatePath() {
 bool PrepareAutoJib(TProjInfo&) {
     if (!JibTemplatePath().empty()) return true;
     ShowMessage(MsgKind::Error,
-                ProgramDir().string() + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
+                PathText(ProgramDir()) + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
                 JibInitErrorCaption);
     return false;
 }

@@ -13,6 +13,7 @@
 #include "core/utils.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -436,7 +437,7 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
     if (!FindFileNoCase(folder, fileName + ".DBF").empty() &&
         !DeleteStemFiles(fs::path(folder), fileName)) {
         ShowMessage(MsgKind::Error,
-                    "기존의" + (fs::path(folder) / fileName).string() + "를 삭제할 수 없습니다.");
+                    "기존의" + PathText(fs::path(folder) / fileName) + "를 삭제할 수 없습니다.");
         return false;
     }
     rpt::RptPageLayout layout;
@@ -459,7 +460,7 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
     const std::string work = BudgetWorkName(reportCode);
     const std::string workFile = FindFileNoCase(projectFolder.string(), work + ".DBF");
     if (workFile.empty()) {
-        ShowMessage(MsgKind::Warning, "공사비예산서화일(" + Trim(projectFolder.string()) + "\\" +
+        ShowMessage(MsgKind::Warning, "공사비예산서화일(" + Trim(PathText(projectFolder)) + "\\" +
                                           work +
                                           ".DBF)이 없습니다.\r공사비 예산서를 다시 작성해 "
                                           "주십시요.");

@@ -9,6 +9,7 @@
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 
 #include <filesystem>
 
@@ -82,8 +83,8 @@ bool CheckTreeProject(const std::string& code) {
     const std::string fcode = reg.Data().GetString("F_CODE");
     const std::string folder = NormalizePath(reg.Data().GetString("F_LOC"));
     if (!folder.empty() && ProjectDirState(folder) == DirComplete) return true;
-    ShowMessage(MsgKind::Error,
-                "프로젝트 [" + fcode + " " + folder + "] (은)는\r\n사용할 수 없는 프로젝트입니다.");
+    ShowMessage(MsgKind::Error, "프로젝트 [" + fcode + " " + PathText(folder) +
+                                    "] (은)는\r\n사용할 수 없는 프로젝트입니다.");
     return false;
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
+#include "platform/paths.h"
 
 namespace vyn {
 
@@ -63,7 +64,7 @@ ArchiveResult WalkZip(const fs::path& archive, bool withData, const Visitor& vis
     if (!za)
         return Fail(err == ZIP_ER_OPEN || err == ZIP_ER_NOENT ? ArchiveError::Open
                                                               : ArchiveError::Format,
-                    "압축화일을 읽을 수 없습니다: " + archive.filename().string());
+                    "압축화일을 읽을 수 없습니다: " + PathText(archive.filename()));
     std::unique_ptr<zip_t, void (*)(zip_t*)> hold(za, [](zip_t* z) { zip_discard(z); });
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -149,7 +150,7 @@ ArchiveResult Walk(const fs::path& archive, bool withData, const Visitor& visit)
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec))
         return Fail(ArchiveError::Open,
-                    "압축화일을 읽을 수 없습니다: " + archive.filename().string());
+                    "압축화일을 읽을 수 없습니다: " + PathText(archive.filename()));
     return LooksLikeZip(archive) ? WalkZip(archive, withData, visit)
                                  : WalkLzh(archive, withData, visit);
 }
@@ -398,7 +399,7 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     RemovePartFiles(folder, [&](const std::string& name) { return IsPartOf(name, partName); });
     int err = 0;
     zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + archive.string());
+    if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + PathText(archive));
     const auto discard = [&](ArchiveError error, const std::string& message) {
         zip_discard(za);
         std::error_code ignored;
@@ -439,14 +440,14 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
         const int sys = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
         if (state.cancelled) return discard(ArchiveError::Cancelled, "압축이 취소되었습니다.");
         if (DiskFull(sys)) return discard(ArchiveError::Space, kDiskFull);
-        return discard(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
+        return discard(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
     }
     std::error_code ec;
     const auto failAfterClose = [&](int error) {
         fs::remove(part, ec);
         return DiskFull(error)
                    ? Fail(ArchiveError::Space, kDiskFull)
-                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
+                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
     };
     if (inputs.empty()) { // libzip writes no file for an empty archive
         static const char kEmpty[22] = {'P', 'K', 5, 6};
@@ -462,13 +463,13 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     ArchiveResult check = CheckArchive(part);
     if (!check || check.files.size() != inputs.size()) {
         fs::remove(part, ec);
-        return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + archive.string());
+        return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
     }
     if (::rename(part.c_str(), archive.c_str()) != 0) return failAfterClose(errno);
     if (const int error = SyncOf(folder.empty() ? fs::path(".") : folder))
         return DiskFull(error)
                    ? Fail(ArchiveError::Space, kDiskFull)
-                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + archive.string());
+                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
     check.files.clear();
     for (const ArchiveInput& in : inputs)
         check.files.push_back(in.name);
@@ -514,7 +515,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
                                const ExtractOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(target, ec)))
-        return Fail(ArchiveError::Write, "압축을 풀 디렉토리가 없습니다: " + target.string());
+        return Fail(ArchiveError::Write, "압축을 풀 디렉토리가 없습니다: " + PathText(target));
     RecoverInterruptedExtraction(target);
 
     // 1. The listing: names, types and declared sizes, before any write.
@@ -542,7 +543,8 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     // disk before the move begins.
     std::string tmpl = (target / (std::string(kStagingPrefix) + "XXXXXX")).string();
     if (!mkdtemp(tmpl.data()))
-        return Fail(ArchiveError::Write, "압축을 풀 디렉토리에 쓸 수 없습니다: " + target.string());
+        return Fail(ArchiveError::Write,
+                    "압축을 풀 디렉토리에 쓸 수 없습니다: " + PathText(target));
     const fs::path staging(tmpl);
     const fs::path fresh = staging / kFreshFolder;
     struct Cleanup {
@@ -641,7 +643,8 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             plan.made.push_back(parent.string());
     }
     if (!WritePlan(staging, plan))
-        return Fail(ArchiveError::Write, "압축을 풀 디렉토리에 쓸 수 없습니다: " + target.string());
+        return Fail(ArchiveError::Write,
+                    "압축을 풀 디렉토리에 쓸 수 없습니다: " + PathText(target));
     std::string failedName;
     if (!FinishMove(staging, target, plan, failedName)) {
         if (!UndoMove(staging, target, plan)) cleanup.dir.clear(); // left for the next run

@@ -21,6 +21,10 @@ ProjectConversionPort& Port() {
     return port;
 }
 
+// The orphan-line pass needs every table of the project to itself.
+const char* const kLinesNotChecked =
+    "프로젝트의 화일을 다른 곳에서 사용중이어서 목록없는 내역을 검사하지 못했습니다.\r";
+
 using OldTest = bool (*)(const xbase::Table& t);
 
 bool OldListTable(const xbase::Table& t) {
@@ -234,10 +238,12 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
             made = RepairPair(p, TblECode1, TblECode2) || made;
             ProgressEnd();
             hold.Release();
+        } else {
+            errors += kLinesNotChecked;
         }
         p.Open(false);
     } else {
-        errors += "프로젝트의 화일을 열 수 없습니다.\r";
+        errors += "프로젝트의 화일을 열 수 없어서 목록없는 내역을 검사하지 못했습니다.\r";
     }
     if (made) changes += "목록없는 내역의목록을  만들었습니다.\r";
 

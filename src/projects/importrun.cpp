@@ -136,7 +136,7 @@ bool SetTextMode(TProjectAdd& dialog, const std::string& category, const fs::pat
         ShowMessage(MsgKind::Error, parsed.error, "오류");
         return false;
     }
-    dialog.Fill();
+    dialog.InPutData();
     ApplyStandardText(parsed.values, dialog.fields);
     return true;
 }

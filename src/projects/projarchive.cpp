@@ -160,7 +160,7 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
             return false;
         }
         if (fs::exists(archive, ec) &&
-            Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우겠습니까? :" + archive.string(),
+            Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우겠습니까? :" + PathText(archive),
                 MsgButtons::YesNo) != MsgButton::Yes)
             return false;
         // An existing file is replaced only by a whole new archive.
@@ -253,8 +253,8 @@ bool ExtractIntoProject(const std::string& archive, const fs::path& folder) {
         if (version == "4O" || version == "3" || version == "2")
             ShowNotReady(version == "4O" ? "4.1버전 프로젝트 변환" : "구버전 프로젝트 변환");
         else
-            ShowMessage(MsgKind::Error,
-                        "원본데이타 화일인 " + archive + " 이 정상적으로 압축되어있지 않습니다.");
+            ShowMessage(MsgKind::Error, "원본데이타 화일인 " + PathText(archive) +
+                                            " 이 정상적으로 압축되어있지 않습니다.");
         return false;
     }
     if (!r) {

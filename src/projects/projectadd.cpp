@@ -4,7 +4,9 @@
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
+#include "core/codescheme.h"
 #include "core/memorefs.h"
+#include "core/openproject_reg.h"
 #include "core/projinifile.h"
 #include "core/projservices.h"
 #include "core/startup.h"
@@ -89,6 +91,22 @@ bool HoldsProject(const std::string& v) {
 bool SamePlace(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
+}
+
+// PROJINFO.INI leaves the register's count of analyses at 0; an unpacked
+// project's own tables give it back.
+void RestoreAnalysisCount(const std::string& code, const fs::path& folder) {
+    const std::string file = FindFileNoCase(folder.string(), ProjectTableFileName(TblHCode2));
+    if (file.empty()) return;
+    xbase::Table t;
+    xbase::OpenMode mode;
+    mode.readOnly = true;
+    if (!xbase::Done(t.Open(file, mode))) return;
+    const int count = int(t.Count());
+    t.Close();
+    if (!SeekProjectRegister(PadRight(Variant(Trim(code)), CodeWidth))) return;
+    RegPutInt("F_NOREC", count);
+    RegPost();
 }
 
 } // namespace
@@ -184,7 +202,7 @@ bool TProjectAdd::SetImportMode(ProjAddMode m, const std::string& category,
 
 // ---- filling ----
 
-void TProjectAdd::Fill() {
+void TProjectAdd::InPutData() {
     fields = ProjectFields{};
     loadedRec_ = 0;
     TVynTable& reg = SysProjTable;
@@ -234,6 +252,47 @@ void TProjectAdd::Fill() {
     }
     ProjAddOrigDir = fields.folder;
     shownCode_ = Key(fields.code);
+    // A new project is offered a folder of its own below the data folder.
+    offered_.clear();
+    if (mode_ == ProjAddMode::Insert || mode_ == ProjAddMode::Copy ||
+        (IsImportMode(mode_) && !found))
+        fields.folder = offered_ = FreeProjectFolder();
+}
+
+namespace {
+std::string DataRoot() {
+    std::string root = Trim(UserConfig.DataDir);
+    while (root.size() > 3 && root.back() == '\\')
+        root.pop_back();
+    return root.empty() ? ".\\DATA" : root;
+}
+} // namespace
+
+bool TProjectAdd::FolderFree(const std::string& folder) const {
+    const fs::path native = NativeProjectFolder(folder);
+    std::error_code ec;
+    return !native.empty() && !fs::exists(native, ec) && !ec && !FolderRegistered(folder);
+}
+
+std::string TProjectAdd::FreeProjectFolder() const {
+    const std::string root = DataRoot();
+    if (NativeProjectFolder(root).empty()) return root; // leads nowhere: nothing to offer
+    for (int n = 1; n < 10000; ++n)
+        if (const std::string folder = root + "\\PROJ" + std::to_string(n); FolderFree(folder))
+            return folder;
+    return root;
+}
+
+std::optional<std::string> TProjectAdd::FolderForCode(const std::string& code,
+                                                      const std::string& shown) {
+    if (offered_.empty() || Trim(shown) != offered_) return std::nullopt;
+    const std::string name = UpperAscii(Trim(code));
+    std::string folder;
+    if (!name.empty() && ProjectCodeFault(name).empty() && name.find('.') == std::string::npos)
+        folder = DataRoot() + "\\" + name;
+    if (folder.empty() || !FolderFree(folder)) folder = FreeProjectFolder();
+    offered_ = folder;
+    return folder;
 }
 
 // ---- 확인 ----
@@ -338,11 +397,15 @@ bool TProjectAdd::Confirm() {
     focus = ProjField::None;
     created_.clear();
     const TProjectRunPort& port = Port();
-    const std::string typed = Key(fields.folder);
+    // The folder is turned into its stored form as typed: a native path keeps
+    // its letters until it has been matched against the program and drive
+    // folders; the stored form is upper case.
+    const std::string typed = Trim(fields.folder);
     const std::optional<std::string> stored = StoredProjectFolder(typed);
+    const std::string shown = !typed.empty() && typed[0] == '/' ? typed : UpperAscii(typed);
     // 1, 2: the folder.
     if (SysTemCheck(stored ? *stored : typed))
-        return Stop(int(MsgKind::Error), "[" + typed + "] 디렉토리에는 등록할 수 없습니다.",
+        return Stop(int(MsgKind::Error), "[" + shown + "] 디렉토리에는 등록할 수 없습니다.",
                     ProjField::Folder);
     if (!typed.empty() && !stored)
         return Stop(int(MsgKind::Error), "디렉토리명이 잘못되었습니다.", ProjField::Folder);
@@ -525,9 +588,10 @@ bool TProjectAdd::Confirm() {
         if (codeChanged) tree.RenameProject(ProjAddSelCode, code);
     }
     // 13: PROJINFO.INI.
-    if (mode_ == ProjAddMode::Extract)
+    if (mode_ == ProjAddMode::Extract) {
         ReadProjInfoIni(code, ChosenDir);
-    else
+        RestoreAnalysisCount(code, target);
+    } else
         WriteProjInfoIni(code);
     // 14.
     ProjAddDone = true;

@@ -94,9 +94,13 @@ public:
     bool SetImportMode(ProjAddMode mode, const std::string& category, const std::string& source,
                        const std::string& selCode);
 
-    // InPutData: the fields from the register row of ProjAddCode, or the
-    // defaults of a new project.
-    void Fill();
+    // The fields from the register row of ProjAddCode, or the defaults of a
+    // new project; a new project is offered a free folder.
+    void InPutData();
+    // While the folder shown is still the one offered, the folder to offer
+    // for the code as typed: "<data folder>\<CODE>" when free, else a
+    // numbered one. Nothing once the user has chosen a folder.
+    std::optional<std::string> FolderForCode(const std::string& code, const std::string& shown);
     // 확인. True when the run completed (the dialog closes); otherwise the
     // message has been shown and `focus` names the field to go back to.
     bool Confirm();
@@ -126,6 +130,10 @@ private:
     // The register row of the code (trimmed, any case); 0 when none.
     uint32_t CodeRow(const std::string& code) const;
     bool FolderRegistered(const std::string& folder) const;
+    // Neither there nor registered.
+    bool FolderFree(const std::string& folder) const;
+    // "<data folder>\PROJ<n>": the first free one.
+    std::string FreeProjectFolder() const;
     bool WriteRow(bool insert);
     // Deletes the folder's files (EXTRACT leaves them to the extraction, which
     // replaces them once the archive came out whole); without an earlier
@@ -134,6 +142,7 @@ private:
 
     ProjAddMode mode_ = ProjAddMode::Insert;
     std::string shownCode_;  // the code as loaded (trimmed, upper case)
+    std::string offered_;    // the folder offered to a new project
     uint32_t loadedRec_ = 0; // the register row loaded (0: none)
     std::vector<std::filesystem::path> created_;
 };

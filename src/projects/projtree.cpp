@@ -190,7 +190,7 @@ bool TProjectTree::InsertProject(int node, const std::string& codeIn) {
     return ok;
 }
 
-TProjectTree::RenameResult TProjectTree::Rename(int node, const std::string& newText) {
+TProjectTree::RenameResult TProjectTree::ChangeCode(int node, const std::string& newText) {
     if (node < 0 || size_t(node) >= nodes_.size()) return RenameResult::Missing;
     const TreeNode at = nodes_[size_t(node)];
     if (at.level != LevelMajor && at.level != LevelMinor) return RenameResult::NotAllowed;

@@ -69,7 +69,7 @@ public:
 
     enum class RenameResult { Accepted, Unchanged, TooLong, Blank, Duplicate, Missing, NotAllowed };
     // Renames a major or minor category; the children follow their parent.
-    RenameResult Rename(int node, const std::string& newName);
+    RenameResult ChangeCode(int node, const std::string& newName);
     static std::string RenameMessage(RenameResult result); // "" when accepted
 
     // Drag and drop of node `dragged` onto node `target`: one level below

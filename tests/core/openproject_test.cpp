@@ -226,6 +226,10 @@ TEST_F(OpenProjectTest, SlotValuesGoBackIntoTheRegister) {
     EXPECT_EQ(vyn::RegInt("F_MACAL2"), 2);
     EXPECT_EQ(vyn::RegInt("F_MADBDB"), 3);
     EXPECT_EQ(vyn::Trim(vyn::RegText("F_LOC")), ".\\DATA\\P1");
+    // The folder's copy of the row follows.
+    vyn::TIniFile ini(ProjectFolder("P1") / "PROJINFO.INI");
+    EXPECT_EQ(ini.ReadInteger("PROJINFO", "X_NOMA", 0), 42);
+    EXPECT_EQ(ini.ReadString("PROJINFO", "X_DES", ""), "새 이름");
 
     vyn::TProjInfo blank;
     EXPECT_FALSE(vyn::WriteProjInfoToSysProj(blank));

@@ -5,12 +5,14 @@
 
 #include "projects/checkrepair.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/codescheme.h"
 #include "panellayer/statusnotice.h"
 #include "projects/projrows.h"
 #include "projects_fixture.h"
+#include "xbase/settings.h"
 
 namespace vyntest {
 namespace {
@@ -172,6 +174,31 @@ TEST_F(CheckRepairTest, OrphanedLinesGetAListRowAndBlankCodesGo) {
     EXPECT_EQ(vyn::Trim(d.GetString("F_TF")), "T");
     EXPECT_EQ(vyn::Trim(d.GetString("F_AUTO")), "Y");
     EXPECT_EQ(vyn::Trim(d.GetString("F_DES")), "");
+}
+
+TEST_F(CheckRepairTest, ACheckThatCannotHoldTheTablesSaysSo) {
+    PutRow(dir, "NCODE1.DBF", "F_CODE=A001|F_SEQ=1");
+    const int savedTimeout = vyn::xbase::EngineSettings().lockTimeoutMs;
+    vyn::xbase::EngineSettings().lockTimeoutMs = 50;
+    {
+        // Another user has a line of the bill locked.
+        vyn::xbase::Table other;
+        ASSERT_EQ(other.Open(vyn::FindFileNoCase(dir.string(), "NCODE1.DBF")),
+                  vyn::xbase::Status::Ok);
+        ASSERT_EQ(other.Lock(1), vyn::xbase::Status::Ok);
+        ASSERT_TRUE(vyn::CheckAndRepairProject("P1"));
+    }
+    vyn::xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+    const auto texts = msgs.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(),
+              "프로젝트의 화일을 다른 곳에서 사용중이어서 목록없는 내역을 검사하지 못했습니다.\r");
+    EXPECT_EQ(msgs.shown().back().kind, vyn::MsgKind::Error);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "정상적인 데이타 입니다."), 0);
+    EXPECT_EQ(TableRows(dir, "NCODE2.DBF"), "");
+    // Free again, the same check repairs the line.
+    ASSERT_TRUE(vyn::CheckAndRepairProject("P1"));
+    EXPECT_EQ(msgs.texts().back(), "목록없는 내역의목록을  만들었습니다.\r");
 }
 
 TEST_F(CheckRepairTest, OtherVersionsAreReportedOrHandedOn) {

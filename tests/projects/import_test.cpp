@@ -168,7 +168,7 @@ public:
     TProjectAdd Confirmed(ProjAddMode mode, bool& closed) {
         TProjectAdd add;
         add.SetImportMode(mode, "", (home.path() / "SRC").string(), "");
-        add.Fill();
+        add.InPutData();
         add.fields.code = "NEW1";
         add.fields.folder = ".\\DATA\\NEW1";
         add.fields.acostMa = 2;

@@ -84,6 +84,8 @@ TEST_F(ProjArchiveTest, PackInPlaceThenUnpackGivesTheTablesBack) {
 TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
     const fs::path dir = Project("P1");
     Put(home.path() / "OLD.ZIP", "old");
+    const fs::path hangul = home.path() / fs::path(u8"공사 자료");
+    Put(hangul / "OLD.ZIP", "old");
     const struct {
         const char* what;
         fs::path chosen;
@@ -95,6 +97,11 @@ TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
          home.path() / "OLD.ZIP",
          {vyn::MsgButton::No},
          "화일이 존재합니다. 덮어씌우겠습니까? :" + (home.path() / "OLD.ZIP").string()},
+        {"existing in a Hangul folder, No",
+         hangul / "OLD.ZIP",
+         {vyn::MsgButton::No},
+         "화일이 존재합니다. 덮어씌우겠습니까? :" + home.path().string() + "/" +
+             Cp949(u8"공사 자료") + "/OLD.ZIP"},
     };
     const Files before = Snapshot(home.path(), true);
     for (const auto& c : cases) {

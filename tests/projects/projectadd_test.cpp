@@ -4,6 +4,8 @@
 
 #include "projects/projectadd.h"
 
+#include <optional>
+
 #include "core/projinifile.h"
 #include "platform/inifile.h"
 #include "projects/projtree.h"
@@ -24,6 +26,7 @@ public:
         ProjectsTest::TearDown();
     }
     fs::path Data(const std::string& name) { return home.path() / "DATA" / name; }
+    TempDir drive; // a folder outside the program folder that drive D: stands for
 };
 
 struct Case {
@@ -85,6 +88,52 @@ TEST_F(ProjectAddTest, Confirm) {
          {},
          false,
          "[.\\TEMP] 디렉토리에는 등록할 수 없습니다.",
+         MsgKind::Error,
+         ProjField::Folder,
+         {},
+         nullptr},
+        {"a native folder below the program folder",
+         "INSERT",
+         "",
+         "P9",
+         (home.path() / "DATA" / "p9").string(),
+         [](ProjectAddTest& t) { fs::create_directories(t.Data("p9")); },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P9|.\\DATA\\P9"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(vyn::ProjectDataVersion(t.Data("p9").string()), "4");
+         }},
+        {"a native folder in a mapped drive folder",
+         "INSERT",
+         "",
+         "P9",
+         (drive.path() / "Work" / "p9").string(),
+         [](ProjectAddTest& t) {
+             vyn::TIniFile(vyn::UserIniPath()).WriteString("DRIVEMAP", "D", t.drive.str());
+             fs::create_directories(t.drive.path() / "Work" / "p9");
+         },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P9|D:\\WORK\\P9"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(vyn::ProjectDataVersion((t.drive.path() / "Work" / "p9").string()), "4");
+         }},
+        {"a native path to the work folder",
+         "INSERT",
+         "",
+         "P9",
+         (home.path() / "temp").string(),
+         nullptr,
+         {},
+         false,
+         "[" + (home.path() / "temp").string() + "] 디렉토리에는 등록할 수 없습니다.",
          MsgKind::Error,
          ProjField::Folder,
          {},
@@ -306,7 +355,7 @@ TEST_F(ProjectAddTest, Confirm) {
             script.QueueAnswer(b);
         vyn::TProjectAdd add;
         ASSERT_TRUE(add.SetProjMode(c.mode, "소분류", c.selCode));
-        add.Fill();
+        add.InPutData();
         add.fields.code = c.code;
         add.fields.folder = c.folder;
         EXPECT_EQ(add.Confirm(), c.closes);
@@ -327,8 +376,8 @@ TEST_F(ProjectAddTest, Confirm) {
 TEST_F(ProjectAddTest, StoredForms) {
     vyn::TProjectAdd add;
     ASSERT_TRUE(add.SetProjMode("insert", "소분류", ""));
-    add.Fill();
-    EXPECT_EQ(add.fields.folder, ".\\DATA"); // DATADIR
+    add.InPutData();
+    EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ1"); // below DATADIR
     add.fields.code = "ABCDEFGHIJ";
     add.fields.folder = ".\\data\\q1\\";
     add.fields.classIndex = 0;
@@ -349,11 +398,66 @@ TEST_F(ProjectAddTest, StoredForms) {
     EXPECT_EQ(add.ProjAddNewCode, "ABCDEFGHIJ  ");
 }
 
+TEST_F(ProjectAddTest, NewProjectsAreOfferedAFolderOfTheirOwn) {
+    // Projects registered one after the other with the folder as offered.
+    for (const char* code : {"A1", "A2"}) {
+        vyn::TProjectAdd add;
+        add.SetProjMode("INSERT", "소분류", "");
+        add.InPutData();
+        add.fields.code = code;
+        ASSERT_TRUE(add.Confirm()) << code;
+    }
+    EXPECT_EQ(RegisterRows(), (Rows{"A1|.\\DATA\\PROJ1", "A2|.\\DATA\\PROJ2"}));
+    // A folder that exists is passed over; a copy still reads its source.
+    fs::create_directories(Data("PROJ3"));
+    struct Case {
+        const char* mode;
+        std::string selCode;
+        std::string origDir;
+    };
+    const Case cases[] = {{"INSERT", "A1", ".\\DATA\\PROJ1"}, {"COPY", "A2", ".\\DATA\\PROJ2"}};
+    for (const Case& c : cases) {
+        vyn::TProjectAdd add;
+        add.SetProjMode(c.mode, "소분류", c.selCode);
+        add.InPutData();
+        EXPECT_EQ(add.fields.folder, ".\\DATA\\PROJ4") << c.mode;
+        EXPECT_EQ(add.ProjAddOrigDir, c.origDir) << c.mode;
+    }
+    // The folder offered follows the code typed, until the user picks one.
+    vyn::TProjectAdd typed;
+    typed.SetProjMode("INSERT", "소분류", "");
+    typed.InPutData();
+    std::string shown = typed.fields.folder;
+    struct Step {
+        const char* code;
+        const char* shown; // the folder field before the code is typed ("" as offered)
+        std::optional<std::string> offered;
+    };
+    const Step steps[] = {
+        {"p7", "", ".\\DATA\\P7"},
+        {"proj3", "", ".\\DATA\\PROJ4"}, // that folder exists
+        {"A/B", "", ".\\DATA\\PROJ4"},   // no folder name
+        {"p8", ".\\DATA\\MINE", std::nullopt},
+        {"p9", "", std::nullopt}, // the user's folder stays chosen
+    };
+    for (const Step& s : steps) {
+        if (*s.shown) shown = s.shown;
+        const auto offered = typed.FolderForCode(s.code, shown);
+        EXPECT_EQ(offered, s.offered) << s.code;
+        if (offered) shown = *offered;
+    }
+    // An import over a registered project keeps that project's folder.
+    vyn::TProjectAdd import;
+    import.SetImportMode(vyn::ProjAddMode::Sgs, "소분류", (home.path() / "SRC").string(), "A1");
+    import.InPutData();
+    EXPECT_EQ(import.fields.folder, ".\\DATA\\PROJ1");
+}
+
 TEST_F(ProjectAddTest, PriceDatabaseSettingsStartEmptyForEachNewProject) {
     {
         vyn::TProjectAdd first;
         first.SetProjMode("INSERT", "소분류", "");
-        first.Fill();
+        first.InPutData();
         first.fields.db.MaDbName = "200212";
         first.fields.db.MaDbMode = 1;
         first.fields.db.LaDb1 = "일반공사";
@@ -363,12 +467,12 @@ TEST_F(ProjectAddTest, PriceDatabaseSettingsStartEmptyForEachNewProject) {
     }
     vyn::TProjectAdd second;
     second.SetProjMode("INSERT", "소분류", "");
-    second.Fill();
+    second.InPutData();
     EXPECT_EQ(vyn::MaterialDbDisplay(second.fields.db), "");
     EXPECT_EQ(vyn::LabourDbDisplay(second.fields.db), "");
     vyn::TProjectAdd again; // the registered project keeps its own
     again.SetProjMode("MODIFY", "소분류", "P1");
-    again.Fill();
+    again.InPutData();
     EXPECT_EQ(vyn::MaterialDbDisplay(again.fields.db), "200212,물가지대비");
 }
 
@@ -383,7 +487,7 @@ TEST_F(ProjectAddTest, ExtractFailureLeavesNoFolderAndNoRow) {
     vyn::SetProjectRunPort(port);
     vyn::TProjectAdd add;
     add.SetExtractMode("소분류", (home.path() / "IN" / "BRIDGE.ZIP").string(), "");
-    add.Fill();
+    add.InPutData();
     EXPECT_EQ(add.fields.code, "BRIDGE");
     EXPECT_EQ(add.fields.folder, ".\\DATA\\BRIDGE");
     add.fields.folder = ".\\DATA\\NEW\\BRIDGE";
@@ -408,7 +512,7 @@ TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {
         script.QueueAnswer(answer);
         vyn::TProjectAdd add;
         add.SetImportMode(vyn::ProjAddMode::Sgs, "소분류", (home.path() / "SRC").string(), "");
-        add.Fill();
+        add.InPutData();
         add.fields.code = "S1";
         add.fields.folder = ".\\DATA\\MISC";
         EXPECT_EQ(add.Confirm(), answer == MsgButton::Yes);
@@ -433,7 +537,7 @@ TEST_F(ProjectAddTest, ImportOverTheSameProjectEmptiesItsFolderFirst) {
     script.QueueAnswer(MsgButton::Yes);
     vyn::TProjectAdd add;
     add.SetImportMode(vyn::ProjAddMode::Doro, "소분류", (home.path() / "SRC").string(), "P1");
-    add.Fill();
+    add.InPutData();
     add.fields.code = "p1";
     ASSERT_TRUE(add.Confirm());
     EXPECT_EQ(script.texts(),

@@ -79,7 +79,7 @@ TEST_F(ProjTreeTest, OperationsWriteRowsAndOrders) {
          {"소분류"}},
         {"renamed category keeps its children",
          [](TProjectTree& t, ProjTreeTest& f) {
-             return t.Rename(t.FindByName("소분류"), "도로") ==
+             return t.ChangeCode(t.FindByName("소분류"), "도로") ==
                     TProjectTree::RenameResult::Accepted;
          },
          {"대분류|10|도로", "도로|10|P1", "도로|20|P2"},
@@ -127,7 +127,7 @@ TEST_F(ProjTreeTest, RenameRefusals) {
         SCOPED_TRACE(c.text);
         TProjectTree tree(vyn::SysTreeTable);
         tree.Rebuild();
-        const auto r = tree.Rename(tree.FindByName(c.node), c.text);
+        const auto r = tree.ChangeCode(tree.FindByName(c.node), c.text);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(TProjectTree::RenameMessage(r), c.message);
     }

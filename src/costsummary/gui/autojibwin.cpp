@@ -27,6 +27,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/gui/rptoutput.h"
 
 namespace vyn {
@@ -498,7 +499,7 @@ void TFm_AutoJib::OpenSheet() {
     jib_.folder = path->parent_path().string();
     jib_.fileName = path->filename().string();
     if (!jib_.LoadJibFile(path->string(), ReadHeadAmounts(project_, jib_.headCode)))
-        ShowMessage(MsgKind::Exception, "에러메세지:[ " + path->string() + " ]");
+        ShowMessage(MsgKind::Exception, "에러메세지:[ " + PathText(*path) + " ]");
     Fill();
     Calculate();
 }
@@ -543,7 +544,7 @@ void TFm_AutoJib::SaveSheetAs() {
     const std::string name = JibFileNameWithExtension(path->filename().string());
     const fs::path full = fs::path(folder) / name;
     if (fs::exists(full)) {
-        if (Ask(MsgKind::Warning, full.string() + "은(는) 이미 있습니다.\n바꾸시겠습니까?",
+        if (Ask(MsgKind::Warning, PathText(full) + "은(는) 이미 있습니다.\n바꾸시겠습니까?",
                 MsgButtons::YesNo, MsgButton::None, "다른 이름으로 저장") != MsgButton::Yes)
             return;
     }

@@ -263,7 +263,7 @@ ManagerOutcome ExtractFileToVyn(const ManagerTarget& t, int kind, const std::str
         o.changed = true;
         if (ProjectDirState(NativeProjectFolder(dlg.Logic().ChosenDir).string()) == DirUnusable)
             ShowMessage(MsgKind::Error,
-                        "원본데이타 화일인 " + archive.string() +
+                        "원본데이타 화일인 " + PathText(archive) +
                             " 이 정상적으로 압축되어있지 않습니다.",
                         "오류");
     } else {

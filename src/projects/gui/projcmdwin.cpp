@@ -1,5 +1,6 @@
 #include "projects/gui/projcmdwin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,10 +31,17 @@ bool NoNode(const ManagerTarget& t) {
     return t.level == LevelRoot && t.code.empty() && t.category.empty();
 }
 
-bool WritePdf(const ProjectPrint& print, const char* defaultName) {
-    const auto path = ChooseSaveFile("리스트 인쇄", {}, "PDF 파일 (*.pdf)|*.pdf", defaultName);
-    if (!path) return false;
-    return rpt::SaveCanvasPdf(QStringFromPath(*path), print.pages, print.draw, print.landscape);
+// On the printer through the print dialog, as the other direct lists.
+bool PrintPages(const ProjectPrint& print, const std::string& pdfName) {
+    return rpt::PrintPagesWithDialog(QApplication::activeWindow(), print.landscape ? 'L' : 'P',
+                                     WorkDir(), pdfName, [&](rpt::RptPageSink& sink) {
+                                         for (int page = 1; page <= print.pages; ++page) {
+                                             rpt::RptCanvas* canvas = sink.BeginPage();
+                                             if (!canvas) return;
+                                             print.draw(*canvas, page);
+                                             sink.EndPage();
+                                         }
+                                     });
 }
 
 } // namespace
@@ -102,14 +110,14 @@ bool PrintList0(const ManagerTarget& t) {
     const int node = t.level == LevelRoot ? 0 : tree.FindByName(t.category, t.level);
     const ProjectPrint print = ProjectListPrint(ProjectListTitle(tree, node),
                                                 ReadProjListLines(ProjectCodesOfNode(tree, node)));
-    return WritePdf(print, "PROJLIST.pdf");
+    return PrintPages(print, "PROJLIST.pdf");
 }
 
 bool PrintList3(const ManagerTarget& t) {
     if (Ask(MsgKind::Question, "선택된 프로젝트정보를 인쇄합니다.\n\n진행하시겠습니까?.",
             MsgButtons::OkCancel) != MsgButton::Ok)
         return false;
-    return WritePdf(ProjectSheetPrint(t.code), (t.code + ".pdf").c_str());
+    return PrintPages(ProjectSheetPrint(t.code), t.code + ".pdf");
 }
 
 void InstallProjectCommands() {

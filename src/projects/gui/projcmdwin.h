@@ -1,7 +1,7 @@
 #pragma once
 // The manager's whole-project commands that do not go through archives:
 // the purge with its kind dialog TFm_NotRelation, the check, the merge of an
-// old equipment-cost project, the list prints (saved as PDF), and the pack
+// old equipment-cost project, the list prints, and the pack
 // and reindex of the system files.
 
 #include <QDialog>
@@ -32,8 +32,9 @@ public:
 bool AskPurgeKindsDialog(PurgeKinds& kinds);
 
 // PrintList0 (a category's project list, landscape) and PrintList3 (one
-// project's register sheet, portrait): asked, then written to the PDF file
-// the user chooses. True when written.
+// project's register sheet, portrait): asked, then printed on the printer
+// chosen in the print dialog (a PDF file with no printer installed). True
+// when printed.
 bool PrintList0(const ManagerTarget& target);
 bool PrintList3(const ManagerTarget& target);
 

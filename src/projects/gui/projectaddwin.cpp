@@ -141,13 +141,19 @@ TFM_ProjectAdd::TFM_ProjectAdd(QWidget* parent) : QDialog(parent) {
     connect(SpeedButton3, &QToolButton::clicked, this, &TFM_ProjectAdd::EditMaterialDb);
     connect(SpeedButton4, &QToolButton::clicked, this, &TFM_ProjectAdd::EditLabourDb);
     connect(C_Bbt_ProjPath, &QToolButton::clicked, this, &TFM_ProjectAdd::ChooseFolder);
+    // The folder offered to a new project follows the code typed.
+    connect(C_Edt_ProjCode, &QLineEdit::textEdited, this, [this] {
+        if (auto folder =
+                logic_.FolderForCode(C_Edt_ProjCode->Cp949Text(), C_Edt_ProjPath->Cp949Text()))
+            C_Edt_ProjPath->SetCp949Text(*folder);
+    });
 }
 
 void TFM_ProjectAdd::Prepare() {
     const ProjAddMode m = logic_.Mode();
     setWindowTitle(QStringFromCp949(ProjAddCaption(m)));
     setProperty("helpContext", ProjAddHelpContext(m));
-    if (m != ProjAddMode::Text) logic_.Fill();
+    if (m != ProjAddMode::Text) logic_.InPutData();
     {
         TMdbSettings probe = TMdbSettings::Current();
         materialDbs_ = ReadMaterialDbList(probe);

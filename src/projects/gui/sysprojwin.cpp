@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -113,6 +114,24 @@ void TProjTreeView::keyPressEvent(QKeyEvent* e) {
     QTreeWidget::keyPressEvent(e);
 }
 
+// In-place editing of captions: an edit starts only where the window allows
+// it (C_Trv_ProjEditing) and, however it ends, leaves nothing allowed.
+class TProjTreeDelegate : public QStyledItemDelegate {
+public:
+    explicit TProjTreeDelegate(TFm_SysProj* owner) : QStyledItemDelegate(owner), owner_(owner) {
+        connect(this, &QAbstractItemDelegate::closeEditor, owner,
+                [owner] { owner->RenameAllowed = false; });
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (!owner_->C_Trv_ProjEditing(index.data(Qt::UserRole).toInt())) return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    TFm_SysProj* owner_;
+};
+
 // ---- the window ----
 
 TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable) {
@@ -166,6 +185,7 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     // view) or the children of a category.
     splitter_ = new QSplitter(this);
     C_Trv_Proj = new TProjTreeView(this);
+    C_Trv_Proj->setItemDelegate(new TProjTreeDelegate(this));
     splitter_->addWidget(C_Trv_Proj);
     right_ = new QStackedWidget(splitter_);
     splitter_->addWidget(right_);
@@ -272,10 +292,10 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     (void)menuBar;
 
     connect(C_Trv_Proj, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!rebuilding_) SelectionChanged();
+        if (!rebuilding_) C_Trv_ProjChange();
     });
     connect(C_Trv_Proj, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        if (!rebuilding_) ItemEdited(item);
+        if (!rebuilding_) C_Trv_ProjEdited(item);
     });
     connect(C_Trv_Proj, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         NodeDoubleClicked(item->data(0, Qt::UserRole).toInt());
@@ -449,7 +469,7 @@ int TFm_SysProj::CurrentNode() const {
 void TFm_SysProj::SetCurPos(int node) {
     if (node < 0 || size_t(node) >= items_.size()) return;
     C_Trv_Proj->setCurrentItem(items_[size_t(node)]);
-    SelectionChanged();
+    C_Trv_ProjChange();
 }
 
 void TFm_SysProj::RefreshT_TrvProj() {
@@ -493,11 +513,23 @@ void TFm_SysProj::SaveNodeINI() {
     WriteNodeState(s);
 }
 
-void TFm_SysProj::RebuildKeeping(const std::string& name) {
+void TFm_SysProj::RebuildKeeping(const std::string& name, const std::string& otherwise) {
     SaveNodeINI();
     RefreshT_TrvProj();
-    const int n = tree_.FindByName(name);
+    int n = tree_.FindByName(name);
+    if (n < 0 && !otherwise.empty()) n = tree_.FindByName(otherwise);
     SetCurPos(n >= 0 ? n : 0);
+}
+
+void TFm_SysProj::Insertnode(int node, const std::string& name) {
+    if (IsBlank(name) || node < 0) return;
+    tree_.InsertProject(node, Trim(name));
+    RebuildKeeping(Trim(name));
+    RefreshSysTree();
+}
+
+void TFm_SysProj::RefreshSysTree() {
+    SysTreeTable.Reopen();
 }
 
 void TFm_SysProj::Set_ProjBbt() {
@@ -531,17 +563,17 @@ void TFm_SysProj::SetEnabledByLevel() {
     if (project) set("C_Pmi_ModClick", true);
 }
 
-void TFm_SysProj::SelectionChanged() {
+void TFm_SysProj::C_Trv_ProjChange() {
     SetEnabledByLevel();
     const int cur = CurrentNode();
     if (cur < 0) return;
     const TreeNode& n = tree_.Node(cur);
-    editOldName_ = n.name;
+    EditOldName = n.name;
     if (n.level == LevelProject) {
         right_->setCurrentIndex(0);
-        C_Pnl_Dir->setVisible(dirViewOn_);
+        C_Pnl_Dir->setVisible(DirViewOn);
         InFoRefresh();
-        if (dirViewOn_) SetOfDir(info_.folder);
+        if (DirViewOn) SetOfDir(info_.folder);
     } else {
         right_->setCurrentIndex(1);
         FillChildren(cur);
@@ -649,10 +681,11 @@ void TFm_SysProj::RunCommand(const ManagerCommandPort::Command& command, const c
 void TFm_SysProj::Apply(const ManagerOutcome& o, const ManagerTarget& t) {
     if (o.release && slots_.Set_InfoProj({}, t.code, 'D')) Set_ProjBbt();
     if (!o.enterCode.empty()) {
-        tree_.InsertProject(CurrentNode(), o.enterCode);
-        RebuildKeeping(o.enterCode);
+        Insertnode(CurrentNode(), o.enterCode);
     } else if (o.changed) {
-        RebuildKeeping(t.code.empty() ? t.category : t.code);
+        // A project that left the tree hands the cursor to its category, where
+        // the next command (a restore from the trash) may run.
+        RebuildKeeping(t.code.empty() ? t.category : t.code, t.category);
     }
 }
 
@@ -685,11 +718,8 @@ void TFm_SysProj::C_Pmi_AddClick() {
     if (!dlg.Logic().SetProjMode("INSERT", category, sel)) return;
     dlg.Prepare();
     dlg.exec();
-    if (dlg.Logic().ProjAddDone) {
-        tree_.InsertProject(cur, dlg.Logic().ProjAddCode);
-        RebuildKeeping(dlg.Logic().ProjAddCode);
-    }
-    SysTreeTable.Reopen();
+    if (dlg.Logic().ProjAddDone) Insertnode(cur, dlg.Logic().ProjAddCode);
+    RefreshSysTree();
 }
 
 void TFm_SysProj::C_Pmi_ModClick() {
@@ -713,7 +743,7 @@ void TFm_SysProj::C_Pmi_ModClick() {
     dlg.Prepare();
     dlg.exec();
     if (!dlg.Logic().ProjAddDone) return;
-    SysTreeTable.Reopen();
+    RefreshSysTree();
     const std::string newCode = Trim(dlg.Logic().ProjAddNewCode);
     if (newCode != Trim(n.name)) {
         if (slots_.Rename(n.name, newCode)) Set_ProjBbt();
@@ -771,10 +801,7 @@ void TFm_SysProj::C_Pmi_CopyClick() {
     if (!dlg.Logic().SetProjMode("COPY", n.parent, n.name)) return;
     dlg.Prepare();
     dlg.exec();
-    if (dlg.Logic().ProjAddDone) {
-        tree_.InsertProject(cur, dlg.Logic().ProjAddNewCode);
-        RebuildKeeping(dlg.Logic().ProjAddNewCode);
-    }
+    if (dlg.Logic().ProjAddDone) Insertnode(cur, dlg.Logic().ProjAddNewCode);
 }
 
 void TFm_SysProj::C_Pmi_PrjSelectClick() {
@@ -794,10 +821,10 @@ void TFm_SysProj::C_Pmi_PrjHaeClick() {
 void TFm_SysProj::C_Pmi_DirViewClick() {
     const int cur = CurrentNode();
     if (cur < 0 || tree_.Node(cur).level != LevelProject) return;
-    dirViewOn_ = !dirViewOn_;
-    actions["C_Pmi_DirViewClick"]->setChecked(dirViewOn_);
-    C_Pnl_Dir->setVisible(dirViewOn_);
-    if (dirViewOn_) SetOfDir(info_.folder);
+    DirViewOn = !DirViewOn;
+    actions["C_Pmi_DirViewClick"]->setChecked(DirViewOn);
+    C_Pnl_Dir->setVisible(DirViewOn);
+    if (DirViewOn) SetOfDir(info_.folder);
     C_Trv_Proj->setFocus();
 }
 
@@ -826,7 +853,7 @@ void TFm_SysProj::Tree1Click() {
     ProgressStart(rows, "Tree 구조를 재정리하고 있습니다.");
     tree_.Reorganise(SysProjTable, [] { ProgressStep(1); });
     ProgressEnd();
-    SysTreeTable.Reopen();
+    RefreshSysTree();
     const int collect = tree_.FirstMinor();
     const std::string name = collect >= 0 ? tree_.Node(collect).name : std::string();
     SaveNodeINI();
@@ -851,7 +878,7 @@ void TFm_SysProj::DropOnNode(int dragged, int target) {
     if (IsBlank(tree_.Node(target).name)) return;
     SaveNodeINI();
     tree_.Move(dragged, target);
-    SysTreeTable.Reopen();
+    RefreshSysTree();
     RefreshT_TrvProj();
     const int at = tree_.FindByName(name);
     SetCurPos(at >= 0 ? at : 0);
@@ -872,18 +899,30 @@ void TFm_SysProj::ReleaseSlotButton(int slot) {
     if (slots_.Set_InfoProj({}, slots_.ManagerSlotCodes[size_t(slot - 1)], 'D')) Set_ProjBbt();
 }
 
-void TFm_SysProj::ItemEdited(QTreeWidgetItem* item) {
-    const int node = item->data(0, Qt::UserRole).toInt();
+bool TFm_SysProj::C_Trv_ProjEditing(int node) {
+    RenameAllowed = node >= 0 && size_t(node) < items_.size() &&
+                    (tree_.Node(node).level == LevelMajor || tree_.Node(node).level == LevelMinor);
+    if (RenameAllowed) EditOldName = tree_.Node(node).name;
+    return RenameAllowed;
+}
+
+void TFm_SysProj::C_Trv_ProjEdited(QTreeWidgetItem* item) {
+    bool accepted = false;
     const std::string text = Cp949FromQString(item->text(0));
-    const auto result = tree_.Rename(node, text);
-    const std::string message = TProjectTree::RenameMessage(result);
-    if (!message.empty())
-        ShowMessage(result == TProjectTree::RenameResult::Missing ? MsgKind::Error
-                                                                  : MsgKind::Warning,
-                    message);
-    const bool accepted = result == TProjectTree::RenameResult::Accepted;
-    if (accepted) SysTreeTable.Reopen();
-    const std::string keep = accepted ? TrimRight(text) : editOldName_;
+    if (RenameAllowed) {
+        const int node = item->data(0, Qt::UserRole).toInt();
+        const auto result = tree_.ChangeCode(node, text);
+        const std::string message = TProjectTree::RenameMessage(result);
+        if (!message.empty())
+            ShowMessage(result == TProjectTree::RenameResult::Missing ? MsgKind::Error
+                                                                      : MsgKind::Warning,
+                        message);
+        accepted = result == TProjectTree::RenameResult::Accepted;
+        if (result == TProjectTree::RenameResult::Duplicate) RenameAllowed = false;
+        if (accepted) RefreshSysTree();
+    }
+    // Without an allowed edit the caption returns to its old text.
+    const std::string keep = accepted ? TrimRight(text) : EditOldName;
     QMetaObject::invokeMethod(
         this, [this, keep] { RebuildKeeping(keep); }, Qt::QueuedConnection);
 }
@@ -949,9 +988,9 @@ void TFm_SysProj::closeEvent(QCloseEvent* e) {
         closing_ = true;
         SaveNodeINI();
         WriteManagerGeometry({x(), y(), height(), width(), splitter_->sizes().value(1, 0)});
-        dirViewOn_ = false;
+        DirViewOn = false;
         SysProjTable.Reopen();
-        SysTreeTable.Reopen();
+        RefreshSysTree();
         slots_.GiveBack();
     }
     QDialog::closeEvent(e);

@@ -91,30 +91,43 @@ public:
     // Notice of a command another part of the program carries out.
     void NotReady(const char* caption);
 
+    // The project entered into the tree at the node (after a project node,
+    // first in a minor category) and made current.
+    void Insertnode(int node, const std::string& name);
+    // SYSTREE.DBF closed and opened again.
+    void RefreshSysTree();
+    // An in-place edit of the node's caption may start: only on a major or
+    // minor category. Sets RenameAllowed.
+    bool C_Trv_ProjEditing(int node);
+
+    bool DirViewOn = false;     // the folder view beside the register row
+    std::string EditOldName;    // the current node's caption before an edit
+    bool RenameAllowed = false; // an in-place edit was allowed and runs
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus(QToolBar* bar);
-    void SelectionChanged();
+    void C_Trv_ProjChange();
     void SetEnabledByLevel();
     void FillChildren(int node);
     void SetOfDir(const std::filesystem::path& folder);
     void CheckDir(int state);
-    void ItemEdited(QTreeWidgetItem* item);
+    void C_Trv_ProjEdited(QTreeWidgetItem* item);
     ManagerTarget Target() const;
     void RunCommand(const ManagerCommandPort::Command& command, const char* caption);
     void Apply(const ManagerOutcome& outcome, const ManagerTarget& target);
-    void RebuildKeeping(const std::string& currentName);
+    // The tree built again with the node of that name current (else the
+    // node named `otherwise`, else the root).
+    void RebuildKeeping(const std::string& currentName, const std::string& otherwise = {});
 
     TProjectTree tree_;
     TManagerSlots slots_;
     std::vector<QTreeWidgetItem*> items_;
     bool rebuilding_ = false;
-    bool dirViewOn_ = false;
     bool closing_ = false;
-    std::string editOldName_;
     QSplitter* splitter_;
     QStackedWidget* right_;
     QPoint dragStart_;

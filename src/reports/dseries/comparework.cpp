@@ -20,6 +20,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/dseries/amountreports.h"
 #include "reports/dseries/recordrows.h"
 #include "reports/framework/rptlib.h"
@@ -107,12 +108,14 @@ bool MakeTable(const std::string& workDir, const char* stem, const char* file,
                const std::vector<FieldDef>& fields, FileSweep* sweep) {
     FileSweep now;
     if (!FindFileNoCase(workDir, file).empty() && !(sweep ? *sweep : now).Take(workDir, stem)) {
-        ShowMessage(MsgKind::Error, "기존의 " + workDir + "\\" + stem + ".*를 삭제할 수 없습니다.",
+        ShowMessage(MsgKind::Error,
+                    "기존의 " + PathText(workDir) + "\\" + stem + ".*를 삭제할 수 없습니다.",
                     "오류");
         return false;
     }
     if (!TVynTable::CreateTableFile(TablePath(workDir, file), FoxDriver, fields)) {
-        ShowMessage(MsgKind::Error, workDir + "\\" + file + "를 생성할 수 없습니다.", "오류");
+        ShowMessage(MsgKind::Error, PathText(workDir) + "\\" + file + "를 생성할 수 없습니다.",
+                    "오류");
         return false;
     }
     return true;

@@ -160,13 +160,14 @@ bool ExportRptFile(const std::string& reportFolder, const std::string& name,
     const fs::path to = fs::path(folder) / from.filename();
     if (!AskReplace(to)) return false;
     if (!Copy(from, to)) {
-        ShowMessage(MsgKind::Error, " " + folder + "\\" + name + "를 복사할 수 없습니다.");
+        ShowMessage(MsgKind::Error,
+                    " " + PathText(folder) + "\\" + name + "를 복사할 수 없습니다.");
         return false;
     }
     if (fs::path memo = MemoBeside(from); !memo.empty()) {
         if (!Copy(memo, fs::path(folder) / memo.filename())) {
-            ShowMessage(MsgKind::Error,
-                        " " + folder + "\\" + memo.filename().string() + "에 복사할 수 없습니다.");
+            ShowMessage(MsgKind::Error, " " + PathText(folder) + "\\" + PathText(memo.filename()) +
+                                            "에 복사할 수 없습니다.");
             return false;
         }
     }

@@ -198,7 +198,7 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
         fs::create_directories(folder, ec);
         if (!fs::is_directory(folder, ec)) {
             ShowMessage(MsgKind::Error,
-                        folder.string() +
+                        PathText(folder) +
                             "\r디렉토리를 생성할 수 없어 보고서를 작성할 수 없습니다.");
             return false;
         }

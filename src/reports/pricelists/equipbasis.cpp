@@ -140,7 +140,7 @@ bool BuildRptE01(RptPageState& s) {
     const std::string tpl = FindFileNoCase(SyscomDir().string(), kJungTemplateName);
     if (tpl.empty()) {
         EndRptProgress();
-        ShowMessage(MsgKind::Error, "중기사용료산출기초자료(" + ProgramDir().string() +
+        ShowMessage(MsgKind::Error, "중기사용료산출기초자료(" + PathText(ProgramDir()) +
                                         "/Syscom/Jung.jsg)가 없습니다.");
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
@@ -136,7 +137,7 @@ bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::s
     const std::string projectDir = RptProjectFolder(project);
     if (unit.upgradeJung && !FindFileNoCase(projectDir, JungFileName).empty() &&
         !UpgradeJungDbf(projectDir)) {
-        ShowMessage(MsgKind::Error, "중기사용료산출기초DB(" + projectDir +
+        ShowMessage(MsgKind::Error, "중기사용료산출기초DB(" + PathText(projectDir) +
                                         "/Jung.dbf)갱신 중 오류가 발생했습니다.");
         return false;
     }

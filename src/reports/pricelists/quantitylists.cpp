@@ -4,6 +4,7 @@
 
 #include "core/projinfo.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
@@ -52,8 +53,8 @@ bool BuildRptQ99(RptPageState& s) {
         if (FindFileNoCase(folder, kQtyFile).empty())
             ShowMessage(MsgKind::Warning, "수량산출 db가 존재하지 않습니다");
         else
-            ShowMessage(MsgKind::Error,
-                        std::string("수량산출 db를 열 수 없습니다.\r") + folder + "\r" + kQtyFile);
+            ShowMessage(MsgKind::Error, std::string("수량산출 db를 열 수 없습니다.\r") +
+                                            PathText(folder) + "\r" + kQtyFile);
         return false;
     }
     const std::vector<uint32_t> records = QuantityOrder(qty);

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "platform/gui/qtext.h"
@@ -28,10 +30,13 @@ public:
         vyn::SetManagerCommandPort(saved_);
         ProjectsTest::TearDown();
     }
+    // Printed where no printer is installed: after a notice, into the PDF
+    // file chosen.
     QStringList Pdf(const std::function<bool()>& print, const fs::path& file) {
         msgs.QueueAnswer(vyn::MsgButton::Ok);
         msgs.QueuePath(file);
         EXPECT_TRUE(print());
+        EXPECT_EQ(msgs.texts().back(), "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
         // Kept for a look by eye, as the grabbed windows are.
         const QByteArray shots = qgetenv("VYN_SHOTS");
         std::error_code ec;
@@ -41,6 +46,17 @@ public:
         QStringList pages = PdfToText(vyn::QStringFromPath(file)).split(QChar(u'\f'));
         if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
         return pages;
+    }
+
+    // The first page lies on its long side.
+    static bool Landscape(const fs::path& file) {
+        QProcess p;
+        p.start(u"pdfinfo"_qs, {vyn::QStringFromPath(file)});
+        p.waitForFinished(60000);
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"Page size:\\s+([0-9.]+) x ([0-9.]+)"_qs).match(info);
+        return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
     }
 
 private:
@@ -136,6 +152,7 @@ TEST_F(ProjCmdGuiTest, ListAndSheetReadBackFromPdf) {
     minor.category = "소분류";
     const QStringList list = Pdf([&] { return vyn::PrintList0(minor); }, home.path() / "list.pdf");
     ASSERT_EQ(list.size(), 2);
+    EXPECT_TRUE(Landscape(home.path() / "list.pdf"));
     EXPECT_TRUE(list[0].contains(u"PROJECT LIST (소분류)"_qs)) << list[0].toStdString();
     EXPECT_TRUE(list[0].contains(u"프 로 젝 트 공 사 명"_qs));
     EXPECT_TRUE(list[0].contains(u"도로 공사 25"_qs));
@@ -159,6 +176,7 @@ TEST_F(ProjCmdGuiTest, ListAndSheetReadBackFromPdf) {
     const QStringList sheet =
         Pdf([&] { return vyn::PrintList3(project); }, home.path() / "sheet.pdf");
     ASSERT_EQ(sheet.size(), 1);
+    EXPECT_FALSE(Landscape(home.path() / "sheet.pdf"));
     for (const char16_t* text :
          {u"◎ 프로젝트명 : Project P1", u"◎ 회 사 명 : 한국건설", u"< 메 모 >", u"첫째 줄",
           u"둘째 줄", u"최종계산일자 : 2026.12.13"})

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "controls/bytelimitedit.h"
+#include "core/openproject.h"
 #include "platform/gui/qtext.h"
 #include "projects/gui/projarchivewin.h"
 #include "projects/gui/projcopywin.h"
@@ -88,9 +89,16 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
         seen = true;
         EXPECT_EQ(dlg->windowTitle(), u"프로젝트등록"_qs);
         ExpectReadable(dlg);
+        // A folder of its own is offered, and follows the code as it is typed.
+        EXPECT_EQ(dlg->C_Edt_ProjPath->text(), u".\\DATA\\PROJ1"_qs);
         SaveShot(dlg->grab(), u"projectadd.png"_qs);
-        dlg->C_Edt_ProjCode->setText(u"NEW1"_qs);
-        dlg->C_Edt_ProjPath->setText(u".\\DATA\\NEW1"_qs);
+        for (QChar c : u"new1"_qs) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(dlg->C_Edt_ProjCode, &key);
+        }
+        EXPECT_EQ(dlg->C_Edt_ProjCode->text(), u"NEW1"_qs);
+        EXPECT_EQ(dlg->C_Edt_ProjPath->text(), u".\\DATA\\NEW1"_qs);
+        SaveShot(dlg->grab(), u"projectadd-typed.png"_qs);
         dlg->C_Edt_ProjDes->setText(u"새 공사"_qs);
         dlg->C_Bbt_Ok->click();
     });
@@ -123,11 +131,21 @@ TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {
 TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     vyn::TFm_SysProj w;
     w.show();
-    // The editor's commit sets the caption; the window takes it from there.
+    // Typed into the caption's editor and committed with Enter.
     auto rename = [&](const char* node, const QString& text) {
         w.SetCurPos(w.Tree().FindByName(node));
-        w.C_Trv_Proj->currentItem()->setText(0, text);
-        QApplication::processEvents();
+        w.C_Trv_Proj->editItem(w.C_Trv_Proj->currentItem(), 0);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : w.C_Trv_Proj->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr) << node;
+        EXPECT_TRUE(w.RenameAllowed);
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        for (int i = 0; i < 3; ++i) // the commit, then the tree built again
+            QApplication::processEvents();
+        EXPECT_FALSE(w.RenameAllowed);
     };
     rename("소분류", u"교량"_qs);
     EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
@@ -139,6 +157,17 @@ TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     const int node = w.Tree().FindByName("교량");
     EXPECT_EQ(w.C_Trv_Proj->currentItem()->text(0), u"교량"_qs);
     EXPECT_EQ(w.CurrentNode(), node);
+    // A caption changed without an allowed edit comes back as it was.
+    const size_t shown = msgs.texts().size();
+    w.C_Trv_Proj->currentItem()->setText(0, u"하천"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(w.C_Trv_Proj->currentItem()->text(0), u"교량"_qs);
+    EXPECT_LT(w.Tree().FindByName("하천"), 0);
+    EXPECT_EQ(msgs.texts().size(), shown);
+    // The root's caption is not edited at all.
+    w.SetCurPos(0);
+    w.C_Trv_Proj->editItem(w.C_Trv_Proj->currentItem(), 0);
+    EXPECT_FALSE(w.RenameAllowed);
 }
 
 TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
@@ -270,7 +299,19 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
         t.Data().PutString("F_CODE", "A01");
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+        ASSERT_TRUE(t.OpenTable(p1.string(), "HCODE2.DBF", "CDX"));
+        for (const char* code : {"H01", "H02"}) {
+            ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
+            t.Data().PutString("F_CODE", code);
+            ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+        }
     }
+    // A calculation has left its counts and date in the register.
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    vyn::ProjSlot(1)->NoRec = 2;
+    vyn::ProjSlot(1)->NoMa = 3;
+    vyn::ProjSlot(1)->LastD = "20261213";
+    ASSERT_TRUE(vyn::WriteProjInfoToSysProj(*vyn::ProjSlot(1)));
     vyn::TFm_SysProj w;
     w.show();
     w.SetCurPos(w.Tree().FindByName("P1"));
@@ -284,7 +325,8 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_FALSE(fs::exists(p1));
     ASSERT_TRUE(fs::exists(vyn::TrashEntryPath("P1")));
 
-    w.SetCurPos(w.Tree().FindByName("소분류"));
+    // The cursor is on the project's category, so the restore runs at once.
+    EXPECT_EQ(w.CurrentNode(), w.Tree().FindByName("소분류"));
     WhenModal<vyn::TFM_ProjRestore>([](vyn::TFM_ProjRestore* r) {
         ASSERT_EQ(r->C_Lbx_Dummy->count(), 1);
         WhenModal<vyn::TFM_ProjectAdd>([](vyn::TFM_ProjectAdd* add) {
@@ -302,6 +344,11 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_EQ(t.Data().Count(), 1u);
     w.SetCurPos(w.Tree().FindByName("P1"));
     EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
+    // The register row is back with the counts and the date of the calculation.
+    EXPECT_EQ(w.infoEdits["noRec"]->text(), u"2"_qs);
+    EXPECT_EQ(w.infoEdits["noMa"]->text(), u"3"_qs);
+    EXPECT_EQ(w.infoEdits["lastDate"]->text(), u"2026.12.13"_qs);
+    SaveShot(w.grab(), u"sysproj-restored.png"_qs);
     vyn::SetProjectRunPort(oldRun);
     vyn::SetManagerCommandPort(oldCommands);
 }

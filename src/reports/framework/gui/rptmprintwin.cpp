@@ -7,9 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,28 +25,9 @@ namespace {
 // file); without a printer, into a PDF file chosen here.
 bool PrintList(QWidget* parent, TProjInfo& project, const TMPrintRequest& request,
                TMPrintResult& result) {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        ShowMessage(MsgKind::Information,
-                    "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "list.pdf");
-        if (!file) return false;
-        return SavePagesPdf(QStringFromPath(*file), [&](RptPageSink& sink) {
-            result = PrintMPrintList(project, request, sink);
-        });
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(u"인쇄"_qs);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    QtRptPrinter sink(printer);
-    if (!sink.Setup(printer.copyCount(), 'P')) {
-        ShowMessage(MsgKind::Error, "프린터로 출력할 수 없습니다. 프린터 설정을 확인하십시오.");
-        return false;
-    }
-    if (!sink.BeginJob()) return false;
-    result = PrintMPrintList(project, request, sink);
-    sink.EndJob();
-    return true;
+    return PrintPagesWithDialog(parent, 'P', WorkDir(), "list.pdf", [&](RptPageSink& sink) {
+        result = PrintMPrintList(project, request, sink);
+    });
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <malloc.h>
 #include <memory>
 
 #include "platform/cp949.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptpainter.h"
 
@@ -220,20 +222,48 @@ bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptC
     return ok;
 }
 
-bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink&)>& paint) {
+bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink&)>& paint,
+                  bool landscape) {
     if (!FontsReady()) return false;
     constexpr int kPdfDpi = 1200;
     QPdfWriter writer(path);
     writer.setResolution(kPdfDpi);
     writer.setCreator(u"VYN"_qs);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(), QPageLayout::Millimeter));
     KeepHeapForPagedJobs();
     PagedSink sink(writer, kPdfDpi);
     paint(sink);
     const bool ok = sink.Finish();
     if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
     return ok;
+}
+
+bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesystem::path& pdfFolder,
+                          const std::string& pdfName,
+                          const std::function<void(RptPageSink&)>& paint) {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        ShowMessage(MsgKind::Information,
+                    "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
+        auto file = ChooseSaveFile("PDF로 저장", pdfFolder, "PDF 파일 (*.pdf)|*.pdf", pdfName);
+        if (!file) return false;
+        return SavePagesPdf(QStringFromPath(*file), paint, orientation == 'L');
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(orientation == 'L' ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(u"인쇄"_qs);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QtRptPrinter sink(printer);
+    if (!sink.Setup(printer.copyCount(), orientation)) {
+        ShowMessage(MsgKind::Error, "프린터로 출력할 수 없습니다. 프린터 설정을 확인하십시오.");
+        return false;
+    }
+    if (!sink.BeginJob()) return false;
+    paint(sink);
+    sink.EndJob();
+    return true;
 }
 
 } // namespace vyn::rpt

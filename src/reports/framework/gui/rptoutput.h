@@ -6,7 +6,9 @@
 
 #include <QImage>
 #include <QString>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "reports/framework/rptengine.h"
 
@@ -31,10 +33,21 @@ bool SaveCanvasPdf(const QString& path, int pages,
                    const std::function<void(RptCanvas& canvas, int page)>& draw,
                    bool landscape = false);
 
-// Writes the A4 portrait pages `paint` streams onto the sink (one page
-// painted and released before the next) to a PDF file; false (after a
-// Korean message) as SaveRptPdf.
-bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink& sink)>& paint);
+// Writes the A4 pages (portrait unless `landscape`) `paint` streams onto the
+// sink (one page painted and released before the next) to a PDF file; false
+// (after a Korean message) as SaveRptPdf.
+bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink& sink)>& paint,
+                  bool landscape = false);
+
+// Prints a list straight from its pages, as every direct list does: on the
+// printer the user picks in the print dialog (which also offers a PDF file),
+// or, with no printer installed, into a PDF file chosen after a notice
+// (`pdfFolder` and `pdfName` offered). `paint` streams the A4 pages
+// ('P' portrait, 'L' landscape) onto the sink. False when cancelled or
+// nothing could be printed.
+bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesystem::path& pdfFolder,
+                          const std::string& pdfName,
+                          const std::function<void(RptPageSink& sink)>& paint);
 
 // Writes every page as an image file; `pattern` holds one printf-style
 // number ("OUT-%03d.png"). Returns the number of files written.
