@@ -73,12 +73,12 @@
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
-#include "reports/pricelists/equipreports.h"
-#include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/budgetport.h"
-#include "reports/pricelists/pricelists.h"
 #include "reports/pricelists/budgetstatements.h"
+#include "reports/pricelists/equipreports.h"
 #include "reports/pricelists/periphlayouts.h"
+#include "reports/pricelists/pricelayouts.h"
+#include "reports/pricelists/pricelists.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
             source.formatRateRefs = [jib](const std::string& var) {
                 return jib->FormatRateRefs(var);
             };
+            if (!vyn::Trim(jib->headCode).empty())
+                source.headTitle = vyn::JibHeadTitle(jib->headCode, jib->headName);
             return true;
         };
         options.preview = [](vyn::rpt::CostStatementPage& page) {

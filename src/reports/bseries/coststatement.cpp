@@ -55,11 +55,14 @@ std::string NoBlanks(std::string_view s) {
 
 } // namespace
 
-std::string CostStatementHeading(const TProjInfo& project, const std::tm& day) {
+std::string CostStatementHeading(const TProjInfo& project, const std::tm& day,
+                                 const std::string& headTitle) {
     char date[32];
     std::snprintf(date, sizeof date, "%04d. %02d. %02d.", day.tm_year + 1900, day.tm_mon + 1,
                   day.tm_mday);
-    return "공사명 : " + Trim(project.Des) + "    (" + date + ")";
+    std::string text = "공사명 : " + Trim(project.Des);
+    if (!Trim(headTitle).empty()) text += "  - " + Trim(headTitle);
+    return text + "    (" + date + ")";
 }
 
 bool CostShare(double amount, double total, double& share) {
@@ -155,7 +158,9 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
     // A layout without a comment names the work and the day of the
     // statement there (the statement's own copy of the layout only).
     if (Trim(GetRptInfoValue(run.layout.memo, kDes)).empty())
-        SetRptInfoValue(run.layout.memo, kDes, CostStatementHeading(*run.project, Today()));
+        SetRptInfoValue(run.layout.memo, kDes,
+                        CostStatementHeading(*run.project, Today(),
+                                             source ? source->headTitle : std::string()));
     StoreRptLayout(*run.report, run.layout.memo);
     EndRptProgress();
     return true;

@@ -27,6 +27,8 @@ struct CostStatementItem {
 struct CostItemSource {
     std::vector<CostStatementItem> items;
     std::function<std::string(const std::string& variable)> formatRateRefs;
+    // The bill item the summary was built from ("[A001] 토공"); empty: none named.
+    std::string headTitle;
 };
 
 // The statement as painted: the layout, every row's texts by layout column
@@ -43,8 +45,10 @@ struct CostStatementPage {
 };
 
 // The statement's comment when its layout gives none: "공사명 : ", the
-// project's title and the day in brackets.
-std::string CostStatementHeading(const TProjInfo& project, const std::tm& day);
+// project's title, the bill item the summary covers (when named) and the
+// day in brackets.
+std::string CostStatementHeading(const TProjInfo& project, const std::tm& day,
+                                 const std::string& headTitle = {});
 
 // The share of the total in per cent with two decimals, rounded half away
 // from zero; false when the total is 0.

@@ -148,6 +148,8 @@ TEST_F(CostStatement, TheStatementNamesTheWorkAndTheDay) {
     day.tm_mday = 5;
     p_.project.Des = "시험공사  ";
     EXPECT_EQ(CostStatementHeading(p_.project, day), "공사명 : 시험공사    (2026. 12. 05.)");
+    EXPECT_EQ(CostStatementHeading(p_.project, day, "[A001] 토공"),
+              "공사명 : 시험공사  - [A001] 토공    (2026. 12. 05.)");
     const std::vector<CostStatementItem> items = {{"D1", "일반관리비", 10}, {"T", "계", 10}};
     CostStatementPage page;
     ASSERT_TRUE(Build("H", items, &page));
