@@ -300,7 +300,7 @@ TEST_F(ProjArchiveTest, ExtractOverARegisteredProjectReplacesItOnlyWhole) {
         m.QueueAnswer(vyn::MsgButton::Yes); // 등록된 프로젝트가 존재합니다. 덮어씌우겠습니까?
         vyn::TProjectAdd add;
         add.SetExtractMode("소분류", (home.path() / "IN" / archive).string(), "P9");
-        add.Fill();
+        add.InPutData();
         const bool done = add.Confirm() && add.ProjAddDone;
         return std::make_pair(done, m.texts().empty() ? std::string() : m.texts().back());
     };
