@@ -8,6 +8,10 @@
 //
 // The project is made by vynbench::BenchProject (calc_bench_support.h).
 //
+// The case's argument multiplies every count but the resources' (1: 20,000
+// list items; 4: 80,000). A case past the first also gives growth_from_1x:
+// its run time over the first case's in the same process.
+//
 // Counters: ms_per_item (the run's time per list item), ratio_to_read (the
 // run over a pass reading every list and detail record, every memo and each
 // line's child row without computing, the tables held as the run holds them) and peak_rss_mb
@@ -114,8 +118,11 @@ double MinorFaults() {
     return double(usage.ru_minflt);
 }
 
+double g_runAt1x = 0; // the first case's run time
+
 void BM_WholeProjectCalculation(benchmark::State& state) {
-    static BenchProject b; // its folder goes at exit
+    const int times = int(state.range(0));
+    BenchProject b("calc_bench", times); // its folder goes with it
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
     IoCalls runIo;
     double runFaults = 0, runSys = 0;
@@ -178,7 +185,11 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_read_calls"] = runIo.reads;
     state.counters["run_write_calls"] = runIo.writes;
     state.counters["run_minor_faults"] = runFaults;
+    if (times == 1)
+        g_runAt1x = run;
+    else if (g_runAt1x > 0)
+        state.counters["growth_from_1x"] = run / g_runAt1x;
 }
-BENCHMARK(BM_WholeProjectCalculation)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeProjectCalculation)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -45,9 +45,10 @@ struct Sizes {
     int Items() const { return bills + analyses + equipment; }
 };
 
-Sizes BenchSizes() {
+// `times`: a project that many times the usual size (the resources stay).
+Sizes BenchSizes(int times = 1) {
     const int s = Scale();
-    return {4000 / s, 15000 / s, 1000 / s, 200000 / s};
+    return {4000 * times / s, 15000 * times / s, 1000 * times / s, 200000 * times / s};
 }
 
 std::string Code(char letter, int n) {
@@ -98,9 +99,10 @@ public:
 struct BenchProject {
     fs::path dir;
     TProjInfo p;
-    Sizes n = BenchSizes();
+    Sizes n;
 
-    explicit BenchProject(const std::string& prefix = "calc_bench") {
+    explicit BenchProject(const std::string& prefix = "calc_bench", int times = 1)
+        : n(BenchSizes(times)) {
         dir = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));
         fs::create_directories(dir / "TEMP");
         setenv("VYN_HOME", dir.c_str(), 1);

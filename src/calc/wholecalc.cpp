@@ -1080,7 +1080,10 @@ bool CalculateWholeProject(TProjInfo& project) {
             result = RunCalcOrder(project, &walkedLines);
             DeferFinalWorkRows = false;
             if (result && options.Numbering) {
-                hold.LastPass(); // the numbering writes each line once more, in order
+                // The numbering writes each line once more, in order; the
+                // list rows it numbers as it finds them, in any order.
+                hold.LastPass({&project.Table(TblNCode1), &project.Table(TblHCode1),
+                               &project.Table(TblECode1)});
                 walkedLines.lastMemoPass = true; // and reads the memos for the last time
                 result = NumberProject(project, &walkedLines);
             }

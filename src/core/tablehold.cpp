@@ -62,9 +62,10 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
     if (Probe() && !held_.empty()) Probe()(held_);
 }
 
-void TableHold::LastPass() {
+void TableHold::LastPass(std::initializer_list<TVynTable*> tables) {
     for (TVynTable* t : held_)
-        if (t->Active()) t->Data().LastPass();
+        if (t->Active() && std::find(tables.begin(), tables.end(), t) != tables.end())
+            t->Data().LastPass();
 }
 
 void TableHold::ReadAhead() {

@@ -38,9 +38,11 @@ public:
     TableHold& operator=(const TableHold&) = delete;
 
     bool Ok() const { return ok_; }
-    // The run's last pass over its tables begins (xbase::Table::LastPass):
-    // what it writes goes to the disk while it runs.
-    void LastPass();
+    // The run's last pass over these of its tables begins
+    // (xbase::Table::LastPass): what it writes to them goes to the disk
+    // while it runs. Only tables the pass goes up in order and leaves for
+    // good: a table whose records are still stored in any order is left out.
+    void LastPass(std::initializer_list<TVynTable*> tables);
     // The run reads most records of its tables: their files' pages are
     // mapped ahead of it (xbase::Table::ReadAhead).
     void ReadAhead();

@@ -27,8 +27,8 @@ std::string InBrackets(const std::string& s) {
 
 namespace {
 
-ProjectInfoRow EmptyInfoRow(const std::string& code) {
-    ProjectInfoRow r;
+// The texts of a code without a register row, set in place.
+void SetEmptyInfoRow(ProjectInfoRow& r, const std::string& code) {
     r.code = Trim(code);
     r.kind = "일  반";
     r.acostMa = r.acostLa = r.acostEq = r.prcDec = r.cstDec = r.mokDec = "(0)";
@@ -36,17 +36,23 @@ ProjectInfoRow EmptyInfoRow(const std::string& code) {
     r.noRec = r.noJun = r.noMa = r.noLa = r.noEq = "0";
     r.lastDate = "..";
     r.indexAdjusted = "N";
-    return r;
 }
 
-using FolderResolver = std::function<std::string(const std::string& stored)>;
+// A stored folder resolved: its native path, and whether the resolving
+// found it missing already (no need to look again).
+struct ResolvedFolder {
+    std::string native;
+    bool missing = false;
+};
+using FolderResolver = std::function<ResolvedFolder(const std::string& stored)>;
 
 // The texts of the register's current row.
 void FillInfoRow(xbase::Table& t, ProjectInfoRow& r, const FolderResolver& resolve) {
     r.registered = true;
     auto num = [&](const char* f) { return std::to_string(t.GetInteger(f)); };
     const std::string loc = t.GetString("F_LOC");
-    const std::string native = resolve(loc);
+    const ResolvedFolder resolved = resolve(loc);
+    const std::string& native = resolved.native;
     r.folder = fs::path(native);
     r.path = native.empty() ? Trim(loc) : PathText(r.folder);
     r.des = TrimRight(t.GetString("F_DES").substr(0, 40));
@@ -75,7 +81,9 @@ void FillInfoRow(xbase::Table& t, ProjectInfoRow& r, const FolderResolver& resol
     r.lastDate =
         d.size() == 8 ? d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2) : "..";
     ReadMemoQuiet(t, "F_MEMO", r.memo);
-    if (!native.empty()) {
+    if (resolved.missing) {
+        r.state = DirMissing;
+    } else if (!native.empty()) {
         r.state = ProjectDirState(native);
         if (r.state != DirMissing && !FindFileNoCase(native, "EjBIMK.DBF").empty())
             r.indexAdjusted = "Y";
@@ -85,11 +93,13 @@ void FillInfoRow(xbase::Table& t, ProjectInfoRow& r, const FolderResolver& resol
 } // namespace
 
 ProjectInfoRow ReadProjectInfoRow(TVynTable& reg, const std::string& codeIn) {
-    ProjectInfoRow r = EmptyInfoRow(codeIn);
+    ProjectInfoRow r;
+    SetEmptyInfoRow(r, codeIn);
     if (!reg.Active() || r.code.empty()) return r;
     reg.SetOrder(1);
     if (SeekExact(reg, PadRight(Variant(r.code), CodeWidth)))
-        FillInfoRow(reg.Data(), r, [](const std::string& loc) { return NormalizePath(loc); });
+        FillInfoRow(reg.Data(), r,
+                    [](const std::string& loc) { return ResolvedFolder{NormalizePath(loc)}; });
     return r;
 }
 
@@ -99,24 +109,27 @@ std::vector<ProjectInfoRow> ReadAllProjectInfoRows(TVynTable& reg) {
     // Projects mostly share a parent folder: it is resolved once, and each
     // project's own folder below it.
     std::map<std::string, std::string> parents;
-    auto resolve = [&](const std::string& stored) {
+    auto resolve = [&](const std::string& stored) -> ResolvedFolder {
         const std::string loc = ReplaceAll(Trim(stored), "\\\\", "\\");
         const size_t cut = loc.find_last_of('\\');
         if (cut == std::string::npos || cut == 0 || cut + 1 >= loc.size())
-            return NormalizePath(loc);
+            return {NormalizePath(loc)};
         const std::string parentStored = loc.substr(0, cut);
         auto it = parents.find(parentStored);
         if (it == parents.end())
             it = parents.emplace(parentStored, NormalizePath(parentStored)).first;
-        if (it->second.empty()) return std::string();
+        if (it->second.empty()) return {};
         const PathResult own = JoinPath(fs::path(it->second), loc.substr(cut + 1));
-        return own ? own.path.string() : std::string();
+        if (!own) return {};
+        return {own.path.string(), !own.exists};
     };
+    rows.reserve(reg.Data().PhysicalCount());
     reg.SetOrder(1);
     for (reg.GoTop(); !reg.Eof(); reg.Skip()) {
         if (reg.Data().Deleted()) continue;
-        rows.push_back(EmptyInfoRow(reg.Data().GetString("F_CODE")));
-        FillInfoRow(reg.Data(), rows.back(), resolve);
+        ProjectInfoRow& r = rows.emplace_back();
+        SetEmptyInfoRow(r, reg.Data().GetString("F_CODE"));
+        FillInfoRow(reg.Data(), r, resolve);
     }
     return rows;
 }

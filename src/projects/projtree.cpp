@@ -1,7 +1,8 @@
 #include "projects/projtree.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/catalog.h"
 #include "core/projservices.h"
@@ -91,9 +92,10 @@ void TProjectTree::Renumber(const std::vector<Row>& rows, int first, int step) {
 void TProjectTree::Rebuild() {
     nodes_.clear();
     const std::vector<Row> rows = ReadRows();
-    std::map<std::string, std::vector<const Row*>> byParent;
+    std::unordered_map<std::string_view, std::vector<const Row*>> byParent;
     for (const Row& r : rows)
         byParent[r.parent].push_back(&r);
+    nodes_.reserve(rows.size() + 1);
 
     TreeNode root;
     root.name = TreeRootName;

@@ -411,9 +411,13 @@ void FileMap::PassOver(uint64_t from, uint64_t to) {
     constexpr uint64_t kPage = 4096;
     const uint64_t page = from & ~(kPage - 1);
     if (!writable_ || to <= from) return;
-    if (passFrom_ == kNoPass || page < passFrom_) {
-        // The first store, or a step back past what was handed on: a pass
-        // starts here (the pages before it stay as they are).
+    if (passFrom_ == kNoPass || page < passFrom_ || from > passTo_ + kStoreWindow) {
+        // The first store, a step back past what was handed on, or a jump
+        // ahead: a pass starts here (the pages before it stay as they are).
+        // Only pages a pass went over in order are handed on: stores that
+        // jump about (each record found as it comes) may come back to any
+        // page, and a page handed on costs a fault and a TLB flush when
+        // they do.
         passFrom_ = page;
         passTo_ = to;
         return;

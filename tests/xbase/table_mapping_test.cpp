@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -478,7 +479,8 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
 // once, step back into pages already handed on, go up it a second time,
 // store records appended after it began — every committed record reads back
 // as stored, through the table and from the file after the release, and
-// nothing else in the file changes.
+// nothing else in the file changes. So too where the stores jump about the
+// file (no pass at all: nothing is handed on).
 TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
     // The pass hands pages on in steps of kWriteBehind bytes (258-byte records).
     const uint32_t kRecords = uint32_t(FileMap::kWriteBehind * 5 / 4 / 258);
@@ -487,9 +489,11 @@ TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
         std::vector<uint32_t> records; // stored in this order, one commit each
         uint32_t appended;             // records appended after the pass began
     };
-    std::vector<uint32_t> once, back, twice;
+    std::vector<uint32_t> once, back, twice, jumps;
     for (uint32_t r = 1; r <= kRecords; ++r)
         once.push_back(r);
+    jumps = once;
+    std::shuffle(jumps.begin(), jumps.end(), std::mt19937(90));
     back = once;
     for (uint32_t r = 5; r <= kRecords / 2; r += 97)
         back.push_back(r);
@@ -498,7 +502,8 @@ TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
     const std::vector<Case> cases{{"one pass", once, 0},
                                   {"steps back", back, 0},
                                   {"two passes", twice, 0},
-                                  {"appended since", once, 300}};
+                                  {"appended since", once, 300},
+                                  {"jumps about", jumps, 0}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,6 +148,8 @@ TProjInfo* ComparedProject(const LineTableRun& run, int part) {
 // before their "." unless they are item numbers ("#.").
 void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
     xbase::Table& t = report.Data();
+    const int fHead = t.FieldIndex("F_HEAD"), fPage = t.FieldIndex("F_PAGE"),
+              fBigo = t.FieldIndex("F_BIGO");
     const int count = static_cast<int>(t.PhysicalCount());
     StartRptProgress(count, "Page를 설정하고 있습니다.");
     int p = 1, n = 1;
@@ -158,7 +160,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
             ++p;
             n = 1;
         }
-        if (itemPages && Trim(t.GetString("F_HEAD")) == "1") {
+        if (itemPages && Trim(t.Raw(fHead)) == "1") {
             if (firstItem) {
                 firstItem = false;
             } else if (n > 2) {
@@ -166,18 +168,18 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
                 n = 1;
                 if (rec > 1) {
                     t.Go(rec - 1);
-                    t.PutInteger("F_PAGE", p);
+                    t.PutInteger(fPage, p);
                     RequireRptWrite(t.Commit());
                     t.Go(rec);
                     n = 2;
                 }
             }
         }
-        t.PutInteger("F_PAGE", p);
-        const std::string bigo = TrimRight(t.GetString("F_BIGO"));
+        t.PutInteger(fPage, p);
+        const std::string bigo = TrimRight(t.Raw(fBigo));
         if (const size_t dot = bigo.find('.');
             dot != std::string::npos && (dot == 0 || bigo[dot - 1] != '#'))
-            t.PutString("F_BIGO", bigo.substr(0, dot));
+            t.PutString(fBigo, bigo.substr(0, dot));
         RequireRptWrite(t.Commit());
         StepRptProgress(1, p);
         ++n;
@@ -227,13 +229,24 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
     initial.SetOrder(0);
     changed.SetOrder(0);
 
+    // The fields by number, looked up once (the same names in all three).
+    struct Fields {
+        int code, memo, bigo, head, line, ref, esc, amounts[4];
+        explicit Fields(const xbase::Table& t)
+            : code(t.FieldIndex("F_CODE")), memo(t.FieldIndex("F_MEMO")),
+              bigo(t.FieldIndex("F_BIGO")), head(t.FieldIndex("F_HEAD")),
+              line(t.FieldIndex("F_LINE")), ref(t.FieldIndex("F_REF")),
+              esc(t.FieldIndex("F_ESC")), amounts{t.FieldIndex("F_MA"), t.FieldIndex("F_LA"),
+                                                  t.FieldIndex("F_EQ"), t.FieldIndex("F_TOT")} {}
+        int tot() const { return amounts[3]; }
+    };
+    const Fields fa(a), fb(b), fo(out);
     // The same project line by line: as many lines, each pair of the same
     // item and kind.
     bool same = a.PhysicalCount() == b.PhysicalCount();
     for (initial.GoTop(), changed.GoTop(); same && !initial.Eof() && !changed.Eof();
          initial.Skip(), changed.Skip())
-        same = a.GetString("F_CODE") == b.GetString("F_CODE") &&
-               a.GetString("F_HEAD") == b.GetString("F_HEAD");
+        same = a.Raw(fa.code) == b.Raw(fb.code) && a.Raw(fa.head) == b.Raw(fb.head);
     if (!same) {
         ShowMessage(MsgKind::Warning, kNotSameText, "경고");
         report.Close();
@@ -244,29 +257,31 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
     for (initial.GoTop(), changed.GoTop(); !initial.Eof() && !changed.Eof();
          initial.Skip(), changed.Skip()) {
         // The remark as codes (beside a facility-code remark).
-        std::string ref = Trim(b.GetString("F_REF"));
-        const bool head = Trim(b.GetString("F_HEAD")) == "1";
+        std::string ref = Trim(b.Raw(fb.ref));
+        const bool head = Trim(b.Raw(fb.head)) == "1";
         const std::string group = CodeGroupKey(ref);
         const bool refersToCode = !head && (group == "M" || group == "L" || group == "E" ||
                                             group == "G" || IsBillCodeText(ref));
-        const bool second = b.GetDouble("F_TOT") != 0 || a.GetDouble("F_TOT") != 0 || refersToCode;
+        const bool second =
+            b.GetDouble(fb.tot()) != 0 || a.GetDouble(fa.tot()) != 0 || refersToCode;
 
         RequireRptWrite(out.Append());
-        for (const char* f : {"F_CODE", "F_MEMO", "F_BIGO", "F_HEAD", "F_LINE"})
-            out.PutString(f, b.GetString(f));
-        for (const char* f : {"F_MA", "F_LA", "F_EQ", "F_TOT"})
-            out.PutDouble(f, b.GetDouble(f));
-        out.PutInteger("F_ESC", 0);
-        if (second) out.PutString("F_LINE", "0");
+        for (int Fields::*f :
+             {&Fields::code, &Fields::memo, &Fields::bigo, &Fields::head, &Fields::line})
+            out.PutString(fo.*f, b.Raw(fb.*f));
+        for (int k = 0; k < 4; ++k)
+            out.PutDouble(fo.amounts[k], b.GetDouble(fb.amounts[k]));
+        out.PutInteger(fo.esc, 0);
+        if (second) out.PutString(fo.line, "0");
         RequireRptWrite(out.Commit());
         if (second) {
             RequireRptWrite(out.Append());
-            out.PutString("F_CODE", b.GetString("F_CODE"));
-            out.PutString("F_MEMO", SecondLineMemo(initialProject, ref, refersToCode));
-            out.PutInteger("F_ESC", 1);
-            for (const char* f : {"F_MA", "F_LA", "F_EQ", "F_TOT"})
-                out.PutDouble(f, a.GetDouble(f));
-            out.PutString("F_LINE", a.GetString("F_LINE"));
+            out.PutString(fo.code, b.Raw(fb.code));
+            out.PutString(fo.memo, SecondLineMemo(initialProject, ref, refersToCode));
+            out.PutInteger(fo.esc, 1);
+            for (int k = 0; k < 4; ++k)
+                out.PutDouble(fo.amounts[k], a.GetDouble(fa.amounts[k]));
+            out.PutString(fo.line, a.Raw(fa.line));
             RequireRptWrite(out.Commit());
         }
         ProgressStep(1, caption);
