@@ -6,7 +6,9 @@
 // BM_SharedHeldCommits: record edits of a table opened shared with two CDX
 // tags, each changing both keys: `commits_per_s` for 100,000 edits in one
 // hold (Area::Hold, its release with the syncs included), beside
-// `unheld_commits_per_s` for edits committed one by one without a hold.
+// `unheld_commits_per_s` for edits committed one by one without a hold, and
+// `exclusive_commits_per_s` for 100,000 edits of the table opened exclusive
+// (its flush with the syncs included).
 //
 // BM_IndexPagesComeBack: the CDX of a 5,000-record table with two tags,
 // against its fresh build: `repair_size_ratio` after ten runs killed inside
@@ -290,6 +292,12 @@ static void BM_SharedHeldCommits(benchmark::State& state) {
         const double unheld = Seconds(start);
         for (const OrderCheck& c : a.CheckOrders())
             if (!c.faults.empty()) state.SkipWithError("order faults after the hold");
+        a.Close();
+        if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+        start = Clock::now();
+        EditRecords(a, kHeldEdits, 9);
+        if (a.Flush() != Status::Ok) std::abort();
+        state.counters["exclusive_commits_per_s"] = kHeldEdits / Seconds(start);
         a.Close();
         state.counters["commits_per_s"] = kHeldEdits / held;
         state.counters["unheld_commits_per_s"] = kUnheldEdits / unheld;

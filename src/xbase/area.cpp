@@ -1398,7 +1398,10 @@ bool Area::EndChange(Table&) {
 // The orders of one file built again from the table (a dead writer's mark
 // was found); the caller holds the file.
 Status Area::RebuildFile(IndexFile* file) {
-    Status result = Status::Ok;
+    // The table whole and on the disk first: the file's mark is cleared
+    // after the rebuild, and no order may be whole before its table.
+    Status result = table_.SyncWritten();
+    if (result != Status::Ok) return result;
     for (auto& o : orders_) {
         if (o->file != file) continue;
         Status s = PrepareOrder(*o);

@@ -364,7 +364,7 @@ Status CdxFile::Open(const std::string& path, bool readOnly, bool shared,
     return Status::Ok;
 }
 
-Status CdxFile::ReadTagHeader(uint32_t offset, Tag& t) {
+Status CdxFile::ReadTagHeader(uint32_t offset, Tag& t, bool marked) {
     unsigned char h[1024];
     if (offset % kPage != 0 || uint64_t(offset) + 1024 > fileEnd_ ||
         !ReadAll(fd_, h, sizeof h, offset))
@@ -374,8 +374,11 @@ Status CdxFile::ReadTagHeader(uint32_t offset, Tag& t) {
     t.counter = Le32(h + 8);
     t.info.keyLen = Le16(h + 12);
     t.options = h[14];
+    // A marked file may end before its root: the change under way had put
+    // the root on a page that never reached the disk. The orders are rebuilt
+    // from the table, as for any marked file, without reading the old tree.
     if (t.info.keyLen == 0 || t.info.keyLen > 240 || t.root % kPage != 0 || t.root < kPage ||
-        t.root >= fileEnd_)
+        (t.root >= fileEnd_ && !marked))
         return Status::Corrupt;
     t.info.unique = (t.options & kOptUnique) != 0;
     t.info.descending = Le16(h + 502) != 0;
@@ -404,6 +407,7 @@ Status CdxFile::ReadHeaderAndTags() {
     compound_ = (h[14] & kOptCompound) != 0;
     char mark[4];
     leftOpen_ = ReadAll(fd_, mark, 4, kOpenMark) && std::memcmp(mark, kOpenMarkText, 4) == 0;
+    const bool marked = leftOpen_;
     // The mark of a run that holds the file now is no damage: the pages on
     // disk are still those from before the run.
     if (leftOpen_ && shared_ && WriteLockedElsewhere(fd_, kWriterByte)) leftOpen_ = false;
@@ -411,7 +415,7 @@ Status CdxFile::ReadHeaderAndTags() {
     DropCache();
     if (!compound_) {
         auto t = std::make_unique<Tag>();
-        Status s = ReadTagHeader(0, *t);
+        Status s = ReadTagHeader(0, *t, marked);
         if (s != Status::Ok) return s;
         std::string base = path_;
         size_t slash = base.find_last_of('/');
@@ -441,7 +445,7 @@ Status CdxFile::ReadHeaderAndTags() {
     std::sort(found.begin(), found.end());
     for (auto& [off, name] : found) {
         auto t = std::make_unique<Tag>();
-        s = ReadTagHeader(off, *t);
+        s = ReadTagHeader(off, *t, marked);
         if (s != Status::Ok) return s;
         t->info.name = name;
         tags_.push_back(std::move(t));
@@ -593,6 +597,7 @@ bool CdxFile::SyncPages() {
     // Nothing written since the last sync: a sync would only flush the
     // disk's cache, a wait for nothing of this file's.
     if (!durable_ || !unsynced_) return true;
+    WriteStep(fd_, StepKind::Sync);
     if (::fdatasync(fd_) != 0) return false;
     unsynced_ = false;
     return true;

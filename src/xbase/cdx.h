@@ -93,7 +93,8 @@ public:
 private:
     CdxFile();
     Status ReadHeaderAndTags();
-    Status ReadTagHeader(uint32_t offset, Tag& t);
+    // `marked`: the file holds the intent mark (its root may lie past its end).
+    Status ReadTagHeader(uint32_t offset, Tag& t, bool marked = false);
     Status LoadNode(Tag& t, uint32_t offset, Node*& out);
     Status Descend(Tag& t, std::string_view key, uint32_t recno, bool after,
                    std::vector<std::pair<uint32_t, int>>* path, Node*& leaf, size_t& pos);

@@ -55,8 +55,30 @@ void SetWriteStepHook(WriteStepHook hook) {
     g_writeStep = hook;
 }
 
-void WriteStep(int fd) {
-    if (g_writeStep) g_writeStep(fd);
+namespace {
+StepKind g_stepKind = StepKind::Write;
+}
+
+void WriteStep(int fd, StepKind kind) {
+    if (!g_writeStep) return;
+    g_stepKind = kind;
+    g_writeStep(fd);
+    g_stepKind = StepKind::Write;
+}
+
+StepKind StepKindNow() {
+    return g_stepKind;
+}
+
+bool SyncFolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    WriteStep(fd, StepKind::FolderSync);
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool ReadAll(int fd, void* buf, size_t n, off_t off) {
@@ -247,7 +269,7 @@ bool File::Sync() {
         sync_ = SyncState::Clean;
         return true;
     }
-    WriteStep(fd_);
+    WriteStep(fd_, StepKind::Sync);
     if (::fdatasync(fd_) != 0) return false;
     sync_ = SyncState::Clean;
     return true;

@@ -20,7 +20,16 @@ class SideJob;
 // see what a crash at that moment leaves. nullptr: none.
 using WriteStepHook = void (*)(int fd);
 void SetWriteStepHook(WriteStepHook hook);
-void WriteStep(int fd); // called by the engine
+// What a step does: a write (or truncation, or a store through a mapping) of
+// the descriptor, a sync of it, a sync of a folder, or a file made, renamed
+// or removed by path. A hook that keeps a record of the steps asks
+// StepKindNow() for the kind of the one it is called for.
+enum class StepKind : unsigned char { Write, Sync, FolderSync, Path };
+void WriteStep(int fd, StepKind kind = StepKind::Write); // called by the engine
+StepKind StepKindNow();
+// Syncs the folder that holds `path` (fsync of the folder): names made,
+// renamed or removed in it are durable once it returns.
+bool SyncFolderOf(const std::string& path);
 
 // Whole positioned transfers on a descriptor; false on a short transfer or an
 // error (interrupted calls are retried).

@@ -1,5 +1,6 @@
 #include "xbase/table.h"
 
+#include "xbase/bytes.h"
 #include "xbase/dbfformat.h"
 #include "xbase/expr.h"
 #include "xbase/fileio.h"
@@ -157,6 +158,7 @@ bool PackStep(PackStage stage) {
 
 struct PackFiles {
     std::string table, memo, marker;
+    std::string journal; // the record journal (see table.h), not a pack's
 };
 
 PackFiles PackFilesFor(const std::string& dbfPath) {
@@ -172,17 +174,25 @@ PackFiles PackFilesFor(const std::string& dbfPath) {
             n += !upper && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
         return n;
     };
-    return {name(".PD$"), name(".PM$"), name(".PK$")};
+    return {name(".PD$"), name(".PM$"), name(".PK$"), name(".RJ$")};
 }
 
-bool SyncFolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+// The record journal (see table.h): magic, header and record length,
+// record number, whether the record was appended, the record's image, and
+// a hash of all that before it.
+constexpr char kJournalMagic[8] = {'V', 'Y', 'N', 'R', 'J', 'N', 'L', '1'};
+constexpr size_t kJournalHead = 24;
+// The journal's lock: a byte of the table no xBase program locks.
+constexpr uint64_t kJournalLockOffset = 0x80000000;
+// A record that lies within one page of this size is written whole or not
+// at all by a power cut; one across a boundary may come back half and half.
+constexpr uint64_t kDiskPage = 4096;
+
+uint64_t HashBytes(const char* p, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return h;
 }
 
 void RemoveTemporaries(const PackFiles& pf) {
@@ -359,9 +369,13 @@ struct Table::Impl {
 
     IndexHook* hook = nullptr;
     Expression filter;
+    std::string journalPath; // the record journal (see table.h)
     // Exclusive mode: memo blocks no committed record points to any more
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
+    // Blocks a commit let go since the table was last synced: the record
+    // on the disk may still point to them, so they wait for the sync.
+    std::vector<std::pair<uint32_t, uint32_t>> memoFreeAfterSync;
     std::string filterText;
     // The read-ahead of the scan under way (BeginScan): records aheadFirst ..
     // aheadFirst + aheadCount - 1 as read; the next block reads aheadNext records.
@@ -552,6 +566,123 @@ struct Table::Impl {
         return pos + RecLen() <= mapFileEnd ? base + pos : nullptr;
     }
 
+    // ---- durable writes of an unheld shared table (see table.h)
+
+    // Whether record r lies across a page boundary of the file.
+    bool Straddles(uint32_t r) const {
+        const uint64_t at = RecordPos(r);
+        return at / kDiskPage != (at + RecLen() - 1) / kDiskPage;
+    }
+
+    // Memo blocks reach the disk before any record that points to them.
+    bool MemoFirst() { return !memo.IsOpen() || memo.file().Sync(); }
+
+    // Record r (appended: past the end, with the end mark after it) written
+    // so that it is on the disk when this answers Ok and whole after a power
+    // cut at any moment: the memo blocks it may point to are synced first; a
+    // record across a page boundary, and a new one, goes through the journal.
+    Status WriteDurably(uint32_t r, const char* image, bool append) {
+        if (!MemoFirst()) return Status::IoError;
+        const bool journal = !mode.scratch && (append || Straddles(r));
+        File j;
+        if (journal) {
+            if (!dbf.Lock(kJournalLockOffset, 1, File::LockKind::Write,
+                          EngineSettings().lockTimeoutMs))
+                return Status::LockFailed;
+            if (!WriteJournal(j, r, image, append)) {
+                dbf.Unlock(kJournalLockOffset, 1);
+                return Status::IoError;
+            }
+        }
+        static constexpr char kEof = static_cast<char>(dbf::kEofMark);
+        bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
+                  (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) && dbf.Sync();
+        if (journal) {
+            // Emptied (not removed): the name stays durable for the next commit.
+            if (!j.Truncate(0) || !j.Sync()) ok = false;
+            dbf.Unlock(kJournalLockOffset, 1);
+        }
+        return ok ? Status::Ok : Status::IoError;
+    }
+
+    // Under the journal lock: what a writer that died left is put in place,
+    // then record r's image is written to the journal and synced (the
+    // journal's name too, when it is made here).
+    bool WriteJournal(File& j, uint32_t r, const char* image, bool append) {
+        const bool existed = FileExists(journalPath);
+        if (!existed) WriteStep(-1, StepKind::Path);
+        if (j.Open(journalPath, true, true) != 0) return false;
+        if (existed && !ReplayJournal(j)) return false;
+        std::vector<char> b(kJournalHead + RecLen() + 8, 0);
+        unsigned char* u = reinterpret_cast<unsigned char*>(b.data());
+        std::memcpy(b.data(), kJournalMagic, sizeof kJournalMagic);
+        PutLe32(u + 8, header.headerLength);
+        PutLe32(u + 12, header.recordLength);
+        PutLe32(u + 16, r);
+        b[20] = append ? 1 : 0;
+        std::memcpy(b.data() + kJournalHead, image, RecLen());
+        const uint64_t h = HashBytes(b.data(), b.size() - 8);
+        PutLe32(u + b.size() - 8, uint32_t(h));
+        PutLe32(u + b.size() - 4, uint32_t(h >> 32));
+        return j.WriteAt(0, b.data(), b.size()) && j.Sync() &&
+               (existed || SyncFolderOf(journalPath));
+    }
+
+    // Under the journal lock: a whole entry left in the journal (a commit
+    // that did not finish, or whose end never reached the disk) has its
+    // record written again as that commit meant it, the table synced, and
+    // the journal emptied. An entry not whole was never followed by a write.
+    bool ReplayJournal(File& j) {
+        const int64_t size = j.Size();
+        if (size <= 0) return size == 0;
+        const size_t want = kJournalHead + RecLen() + 8;
+        std::vector<char> b(want);
+        const auto* u = reinterpret_cast<const unsigned char*>(b.data());
+        if (uint64_t(size) == want && j.ReadAt(0, b.data(), want) &&
+            std::memcmp(b.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
+            Le32(u + 8) == header.headerLength && Le32(u + 12) == header.recordLength &&
+            Le32(u + 16) >= 1 && Le32(u + 16) <= dbf::kMaxRecords &&
+            (uint64_t(Le32(u + want - 4)) << 32 | Le32(u + want - 8)) ==
+                HashBytes(b.data(), want - 8)) {
+            const uint32_t r = Le32(u + 16);
+            static constexpr char kEof = static_cast<char>(dbf::kEofMark);
+            const int64_t end = dbf.Size();
+            if (!dbf.WriteAt(RecordPos(r), b.data() + kJournalHead, RecLen())) return false;
+            if (b[20] && end >= 0 && uint64_t(end) <= RecordPos(r + 1) &&
+                !dbf.WriteAt(RecordPos(r + 1), &kEof, 1))
+                return false;
+            if (!dbf.Sync()) return false;
+        }
+        return j.Truncate(0) && j.Sync();
+    }
+
+    // A journal a writer that died left is put in place, unless a live
+    // writer holds it now (it does the same before its own entry).
+    Status RecoverJournal() {
+        if (mode.readOnly || journalPath.empty() || !FileExists(journalPath)) return Status::Ok;
+        if (!dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) return Status::Ok;
+        File j;
+        bool ok = j.Open(journalPath, true) != 0 || ReplayJournal(j);
+        dbf.Unlock(kJournalLockOffset, 1);
+        return ok ? Status::Ok : Status::IoError;
+    }
+
+    // Whether the commit of `now` over `was` points a memo field elsewhere.
+    bool MovesMemo(const char* was, const char* now) const {
+        if (!hasMemoFields) return false;
+        for (const FieldInfo& f : fields)
+            if (dbf::IsMemoType(f.type) && MemoPointer(f, was) != MemoPointer(f, now)) return true;
+        return false;
+    }
+
+    // Memo file first, then the table: what was written reaches the disk.
+    bool SyncFiles() {
+        if (!MemoFirst() || !dbf.Sync()) return false;
+        memoFree.insert(memoFree.end(), memoFreeAfterSync.begin(), memoFreeAfterSync.end());
+        memoFreeAfterSync.clear();
+        return true;
+    }
+
     bool WriteRecordAt(uint32_t r, const char* data) {
         if (r > diskCount) {
             if (Unplaced(r)) {
@@ -661,6 +792,7 @@ struct Table::Impl {
         LeaveBatch();
         if (Unplaced(recno)) appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
         if (appendBuf.empty()) return true;
+        if (!MemoFirst()) return false;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
         const uint64_t at = RecordPos(diskCount + 1);
@@ -729,7 +861,8 @@ struct Table::Impl {
         if (d.pending) d.SetRec(d.pending);
         if (done > 0) {
             static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-            if (!d.dbf.WriteAt(at, images, done * len) || !d.dbf.WriteAt(at + done * len, &kEof, 1))
+            if (!d.MemoFirst() || !d.dbf.WriteAt(at, images, done * len) ||
+                !d.dbf.WriteAt(at + done * len, &kEof, 1))
                 return Status::IoError;
             d.Written(at, static_cast<uint32_t>(done));
         }
@@ -919,35 +1052,40 @@ struct Table::Impl {
 
     // ---- memo blocks no committed record uses (exclusive mode only: in
     // shared mode another process may still be reading them)
-    void FreeMemo(uint32_t block) {
+    // `committed`: a committed record pointed to them (they wait for the sync).
+    void FreeMemo(uint32_t block, bool committed = false) {
         uint32_t length = 0;
         if (Shared() || block == 0 || block == 0xFFFFFFFFu ||
             memo.format() != MemoFile::Format::Fpt || memo.Length(block, length) != Status::Ok)
             return;
         uint32_t blocks = (length + 8 + memo.BlockSize() - 1) / memo.BlockSize();
-        memoFree.emplace_back(block, blocks);
+        (committed ? memoFreeAfterSync : memoFree).emplace_back(block, blocks);
     }
     uint32_t TakeFreeMemo(size_t textSize) {
-        if (memoFree.empty() || memo.BlockSize() == 0) return 0;
+        if ((memoFree.empty() && memoFreeAfterSync.empty()) || memo.BlockSize() == 0) return 0;
         uint64_t need = (uint64_t(textSize) + 8 + memo.BlockSize() - 1) / memo.BlockSize();
-        for (size_t i = 0; i < memoFree.size(); ++i)
-            if (memoFree[i].second >= need) {
-                uint32_t b = memoFree[i].first;
-                memoFree[i] = memoFree.back();
-                memoFree.pop_back();
-                return b;
-            }
-        return 0;
+        auto fits = [need](const std::pair<uint32_t, uint32_t>& f) { return f.second >= need; };
+        auto it = std::find_if(memoFree.begin(), memoFree.end(), fits);
+        // Blocks a commit let go since the last sync are taken only once the
+        // table that no longer points to them is on the disk.
+        if (it == memoFree.end() &&
+            std::any_of(memoFreeAfterSync.begin(), memoFreeAfterSync.end(), fits) && SyncFiles())
+            it = std::find_if(memoFree.begin(), memoFree.end(), fits);
+        if (it == memoFree.end()) return 0;
+        const uint32_t b = it->first;
+        *it = memoFree.back();
+        memoFree.pop_back();
+        return b;
     }
     // After a commit (`committed`) or a discard (!`committed`): the blocks
     // the record no longer points to are free.
     bool SettlesMemos() const { return !Shared() && memo.IsOpen() && hasMemoFields; }
-    void SettleMemos(const char* was, const char* now) {
+    void SettleMemos(const char* was, const char* now, bool committed) {
         if (!SettlesMemos()) return;
         for (const FieldInfo& f : fields)
             if (dbf::IsMemoType(f.type)) {
                 uint32_t a = MemoPointer(f, was), b = MemoPointer(f, now);
-                if (a != b) FreeMemo(a);
+                if (a != b) FreeMemo(a, committed);
             }
     }
 
@@ -1004,17 +1142,26 @@ struct Table::Impl {
             // for settling memo blocks, and for a write to the file that could
             // fail halfway.
             if (!d.appendPending && (d.SettlesMemos() || !d.StoreTarget(d.recno))) d.KeepOrig();
-            // A held shared table writes a new record at its commit like any
+            // An unheld shared commit is on the disk when it answers. Else a
+            // held shared table writes a new record at its commit like any
             // other (only the header count waits): a kill keeps every commit.
-            if (!d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends())) {
+            // Memo blocks first, before the record that points to them.
+            Status w = Status::Ok;
+            if (!d.Solo())
+                w = d.WriteDurably(d.recno, image, false);
+            else if ((!d.appendPending && d.memo.IsOpen() && d.memo.file().WrittenSinceSync() &&
+                      d.MovesMemo(d.Orig(), image) && !d.MemoFirst()) ||
+                     !d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends()))
+                w = Status::IoError;
+            if (w != Status::Ok) {
                 if (d.hook) d.hook->EndChange(table);
-                return Status::IoError;
+                return w;
             }
             if (d.hook && !d.hook->AfterWrite(table, d.recno, image, d.appendPending))
                 result = Status::IoError;
             if (d.hook && !d.hook->EndChange(table) && result == Status::Ok)
                 result = Status::IoError;
-            if (!d.appendPending) d.SettleMemos(d.orig.data(), image);
+            if (!d.appendPending) d.SettleMemos(d.orig.data(), image, true);
         }
         d.dirty = d.editing = d.appendPending = d.origInMap = false;
         d.ReleaseAutoLock();
@@ -1131,6 +1278,8 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
     PackFiles pf = PackFilesFor(path);
     if (FileExists(pf.marker) && ::unlink(pf.marker.c_str()) != 0) return Status::IoError;
     RemoveTemporaries(pf);
+    // Nor an old table's record journal for part of the new one.
+    if (FileExists(pf.journal) && ::unlink(pf.journal.c_str()) != 0) return Status::IoError;
     if (!f.Truncate(0) || !f.WriteAt(0, header.data(), header.size())) return Status::IoError;
     if (memo) return MemoFile::Create(MemoPathFor(path, false), options.memoBlockSize);
     return Status::Ok;
@@ -1190,6 +1339,10 @@ Status Table::Open(const std::string& path, OpenMode mode) {
 
     d.path = path;
     d.mode = mode;
+    d.journalPath = PackFilesFor(path).journal;
+    // A record a commit left half written goes back whole before anything
+    // is counted or read.
+    if (!mode.readOnly && d.RecoverJournal() != Status::Ok) return fail(Status::IoError);
     d.dbf.SetDurable(!mode.scratch);
     d.memo.file().SetDurable(!mode.scratch);
     d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
@@ -1217,6 +1370,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.rec = d.blank;
     d.orig = d.blank;
     d.memoFree.clear();
+    d.memoFreeAfterSync.clear();
     // The records that are whole: a count that disagrees with the file length
     // (a writer killed between the record and the header) gives way to it.
     uint32_t whole = d.FileRecords();
@@ -1245,8 +1399,19 @@ Status Table::Close() {
     }
     Status s = Commit();
     Status f = d.FlushAll();
+    if (f == Status::Ok && !d.mode.readOnly && !d.SyncFiles()) f = Status::IoError;
     if (s == Status::Ok) s = f;
     UnlockAll();
+    // An empty journal is left to nobody (a live writer makes it again).
+    if (!d.mode.readOnly && FileExists(d.journalPath) &&
+        d.dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) {
+        struct stat st {};
+        if (::stat(d.journalPath.c_str(), &st) == 0 && st.st_size == 0) {
+            WriteStep(-1, StepKind::Path);
+            ::unlink(d.journalPath.c_str());
+        }
+        d.dbf.Unlock(kJournalLockOffset, 1);
+    }
     if (d.openLocked) d.dbf.Unlock(dbf::kOpenLockOffset, 1);
     d.openLocked = false;
     d.dbf.Close();
@@ -2021,7 +2186,7 @@ void Table::Discard() {
         Commit();
         return;
     }
-    d.SettleMemos(d.Rec().data(), d.Orig()); // what this edit wrote
+    d.SettleMemos(d.Rec().data(), d.Orig(), false); // what this edit wrote
     if (d.origInMap)
         d.pending = d.Orig(); // read in place again, as after a move
     else
@@ -2055,10 +2220,8 @@ Status Table::Append() {
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
             return Status::LockFailed;
         }
-        std::vector<char> image(d.blank);
-        image.push_back(static_cast<char>(dbf::kEofMark));
-        bool ok =
-            d.dbf.WriteAt(d.RecordPos(r), image.data(), image.size()) && d.WriteHeaderCount(r);
+        Status w = d.WriteDurably(r, d.blank.data(), true);
+        bool ok = w == Status::Ok && d.WriteHeaderCount(r);
         if (ok) d.count = d.diskCount = r;
         if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
         if (d.hook && !d.hook->EndChange(*this)) ok = false;
@@ -2070,7 +2233,7 @@ Status Table::Append() {
             }
         }
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
-        if (!ok) return Status::IoError;
+        if (!ok) return w == Status::LockFailed ? w : Status::IoError;
         d.recno = r;
         // From here on the new record is edited like any other.
         d.SetRec(d.blank.data());
@@ -2229,6 +2392,7 @@ Status Table::Pack() {
 
     // The packed files are the table's now.
     d.memoFree.clear();
+    d.memoFreeAfterSync.clear();
     d.Unmap();
     d.dbf = std::move(out);
     d.openLocked = true;
@@ -2269,6 +2433,7 @@ Status Table::Zap() {
     ++d.seenChanges;
     d.headerDirty = false;
     d.memoFree.clear();
+    d.memoFreeAfterSync.clear();
     if (d.memo.IsOpen() && d.memo.Zap() != Status::Ok) return Status::IoError;
     bool hookOk = !d.hook || d.hook->AfterZap(*this);
     GoTop();
@@ -2279,7 +2444,17 @@ Status Table::Flush() {
     if (!d_->open) return Status::NotOpen;
     Status s = Commit();
     if (!Done(s)) return s;
-    return d_->FlushAll();
+    s = d_->FlushAll();
+    if (s == Status::Ok && !d_->mode.readOnly && !d_->SyncFiles()) s = Status::IoError;
+    return s;
+}
+
+Status Table::SyncWritten() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.mode.readOnly) return Status::Ok;
+    if (Status s = d.RecoverJournal(); s != Status::Ok) return s;
+    return d.SyncFiles() ? Status::Ok : Status::IoError;
 }
 
 bool Table::ReadRecordAt(uint32_t recno, char* out) {
@@ -2387,6 +2562,17 @@ Status Table::Hold() {
             return Status::LockFailed;
         }
         d.holdFileLock = take;
+        // The run writes records in place without the journal: what a writer
+        // that died left in it goes first.
+        if (Status r = d.RecoverJournal(); r != Status::Ok) {
+            d.memo.Release();
+            d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
+            if (take) {
+                d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
+                d.fileLocked = false;
+            }
+            return r;
+        }
         d.RefreshCount();
     }
     d.held = 1;
@@ -2409,7 +2595,9 @@ Status Table::Sync() {
     // flush each), and the later stores fault the pages in again anyway.
     Status result = Status::Ok;
     std::vector<Table*> remap;
-    std::vector<File*> written, others;
+    // [0]: memo files, [1]: tables; the memo files first, before the records
+    // that point into them.
+    std::vector<File*> written[2], others[2];
     for (Table* t : tables) {
         Impl& d = *t->d_;
         if (!d.open) {
@@ -2428,17 +2616,27 @@ Status Table::Sync() {
             remap.push_back(t);
         }
         const bool runWrote = d.held > 0 && d.Changes() != d.changesAtHold;
-        for (File* f : {&d.dbf, d.memo.IsOpen() ? &d.memo.file() : nullptr})
-            if (f) (runWrote && f->WrittenSinceSync() ? written : others).push_back(f);
+        for (int k : {0, 1})
+            if (File* f = k == 1 ? &d.dbf : d.memo.IsOpen() ? &d.memo.file() : nullptr)
+                (runWrote && f->WrittenSinceSync() ? written : others)[k].push_back(f);
     }
     // Files a held table's run wrote have its pages to write out: they are
     // synced at the same time. The others (usually nothing to write) in turn.
-    const bool wroteOut = SyncTogether(written);
-    for (File* f : others)
-        if (!f->Sync() && result == Status::Ok) result = Status::IoError;
-    if (!wroteOut && result == Status::Ok) result = Status::IoError;
+    for (int k : {0, 1}) {
+        const bool wroteOut = SyncTogether(written[k]);
+        for (File* f : others[k])
+            if (!f->Sync() && result == Status::Ok) result = Status::IoError;
+        if (!wroteOut && result == Status::Ok) result = Status::IoError;
+    }
     for (Table* t : remap)
         t->d_->Remap();
+    if (result == Status::Ok)
+        for (Table* t : tables) {
+            Impl& d = *t->d_;
+            d.memoFree.insert(d.memoFree.end(), d.memoFreeAfterSync.begin(),
+                              d.memoFreeAfterSync.end());
+            d.memoFreeAfterSync.clear();
+        }
     return result;
 }
 

@@ -49,6 +49,20 @@
 // Open checks, with the open-mode lock held, that the file it locked is still
 // the one at the path (a pack puts a new file there) and tries again if not.
 //
+// Durability (power cuts): an unheld shared commit, and a shared Append's
+// blank record, is on the disk when it answers Ok: the memo file is synced
+// before the record is written, the table after it. A record that lies
+// across a 4 KB page boundary of the file, and every new one, is written
+// through the record journal beside the DBF, <base>.RJ$ (the letter case of
+// the DBF's extension): the record's image, with its number and a hash, is
+// written and synced there first and the journal emptied once the table is
+// synced, all under the DBF's byte 0x80000000. Open (and Hold, and
+// SyncWritten) writes a whole entry found there into the table again, as
+// that commit meant it; an entry not whole was never followed by a write.
+// The journal is ours alone: the DBF, FPT and CDX stay as other programs
+// read them. Exclusive and held tables are stored at Flush, Close and
+// Release (memo file, then table).
+//
 // Pack never changes the table's files in place. Beside the DBF, with the
 // DBF's base name and the letter case of its extension:
 //   <base>.PD$  the packed DBF being written
@@ -291,8 +305,13 @@ public:
     // closes the table, and the next Open finishes the pack.
     Status Pack();
     Status Zap();
-    // Writes buffered data and the header to the file.
+    // Writes buffered data and the header to the file and syncs the memo
+    // file, then the table.
     Status Flush();
+    // Before orders are rebuilt from the table: a record a writer that died
+    // left in the journal is put back whole, and what was written to the
+    // memo file and the table is synced (no commit: an edit stays as it is).
+    Status SyncWritten();
 
     // ---- locks (shared mode; always succeed in exclusive mode) ----
     Status Lock(uint32_t recno);

@@ -194,6 +194,51 @@ TEST_F(AreaBuild, SharedAreasSeeEachOthersWrites) {
             EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
 }
 
+// A cut can leave a marked CDX that ends before a tag's root (the change
+// had put the root on a page that never reached the disk): it opens and its
+// orders are rebuilt from the table, in either mode. Unmarked, it is damage.
+TEST_F(AreaBuild, AMarkedIndexEndingBeforeItsRootIsRebuilt) {
+    IndexCodeAndClose(IndexKind::Cdx);
+    const fs::path cdx = tmp_.path() / "B.CDX";
+    const std::string good = vyntest::ReadBytes(cdx);
+    constexpr size_t kTagHeader = 1536; // the first tag's header in a file of ours
+    ASSERT_GT(good.size(), kTagHeader + 4);
+    auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(good[at + size_t(i)]);
+        return v;
+    };
+    ASSERT_LT(le32(kTagHeader), good.size()); // the root as written
+    const uint32_t past = uint32_t(good.size() / 512 * 512 + 8 * 512);
+    std::string cut = good;
+    for (int i = 0; i < 4; ++i)
+        cut[kTagHeader + size_t(i)] = char(past >> (8 * i));
+    struct Case {
+        const char* what;
+        bool marked, exclusive;
+        Status open;
+    } cases[] = {
+        {"marked, exclusive", true, true, Status::Ok},
+        {"marked, shared", true, false, Status::Ok},
+        {"unmarked", false, true, Status::Corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = cut;
+        if (c.marked) bytes.replace(0x1E0, 4, "VYNW");
+        vyntest::WriteBytes(cdx, bytes);
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{c.exclusive, false}), c.open);
+        if (c.open != Status::Ok) continue;
+        ASSERT_EQ(a.OrderCount(), 1);
+        for (const OrderCheck& oc : a.CheckOrders())
+            EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+        ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+        EXPECT_EQ(Walk(a), (std::vector<uint32_t>{2, 5, 4, 1, 3}));
+    }
+}
+
 // Two processes appending through their own work areas lose no key.
 TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
     int order = 0;
@@ -201,26 +246,55 @@ TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
     ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "", true, false, order), Status::Ok);
     ASSERT_EQ(a_.Close(), Status::Ok);
     constexpr int kEach = 400;
-    auto work = [&](const char* prefix) {
+    // Answers "" or the step that failed and its status. A lock the other
+    // process kept past the timeout is what the user is told to try again
+    // for: the step is tried again, as the user would, and nothing is lost.
+    auto work = [&](const char* prefix) -> std::string {
+        auto failed = [](const char* step, int i, Status s) {
+            return std::string(step) + " of record " + std::to_string(i) + ": status " +
+                   std::to_string(int(s));
+        };
+        auto tried = [](auto step) {
+            Status s = step();
+            for (int again = 0; s == Status::LockFailed && again < 20; ++again)
+                s = step();
+            return s;
+        };
         Area a;
-        if (a.Open(path_, OpenMode{false, false}) != Status::Ok) return false;
+        if (Status s = a.Open(path_, OpenMode{false, false}); s != Status::Ok)
+            return failed("open", 0, s);
         a.SetOrder(1);
         for (int i = 0; i < kEach; ++i) {
-            if (a.table().Append() != Status::Ok) return false;
+            if (Status s = tried([&] { return a.table().Append(); }); s != Status::Ok)
+                return failed("append", i, s);
             a.table().PutString("F_CODE", std::string(prefix) + std::to_string(i % 13));
             a.table().PutInteger("F_SEQ", i);
-            if (a.table().Commit() != Status::Ok) return false;
+            if (Status s = tried([&] { return a.table().Commit(); }); s != Status::Ok)
+                return failed("commit", i, s);
             if (i % 50 == 0) a.SeekSoft(prefix); // reading between writes
         }
-        return a.Close() == Status::Ok;
+        if (Status s = a.Close(); s != Status::Ok) return failed("close", kEach, s);
+        return "";
     };
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(work("P") ? 0 : 1);
-    bool ok = work("Q");
+    if (child == 0) {
+        const std::string why = work("P");
+        (void)!write(pipeFds[1], why.data(), why.size());
+        _exit(why.empty() ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    const std::string mine = work("Q");
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(ok);
+    char buf[256];
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    close(pipeFds[0]);
+    const std::string theirs = n > 0 ? std::string(buf, size_t(n)) : std::string();
+    ASSERT_EQ(mine, "");
+    ASSERT_EQ(theirs, "");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(a_.Open(path_, OpenMode{false, true}), Status::Ok);
     ASSERT_EQ(a_.table().PhysicalCount(), 5u + 2 * kEach);

@@ -1,0 +1,494 @@
+// Power cuts, built from the engine's own write steps: a recorder on the
+// write-step hook keeps the folder's files as they stood before every step
+// (a write, a sync, a folder sync, a file made or removed) and knows which
+// steps synced what. A crash before step k leaves each file as it was at its
+// last sync, except that every page written since may hold any version it
+// had since then and the file may have any size it had; a name made or
+// removed since the folder's last sync may or may not be there. From each
+// point a bounded set of such states is built (nothing since the syncs, all
+// of it, each file alone one way and the others the other, each changed page
+// alone, a few random mixes); each is opened as the next run would open it
+// and checked: the orders agree with the table, every memo pointer reaches
+// memo data, every record is one its writer wrote (none torn), and every
+// change whose operation had answered before the cut is there.
+//
+// Three writers: an unheld shared one (each commit answers once stored), an
+// exclusive one (stored at its flush and close) and a held run (stored at
+// its release). Records are long enough that some lie across page
+// boundaries. A record of an exclusive or held run that a cut tears before
+// the run says it is stored is counted apart: those runs keep no journal
+// (no sync per record); the count is printed, the rest must be 0.
+
+#include "support/testutil.h"
+#include "xbase/area.h"
+#include "xbase/fileio.h"
+#include "xbase/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vyn::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>; // name -> bytes
+
+struct Step {
+    StepKind kind;
+    std::string file; // the name the step's descriptor has in the folder; "" for a path
+};
+
+// The folder's files before each step, and the steps.
+struct Recording {
+    fs::path dir;
+    std::vector<Files> before; // before[i]: before step i; one more at the end
+    std::vector<Step> steps;
+};
+
+Recording* g_recording = nullptr;
+
+Files ReadFolder(const fs::path& dir) {
+    Files out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) out[e.path().filename().string()] = vyntest::ReadBytes(e.path());
+    return out;
+}
+
+void RecordStep(int fd) {
+    Recording& r = *g_recording;
+    std::string name;
+    if (fd >= 0) {
+        char link[PATH_MAX];
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
+        if (n > 0) name = fs::path(std::string(link, size_t(n))).filename().string();
+    }
+    r.before.push_back(ReadFolder(r.dir));
+    r.steps.push_back({StepKindNow(), name});
+}
+
+// What a record holds, as the checks compare it.
+struct Val {
+    std::string code;
+    int seq = 0;
+    std::string memo;
+    bool deleted = false;
+    bool operator==(const Val&) const = default;
+    bool operator<(const Val& o) const {
+        return std::tie(code, seq, memo, deleted) < std::tie(o.code, o.seq, o.memo, o.deleted);
+    }
+};
+
+// Every value each record was given, with the step count at which the
+// operation that gave it had answered (SIZE_MAX: never).
+struct Model {
+    std::map<uint32_t, std::vector<std::pair<size_t, Val>>> history;
+    std::vector<std::pair<uint32_t, size_t>> unanswered; // record, index in its history
+    void Set(uint32_t recno, const Val& v) {
+        history[recno].push_back({SIZE_MAX, v});
+        unanswered.push_back({recno, history[recno].size() - 1});
+    }
+    // The operations since the last answer are stored now.
+    void Answered(size_t step) {
+        for (auto [recno, i] : unanswered)
+            history[recno][i].first = step;
+        unanswered.clear();
+    }
+};
+
+constexpr uint64_t kPage = 4096;
+
+std::string PageOf(const std::string& bytes, size_t p) {
+    std::string out(kPage, '\0');
+    if (p * kPage < bytes.size())
+        out.replace(0, std::min<size_t>(kPage, bytes.size() - p * kPage), bytes, p * kPage,
+                    std::min<size_t>(kPage, bytes.size() - p * kPage));
+    return out;
+}
+
+// `size` bytes whose page p comes from versions[pick(p)].
+std::string Mix(const std::vector<std::string>& versions, size_t size,
+                const std::function<size_t(size_t)>& pick) {
+    std::string out;
+    for (size_t p = 0; p * kPage < size; ++p)
+        out += PageOf(versions[pick(p)], p);
+    out.resize(size);
+    return out;
+}
+
+// One file's possibilities at a crash point.
+struct FileAt {
+    std::vector<std::string> versions; // since its last sync, the synced one first
+    bool mayBeGone = false, mayBeThere = true;
+    size_t Pages() const {
+        size_t n = 0;
+        for (const std::string& v : versions)
+            n = std::max(n, (v.size() + kPage - 1) / kPage);
+        return n;
+    }
+};
+
+std::map<std::string, FileAt> FilesAt(const Recording& r, size_t k) {
+    size_t lastFolderSync = 0;
+    for (size_t i = 0; i < k; ++i)
+        if (r.steps[i].kind == StepKind::FolderSync) lastFolderSync = i;
+    std::set<std::string> names;
+    for (size_t i = 0; i <= k; ++i)
+        for (const auto& [name, bytes] : r.before[i])
+            names.insert(name);
+    std::map<std::string, FileAt> out;
+    for (const std::string& name : names) {
+        size_t from = 0;
+        for (size_t i = 0; i < k; ++i)
+            if (r.steps[i].kind == StepKind::Sync && r.steps[i].file == name) from = i;
+        FileAt f;
+        for (size_t i = from; i <= k; ++i) {
+            auto it = r.before[i].find(name);
+            const std::string bytes = it == r.before[i].end() ? std::string() : it->second;
+            if (f.versions.empty() || f.versions.back() != bytes) f.versions.push_back(bytes);
+        }
+        const bool now = r.before[k].count(name) != 0;
+        const bool durable = r.before[lastFolderSync].count(name) != 0;
+        f.mayBeThere = now || durable;
+        f.mayBeGone = !now || !durable;
+        out[name] = std::move(f);
+    }
+    return out;
+}
+
+// The bounded set of crash states at point k.
+std::vector<Files> CrashStates(const Recording& r, size_t k, uint32_t seed) {
+    const auto files = FilesAt(r, k);
+    std::vector<Files> out;
+    auto base = [](const FileAt& f) { return f.versions.front(); };
+    auto latest = [](const FileAt& f) { return f.versions.back(); };
+    auto all = [&](bool last, const std::string& except, const std::string* exceptBytes) {
+        Files s;
+        for (const auto& [name, f] : files) {
+            if (name == except) {
+                if (exceptBytes) s[name] = *exceptBytes;
+                continue;
+            }
+            if (!f.mayBeThere) continue;
+            s[name] = last ? latest(f) : base(f);
+        }
+        return s;
+    };
+    for (bool last : {false, true})
+        out.push_back(all(last, "", nullptr));
+    for (const auto& [name, f] : files) {
+        if (f.mayBeGone && f.mayBeThere)
+            for (bool last : {false, true})
+                out.push_back(all(last, name, nullptr));
+        if (!f.mayBeThere || f.versions.size() < 2) continue;
+        const std::string b = base(f), l = latest(f);
+        out.push_back(all(false, name, &l));
+        out.push_back(all(true, name, &b));
+        for (size_t p = 0; p < f.Pages(); ++p) {
+            if (PageOf(b, p) == PageOf(l, p)) continue;
+            const size_t size = std::max(b.size(), l.size());
+            const std::string one = Mix(f.versions, size, [&](size_t q) {
+                return q == p ? f.versions.size() - 1 : size_t(0);
+            });
+            const std::string allButOne = Mix(f.versions, l.size(), [&](size_t q) {
+                return q == p ? size_t(0) : f.versions.size() - 1;
+            });
+            out.push_back(all(false, name, &one));
+            out.push_back(all(true, name, &one));
+            out.push_back(all(true, name, &allButOne));
+        }
+    }
+    std::mt19937 rng(seed);
+    for (int n = 0; n < 6; ++n) {
+        Files s;
+        for (const auto& [name, f] : files) {
+            if (!f.mayBeThere || (f.mayBeGone && rng() % 2)) continue;
+            const size_t size = f.versions[rng() % f.versions.size()].size();
+            s[name] = Mix(f.versions, size, [&](size_t) { return rng() % f.versions.size(); });
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+struct Faults {
+    int unopenable = 0, index = 0, memo = 0, torn = 0, lost = 0;
+    // Torn records of a run a cut stopped before it said it was stored
+    // (exclusive or held: no journal, no sync per record): reported apart.
+    int tornInRun = 0;
+    size_t states = 0;
+    std::string first;
+    int Total() const { return unopenable + index + memo + torn + lost; }
+};
+
+class PowerCut : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+        EngineSettings().lockTimeoutMs = 500;
+        rec_.dir = dir_.path() / "run";
+        fs::create_directory(rec_.dir);
+        path_ = (rec_.dir / "T.DBF").string();
+        std::vector<FieldDef> fields = {
+            {"CODE", 'C', 40, 0}, {"SEQ", 'N', 6, 0}, {"NOTE", 'M', 10, 0}, {"PAD", 'C', 200, 0}};
+        ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        for (uint32_t i = 1; i <= 34; ++i) {
+            ASSERT_EQ(a.table().Append(), Status::Ok);
+            Put(a.table(),
+                {"K" + std::to_string(i % 7), int(i), i % 3 ? "memo " + std::to_string(i) : ""});
+            ASSERT_EQ(a.table().Commit(), Status::Ok);
+            model_.Set(i, Get(a.table()));
+        }
+        int o = 0;
+        ASSERT_EQ(a.IndexTag("", "CODE", "CODE", "", false, false, o), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "SEQ", "STR(SEQ,6)", "", true, false, o), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+        model_.Answered(0);
+    }
+    void TearDown() override {
+        SetWriteStepHook(nullptr);
+        g_recording = nullptr;
+        EngineSettings() = saved_;
+    }
+
+    static void Put(Table& t, const Val& v) {
+        t.PutString(0, v.code);
+        t.PutInteger(1, v.seq);
+        t.WriteMemo(2, v.memo);
+        // Across the whole record: one across a page boundary changes on both sides.
+        std::string pad;
+        while (pad.size() < 200)
+            pad += v.code + ".";
+        t.PutString(3, pad);
+    }
+    static Val Get(Table& t) {
+        Val v{t.GetTrimmed(0), int(t.GetInteger(1)), "", t.Deleted()};
+        t.ReadMemo(2, v.memo);
+        return v;
+    }
+
+    void Record() {
+        g_recording = &rec_;
+        SetWriteStepHook(RecordStep);
+    }
+    size_t StepsDone() const { return rec_.steps.size(); }
+    void Stop() {
+        SetWriteStepHook(nullptr);
+        g_recording = nullptr;
+        rec_.before.push_back(ReadFolder(rec_.dir));
+    }
+
+    // The writers' operations on an open area: edits of records that lie
+    // across a page boundary and of ones that do not, memos, an append and
+    // a delete. `each` runs after every operation.
+    void Edits(Area& a, const std::function<void()>& each) {
+        Table& t = a.table();
+        struct Edit {
+            uint32_t recno; // 0: append
+            Val v;
+        } edits[] = {
+            {16, {"S16", 1601, "memo of sixteen"}},
+            {3, {"K3", 301, "a longer memo text for three"}},
+            {5, {"E5", 5, ""}},
+            {0, {"NEW", 35, "memo of the new one"}},
+            {32, {"S32", 3201, "memo of thirty-two"}},
+            {16, {"T16", 1602, "memo of sixteen"}},
+        };
+        for (const Edit& e : edits) {
+            uint32_t recno = e.recno;
+            if (recno == 0) {
+                ASSERT_EQ(t.Append(), Status::Ok);
+                recno = t.RecNo();
+                if (!t.Mode().exclusive && !t.Held()) model_.Set(recno, Val{});
+            } else {
+                ASSERT_EQ(a.Go(recno), Status::Ok);
+            }
+            Put(t, e.v);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            model_.Set(recno, e.v);
+            each();
+        }
+        ASSERT_EQ(a.Go(20), Status::Ok);
+        ASSERT_EQ(t.Delete(), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        Val v = model_.history[20].back().second;
+        v.deleted = true;
+        model_.Set(20, v);
+        each();
+    }
+
+    // Every state of every point, checked.
+    Faults Check() {
+        Faults f;
+        // The images each record had in any step.
+        std::map<uint32_t, std::set<std::string>> images;
+        const std::string dbf = fs::path(path_).filename().string();
+        uint32_t header = 0, len = 0;
+        {
+            Table t;
+            EXPECT_EQ(t.Open(path_, {false, true}), Status::Ok);
+            header = t.HeaderLength();
+            len = t.RecordLength();
+        }
+        for (const Files& s : rec_.before) {
+            auto it = s.find(dbf);
+            if (it == s.end()) continue;
+            for (uint32_t r = 1; header + uint64_t(r) * len <= it->second.size(); ++r)
+                images[r].insert(it->second.substr(header + size_t(r - 1) * len, len));
+        }
+        std::set<size_t> seen;
+        const fs::path check = dir_.path() / "check";
+        for (size_t k = 0; k < rec_.before.size(); ++k) {
+            for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
+                std::string all;
+                for (const auto& [name, bytes] : state)
+                    all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+                if (!seen.insert(std::hash<std::string>{}(all + std::to_string(k))).second)
+                    continue;
+                ++f.states;
+                CheckState(check, state, k, images, f);
+            }
+        }
+        return f;
+    }
+
+    void CheckState(const fs::path& check, const Files& state, size_t k,
+                    std::map<uint32_t, std::set<std::string>>& images, Faults& f) {
+        fs::remove_all(check);
+        fs::create_directory(check);
+        for (const auto& [name, bytes] : state)
+            vyntest::WriteBytes(check / name, bytes);
+        auto fault = [&](int& count, const std::string& what) {
+            if (std::getenv("VYN_POWERCUT_DEBUG")) std::printf("point %zu: %s\n", k, what.c_str());
+            if (count++ == 0 && f.first.empty())
+                f.first = "point " + std::to_string(k) + ": " + what;
+        };
+        Area a;
+        if (a.Open((check / "T.DBF").string(), {true, false}) != Status::Ok) {
+            fault(f.unopenable, "table not opened");
+            return;
+        }
+        for (const OrderCheck& oc : a.CheckOrders())
+            if (!oc.faults.empty()) fault(f.index, oc.name + ": " + oc.faults.front());
+        Table& t = a.table();
+        const uint32_t count = t.PhysicalCount();
+        std::string image(t.RecordLength(), '\0');
+        std::set<uint32_t> torn;
+        for (uint32_t r = 1; r <= count; ++r) {
+            t.Go(r);
+            std::memcpy(image.data(), t.Record(), image.size());
+            if (!images[r].count(image)) {
+                torn.insert(r);
+                fault(unstored_.count(k) ? f.tornInRun : f.torn,
+                      "record " + std::to_string(r) + " torn");
+            }
+            std::string memo;
+            if (t.ReadMemo(2, memo) != Status::Ok)
+                fault(f.memo, "memo of record " + std::to_string(r) + " unreadable");
+        }
+        for (const auto& [recno, history] : model_.history) {
+            size_t from = SIZE_MAX; // the last value stored before the cut
+            for (size_t i = 0; i < history.size(); ++i)
+                if (history[i].first <= k) from = i;
+            if (recno > count) {
+                if (from != SIZE_MAX) fault(f.lost, "record " + std::to_string(recno) + " gone");
+                continue;
+            }
+            if (torn.count(recno)) continue;
+            t.Go(recno);
+            const Val now = Get(t);
+            bool ok = false;
+            for (size_t i = from == SIZE_MAX ? 0 : from; i < history.size(); ++i)
+                ok = ok || history[i].second == now;
+            if (!ok) fault(f.lost, "record " + std::to_string(recno) + " lost its stored value");
+        }
+    }
+
+    void Expect(const Faults& f, const char* writer) {
+        std::printf("[ %s ] %zu steps, %zu crash states: %d unopenable, %d index, %d memo, "
+                    "%d torn, %d lost; %d torn inside a run not yet stored\n",
+                    writer, rec_.steps.size(), f.states, f.unopenable, f.index, f.memo, f.torn,
+                    f.lost, f.tornInRun);
+        EXPECT_EQ(f.Total(), 0) << writer << ": " << f.first;
+    }
+
+    vyntest::TempDir dir_;
+    Settings saved_;
+    Recording rec_;
+    Model model_;
+    // Points inside an exclusive or held run, before it says it is stored.
+    std::set<size_t> unstored_;
+    void Unstored(size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            unstored_.insert(k);
+    }
+    std::string path_;
+};
+
+TEST_F(PowerCut, SharedCommitsAreStoredWholeOnceTheyAnswer) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Record();
+    Edits(a, [&] { model_.Answered(StepsDone()); });
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    Expect(Check(), "shared");
+}
+
+TEST_F(PowerCut, ExclusiveChangesAreStoredWholeAtFlushAndClose) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+    Record();
+    int n = 0;
+    size_t stored = 0;
+    Edits(a, [&] {
+        if (++n == 3) {
+            ASSERT_EQ(a.Flush(), Status::Ok);
+            Unstored(stored, StepsDone());
+            model_.Answered(stored = StepsDone());
+        }
+    });
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Unstored(stored, StepsDone());
+    model_.Answered(StepsDone());
+    Stop();
+    Expect(Check(), "exclusive");
+}
+
+TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Record();
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    Edits(a, [] {});
+    ASSERT_EQ(a.Release(), Status::Ok);
+    Unstored(0, StepsDone());
+    model_.Answered(StepsDone());
+    ASSERT_EQ(a.Go(7), Status::Ok);
+    Put(a.table(), {"AFTER", 7, "after the run"});
+    ASSERT_EQ(a.table().Commit(), Status::Ok);
+    model_.Set(7, {"AFTER", 7, "after the run"});
+    model_.Answered(StepsDone());
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    Expect(Check(), "held");
+}
+
+} // namespace
