@@ -185,7 +185,7 @@ void TFM_ProjectAdd::CancelByKey() {
     // One Esc does not throw away what was typed without a word.
     if (Typed() != shownTyped_ &&
         Ask(MsgKind::Question, "입력한 내용이 있습니다. 저장하지 않고 닫겠습니까?",
-            MsgButtons::YesNo) != MsgButton::Yes)
+            MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
         return;
     logic_.ProjAddDone = false;
     reject();

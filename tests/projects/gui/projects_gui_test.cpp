@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -173,8 +173,7 @@ TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjPath);
 
     QTest::keyClicks(dlg.C_Edt_ProjDes, "A");
-    msgs.QueueAnswer(vyn::MsgButton::No);
-    QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Escape);
+    QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Escape); // answered by its default, 아니오
     ASSERT_FALSE(msgs.texts().empty());
     EXPECT_EQ(msgs.texts().back(), "입력한 내용이 있습니다. 저장하지 않고 닫겠습니까?");
     EXPECT_TRUE(dlg.isVisible());
