@@ -19,6 +19,7 @@
 #include "core/gui/errlistwin.h"
 #include "core/gui/munjawindow.h"
 #include "core/gui/progresswin.h"
+#include "core/gui/uihelpers.h"
 #include "core/progress.h"
 #include "core/startup.h"
 #include "core/syscom.h"
@@ -38,6 +39,7 @@
 #include "panellayer/statusnotice.h"
 #include "panellayer/workhooks.h"
 #include "platform/display.h"
+#include "platform/folderlock.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
 #include "platform/gui/qttranslation.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     vyn::InstallQtMessageBackend();
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
+    vyn::InstallButtonEnterKeys(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
     vyn::rpt::InstallRptProgressWindow();
@@ -109,6 +112,11 @@ int main(int argc, char** argv) {
     vyn::InstallQtCalcRunForms();
     vyn::SetErrorListHost(&vyn::QtErrorListHost());
 
+    // One running VYN per program folder: a second one touches nothing.
+    if (vyn::HoldProgramFolder() == vyn::FolderLock::InUse) {
+        vyn::ShowMessage(vyn::MsgKind::Error, vyn::ProgramFolderInUseText());
+        return 1;
+    }
     // A fresh install gets its SYSCOM tables before anything else makes the
     // (then empty) folder; an existing SYSCOM is left to the start-up checks.
     std::string error;

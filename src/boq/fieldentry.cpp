@@ -53,10 +53,6 @@ void DropTyped(TypingResult& r) {
     r.changed = true;
 }
 
-bool NumericColumn(BillCol c, bool surchargeShown) {
-    return c == bcMa || c == bcLa || c == bcEq || c == bcQty || (c == bcInc && surchargeShown);
-}
-
 // The core's number test, and a value that reads (a lone sign or point
 // passes the test but has none).
 bool ReadNumber(const std::string& text, double& value) {
@@ -71,6 +67,15 @@ CommitOutcome Refused(const std::string& restore, bool reopen = true) {
     o.move = false;
     o.cellText = restore;
     o.reopenEditor = reopen;
+    return o;
+}
+
+// A typed number that is none: the grids' message, and the editor reopens
+// with what was typed.
+CommitOutcome RefusedNumber(const std::string& text, const std::string& oldText) {
+    ShowBadInput(text);
+    CommitOutcome o = Refused(oldText);
+    o.keepTyped = true;
     return o;
 }
 
@@ -176,19 +181,8 @@ TypingResult ApplyTypingRules(const TypingInput& in, const std::string& text, in
         SetStatusText(StatusPanelHint,
                       std::to_string(limit) + "바이트를 넘는 글자는 입력되지 않습니다.");
     }
-    if (NumericColumn(in.col, in.surchargeShown)) {
-        std::string t = r.text;
-        if (!IsNumber(t)) {
-            // Refused with the grids' message: the typed characters go again
-            // until the cell holds a number.
-            ShowBadInput(r.text);
-            while (r.caret > 0 && !IsNumber(t = r.text))
-                DropTyped(r);
-            if (!IsNumber(t = r.text)) r.text.clear(), r.caret = 0;
-            r.changed = true;
-            r.dropSelection = true;
-        }
-    }
+    // A number cell takes what is typed as it comes: a text that is no
+    // number is refused when it is committed, and corrected in place.
     return r;
 }
 
@@ -309,10 +303,7 @@ CommitOutcome CommitListField(const CommitJob& job, uint32_t recNo, BillCol col,
     case bcLa:
     case bcEq: {
         double v = 0;
-        if (!ReadNumber(text, v)) {
-            ShowBadInput(text);
-            return Refused(oldText);
-        }
+        if (!ReadNumber(text, v)) return RefusedNumber(text, oldText);
         const char* field = col == bcQty  ? "F_QQTY"
                             : col == bcMa ? "F_MA"
                             : col == bcLa ? "F_LA"
@@ -461,14 +452,14 @@ CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol co
     case bcQty:
     case bcInc: {
         double v = 0;
-        if (!ReadNumber(text, v)) return bad();
+        if (!ReadNumber(text, v)) return RefusedNumber(text, oldText);
         return write({Num(col == bcQty ? "F_QQTY" : "F_QINC", v)});
     }
     case bcMa:
     case bcLa:
     case bcEq: {
         double v = 0;
-        if (!ReadNumber(text, v)) return bad();
+        if (!ReadNumber(text, v)) return RefusedNumber(text, oldText);
         if (kind.empty()) return Refused(oldText);
         if (kind == "$") {
             CommitOutcome o = col == bcMa   ? write({Num("F_TQTY", v), Num("F_MA0", v)})

@@ -32,15 +32,13 @@ struct TypingInput {
     BillCol col = bcCode;
     EntryRowKind row = EntryRowKind::Entry;
     int panelClass = 0;
-    bool surchargeShown = false;
     bool subWinOpen = false;
 };
 
 struct TypingResult {
     std::string text;
-    int caret = 0;              // byte offset
-    bool changed = false;       // the editor's text must be replaced
-    bool dropSelection = false; // the editor's selection is emptied
+    int caret = 0;        // byte offset
+    bool changed = false; // the editor's text must be replaced
     // The auxiliary window: shown at this code (child code typed while it
     // is open) or opened for a pick.
     std::optional<std::string> subWinJob;
@@ -75,6 +73,9 @@ struct CommitOutcome {
     std::string gotoKey;                 // the window is positioned on this key
     std::optional<std::string> cellText; // what the cell shows afterwards
     bool reopenEditor = false;
+    // A refused number: the reopened editor keeps the typed text for the
+    // user to correct in place (cellText is still the old text).
+    bool keepTyped = false;
     bool toNameColumn = false; // after the numbering kind with Enter
 };
 

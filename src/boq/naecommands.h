@@ -57,6 +57,12 @@ void RefuseNaeCommand(std::string_view command);
 
 // Texts shared with the panel.
 inline constexpr const char* ScreenSetupText = "화면설정을 하십시오.";
+// Ctrl+Q on a line whose amounts come from its child code, not a memo.
+inline constexpr const char* MemoLineRefusalText =
+    "이 내역에는 산출근거를 작성하지 않습니다.\r"
+    "금액은 하위코드의 단가에서 계산됩니다.\r\r"
+    "산출근거는 목록과 공식(F) 내역, 그리고 단가산출·별표·중기 목록의 내역에서 "
+    "작성합니다.";
 inline constexpr const char* MemoDisplayQuestion =
     "산출근거를 작성하려면 하단화면을 설정해야 합니다.\n\n설정하시겠습니까?";
 inline constexpr const char* BorRefusalText =

@@ -403,7 +403,12 @@ void TVqCustomGrid::UpdateEdit() {
     }
     editor_->setGeometry(r);
     editor_->show();
-    if (hasFocus() || editor_->hasFocus() || (core_.Options & goAlwaysShowEditor))
+    // The grid may be its window's focus while the window is not active yet
+    // (an editor reopened as a message box closes): the editor takes the
+    // keys when the window comes back.
+    QWidget* windowFocus = window()->focusWidget();
+    if (hasFocus() || editor_->hasFocus() || windowFocus == this ||
+        (core_.Options & goAlwaysShowEditor))
         editor_->setFocus(Qt::OtherFocusReason);
     viewport()->update();
 }

@@ -31,16 +31,15 @@
 #include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "panellayer/commandmap.h"
-#include "panellayer/gui/vynpanel.h"
-#include "panellayer/mainglobals.h"
-#include "quantity/gui/sanpanel.h"
-#include "panellayer/statusnotice.h"
-#include "panellayer/workhooks.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/siblings.h"
 #include "mainwindow/topeditline.h"
 #include "mainwindow/vynabout.h"
+#include "panellayer/commandmap.h"
+#include "panellayer/gui/vynpanel.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/statusnotice.h"
+#include "panellayer/workhooks.h"
 #include "platform/cp949.h"
 #include "platform/extprog.h"
 #include "platform/gui/qtext.h"
@@ -69,10 +68,13 @@ struct TopMenu {
     const char* name;
     const char16_t* caption;
 };
+// Each key has one owner: Alt+P is "프로젝트 관리", so the 프로젝트 menu
+// opens with Alt+J (a test lists every key of the window and fails on a
+// second owner).
 constexpr TopMenu TopMenus[] = {
     {"화일", "C_Mnu_File", u"화일(&F)"},         {"편집", "C_Mnu_Edit", u"편집(&E)"},
     {"기능", "C_Mnu_Tool", u"기능(&T)"},         {"보기", "C_Mnu_View", u"보기(&V)"},
-    {"프로젝트", "C_Mnu_Proj", u"프로젝트(&P)"}, {"데이타베이스", "C_Mnu_Db", u"데이타베이스(&D)"},
+    {"프로젝트", "C_Mnu_Proj", u"프로젝트(&J)"}, {"데이타베이스", "C_Mnu_Db", u"데이타베이스(&D)"},
     {"기타", "C_Mnu_Gita", u"기타(&G)"},         {"도움말", "C_Mnu_Help", u"도움말(&H)"},
 };
 

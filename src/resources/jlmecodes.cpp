@@ -219,7 +219,9 @@ CommitResult CommitJLmeField(TProjInfo& project, JLmeKind kind, int col, uint32_
         const double v = ok ? StrToFloatDef0(number) : 0;
         if (!ok || !FitsField(v, d.Field(fi).width, d.Field(fi).decimals)) {
             ShowMessage(MsgKind::Error, "입력[" + text + "]이 잘못되어 습니다.");
-            return Refuse(true);
+            CommitResult r = Refuse(true);
+            r.keepTyped = true;
+            return r;
         }
         s = d.PutDouble(fi, v);
     } else {

@@ -241,20 +241,9 @@ std::string CodeSystemText(ResKind kind, const CodeSystemFields& f) {
 EditFix FixEditText(ResKind kind, int col, std::string_view typed, size_t caret) {
     const ResColumn* c = ResColumnAt(kind, col);
     if (!c) return {std::string(typed), std::min(caret, typed.size()), false};
-    if (c->role == R::Price) {
-        EditFix fix{std::string(typed), std::min(caret, typed.size()), false};
-        std::string probe = fix.text;
-        if (!IsNumber(probe)) {
-            // Refused with the grids' message: the typed characters go again
-            // until the cell holds a number.
-            ShowMessage(MsgKind::Error, "입력[" + fix.text + "]이 잘못되어 습니다.");
-            while (fix.caret > 0 && !IsNumber(probe = fix.text))
-                RemoveBefore(fix.text, fix.caret);
-            if (!IsNumber(probe = fix.text)) fix.text.clear(), fix.caret = 0;
-            fix.changed = true;
-        }
-        return fix;
-    }
+    // A price takes what is typed as it comes: a text that is no number is
+    // refused when it is committed, and corrected in place.
+    if (c->role == R::Price) return {std::string(typed), std::min(caret, typed.size()), false};
     return FixTypedCell(typed, caret, ResColumnLimit(c->role),
                         c->role == R::Code ? Info(kind).letter : nullptr);
 }
@@ -324,7 +313,9 @@ CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t 
         const double v = ok ? StrToFloatDef0(number) : 0;
         if (!ok || !FitsNumeric(v, d.Field(fi).width, d.Field(fi).decimals)) {
             ShowMessage(MsgKind::Error, "입력[" + text + "]이 잘못되어 습니다.");
-            return Refuse(false);
+            CommitResult r = Refuse(true);
+            r.keepTyped = true;
+            return r;
         }
         s = d.PutDouble(fi, v);
     } else {

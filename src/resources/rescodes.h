@@ -105,6 +105,9 @@ struct CommitResult {
     CommitAction action = CommitAction::Refused;
     bool reopenEditor = false;
     std::string code; // Appended: the new code
+    // A refused price: the reopened editor keeps the typed text for the
+    // user to correct in place.
+    bool keepTyped = false;
 };
 
 // Commits the typed text of a cell. recNo is the row's record (0: a row added

@@ -13,6 +13,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "resources/uselist.h"
 
 namespace vyn {
 
@@ -55,9 +56,27 @@ std::string Key12(const std::string& key) {
     return FitBytes(key, CodeWidth);
 }
 
+// The delete question; codes that lines of the project use are named first,
+// since those lines lose their prices at the next calculation.
+std::string DeleteQuestion(TProjInfo& project, const KeyList& keys) {
+    const std::string question = "선택된 데이타를 삭제하시겠습니까?";
+    std::vector<std::string> codes;
+    for (const std::string& k : keys.items)
+        codes.push_back(UpperAscii(Trim(k)));
+    int total = 0;
+    const std::vector<std::string> uses = ChildCodeUses(project, codes, 8, total);
+    if (total == 0) return question;
+    std::string text = "선택된 코드를 사용하는 내역이 있습니다.\r";
+    for (const std::string& u : uses)
+        text += "   " + u + "\r";
+    if (total > int(uses.size()))
+        text += "   ... 외 " + std::to_string(total - int(uses.size())) + "건\r";
+    return text + "삭제하면 이 내역은 금액계산에서 코드를 찾을 수 없는 오류가 됩니다.\r\r" +
+           question;
+}
+
 bool DeleteSelected(TProjInfo& project, int tableIndex, const KeyList& keys, int& deleted) {
-    if (Ask(MsgKind::Question, "선택된 데이타를 삭제하시겠습니까?", MsgButtons::YesNo) !=
-        MsgButton::Yes)
+    if (Ask(MsgKind::Question, DeleteQuestion(project, keys), MsgButtons::YesNo) != MsgButton::Yes)
         return false;
     TVynTable& table = project.Table(tableIndex);
     TableHold hold({&table});

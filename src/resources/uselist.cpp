@@ -1,5 +1,7 @@
 #include "resources/uselist.h"
 
+#include <algorithm>
+
 #include "calc/formulatext.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
@@ -132,6 +134,34 @@ void SetGrid(const UseListQuery& query, int jobClass, std::vector<UseEntry>& ent
     }
     if (detailRec) detail.Go(detailRec);
     if (listRec) list.Go(listRec);
+}
+
+std::vector<std::string> ChildCodeUses(TProjInfo& project, const std::vector<std::string>& codes,
+                                       size_t limit, int& total) {
+    total = 0;
+    std::vector<std::string> named;
+    if (codes.empty()) return named;
+    std::vector<std::string> wanted = codes;
+    std::sort(wanted.begin(), wanted.end());
+    for (const int jobClass : {ClassN, ClassH, ClassE}) {
+        int di = 0, li = 0;
+        if (!TablesOfClass(jobClass, di, li)) continue;
+        TVynTable& detail = project.Table(di);
+        if (!detail.Active()) continue;
+        const uint32_t rec = detail.RecNo();
+        for (detail.GoTop(); !detail.Eof(); detail.Skip()) {
+            const xbase::Table& d = detail.Data();
+            const std::string child = Upper(Trim(d.GetString("F_CODE1")));
+            if (child.empty() || !std::binary_search(wanted.begin(), wanted.end(), child)) continue;
+            ++total;
+            if (named.size() >= limit) continue;
+            const std::string item = Trim(d.GetString("F_CODE"));
+            named.push_back("[" + child + "] " + UseKindText(item) + " " + item + " Seq " +
+                            SeqText(d));
+        }
+        if (rec) detail.Go(rec);
+    }
+    return named;
 }
 
 std::vector<UseEntry> FindParentCodes(const UseListQuery& query) {

@@ -37,6 +37,13 @@ void SetGrid(const UseListQuery& query, int jobClass, std::vector<UseEntry>& ent
 // The whole search with its progress ("사용된 리스트를 찾고 있습니다.").
 std::vector<UseEntry> FindParentCodes(const UseListQuery& query);
 
+// The detail lines of the bill, unit-price and equipment-cost tables whose
+// child code is one of `codes` (trimmed, upper case), in table order: each
+// named as "[child] 구분 item Seq n", at most `limit` of them; `total` counts
+// every one. The tables are put back on their records.
+std::vector<std::string> ChildCodeUses(TProjInfo& project, const std::vector<std::string>& codes,
+                                       size_t limit, int& total);
+
 // Grid of the window: header "코드", "Seq", "명칭", "규격", "구분".
 inline constexpr const char* UseListHeaders[] = {"코드", "Seq", "명칭", "규격", "구분"};
 struct UseRow {

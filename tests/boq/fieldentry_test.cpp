@@ -48,12 +48,12 @@ TEST(FieldEntry, TypingRules) {
         {bcSos, R::Detail, "x", 1, "", 0, false},
         {bcSos, R::Detail, "s", 1, "S", 1, false},
         {bcSos, R::Detail, "*s", 2, "*", 1, false},
-        // letters in a number are refused with the message, never dropped silently
-        {bcQty, R::List, "12a", 3, "12", 2, true},
-        {bcMa, R::Detail, "12abc3", 6, "12", 2, true},
-        {bcMa, R::Detail, "1.2.3", 5, "1.2", 3, true},
-        {bcMa, R::Detail, "x", 1, "", 0, true},
-        {bcInc, R::Detail, "1x", 2, "1x", 2, false}, // surcharge column not shown
+        // a number cell takes every key as typed: no box while typing, the
+        // commit refuses and the user corrects in place
+        {bcQty, R::List, "12a", 3, "12a", 3, false},
+        {bcMa, R::Detail, "12abc3", 6, "12abc3", 6, false},
+        {bcMa, R::Detail, "1.2.3", 5, "1.2.3", 5, false},
+        {bcInc, R::Detail, "1x", 2, "1x", 2, false},
         {bcUnit, R::List, "abcdefg", 7, "abcdef", 6, false},
         {bcName, R::List, std::string(38, 'a') + "가", 40, std::string(38, 'a') + "가", 40, false},
         {bcName, R::List, std::string(39, 'a') + "가", 41, std::string(39, 'a'), 39, false},
@@ -69,8 +69,6 @@ TEST(FieldEntry, TypingRules) {
         EXPECT_EQ(r.text, c.out);
         EXPECT_EQ(r.caret, c.outCaret);
         EXPECT_EQ(!msgs.shown().empty(), c.message);
-        if (c.message && (c.col == bcQty || c.col == bcMa))
-            EXPECT_EQ(msgs.texts()[0], "입력[" + c.text + "]이 잘못되어 습니다.");
         // text cut to a name or unit field is said in the status bar
         const bool cut = (c.col == bcUnit || c.col == bcName) && c.out != c.text;
         EXPECT_EQ(!StatusText(StatusPanelHint).empty(), cut);

@@ -213,6 +213,25 @@ TEST(GridBase, EditorModeEventAndEnter) {
     EXPECT_FALSE(g->InplaceEditor()->isVisible());
 }
 
+// An editor opened while another window is active (a message box just
+// closing): the editor, not the grid, has the keys when the grid's window
+// comes back.
+TEST(GridBase, EditorOpenedWhileTheWindowIsInactiveTakesTheKeysBack) {
+    Shown s(goEditing);
+    TVQ_StringGrid* g = s.grid;
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    g->setFocus();
+    EXPECT_FALSE(g->hasFocus());
+    g->SetEditorMode(true);
+    ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+    EXPECT_EQ(s.window.focusWidget(), g->InplaceEditor());
+    box.hide();
+    QApplication::setActiveWindow(&s.window);
+    EXPECT_TRUE(g->InplaceEditor()->hasFocus());
+}
+
 TEST(GridBase, TypingSpaceAndLetters) {
     Shown s(goEditing);
     TVQ_StringGrid* g = s.grid;

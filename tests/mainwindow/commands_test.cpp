@@ -6,19 +6,21 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include <csignal>
+#include <map>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "panellayer/commandmap.h"
-#include "panellayer/workhooks.h"
 #include "mainwindow/projbuttons.h"
 #include "mainwindow/topeditline.h"
+#include "panellayer/commandmap.h"
+#include "panellayer/workhooks.h"
 #include "platform/gui/qtext.h"
 
 namespace {
@@ -89,6 +91,37 @@ TEST_F(CommandsTest, EveryRowIsWhereTheTableSays) {
     EXPECT_TRUE(pages->currentWidget()->isAncestorOf(w.Control(QStringLiteral("C_Sbt_MaBook"))));
     w.SetJob(vyn::JobBill);
     EXPECT_TRUE(pages->currentWidget()->isAncestorOf(w.Control(QStringLiteral("SpeedButton20"))));
+}
+
+// Every key of the main window has one owner: the menu bar's Alt+letter
+// openers and the shortcuts that act anywhere in the window are listed
+// together, and a key that two of them claim is named.
+TEST_F(CommandsTest, EveryKeyHasOneOwner) {
+    Prepare();
+    vyn::TFM_WrkMain w;
+    Show(w);
+    std::map<QString, QStringList> owners;
+    auto claim = [&](const QKeySequence& key, const QString& who) {
+        if (!key.isEmpty()) owners[key.toString(QKeySequence::PortableText)] << who;
+    };
+    for (QAction* m : w.menuBar()->actions())
+        claim(QKeySequence::mnemonic(m->text()), u"menu "_qs + m->text());
+    for (QAction* a : w.findChildren<QAction*>()) {
+        if (a->shortcutContext() != Qt::WindowShortcut &&
+            a->shortcutContext() != Qt::ApplicationShortcut)
+            continue;
+        for (const QKeySequence& k : a->shortcuts())
+            claim(k, a->objectName().isEmpty() ? a->text() : a->objectName());
+    }
+    for (QShortcut* s : w.findChildren<QShortcut*>())
+        if (s->context() == Qt::WindowShortcut || s->context() == Qt::ApplicationShortcut)
+            claim(s->key(), u"shortcut "_qs + s->objectName());
+    EXPECT_FALSE(owners.empty());
+    for (const auto& [key, who] : owners)
+        EXPECT_EQ(who.size(), 1) << key.toStdString() << ": " << who.join(u", "_qs).toStdString();
+    // Alt+P is the project manager's; the 프로젝트 menu opens with its own letter
+    ASSERT_TRUE(owners.count(u"Alt+P"_qs));
+    EXPECT_EQ(owners[u"Alt+P"_qs], QStringList{u"C_Mni_MngProj"_qs});
 }
 
 TEST_F(CommandsTest, GuardsHooksAndNotices) {

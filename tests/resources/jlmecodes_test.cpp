@@ -152,8 +152,8 @@ TEST(JLmeCodes, TypingFixes) {
         {JLmeKind::Expense, C::Code, "g1", "g1", ""},
         {JLmeKind::Expense, C::SCode, "123456789012", "12345678901", ""},
         {JLmeKind::Material, C::Unit, "가나다라", "가나다", ""},
-        // letters in a price are refused with the grids' message
-        {JLmeKind::Expense, C::Price3, "12a", "12", "입력[12a]이 잘못되어 습니다."},
+        // a price takes every key as typed: no box while typing, the commit refuses
+        {JLmeKind::Expense, C::Price3, "12a", "12a", ""},
         {JLmeKind::Material, C::Bigo, "0123456789012345678901234567890123456789x",
          "0123456789012345678901234567890123456789", ""},
     };

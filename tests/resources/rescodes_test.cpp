@@ -182,9 +182,9 @@ TEST(ResCodes, TypingFixes) {
         // a Hangul character typed past the limit goes whole
         {ResKind::Material, R::Unit, "가나다라", 8, "가나다", ""},
         {ResKind::Material, R::Unit, "a가나다", 7, "a가나", ""},
-        // letters in a price are refused with the grids' message
-        {ResKind::Material, R::Price, "12a", 3, "12", "입력[12a]이 잘못되어 습니다."},
-        {ResKind::Labour, R::Price, "12abc3", 6, "12", "입력[12abc3]이 잘못되어 습니다."},
+        // a price takes every key as typed: no box while typing, the commit refuses
+        {ResKind::Material, R::Price, "12a", 3, "12a", ""},
+        {ResKind::Labour, R::Price, "12abc3", 6, "12abc3", ""},
         {ResKind::Material, R::Price, "-1.5", 4, "-1.5", ""},
     };
     for (const Case& c : cases) {

@@ -253,6 +253,53 @@ TEST_F(ResCopyTest, DeleteCountsOnlyCodesFound) {
         EXPECT_TRUE(Read(p1_->Table(TblMCode), c).empty()) << c;
 }
 
+// A code that lines of the project use: the question names those lines
+// (a few, then how many more) before anything is deleted.
+TEST_F(ResCopyTest, DeleteNamesTheLinesThatUseTheCodes) {
+    for (const char* c : {"M001", "M002", "L001"})
+        AddFull(p1_->Table(c[0] == 'M' ? TblMCode : TblLCode), c, "S", 10);
+    AddRow(p1_->Table(TblHCode1), {{"F_CODE", "H001"}, {"F_SEQ", "10"}, {"F_CODE1", "M001"}});
+    AddRow(p1_->Table(TblNCode1), {{"F_CODE", "A001"}, {"F_SEQ", "20"}, {"F_CODE1", "m001"}});
+    for (int seq = 1; seq <= 9; ++seq)
+        AddRow(p1_->Table(TblHCode1),
+               {{"F_CODE", "H002"}, {"F_SEQ", std::to_string(seq)}, {"F_CODE1", "L001"}});
+    struct Case {
+        std::vector<const char*> keys;
+        std::vector<std::string> said; // pieces of the question, in order
+        const char* notSaid;
+    };
+    const Case cases[] = {
+        {{"M002"}, {"선택된 데이타를 삭제하시겠습니까?"}, "사용하는 내역"},
+        {{"M001", "M002"},
+         {"선택된 코드를 사용하는 내역이 있습니다.", "[M001] 내역서 A001 Seq 20",
+          "[M001] 일위대가 H001 Seq 10", "금액계산", "선택된 데이타를 삭제하시겠습니까?"},
+         "외"},
+        {{"L001"}, {"[L001] 일위대가 H002 Seq 8", "... 외 1건"}, "Seq 9\r"},
+    };
+    for (const Case& c : cases) {
+        KeyList keys;
+        for (const char* k : c.keys)
+            keys.items.push_back(FitBytes(k, 12));
+        SCOPED_TRACE(c.keys.front());
+        const size_t before = msgs_.shown().size();
+        msgs_.QueueAnswer(MsgButton::No);
+        int deleted = 0;
+        EXPECT_FALSE((c.keys.front()[0] == 'M' ? DeleteSelectedMaterials
+                                               : DeleteSelectedLabour)(*p1_, keys, deleted));
+        ASSERT_EQ(msgs_.shown().size(), before + 1);
+        const std::string& q = msgs_.shown().back().text;
+        size_t at = 0;
+        for (const std::string& piece : c.said) {
+            const size_t found = q.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << piece << " in " << q;
+            if (found != std::string::npos) at = found + piece.size();
+        }
+        EXPECT_EQ(q.find(c.notSaid), std::string::npos) << q;
+        for (const char* k : c.keys)
+            EXPECT_FALSE(Read(p1_->Table(k[0] == 'M' ? TblMCode : TblLCode), k).empty()) << k;
+    }
+}
+
 TEST(CopyConditionTest, ContinueAnswersLikeOkAndStaysSet) {
     DbCdt = {};
     CopyConditions chosen;

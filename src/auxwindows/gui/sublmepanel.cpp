@@ -259,6 +259,9 @@ bool TSubLmePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
         else if (Mode() == SubModeChildPick || Mode() == SubModeMemo || Mode() == SubModeFormula) {
             list_.PositionOn(row);
             if (win_) win_->ForwardKey(Qt::Key_Return, Qt::NoModifier);
+        } else if (cur.recNo && win_ &&
+                   (Mode() == SubModeBillPanel || Mode() == SubModeCodePanel)) {
+            win_->SayNoPick();
         }
         return true;
     case Qt::Key_Escape:
@@ -382,6 +385,8 @@ void TSubLmePanel::DoubleClick() {
     if (Mode() == SubModeChildPick || Mode() == SubModeMemo) {
         list_.PositionOn(row);
         if (win_) win_->ForwardKey(Qt::Key_Return, Qt::NoModifier);
+    } else if (win_ && (Mode() == SubModeBillPanel || Mode() == SubModeCodePanel)) {
+        win_->SayNoPick();
     }
 }
 

@@ -345,6 +345,10 @@ void TFM_SubWin::SetJobByCode(const std::string& key) {
     container_->ShowJob(SubState().SubCurSlot, r.job);
 }
 
+void TFM_SubWin::SayNoPick() {
+    C_STB_STATUS[2]->setText(U(u"Space로 선택한 뒤 후삽입/복사로 가져옵니다"));
+}
+
 void TFM_SubWin::ForwardKey(int key, Qt::KeyboardModifiers) {
     SubKey k = SubKey::Other;
     switch (key) {

@@ -32,6 +32,10 @@ public:
     void SetJobByCode(const std::string& key);
     // Up, Down, PgUp, PgDn, Enter, Esc, F4, F6 and Insert handed over by the
     // caller's cell editor or a panel.
+    // Enter or a double-click on the pick list of a window that takes no
+    // pick (opened by a panel itself, not for a cell or a memo): the status
+    // line says how rows are taken from here instead.
+    void SayNoPick();
     void ForwardKey(int key, Qt::KeyboardModifiers mods);
     void DbCall();
     void RefreshCaller();

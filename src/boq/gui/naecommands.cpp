@@ -378,7 +378,11 @@ void TNaePanel::OpenMemoEditor(const std::string& how) {
     } else if (cur.source == "FILE2") {
         p.Table(nFile2).Go(cur.recNo);
     }
-    if (!MemoEditorQualifies(cur, itemTf)) return;
+    if (!MemoEditorQualifies(cur, itemTf)) {
+        // Never silently: a line that takes no memo says why.
+        if (cur.source == "FILE1") ShowMessage(MsgKind::Information, MemoLineRefusalText);
+        return;
+    }
     if (!subDisplay_) {
         if (Ask(MsgKind::Question, MemoDisplayQuestion, MsgButtons::YesNo) != MsgButton::Yes)
             return;

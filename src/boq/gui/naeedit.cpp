@@ -9,7 +9,6 @@
 #include "boq/childopen.h"
 #include "boq/fieldentry.h"
 #include "boq/gui/naepanel.h"
-#include "panellayer/selection.h"
 #include "boq/subwinport.h"
 #include "boq/uiport.h"
 #include "controls/workgrid.h"
@@ -22,6 +21,7 @@
 #include "core/vyntable.h"
 #include "panellayer/codeentry.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/selection.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -225,8 +225,8 @@ void TNaePanel::GridEditModeChange(bool editing) {
             moveAfterCommit_ = false;
         } else {
             const int ec = editCol_, er = editRow_;
-            if (!CommitField(ec, ec, text, er) && !rowSelect_ && er <= window_->Rows() &&
-                rows_.List[size_t(er)].RecNo != 0)
+            if (!CommitField(ec, ec, text, er) && !keptTyped_ && !rowSelect_ &&
+                er <= window_->Rows() && rows_.List[size_t(er)].RecNo != 0)
                 SetCellText(ec, er, editOldText_);
             MoveAfterEdit(ec, er);
         }
@@ -248,7 +248,6 @@ void TNaePanel::GridSetEditText(int col, int row, const QString& value) {
     in.col = BillColOf(col);
     in.row = EntryRowKindOf(a);
     in.panelClass = nClass;
-    in.surchargeShown = GridColOf(bcInc) >= 0;
     in.subWinOpen = SubWinOpen();
     const std::string text = Cp949FromQString(value);
     const int caret = int(Cp949FromQString(value.left(editor->cursorPosition())).size());
@@ -264,7 +263,6 @@ void TNaePanel::GridSetEditText(int col, int row, const QString& value) {
         grid_->SetCells(col, row, shown);
         typing_ = false;
         editor->setCursorPosition(int(QStringFromCp949(r.text.substr(0, size_t(r.caret))).size()));
-        if (r.dropSelection) editor->deselect();
     }
     if (r.openPick && SubWinAvailable()) CallSubWinCode();
 }
@@ -273,6 +271,7 @@ void TNaePanel::GridSetEditText(int col, int row, const QString& value) {
 
 bool TNaePanel::CommitField(int fieldCol, int col, const std::string& text, int row) {
     moveAfterCommit_ = true;
+    keptTyped_ = false;
     TProjInfo* p = XA_Vyn();
     if (!p || !ListOpen() || row < 1 || row > window_->Rows()) return false;
     AList& a = rows_.List[size_t(row)];
@@ -298,10 +297,20 @@ bool TNaePanel::CommitField(int fieldCol, int col, const std::string& text, int 
         moveAfterCommit_ = false;
         grid_->SetCol(editCol_);
         grid_->SetRow(editRow_);
+        const std::string old = editOldText_;
         if (o.cellText) SetCellText(col, row, kind == EntryRowKind::Entry ? "" : *o.cellText);
         if (o.reopenEditor && !rowSelect_) {
             grid_->setFocus();
             grid_->SetEditorMode(true);
+            if (o.keepTyped && grid_->EditorMode()) {
+                // corrected in place: the editor shows what was typed, the
+                // edit still began at the old text
+                editOldText_ = old;
+                typing_ = true;
+                SetCellText(col, row, text);
+                typing_ = false;
+                keptTyped_ = true;
+            }
         }
         return false;
     }
@@ -388,7 +397,7 @@ void TNaePanel::BeginInput(bool start, bool cancel, const std::string& value) {
         MoveAfterEdit(editCol_, editRow_);
     } else {
         const int ec = editCol_, er = editRow_;
-        if (!CommitField(ec, ec, value, er)) SetCellText(ec, er, editOldText_);
+        if (!CommitField(ec, ec, value, er) && !keptTyped_) SetCellText(ec, er, editOldText_);
         MoveAfterEdit(ec, er);
     }
     Fire(OnSelectCol, grid_, grid_->Col(), grid_->Row(), !rowSelect_);

@@ -254,6 +254,8 @@ private:
     QPointer<QWidget> savedCellEditor_;
     bool lastKeyEnter_ = false;
     bool typing_ = false;
+    // the last refusal left the typed text in the reopened editor
+    bool keptTyped_ = false;
     // mouse
     bool dragArmed_ = false;
     int downX_ = 0, downY_ = 0;

@@ -8,10 +8,12 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "core/utils.h"
@@ -187,6 +189,34 @@ bool ComboKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (answer == kComboKeyPassOn) return false;
     if (answer != 0 && onAnswer_) onAnswer_(control, answer);
     return true;
+}
+
+namespace {
+
+class ButtonEnterKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled()) return false;
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallButtonEnterKeys(QApplication* app) {
+    static bool installed = false;
+    if (!app || installed) return;
+    installed = true;
+    app->installEventFilter(new ButtonEnterKeys(app));
 }
 
 } // namespace vyn

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class QApplication;
 class QPainter;
 class QPrinter;
 class QTreeWidget;
@@ -44,6 +45,12 @@ QFont GulimFont(double pixelHeight, bool bold = false);
 // text (fallback fonts included), its line spacing at least, and a pixel's
 // gap above and below so that neighbouring rows never touch.
 int TextRowHeight(const QFont& font);
+
+// Enter (or the keypad's Enter) on a focused push button clicks that button,
+// in every window of the program: dialogs whose fields take Enter as "next
+// field" keep their buttons from being auto-default, and Qt would otherwise
+// let Enter pass a focused 확인 by. Installed once on the application.
+void InstallButtonEnterKeys(QApplication* app);
 
 // Data-aware lookup combo boxes implement this so the shared key handling
 // can drive their list.

@@ -68,6 +68,13 @@ TFM_ProjDir::TFM_ProjDir(QWidget* parent, const std::string& start) : QDialog(pa
             ShowMessage(MsgKind::Error, "디렉토리명이 잘못되었습니다.");
             return;
         }
+        // The program folder itself (".") never holds a project: said here,
+        // and the field keeps what it had.
+        if (SysTemCheck(ChosenDir)) {
+            ShowMessage(MsgKind::Error, "[" + ChosenDir + "] 디렉토리에는 등록할 수 없습니다.");
+            ChosenDir.clear();
+            return;
+        }
         accept();
     });
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, [this] {

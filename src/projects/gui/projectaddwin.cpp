@@ -15,6 +15,7 @@
 #include "controls/bytelimitedit.h"
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
+#include "platform/msgbox.h"
 #include "pricedb/dbsettings.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "projects/gui/projdirwin.h"
@@ -169,6 +170,39 @@ void TFM_ProjectAdd::Prepare() {
     C_Edt_ProjPath->setEnabled(logic_.FolderEnabled());
     C_Bbt_ProjPath->setEnabled(logic_.FolderEnabled());
     C_Edt_ProjCode->setFocus();
+    shownTyped_ = Typed();
+}
+
+QString TFM_ProjectAdd::Typed() const {
+    QStringList parts;
+    for (const QLineEdit* e :
+         std::initializer_list<const QLineEdit*>{C_Edt_ProjCode, C_Edt_ProjPath, C_Edt_ProjDes,
+                                                 C_Edt_ProjCompany, C_Edt_Madb, C_Edt_Ladb})
+        parts << e->text();
+    for (const QComboBox* c : std::initializer_list<const QComboBox*>{
+             C_Cmb_Class, C_Cmb_ACostMa, C_Cmb_ACostLa, C_Cmb_ACostEq, C_Cmb_PrcDec, C_Cmb_CstDec,
+             C_Cmb_MokDec, C_Cmb_TotAdj, C_Cmb_Status})
+        parts << c->currentText();
+    parts << C_Mem_ProjMemo->toPlainText();
+    return parts.join(QChar(0));
+}
+
+void TFM_ProjectAdd::CancelByKey() {
+    // One Esc does not throw away what was typed without a word.
+    if (Typed() != shownTyped_ &&
+        Ask(MsgKind::Question, "입력한 내용이 있습니다. 저장하지 않고 닫겠습니까?",
+            MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
+        return;
+    logic_.ProjAddDone = false;
+    reject();
+}
+
+void TFM_ProjectAdd::MoveToField(bool forward) {
+    for (int guard = 0; guard < 64; ++guard) {
+        forward ? focusNextChild() : focusPreviousChild();
+        QWidget* f = focusWidget();
+        if (!qobject_cast<QToolButton*>(f)) return;
+    }
 }
 
 void TFM_ProjectAdd::ToFields() {
@@ -304,8 +338,7 @@ bool TFM_ProjectAdd::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (k->key() == Qt::Key_Escape) {
-        logic_.ProjAddDone = false;
-        reject();
+        CancelByKey();
         return true;
     }
     auto* combo = qobject_cast<QComboBox*>(w);
@@ -314,14 +347,23 @@ bool TFM_ProjectAdd::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (enter || k->key() == Qt::Key_Down) {
-        focusNextChild();
+        MoveToField(true);
         return true;
     }
     if (k->key() == Qt::Key_Up) {
-        focusPreviousChild();
+        MoveToField(false);
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFM_ProjectAdd::keyPressEvent(QKeyEvent* event) {
+    // Esc from the memo or a button, which the field keys do not see.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelByKey();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 int ShowProjectInfoDialog(QWidget* parent, const std::string& code, std::string& newCode) {

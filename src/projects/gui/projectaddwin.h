@@ -57,13 +57,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ToFields();
     void FromFields();
     void ShowDbTexts();
+    // Everything the fields hold, to tell whether the user changed any.
+    QString Typed() const;
+    // Esc: 취소, after asking when something was typed.
+    void CancelByKey();
+    // Enter, Down and Up go from field to field, past the "..." buttons.
+    void MoveToField(bool forward);
 
     TProjectAdd logic_;
+    QString shownTyped_;
     bool materialDbs_ = false, labourDbs_ = false;
 };
 

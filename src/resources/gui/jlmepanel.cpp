@@ -234,13 +234,17 @@ bool TJLmePanel::CommitField(int gridCol, int row, const std::string& text) {
     case CommitAction::Refused:
         if (r.reopenEditor) {
             const std::string old = rows_[size_t(row)].recNo ? editOld_ : std::string();
+            const std::string typed = r.keepTyped ? text : old;
             QMetaObject::invokeMethod(
                 this,
-                [this, gridCol, row, old] {
+                [this, gridCol, row, old, typed] {
                     grid_->SetCellText(gridCol, row, old);
                     grid_->SetCol(gridCol);
                     grid_->SetRow(row);
                     grid_->ShowEditor();
+                    // a refused price is corrected in place
+                    if (typed != old && grid_->EditorMode())
+                        grid_->SetCellText(gridCol, row, typed);
                 },
                 Qt::QueuedConnection);
         }

@@ -430,6 +430,9 @@ bool TResCodePanel::CommitCell(int gridCol, int row, const std::string& text) {
         return true;
     }
     RefuseEdit(gridCol, row, r.reopenEditor);
+    // corrected in place: the editor shows what was typed, the edit still
+    // began at the old value
+    if (r.keepTyped && grid_->EditorMode()) grid_->SetCellText(gridCol, row, text);
     return false;
 }
 

@@ -136,6 +136,11 @@ TEST(SubLmePanel, MaterialPanelCopiesFromTheOtherProject) {
         EXPECT_EQ(w->C_Pnl_Des->text(), QString::fromUtf8(u8"[표준코드체계] [시설코드체계]"));
         Shot("sublme_mode20.png");
         QWidget* grid = List()->XGrid();
+        // Enter picks nothing in a panel's own window: the status line says how
+        EXPECT_EQ(w->C_STB_STATUS[2]->text(), QString());
+        SendKey(grid, Qt::Key_Return);
+        EXPECT_EQ(w->C_STB_STATUS[2]->text(),
+                  QString::fromUtf8(u8"Space로 선택한 뒤 후삽입/복사로 가져옵니다"));
         SendKey(grid, Qt::Key_Down);
         EXPECT_EQ(w->C_Pnl_Des->text(), QString::fromUtf8(u8"[사용자코드]"));
         // The own project's rows copy nothing.

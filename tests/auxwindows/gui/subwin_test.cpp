@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
+#include "core/utils.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
@@ -297,4 +299,42 @@ TEST(SubWin, AddTakesTheListItemsOwnFacilityCode) {
     });
     ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
     SetBoqUiPort(old);
+}
+
+// The bill panel's own call (Ctrl+Tab, mode 10) as the user meets it: the
+// tree's grid has the keyboard, Enter on a list item opens it, a
+// double-click on a line goes to its child code.
+TEST(SubWin, BillPanelCallTakesEnterAndDoubleClick) {
+    TwoProjects f;
+    std::vector<std::string> jumps;
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        checked = true;
+        TSubNaePanel* tree = Tree();
+        tree->OnHistory = [&](int, int job, const std::string& key, int) {
+            jumps.push_back(std::to_string(job) + " " + Trim(key));
+        };
+        QApplication::setActiveWindow(CurrentSubWin());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, tree->XGrid());
+        if (!focus) focus = tree->XGrid();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &enter);
+        EXPECT_EQ(Trim(Cell(1, 2)), "10"); // A10 opened: its line 10 below it
+        tree->XGrid()->SetRow(2);
+        f.msgs.QueueAnswer(MsgButton::No);
+        const QPoint at = tree->XGrid()->CellRect(5, 2).center();
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at),
+                        QPointF(tree->XGrid()->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->XGrid()->viewport(), &dbl);
+        // M1 is no registered material here: the double-click offers it
+        EXPECT_TRUE(jumps.empty());
+        const std::vector<std::string> said = f.msgs.texts();
+        EXPECT_EQ(said.empty() ? std::string() : said.back(),
+                  "해당코드는 등록된 코드가 아닙니다.\r\r지금 등록하시겠습니까?");
+        Key(Qt::Key_Escape);
+    });
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
+    EXPECT_TRUE(checked);
 }

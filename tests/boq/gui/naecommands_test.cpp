@@ -328,6 +328,15 @@ TEST_F(NaeCommandsGui, MemoEditorAsksForTheBottomArea) {
     n.OpenMemoEditor("CTRL+Q");
     EXPECT_TRUE(n.bSub_Display());
     EXPECT_EQ(StatusText(StatusPanelHint), NotReadyText("산출근거")); // no memo editor here
+
+    // A material line of a bill item takes no memo: Ctrl+Q says why.
+    ListEdit(n.TExpandedList, "ADD", PadCode("A1"));
+    n.RefreshRows();
+    Cursor("A1", 10);
+    const size_t before = Texts().size();
+    n.OpenMemoEditor("CTRL+Q");
+    ASSERT_EQ(Texts().size(), before + 1);
+    EXPECT_EQ(Texts().back(), MemoLineRefusalText);
 }
 
 TEST_F(NaeCommandsGui, AuxiliaryWindowCallAndTheCommandsItTakesWhileOpen) {

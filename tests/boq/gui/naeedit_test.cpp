@@ -17,7 +17,6 @@
 #include "boq/gui/boquiport.h"
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
-#include "panellayer/selection.h"
 #include "boq/subwinport.h"
 #include "boq/uiport.h"
 #include "controls/workgrid.h"
@@ -25,6 +24,7 @@
 #include "core/userconfig.h"
 #include "core/utils.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -256,6 +256,48 @@ TEST(NaeEdit, EditorCommitsAndMoves) {
     EXPECT_FALSE(f.Grid()->EditorMode());
     f.panel->EditRecord();
     EXPECT_TRUE(f.Grid()->EditorMode());
+}
+
+// A letter in a number cell: every key is typed, the commit refuses with
+// the grids' message, the editor keeps the text, and the corrected number is
+// what Enter stores; Esc after a refusal still brings the old value back.
+TEST(NaeEdit, BadNumberIsCorrectedInPlace) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem(); // line 10 of A10 on row 2
+    f.panel->EditRecord();
+    const int qty = f.panel->GridColOf(bcQty);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(qty);
+    f.Type(QStringLiteral("12a5"));
+    EXPECT_TRUE(msgs.shown().empty()); // no box while typing
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("12a5"));
+    f.Key(Qt::Key_Return);
+    ASSERT_EQ(msgs.texts(), std::vector<std::string>{"입력[12a5]이 잘못되어 습니다."});
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->Col(), qty);
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("12a5"));
+    f.Key(Qt::Key_Left);
+    f.Key(Qt::Key_Backspace); // 125
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    EXPECT_FALSE(f.Grid()->EditorMode());
+    ASSERT_TRUE(f.HasLine("A10", 10));
+    EXPECT_EQ(f.Detail().Data().GetDouble("F_QQTY"), 125);
+
+    // refused again, then given up with Esc: the stored value shows
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(qty);
+    const QString before = f.Grid()->Cells(qty, 2);
+    f.Type(QStringLiteral("x"));
+    f.Key(Qt::Key_Return);
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    f.Key(Qt::Key_Escape);
+    EXPECT_FALSE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->Cells(qty, 2), before);
+    ASSERT_TRUE(f.HasLine("A10", 10));
+    EXPECT_EQ(f.Detail().Data().GetDouble("F_QQTY"), 125);
 }
 
 TEST(NaeEdit, TopEditLineValues) {

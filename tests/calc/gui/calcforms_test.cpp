@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "calc/gui/calcforms.h"
+#include "core/gui/uihelpers.h"
 #include "platform/msgbox.h"
 #include "support/testutil.h"
 
@@ -33,6 +36,41 @@ TEST(CalcFormsTest, ItemChoice) {
         if (ok) EXPECT_EQ(CalcItemChoice, 2);
         EXPECT_FALSE(dialog.isVisible());
     }
+}
+
+// Enter on the focused 확인 confirms, in both dialogs; Enter on a choice
+// moves on to the next control.
+TEST(CalcFormsTest, EnterOnTheFocusedOkConfirms) {
+    InstallButtonEnterKeys(qApp);
+    {
+        TFm_CalQ1Add dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        dialog.C_Rbt_Nae->setFocus();
+        QTest::keyClick(dialog.C_Rbt_Nae, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.C_Bbt_Ok->setFocus();
+        QTest::keyClick(dialog.C_Bbt_Ok, Qt::Key_Return);
+        EXPECT_TRUE(CalcItemChoiceDone);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    {
+        TFm_CalQ1Add dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        dialog.C_Bbt_Cancel->setFocus();
+        QTest::keyClick(dialog.C_Bbt_Cancel, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(CalcItemChoiceDone); // the focused button is the one pressed
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    CalcOptions options;
+    TFm_CalWAdd dialog(options);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.C_Bbt_Ok->setFocus();
+    QTest::keyClick(dialog.C_Bbt_Ok, Qt::Key_Return);
+    EXPECT_TRUE(options.Confirmed);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(CalcFormsTest, OptionsDialog) {

@@ -10,6 +10,7 @@
 
 #include "controls/bytelimitedit.h"
 #include "controls/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "core/projservices.h"
 #include "panellayer/common_fixture.h"
 #include "platform/gui/qtext.h"
@@ -64,6 +65,23 @@ TEST_F(CodeEntryDialogTest, EquipmentItemThroughTheListDialog) {
     ASSERT_TRUE(SeekExact(p_->Table(TblECode2), PadRight(Variant("E5"), 12)));
     EXPECT_EQ(Str(p_->Table(TblECode2), "F_TF"), "J");
     EXPECT_EQ(QStringFromCp949(Str(p_->Table(TblECode2), "F_DES")), QStringLiteral("백호우 0.7"));
+}
+
+// Enter on the focused 확인 registers the code, as its click does.
+TEST_F(CodeEntryDialogTest, EnterOnTheFocusedOkRegisters) {
+    InstallButtonEnterKeys(qApp);
+    ASSERT_TRUE(InitCodeInput(*p_, -1, "E6"));
+    QPointer<TFM_HCodeInput> d = new TFM_HCodeInput;
+    d->show();
+    QApplication::setActiveWindow(d);
+    d->C_Edt_Des->setText(QStringLiteral("덤프트럭"));
+    d->C_Bbt_Ok->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(d->C_Bbt_Ok, &enter);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull());
+    EXPECT_TRUE(CodeInputDone);
+    EXPECT_TRUE(SeekExact(p_->Table(TblECode2), PadRight(Variant("E6"), 12)));
 }
 
 // Enter in a dropped list takes the choice and moves on, the list stays

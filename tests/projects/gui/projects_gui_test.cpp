@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "controls/bytelimitedit.h"
@@ -182,6 +184,41 @@ TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
     d.c_bbt_ok->click();
     EXPECT_EQ(d.ChosenDir, ".\\DATA\\AB");
     SaveShot(d.grab(), u"projdir.png"_qs);
+}
+
+// Keys of the registration dialog: Enter after the folder goes on to the
+// name, past the "..." button; Esc asks before it throws typed work away;
+// the chooser never hands back the program folder itself.
+TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
+    vyn::TFM_ProjectAdd dlg;
+    ASSERT_TRUE(dlg.Logic().SetProjMode("INSERT", {}, ""));
+    dlg.Prepare();
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.C_Edt_ProjPath->setFocus();
+    QTest::keyClick(dlg.C_Edt_ProjPath, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjDes);
+    QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjPath);
+
+    QTest::keyClicks(dlg.C_Edt_ProjDes, "A");
+    QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Escape); // answered by its default, 아니오
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_EQ(msgs.texts().back(), "입력한 내용이 있습니다. 저장하지 않고 닫겠습니까?");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.C_Edt_ProjDes->text(), u"A"_qs);
+    msgs.QueueAnswer(vyn::MsgButton::Yes);
+    QTest::keyClick(dlg.C_Mem_ProjMemo, Qt::Key_Escape); // from the memo too
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.Logic().ProjAddDone);
+
+    vyn::TFM_ProjDir chooser(nullptr, ".");
+    chooser.show();
+    chooser.OpenFolder(vyn::ProgramDir());
+    chooser.c_bbt_ok->click();
+    EXPECT_TRUE(chooser.ChosenDir.empty());
+    EXPECT_TRUE(chooser.isVisible());
+    EXPECT_EQ(msgs.texts().back(), "[.] 디렉토리에는 등록할 수 없습니다.");
 }
 
 // Copy from the manager: the registration dialog, then the kinds and the

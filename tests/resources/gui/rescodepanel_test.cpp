@@ -519,6 +519,39 @@ TEST_F(ResPanelTest, RefusedCodeReopensTheEditorOnItsCell) {
     EXPECT_EQ(g.InplaceEditor()->text(), QString());
 }
 
+// A letter in a price: typed as it comes, refused at the commit with the
+// grids' message, corrected in place and stored by Enter.
+TEST_F(ResPanelTest, BadPriceIsCorrectedInPlace) {
+    auto panel = Open(*p1_);
+    TVynGrid& g = *panel->XGrid();
+    panel->ToggleMode();
+    const int price = panel->GridCol(ResColumnIndex(ResKind::Material, ResColRole::Price, 2));
+    g.SetCol(price);
+    g.SetRow(1);
+    g.ShowEditor();
+    ASSERT_TRUE(g.EditorMode());
+    g.InplaceEditor()->selectAll();
+    const size_t before = msgs_.shown().size();
+    QTest::keyClicks(g.InplaceEditor(), "3o0");
+    EXPECT_EQ(msgs_.shown().size(), before); // no box while typing
+    EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("3o0"));
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(msgs_.shown().size(), before + 1);
+    EXPECT_EQ(msgs_.shown().back().text, "입력[3o0]이 잘못되어 습니다.");
+    ASSERT_TRUE(g.EditorMode());
+    EXPECT_EQ(g.Col(), price);
+    EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("3o0"));
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Left);
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Backspace);
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_0); // 300
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(msgs_.shown().size(), before + 1);
+    EXPECT_FALSE(g.EditorMode());
+    EXPECT_EQ(Read(p1_->Table(TblMCode), "M001")["F_MA2"], "300.000000");
+}
+
 TEST_F(ResPanelTest, DragsDropsAndTheProjectButton) {
     auto from = Open(*p1_);
     auto to = Open(*p2_);
