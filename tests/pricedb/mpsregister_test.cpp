@@ -31,7 +31,9 @@ Files Snapshot(const fs::path& dir) {
     if (!fs::exists(dir)) return m;
     for (auto it = fs::recursive_directory_iterator(dir, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file())
+        // An empty record journal beside an open table holds nothing: it
+        // comes and goes with the tables' opens and closes.
+        if (it->is_regular_file() && !(it->path().extension() == ".RJ$" && it->file_size() == 0))
             m[fs::relative(it->path(), dir).string()] = ReadBytes(it->path());
     return m;
 }

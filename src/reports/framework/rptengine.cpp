@@ -713,17 +713,26 @@ struct PageWriter {
     void SummaryRow(int r) {
         const int y0 = RowY(r - 1), y1 = RowY(r);
         xbase::Table& t = d.table.Data();
+        std::vector<std::string> texts(L.columns.size());
         for (size_t j = 0; j < L.columns.size(); ++j) {
             const RptPageColumn& col = L.columns[j];
             const int f = d.columnField[j];
             if (col.printFlag != "1" || f < 0) continue;
-            std::string text;
             if (col.kind == 'S')
-                text = col.align == 'L' ? TrimRight(t.GetString(f)) : Trim(t.GetString(f));
+                texts[j] = col.align == 'L' ? TrimRight(t.GetString(f)) : Trim(t.GetString(f));
             else if (col.kind == 'D')
-                text = FormatNumMaxDecimals(
+                texts[j] = FormatNumMaxDecimals(
                     t.GetDouble(f), d.fixedDecimals ? (col.numberKind == 'D' ? 3 : 1) : 0, 1);
-            Cell({ColumnLeft(j) + 8, y0, col.right - 6, y1}, text, col.align, d.bodyFont);
+        }
+        for (size_t j = 0; j < L.columns.size(); ++j) {
+            const RptPageColumn& col = L.columns[j];
+            int right = col.right - 6;
+            // A left-aligned title (a total's) runs on over the empty cells
+            // beside it, up to the first that holds something.
+            if (col.align == 'L')
+                for (size_t k = j + 1; k < L.columns.size() && Trim(texts[k]).empty(); ++k)
+                    right = L.columns[k].right - 6;
+            Cell({ColumnLeft(j) + 8, y0, right, y1}, texts[j], col.align, d.bodyFont);
         }
     }
 };

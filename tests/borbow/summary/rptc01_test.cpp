@@ -189,7 +189,8 @@ TEST_F(BorSummary, HandComputedRunsPrintAsComputed) {
     EXPECT_TRUE(HasRow(all, u"^\\s*L001\\s+보통인부\\s+0\\.4074071\\s+인\\s+1,000\\s+407\\s*$"_qs))
         << all.toStdString();
     EXPECT_TRUE(HasRow(all, u"각종 Lump-Sum 금액\\s+식\\s+330\\s*$"_qs)) << all.toStdString();
-    EXPECT_TRUE(HasRow(all, u"투 입 계약단가/경비 합 계 \\*\\*\\*\\s+330\\s*$"_qs));
+    EXPECT_TRUE(HasRow(all, u"투 입 계약단가/경비 합 계 \\*\\*\\*\\s+330\\s*$"_qs))
+        << all.toStdString();
     EXPECT_TRUE(HasRow(all, u"^\\s*터파기\\s+100\\s+H001\\s*$"_qs)) << all.toStdString();
 
     p.WriteCatalogue({{"RPTC02", BowSummaryLayout()}});
