@@ -31,6 +31,10 @@ struct RptRect {
 
 enum class RptAlign { Left, Centre, Right };
 
+// How a cell text wider than its cell is kept inside it: cut at the cell's
+// edge, or narrowed whole (a code or a unit cut short would read as another).
+enum class RptCellFit { Cut, Narrow };
+
 class RptCanvas {
 public:
     virtual ~RptCanvas() = default;
@@ -44,8 +48,11 @@ public:
                       const RptFont& font) = 0;
     // The text of a table cell: as Text, but kept inside the rectangle as a
     // printed form clips it (canvases that do not measure draw it as Text).
+    // Figures are always narrowed; other texts are cut unless `fit` says
+    // Narrow.
     virtual void CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
-                          const RptFont& font) {
+                          const RptFont& font, RptCellFit fit = RptCellFit::Cut) {
+        (void)fit;
         Text(r, textCp949, align, font);
     }
     // A picture file (BMP or JPEG) stretched into the rectangle; nothing

@@ -248,7 +248,7 @@ void PaintRptE01Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
         const int left = j == 0 ? g.left : L.columns[j - 1].right;
         const int f = t.FieldIndex(col.field);
         const std::string text = inGroup || f < 0 ? col.columnTitle : Trim(t.GetString(f));
-        c.Text({left + 8, g.top, col.right - 6, bandBottom}, text, RptAlign::Left, font);
+        c.CellText({left + 8, g.top, col.right - 6, bandBottom}, text, RptAlign::Left, font);
     }
     const int memo = t.FieldIndex("F_MEMO");
     const int right = (L.columns.size() >= 2 ? L.columns[1].right
@@ -261,7 +261,7 @@ void PaintRptE01Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
         if (memo >= 0) t.ReadMemo("F_MEMO", line);
         line = TrimRight(line);
         if (!line.empty())
-            c.Text(
+            c.CellText(
                 {x1 + 8, bandBottom + r * g.rowHeight, right, bandBottom + (r + 1) * g.rowHeight},
                 line, RptAlign::Left, font);
     }

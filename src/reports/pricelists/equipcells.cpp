@@ -21,17 +21,28 @@ std::string EquipCellText(const RptPageColumn& col, const xbase::Table& t, std::
         v, GetRptRowDecimals(memo, rowType.empty() ? "H" : rowType, col.numberKind), 1);
 }
 
+RptCellFit EquipCellFit(std::string_view field) {
+    for (std::string_view whole : {"F_CODE", "F_SCODE", "F_CODE1", "F_QUNIT", "F_TFNO"})
+        if (field == whole) return RptCellFit::Narrow;
+    return RptCellFit::Cut;
+}
+
+void DrawEquipCell(RptCanvas& canvas, RptRect r, std::string text, char align, const RptFont& font,
+                   RptCellFit fit) {
+    if (text.empty()) return;
+    RptAlign a = align == 'C' ? RptAlign::Centre : RptAlign::Left;
+    if (align == 'R') {
+        a = RptAlign::Right;
+        text += " ";
+        r.right += 6;
+    }
+    canvas.CellText(r, text, a, font, fit);
+}
+
 void EquipRowCells::Draw(int y0, int y1) const {
     const auto& cols = layout.columns;
-    auto cell = [&](RptRect r, std::string s, char align) {
-        if (s.empty()) return;
-        RptAlign a = align == 'C' ? RptAlign::Centre : RptAlign::Left;
-        if (align == 'R') {
-            a = RptAlign::Right;
-            s += " ";
-            r.right += 6;
-        }
-        canvas.Text(r, s, a, font);
+    auto cell = [&](RptRect r, std::string s, char align, std::string_view field) {
+        DrawEquipCell(canvas, r, std::move(s), align, font, EquipCellFit(field));
     };
     for (size_t j = 0; j < cols.size(); ++j) {
         const RptPageColumn& col = cols[j];
@@ -52,11 +63,11 @@ void EquipRowCells::Draw(int y0, int y1) const {
         const std::string size = sizeField >= 0 ? Trim(table.GetString(sizeField)) : std::string();
         if (layout.sizeInDescription && col.field == "F_DES" && !size.empty()) {
             const int split = r.left + static_cast<int>(0.6 * (r.right - r.left));
-            cell({r.left, y0, split, y1}, text(col), col.align);
-            cell({split + 8, y0, r.right, y1}, size, col.align);
+            cell({r.left, y0, split, y1}, text(col), col.align, col.field);
+            cell({split + 8, y0, r.right, y1}, size, col.align, "F_SIZE");
             continue;
         }
-        cell(r, text(col), col.align);
+        cell(r, text(col), col.align, col.field);
     }
 }
 

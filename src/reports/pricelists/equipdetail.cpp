@@ -342,15 +342,8 @@ struct E03Page {
         return FormatNumFixedDecimals(v, dec, 1);
     }
 
-    void Cell(RptRect r, std::string text, char align) {
-        if (text.empty()) return;
-        RptAlign a = align == 'C' ? RptAlign::Centre : RptAlign::Left;
-        if (align == 'R') {
-            a = RptAlign::Right;
-            text += " ";
-            r.right += 6;
-        }
-        c.Text(r, text, a, font);
+    void Cell(RptRect r, std::string text, char align, std::string_view field) {
+        DrawEquipCell(c, r, std::move(text), align, font, EquipCellFit(field));
     }
 
     void Row(int row, int y) {
@@ -374,11 +367,11 @@ struct E03Page {
                 t.FieldIndex("F_SIZE") >= 0 ? Trim(t.GetString("F_SIZE")) : std::string();
             if (L.sizeInDescription && col.field == "F_DES" && !size.empty()) {
                 const int split = r.left + static_cast<int>(0.6 * (r.right - r.left));
-                Cell({r.left, y0, split, y1}, CellText(col), col.align);
-                Cell({split + 8, y0, r.right, y1}, size, col.align);
+                Cell({r.left, y0, split, y1}, CellText(col), col.align, col.field);
+                Cell({split + 8, y0, r.right, y1}, size, col.align, "F_SIZE");
                 continue;
             }
-            Cell(r, CellText(col), col.align);
+            Cell(r, CellText(col), col.align, col.field);
         }
     }
 

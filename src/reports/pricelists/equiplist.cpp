@@ -243,18 +243,6 @@ SubCell MakeSubCell(const TRptRun& run) {
     return sub;
 }
 
-void AlignedText(RptCanvas& c, RptRect r, std::string text, char align, const RptFont& font) {
-    if (text.empty()) return;
-    RptAlign a = RptAlign::Left;
-    if (align == 'C') a = RptAlign::Centre;
-    if (align == 'R') {
-        a = RptAlign::Right;
-        text += " ";
-        r.right += 6;
-    }
-    c.Text(r, text, a, font);
-}
-
 } // namespace
 
 void PaintRptE02Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
@@ -305,8 +293,8 @@ void PaintRptE02Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
             if (j == sub.column) {
                 if (sub.width > 0) {
                     const std::string key = Trim(t.GetString(sub.code ? "F_CODE" : "F_TFNO"));
-                    AlignedText(c, {x + 8, y0, x + sub.width - 6, y1}, key, sub.code ? 'L' : 'C',
-                                font);
+                    DrawEquipCell(c, {x + 8, y0, x + sub.width - 6, y1}, key, sub.code ? 'L' : 'C',
+                                  font, RptCellFit::Narrow);
                     x += sub.width;
                 }
                 const std::string des = f >= 0 ? Trim(t.GetString(f)) : std::string();
@@ -314,10 +302,10 @@ void PaintRptE02Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
                 const RptRect r{x + 8, y0, col.right - 6, y1};
                 if (L.sizeInDescription && col.field == "F_DES" && !size.empty()) {
                     const int split = r.left + static_cast<int>(0.6 * (r.right - r.left));
-                    AlignedText(c, {r.left, y0, split, y1}, des, 'L', font);
-                    AlignedText(c, {split + 8, y0, r.right, y1}, size, 'L', font);
+                    DrawEquipCell(c, {r.left, y0, split, y1}, des, 'L', font);
+                    DrawEquipCell(c, {split + 8, y0, r.right, y1}, size, 'L', font);
                 } else {
-                    AlignedText(c, r, des, 'L', font);
+                    DrawEquipCell(c, r, des, 'L', font);
                 }
                 continue;
             }
@@ -329,7 +317,8 @@ void PaintRptE02Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
                 const int dec = GetRptRowDecimals(L.memo, type, col.numberKind);
                 text = FormatNumMaxDecimals(t.GetDouble(f), fixed ? dec : 0, 1);
             }
-            AlignedText(c, {x + 8, y0, col.right - 6, y1}, text, col.align, font);
+            DrawEquipCell(c, {x + 8, y0, col.right - 6, y1}, text, col.align, font,
+                          EquipCellFit(col.field));
         }
     }
 }

@@ -363,14 +363,14 @@ struct E06Page {
             c.Text(rowRect(row, x0, x1), s, RptAlign::Left, font);
         };
         auto boxed = [&](int row, int bx0, int bx1, int tx0, int tx1, const std::string& s,
-                         RptAlign a) {
+                         RptAlign a, RptCellFit fit = RptCellFit::Narrow) {
             c.Rectangle(rowRect(row, bx0, bx1), 1);
-            if (!s.empty()) c.Text(rowRect(row, tx0, tx1), s, a, font);
+            if (!s.empty()) c.CellText(rowRect(row, tx0, tx1), s, a, font, fit);
         };
         const std::string unit = Trim(t.GetString("F_QUNIT"));
         const std::string item = t.GetString("F_ITEM");
         label(1, 0, 100, " 중기명");
-        boxed(1, 105, 850, 115, 845, Trim(t.GetString("F_DES")), RptAlign::Left);
+        boxed(1, 105, 850, 115, 845, Trim(t.GetString("F_DES")), RptAlign::Left, RptCellFit::Cut);
         label(2, 0, 100, " 코드명");
         boxed(2, 105, 250, 115, 245, Trim(t.GetString("F_CODE")), RptAlign::Left);
         label(2, 265, 375, "중기가격");

@@ -78,6 +78,14 @@ bool FinishEquipBuild(RptPageState& state, const EquipRecordWriter& writer);
 // value reads column 1): kind "F_LA", "F_MA" or "F_EQ".
 double AppliedPrice(const xbase::Table& row, const char* kind, int column);
 
+// One cell's text in a body row, kept inside its cell: aligned by the
+// column's alignment letter ("C", "R", else left); a right-aligned text keeps
+// one blank before the cell's right rule. An empty text draws nothing.
+void DrawEquipCell(RptCanvas& canvas, RptRect r, std::string text, char align, const RptFont& font,
+                   RptCellFit fit = RptCellFit::Cut);
+// How a field's text fits a narrow cell: codes and units are narrowed whole,
+// other texts cut.
+RptCellFit EquipCellFit(std::string_view field);
 // The cells of the report table's current record drawn as one row from y0
 // to y1: column j spans from edge(j) to edge(j + 1), edge(0) being the
 // table's left edge; a stacked field (line 2..8) is drawn across its group

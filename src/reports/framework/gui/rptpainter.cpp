@@ -71,15 +71,16 @@ bool IsFigure(const QString& text) {
 } // namespace
 
 // A text wider than its cell stays inside it, as a printed form clips it: a
-// figure is narrowed (a figure cut short would read as another number),
-// any other text loses its last characters until it fits.
+// figure, or a text asked to be narrowed, is narrowed (cut short it would
+// read as another number or code), any other text loses its last characters
+// until it fits.
 void QtRptCanvas::FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
-                            double& width) {
+                            double& width, bool narrow) {
     if (room <= 0) {
         text.clear();
         return;
     }
-    if (IsFigure(text)) {
+    if (narrow || IsFigure(text)) {
         sx *= room / width;
         width = room;
         return;
@@ -188,12 +189,12 @@ void QtRptCanvas::Text(const RptRect& r, const std::string& textCp949, RptAlign 
 }
 
 void QtRptCanvas::CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
-                           const RptFont& font) {
-    Draw(r, textCp949, align, font, true);
+                           const RptFont& font, RptCellFit fit) {
+    Draw(r, textCp949, align, font, true, fit == RptCellFit::Narrow);
 }
 
 void QtRptCanvas::Draw(const RptRect& r, const std::string& textCp949, RptAlign align,
-                       const RptFont& font, bool inCell) {
+                       const RptFont& font, bool inCell, bool narrow) {
     // Trailing blanks keep one layout character width each.
     std::string_view body = textCp949;
     int trailing = 0;
@@ -213,7 +214,7 @@ void QtRptCanvas::Draw(const RptRect& r, const std::string& textCp949, RptAlign 
     double width =
         !inCell && oneRun && align == RptAlign::Left ? 0.0 : m.horizontalAdvance(text) * sx;
     if (inCell && width > room + 0.5) {
-        FitToCell(text, m, room, sx, width);
+        FitToCell(text, m, room, sx, width, narrow);
         if (text.isEmpty()) return;
     }
     double x = X(r.left);

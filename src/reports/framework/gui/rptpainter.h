@@ -44,7 +44,7 @@ public:
     void Text(const RptRect& r, const std::string& textCp949, RptAlign align,
               const RptFont& font) override;
     void CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
-                  const RptFont& font) override;
+                  const RptFont& font, RptCellFit fit = RptCellFit::Cut) override;
     void Picture(const RptRect& r, const std::string& path) override;
 
     // The Qt font of a report font at this canvas's scale, and the
@@ -55,9 +55,9 @@ public:
 private:
     double X(int v) const { return v * k_; }
     void Draw(const RptRect& r, const std::string& textCp949, RptAlign align, const RptFont& font,
-              bool inCell);
+              bool inCell, bool narrow = false);
     static void FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
-                          double& width);
+                          double& width, bool narrow);
     void SetPen(int penWidth, bool dotted, QColor colour = Qt::black);
     QPainter& p_;
     double k_; // device pixels per 0.1 mm

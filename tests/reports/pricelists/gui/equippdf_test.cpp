@@ -154,4 +154,82 @@ TEST_F(EquipPdf, RoadFourBoxesAndTheRateOnEveryPage) {
     EXPECT_TRUE(Has(pages[0], u"중기가격\\s+1,030\\s+HR"_qs)) << pages[0].toStdString();
 }
 
+// The longest values the equipment tables hold: on every form each text
+// stays in its own cell (a name, size or unit cut at its cell's edge, never
+// run into the next column or box) and the figures read whole.
+TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
+    const std::string name = "가나다라마바사아자차카타파하거너더러머버"; // 40 bytes
+    const std::string size = "D13x2000x3000x4000x5000x6000x7000x8000x9";
+    const std::string unit = "M3/HRS";
+    const std::string code = "E12345678901";
+    vyntest::AddRows(
+        p.Table(TblECode2),
+        {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_TFNO", "F_MA", "F_LA", "F_EQ"},
+        {{code, "S1234567890", name, size, unit, "9999", "999999999999", "999999999999",
+          "999999999999"}});
+    vyntest::AddRows(p.Table(TblECode1),
+                     {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_SIZE", "F_QQTY", "F_QUNIT", "F_MA0",
+                      "F_LA0", "F_EQ0", "F_MA", "F_LA", "F_EQ"},
+                     {{code, "1", "G12345678901", name, size, "99999.9999", unit, "0", "0",
+                       "999999999999", "0", "0", "999999999999"},
+                      {code, "2", "L12345678901", name, size, "99999.9999", unit, "0",
+                       "999999999999", "0", "0", "999999999999", "0"}});
+    vyntest::AddRows(
+        p.Table(TblJlme),
+        {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_MA1", "F_LA1", "F_EQ1", "F_BIGO"},
+        {{"G12345678901", "S1234567890", name, size, unit, "999999999999", "999999999999",
+          "999999999999", name},
+         {"L12345678901", "S1234567891", name, size, unit, "0", "999999999999", "0", name}});
+    ASSERT_TRUE(CreateJungDbf(RptProjectFolder(p.project)));
+    p.project.Dir = RptProjectFolder(p.project);
+    const char* codes[] = {"RPTE02", "RPTE03", "RPTE04", "RPTE05", "RPTE06"};
+    std::vector<std::pair<std::string, std::string>> catalogue;
+    for (const char* c : codes)
+        catalogue.push_back({c, vyntest::EquipMemo(c)});
+    p.WriteCatalogue(catalogue);
+    using Run =
+        bool (*)(TProjInfo&, const std::string&, const std::string&, int, const PriceListOptions&);
+    // A row of each form: names and sizes cut at their cells' edges, codes,
+    // units and figures whole.
+    const struct {
+        const char* shot;
+        Run run;
+        const char16_t* row;
+    } forms[] = {
+        {"rpte02-long", RunRptE02,
+         u"^\\s*E12345678901\\s+(가나다\\S*)\\s+(D13x\\S*)\\s+M3/HRS\\s+999,999,999,999\\s+"
+         u"999,999,999,999\\s+999,999,999,999\\s*$"},
+        {"rpte03-long", RunRptE03,
+         u"^\\s*경\\s+비\\s+(가나다\\S*)\\s+(D13x\\S*)\\s+99,999.9999\\s+M3/HRS\\s+"
+         u"999,999,999,999.00\\s+999,999,999,999\\s*$"},
+        {"rpte04-long", RunRptE04,
+         u"^\\s*(가나다\\S*)\\s+(D13x\\S*)\\s+99,999.9999\\s+M3/HRS\\s+999,999,999,999.00\\s+"
+         u"999,999,999,999\\s*$"},
+        {"rpte05-long", RunRptE05,
+         u"^\\s*L12345678901\\s+(가나다\\S*)\\s+(D13x\\S*)\\s+M3/HRS\\s+999,999,999,999.00\\s+"
+         u"999,999,999,999.00\\s+가나다\\S*\\s*$"},
+        {"rpte06-long", RunRptE06,
+         u"^\\s*노무비\\s+(가나다\\S*)\\s+()99,999.9999\\s+M3/HRS\\s+999,999,999,999\\s+"
+         u"999,999,999,999.00\\s*$"},
+    };
+    for (const auto& f : forms) {
+        const QString shot = QString::fromLatin1(f.shot);
+        Shoot(shot);
+        ASSERT_TRUE(f.run(p.project, p.WorkDir(), "PDF", kRptBuild, options)) << f.shot;
+        vyntest::KeepPdf(QString::fromStdString(p.WorkDir()) + u"/"_qs + shot + u".pdf"_qs,
+                         shot + u".pdf"_qs);
+        ASSERT_FALSE(pages.isEmpty()) << f.shot;
+        const QString& page = pages[0];
+        const auto m =
+            QRegularExpression(QString::fromUtf16(f.row), QRegularExpression::MultilineOption)
+                .match(page);
+        ASSERT_TRUE(m.hasMatch()) << f.shot << "\n" << page.toStdString();
+        EXPECT_LT(m.captured(1).size(), 20) << f.shot; // the name cut at its cell's edge
+        EXPECT_LT(m.captured(2).size(), 40) << f.shot; // the size likewise
+    }
+    // The road form's boxes: the code and the unit whole in their boxes.
+    EXPECT_TRUE(Has(pages[0], u"코드명\\s+E12345678901\\s+중기가격\\s+M3/HRS\\s+감가계수"_qs))
+        << pages[0].toStdString();
+}
+
 } // namespace
