@@ -498,14 +498,8 @@ JibTyping TJibModel::FilterTyping(int col, int row, const std::string& text, int
     }
     if (col == jcName || col == jcSize || col == jcBigo) dropTyped(40);
     if (col == jcUnit) dropTyped(6);
-    if (col == jcQty || IsMoneyCol(col)) {
-        std::string probe = r.text;
-        if (!IsNumber(probe)) {
-            r.text = ExtractNumber(r.text);
-            r.caret = std::min(caret, int(r.text.size()));
-            r.changed = true;
-        }
-    }
+    // A number cell takes what is typed as it comes: a text that is no
+    // number is refused when it is committed, and corrected in place.
     return r;
 }
 
@@ -549,6 +543,7 @@ JibCommit TJibModel::CommitJibEdit(int col, int row, const std::string& value,
         if (!IsNumber(probe)) {
             ShowMessage(MsgKind::Error, "입력[" + value + "]이 잘못되어 습니다.");
             c.reopen = true;
+            c.keepTyped = true;
             return c;
         }
     }

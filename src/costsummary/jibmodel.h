@@ -66,6 +66,7 @@ struct JibCommit {
     bool ok = false;
     bool reopen = false;      // the editor opens again on the cell
     bool clearCell = false;   // the cell is emptied (else the old text comes back on a refusal)
+    bool keepTyped = false;   // the reopened editor shows what was typed, for a correction
     bool toQtyColumn = false; // a list row's size committed with Enter
     bool reread = false;      // the window was re-read
 };

@@ -106,12 +106,12 @@ TEST_F(JibModelTest, TypingFilter) {
         const char* shown;
         bool pick;
     } cases[] = {
-        {jcQty, "1,2", 2, "12", false},                       // the comma goes
-        {jcQty, "-3.5", 4, "-3.5", false},                    // a number stays
-        {jcUnit, "ABCDEFG", 7, "ABCDEF", false},              // 6 at most
-        {jcCode, "m", 1, "M", true},                          // a material letter opens the pick
-        {jcCode, "F", 1, "F", false},                         // a formula waits
-        {jcCode, "FX", 2, "FX", true},                        // its second letter opens the pick
+        {jcQty, "1,2", 2, "1,2", false},         // taken as typed: refused at the commit
+        {jcQty, "-3.5", 4, "-3.5", false},       // a number stays
+        {jcUnit, "ABCDEFG", 7, "ABCDEF", false}, // 6 at most
+        {jcCode, "m", 1, "M", true},             // a material letter opens the pick
+        {jcCode, "F", 1, "F", false},            // a formula waits
+        {jcCode, "FX", 2, "FX", true},           // its second letter opens the pick
         {jcCode, "A001234567891", 13, "A00123456789", false}, // 12 at most
     };
     for (const Case& c : cases) {
@@ -177,6 +177,7 @@ TEST_F(JibModelTest, LineCommitsAndChildCodes) {
         {jcSos, 30, "", true, "F_SOS", ""},
         {jcName, 30, "renamed", true, "F_DES", "renamed"},
         {jcQty, 30, "2.5", true, "F_QQTY", "2.5"},
+        {jcQty, 30, "2a5", false, "F_QQTY", "2.5"},     // no number: refused, nothing written
         {jcMa, 20, "44", true, "F_TQTY", "44"},         // a G line's material
         {jcCode, 30, "M001", false, "F_CODE1", ""},     // material codes are refused
         {jcCode, 30, "A001", true, "F_MA0", "1000"},    // a bill item copies its amounts

@@ -162,9 +162,6 @@ public:
     void SetForceCommit(bool on) { forceCommit_ = on; }
     // The grid column of a logical column (-1 when not shown).
     int GridColOf(BillCol c) const { return rows_.Columns().col[size_t(c)]; }
-    // Runs a drag of the grid's rows (tests replace it: QDrag runs a loop).
-    using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
-    static DragRunner SetDragRunner(DragRunner runner);
     void CopySelection() override;
     void PasteSelection() override;
     void SelectByCondition() override;

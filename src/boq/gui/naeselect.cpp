@@ -1,7 +1,6 @@
 // The bill panel's selection: keys and presses of the grid that mark rows,
 // and the delete of the marked rows.
 
-#include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -12,13 +11,14 @@
 #include "boq/gui/naepanel.h"
 #include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
-#include "panellayer/selection.h"
 #include "controls/workgrid.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/gui/rowdrag.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/selection.h"
 
 namespace vyn {
 
@@ -211,23 +211,6 @@ void TNaePanel::GridSelectPress(QMouseEvent* m) {
 
 // ---- dragging rows, dropping rows and project buttons ----
 
-namespace {
-
-TNaePanel::DragRunner& Runner() {
-    static TNaePanel::DragRunner runner = [](QWidget* source, QMimeData* data) {
-        auto* drag = new QDrag(source);
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
-    };
-    return runner;
-}
-
-} // namespace
-
-TNaePanel::DragRunner TNaePanel::SetDragRunner(DragRunner runner) {
-    return std::exchange(Runner(), std::move(runner));
-}
-
 void TNaePanel::GridMouseMove(QMouseEvent* m) {
     int col = -1, row = -1;
     const int x = int(m->position().x()), y = int(m->position().y());
@@ -245,18 +228,8 @@ void TNaePanel::GridMouseMove(QMouseEvent* m) {
 }
 
 void TNaePanel::StartRowDrag() {
-    DragInfo.Proj = XA_Vyn();
-    DragInfo.SelectList = &TSelectList;
-    DragInfo.Grid = grid_;
-    DragInfo.nClass = nClass;
-    if (!TSelectList.items.empty()) DragInfo.TableName = rows_.SelectTable;
-    auto* data = new QMimeData;
     const int slot = XA_Vyn() ? FindOpenProject(XA_Vyn()->Code) : 0;
-    data->setData(QString::fromLatin1(BoqMimeGridRows),
-                  QByteArray::fromStdString(GridRowsPayload(rows_.SelectTable, nClass, slot)));
-    Runner()(grid_, data);
-    // after a drag the grid's own paste has nothing until its own copy
-    DragInfo.TableName.clear();
+    StartGridRowDrag(XA_Vyn(), TSelectList, rows_.SelectTable, grid_, nClass, slot);
 }
 
 bool TNaePanel::GridDrag(QEvent* e) {

@@ -2,7 +2,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDrag>
 #include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,6 +35,7 @@
 #include "panellayer/gui/findform.h"
 #include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/gui/gridtitle.h"
+#include "panellayer/gui/rowdrag.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
 #include "platform/gui/qtext.h"
@@ -614,23 +614,6 @@ bool TJibPanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
     return false;
 }
 
-namespace {
-
-TJibPanel::DragRunner& Runner() {
-    static TJibPanel::DragRunner runner = [](QWidget* source, QMimeData* data) {
-        auto* drag = new QDrag(source);
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
-    };
-    return runner;
-}
-
-} // namespace
-
-TJibPanel::DragRunner TJibPanel::SetDragRunner(DragRunner runner) {
-    return std::exchange(Runner(), std::move(runner));
-}
-
 void TJibPanel::GridMouseMove(QMouseEvent* m) {
     const int x = int(m->position().x()), y = int(m->position().y());
     const GridCoord cell = grid_->MouseToCell(x, y);
@@ -647,17 +630,8 @@ void TJibPanel::GridMouseMove(QMouseEvent* m) {
 }
 
 void TJibPanel::StartRowDrag() {
-    DragInfo.Proj = model_.Project();
-    DragInfo.SelectList = &model_.TSelectList;
-    DragInfo.Grid = grid_;
-    DragInfo.nClass = nClass;
-    if (!model_.TSelectList.items.empty()) DragInfo.TableName = model_.SelectSource;
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(BoqMimeGridRows),
-                  QByteArray::fromStdString(GridRowsPayload(model_.SelectSource, nClass, Slot())));
-    Runner()(grid_, data);
-    // after a drag the grid's own paste has nothing until its own copy
-    DragInfo.TableName.clear();
+    StartGridRowDrag(model_.Project(), model_.TSelectList, model_.SelectSource, grid_, nClass,
+                     Slot());
 }
 
 bool TJibPanel::IsMemoWidget(QObject* o) const {
@@ -984,11 +958,23 @@ void TJibPanel::ApplyCommit(const JibCommit& r, int col, int row) {
     EditResult = r.ok ? TrimRight(CellText(col, row)) : std::string();
     if (r.reread) PushRows();
     if (!r.ok) {
+        const std::string typed = TrimRight(CellText(col, row));
+        const std::string old = editOldText_;
         SetCellText(col, row, r.clearCell ? std::string() : editOldText_);
         if (r.reopen) {
             grid_->SetCol(col);
             grid_->SetRow(row);
             grid_->SetEditorMode(true);
+            TInplaceEdit* ed = grid_->InplaceEditor();
+            if (r.keepTyped && ed && grid_->EditorMode()) {
+                // corrected in place: the editor shows what was typed, caret
+                // at its end; the edit still began at the old text
+                editOldText_ = old;
+                typing_ = true;
+                SetCellText(col, row, typed);
+                ed->setText(QStringFromCp949(typed));
+                typing_ = false;
+            }
         }
         return;
     }

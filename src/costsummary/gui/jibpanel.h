@@ -86,11 +86,6 @@ public:
     int ScrollBarMaximum() const;
     int ScrollBarPosition() const;
 
-    // Runs a drag of the grid's rows (tests replace it); returns the one
-    // replaced.
-    using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
-    static DragRunner SetDragRunner(DragRunner runner);
-
 private:
     void Build();
     void PushRows();

@@ -23,6 +23,7 @@
 #include "core/projinfo.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
+#include "panellayer/gui/rowdrag.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
@@ -347,7 +348,7 @@ TEST(NaeEdit, PressesDragsAndDrops) {
     // drags start from a marked row's mark cell beyond 4 pixels
     int drags = 0;
     std::string tableDuringDrag;
-    auto old = TNaePanel::SetDragRunner([&](QWidget*, QMimeData* data) {
+    auto old = SetRowDragRunner([&](QWidget*, QMimeData* data) {
         ++drags;
         tableDuringDrag = DragInfo.TableName;
         EXPECT_TRUE(data->hasFormat(QString::fromLatin1(BoqMimeGridRows)));
@@ -386,7 +387,7 @@ TEST(NaeEdit, PressesDragsAndDrops) {
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.Grid()->viewport(), &far);
     EXPECT_EQ(drags, 1);
-    TNaePanel::SetDragRunner(old);
+    SetRowDragRunner(old);
 
     // project buttons dropped on the grid ask for a second window
     ASSERT_TRUE(CreateProjectSlots());

@@ -24,6 +24,7 @@
 #include "costsummary/gui/jibpanel.h"
 #include "costsummary/jibports.h"
 #include "costsummary/jibsheet.h"
+#include "panellayer/gui/rowdrag.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
@@ -171,6 +172,55 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     SaveShot(w->grab(), "jibgae_calc.png");
 }
 
+// A letter in a number cell: every key is typed, the commit refuses with
+// the grids' message, the editor keeps the text, and the corrected number is
+// what Enter stores; Esc after a refusal brings the stored value back.
+TEST_F(JibWindowTest, BadNumberIsCorrectedInPlace) {
+    ColumnMoveAfterEdit = false;
+    Key(Qt::Key_F7); // cell-edit mode
+    const int qty = Panel().GridColOf(jcQty), row = RowOf(20);
+    auto stored = [&] {
+        TVynTable& d = p.Table(TblJCode1);
+        EXPECT_TRUE(d.Engine().Seek(DetailKey("A", 20), false));
+        return d.Data().GetDouble("F_QQTY");
+    };
+    auto edit = [&](const QString& typed) {
+        Grid()->SetRow(row);
+        Grid()->SetCol(qty);
+        Grid()->SetEditorMode(true);
+        ASSERT_TRUE(Grid()->EditorMode());
+        Grid()->InplaceEditor()->selectAll();
+        Type(typed);
+    };
+    edit(QStringLiteral("12a5"));
+    EXPECT_TRUE(msgs.shown().empty()); // no box while typing
+    EXPECT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("12a5"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(msgs.texts(), std::vector<std::string>{"입력[12a5]이 잘못되어 습니다."});
+    ASSERT_TRUE(Grid()->EditorMode());
+    EXPECT_EQ(Grid()->Col(), qty);
+    EXPECT_EQ(Grid()->Row(), row);
+    EXPECT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("12a5"));
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Backspace); // 125
+    Key(Qt::Key_Return);
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    EXPECT_FALSE(Grid()->EditorMode());
+    EXPECT_EQ(stored(), 125);
+
+    // refused again, then given up with Esc: the stored value shows
+    const std::string before = Grid()->CellText(qty, row);
+    edit(QStringLiteral("1,5"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(msgs.texts().back(), "입력[1,5]이 잘못되어 습니다.");
+    ASSERT_TRUE(Grid()->EditorMode());
+    EXPECT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("1,5"));
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Grid()->EditorMode());
+    EXPECT_EQ(Grid()->CellText(qty, row), before);
+    EXPECT_EQ(stored(), 125);
+}
+
 TEST_F(JibWindowTest, SosChoiceWritesTheMark) {
     Key(Qt::Key_F7); // cell-edit mode
     Grid()->SetRow(RowOf(20));
@@ -301,7 +351,7 @@ TEST_F(JibMemoTest, SelectedLinesDragOntoTheMemo) {
     Key(Qt::Key_Space);
     ASSERT_EQ(Panel().Model().TSelectList.items.size(), 2u);
     int drags = 0;
-    auto old = TJibPanel::SetDragRunner([&](QWidget* source, QMimeData* data) {
+    auto old = SetRowDragRunner([&](QWidget* source, QMimeData* data) {
         ++drags;
         EXPECT_EQ(source, Grid());
         EXPECT_EQ(DragInfo.Proj, &p);
@@ -326,7 +376,7 @@ TEST_F(JibMemoTest, SelectedLinesDragOntoTheMemo) {
     EXPECT_EQ(drags, 0);
     mouse(QEvent::MouseMove, mark + QPoint(0, 5), Qt::NoButton);
     EXPECT_EQ(drags, 1);
-    TJibPanel::SetDragRunner(old);
+    SetRowDragRunner(old);
     EXPECT_EQ(memo->dropped.project, &p);
     EXPECT_EQ(memo->dropped.keys,
               (std::vector<std::string>{DetailKey("A", 20), DetailKey("A", 30)}));

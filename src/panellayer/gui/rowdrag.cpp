@@ -1,0 +1,44 @@
+#include "panellayer/gui/rowdrag.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <utility>
+
+#include "controls/workgrid.h"
+#include "core/projservices.h"
+#include "panellayer/selection.h"
+
+namespace vyn {
+
+namespace {
+
+RowDragRunner& Runner() {
+    static RowDragRunner runner = [](QWidget* source, QMimeData* data) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    };
+    return runner;
+}
+
+} // namespace
+
+RowDragRunner SetRowDragRunner(RowDragRunner runner) {
+    return std::exchange(Runner(), std::move(runner));
+}
+
+void StartGridRowDrag(TProjInfo* project, KeyList& selection, const std::string& sourceTable,
+                      TVynGrid* grid, int codeClass, int slot) {
+    DragInfo.Proj = project;
+    DragInfo.SelectList = &selection;
+    DragInfo.Grid = grid;
+    DragInfo.nClass = codeClass;
+    if (!selection.items.empty()) DragInfo.TableName = sourceTable;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(BoqMimeGridRows),
+                  QByteArray::fromStdString(GridRowsPayload(sourceTable, codeClass, slot)));
+    Runner()(grid, data);
+    DragInfo.TableName.clear();
+}
+
+} // namespace vyn
