@@ -3,7 +3,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "core/catalogcreate.h"
 #include "core/codescheme.h"
+#include "core/jibtemplate.h"
+#include "costsummary/autojib.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
@@ -170,6 +173,78 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
                     .match(text)
                     .hasMatch())
         << text.toStdString();
+}
+
+// The statement of the delivered cost-summary template on the delivered
+// layout, as a reader checks it by hand: every subtotal is the sum of its
+// items, the net cost the sum of the three subtotals, the total cost the net
+// cost with the overhead and the profit built on it, and the shares are of
+// the last row.
+TEST(CostStatementPdf, TheDeliveredSheetAddsUpAsPrinted) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB13", BillSeriesLayout("RPTB13")}});
+    p.project.Des = "시험공사";
+    ASSERT_TRUE(CreateTableFromDef(p.WorkDir(), "Jib", FoxDriver, JibTemplateDefinition()));
+    TAutoJib jib;
+    ASSERT_TRUE(jib.LoadJibFile(p.WorkDir() + "/Jib.DBF",
+                                TAutoJib::HeadAmounts{1234567, 700000, 65433, ""}));
+    for (JibRow& r : jib.rows) {
+        if (r.var == "B02") r.rate = "13.83";
+        if (r.var == "C02") r.rate = "3.7";
+        if (r.var == "C07") r.rate = "4.6";
+    }
+    jib.Calculate();
+    ASSERT_TRUE(jib.messages.empty());
+    QStringList pages;
+    CostStatementOptions o;
+    o.items = [&](CostItemSource& s) {
+        for (const JibItem& item : jib.JibItemList)
+            s.items.push_back({item.var, item.name, item.amount});
+        s.formatRateRefs = [&](const std::string& v) { return jib.FormatRateRefs(v); };
+        return true;
+    };
+    o.preview = [&](CostStatementPage& page) {
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/b13-sheet.pdf");
+        if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
+        vyntest::KeepPdf(pdf, u"b13-sheet.pdf"_qs);
+        return true;
+    };
+    ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "S", kBillBuild, o));
+    ASSERT_FALSE(pages.isEmpty());
+    const QString& text = pages[0];
+    // By hand, products cut to whole won:
+    //   B02 = 700,000 x 13.83 % = 96,810; B = 796,810
+    //   C02 = 796,810 x 3.7 % = 29,481.97 -> 29,481
+    //   C07 = (1,234,567 + 796,810) x 4.6 % = 93,443.342 -> 93,443
+    //   C = 65,433 + 29,481 + 93,443 = 188,357
+    //   net cost = 1,234,567 + 796,810 + 188,357 = 2,219,734
+    //   D01 = 2,219,734 x 6 % = 133,184.04 -> 133,184
+    //   D02 = (796,810 + 188,357 + 133,184) x 15 % = 167,752.65 -> 167,752
+    //   D03 = 2,219,734 + 133,184 + 167,752 = 2,520,670
+    //   D04 = 252,067; D05 = 2,772,737, the base of the shares
+    //   (a share: amount x 10000 / 2,772,737 + 0.5, cut, x 0.01)
+    const QStringList want = {u"직접재료비\\s+1,234,567\\s+44.53%"_qs,
+                              u"소\\s+계\\s+1,234,567\\s+44.53%"_qs,
+                              u"직접노무비\\s+700,000\\s+25.25%"_qs,
+                              u"간접노무비\\s+96,810\\s+3.49%\\s+직접노무비의 13.83%"_qs,
+                              u"소\\s+계\\s+796,810\\s+28.74%"_qs,
+                              u"기계경비\\s+65,433\\s+2.36%"_qs,
+                              u"산재보험료\\s+29,481\\s+1.06%\\s+노무비의 3.7%"_qs,
+                              u"기타경비\\s+93,443\\s+3.37%"_qs,
+                              u"소\\s+계\\s+188,357\\s+6.79%"_qs,
+                              u"순공사원가\\s+2,219,734\\s+80.06%"_qs,
+                              u"일반관리비\\s+133,184\\s+4.8%\\s+순공사원가의 6%"_qs,
+                              u"이윤\\s+167,752\\s+6.05%"_qs,
+                              u"총원가\\s+2,520,670\\s+90.91%\\s+순공사원가,일반관리비,이윤"_qs,
+                              u"부가가치세\\s+252,067\\s+9.09%"_qs,
+                              u"총공사비\\s+2,772,737\\s+100%"_qs};
+    qsizetype at = 0;
+    for (const QString& re : want) {
+        const auto m = QRegularExpression(re).match(text, at);
+        ASSERT_TRUE(m.hasMatch()) << re.toStdString() << "\n" << text.toStdString();
+        at = m.capturedEnd();
+    }
 }
 
 } // namespace
