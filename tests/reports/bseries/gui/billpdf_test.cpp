@@ -1,6 +1,7 @@
 // The bill of quantities as a reader sees it: built from a small project,
 // written to PDF and read back with pdftotext -layout.
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/catalogcreate.h"
@@ -122,6 +123,33 @@ TEST(BillPdf, LongestValuesStayInTheirCells) {
 
 namespace {
 
+// The first page of the cost statement of `items`, read back from its PDF
+// (kept as `name`.pdf).
+QString PrintedStatement(vyntest::RptProject& p, const std::string& name,
+                         std::function<bool(CostItemSource&)> items) {
+    QStringList pages;
+    CostStatementOptions o;
+    o.items = std::move(items);
+    o.preview = [&](CostStatementPage& page) {
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/" + name + ".pdf");
+        if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
+        vyntest::KeepPdf(pdf, QString::fromStdString(name) + u".pdf"_qs);
+        return true;
+    };
+    if (!RunRptB13(p.project, p.WorkDir(), "C", kBillBuild, o) || pages.isEmpty()) return {};
+    return pages[0];
+}
+
+// Each pattern matches the text after the match of the one before.
+void ExpectInOrder(const QString& text, const QStringList& want) {
+    qsizetype at = 0;
+    for (const QString& re : want) {
+        const auto m = QRegularExpression(re).match(text, at);
+        ASSERT_TRUE(m.hasMatch()) << re.toStdString() << "\n" << text.toStdString();
+        at = m.capturedEnd();
+    }
+}
+
 // The cost statement as a reader sees it: every subtotal equals the items
 // printed above it, the total is the list's, no field name shows.
 TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
@@ -134,24 +162,14 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
         {"B1", "직접노무비", 700000},  {"B", "노무비", 700000},     {"C1", "산재보험료", 3000},
         {"C2", "기타경비", 12000},     {"C", "경비", 15000},        {"ABC", "순공사원가", 2015000},
         {"D1", "일반관리비", 985000},  {"T", "총원가", 3000000}};
-    QStringList pages;
-    CostStatementOptions o;
-    o.items = [&](CostItemSource& s) {
+    const QString text = PrintedStatement(p, "b13", [&](CostItemSource& s) {
         s.items.assign(topDown.rbegin(), topDown.rend());
         s.formatRateRefs = [](const std::string& v) {
             return v == "D1" ? std::string("순공사원가의 6%") : std::string();
         };
         return true;
-    };
-    o.preview = [&](CostStatementPage& page) {
-        const QString pdf = QString::fromStdString(p.WorkDir() + "/b13.pdf");
-        if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
-        vyntest::KeepPdf(pdf, u"b13.pdf"_qs);
-        return true;
-    };
-    ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "C", kBillBuild, o));
-    ASSERT_FALSE(pages.isEmpty());
-    const QString& text = pages[0];
+    });
+    ASSERT_FALSE(text.isEmpty());
     const QStringList want = {u"직접재료비\\s+1,234,567\\s+41.15%"_qs,
                               u"간접재료비\\s+65,433\\s+2.18%"_qs,
                               u"소\\s+계\\s+1,300,000\\s+43.33%"_qs,
@@ -161,12 +179,7 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
                               u"순공사원가\\s+2,015,000\\s+67.17%"_qs,
                               u"일반관리비\\s+985,000\\s+32.83%\\s+순공사원가의 6%"_qs,
                               u"총원가\\s+3,000,000\\s+100%"_qs};
-    qsizetype at = 0;
-    for (const QString& re : want) {
-        const auto m = QRegularExpression(re).match(text, at);
-        ASSERT_TRUE(m.hasMatch()) << re.toStdString() << "\n" << text.toStdString();
-        at = m.capturedEnd();
-    }
+    ExpectInOrder(text, want);
     EXPECT_FALSE(text.contains(u"F_"_qs));
     EXPECT_TRUE(text.contains(u"공사원가계산서"_qs) || text.contains(u"공 사 원 가"_qs));
     EXPECT_TRUE(QRegularExpression(u"공사명 : 시험공사\\s+\\(\\d{4}\\. \\d\\d\\. \\d\\d\\.\\)"_qs)
@@ -196,23 +209,13 @@ TEST(CostStatementPdf, TheDeliveredSheetAddsUpAsPrinted) {
     }
     jib.Calculate();
     ASSERT_TRUE(jib.messages.empty());
-    QStringList pages;
-    CostStatementOptions o;
-    o.items = [&](CostItemSource& s) {
+    const QString text = PrintedStatement(p, "b13-sheet", [&](CostItemSource& s) {
         for (const JibItem& item : jib.JibItemList)
             s.items.push_back({item.var, item.name, item.amount});
         s.formatRateRefs = [&](const std::string& v) { return jib.FormatRateRefs(v); };
         return true;
-    };
-    o.preview = [&](CostStatementPage& page) {
-        const QString pdf = QString::fromStdString(p.WorkDir() + "/b13-sheet.pdf");
-        if (SaveCostStatementPdf(page, pdf)) pages = vyntest::PdfToText(pdf).split(QChar(u'\f'));
-        vyntest::KeepPdf(pdf, u"b13-sheet.pdf"_qs);
-        return true;
-    };
-    ASSERT_TRUE(RunRptB13(p.project, p.WorkDir(), "S", kBillBuild, o));
-    ASSERT_FALSE(pages.isEmpty());
-    const QString& text = pages[0];
+    });
+    ASSERT_FALSE(text.isEmpty());
     // By hand, products cut to whole won:
     //   B02 = 700,000 x 13.83 % = 96,810; B = 796,810
     //   C02 = 796,810 x 3.7 % = 29,481.97 -> 29,481
@@ -239,12 +242,7 @@ TEST(CostStatementPdf, TheDeliveredSheetAddsUpAsPrinted) {
                               u"총원가\\s+2,520,670\\s+90.91%\\s+순공사원가,일반관리비,이윤"_qs,
                               u"부가가치세\\s+252,067\\s+9.09%"_qs,
                               u"총공사비\\s+2,772,737\\s+100%"_qs};
-    qsizetype at = 0;
-    for (const QString& re : want) {
-        const auto m = QRegularExpression(re).match(text, at);
-        ASSERT_TRUE(m.hasMatch()) << re.toStdString() << "\n" << text.toStdString();
-        at = m.capturedEnd();
-    }
+    ExpectInOrder(text, want);
 }
 
 } // namespace
