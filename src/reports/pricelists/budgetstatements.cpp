@@ -161,7 +161,11 @@ void DrawBudgetPage(TRptRun& run, RptCanvas& canvas, int page) {
         const std::string text =
             BudgetLineText(l.item, l.cost, page == 1 && inLeft && row == 2 ? rateNote : "",
                            hasRemark ? &l.remark : nullptr);
-        canvas.Text(Band(f, firstBand + row, inLeft ? x1 : x1 + half), text, RptAlign::Left, font);
+        // Each column keeps its lines: a left line ends a blank before the
+        // right column, a right line at the table's right edge.
+        RptRect r = Band(f, firstBand + row, inLeft ? x1 : x1 + half);
+        if (inLeft) r.right = x1 + half - font.width;
+        canvas.CellText(r, text, RptAlign::Left, font);
     }
 }
 

@@ -95,6 +95,33 @@ TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {
     EXPECT_TRUE(HasRow(two, u"^\\s*항목64￦\\s+96,000\\s+항목70￦\\s+105,000\\s*$"_qs));
 }
 
+// The longest values of a statement line: a remark of the left column ends
+// at the right column, whose line reads whole beside it.
+TEST(PeripheryPdf, BudgetLinesStayInTheirColumns) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
+    vyntest::FakeBudgetWindow window;
+    const std::string remark = "비고사십바이트까지쓰는긴비고입니다가나다라"; // 40 bytes
+    for (int i = 1; i <= 4; ++i)
+        window.lines.push_back({"가나다라마바사아자" + std::to_string(i), 99999999999.0, remark});
+    SetBudgetReportPort(window.Port());
+    QStringList pages;
+    const bool built =
+        RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, u"rptb09-long"_qs));
+    SetBudgetReportPort({});
+    ASSERT_TRUE(built);
+    ASSERT_EQ(pages.size(), 1);
+    const auto m =
+        QRegularExpression(u"^\\s*가나다라마바사아자1￦\\s+99,999,999,999\\s+(비고\\S*)\\s+"
+                           u"가나다라마바사아자3￦\\s+99,999,999,999\\s+(비고\\S*)\\s*$"_qs,
+                           QRegularExpression::MultilineOption)
+            .match(pages[0]);
+    ASSERT_TRUE(m.hasMatch()) << pages[0].toStdString();
+    EXPECT_LT(m.captured(1).size(), 20); // cut before the right column
+    EXPECT_LT(m.captured(2).size(), 20); // cut at the table's right edge
+}
+
 TEST(PeripheryPdf, TakeOffListRows) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
