@@ -64,19 +64,26 @@ TEST(PeripheryPdf, FormulaTextsOneFormulaAPage) {
     EXPECT_TRUE(HasRow(pages[2], u"^\\s*- 3 -\\s*$"_qs));
 }
 
-TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {
+// RPTB09 of the budget window's lines on the delivered layout, as PDF pages
+// (none when the statement was not built).
+QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QString& name) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
     vyntest::FakeBudgetWindow window;
-    for (int i = 1; i <= 70; ++i)
-        window.lines.push_back({"항목" + std::to_string(i), 1500.0 * i, i == 1 ? "직접비" : ""});
+    window.lines = lines;
     SetBudgetReportPort(window.Port());
     QStringList pages;
-    const bool built =
-        RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, u"rptb09"_qs));
+    const bool built = RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, name));
     SetBudgetReportPort({});
-    ASSERT_TRUE(built);
+    return built ? pages : QStringList();
+}
+
+TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {
+    std::vector<vyntest::BudgetLine> lines;
+    for (int i = 1; i <= 70; ++i)
+        lines.push_back({"항목" + std::to_string(i), 1500.0 * i, i == 1 ? "직접비" : ""});
+    const QStringList pages = PrintBudget(lines, u"rptb09"_qs);
     ASSERT_EQ(pages.size(), 2);
     const QString& one = pages[0];
     EXPECT_TRUE(HasRow(one, u"^\\s*공\\s+사\\s+비\\s+예\\s+산\\s+서\\s*$"_qs)) << one.toStdString();
@@ -98,19 +105,11 @@ TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {
 // The longest values of a statement line: a remark of the left column ends
 // at the right column, whose line reads whole beside it.
 TEST(PeripheryPdf, BudgetLinesStayInTheirColumns) {
-    vyntest::RptProject p;
-    ScriptedMessages msgs;
-    p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
-    vyntest::FakeBudgetWindow window;
     const std::string remark = "비고사십바이트까지쓰는긴비고입니다가나다라"; // 40 bytes
+    std::vector<vyntest::BudgetLine> lines;
     for (int i = 1; i <= 4; ++i)
-        window.lines.push_back({"가나다라마바사아자" + std::to_string(i), 99999999999.0, remark});
-    SetBudgetReportPort(window.Port());
-    QStringList pages;
-    const bool built =
-        RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, u"rptb09-long"_qs));
-    SetBudgetReportPort({});
-    ASSERT_TRUE(built);
+        lines.push_back({"가나다라마바사아자" + std::to_string(i), 99999999999.0, remark});
+    const QStringList pages = PrintBudget(lines, u"rptb09-long"_qs);
     ASSERT_EQ(pages.size(), 1);
     const auto m =
         QRegularExpression(u"^\\s*가나다라마바사아자1￦\\s+99,999,999,999\\s+(비고\\S*)\\s+"
