@@ -354,8 +354,8 @@ struct PageWriter {
         if (f < 0 || !run.SoftSeekPage(page) || d.table.Eof()) return;
         xbase::Table& t = d.table.Data();
         if (t.GetInteger(d.pageField) != page) return;
-        c.Text({ColumnLeft(j) + 8, g.top, L.columns[j].right - 6, g.top + L.bandHeight},
-               Trim(t.GetString(f)), RptAlign::Left, d.bodyFont);
+        c.CellText({ColumnLeft(j) + 8, g.top, L.columns[j].right - 6, g.top + L.bandHeight},
+                   Trim(t.GetString(f)), RptAlign::Left, d.bodyFont);
     }
 
     // The escalation report's title cells by column spec number.
