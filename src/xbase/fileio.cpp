@@ -27,6 +27,28 @@ bool g_sharedViews = true;
 constexpr size_t kWriteChunk = size_t{64} << 10; // WriteAll's calls at most
 } // namespace
 
+namespace {
+std::string g_bootForTests;
+} // namespace
+
+const std::string& ThisBoot() {
+    if (!g_bootForTests.empty()) return g_bootForTests;
+    static const std::string boot = [] {
+        char b[64] = {};
+        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        ssize_t n = fd >= 0 ? ::read(fd, b, sizeof b - 1) : -1;
+        if (fd >= 0) ::close(fd);
+        while (n > 0 && (b[n - 1] == '\n' || b[n - 1] == ' '))
+            --n;
+        return n > 0 ? std::string(b, size_t(n)) : std::string();
+    }();
+    return boot;
+}
+
+void SetBootForTests(std::string id) {
+    g_bootForTests = std::move(id);
+}
+
 bool OnLocalFileSystem(int fd) {
     struct statfs st {};
     if (::fstatfs(fd, &st) != 0) return false;

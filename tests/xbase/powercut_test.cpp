@@ -15,9 +15,9 @@
 // Three writers: an unheld shared one (each commit answers once stored), an
 // exclusive one (stored at its flush and close) and a held run (stored at
 // its release). Records are long enough that some lie across page
-// boundaries. A record of an exclusive or held run that a cut tears before
-// the run says it is stored is counted apart: those runs keep no journal
-// (no sync per record); the count is printed, the rest must be 0.
+// boundaries. The states are opened as after a restart of the system (in
+// another boot), so a run a cut stopped is taken back; a record of such a
+// run must still be one its writer wrote, none torn. Every count must be 0.
 
 #include "support/testutil.h"
 #include "xbase/area.h"
@@ -227,8 +227,8 @@ std::vector<Files> CrashStates(const Recording& r, size_t k, uint32_t seed) {
 
 struct Faults {
     int unopenable = 0, index = 0, memo = 0, torn = 0, lost = 0;
-    // Torn records of a run a cut stopped before it said it was stored
-    // (exclusive or held: no journal, no sync per record): reported apart.
+    // Of `torn`: records of an exclusive or held run a cut stopped before it
+    // said it was stored.
     int tornInRun = 0;
     size_t states = 0;
     std::string first;
@@ -263,6 +263,7 @@ protected:
         model_.Answered(0);
     }
     void TearDown() override {
+        SetBootForTests("");
         SetWriteStepHook(nullptr);
         g_recording = nullptr;
         EngineSettings() = saved_;
@@ -355,6 +356,8 @@ protected:
         }
         std::set<size_t> seen;
         const fs::path check = dir_.path() / "check";
+        // Each state as the system finds it after a restart.
+        SetBootForTests("after a power cut");
         for (size_t k = 0; k < rec_.before.size(); ++k) {
             for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
                 std::string all;
@@ -396,8 +399,8 @@ protected:
             std::memcpy(image.data(), t.Record(), image.size());
             if (!images[r].count(image)) {
                 torn.insert(r);
-                fault(unstored_.count(k) ? f.tornInRun : f.torn,
-                      "record " + std::to_string(r) + " torn");
+                if (unstored_.count(k)) ++f.tornInRun;
+                fault(f.torn, "record " + std::to_string(r) + " torn");
             }
             std::string memo;
             if (t.ReadMemo(2, memo) != Status::Ok)
@@ -423,9 +426,9 @@ protected:
 
     void Expect(const Faults& f, const char* writer) {
         std::printf("[ %s ] %zu steps, %zu crash states: %d unopenable, %d index, %d memo, "
-                    "%d torn, %d lost; %d torn inside a run not yet stored\n",
+                    "%d torn (%d inside a run not yet stored), %d lost\n",
                     writer, rec_.steps.size(), f.states, f.unopenable, f.index, f.memo, f.torn,
-                    f.lost, f.tornInRun);
+                    f.tornInRun, f.lost);
         EXPECT_EQ(f.Total(), 0) << writer << ": " << f.first;
     }
 
