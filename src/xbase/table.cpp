@@ -391,6 +391,8 @@ struct Table::Impl {
     uint32_t runStart = 0;
     uint64_t runNumber = 0, runEnd = 0;
     std::vector<bool> runStretches;
+    // The last span journalled: the stretch after it, and how many it had.
+    uint64_t runNextStretch = 0, runSpan = 1;
     // Exclusive mode: memo blocks no committed record points to any more
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
@@ -720,13 +722,24 @@ struct Table::Impl {
     // start (its record count) is on the disk.
     bool BeforeAppendWrite() { return !Journals() || runLive || WriteRun(nullptr, 0); }
 
-    // [[gnu::cold]]: once a stretch of the file a run.
+    // Once a stretch of the file a run. A run going up the file (each
+    // stretch asked for the one after the last span) has the span doubled,
+    // up to kMostStretches at once: a pass over a large table syncs a few
+    // times, not once per stretch. Stretches journalled already are left out.
     [[gnu::cold]] bool JournalStretch(uint64_t g) {
         const uint32_t last = runLive ? runStart : diskCount;
         const uint64_t per = StretchBoundaries();
+        constexpr uint64_t kMostStretches = 32;
+        runSpan = runLive && g == runNextStretch ? std::min(runSpan * 2, kMostStretches) : 1;
+        runNextStretch = g + runSpan;
+        if (runStretches.size() < runNextStretch) runStretches.resize(runNextStretch);
         std::vector<char> chunk(kChunkHead);
         uint32_t n = 0;
-        for (uint64_t b = g * per; b < (g + 1) * per; ++b) {
+        for (uint64_t b = g * per; b < runNextStretch * per; ++b) {
+            if (b % per == 0 && b > g * per && runStretches[b / per]) {
+                b += per - 1; // journalled already
+                continue;
+            }
             const uint64_t at = b * kDiskPage;
             if (at <= header.headerLength || (at - header.headerLength) % RecLen() == 0) continue;
             const uint64_t r = (at - header.headerLength) / RecLen() + 1;
@@ -747,8 +760,8 @@ struct Table::Impl {
             PutHash(chunk);
             if (!WriteRun(chunk.data(), chunk.size())) return false;
         }
-        if (runStretches.size() <= g) runStretches.resize(g + 1);
-        runStretches[g] = true;
+        for (uint64_t k = g; k < runNextStretch; ++k)
+            runStretches[k] = true;
         return true;
     }
 
@@ -836,6 +849,8 @@ struct Table::Impl {
         runLive = false;
         runEnd = 0;
         runStretches.clear();
+        runNextStretch = 0;
+        runSpan = 1;
     }
 
     // Under the journal lock, a run's journal a writer left (see table.h):
