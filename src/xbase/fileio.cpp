@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -26,6 +29,28 @@ WriteStepHook g_writeStep = nullptr;
 bool g_sharedViews = true;
 constexpr size_t kWriteChunk = size_t{64} << 10; // WriteAll's calls at most
 } // namespace
+
+namespace {
+std::string g_bootForTests;
+} // namespace
+
+const std::string& ThisBoot() {
+    if (!g_bootForTests.empty()) return g_bootForTests;
+    static const std::string boot = [] {
+        char b[64] = {};
+        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        ssize_t n = fd >= 0 ? ::read(fd, b, sizeof b - 1) : -1;
+        if (fd >= 0) ::close(fd);
+        while (n > 0 && (b[n - 1] == '\n' || b[n - 1] == ' '))
+            --n;
+        return n > 0 ? std::string(b, size_t(n)) : std::string();
+    }();
+    return boot;
+}
+
+void SetBootForTests(std::string id) {
+    g_bootForTests = std::move(id);
+}
 
 bool OnLocalFileSystem(int fd) {
     struct statfs st {};
@@ -116,17 +141,126 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
 
 static bool SetLock(int fd, uint64_t offset, uint64_t length, short type);
 
-bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
-    if (type == F_UNLCK || timeoutMs <= 0) return SetLock(fd, uint64_t(byte), 1, type);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+namespace {
+
+// The signal that ends a lock wait at its time-out (see WaitForLock): its
+// handler does nothing and restarts nothing, so the wait returns
+// interrupted. -1 when it cannot be had (another part of the program
+// handles it).
+int LockWaitSignal() {
+    static const int sig = [] {
+        const int s = SIGRTMAX - 3;
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return -1;
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        return ::sigaction(s, &sa, nullptr) == 0 ? s : -1;
+    }();
+    return sig;
+}
+
+// Waits in the system for a lock another holder keeps, until it is had or
+// the time is out: the waiter is woken the moment the holder lets it go, so
+// a holder that takes it again at once still leaves it a turn (a waiter
+// that slept between tries missed most of those gaps). A timer of this
+// thread interrupts the wait at the deadline, and again every few
+// milliseconds after, should one interruption come before the wait began.
+// -1: the wait could not be set up here (the caller tries and sleeps).
+int WaitForLock(int fd, uint64_t offset, uint64_t length, short type,
+                std::chrono::steady_clock::time_point deadline) {
+    const int sig = LockWaitSignal();
+    sigset_t mask;
+    if (sig < 0 || ::pthread_sigmask(SIG_SETMASK, nullptr, &mask) != 0 ||
+        sigismember(&mask, sig) == 1)
+        return -1;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = sig;
+    ev._sigev_un._tid = ::gettid();
+    timer_t timer{};
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0) return -1;
+    const auto left = std::max<std::chrono::nanoseconds>(
+        std::chrono::nanoseconds(1000), deadline - std::chrono::steady_clock::now());
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(left.count() / 1000000000);
+    when.it_value.tv_nsec = long(left.count() % 1000000000);
+    when.it_interval.tv_nsec = 2000000;
+    int got = 0;
+    if (::timer_settime(timer, 0, &when, nullptr) != 0) {
+        got = -1;
+    } else {
+        for (;;) {
+            struct flock fl {};
+            fl.l_type = type;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = static_cast<off_t>(offset);
+            fl.l_len = static_cast<off_t>(length);
+            if (::fcntl(fd, F_OFD_SETLKW, &fl) == 0) {
+                got = 1;
+                break;
+            }
+            if (errno != EINTR || std::chrono::steady_clock::now() >= deadline) break;
+        }
+    }
+    ::timer_delete(timer);
+    return got;
+}
+
+// Takes the lock within the time: tried at once, then waited for.
+bool LockBy(int fd, uint64_t offset, uint64_t length, short type,
+            std::chrono::steady_clock::time_point deadline) {
+    if (SetLock(fd, offset, length, type)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (const int got = WaitForLock(fd, offset, length, type, deadline); got >= 0) return got == 1;
     auto pause = std::chrono::microseconds(20);
     for (;;) {
-        if (SetLock(fd, uint64_t(byte), 1, type)) return true;
-        if (errno != EAGAIN && errno != EACCES) return false;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(pause);
         if (pause < std::chrono::milliseconds(2)) pause *= 2;
+        if (SetLock(fd, offset, length, type)) return true;
+        if (errno != EAGAIN && errno != EACCES) return false;
     }
+}
+
+std::chrono::steady_clock::time_point After(int timeoutMs) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+} // namespace
+
+// Waiting in turn: a writer that finds the byte taken holds a read lock on
+// its turn byte (the byte 4 GB above it, a byte no xBase program locks)
+// while it waits. One that comes for the byte while others wait lets them
+// have it first: it waits until nobody holds the turn byte (each waiter
+// lets it go once it has the byte, or its time is out). A holder that lets
+// the byte go and takes it again at once for its next change so no longer
+// keeps a waiter out till the time-out.
+bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
+    if (type == F_UNLCK || timeoutMs <= 0) return SetLock(fd, uint64_t(byte), 1, type);
+    const auto deadline = After(timeoutMs);
+    const uint64_t turn = uint64_t(byte) + (uint64_t(1) << 32);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(turn);
+    fl.l_len = 1;
+    // (Where the system refuses locks that far out, the waits go without turns.)
+    auto late = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
+        if (LockBy(fd, turn, 1, F_WRLCK, deadline))
+            SetLock(fd, turn, 1, F_UNLCK);
+        else if (late())
+            return false;
+    }
+    if (SetLock(fd, uint64_t(byte), 1, type)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    const bool waiting = LockBy(fd, turn, 1, F_RDLCK, deadline);
+    if (!waiting && late()) return false;
+    const bool got = LockBy(fd, uint64_t(byte), 1, type, deadline);
+    if (waiting) SetLock(fd, turn, 1, F_UNLCK);
+    return got;
 }
 
 struct File::Flush {
@@ -324,14 +458,9 @@ bool File::TryLock(uint64_t offset, uint64_t length, LockKind kind) {
 }
 
 bool File::Lock(uint64_t offset, uint64_t length, LockKind kind, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto pause = std::chrono::microseconds(50);
-    for (;;) {
-        if (TryLock(offset, length, kind)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(pause);
-        if (pause < std::chrono::milliseconds(5)) pause *= 2;
-    }
+    const short type = kind == LockKind::Read ? F_RDLCK : F_WRLCK;
+    if (timeoutMs <= 0) return SetLock(fd_, offset, length, type);
+    return LockBy(fd_, offset, length, type, After(timeoutMs));
 }
 
 void File::Unlock(uint64_t offset, uint64_t length) {

@@ -31,6 +31,15 @@ StepKind StepKindNow();
 // renamed or removed in it are durable once it returns.
 bool SyncFolderOf(const std::string& path);
 
+// The boot the system is running (its boot id): what a run journals is
+// stamped with it, so that the next open tells a process that died (the
+// same boot: its writes are all in the system's cache) from a crash or power
+// cut of the system (another boot: only what was synced is there).
+const std::string& ThisBoot();
+// For tests: the process counts itself in boot `id` from now on (as after a
+// restart of the system); "" goes back to the system's own.
+void SetBootForTests(std::string id);
+
 // Whole positioned transfers on a descriptor; false on a short transfer or an
 // error (interrupted calls are retried).
 bool ReadAll(int fd, void* buf, size_t n, off_t off);

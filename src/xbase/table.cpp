@@ -182,6 +182,18 @@ PackFiles PackFilesFor(const std::string& dbfPath) {
 // a hash of all that before it.
 constexpr char kJournalMagic[8] = {'V', 'Y', 'N', 'R', 'J', 'N', 'L', '1'};
 constexpr size_t kJournalHead = 24;
+// The run journal, in the same file while an exclusive session or a held
+// run writes records in place (see table.h): a head (magic, header and
+// record length, the records at the run's start, a number of this run, the
+// boot, a hash), then chunks of old images (count, the run's number, each
+// record's number and image, a hash).
+constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '1'};
+constexpr size_t kRunHead = 80;
+constexpr size_t kRunBootBytes = 40;
+constexpr size_t kChunkHead = 16;
+// The old images journalled at once: those of the records across the page
+// boundaries of a stretch of the file, as many as fit in this.
+constexpr size_t kRunChunkBytes = size_t(256) << 10;
 // The journal's lock: a byte of the table no xBase program locks.
 constexpr uint64_t kJournalLockOffset = 0x80000000;
 // A record that lies within one page of this size is written whole or not
@@ -370,6 +382,17 @@ struct Table::Impl {
     IndexHook* hook = nullptr;
     Expression filter;
     std::string journalPath; // the record journal (see table.h)
+    // The run journal (see table.h): open while this run's lives (its head
+    // written and synced, the journal's lock held); the records at the
+    // run's start; the run's number; the bytes written to it; the stretches
+    // of the file whose old images it holds.
+    File run;
+    bool runLive = false;
+    uint32_t runStart = 0;
+    uint64_t runNumber = 0, runEnd = 0;
+    std::vector<bool> runStretches;
+    // The last span journalled: the stretch after it, and how many it had.
+    uint64_t runNextStretch = 0, runSpan = 1;
     // Exclusive mode: memo blocks no committed record points to any more
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
@@ -635,6 +658,9 @@ struct Table::Impl {
     bool ReplayJournal(File& j) {
         const int64_t size = j.Size();
         if (size <= 0) return size == 0;
+        if (char magic[8]; uint64_t(size) >= kRunHead && j.ReadAt(0, magic, sizeof magic) &&
+                           std::memcmp(magic, kRunMagic, sizeof magic) == 0)
+            return UndoRun(j, uint64_t(size));
         const size_t want = kJournalHead + RecLen() + 8;
         std::vector<char> b(want);
         const auto* u = reinterpret_cast<const unsigned char*>(b.data());
@@ -659,12 +685,220 @@ struct Table::Impl {
     // A journal a writer that died left is put in place, unless a live
     // writer holds it now (it does the same before its own entry).
     Status RecoverJournal() {
-        if (mode.readOnly || journalPath.empty() || !FileExists(journalPath)) return Status::Ok;
+        if (mode.readOnly || journalPath.empty() || runLive || !FileExists(journalPath))
+            return Status::Ok;
         if (!dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) return Status::Ok;
         File j;
         bool ok = j.Open(journalPath, true) != 0 || ReplayJournal(j);
         dbf.Unlock(kJournalLockOffset, 1);
         return ok ? Status::Ok : Status::IoError;
+    }
+
+    // ---- the run journal of an exclusive session or a held run (see table.h)
+
+    // Nobody else writes the table and its runs are kept whole.
+    bool Journals() const {
+        return Solo() && !mode.scratch && !mode.readOnly && !journalPath.empty();
+    }
+    // The page boundaries of one stretch of the file: the old images of the
+    // records across them are journalled together.
+    uint64_t StretchBoundaries() const {
+        return std::max<uint64_t>(1, kRunChunkBytes / (RecLen() + 4));
+    }
+    // The first page boundary of the file that record r lies across.
+    uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
+
+    // Before record r of the file is written in place in a run: one that
+    // lies across a page boundary has the old images of every record across
+    // a boundary of its stretch journalled and synced first, once a run (a
+    // record appended in the run goes with the run's start instead).
+    bool BeforeInPlace(uint32_t r) {
+        if (!Journals() || !Straddles(r) || (runLive && r > runStart)) return true;
+        const uint64_t g = FirstBoundary(r) / StretchBoundaries();
+        if (g < runStretches.size() && runStretches[g]) return true;
+        return JournalStretch(g);
+    }
+    // Before records appended in a run are written to the file: the run's
+    // start (its record count) is on the disk.
+    bool BeforeAppendWrite() { return !Journals() || runLive || WriteRun(nullptr, 0); }
+
+    // Once a stretch of the file a run. A run going up the file (each
+    // stretch asked for the one after the last span) has the span doubled,
+    // up to kMostStretches at once: a pass over a large table syncs a few
+    // times, not once per stretch. Stretches journalled already are left out.
+    [[gnu::cold]] bool JournalStretch(uint64_t g) {
+        const uint32_t last = runLive ? runStart : diskCount;
+        const uint64_t per = StretchBoundaries();
+        constexpr uint64_t kMostStretches = 32;
+        runSpan = runLive && g == runNextStretch ? std::min(runSpan * 2, kMostStretches) : 1;
+        runNextStretch = g + runSpan;
+        if (runStretches.size() < runNextStretch) runStretches.resize(runNextStretch);
+        std::vector<char> chunk(kChunkHead);
+        uint32_t n = 0;
+        for (uint64_t b = g * per; b < runNextStretch * per; ++b) {
+            if (b % per == 0 && b > g * per && runStretches[b / per]) {
+                b += per - 1; // journalled already
+                continue;
+            }
+            const uint64_t at = b * kDiskPage;
+            if (at <= header.headerLength || (at - header.headerLength) % RecLen() == 0) continue;
+            const uint64_t r = (at - header.headerLength) / RecLen() + 1;
+            if (r > last) break;
+            if (FirstBoundary(uint32_t(r)) != b) continue; // a long one: at its first boundary
+            const size_t was = chunk.size();
+            chunk.resize(was + 4 + RecLen());
+            PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), uint32_t(r));
+            if (!ReadRecord(uint32_t(r), chunk.data() + was + 4)) return false;
+            ++n;
+        }
+        if (n > 0) {
+            if (!runLive) runNumber = NewRunNumber();
+            auto* u = reinterpret_cast<unsigned char*>(chunk.data());
+            PutLe32(u, n);
+            PutLe32(u + 8, uint32_t(runNumber));
+            PutLe32(u + 12, uint32_t(runNumber >> 32));
+            PutHash(chunk);
+            if (!WriteRun(chunk.data(), chunk.size())) return false;
+        }
+        for (uint64_t k = g; k < runNextStretch; ++k)
+            runStretches[k] = true;
+        return true;
+    }
+
+    static uint64_t NewRunNumber() {
+        static std::atomic<uint64_t> next{0};
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return (uint64_t(ts.tv_sec) << 32 ^ uint64_t(ts.tv_nsec) ^ uint64_t(getpid()) << 20) +
+               next.fetch_add(0x9E3779B97F4A7C15ull);
+    }
+    // Appends the hash of `b`'s bytes to it.
+    static void PutHash(std::vector<char>& b) {
+        const uint64_t h = HashBytes(b.data(), b.size());
+        b.resize(b.size() + 8);
+        auto* u = reinterpret_cast<unsigned char*>(b.data() + b.size() - 8);
+        PutLe32(u, uint32_t(h));
+        PutLe32(u + 4, uint32_t(h >> 32));
+    }
+    static bool HashFits(const char* p, size_t n) {
+        const auto* u = reinterpret_cast<const unsigned char*>(p + n - 8);
+        return (uint64_t(Le32(u + 4)) << 32 | Le32(u)) == HashBytes(p, n - 8);
+    }
+
+    // Adds `chunk` to the run's journal and syncs it; the first time in a
+    // run, the journal's lock is taken and the run's head written first.
+    bool WriteRun(const char* chunk, size_t size) {
+        std::vector<char> b;
+        bool made = false;
+        if (!runLive) {
+            if (!dbf.Lock(kJournalLockOffset, 1, File::LockKind::Write,
+                          EngineSettings().lockTimeoutMs))
+                return false;
+            made = !FileExists(journalPath);
+            if (made) WriteStep(-1, StepKind::Path);
+            // What a writer that died left is put in place first.
+            if (run.Open(journalPath, true, true) != 0 || (!made && !ReplayJournal(run))) {
+                run.Close();
+                dbf.Unlock(kJournalLockOffset, 1);
+                return false;
+            }
+            if (chunk == nullptr) runNumber = NewRunNumber();
+            b.resize(kRunHead - 8);
+            auto* u = reinterpret_cast<unsigned char*>(b.data());
+            std::memcpy(b.data(), kRunMagic, sizeof kRunMagic);
+            PutLe32(u + 8, header.headerLength);
+            PutLe32(u + 12, header.recordLength);
+            PutLe32(u + 16, diskCount);
+            PutLe32(u + 24, uint32_t(runNumber));
+            PutLe32(u + 28, uint32_t(runNumber >> 32));
+            const std::string& boot = ThisBoot();
+            std::memcpy(b.data() + 32, boot.data(), std::min(boot.size(), kRunBootBytes));
+            PutHash(b);
+            runEnd = 0;
+        }
+        if (chunk) b.insert(b.end(), chunk, chunk + size);
+        const bool ok = run.WriteAt(runEnd, b.data(), b.size()) && run.Sync() &&
+                        (!made || SyncFolderOf(journalPath));
+        if (!runLive) {
+            if (!ok) {
+                run.Close();
+                dbf.Unlock(kJournalLockOffset, 1);
+                return false;
+            }
+            runLive = true;
+            runStart = diskCount;
+        }
+        runEnd += b.size();
+        return ok;
+    }
+
+    // Once the run's writes are synced: the journal emptied (the run can no
+    // longer be taken back) and its lock let go.
+    bool EndRun() {
+        if (!runLive) return true;
+        if (!run.Truncate(0) || !run.Sync()) return false;
+        DropRun();
+        return true;
+    }
+    // Lets the run's journal go as it is (closing after a failed sync: the
+    // next open finds it).
+    void DropRun() {
+        if (!runLive) return;
+        run.Close();
+        dbf.Unlock(kJournalLockOffset, 1);
+        runLive = false;
+        runEnd = 0;
+        runStretches.clear();
+        runNextStretch = 0;
+        runSpan = 1;
+    }
+
+    // Under the journal lock, a run's journal a writer left (see table.h):
+    // stamped with this boot, the writer died and every write it made is in
+    // the system's cache: the records stay as they are. Stamped with another
+    // boot, the system stopped: each whole chunk's old images are written
+    // back and records appended in the run are cut off, so every record is
+    // as the run found it or as it left it. A head that is not whole was
+    // never followed by a write.
+    bool UndoRun(File& j, uint64_t size) {
+        std::vector<char> head(kRunHead);
+        const auto* u = reinterpret_cast<const unsigned char*>(head.data());
+        if (j.ReadAt(0, head.data(), head.size()) && HashFits(head.data(), head.size()) &&
+            Le32(u + 8) == header.headerLength && Le32(u + 12) == header.recordLength) {
+            const std::string boot(head.data() + 32, strnlen(head.data() + 32, kRunBootBytes));
+            if (boot.empty() || boot != ThisBoot()) {
+                const uint32_t start = Le32(u + 16);
+                uint64_t at = kRunHead;
+                std::vector<char> chunk;
+                while (at + kChunkHead + 8 <= size) {
+                    chunk.resize(kChunkHead);
+                    if (!j.ReadAt(at, chunk.data(), kChunkHead)) break;
+                    const auto* c = reinterpret_cast<const unsigned char*>(chunk.data());
+                    const uint64_t n = Le32(c);
+                    const uint64_t whole = kChunkHead + n * (4 + RecLen()) + 8;
+                    if (std::memcmp(chunk.data() + 8, head.data() + 24, 8) != 0 ||
+                        at + whole > size)
+                        break;
+                    chunk.resize(whole);
+                    if (!j.ReadAt(at, chunk.data(), whole) || !HashFits(chunk.data(), whole)) break;
+                    for (uint64_t e = 0; e < n; ++e) {
+                        const char* entry = chunk.data() + kChunkHead + e * (4 + RecLen());
+                        const uint32_t r = Le32(reinterpret_cast<const unsigned char*>(entry));
+                        if (r >= 1 && r <= start && !dbf.WriteAt(RecordPos(r), entry + 4, RecLen()))
+                            return false;
+                    }
+                    at += whole;
+                }
+                static constexpr char kEof = static_cast<char>(dbf::kEofMark);
+                const int64_t end = dbf.Size();
+                if (end > int64_t(RecordPos(start + 1)) &&
+                    (!dbf.Truncate(RecordPos(start + 1)) ||
+                     !dbf.WriteAt(RecordPos(start + 1), &kEof, 1) || !WriteHeaderCount(start)))
+                    return false;
+                if (!dbf.Sync()) return false;
+            }
+        }
+        return j.Truncate(0) && j.Sync();
     }
 
     // Whether the commit of `now` over `was` points a memo field elsewhere.
@@ -677,7 +911,7 @@ struct Table::Impl {
 
     // Memo file first, then the table: what was written reaches the disk.
     bool SyncFiles() {
-        if (!MemoFirst() || !dbf.Sync()) return false;
+        if (!MemoFirst() || !dbf.Sync() || !EndRun()) return false;
         memoFree.insert(memoFree.end(), memoFreeAfterSync.begin(), memoFreeAfterSync.end());
         memoFreeAfterSync.clear();
         return true;
@@ -694,6 +928,7 @@ struct Table::Impl {
             std::memcpy(appendBuf.data() + at, data, RecLen());
             return true;
         }
+        if (!BeforeInPlace(r)) return false;
         if (char* p = StoreTarget(r)) {
             WriteStep(dbf.Fd());
             map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
@@ -792,7 +1027,7 @@ struct Table::Impl {
         LeaveBatch();
         if (Unplaced(recno)) appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
         if (appendBuf.empty()) return true;
-        if (!MemoFirst()) return false;
+        if (!MemoFirst() || !BeforeAppendWrite()) return false;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
         const uint64_t at = RecordPos(diskCount + 1);
@@ -861,8 +1096,8 @@ struct Table::Impl {
         if (d.pending) d.SetRec(d.pending);
         if (done > 0) {
             static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-            if (!d.MemoFirst() || !d.dbf.WriteAt(at, images, done * len) ||
-                !d.dbf.WriteAt(at + done * len, &kEof, 1))
+            if (!d.MemoFirst() || !d.BeforeAppendWrite() ||
+                !d.dbf.WriteAt(at, images, done * len) || !d.dbf.WriteAt(at + done * len, &kEof, 1))
                 return Status::IoError;
             d.Written(at, static_cast<uint32_t>(done));
         }
@@ -1401,6 +1636,7 @@ Status Table::Close() {
     Status f = d.FlushAll();
     if (f == Status::Ok && !d.mode.readOnly && !d.SyncFiles()) f = Status::IoError;
     if (s == Status::Ok) s = f;
+    d.DropRun(); // not synced: the next open takes the run back
     UnlockAll();
     // An empty journal is left to nobody (a live writer makes it again).
     if (!d.mode.readOnly && FileExists(d.journalPath) &&
@@ -2280,6 +2516,8 @@ Status Table::Pack() {
     if (!Done(s)) return s;
     s = d.FlushAll();
     if (s != Status::Ok) return s;
+    // A run's journal speaks of this file's records: the run is synced first.
+    if (d.runLive && !d.SyncFiles()) return Status::IoError;
 
     // The packed table and its live memos are written to temporary files
     // beside the originals, which stay untouched until the commit point (see
@@ -2423,6 +2661,8 @@ Status Table::Zap() {
     Discard();
     d.LeaveBatch();
     d.appendBuf.clear();
+    // A run's journal speaks of the records about to go: the run is synced first.
+    if (d.runLive && !d.SyncFiles()) return Status::IoError;
     d.Unmap();
     d.mappedCount = UINT32_MAX;
     unsigned char eofMark = dbf::kEofMark;
@@ -2630,6 +2870,20 @@ Status Table::Sync() {
     }
     for (Table* t : remap)
         t->d_->Remap();
+    // Synced: the runs can no longer be taken back (their journals emptied
+    // at the same time).
+    if (result == Status::Ok) {
+        std::vector<File*> runs;
+        for (Table* t : tables)
+            if (t->d_->open && t->d_->runLive) {
+                if (!t->d_->run.Truncate(0)) result = Status::IoError;
+                runs.push_back(&t->d_->run);
+            }
+        if (result == Status::Ok && !SyncTogether(runs)) result = Status::IoError;
+        if (result == Status::Ok)
+            for (Table* t : tables)
+                if (t->d_->open) t->d_->DropRun();
+    }
     if (result == Status::Ok)
         for (Table* t : tables) {
             Impl& d = *t->d_;

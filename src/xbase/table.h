@@ -61,7 +61,19 @@
 // that commit meant it; an entry not whole was never followed by a write.
 // The journal is ours alone: the DBF, FPT and CDX stay as other programs
 // read them. Exclusive and held tables are stored at Flush, Close and
-// Release (memo file, then table).
+// Release (memo file, then table). Meanwhile such a run writes records in
+// place with no sync per record, and keeps itself whole through the same
+// file as a run journal (its byte 0x80000000 held while the run lives):
+// before the run first writes in place a record that lies across a page
+// boundary, the old images of every such record of that stretch of the
+// file are written there and synced, in one go; before it first writes
+// records it appended, the record count at its start is. Once its files
+// are synced the journal is emptied. Open (and Hold) finding a run's
+// journal a writer left: stamped with this boot (ThisBoot: the writer was
+// killed, its writes are all in the system's cache), it only empties it;
+// stamped with another (the system stopped), it writes the old images back
+// and cuts off the records the run appended, so every record is as the run
+// found or left it, and what was stored before the run stays.
 //
 // Pack never changes the table's files in place. Beside the DBF, with the
 // DBF's base name and the letter case of its extension:

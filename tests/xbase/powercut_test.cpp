@@ -15,9 +15,9 @@
 // Three writers: an unheld shared one (each commit answers once stored), an
 // exclusive one (stored at its flush and close) and a held run (stored at
 // its release). Records are long enough that some lie across page
-// boundaries. A record of an exclusive or held run that a cut tears before
-// the run says it is stored is counted apart: those runs keep no journal
-// (no sync per record); the count is printed, the rest must be 0.
+// boundaries. The states are opened as after a restart of the system (in
+// another boot), so a run a cut stopped is taken back; a record of such a
+// run must still be one its writer wrote, none torn. Every count must be 0.
 
 #include "support/testutil.h"
 #include "xbase/area.h"
@@ -227,8 +227,8 @@ std::vector<Files> CrashStates(const Recording& r, size_t k, uint32_t seed) {
 
 struct Faults {
     int unopenable = 0, index = 0, memo = 0, torn = 0, lost = 0;
-    // Torn records of a run a cut stopped before it said it was stored
-    // (exclusive or held: no journal, no sync per record): reported apart.
+    // Of `torn`: records of an exclusive or held run a cut stopped before it
+    // said it was stored.
     int tornInRun = 0;
     size_t states = 0;
     std::string first;
@@ -263,6 +263,7 @@ protected:
         model_.Answered(0);
     }
     void TearDown() override {
+        SetBootForTests("");
         SetWriteStepHook(nullptr);
         g_recording = nullptr;
         EngineSettings() = saved_;
@@ -355,6 +356,8 @@ protected:
         }
         std::set<size_t> seen;
         const fs::path check = dir_.path() / "check";
+        // Each state as the system finds it after a restart.
+        SetBootForTests("after a power cut");
         for (size_t k = 0; k < rec_.before.size(); ++k) {
             for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
                 std::string all;
@@ -396,8 +399,8 @@ protected:
             std::memcpy(image.data(), t.Record(), image.size());
             if (!images[r].count(image)) {
                 torn.insert(r);
-                fault(unstored_.count(k) ? f.tornInRun : f.torn,
-                      "record " + std::to_string(r) + " torn");
+                if (unstored_.count(k)) ++f.tornInRun;
+                fault(f.torn, "record " + std::to_string(r) + " torn");
             }
             std::string memo;
             if (t.ReadMemo(2, memo) != Status::Ok)
@@ -423,9 +426,9 @@ protected:
 
     void Expect(const Faults& f, const char* writer) {
         std::printf("[ %s ] %zu steps, %zu crash states: %d unopenable, %d index, %d memo, "
-                    "%d torn, %d lost; %d torn inside a run not yet stored\n",
+                    "%d torn (%d inside a run not yet stored), %d lost\n",
                     writer, rec_.steps.size(), f.states, f.unopenable, f.index, f.memo, f.torn,
-                    f.lost, f.tornInRun);
+                    f.tornInRun, f.lost);
         EXPECT_EQ(f.Total(), 0) << writer << ": " << f.first;
     }
 
@@ -489,6 +492,113 @@ TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
     ASSERT_EQ(a.Close(), Status::Ok);
     Stop();
     Expect(Check(), "held");
+}
+
+} // namespace
+
+namespace {
+
+// A held run over a table far larger than one stretch of old images, going
+// up the file and then here and there, with records appended; the files as
+// they stand before its release. After a power cut (another boot) the next
+// open puts every record back whole as the run found it, wherever it lay,
+// and drops the appended ones, with the pages written in any mix; after a
+// kill (the same boot) it keeps every change.
+TEST(PowerCutRun, ARunOverManyStretchesIsTakenBackWhole) {
+    vyntest::TempDir dir;
+    const fs::path path = dir.path() / "BIG.DBF";
+    std::vector<FieldDef> fields = {{"CODE", 'C', 10, 0}, {"SEQ", 'N', 8, 0}};
+    for (int i = 0; i < 12; ++i)
+        fields.push_back({"PAD" + std::to_string(i), 'C', 250, 0});
+    ASSERT_EQ(Table::Create(path.string(), fields), Status::Ok);
+    constexpr uint32_t kRecords = 1500;
+    auto put = [](Table& t, const std::string& code, int seq) {
+        t.PutString(0, code);
+        t.PutInteger(1, seq);
+        for (int i = 2; i < t.FieldCount(); ++i)
+            t.PutString(i, std::string(250, char('a' + (seq + i) % 26)));
+    };
+    {
+        Table t;
+        ASSERT_EQ(t.Open(path.string(), {true, false}), Status::Ok);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            put(t, "OLD" + std::to_string(r), int(r));
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    const std::string before = vyntest::ReadBytes(path);
+    std::map<std::string, std::string> cut; // name -> bytes, before the release
+    {
+        Table t;
+        ASSERT_EQ(t.Open(path.string()), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            put(t, "NEW" + std::to_string(r), int(r) + 100000);
+        }
+        std::mt19937 rng(7);
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t r = 1 + rng() % kRecords;
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            put(t, "AGAIN" + std::to_string(r), int(r) + 200000);
+        }
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            put(t, "ADDED", i);
+        }
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        cut = ReadFolder(dir.path());
+        ASSERT_EQ(t.Release(), Status::Ok);
+    }
+    const std::string after = cut.at("BIG.DBF");
+    Table probe;
+    ASSERT_EQ(probe.Open(path.string(), {false, true}), Status::Ok);
+    const size_t header = probe.HeaderLength(), len = probe.RecordLength();
+    probe.Close();
+    ASSERT_GT(after.size(), before.size());
+    std::string mixed = after; // every other page as it was before the run
+    for (size_t p = 0; p * kPage < before.size(); p += 2)
+        mixed.replace(p * kPage, std::min<size_t>(kPage, before.size() - p * kPage), before,
+                      p * kPage, std::min<size_t>(kPage, before.size() - p * kPage));
+    struct Case {
+        const char* what;
+        const std::string* dbf;
+        const char* boot;
+        uint32_t records;
+        bool taken;
+    } cases[] = {
+        {"power cut, every page written", &after, "another boot", kRecords, true},
+        {"power cut, pages mixed", &mixed, "another boot", kRecords, true},
+        {"kill", &after, "", kRecords + 3, false},
+    };
+    const fs::path check = dir.path() / "check";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(check);
+        fs::create_directory(check);
+        for (const auto& [name, bytes] : cut)
+            vyntest::WriteBytes(check / name, name == "BIG.DBF" ? *c.dbf : bytes);
+        SetBootForTests(c.boot);
+        Table t;
+        ASSERT_EQ(t.Open((check / "BIG.DBF").string()), Status::Ok);
+        SetBootForTests("");
+        ASSERT_EQ(t.PhysicalCount(), c.records);
+        int old = 0;
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            const std::string image(t.Record(), len);
+            const size_t at = header + size_t(r - 1) * len;
+            const bool straddles = at / kPage != (at + len - 1) / kPage;
+            const bool wasOld = image == before.substr(at, len);
+            old += wasOld;
+            if (c.taken && straddles)
+                ASSERT_TRUE(wasOld) << "record " << r;
+            else
+                ASSERT_TRUE(wasOld || image == after.substr(at, len)) << "record " << r;
+        }
+        if (!c.taken) EXPECT_EQ(old, 0);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -294,4 +296,47 @@ TEST_F(XbaseSharing, HeaderCountGivesWayToTheWholeRecords) {
         }
         EXPECT_EQ(n, c.expected) << c.what;
     }
+}
+
+// A process that lets an index lock byte go and takes it again at once for
+// its next change (as a writer appending record after record does) still
+// lets a waiting process have it in turn, each time, well within the
+// waiter's time-out; the waiter's time-out still holds against a holder
+// that keeps the byte.
+TEST_F(XbaseSharing, ALockTakenAgainAtOnceStillLetsAWaiterHaveIt) {
+    const std::string file = (dir_.path() / "LOCKS.CDX").string();
+    std::ofstream(file) << "x";
+    constexpr off_t kByte = 0x7FFFFFFE;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = Spawn([&] {
+        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        for (bool told = false; std::chrono::steady_clock::now() < end;) {
+            if (!LockByte(fd, kByte, F_WRLCK, 10000)) return 3;
+            if (!told) told = write(ready[1], "r", 1) == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the change
+            LockByte(fd, kByte, F_UNLCK, 0);
+        }
+        return 0;
+    });
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int turn = 0; turn < 5; ++turn) {
+        ASSERT_TRUE(LockByte(fd, kByte, F_WRLCK, 1500)) << "turn " << turn;
+        EXPECT_TRUE(LockByte(fd, kByte, F_UNLCK, 0));
+        // Asked while the holder has it, right after: a time-out answers false.
+        if (turn == 4) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int other = open(file.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_TRUE(LockByte(other, kByte, F_WRLCK, 1500));
+            EXPECT_FALSE(LockByte(fd, kByte, F_WRLCK, 100));
+            close(other);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(fd);
+    EXPECT_EQ(Wait(holder), 0);
 }
