@@ -78,12 +78,17 @@ inline long SpawnedPeakRss(const std::vector<std::string>& args, const std::stri
     return kb;
 }
 
-// Peak RSS writing all `last` pages over writing one tenth of them, each
-// figure from `peak` (pages -> KB, -1 failed); 0 when a child failed.
+// Peak RSS writing `more` pages over writing `fewer`, each figure from
+// `peak` (pages -> KB, -1 failed); 0 when a child failed.
+inline double RssGrowth(const std::function<long(int pages)>& peak, int fewer, int more) {
+    const long small = peak(fewer);
+    const long large = peak(more);
+    return small > 0 && large > 0 ? double(large) / double(small) : 0.0;
+}
+
+// Peak RSS writing all `last` pages over writing one tenth of them.
 inline double RssGrowth(const std::function<long(int pages)>& peak, int last) {
-    const long tenth = peak(std::max(last / 10, 1));
-    const long all = peak(last);
-    return tenth > 0 && all > 0 ? double(all) / double(tenth) : 0.0;
+    return RssGrowth(peak, std::max(last / 10, 1), last);
 }
 
 // RssGrowth of forked children writing pages of `run`.

@@ -1,8 +1,12 @@
-// Report page engine: a 2,000-page report table (the bill of a synthetic
-// 20,000-item project, 35 lines a page) rendered to PDF.
-//   pages_per_s       pages laid out, painted and written per second
-//   rss_growth_ratio  peak RSS of a child rendering 2,000 pages over that of
-//                     a child rendering 200 (pages are streamed, so the
+// Report page engine: a report table of 35 lines a page (the bill of a
+// synthetic project) rendered to PDF.
+//   pages_per_s       its first 2,000 pages laid out, painted and written per
+//                     second
+//   bare_pages_per_s  the same pages (their texts, lines and boxes recorded
+//                     beforehand) written by a bare QPdfWriter through a
+//                     QPainter: the anchor of pages_per_s on this machine
+//   rss_growth_ratio  peak RSS of a child rendering 30,000 pages over that of
+//                     a child rendering 2,000 (pages are streamed, so the
 //                     ratio stays near 1)
 // The children are this program started again with --child.
 // Price lists over the synthetic project of the calculation benchmarks
@@ -16,6 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -28,8 +36,10 @@
 #include "calc_bench_support.h"
 #include "core/runflags.h"
 #include "pdf_rss.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/gui/rptpainter.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptregistry.h"
@@ -42,9 +52,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPages = 2000;
+constexpr int kMemoryPages = 30000; // the table's pages
 constexpr int kLinesPerPage = 35;
 const char* kTable = "P_RPTB01_BENCH";
 fs::path folder;
+
+double SecondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
 
 bool Render(const std::string& dir, int pages, const std::string& pdf) {
     vyn::rpt::TRptRun run;
@@ -62,13 +77,72 @@ long ChildPeakRss(int pages) {
     return SpawnedPeakRss({"--child", folder.string(), n, out}, out + ".rss");
 }
 
+// What the engine paints on pages 1..pages, page by page.
+std::vector<vyn::rpt::RecordingCanvas> RecordPages(int pages) {
+    std::vector<vyn::rpt::RecordingCanvas> out(static_cast<size_t>(pages));
+    vyn::rpt::TRptRun run;
+    if (!run.OpenPages(folder.string(), kTable)) return {};
+    run.layout.options.bandHeight = vyn::rpt::RptLayoutBandHeight(run.layout);
+    run.Relayout();
+    for (int page = 1; page <= pages; ++page)
+        run.DrawPage(out[static_cast<size_t>(page - 1)], page);
+    return out;
+}
+
+// Seconds a bare QPdfWriter (A4 at the report's resolution) takes to write
+// `pages`: each text drawn once at its cell's left and middle in its font,
+// lines and boxes with their pens.
+double BareWriterSeconds(const std::vector<vyn::rpt::RecordingCanvas>& pages,
+                         const std::string& path) {
+    using Kind = vyn::rpt::RecordingCanvas::Kind;
+    constexpr int kDpi = 1200;
+    constexpr double k = kDpi / 254.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                     QPageLayout::Millimeter));
+    QPainter p(&writer);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) writer.newPage();
+        for (const auto& op : pages[i].ops) {
+            const QPointF from(op.rect.left * k, op.rect.top * k);
+            const QPointF to(op.rect.right * k, op.rect.bottom * k);
+            if (op.kind == Kind::Text) {
+                QFont f(vyn::rpt::RptFontFamily(op.font.face));
+                f.setPixelSize(std::max(1, static_cast<int>(op.font.height * k)));
+                p.setFont(f);
+                p.setPen(Qt::black);
+                p.drawText(QPointF(from.x(), (from.y() + to.y()) / 2),
+                           QString::fromStdU16String(vyn::Cp949ToUtf16(op.text).text));
+            } else if (op.kind != Kind::Picture) {
+                QPen pen(Qt::black);
+                pen.setWidthF(op.penWidth * k);
+                pen.setStyle(op.dotted ? Qt::DotLine : Qt::SolidLine);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                if (op.kind == Kind::Line)
+                    p.drawLine(from, to);
+                else
+                    p.drawRect(QRectF(from, to));
+            }
+        }
+    }
+    p.end();
+    return SecondsSince(t0);
+}
+
 void BM_ReportToPdf(benchmark::State& state) {
     const std::string pdf = (folder / "bench.pdf").string();
     for (auto _ : state)
         if (!Render(folder.string(), kPages, pdf)) state.SkipWithError("rendering failed");
     state.counters["pages_per_s"] =
         benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
-    const double growth = RssGrowth(ChildPeakRss, kPages);
+    const auto recorded = RecordPages(kPages);
+    if (recorded.empty()) state.SkipWithError("recording failed");
+    state.counters["bare_pages_per_s"] =
+        double(kPages) / BareWriterSeconds(recorded, (folder / "bare.pdf").string());
+    const double growth = RssGrowth(ChildPeakRss, kPages, kMemoryPages);
     if (growth <= 0)
         state.SkipWithError("child run failed");
     else
@@ -77,10 +151,6 @@ void BM_ReportToPdf(benchmark::State& state) {
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kExtraMaterials = 100000;
-
-double SecondsSince(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // CPU time of the process so far (a loaded machine stretches wall time).
 double CpuSeconds() {
@@ -278,7 +348,7 @@ int main(int argc, char** argv) {
     }
     folder = fs::temp_directory_path() / ("vyn_report_bench_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    if (!vyntest::WriteSampleReport(folder.string(), kTable, kPages * kLinesPerPage,
+    if (!vyntest::WriteSampleReport(folder.string(), kTable, kMemoryPages * kLinesPerPage,
                                     vyntest::SampleRptMemo(), kLinesPerPage)) {
         fs::remove_all(folder);
         return 1;

@@ -1266,6 +1266,12 @@ Status Area::Flush() {
     return Done(t) ? s : t;
 }
 
+void Area::DropReadPages() {
+    table_.DropMappedPages();
+    for (auto& f : files_)
+        f->DropReadPages();
+}
+
 Status Area::Settle() {
     Status s = Status::Ok;
     if (!stale_ && !convertPending_) return s;

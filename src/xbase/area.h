@@ -147,6 +147,12 @@ public:
     Status Pack();
     Status Zap();
     Status Flush();
+    // Gives back the memory a long walk that reads each record once has
+    // gathered: the table's mapped pages and the index pages read into
+    // memory that hold no change (see Table::DropMappedPages and
+    // IndexFile::DropReadPages). Where the area stands is kept; later steps
+    // read what they need again.
+    void DropReadPages();
 
     // ---- holding for a run of many writes ----
     // Takes the table's hold (see Table::Hold) and then every writable index

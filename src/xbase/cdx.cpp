@@ -331,7 +331,15 @@ void CdxFile::Forget(uint32_t off) {
     cache_.erase(off);
 }
 
+void CdxFile::DropReadPages() {
+    if (!dirty_.empty() || held_ > 0 || runHeld_) return;
+    for (const auto& t : tags_)
+        if (!t->pendRecs.empty()) return;
+    DropCache();
+}
+
 void CdxFile::DropCache() {
+    nearLeaf_ = nullptr;
     slots_.clear();
     cache_.clear();
     dirty_.clear();

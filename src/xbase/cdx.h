@@ -65,6 +65,7 @@ public:
     Status Load(int tag, const KeyBatch& keys) override;
     Status Flush() override;
     Status Close() override;
+    void DropReadPages() override;
 
     // Compound files: a new tag holding `keys` (a tag of the same name is
     // replaced); `tagOut` is its number in file order.

@@ -553,6 +553,12 @@ void FileMap::Unmap() {
     passFrom_ = kOff;
 }
 
+void FileMap::DropResident() {
+    // Not while the read-ahead maps pages in for the run it was asked for.
+    if (data_ && !ahead_)
+        ::madvise(const_cast<char*>(data_), static_cast<size_t>(size_), MADV_DONTNEED);
+}
+
 void FileMap::WriteBehind(bool on) {
     if (!on) handOn_.reset(); // waits for it
     passFrom_ = on ? kNoPass : kOff;

@@ -210,6 +210,13 @@ public:
     void ReadAhead(uint64_t size);
     static constexpr uint64_t kReadAheadMin = uint64_t(1) << 20;
 
+    // Unmaps the pages the process holds of the mapping: they stay in the
+    // page cache with their changes, and the next read or store of one maps
+    // it in again (the addresses stay valid). A long walk that reads each
+    // part of the file once calls it now and then, so that its memory does
+    // not grow with the file.
+    void DropResident();
+
 private:
     // kAhead: readied by the thread beside the stores, not stored into yet.
     enum : unsigned char { kUntouched, kStoredOnce, kReady, kAhead };

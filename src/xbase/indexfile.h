@@ -179,6 +179,9 @@ public:
     virtual Status Load(int tag, const KeyBatch& keys) = 0;
     // Writes pending pages.
     virtual Status Flush() = 0;
+    // Forgets the pages read into memory when none of them holds a change
+    // and no run holds the file (later steps read them again); else nothing.
+    virtual void DropReadPages() {}
     virtual Status Close() = 0;
     // True when a session that held changes in memory ended without writing
     // them (killed): the orders may miss keys and should be rebuilt.

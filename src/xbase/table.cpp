@@ -2906,6 +2906,12 @@ void Table::ReadAhead() {
     if (d.open && d.held > 0 && d.map.data()) d.map.ReadAhead(d.mapFileEnd);
 }
 
+void Table::DropMappedPages() {
+    Impl& d = *d_;
+    d.map.DropResident();
+    d.view.DropResident();
+}
+
 Status Table::Release() {
     Impl& d = *d_;
     if (!d.open || d.held == 0) return Status::Ok;

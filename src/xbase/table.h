@@ -357,6 +357,10 @@ public:
     // The file's pages are mapped ahead of it where a core is free (see
     // FileMap::ReadAhead); nothing else changes.
     void ReadAhead();
+    // Gives back the memory the table's file mappings hold (see
+    // FileMap::DropResident); nothing else changes. For long walks that read
+    // each record once, such as a report's pages.
+    void DropMappedPages();
     // Commits, writes buffered appends and the header, syncs table and memo.
     Status Sync();
     // Sync for several tables at once: the files they wrote are synced at

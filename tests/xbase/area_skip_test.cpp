@@ -117,6 +117,49 @@ TEST_F(AreaSkip, StepsMatchTheOrderWithHiddenRecords) {
     });
 }
 
+// A long walk gives back the pages it has read now and then: the steps
+// stand on the same records, a record being edited keeps its edit, and key
+// changes not yet written to the index file are kept (their pages are not
+// dropped) and seen by the walk.
+TEST_F(AreaSkip, DroppingReadPagesChangesNoStep) {
+    ForEachView([&](Area& a, const View&) {
+        std::vector<uint32_t> want, got;
+        for (a.GoTop(); !a.Eof(); a.Skip(1))
+            want.push_back(a.RecNo());
+        for (a.GoTop(); !a.Eof(); a.Skip(1)) {
+            a.DropReadPages();
+            got.push_back(a.RecNo());
+        }
+        EXPECT_EQ(got, want);
+    });
+    Area a;
+    ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+    ASSERT_EQ(a.SetOrder("UP"), Status::Ok);
+    // Record 1 (K07) moves to the end of the order; record 2 (K14) is edited
+    // and not committed when the pages are dropped.
+    ASSERT_EQ(a.Go(1), Status::Ok);
+    ASSERT_EQ(a.table().PutString("F_CODE", "Z99"), Status::Ok);
+    ASSERT_EQ(a.table().Commit(), Status::Ok);
+    ASSERT_EQ(a.Go(2), Status::Ok);
+    ASSERT_EQ(a.table().PutInteger("F_SEQ", 777), Status::Ok);
+    a.DropReadPages();
+    EXPECT_EQ(a.table().GetInteger("F_SEQ"), 777);
+    ASSERT_EQ(a.table().Commit(), Status::Ok);
+    a.DropReadPages();
+    ASSERT_EQ(a.GoBottom(), Status::Ok);
+    EXPECT_EQ(a.RecNo(), 1u);
+    EXPECT_TRUE(a.SeekExact("K14"));
+    EXPECT_EQ(a.RecNo(), 2u);
+    EXPECT_EQ(a.table().GetInteger("F_SEQ"), 777);
+    ASSERT_EQ(a.Close(), Status::Ok);
+    ASSERT_EQ(a.Open(path_, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(a.SetOrder("UP"), Status::Ok);
+    ASSERT_EQ(a.GoBottom(), Status::Ok);
+    EXPECT_EQ(a.RecNo(), 1u);
+    ASSERT_EQ(a.Go(2), Status::Ok);
+    EXPECT_EQ(a.table().GetInteger("F_SEQ"), 777);
+}
+
 // The records a loop of Skip(1) stands on from a soft seek while the key
 // begins with `key`.
 std::vector<uint32_t> SkipWhileKey(Area& a, const std::string& key) {

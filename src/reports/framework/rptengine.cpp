@@ -828,13 +828,17 @@ int RenderRptPages(TRptRun& run, RptPageSink& sink, int first, int last, int sta
     last = std::min(last, run.TotalPages());
     if (withProgress) StartRptProgress(std::max(last - first + 1, 0), "보고서를 인쇄중입니다.");
     run.printRangeFirst_ = withProgress ? first : 0;
+    // The pages read the table and its page index once, in order: what they
+    // have read is given back now and then, so that a long report's memory
+    // stays flat however many pages it has.
+    constexpr int kPagesPerDrop = 32;
     int painted = 0;
     for (int page = first; page <= last; ++page) {
         RptCanvas* canvas = sink.BeginPage();
         if (!canvas) break;
         run.DrawPage(*canvas, page, withProgress ? startNumber + (page - first) : page);
         sink.EndPage();
-        ++painted;
+        if (++painted % kPagesPerDrop == 0 && run.d_->open) run.d_->table.Engine().DropReadPages();
         if (withProgress && !StepRptProgress(1, page)) break;
     }
     if (withProgress) EndRptProgress();
