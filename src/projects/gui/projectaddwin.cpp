@@ -111,6 +111,7 @@ TFM_ProjectAdd::TFM_ProjectAdd(QWidget* parent) : QDialog(parent) {
     auto* mg = new QVBoxLayout(memo);
     mg->addWidget(C_Mem_ProjMemo);
     C_Mem_ProjMemo->setMinimumHeight(70);
+    C_Mem_ProjMemo->setTabChangesFocus(true); // Tab leaves the memo for 확인
 
     auto* pl = new QVBoxLayout(C_Pnl_Proj);
     pl->setContentsMargins(0, 0, 0, 0);

@@ -339,6 +339,8 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     const ManagerGeometry g = ReadManagerGeometry({x(), y(), height(), width(), width() - 230});
     if (g.width > 200 && g.height > 200) setGeometry(g.left, g.top, g.width, g.height);
     splitter_->setSizes({std::max(160, g.width - g.sebu), std::max(200, g.sebu)});
+    // The tree takes the keys when the window shows (not the slot strip).
+    C_Trv_Proj->setFocus();
 }
 
 TFm_SysProj::~TFm_SysProj() = default;

@@ -305,6 +305,12 @@ TEST_F(ProjectsGuiTest, DeletionAndTrashWindowsAsAUserSeesThem) {
     SaveShot(trash.grab(), u"projrestore.png"_qs);
     ASSERT_EQ(trash.C_Lbx_Dummy->count(), 2);
     EXPECT_TRUE(trash.C_Lbx_Dummy->item(0)->text().startsWith(u"OLD1 "_qs));
+    // Enter on an entry restores it, as 복구 does.
+    trash.C_Lbx_Dummy->setCurrentRow(1);
+    QTest::keyClick(trash.C_Lbx_Dummy, Qt::Key_Return);
+    EXPECT_TRUE(trash.TrashRestoreFlag);
+    EXPECT_EQ(trash.TrashRestoreCode, "교량A");
+    trash.C_Lbx_Dummy->setCurrentRow(0);
     trash.C_Spt_RestoreClick();
     EXPECT_TRUE(trash.TrashRestoreFlag);
     EXPECT_EQ(trash.TrashRestoreCode, "OLD1");
