@@ -60,6 +60,8 @@ TEST_F(ProjectsGuiTest, ManagerShowsTreeInfoAndSlots) {
         EXPECT_TRUE(vyn::Trim(vyn::ProjSlot(1)->Code).empty());
         EXPECT_EQ(w.C_Btn_Proj[0]->text(), u"P1"_qs);
         w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_EQ(QApplication::focusWidget(), w.C_Trv_Proj); // the keys go to the tree
         w.SetCurPos(w.Tree().FindByName("P1"));
         EXPECT_EQ(w.infoEdits["des"]->text(), u"Project P1"_qs);
         EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
@@ -200,6 +202,11 @@ TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjDes);
     QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjPath);
+    // Tab leaves the memo (for 확인) instead of typing a tab into it.
+    dlg.C_Mem_ProjMemo->setFocus();
+    QTest::keyClick(dlg.C_Mem_ProjMemo, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), dlg.C_Mem_ProjMemo);
+    EXPECT_TRUE(dlg.C_Mem_ProjMemo->toPlainText().isEmpty());
 
     QTest::keyClicks(dlg.C_Edt_ProjDes, "A");
     QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Escape); // answered by its default, 아니오
