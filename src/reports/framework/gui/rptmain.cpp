@@ -543,6 +543,8 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
     });
     resize(1000, 640);
     SetProject(CurrentSlot >= 1 && CurrentSlot <= OpenProjectCount ? CurrentSlot : 1);
+    // The file list takes the keys when the window shows (Esc, Del, Ctrl+F7).
+    C_Sgr_RptFile->setFocus();
 }
 
 TFM_RptMain::~TFM_RptMain() {

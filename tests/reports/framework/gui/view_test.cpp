@@ -156,6 +156,9 @@ TEST(RptMainWin, TitleButtonAndNoticesWhereTheUserLooks) {
     ScriptedMessages msgs;
     {
         TFM_RptMain window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_EQ(QApplication::focusWidget(), window.C_Sgr_RptFile); // Esc, Del reach the list
         QToolButton* titles = nullptr;
         for (QToolButton* b : window.findChildren<QToolButton*>())
             if (b->toolTip().startsWith(u"보고서제목 한영전환설정"_qs)) titles = b;
