@@ -319,6 +319,8 @@ bool TFM_ProjectAdd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == C_Edt_Madb || watched == C_Edt_Ladb) {
         if (enter) {
             watched == C_Edt_Madb ? EditMaterialDb() : EditLabourDb();
+            // On to the next field, or the next Enter would open it again.
+            MoveToField(true);
             return true;
         }
         if (k->key() == Qt::Key_Delete) {

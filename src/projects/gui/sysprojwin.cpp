@@ -110,6 +110,14 @@ void TProjTreeView::keyPressEvent(QKeyEvent* e) {
             owner_->C_Mit_FindClick();
             return;
         }
+        // Enter on a project opens it in slot 1, as a double click does.
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && currentItem() &&
+            owner_->Tree().Node(currentItem()->data(0, Qt::UserRole).toInt()).level ==
+                LevelProject) {
+            owner_->NodeDoubleClicked(currentItem()->data(0, Qt::UserRole).toInt());
+            return;
+        }
     }
     QTreeWidget::keyPressEvent(e);
 }

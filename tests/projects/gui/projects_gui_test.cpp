@@ -111,7 +111,8 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
     const int node = w.Tree().FindByName("NEW1");
     ASSERT_GE(node, 0);
     EXPECT_EQ(w.Tree().Node(node).level, vyn::LevelProject);
-    w.NodeDoubleClicked(node); // slot 1, manager closed
+    w.SetCurPos(node);
+    QTest::keyClick(w.C_Trv_Proj, Qt::Key_Return); // as a double click: slot 1, manager closed
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "NEW1");
     EXPECT_TRUE(vyn::ProjSlot(1)->Active);
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Des), "새 공사");
@@ -202,6 +203,15 @@ TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjDes);
     QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjPath);
+    // Enter in the material-DB field opens its settings and then moves on,
+    // so the next Enter does not open them again.
+    QTimer::singleShot(0, [&dlg] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        QApplication::setActiveWindow(&dlg); // as the window system gives it back
+    });
+    dlg.C_Edt_Madb->setFocus();
+    QTest::keyClick(dlg.C_Edt_Madb, Qt::Key_Return);
+    EXPECT_EQ(dlg.focusWidget(), dlg.C_Edt_Ladb);
     // Tab leaves the memo (for 확인) instead of typing a tab into it.
     dlg.C_Mem_ProjMemo->setFocus();
     QTest::keyClick(dlg.C_Mem_ProjMemo, Qt::Key_Tab);
