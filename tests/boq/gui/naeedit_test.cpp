@@ -321,6 +321,25 @@ TEST(NaeEdit, BadSeqIsCorrectedInPlace) {
     EXPECT_TRUE(f.HasLine("A10", 2));
 }
 
+// A key typed on a cell that takes no typing (the material amount of a line
+// priced by its child code) passes on to the next cell, as the bill does,
+// and the status line says why.
+TEST(NaeEdit, ARefusedCellSaysWhyTheCursorPassesOn) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->EditRecord();
+    const int ma = f.panel->GridColOf(bcMa);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(ma);
+    SetStatusText(StatusPanelHint, "");
+    f.Type(QStringLiteral("1"));
+    EXPECT_NE(f.Grid()->Col(), ma);
+    EXPECT_EQ(StatusText(StatusPanelHint), CellRefusedNotice);
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
 TEST(NaeEdit, TopEditLineValues) {
     EditFixture f;
     ScriptedMessages msgs;
