@@ -410,7 +410,7 @@ CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol co
         }
         double v = 0;
         if (!IsUnsignedNumber(t) || t.find('.') != std::string::npos || !ParseNumber(t, v) || v < 1)
-            return bad();
+            return RefusedNumber(text, oldText); // corrected in place, as other numbers
         const int seq = int(v);
         if (seq == int(detail.Data().GetInteger("F_SEQ"))) return Refused(oldText);
         if (detail.Engine().Seek(DetailKey(item, seq), false)) {

@@ -123,4 +123,8 @@ CommitOutcome CommitEntryRow(const CommitJob& job, BillCol col, const std::strin
 // "입력[" text "]이 잘못되어 습니다." under "오류".
 void ShowBadInput(const std::string& text);
 
+// The status notice when the cursor passes over a cell that takes no typing.
+inline constexpr const char* CellRefusedNotice =
+    "이 칸에는 입력할 수 없습니다. 다음 칸으로 넘어갑니다.";
+
 } // namespace vyn

@@ -952,7 +952,44 @@ std::string JibTemplatePath() {
     return FindFileNoCase(SyscomDir().string(), "Jib.Dbf");
 }
 
-bool PrepareAutoJib(TProjInfo&) {
+namespace {
+
+bool IsApplicationLine(xbase::Table& b) {
+    return Upper(Trim(b.GetString("F_TUNIT"))) == "J";
+}
+
+// The lines an earlier application wrote into the bill (every item's) and
+// the cost-summary sheet rows that point to them.
+void DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
+    xbase::Table& b = bill.Data();
+    for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
+        if (IsApplicationLine(b)) {
+            b.Delete();
+            Post(b);
+        }
+    xbase::Table& j = sheet.Data();
+    for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1)) {
+        j.Delete();
+        Post(j);
+    }
+}
+
+} // namespace
+
+// The builder starts from the head item's own amounts: an earlier
+// application's lines go first (the caller then recalculates the bill), or
+// the overheads they carry would be counted again.
+bool PrepareAutoJib(TProjInfo& project) {
+    TVynTable& bill = project.Table(TblNCode1);
+    TVynTable& sheet = project.Table(JibDetailTable);
+    if (bill.Active() && sheet.Active()) {
+        const int billOrder = bill.IndexOrd();
+        bill.SetOrder(0);
+        DeleteEarlierApplication(bill, sheet);
+        bill.SetOrder(billOrder);
+        bill.GoTop();
+        sheet.GoTop();
+    }
     if (!JibTemplatePath().empty()) return true;
     ShowMessage(MsgKind::Error,
                 PathText(ProgramDir()) + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
@@ -1001,9 +1038,8 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
     // The head item's own lines (not those of an earlier application).
     bool found = false;
     int s0 = 0;
-    auto isJ = [&] { return Upper(Trim(b.GetString("F_TUNIT"))) == "J"; };
     for (bill.GoTop(); !bill.Eof(); bill.Skip(1)) {
-        if (b.GetString("F_CODE") != head || isJ()) continue;
+        if (b.GetString("F_CODE") != head || IsApplicationLine(b)) continue;
         found = true;
         s0 = std::max(s0, int(b.GetInteger("F_SEQ")));
     }
@@ -1013,16 +1049,8 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
         ShowMessage(MsgKind::Error, NoHeadLineText, "에러");
         return false;
     }
-    for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
-        if (isJ()) {
-            b.Delete();
-            Post(b);
-        }
+    DeleteEarlierApplication(bill, sheet);
     xbase::Table& j = sheet.Data();
-    for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1)) {
-        j.Delete();
-        Post(j);
-    }
 
     jib.NumberBillRows(s0);
     jib.BuildBillMemos(s0);

@@ -33,7 +33,12 @@ bool RunAutoBuilder(TProjInfo& project, const std::string& headCode,
     if (!p.prepareAuto(project)) return false;
     if (p.calcBillForSummary && !p.calcBillForSummary()) return false;
     if (refreshPanel) refreshPanel();
-    if (!p.runAuto(project, headCode)) return false;
+    if (!p.runAuto(project, headCode)) {
+        // The preparation took an earlier application out of the sheet: its
+        // totals are worked out again even when nothing new was applied.
+        if (afterBuild) afterBuild();
+        return false;
+    }
     if (p.refreshMain) p.refreshMain();
     if (p.calcBillForSummary && !(p.calcBillForSummary() && p.calcBillForSummary())) return true;
     if (refreshPanel) refreshPanel();

@@ -319,6 +319,13 @@ void TProjTree::keyPressEvent(QKeyEvent* event) {
         BuildProjectTree();
         return;
     }
+    // Enter on a project opens it, as a double click does.
+    const std::string code = SelectedProjectCode();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !code.empty() &&
+        Buttons) {
+        Buttons->DropTreeProject(1, code);
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 

@@ -31,6 +31,7 @@ struct EntryInfo {
     bool dir = false;
     bool regular = true;
     uint64_t size = 0;
+    time_t mtime = 0; // 0: the archive keeps no time
 };
 // Reads up to n bytes: > 0 bytes, 0 at the end, < 0 on an error.
 using ReadChunk = std::function<long(char* buffer, size_t n)>;
@@ -85,6 +86,7 @@ ArchiveResult WalkZip(const fs::path& archive, bool withData, const Visitor& vis
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return Fail(ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.");
         e.size = st.size;
+        if (st.valid & ZIP_STAT_MTIME) e.mtime = st.mtime;
         e.dir = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
@@ -136,6 +138,7 @@ ArchiveResult WalkLzh(const fs::path& archive, bool /*withData*/, const Visitor&
         e.regular = (type == AE_IFREG || e.dir) && !archive_entry_hardlink(ae) &&
                     !archive_entry_symlink(ae);
         e.size = archive_entry_size_is_set(ae) ? uint64_t(archive_entry_size(ae)) : 0;
+        if (archive_entry_mtime_is_set(ae)) e.mtime = archive_entry_mtime(ae);
         const ReadChunk read = [&a](char* buffer, size_t n) {
             const la_ssize_t got = archive_read_data(a.get(), buffer, n);
             return got < 0 ? -1L : long(got);
@@ -583,6 +586,12 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             }
             return true;
         });
+        // The file keeps the time it had when it was packed (the report
+        // list shows it as the day a report was made).
+        if (r == ArchiveError::None && e.mtime > 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {e.mtime, 0}};
+            ::futimens(fd, times);
+        }
         if (r == ArchiveError::None && ::fsync(fd) != 0) writeError = errno;
         const bool closed = ::close(fd) == 0;
         if (cancelled) {

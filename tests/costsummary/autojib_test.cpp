@@ -432,6 +432,21 @@ TEST_F(AutoJibBillTest, WritesAfterTheHighestSeqAndReplacesAnEarlierRun) {
     EXPECT_EQ(sheet[2], "30|H1.280|이윤|노무비의 15%|");
 }
 
+// Opening the builder again starts from the items' own lines: an earlier
+// application leaves the bill and the sheet first, so that its overheads are
+// not counted twice.
+TEST_F(AutoJibBillTest, PreparingTheBuilderTakesAnEarlierApplicationOut) {
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 10), T("F_CODE1", "M1"), T("F_DES", "own")});
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 20), T("F_CODE1", "F"), T("F_TUNIT", "J"),
+                    T("F_DES", "일반관리비")});
+    Add(TblNCode1, {T("F_CODE", "H2"), N("F_SEQ", 30), T("F_CODE1", "F"), T("F_TUNIT", "j"),
+                    T("F_DES", "이윤")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+    PrepareAutoJib(p);
+    EXPECT_EQ(Lines(TblNCode1), std::vector<std::string>{"10|M1|own||"});
+    EXPECT_TRUE(Lines(TblJCode1).empty());
+}
+
 // A name longer than the bill's field is cut before a Hangul character, not
 // through it; the rate text keeps its "%".
 TEST_F(AutoJibBillTest, LongTextsAreCutOnACharacterBoundary) {

@@ -156,7 +156,7 @@ TEST_F(ProjButtonsTest, GridRowsOnAButton) {
     EXPECT_FALSE(vyn::DecodeGridRows("junk", &back));
 }
 
-TEST_F(ProjButtonsTest, TreeShowsTheCategoriesAndRebuildsOnF5) {
+TEST_F(ProjButtonsTest, TreeShowsTheCategoriesRebuildsOnF5AndOpensOnEnter) {
     vyn::TVynTable& t = vyn::SysTreeTable;
     auto add = [&](const std::string& parent, int seq, const std::string& own) {
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
@@ -184,6 +184,13 @@ TEST_F(ProjButtonsTest, TreeShowsTheCategoriesAndRebuildsOnF5) {
     while (last->childCount())
         last = last->child(last->childCount() - 1);
     EXPECT_EQ(last->text(0), QStringLiteral("P4"));
+    // Enter on a project opens it as a double click does; on a category it opens nothing.
+    tree.setCurrentItem(last->parent());
+    QTest::keyClick(&tree, Qt::Key_Return);
+    EXPECT_TRUE(Caption(1).isEmpty());
+    tree.setCurrentItem(last);
+    QTest::keyClick(&tree, Qt::Key_Return);
+    EXPECT_EQ(Caption(1), QStringLiteral("⑴ P4"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -127,6 +128,9 @@ TEST(Archive, RoundTripKeepsBytesNamesAndTheReportFolder) {
         Put(src / name, bytes);
         inputs.push_back({src / name, name});
     }
+    // A report made long ago (the archive keeps times to two seconds).
+    const auto madeAt = fs::last_write_time(src / "Report/A.RPT") - std::chrono::hours(24 * 400);
+    fs::last_write_time(src / "Report/A.RPT", madeAt);
     const fs::path zip = dir.path() / "P.ZIP";
     ASSERT_TRUE(vyn::WriteZipArchive(zip, inputs));
     EXPECT_FALSE(fs::exists(dir.path() / ".P.ZIP.part"));
@@ -143,6 +147,9 @@ TEST(Archive, RoundTripKeepsBytesNamesAndTheReportFolder) {
     ASSERT_TRUE(r) << r.message;
     EXPECT_EQ(Snapshot(dst), files);
     EXPECT_EQ(last, big.size() + 3 + 4 + 6);
+    // Unpacked files keep the time they were packed with.
+    const auto kept = fs::last_write_time(dst / "Report/A.RPT") - madeAt;
+    EXPECT_LE(std::chrono::abs(std::chrono::duration_cast<std::chrono::seconds>(kept)).count(), 2);
 
     // The zip tool reads it back with the same names.
     const std::string list = dir.str() + "/list.txt";

@@ -71,8 +71,7 @@ void ShareKeys(QDialog* d, std::initializer_list<QWidget*> controls) {
         w->installEventFilter(picker);
     auto* keys = new ComboKeyFilter(
         [d](QWidget* control, int answer) {
-            if (answer == 1 && control) control->previousInFocusChain()->setFocus();
-            if (answer == 2 && control) control->nextInFocusChain()->setFocus();
+            if ((answer == 1 || answer == 2) && control) FocusNextControl(control, answer == 2);
             if (answer == 27) d->reject();
         },
         d);

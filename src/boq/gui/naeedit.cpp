@@ -22,6 +22,7 @@
 #include "panellayer/codeentry.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
+#include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -183,6 +184,8 @@ void TNaePanel::GridEditModeChange(bool editing) {
             grid_->HideEditor();
             moveAfterCommit_ = true;
             MoveAfterEdit(col, row);
+            // said, or the key that opened the editor would vanish unexplained
+            SetStatusText(StatusPanelHint, CellRefusedNotice);
             return;
         }
     }

@@ -24,10 +24,8 @@ QString Q(const char16_t* text) {
 void InstallKeys(QDialog* dialog, std::initializer_list<QWidget*> controls) {
     auto* filter = new ComboKeyFilter(
         [dialog](QWidget* control, int answer) {
-            if (answer == 1)
-                control->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
-            else if (answer == 2)
-                control->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+            if (answer == 1 || answer == 2)
+                FocusNextControl(control, answer == 2);
             else if (answer == 27)
                 dialog->reject();
         },
@@ -145,7 +143,7 @@ TFm_CalWAdd::TFm_CalWAdd(CalcOptions& options, QWidget* parent)
     buttons->addWidget(C_Bbt_Cancel);
     box->addLayout(buttons);
     InstallKeys(this, {C_Cbx_Nae, C_Cbx_Il, C_Cbx_Jung, C_Cbx_QCode, C_Cbx_HSNo, C_Rbt_Nae,
-                       C_Rbt_Il, C_Bbt_Ok, C_Bbt_Cancel});
+                       C_Rbt_Il, C_Rbt_Naeil, C_Bbt_Ok, C_Bbt_Cancel});
 
     connect(C_Cbx_Nae, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(C_Cbx_HSNo, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });

@@ -212,6 +212,20 @@ protected:
 
 } // namespace
 
+void FocusNextControl(QWidget* from, bool forward) {
+    if (!from) return;
+    QWidget* next = from;
+    for (int guard = 0; guard < 1000; ++guard) {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (!next || next == from) return;
+        if (next->window() == from->window() && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 void InstallButtonEnterKeys(QApplication* app) {
     static bool installed = false;
     if (!app || installed) return;

@@ -52,6 +52,11 @@ int TextRowHeight(const QFont& font);
 // let Enter pass a focused 확인 by. Installed once on the application.
 void InstallButtonEnterKeys(QApplication* app);
 
+// Moves the focus from `from` to the next (or previous) control of its window
+// that takes the Tab key, passing over labels, group boxes and hidden or
+// disabled controls that the plain focus chain also holds.
+void FocusNextControl(QWidget* from, bool forward = true);
+
 // Data-aware lookup combo boxes implement this so the shared key handling
 // can drive their list.
 class LookupComboControl {

@@ -14,10 +14,12 @@
 #include "core/codescheme.h"
 #include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
+#include "core/startup.h"
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/dbwidgets.h"
+#include "pricedb/mpsprice.h"
 
 namespace vyn {
 
@@ -132,7 +134,10 @@ void TFM_MDbConfig::InitMdbConfig(const TMdbSettings::Stored& st) {
 
 bool TFM_MDbConfig::Setting() {
     TMdbSettings& s = TMdbSettings::Current();
-    if (!ReadMaterialDbList(s)) return false;
+    // A register with no database yet still shows the dialog ("[EMPTY DB]"
+    // alone); only a register that cannot be opened closes it.
+    ReadMaterialDbList(s);
+    if (!EnsureTableOpen(MpsInfoTable)) return false;
     showing_ = true;
     C_Cmb_JukDB->clear();
     for (const std::string& db : MaterialDbChoices())

@@ -154,6 +154,8 @@ TFM_ProjRestore::TFM_ProjRestore(QWidget* parent) : QDialog(parent) {
     C_Lbx_Dummy->installEventFilter(this);
     top->addWidget(C_Lbx_Dummy);
     connect(restoreAct, &QAction::triggered, this, [this] { C_Spt_RestoreClick(); });
+    // Enter or a double click on an entry restores it, as 복구 does.
+    connect(C_Lbx_Dummy, &QListWidget::itemActivated, this, [this] { C_Spt_RestoreClick(); });
     connect(clearAct, &QAction::triggered, this, [this] { C_Spt_ClearClick(); });
     connect(closeAct, &QAction::triggered, this, [this] {
         TrashRestoreFlag = false;

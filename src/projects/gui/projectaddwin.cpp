@@ -111,6 +111,7 @@ TFM_ProjectAdd::TFM_ProjectAdd(QWidget* parent) : QDialog(parent) {
     auto* mg = new QVBoxLayout(memo);
     mg->addWidget(C_Mem_ProjMemo);
     C_Mem_ProjMemo->setMinimumHeight(70);
+    C_Mem_ProjMemo->setTabChangesFocus(true); // Tab leaves the memo for 확인
 
     auto* pl = new QVBoxLayout(C_Pnl_Proj);
     pl->setContentsMargins(0, 0, 0, 0);
@@ -318,6 +319,8 @@ bool TFM_ProjectAdd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == C_Edt_Madb || watched == C_Edt_Ladb) {
         if (enter) {
             watched == C_Edt_Madb ? EditMaterialDb() : EditLabourDb();
+            // On to the next field, or the next Enter would open it again.
+            MoveToField(true);
             return true;
         }
         if (k->key() == Qt::Key_Delete) {

@@ -110,6 +110,14 @@ void TProjTreeView::keyPressEvent(QKeyEvent* e) {
             owner_->C_Mit_FindClick();
             return;
         }
+        // Enter on a project opens it in slot 1, as a double click does.
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && currentItem() &&
+            owner_->Tree().Node(currentItem()->data(0, Qt::UserRole).toInt()).level ==
+                LevelProject) {
+            owner_->NodeDoubleClicked(currentItem()->data(0, Qt::UserRole).toInt());
+            return;
+        }
     }
     QTreeWidget::keyPressEvent(e);
 }
@@ -339,6 +347,8 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     const ManagerGeometry g = ReadManagerGeometry({x(), y(), height(), width(), width() - 230});
     if (g.width > 200 && g.height > 200) setGeometry(g.left, g.top, g.width, g.height);
     splitter_->setSizes({std::max(160, g.width - g.sebu), std::max(200, g.sebu)});
+    // The tree takes the keys when the window shows (not the slot strip).
+    C_Trv_Proj->setFocus();
 }
 
 TFm_SysProj::~TFm_SysProj() = default;

@@ -500,7 +500,10 @@ void Sheet(SheetBuild& b, SheetWriter& w, const xbase::Table& item) {
             w.Put(12, ma + la + eq);
             if (CodeKindLetter(Text(item, "F_CODE"), Trim(Text(item, "F_TF"))) == "A")
                 w.Put(13, "별표-" + Trim(Text(item, "F_TFNOS")));
-            w.Raw("F_TYPE", "");
+            // The item's own amounts, which the calculation cut to the total
+            // decimals: printed as a list row prints them ("33,968" under
+            // lines of 33,968.2, never "33,968.0").
+            w.Raw("F_TYPE", "M");
             w.End();
         }
     }

@@ -301,6 +301,46 @@ TEST(NaeEdit, BadNumberIsCorrectedInPlace) {
     EXPECT_EQ(f.Detail().Data().GetDouble("F_QQTY"), 125);
 }
 
+TEST(NaeEdit, BadSeqIsCorrectedInPlace) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem(); // line 10 of A10 on row 2
+    f.panel->EditRecord();
+    const int seq = f.panel->GridColOf(bcCode);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(seq);
+    f.Type(QStringLiteral("2b"));
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("2b"));
+    f.Key(Qt::Key_Return);
+    ASSERT_EQ(msgs.texts(), std::vector<std::string>{"입력[2b]이 잘못되어 습니다."});
+    ASSERT_TRUE(f.Grid()->EditorMode());
+    EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("2b"));
+    f.Key(Qt::Key_Backspace); // 2
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    EXPECT_TRUE(f.HasLine("A10", 2));
+}
+
+// A key typed on a cell that takes no typing (the material amount of a line
+// priced by its child code) passes on to the next cell, as the bill does,
+// and the status line says why.
+TEST(NaeEdit, ARefusedCellSaysWhyTheCursorPassesOn) {
+    EditFixture f;
+    ScriptedMessages msgs;
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->EditRecord();
+    const int ma = f.panel->GridColOf(bcMa);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(ma);
+    SetStatusText(StatusPanelHint, "");
+    f.Type(QStringLiteral("1"));
+    EXPECT_NE(f.Grid()->Col(), ma);
+    EXPECT_EQ(StatusText(StatusPanelHint), CellRefusedNotice);
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
 TEST(NaeEdit, TopEditLineValues) {
     EditFixture f;
     ScriptedMessages msgs;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
 #include "calc/gui/calcforms.h"
 #include "core/gui/uihelpers.h"
@@ -67,10 +68,20 @@ TEST(CalcFormsTest, EnterOnTheFocusedOkConfirms) {
     TFm_CalWAdd dialog(options);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    dialog.C_Bbt_Ok->setFocus();
-    QTest::keyClick(dialog.C_Bbt_Ok, Qt::Key_Return);
+    // Enter from the first box walks control by control (past the group
+    // boxes and the label) to 확인, which confirms.
+    dialog.C_Cbx_Nae->setFocus();
+    std::vector<QWidget*> walked;
+    for (int i = 0; i < 12 && dialog.isVisible(); ++i) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        walked.push_back(at);
+        QTest::keyClick(at, Qt::Key_Return);
+    }
     EXPECT_TRUE(options.Confirmed);
     EXPECT_FALSE(dialog.isVisible());
+    ASSERT_FALSE(walked.empty());
+    EXPECT_EQ(walked.back(), dialog.C_Bbt_Ok);
 }
 
 TEST(CalcFormsTest, OptionsDialog) {

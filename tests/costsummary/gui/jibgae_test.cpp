@@ -264,6 +264,19 @@ TEST_F(JibWindowTest, BuildersGoThroughTheirPort) {
     SetJibBuilderPort(port);
     w->SpeedButton2->click();
     EXPECT_FALSE(opened);
+    // Closed without applying: the preparation changed the sheet, so its
+    // totals are calculated again all the same.
+    port.calcBillForSummary = [] { return true; };
+    port.runAuto = [&](TProjInfo&, const std::string&) {
+        opened = true;
+        return false;
+    };
+    SetJibBuilderPort(port);
+    const size_t before = msgs.shown().size();
+    w->SpeedButton2->click();
+    EXPECT_TRUE(opened);
+    ASSERT_GT(msgs.shown().size(), before);
+    EXPECT_EQ(msgs.shown().back().text, CalcDoneText);
     // The older builder: its notice, then the sheet normalised and calculated.
     port.runOlder = [](TProjInfo&) { return true; };
     SetJibBuilderPort(port);

@@ -216,6 +216,17 @@ TEST_F(PriceDbWindows, EveryWindowShows) {
     }
 }
 
+// A fresh program folder has no material price database yet: the settings
+// dialog still opens (only "[EMPTY DB]" to choose), so Enter and "..." in the
+// project dialog's material field are never dead.
+TEST_F(PriceDbWindows, MaterialSettingsOpenBeforeAnyDatabaseIsRegistered) {
+    TFM_MDbConfig w;
+    w.InitMdbConfig({});
+    ASSERT_TRUE(w.Setting());
+    ASSERT_EQ(w.C_Cmb_JukDB->count(), 1);
+    EXPECT_EQ(w.C_Cmb_JukDB->itemText(0), u"[EMPTY DB]"_qs);
+}
+
 TEST_F(PriceDbWindows, TwoVolumeDeliveryFromTheMenuAndAFailedOne) {
     fs::path disk = tmp_.path() / "disk1", disk2 = tmp_.path() / "disk2";
     vyntest::MakeMaterialDelivery(tmp_.path() / "delivery", disk, disk2);

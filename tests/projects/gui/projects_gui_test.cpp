@@ -60,6 +60,8 @@ TEST_F(ProjectsGuiTest, ManagerShowsTreeInfoAndSlots) {
         EXPECT_TRUE(vyn::Trim(vyn::ProjSlot(1)->Code).empty());
         EXPECT_EQ(w.C_Btn_Proj[0]->text(), u"P1"_qs);
         w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_EQ(QApplication::focusWidget(), w.C_Trv_Proj); // the keys go to the tree
         w.SetCurPos(w.Tree().FindByName("P1"));
         EXPECT_EQ(w.infoEdits["des"]->text(), u"Project P1"_qs);
         EXPECT_EQ(w.C_Pnl_Sts->text(), u"사 용 가 능"_qs);
@@ -109,7 +111,8 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
     const int node = w.Tree().FindByName("NEW1");
     ASSERT_GE(node, 0);
     EXPECT_EQ(w.Tree().Node(node).level, vyn::LevelProject);
-    w.NodeDoubleClicked(node); // slot 1, manager closed
+    w.SetCurPos(node);
+    QTest::keyClick(w.C_Trv_Proj, Qt::Key_Return); // as a double click: slot 1, manager closed
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "NEW1");
     EXPECT_TRUE(vyn::ProjSlot(1)->Active);
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Des), "새 공사");
@@ -200,6 +203,20 @@ TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjDes);
     QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), dlg.C_Edt_ProjPath);
+    // Enter in the material-DB field opens its settings and then moves on,
+    // so the next Enter does not open them again.
+    QTimer::singleShot(0, [&dlg] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        QApplication::setActiveWindow(&dlg); // as the window system gives it back
+    });
+    dlg.C_Edt_Madb->setFocus();
+    QTest::keyClick(dlg.C_Edt_Madb, Qt::Key_Return);
+    EXPECT_EQ(dlg.focusWidget(), dlg.C_Edt_Ladb);
+    // Tab leaves the memo (for 확인) instead of typing a tab into it.
+    dlg.C_Mem_ProjMemo->setFocus();
+    QTest::keyClick(dlg.C_Mem_ProjMemo, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), dlg.C_Mem_ProjMemo);
+    EXPECT_TRUE(dlg.C_Mem_ProjMemo->toPlainText().isEmpty());
 
     QTest::keyClicks(dlg.C_Edt_ProjDes, "A");
     QTest::keyClick(dlg.C_Edt_ProjDes, Qt::Key_Escape); // answered by its default, 아니오
@@ -305,6 +322,12 @@ TEST_F(ProjectsGuiTest, DeletionAndTrashWindowsAsAUserSeesThem) {
     SaveShot(trash.grab(), u"projrestore.png"_qs);
     ASSERT_EQ(trash.C_Lbx_Dummy->count(), 2);
     EXPECT_TRUE(trash.C_Lbx_Dummy->item(0)->text().startsWith(u"OLD1 "_qs));
+    // Enter on an entry restores it, as 복구 does.
+    trash.C_Lbx_Dummy->setCurrentRow(1);
+    QTest::keyClick(trash.C_Lbx_Dummy, Qt::Key_Return);
+    EXPECT_TRUE(trash.TrashRestoreFlag);
+    EXPECT_EQ(trash.TrashRestoreCode, "교량A");
+    trash.C_Lbx_Dummy->setCurrentRow(0);
     trash.C_Spt_RestoreClick();
     EXPECT_TRUE(trash.TrashRestoreFlag);
     EXPECT_EQ(trash.TrashRestoreCode, "OLD1");

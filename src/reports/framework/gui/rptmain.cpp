@@ -241,6 +241,9 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(c_bbt_Cancle);
     grid->addLayout(buttons, row++, 0, 1, 4);
     connect(c_bbt_MakeReport, &QPushButton::clicked, this, [this] { MakeReport(); });
+    // Enter where no field takes it makes the report; without this the first
+    // button, 인쇄형식, would be the dialog's default.
+    c_bbt_MakeReport->setDefault(true);
     connect(c_bbt_Cancle, &QPushButton::clicked, this, &QDialog::reject);
     connect(c_cbx_Sort, &QComboBox::activated, this, [this](int index) {
         std::string sort = GetRptInfoValue(State.memo, kSort);
@@ -278,8 +281,7 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     // Enter and the arrows move between the controls; Esc closes.
     auto* keys = new ComboKeyFilter(
         [this](QWidget*, int answer) {
-            if (answer == 1) focusPreviousChild();
-            if (answer == 2) focusNextChild();
+            if (answer == 1 || answer == 2) MoveOn(answer == 2);
             if (answer == 27) reject();
         },
         this);
@@ -296,15 +298,27 @@ bool Tfm_RptOption::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-            focusNextChild();
+            MoveOn(true);
             return true;
         }
         if (key == Qt::Key_Up) {
-            focusPreviousChild();
+            MoveOn(false);
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// Enter and the arrows go from field to field past the buttons that open
+// other windows (print format, font, work type), so that Enter walks on to
+// "보고서 작성" and never opens one of them on the way.
+void Tfm_RptOption::MoveOn(bool forward) {
+    QWidget* start = QApplication::focusWidget();
+    for (int guard = 0; guard < 64; ++guard) {
+        FocusNextControl(QApplication::focusWidget(), forward);
+        QWidget* at = QApplication::focusWidget();
+        if (at == start || (at != c_bbt_PrintStyle && at != c_spb_Font && at != Button1)) return;
+    }
 }
 
 void Tfm_RptOption::ChooseWorkType() {
@@ -529,6 +543,8 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
     });
     resize(1000, 640);
     SetProject(CurrentSlot >= 1 && CurrentSlot <= OpenProjectCount ? CurrentSlot : 1);
+    // The file list takes the keys when the window shows (Esc, Del, Ctrl+F7).
+    C_Sgr_RptFile->setFocus();
 }
 
 TFM_RptMain::~TFM_RptMain() {

@@ -64,6 +64,7 @@ protected:
 
 private:
     void SetInfo();
+    void MoveOn(bool forward);
     RptOptionInput Input() const;
     TProjInfo* project_ = nullptr;
     bool prepared_ = false;

@@ -26,10 +26,12 @@ protected:
         vyntest::FillSheetProject(p_);
         Catalogue("0");
     }
-    void Catalogue(const std::string& amountDecimals) {
+    void Catalogue(const std::string& amountDecimals, const std::string& totalDecimals = "0") {
         auto layouts = AnalysisSheetLayouts();
-        for (auto& [code, memo] : layouts)
+        for (auto& [code, memo] : layouts) {
             SetRptInfoValue(memo, kCstDec, amountDecimals);
+            SetRptInfoValue(memo, kMokDec, totalDecimals);
+        }
         p_.WriteCatalogue(layouts);
     }
     BillRunOptions Pdf(const std::string& name) {
@@ -45,6 +47,9 @@ protected:
     static bool Row(const QString& page, const QString& re) {
         return QRegularExpression(re, QRegularExpression::MultilineOption).match(page).hasMatch();
     }
+
+    void ExpectTheSheetAddsUp(const char* totalDecimals, const char* itemLabour,
+                              const QString& printed);
 
     vyntest::RptProject p_;
     ScriptedMessages msgs_;
@@ -70,14 +75,15 @@ TEST_F(SheetPdf, SheetOfAnAnalysis) {
     EXPECT_FALSE(one.contains(u"F_"_qs));
 }
 
-// Amount decimals 1 and line amounts with decimals: the lines and the 계
-// print at one decimal, so the lines add up to the printed total (whole won
-// cut from each line would not), the fixed-decimal switch of the delivered
-// layout notwithstanding.
-TEST_F(SheetPdf, ASheetAddsUpAsPrinted) {
-    Catalogue("1");
+// Amount decimals 1 and three labour lines of 50,000.4 + 45,995.3 + 45,997.6
+// (the fixed-decimal switch of the delivered layout notwithstanding) under an
+// item whose labour total the calculation stored at the total decimals: the
+// lines keep their decimal and the 계 prints as `printed`.
+void SheetPdf::ExpectTheSheetAddsUp(const char* totalDecimals, const char* itemLabour,
+                                    const QString& printed) {
+    Catalogue("1", totalDecimals);
     AddRows(p_.Table(TblHCode2), {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_TF", "F_TFNO", "F_LA"},
-            {{"H0009", "거푸집", "1", "M2", "T", "   9", "141993.3"}});
+            {{"H0009", "거푸집", "1", "M2", "T", "   9", itemLabour}});
     AddRows(p_.Table(TblHCode1),
             {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT", "F_QQTY", "F_QMOD", "F_QINC",
              "F_LA0", "F_LA"},
@@ -94,12 +100,24 @@ TEST_F(SheetPdf, ASheetAddsUpAsPrinted) {
         ASSERT_TRUE(m.hasMatch()) << name.toStdString() << "\n" << one.toStdString();
         lines += m.captured(1).remove(u',').toDouble();
     }
-    const auto total = QRegularExpression(u"^\\s*계\\s+([\\d,]+\\.\\d)\\s+([\\d,]+\\.\\d)\\s*$"_qs,
+    EXPECT_NEAR(lines, 141993.3, 1e-6);
+    const auto total = QRegularExpression(u"^\\s*계\\s+([\\d,.]+)\\s+([\\d,.]+)\\s*$"_qs,
                                           QRegularExpression::MultilineOption)
                            .match(one);
     ASSERT_TRUE(total.hasMatch()) << one.toStdString();
-    EXPECT_EQ(total.captured(1), u"141,993.3"_qs);
-    EXPECT_NEAR(lines, 141993.3, 1e-6);
+    EXPECT_EQ(total.captured(1), printed);
+    EXPECT_EQ(total.captured(2), printed);
+}
+
+// Total decimals 1: the lines add up to the printed total.
+TEST_F(SheetPdf, ASheetAddsUpAsPrinted) {
+    ExpectTheSheetAddsUp("1", "141993.3", u"141,993.3"_qs);
+}
+
+// Total decimals 0: the 계 the calculation cut to whole won prints whole,
+// never as "141,993.0" under lines that add up to 141,993.3.
+TEST_F(SheetPdf, ATotalCutToWholeWonPrintsWhole) {
+    ExpectTheSheetAddsUp("0", "141993", u"141,993"_qs);
 }
 
 // The description carries the size (F_DES on line "2", the size column

@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -154,6 +156,9 @@ TEST(RptMainWin, TitleButtonAndNoticesWhereTheUserLooks) {
     ScriptedMessages msgs;
     {
         TFM_RptMain window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_EQ(QApplication::focusWidget(), window.C_Sgr_RptFile); // Esc, Del reach the list
         QToolButton* titles = nullptr;
         for (QToolButton* b : window.findChildren<QToolButton*>())
             if (b->toolTip().startsWith(u"보고서제목 한영전환설정"_qs)) titles = b;
@@ -289,6 +294,17 @@ TEST(RptMainWin, ComparisonFirstOptionClearsTheRange) {
         emit option.c_cbx_Option[0]->activated(1);
         EXPECT_TRUE(option.c_edt_PrintStart->text().isEmpty());
         EXPECT_TRUE(option.c_edt_PrintEnd->text().isEmpty());
+        // Enter moves from the name past the print-format button, and where
+        // no field takes it, it is "보고서 작성"'s, never the format editor's.
+        option.show();
+        QApplication::setActiveWindow(&option);
+        option.c_Edt_FileName->setFocus();
+        QTest::keyClick(option.c_Edt_FileName, Qt::Key_Return);
+        EXPECT_NE(QApplication::focusWidget(), option.c_Edt_FileName);
+        EXPECT_NE(QApplication::focusWidget(), option.c_bbt_PrintStyle);
+        EXPECT_TRUE(option.c_bbt_MakeReport->isDefault());
+        EXPECT_FALSE(option.c_bbt_PrintStyle->isDefault());
+        EXPECT_TRUE(option.isVisible());
     }
     FreeProjectSlots();
 }
