@@ -120,10 +120,13 @@ private:
         std::string memo;
         ReadRowMemo(q_, memo);
         if (!Trim(memo).empty()) {
-            // The take-off function set, registered at the first memo: no
-            // evaluation of the build registers another set.
-            if (!functionsReady_) functionsReady_ = RegisterFormulaFunctions(3);
-            LoadSanVar(p_);
+            // The take-off function set and the project's variables (SANVAR),
+            // made ready at the first memo: no evaluation of the build
+            // registers another set, and a take-off memo never writes "G".
+            if (!functionsReady_) {
+                functionsReady_ = RegisterFormulaFunctions(3);
+                LoadSanVar(p_);
+            }
             CopyVariables("G->N");
             LoadCodeFieldVariables(p_, "QCODE", ClassQ);
             std::vector<std::string> texts;
