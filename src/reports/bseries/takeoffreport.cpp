@@ -235,6 +235,7 @@ bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPag
     if (!TVynTable::CreateTableFile(path, FoxDriver, B05Fields())) return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
+    report.SetScratch(true);   // made afresh by every build: never synced
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B05Builder(run, report, sortChoice, remarkChoice, newPageChoice).Run();
     report.Close();
