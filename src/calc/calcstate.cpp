@@ -463,9 +463,14 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
             if (v.name.compare(0, 3, "QTY") != 0 || v.name == "QTY" || v.letter != "F") continue;
             memo += v.name + ":" + GeneralNumberText(ValueNumber(v.value)) + "\r\n";
         }
-        const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
-        ForgetReadMemos();
-        if (!xbase::Done(written)) return false;
+        // A memo that already holds these results is left as it is: its
+        // write would move it to new blocks (synced before the row).
+        std::string stored;
+        if (!xbase::Done(data.ReadMemo("F_QTYMEMO", stored)) || stored != memo) {
+            const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
+            ForgetReadMemos();
+            if (!xbase::Done(written)) return false;
+        }
         StoreField(m, data, vars[RDes], at[RDes]);
         if (m.VariableType("F_QTY") != "U")
             StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false);

@@ -142,15 +142,15 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         std::string folder = NormalizePath(stored);
         // A structure change cut short (a crash, a power cut) is finished
         // before any table of the folder is looked at.
-        if (ProjectDirState(folder) != DirMissing) {
+        const bool exists = ProjectFolderExists(folder);
+        if (exists) {
             RecoverInterruptedRebuilds(folder);
             RecoverInterruptedExtraction(folder);
             RemoveArchiveLeftovers(folder); // a pack in place cut short
+            // Tables are added only to a folder that exists and is not archived.
+            AddMissingTables(folder);
         }
-
-        // Tables are added only to a folder that exists and is not archived.
-        if (ProjectDirState(folder) != DirMissing) AddMissingTables(folder);
-        const int state = ProjectDirState(folder);
+        const int state = exists ? ProjectDirState(folder) : DirMissing;
         if (state != DirComplete) {
             result = StateText(state, name, stored);
             return;
@@ -160,7 +160,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
                      "JLme.DBF의 구조가 다릅니다.";
             return;
         }
-        if (ProjectDataVersion(folder) == "4O") {
+        if (ProjectTablesVersion(folder) == "4O") {
             const OlderProjectHandler& convert = OlderHandler();
             if (!convert || !convert(name, folder)) {
                 result = OlderText(name, stored);
@@ -208,7 +208,7 @@ void ReopenProject(TProjInfo& p, const std::string& code) {
             ShowMessage(MsgKind::Error, StateText(state, name, stored));
             return;
         }
-        if (ProjectDataVersion(folder) == "4O") {
+        if (ProjectTablesVersion(folder) == "4O") {
             const OlderProjectHandler& convert = OlderHandler();
             if (!convert || !convert(name, folder)) {
                 ShowMessage(MsgKind::Error, OlderText(name, stored));

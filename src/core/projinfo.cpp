@@ -332,6 +332,7 @@ bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes) {
     bool ok = true;
     try {
         TIniFile ini{fs::path(SysProjIniPath())};
+        ini.BeginUpdate(); // one write, and none when nothing changed
         if (OpenProjectCount < 1) {
             ok = ini.WriteInteger(kIniSection, "X_CURPROJ", 0) &&
                  ini.WriteInteger(kIniSection, "X_MAXPROJ", 0);
@@ -343,6 +344,7 @@ bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes) {
                 ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n),
                                      n <= OpenProjectCount ? codes[size_t(n - 1)] : std::string());
         }
+        ok = ini.EndUpdate() && ok;
     } catch (...) {
         ok = false;
     }

@@ -126,6 +126,10 @@ bool FolderExists(const std::string& folder) {
 
 } // namespace
 
+bool ProjectFolderExists(const std::string& folder) {
+    return FolderExists(folder);
+}
+
 int ProjectDirState(const std::string& folderIn) {
     if (!FolderExists(folderIn)) return DirMissing;
     const std::string folder = Trim(folderIn);
@@ -143,19 +147,21 @@ int ProjectStateOfCode(TVynTable& reg, const std::string& code) {
     return ProjectDirState(NormalizePath(reg.Data().GetString("F_LOC")));
 }
 
+std::string ProjectTablesVersion(const std::string& folderIn) {
+    // A table we cannot read is taken as current: opening the project then
+    // reports that its tables are in use rather than asking to convert.
+    xbase::Table t;
+    xbase::OpenMode mode;
+    mode.readOnly = true;
+    std::string path = FindFileNoCase(Trim(folderIn), "NCODE1.DBF");
+    if (!xbase::Done(t.Open(path, mode))) return "4";
+    int f = t.FieldIndex("F_CODE");
+    return f >= 0 && t.Field(f).width == CodeWidth ? "4" : "4O";
+}
+
 std::string ProjectDataVersion(const std::string& folderIn) {
     const std::string folder = Trim(folderIn);
-    if (HasAllProjectTables(folder)) {
-        // A table we cannot read is taken as current: opening the project then
-        // reports that its tables are in use rather than asking to convert.
-        xbase::Table t;
-        xbase::OpenMode mode;
-        mode.readOnly = true;
-        std::string path = FindFileNoCase(folder, "NCODE1.DBF");
-        if (!xbase::Done(t.Open(path, mode))) return "4";
-        int f = t.FieldIndex("F_CODE");
-        return f >= 0 && t.Field(f).width == CodeWidth ? "4" : "4O";
-    }
+    if (HasAllProjectTables(folder)) return ProjectTablesVersion(folder);
     if (HasFile(folder, "VYN4.ZIP")) return "4A";
     if (HasAll(folder, {"File1.DBF", "File2.DBF", "MCode.DBF", "LCode.DBF", "ECode.DBF",
                         "FILE1.FPT", "FILE2.FPT"}))

@@ -66,12 +66,16 @@ enum ProjectDirStates : int {
 
 // State of a native project folder; file names match without regard to case.
 int ProjectDirState(const std::string& folder);
+// ProjectDirState(folder) != DirMissing, without looking for the tables.
+bool ProjectFolderExists(const std::string& folder);
 // The register (order 1, its code tag) sought for the code padded to 12;
 // blank or not found (or the register closed): 4; else the state of its
 // folder F_LOC after NormalizePath.
 int ProjectStateOfCode(TVynTable& projectRegister, const std::string& code);
 // "4", "4O", "4A", "3", "3A", "2", "2A" or "0" for a native folder.
 std::string ProjectDataVersion(const std::string& folder);
+// ProjectDataVersion of a folder known to hold every project table: "4" or "4O".
+std::string ProjectTablesVersion(const std::string& folder);
 
 // A stored project path ("C:\VYN\P1\", ".\DATA\P2") as the native folder it
 // leads to, without a trailing separator: blanks trimmed, a leading "."

@@ -185,6 +185,12 @@ bool MCodeIsOld(const std::string& folder) {
     return old;
 }
 
+// The same for an opened project: its own MCODE, open with it, answers.
+bool MCodeIsOld(TProjInfo& p) {
+    TVynTable& mcode = p.Table(TblMCode);
+    return mcode.Active() ? !MCodeIsCurrent(mcode) : MCodeIsOld(Trim(p.Dir));
+}
+
 void MigrateSlotMCode(TProjInfo& p) {
     ProgressStart(ProjTableCount, "Project Table Pack/ReIndex");
     try {
@@ -521,7 +527,7 @@ bool OpenAllProjects() {
 
     for (int i = 1; i <= OpenProjectCount; ++i) {
         TProjInfo* p = ProjSlot(i);
-        if (p && MCodeIsOld(Trim(p->Dir))) MigrateSlotMCode(*p);
+        if (p && MCodeIsOld(*p)) MigrateSlotMCode(*p);
     }
 
     if (splash)

@@ -48,7 +48,9 @@ std::string FindFileNoCase(const std::string& folder, const std::string& fileNam
     PathResult r = JoinPath(fs::path(f), fileName);
     if (!r || !r.exists) return {};
     std::error_code ec;
-    if (!fs::is_regular_file(r.path, ec)) return {};
+    if (r.type == fs::file_type::none ? !fs::is_regular_file(r.path, ec)
+                                      : r.type != fs::file_type::regular)
+        return {};
     return r.path.string();
 }
 

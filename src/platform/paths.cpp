@@ -36,10 +36,16 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
 }
 
 // The spelling of name inside dir: the exact one when it exists, else the
-// first (in byte order) that differs only in letter case.
-std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name) {
+// first (in byte order) that differs only in letter case. `status` gets the
+// exact one's own status (links not followed); it stays unknown otherwise.
+std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name,
+                                     fs::file_status& status) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
+    status = fs::file_status();
+    if (fs::file_status s = fs::symlink_status(dir / name, ec); fs::exists(s)) {
+        status = s;
+        return name;
+    }
     std::optional<std::string> best;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
@@ -80,16 +86,21 @@ PathResult ResolveBelow(const fs::path& root, std::string_view rel, std::string_
     PathResult r;
     r.path = root;
     std::error_code ec;
-    r.exists = fs::exists(root, ec);
+    // Below a root that does not exist the first part is not found either.
+    r.exists = parts.empty() ? fs::exists(root, ec) : true;
     fs::path realRoot, realHome;
     for (const std::string& part : parts) {
         std::optional<std::string> found;
-        if (r.exists) found = FindEntry(r.path, part);
+        fs::file_status status;
+        if (r.exists) found = FindEntry(r.path, part, status);
         r.exists = found.has_value();
         r.path /= found ? *found : part;
+        r.type = fs::file_type::none;
+        if (found && status.type() == fs::file_type::none) status = fs::symlink_status(r.path, ec);
+        if (found && !fs::is_symlink(status)) r.type = status.type();
         // A link planted inside may lead neither nowhere nor out of the
         // folder the path starts from and the program folder.
-        if (found && fs::is_symlink(fs::symlink_status(r.path, ec))) {
+        if (found && fs::is_symlink(status)) {
             if (realRoot.empty()) {
                 realRoot = fs::weakly_canonical(root, ec);
                 realHome = fs::weakly_canonical(ProgramDir(), ec);
@@ -152,7 +163,8 @@ namespace {
 // installation's own: a link the installer made stays usable.
 fs::path ProgramEntry(const char* name) {
     const fs::path home = ProgramDir();
-    std::optional<std::string> found = FindEntry(home, name);
+    fs::file_status status;
+    std::optional<std::string> found = FindEntry(home, name, status);
     return home / (found ? *found : std::string(name));
 }
 } // namespace

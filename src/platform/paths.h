@@ -46,6 +46,8 @@ struct PathResult {
     std::filesystem::path path; // native; empty on error
     bool exists = false;        // the whole path exists
     std::string error;          // CP949 message for the user; empty when resolved
+    // What the last part is, as found on the way (none: not known, or a link).
+    std::filesystem::file_type type = std::filesystem::file_type::none;
     explicit operator bool() const { return error.empty(); }
 };
 

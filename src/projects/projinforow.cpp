@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/catalog.h"
 #include "core/memorefs.h"
@@ -103,12 +104,44 @@ ProjectInfoRow ReadProjectInfoRow(TVynTable& reg, const std::string& codeIn) {
     return r;
 }
 
+namespace {
+
+// ASCII letters folded to capitals, as names match in a folder.
+std::string FoldedName(std::string_view name) {
+    std::string f(name);
+    for (char& c : f)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return f;
+}
+
+// A parent folder of project folders: its native path and the names in it
+// (folded), listed once; `listed` is false when it could not be read.
+struct ParentFolder {
+    std::string native;
+    std::unordered_set<std::string> names;
+    bool listed = false;
+};
+
+ParentFolder ListParent(std::string native) {
+    ParentFolder p{std::move(native), {}, false};
+    if (p.native.empty()) return p;
+    std::error_code ec;
+    fs::directory_iterator it(p.native, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        p.names.insert(FoldedName(it->path().filename().string()));
+    p.listed = !ec;
+    return p;
+}
+
+} // namespace
+
 std::vector<ProjectInfoRow> ReadAllProjectInfoRows(TVynTable& reg) {
     std::vector<ProjectInfoRow> rows;
     if (!reg.Active()) return rows;
-    // Projects mostly share a parent folder: it is resolved once, and each
-    // project's own folder below it.
-    std::map<std::string, std::string> parents;
+    // Projects mostly share a parent folder: it is resolved and listed once,
+    // and each project's own folder below it. A folder not in the listing
+    // is missing without a look of its own; one in it is resolved as ever.
+    std::map<std::string, ParentFolder> parents;
     auto resolve = [&](const std::string& stored) -> ResolvedFolder {
         const std::string loc = ReplaceAll(Trim(stored), "\\\\", "\\");
         const size_t cut = loc.find_last_of('\\');
@@ -117,9 +150,17 @@ std::vector<ProjectInfoRow> ReadAllProjectInfoRows(TVynTable& reg) {
         const std::string parentStored = loc.substr(0, cut);
         auto it = parents.find(parentStored);
         if (it == parents.end())
-            it = parents.emplace(parentStored, NormalizePath(parentStored)).first;
-        if (it->second.empty()) return {};
-        const PathResult own = JoinPath(fs::path(it->second), loc.substr(cut + 1));
+            it = parents.emplace(parentStored, ListParent(NormalizePath(parentStored))).first;
+        const ParentFolder& parent = it->second;
+        if (parent.native.empty()) return {};
+        const std::string name = loc.substr(cut + 1);
+        if (parent.listed && name != "." && name != ".." &&
+            name.find_first_of(std::string_view(":/\0", 3)) == std::string::npos) {
+            const auto utf8 = Cp949ToUtf8(name, Unmappable::Reject);
+            if (utf8 && !parent.names.contains(FoldedName(utf8.text)))
+                return {(fs::path(parent.native) / utf8.text).string(), true};
+        }
+        const PathResult own = JoinPath(fs::path(parent.native), name);
         if (!own) return {};
         return {own.path.string(), !own.exists};
     };

@@ -14,6 +14,7 @@
 #include <linux/magic.h>
 #include <mutex>
 #include <pthread.h>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -297,21 +298,81 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// The files (device and inode) a handle of this process closed with writes
+// it had not synced (a table's header written by Create, a sync that
+// failed): a later handle of the same file owes their sync. Every other
+// handle of ours syncs what it wrote before it closes, and a writer that
+// died leaves its index marks for the rebuild to sync the table first
+// (File::SyncAll).
+struct OwedSyncs {
+    std::mutex lock;
+    std::set<std::pair<dev_t, ino_t>> files;
+    std::atomic<size_t> count{0};
+};
+
+OwedSyncs& Owed() {
+    static OwedSyncs owed;
+    return owed;
+}
+
+bool Identity(int fd, std::pair<dev_t, ino_t>& id) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// Whether a sync of the file is owed; with `settle`, the file no longer
+// owes one (it was synced, or its writer keeps it out of every sync).
+bool SyncOwed(int fd, bool settle = false) {
+    OwedSyncs& o = Owed();
+    std::pair<dev_t, ino_t> id;
+    if (o.count.load(std::memory_order_relaxed) == 0 || !Identity(fd, id)) return false;
+    std::lock_guard<std::mutex> g(o.lock);
+    if (!settle) return o.files.contains(id);
+    o.files.erase(id);
+    o.count.store(o.files.size(), std::memory_order_relaxed);
+    return false;
+}
+
+void OweSync(int fd) {
+    OwedSyncs& o = Owed();
+    std::pair<dev_t, ino_t> id;
+    if (!Identity(fd, id)) return;
+    std::lock_guard<std::mutex> g(o.lock);
+    o.files.insert(id);
+    o.count.store(o.files.size(), std::memory_order_relaxed);
+}
+
+} // namespace
+
 int File::Open(const std::string& path, bool writable, bool create, bool truncate) {
     Close();
     int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (create) flags |= O_CREAT;
     if (truncate) flags |= O_TRUNC;
     fd_ = ::open(path.c_str(), flags, 0666);
-    sync_ = SyncState::Unknown;
-    return fd_ < 0 ? errno : 0;
+    if (fd_ < 0) return errno;
+    // A file made or emptied here is changed by the open itself.
+    sync_ = create || truncate ? SyncState::Written
+            : SyncOwed(fd_)    ? SyncState::Owed
+                               : SyncState::Clean;
+    return 0;
 }
 
 void File::Close() {
     EndFlush();
     flushFailed_ = false;
     unflushed_ = 0;
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        if (!durable_)
+            SyncOwed(fd_, true);
+        else if (sync_ == SyncState::Written)
+            OweSync(fd_);
+        ::close(fd_);
+    }
     fd_ = -1;
 }
 
@@ -399,12 +460,24 @@ bool File::Sync() {
     EndFlush();
     if (std::exchange(flushFailed_, false)) return false;
     if (sync_ == SyncState::Clean) return true;
+    return SyncNow();
+}
+
+bool File::SyncAll() {
+    EndFlush();
+    if (std::exchange(flushFailed_, false)) return false;
+    return SyncNow();
+}
+
+bool File::SyncNow() {
     if (!durable_) {
+        SyncOwed(fd_, true);
         sync_ = SyncState::Clean;
         return true;
     }
     WriteStep(fd_, StepKind::Sync);
     if (::fdatasync(fd_) != 0) return false;
+    if (sync_ != SyncState::Clean) SyncOwed(fd_, true);
     sync_ = SyncState::Clean;
     return true;
 }

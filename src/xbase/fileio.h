@@ -89,8 +89,13 @@ public:
     bool Truncate(uint64_t size);
     // Makes what was written durable (fdatasync). A handle that has changed
     // nothing since its last sync has nothing to wait for and returns at
-    // once; a handle just opened syncs (earlier handles may have written).
+    // once. A handle just opened has changed nothing, unless an earlier
+    // handle of this process closed the file with writes it had not synced
+    // (a table made by Table::Create): it then owes their sync.
     bool Sync();
+    // fdatasync whatever this handle changed: what other handles wrote (a
+    // writer that died) reaches the disk as well.
+    bool SyncAll();
     // Bytes of the file were stored through a writable mapping of it: the
     // next Sync has them to write out.
     void NoteStores() {
@@ -128,13 +133,16 @@ public:
     void Unlock(uint64_t offset, uint64_t length);
 
 private:
-    enum class SyncState : unsigned char { Unknown, Written, Clean };
+    // Owed: nothing written through this handle, but an earlier handle of
+    // the file left writes unsynced.
+    enum class SyncState : unsigned char { Owed, Written, Clean };
     struct Flush; // a flush under way on its own thread
+    bool SyncNow();
     // Waits for the flush under way, if any; a failure of it is kept for
     // the next Sync.
     void EndFlush();
     int fd_ = -1;
-    SyncState sync_ = SyncState::Unknown;
+    SyncState sync_ = SyncState::Clean;
     bool durable_ = true;
     bool flushFailed_ = false;
     uint64_t writes_ = 0;

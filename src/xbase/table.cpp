@@ -910,8 +910,10 @@ struct Table::Impl {
     }
 
     // Memo file first, then the table: what was written reaches the disk.
-    bool SyncFiles() {
-        if (!MemoFirst() || !dbf.Sync() || !EndRun()) return false;
+    // With `all`, whatever handle wrote it (a writer that died).
+    bool SyncFiles(bool all = false) {
+        if (all ? memo.IsOpen() && !memo.file().SyncAll() : !MemoFirst()) return false;
+        if (!(all ? dbf.SyncAll() : dbf.Sync()) || !EndRun()) return false;
         memoFree.insert(memoFree.end(), memoFreeAfterSync.begin(), memoFreeAfterSync.end());
         memoFreeAfterSync.clear();
         return true;
@@ -2694,7 +2696,7 @@ Status Table::SyncWritten() {
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly) return Status::Ok;
     if (Status s = d.RecoverJournal(); s != Status::Ok) return s;
-    return d.SyncFiles() ? Status::Ok : Status::IoError;
+    return d.SyncFiles(true) ? Status::Ok : Status::IoError;
 }
 
 bool Table::ReadRecordAt(uint32_t recno, char* out) {

@@ -321,8 +321,9 @@ public:
     // file, then the table.
     Status Flush();
     // Before orders are rebuilt from the table: a record a writer that died
-    // left in the journal is put back whole, and what was written to the
-    // memo file and the table is synced (no commit: an edit stays as it is).
+    // left in the journal is put back whole, and the memo file and the table
+    // are synced whoever wrote them, a writer that died included (no
+    // commit: an edit stays as it is).
     Status SyncWritten();
 
     // ---- locks (shared mode; always succeed in exclusive mode) ----

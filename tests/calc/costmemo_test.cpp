@@ -524,6 +524,15 @@ TEST_F(CostMemoTest, StoreTakeoffResults) {
     EXPECT_EQ(memo, "QTYA:12.5\r\nQTYC:2\r\n");
     EXPECT_DOUBLE_EQ(d.GetDouble("F_QTY"), 4.25);
     EXPECT_EQ(TrimRight(d.GetString("F_DES")), Cp(u8"터파기"));
+    // The same results again leave the memo where it is (nothing to write
+    // and sync); changed ones are stored.
+    const uint32_t block = d.MemoBlock(d.FieldIndex("F_QTYMEMO"));
+    ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+    EXPECT_EQ(d.MemoBlock(d.FieldIndex("F_QTYMEMO")), block);
+    m.SetVariable("QTYC", MacroValue::Number(3), "F");
+    ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+    d.ReadMemo("F_QTYMEMO", memo);
+    EXPECT_EQ(memo, "QTYA:12.5\r\nQTYC:3\r\n");
 }
 
 TEST_F(CostMemoTest, StoreMemoResultsWithPostingOverride) {

@@ -19,8 +19,13 @@ TEST_F(ProjInfoRowTest, WholeRegisterMatchesOneByOne) {
     Register("P4", ".\\DATA\\..\\..\\ETC"); // leaves the program folder
     Register("P5", ".\\\\DATA\\\\MIXED");   // doubled separators
     Register("P6", "");
+    // Korean names (CP949 in the register, as the literals are): one folder
+    // there, one missing.
+    fs::create_directories(home.path() / "DATA" / u8"현장");
+    Register("P7", ".\\DATA\\현장");
+    Register("P8", ".\\DATA\\없는현장");
     const std::vector<vyn::ProjectInfoRow> all = vyn::ReadAllProjectInfoRows(vyn::SysProjTable);
-    ASSERT_EQ(all.size(), 6u);
+    ASSERT_EQ(all.size(), 8u);
     for (const vyn::ProjectInfoRow& r : all) {
         SCOPED_TRACE(r.code);
         const vyn::ProjectInfoRow one = vyn::ReadProjectInfoRow(vyn::SysProjTable, r.code);
@@ -33,6 +38,10 @@ TEST_F(ProjInfoRowTest, WholeRegisterMatchesOneByOne) {
     EXPECT_EQ(all[0].state, vyn::DirComplete);
     EXPECT_EQ(all[1].state, vyn::DirMissing);
     EXPECT_TRUE(all[3].folder.empty());
+    EXPECT_EQ(all[6].folder, home.path() / "DATA" / u8"현장");
+    EXPECT_EQ(all[6].state, vyn::DirUnusable);
+    EXPECT_EQ(all[7].folder, home.path() / "DATA" / u8"없는현장");
+    EXPECT_EQ(all[7].state, vyn::DirMissing);
     const vyn::ProjectInfoRow none = vyn::ReadProjectInfoRow(vyn::SysProjTable, "NOPE");
     EXPECT_FALSE(none.registered);
     EXPECT_EQ(none.acostMa, "(0)");

@@ -289,32 +289,49 @@ TEST_F(XbaseHold, WritesBetweenTwoHoldsAreReadByTheNextHold) {
     SetSharedFileViews(true);
 }
 
-// Write steps (a sync is one) on .DBF files.
+// Syncs of .DBF files (write steps of that kind).
 int g_steps = 0;
 void CountSteps(int fd) {
+    if (StepKindNow() != StepKind::Sync) return;
     char link[512];
     const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
     if (n > 0 && std::string_view(link, size_t(n)).ends_with(".DBF")) ++g_steps;
 }
 
 // A sync waits only for what this handle changed since its last one; a
-// handle just opened knows nothing and syncs. A scratch file never syncs.
+// handle just opened has changed nothing, unless an earlier handle closed the
+// file with writes unsynced: it owes their sync, once. SyncAll syncs in any
+// case. A scratch file never syncs.
 TEST_F(XbaseHold, ASyncIsMadeOnlyAfterAChange) {
     File f;
     ASSERT_EQ(f.Open(path_, true), 0);
     char first = 0; // written back as it is
     ASSERT_TRUE(f.ReadAt(0, &first, 1));
+    auto reopen = [&] {
+        f.Close();
+        ASSERT_EQ(f.Open(path_, true), 0);
+    };
     SetWriteStepHook(CountSteps);
     struct Case {
         const char* what;
         std::function<void()> before;
         int syncSteps;
+        bool all = false;
     } cases[] = {
-        {"just opened", [] {}, 1},
+        {"just opened", [] {}, 0},
         {"nothing changed", [] {}, 0},
+        {"nothing changed, all", [] {}, 1, true},
         {"written", [&] { ASSERT_TRUE(f.WriteAt(0, &first, 1)); }, 1},
         {"stored through a mapping", [&] { f.NoteStores(); }, 1},
         {"truncated", [&] { ASSERT_TRUE(f.Truncate(uint64_t(f.Size()))); }, 1},
+        {"reopened after a synced write", [&] { reopen(); }, 0},
+        {"reopened after an unsynced write",
+         [&] {
+             ASSERT_TRUE(f.WriteAt(0, &first, 1));
+             reopen();
+         },
+         1},
+        {"reopened after that sync", [&] { reopen(); }, 0},
         {"scratch, written",
          [&] {
              f.SetDurable(false);
@@ -326,8 +343,23 @@ TEST_F(XbaseHold, ASyncIsMadeOnlyAfterAChange) {
         SCOPED_TRACE(c.what);
         c.before();
         g_steps = 0;
-        EXPECT_TRUE(f.Sync());
+        EXPECT_TRUE(c.all ? f.SyncAll() : f.Sync());
         EXPECT_EQ(g_steps, c.syncSteps);
+    }
+    // A table read and closed (as the start-up checks its tables) syncs
+    // nothing; one written alone syncs the table at its close.
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "written alone" : "read");
+        Area a;
+        ASSERT_EQ(a.Open(path_, write ? OpenMode{true, false} : kShared), Status::Ok);
+        ASSERT_EQ(a.table().Go(2), Status::Ok);
+        if (write) {
+            ASSERT_EQ(a.table().PutString(0, "K102"), Status::Ok);
+            ASSERT_EQ(a.table().Commit(), Status::Ok);
+        }
+        g_steps = 0;
+        ASSERT_EQ(a.Close(), Status::Ok);
+        EXPECT_EQ(g_steps, write ? 1 : 0);
     }
     SetWriteStepHook(nullptr);
 }

@@ -222,6 +222,7 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
         return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
+    report.SetScratch(true);   // made afresh by every build: never synced
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     xbase::Table& out = report.Data();
     xbase::Table& a = initial.Data();

@@ -619,6 +619,7 @@ bool BuildBasis(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Cho
         return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
+    report.SetScratch(true);   // made afresh by every build: never synced
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B04Builder(run, report, sortChoice, remarkChoice, opt2Choice, opt1Choice, workType).Run();
     report.Close();
@@ -674,6 +675,7 @@ bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoic
     if (!TVynTable::CreateTableFile(path, FoxDriver, DesignWorkFields())) return false;
     TVynTable work;
     work.SetExclusive(true); // held alone for the run of writes
+    work.SetScratch(true);   // made afresh by every build: never synced
     if (!work.OpenTable(run.workDir, workFile, "CDX")) return false;
     LineTableRun projectRun = run;
     projectRun.project = &project;

@@ -120,10 +120,13 @@ private:
         std::string memo;
         ReadRowMemo(q_, memo);
         if (!Trim(memo).empty()) {
-            // The take-off function set, registered at the first memo: no
-            // evaluation of the build registers another set.
-            if (!functionsReady_) functionsReady_ = RegisterFormulaFunctions(3);
-            LoadSanVar(p_);
+            // The take-off function set and the project's variables (SANVAR),
+            // made ready at the first memo: no evaluation of the build
+            // registers another set, and a take-off memo never writes "G".
+            if (!functionsReady_) {
+                functionsReady_ = RegisterFormulaFunctions(3);
+                LoadSanVar(p_);
+            }
             CopyVariables("G->N");
             LoadCodeFieldVariables(p_, "QCODE", ClassQ);
             std::vector<std::string> texts;
@@ -232,6 +235,7 @@ bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPag
     if (!TVynTable::CreateTableFile(path, FoxDriver, B05Fields())) return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
+    report.SetScratch(true);   // made afresh by every build: never synced
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B05Builder(run, report, sortChoice, remarkChoice, newPageChoice).Run();
     report.Close();
