@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/cp949.h"
@@ -70,10 +71,11 @@ bool IsFigure(const QString& text) {
 
 } // namespace
 
-// A text wider than its cell stays inside it, as a printed form clips it: a
+// A text wider than its cell stays inside it, as a printed form keeps it: a
 // figure, or a text asked to be narrowed, is narrowed (cut short it would
-// read as another number or code), any other text loses its last characters
-// until it fits.
+// read as another number or code); any other text is narrowed down to three
+// quarters of its width, as forms set long entries condensed, and what still
+// does not fit loses its last characters.
 void QtRptCanvas::FitToCell(QString& text, const QFontMetricsF& m, double room, double& sx,
                             double& width, bool narrow) {
     if (room <= 0) {
@@ -85,6 +87,10 @@ void QtRptCanvas::FitToCell(QString& text, const QFontMetricsF& m, double room, 
         width = room;
         return;
     }
+    constexpr double kNarrowest = 0.75;
+    const double squeeze = std::max(kNarrowest, room / width);
+    sx *= squeeze;
+    width *= squeeze;
     while (!text.isEmpty() && width > room + 0.5) {
         text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
         while (!text.isEmpty() && text.back() == u' ')

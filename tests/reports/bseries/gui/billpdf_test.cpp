@@ -8,6 +8,7 @@
 #include "core/codescheme.h"
 #include "core/jibtemplate.h"
 #include "costsummary/autojib.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
@@ -73,7 +74,8 @@ TEST(BillPdf, RowsAmountsRemarksSupplyAndPageBreaks) {
 
 // The longest values the bill's fields hold, on the delivered layout with
 // the remark moved to line "4": every text stays in its cell (a long name
-// or size is cut at its cell's edge, never over the next column), the
+// or size is condensed, then cut at its cell's edge, never over the next
+// column), the
 // figures read whole, and the remark column prints.
 TEST(BillPdf, LongestValuesStayInTheirCells) {
     vyntest::RptProject p;
@@ -109,8 +111,12 @@ TEST(BillPdf, LongestValuesStayInTheirCells) {
                        QRegularExpression::MultilineOption)
                        .match(page);
     ASSERT_TRUE(m.hasMatch()) << page.toStdString();
-    EXPECT_LT(m.captured(1).size(), 20); // cut at the size column
-    EXPECT_LT(m.captured(2).size(), 40); // cut at the unit column
+    // Set condensed, and cut only where even that does not fit: what prints is
+    // the value's beginning, and the next column's text stands apart.
+    EXPECT_TRUE(QString::fromStdU16String(Cp949ToUtf16(name).text).startsWith(m.captured(1)))
+        << page.toStdString();
+    EXPECT_TRUE(QString::fromStdU16String(Cp949ToUtf16(size).text).startsWith(m.captured(2)))
+        << page.toStdString();
     // The remark's heading is its item title, in its own cell.
     EXPECT_TRUE(QRegularExpression(u"단\\s*위\\s+수\\s*량\\s+비\\s*고\\s*$"_qs,
                                    QRegularExpression::MultilineOption)

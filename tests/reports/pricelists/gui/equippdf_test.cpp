@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptregistry.h"
@@ -155,8 +156,8 @@ TEST_F(EquipPdf, RoadFourBoxesAndTheRateOnEveryPage) {
 }
 
 // The longest values the equipment tables hold: on every form each text
-// stays in its own cell (a name, size or unit cut at its cell's edge, never
-// run into the next column or box) and the figures read whole.
+// stays in its own cell (a name or size condensed, then cut at its cell's
+// edge, never run into the next column or box) and the figures read whole.
 TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
     const std::string name = "가나다라마바사아자차카타파하거너더러머버"; // 40 bytes
     const std::string size = "D13x2000x3000x4000x5000x6000x7000x8000x9";
@@ -189,8 +190,8 @@ TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
     p.WriteCatalogue(catalogue);
     using Run =
         bool (*)(TProjInfo&, const std::string&, const std::string&, int, const PriceListOptions&);
-    // A row of each form: names and sizes cut at their cells' edges, codes,
-    // units and figures whole.
+    // A row of each form: names and sizes kept to their cells, codes, units
+    // and figures whole.
     const struct {
         const char* shot;
         Run run;
@@ -224,8 +225,12 @@ TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
             QRegularExpression(QString::fromUtf16(f.row), QRegularExpression::MultilineOption)
                 .match(page);
         ASSERT_TRUE(m.hasMatch()) << f.shot << "\n" << page.toStdString();
-        EXPECT_LT(m.captured(1).size(), 20) << f.shot; // the name cut at its cell's edge
-        EXPECT_LT(m.captured(2).size(), 40) << f.shot; // the size likewise
+        // The name and the size condensed, then cut at their cells' edges:
+        // what prints is the value's beginning.
+        EXPECT_TRUE(QString::fromStdU16String(Cp949ToUtf16(name).text).startsWith(m.captured(1)))
+            << f.shot;
+        EXPECT_TRUE(QString::fromStdU16String(Cp949ToUtf16(size).text).startsWith(m.captured(2)))
+            << f.shot;
     }
     // The road form's boxes: the code and the unit whole in their boxes.
     EXPECT_TRUE(Has(pages[0], u"코드명\\s+E12345678901\\s+중기가격\\s+M3/HRS\\s+감가계수"_qs))
