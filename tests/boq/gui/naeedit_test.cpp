@@ -259,18 +259,25 @@ TEST(NaeEdit, EditorCommitsAndMoves) {
     EXPECT_TRUE(f.Grid()->EditorMode());
 }
 
+// Line 10 of A10 (row 2) opened for editing, the cursor on the given
+// column; answers the grid column.
+static int EditLineCell(EditFixture& f, BillCol c) {
+    f.Grid()->SetRow(1);
+    f.panel->ExpandItem();
+    f.panel->EditRecord();
+    const int col = f.panel->GridColOf(c);
+    f.Grid()->SetRow(2);
+    f.Grid()->SetCol(col);
+    return col;
+}
+
 // A letter in a number cell: every key is typed, the commit refuses with
 // the grids' message, the editor keeps the text, and the corrected number is
 // what Enter stores; Esc after a refusal still brings the old value back.
 TEST(NaeEdit, BadNumberIsCorrectedInPlace) {
     EditFixture f;
     ScriptedMessages msgs;
-    f.Grid()->SetRow(1);
-    f.panel->ExpandItem(); // line 10 of A10 on row 2
-    f.panel->EditRecord();
-    const int qty = f.panel->GridColOf(bcQty);
-    f.Grid()->SetRow(2);
-    f.Grid()->SetCol(qty);
+    const int qty = EditLineCell(f, bcQty);
     f.Type(QStringLiteral("12a5"));
     EXPECT_TRUE(msgs.shown().empty()); // no box while typing
     EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("12a5"));
@@ -304,12 +311,7 @@ TEST(NaeEdit, BadNumberIsCorrectedInPlace) {
 TEST(NaeEdit, BadSeqIsCorrectedInPlace) {
     EditFixture f;
     ScriptedMessages msgs;
-    f.Grid()->SetRow(1);
-    f.panel->ExpandItem(); // line 10 of A10 on row 2
-    f.panel->EditRecord();
-    const int seq = f.panel->GridColOf(bcCode);
-    f.Grid()->SetRow(2);
-    f.Grid()->SetCol(seq);
+    const int seq = EditLineCell(f, bcCode);
     f.Type(QStringLiteral("2b"));
     EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("2b"));
     f.Key(Qt::Key_Return);
