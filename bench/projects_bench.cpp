@@ -18,6 +18,7 @@
 #include "core/syscom.h"
 #include "core/vyntable.h"
 #include "platform/paths.h"
+#include "program_folder.h"
 #include "projects/projinforow.h"
 #include "projects/projtree.h"
 #include "xbase/table.h"
@@ -30,14 +31,8 @@ constexpr int kProjects = 5000;
 
 bool Prepare() {
     static bool ready = [] {
-        char tmpl[] = "/tmp/vyn-projects-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return false;
-        setenv("VYN_HOME", tmpl, 1);
-        if (vyn::EnsureSyscomFolder(vyn::ProgramDir()) == vyn::SyscomSetup::Failed ||
-            !vyn::EnsureProgramFolders())
-            return false;
-        vyn::StartingUp = true;
-        if (!vyn::OpenSystemEnvironment()) return false;
+        const std::string tmpl = vynbench::OpenFreshProgramFolder("vyn-projects-bench");
+        if (tmpl.empty()) return false;
         std::mt19937 rng(20261213);
         vyn::xbase::Table& tree = vyn::SysTreeTable.Data();
         auto addRow = [&](const std::string& parent, int seq, const std::string& name) {

@@ -26,6 +26,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "program_folder.h"
 #include "projects/purge.h"
 #include "xbase/table.h"
 
@@ -150,14 +151,8 @@ struct Bench {
 Bench& Prepare() {
     static Bench b = [] {
         Bench r;
-        char tmpl[] = "/tmp/vyn-purge-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return r;
-        setenv("VYN_HOME", tmpl, 1);
-        if (vyn::EnsureSyscomFolder(vyn::ProgramDir()) == vyn::SyscomSetup::Failed ||
-            !vyn::EnsureProgramFolders())
-            return r;
-        vyn::StartingUp = true;
-        if (!vyn::OpenSystemEnvironment()) return r;
+        const std::string tmpl = vynbench::OpenFreshProgramFolder("vyn-purge-bench");
+        if (tmpl.empty()) return r;
         vyn::StartingUp = false;
         r.templ = fs::path(tmpl) / "TEMPLATE";
         r.project = fs::path(tmpl) / "DATA" / "PURGE";

@@ -18,6 +18,7 @@
 #include "core/vyntable.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "program_folder.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -28,14 +29,8 @@ const char* const kCodes[] = {"P1", "P2"};
 
 bool Prepare() {
     static bool ready = [] {
-        char tmpl[] = "/tmp/vyn-startup-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return false;
-        setenv("VYN_HOME", tmpl, 1);
-        if (vyn::EnsureSyscomFolder(vyn::ProgramDir()) == vyn::SyscomSetup::Failed ||
-            !vyn::EnsureProgramFolders())
-            return false;
-        vyn::StartingUp = true;
-        if (!vyn::OpenSystemEnvironment()) return false;
+        const std::string tmpl = vynbench::OpenFreshProgramFolder("vyn-startup-bench");
+        if (tmpl.empty()) return false;
         for (const char* code : kCodes) {
             const fs::path folder = vyn::ProgramDir() / "DATA" / code;
             fs::create_directories(folder);
