@@ -212,19 +212,11 @@ void TNaePanel::GridSelectPress(QMouseEvent* m) {
 // ---- dragging rows, dropping rows and project buttons ----
 
 void TNaePanel::GridMouseMove(QMouseEvent* m) {
-    int col = -1, row = -1;
-    const int x = int(m->position().x()), y = int(m->position().y());
-    grid_->MouseToCell(x, y, col, row);
-    const bool dataRow = row >= 1 && row <= window_->Rows();
-    grid_->viewport()->setCursor(dataRow && col == 0 && rows_.List[size_t(row)].Source == "FILE2"
-                                     ? Qt::PointingHandCursor
-                                     : Qt::ArrowCursor);
-    if (!dataRow || !dragArmed_ || !(m->buttons() & Qt::LeftButton) ||
-        (m->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
-        return;
-    if (!DragStarts(downX_, downY_, x, y)) return;
-    dragArmed_ = false;
-    StartRowDrag();
+    if (GridRowDragMove(
+            grid_, m, window_->Rows(),
+            [this](int row) { return rows_.List[size_t(row)].Source == "FILE2"; }, dragArmed_,
+            downX_, downY_))
+        StartRowDrag();
 }
 
 void TNaePanel::StartRowDrag() {

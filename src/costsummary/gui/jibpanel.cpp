@@ -615,18 +615,11 @@ bool TJibPanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
 }
 
 void TJibPanel::GridMouseMove(QMouseEvent* m) {
-    const int x = int(m->position().x()), y = int(m->position().y());
-    const GridCoord cell = grid_->MouseToCell(x, y);
-    const bool dataRow = cell.y >= 1 && cell.y <= model_.WindowRows();
-    grid_->viewport()->setCursor(dataRow && cell.x == 0 && model_.Row(cell.y).Source == "FILE2"
-                                     ? Qt::PointingHandCursor
-                                     : Qt::ArrowCursor);
-    if (!dataRow || !dragArmed_ || !(m->buttons() & Qt::LeftButton) ||
-        (m->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
-        return;
-    if (!DragStarts(downX_, downY_, x, y)) return;
-    dragArmed_ = false;
-    StartRowDrag();
+    if (GridRowDragMove(
+            grid_, m, model_.WindowRows(),
+            [this](int row) { return model_.Row(row).Source == "FILE2"; }, dragArmed_, downX_,
+            downY_))
+        StartRowDrag();
 }
 
 void TJibPanel::StartRowDrag() {

@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <utility>
 
 #include "controls/workgrid.h"
@@ -39,6 +40,22 @@ void StartGridRowDrag(TProjInfo* project, KeyList& selection, const std::string&
                   QByteArray::fromStdString(GridRowsPayload(sourceTable, codeClass, slot)));
     Runner()(grid, data);
     DragInfo.TableName.clear();
+}
+
+bool GridRowDragMove(TVynGrid* grid, const QMouseEvent* m, int rows,
+                     const std::function<bool(int row)>& isListRow, bool& armed, int downX,
+                     int downY) {
+    const int x = int(m->position().x()), y = int(m->position().y());
+    const GridCoord cell = grid->MouseToCell(x, y);
+    const bool dataRow = cell.y >= 1 && cell.y <= rows;
+    grid->viewport()->setCursor(dataRow && cell.x == 0 && isListRow(cell.y) ? Qt::PointingHandCursor
+                                                                            : Qt::ArrowCursor);
+    if (!dataRow || !armed || !(m->buttons() & Qt::LeftButton) ||
+        (m->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    if (!DragStarts(downX, downY, x, y)) return false;
+    armed = false;
+    return true;
 }
 
 } // namespace vyn

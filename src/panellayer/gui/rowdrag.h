@@ -6,6 +6,7 @@
 #include <string>
 
 class QMimeData;
+class QMouseEvent;
 class QWidget;
 
 namespace vyn {
@@ -26,5 +27,14 @@ RowDragRunner SetRowDragRunner(RowDragRunner runner);
 // nothing until its own copy).
 void StartGridRowDrag(TProjInfo* project, KeyList& selection, const std::string& sourceTable,
                       TVynGrid* grid, int codeClass, int slot);
+
+// A mouse move over a panel's grid of `rows` data rows: the pointing hand
+// over a list row's tree mark (`isListRow(row)`), and whether the move
+// starts a drag of the armed rows (left button held without Ctrl or Shift,
+// past the drag distance from the press at downX, downY). A drag that
+// starts disarms `armed`.
+bool GridRowDragMove(TVynGrid* grid, const QMouseEvent* m, int rows,
+                     const std::function<bool(int row)>& isListRow, bool& armed, int downX,
+                     int downY);
 
 } // namespace vyn
