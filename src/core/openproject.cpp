@@ -1,5 +1,7 @@
 #include "core/openproject.h"
 
+#include <optional>
+
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/memorefs.h"
@@ -43,18 +45,31 @@ bool FieldShape(const std::string& folder, const std::string& file, const std::s
     return true;
 }
 
-bool HasProjectTable(const std::string& folder, int index) {
-    return !FindFileNoCase(folder, ProjectTableFileName(index)).empty();
+bool HasProjectTable(const FolderListing& listed, int index) {
+    return !FindFileNoCase(listed, ProjectTableFileName(index)).empty();
 }
 
 // The tables added to a project folder that lacks them, once the folder is
 // known to exist and to hold every other table: JCODE1, JCODE2 and JLME.
-void AddMissingTables(const std::string& folder) {
+// True when it made one (the listing is then out of date).
+bool AddMissingTables(const FolderListing& listed) {
     for (int i = 0; i < TblJCode1; ++i)
-        if (!HasProjectTable(folder, i)) return; // archived or unusable: leave it alone
-    if (!HasProjectTable(folder, TblJCode1)) CreateCodeDetailTable(folder, "JCODE1", FoxDriver);
-    if (!HasProjectTable(folder, TblJCode2)) CreateCodeHeaderTable(folder, "JCODE2", FoxDriver);
-    if (!HasProjectTable(folder, TblJlme)) CreateJlmeTable(folder, "JLME", FoxDriver);
+        if (!HasProjectTable(listed, i)) return false; // archived or unusable: leave it alone
+    const std::string folder = listed.Folder().string();
+    bool made = false;
+    if (!HasProjectTable(listed, TblJCode1)) {
+        CreateCodeDetailTable(folder, "JCODE1", FoxDriver);
+        made = true;
+    }
+    if (!HasProjectTable(listed, TblJCode2)) {
+        CreateCodeHeaderTable(folder, "JCODE2", FoxDriver);
+        made = true;
+    }
+    if (!HasProjectTable(listed, TblJlme)) {
+        CreateJlmeTable(folder, "JLME", FoxDriver);
+        made = true;
+    }
+    return made;
 }
 
 // "프로젝트 N  F는" + CR + the state's sentence; empty for a usable folder.
@@ -141,16 +156,22 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         const std::string stored = Trim(RegText("F_LOC"));
         std::string folder = NormalizePath(stored);
         // A structure change cut short (a crash, a power cut) is finished
-        // before any table of the folder is looked at.
-        const bool exists = ProjectFolderExists(folder);
+        // before any table of the folder is looked at. The folder is listed
+        // once for these steps' look-ups, again after one changed it.
+        std::optional<FolderListing> listed(ListFolder(folder));
+        const bool exists = listed->Listed() || ProjectFolderExists(folder);
         if (exists) {
-            RecoverInterruptedRebuilds(folder);
-            RecoverInterruptedExtraction(folder);
-            RemoveArchiveLeftovers(folder); // a pack in place cut short
+            // What they finish or remove is named with a leading ".".
+            if (!listed->Listed() || listed->HasHidden()) {
+                RecoverInterruptedRebuilds(folder);
+                RecoverInterruptedExtraction(folder);
+                RemoveArchiveLeftovers(folder); // a pack in place cut short
+                listed.emplace(ListFolder(folder));
+            }
             // Tables are added only to a folder that exists and is not archived.
-            AddMissingTables(folder);
+            if (AddMissingTables(*listed)) listed.emplace(ListFolder(folder));
         }
-        const int state = exists ? ProjectDirState(folder) : DirMissing;
+        const int state = exists ? ProjectDirState(*listed) : DirMissing;
         if (state != DirComplete) {
             result = StateText(state, name, stored);
             return;

@@ -104,19 +104,29 @@ std::string ShowCopyUpdateCount(int copied, int updated, bool copyMode) {
 
 namespace {
 
-bool HasFile(const std::string& folder, const char* name) {
+// Folder: a native folder (text) or its listing.
+template <typename Folder> bool HasFile(const Folder& folder, const char* name) {
     return !FindFileNoCase(folder, name).empty();
 }
 
-bool HasAll(const std::string& folder, std::initializer_list<const char*> names) {
+template <typename Folder>
+bool HasAll(const Folder& folder, std::initializer_list<const char*> names) {
     return std::all_of(names.begin(), names.end(),
                        [&](const char* n) { return HasFile(folder, n); });
 }
 
-bool HasAllProjectTables(const std::string& folder) {
+template <typename Folder> bool HasAllProjectTables(const Folder& folder) {
     for (int i = 0; i < ProjTableCount; ++i)
         if (FindFileNoCase(folder, ProjectTableFileName(i)).empty()) return false;
     return true;
+}
+
+template <typename Folder> int TablesOrArchiveState(const Folder& folder) {
+    if (HasAllProjectTables(folder)) return DirComplete;
+    if (HasAll(folder, {"VYN4.ZIP"}) || HasAll(folder, {"VYN3.LZH"}) ||
+        HasAll(folder, {"VYN-C.LZH"}))
+        return DirArchived;
+    return DirUnusable;
 }
 
 bool FolderExists(const std::string& folder) {
@@ -132,12 +142,12 @@ bool ProjectFolderExists(const std::string& folder) {
 
 int ProjectDirState(const std::string& folderIn) {
     if (!FolderExists(folderIn)) return DirMissing;
-    const std::string folder = Trim(folderIn);
-    if (HasAllProjectTables(folder)) return DirComplete;
-    if (HasAll(folder, {"VYN4.ZIP"}) || HasAll(folder, {"VYN3.LZH"}) ||
-        HasAll(folder, {"VYN-C.LZH"}))
-        return DirArchived;
-    return DirUnusable;
+    return TablesOrArchiveState(Trim(folderIn));
+}
+
+int ProjectDirState(const FolderListing& listed) {
+    if (!listed.Listed()) return ProjectDirState(listed.Folder().string());
+    return TablesOrArchiveState(listed);
 }
 
 int ProjectStateOfCode(TVynTable& reg, const std::string& code) {

@@ -79,6 +79,15 @@ public:
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
+    // What the open handle refers to: device, inode and type (the S_IFMT
+    // bits). A handle's file never changes, so the system is asked once per
+    // open. False when the handle is closed or the question failed.
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        mode_t type = 0;
+    };
+    bool Id(Identity& out) const;
 
     // Whole transfers; false on any short read/write or error.
     bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
@@ -142,6 +151,8 @@ private:
     // the next Sync.
     void EndFlush();
     int fd_ = -1;
+    mutable Identity id_;
+    mutable bool idKnown_ = false;
     SyncState sync_ = SyncState::Clean;
     bool durable_ = true;
     bool flushFailed_ = false;

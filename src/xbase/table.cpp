@@ -254,10 +254,9 @@ Recovery RecoverPack(const std::string& dbfPath) {
 }
 
 bool SameFile(const File& file, const std::string& path) {
-    struct stat a {};
+    File::Identity a;
     struct stat b {};
-    return ::fstat(file.Fd(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return file.Id(a) && ::stat(path.c_str(), &b) == 0 && a.dev == b.st_dev && a.ino == b.st_ino;
 }
 
 void CopyMode(const File& from, const File& to) {
@@ -413,6 +412,9 @@ struct Table::Impl {
     // `viewable`: -1 until the file system is known.
     FileMap view;
     int viewable = -1;
+    // A table opened to read a record or two (a setting, a structure
+    // check) is read by calls: the view is made from the third read on.
+    int readsByCall = 0;
 
     bool Shared() const { return !mode.exclusive; }
     // Nobody else writes the file: opened exclusively, or held for a run.
@@ -1227,6 +1229,10 @@ struct Table::Impl {
         if (Solo() || r < 1 || r > diskCount || viewable == 0 || !SharedFileViews()) return nullptr;
         const uint64_t end = RecordPos(r) + RecLen();
         if (end > view.size()) {
+            if (!view.data() && readsByCall < 2) {
+                ++readsByCall;
+                return nullptr;
+            }
             if (viewable < 0) viewable = OnLocalFileSystem(dbf.Fd()) ? 1 : 0;
             const uint64_t room = std::max<uint64_t>(end / 2, uint64_t(4) << 20);
             if (!viewable || !view.Map(dbf, (end + room + 4095) / 4096 * 4096)) return nullptr;
@@ -1525,7 +1531,6 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
 Status Table::Open(const std::string& path, OpenMode mode) {
     Close();
     Impl& d = *d_;
-    if (!FileExists(path)) return Status::NotFound;
     auto fail = [&](Status s) {
         d.openLocked = false;
         d.dbf.Close();
@@ -1541,6 +1546,9 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         // The handle is opened for writing whenever allowed: a write lock needs it.
         bool writableFd = true;
         if (int err = d.dbf.Open(path, true); err != 0) {
+            // Only a regular file is a table (and a read-only open of
+            // anything else might wait or touch a device).
+            if (!FileExists(path)) return Status::NotFound;
             writableFd = false;
             if (!mode.readOnly) {
                 if (err == ENOENT) return Status::NotFound;
@@ -1548,6 +1556,10 @@ Status Table::Open(const std::string& path, OpenMode mode) {
             }
             if (int err2 = d.dbf.Open(path, false); err2 != 0)
                 return err2 == ENOENT ? Status::NotFound : Status::IoError;
+        }
+        if (File::Identity id; !d.dbf.Id(id) || id.type != S_IFREG) {
+            d.dbf.Close();
+            return Status::NotFound;
         }
         File::LockKind kind =
             mode.exclusive && writableFd ? File::LockKind::Write : File::LockKind::Read;
@@ -1564,12 +1576,20 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         if (attempt >= 8) return Status::InUse;
     }
 
-    unsigned char fixed[dbf::kHeaderFixed];
-    if (!d.dbf.ReadAt(0, fixed, sizeof fixed)) return fail(Status::Corrupt);
-    dbf::ReadHeader(fixed, d.header);
-    std::vector<unsigned char> bytes(d.header.headerLength);
-    if (d.header.headerLength < dbf::kHeaderFixed || !d.dbf.ReadAt(0, bytes.data(), bytes.size()))
-        return fail(Status::Corrupt);
+    // The header and the field descriptors in one read where they fit.
+    std::vector<unsigned char> bytes(4096);
+    ssize_t got;
+    do
+        got = ::pread(d.dbf.Fd(), bytes.data(), bytes.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got < ssize_t(dbf::kHeaderFixed)) return fail(Status::Corrupt);
+    dbf::ReadHeader(bytes.data(), d.header);
+    if (d.header.headerLength < dbf::kHeaderFixed) return fail(Status::Corrupt);
+    if (d.header.headerLength > got) {
+        bytes.resize(d.header.headerLength);
+        if (!d.dbf.ReadAt(0, bytes.data(), bytes.size())) return fail(Status::Corrupt);
+    }
+    bytes.resize(d.header.headerLength);
     Status s = dbf::ParseFields(bytes.data(), bytes.size(), d.header, d.fields);
     d.IndexNames();
     if (s != Status::Ok) return fail(s);
@@ -1586,20 +1606,24 @@ Status Table::Open(const std::string& path, OpenMode mode) {
                                   [](const FieldInfo& f) { return dbf::IsMemoType(f.type); });
     d.memoPath.clear();
     if (d.hasMemoFields) {
-        // FoxPro memos; dBASE tables without an FPT may have a DBT.
-        bool dbt = false;
-        std::string mp = ExistingMemoPath(path, dbt);
-        MemoFile::Format format = MemoFile::Format::Fpt;
-        if (dbt) {
-            uint8_t v = d.header.version;
-            format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
-                                                         : MemoFile::Format::Dbt3;
+        // FoxPro memos; dBASE tables without an FPT may have a DBT. The FPT
+        // spelt as the table is opened at once; only when it is not there
+        // is the folder searched.
+        const int timeout = EngineSettings().lockTimeoutMs;
+        std::string mp = MemoPathFor(path, false);
+        Status ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive, timeout);
+        if (ms == Status::NotFound) {
+            bool dbt = false;
+            mp = ExistingMemoPath(path, dbt);
+            MemoFile::Format format = MemoFile::Format::Fpt;
+            if (dbt) {
+                uint8_t v = d.header.version;
+                format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
+                                                             : MemoFile::Format::Dbt3;
+            }
+            if (!mp.empty()) ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive, timeout, format);
         }
-        if (!mp.empty()) {
-            Status ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive,
-                                    EngineSettings().lockTimeoutMs, format);
-            if (ms == Status::Ok) d.memoPath = mp;
-        }
+        if (ms == Status::Ok) d.memoPath = mp;
     }
 
     d.blank.assign(d.header.recordLength, ' ');
@@ -1623,7 +1647,9 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.editing = d.dirty = d.appendPending = d.autoLocked = false;
     d.filter = Expression();
     d.filterText.clear();
-    GoTop();
+    // GoTop without counting again: the file was counted just above.
+    d.found = false;
+    d.StandOnEnd(false);
     return Status::Ok;
 }
 
@@ -1666,6 +1692,7 @@ Status Table::Close() {
     d.Unmap();
     d.view.Unmap();
     d.viewable = -1;
+    d.readsByCall = 0;
     d.filter = Expression();
     d.filterText.clear();
     d.recno = 0;
