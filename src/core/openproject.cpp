@@ -34,14 +34,12 @@ bool FieldShape(const std::string& folder, const std::string& file, const std::s
                 int& width, int& decimals) {
     const std::string path = FindFileNoCase(folder, file);
     if (path.empty()) return false;
-    xbase::Table t;
-    xbase::OpenMode mode;
-    mode.readOnly = true;
-    if (!xbase::Done(t.Open(path, mode))) return false;
-    const int i = t.FieldIndex(field);
-    if (i < 0) return false;
-    width = t.Field(i).width;
-    decimals = t.Field(i).decimals;
+    std::vector<xbase::FieldInfo> fields;
+    if (!xbase::Done(xbase::ReadTableFields(path, fields))) return false;
+    const xbase::FieldInfo* f = xbase::FindField(fields, field);
+    if (!f) return false;
+    width = f->width;
+    decimals = f->decimals;
     return true;
 }
 

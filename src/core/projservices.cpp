@@ -160,13 +160,11 @@ int ProjectStateOfCode(TVynTable& reg, const std::string& code) {
 std::string ProjectTablesVersion(const std::string& folderIn) {
     // A table we cannot read is taken as current: opening the project then
     // reports that its tables are in use rather than asking to convert.
-    xbase::Table t;
-    xbase::OpenMode mode;
-    mode.readOnly = true;
     std::string path = FindFileNoCase(Trim(folderIn), "NCODE1.DBF");
-    if (!xbase::Done(t.Open(path, mode))) return "4";
-    int f = t.FieldIndex("F_CODE");
-    return f >= 0 && t.Field(f).width == CodeWidth ? "4" : "4O";
+    std::vector<xbase::FieldInfo> fields;
+    if (!xbase::Done(xbase::ReadTableFields(path, fields))) return "4";
+    const xbase::FieldInfo* f = xbase::FindField(fields, "F_CODE");
+    return f && f->width == CodeWidth ? "4" : "4O";
 }
 
 std::string ProjectDataVersion(const std::string& folderIn) {

@@ -253,10 +253,15 @@ Recovery RecoverPack(const std::string& dbfPath) {
     return haveTable ? Recovery::Replaced : Recovery::None;
 }
 
-bool SameFile(const File& file, const std::string& path) {
+// Whether the path still leads to the open file; `size` (when given) gets
+// the file's size as that look found it.
+bool SameFile(const File& file, const std::string& path, int64_t* size = nullptr) {
     File::Identity a;
     struct stat b {};
-    return file.Id(a) && ::stat(path.c_str(), &b) == 0 && a.dev == b.st_dev && a.ino == b.st_ino;
+    if (!file.Id(a) || ::stat(path.c_str(), &b) != 0 || a.dev != b.st_dev || a.ino != b.st_ino)
+        return false;
+    if (size) *size = b.st_size;
+    return true;
 }
 
 void CopyMode(const File& from, const File& to) {
@@ -268,6 +273,53 @@ void CopyMode(const File& from, const File& to) {
 
 void SetPackStageHook(PackStageHook hook) {
     g_packHook = hook;
+}
+
+namespace {
+
+Status ReadHeaderFields(const std::string& path, std::vector<FieldInfo>& fields) {
+    fields.clear();
+    // Not blocking: a pipe of that name is not waited on (a regular file
+    // reads as ever).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Status::NotFound : Status::IoError;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Status::IoError;
+    if (!S_ISREG(st.st_mode)) return Status::NotFound;
+    std::vector<unsigned char> bytes(4096);
+    ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    if (got < ssize_t(dbf::kHeaderFixed)) return Status::Corrupt;
+    dbf::Header header;
+    dbf::ReadHeader(bytes.data(), header);
+    if (header.headerLength < dbf::kHeaderFixed) return Status::Corrupt;
+    if (header.headerLength > got) {
+        bytes.resize(header.headerLength);
+        if (!ReadAll(fd, bytes.data(), bytes.size(), 0)) return Status::Corrupt;
+    }
+    Status s = dbf::ParseFields(bytes.data(), header.headerLength, header, fields);
+    if (s != Status::Ok) fields.clear();
+    return s;
+}
+
+} // namespace
+
+Status ReadTableFields(const std::string& path, std::vector<FieldInfo>& fields) {
+    if (ReadHeaderFields(path, fields) == Status::Ok) return Status::Ok;
+    Table t;
+    Status s = t.Open(path, {.readOnly = true});
+    for (int i = 0; s == Status::Ok && i < t.FieldCount(); ++i)
+        fields.push_back(t.Field(i));
+    return s;
+}
+
+const FieldInfo* FindField(const std::vector<FieldInfo>& fields, std::string_view name) {
+    for (const FieldInfo& f : fields)
+        if (EqualNoCase(f.name, name)) return &f;
+    return nullptr;
 }
 
 struct Table::Impl {
@@ -425,8 +477,8 @@ struct Table::Impl {
     size_t RecLen() const { return header.recordLength; }
 
     // Whole records the file holds now.
-    uint32_t FileRecords() {
-        int64_t size = dbf.Size();
+    uint32_t FileRecords() { return RecordsIn(dbf.Size()); }
+    uint32_t RecordsIn(int64_t size) const {
         if (size < 0 || uint64_t(size) < header.headerLength) return 0;
         uint64_t n = (uint64_t(size) - header.headerLength) / header.recordLength;
         return static_cast<uint32_t>(std::min<uint64_t>(n, dbf::kMaxRecords));
@@ -686,10 +738,12 @@ struct Table::Impl {
 
     // A journal a writer that died left is put in place, unless a live
     // writer holds it now (it does the same before its own entry).
-    Status RecoverJournal() {
+    // `tried` (when given) hears whether a journal was found and taken.
+    Status RecoverJournal(bool* tried = nullptr) {
         if (mode.readOnly || journalPath.empty() || runLive || !FileExists(journalPath))
             return Status::Ok;
         if (!dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) return Status::Ok;
+        if (tried) *tried = true;
         File j;
         bool ok = j.Open(journalPath, true) != 0 || ReplayJournal(j);
         dbf.Unlock(kJournalLockOffset, 1);
@@ -1542,6 +1596,10 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     };
     // A pack puts a new file at the path: the file locked must still be the
     // one there, and a killed pack is finished before anything is read.
+    // The file's size as found once the open-mode lock was taken: nobody
+    // has shortened it since (a pack needs the file alone), and in shared
+    // mode records appended since are counted when they are looked for.
+    int64_t lockedSize = -1;
     for (int attempt = 0;; ++attempt) {
         // The handle is opened for writing whenever allowed: a write lock needs it.
         bool writableFd = true;
@@ -1565,7 +1623,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
             mode.exclusive && writableFd ? File::LockKind::Write : File::LockKind::Read;
         if (!d.dbf.TryLock(dbf::kOpenLockOffset, 1, kind)) return fail(Status::InUse);
         d.openLocked = true;
-        bool again = !SameFile(d.dbf, path);
+        bool again = !SameFile(d.dbf, path, &lockedSize);
         if (!again) {
             Recovery r = RecoverPack(path);
             if (r == Recovery::Failed) return fail(Status::IoError);
@@ -1599,7 +1657,9 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.journalPath = PackFilesFor(path).journal;
     // A record a commit left half written goes back whole before anything
     // is counted or read.
-    if (!mode.readOnly && d.RecoverJournal() != Status::Ok) return fail(Status::IoError);
+    bool replayed = false;
+    if (!mode.readOnly && d.RecoverJournal(&replayed) != Status::Ok) return fail(Status::IoError);
+    if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
     d.dbf.SetDurable(!mode.scratch);
     d.memo.file().SetDurable(!mode.scratch);
     d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
@@ -1634,7 +1694,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.memoFreeAfterSync.clear();
     // The records that are whole: a count that disagrees with the file length
     // (a writer killed between the record and the header) gives way to it.
-    uint32_t whole = d.FileRecords();
+    uint32_t whole = d.RecordsIn(lockedSize);
     d.count = d.diskCount = whole;
     if (whole != d.header.count && mode.exclusive && !mode.readOnly) {
         d.WriteHeaderCount(whole);
