@@ -174,6 +174,9 @@ TEST_F(XbaseTable, OpensWhatATableIsAndFindsItsParts) {
             Table t;
             EXPECT_EQ(t.Open(Path(name), {.readOnly = readOnly}), Status::NotFound);
             EXPECT_FALSE(t.IsOpen());
+            std::vector<FieldInfo> fields;
+            EXPECT_EQ(ReadTableFields(Path(name), fields), Status::NotFound);
+            EXPECT_TRUE(fields.empty());
         }
 
     std::vector<FieldDef> wide;
@@ -192,6 +195,17 @@ TEST_F(XbaseTable, OpensWhatATableIsAndFindsItsParts) {
         ASSERT_EQ(t.Commit(), Status::Ok);
         EXPECT_EQ(t.MemoPath(), Path("wide.fpt"));
     }
+    // The structure alone, from the header, whoever holds the table.
+    Table alone;
+    ASSERT_EQ(alone.Open(Path("WIDE.DBF"), {.exclusive = true}), Status::Ok);
+    std::vector<FieldInfo> fields;
+    ASSERT_EQ(ReadTableFields(Path("WIDE.DBF"), fields), Status::Ok);
+    ASSERT_EQ(fields.size(), 201u);
+    const FieldInfo* memo = FindField(fields, "f_memo");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->type, 'M');
+    EXPECT_EQ(FindField(fields, "F_NONE"), nullptr);
+    alone.Close();
     Table t;
     ASSERT_EQ(t.Open(Path("WIDE.DBF"), {.readOnly = true}), Status::Ok);
     std::string text;
