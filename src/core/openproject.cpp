@@ -28,12 +28,9 @@ OlderProjectHandler& OlderHandler() {
     return handler;
 }
 
-// Reads one field of a table found in the folder (any case): its width and
-// decimals; false when the table or field is missing or unreadable.
-bool FieldShape(const std::string& folder, const std::string& file, const std::string& field,
-                int& width, int& decimals) {
-    const std::string path = FindFileNoCase(folder, file);
-    if (path.empty()) return false;
+// Reads one field of the table at `path`: its width and decimals; false
+// when the field is missing or the table unreadable.
+bool FieldShape(const std::string& path, const std::string& field, int& width, int& decimals) {
     std::vector<xbase::FieldInfo> fields;
     if (!xbase::Done(xbase::ReadTableFields(path, fields))) return false;
     const xbase::FieldInfo* f = xbase::FindField(fields, field);
@@ -342,8 +339,9 @@ bool WriteProjInfoToSysProj(TProjInfo& p) {
 
 bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options) {
     int width = 0, decimals = 0;
-    if (FindFileNoCase(folder, "MCODE.DBF").empty()) return false;
-    if (FieldShape(folder, "MCODE.DBF", "F_CS01", width, decimals) && decimals == 3) return true;
+    const std::string path = FindFileNoCase(folder, "MCODE.DBF");
+    if (path.empty()) return false;
+    if (FieldShape(path, "F_CS01", width, decimals) && decimals == 3) return true;
     RebuildOptions opt = options;
     if (opt.title.empty()) opt.title = "MCODE.DBF";
     // The older table used F_SCODE and F_SCODE1 for something else: the
@@ -358,9 +356,10 @@ bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options)
 }
 
 bool UpgradeJLmeTable(const std::string& folder) {
-    if (FindFileNoCase(folder, "JLME.DBF").empty()) return true;
+    const std::string path = FindFileNoCase(folder, "JLME.DBF");
+    if (path.empty()) return true;
     int width = 0, decimals = 0;
-    if (FieldShape(folder, "JLME.DBF", "F_MA3", width, decimals)) return true;
+    if (FieldShape(path, "F_MA3", width, decimals)) return true;
     RebuildOptions opt;
     opt.title = "JLME.DBF";
     // The older structure has one price per kind (F_MA, F_LA, F_EQ): it
