@@ -363,9 +363,7 @@ int File::Open(const std::string& path, bool writable, bool create, bool truncat
     idKnown_ = false;
     if (fd_ < 0) return errno;
     // A file made or emptied here is changed by the open itself.
-    sync_ = create || truncate ? SyncState::Written
-            : SyncOwed(*this)  ? SyncState::Owed
-                               : SyncState::Clean;
+    sync_ = create || truncate ? SyncState::Written : SyncState::Unasked;
     return 0;
 }
 
@@ -466,6 +464,7 @@ void File::EndFlush() {
 bool File::Sync() {
     EndFlush();
     if (std::exchange(flushFailed_, false)) return false;
+    if (sync_ == SyncState::Unasked) sync_ = SyncOwed(*this) ? SyncState::Owed : SyncState::Clean;
     if (sync_ == SyncState::Clean) return true;
     return SyncNow();
 }

@@ -143,8 +143,10 @@ public:
 
 private:
     // Owed: nothing written through this handle, but an earlier handle of
-    // the file left writes unsynced.
-    enum class SyncState : unsigned char { Owed, Written, Clean };
+    // the file left writes unsynced. Unasked: just opened, nothing written;
+    // whether a sync is owed is asked at the first Sync (a handle that is
+    // never synced never asks).
+    enum class SyncState : unsigned char { Owed, Written, Clean, Unasked };
     struct Flush; // a flush under way on its own thread
     bool SyncNow();
     // Waits for the flush under way, if any; a failure of it is kept for
