@@ -139,6 +139,10 @@ void WriteProjInfoIni(const std::string& code) {
             }
             return ok;
         };
+        // A .new file a write cut short left goes in any case.
+        const fs::path fresh = fs::path(folder) / (std::string(ProjInfoIniName) + ".new");
+        std::error_code ec;
+        fs::remove(fresh, ec);
         // Not written at all when the old file already holds the same text
         // (made in memory first: no file behind it).
         const fs::path target = fs::path(folder) / ProjInfoIniName;
@@ -147,12 +151,9 @@ void WriteProjInfoIni(const std::string& code) {
             TIniFile text{fs::path()};
             if (fill(text) && FileBytes(target) == text.Text()) return;
         }
-        std::error_code ec;
         if (!fs::is_directory(folder, ec)) return;
 
         // Written beside the old file and put in its place when complete.
-        const fs::path fresh = fs::path(folder) / (std::string(ProjInfoIniName) + ".new");
-        fs::remove(fresh, ec);
         TIniFile ini(fresh);
         bool ok = fill(ini);
         ok = ok && ini.EndUpdate();
