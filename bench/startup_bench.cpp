@@ -4,12 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/catalogcreate.h"
 #include "core/projinfo.h"
@@ -90,6 +92,7 @@ void BM_StartupWithTwoProjects(benchmark::State& state) {
         remembered[projects].assign(std::istreambuf_iterator<char>(in), {});
     }
     double empty = 0, two = 0;
+    std::vector<double> empties, twos;
     for (auto _ : state) {
         const double e = StartOnce(0), t = StartOnce(2);
         if (e < 0 || t < 0) {
@@ -98,10 +101,19 @@ void BM_StartupWithTwoProjects(benchmark::State& state) {
         }
         empty += e;
         two += t;
+        empties.push_back(e);
+        twos.push_back(t);
     }
     state.counters["empty_ms"] = 1000 * empty / double(state.iterations());
     state.counters["two_ms"] = 1000 * two / double(state.iterations());
     state.counters["ratio_to_empty"] = two / empty;
+    // The same from the middle start of each kind: a start slowed by
+    // something else on the machine moves it less.
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["median_ratio"] = median(twos) / median(empties);
 }
 BENCHMARK(BM_StartupWithTwoProjects)->Unit(benchmark::kMillisecond)->Iterations(40);
 

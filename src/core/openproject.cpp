@@ -1,5 +1,7 @@
 #include "core/openproject.h"
 
+#include <optional>
+
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/memorefs.h"
@@ -26,35 +28,43 @@ OlderProjectHandler& OlderHandler() {
     return handler;
 }
 
-// Reads one field of a table found in the folder (any case): its width and
-// decimals; false when the table or field is missing or unreadable.
-bool FieldShape(const std::string& folder, const std::string& file, const std::string& field,
-                int& width, int& decimals) {
-    const std::string path = FindFileNoCase(folder, file);
-    if (path.empty()) return false;
-    xbase::Table t;
-    xbase::OpenMode mode;
-    mode.readOnly = true;
-    if (!xbase::Done(t.Open(path, mode))) return false;
-    const int i = t.FieldIndex(field);
-    if (i < 0) return false;
-    width = t.Field(i).width;
-    decimals = t.Field(i).decimals;
+// Reads one field of the table at `path`: its width and decimals; false
+// when the field is missing or the table unreadable.
+bool FieldShape(const std::string& path, const std::string& field, int& width, int& decimals) {
+    std::vector<xbase::FieldInfo> fields;
+    if (!xbase::Done(xbase::ReadTableFields(path, fields))) return false;
+    const xbase::FieldInfo* f = xbase::FindField(fields, field);
+    if (!f) return false;
+    width = f->width;
+    decimals = f->decimals;
     return true;
 }
 
-bool HasProjectTable(const std::string& folder, int index) {
-    return !FindFileNoCase(folder, ProjectTableFileName(index)).empty();
+bool HasProjectTable(const FolderListing& listed, int index) {
+    return !FindFileNoCase(listed, ProjectTableFileName(index)).empty();
 }
 
 // The tables added to a project folder that lacks them, once the folder is
 // known to exist and to hold every other table: JCODE1, JCODE2 and JLME.
-void AddMissingTables(const std::string& folder) {
+// True when it made one (the listing is then out of date).
+bool AddMissingTables(const FolderListing& listed) {
     for (int i = 0; i < TblJCode1; ++i)
-        if (!HasProjectTable(folder, i)) return; // archived or unusable: leave it alone
-    if (!HasProjectTable(folder, TblJCode1)) CreateCodeDetailTable(folder, "JCODE1", FoxDriver);
-    if (!HasProjectTable(folder, TblJCode2)) CreateCodeHeaderTable(folder, "JCODE2", FoxDriver);
-    if (!HasProjectTable(folder, TblJlme)) CreateJlmeTable(folder, "JLME", FoxDriver);
+        if (!HasProjectTable(listed, i)) return false; // archived or unusable: leave it alone
+    const std::string folder = listed.Folder().string();
+    bool made = false;
+    if (!HasProjectTable(listed, TblJCode1)) {
+        CreateCodeDetailTable(folder, "JCODE1", FoxDriver);
+        made = true;
+    }
+    if (!HasProjectTable(listed, TblJCode2)) {
+        CreateCodeHeaderTable(folder, "JCODE2", FoxDriver);
+        made = true;
+    }
+    if (!HasProjectTable(listed, TblJlme)) {
+        CreateJlmeTable(folder, "JLME", FoxDriver);
+        made = true;
+    }
+    return made;
 }
 
 // "프로젝트 N  F는" + CR + the state's sentence; empty for a usable folder.
@@ -141,16 +151,22 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         const std::string stored = Trim(RegText("F_LOC"));
         std::string folder = NormalizePath(stored);
         // A structure change cut short (a crash, a power cut) is finished
-        // before any table of the folder is looked at.
-        const bool exists = ProjectFolderExists(folder);
+        // before any table of the folder is looked at. The folder is listed
+        // once for these steps' look-ups, again after one changed it.
+        std::optional<FolderListing> listed(ListFolder(folder));
+        const bool exists = listed->Listed() || ProjectFolderExists(folder);
         if (exists) {
-            RecoverInterruptedRebuilds(folder);
-            RecoverInterruptedExtraction(folder);
-            RemoveArchiveLeftovers(folder); // a pack in place cut short
+            // What they finish or remove is named with a leading ".".
+            if (!listed->Listed() || listed->HasHidden()) {
+                RecoverInterruptedRebuilds(folder);
+                RecoverInterruptedExtraction(folder);
+                RemoveArchiveLeftovers(folder); // a pack in place cut short
+                listed.emplace(ListFolder(folder));
+            }
             // Tables are added only to a folder that exists and is not archived.
-            AddMissingTables(folder);
+            if (AddMissingTables(*listed)) listed.emplace(ListFolder(folder));
         }
-        const int state = exists ? ProjectDirState(folder) : DirMissing;
+        const int state = exists ? ProjectDirState(*listed) : DirMissing;
         if (state != DirComplete) {
             result = StateText(state, name, stored);
             return;
@@ -323,8 +339,9 @@ bool WriteProjInfoToSysProj(TProjInfo& p) {
 
 bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options) {
     int width = 0, decimals = 0;
-    if (FindFileNoCase(folder, "MCODE.DBF").empty()) return false;
-    if (FieldShape(folder, "MCODE.DBF", "F_CS01", width, decimals) && decimals == 3) return true;
+    const std::string path = FindFileNoCase(folder, "MCODE.DBF");
+    if (path.empty()) return false;
+    if (FieldShape(path, "F_CS01", width, decimals) && decimals == 3) return true;
     RebuildOptions opt = options;
     if (opt.title.empty()) opt.title = "MCODE.DBF";
     // The older table used F_SCODE and F_SCODE1 for something else: the
@@ -339,9 +356,10 @@ bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options)
 }
 
 bool UpgradeJLmeTable(const std::string& folder) {
-    if (FindFileNoCase(folder, "JLME.DBF").empty()) return true;
+    const std::string path = FindFileNoCase(folder, "JLME.DBF");
+    if (path.empty()) return true;
     int width = 0, decimals = 0;
-    if (FieldShape(folder, "JLME.DBF", "F_MA3", width, decimals)) return true;
+    if (FieldShape(path, "F_MA3", width, decimals)) return true;
     RebuildOptions opt;
     opt.title = "JLME.DBF";
     // The older structure has one price per kind (F_MA, F_LA, F_EQ): it

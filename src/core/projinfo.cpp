@@ -77,10 +77,13 @@ bool TProjInfo::Open(bool active) {
             t.SetTableName(ProjectTableFileName(i));
             t.SetDatabaseName(ProjPath);
         }
+        // The folder is listed once for the look-ups of all its tables (an
+        // index built below is not looked for again).
+        const FolderListing listed = ListFolder(ProjPath);
         for (int i = 0; i < ProjTableCount; ++i) {
             TVynTable& t = Tables[size_t(i)];
             const std::string file = t.TableName();
-            if (FindFileNoCase(ProjPath, CdxNameOf(file)).empty()) {
+            if (FindFileNoCase(listed, CdxNameOf(file)).empty()) {
                 t.SetExclusive(true);
                 bool built = t.OpenTable(ProjPath, file, "CDX") &&
                              CreateIndexTag(t, "CODE", ProjectTableKey(i)) > 0;
@@ -89,7 +92,7 @@ bool TProjInfo::Open(bool active) {
                 if (!built) return false;
             }
             t.SetExclusive(false);
-            if (!t.OpenTable(ProjPath, file, "CDX")) return false;
+            if (!t.OpenTable(ProjPath, file, "CDX", listed)) return false;
             t.SetOrder(1);
         }
     } catch (...) {

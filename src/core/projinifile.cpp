@@ -1,9 +1,10 @@
 #include "core/projinifile.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+#include <unistd.h>
 
 #include "core/catalog.h"
 #include "core/openproject_reg.h"
@@ -94,9 +95,22 @@ std::string UnescapeMemo(const std::string& text) {
     return out;
 }
 
+// The file's bytes; a file that cannot be read is taken as empty.
 std::string FileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buf[8192];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            break;
+        }
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 } // namespace
@@ -106,34 +120,42 @@ void WriteProjInfoIni(const std::string& code) {
         if (IsBlank(code) || !SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return;
         const std::string folder = NormalizePath(RegText("F_LOC"));
         if (folder.empty()) return;
+        auto fill = [](TIniFile& ini) {
+            ini.BeginUpdate();
+            bool ok = true;
+            for (const IniKey& k : kKeys) {
+                if (!ok) break;
+                switch (k.kind) {
+                case Kind::Text:
+                    ok = ini.WriteString(kSection, k.key, Trim(RegText(k.field)));
+                    break;
+                case Kind::Int:
+                    ok = ini.WriteInteger(kSection, k.key, RegInt(k.field));
+                    break;
+                case Kind::Memo:
+                    ok = ini.WriteString(kSection, k.key, EscapeMemo(RegMemo(k.field)));
+                    break;
+                }
+            }
+            return ok;
+        };
+        // A .new file a write cut short left goes in any case.
+        const fs::path fresh = fs::path(folder) / (std::string(ProjInfoIniName) + ".new");
         std::error_code ec;
+        fs::remove(fresh, ec);
+        // Not written at all when the old file already holds the same text
+        // (made in memory first: no file behind it).
+        const fs::path target = fs::path(folder) / ProjInfoIniName;
+        const std::string old = FindFileNoCase(folder, ProjInfoIniName);
+        if (!old.empty() && fs::path(old) == target) {
+            TIniFile text{fs::path()};
+            if (fill(text) && FileBytes(target) == text.Text()) return;
+        }
         if (!fs::is_directory(folder, ec)) return;
 
-        // Written beside the old file and put in its place when complete;
-        // not written at all when the old file already holds the same text.
-        const fs::path target = fs::path(folder) / ProjInfoIniName;
-        const fs::path fresh = fs::path(folder) / (std::string(ProjInfoIniName) + ".new");
-        fs::remove(fresh, ec);
+        // Written beside the old file and put in its place when complete.
         TIniFile ini(fresh);
-        ini.BeginUpdate();
-        bool ok = true;
-        for (const IniKey& k : kKeys) {
-            if (!ok) break;
-            switch (k.kind) {
-            case Kind::Text:
-                ok = ini.WriteString(kSection, k.key, Trim(RegText(k.field)));
-                break;
-            case Kind::Int:
-                ok = ini.WriteInteger(kSection, k.key, RegInt(k.field));
-                break;
-            case Kind::Memo:
-                ok = ini.WriteString(kSection, k.key, EscapeMemo(RegMemo(k.field)));
-                break;
-            }
-        }
-        const std::string old = FindFileNoCase(folder, ProjInfoIniName);
-        if (ok && !old.empty() && fs::path(old) == target && FileBytes(target) == ini.Text())
-            return;
+        bool ok = fill(ini);
         ok = ok && ini.EndUpdate();
         if (ok) {
             if (!old.empty() && fs::path(old) != target) fs::remove(old, ec);

@@ -104,19 +104,29 @@ std::string ShowCopyUpdateCount(int copied, int updated, bool copyMode) {
 
 namespace {
 
-bool HasFile(const std::string& folder, const char* name) {
+// Folder: a native folder (text) or its listing.
+template <typename Folder> bool HasFile(const Folder& folder, const char* name) {
     return !FindFileNoCase(folder, name).empty();
 }
 
-bool HasAll(const std::string& folder, std::initializer_list<const char*> names) {
+template <typename Folder>
+bool HasAll(const Folder& folder, std::initializer_list<const char*> names) {
     return std::all_of(names.begin(), names.end(),
                        [&](const char* n) { return HasFile(folder, n); });
 }
 
-bool HasAllProjectTables(const std::string& folder) {
+template <typename Folder> bool HasAllProjectTables(const Folder& folder) {
     for (int i = 0; i < ProjTableCount; ++i)
         if (FindFileNoCase(folder, ProjectTableFileName(i)).empty()) return false;
     return true;
+}
+
+template <typename Folder> int TablesOrArchiveState(const Folder& folder) {
+    if (HasAllProjectTables(folder)) return DirComplete;
+    if (HasAll(folder, {"VYN4.ZIP"}) || HasAll(folder, {"VYN3.LZH"}) ||
+        HasAll(folder, {"VYN-C.LZH"}))
+        return DirArchived;
+    return DirUnusable;
 }
 
 bool FolderExists(const std::string& folder) {
@@ -132,12 +142,12 @@ bool ProjectFolderExists(const std::string& folder) {
 
 int ProjectDirState(const std::string& folderIn) {
     if (!FolderExists(folderIn)) return DirMissing;
-    const std::string folder = Trim(folderIn);
-    if (HasAllProjectTables(folder)) return DirComplete;
-    if (HasAll(folder, {"VYN4.ZIP"}) || HasAll(folder, {"VYN3.LZH"}) ||
-        HasAll(folder, {"VYN-C.LZH"}))
-        return DirArchived;
-    return DirUnusable;
+    return TablesOrArchiveState(Trim(folderIn));
+}
+
+int ProjectDirState(const FolderListing& listed) {
+    if (!listed.Listed()) return ProjectDirState(listed.Folder().string());
+    return TablesOrArchiveState(listed);
 }
 
 int ProjectStateOfCode(TVynTable& reg, const std::string& code) {
@@ -150,13 +160,11 @@ int ProjectStateOfCode(TVynTable& reg, const std::string& code) {
 std::string ProjectTablesVersion(const std::string& folderIn) {
     // A table we cannot read is taken as current: opening the project then
     // reports that its tables are in use rather than asking to convert.
-    xbase::Table t;
-    xbase::OpenMode mode;
-    mode.readOnly = true;
     std::string path = FindFileNoCase(Trim(folderIn), "NCODE1.DBF");
-    if (!xbase::Done(t.Open(path, mode))) return "4";
-    int f = t.FieldIndex("F_CODE");
-    return f >= 0 && t.Field(f).width == CodeWidth ? "4" : "4O";
+    std::vector<xbase::FieldInfo> fields;
+    if (!xbase::Done(xbase::ReadTableFields(path, fields))) return "4";
+    const xbase::FieldInfo* f = xbase::FindField(fields, "F_CODE");
+    return f && f->width == CodeWidth ? "4" : "4O";
 }
 
 std::string ProjectDataVersion(const std::string& folderIn) {

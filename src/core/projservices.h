@@ -16,6 +16,7 @@
 namespace vyn {
 
 class TVynTable;
+class FolderListing;
 
 // ---- seeking ----
 
@@ -66,6 +67,8 @@ enum ProjectDirStates : int {
 
 // State of a native project folder; file names match without regard to case.
 int ProjectDirState(const std::string& folder);
+// The same, from the folder's listing (see ListFolder).
+int ProjectDirState(const FolderListing& listed);
 // ProjectDirState(folder) != DirMissing, without looking for the tables.
 bool ProjectFolderExists(const std::string& folder);
 // The register (order 1, its code tag) sought for the code padded to 12;

@@ -26,7 +26,8 @@ void LoadJungDecimals(TProjInfo& p) {
         xbase::Table jung;
         xbase::OpenMode mode;
         mode.readOnly = true;
-        if (xbase::Done(jung.Open(path, mode)) && xbase::Done(jung.GoTop()) && !jung.Eof()) {
+        // A table opens standing on its first record (as GoTop leaves it).
+        if (xbase::Done(jung.Open(path, mode)) && !jung.Eof()) {
             static const char* const names[9] = {"F_DecPEQ", "F_DecCEQ", "F_DecEQ",
                                                  "F_DecPLA", "F_DecCLA", "F_DecLA",
                                                  "F_DecPMA", "F_DecCMA", "F_DecMA"};

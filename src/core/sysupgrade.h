@@ -77,7 +77,8 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
 // wholly in place, the old files are put back; private folders of rebuilds
 // no longer running are removed. Answers the number of tables put back. Run
 // it on a folder before its tables are opened (start-up: the program folder
-// and SYSCOM).
+// and SYSCOM). The private folders are named ".<table>.upgrade-...": a folder
+// without entries beginning with "." has nothing to finish.
 int RecoverInterruptedRebuilds(const std::string& folder);
 
 // Rebuilds the table with the named character fields CodeWidth wide (each

@@ -40,18 +40,39 @@ std::string TablePath(const std::string& folder, const std::string& fileName) {
     return folder + "/" + fileName;
 }
 
-std::string FindFileNoCase(const std::string& folder, const std::string& fileName) {
+namespace {
+
+std::string FolderOf(const std::string& folder) {
     std::string f = folder;
     while (f.size() > 1 && EndsWithSeparator(f))
         f.pop_back();
-    if (f.empty() || fileName.empty()) return {};
-    PathResult r = JoinPath(fs::path(f), fileName);
+    return f;
+}
+
+std::string RegularFile(const PathResult& r) {
     if (!r || !r.exists) return {};
     std::error_code ec;
     if (r.type == fs::file_type::none ? !fs::is_regular_file(r.path, ec)
                                       : r.type != fs::file_type::regular)
         return {};
     return r.path.string();
+}
+
+} // namespace
+
+std::string FindFileNoCase(const std::string& folder, const std::string& fileName) {
+    const std::string f = FolderOf(folder);
+    if (f.empty() || fileName.empty()) return {};
+    return RegularFile(JoinPath(fs::path(f), fileName));
+}
+
+FolderListing ListFolder(const std::string& folder) {
+    return FolderListing(fs::path(FolderOf(folder)));
+}
+
+std::string FindFileNoCase(const FolderListing& listed, const std::string& fileName) {
+    if (listed.Folder().empty() || fileName.empty()) return {};
+    return RegularFile(listed.Join(fileName));
 }
 
 struct TVynTable::Impl {
@@ -120,8 +141,9 @@ namespace {
 // Opens the dataset named by folder and file (found whatever the case of the
 // name) with the index kind.
 Status OpenArea(xbase::Area& area, const std::string& folder, const std::string& file,
-                const std::string& kind, bool exclusive, bool scratch, bool production = true) {
-    std::string path = FindFileNoCase(folder, file);
+                const std::string& kind, bool exclusive, bool scratch, bool production = true,
+                const FolderListing* listed = nullptr) {
+    std::string path = listed ? FindFileNoCase(*listed, file) : FindFileNoCase(folder, file);
     if (path.empty()) return Status::NotFound;
     xbase::IndexKind k;
     if (!xbase::ParseIndexKind(kind, k) || k == xbase::IndexKind::Idx) return Status::BadArgument;
@@ -151,15 +173,26 @@ bool SameFileName(const std::string& a, const std::string& b) {
 
 } // namespace
 
-bool TVynTable::OpenTable(const std::string& folderIn, const std::string& fileIn,
+bool TVynTable::OpenTable(const std::string& folder, const std::string& file,
                           const std::string& indexKind) {
+    return Open(folder, file, indexKind, nullptr);
+}
+
+bool TVynTable::OpenTable(const std::string& folder, const std::string& file,
+                          const std::string& indexKind, const FolderListing& listed) {
+    return Open(folder, file, indexKind, &listed);
+}
+
+bool TVynTable::Open(const std::string& folderIn, const std::string& fileIn,
+                     const std::string& indexKind, const FolderListing* listed) {
     std::string folder = TrimSpaces(folderIn);
     std::string file = TrimSpaces(fileIn);
     if (d_->opened || Active()) Close();
     if (!SetDatabaseName(folder) || !SetTableName(file)) return false;
     if (!KnownKind(indexKind)) return false;
     d_->kind = indexKind;
-    if (!Done(OpenArea(d_->area, folder, file, indexKind, d_->exclusive, d_->scratch)))
+    if (!Done(
+            OpenArea(d_->area, folder, file, indexKind, d_->exclusive, d_->scratch, true, listed)))
         return false;
     d_->opened = true;
     return true;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/catalog.h"
+#include "platform/paths.h"
 #include "xbase/area.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
@@ -58,6 +59,9 @@ public:
     // open or a damaged production index gives false (table closed), silently.
     bool OpenTable(const std::string& folder, const std::string& fileName,
                    const std::string& indexKind);
+    // The same, the name found in `listed` (folder's listing, see ListFolder).
+    bool OpenTable(const std::string& folder, const std::string& fileName,
+                   const std::string& indexKind, const FolderListing& listed);
     // Opens for exclusive use (arguments used as given). A table held by
     // another user gives false after the message "...다른 사용자가 사용하고 있습니다.".
     bool OpenExclusive(const std::string& folder, const std::string& fileName,
@@ -114,6 +118,8 @@ public:
                                 std::span<const FieldDef> fields);
 
 private:
+    bool Open(const std::string& folder, const std::string& fileName, const std::string& indexKind,
+              const FolderListing* listed);
     // Closes the table, opens it exclusively (with or without its production
     // index), runs the work and puts the table back as it was.
     bool ExclusiveWork(bool production, const std::function<xbase::Status(xbase::Area&)>& work);
@@ -138,5 +144,11 @@ std::string TablePath(const std::string& folder, const std::string& fileName);
 // The path of fileName in folder when such a file exists, matching the name
 // without regard to ASCII case when no exact match exists; empty otherwise.
 std::string FindFileNoCase(const std::string& folder, const std::string& fileName);
+
+// The folder (as FindFileNoCase takes it) listed once, for many look-ups in
+// it that change nothing there; FindFileNoCase(listed, name) answers as
+// FindFileNoCase(folder, name) did at the listing.
+FolderListing ListFolder(const std::string& folder);
+std::string FindFileNoCase(const FolderListing& listed, const std::string& fileName);
 
 } // namespace vyn

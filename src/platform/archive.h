@@ -86,10 +86,11 @@ ArchiveResult ExtractArchiveTo(const std::filesystem::path& archive,
                                const ExtractOptions& options = {});
 
 // Finishes (or, when it cannot, undoes) an extraction's move that was cut
-// short in the folder, and removes what such runs left there.
+// short in the folder, and removes what such runs left there. (Looks only at
+// entries whose names begin with "."; see FolderListing::HasHidden.)
 void RecoverInterruptedExtraction(const std::filesystem::path& target);
 // Removes what killed archive writes left in the folder (".<name>.ZIP.part"
-// and the writer's ".<name>.ZIP.part.XXXXXX").
+// and the writer's ".<name>.ZIP.part.XXXXXX"; only names beginning with ".").
 void RemoveArchiveLeftovers(const std::filesystem::path& folder);
 // fsync of a file or folder.
 bool SyncToDisk(const std::filesystem::path& path);

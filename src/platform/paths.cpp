@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -266,6 +267,46 @@ PathResult JoinPath(const fs::path& folder, std::string_view name) {
     if (u.find(':') != std::string::npos)
         return {{}, false, Message(name, "지원하지 않는 경로입니다.")};
     return ResolveBelow(folder, u, name);
+}
+
+FolderListing::FolderListing(fs::path folder) : folder_(std::move(folder)) {
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        hidden_ = hidden_ || name.front() == '.';
+        entries_.push_back({std::string(name), e->d_type});
+    }
+    ::closedir(dir);
+    listed_ = true;
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+}
+
+PathResult FolderListing::Join(std::string_view name) const {
+    auto utf8 = Cp949ToUtf8(name, Unmappable::Reject);
+    if (!listed_ || !utf8 || utf8.text.empty() || utf8.text == "." || utf8.text == ".." ||
+        utf8.text.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos)
+        return JoinPath(folder_, name);
+    const std::string& u = utf8.text;
+    // As FindEntry: the exact spelling, else the first in byte order that
+    // differs only in letter case.
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), u,
+                               [](const Entry& e, const std::string& n) { return e.name < n; });
+    const Entry* found = at != entries_.end() && at->name == u ? &*at : nullptr;
+    for (auto it = entries_.begin(); !found && it != entries_.end(); ++it)
+        if (SameNameNoCase(it->name, u)) found = &*it;
+    PathResult r;
+    if (!found) {
+        r.path = folder_ / u;
+        return r;
+    }
+    if (found->type != DT_REG && found->type != DT_DIR) return JoinPath(folder_, name);
+    r.path = folder_ / found->name;
+    r.exists = true;
+    r.type = found->type == DT_REG ? fs::file_type::regular : fs::file_type::directory;
+    return r;
 }
 
 std::optional<std::string> ToStoredPath(const fs::path& native) {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyn {
 
@@ -56,6 +57,34 @@ PathResult ResolveStoredPath(std::string_view storedCp949);
 // name (CP949, "\" or "/" separators; leading separators ignored) below the
 // native folder, resolved as above; it may not leave the folder.
 PathResult JoinPath(const std::filesystem::path& folder, std::string_view nameCp949);
+
+// The entries of one native folder, listed once, so that many plain names
+// in it are resolved without a look-up each. What is made or removed in the
+// folder after the listing is not seen: list again after a change.
+class FolderListing {
+public:
+    explicit FolderListing(std::filesystem::path folder);
+    const std::filesystem::path& Folder() const { return folder_; }
+    // The folder could be read (it exists and is a folder).
+    bool Listed() const { return listed_; }
+    // Some entry's name begins with "." (staging folders and partial files
+    // of interrupted work are named so).
+    bool HasHidden() const { return hidden_; }
+    // JoinPath(Folder(), name): the same answer (spelling, existence, type,
+    // links checked); a name that is more than one plain part, a link or an
+    // entry of unknown type is left to JoinPath.
+    PathResult Join(std::string_view nameCp949) const;
+
+private:
+    struct Entry {
+        std::string name; // UTF-8, as on disk
+        unsigned char type;
+    };
+    std::filesystem::path folder_;
+    bool listed_ = false;
+    bool hidden_ = false;
+    std::vector<Entry> entries_; // in byte order of the names
+};
 
 // The native folder a drive letter stands for (see above).
 std::filesystem::path DriveRoot(char letter);

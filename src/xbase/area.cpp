@@ -178,12 +178,18 @@ bool Area::IsOpen() const {
     return table_.IsOpen();
 }
 
-std::string Area::ProductionPath() const {
-    std::string p = table_.Path();
+namespace {
+// The path without the file name's extension.
+std::string WithoutExtension(std::string p) {
     size_t dot = p.find_last_of('.');
     size_t slash = p.find_last_of('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
-    return WithExtension(p, kind_ == IndexKind::Nsx ? ".NSX" : ".CDX",
+    return p;
+}
+} // namespace
+
+std::string Area::ProductionPath() const {
+    return WithExtension(WithoutExtension(table_.Path()), kind_ == IndexKind::Nsx ? ".NSX" : ".CDX",
                          LowerExtension(table_.Path()));
 }
 
@@ -195,6 +201,13 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
     Status s = table_.Open(path, mode);
     if (s != Status::Ok) return s;
     table_.SetIndexHook(this);
+    if (production && kind == IndexKind::Cdx) {
+        // The spelling looked for first (see WithExtension) is opened at
+        // once; only when it is not there is the folder searched.
+        int first = 0;
+        s = OpenIndexFile(WithoutExtension(table_.Path()) + ".CDX", true, first);
+        if (s != Status::NotFound) return s;
+    }
     if (production && kind != IndexKind::Ntx) {
         std::string p = ProductionPath();
         std::error_code ec;

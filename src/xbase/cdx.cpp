@@ -372,11 +372,12 @@ Status CdxFile::Open(const std::string& path, bool readOnly, bool shared,
     return Status::Ok;
 }
 
-Status CdxFile::ReadTagHeader(uint32_t offset, Tag& t, bool marked) {
-    unsigned char h[1024];
-    if (offset % kPage != 0 || uint64_t(offset) + 1024 > fileEnd_ ||
-        !ReadAll(fd_, h, sizeof h, offset))
-        return Status::Corrupt;
+Status CdxFile::ReadTagHeader(uint32_t offset, Tag& t, bool marked, const unsigned char* have) {
+    unsigned char buf[1024];
+    if (offset % kPage != 0 || uint64_t(offset) + 1024 > fileEnd_) return Status::Corrupt;
+    if (!have && start_ && offset + sizeof buf <= startSize_) have = start_ + offset;
+    if (!have && !ReadAll(fd_, buf, sizeof buf, offset)) return Status::Corrupt;
+    const unsigned char* h = have ? have : buf;
     t.header = offset;
     t.root = Le32(h);
     t.counter = Le32(h + 8);
@@ -406,15 +407,25 @@ Status CdxFile::ReadHeaderAndTags() {
     if (::fstat(fd_, &st) != 0) return Status::IoError;
     if (st.st_size < 1024 || st.st_size > 0xFFFFFE00LL) return Status::Corrupt;
     fileEnd_ = uint32_t(st.st_size / kPage * kPage);
-    unsigned char h[16];
-    if (!ReadAll(fd_, h, sizeof h, 0)) return Status::IoError;
+    // The file's header, its open mark and the first tag header (the tag
+    // directory of a compound file) lie in the first 1024 bytes; the pages
+    // after them are most often the directory's and the tags' headers: the
+    // start of the file is read at once and they are taken from it.
+    unsigned char h[4096];
+    const size_t startSize = std::min<size_t>(sizeof h, fileEnd_);
+    if (!ReadAll(fd_, h, startSize, 0)) return Status::IoError;
+    start_ = h;
+    startSize_ = startSize;
+    struct Forget {
+        CdxFile& f;
+        ~Forget() { f.start_ = nullptr, f.startSize_ = 0; }
+    } forget{*this};
     counter_ = Le32(h + 8);
     freeHead_ = Le32(h + 4);
     freeLinks_.clear();
     freeDirty_ = false;
     compound_ = (h[14] & kOptCompound) != 0;
-    char mark[4];
-    leftOpen_ = ReadAll(fd_, mark, 4, kOpenMark) && std::memcmp(mark, kOpenMarkText, 4) == 0;
+    leftOpen_ = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
     const bool marked = leftOpen_;
     // The mark of a run that holds the file now is no damage: the pages on
     // disk are still those from before the run.
@@ -423,7 +434,7 @@ Status CdxFile::ReadHeaderAndTags() {
     DropCache();
     if (!compound_) {
         auto t = std::make_unique<Tag>();
-        Status s = ReadTagHeader(0, *t, marked);
+        Status s = ReadTagHeader(0, *t, marked, h);
         if (s != Status::Ok) return s;
         std::string base = path_;
         size_t slash = base.find_last_of('/');
@@ -435,7 +446,7 @@ Status CdxFile::ReadHeaderAndTags() {
         return Status::Ok;
     }
     dir_ = std::make_unique<Tag>();
-    Status s = ReadTagHeader(0, *dir_);
+    Status s = ReadTagHeader(0, *dir_, false, h);
     if (s != Status::Ok) return s;
     if (dir_->info.keyLen != 10) return Status::Corrupt;
     std::vector<std::pair<uint32_t, std::string>> found;
@@ -692,7 +703,10 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
     }
     if (offset % kPage != 0 || offset < kPage || offset >= fileEnd_) return Status::Corrupt;
     unsigned char p[kPage];
-    if (!ReadAll(fd_, p, kPage, offset)) return Status::IoError;
+    if (start_ && offset + kPage <= startSize_)
+        std::memcpy(p, start_ + offset, kPage);
+    else if (!ReadAll(fd_, p, kPage, offset))
+        return Status::IoError;
     auto n = std::make_unique<Node>();
     n->offset = offset;
     n->attr = Le16(p);

@@ -95,7 +95,9 @@ private:
     CdxFile();
     Status ReadHeaderAndTags();
     // `marked`: the file holds the intent mark (its root may lie past its end).
-    Status ReadTagHeader(uint32_t offset, Tag& t, bool marked = false);
+    // `have`: the header's 1024 bytes when already read.
+    Status ReadTagHeader(uint32_t offset, Tag& t, bool marked = false,
+                         const unsigned char* have = nullptr);
     Status LoadNode(Tag& t, uint32_t offset, Node*& out);
     Status Descend(Tag& t, std::string_view key, uint32_t recno, bool after,
                    std::vector<std::pair<uint32_t, int>>* path, Node*& leaf, size_t& pos);
@@ -164,6 +166,10 @@ private:
     bool runHeld_ = false; // HoldRun(): the writer byte only, pages kept until Release()
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
+    // While ReadHeaderAndTags runs: the start of the file, read at once
+    // (the header, the tag directory and, in a small file, the tags' pages).
+    const unsigned char* start_ = nullptr;
+    size_t startSize_ = 0;
     std::unique_ptr<Tag> dir_;
     std::vector<std::unique_ptr<Tag>> tags_;
     std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;

@@ -277,9 +277,9 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), sync_(other.sync_), durable_(other.durable_),
-      flushFailed_(other.flushFailed_), writes_(other.writes_), unflushed_(other.unflushed_),
-      flush_(std::move(other.flush_)) {
+    : fd_(other.fd_), id_(other.id_), idKnown_(other.idKnown_), sync_(other.sync_),
+      durable_(other.durable_), flushFailed_(other.flushFailed_), writes_(other.writes_),
+      unflushed_(other.unflushed_), flush_(std::move(other.flush_)) {
     other.fd_ = -1;
 }
 
@@ -287,6 +287,8 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        id_ = other.id_;
+        idKnown_ = other.idKnown_;
         sync_ = other.sync_;
         durable_ = other.durable_;
         flushFailed_ = other.flushFailed_;
@@ -317,36 +319,40 @@ OwedSyncs& Owed() {
     return owed;
 }
 
-bool Identity(int fd, std::pair<dev_t, ino_t>& id) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
-    id = {st.st_dev, st.st_ino};
-    return true;
-}
-
 // Whether a sync of the file is owed; with `settle`, the file no longer
 // owes one (it was synced, or its writer keeps it out of every sync).
-bool SyncOwed(int fd, bool settle = false) {
+bool SyncOwed(const File& file, bool settle = false) {
     OwedSyncs& o = Owed();
-    std::pair<dev_t, ino_t> id;
-    if (o.count.load(std::memory_order_relaxed) == 0 || !Identity(fd, id)) return false;
+    File::Identity id;
+    if (o.count.load(std::memory_order_relaxed) == 0 || !file.Id(id)) return false;
     std::lock_guard<std::mutex> g(o.lock);
-    if (!settle) return o.files.contains(id);
-    o.files.erase(id);
+    if (!settle) return o.files.contains({id.dev, id.ino});
+    o.files.erase({id.dev, id.ino});
     o.count.store(o.files.size(), std::memory_order_relaxed);
     return false;
 }
 
-void OweSync(int fd) {
+void OweSync(const File& file) {
     OwedSyncs& o = Owed();
-    std::pair<dev_t, ino_t> id;
-    if (!Identity(fd, id)) return;
+    File::Identity id;
+    if (!file.Id(id)) return;
     std::lock_guard<std::mutex> g(o.lock);
-    o.files.insert(id);
+    o.files.insert({id.dev, id.ino});
     o.count.store(o.files.size(), std::memory_order_relaxed);
 }
 
 } // namespace
+
+bool File::Id(Identity& out) const {
+    if (!idKnown_) {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+        id_ = {st.st_dev, st.st_ino, mode_t(st.st_mode & S_IFMT)};
+        idKnown_ = true;
+    }
+    out = id_;
+    return true;
+}
 
 int File::Open(const std::string& path, bool writable, bool create, bool truncate) {
     Close();
@@ -354,11 +360,10 @@ int File::Open(const std::string& path, bool writable, bool create, bool truncat
     if (create) flags |= O_CREAT;
     if (truncate) flags |= O_TRUNC;
     fd_ = ::open(path.c_str(), flags, 0666);
+    idKnown_ = false;
     if (fd_ < 0) return errno;
     // A file made or emptied here is changed by the open itself.
-    sync_ = create || truncate ? SyncState::Written
-            : SyncOwed(fd_)    ? SyncState::Owed
-                               : SyncState::Clean;
+    sync_ = create || truncate ? SyncState::Written : SyncState::Unasked;
     return 0;
 }
 
@@ -368,9 +373,9 @@ void File::Close() {
     unflushed_ = 0;
     if (fd_ >= 0) {
         if (!durable_)
-            SyncOwed(fd_, true);
+            SyncOwed(*this, true);
         else if (sync_ == SyncState::Written)
-            OweSync(fd_);
+            OweSync(*this);
         ::close(fd_);
     }
     fd_ = -1;
@@ -459,6 +464,7 @@ void File::EndFlush() {
 bool File::Sync() {
     EndFlush();
     if (std::exchange(flushFailed_, false)) return false;
+    if (sync_ == SyncState::Unasked) sync_ = SyncOwed(*this) ? SyncState::Owed : SyncState::Clean;
     if (sync_ == SyncState::Clean) return true;
     return SyncNow();
 }
@@ -471,13 +477,13 @@ bool File::SyncAll() {
 
 bool File::SyncNow() {
     if (!durable_) {
-        SyncOwed(fd_, true);
+        SyncOwed(*this, true);
         sync_ = SyncState::Clean;
         return true;
     }
     WriteStep(fd_, StepKind::Sync);
     if (::fdatasync(fd_) != 0) return false;
-    if (sync_ != SyncState::Clean) SyncOwed(fd_, true);
+    if (sync_ != SyncState::Clean) SyncOwed(*this, true);
     sync_ = SyncState::Clean;
     return true;
 }

@@ -79,6 +79,15 @@ public:
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
+    // What the open handle refers to: device, inode and type (the S_IFMT
+    // bits). A handle's file never changes, so the system is asked once per
+    // open. False when the handle is closed or the question failed.
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        mode_t type = 0;
+    };
+    bool Id(Identity& out) const;
 
     // Whole transfers; false on any short read/write or error.
     bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
@@ -134,14 +143,18 @@ public:
 
 private:
     // Owed: nothing written through this handle, but an earlier handle of
-    // the file left writes unsynced.
-    enum class SyncState : unsigned char { Owed, Written, Clean };
+    // the file left writes unsynced. Unasked: just opened, nothing written;
+    // whether a sync is owed is asked at the first Sync (a handle that is
+    // never synced never asks).
+    enum class SyncState : unsigned char { Owed, Written, Clean, Unasked };
     struct Flush; // a flush under way on its own thread
     bool SyncNow();
     // Waits for the flush under way, if any; a failure of it is kept for
     // the next Sync.
     void EndFlush();
     int fd_ = -1;
+    mutable Identity id_;
+    mutable bool idKnown_ = false;
     SyncState sync_ = SyncState::Clean;
     bool durable_ = true;
     bool flushFailed_ = false;

@@ -253,11 +253,15 @@ Recovery RecoverPack(const std::string& dbfPath) {
     return haveTable ? Recovery::Replaced : Recovery::None;
 }
 
-bool SameFile(const File& file, const std::string& path) {
-    struct stat a {};
+// Whether the path still leads to the open file; `size` (when given) gets
+// the file's size as that look found it.
+bool SameFile(const File& file, const std::string& path, int64_t* size = nullptr) {
+    File::Identity a;
     struct stat b {};
-    return ::fstat(file.Fd(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    if (!file.Id(a) || ::stat(path.c_str(), &b) != 0 || a.dev != b.st_dev || a.ino != b.st_ino)
+        return false;
+    if (size) *size = b.st_size;
+    return true;
 }
 
 void CopyMode(const File& from, const File& to) {
@@ -269,6 +273,53 @@ void CopyMode(const File& from, const File& to) {
 
 void SetPackStageHook(PackStageHook hook) {
     g_packHook = hook;
+}
+
+namespace {
+
+Status ReadHeaderFields(const std::string& path, std::vector<FieldInfo>& fields) {
+    fields.clear();
+    // Not blocking: a pipe of that name is not waited on (a regular file
+    // reads as ever).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Status::NotFound : Status::IoError;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Status::IoError;
+    if (!S_ISREG(st.st_mode)) return Status::NotFound;
+    std::vector<unsigned char> bytes(4096);
+    ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    if (got < ssize_t(dbf::kHeaderFixed)) return Status::Corrupt;
+    dbf::Header header;
+    dbf::ReadHeader(bytes.data(), header);
+    if (header.headerLength < dbf::kHeaderFixed) return Status::Corrupt;
+    if (header.headerLength > got) {
+        bytes.resize(header.headerLength);
+        if (!ReadAll(fd, bytes.data(), bytes.size(), 0)) return Status::Corrupt;
+    }
+    Status s = dbf::ParseFields(bytes.data(), header.headerLength, header, fields);
+    if (s != Status::Ok) fields.clear();
+    return s;
+}
+
+} // namespace
+
+Status ReadTableFields(const std::string& path, std::vector<FieldInfo>& fields) {
+    if (ReadHeaderFields(path, fields) == Status::Ok) return Status::Ok;
+    Table t;
+    Status s = t.Open(path, {.readOnly = true});
+    for (int i = 0; s == Status::Ok && i < t.FieldCount(); ++i)
+        fields.push_back(t.Field(i));
+    return s;
+}
+
+const FieldInfo* FindField(const std::vector<FieldInfo>& fields, std::string_view name) {
+    for (const FieldInfo& f : fields)
+        if (EqualNoCase(f.name, name)) return &f;
+    return nullptr;
 }
 
 struct Table::Impl {
@@ -413,6 +464,9 @@ struct Table::Impl {
     // `viewable`: -1 until the file system is known.
     FileMap view;
     int viewable = -1;
+    // A table opened to read a record or two (a setting, a structure
+    // check) is read by calls: the view is made from the third read on.
+    int readsByCall = 0;
 
     bool Shared() const { return !mode.exclusive; }
     // Nobody else writes the file: opened exclusively, or held for a run.
@@ -423,8 +477,8 @@ struct Table::Impl {
     size_t RecLen() const { return header.recordLength; }
 
     // Whole records the file holds now.
-    uint32_t FileRecords() {
-        int64_t size = dbf.Size();
+    uint32_t FileRecords() { return RecordsIn(dbf.Size()); }
+    uint32_t RecordsIn(int64_t size) const {
         if (size < 0 || uint64_t(size) < header.headerLength) return 0;
         uint64_t n = (uint64_t(size) - header.headerLength) / header.recordLength;
         return static_cast<uint32_t>(std::min<uint64_t>(n, dbf::kMaxRecords));
@@ -684,10 +738,12 @@ struct Table::Impl {
 
     // A journal a writer that died left is put in place, unless a live
     // writer holds it now (it does the same before its own entry).
-    Status RecoverJournal() {
+    // `tried` (when given) hears whether a journal was found and taken.
+    Status RecoverJournal(bool* tried = nullptr) {
         if (mode.readOnly || journalPath.empty() || runLive || !FileExists(journalPath))
             return Status::Ok;
         if (!dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) return Status::Ok;
+        if (tried) *tried = true;
         File j;
         bool ok = j.Open(journalPath, true) != 0 || ReplayJournal(j);
         dbf.Unlock(kJournalLockOffset, 1);
@@ -1227,6 +1283,10 @@ struct Table::Impl {
         if (Solo() || r < 1 || r > diskCount || viewable == 0 || !SharedFileViews()) return nullptr;
         const uint64_t end = RecordPos(r) + RecLen();
         if (end > view.size()) {
+            if (!view.data() && readsByCall < 2) {
+                ++readsByCall;
+                return nullptr;
+            }
             if (viewable < 0) viewable = OnLocalFileSystem(dbf.Fd()) ? 1 : 0;
             const uint64_t room = std::max<uint64_t>(end / 2, uint64_t(4) << 20);
             if (!viewable || !view.Map(dbf, (end + room + 4095) / 4096 * 4096)) return nullptr;
@@ -1525,7 +1585,6 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
 Status Table::Open(const std::string& path, OpenMode mode) {
     Close();
     Impl& d = *d_;
-    if (!FileExists(path)) return Status::NotFound;
     auto fail = [&](Status s) {
         d.openLocked = false;
         d.dbf.Close();
@@ -1537,10 +1596,17 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     };
     // A pack puts a new file at the path: the file locked must still be the
     // one there, and a killed pack is finished before anything is read.
+    // The file's size as found once the open-mode lock was taken: nobody
+    // has shortened it since (a pack needs the file alone), and in shared
+    // mode records appended since are counted when they are looked for.
+    int64_t lockedSize = -1;
     for (int attempt = 0;; ++attempt) {
         // The handle is opened for writing whenever allowed: a write lock needs it.
         bool writableFd = true;
         if (int err = d.dbf.Open(path, true); err != 0) {
+            // Only a regular file is a table (and a read-only open of
+            // anything else might wait or touch a device).
+            if (!FileExists(path)) return Status::NotFound;
             writableFd = false;
             if (!mode.readOnly) {
                 if (err == ENOENT) return Status::NotFound;
@@ -1549,11 +1615,15 @@ Status Table::Open(const std::string& path, OpenMode mode) {
             if (int err2 = d.dbf.Open(path, false); err2 != 0)
                 return err2 == ENOENT ? Status::NotFound : Status::IoError;
         }
+        if (File::Identity id; !d.dbf.Id(id) || id.type != S_IFREG) {
+            d.dbf.Close();
+            return Status::NotFound;
+        }
         File::LockKind kind =
             mode.exclusive && writableFd ? File::LockKind::Write : File::LockKind::Read;
         if (!d.dbf.TryLock(dbf::kOpenLockOffset, 1, kind)) return fail(Status::InUse);
         d.openLocked = true;
-        bool again = !SameFile(d.dbf, path);
+        bool again = !SameFile(d.dbf, path, &lockedSize);
         if (!again) {
             Recovery r = RecoverPack(path);
             if (r == Recovery::Failed) return fail(Status::IoError);
@@ -1564,12 +1634,20 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         if (attempt >= 8) return Status::InUse;
     }
 
-    unsigned char fixed[dbf::kHeaderFixed];
-    if (!d.dbf.ReadAt(0, fixed, sizeof fixed)) return fail(Status::Corrupt);
-    dbf::ReadHeader(fixed, d.header);
-    std::vector<unsigned char> bytes(d.header.headerLength);
-    if (d.header.headerLength < dbf::kHeaderFixed || !d.dbf.ReadAt(0, bytes.data(), bytes.size()))
-        return fail(Status::Corrupt);
+    // The header and the field descriptors in one read where they fit.
+    std::vector<unsigned char> bytes(4096);
+    ssize_t got;
+    do
+        got = ::pread(d.dbf.Fd(), bytes.data(), bytes.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got < ssize_t(dbf::kHeaderFixed)) return fail(Status::Corrupt);
+    dbf::ReadHeader(bytes.data(), d.header);
+    if (d.header.headerLength < dbf::kHeaderFixed) return fail(Status::Corrupt);
+    if (d.header.headerLength > got) {
+        bytes.resize(d.header.headerLength);
+        if (!d.dbf.ReadAt(0, bytes.data(), bytes.size())) return fail(Status::Corrupt);
+    }
+    bytes.resize(d.header.headerLength);
     Status s = dbf::ParseFields(bytes.data(), bytes.size(), d.header, d.fields);
     d.IndexNames();
     if (s != Status::Ok) return fail(s);
@@ -1579,27 +1657,33 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.journalPath = PackFilesFor(path).journal;
     // A record a commit left half written goes back whole before anything
     // is counted or read.
-    if (!mode.readOnly && d.RecoverJournal() != Status::Ok) return fail(Status::IoError);
+    bool replayed = false;
+    if (!mode.readOnly && d.RecoverJournal(&replayed) != Status::Ok) return fail(Status::IoError);
+    if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
     d.dbf.SetDurable(!mode.scratch);
     d.memo.file().SetDurable(!mode.scratch);
     d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
                                   [](const FieldInfo& f) { return dbf::IsMemoType(f.type); });
     d.memoPath.clear();
     if (d.hasMemoFields) {
-        // FoxPro memos; dBASE tables without an FPT may have a DBT.
-        bool dbt = false;
-        std::string mp = ExistingMemoPath(path, dbt);
-        MemoFile::Format format = MemoFile::Format::Fpt;
-        if (dbt) {
-            uint8_t v = d.header.version;
-            format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
-                                                         : MemoFile::Format::Dbt3;
+        // FoxPro memos; dBASE tables without an FPT may have a DBT. The FPT
+        // spelt as the table is opened at once; only when it is not there
+        // is the folder searched.
+        const int timeout = EngineSettings().lockTimeoutMs;
+        std::string mp = MemoPathFor(path, false);
+        Status ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive, timeout);
+        if (ms == Status::NotFound) {
+            bool dbt = false;
+            mp = ExistingMemoPath(path, dbt);
+            MemoFile::Format format = MemoFile::Format::Fpt;
+            if (dbt) {
+                uint8_t v = d.header.version;
+                format = v == 0x8B || v == 0x8E || v == 0xCB ? MemoFile::Format::Dbt4
+                                                             : MemoFile::Format::Dbt3;
+            }
+            if (!mp.empty()) ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive, timeout, format);
         }
-        if (!mp.empty()) {
-            Status ms = d.memo.Open(mp, !mode.readOnly, !mode.exclusive,
-                                    EngineSettings().lockTimeoutMs, format);
-            if (ms == Status::Ok) d.memoPath = mp;
-        }
+        if (ms == Status::Ok) d.memoPath = mp;
     }
 
     d.blank.assign(d.header.recordLength, ' ');
@@ -1610,7 +1694,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.memoFreeAfterSync.clear();
     // The records that are whole: a count that disagrees with the file length
     // (a writer killed between the record and the header) gives way to it.
-    uint32_t whole = d.FileRecords();
+    uint32_t whole = d.RecordsIn(lockedSize);
     d.count = d.diskCount = whole;
     if (whole != d.header.count && mode.exclusive && !mode.readOnly) {
         d.WriteHeaderCount(whole);
@@ -1623,7 +1707,9 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.editing = d.dirty = d.appendPending = d.autoLocked = false;
     d.filter = Expression();
     d.filterText.clear();
-    GoTop();
+    // GoTop without counting again: the file was counted just above.
+    d.found = false;
+    d.StandOnEnd(false);
     return Status::Ok;
 }
 
@@ -1666,6 +1752,7 @@ Status Table::Close() {
     d.Unmap();
     d.view.Unmap();
     d.viewable = -1;
+    d.readsByCall = 0;
     d.filter = Expression();
     d.filterText.clear();
     d.recno = 0;

@@ -155,6 +155,14 @@ enum class PackStage {
 using PackStageHook = bool (*)(PackStage stage);
 void SetPackStageHook(PackStageHook hook);
 
+// The fields a table file lists, for a look at its structure only: read from
+// its header without opening the table (no lock taken, nothing repaired; a
+// structure change replaces the whole file), else, where that read fails,
+// from the table opened read-only. Any failure leaves `fields` empty.
+Status ReadTableFields(const std::string& path, std::vector<FieldInfo>& fields);
+// The field named `name` (letter case aside) among `fields`; nullptr if none.
+const FieldInfo* FindField(const std::vector<FieldInfo>& fields, std::string_view name);
+
 class Table {
 public:
     Table();

@@ -145,6 +145,62 @@ TEST_F(PathsTest, StoredPathsMayNotEscape) {
     EXPECT_EQ(JoinPath(home / "TEMP", "\\sysproj.ini").path, home / "TEMP" / "sysproj.ini");
 }
 
+TEST_F(PathsTest, AFolderListingAnswersAsJoinPath) {
+    ASSERT_TRUE(EnsureProgramFolders());
+    const fs::path folder = home / "DATA" / "P1";
+    Touch(folder / "NCODE1.DBF");
+    Touch(folder / "jcode1.dbf");
+    Touch(folder / "Mix.Cdx");
+    Touch(folder / "mix.CDX"); // two spellings: the first in byte order is taken
+    Touch(folder / fs::path(u8"자재.DBF"));
+    Touch(folder / "sub" / "x.dbf");
+    Touch(folder / ".part");
+    Touch(home / "SYSCOM" / "inside.txt");
+    Touch(other / "secret.txt");
+    fs::create_symlink(home / "SYSCOM" / "inside.txt", folder / "LINKED.DBF");
+    fs::create_symlink(other / "secret.txt", folder / "OUT.DBF");
+    fs::create_symlink(other / "gone.txt", folder / "GONE.DBF");
+
+    const FolderListing listed(folder);
+    ASSERT_TRUE(listed.Listed());
+    EXPECT_TRUE(listed.HasHidden());
+    const std::string names[] = {"NCODE1.DBF",
+                                 "ncode1.dbf",
+                                 "JCODE1.DBF",
+                                 "MIX.CDX",
+                                 "mix.cdx",
+                                 "Mix.Cdx",
+                                 "\xC0\xDA\xC0\xE7.DBF", // 자재.DBF in CP949
+                                 "SUB",
+                                 "sub\\X.DBF",
+                                 "MISSING.DBF",
+                                 "LINKED.DBF",
+                                 "OUT.DBF",
+                                 "GONE.DBF",
+                                 "..\\x",
+                                 "C:\\x",
+                                 "",
+                                 ".",
+                                 "A\xFF"
+                                 "B",
+                                 ".PART"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const PathResult a = listed.Join(name), b = JoinPath(folder, name);
+        EXPECT_EQ(a.path, b.path);
+        EXPECT_EQ(a.exists, b.exists);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(a.error, b.error);
+    }
+
+    // A folder that is not there: nothing listed, names answered as JoinPath does.
+    const FolderListing none(folder / "NONE");
+    EXPECT_FALSE(none.Listed());
+    EXPECT_FALSE(none.Join("NCODE1.DBF").exists);
+    fs::remove(folder / ".part");
+    EXPECT_FALSE(FolderListing(folder).HasHidden());
+}
+
 TEST_F(PathsTest, NativePathsTurnBackIntoStoredOnes) {
     ASSERT_TRUE(EnsureProgramFolders());
     fs::create_directories(other / "Proj");

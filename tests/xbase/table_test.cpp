@@ -15,6 +15,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace vyn::xbase;
 
@@ -158,6 +160,57 @@ TEST_F(XbaseTable, CreateWritesFoxProHeader) {
     EXPECT_EQ(m.Field(m.FieldIndex("F_MEMO")).width, 10);
     EXPECT_EQ(m.FieldIndex("f_nAmE"), 2);
     EXPECT_EQ(m.FieldIndex("F_NONE"), -1);
+}
+
+// Only a regular file opens as a table (a pipe is never waited on); a
+// header longer than the first read and a memo file spelt in another case
+// than the table's are read whole.
+TEST_F(XbaseTable, OpensWhatATableIsAndFindsItsParts) {
+    fs::create_directory(Path("DIR.DBF"));
+    ASSERT_EQ(mkfifo(Path("PIPE.DBF").c_str(), 0600), 0);
+    for (const char* name : {"DIR.DBF", "PIPE.DBF", "NONE.DBF"})
+        for (bool readOnly : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (readOnly ? " read-only" : ""));
+            Table t;
+            EXPECT_EQ(t.Open(Path(name), {.readOnly = readOnly}), Status::NotFound);
+            EXPECT_FALSE(t.IsOpen());
+            std::vector<FieldInfo> fields;
+            EXPECT_EQ(ReadTableFields(Path(name), fields), Status::NotFound);
+            EXPECT_TRUE(fields.empty());
+        }
+
+    std::vector<FieldDef> wide;
+    for (int i = 0; i < 200; ++i) // a 6,4xx-byte header
+        wide.push_back({"F" + std::to_string(i), 'C', 2, 0});
+    wide.push_back({"F_MEMO", 'M', 10, 0});
+    ASSERT_EQ(Table::Create(Path("WIDE.DBF"), wide), Status::Ok);
+    fs::rename(Path("WIDE.FPT"), Path("wide.fpt"));
+    {
+        Table t;
+        ASSERT_EQ(t.Open(Path("WIDE.DBF")), Status::Ok);
+        ASSERT_EQ(t.FieldCount(), 201);
+        EXPECT_EQ(t.Field(199).name, "F199");
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(200, "memo text"), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        EXPECT_EQ(t.MemoPath(), Path("wide.fpt"));
+    }
+    // The structure alone, from the header, whoever holds the table.
+    Table alone;
+    ASSERT_EQ(alone.Open(Path("WIDE.DBF"), {.exclusive = true}), Status::Ok);
+    std::vector<FieldInfo> fields;
+    ASSERT_EQ(ReadTableFields(Path("WIDE.DBF"), fields), Status::Ok);
+    ASSERT_EQ(fields.size(), 201u);
+    const FieldInfo* memo = FindField(fields, "f_memo");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->type, 'M');
+    EXPECT_EQ(FindField(fields, "F_NONE"), nullptr);
+    alone.Close();
+    Table t;
+    ASSERT_EQ(t.Open(Path("WIDE.DBF"), {.readOnly = true}), Status::Ok);
+    std::string text;
+    ASSERT_EQ(t.ReadMemo(200, text), Status::Ok);
+    EXPECT_EQ(text, "memo text");
 }
 
 TEST_F(XbaseTable, CreateRefusesBadFieldLists) {
