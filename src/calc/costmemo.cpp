@@ -241,6 +241,31 @@ bool AssignName(CostMemoRun& r, TVqMacro& m, const std::string& name, const Macr
     return true;
 }
 
+// Whether a target "name+" sums through the call name() (the parts, QTY ...)
+// rather than the variable.
+bool SumsThroughCall(bool takeoff, const std::string& summed) {
+    static const char* const calls[] = {"LA", "MA", "EQ", "LA_", "MA_", "EQ_", "QTY", "INC", "OP"};
+    return takeoff ? summed == "QTY"
+                   : std::find(std::begin(calls), std::end(calls), summed) != std::end(calls);
+}
+
+// The formula a target "name+" is set to: the name (or its call) plus the
+// value, held in the internal name kTemp.
+std::string SumFormula(bool takeoff, const std::string& summed) {
+    return summed + (SumsThroughCall(takeoff, summed) ? "()" : "") + "+ " + kTemp;
+}
+
+// IsFieldCall of a summing statement's name, worked out again only when the
+// prefixes may have changed.
+bool PreparedSummedFieldCall(PreparedStatement& prep) {
+    const uint64_t now = FieldCallPrefixChanges();
+    if (prep.summedFieldCallAt != now) {
+        prep.summedFieldCall = IsFieldCall(prep.summed);
+        prep.summedFieldCallAt = now;
+    }
+    return prep.summedFieldCall;
+}
+
 // One target of a statement (steps of the assignment after the procurement
 // rule). `prep` holds the statement's own target when that is `given`.
 void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
@@ -258,24 +283,30 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
     const MacroValue* value = &givenValue;
     std::string summed;
     MacroValue sum;
+    // A statement's own summing target keeps its formulas prepared.
+    PreparedStatement* const summing = prep != nullptr && prep->summing ? prep : nullptr;
     if (!given.empty() && given.back() == '+') {
-        m.SetVariable(kTemp, givenValue, ValueTypeLetter(givenValue));
-        summed = Trim(given.substr(0, given.size() - 1));
-        static const char* const calls[] = {"LA",  "MA",  "EQ",  "LA_", "MA_",
-                                            "EQ_", "QTY", "INC", "OP"};
-        const bool call =
-            r.takeoff ? summed == "QTY"
-                      : std::find(std::begin(calls), std::end(calls), summed) != std::end(calls);
-        sum = m.Evaluate(summed + (call ? "()" : "") + "+ " + kTemp);
+        thread_local TVqMacro::Slot temp(kTemp);
+        m.SetVariable(temp, givenValue, ValueTypeLetter(givenValue));
+        if (summing != nullptr) {
+            sum = m.Evaluate(summing->sum);
+            target = &summing->summed;
+        } else {
+            summed = Trim(given.substr(0, given.size() - 1));
+            sum = m.Evaluate(SumFormula(r.takeoff, summed));
+            target = &summed;
+        }
         if (m.ErrorCode() != 0) throw MemoFault{};
-        target = &summed;
         value = &sum;
     }
     const std::string& letter = ValueTypeLetter(*value);
-    if (IsFieldCall(*target)) {
+    if (summing != nullptr ? PreparedSummedFieldCall(*summing) : IsFieldCall(*target)) {
         r.assignValue = *value;
         r.assignMode = true;
-        m.Evaluate(*target + "()");
+        if (summing != nullptr)
+            m.Evaluate(summing->summedCall);
+        else
+            m.Evaluate(*target + "()");
         r.assignMode = false;
         if (m.ErrorCode() != 0) throw MemoFault{};
         if (part) ToStream(r, &given, *r.streamExpr);
@@ -338,6 +369,12 @@ void PrepareStatements(CostMemoRun& r, PreparedLine& line) {
         p.expression = TVqMacro::Formula(c.expression);
         p.part = StartsWithPart(c.target);
         p.plain = c.target.find_first_of("()+") == std::string::npos;
+        if (!c.target.empty() && c.target.back() == '+') {
+            p.summing = true;
+            p.summed = Trim(std::string_view(c.target).substr(0, c.target.size() - 1));
+            p.sum = TVqMacro::Formula(SumFormula(r.takeoff, p.summed));
+            p.summedCall = TVqMacro::Formula(p.summed + "()");
+        }
         if (!p.plain) continue;
         p.selfAssign = SameUpper(c.target, line.table->statements[i].expr);
         p.name = Trim(c.target);

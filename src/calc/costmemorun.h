@@ -33,6 +33,14 @@ struct PreparedStatement {
     uint64_t fieldCallAt = 0;
     std::string name;
     TVqMacro::Slot slot;
+    // A target "name+" (summing): the name, the formula of the sum, that of
+    // the name's call, and whether the name is a field call (worked out as
+    // fieldCall above).
+    bool summing = false;
+    std::string summed;
+    TVqMacro::Formula sum, summedCall;
+    bool summedFieldCall = false;
+    uint64_t summedFieldCallAt = 0;
 };
 
 // One line of a memo: trimmed, classified, its last translation and the

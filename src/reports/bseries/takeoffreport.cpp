@@ -212,6 +212,7 @@ private:
         if (f_[5] >= 0) t_.PutInteger(f_[5], paging_.page);
         if (f_[6] >= 0 && r.marks) t_.PutInteger(f_[6], r.esc ? 1 : 0);
         t_.Commit();
+        run_.pageStarts.Note(f_[5] >= 0 ? paging_.page : 0, t_.RecNo());
     }
 
     LineTableRun& run_;
