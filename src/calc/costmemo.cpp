@@ -267,7 +267,8 @@ bool PreparedSummedFieldCall(PreparedStatement& prep) {
 }
 
 // One target of a statement (steps of the assignment after the procurement
-// rule). `prep` holds the statement's own target when that is `given`.
+// rule). `prep`, when given, is `given` prepared (the statement's own target
+// or one of its further targets).
 void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
                   const MacroValue& givenValue, const std::string& exprText,
                   const std::string& lineText, PreparedStatement* prep) {
@@ -328,6 +329,16 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
         if (!assignPlain(Trim(name))) return;
 }
 
+// The further targets of a statement as they are assigned (ranges written
+// out).
+std::vector<std::string> FurtherTargets(const CostMemoRun& r, const MemoStatement& s) {
+    std::vector<std::string> further;
+    SplitToList(further, s.further, std::string(1, kMemoSep1));
+    for (std::string& f : further)
+        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f), r.takeoff);
+    return further;
+}
+
 void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoStatement& s,
             const MacroValue& value, bool costRef, const std::string& lineText,
             PreparedStatement* prep) {
@@ -344,13 +355,37 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
     }
     AssignTarget(r, m, target, value, s.expr, lineText, prep);
     if (r.ended || s.further.empty()) return;
-    std::vector<std::string> further;
-    SplitToList(further, s.further, std::string(1, kMemoSep1));
-    for (std::string f : further) {
-        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f), r.takeoff);
+    if (prep != nullptr) {
+        for (PreparedStatement& f : prep->further) {
+            AssignTarget(r, m, f.target, value, s.expr, lineText, &f);
+            if (r.ended) return;
+        }
+        return;
+    }
+    for (const std::string& f : FurtherTargets(r, s)) {
         AssignTarget(r, m, f, value, s.expr, lineText, nullptr);
         if (r.ended) return;
     }
+}
+
+// What a target of a statement whose expression is `expr` is, for
+// AssignTarget.
+void PrepareTarget(const CostMemoRun& r, PreparedStatement& p, const std::string& target,
+                   const std::string& expr) {
+    p.part = StartsWithPart(target);
+    p.plain = target.find_first_of("()+") == std::string::npos;
+    if (!target.empty() && target.back() == '+') {
+        p.summing = true;
+        p.summed = Trim(std::string_view(target).substr(0, target.size() - 1));
+        p.sum = TVqMacro::Formula(SumFormula(r.takeoff, p.summed));
+        p.summedCall = TVqMacro::Formula(p.summed + "()");
+    }
+    if (!p.plain) return;
+    p.selfAssign = SameUpper(target, expr);
+    p.name = Trim(target);
+    p.reserved = IsReservedName(p.name);
+    p.internal = IsInternalName(p.name);
+    p.slot = TVqMacro::Slot(p.name);
 }
 
 // The statements of the line's translation held for the evaluator, made
@@ -366,21 +401,15 @@ void PrepareStatements(CostMemoRun& r, PreparedLine& line) {
         const CheckedStatement& c = checked[i];
         PreparedStatement& p = line.statements.emplace_back();
         if (!c.ok) continue;
+        const MemoStatement& s = line.table->statements[i];
         p.expression = TVqMacro::Formula(c.expression);
-        p.part = StartsWithPart(c.target);
-        p.plain = c.target.find_first_of("()+") == std::string::npos;
-        if (!c.target.empty() && c.target.back() == '+') {
-            p.summing = true;
-            p.summed = Trim(std::string_view(c.target).substr(0, c.target.size() - 1));
-            p.sum = TVqMacro::Formula(SumFormula(r.takeoff, p.summed));
-            p.summedCall = TVqMacro::Formula(p.summed + "()");
+        PrepareTarget(r, p, c.target, s.expr);
+        if (s.further.empty()) continue;
+        for (std::string& f : FurtherTargets(r, s)) {
+            PreparedStatement& further = p.further.emplace_back();
+            further.target = std::move(f);
+            PrepareTarget(r, further, further.target, s.expr);
         }
-        if (!p.plain) continue;
-        p.selfAssign = SameUpper(c.target, line.table->statements[i].expr);
-        p.name = Trim(c.target);
-        p.reserved = IsReservedName(p.name);
-        p.internal = IsInternalName(p.name);
-        p.slot = TVqMacro::Slot(p.name);
     }
 }
 
@@ -1096,7 +1125,7 @@ void QtyFieldProvider(MacroArgs& args, const std::string& field, MacroValue& res
 int EvalQtyMemo(TProjInfo& project, const std::string& memo, std::vector<std::string>* resultLines,
                 bool makeResultLines) {
     CostMemoRun& r = MemoRun;
-    r = CostMemoRun{};
+    r.Reset();
     r.active = true;
     r.takeoff = true;
     r.project = &project;

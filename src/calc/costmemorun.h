@@ -19,9 +19,12 @@ class TVynTable;
 class MemoStream;
 
 // A statement of a memo line held for the evaluator: its expression, and
-// for a target of one plain name that name, its slot and what it is.
+// for a target of one plain name that name, its slot and what it is; its
+// further targets prepared the same way (each with its text).
 struct PreparedStatement {
     TVqMacro::Formula expression;
+    std::string target; // a further target's text
+    std::vector<PreparedStatement> further;
     bool plain = false;
     bool reserved = false;   // a name no memo may assign
     bool internal = false;   // an internal name, never kept
