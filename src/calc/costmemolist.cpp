@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "calc/blankview.h"
 #include "calc/calcvars.h"
 #include "calc/costmemorun.h"
 #include "calc/vqmacro.h"
@@ -147,7 +148,7 @@ void ListCostMemoResults(int first, int last) {
         if (!text.empty() && text[0] == ';') continue;
         if (const size_t semi = text.find(';'); semi != std::string::npos)
             text = TrimRight(text.substr(0, semi));
-        if (Trim(text) == "-") {
+        if (TrimmedView(text) == "-") {
             r.results->push_back(Mark("HDR"));
             continue;
         }
@@ -192,7 +193,18 @@ void ListCostMemoResults(int first, int last) {
         std::string shownRefsBody;
         int statementNo = 0;
         size_t pos = 0;
-        std::string work = body;
+        const std::string work = std::move(body);
+        tr.groupValue = [&](const std::string& name, const std::string& pic,
+                            const std::string& user) {
+            MacroValue v;
+            if (!ValueOf(m, name, v)) return std::string("?");
+            if (r.takeoff) {
+                if (IsQuantityName(user)) shownQty = ValueNumber(v);
+            } else if (const int p = PartIndex(user); p >= 0) {
+                parts[p] = ValueNumber(v);
+            }
+            return FormatValue(v, pic);
+        };
         while (pos < work.size()) {
             std::string stmt;
             std::string rest = work.substr(pos);
@@ -210,22 +222,12 @@ void ListCostMemoResults(int first, int last) {
                 std::string plain = stmt;
                 if (!tr.ExtractQuotedLabels(plain)) throw 0;
                 bool vector = !r.takeoff && plain.find(']') != std::string::npos;
-                tr.groupValue = [&](const std::string& name, const std::string& pic,
-                                    const std::string& user) {
-                    MacroValue v;
-                    if (!ValueOf(m, name, v)) return std::string("?");
-                    if (r.takeoff) {
-                        if (IsQuantityName(user)) shownQty = ValueNumber(v);
-                    } else if (const int p = PartIndex(user); p >= 0) {
-                        parts[p] = ValueNumber(v);
-                    }
-                    return FormatValue(v, pic);
-                };
                 if (!tr.WrapReferenceCalls(stmt, true)) throw 0;
                 partValues = partValues || vector;
                 const std::string key = std::to_string(i) + "_" + std::to_string(statementNo);
                 if (const size_t q = plain.rfind('?'); q != std::string::npos) {
-                    paren = paren || Trim(plain.substr(q + 1)).rfind('(', 0) == 0;
+                    paren = paren ||
+                            TrimmedLeftView(std::string_view(plain).substr(q + 1)).starts_with('(');
                 }
                 std::string out;
                 size_t from = 0;
@@ -270,15 +272,17 @@ void ListCostMemoResults(int first, int last) {
                     from = after;
                 }
                 out += stmt.substr(from);
-                rendered.push_back(out);
+                rendered.push_back(std::move(out));
             } catch (...) {
                 MemoErrorCode = 91;
                 rendered.push_back(stmt);
             }
         }
         std::string shown;
-        for (size_t k = 0; k < rendered.size(); ++k)
-            shown += (k ? "," : "") + rendered[k];
+        for (size_t k = 0; k < rendered.size(); ++k) {
+            if (k) shown += ',';
+            shown += rendered[k];
+        }
         // Reference calls show their values; amount references are recorded.
         std::string refEntries, lastRef;
         const std::span<const char* const> calls = r.takeoff
