@@ -459,8 +459,8 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     TVqMacro::Slot* vars = RowVariables();
     if (kind == RowKind::QCode) {
         std::string memo;
-        for (const TVqMacro::VariableEntry& v : m.ListVariables()) {
-            if (v.name.compare(0, 3, "QTY") != 0 || v.name == "QTY" || v.letter != "F") continue;
+        for (const TVqMacro::VariableEntry& v : m.ListVariables("QTY")) {
+            if (v.name == "QTY" || v.letter != "F") continue;
             memo += v.name + ":" + GeneralNumberText(ValueNumber(v.value)) + "\r\n";
         }
         // A memo that already holds these results is left as it is: its

@@ -241,8 +241,34 @@ bool AssignName(CostMemoRun& r, TVqMacro& m, const std::string& name, const Macr
     return true;
 }
 
+// Whether a target "name+" sums through the call name() (the parts, QTY ...)
+// rather than the variable.
+bool SumsThroughCall(bool takeoff, const std::string& summed) {
+    static const char* const calls[] = {"LA", "MA", "EQ", "LA_", "MA_", "EQ_", "QTY", "INC", "OP"};
+    return takeoff ? summed == "QTY"
+                   : std::find(std::begin(calls), std::end(calls), summed) != std::end(calls);
+}
+
+// The formula a target "name+" is set to: the name (or its call) plus the
+// value, held in the internal name kTemp.
+std::string SumFormula(bool takeoff, const std::string& summed) {
+    return summed + (SumsThroughCall(takeoff, summed) ? "()" : "") + "+ " + kTemp;
+}
+
+// IsFieldCall of a summing statement's name, worked out again only when the
+// prefixes may have changed.
+bool PreparedSummedFieldCall(PreparedStatement& prep) {
+    const uint64_t now = FieldCallPrefixChanges();
+    if (prep.summedFieldCallAt != now) {
+        prep.summedFieldCall = IsFieldCall(prep.summed);
+        prep.summedFieldCallAt = now;
+    }
+    return prep.summedFieldCall;
+}
+
 // One target of a statement (steps of the assignment after the procurement
-// rule). `prep` holds the statement's own target when that is `given`.
+// rule). `prep`, when given, is `given` prepared (the statement's own target
+// or one of its further targets).
 void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
                   const MacroValue& givenValue, const std::string& exprText,
                   const std::string& lineText, PreparedStatement* prep) {
@@ -258,24 +284,30 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
     const MacroValue* value = &givenValue;
     std::string summed;
     MacroValue sum;
+    // A statement's own summing target keeps its formulas prepared.
+    PreparedStatement* const summing = prep != nullptr && prep->summing ? prep : nullptr;
     if (!given.empty() && given.back() == '+') {
-        m.SetVariable(kTemp, givenValue, ValueTypeLetter(givenValue));
-        summed = Trim(given.substr(0, given.size() - 1));
-        static const char* const calls[] = {"LA",  "MA",  "EQ",  "LA_", "MA_",
-                                            "EQ_", "QTY", "INC", "OP"};
-        const bool call =
-            r.takeoff ? summed == "QTY"
-                      : std::find(std::begin(calls), std::end(calls), summed) != std::end(calls);
-        sum = m.Evaluate(summed + (call ? "()" : "") + "+ " + kTemp);
+        thread_local TVqMacro::Slot temp(kTemp);
+        m.SetVariable(temp, givenValue, ValueTypeLetter(givenValue));
+        if (summing != nullptr) {
+            sum = m.Evaluate(summing->sum);
+            target = &summing->summed;
+        } else {
+            summed = Trim(given.substr(0, given.size() - 1));
+            sum = m.Evaluate(SumFormula(r.takeoff, summed));
+            target = &summed;
+        }
         if (m.ErrorCode() != 0) throw MemoFault{};
-        target = &summed;
         value = &sum;
     }
     const std::string& letter = ValueTypeLetter(*value);
-    if (IsFieldCall(*target)) {
+    if (summing != nullptr ? PreparedSummedFieldCall(*summing) : IsFieldCall(*target)) {
         r.assignValue = *value;
         r.assignMode = true;
-        m.Evaluate(*target + "()");
+        if (summing != nullptr)
+            m.Evaluate(summing->summedCall);
+        else
+            m.Evaluate(*target + "()");
         r.assignMode = false;
         if (m.ErrorCode() != 0) throw MemoFault{};
         if (part) ToStream(r, &given, *r.streamExpr);
@@ -297,6 +329,16 @@ void AssignTarget(CostMemoRun& r, TVqMacro& m, const std::string& given,
         if (!assignPlain(Trim(name))) return;
 }
 
+// The further targets of a statement as they are assigned (ranges written
+// out).
+std::vector<std::string> FurtherTargets(const CostMemoRun& r, const MemoStatement& s) {
+    std::vector<std::string> further;
+    SplitToList(further, s.further, std::string(1, kMemoSep1));
+    for (std::string& f : further)
+        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f), r.takeoff);
+    return further;
+}
+
 void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoStatement& s,
             const MacroValue& value, bool costRef, const std::string& lineText,
             PreparedStatement* prep) {
@@ -313,13 +355,37 @@ void Assign(CostMemoRun& r, TVqMacro& m, const std::string& target, const MemoSt
     }
     AssignTarget(r, m, target, value, s.expr, lineText, prep);
     if (r.ended || s.further.empty()) return;
-    std::vector<std::string> further;
-    SplitToList(further, s.further, std::string(1, kMemoSep1));
-    for (std::string f : further) {
-        if (f.find("..") != std::string::npos) f = ExpandMemoRanges(MacroUpper(f), r.takeoff);
+    if (prep != nullptr) {
+        for (PreparedStatement& f : prep->further) {
+            AssignTarget(r, m, f.target, value, s.expr, lineText, &f);
+            if (r.ended) return;
+        }
+        return;
+    }
+    for (const std::string& f : FurtherTargets(r, s)) {
         AssignTarget(r, m, f, value, s.expr, lineText, nullptr);
         if (r.ended) return;
     }
+}
+
+// What a target of a statement whose expression is `expr` is, for
+// AssignTarget.
+void PrepareTarget(const CostMemoRun& r, PreparedStatement& p, const std::string& target,
+                   const std::string& expr) {
+    p.part = StartsWithPart(target);
+    p.plain = target.find_first_of("()+") == std::string::npos;
+    if (!target.empty() && target.back() == '+') {
+        p.summing = true;
+        p.summed = Trim(std::string_view(target).substr(0, target.size() - 1));
+        p.sum = TVqMacro::Formula(SumFormula(r.takeoff, p.summed));
+        p.summedCall = TVqMacro::Formula(p.summed + "()");
+    }
+    if (!p.plain) return;
+    p.selfAssign = SameUpper(target, expr);
+    p.name = Trim(target);
+    p.reserved = IsReservedName(p.name);
+    p.internal = IsInternalName(p.name);
+    p.slot = TVqMacro::Slot(p.name);
 }
 
 // The statements of the line's translation held for the evaluator, made
@@ -335,15 +401,15 @@ void PrepareStatements(CostMemoRun& r, PreparedLine& line) {
         const CheckedStatement& c = checked[i];
         PreparedStatement& p = line.statements.emplace_back();
         if (!c.ok) continue;
+        const MemoStatement& s = line.table->statements[i];
         p.expression = TVqMacro::Formula(c.expression);
-        p.part = StartsWithPart(c.target);
-        p.plain = c.target.find_first_of("()+") == std::string::npos;
-        if (!p.plain) continue;
-        p.selfAssign = SameUpper(c.target, line.table->statements[i].expr);
-        p.name = Trim(c.target);
-        p.reserved = IsReservedName(p.name);
-        p.internal = IsInternalName(p.name);
-        p.slot = TVqMacro::Slot(p.name);
+        PrepareTarget(r, p, c.target, s.expr);
+        if (s.further.empty()) continue;
+        for (std::string& f : FurtherTargets(r, s)) {
+            PreparedStatement& further = p.further.emplace_back();
+            further.target = std::move(f);
+            PrepareTarget(r, further, further.target, s.expr);
+        }
     }
 }
 
@@ -1059,7 +1125,7 @@ void QtyFieldProvider(MacroArgs& args, const std::string& field, MacroValue& res
 int EvalQtyMemo(TProjInfo& project, const std::string& memo, std::vector<std::string>* resultLines,
                 bool makeResultLines) {
     CostMemoRun& r = MemoRun;
-    r = CostMemoRun{};
+    r.Reset();
     r.active = true;
     r.takeoff = true;
     r.project = &project;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
+#include "calc/blankview.h"
 #include "calc/calcvars.h"
 #include "calc/costmemorun.h"
 #include "calc/vqmacro.h"
@@ -27,8 +29,9 @@ std::string Mark(const std::string& name) {
 }
 
 bool ValueOf(TVqMacro& m, const std::string& name, MacroValue& out) {
-    if (m.VariableType(name) == "U") return false;
-    out = m.GetVariable(name);
+    const MacroValue* v = m.FindVariable(name);
+    if (v == nullptr) return false;
+    out = *v;
     return true;
 }
 
@@ -41,9 +44,27 @@ int PartIndex(const std::string& upperName) {
     return head == "MA" ? 0 : head == "LA" ? 1 : head == "EQ" ? 2 : -1;
 }
 
-// Display picture of the "?" at q of the statement.
-std::string BuildValuePicture(const CostMemoRun& r, const std::string& stmt, size_t q) {
-    const std::string before = MacroUpper(TrimRight(stmt.substr(0, q)));
+// The statement's text after its last "?", trimmed and upper-cased, its
+// opening parentheses removed: where the value also goes.
+std::string ValueTail(const std::string& stmt) {
+    std::string tail = MacroUpper(Trim(std::string_view(stmt).substr(stmt.rfind('?') + 1)));
+    size_t open = 0;
+    while (open < tail.size() && tail[open] == '(')
+        ++open;
+    tail.erase(0, open);
+    return tail;
+}
+
+// Display picture of the "?" at q of the statement, `tail` its ValueTail.
+std::string BuildValuePicture(const CostMemoRun& r, const std::string& stmt, size_t q,
+                              const std::string& tail) {
+    // Each rounding call ends with "(": text before the "?" that does not
+    // ends none of them.
+    size_t end = q;
+    while (end > 0 && static_cast<unsigned char>(stmt[end - 1]) <= ' ')
+        --end;
+    const std::string before =
+        end > 0 && stmt[end - 1] == '(' ? MacroUpper(stmt.substr(0, end)) : std::string();
     for (const char* call : {"CUTOFF(", "ROUND(", "CUT(", "RND("}) {
         const std::string c = call;
         if (before.size() >= c.size() &&
@@ -58,9 +79,6 @@ std::string BuildValuePicture(const CostMemoRun& r, const std::string& stmt, siz
             return n == 0 ? std::string("9") + c[0] : "9." + std::string(size_t(n), c[0]);
         }
     }
-    std::string tail = MacroUpper(Trim(stmt.substr(stmt.rfind('?') + 1)));
-    while (!tail.empty() && tail[0] == '(')
-        tail.erase(0, 1);
     if (r.takeoff && IsQuantityName(tail)) {
         const int dec = PictureDecimals(r.tr.picture);
         return dec <= 0 ? std::string("9C") : "9." + std::string(size_t(std::min(dec, 7)), 'C');
@@ -130,7 +148,7 @@ void ListCostMemoResults(int first, int last) {
         if (!text.empty() && text[0] == ';') continue;
         if (const size_t semi = text.find(';'); semi != std::string::npos)
             text = TrimRight(text.substr(0, semi));
-        if (Trim(text) == "-") {
+        if (TrimmedView(text) == "-") {
             r.results->push_back(Mark("HDR"));
             continue;
         }
@@ -175,7 +193,18 @@ void ListCostMemoResults(int first, int last) {
         std::string shownRefsBody;
         int statementNo = 0;
         size_t pos = 0;
-        std::string work = body;
+        const std::string work = std::move(body);
+        tr.groupValue = [&](const std::string& name, const std::string& pic,
+                            const std::string& user) {
+            MacroValue v;
+            if (!ValueOf(m, name, v)) return std::string("?");
+            if (r.takeoff) {
+                if (IsQuantityName(user)) shownQty = ValueNumber(v);
+            } else if (const int p = PartIndex(user); p >= 0) {
+                parts[p] = ValueNumber(v);
+            }
+            return FormatValue(v, pic);
+        };
         while (pos < work.size()) {
             std::string stmt;
             std::string rest = work.substr(pos);
@@ -193,25 +222,17 @@ void ListCostMemoResults(int first, int last) {
                 std::string plain = stmt;
                 if (!tr.ExtractQuotedLabels(plain)) throw 0;
                 bool vector = !r.takeoff && plain.find(']') != std::string::npos;
-                tr.groupValue = [&](const std::string& name, const std::string& pic,
-                                    const std::string& user) {
-                    MacroValue v;
-                    if (!ValueOf(m, name, v)) return std::string("?");
-                    if (r.takeoff) {
-                        if (IsQuantityName(user)) shownQty = ValueNumber(v);
-                    } else if (const int p = PartIndex(user); p >= 0) {
-                        parts[p] = ValueNumber(v);
-                    }
-                    return FormatValue(v, pic);
-                };
                 if (!tr.WrapReferenceCalls(stmt, true)) throw 0;
                 partValues = partValues || vector;
                 const std::string key = std::to_string(i) + "_" + std::to_string(statementNo);
                 if (const size_t q = plain.rfind('?'); q != std::string::npos) {
-                    paren = paren || Trim(plain.substr(q + 1)).rfind('(', 0) == 0;
+                    paren = paren ||
+                            TrimmedLeftView(std::string_view(plain).substr(q + 1)).starts_with('(');
                 }
                 std::string out;
                 size_t from = 0;
+                const std::string tail =
+                    stmt.find('?') != std::string::npos ? ValueTail(stmt) : std::string();
                 for (size_t q = stmt.find('?'); q != std::string::npos; q = stmt.find('?', from)) {
                     out += stmt.substr(from, q - from);
                     std::string pic;
@@ -223,7 +244,7 @@ void ListCostMemoResults(int first, int last) {
                             after = close + 1;
                         }
                     }
-                    if (pic.empty()) pic = BuildValuePicture(r, stmt, q);
+                    if (pic.empty()) pic = BuildValuePicture(r, stmt, q, tail);
                     MacroValue v;
                     bool have = false;
                     if (partValues) {
@@ -241,9 +262,6 @@ void ListCostMemoResults(int first, int last) {
                                        std::string("A") + kMemoSep2 + key + "_" +
                                            std::to_string(tr.nameCounter),
                                        v);
-                        std::string tail = MacroUpper(Trim(stmt.substr(stmt.rfind('?') + 1)));
-                        while (!tail.empty() && tail[0] == '(')
-                            tail.erase(0, 1);
                         if (r.takeoff) {
                             if (have && IsQuantityName(tail)) shownQty = ValueNumber(v);
                         } else if (const int p = PartIndex(tail); have && p >= 0) {
@@ -254,25 +272,30 @@ void ListCostMemoResults(int first, int last) {
                     from = after;
                 }
                 out += stmt.substr(from);
-                rendered.push_back(out);
+                rendered.push_back(std::move(out));
             } catch (...) {
                 MemoErrorCode = 91;
                 rendered.push_back(stmt);
             }
         }
         std::string shown;
-        for (size_t k = 0; k < rendered.size(); ++k)
-            shown += (k ? "," : "") + rendered[k];
+        for (size_t k = 0; k < rendered.size(); ++k) {
+            if (k) shown += ',';
+            shown += rendered[k];
+        }
         // Reference calls show their values; amount references are recorded.
         std::string refEntries, lastRef;
-        const std::vector<const char*> calls =
-            r.takeoff ? std::vector<const char*>(kQtyRefCalls.begin(), kQtyRefCalls.end())
-                      : std::vector<const char*>(kRefCalls.begin(), kRefCalls.end());
-        for (size_t kind = 0; kind < calls.size(); ++kind) {
-            const std::string call = calls[kind];
+        const std::span<const char* const> calls = r.takeoff
+                                                       ? std::span<const char* const>(kQtyRefCalls)
+                                                       : std::span<const char* const>(kRefCalls);
+        // Every call ends with "(": a text without one holds none. The
+        // upper-cased text is made again only when a call was replaced.
+        std::string upper =
+            shown.find('(') != std::string::npos ? MacroUpper(shown) : std::string();
+        for (size_t kind = 0; kind < calls.size() && !upper.empty(); ++kind) {
+            const std::string_view call = calls[kind];
             size_t from = 0;
             for (;;) {
-                const std::string upper = MacroUpper(shown);
                 const size_t p = upper.find(call, from);
                 if (p == std::string::npos) break;
                 const size_t close = FindClosingBracket(shown, p);
@@ -293,6 +316,7 @@ void ListCostMemoResults(int first, int last) {
                     shown[p] = '?';
                     from = p + 1;
                 }
+                upper = MacroUpper(shown);
             }
         }
         if (labelsOnly)

@@ -19,9 +19,12 @@ class TVynTable;
 class MemoStream;
 
 // A statement of a memo line held for the evaluator: its expression, and
-// for a target of one plain name that name, its slot and what it is.
+// for a target of one plain name that name, its slot and what it is; its
+// further targets prepared the same way (each with its text).
 struct PreparedStatement {
     TVqMacro::Formula expression;
+    std::string target; // a further target's text
+    std::vector<PreparedStatement> further;
     bool plain = false;
     bool reserved = false;   // a name no memo may assign
     bool internal = false;   // an internal name, never kept
@@ -33,6 +36,14 @@ struct PreparedStatement {
     uint64_t fieldCallAt = 0;
     std::string name;
     TVqMacro::Slot slot;
+    // A target "name+" (summing): the name, the formula of the sum, that of
+    // the name's call, and whether the name is a field call (worked out as
+    // fieldCall above).
+    bool summing = false;
+    std::string summed;
+    TVqMacro::Formula sum, summedCall;
+    bool summedFieldCall = false;
+    uint64_t summedFieldCallAt = 0;
 };
 
 // One line of a memo: trimmed, classified, its last translation and the

@@ -13,12 +13,15 @@ const std::string kMarkRef = std::string(1, kMemoSep1) + "REF";
 const std::string kMarkVal = std::string(1, kMemoSep1) + "VAL";
 
 struct RuleMark {
-    const char* word;
+    std::string mark; // the control character and the word
     char rule;
 };
+RuleMark Rule(const char* word, char rule) {
+    return {std::string(1, kMemoSep1) + word, rule};
+}
 // Tried in this order; "LINE-" and "LINE=" before "LINE".
-constexpr RuleMark kRuleMarks[] = {{"LINE-", '1'}, {"LINE=", '2'}, {"LINE", '1'},
-                                   {"TOT1", '1'},  {"TOT2", '2'},  {"TOT3", '3'}};
+const RuleMark kRuleMarks[] = {Rule("LINE-", '1'), Rule("LINE=", '2'), Rule("LINE", '1'),
+                               Rule("TOT1", '1'),  Rule("TOT2", '2'),  Rule("TOT3", '3')};
 
 std::string WithoutCommas(std::string s) {
     std::erase(s, ',');
@@ -29,6 +32,11 @@ std::string WithoutCommas(std::string s) {
 
 MemoResultLine ReadMemoResultLine(const std::string& line) {
     MemoResultLine r;
+    // Every mark begins with the mark character: a line without it is plain.
+    if (line.find(kMemoSep1) == std::string::npos) {
+        r.text = line;
+        return r;
+    }
     if (line.find(kMarkHdr) != std::string::npos) {
         r.header = true;
         return r;
@@ -36,11 +44,10 @@ MemoResultLine ReadMemoResultLine(const std::string& line) {
     // The first rule or total mark of the line.
     size_t markAt = std::string::npos, markLength = 0;
     for (const RuleMark& m : kRuleMarks) {
-        const std::string mark = std::string(1, kMemoSep1) + m.word;
-        if (const size_t at = line.find(mark); at != std::string::npos) {
+        if (const size_t at = line.find(m.mark); at != std::string::npos) {
             r.rule = m.rule;
             markAt = at;
-            markLength = mark.size();
+            markLength = m.mark.size();
             break;
         }
     }

@@ -207,6 +207,7 @@ bool NextMemoStatement(std::string& line, std::string& stmt) {
 }
 
 bool ConvertTildeRefs(std::string& stmt, bool takeoff) {
+    if (stmt.find('~') == std::string::npos) return true; // nothing to convert
     std::string out;
     size_t pos = 0;
     for (;;) {
@@ -560,6 +561,9 @@ bool MemoTranslator::TranslateStatement(std::string stmt) {
 }
 
 bool MemoTranslator::WrapReferenceCalls(std::string& stmt, bool listingMode) {
+    // Every value call ends with "()": a statement with neither that nor a
+    // brace group is left as it is.
+    if (stmt.find('{') == std::string::npos && stmt.find("()") == std::string::npos) return true;
     // Empty value references are brace groups of their own unless they stand
     // inside one already.
     for (std::string_view call : kValueCalls) {
@@ -663,8 +667,11 @@ std::string MemoTranslator::ListBraceGroup(const std::string& group) {
 }
 
 bool MemoTranslator::ExtractQuotedLabels(std::string& stmt) {
-    const std::string lead = TrimLeft(stmt);
-    if (!lead.empty() && lead[0] == '?') {
+    size_t first = 0;
+    while (first < stmt.size() && static_cast<unsigned char>(stmt[first]) <= ' ')
+        ++first;
+    if (first < stmt.size() && stmt[first] == '?') {
+        const std::string lead = stmt.substr(first);
         size_t eq = lead.find('=');
         std::string pic = eq == std::string::npos ? std::string() : lead.substr(eq + 1);
         pic = ReplaceAll(ReplaceAll(pic, "\"", ""), "'", "");
@@ -672,6 +679,7 @@ bool MemoTranslator::ExtractQuotedLabels(std::string& stmt) {
         stmt.clear();
         return true;
     }
+    if (stmt.find('\'') == std::string::npos) return true; // no label
     std::string out;
     size_t pos = 0;
     for (;;) {

@@ -471,11 +471,12 @@ bool TVqMacro::ChangedSince(Slot& slot, uint64_t mark) {
     return var == nullptr || var->letter == 0 || var->changed > mark;
 }
 
-std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables() const {
+std::vector<TVqMacro::VariableEntry> TVqMacro::ListVariables(std::string_view prefix) const {
     std::vector<VariableEntry> out;
-    out.reserve(VariableCount());
+    if (prefix.empty()) out.reserve(VariableCount());
     for (const auto& [name, var] : vars_)
-        if (var.letter != 0) out.push_back({name, std::string(1, var.letter), var.value});
+        if (var.letter != 0 && name.starts_with(prefix))
+            out.push_back({name, std::string(1, var.letter), var.value});
     std::sort(out.begin(), out.end(),
               [](const VariableEntry& a, const VariableEntry& b) { return a.name < b.name; });
     return out;

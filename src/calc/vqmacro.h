@@ -137,13 +137,14 @@ public:
     const MacroValue* FindVariable(const std::string& name);
     void ClearVariables();
     size_t VariableCount() const { return vars_.size() - unset_; }
-    // Every variable with its letter and value, sorted by (upper-cased) name.
+    // Every variable with its letter and value, sorted by (upper-cased) name;
+    // with a prefix (upper-cased) only the names that begin with it.
     struct VariableEntry {
         std::string name;
         std::string letter;
         MacroValue value;
     };
-    std::vector<VariableEntry> ListVariables() const;
+    std::vector<VariableEntry> ListVariables(std::string_view prefix = {}) const;
 
     // Functions, names stored upper-cased; registering a name again replaces
     // its procedure.

@@ -115,18 +115,22 @@ std::string FoldedName(std::string_view name) {
 }
 
 // A parent folder of project folders: its native path and the names in it
-// (folded), listed once; `listed` is false when it could not be read.
+// (folded), listed once; `listed` is false when it could not be read,
+// `missing` true when that was because it is not there (no folder below it
+// is either).
 struct ParentFolder {
     std::string native;
     std::unordered_set<std::string> names;
     bool listed = false;
+    bool missing = false;
 };
 
 ParentFolder ListParent(std::string native) {
-    ParentFolder p{std::move(native), {}, false};
+    ParentFolder p{std::move(native), {}, false, false};
     if (p.native.empty()) return p;
     std::error_code ec;
     fs::directory_iterator it(p.native, ec), end;
+    p.missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
     for (; !ec && it != end; it.increment(ec))
         p.names.insert(FoldedName(it->path().filename().string()));
     p.listed = !ec;
@@ -140,7 +144,8 @@ std::vector<ProjectInfoRow> ReadAllProjectInfoRows(TVynTable& reg) {
     if (!reg.Active()) return rows;
     // Projects mostly share a parent folder: it is resolved and listed once,
     // and each project's own folder below it. A folder not in the listing
-    // is missing without a look of its own; one in it is resolved as ever.
+    // (or below a parent that is not there) is missing without a look of its
+    // own; one in it is resolved as ever.
     std::map<std::string, ParentFolder> parents;
     auto resolve = [&](const std::string& stored) -> ResolvedFolder {
         const std::string loc = ReplaceAll(Trim(stored), "\\\\", "\\");
@@ -154,10 +159,10 @@ std::vector<ProjectInfoRow> ReadAllProjectInfoRows(TVynTable& reg) {
         const ParentFolder& parent = it->second;
         if (parent.native.empty()) return {};
         const std::string name = loc.substr(cut + 1);
-        if (parent.listed && name != "." && name != ".." &&
+        if ((parent.listed || parent.missing) && name != "." && name != ".." &&
             name.find_first_of(std::string_view(":/\0", 3)) == std::string::npos) {
             const auto utf8 = Cp949ToUtf8(name, Unmappable::Reject);
-            if (utf8 && !parent.names.contains(FoldedName(utf8.text)))
+            if (utf8 && (parent.missing || !parent.names.contains(FoldedName(utf8.text))))
                 return {(fs::path(parent.native) / utf8.text).string(), true};
         }
         const PathResult own = JoinPath(fs::path(parent.native), name);

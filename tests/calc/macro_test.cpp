@@ -155,6 +155,11 @@ TEST_F(MacroTest, ClearedVariablesAreUndefinedEverywhere) {
         m.SetVariable("MA1", MacroValue::Number(1), "I");
         EXPECT_EQ(m.Evaluate("A+MA1").number, 8);
         EXPECT_EQ(m.VariableCount(), 2u);
+        m.SetVariable("ma2", MacroValue::Number(2), "F");
+        m.SetVariable("MB", MacroValue::Number(3), "F");
+        const std::vector<TVqMacro::VariableEntry> listed = m.ListVariables("MA");
+        ASSERT_EQ(listed.size(), 2u); // defined names with the prefix, in order
+        EXPECT_EQ(listed[0].name + listed[1].name, "MA1MA2");
         m.ClearVariables();
     }
 }

@@ -24,8 +24,9 @@ TEST_F(ProjInfoRowTest, WholeRegisterMatchesOneByOne) {
     fs::create_directories(home.path() / "DATA" / u8"현장");
     Register("P7", ".\\DATA\\현장");
     Register("P8", ".\\DATA\\없는현장");
+    Register("P9", ".\\DATA\\GONE\\Q9"); // below a parent that is not there
     const std::vector<vyn::ProjectInfoRow> all = vyn::ReadAllProjectInfoRows(vyn::SysProjTable);
-    ASSERT_EQ(all.size(), 8u);
+    ASSERT_EQ(all.size(), 9u);
     for (const vyn::ProjectInfoRow& r : all) {
         SCOPED_TRACE(r.code);
         const vyn::ProjectInfoRow one = vyn::ReadProjectInfoRow(vyn::SysProjTable, r.code);
@@ -42,6 +43,8 @@ TEST_F(ProjInfoRowTest, WholeRegisterMatchesOneByOne) {
     EXPECT_EQ(all[6].state, vyn::DirUnusable);
     EXPECT_EQ(all[7].folder, home.path() / "DATA" / u8"없는현장");
     EXPECT_EQ(all[7].state, vyn::DirMissing);
+    EXPECT_EQ(all[8].folder, home.path() / "DATA" / "GONE" / "Q9");
+    EXPECT_EQ(all[8].state, vyn::DirMissing);
     const vyn::ProjectInfoRow none = vyn::ReadProjectInfoRow(vyn::SysProjTable, "NOPE");
     EXPECT_FALSE(none.registered);
     EXPECT_EQ(none.acostMa, "(0)");

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "core/codescheme.h"
 #include "core/errlist.h"
@@ -145,8 +146,9 @@ TProjInfo* ComparedProject(const LineTableRun& run, int part) {
 
 // Pages the merged rows: R - 3 rows a page; OPT1 "P" starts every item
 // after the first on a new page with its spacer line; remarks are cut
-// before their "." unless they are item numbers ("#.").
-void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
+// before their "." unless they are item numbers ("#."). Every row's page
+// is noted in `notes` once all are paged.
+void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages, RptPageStarts& notes) {
     xbase::Table& t = report.Data();
     const int fHead = t.FieldIndex("F_HEAD"), fPage = t.FieldIndex("F_PAGE"),
               fBigo = t.FieldIndex("F_BIGO");
@@ -154,6 +156,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
     StartRptProgress(count, "Page를 설정하고 있습니다.");
     int p = 1, n = 1;
     bool firstItem = true;
+    std::vector<int> pages(static_cast<size_t>(std::max(count, 0)));
     for (uint32_t rec = 1; rec <= static_cast<uint32_t>(count); ++rec) {
         t.Go(rec);
         if (rowsPerPage > 2 && n % (rowsPerPage - 2) == 0) {
@@ -170,12 +173,14 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
                     t.Go(rec - 1);
                     t.PutInteger(fPage, p);
                     RequireRptWrite(t.Commit());
+                    pages[rec - 2] = p;
                     t.Go(rec);
                     n = 2;
                 }
             }
         }
         t.PutInteger(fPage, p);
+        pages[rec - 1] = p;
         const std::string bigo = TrimRight(t.Raw(fBigo));
         if (const size_t dot = bigo.find('.');
             dot != std::string::npos && (dot == 0 || bigo[dot - 1] != '#'))
@@ -185,6 +190,8 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages) {
         ++n;
     }
     EndRptProgress();
+    for (size_t k = 0; k < pages.size(); ++k)
+        notes.Note(pages[k], static_cast<uint32_t>(k + 1));
 }
 
 } // namespace
@@ -288,7 +295,7 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
         ProgressStep(1, caption);
     }
     ProgressEnd();
-    PageMergedRows(report, run.rowsPerPage, opt1Letter == "P");
+    PageMergedRows(report, run.rowsPerPage, opt1Letter == "P", run.pageStarts);
     RequireRptWrite(out.Flush()); // the rows reach the file here
     report.Close();
     return true;

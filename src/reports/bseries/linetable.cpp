@@ -111,7 +111,9 @@ LineRow TextRow(const std::string& code, const std::string& memo = {}) {
 // Writes the rows of a line table with the row step.
 class LineWriter {
 public:
-    LineWriter(TVynTable& table, int rowsPerPage) : t_(table.Data()) {
+    // `notes` (may be null) takes every row written with its page.
+    LineWriter(TVynTable& table, int rowsPerPage, RptPageStarts* notes)
+        : t_(table.Data()), notes_(notes) {
         paging.rowsPerPage = rowsPerPage;
         for (const char* name : {"F_CODE", "F_MEMO", "F_MA", "F_LA", "F_EQ", "F_TOT", "F_BIGO",
                                  "F_LINE", "F_PAGE", "F_ESC", "F_HEAD", "F_REF"})
@@ -138,6 +140,7 @@ public:
         if (f_[10] >= 0 && r.head) t_.PutString(f_[10], "1");
         if (f_[11] >= 0 && !r.ref.empty()) t_.PutString(f_[11], TruncateDbcs(r.ref, 24));
         t_.Commit();
+        if (notes_ != nullptr) notes_->Note(f_[8] >= 0 ? paging.page : 0, t_.RecNo());
         ++written;
     }
     // Stores a row, then the row step (a filler row opens a new page).
@@ -154,6 +157,7 @@ public:
 
 private:
     xbase::Table& t_;
+    RptPageStarts* notes_;
     std::vector<int> f_;
 };
 
@@ -170,8 +174,9 @@ public:
                int opt2Choice, int opt1Choice, bool workType, const std::string& designCaption = {})
         : design_(!designCaption.empty()), designCaption_(designCaption), run_(run),
           p_(*run.project), list_(p_.Table(TblHCode2)), detail_(p_.Table(TblHCode1)),
-          w_(report, run.rowsPerPage), sort_(sortChoice), remark_(remarkChoice), opt2_(opt2Choice),
-          opt1_(opt1Choice), workType_(workType) {
+          w_(report, run.rowsPerPage, designCaption.empty() ? &run.pageStarts : nullptr),
+          sort_(sortChoice), remark_(remarkChoice), opt2_(opt2Choice), opt1_(opt1Choice),
+          workType_(workType) {
         w_.paging.guardSkip = !workType;
     }
 
@@ -476,8 +481,10 @@ int LastNonZeroPage(TVynTable& table) {
     return 1;
 }
 
-void ShowLinePages(LineTableRun& run, const std::string& fileName) {
+// `built`: the table was written by this run (its noted pages hold).
+void ShowLinePages(LineTableRun& run, const std::string& fileName, bool built) {
     TRptRun pages;
+    if (built) pages.knownPages = &run.pageStarts;
     // The layout is read again from the table as stored; the options are
     // kept through the read.
     pages.layout.options.lineTable = true;
@@ -527,7 +534,7 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
         run.pageCount =
             saved.Eof() ? 1 : std::max<int>(1, static_cast<int>(saved.Data().GetInteger("F_PAGE")));
         saved.Close();
-        ShowLinePages(run, name);
+        ShowLinePages(run, name, false);
         return true;
     }
     if (!ReadLineLayoutMemo(run)) return false;
@@ -557,7 +564,7 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
         }
         run.pageCount = LastNonZeroPage(report);
     }
-    ShowLinePages(run, run.fileName);
+    ShowLinePages(run, run.fileName, true);
     // A report cut short by a memo fault is shown once and never kept.
     if (run.faulted) {
         DeleteRptFiles(run.reportFolder, run.fileName);

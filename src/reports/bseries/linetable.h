@@ -61,6 +61,10 @@ struct LineTableRun {
     // is previewed and then deleted.
     bool faulted = false;
     LineTableOptions options;
+    // The rows the build wrote to the report table, noted with their pages
+    // as written: when they cover the table in page order, its pages are
+    // found without an index.
+    RptPageStarts pageStarts;
 };
 
 // The page step of the line-table builders: p the page, n the row counter.

@@ -44,7 +44,7 @@ void RenderQtyMemoTemplate(TextList& texts, TextList& values, TextList& referenc
         const bool value = RenderLine(text, in, references, kinds) && in.hasVal;
         std::string v = value ? in.value : "0";
         std::erase(v, ',');
-        values.push_back(v);
+        values.push_back(std::move(v));
     }
 }
 

@@ -138,7 +138,7 @@ private:
             RenderQtyMemoTemplate(texts, values, refs, kinds);
             MacroEngine().ClearVariables();
             for (size_t i = 0; i < texts.size(); ++i)
-                Line(texts[i], values[i], kinds[i]);
+                Line(texts[i], std::move(values[i]), kinds[i]);
         }
         if (!StepRptProgress(1, paging_.page)) return false;
         // The trailing blank row steps the counter once: by the item's own
@@ -167,7 +167,7 @@ private:
         std::erase(value, '(');
         std::erase(value, ')');
         double v = 0;
-        r.qty = ParseNumber(Trim(value), v) ? v : 0.0;
+        r.qty = ParseNumber(value, v) ? v : 0.0; // blanks at either end are skipped
         r.line = kind;
         Put(r);
     }
@@ -212,6 +212,7 @@ private:
         if (f_[5] >= 0) t_.PutInteger(f_[5], paging_.page);
         if (f_[6] >= 0 && r.marks) t_.PutInteger(f_[6], r.esc ? 1 : 0);
         t_.Commit();
+        run_.pageStarts.Note(f_[5] >= 0 ? paging_.page : 0, t_.RecNo());
     }
 
     LineTableRun& run_;
