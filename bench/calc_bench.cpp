@@ -22,8 +22,12 @@
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 // VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
+// VYN_PERF_CTL=fifo profiles the run alone: perf record -D -1
+// --control=fifo:fifo ... is told "enable" as the run starts and "disable"
+// as it ends.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +122,19 @@ double MinorFaults() {
     return double(usage.ru_minflt);
 }
 
+// Tells a waiting perf (VYN_PERF_CTL) to start or stop recording.
+void PerfControl(const char* what) {
+    static int fd = -2;
+    if (fd == -2) {
+        const char* path = std::getenv("VYN_PERF_CTL");
+        fd = path ? ::open(path, O_WRONLY) : -1;
+    }
+    if (fd >= 0) {
+        std::string s = std::string(what) + "\n";
+        (void)::write(fd, s.data(), s.size());
+    }
+}
+
 double g_runAt1x = 0; // the first case's run time
 
 void BM_WholeProjectCalculation(benchmark::State& state) {
@@ -138,7 +155,9 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
         const IoCalls io0 = ProcessIoCalls();
         const double faults0 = MinorFaults();
         const double sys0 = SystemSeconds();
+        PerfControl("enable");
         ok = Calculate(b.p);
+        PerfControl("disable");
         runSys = SystemSeconds() - sys0;
         run = Seconds(t0);
         runCpu = CpuSeconds() - c0;

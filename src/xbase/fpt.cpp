@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vyn::xbase {
 
@@ -12,7 +18,111 @@ namespace {
 
 constexpr unsigned char kDbtEnd = 0x1A;
 
+// The count of writes of each memo file open in this process, by device and
+// inode, shared by every handle of the file.
+std::shared_ptr<std::atomic<uint64_t>> SharedWriteCount(const File::Identity& id) {
+    static std::mutex m;
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::atomic<uint64_t>>> counts;
+    std::lock_guard<std::mutex> lock(m);
+    std::weak_ptr<std::atomic<uint64_t>>& slot = counts[{id.dev, id.ino}];
+    std::shared_ptr<std::atomic<uint64_t>> count = slot.lock();
+    if (!count) {
+        count = std::make_shared<std::atomic<uint64_t>>(0);
+        slot = count;
+        // Files no handle has open any more go now and then.
+        if (counts.size() % 64 == 0)
+            std::erase_if(counts, [](const auto& entry) { return entry.second.expired(); });
+    }
+    return count;
+}
+
+// Makes the whole pages of fresh memory at [p, p + size) ready for writing
+// in one call where the system can (a fault per page costs far more).
+void PreparePages(char* p, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(p) + size) & ~(page - 1);
+    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 } // namespace
+
+std::atomic<uint64_t>* MemoFile::WriteCount() {
+    if (!writes_) {
+        File::Identity id;
+        if (file_.Id(id)) writes_ = SharedWriteCount(id);
+    }
+    return writes_.get();
+}
+
+const std::vector<char>* MemoFile::ImageNow() const {
+    if (!hasImage_ || !writes_ || writes_->load(std::memory_order_acquire) != imageWrites_)
+        return nullptr;
+    return &image_;
+}
+
+bool MemoFile::KeepImage(uint64_t most) {
+    if (HasImage()) return true;
+    DropImage();
+    std::atomic<uint64_t>* count = WriteCount();
+    const int64_t size = file_.IsOpen() ? file_.Size() : -1;
+    if (format_ != Format::Fpt || !count || size < 0 || uint64_t(size) > most) return false;
+    const uint64_t before = count->load(std::memory_order_acquire);
+    try {
+        // Its pages made at once (one call, not a fault per page), then
+        // filled.
+        image_.reserve(size_t(size));
+        PreparePages(image_.data(), image_.capacity());
+        image_.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        DropImage();
+        return false;
+    }
+    if (size > 0 && !file_.ReadAt(0, image_.data(), image_.size())) {
+        DropImage();
+        return false;
+    }
+    hasImage_ = true;
+    imageWrites_ = before;
+    return true;
+}
+
+void MemoFile::DropImage() {
+    hasImage_ = false;
+    std::vector<char>().swap(image_);
+}
+
+void MemoFile::Spoiled() {
+    if (std::atomic<uint64_t>* count = WriteCount()) count->fetch_add(1, std::memory_order_acq_rel);
+    DropImage();
+}
+
+void MemoFile::Wrote(uint64_t at, const void* data, size_t size) {
+    std::atomic<uint64_t>* count = WriteCount();
+    if (!count) {
+        DropImage();
+        return;
+    }
+    const uint64_t before = count->fetch_add(1, std::memory_order_acq_rel);
+    if (!hasImage_) return;
+    if (before != imageWrites_ || at > image_.size()) {
+        DropImage();
+        return;
+    }
+    try {
+        if (at + size > image_.size()) image_.resize(size_t(at + size));
+        std::memcpy(image_.data() + at, data, size);
+    } catch (const std::bad_alloc&) {
+        DropImage();
+        return;
+    }
+    imageWrites_ = before + 1;
+}
 
 void MemoFile::PutNextFree(unsigned char* p, uint32_t v) const {
     if (format_ == Format::Fpt)
@@ -26,6 +136,8 @@ Status MemoFile::Create(const std::string& path, uint16_t blockSize, Format form
     if (blockSize == 0) return Status::BadArgument;
     File f;
     if (f.Open(path, true, true, true) != 0) return Status::IoError;
+    // A file made afresh in place: the copies other handles keep are gone.
+    if (File::Identity id; f.Id(id)) SharedWriteCount(id)->fetch_add(1, std::memory_order_acq_rel);
     unsigned char header[kHeaderSize] = {};
     uint32_t headerBlocks = (kHeaderSize + blockSize - 1) / blockSize;
     if (format == Format::Fpt) {
@@ -84,6 +196,8 @@ Status MemoFile::Open(const std::string& path, bool writable, bool shared, int l
 }
 
 void MemoFile::Close() {
+    DropImage();
+    writes_.reset();
     file_.Close();
     held_ = false;
     size_ = -1;
@@ -144,6 +258,20 @@ Status MemoFile::Read(uint32_t block, std::string& out) const {
     if (block == 0) {
         out.clear();
         return Status::Ok;
+    }
+    if (const std::vector<char>* image = ImageNow();
+        image && format_ == Format::Fpt && block >= HeaderBlocks()) {
+        // From the copy in memory; a text it does not hold whole takes the
+        // file's way below.
+        const uint64_t at = uint64_t(block) * blockSize_;
+        if (at + 8 <= image->size()) {
+            const uint32_t len =
+                Be32(reinterpret_cast<const unsigned char*>(image->data() + at + 4));
+            if (len <= kMaxMemoLength && at + 8 + len <= image->size()) {
+                out.assign(image->data() + at + 8, len);
+                return Status::Ok;
+            }
+        }
     }
     if (format_ == Format::Fpt && file_.IsOpen() && block >= HeaderBlocks()) {
         // One read for the block header and a short text, bounded by the
@@ -228,9 +356,14 @@ Status MemoFile::Write(uint32_t reuse, std::string_view text, uint32_t& newBlock
             uint64_t pos = uint64_t(reuse) * blockSize_;
             // The text before the header, so a torn write never shows a
             // length longer than the bytes behind it.
-            if (!file_.WriteAt(pos + headLen, data.data() + headLen, used - headLen) ||
-                (headLen && !file_.WriteAt(pos, data.data(), headLen)))
+            const bool ok = file_.WriteAt(pos + headLen, data.data() + headLen, used - headLen) &&
+                            (!headLen || file_.WriteAt(pos, data.data(), headLen));
+            // A write that failed halfway leaves the file unknown to the copy.
+            if (!ok) {
+                Spoiled();
                 return Status::IoError;
+            }
+            Wrote(pos, data.data(), used);
             newBlock = reuse;
             return Status::Ok;
         }
@@ -252,6 +385,12 @@ Status MemoFile::Write(uint32_t reuse, std::string_view text, uint32_t& newBlock
         if (!file_.WriteAt(uint64_t(first) * blockSize_, data.data(), data.size()) ||
             !file_.WriteAt(0, header, 4))
             s = Status::IoError;
+        if (s == Status::Ok) {
+            Wrote(uint64_t(first) * blockSize_, data.data(), data.size());
+            Wrote(0, header, 4);
+        } else {
+            Spoiled();
+        }
     }
     if (locked) file_.Unlock(kLockOffset, 1);
     if (s == Status::Ok) {
@@ -281,12 +420,15 @@ void MemoFile::Release() {
 Status MemoFile::Zap() {
     if (!writable_) return Status::ReadOnly;
     uint64_t keep = std::max<uint64_t>(kHeaderSize, uint64_t(HeaderBlocks()) * blockSize_);
+    Spoiled();
     if (!file_.Truncate(keep)) return Status::IoError;
     if (!shared_) size_ = static_cast<int64_t>(keep);
     nextFree_ = HeaderBlocks();
     unsigned char header[4];
     PutNextFree(header, nextFree_);
-    return file_.WriteAt(0, header, 4) ? Status::Ok : Status::IoError;
+    if (!file_.WriteAt(0, header, 4)) return Status::IoError;
+    Spoiled();
+    return Status::Ok;
 }
 
 } // namespace vyn::xbase

@@ -11,9 +11,12 @@
 #include "xbase/fileio.h"
 #include "xbase/status.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyn::xbase {
 
@@ -54,6 +57,17 @@ public:
     // Back to an empty memo file (header only).
     Status Zap();
 
+    // A copy of the whole file kept in memory for a run that reads most of
+    // its memos: Read answers from it, with no system call per memo. False
+    // (nothing kept) for a DBT file, a file larger than `most` bytes or one
+    // that cannot be read. This handle's writes go to the copy as well; a write through
+    // any other handle of the same file in this process makes Read go to the
+    // file again. Only while no other process writes the file (a held or
+    // exclusive table); DropImage, Close or Open end it.
+    bool KeepImage(uint64_t most);
+    void DropImage();
+    bool HasImage() const { return ImageNow() != nullptr; }
+
     File& file() { return file_; }
     const File& file() const { return file_; }
 
@@ -66,6 +80,17 @@ private:
     // The file's size: asked of the system in shared mode (others append),
     // kept here otherwise.
     int64_t FileSize() const { return (shared_ && !held_) || size_ < 0 ? file_.Size() : size_; }
+    // The writes of every handle of the file in this process (nullptr when
+    // the file's identity cannot be had).
+    std::atomic<uint64_t>* WriteCount();
+    // The kept copy while it still holds what the file holds.
+    const std::vector<char>* ImageNow() const;
+    // `size` bytes written at `at` by this handle: the count of writes moves
+    // on and the kept copy follows.
+    void Wrote(uint64_t at, const void* data, size_t size);
+    // The file changed in a way the copy does not follow (a failed write, a
+    // cut): the count moves on and the copy goes.
+    void Spoiled();
 
     File file_;
     Format format_ = Format::Fpt;
@@ -74,8 +99,12 @@ private:
     bool held_ = false; // Hold(): the allocation lock is ours
     int lockTimeoutMs_ = 3000;
     uint32_t blockSize_ = 64;
-    uint32_t nextFree_ = 0; // as last written to the header
-    int64_t size_ = -1;     // exclusive mode: the file's size
+    uint32_t nextFree_ = 0;                         // as last written to the header
+    int64_t size_ = -1;                             // exclusive mode: the file's size
+    std::shared_ptr<std::atomic<uint64_t>> writes_; // WriteCount()
+    std::vector<char> image_;                       // KeepImage()
+    bool hasImage_ = false;
+    uint64_t imageWrites_ = 0; // the count of writes the copy stands for
 };
 
 } // namespace vyn::xbase

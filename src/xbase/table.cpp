@@ -442,6 +442,7 @@ struct Table::Impl {
     uint32_t runStart = 0;
     uint64_t runNumber = 0, runEnd = 0;
     std::vector<bool> runStretches;
+    std::vector<char> runChunk; // the buffer JournalStretch builds its chunks in
     // The last span journalled: the stretch after it, and how many it had.
     uint64_t runNextStretch = 0, runSpan = 1;
     // Exclusive mode: memo blocks no committed record points to any more
@@ -789,7 +790,12 @@ struct Table::Impl {
         runSpan = runLive && g == runNextStretch ? std::min(runSpan * 2, kMostStretches) : 1;
         runNextStretch = g + runSpan;
         if (runStretches.size() < runNextStretch) runStretches.resize(runNextStretch);
-        std::vector<char> chunk(kChunkHead);
+        // One buffer for the run's chunks, made once for the largest: a
+        // large one grown a record at a time, and made afresh each time,
+        // costs a page fault for each of its pages again and again.
+        std::vector<char>& chunk = runChunk;
+        chunk.reserve(kChunkHead + size_t(runSpan * per) * (4 + RecLen()) + 8);
+        chunk.assign(kChunkHead, 0);
         uint32_t n = 0;
         for (uint64_t b = g * per; b < runNextStretch * per; ++b) {
             if (b % per == 0 && b > g * per && runStretches[b / per]) {
@@ -872,8 +878,11 @@ struct Table::Impl {
             PutHash(b);
             runEnd = 0;
         }
-        if (chunk) b.insert(b.end(), chunk, chunk + size);
-        const bool ok = run.WriteAt(runEnd, b.data(), b.size()) && run.Sync() &&
+        // A chunk of a live run goes from where it is (no copy of it).
+        if (chunk && !b.empty()) b.insert(b.end(), chunk, chunk + size);
+        const char* data = b.empty() ? chunk : b.data();
+        const size_t n = b.empty() ? (chunk ? size : 0) : b.size();
+        const bool ok = (n == 0 || run.WriteAt(runEnd, data, n)) && run.Sync() &&
                         (!made || SyncFolderOf(journalPath));
         if (!runLive) {
             if (!ok) {
@@ -884,7 +893,7 @@ struct Table::Impl {
             runLive = true;
             runStart = diskCount;
         }
-        runEnd += b.size();
+        runEnd += n;
         return ok;
     }
 
@@ -907,6 +916,7 @@ struct Table::Impl {
         runStretches.clear();
         runNextStretch = 0;
         runSpan = 1;
+        std::vector<char>().swap(runChunk);
     }
 
     // Under the journal lock, a run's journal a writer left (see table.h):
@@ -2992,7 +3002,9 @@ void Table::LastPass() {
 
 void Table::ReadAhead() {
     Impl& d = *d_;
-    if (d.open && d.held > 0 && d.map.data()) d.map.ReadAhead(d.mapFileEnd);
+    if (!d.open || d.held == 0) return;
+    if (d.map.data()) d.map.ReadAhead(d.mapFileEnd);
+    if (d.memo.IsOpen()) d.memo.KeepImage(kMemoImageMost);
 }
 
 void Table::DropMappedPages() {
@@ -3014,6 +3026,7 @@ Status Table::Release() {
     d.held = 0;
     d.lastPass = false;
     d.map.WriteBehind(false);
+    d.memo.DropImage(); // others may write the memo file from here on
     if (d.Shared()) {
         if (d.memo.IsOpen()) d.memo.Release();
         d.dbf.Unlock(dbf::kHeaderLockOffset, 1);

@@ -362,9 +362,13 @@ public:
     // changes: the release still syncs everything. Nothing for a scratch
     // table, which no release syncs.
     void LastPass();
-    // Within a hold: the run is about to read most of the table's records.
-    // The file's pages are mapped ahead of it where a core is free (see
-    // FileMap::ReadAhead); nothing else changes.
+    // Within a hold: the run is about to read most of the table's records
+    // and memos. The file's pages are mapped ahead of it where a core is
+    // free (see FileMap::ReadAhead), and an FPT memo file of at most
+    // kMemoImageMost bytes is read whole for the hold: its memos are read
+    // from memory (see MemoFile::KeepImage) until the release. Nothing else
+    // changes.
+    static constexpr uint64_t kMemoImageMost = uint64_t(128) << 20;
     void ReadAhead();
     // Gives back the memory the table's file mappings hold (see
     // FileMap::DropResident); nothing else changes. For long walks that read

@@ -2,6 +2,7 @@
 // file, against the same steps in shared mode.
 #include "support/testutil.h"
 #include "xbase/fileio.h"
+#include "xbase/fpt.h"
 #include "xbase/parallel.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -601,6 +603,135 @@ TEST_F(XbaseTableMapping, ReadingAheadChangesNothing) {
         EXPECT_EQ(wrong, 0u) << "read from the file";
     }
     BulkThreadSetting() = 0;
+}
+
+// A held table read ahead keeps its memo file in memory. Every memo read
+// from there is what the file holds: after the table's own writes (in place
+// and in new blocks), and after another handle of the file changed it (a
+// write in place, a zap, the file made afresh). After the release a change
+// from elsewhere is read from the file.
+TEST_F(XbaseTableMapping, MemosKeptInMemoryFollowTheFile) {
+    const std::string p = Path("memos.dbf");
+    const std::vector<FieldDef> fields{{"F_SEQ", 'N', 5, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    constexpr uint32_t kRecords = 40;
+    {
+        Table t;
+        ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutInteger("F_SEQ", r);
+            ASSERT_EQ(t.WriteMemo("F_MEMO", "memo of record " + std::to_string(r)), Status::Ok);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    const std::string fpt = p.substr(0, p.size() - 4) + ".fpt";
+    ASSERT_TRUE(std::filesystem::exists(fpt));
+    Table t;
+    ASSERT_EQ(t.Open(p, OpenMode{false, false}), Status::Ok);
+    ASSERT_EQ(t.Hold(), Status::Ok);
+    t.ReadAhead();
+    auto memoOf = [&](uint32_t r) {
+        std::string text = "(unread)";
+        EXPECT_EQ(t.Go(r), Status::Ok);
+        EXPECT_EQ(t.ReadMemo("F_MEMO", text), Status::Ok) << "record " << r;
+        return text;
+    };
+    EXPECT_EQ(memoOf(3), "memo of record 3");
+    // The table's own writes: a shorter text in place, a longer one in new
+    // blocks at the end.
+    ASSERT_EQ(t.Go(4), Status::Ok);
+    ASSERT_EQ(t.WriteMemo("F_MEMO", "four"), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Go(5), Status::Ok);
+    ASSERT_EQ(t.WriteMemo("F_MEMO", std::string(300, 'x')), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    EXPECT_EQ(memoOf(4), "four");
+    EXPECT_EQ(memoOf(5), std::string(300, 'x'));
+    for (uint32_t r = 6; r <= kRecords; ++r)
+        EXPECT_EQ(memoOf(r), "memo of record " + std::to_string(r));
+
+    // Another handle of the same file writes the memo of record 6 in place.
+    ASSERT_EQ(t.Go(6), Status::Ok);
+    const uint32_t block6 = t.MemoBlock(t.FieldIndex("F_MEMO"));
+    ASSERT_NE(block6, 0u);
+    {
+        MemoFile other;
+        ASSERT_EQ(other.Open(fpt, true, false, 0), Status::Ok);
+        uint32_t at = 0;
+        ASSERT_EQ(other.Write(block6, "six", at), Status::Ok);
+        EXPECT_EQ(at, block6);
+    }
+    EXPECT_EQ(memoOf(6), "six");
+    ASSERT_EQ(t.Release(), Status::Ok);
+
+    // Released: a change made by another program is read from the file.
+    {
+        std::FILE* f = std::fopen(fpt.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fseek(f, long(block6) * 64 + 8, SEEK_SET), 0); // 64-byte blocks
+        ASSERT_EQ(std::fwrite("SIX", 1, 3, f), 3u);
+        std::fclose(f);
+    }
+    EXPECT_EQ(memoOf(6), "SIX");
+    ASSERT_EQ(t.Close(), Status::Ok);
+}
+
+// The memo file's own copy: kept only for an FPT within the size asked,
+// following this handle's writes and let go when another handle writes,
+// zaps or makes the file afresh.
+TEST_F(XbaseTableMapping, AMemoFileCopyGoesWhenAnotherHandleChangesTheFile) {
+    const std::string fpt = Path("alone.fpt");
+    ASSERT_EQ(MemoFile::Create(fpt, 64), Status::Ok);
+    MemoFile mine;
+    ASSERT_EQ(mine.Open(fpt, true, false, 0), Status::Ok);
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(mine.Write(0, "first", first), Status::Ok);
+    ASSERT_EQ(mine.Write(0, "second", second), Status::Ok);
+    EXPECT_FALSE(mine.KeepImage(100)) << "larger than asked";
+    ASSERT_TRUE(mine.KeepImage(1 << 20));
+    uint32_t third = 0;
+    ASSERT_EQ(mine.Write(0, "third", third), Status::Ok);
+    EXPECT_TRUE(mine.HasImage()) << "its own writes go to the copy";
+    std::string text;
+    ASSERT_EQ(mine.Read(third, text), Status::Ok);
+    EXPECT_EQ(text, "third");
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        Status read; // of block `first` afterwards
+        const char* text;
+    };
+    const Change changes[] = {
+        {"written in place",
+         [&] {
+             MemoFile other;
+             ASSERT_EQ(other.Open(fpt, true, false, 0), Status::Ok);
+             uint32_t at = 0;
+             ASSERT_EQ(other.Write(first, "1st", at), Status::Ok);
+         },
+         Status::Ok, "1st"},
+        {"zapped",
+         [&] {
+             MemoFile other;
+             ASSERT_EQ(other.Open(fpt, true, false, 0), Status::Ok);
+             ASSERT_EQ(other.Zap(), Status::Ok);
+         },
+         Status::DamagedMemo, nullptr},
+        {"made afresh", [&] { ASSERT_EQ(MemoFile::Create(fpt, 64), Status::Ok); },
+         Status::DamagedMemo, nullptr},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mine.KeepImage(1 << 20));
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        EXPECT_FALSE(mine.HasImage());
+        text = "(unread)";
+        EXPECT_EQ(mine.Read(first, text), c.read);
+        if (c.text) EXPECT_EQ(text, c.text);
+    }
 }
 
 namespace {
