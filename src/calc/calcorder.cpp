@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "core/catalog.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
+#include "core/codeset.h"
 #include "core/errlist.h"
 #include "core/memorefs.h"
 #include "core/numfmt.h"
@@ -149,63 +149,13 @@ struct FitCode : CodeBytes {
     bool Is(const std::string& field) const { return field == View(); }
 };
 
-// A set of fitted codes in one block: open addressing, linear probing, at
-// most half full (no node per code).
-class FitCodeSet {
-public:
-    void Reserve(size_t n) {
-        if (2 * n > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(2 * n, 64)));
-    }
-    bool Contains(const FitCode& code) const {
-        if (slots_.empty()) return false;
-        for (size_t i = Home(code);; i = (i + 1) & (slots_.size() - 1)) {
-            const Slot& s = slots_[i];
-            if (!s.used) return false;
-            if (s.code == code) return true;
-        }
-    }
-    void Insert(const FitCode& code) {
-        if (2 * (count_ + 1) > slots_.size()) Rehash(std::max<size_t>(64, 2 * slots_.size()));
-        if (Place(code)) ++count_;
-    }
-
-private:
-    struct Slot {
-        FitCode code;
-        bool used = false;
-    };
-    size_t Home(const FitCode& code) const {
-        return size_t(code.Hash() >> 32) & (slots_.size() - 1);
-    }
-    // False when the code was there.
-    bool Place(const FitCode& code) {
-        for (size_t i = Home(code);; i = (i + 1) & (slots_.size() - 1)) {
-            Slot& s = slots_[i];
-            if (!s.used) {
-                s = {code, true};
-                return true;
-            }
-            if (s.code == code) return false;
-        }
-    }
-    void Rehash(size_t size) {
-        std::vector<Slot> old(size);
-        old.swap(slots_);
-        for (const Slot& s : old)
-            if (s.used) Place(s.code);
-    }
-
-    std::vector<Slot> slots_; // a power of two of them
-    size_t count_ = 0;
-};
-
 // The rows a relation build adds, kept in memory (with those already in the
 // table) and written out once at its end. A code's pairs are appended while
 // it is followed, one after the other, so its pairs so far are the last rows.
 struct WorkAppends {
     Work& w;
     std::vector<CalcWorkRow> rows;
-    FitCodeSet codes;                            // pending CC_I
+    CodeSet codes;                               // pending CC_I
     std::unordered_set<std::string> loadedPairs; // CC_I + CC_J
     size_t loaded = 0;
 
@@ -378,6 +328,36 @@ std::vector<std::string> MemoRelationCodes(const std::string& memoText, bool com
     return out;
 }
 
+const RelationLines::KeptMemoRefs::Refs* RelationLines::KeptMemoRefs::Find(const void* table,
+                                                                           uint32_t block) const {
+    for (const OfTable& t : tables_) {
+        if (t.table != table) continue;
+        if (block < t.byBlock.size()) return t.byBlock[block];
+        if (block < kListed || t.far.empty()) return nullptr;
+        const auto it = t.far.find(block);
+        return it == t.far.end() ? nullptr : it->second;
+    }
+    return nullptr;
+}
+
+void RelationLines::KeptMemoRefs::Keep(const void* table, uint32_t block, const Refs* refs) {
+    OfTable* of = nullptr;
+    for (OfTable& t : tables_)
+        if (t.table == table) of = &t;
+    if (!of) {
+        of = &tables_.emplace_back();
+        of->table = table;
+    }
+    if (block >= kListed) {
+        of->far.try_emplace(block, refs);
+        return;
+    }
+    if (block >= of->byBlock.size())
+        of->byBlock.resize(std::min<size_t>(
+            kListed, std::max<size_t>({size_t(block) + 1, 2 * of->byBlock.size(), 1024})));
+    if (!of->byBlock[block]) of->byBlock[block] = refs;
+}
+
 const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines* lines) {
     thread_local std::vector<std::string> scratch;
     scratch.clear();
@@ -390,8 +370,7 @@ const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines*
     if (f >= 0 && block == 0) return scratch;
     const bool keeps = lines && lines->keepMemoRefs && f >= 0 && block != 0xFFFFFFFFu;
     if (keeps)
-        if (const auto it = lines->memoRefs.find({&d, block}); it != lines->memoRefs.end())
-            return *it->second;
+        if (const auto* refs = lines->memoRefs.Find(&d, block)) return *refs;
     thread_local std::string memo;
     if (!ReadMemoField(d, "F_MEMO", memo)) return scratch;
     if (!lines) {
@@ -400,8 +379,7 @@ const std::vector<std::string>& RowMemoRefs(TVynTable& row, const RelationLines*
     }
     auto [it, fresh] = lines->refsByText.try_emplace(memo);
     if (fresh) AddRelations(memo, it->second);
-    if (keeps && !lines->lastMemoPass)
-        lines->memoRefs.emplace(RelationLines::MemoKey{&d, block}, &it->second);
+    if (keeps && !lines->lastMemoPass) lines->memoRefs.Keep(&d, block, &it->second);
     return it->second;
 }
 
@@ -447,13 +425,12 @@ const std::vector<std::string>& AheadMemoRefs(const xbase::Table& d, MemoAhead& 
     }
     const bool keeps = lines && lines->keepMemoRefs;
     if (keeps)
-        if (const auto it = lines->memoRefs.find({&d, m.block}); it != lines->memoRefs.end())
-            return *it->second;
+        if (const auto* refs = lines->memoRefs.Find(&d, m.block)) return *refs;
     KeepReadMemo(d, m.block, m.text);
     if (!lines) return m.refs;
     auto [it, fresh] = lines->refsByText.try_emplace(std::move(m.text));
     if (fresh) it->second = std::move(m.refs);
-    if (keeps) lines->memoRefs.emplace(RelationLines::MemoKey{&d, m.block}, &it->second);
+    if (keeps) lines->memoRefs.Keep(&d, m.block, &it->second);
     return it->second;
 }
 
@@ -589,6 +566,9 @@ public:
 private:
     // Items sought before the threads hear of them.
     static constexpr size_t kBatch = 32;
+    // Items sought and not taken by a thread before waiting threads are
+    // woken.
+    static constexpr size_t kWake = 512;
 
     // The item's class and rows as the walk's look-up will find them.
     void Place(TProjInfo& project, const std::string& code, ItemAhead& item, bool lineMemos) {
@@ -625,10 +605,14 @@ private:
             d.PrepareReaders();
         return true;
     }
-    // Items [0, n) are sought; a waiting thread is woken.
+    // Items [0, n) are sought. Waiting threads are woken once a good batch
+    // waits for them, and at the end: a wake is a system call here, and on
+    // a large project the threads, faster than the seeks, would wait again
+    // after every batch.
     void Publish(size_t n) {
         sought_.store(n);
-        if (idle_.load() != 0) sought_.notify_all();
+        if (idle_.load() != 0 && (n == items_.size() || n >= next_.load() + kWake))
+            sought_.notify_all();
     }
     void Help() {
         for (size_t k; (k = next_.fetch_add(1)) < items_.size();) {
@@ -815,7 +799,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     int counter = 0;
     if (lines) {
         lines->items.reserve(lines->items.size() + queue.size());
-        lines->memoRefs.clear(); // the memos are read afresh
+        lines->memoRefs.Clear(); // the memos are read afresh
     }
     bool firstRound = true;
     while (!queue.empty()) {

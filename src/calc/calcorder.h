@@ -99,17 +99,38 @@ struct RelationLines {
     // reads the memos again). No run rewrites F_MEMO, so a block keeps its
     // text while the listing lives.
     bool keepMemoRefs = false;
-    struct MemoKey {
-        const void* table;
-        uint32_t block;
-        bool operator==(const MemoKey&) const = default;
-    };
-    struct MemoKeyHash {
-        size_t operator()(const MemoKey& k) const {
-            return std::hash<const void*>{}(k.table) ^ (size_t(k.block) * 0x9E3779B97F4A7C15ull);
+    // References kept by table and memo block: a list by block number per
+    // table (the passes read the blocks about in file order, so a look-up
+    // mostly finds its neighbour's place in the cache), blocks far out in a
+    // map.
+    class KeptMemoRefs {
+    public:
+        using Refs = std::vector<std::string>;
+        const Refs* Find(const void* table, uint32_t block) const;
+        // The first references kept for a block stay.
+        void Keep(const void* table, uint32_t block, const Refs* refs);
+        void Clear() { tables_.clear(); }
+        // f(table, block, refs) for every block kept.
+        template <class F> void ForEach(F&& f) const {
+            for (const OfTable& t : tables_) {
+                for (size_t b = 0; b < t.byBlock.size(); ++b)
+                    if (t.byBlock[b]) f(t.table, uint32_t(b), *t.byBlock[b]);
+                for (const auto& [b, refs] : t.far)
+                    f(t.table, b, *refs);
+            }
         }
+
+    private:
+        // Blocks below this are listed by number.
+        static constexpr uint32_t kListed = uint32_t(1) << 22;
+        struct OfTable {
+            const void* table = nullptr;
+            std::vector<const Refs*> byBlock;
+            std::unordered_map<uint32_t, const Refs*> far;
+        };
+        std::vector<OfTable> tables_;
     };
-    mutable std::unordered_map<MemoKey, const std::vector<std::string>*, MemoKeyHash> memoRefs;
+    mutable KeptMemoRefs memoRefs;
     // Set for the last pass that reads the memos: what it reads anew is not
     // kept there.
     bool lastMemoPass = false;

@@ -24,6 +24,7 @@
 #include "calc/vqmacro.h"
 #include "core/ccij.h"
 #include "core/codescheme.h"
+#include "core/codeset.h"
 #include "core/errlist.h"
 #include "core/memorefs.h"
 #include "core/openproject.h"
@@ -464,8 +465,8 @@ struct NumberingWork {
     // Rows before this one were there before the numbering began (they are
     // no pairs of it).
     size_t own = 0;
-    std::unordered_set<std::string> codes; // CC_I
-    const RelationLines* lines = nullptr;  // the lines the order build walked
+    CodeSet codes;                        // CC_I
+    const RelationLines* lines = nullptr; // the lines the order build walked
     // By class slot and record number: the lines met here that the line pass
     // leaves as they are (their child codes do not change before it).
     std::vector<char> leftAsIs[3];
@@ -486,14 +487,14 @@ struct NumberingWork {
             if (CalcWorkTable->Go(rec)) {
                 rows.push_back({"", Fit(d.GetString("CC_I")), Fit(d.GetString("CC_J"))});
                 if (rows.size() == 1 || rows.back().i != rows[rows.size() - 2].i)
-                    codes.insert(rows.back().i);
+                    codes.Insert(KeyOf(rows.back().i));
             }
     }
-    bool HasRow(const std::string& code) const { return codes.count(Fit(code)) != 0; }
+    bool HasRow(std::string_view code) const { return codes.Contains(KeyOf(code)); }
     // Stands on a code: the pairs taken next are its own.
     void Begin(const std::string& code) {
         current_ = Fit(code);
-        counted_ = codes.count(current_) != 0;
+        counted_ = codes.Contains(KeyOf(current_));
         taken_.Clear();
         if (counted_)
             for (size_t r = own; r < rows.size(); ++r)
@@ -516,12 +517,12 @@ struct NumberingWork {
             OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), false, rows);
         }
         rows = {};
-        codes = {};
+        codes.Clear();
     }
 
 private:
     void Add(std::string j) {
-        if (!counted_) codes.insert(current_);
+        if (!counted_) codes.Insert(KeyOf(current_));
         counted_ = true;
         rows.push_back({"", current_, std::move(j)});
     }

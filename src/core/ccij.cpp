@@ -209,6 +209,9 @@ void PendingWorkPairs::Sort() const {
     if (sorted_) return;
     sorted_ = true;
     std::sort(list_.begin(), list_.end(), ByJ<RowTexts>{RowTexts{this}});
+    samples_.clear();
+    for (size_t k = 0; k < list_.size(); k += kSample)
+        samples_.push_back(list_[k].key);
     next_.resize(list_.size() + 1);
     for (uint32_t k = 0; k <= list_.size(); ++k)
         next_[k] = k;
@@ -283,8 +286,15 @@ uint32_t PendingWorkPairs::FirstReady() const {
 uint32_t PendingWorkPairs::FirstWaitingOn(const std::string& code) const {
     Sort();
     const Probe probe{JKey(code), code};
-    const auto first =
-        std::lower_bound(list_.begin(), list_.end(), probe, ByJ<SortedTexts>{SortedTexts{this}});
+    // The entries of the probe's key lie after the last sample of a smaller
+    // key and before the first sample of a larger one.
+    size_t from = 0, to = list_.size();
+    const auto lo = std::lower_bound(samples_.begin(), samples_.end(), probe.key);
+    const auto hi = std::upper_bound(lo, samples_.end(), probe.key);
+    if (lo != samples_.begin()) from = size_t(lo - samples_.begin() - 1) * kSample;
+    if (hi != samples_.end()) to = size_t(hi - samples_.begin()) * kSample;
+    const auto first = std::lower_bound(list_.begin() + from, list_.begin() + to, probe,
+                                        ByJ<SortedTexts>{SortedTexts{this}});
     const uint32_t rec = FirstOf(Live(uint32_t(first - list_.begin())), set_.lower_bound(probe));
     return rec != 0 && rows_[rec - 1].j == code ? rec : 0;
 }

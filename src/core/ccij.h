@@ -169,7 +169,11 @@ private:
 
     std::vector<CalcWorkRow>& rows_;
     mutable bool sorted_ = false;
-    mutable std::vector<Entry> list_;    // the rows added before the first question
+    mutable std::vector<Entry> list_; // the rows added before the first question
+    // Every kSample-th key of the sorted list: a search narrows to the
+    // entries between two of them in this small list first.
+    static constexpr size_t kSample = 32;
+    mutable std::vector<JKey> samples_;
     mutable std::vector<uint32_t> next_; // place -> itself if live, else a later place
     Set set_{ByJ<RowTexts>{RowTexts{this}}};
     mutable std::vector<uint32_t> place_;                 // record - 1 -> where it is pending

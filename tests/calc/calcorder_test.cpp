@@ -520,7 +520,7 @@ class ReadAheadTest : public CalcOrderTest, public ::testing::WithParamInterface
 TEST_P(ReadAheadTest, AsReadingAsItGoes) {
     const std::string mode = GetParam();
     auto h = [](int i) { return "H" + std::to_string(100 + i); };
-    const int n = 300;
+    const int n = 700; // the readers wait for seeks and are woken more than once
     for (int i = 0; i < n; ++i) {
         const std::string memo = i % 7 == 0    ? "X = TOT(\"" + h((i * 3 + 1) % n) + "\")"
                                  : i % 50 == 3 ? "X = TOT(\"H999\") + LA(\"L1\")"
@@ -576,12 +576,13 @@ TEST_P(ReadAheadTest, AsReadingAsItGoes) {
             for (const uint32_t rec : item.recs)
                 s += std::to_string(rec) + ",";
         }
-        for (const auto& [key, refs] : lines.memoRefs) {
-            std::string& s = memoRefs[std::to_string(key.block) +
-                                      (key.table == &p.Table(TblHCode1).Data() ? "d" : "l")];
-            for (const std::string& ref : *refs)
+        lines.memoRefs.ForEach([&](const void* table, uint32_t block,
+                                   const std::vector<std::string>& refs) {
+            std::string& s =
+                memoRefs[std::to_string(block) + (table == &p.Table(TblHCode1).Data() ? "d" : "l")];
+            for (const std::string& ref : refs)
                 s += ref + ";";
-        }
+        });
         for (const auto& [key, s] : items)
             r.items += key + "=" + s + "\n";
         for (const auto& [key, s] : memoRefs)
@@ -604,5 +605,35 @@ TEST_P(ReadAheadTest, AsReadingAsItGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReadAheadTest, ::testing::Values("CALC", "BOR"));
+
+} // namespace
+
+namespace {
+
+// Memo references kept by table and block, near and far blocks alike; the
+// first kept for a block stays.
+TEST(RelationLines, KeptMemoRefsByTableAndBlock) {
+    RelationLines::KeptMemoRefs kept;
+    const std::vector<std::string> a{"H1"}, b{"H2"}, none;
+    const int t1 = 0, t2 = 0;
+    const uint32_t far = 0xFFFFFFF0u;
+    kept.Keep(&t1, 3, &a);
+    kept.Keep(&t1, 3, &b);
+    kept.Keep(&t2, 3, &b);
+    kept.Keep(&t1, 100000, &none);
+    kept.Keep(&t1, far, &b);
+    EXPECT_EQ(kept.Find(&t1, 3), &a);
+    EXPECT_EQ(kept.Find(&t2, 3), &b);
+    EXPECT_EQ(kept.Find(&t1, 100000), &none);
+    EXPECT_EQ(kept.Find(&t1, far), &b);
+    for (const uint32_t block : {0u, 2u, 4u, 99999u, 5000000u, far + 1})
+        EXPECT_EQ(kept.Find(&t1, block), nullptr) << block;
+    EXPECT_EQ(kept.Find(&t2, far), nullptr);
+    int count = 0;
+    kept.ForEach([&](const void*, uint32_t, const std::vector<std::string>&) { ++count; });
+    EXPECT_EQ(count, 4);
+    kept.Clear();
+    EXPECT_EQ(kept.Find(&t1, 3), nullptr);
+}
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace vyn {
 namespace {
@@ -326,6 +327,40 @@ TEST(PendingWorkPairs, BlankChildComesFirstAndIsNotReady) {
     EXPECT_EQ(pending.FirstWaitingOn(""), 2u);
     pending.Remove(2);
     EXPECT_EQ(pending.FirstReady(), 1u);
+}
+
+
+// Many pending rows, texts short and long (sharing their first 16 bytes),
+// with repeats: the first row waiting on each text is the lowest pending
+// record of that text, before and after rows finish.
+TEST(PendingWorkPairs, FindsTheFirstWaitingRowAmongMany) {
+    const std::string a16 = " " + std::string(15, 'A');
+    std::mt19937 rng(7);
+    std::vector<CalcWorkRow> rows;
+    std::vector<std::string> texts;
+    for (int n = 0; n < 300; ++n)
+        texts.push_back(n % 3 == 0 ? a16 + std::to_string(n) : "H" + std::to_string(n * 7));
+    for (int n = 0; n < 5000; ++n)
+        rows.push_back({" ", "P" + std::to_string(n % 50), texts[rng() % texts.size()]});
+    PendingWorkPairs pending{rows};
+    std::vector<bool> live(rows.size(), true);
+    for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+        pending.Add(rec);
+    auto expected = [&](const std::string& j) -> uint32_t {
+        for (uint32_t rec = 1; rec <= rows.size(); ++rec)
+            if (live[rec - 1] && rows[rec - 1].j == j) return rec;
+        return 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& j : texts)
+            ASSERT_EQ(pending.FirstWaitingOn(j), expected(j)) << j;
+        EXPECT_EQ(pending.FirstWaitingOn("H"), 0u);
+        EXPECT_EQ(pending.FirstWaitingOn(a16 + "zz"), 0u);
+        for (uint32_t rec = 1; rec <= rows.size(); rec += 1 + rng() % 3) {
+            pending.Remove(rec);
+            live[rec - 1] = false;
+        }
+    }
 }
 
 } // namespace
