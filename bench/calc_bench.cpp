@@ -12,13 +12,19 @@
 // list items; 4: 80,000). A case past the first also gives growth_from_1x:
 // its run time over the first case's in the same process.
 //
+// Each case calculates the project it made, then fresh copies of it as it
+// was made (3 runs in all; VYN_CALC_BENCH_RUNS=n for n), each copy written
+// to disk before its read pass. Its times are the runs' medians: on a
+// shared machine one run of a second or so can be off by a third.
+//
 // Counters: ms_per_item (the run's time per list item), ratio_to_read (the
 // run over a pass reading every list and detail record, every memo and each
-// line's child row without computing, the tables held as the run holds them) and peak_rss_mb
-// (ru_maxrss of a child process that opens the project and runs the calculation once);
-// run_read_calls and run_write_calls count the run's read and write system calls,
-// run_minor_faults its minor page faults, run_sys_s its kernel CPU seconds
-// (part of run_cpu_s).
+// line's child row without computing, the tables held as the run holds
+// them), run_s_min and run_s_max (the spread of the runs) and peak_rss_mb
+// (ru_maxrss of a child process that opens the project and runs the
+// calculation once); of the first run, run_read_calls and run_write_calls
+// count the read and write system calls, run_minor_faults the minor page
+// faults, run_sys_s the kernel CPU seconds (part of run_cpu_s).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 // VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
@@ -32,6 +38,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,34 +144,91 @@ void PerfControl(const char* what) {
 
 double g_runAt1x = 0; // the first case's run time
 
+// One read pass and one run on an open project.
+struct Measured {
+    double read = 0, run = 0, readCpu = 0, runCpu = 0;
+    IoCalls io;
+    double faults = 0, sys = 0;
+    bool ok = false;
+};
+Measured Measure(TProjInfo& project) {
+    Measured m;
+    auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuSeconds();
+    benchmark::DoNotOptimize(ReadAll(project));
+    m.read = Seconds(t0);
+    m.readCpu = CpuSeconds() - c0;
+    t0 = std::chrono::steady_clock::now();
+    c0 = CpuSeconds();
+    const IoCalls io0 = ProcessIoCalls();
+    const double faults0 = MinorFaults();
+    const double sys0 = SystemSeconds();
+    PerfControl("enable");
+    m.ok = Calculate(project);
+    PerfControl("disable");
+    m.sys = SystemSeconds() - sys0;
+    m.run = Seconds(t0);
+    m.runCpu = CpuSeconds() - c0;
+    const IoCalls io1 = ProcessIoCalls();
+    m.io = {io1.reads - io0.reads, io1.writes - io0.writes};
+    m.faults = MinorFaults() - faults0;
+    return m;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t half = v.size() / 2;
+    return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
+}
+
+// Runs per case (VYN_CALC_BENCH_RUNS, 3 unless set).
+int Runs() {
+    const char* s = std::getenv("VYN_CALC_BENCH_RUNS");
+    const int n = s ? std::atoi(s) : 3;
+    return n > 0 ? n : 1;
+}
+
 void BM_WholeProjectCalculation(benchmark::State& state) {
     const int times = int(state.range(0));
     BenchProject b("calc_bench", times); // its folder goes with it
-    double read = 0, run = 0, readCpu = 0, runCpu = 0;
-    IoCalls runIo;
-    double runFaults = 0, runSys = 0;
-    bool ok = true;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        double c0 = CpuSeconds();
-        benchmark::DoNotOptimize(ReadAll(b));
-        read = Seconds(t0);
-        readCpu = CpuSeconds() - c0;
-        t0 = std::chrono::steady_clock::now();
-        c0 = CpuSeconds();
-        const IoCalls io0 = ProcessIoCalls();
-        const double faults0 = MinorFaults();
-        const double sys0 = SystemSeconds();
-        PerfControl("enable");
-        ok = Calculate(b.p);
-        PerfControl("disable");
-        runSys = SystemSeconds() - sys0;
-        run = Seconds(t0);
-        runCpu = CpuSeconds() - c0;
-        const IoCalls io1 = ProcessIoCalls();
-        runIo = {io1.reads - io0.reads, io1.writes - io0.writes};
-        runFaults = MinorFaults() - faults0;
+    const int runs = Runs();
+    // The runs after the first calculate copies of the project as it was
+    // made, each made and written to disk before its read pass.
+    const fs::path made = b.dir.string() + "_made";
+    std::error_code ec;
+    if (runs > 1) {
+        fs::copy(b.dir, made, fs::copy_options::recursive, ec);
+        ::sync();
     }
+    std::vector<Measured> all;
+    for (auto _ : state) {
+        all.push_back(Measure(b.p));
+        for (int r = 1; r < runs && !ec; ++r) {
+            const fs::path copy = b.dir.string() + "_" + std::to_string(r);
+            fs::copy(made, copy, fs::copy_options::recursive, ec);
+            ::sync();
+            TProjInfo p;
+            p.SetProjPath(copy.string());
+            p.Dir = copy.string();
+            if (!ec && p.Open(true)) all.push_back(Measure(p));
+            p.Open(false);
+            fs::remove_all(copy, ec);
+        }
+    }
+    fs::remove_all(made, ec);
+    std::vector<double> reads, runTimes, readCpus, runCpus;
+    bool ok = true;
+    for (const Measured& m : all) {
+        reads.push_back(m.read);
+        runTimes.push_back(m.run);
+        readCpus.push_back(m.readCpu);
+        runCpus.push_back(m.runCpu);
+        ok = ok && m.ok;
+    }
+    const double read = Median(reads), run = Median(runTimes);
+    const double readCpu = Median(readCpus), runCpu = Median(runCpus);
+    const Measured& first = all.front();
     if (!ok) {
         state.SetLabel("errors: " + std::to_string(CalcErrorList.size()));
         if (std::getenv("VYN_CALC_BENCH_ERRORS")) {
@@ -200,10 +264,13 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_s"] = run;
     state.counters["ratio_to_read_cpu"] = readCpu > 0 ? runCpu / readCpu : 0;
     state.counters["run_cpu_s"] = runCpu;
-    state.counters["run_sys_s"] = runSys;
-    state.counters["run_read_calls"] = runIo.reads;
-    state.counters["run_write_calls"] = runIo.writes;
-    state.counters["run_minor_faults"] = runFaults;
+    state.counters["run_sys_s"] = first.sys;
+    state.counters["run_read_calls"] = first.io.reads;
+    state.counters["run_write_calls"] = first.io.writes;
+    state.counters["run_minor_faults"] = first.faults;
+    state.counters["runs"] = double(all.size());
+    state.counters["run_s_min"] = *std::min_element(runTimes.begin(), runTimes.end());
+    state.counters["run_s_max"] = *std::max_element(runTimes.begin(), runTimes.end());
     if (times == 1)
         g_runAt1x = run;
     else if (g_runAt1x > 0)

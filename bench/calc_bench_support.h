@@ -247,8 +247,7 @@ struct BenchProject {
 // read the fastest way the engine offers: the project's tables held
 // (TableHold), so records come from the mapping of each file, not one
 // read call each.
-inline double ReadAll(BenchProject& b) {
-    TProjInfo& p = b.p;
+inline double ReadAll(TProjInfo& p) {
     TableHold hold(p);
     double sum = 0;
     std::string memo;
@@ -293,6 +292,9 @@ inline double ReadAll(BenchProject& b) {
         }
     }
     return sum;
+}
+inline double ReadAll(BenchProject& b) {
+    return ReadAll(b.p);
 }
 
 } // namespace vynbench
