@@ -9,13 +9,15 @@
 // The project is made by vynbench::BenchProject (calc_bench_support.h).
 //
 // The case's argument multiplies every count but the resources' (1: 20,000
-// list items; 4: 80,000). A case past the first also gives growth_from_1x:
-// its run time over the first case's in the same process.
+// list items; 4: 80,000).
 //
 // Each case calculates the project it made, then fresh copies of it as it
 // was made (3 runs in all; VYN_CALC_BENCH_RUNS=n for n), each copy written
 // to disk before its read pass. Its times are the runs' medians: on a
-// shared machine one run of a second or so can be off by a third.
+// shared machine one run of a second or so can be off by a third. A case
+// past the first runs a fresh copy of the first case's project after each
+// of its own runs and gives growth_from_1x, its run time over the median of
+// those (run_1x_s): the two sizes measured side by side.
 //
 // Counters: ms_per_item (the run's time per list item), ratio_to_read (the
 // run over a pass reading every list and detail record, every memo and each
@@ -44,6 +46,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,7 +145,15 @@ void PerfControl(const char* what) {
     }
 }
 
-double g_runAt1x = 0; // the first case's run time
+// The first case's project as it was made, kept for the later cases' runs
+// of it (empty: none).
+fs::path g_made1x;
+struct RemovedAtExit {
+    ~RemovedAtExit() {
+        std::error_code ec;
+        if (!g_made1x.empty()) fs::remove_all(g_made1x, ec);
+    }
+} g_removeMade1x;
 
 // One read pass and one run on an open project.
 struct Measured {
@@ -189,34 +200,59 @@ int Runs() {
     return n > 0 ? n : 1;
 }
 
+// A run on a fresh copy of a project as it was made, written to disk
+// before its read pass (nullopt: the copy could not be made or opened).
+std::optional<Measured> MeasureCopy(const fs::path& made, const fs::path& copy) {
+    std::error_code ec;
+    fs::copy(made, copy, fs::copy_options::recursive, ec);
+    ::sync();
+    std::optional<Measured> m;
+    {
+        TProjInfo p;
+        p.SetProjPath(copy.string());
+        p.Dir = copy.string();
+        if (!ec && p.Open(true)) m = Measure(p);
+        p.Open(false);
+    }
+    fs::remove_all(copy, ec);
+    return m;
+}
+
 void BM_WholeProjectCalculation(benchmark::State& state) {
     const int times = int(state.range(0));
     BenchProject b("calc_bench", times); // its folder goes with it
     const int runs = Runs();
     // The runs after the first calculate copies of the project as it was
-    // made, each made and written to disk before its read pass.
-    const fs::path made = b.dir.string() + "_made";
+    // made.
+    const std::string base = b.dir.string() + "_" + std::to_string(times);
+    const fs::path made = base + "_made";
     std::error_code ec;
-    if (runs > 1) {
+    if (runs > 1 || times == 1) {
         fs::copy(b.dir, made, fs::copy_options::recursive, ec);
         ::sync();
     }
-    std::vector<Measured> all;
+    const bool first = times == 1 && !ec;
+    // A later case runs the first case's project between its own runs: the
+    // growth compares runs made side by side, whatever the machine does
+    // meanwhile.
+    const fs::path made1x = first ? fs::path() : g_made1x;
+    std::vector<Measured> all, at1x;
     for (auto _ : state) {
-        all.push_back(Measure(b.p));
-        for (int r = 1; r < runs && !ec; ++r) {
-            const fs::path copy = b.dir.string() + "_" + std::to_string(r);
-            fs::copy(made, copy, fs::copy_options::recursive, ec);
-            ::sync();
-            TProjInfo p;
-            p.SetProjPath(copy.string());
-            p.Dir = copy.string();
-            if (!ec && p.Open(true)) all.push_back(Measure(p));
-            p.Open(false);
-            fs::remove_all(copy, ec);
+        for (int r = 0; r < runs; ++r) {
+            const std::optional<Measured> m =
+                r == 0 ? std::optional<Measured>(Measure(b.p))
+                       : MeasureCopy(made, base + "_" + std::to_string(r));
+            if (m) all.push_back(*m);
+            if (!made1x.empty())
+                if (const std::optional<Measured> m1 =
+                        MeasureCopy(made1x, base + "_1x_" + std::to_string(r)))
+                    at1x.push_back(*m1);
         }
     }
-    fs::remove_all(made, ec);
+    if (first)
+        g_made1x = made;
+    else
+        fs::remove_all(made, ec);
     std::vector<double> reads, runTimes, readCpus, runCpus;
     bool ok = true;
     for (const Measured& m : all) {
@@ -228,7 +264,7 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     }
     const double read = Median(reads), run = Median(runTimes);
     const double readCpu = Median(readCpus), runCpu = Median(runCpus);
-    const Measured& first = all.front();
+    const Measured& firstRun = all.front();
     if (!ok) {
         state.SetLabel("errors: " + std::to_string(CalcErrorList.size()));
         if (std::getenv("VYN_CALC_BENCH_ERRORS")) {
@@ -264,17 +300,25 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_s"] = run;
     state.counters["ratio_to_read_cpu"] = readCpu > 0 ? runCpu / readCpu : 0;
     state.counters["run_cpu_s"] = runCpu;
-    state.counters["run_sys_s"] = first.sys;
-    state.counters["run_read_calls"] = first.io.reads;
-    state.counters["run_write_calls"] = first.io.writes;
-    state.counters["run_minor_faults"] = first.faults;
+    state.counters["run_sys_s"] = firstRun.sys;
+    state.counters["run_read_calls"] = firstRun.io.reads;
+    state.counters["run_write_calls"] = firstRun.io.writes;
+    state.counters["run_minor_faults"] = firstRun.faults;
     state.counters["runs"] = double(all.size());
     state.counters["run_s_min"] = *std::min_element(runTimes.begin(), runTimes.end());
     state.counters["run_s_max"] = *std::max_element(runTimes.begin(), runTimes.end());
-    if (times == 1)
-        g_runAt1x = run;
-    else if (g_runAt1x > 0)
-        state.counters["growth_from_1x"] = run / g_runAt1x;
+    if (!at1x.empty()) {
+        std::vector<double> runs1x;
+        for (const Measured& m : at1x)
+            runs1x.push_back(m.run);
+        const double run1x = Median(runs1x);
+        state.counters["run_1x_s"] = run1x;
+        if (run1x > 0) state.counters["growth_from_1x"] = run / run1x;
+    }
+    if (!first && !made1x.empty()) { // the last case
+        fs::remove_all(made1x, ec);
+        g_made1x.clear();
+    }
 }
 BENCHMARK(BM_WholeProjectCalculation)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
