@@ -238,6 +238,37 @@ TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
     EXPECT_EQ(msgs.texts().back(), "[.] 디렉토리에는 등록할 수 없습니다.");
 }
 
+// The discard question of the registration dialog answered Yes: the dialog
+// goes and the keys are the tree's again, where they were before.
+TEST_F(ProjectsGuiTest, FocusComesBackAfterTheRegistrationIsDiscarded) {
+    vyn::TFm_SysProj w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.SetCurPos(w.Tree().FindByName("소분류"));
+    w.C_Trv_Proj->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Trv_Proj);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<vyn::TFM_ProjectAdd*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        QApplication::setActiveWindow(dlg);
+        QTest::keyClicks(dlg->C_Edt_ProjDes, "A");
+        msgs.QueueAnswer(vyn::MsgButton::Yes);
+        QTest::keyClick(dlg->C_Edt_ProjDes, Qt::Key_Escape);
+        asked = !msgs.texts().empty();
+    });
+    w.C_Pmi_AddClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QApplication::activeWindow(), &w);
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Trv_Proj);
+    // The next key reaches the tree: Up moves to the node above.
+    const int before = w.CurrentNode();
+    QTest::keyClick(w.C_Trv_Proj, Qt::Key_Up);
+    EXPECT_NE(w.CurrentNode(), before);
+}
+
 // Copy from the manager: the registration dialog, then the kinds and the
 // method; the new project holds what was chosen.
 TEST_F(ProjectsGuiTest, CopyFromTheManagerAsksTheKindsThenCopies) {
@@ -379,6 +410,7 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
         EXPECT_TRUE(d->C_Rbt_all->isChecked());
         d->C_Bbt_OkClick();
     });
+    msgs.QueueAnswer(vyn::MsgButton::Yes); // it is open in slot 1: closed first
     w.C_Pmi_DelClick();
     EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
     EXPECT_LT(w.Tree().FindByName("P1"), 0);
@@ -409,6 +441,82 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_EQ(w.infoEdits["noMa"]->text(), u"3"_qs);
     EXPECT_EQ(w.infoEdits["lastDate"]->text(), u"2026.12.13"_qs);
     SaveShot(w.grab(), u"sysproj-restored.png"_qs);
+    vyn::SetProjectRunPort(oldRun);
+    vyn::SetManagerCommandPort(oldCommands);
+}
+
+// A project open in a slot is not deleted without a word: the user is told
+// its slot and asked; No keeps everything, Yes closes it (it leaves the
+// strip before the deletion dialog shows), a cancelled deletion gives the
+// slot back, a completed one leaves the other projects to open.
+TEST_F(ProjectsGuiTest, DeletingAnOpenProjectClosesItFirst) {
+    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
+    vyn::InstallProjectArchiveRuns();
+    for (const char* code : {"P1", "P2"}) {
+        AddProject(code);
+        AddTreeRow("소분류", 10, code);
+    }
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    ASSERT_TRUE(vyn::SetProject(2, "P2"));
+    const fs::path p2 = home.path() / "DATA" / "P2";
+    auto strip = [](vyn::TFm_SysProj& w) {
+        QStringList codes;
+        for (QPushButton* b : w.C_Btn_Proj)
+            codes << b->text();
+        return codes.join(u',');
+    };
+    {
+        vyn::TFm_SysProj w;
+        w.show();
+        w.SetCurPos(w.Tree().FindByName("P2"));
+        const QString question = u"[P2] 프로젝트는 2번 슬롯에 열려 있습니다.\n\n"
+                                 u"프로젝트를 닫고 삭제하시겠습니까?"_qs;
+
+        // No (the default): no deletion dialog, the strip as it was.
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                m->close();
+            }
+        });
+        w.C_Pmi_DelClick();
+        QApplication::processEvents();
+        EXPECT_FALSE(dialogShown);
+        ASSERT_FALSE(msgs.shown().empty());
+        EXPECT_EQ(msgs.shown().back().kind, vyn::MsgKind::Question);
+        EXPECT_EQ(vyn::QStringFromCp949(msgs.texts().back()), question);
+        EXPECT_EQ(strip(w), u"P1,P2,,,,,"_qs);
+
+        // Yes, then 취소 in the deletion dialog: closed meanwhile, back after.
+        msgs.QueueAnswer(vyn::MsgButton::Yes);
+        QString whileAsked;
+        WhenModal<vyn::TFM_ProjDel>([&](vyn::TFM_ProjDel* d) {
+            whileAsked = strip(w);
+            d->reject();
+        });
+        w.C_Pmi_DelClick();
+        EXPECT_EQ(whileAsked, u"P1,,,,,,"_qs);
+        EXPECT_EQ(strip(w), u"P1,P2,,,,,"_qs);
+        EXPECT_TRUE(fs::exists(p2));
+
+        // Yes, and everything deleted: P2 stays out of the strip.
+        msgs.QueueAnswer(vyn::MsgButton::Yes);
+        WhenModal<vyn::TFM_ProjDel>([&](vyn::TFM_ProjDel* d) {
+            for (int s = 1; s <= vyn::ProjSlotCount; ++s)
+                EXPECT_FALSE(vyn::ProjSlot(s)->Active) << s; // nothing holds its tables
+            d->C_Bbt_OkClick();
+        });
+        w.C_Pmi_DelClick();
+        EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
+        EXPECT_FALSE(fs::exists(p2));
+        EXPECT_EQ(strip(w), u"P1,,,,,,"_qs);
+        w.close();
+    }
+    EXPECT_EQ(vyn::OpenProjectCount, 1);
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Active);
     vyn::SetProjectRunPort(oldRun);
     vyn::SetManagerCommandPort(oldCommands);
 }
