@@ -133,6 +133,65 @@ TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {
     EXPECT_TRUE(fs::exists(vyn::WorkDir() / "ProjNode.ini"));
 }
 
+// The commands follow the level of the node; the tree comes back as it was
+// left; registering on a major category opens a new category's caption.
+TEST_F(ProjectsGuiTest, CommandsByLevelAndTheTreeAsLeft) {
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    {
+        vyn::TFm_SysProj w;
+        w.show();
+        struct Case {
+            const char* node;
+            QString add, del, mod;
+            bool project, minorOrProject;
+        };
+        const Case cases[] = {
+            {"전체\\", u"분류항목 등록"_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false, false},
+            {"대분류", u"분류항목 등록"_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false, false},
+            {"소분류", u"프로젝트 등록..."_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false,
+             true},
+            {"P1", u"프로젝트 등록..."_qs, u"프로젝트 삭제..."_qs, u"프로젝트 수정..."_qs, true,
+             true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.node);
+            w.SetCurPos(w.Tree().FindByName(c.node));
+            EXPECT_EQ(w.actions["C_Pmi_AddClick"]->text(), c.add);
+            EXPECT_EQ(w.actions["C_Pmi_DelClick"]->text(), c.del);
+            EXPECT_EQ(w.actions["C_Pmi_ModClick"]->text(), c.mod);
+            EXPECT_TRUE(w.actions["C_Pmi_ModClick"]->isEnabled());
+            EXPECT_EQ(w.actions["C_Pmi_PrjSelectClick"]->isEnabled(), c.project);
+            EXPECT_EQ(w.actions["C_Pmi_AddSaveClick"]->isEnabled(), c.project);
+            EXPECT_EQ(w.actions["C_Pmi_ExtracClick"]->isEnabled(), c.minorOrProject);
+            EXPECT_EQ(w.actions["SGS"]->isEnabled(), c.minorOrProject);
+        }
+        // F6 on a major category: "default1" first under it, its caption open.
+        w.SetCurPos(w.Tree().FindByName("대분류"));
+        w.C_Pmi_AddClick();
+        const int made = w.Tree().FindByName("default1");
+        ASSERT_GE(made, 0);
+        EXPECT_EQ(w.CurrentNode(), made);
+        EXPECT_TRUE(w.C_Trv_Proj->Editing());
+        for (QLineEdit* e : w.C_Trv_Proj->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) QTest::keyClick(e, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.C_Trv_Proj->Editing());
+        // Left with 대분류 folded and 토목 current.
+        w.SetCurPos(w.Tree().FindByName("대분류"));
+        w.C_Trv_Proj->currentItem()->setExpanded(false);
+        w.SetCurPos(w.Tree().FindByName("토목"));
+        w.close();
+    }
+    vyn::TFm_SysProj again;
+    EXPECT_EQ(again.CurrentNode(), again.Tree().FindByName("토목"));
+    EXPECT_EQ(again.LoadNodeINI(), again.Tree().FindByName("토목"));
+    again.SetCurPos(again.Tree().FindByName("대분류"));
+    EXPECT_FALSE(again.C_Trv_Proj->currentItem()->isExpanded());
+    again.SetCurPos(again.Tree().FindByName("소분류"));
+    EXPECT_TRUE(again.C_Trv_Proj->currentItem()->isExpanded()); // no key: expanded
+}
+
 TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     vyn::TFm_SysProj w;
     w.show();
@@ -154,6 +213,9 @@ TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     };
     rename("소분류", u"교량"_qs);
     EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
+    EXPECT_EQ(w.CurrentNode(), w.Tree().FindByName("교량"));
+    EXPECT_TRUE(w.C_Trv_Proj->currentItem()->isExpanded());
+    EXPECT_EQ(w.EditOldName, "교량");
     EXPECT_TRUE(msgs.texts().empty());
     rename("교량", u"토목"_qs); // a name in use: refused, the caption comes back
     ASSERT_FALSE(msgs.texts().empty());
@@ -494,6 +556,7 @@ TEST_F(ProjectsGuiTest, DeletingAnOpenProjectClosesItFirst) {
         QString whileAsked;
         WhenModal<vyn::TFM_ProjDel>([&](vyn::TFM_ProjDel* d) {
             whileAsked = strip(w);
+            SaveShot(w.grab(), u"sysproj-closed-for-deletion.png"_qs);
             d->reject();
         });
         w.C_Pmi_DelClick();
