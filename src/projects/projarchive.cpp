@@ -48,11 +48,14 @@ fs::path ReportFolderOf(const fs::path& dir) {
     return {};
 }
 
-// Progress of an archive job in the shared window (steps of 0.1 %).
+// Progress of an archive job in the shared window (steps of 0.1 %), shown
+// for the job's life.
 struct ArchiveGauge {
     int shown = 0;
-    explicit ArchiveGauge(const std::string& caption) { ProgressStart(1000, caption); }
-    ~ArchiveGauge() { ProgressEnd(); }
+    explicit ArchiveGauge(const std::string& caption) { StartProgress(caption); }
+    ~ArchiveGauge() { EndProgress(); }
+    void StartProgress(const std::string& caption) { ProgressStart(1000, caption); }
+    void EndProgress() { ProgressEnd(); }
     ArchiveProgress Callback() {
         return [this](uint64_t done, uint64_t total) {
             const int now = total ? int(done * 1000 / total) : 1000;

@@ -200,6 +200,26 @@ bool TProjectAdd::SetImportMode(ProjAddMode m, const std::string& category,
     return true;
 }
 
+bool TProjectAdd::SetEstmateMode(const std::string& category, const std::string& source,
+                                 const std::string& selCode) {
+    return SetImportMode(ProjAddMode::Estmate, category, source, selCode);
+}
+
+bool TProjectAdd::SetSgsMode(const std::string& category, const std::string& source,
+                             const std::string& selCode) {
+    return SetImportMode(ProjAddMode::Sgs, category, source, selCode);
+}
+
+bool TProjectAdd::SetDoroMode(const std::string& category, const std::string& source,
+                              const std::string& selCode) {
+    return SetImportMode(ProjAddMode::Doro, category, source, selCode);
+}
+
+bool TProjectAdd::SetJodalMode(const std::string& category, const std::string& source,
+                               const std::string& selCode) {
+    return SetImportMode(ProjAddMode::Jodal, category, source, selCode);
+}
+
 // ---- filling ----
 
 void TProjectAdd::InPutData() {

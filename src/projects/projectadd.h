@@ -91,6 +91,17 @@ public:
                      const std::string& selCode);
     bool SetExtractMode(const std::string& category, const std::string& archive,
                         const std::string& selCode);
+    // The imports: the folder of the chosen source data (the TEXT mode is
+    // set by SetTextMode, importrun.h, which reads its archive first).
+    bool SetEstmateMode(const std::string& category, const std::string& source,
+                        const std::string& selCode);
+    bool SetSgsMode(const std::string& category, const std::string& source,
+                    const std::string& selCode);
+    bool SetDoroMode(const std::string& category, const std::string& source,
+                     const std::string& selCode);
+    bool SetJodalMode(const std::string& category, const std::string& source,
+                      const std::string& selCode);
+    // Any import mode by its value (false for another mode).
     bool SetImportMode(ProjAddMode mode, const std::string& category, const std::string& source,
                        const std::string& selCode);
 

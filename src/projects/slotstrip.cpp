@@ -119,4 +119,22 @@ bool TManagerSlots::Rename(const std::string& oldCode, const std::string& newCod
     return true;
 }
 
+int TManagerSlots::CloseForDeletion(const std::string& code) {
+    const int slot = SlotOf(code);
+    if (slot == 0) return 0;
+    const std::string text = "[" + Trim(code) + "] 프로젝트는 " + std::to_string(slot) +
+                             "번 슬롯에 열려 있습니다.\n\n프로젝트를 닫고 삭제하시겠습니까?";
+    if (Ask(MsgKind::Question, text, MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes) return -1;
+    Set_InfoProj({}, code, 'D');
+    return slot;
+}
+
+bool TManagerSlots::PutBack(const std::string& code, int slot) {
+    if (slot < 1 || slot > ProjSlotCount || IsBlank(code) || SlotOf(code) != 0) return false;
+    std::string& at = ManagerSlotCodes[size_t(slot - 1)];
+    if (!IsBlank(at)) return Set_InfoProj(at, code, 'I');
+    at = Trim(code);
+    return true;
+}
+
 } // namespace vyn

@@ -45,6 +45,16 @@ public:
     bool MakeFirst(const std::string& code);
     // A project's code changed: the first entry equal to the old one follows.
     bool Rename(const std::string& oldCode, const std::string& newCode);
+    // Before a project is deleted: when it holds a slot, the user is told
+    // which ("[P1] 프로젝트는 2번 슬롯에 열려 있습니다.") and asked whether to
+    // close it and go on (default No). Yes: it leaves the strip, so it is not
+    // opened again, and its slot (1..7) is answered; 0 when it held none; -1
+    // when the user keeps it.
+    int CloseForDeletion(const std::string& code);
+    // A project that was closed for a deletion that did not happen goes back
+    // into its slot, the entries from there on moving down. True when the
+    // strip changed.
+    bool PutBack(const std::string& code, int slot);
 
 private:
     int Highest() const; // 1-based highest occupied slot, 0 when empty

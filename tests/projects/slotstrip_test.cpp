@@ -98,6 +98,60 @@ TEST(SlotStrip, Operations) {
     }
 }
 
+// A project about to be deleted: asked about by its slot, closed on Yes and
+// put back into the same slot when it stays after all.
+TEST(SlotStrip, ClosedForADeletionAndPutBack) {
+    struct Case {
+        const char* what;
+        Strip before;
+        const char* code;
+        vyn::MsgButton answer;
+        int slot;
+        Strip closed;
+    };
+    const Strip three = {"A", "B", "C", "", "", "", ""};
+    const std::vector<Case> cases = {
+        {"in no slot: nothing asked", three, "Q", vyn::MsgButton::None, 0, three},
+        {"kept", three, "B", vyn::MsgButton::No, -1, three},
+        {"closed from the middle",
+         three,
+         "B",
+         vyn::MsgButton::Yes,
+         2,
+         {"A", "C", "", "", "", "", ""}},
+        {"closed from the end", three, "C", vyn::MsgButton::Yes, 3, {"A", "B", "", "", "", "", ""}},
+        {"slot 7 of a strip with a gap",
+         {"A", "", "", "", "", "", "G"},
+         "G",
+         vyn::MsgButton::Yes,
+         7,
+         {"A", "", "", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyn::ScriptedMessages msgs;
+        if (c.answer != vyn::MsgButton::None) msgs.QueueAnswer(c.answer);
+        vyn::TManagerSlots s;
+        s.ManagerSlotCodes = c.before;
+        EXPECT_EQ(s.CloseForDeletion(c.code), c.slot);
+        EXPECT_EQ(s.ManagerSlotCodes, c.closed);
+        if (c.slot == 0) {
+            EXPECT_TRUE(msgs.texts().empty());
+            continue;
+        }
+        ASSERT_EQ(msgs.texts().size(), 1u);
+        EXPECT_EQ(msgs.texts()[0],
+                  "[" + std::string(c.code) + "] 프로젝트는 " +
+                      std::to_string(c.slot < 0 ? 2 : c.slot) +
+                      "번 슬롯에 열려 있습니다.\n\n프로젝트를 닫고 삭제하시겠습니까?");
+        if (c.slot > 0) {
+            EXPECT_TRUE(s.PutBack(c.code, c.slot));
+            EXPECT_EQ(s.ManagerSlotCodes, c.before);
+            EXPECT_FALSE(s.PutBack(c.code, c.slot)); // there already
+        }
+    }
+}
+
 class SlotStripClose : public ProjectsTest {};
 
 TEST_F(SlotStripClose, TakeOverClosesSlotsAndGiveBackOpensAndRecords) {

@@ -33,11 +33,31 @@ const char* FilterOf(ProjAddMode mode) {
 
 std::string ExportDir; // what the last export's converter left
 
+// The registration dialog put into the import mode of the menu item.
+bool SetModeOf(TProjectAdd& dlg, ProjAddMode mode, const std::string& category,
+               const fs::path& chosen, const std::string& selCode) {
+    const std::string folder = chosen.parent_path().string();
+    switch (mode) {
+    case ProjAddMode::Estmate:
+        return dlg.SetEstmateMode(category, folder, selCode);
+    case ProjAddMode::Sgs:
+        return dlg.SetSgsMode(category, folder, selCode);
+    case ProjAddMode::Doro:
+        return dlg.SetDoroMode(category, folder, selCode);
+    case ProjAddMode::Jodal:
+        return dlg.SetJodalMode(category, folder, selCode);
+    case ProjAddMode::Text:
+        return SetTextMode(dlg, category, chosen, selCode);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ManagerOutcome ImportExternalData(const ManagerTarget& t, ProjAddMode mode) {
     ManagerOutcome o;
-    const auto chosen = ChooseOpenFile(ProjAddCaption(mode), ProgramDir(), FilterOf(mode));
+    const auto chosen = ChooseOpenFile("외부자료선택", ProgramDir(), FilterOf(mode));
     if (!chosen) return o;
     std::error_code ec;
     if (!fs::is_regular_file(*chosen, ec)) {
@@ -47,11 +67,7 @@ ManagerOutcome ImportExternalData(const ManagerTarget& t, ProjAddMode mode) {
     const std::string category = t.code.empty() ? std::string() : t.category;
     const std::string selCode = Trim(t.code);
     TFM_ProjectAdd dlg(nullptr);
-    const bool ready =
-        mode == ProjAddMode::Text
-            ? SetTextMode(dlg.Logic(), category, *chosen, selCode)
-            : dlg.Logic().SetImportMode(mode, category, chosen->parent_path().string(), selCode);
-    if (ready) {
+    if (SetModeOf(dlg.Logic(), mode, category, *chosen, selCode)) {
         dlg.Prepare();
         dlg.exec();
     }

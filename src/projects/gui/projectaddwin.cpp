@@ -312,20 +312,26 @@ bool TFM_ProjectAdd::eventFilter(QObject* watched, QEvent* event) {
         if (watched == C_Edt_ProjDes || watched == C_Edt_ProjCompany) SetHangulInput(1);
         if (watched == C_Edt_ProjCode || watched == C_Edt_ProjPath) SetHangulInput(0);
     }
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    auto* k = static_cast<QKeyEvent*>(event);
-    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+        if (auto* w = qobject_cast<QWidget*>(watched);
+            w && KeyDownProc(w, static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFM_ProjectAdd::KeyDownProc(QWidget* w, QKeyEvent* k) {
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    if (watched == C_Edt_Madb || watched == C_Edt_Ladb) {
+    if (w == C_Edt_Madb || w == C_Edt_Ladb) {
         if (enter) {
-            watched == C_Edt_Madb ? EditMaterialDb() : EditLabourDb();
+            w == C_Edt_Madb ? EditMaterialDb() : EditLabourDb();
             // On to the next field, or the next Enter would open it again.
             MoveToField(true);
             return true;
         }
         if (k->key() == Qt::Key_Delete) {
             ProjDbSettings& d = logic_.fields.db;
-            if (watched == C_Edt_Madb) {
+            if (w == C_Edt_Madb) {
                 d.MaDbName.clear();
                 d.MaDbMode = 0;
             } else {
@@ -357,7 +363,7 @@ bool TFM_ProjectAdd::eventFilter(QObject* watched, QEvent* event) {
         MoveToField(false);
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return false;
 }
 
 void TFM_ProjectAdd::keyPressEvent(QKeyEvent* event) {

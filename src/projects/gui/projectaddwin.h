@@ -67,6 +67,10 @@ private:
     QString Typed() const;
     // Esc: 취소, after asking when something was typed.
     void CancelByKey();
+    // The keys of the fields (not the memo): Enter and Delete on the price
+    // databases, Ctrl+PgDn 확인, Esc 취소, PgDn a combo's list, Enter, Down and
+    // Up from field to field. True when the key was used.
+    bool KeyDownProc(QWidget* field, QKeyEvent* key);
     // Enter, Down and Up go from field to field, past the "..." buttons.
     void MoveToField(bool forward);
 

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -50,6 +51,35 @@ constexpr const char* kSlotMime = "application/x-vyn-slot";
 QString Q(const std::string& s) {
     return QStringFromCp949(s);
 }
+
+// For the life of a command that runs dialogs over the manager: when it
+// ends, the manager is the active window again and the keys go back to the
+// widget that had them (the tree when that one is gone or hidden), so the
+// next key is not lost when the window system gives the activation nowhere.
+class KeysBack {
+public:
+    KeysBack(QWidget* window, QWidget* fallback)
+        : window_(window), fallback_(fallback), widget_(QApplication::focusWidget()) {
+        if (widget_ && widget_->window() != window) widget_ = window->focusWidget();
+    }
+    ~KeysBack() {
+        if (!window_ || !window_->isVisible()) return;
+        // Keys already in the manager (a caption being edited), or a dialog
+        // still over it: nothing to give back.
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* modal = QApplication::activeModalWidget();
+        if ((focus && focus->window() == window_) || (modal && modal != window_)) return;
+        QWidget* to = widget_ && widget_->isVisible() && widget_->isEnabled() ? widget_.data()
+                                                                              : fallback_.data();
+        window_->activateWindow();
+        if (to) to->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    KeysBack(const KeysBack&) = delete;
+    KeysBack& operator=(const KeysBack&) = delete;
+
+private:
+    QPointer<QWidget> window_, fallback_, widget_;
+};
 
 } // namespace
 
@@ -310,7 +340,7 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     });
     connect(C_Trv_Proj, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* item = C_Trv_Proj->itemAt(at)) C_Trv_Proj->setCurrentItem(item);
-        SetEnabledByLevel();
+        RefreshPopUp();
         QMenu menu(this);
         for (const char* h : {"C_Pmi_AddClick", "C_Pmi_ModClick", "C_Pmi_DelClick",
                               "C_Pmi_PrjSelectClick", "C_Pmi_PrjHaeClick", "C_Pmi_CopyClick",
@@ -340,9 +370,7 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     slots_.TakeOver();
     Set_ProjBbt();
     RefreshT_TrvProj();
-    const NodeState state = ReadNodeState();
-    const int cur = tree_.FindByName(state.current);
-    SetCurPos(cur >= 0 ? cur : 0);
+    SetCurPos(std::max(0, LoadNodeINI()));
     resize(1000, 620);
     const ManagerGeometry g = ReadManagerGeometry({x(), y(), height(), width(), width() - 230});
     if (g.width > 200 && g.height > 200) setGeometry(g.left, g.top, g.width, g.height);
@@ -443,6 +471,7 @@ void TFm_SysProj::BuildMenus(QToolBar* bar) {
         add(import, c, Q(c), {}, [this, c, m] {
             const ManagerTarget t = Target();
             if (!CurrentManagerCommandPort().importData) return NotReady(c);
+            const KeysBack back(this, C_Trv_Proj);
             Apply(CurrentManagerCommandPort().importData(t, m), t);
         });
     }
@@ -454,6 +483,7 @@ void TFm_SysProj::BuildMenus(QToolBar* bar) {
             [this, caption, k] {
                 const ManagerTarget t = Target();
                 if (!CurrentManagerCommandPort().exportData) return NotReady(caption);
+                const KeysBack back(this, C_Trv_Proj);
                 Apply(CurrentManagerCommandPort().exportData(t, k), t);
             });
     }
@@ -468,7 +498,7 @@ void TFm_SysProj::BuildMenus(QToolBar* bar) {
     auto* exit = bar->addAction(u"닫기(Alt+X)"_qs);
     connect(exit, &QAction::triggered, this, [this] { close(); });
     for (QMenu* m : {edit, tools})
-        connect(m, &QMenu::aboutToShow, this, &TFm_SysProj::SetEnabledByLevel);
+        connect(m, &QMenu::aboutToShow, this, &TFm_SysProj::RefreshPopUp);
 }
 
 int TFm_SysProj::CurrentNode() const {
@@ -482,10 +512,16 @@ void TFm_SysProj::SetCurPos(int node) {
     C_Trv_ProjChange();
 }
 
+bool TFm_SysProj::SetCurPosB(const std::string& name, int order, const std::string& parent) {
+    const int node = tree_.FindExact(parent, order, name);
+    if (node < 0) return false;
+    SetCurPos(node);
+    return true;
+}
+
 void TFm_SysProj::RefreshT_TrvProj() {
     rebuilding_ = true;
     tree_.Rebuild();
-    const NodeState state = ReadNodeState();
     C_Trv_Proj->clear();
     items_.assign(tree_.Nodes().size(), nullptr);
     const QStyle* st = style();
@@ -503,13 +539,19 @@ void TFm_SysProj::RefreshT_TrvProj() {
         item->setFlags(f);
         items_[i] = item;
     }
+    LoadNodeINI();
+    rebuilding_ = false;
+}
+
+int TFm_SysProj::LoadNodeINI() {
+    const NodeState state = ReadNodeState();
     // Children before their parents: the expansion of a node is its own.
-    for (size_t i = tree_.Nodes().size(); i-- > 0;) {
+    for (size_t i = std::min(items_.size(), tree_.Nodes().size()); i-- > 0;) {
         const TreeNode& n = tree_.Nodes()[i];
         if (n.level < LevelProject)
             items_[i]->setExpanded(state.IsExpanded(TProjectTree::Caption(n)));
     }
-    rebuilding_ = false;
+    return tree_.FindByName(state.current);
 }
 
 void TFm_SysProj::SaveNodeINI() {
@@ -550,18 +592,39 @@ void TFm_SysProj::Set_ProjBbt() {
     }
 }
 
-void TFm_SysProj::SetEnabledByLevel() {
+void TFm_SysProj::RefreshPopUp() {
     const int cur = CurrentNode();
     const int level = cur >= 0 ? tree_.Node(cur).level : LevelRoot;
-    const bool project = level == LevelProject;
-    const bool minorOrProject = level >= LevelMinor;
+    if (level == LevelProject)
+        SelectPrjPopUp();
+    else if (level == LevelMinor)
+        SelectBun2PopUP();
+    else
+        SelectBun1PopUP();
+}
+
+void TFm_SysProj::SelectBun1PopUP() {
+    ShowCommands(u"분류항목 등록"_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false, false);
+}
+
+void TFm_SysProj::SelectBun2PopUP() {
+    ShowCommands(u"프로젝트 등록..."_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false, true);
+}
+
+void TFm_SysProj::SelectPrjPopUp() {
+    ShowCommands(u"프로젝트 등록..."_qs, u"프로젝트 삭제..."_qs, u"프로젝트 수정..."_qs, true,
+                 true);
+    actions["C_Pmi_ModClick"]->setEnabled(true);
+}
+
+void TFm_SysProj::ShowCommands(const QString& add, const QString& del, const QString& mod,
+                               bool project, bool minorOrProject) {
     auto set = [&](const char* h, bool on) {
         if (QAction* a = actions[h]) a->setEnabled(on);
     };
-    actions["C_Pmi_AddClick"]->setText(level <= LevelMajor ? u"분류항목 등록"_qs
-                                                           : u"프로젝트 등록..."_qs);
-    actions["C_Pmi_DelClick"]->setText(project ? u"프로젝트 삭제..."_qs : u"분류항목 삭제"_qs);
-    actions["C_Pmi_ModClick"]->setText(project ? u"프로젝트 수정..."_qs : u"분류항목 수정"_qs);
+    actions["C_Pmi_AddClick"]->setText(add);
+    actions["C_Pmi_DelClick"]->setText(del);
+    actions["C_Pmi_ModClick"]->setText(mod);
     for (const char* h :
          {"C_Pmi_PrjSelectClick", "C_Pmi_PrjHaeClick", "C_Pmi_PackReindexClick",
           "C_Pmi_NotRelateDelClick", "C_Pmi_CopyClick", "C_Pmi_AddCopyClick", "C_Pmi_AddSaveClick",
@@ -570,11 +633,10 @@ void TFm_SysProj::SetEnabledByLevel() {
     for (const char* h :
          {"C_Pmi_ExtracClick", "STMATE", "SGS", "도로공사", "조달청 텍스트", "표준텍스트"})
         set(h, minorOrProject);
-    if (project) set("C_Pmi_ModClick", true);
 }
 
 void TFm_SysProj::C_Trv_ProjChange() {
-    SetEnabledByLevel();
+    RefreshPopUp();
     const int cur = CurrentNode();
     if (cur < 0) return;
     const TreeNode& n = tree_.Node(cur);
@@ -684,6 +746,7 @@ void TFm_SysProj::NotReady(const char* caption) {
 
 void TFm_SysProj::RunCommand(const ManagerCommandPort::Command& command, const char* caption) {
     if (!command) return NotReady(caption);
+    const KeysBack back(this, C_Trv_Proj);
     const ManagerTarget t = Target();
     Apply(command(t), t);
 }
@@ -702,6 +765,7 @@ void TFm_SysProj::Apply(const ManagerOutcome& o, const ManagerTarget& t) {
 // ---- commands ----
 
 void TFm_SysProj::C_Pmi_AddClick() {
+    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) return;
     const TreeNode n = tree_.Node(cur);
@@ -714,12 +778,10 @@ void TFm_SysProj::C_Pmi_AddClick() {
         const std::string name = tree_.AddCategory(cur);
         if (name.empty()) return;
         RefreshT_TrvProj();
-        const int made = tree_.FindExact(n.name, 10, name);
-        if (made < 0) return;
         items_[size_t(cur)]->setExpanded(true);
-        SetCurPos(made);
+        if (!SetCurPosB(name, 10, n.name)) return;
         SetHangulInput(1); // category names are mostly Korean
-        C_Trv_Proj->editItem(items_[size_t(made)], 0);
+        C_Trv_Proj->editItem(C_Trv_Proj->currentItem(), 0);
         return;
     }
     TFM_ProjectAdd dlg(this);
@@ -733,6 +795,7 @@ void TFm_SysProj::C_Pmi_AddClick() {
 }
 
 void TFm_SysProj::C_Pmi_ModClick() {
+    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) {
         ShowMessage(MsgKind::Warning, "프로젝트를 선택해 주십시요.");
@@ -763,6 +826,7 @@ void TFm_SysProj::C_Pmi_ModClick() {
 }
 
 void TFm_SysProj::C_Pmi_DelClick() {
+    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) return;
     const TreeNode n = tree_.Node(cur);
@@ -797,10 +861,21 @@ void TFm_SysProj::C_Pmi_DelClick() {
         RebuildKeeping(n.parent);
         return;
     }
-    RunCommand(CurrentManagerCommandPort().deleteProject, "프로젝트 삭제");
+    const ManagerCommandPort::Command& del = CurrentManagerCommandPort().deleteProject;
+    if (!del) return NotReady("프로젝트 삭제");
+    // A project that holds a slot is closed, with a word, before it goes;
+    // when it stays after all it gets its slot back.
+    const int slot = slots_.CloseForDeletion(n.name);
+    if (slot < 0) return;
+    if (slot > 0) Set_ProjBbt();
+    const ManagerTarget t = Target();
+    const ManagerOutcome o = del(t);
+    if (slot > 0 && !o.release && slots_.PutBack(n.name, slot)) Set_ProjBbt();
+    Apply(o, t);
 }
 
 void TFm_SysProj::C_Pmi_CopyClick() {
+    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0 || tree_.Node(cur).level != LevelProject) {
         ShowMessage(MsgKind::Warning, "복사할 프로젝트를 먼저 선택하십시요.");
@@ -839,6 +914,7 @@ void TFm_SysProj::C_Pmi_DirViewClick() {
 }
 
 void TFm_SysProj::C_Mit_FindClick() {
+    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) return;
     TFM_SmallFind find(this);
@@ -929,12 +1005,28 @@ void TFm_SysProj::C_Trv_ProjEdited(QTreeWidgetItem* item) {
                         message);
         accepted = result == TProjectTree::RenameResult::Accepted;
         if (result == TProjectTree::RenameResult::Duplicate) RenameAllowed = false;
-        if (accepted) RefreshSysTree();
+        if (accepted) {
+            RefreshSysTree();
+            ChangeData(TrimRight(text));
+            return;
+        }
     }
     // Without an allowed edit the caption returns to its old text.
-    const std::string keep = accepted ? TrimRight(text) : EditOldName;
+    const std::string keep = EditOldName;
     QMetaObject::invokeMethod(
         this, [this, keep] { RebuildKeeping(keep); }, Qt::QueuedConnection);
+}
+
+void TFm_SysProj::ChangeData(const std::string& newName) {
+    // Out of the item's own change signal: the items are made again.
+    QMetaObject::invokeMethod(
+        this,
+        [this, newName] {
+            const int node = CurrentNode();
+            if (node >= 0 && size_t(node) < items_.size()) items_[size_t(node)]->setExpanded(true);
+            RebuildKeeping(newName);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TFm_SysProj::eventFilter(QObject* watched, QEvent* event) {

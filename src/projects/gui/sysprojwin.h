@@ -55,10 +55,24 @@ public:
     // The node index of the current item; -1 when none.
     int CurrentNode() const;
     void SetCurPos(int node);
+    // The node with exactly this name, order and parent made current; false
+    // when there is none.
+    bool SetCurPosB(const std::string& name, int order, const std::string& parent);
     void RefreshT_TrvProj();
     void InFoRefresh();
     void Set_ProjBbt();
+    // ProjNode.ini: the expansion of every node of levels 0..2 and the
+    // current node's caption.
     void SaveNodeINI();
+    // The expansion saved in ProjNode.ini given to the nodes (a node without
+    // a key stays expanded); answers the node named by CurNode, -1 when none.
+    int LoadNodeINI();
+
+    // The commands' captions and enabled state by the current node's level:
+    // root or major category, minor category, project.
+    void SelectBun1PopUP();
+    void SelectBun2PopUP();
+    void SelectPrjPopUp();
 
     // The commands.
     void C_Pmi_AddClick();
@@ -111,11 +125,18 @@ protected:
 private:
     void BuildMenus(QToolBar* bar);
     void C_Trv_ProjChange();
-    void SetEnabledByLevel();
+    // The one of SelectBun1PopUP, SelectBun2PopUP, SelectPrjPopUp for the
+    // current node.
+    void RefreshPopUp();
+    void ShowCommands(const QString& add, const QString& del, const QString& mod, bool project,
+                      bool minorOrProject);
     void FillChildren(int node);
     void SetOfDir(const std::filesystem::path& folder);
     void CheckDir(int state);
     void C_Trv_ProjEdited(QTreeWidgetItem* item);
+    // After an accepted rename: the node records read again with the
+    // renamed node (now `newName`) current and expanded.
+    void ChangeData(const std::string& newName);
     ManagerTarget Target() const;
     void RunCommand(const ManagerCommandPort::Command& command, const char* caption);
     void Apply(const ManagerOutcome& outcome, const ManagerTarget& target);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/gui/qtext.h"
+#include "projects/gui/importwin.h"
 #include "projects/gui/projcmdwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "projects/projects_fixture.h"
@@ -128,6 +129,33 @@ TEST_F(ProjCmdGuiTest, ManagerCommandsRefuseCategoriesAndRunOnProjects) {
     w.actions["C_Pmi_NotRelateDelClick"]->trigger();
     EXPECT_TRUE(asked);
     EXPECT_EQ(msgs.texts().size(), before);
+    w.close();
+}
+
+// Each import asks for its data in the one external-data dialog, with the
+// filter of its kind; a cancelled choice registers nothing.
+TEST_F(ProjCmdGuiTest, ImportsChooseTheirDataUnderOneCaption) {
+    vyn::InstallProjectImports();
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    const std::pair<const char*, const char*> imports[] = {
+        {"STMATE", "STMATE 데이타|BDQTY.DBF"},
+        {"SGS", "SGS 데이타|*.BIL"},
+        {"도로공사", "도로공사 데이타|WORK.TXT"},
+        {"조달청 텍스트", "조달청 데이타|GONGJONG.TXT"},
+        {"표준텍스트", "표준텍스트 데이타|KSC41.ZIP|구버전 데이타|KSC.LZH;KSC.ZIP"}};
+    for (const auto& [item, filter] : imports) {
+        SCOPED_TRACE(item);
+        msgs.QueuePath(std::nullopt);
+        w.actions[item]->trigger();
+        ASSERT_FALSE(msgs.chosen().empty());
+        EXPECT_EQ(msgs.chosen().back().caption, "외부자료선택");
+        EXPECT_EQ(msgs.chosen().back().filter, filter);
+    }
+    EXPECT_EQ(RegisterRows(), std::vector<std::string>{"P1|.\\DATA\\P1"});
     w.close();
 }
 

@@ -133,6 +133,65 @@ TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {
     EXPECT_TRUE(fs::exists(vyn::WorkDir() / "ProjNode.ini"));
 }
 
+// The commands follow the level of the node; the tree comes back as it was
+// left; registering on a major category opens a new category's caption.
+TEST_F(ProjectsGuiTest, CommandsByLevelAndTheTreeAsLeft) {
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    {
+        vyn::TFm_SysProj w;
+        w.show();
+        struct Case {
+            const char* node;
+            QString add, del, mod;
+            bool project, minorOrProject;
+        };
+        const Case cases[] = {
+            {"전체\\", u"분류항목 등록"_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false, false},
+            {"대분류", u"분류항목 등록"_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false, false},
+            {"소분류", u"프로젝트 등록..."_qs, u"분류항목 삭제"_qs, u"분류항목 수정"_qs, false,
+             true},
+            {"P1", u"프로젝트 등록..."_qs, u"프로젝트 삭제..."_qs, u"프로젝트 수정..."_qs, true,
+             true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.node);
+            w.SetCurPos(w.Tree().FindByName(c.node));
+            EXPECT_EQ(w.actions["C_Pmi_AddClick"]->text(), c.add);
+            EXPECT_EQ(w.actions["C_Pmi_DelClick"]->text(), c.del);
+            EXPECT_EQ(w.actions["C_Pmi_ModClick"]->text(), c.mod);
+            EXPECT_TRUE(w.actions["C_Pmi_ModClick"]->isEnabled());
+            EXPECT_EQ(w.actions["C_Pmi_PrjSelectClick"]->isEnabled(), c.project);
+            EXPECT_EQ(w.actions["C_Pmi_AddSaveClick"]->isEnabled(), c.project);
+            EXPECT_EQ(w.actions["C_Pmi_ExtracClick"]->isEnabled(), c.minorOrProject);
+            EXPECT_EQ(w.actions["SGS"]->isEnabled(), c.minorOrProject);
+        }
+        // F6 on a major category: "default1" first under it, its caption open.
+        w.SetCurPos(w.Tree().FindByName("대분류"));
+        w.C_Pmi_AddClick();
+        const int made = w.Tree().FindByName("default1");
+        ASSERT_GE(made, 0);
+        EXPECT_EQ(w.CurrentNode(), made);
+        EXPECT_TRUE(w.C_Trv_Proj->Editing());
+        for (QLineEdit* e : w.C_Trv_Proj->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) QTest::keyClick(e, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.C_Trv_Proj->Editing());
+        // Left with 대분류 folded and 토목 current.
+        w.SetCurPos(w.Tree().FindByName("대분류"));
+        w.C_Trv_Proj->currentItem()->setExpanded(false);
+        w.SetCurPos(w.Tree().FindByName("토목"));
+        w.close();
+    }
+    vyn::TFm_SysProj again;
+    EXPECT_EQ(again.CurrentNode(), again.Tree().FindByName("토목"));
+    EXPECT_EQ(again.LoadNodeINI(), again.Tree().FindByName("토목"));
+    again.SetCurPos(again.Tree().FindByName("대분류"));
+    EXPECT_FALSE(again.C_Trv_Proj->currentItem()->isExpanded());
+    again.SetCurPos(again.Tree().FindByName("소분류"));
+    EXPECT_TRUE(again.C_Trv_Proj->currentItem()->isExpanded()); // no key: expanded
+}
+
 TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     vyn::TFm_SysProj w;
     w.show();
@@ -154,6 +213,9 @@ TEST_F(ProjectsGuiTest, CategoryRenamedInPlace) {
     };
     rename("소분류", u"교량"_qs);
     EXPECT_GE(w.Tree().FindByName("교량", vyn::LevelMinor), 0);
+    EXPECT_EQ(w.CurrentNode(), w.Tree().FindByName("교량"));
+    EXPECT_TRUE(w.C_Trv_Proj->currentItem()->isExpanded());
+    EXPECT_EQ(w.EditOldName, "교량");
     EXPECT_TRUE(msgs.texts().empty());
     rename("교량", u"토목"_qs); // a name in use: refused, the caption comes back
     ASSERT_FALSE(msgs.texts().empty());
@@ -236,6 +298,37 @@ TEST_F(ProjectsGuiTest, RegistrationKeysKeepTheTypedWork) {
     EXPECT_TRUE(chooser.ChosenDir.empty());
     EXPECT_TRUE(chooser.isVisible());
     EXPECT_EQ(msgs.texts().back(), "[.] 디렉토리에는 등록할 수 없습니다.");
+}
+
+// The discard question of the registration dialog answered Yes: the dialog
+// goes and the keys are the tree's again, where they were before.
+TEST_F(ProjectsGuiTest, FocusComesBackAfterTheRegistrationIsDiscarded) {
+    vyn::TFm_SysProj w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.SetCurPos(w.Tree().FindByName("소분류"));
+    w.C_Trv_Proj->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Trv_Proj);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<vyn::TFM_ProjectAdd*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        QApplication::setActiveWindow(dlg);
+        QTest::keyClicks(dlg->C_Edt_ProjDes, "A");
+        msgs.QueueAnswer(vyn::MsgButton::Yes);
+        QTest::keyClick(dlg->C_Edt_ProjDes, Qt::Key_Escape);
+        asked = !msgs.texts().empty();
+    });
+    w.C_Pmi_AddClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QApplication::activeWindow(), &w);
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Trv_Proj);
+    // The next key reaches the tree: Up moves to the node above.
+    const int before = w.CurrentNode();
+    QTest::keyClick(w.C_Trv_Proj, Qt::Key_Up);
+    EXPECT_NE(w.CurrentNode(), before);
 }
 
 // Copy from the manager: the registration dialog, then the kinds and the
@@ -379,6 +472,7 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
         EXPECT_TRUE(d->C_Rbt_all->isChecked());
         d->C_Bbt_OkClick();
     });
+    msgs.QueueAnswer(vyn::MsgButton::Yes); // it is open in slot 1: closed first
     w.C_Pmi_DelClick();
     EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
     EXPECT_LT(w.Tree().FindByName("P1"), 0);
@@ -409,6 +503,83 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_EQ(w.infoEdits["noMa"]->text(), u"3"_qs);
     EXPECT_EQ(w.infoEdits["lastDate"]->text(), u"2026.12.13"_qs);
     SaveShot(w.grab(), u"sysproj-restored.png"_qs);
+    vyn::SetProjectRunPort(oldRun);
+    vyn::SetManagerCommandPort(oldCommands);
+}
+
+// A project open in a slot is not deleted without a word: the user is told
+// its slot and asked; No keeps everything, Yes closes it (it leaves the
+// strip before the deletion dialog shows), a cancelled deletion gives the
+// slot back, a completed one leaves the other projects to open.
+TEST_F(ProjectsGuiTest, DeletingAnOpenProjectClosesItFirst) {
+    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
+    vyn::InstallProjectArchiveRuns();
+    for (const char* code : {"P1", "P2"}) {
+        AddProject(code);
+        AddTreeRow("소분류", 10, code);
+    }
+    ASSERT_TRUE(vyn::SetProject(1, "P1"));
+    ASSERT_TRUE(vyn::SetProject(2, "P2"));
+    const fs::path p2 = home.path() / "DATA" / "P2";
+    auto strip = [](vyn::TFm_SysProj& w) {
+        QStringList codes;
+        for (QPushButton* b : w.C_Btn_Proj)
+            codes << b->text();
+        return codes.join(u',');
+    };
+    {
+        vyn::TFm_SysProj w;
+        w.show();
+        w.SetCurPos(w.Tree().FindByName("P2"));
+        const QString question = u"[P2] 프로젝트는 2번 슬롯에 열려 있습니다.\n\n"
+                                 u"프로젝트를 닫고 삭제하시겠습니까?"_qs;
+
+        // No (the default): no deletion dialog, the strip as it was.
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                m->close();
+            }
+        });
+        w.C_Pmi_DelClick();
+        QApplication::processEvents();
+        EXPECT_FALSE(dialogShown);
+        ASSERT_FALSE(msgs.shown().empty());
+        EXPECT_EQ(msgs.shown().back().kind, vyn::MsgKind::Question);
+        EXPECT_EQ(vyn::QStringFromCp949(msgs.texts().back()), question);
+        EXPECT_EQ(strip(w), u"P1,P2,,,,,"_qs);
+
+        // Yes, then 취소 in the deletion dialog: closed meanwhile, back after.
+        msgs.QueueAnswer(vyn::MsgButton::Yes);
+        QString whileAsked;
+        WhenModal<vyn::TFM_ProjDel>([&](vyn::TFM_ProjDel* d) {
+            whileAsked = strip(w);
+            SaveShot(w.grab(), u"sysproj-closed-for-deletion.png"_qs);
+            d->reject();
+        });
+        w.C_Pmi_DelClick();
+        EXPECT_EQ(whileAsked, u"P1,,,,,,"_qs);
+        EXPECT_EQ(strip(w), u"P1,P2,,,,,"_qs);
+        EXPECT_TRUE(fs::exists(p2));
+
+        // Yes, and everything deleted: P2 stays out of the strip.
+        msgs.QueueAnswer(vyn::MsgButton::Yes);
+        WhenModal<vyn::TFM_ProjDel>([&](vyn::TFM_ProjDel* d) {
+            for (int s = 1; s <= vyn::ProjSlotCount; ++s)
+                EXPECT_FALSE(vyn::ProjSlot(s)->Active) << s; // nothing holds its tables
+            d->C_Bbt_OkClick();
+        });
+        w.C_Pmi_DelClick();
+        EXPECT_EQ(msgs.texts().back(), "프로젝트가 삭제되었습니다.");
+        EXPECT_FALSE(fs::exists(p2));
+        EXPECT_EQ(strip(w), u"P1,,,,,,"_qs);
+        w.close();
+    }
+    EXPECT_EQ(vyn::OpenProjectCount, 1);
+    EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1");
+    EXPECT_TRUE(vyn::ProjSlot(1)->Active);
     vyn::SetProjectRunPort(oldRun);
     vyn::SetManagerCommandPort(oldCommands);
 }
