@@ -882,7 +882,7 @@ void TAutoJib::RestoreApplied(const AppliedJib& applied) {
         const auto rate = RateOfText(a.rateText);
         if (!rate) continue;
         for (JibRow& r : rows)
-            if (Trim(r.var) == a.var) r.rate = JibRateText(*rate);
+            if (Trim(r.var) == a.var) r.rate = *rate != 0 ? JibRateText(*rate) : "";
     }
     Calculate();
     if (applied.s0 < 0) return;
@@ -908,7 +908,7 @@ void TAutoJib::RestoreApplied(const AppliedJib& applied) {
         if (plain.empty()) {
             if (it->kind != 4 && ParseNumber(e, add) && add != 0) row.amount = JibComma(add);
         } else if (ReadPartExpression(e, plain, rate, add)) {
-            row.rate = JibRateText(rate);
+            row.rate = rate != 0 ? JibRateText(rate) : "";
             if (it->kind != 4) row.add = add != 0 ? JibComma(add) : "";
         }
     }
