@@ -857,8 +857,7 @@ std::optional<double> RateOfText(const std::string& text) {
 // A part expression as the application wrote it, read against the item's
 // expression at rate 100 (`plain`): "(plain) * rate / 100" or "plain", then
 // " + additional amount" or nothing.
-bool ReadPartExpression(const std::string& e, const std::string& plain, double& rate,
-                        double& add) {
+bool ReadPartExpression(const std::string& e, const std::string& plain, double& rate, double& add) {
     auto tail = [&](std::string_view rest) {
         add = 0;
         return rest.empty() || (rest.starts_with(" + ") && ParseNumber(rest.substr(3), add));
@@ -1052,6 +1051,11 @@ void DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
 
 } // namespace
 
+namespace {
+// The texts of a summary row that make it worth keeping.
+const char* const kSheetTexts[] = {"F_CODE1", "F_DES", "F_SIZE", "F_FORM"};
+} // namespace
+
 AppliedJib ReadAppliedJib(TProjInfo& project) {
     AppliedJib a;
     TVynTable& bill = project.Table(TblNCode1);
@@ -1064,7 +1068,11 @@ AppliedJib ReadAppliedJib(TProjInfo& project) {
     sheet.SetOrder(0);
     xbase::Table& j = sheet.Data();
     for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1)) {
-        ++a.sheetRows;
+        // A row that holds nothing (the sheet's first blank row) is no loss.
+        const bool holds =
+            std::any_of(std::begin(kSheetTexts), std::end(kSheetTexts),
+                        [&](const char* f) { return !Trim(j.GetString(f)).empty(); });
+        if (holds) ++a.sheetRows;
         if (!IsApplicationLine(j)) continue;
         const std::string ref = Trim(j.GetString("F_CODE1"));
         const size_t dot = ref.rfind('.');
@@ -1108,11 +1116,12 @@ std::string AppliedJibQuestion(const AppliedJib& a) {
     if (a.sheetRows > 0) t += " - 총괄집계장 " + std::to_string(a.sheetRows) + "행\n";
     std::string rates;
     for (const AppliedJib::Item& it : a.items)
-        if (!it.rateText.empty() && it.rateText.back() == '%')
+        if (const auto rate = RateOfText(it.rateText); rate && *rate != 0)
             rates += "    " + it.name + " : " + it.rateText + "\n";
     if (!rates.empty()) t += "반영된 비율\n" + rates;
-    return t + "\n예 : 지금 지우고, 반영했던 비율로 집계장을 엽니다.\n"
-               "아니오 : 지우지 않고 엽니다. 새 집계를 반영할 때 지워집니다.\n"
+    t += a.items.empty() ? "\n예 : 지금 지우고 엽니다.\n"
+                         : "\n예 : 지금 지우고, 반영했던 비율로 집계장을 엽니다.\n";
+    return t + "아니오 : 지우지 않고 엽니다. 새 집계를 반영할 때 지워집니다.\n"
                "취소 : 열지 않습니다.";
 }
 
@@ -1127,22 +1136,25 @@ bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
         return false;
     }
     prep.earlier = ReadAppliedJib(project);
-    if (prep.earlier.Empty()) return true;
-    const MsgButton answer = Ask(MsgKind::Question, AppliedJibQuestion(prep.earlier),
-                                 MsgButtons::YesNoCancel, MsgButton::No, AppliedJibCaption);
-    if (answer == MsgButton::No) return true;
-    if (answer != MsgButton::Yes) return false;
+    if (!prep.earlier.Empty()) {
+        const MsgButton answer = Ask(MsgKind::Question, AppliedJibQuestion(prep.earlier),
+                                     MsgButtons::YesNoCancel, MsgButton::No, AppliedJibCaption);
+        if (answer == MsgButton::No) return true;
+        if (answer != MsgButton::Yes) return false;
+        prep.takenOut = true;
+    }
     // The builder then starts from the head item's own amounts (the caller
-    // recalculates the bill), or the overheads would be counted again.
+    // recalculates the bill), or the overheads would be counted again. Rows
+    // that hold nothing go without a question.
     TVynTable& bill = project.Table(TblNCode1);
     TVynTable& sheet = project.Table(JibDetailTable);
+    if (!bill.Active() || !sheet.Active()) return true;
     const int billOrder = bill.IndexOrd();
     bill.SetOrder(0);
     DeleteEarlierApplication(bill, sheet);
     bill.SetOrder(billOrder);
     bill.GoTop();
     sheet.GoTop();
-    prep.takenOut = true;
     return true;
 }
 
@@ -1178,8 +1190,7 @@ void SaveAppliedSheet(const TProjInfo& project, const TAutoJib& jib) {
 void LoadAppliedSheet(TAutoJib& jib, TProjInfo& project, const AppliedJib& applied) {
     const std::string path = AppliedJibPath(project);
     TAutoJib saved;
-    if (fs::exists(path) &&
-        saved.LoadJibFile(path, ReadHeadAmounts(project, jib.headCode)) &&
+    if (fs::exists(path) && saved.LoadJibFile(path, ReadHeadAmounts(project, jib.headCode)) &&
         SheetMatches(saved, applied))
         jib.rows = std::move(saved.rows);
     jib.RestoreApplied(applied);

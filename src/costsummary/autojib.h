@@ -166,11 +166,11 @@ struct AppliedJib {
         int billSeq = 0;
         std::string memo; // the bill line's memo
     };
-    std::string head;     // the item the summary was applied to (trimmed)
-    std::string headName; // its name in the bill list
-    int s0 = -1;          // the head's highest own Seq then (the direct-cost line's - 10)
-    int billLines = 0;    // "J" lines in the bill
-    int sheetRows = 0;    // rows of the summary sheet
+    std::string head;        // the item the summary was applied to (trimmed)
+    std::string headName;    // its name in the bill list
+    int s0 = -1;             // the head's highest own Seq then (the direct-cost line's - 10)
+    int billLines = 0;       // "J" lines in the bill
+    int sheetRows = 0;       // rows of the summary sheet
     std::vector<Item> items; // the summary rows after the direct cost, in order
     bool Empty() const { return billLines == 0 && sheetRows == 0; }
 };

@@ -442,8 +442,8 @@ protected:
         AutoJibBillTest::SetUp();
         fs::create_directories(SyscomDir());
         ASSERT_TRUE(CreateSyscomTable(SyscomDir().string(), SyscomTable::JibTemplate));
-        Add(TblNCode2, {T("F_CODE", "H1"), T("F_DES", "기초공사"), N("F_MA", 1000),
-                        N("F_LA", 2000), N("F_EQ", 500)});
+        Add(TblNCode2, {T("F_CODE", "H1"), T("F_DES", "기초공사"), N("F_MA", 1000), N("F_LA", 2000),
+                        N("F_EQ", 500)});
         Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
         applied = Applied();
         applied.headCode = "H1";
@@ -505,12 +505,16 @@ TEST_F(AutoJibReopenTest, TheQuestionSaysWhatGoesAndEachAnswerDoesWhatItSays) {
                              "간접노무비 : 직접노무비의 15%", "일반관리비 : 순공사원가의 6%",
                              "아니오 : 지우지 않고 엽니다."})
         EXPECT_NE(asked.text.find(part), std::string::npos) << part << "\n" << asked.text;
-    // Nothing left: nothing asked.
+    // Nothing left but the sheet's blank first row: nothing asked, the row
+    // goes as before.
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10)});
     const size_t count = msgs.shown().size();
     JibPreparation prep;
     EXPECT_TRUE(PrepareAutoJib(p, prep));
     EXPECT_TRUE(prep.earlier.Empty());
+    EXPECT_FALSE(prep.takenOut);
     EXPECT_EQ(msgs.shown().size(), count);
+    EXPECT_TRUE(Lines(TblJCode1).empty());
 }
 
 // A missing template is said before anything is taken out.

@@ -352,10 +352,10 @@ TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidge
         LoadTemplate();
         Calculate();
     });
-    QAction* open = command(file, u"불러오기", QKeySequence(Qt::ALT | Qt::Key_O),
-                            [this] { OpenSheet(); });
-    QAction* save = command(file, u"저장하기", QKeySequence(Qt::ALT | Qt::Key_S),
-                            [this] { SaveSheet(); });
+    QAction* open =
+        command(file, u"불러오기", QKeySequence(Qt::ALT | Qt::Key_O), [this] { OpenSheet(); });
+    QAction* save =
+        command(file, u"저장하기", QKeySequence(Qt::ALT | Qt::Key_S), [this] { SaveSheet(); });
     QAction* saveAs = command(file, u"다른이름으로 저장하기", QKeySequence(Qt::ALT | Qt::Key_V),
                               [this] { SaveSheetAs(); });
     file->addSeparator();

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <fstream>
+#include <stdexcept>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
@@ -249,14 +249,17 @@ TEST_F(AutoJibWindowTest, MenuBarCarriesTheCommandsWithTheirKeys) {
         std::string line = Cp949FromQString(m->text()) + ":";
         for (QAction* a : m->menu()->actions())
             if (!a->isSeparator())
-                line += " " + Cp949FromQString(a->text()) +
-                        (a->shortcut().isEmpty() ? "" : "(" + a->shortcut().toString().toStdString() + ")");
+                line +=
+                    " " + Cp949FromQString(a->text()) +
+                    (a->shortcut().isEmpty() ? ""
+                                             : "(" + a->shortcut().toString().toStdString() + ")");
         menus.push_back(line);
     }
-    EXPECT_EQ(menus, (std::vector<std::string>{
-                         "화일: 새 집계장(Alt+N) 불러오기(Alt+O) 저장하기(Alt+S) "
-                         "다른이름으로 저장하기(Alt+V) 종료(Alt+X)",
-                         "기능: 금액계산(F3) 제경비율(%) 금액조정 집계반영", "보고서: 공사원가계산서"}));
+    EXPECT_EQ(menus,
+              (std::vector<std::string>{"화일: 새 집계장(Alt+N) 불러오기(Alt+O) 저장하기(Alt+S) "
+                                        "다른이름으로 저장하기(Alt+V) 종료(Alt+X)",
+                                        "기능: 금액계산(F3) 제경비율(%) 금액조정 집계반영",
+                                        "보고서: 공사원가계산서"}));
     QApplication::setActiveWindow(w.get());
     Row("A01").amount = "1";
     QTest::keyClick(w->Grid(), Qt::Key_F3);
@@ -307,8 +310,8 @@ TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
         again.TakeEarlier(prep);
         again.show();
         QApplication::processEvents();
-        SaveShot(again.grab(), answer == MsgButton::No ? "autojib_reopen_keep.png"
-                                                       : "autojib_reopen_goon.png");
+        SaveShot(again.grab(),
+                 answer == MsgButton::No ? "autojib_reopen_keep.png" : "autojib_reopen_goon.png");
         EXPECT_EQ(CellOf(again, "C02", 5), "3.56");
         EXPECT_EQ(CellOf(again, "D05", 7), total);
         msgs.QueueAnswer(MsgButton::Ok);
