@@ -15,6 +15,7 @@
 #include "core/syscom.h"
 #include "core/vyntable.h"
 #include "costsummary/autojib.h"
+#include "costsummary/directcostline.h"
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -455,21 +456,12 @@ protected:
     // The statement with an additional amount, a typed amount and the rates
     // the wizard would have given.
     static TAutoJib Applied() {
-        return Sheet({{"A", "재료비"},
-                      {"A01", "직접재료비", "", "", "1,000", "MA"},
-                      {"A02", "간접재료비", "", "", "700"},
-                      {"B", "노무비"},
-                      {"B01", "직접노무비", "", "", "2,000", "LA"},
-                      {"B02", "간접노무비", "B01", "15", "", "간노"},
-                      {"C", "경비"},
-                      {"C01", "기계경비", "", "", "500", "EQ"},
-                      {"C02", "안전관리비", "A + B01", "2.07", "", "안관", "", "3,000"},
-                      {"ABC", "순공사원가", "A + B + C", "100", "", "", "*"},
-                      {"D01", "일반관리비", "ABC", "6", "", "일관"},
-                      {"D02", "이윤", "B + C + D01", "15", "", "이윤"},
-                      {"D03", "총원가", "ABC + D01 + D02", "100", "", "", "*"},
-                      {"D04", "부가가치세", "D03", "10"},
-                      {"D05", "총공사비", "D03 + D04", "100", "", "", "*"}});
+        TAutoJib j = Statement();
+        j.rows.insert(j.rows.begin() + 2, Sheet({{"A02", "간접재료비", "", "", "700"}}).rows[0]);
+        j.rows.insert(
+            j.rows.begin() + 8,
+            Sheet({{"C02", "안전관리비", "A + B01", "2.07", "", "안관", "", "3,000"}}).rows[0]);
+        return j;
     }
     TempHome home;
     TAutoJib applied;
@@ -564,15 +556,7 @@ TEST_F(AutoJibReopenTest, TheSheetComesBackAndAppliesTheSameAgain) {
 // Kept in the bill, the item's own amounts are its direct-cost line's (the
 // list's carry the overheads), and a new application replaces it.
 TEST_F(AutoJibReopenTest, KeptTheBuilderStartsFromTheDirectCostAndReplacesItOnApply) {
-    TVynTable& b = p.Table(TblNCode1);
-    b.SetOrder(0);
-    for (b.GoTop(); !b.Eof(); b.Skip(1))
-        if (Trim(b.Data().GetString("F_DES")) == DirectCostName) {
-            b.Data().PutDouble("F_MA", 1000);
-            b.Data().PutDouble("F_LA", 2000);
-            b.Data().PutDouble("F_EQ", 500);
-            ASSERT_EQ(b.Data().Commit(), xbase::Status::Ok);
-        }
+    SetDirectCostLine(p, 1000, 2000, 500);
     TVynTable& list = p.Table(TblNCode2);
     list.GoTop();
     list.Data().PutDouble("F_MA", 9999);

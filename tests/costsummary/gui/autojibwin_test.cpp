@@ -22,6 +22,7 @@
 #include "core/syscom.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "costsummary/directcostline.h"
 #include "costsummary/gui/autojibwin.h"
 #include "costsummary/jibsheet.h"
 #include "platform/gui/qtext.h"
@@ -291,15 +292,7 @@ TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
     w->Apply();
     ASSERT_TRUE(w->Applied());
     // The bill's calculation puts the item's own amounts on its direct-cost line.
-    TVynTable& b = p.Table(TblNCode1);
-    b.SetOrder(0);
-    for (b.GoTop(); !b.Eof(); b.Skip(1))
-        if (Trim(b.Data().GetString("F_DES")) == DirectCostName) {
-            b.Data().PutDouble("F_MA", 1000000);
-            b.Data().PutDouble("F_LA", 2000000);
-            b.Data().PutDouble("F_EQ", 500000);
-            ASSERT_EQ(b.Data().Commit(), xbase::Status::Ok);
-        }
+    SetDirectCostLine(p, 1000000, 2000000, 500000);
     const std::vector<std::string> bill = BillLines();
     for (const MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
         SCOPED_TRACE(int(answer));
