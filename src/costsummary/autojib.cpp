@@ -19,6 +19,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/fileio.h"
 
 namespace vyn {
 
@@ -715,6 +716,9 @@ std::string TAutoJib::ExpandGroupRefs(const std::string& formula) const {
 
 namespace {
 
+// The prefixes of the part lines by part (1 material, 2 labour, 3 expense).
+const char* const kPartPrefix[] = {"", ".MA = ", ".LA = ", ".EQ = "};
+
 bool IsOp(char c) {
     return c == '*' || c == '+' || c == '-' || c == '/';
 }
@@ -809,7 +813,7 @@ void TAutoJib::NumberBillRows(int s0) {
 }
 
 void TAutoJib::BuildBillMemos(int s0) {
-    static const char* kPart[] = {"", ".MA = ", ".LA = ", ".EQ = "};
+    const auto& kPart = kPartPrefix;
     for (JibItem& it : JibItemList) {
         it.partMemo.clear();
         if (IsGroupVar(it.var)) continue;
@@ -837,6 +841,77 @@ void TAutoJib::BuildBillMemos(int s0) {
             it.partMemo = kPart[it.kind] + e;
         }
     }
+}
+
+namespace {
+
+// The rate a summary row's rate text names ("직접노무비의 15%").
+std::optional<double> RateOfText(const std::string& text) {
+    const size_t at = text.rfind("의 ");
+    if (at == std::string::npos || text.size() < at + 5 || text.back() != '%') return std::nullopt;
+    double rate = 0;
+    if (!ParseNumber(text.substr(at + 3, text.size() - at - 4), rate)) return std::nullopt;
+    return rate;
+}
+
+// A part expression as the application wrote it, read against the item's
+// expression at rate 100 (`plain`): "(plain) * rate / 100" or "plain", then
+// " + additional amount" or nothing.
+bool ReadPartExpression(const std::string& e, const std::string& plain, double& rate, double& add) {
+    auto tail = [&](std::string_view rest) {
+        add = 0;
+        return rest.empty() || (rest.starts_with(" + ") && ParseNumber(rest.substr(3), add));
+    };
+    const std::string open = "(" + plain + ") * ";
+    if (e.starts_with(open)) {
+        const size_t end = e.find(" / 100", open.size());
+        if (end != std::string::npos &&
+            ParseNumber(std::string_view(e).substr(open.size(), end - open.size()), rate) &&
+            tail(std::string_view(e).substr(end + 6)))
+            return true;
+    }
+    rate = 100;
+    return e.starts_with(plain) && tail(std::string_view(e).substr(plain.size()));
+}
+
+} // namespace
+
+void TAutoJib::RestoreApplied(const AppliedJib& applied) {
+    for (const AppliedJib::Item& a : applied.items) {
+        const auto rate = RateOfText(a.rateText);
+        if (!rate) continue;
+        for (JibRow& r : rows)
+            if (Trim(r.var) == a.var) r.rate = *rate != 0 ? JibRateText(*rate) : "";
+    }
+    Calculate();
+    if (applied.s0 < 0) return;
+    // The memos: numbered as the application numbered them, each item's
+    // first part line gives its rate, a line of an item without formula its
+    // amount.
+    NumberBillRows(applied.s0);
+    for (const AppliedJib::Item& a : applied.items) {
+        const JibItem* it = ItemOf(a.var);
+        if (!it || it->billSeq != a.billSeq) continue;
+        const std::string line = TrimRight(a.memo.substr(0, a.memo.find("\r\n")));
+        int part = 0;
+        for (int p = 1; p <= 3; ++p)
+            if (line.starts_with(kPartPrefix[p])) part = p;
+        if (part == 0) continue;
+        const std::string e = line.substr(std::string_view(kPartPrefix[part]).size());
+        JibItem at100 = *it;
+        at100.rate = 100;
+        const std::string plain =
+            BuildPartExpression(at100, ExpandGroupRefs(it->formula), it->kind == 4 ? part : 4);
+        JibRow& row = rows[size_t(it->row)];
+        double rate = 0, add = 0;
+        if (plain.empty()) {
+            if (it->kind != 4 && ParseNumber(e, add) && add != 0) row.amount = JibComma(add);
+        } else if (ReadPartExpression(e, plain, rate, add)) {
+            row.rate = rate != 0 ? JibRateText(rate) : "";
+            if (it->kind != 4) row.add = add != 0 ? JibComma(add) : "";
+        }
+    }
+    Calculate();
 }
 
 // ---------------------------------------------------------------- rates
@@ -976,25 +1051,149 @@ void DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
 
 } // namespace
 
-// The builder starts from the head item's own amounts: an earlier
-// application's lines go first (the caller then recalculates the bill), or
-// the overheads they carry would be counted again.
-bool PrepareAutoJib(TProjInfo& project) {
+namespace {
+// The texts of a summary row that make it worth keeping.
+const char* const kSheetTexts[] = {"F_CODE1", "F_DES", "F_SIZE", "F_FORM"};
+} // namespace
+
+AppliedJib ReadAppliedJib(TProjInfo& project) {
+    AppliedJib a;
     TVynTable& bill = project.Table(TblNCode1);
     TVynTable& sheet = project.Table(JibDetailTable);
-    if (bill.Active() && sheet.Active()) {
-        const int billOrder = bill.IndexOrd();
-        bill.SetOrder(0);
-        DeleteEarlierApplication(bill, sheet);
-        bill.SetOrder(billOrder);
-        bill.GoTop();
-        sheet.GoTop();
+    if (!bill.Active() || !sheet.Active()) return a;
+    const int sheetOrder = sheet.IndexOrd(), billOrder = bill.IndexOrd();
+    const uint32_t sheetBack = sheet.RecNo(), billBack = bill.RecNo();
+    // The summary rows: the direct cost names the item and S0, the rows
+    // after it the cost items.
+    sheet.SetOrder(0);
+    xbase::Table& j = sheet.Data();
+    for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1)) {
+        // A row that holds nothing (the sheet's first blank row) is no loss.
+        const bool holds =
+            std::any_of(std::begin(kSheetTexts), std::end(kSheetTexts),
+                        [&](const char* f) { return !Trim(j.GetString(f)).empty(); });
+        if (holds) ++a.sheetRows;
+        if (!IsApplicationLine(j)) continue;
+        const std::string ref = Trim(j.GetString("F_CODE1"));
+        const size_t dot = ref.rfind('.');
+        if (dot == std::string::npos) continue;
+        const int seq = std::atoi(ref.c_str() + dot + 1);
+        const std::string var = Trim(j.GetString("F_FORM")), name = Trim(j.GetString("F_DES"));
+        if (var == Trim(JibRootCode()) && name == DirectCostName) {
+            a.head = ref.substr(0, dot);
+            a.s0 = seq - 10;
+        } else if (!var.empty()) {
+            a.items.push_back({var, name, Trim(j.GetString("F_SIZE")), seq, ""});
+        }
     }
-    if (!JibTemplatePath().empty()) return true;
-    ShowMessage(MsgKind::Error,
-                PathText(ProgramDir()) + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
-                JibInitErrorCaption);
-    return false;
+    sheet.SetOrder(sheetOrder);
+    if (sheetBack) sheet.Go(sheetBack);
+    // The bill's lines of the application and the memos of the head's.
+    bill.SetOrder(0);
+    xbase::Table& b = bill.Data();
+    for (bill.GoTop(); !bill.Eof(); bill.Skip(1)) {
+        if (!IsApplicationLine(b)) continue;
+        ++a.billLines;
+        const std::string code = Trim(b.GetString("F_CODE"));
+        if (a.head.empty()) a.head = code;
+        if (code != a.head) continue;
+        const int seq = int(b.GetInteger("F_SEQ"));
+        for (AppliedJib::Item& it : a.items)
+            if (it.billSeq == seq) b.ReadMemo("F_MEMO", it.memo);
+    }
+    bill.SetOrder(billOrder);
+    if (billBack) bill.Go(billBack);
+    if (!a.head.empty())
+        if (const auto item = ReadHeadAmounts(project, a.head)) a.headName = item->name;
+    return a;
+}
+
+std::string AppliedJibQuestion(const AppliedJib& a) {
+    std::string t = "총괄집계장 자동작성을 열면 다음이 지워집니다.\n";
+    if (a.billLines > 0)
+        t += " - 내역서 " + JibHeadTitle(a.head, a.headName) + "에 반영된 집계 " +
+             std::to_string(a.billLines) + "줄\n";
+    if (a.sheetRows > 0) t += " - 총괄집계장 " + std::to_string(a.sheetRows) + "행\n";
+    std::string rates;
+    for (const AppliedJib::Item& it : a.items)
+        if (const auto rate = RateOfText(it.rateText); rate && *rate != 0)
+            rates += "    " + it.name + " : " + it.rateText + "\n";
+    if (!rates.empty()) t += "반영된 비율\n" + rates;
+    t += a.items.empty() ? "\n예 : 지금 지우고 엽니다.\n"
+                         : "\n예 : 지금 지우고, 반영했던 비율로 집계장을 엽니다.\n";
+    return t + "아니오 : 지우지 않고 엽니다. 새 집계를 반영할 때 지워집니다.\n"
+               "취소 : 열지 않습니다.";
+}
+
+// A missing template is told before anything is taken out: the builder
+// would not open, and the application would be gone.
+bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
+    prep = {};
+    if (JibTemplatePath().empty()) {
+        ShowMessage(MsgKind::Error,
+                    PathText(ProgramDir()) + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
+                    JibInitErrorCaption);
+        return false;
+    }
+    prep.earlier = ReadAppliedJib(project);
+    if (!prep.earlier.Empty()) {
+        const MsgButton answer = Ask(MsgKind::Question, AppliedJibQuestion(prep.earlier),
+                                     MsgButtons::YesNoCancel, MsgButton::No, AppliedJibCaption);
+        if (answer == MsgButton::No) return true;
+        if (answer != MsgButton::Yes) return false;
+        prep.takenOut = true;
+    }
+    // The builder then starts from the head item's own amounts (the caller
+    // recalculates the bill), or the overheads would be counted again. Rows
+    // that hold nothing go without a question.
+    TVynTable& bill = project.Table(TblNCode1);
+    TVynTable& sheet = project.Table(JibDetailTable);
+    if (!bill.Active() || !sheet.Active()) return true;
+    const int billOrder = bill.IndexOrd();
+    bill.SetOrder(0);
+    DeleteEarlierApplication(bill, sheet);
+    bill.SetOrder(billOrder);
+    bill.GoTop();
+    sheet.GoTop();
+    return true;
+}
+
+std::string AppliedJibPath(const TProjInfo& project) {
+    return (fs::path(project.ProjPath) / AppliedJibFile).string();
+}
+
+namespace {
+
+// The saved sheet belongs to the application when it holds every item of
+// the summary rows under the same name.
+bool SheetMatches(const TAutoJib& jib, const AppliedJib& a) {
+    if (a.items.empty()) return false;
+    return std::all_of(a.items.begin(), a.items.end(), [&](const AppliedJib::Item& it) {
+        return std::any_of(jib.rows.begin(), jib.rows.end(), [&](const JibRow& r) {
+            return Trim(r.var) == it.var && CutBytes(Trim(r.name), DesWidth) == it.name;
+        });
+    });
+}
+
+// The applied sheet beside the project: written aside, then put in place.
+void SaveAppliedSheet(const TProjInfo& project, const TAutoJib& jib) {
+    const std::string path = AppliedJibPath(project);
+    const std::string aside = (fs::path(project.ProjPath) / "~APPLIED.Jib").string();
+    if (!TAutoJib::CreateJibFile(aside) || !jib.WriteJibFile(aside)) return;
+    std::error_code ec;
+    fs::rename(aside, path, ec);
+    if (!ec) xbase::SyncFolderOf(path);
+}
+
+} // namespace
+
+void LoadAppliedSheet(TAutoJib& jib, TProjInfo& project, const AppliedJib& applied) {
+    const std::string path = AppliedJibPath(project);
+    TAutoJib saved;
+    if (fs::exists(path) && saved.LoadJibFile(path, ReadHeadAmounts(project, jib.headCode)) &&
+        SheetMatches(saved, applied))
+        jib.rows = std::move(saved.rows);
+    jib.RestoreApplied(applied);
 }
 
 std::string JibHeadTitle(const std::string& code, const std::string& name) {
@@ -1022,6 +1221,22 @@ std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
     }
     list.SetOrder(order);
     if (back) list.Go(back);
+    TVynTable& bill = project.Table(TblNCode1);
+    if (!out || !bill.Active()) return out;
+    const uint32_t billBack = bill.RecNo();
+    const int billOrder = bill.IndexOrd();
+    bill.SetOrder(0);
+    xbase::Table& b = bill.Data();
+    for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
+        if (b.GetString("F_CODE") == key && IsApplicationLine(b) &&
+            Trim(b.GetString("F_DES")) == DirectCostName) {
+            out->ma = b.GetDouble("F_MA");
+            out->la = b.GetDouble("F_LA");
+            out->eq = b.GetDouble("F_EQ");
+            break;
+        }
+    bill.SetOrder(billOrder);
+    if (billBack) bill.Go(billBack);
     return out;
 }
 
@@ -1107,6 +1322,7 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
     project.Table(TblNCode2).Reopen();
     sheet.SetOrder(1);
     jib.applied = ok;
+    if (ok) SaveAppliedSheet(project, jib);
     return ok;
 }
 

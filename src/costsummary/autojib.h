@@ -15,6 +15,7 @@
 namespace vyn {
 
 class TProjInfo;
+struct AppliedJib;
 
 // One sheet row as the builder's grid shows it (cells 1 to 10).
 struct JibRow {
@@ -140,6 +141,11 @@ public:
                                     int part) const;
     void NumberBillRows(int s0);
     void BuildBillMemos(int s0);
+    // Takes back, by variable, the rates an application wrote (the rate
+    // texts of its summary rows, the memos of its bill lines) and the
+    // additional and typed amounts of its memos; rows the application does
+    // not name stay as they are.
+    void RestoreApplied(const AppliedJib& applied);
 };
 
 // A chosen sheet file name: ".Jib" appended unless it already ends in it
@@ -151,19 +157,61 @@ std::string JibTemplatePath();
 inline constexpr const char* JibTemplateMissingText = "화일이 존재 하지 않습니다.";
 inline constexpr const char* JibInitErrorCaption = "총괄집계장 자동작성 초기화 에러";
 
-// Checks the template (message and false when missing). The lines of an
-// earlier application are left until the next application writes.
-bool PrepareAutoJib(TProjInfo& project);
+// What an earlier application left in the project: its lines in the bill
+// ("J" lines of any item) and the rows of the summary sheet, with what the
+// builder needs to take its rates back.
+struct AppliedJib {
+    struct Item {
+        std::string var, name, rateText; // F_FORM, F_DES, F_SIZE of the summary row
+        int billSeq = 0;
+        std::string memo; // the bill line's memo
+    };
+    std::string head;        // the item the summary was applied to (trimmed)
+    std::string headName;    // its name in the bill list
+    int s0 = -1;             // the head's highest own Seq then (the direct-cost line's - 10)
+    int billLines = 0;       // "J" lines in the bill
+    int sheetRows = 0;       // rows of the summary sheet
+    std::vector<Item> items; // the summary rows after the direct cost, in order
+    bool Empty() const { return billLines == 0 && sheetRows == 0; }
+};
+AppliedJib ReadAppliedJib(TProjInfo& project);
+// The question asked before an earlier application is taken out: what goes
+// (the item, its lines and rows, the rates) and what each answer does.
+std::string AppliedJibQuestion(const AppliedJib& applied);
+inline constexpr const char* AppliedJibCaption = "총괄집계장 자동작성";
+
+// The outcome of the preparation, handed to the window.
+struct JibPreparation {
+    AppliedJib earlier;    // empty: nothing was there
+    bool takenOut = false; // the preparation took it out of the bill
+};
+// Checks the template (message and false when missing). When the bill or the
+// summary sheet holds an earlier application, says what would go and asks:
+// Yes takes it out now (the caller recalculates the bill; the sheet opens
+// with its rates), No leaves it until a new summary is applied, Cancel opens
+// nothing (false).
+bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep);
+// The sheet an application saves beside the project, so that the builder
+// opens again on what was applied.
+inline constexpr const char* AppliedJibFile = "APPLIED.Jib";
+std::string AppliedJibPath(const TProjInfo& project);
+// Puts the sheet of an earlier application back: the sheet saved with it
+// when it matches the summary rows (else the sheet as loaded), then the
+// rates, additional amounts and typed amounts read from the summary rows and
+// the bill lines, and calculates.
+void LoadAppliedSheet(TAutoJib& jib, TProjInfo& project, const AppliedJib& applied);
 // The head item as captions name it: "[code] name".
 std::string JibHeadTitle(const std::string& code, const std::string& name);
-// Reads the head item's amounts and name from the bill list.
+// Reads the head item's amounts and name from the bill list. While an
+// application stands in the bill, the item's own amounts are those of its
+// direct-cost line (the list's carry the overheads).
 std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
                                                      const std::string& headCode);
 // Writes the sheet into the project: deletes the earlier application's "J"
 // lines and the summary rows, appends the direct-cost line and one line per
-// cost item to the head item's lines and the matching summary rows. False
-// with "내역파일에서 목록코드를 찾을 수 없습니다." when the head item has no
-// line; nothing is written then.
+// cost item to the head item's lines and the matching summary rows, and
+// saves the sheet as AppliedJibFile. False with "내역파일에서 목록코드를 찾을
+// 수 없습니다." when the head item has no line; nothing is written then.
 bool WriteJibToBill(TProjInfo& project, TAutoJib& jib);
 inline constexpr const char* NoHeadLineText = "내역파일에서 목록코드를 찾을 수 없습니다.";
 inline constexpr const char* DirectCostName = "직 접 공 사 비";

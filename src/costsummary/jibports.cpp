@@ -34,8 +34,9 @@ bool RunAutoBuilder(TProjInfo& project, const std::string& headCode,
     if (p.calcBillForSummary && !p.calcBillForSummary()) return false;
     if (refreshPanel) refreshPanel();
     if (!p.runAuto(project, headCode)) {
-        // The preparation took an earlier application out of the sheet: its
-        // totals are worked out again even when nothing new was applied.
+        // The preparation may have taken an earlier application out of the
+        // sheet: its totals are worked out again even when nothing new was
+        // applied.
         if (afterBuild) afterBuild();
         return false;
     }

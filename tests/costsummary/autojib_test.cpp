@@ -12,10 +12,13 @@
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
 #include "core/jibtemplate.h"
+#include "core/syscom.h"
 #include "core/vyntable.h"
 #include "costsummary/autojib.h"
+#include "costsummary/directcostline.h"
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -432,19 +435,146 @@ TEST_F(AutoJibBillTest, WritesAfterTheHighestSeqAndReplacesAnEarlierRun) {
     EXPECT_EQ(sheet[2], "30|H1.280|이윤|노무비의 15%|");
 }
 
-// Opening the builder again starts from the items' own lines: an earlier
-// application leaves the bill and the sheet first, so that its overheads are
-// not counted twice.
-TEST_F(AutoJibBillTest, PreparingTheBuilderTakesAnEarlierApplicationOut) {
-    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 10), T("F_CODE1", "M1"), T("F_DES", "own")});
-    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 20), T("F_CODE1", "F"), T("F_TUNIT", "J"),
-                    T("F_DES", "일반관리비")});
-    Add(TblNCode1, {T("F_CODE", "H2"), N("F_SEQ", 30), T("F_CODE1", "F"), T("F_TUNIT", "j"),
-                    T("F_DES", "이윤")});
-    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
-    PrepareAutoJib(p);
-    EXPECT_EQ(Lines(TblNCode1), std::vector<std::string>{"10|M1|own||"});
+// An applied summary in the project: the builder's preparation asks before
+// anything goes, and the sheet opens again on what was applied.
+class AutoJibReopenTest : public AutoJibBillTest {
+protected:
+    void SetUp() override {
+        AutoJibBillTest::SetUp();
+        fs::create_directories(SyscomDir());
+        ASSERT_TRUE(CreateSyscomTable(SyscomDir().string(), SyscomTable::JibTemplate));
+        Add(TblNCode2, {T("F_CODE", "H1"), T("F_DES", "기초공사"), N("F_MA", 1000), N("F_LA", 2000),
+                        N("F_EQ", 500)});
+        Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
+        applied = Applied();
+        applied.headCode = "H1";
+        applied.Calculate();
+        ASSERT_TRUE(WriteJibToBill(p, applied));
+        bill = Lines(TblNCode1);
+        sheet = Lines(TblJCode1);
+    }
+    // The statement with an additional amount, a typed amount and the rates
+    // the wizard would have given.
+    static TAutoJib Applied() {
+        TAutoJib j = Statement();
+        j.rows.insert(j.rows.begin() + 2, Sheet({{"A02", "간접재료비", "", "", "700"}}).rows[0]);
+        j.rows.insert(
+            j.rows.begin() + 8,
+            Sheet({{"C02", "안전관리비", "A + B01", "2.07", "", "안관", "", "3,000"}}).rows[0]);
+        return j;
+    }
+    TempHome home;
+    TAutoJib applied;
+    std::vector<std::string> bill, sheet;
+};
+
+TEST_F(AutoJibReopenTest, TheQuestionSaysWhatGoesAndEachAnswerDoesWhatItSays) {
+    const std::vector<std::string> own{"250|M1|own||"};
+    struct Case {
+        MsgButton answer;
+        bool opens, takenOut;
+        bool kept;
+    } cases[] = {{MsgButton::Cancel, false, false, true},
+                 {MsgButton::No, true, false, true},
+                 {MsgButton::Yes, true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        msgs.QueueAnswer(c.answer);
+        JibPreparation prep;
+        EXPECT_EQ(PrepareAutoJib(p, prep), c.opens);
+        EXPECT_EQ(prep.takenOut, c.takenOut);
+        EXPECT_EQ(Lines(TblNCode1), c.kept ? bill : own);
+        EXPECT_EQ(Lines(TblJCode1).empty(), !c.kept);
+        EXPECT_EQ(prep.earlier.head, "H1");
+        EXPECT_EQ(prep.earlier.s0, 250);
+        EXPECT_EQ(prep.earlier.billLines, int(bill.size()) - 1);
+        EXPECT_EQ(prep.earlier.sheetRows, int(sheet.size()));
+    }
+    const auto& asked = msgs.shown().back();
+    EXPECT_EQ(asked.caption, AppliedJibCaption);
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNoCancel);
+    for (const char* part : {"내역서 [H1] 기초공사에 반영된 집계 10줄", "총괄집계장 10행",
+                             "간접노무비 : 직접노무비의 15%", "일반관리비 : 순공사원가의 6%",
+                             "아니오 : 지우지 않고 엽니다."})
+        EXPECT_NE(asked.text.find(part), std::string::npos) << part << "\n" << asked.text;
+    // Nothing left but the sheet's blank first row: nothing asked, the row
+    // goes as before.
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10)});
+    const size_t count = msgs.shown().size();
+    JibPreparation prep;
+    EXPECT_TRUE(PrepareAutoJib(p, prep));
+    EXPECT_TRUE(prep.earlier.Empty());
+    EXPECT_FALSE(prep.takenOut);
+    EXPECT_EQ(msgs.shown().size(), count);
     EXPECT_TRUE(Lines(TblJCode1).empty());
+}
+
+// A missing template is said before anything is taken out.
+TEST_F(AutoJibReopenTest, MissingTemplateTakesNothingOut) {
+    fs::remove_all(SyscomDir());
+    msgs.QueueAnswer(MsgButton::Yes);
+    JibPreparation prep;
+    EXPECT_FALSE(PrepareAutoJib(p, prep));
+    EXPECT_EQ(msgs.shown().back().caption, JibInitErrorCaption);
+    EXPECT_EQ(Lines(TblNCode1), bill);
+}
+
+// Going on, the sheet comes back with the rates, the additional amount and
+// the typed amount of the application, from the sheet saved beside the
+// project or, without it, from the summary rows and the bill's memos over
+// the template: applied again it writes the same lines.
+TEST_F(AutoJibReopenTest, TheSheetComesBackAndAppliesTheSameAgain) {
+    for (const bool savedSheet : {true, false}) {
+        SCOPED_TRACE(savedSheet);
+        if (!savedSheet) fs::remove(AppliedJibPath(p));
+        EXPECT_EQ(fs::exists(AppliedJibPath(p)), savedSheet);
+        msgs.QueueAnswer(MsgButton::Yes);
+        JibPreparation prep;
+        ASSERT_TRUE(PrepareAutoJib(p, prep));
+        TAutoJib again = Applied();
+        again.headCode = "H1";
+        for (JibRow& r : again.rows)
+            if (r.tag != "MA" && r.tag != "LA" && r.tag != "EQ") r.rate = r.add = r.amount = "";
+        LoadAppliedSheet(again, p, prep.earlier);
+        for (const char* var : {"B02", "C02", "D01", "D02", "D04", "A02"}) {
+            const auto row = std::find_if(again.rows.begin(), again.rows.end(),
+                                          [&](const JibRow& r) { return r.var == var; });
+            const auto was = std::find_if(applied.rows.begin(), applied.rows.end(),
+                                          [&](const JibRow& r) { return r.var == var; });
+            ASSERT_NE(row, again.rows.end());
+            EXPECT_EQ(row->rate, was->rate) << var;
+            EXPECT_EQ(row->add, was->add) << var;
+        }
+        EXPECT_EQ(again.rows[2].amount, "700"); // A02, typed
+        EXPECT_EQ(again.Total(), applied.Total());
+        ASSERT_TRUE(WriteJibToBill(p, again));
+        EXPECT_EQ(Lines(TblNCode1), bill);
+        EXPECT_EQ(Lines(TblJCode1), sheet);
+    }
+}
+
+// Kept in the bill, the item's own amounts are its direct-cost line's (the
+// list's carry the overheads), and a new application replaces it.
+TEST_F(AutoJibReopenTest, KeptTheBuilderStartsFromTheDirectCostAndReplacesItOnApply) {
+    SetDirectCostLine(p, 1000, 2000, 500);
+    TVynTable& list = p.Table(TblNCode2);
+    list.GoTop();
+    list.Data().PutDouble("F_MA", 9999);
+    ASSERT_EQ(list.Data().Commit(), xbase::Status::Ok);
+    msgs.QueueAnswer(MsgButton::No);
+    JibPreparation prep;
+    ASSERT_TRUE(PrepareAutoJib(p, prep));
+    const auto head = ReadHeadAmounts(p, "H1");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->ma, 1000);
+    EXPECT_EQ(head->eq, 500);
+    TAutoJib again;
+    again.headCode = "H1";
+    LoadAppliedSheet(again, p, prep.earlier);
+    EXPECT_EQ(again.Total(), applied.Total());
+    ASSERT_TRUE(WriteJibToBill(p, again));
+    EXPECT_EQ(Lines(TblNCode1), bill);
+    EXPECT_EQ(Lines(TblJCode1), sheet);
 }
 
 // A name longer than the bill's field is cut before a Hangul character, not

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "controls/fonts.h"
 #include "core/projinfo.h"
@@ -336,6 +338,36 @@ TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidge
     setFont(VynFixedFont(9));
     resize(800, 560);
     auto* v = new QVBoxLayout(this);
+    // The menu bar holds every command of the window with its key; the tool
+    // buttons trigger the same actions.
+    auto* menus = new QMenuBar(this);
+    v->setMenuBar(menus);
+    auto command = [&](QMenu* menu, const char16_t* text, const QKeySequence& key, auto fn) {
+        QAction* a = menu->addAction(U(text), this, fn);
+        a->setShortcut(key);
+        return a;
+    };
+    QMenu* file = menus->addMenu(U(u"화일"));
+    QAction* newSheet = command(file, u"새 집계장", QKeySequence(Qt::ALT | Qt::Key_N), [this] {
+        LoadTemplate();
+        Calculate();
+    });
+    QAction* open =
+        command(file, u"불러오기", QKeySequence(Qt::ALT | Qt::Key_O), [this] { OpenSheet(); });
+    QAction* save =
+        command(file, u"저장하기", QKeySequence(Qt::ALT | Qt::Key_S), [this] { SaveSheet(); });
+    QAction* saveAs = command(file, u"다른이름으로 저장하기", QKeySequence(Qt::ALT | Qt::Key_V),
+                              [this] { SaveSheetAs(); });
+    file->addSeparator();
+    QAction* quit = command(file, u"종료", QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); });
+    QMenu* work = menus->addMenu(U(u"기능"));
+    QAction* calc = command(work, u"금액계산", QKeySequence(Qt::Key_F3), [this] { Calculate(); });
+    QAction* rates = command(work, u"제경비율(%)", {}, [this] { FillRates(); });
+    QAction* adjust = command(work, u"금액조정", {}, [this] { AdjustProfit(); });
+    QAction* apply = command(work, u"집계반영", {}, [this] { Apply(); });
+    QMenu* reports = menus->addMenu(U(u"보고서"));
+    QAction* statement = command(reports, u"공사원가계산서", {}, [this] { OpenCostStatement(); });
+
     auto* bar = new QHBoxLayout;
     auto button = [&](const char16_t* text, const char16_t* hint, auto fn) {
         auto* b = new QToolButton(this);
@@ -346,25 +378,21 @@ TFm_AutoJib::TFm_AutoJib(TProjInfo& project, const std::string& headCode, QWidge
         connect(b, &QToolButton::clicked, this, fn);
         return b;
     };
-    button(u"새 집계장", u"새 집계장 (Alt+N)", [this] { LoadTemplate(); });
-    button(u"불러오기", u"불러오기 (Alt+O)", [this] { OpenSheet(); });
-    button(u"저장하기", u"저장하기 (Alt+S)", [this] { SaveSheet(); });
-    button(u"다른이름으로 저장", u"다른이름으로 저장하기 (Alt+V)", [this] { SaveSheetAs(); });
-    button(u" 금액 계산(F3)", u"금액계산", [this] { Calculate(); });
-    button(u"제경비율(%)", u"년도별 제경비율을 반영한다", [this] { FillRates(); });
-    button(u"금액조정", u"이윤에서 총공사비를 조정한다", [this] { AdjustProfit(); });
-    button(u"집계반영", u"내역서에 집계를 반영한다", [this] { Apply(); });
-    button(u"공사원가 보고서", u"공사원가계산서", [this] {
-        if (JibReports().openReportOption)
-            JibReports().openReportOption(project_, CostStatementReport);
-        else
-            ShowNotReady("공사원가계산서");
-    });
+    auto trigger = [](QAction* a) { return [a] { a->trigger(); }; };
+    button(u"새 집계장", u"새 집계장 (Alt+N)", trigger(newSheet));
+    button(u"불러오기", u"불러오기 (Alt+O)", trigger(open));
+    button(u"저장하기", u"저장하기 (Alt+S)", trigger(save));
+    button(u"다른이름으로 저장", u"다른이름으로 저장하기 (Alt+V)", trigger(saveAs));
+    button(u" 금액 계산(F3)", u"금액계산", trigger(calc));
+    button(u"제경비율(%)", u"년도별 제경비율을 반영한다", trigger(rates));
+    button(u"금액조정", u"이윤에서 총공사비를 조정한다", trigger(adjust));
+    button(u"집계반영", u"내역서에 집계를 반영한다", trigger(apply));
+    button(u"공사원가 보고서", u"공사원가계산서", trigger(statement));
     bar->addStretch();
     add_ = button(u"추가", u"현재 행에 비목 삽입 (Insert)", [this] { InsertRow(); });
     modify_ = button(u"수정", u"수정 (F7)", [this] { ModifyRow(); });
     delete_ = button(u"삭제", u"삭제 (Delete)", [this] { DeleteRow(); });
-    button(u" 종료(Alt+X)", u"종료", [this] { close(); });
+    button(u" 종료(Alt+X)", u"종료", trigger(quit));
     v->addLayout(bar);
 
     grid_ = new QTableWidget(this);
@@ -430,7 +458,9 @@ void TFm_AutoJib::Fill() {
                                        row.share,   row.tag,  row.shortName};
         const std::string var = Trim(row.var);
         for (int c = 0; c < 11; ++c) {
-            auto* item = new QTableWidgetItem(Q(cells[c]));
+            // Names, marks, formulas and figures are drawn upper-cased.
+            const bool upper = c == 1 || (c >= 3 && c <= 8);
+            auto* item = new QTableWidgetItem(upper ? Q(cells[c]).toUpper() : Q(cells[c]));
             if (c >= 5 && c <= 8) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == 2 || c == 3) item->setTextAlignment(Qt::AlignCenter);
             if (c == 2) item->setForeground(Qt::red);
@@ -667,6 +697,20 @@ void TFm_AutoJib::AdjustProfit() {
     Fill();
 }
 
+void TFm_AutoJib::OpenCostStatement() {
+    if (JibReports().openReportOption)
+        JibReports().openReportOption(project_, CostStatementReport);
+    else
+        ShowNotReady("공사원가계산서");
+}
+
+void TFm_AutoJib::TakeEarlier(const JibPreparation& prep) {
+    prep_ = prep;
+    if (prep.earlier.Empty()) return;
+    LoadAppliedSheet(jib_, project_, prep.earlier);
+    Fill();
+}
+
 void TFm_AutoJib::Apply() {
     jib_.Calculate();
     Fill();
@@ -680,9 +724,15 @@ void TFm_AutoJib::Apply() {
 }
 
 void TFm_AutoJib::closeEvent(QCloseEvent* e) {
+    // When the preparation took an earlier application out, the question
+    // says that closing leaves the bill without it.
+    std::string question = "집계를 반영하지 않겠습니까?";
+    if (prep_.takenOut && prep_.earlier.billLines > 0)
+        question += "\n(" + JibHeadTitle(prep_.earlier.head, prep_.earlier.headName) +
+                    "에 반영되어 있던 집계는 내역서에서 빠진 채로 남습니다.)";
     if (!handled_ && !jib_.applied &&
-        Ask(MsgKind::Information, "집계를 반영하지 않겠습니까?", MsgButtons::OkCancel,
-            MsgButton::None, "알림") != MsgButton::Ok) {
+        Ask(MsgKind::Information, question, MsgButtons::OkCancel, MsgButton::None, "알림") !=
+            MsgButton::Ok) {
         e->ignore();
         return;
     }
@@ -699,9 +749,6 @@ bool TFm_AutoJib::eventFilter(QObject* o, QEvent* e) {
 bool TFm_AutoJib::RowKey(const QKeyEvent& e) {
     const bool ctrl = e.modifiers() & Qt::ControlModifier;
     switch (e.key()) {
-    case Qt::Key_F3:
-        Calculate();
-        return true;
     case Qt::Key_Insert:
         if (ctrl)
             InsertRow(JibInsert::Above);
@@ -725,42 +772,23 @@ bool TFm_AutoJib::RowKey(const QKeyEvent& e) {
 }
 
 void TFm_AutoJib::keyPressEvent(QKeyEvent* e) {
-    const bool alt = e->modifiers() & Qt::AltModifier;
     if (RowKey(*e)) return;
+    // Esc closes as 종료 does (the menu's keys are the actions' own).
     if (e->key() == Qt::Key_Escape) {
         close();
         return;
-    }
-    if (alt) {
-        switch (e->key()) {
-        case Qt::Key_N:
-            LoadTemplate();
-            Calculate();
-            return;
-        case Qt::Key_O:
-            OpenSheet();
-            return;
-        case Qt::Key_S:
-            SaveSheet();
-            return;
-        case Qt::Key_V:
-            SaveSheetAs();
-            return;
-        case Qt::Key_X:
-            close();
-            return;
-        default:
-            break;
-        }
     }
     QDialog::keyPressEvent(e);
 }
 
 void InstallAutoJib() {
     InstallDodRatio();
-    JibBuilders().prepareAuto = [](TProjInfo& p) { return PrepareAutoJib(p); };
-    JibBuilders().runAuto = [](TProjInfo& p, const std::string& head) {
+    // What the preparation found goes to the window it precedes.
+    auto prep = std::make_shared<JibPreparation>();
+    JibBuilders().prepareAuto = [prep](TProjInfo& p) { return PrepareAutoJib(p, *prep); };
+    JibBuilders().runAuto = [prep](TProjInfo& p, const std::string& head) {
         TFm_AutoJib w(p, head);
+        w.TakeEarlier(*prep);
         w.exec();
         return w.Applied();
     };

@@ -107,6 +107,10 @@ public:
     void AdjustProfit();
     void FillRates();
     void Apply();
+    void OpenCostStatement();
+    // Opens on what an earlier application left (its sheet and rates) as
+    // the preparation found it.
+    void TakeEarlier(const JibPreparation& prep);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -126,6 +130,7 @@ private:
     TProjInfo& project_;
     TAutoJib jib_;
     bool handled_ = false;
+    JibPreparation prep_;
     QTableWidget* grid_ = nullptr;
     QToolButton *add_ = nullptr, *modify_ = nullptr, *delete_ = nullptr;
     TFm_JibGaeErrList* errList_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -14,11 +15,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
 #include "core/syscom.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
+#include "costsummary/directcostline.h"
 #include "costsummary/gui/autojibwin.h"
 #include "costsummary/jibsheet.h"
 #include "platform/gui/qtext.h"
@@ -47,11 +51,28 @@ protected:
         w->show();
         QApplication::processEvents();
     }
-    QString Cell(const char* var, int col) {
-        QTableWidget* g = w->Grid();
+    static QString CellOf(const TFm_AutoJib& win, const char* var, int col) {
+        QTableWidget* g = win.Grid();
         for (int r = 0; r < g->rowCount(); ++r)
             if (g->item(r, 2)->text() == var) return g->item(r, col)->text();
         return "?";
+    }
+    QString Cell(const char* var, int col) { return CellOf(*w, var, col); }
+    JibRow& Row(const char* var) {
+        for (JibRow& r : w->Sheet().rows)
+            if (r.var == var) return r;
+        throw std::runtime_error(var);
+    }
+    std::vector<std::string> BillLines() {
+        std::vector<std::string> out;
+        TVynTable& t = p.Table(TblNCode1);
+        t.SetOrder(0);
+        for (t.GoTop(); !t.Eof(); t.Skip(1)) {
+            std::string memo;
+            t.Data().ReadMemo("F_MEMO", memo);
+            out.push_back(std::to_string(t.Data().GetInteger("F_SEQ")) + "|" + memo);
+        }
+        return out;
     }
     TempDir home;
     ScopedEnv env{"VYN_HOME", home.str()};
@@ -209,12 +230,93 @@ TEST_F(AutoJibWindowTest, ApplyWritesTheBillAndTheSheet) {
 
 TEST_F(AutoJibWindowTest, ClosingUnappliedAsksFirst) {
     msgs.QueueAnswer(MsgButton::Cancel);
-    w->close();
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w->Grid(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(msgs.shown().size(), 1u);
     EXPECT_TRUE(w->isVisible());
     msgs.QueueAnswer(MsgButton::Ok);
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(msgs.shown().back().text, "집계를 반영하지 않겠습니까?");
+}
+
+// The menu bar holds the window's commands with their keys; the keys reach
+// them from the grid.
+TEST_F(AutoJibWindowTest, MenuBarCarriesTheCommandsWithTheirKeys) {
+    auto* bar = w->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> menus;
+    for (QAction* m : bar->actions()) {
+        std::string line = Cp949FromQString(m->text()) + ":";
+        for (QAction* a : m->menu()->actions())
+            if (!a->isSeparator())
+                line +=
+                    " " + Cp949FromQString(a->text()) +
+                    (a->shortcut().isEmpty() ? ""
+                                             : "(" + a->shortcut().toString().toStdString() + ")");
+        menus.push_back(line);
+    }
+    EXPECT_EQ(menus,
+              (std::vector<std::string>{"화일: 새 집계장(Alt+N) 불러오기(Alt+O) 저장하기(Alt+S) "
+                                        "다른이름으로 저장하기(Alt+V) 종료(Alt+X)",
+                                        "기능: 금액계산(F3) 제경비율(%) 금액조정 집계반영",
+                                        "보고서: 공사원가계산서"}));
+    QApplication::setActiveWindow(w.get());
+    Row("A01").amount = "1";
+    QTest::keyClick(w->Grid(), Qt::Key_F3);
+    EXPECT_EQ(Cell("ABC", 7), "2,500,001");
+    QTest::keyClick(w->Grid(), Qt::Key_N, Qt::AltModifier); // the template again
+    EXPECT_EQ(Cell("ABC", 7), "3,500,000");
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+// Names, marks, formulas and figures are drawn upper-cased; the sheet keeps
+// what was typed, the variable column is drawn as it is.
+TEST_F(AutoJibWindowTest, CellsAreDrawnUpperCased) {
+    Row("D04").name = "vat";
+    Row("D04").formula = "d03";
+    w->Calculate();
+    EXPECT_EQ(Cell("D04", 1), "VAT");
+    EXPECT_EQ(Cell("D04", 4), "D03");
+    EXPECT_EQ(Row("D04").formula, "d03");
+    EXPECT_EQ(Cell("D04", 7), "411,650"); // d03 computed as D03
+}
+
+// Opened again after an application: No keeps it in the bill, Yes takes it
+// out; either way the sheet shows what was applied, and closing after Yes
+// says the bill stays without it.
+TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
+    Row("C02").rate = "3.56"; // 산재보험료, as the wizard would give it
+    w->Calculate();
+    const QString total = Cell("D05", 7);
+    w->Apply();
+    ASSERT_TRUE(w->Applied());
+    // The bill's calculation puts the item's own amounts on its direct-cost line.
+    SetDirectCostLine(p, 1000000, 2000000, 500000);
+    const std::vector<std::string> bill = BillLines();
+    for (const MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
+        SCOPED_TRACE(int(answer));
+        msgs.QueueAnswer(answer);
+        JibPreparation prep;
+        ASSERT_TRUE(PrepareAutoJib(p, prep));
+        TFm_AutoJib again(p, "A001");
+        again.TakeEarlier(prep);
+        again.show();
+        QApplication::processEvents();
+        SaveShot(again.grab(),
+                 answer == MsgButton::No ? "autojib_reopen_keep.png" : "autojib_reopen_goon.png");
+        EXPECT_EQ(CellOf(again, "C02", 5), "3.56");
+        EXPECT_EQ(CellOf(again, "D05", 7), total);
+        msgs.QueueAnswer(MsgButton::Ok);
+        again.close();
+        const std::string asked = msgs.shown().back().text;
+        EXPECT_EQ(asked.find("집계를 반영하지 않겠습니까?"), 0u);
+        EXPECT_EQ(asked.find("[A001] 토공에 반영되어 있던 집계는 내역서에서 빠진 채로 남습니다.") !=
+                      std::string::npos,
+                  answer == MsgButton::Yes)
+            << asked;
+        EXPECT_EQ(BillLines() == bill, answer == MsgButton::No);
+    }
 }
 
 } // namespace
