@@ -41,6 +41,25 @@
 using namespace vyn;
 using namespace vyn::rpt;
 
+namespace {
+
+// One open project, TEST01 in slot 1, over a temporary program folder.
+struct OneProject {
+    vyntest::TempHome home;
+    vyntest::TempDir dir;
+    TProjInfo* p = nullptr;
+    OneProject() {
+        EXPECT_TRUE(CreateProjectSlots());
+        OpenProjectCount = 1;
+        p = ProjSlot(1);
+        p->Code = "TEST01";
+        p->Dir = dir.str();
+    }
+    ~OneProject() { FreeProjectSlots(); }
+};
+
+} // namespace
+
 TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
     vyntest::TempDir dir;
     ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), "P_RPTB01_v", 7 * 35));
@@ -360,13 +379,8 @@ TEST(RptMainWin, TabAndShiftTabMoveBetweenTheProjects) {
 // Enter on a check box or on the read-only field list moves to the next
 // control and builds nothing; RPTE05 shows no remark caption.
 TEST(RptMainWin, OptionEnterMovesOnFromCheckBoxesAndTheFieldList) {
-    vyntest::TempHome home;
-    vyntest::TempDir projectDir;
-    ASSERT_TRUE(CreateProjectSlots());
-    OpenProjectCount = 1;
-    TProjInfo* p = ProjSlot(1);
-    p->Code = "TEST01";
-    p->Dir = projectDir.str();
+    OneProject f;
+    TProjInfo* p = f.p;
     for (const char* code : {"RPTB03", "RPTE05"}) {
         std::string layout = vyntest::SampleRptMemo();
         SetRptInfoValue(layout, kRptCode, code);
@@ -417,7 +431,6 @@ TEST(RptMainWin, OptionEnterMovesOnFromCheckBoxesAndTheFieldList) {
         vyntest::SaveShot(option.grab(), u"rptoption-e05.png"_qs);
     }
     RegisterRptEntry("RPTB03", nullptr);
-    FreeProjectSlots();
 }
 
 TEST(RptCorrectWin, EditsSavedRowsOnly) {
