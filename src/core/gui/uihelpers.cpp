@@ -12,9 +12,14 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <map>
+#include <vector>
 
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
@@ -210,7 +215,122 @@ protected:
     }
 };
 
+// Remembers, per modal window shown, where the focus was; gives it back
+// after the window has gone and its caller has run on.
+class ModalFocusReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            lastFocus_ = w;
+            lastReason_ = static_cast<QFocusEvent*>(event)->reason();
+            break;
+        case QEvent::Show:
+            if (w->isWindow() && w->isModal() && !places_.count(w))
+                Keep(w, ChainOf(FocusBefore(w), w));
+            break;
+        case QEvent::Hide:
+            if (!event->spontaneous())
+                if (auto it = places_.find(w); it != places_.end()) {
+                    Chain chain = std::move(it->second);
+                    places_.erase(it);
+                    QPointer<QWidget> atHide = chain.back() ? chain.back()->focusWidget() : nullptr;
+                    QTimer::singleShot(0, this, [this, chain, atHide] { GiveBack(chain, atHide); });
+                }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using Chain = std::vector<QPointer<QWidget>>;
+
+    // The focused control and its ancestors up to its window; empty when
+    // there is none or it lies in the window being shown.
+    static Chain ChainOf(QWidget* focus, QWidget* shown) {
+        Chain chain;
+        if (!focus || focus->window() == shown) return chain;
+        for (QWidget* w = focus; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            chain.emplace_back(w);
+        return chain;
+    }
+
+    // The control that had the keys before `modal` showed: the focus
+    // widget, or, with no window active, the focus widget its owner's
+    // window keeps.
+    static QWidget* FocusBefore(QWidget* modal) {
+        if (QWidget* focus = QApplication::focusWidget()) return focus;
+        QWidget* owner = modal->parentWidget();
+        return owner ? owner->window()->focusWidget() : nullptr;
+    }
+
+    void Keep(QWidget* modal, Chain chain) {
+        if (chain.empty()) return;
+        places_[modal] = std::move(chain);
+        if (modal->property("vynFocusReturn").toBool()) return;
+        modal->setProperty("vynFocusReturn", true);
+        connect(modal, &QObject::destroyed, this, [this, modal] { places_.erase(modal); });
+    }
+
+    static bool Takes(const QWidget* w) {
+        return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+    }
+
+    // `atHide`: the window's focus widget when the modal window went; a
+    // change since is the caller's, kept unless the toolkit made it on
+    // giving the window back.
+    void GiveBack(const Chain& chain, const QPointer<QWidget>& atHide) {
+        QWidget* window = chain.back();
+        if (!window || !window->isVisible()) return;
+        // Another modal window opened meanwhile: the place waits until it
+        // closes too, unless the caller had moved the focus on purpose
+        // before opening it.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+            auto it = places_.find(modal);
+            QWidget* itsOwn = it == places_.end() ? nullptr : it->second.front().data();
+            if (!itsOwn || itsOwn == atHide) Keep(modal, chain);
+            return;
+        }
+        QWidget* now = window->focusWidget();
+        if (!now || !now->isVisible() || !now->isEnabled()) {
+            // Lost: the control, or its nearest ancestor that can take it.
+            for (const QPointer<QWidget>& w : chain)
+                if (Takes(w)) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        } else if (now != chain.front() && Takes(chain.front()) &&
+                   (now == atHide ||
+                    (now == lastFocus_ && lastReason_ == Qt::ActiveWindowFocusReason))) {
+            // Moved while the window was open (the control disabled for a
+            // while), or to the first control when the window came back.
+            chain.front()->setFocus(Qt::OtherFocusReason);
+        }
+        // No window of the program is active (no window manager gives the
+        // keys back, or it has not yet): the caller's window takes them.
+        if (!QApplication::activeWindow()) window->activateWindow();
+    }
+
+    std::map<QObject*, Chain> places_;
+    QPointer<QWidget> lastFocus_;
+    Qt::FocusReason lastReason_ = Qt::OtherFocusReason;
+};
+
 } // namespace
+
+void InstallModalFocusReturn(QApplication* app) {
+    static bool installed = false;
+    if (!app || installed) return;
+    installed = true;
+    app->installEventFilter(new ModalFocusReturn(app));
+}
 
 void FocusNextControl(QWidget* from, bool forward) {
     if (!from) return;

@@ -52,6 +52,15 @@ int TextRowHeight(const QFont& font);
 // let Enter pass a focused 확인 by. Installed once on the application.
 void InstallButtonEnterKeys(QApplication* app);
 
+// After a modal window closes, the keyboard focus goes back to the control
+// that had it when the window opened (a work grid's cell, a dialog's field):
+// the widget itself or, when it is gone, hidden or disabled, its nearest
+// ancestor that takes the focus. It does so only where the focus was lost
+// meanwhile (its window has no focus widget, or the toolkit gave the focus
+// to the first control when the window came back); a control the caller
+// focused on purpose keeps it. Installed once on the application.
+void InstallModalFocusReturn(QApplication* app);
+
 // Moves the focus from `from` to the next (or previous) control of its window
 // that takes the Tab key, passing over labels, group boxes and hidden or
 // disabled controls that the plain focus chain also holds.

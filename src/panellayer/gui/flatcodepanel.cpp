@@ -437,6 +437,10 @@ bool TFlatCodePanel::CommandKey(int key, Qt::KeyboardModifiers mods) {
         case Qt::Key_C:
             CopySelection();
             return true;
+        case Qt::Key_D:
+            if (rowSelect_) break;
+            DeleteRecord();
+            return true;
         case Qt::Key_U:
         case Qt::Key_B:
             if (!flat_.priceKeys) break;
@@ -515,6 +519,12 @@ void TFlatCodePanel::ToggleRowSelect() {
         rowSelect_ = true;
     }
     FireModeChg();
+}
+
+bool TFlatCodePanel::DeleteAllowed() const {
+    if (rowSelect_) return true;
+    ShowMessage(MsgKind::Information, CellModeDeleteText);
+    return false;
 }
 
 TProjInfo* TFlatCodePanel::CopiedFrom(const std::string& projectCode, bool copied) {

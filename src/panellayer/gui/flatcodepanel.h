@@ -72,6 +72,10 @@ QWidget* BuildRowSideBar(QWidget* parent, QToolButton** exit, QScrollBar** bar);
 // for the actions that do not scroll.
 bool SliderScrollCode(int action, ScrollCode& code);
 
+// Why 삭제 (Ctrl+D) does nothing in cell mode.
+inline constexpr const char* CellModeDeleteText =
+    "삭제는 행선택 모드에서 합니다.\rEsc를 눌러 행선택 모드로 돌아간 뒤 삭제하십시오.";
+
 class TFlatCodePanel : public QWidget, public RowReader {
 public:
     TFlatCodePanel(QWidget* parent, const FlatPanelKind& kind);
@@ -170,9 +174,13 @@ protected:
     bool EdgeScroll(int key, int row);
     // Ctrl+Home / Ctrl+End: the first or last record on row 1.
     bool JumpToEnd(int key, int row);
-    // The shared command keys (Ctrl+F/Y/C, F2, Insert, Delete, [Ctrl+U/B]).
+    // The shared command keys (Ctrl+F/Y/C, F2, Insert, Delete, [Ctrl+U/B];
+    // Ctrl+D in cell mode, whose refusal the main window's disabled 삭제
+    // would not give).
     bool CommandKey(int key, Qt::KeyboardModifiers mods);
     void ToggleRowSelect();
+    // Deleting needs row-select mode: true there, else false after saying so.
+    bool DeleteAllowed() const;
     // Row-select mode: to cell mode; cell mode: the editor opens.
     void EditCell();
     // The open project a copy was taken from (copied: keys were taken);

@@ -594,7 +594,7 @@ bool TQCodePanel::Selected(const char* empty) {
 }
 
 void TQCodePanel::DeleteRecord() {
-    if (!rowSelect_ || !TableOpen()) return;
+    if (!TableOpen() || !DeleteAllowed()) return;
     const int row = grid_->Row();
     const bool single = TSelectList.items.empty();
     if (single) {

@@ -481,7 +481,7 @@ bool TJLmePanel::HasSelection() const {
 }
 
 void TJLmePanel::DeleteRecord() {
-    if (!rowSelect_ || !XA_Vyn) return;
+    if (!XA_Vyn || !DeleteAllowed()) return;
     const int row = grid_->Row();
     const bool single = TSelectList.items.empty();
     if (single) {

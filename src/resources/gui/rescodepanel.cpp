@@ -614,7 +614,7 @@ void TResCodePanel::SelectRows(SelectGesture gesture, int row) {
 // ---- commands ----
 
 void TResCodePanel::DeleteRecord() {
-    if (!rowSelect_ || !XA_Vyn()) return;
+    if (!XA_Vyn() || !DeleteAllowed()) return;
     const int row = grid_->Row();
     const bool single = TSelectList.items.empty();
     if (single) {

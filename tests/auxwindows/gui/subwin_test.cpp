@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@
 #include "auxwindows/gui/subwin.h"
 #include "auxwindows/gui/subwininstall.h"
 #include "boq/boqfixture.h"
+#include "boq/gui/naepanel.h"
 #include "boq/subwinport.h"
 #include "boq/uiport.h"
 #include "controls/workgrid.h"
+#include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
@@ -337,4 +340,43 @@ TEST(SubWin, BillPanelCallTakesEnterAndDoubleClick) {
     });
     ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
     EXPECT_TRUE(checked);
+}
+
+// 후삽입 from the bill panel's own call (Ctrl+Tab): once the window has
+// closed, the panel's grid has the keys again and the next key moves its
+// cursor (nothing would have the focus otherwise).
+TEST(SubWin, InsertAfterGivesTheKeysBackToTheBillGrid) {
+    TwoProjects f;
+    InstallModalFocusReturn(qApp);
+    TNaePanel panel(nullptr, 8);
+    panel.SetXA_Vyn(ProjSlot(1));
+    panel.OpenJob(ClassN);
+    panel.resize(900, 400);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    TVynGrid* grid = panel.XGrid();
+    grid->setFocus();
+    grid->SetRow(1);
+    bool inserted = false;
+    QTimer::singleShot(0, [&] {
+        TFM_SubWin* w = CurrentSubWin();
+        ASSERT_NE(w, nullptr);
+        QApplication::setActiveWindow(w);
+        Key(Qt::Key_Return); // A10 opened
+        Tree()->XGrid()->SetRow(2);
+        Key(Qt::Key_Space);
+        ASSERT_EQ(SubSelectOrder.size(), 1u);
+        w->C_Sbt_AddIns->click();
+        inserted = true;
+    });
+    panel.CallSubWin();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(inserted);
+    EXPECT_FALSE(SubWinOpen());
+    EXPECT_EQ(f.msgs.texts().back(), "1개 복사 되었습니다.");
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    const int row = grid->Row();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), row + 1);
 }

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "core/gui/uihelpers.h"
 #include "support/testutil.h"
@@ -127,4 +133,70 @@ TEST(ComboKeyHandlerQt, Filter) {
     press(Qt::Key_Delete); // consumed, answer 0 not reported
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(answers, (std::vector<int>{27, 2}));
+}
+
+// After a modal window closes the keys go back to the control they came
+// from, even where the control lost its focus meanwhile (its panel disabled
+// during a copy) or no window was left active; a control the caller focused
+// on purpose keeps the focus; a message the caller shows next hands the
+// place on; a closed editor's place falls to its nearest focusable ancestor.
+TEST(ModalFocusReturn, TheKeysGoBackToTheControlTheyCameFrom) {
+    InstallModalFocusReturn(qApp);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window); // first in the focus chain
+    auto* area = new QWidget(&window);
+    auto* areaLayout = new QVBoxLayout(area);
+    auto* grid = new QTableWidget(3, 3, area);
+    areaLayout->addWidget(grid);
+    layout->addWidget(first);
+    layout->addWidget(area);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto runModal = [&](const std::function<void()>& whileOpen) {
+        QDialog dialog(&window);
+        QTimer::singleShot(0, &dialog, [&] {
+            if (whileOpen) whileOpen();
+            dialog.accept();
+        });
+        dialog.exec();
+    };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+
+    // The area disabled and enabled again while the window is open.
+    grid->setFocus();
+    runModal([&] {
+        area->setEnabled(false);
+        area->setEnabled(true);
+    });
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), 1);
+
+    // The caller moves the focus on purpose after the window.
+    runModal(nullptr);
+    first->setFocus();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // The focus lost, then a second modal window before the first's place
+    // was given back: it comes back once that one closes too.
+    grid->setFocus();
+    runModal([&] { grid->setEnabled(false); });
+    grid->setEnabled(true);
+    runModal(nullptr);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    // A cell editor closed meanwhile: its ancestor, the grid, takes the keys.
+    auto* editor = new QLineEdit(grid);
+    editor->show();
+    editor->setFocus();
+    runModal([&] { delete editor; });
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
 }

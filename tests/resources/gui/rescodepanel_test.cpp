@@ -626,3 +626,40 @@ TEST_F(ResPanelTest, DragsDropsAndTheProjectButton) {
 }
 
 } // namespace
+
+// Cell mode with no editor open: Esc goes back to row-select mode, the
+// editor's Esc only closes the editor; Ctrl+D there deletes nothing and
+// says why (삭제 needs row-select mode); in row-select mode it deletes.
+TEST_F(ResPanelTest, CellModeEscAndDelete) {
+    xbase::EngineSettings().deleted = true;
+    auto panel = Open(*p1_);
+    QApplication::setActiveWindow(panel.get());
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    g.SetRow(2);
+    panel->EditRecord(); // 수정 (F7): cell mode
+    ASSERT_FALSE(panel->RowSelect());
+    ASSERT_FALSE(g.EditorMode());
+    QTest::keyClick(&g, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(Read(p1_->Table(TblMCode), "M002").empty());
+    ASSERT_FALSE(msgs_.shown().empty());
+    EXPECT_EQ(msgs_.shown().back().text, CellModeDeleteText);
+    QTest::keyClick(&g, Qt::Key_Escape);
+    EXPECT_TRUE(panel->RowSelect());
+
+    panel->EditRecord();
+    g.ShowEditor();
+    ASSERT_TRUE(g.EditorMode());
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape); // the editor closes
+    EXPECT_FALSE(g.EditorMode());
+    EXPECT_FALSE(panel->RowSelect());
+    QTest::keyClick(&g, Qt::Key_Escape); // then the mode
+    EXPECT_TRUE(panel->RowSelect());
+
+    const size_t said = msgs_.shown().size();
+    msgs_.QueueAnswer(MsgButton::Yes);
+    panel->DeleteRecord();
+    EXPECT_TRUE(Read(p1_->Table(TblMCode), "M002").empty());
+    EXPECT_GT(msgs_.shown().size(), said);
+    xbase::EngineSettings().deleted = false;
+}

@@ -198,6 +198,7 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
     }
     c_cbx_Bigo = new QComboBox(this);
     bigoRow_ = addRow(u"비고내용:"_qs, c_cbx_Bigo);
+    c_lbl_Bigo = bigoRow_->findChild<QLabel*>();
     Chk_TotAutoInsert = new QCheckBox(u"호표 계 자동출력"_qs, this);
     Chk_TotAutoInsert->setChecked(true);
     CheckBox1 = new QCheckBox(u"VYN 코드 대신 시설코드로 출력"_qs, this);
@@ -285,8 +286,11 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
             if (answer == 27) reject();
         },
         this);
+    // Check boxes and the read-only field list take the same keys: Enter
+    // there moves on instead of reaching "보고서 작성".
     for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<QComboBox*>(w) || w->property(kNumberEditProperty).toBool())
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) || w == c_edt_FieldList ||
+            w->property(kNumberEditProperty).toBool())
             w->installEventFilter(keys);
     for (QLineEdit* edit : {c_Edt_FileName, c_edt_PrintStart, c_edt_PrintEnd})
         edit->installEventFilter(this);
@@ -374,6 +378,7 @@ void Tfm_RptOption::SetInfo() {
     for (int i = 0; i < 4; ++i)
         fill(c_cbx_Option[static_cast<size_t>(i)], optionRows_[static_cast<size_t>(i)], opts[i]);
     fill(c_cbx_Bigo, bigoRow_, kBigo);
+    c_lbl_Bigo->setText(State.code == "RPTE05" ? QString() : u"비고내용:"_qs);
     const bool scope = !GetRptInfoValue(memo, kPrintScope).empty();
     scopeRow_->setVisible(scope);
     if (scope) {
@@ -461,8 +466,12 @@ TFM_RptMain::TFM_RptMain(QWidget* parent) : QDialog(parent) {
                     [this] { DisplayFileList(); });
     file->addAction(u"보고서제목 한영설정"_qs, QKeySequence(u"Ctrl+K"_qs), this,
                     [this] { TitleSetting(); });
-    file->addAction(u"프로젝트 오른쪽이동"_qs, this, [this] { MoveProject(true); });
-    file->addAction(u"프로젝트    왼쪽이동"_qs, this, [this] { MoveProject(false); });
+    // Tab and Shift+Tab move between the projects from any control of the
+    // window: shortcuts come before the file list's and the focus chain's Tab.
+    file->addAction(u"프로젝트 오른쪽이동"_qs, QKeySequence(Qt::Key_Tab), this,
+                    [this] { MoveProject(true); });
+    file->addAction(u"프로젝트    왼쪽이동"_qs, QKeySequence(u"Shift+Tab"_qs), this,
+                    [this] { MoveProject(false); });
     file->addAction(u"보고서파일 인쇄"_qs, QKeySequence(u"Ctrl+P"_qs), this,
                     [this] { ReopenSelected(); });
     file->addAction(u"E&xit"_qs, QKeySequence(u"Alt+X"_qs), this, &QDialog::reject);
@@ -716,6 +725,10 @@ void TFM_RptMain::ExportSelected() {
 }
 
 void TFM_RptMain::MoveProject(bool right) {
+    if (!project_ || slot_ < 1 || slot_ > OpenProjectCount || ProjSlot(slot_) != project_) {
+        ShowMessage(MsgKind::Error, "프로젝트 변경 중 오류가 발생했습니다.", "오류");
+        return;
+    }
     int next = slot_;
     if (right) {
         next = slot_ >= 7 || slot_ + 1 > OpenProjectCount ? 1 : slot_ + 1;
@@ -734,10 +747,6 @@ void TFM_RptMain::keyPressEvent(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Delete) {
         DeleteSelected();
-        return;
-    }
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        MoveProject(event->key() == Qt::Key_Tab);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -50,6 +50,7 @@ public:
     QLineEdit *c_edt_PrintStart, *c_edt_PrintEnd;
     std::array<QComboBox*, 4> c_cbx_Option{};
     QComboBox* c_cbx_Bigo;
+    QLabel* c_lbl_Bigo; // "비고내용:", empty for RPTE05
     TNumberEdit *c_Ned_TopSpace, *c_Ned_BottomSpace, *c_Ned_LeftSpace, *c_Ned_RightSpace;
     QPushButton *c_bbt_MakeReport, *c_bbt_Cancle;
     QCheckBox *Chk_TotAutoInsert, *CheckBox1, *CheckBox2;

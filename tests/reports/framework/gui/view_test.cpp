@@ -2,7 +2,9 @@
 // printed range to PDF read back; the report window lists the report.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -38,6 +40,25 @@
 
 using namespace vyn;
 using namespace vyn::rpt;
+
+namespace {
+
+// One open project, TEST01 in slot 1, over a temporary program folder.
+struct OneProject {
+    vyntest::TempHome home;
+    vyntest::TempDir dir;
+    TProjInfo* p = nullptr;
+    OneProject() {
+        EXPECT_TRUE(CreateProjectSlots());
+        OpenProjectCount = 1;
+        p = ProjSlot(1);
+        p->Code = "TEST01";
+        p->Dir = dir.str();
+    }
+    ~OneProject() { FreeProjectSlots(); }
+};
+
+} // namespace
 
 TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
     vyntest::TempDir dir;
@@ -307,6 +328,109 @@ TEST(RptMainWin, ComparisonFirstOptionClearsTheRange) {
         EXPECT_TRUE(option.isVisible());
     }
     FreeProjectSlots();
+}
+
+// Tab and Shift+Tab move between the open projects whichever control has
+// the focus (the file list would otherwise take Tab for its cells): right
+// past the last open slot to slot 1, left from slot 1 to the last open one.
+TEST(RptMainWin, TabAndShiftTabMoveBetweenTheProjects) {
+    vyntest::TempHome home;
+    vyntest::TempDir a, b, c;
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 3;
+    const std::pair<const char*, std::string> projects[] = {
+        {"PA", a.str()}, {"PB", b.str()}, {"PC", c.str()}};
+    for (int i = 0; i < 3; ++i) {
+        ProjSlot(i + 1)->Code = projects[i].first;
+        ProjSlot(i + 1)->Dir = projects[i].second;
+    }
+    ASSERT_TRUE(vyntest::WriteSampleReport(RptFolder(b.str()), "P_RPTB01_b", 3));
+    ScriptedMessages msgs;
+    {
+        TFM_RptMain window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::focusWidget(), window.C_Sgr_RptFile);
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Tab, Qt::NoModifier},
+            {Qt::Key_Tab, Qt::NoModifier},
+            {Qt::Key_Tab, Qt::NoModifier},
+            {Qt::Key_Backtab, Qt::ShiftModifier},
+            {Qt::Key_Backtab, Qt::ShiftModifier}};
+        const int expected[] = {2, 3, 1, 3, 2};
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), keys[i].first, keys[i].second);
+            EXPECT_EQ(window.Slot(), expected[i]) << "key " << i;
+        }
+        EXPECT_EQ(window.C_Lbl_Dir->text(), QString::fromStdString(RptFolder(b.str())));
+        EXPECT_EQ(window.C_Sgr_RptFile->item(0, 0)->text(), u"P_RPTB01_b.DBF"_qs);
+        EXPECT_EQ(QApplication::focusWidget(), window.C_Sgr_RptFile);
+        // From a project button as well.
+        window.C_Pnl_Sel[0]->setFocus();
+        QTest::keyClick(window.C_Pnl_Sel[0], Qt::Key_Tab);
+        EXPECT_EQ(window.Slot(), 3);
+        EXPECT_TRUE(msgs.texts().empty());
+        window.resize(1000, 400);
+        vyntest::SaveShot(window.grab(), u"rptmain-tab.png"_qs);
+    }
+    FreeProjectSlots();
+}
+
+// Enter on a check box or on the read-only field list moves to the next
+// control and builds nothing; RPTE05 shows no remark caption.
+TEST(RptMainWin, OptionEnterMovesOnFromCheckBoxesAndTheFieldList) {
+    OneProject f;
+    TProjInfo* p = f.p;
+    for (const char* code : {"RPTB03", "RPTE05"}) {
+        std::string layout = vyntest::SampleRptMemo();
+        SetRptInfoValue(layout, kRptCode, code);
+        SetRptInfoValue(layout, kRptName, std::string("P_") + code + "_");
+        SetRptInfoValue(layout, kBigo, "B,C|1|");
+        AddDeliveredRptLayout(code, layout);
+    }
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    ScriptedMessages msgs;
+    int built = 0;
+    RegisterRptEntry("RPTB03", [&](TProjInfo&, const std::string&, const std::string&, int) {
+        ++built;
+        return true;
+    });
+    {
+        Tfm_RptOption option;
+        ASSERT_TRUE(option.Classinit(*p, "RptB03"));
+        EXPECT_EQ(option.c_lbl_Bigo->text(), u"비고내용:"_qs);
+        option.show();
+        QApplication::setActiveWindow(&option);
+        for (QWidget* from : {static_cast<QWidget*>(option.c_edt_FieldList),
+                              static_cast<QWidget*>(option.Chk_TotAutoInsert),
+                              static_cast<QWidget*>(option.CheckBox1)}) {
+            ASSERT_TRUE(from->isVisible());
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_Return);
+            EXPECT_NE(QApplication::focusWidget(), from);
+            EXPECT_EQ(built, 0);
+            EXPECT_TRUE(option.isVisible());
+        }
+        // Up goes back to the box Enter left.
+        option.Chk_TotAutoInsert->setFocus();
+        QTest::keyClick(option.Chk_TotAutoInsert, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), option.Chk_TotAutoInsert);
+        // Enter on "보고서 작성" itself builds.
+        option.c_Edt_FileName->setText(u"b03"_qs);
+        option.c_bbt_MakeReport->setFocus();
+        QTest::keyClick(option.c_bbt_MakeReport, Qt::Key_Return);
+        EXPECT_EQ(built, 1);
+    }
+    {
+        Tfm_RptOption option;
+        ASSERT_TRUE(option.Classinit(*p, "RptE05"));
+        EXPECT_TRUE(option.c_lbl_Bigo->text().isEmpty());
+        EXPECT_TRUE(option.c_cbx_Bigo->isVisibleTo(&option));
+        option.adjustSize();
+        vyntest::SaveShot(option.grab(), u"rptoption-e05.png"_qs);
+    }
+    RegisterRptEntry("RPTB03", nullptr);
 }
 
 TEST(RptCorrectWin, EditsSavedRowsOnly) {
