@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "reports/framework/gui/rptoutput.h"
@@ -72,6 +73,17 @@ inline QStringList RptPdfPages(vyn::rpt::TRptRun& run, const QString& pdf) {
     QStringList pages = PdfToText(pdf).split(QChar(u'\f'));
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
     return pages;
+}
+
+// A report preview that writes the pages to `pdf` and reads them back into
+// `pages`; a copy is kept as `keep` for a look by eye.
+inline std::function<bool(vyn::rpt::TRptRun&)> PdfPreview(QStringList& pages, const QString& pdf,
+                                                          const QString& keep) {
+    return [&pages, pdf, keep](vyn::rpt::TRptRun& run) {
+        pages = RptPdfPages(run, pdf);
+        KeepPdf(pdf, keep);
+        return true;
+    };
 }
 
 } // namespace vyntest

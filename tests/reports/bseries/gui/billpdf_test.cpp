@@ -97,12 +97,8 @@ TEST(BillPdf, LongestValuesStayInTheirCells) {
               "비고사십바이트까지쓰는긴비고입니다가나다라"}});
     QStringList pages;
     BillRunOptions o;
-    o.preview = [&](TRptRun& run) {
-        const QString pdf = QString::fromStdString(p.WorkDir() + "/long.pdf");
-        pages = vyntest::RptPdfPages(run, pdf);
-        vyntest::KeepPdf(pdf, u"rptb02-long.pdf"_qs);
-        return true;
-    };
+    o.preview = vyntest::PdfPreview(pages, QString::fromStdString(p.WorkDir() + "/long.pdf"),
+                                    u"rptb02-long.pdf"_qs);
     ASSERT_TRUE(RunRptB02(p.project, p.WorkDir(), "L", kBillBuild, o));
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];

@@ -146,12 +146,8 @@ TEST(LineTablePdf, TakeoffPageFilledByAnItem) {
     SetLastMemo(p.Table(TblQCode), "A = 2 =? QTY+\r\n");
     QStringList pages;
     LineTableOptions o;
-    o.preview = [&](TRptRun& run) {
-        const QString pdf = QString::fromStdString(p.WorkDir() + "/b05-full.pdf");
-        pages = vyntest::RptPdfPages(run, pdf);
-        vyntest::KeepPdf(pdf, u"b05-full.pdf"_qs);
-        return true;
-    };
+    o.preview = vyntest::PdfPreview(pages, QString::fromStdString(p.WorkDir() + "/b05-full.pdf"),
+                                    u"b05-full.pdf"_qs);
     ASSERT_TRUE(RunRptB05(p.project, p.WorkDir(), "PDF", 1, o));
     ASSERT_EQ(pages.size(), 2) << pages.join(u"\f"_qs).toStdString();
     EXPECT_TRUE(pages[0].contains(u"L30 = 30"_qs)) << pages[0].toStdString();
