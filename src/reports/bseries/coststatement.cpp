@@ -1,5 +1,6 @@
 #include "reports/bseries/coststatement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -51,6 +52,63 @@ std::string NoBlanks(std::string_view s) {
     for (char c : s)
         if (c != ' ') out += c;
     return out;
+}
+
+constexpr int kLabelBand = 60; // the height of a label band
+
+// A label of the page: its place, text and font.
+struct PageLabel {
+    int position = 0;
+    std::string text;
+    const RptFont* font = nullptr;
+    bool top() const { return (position > 10 ? position - 10 : position) <= 3; }
+};
+
+// Left and right edge of a label's text in its band, its width taken at
+// the font's character width (a Hangul syllable two of them).
+std::pair<int, int> LabelSpan(const RptRect& band, RptAlign a, const PageLabel& l) {
+    const int width = static_cast<int>(l.text.size()) * l.font->width;
+    if (a == RptAlign::Left) return {band.left, band.left + width};
+    if (a == RptAlign::Right) return {band.right - width, band.right};
+    const int mid = (band.left + band.right) / 2;
+    return {mid - width / 2, mid + width / 2};
+}
+
+// Where the heading goes: `room` beside the other labels of its band,
+// a character's width clear of them, when it fits there; `ownBand` when it
+// would meet one of them (the title above all) and needs a band of its own.
+struct HeadingPlace {
+    bool shown = false;
+    bool ownBand = false;
+    RptRect room;
+    RptAlign align = RptAlign::Left;
+};
+
+HeadingPlace PlaceHeading(const RptPageGeometry& g, const PageLabel& heading,
+                          const std::vector<PageLabel>& others) {
+    HeadingPlace place;
+    if (heading.text.empty() || !GetRptLabelRect(heading.position, g, place.room, place.align))
+        return place;
+    place.shown = true;
+    const RptAlign a = place.align;
+    const RptRect band = place.room;
+    const auto [left, right] = LabelSpan(band, a, heading);
+    const int gap = heading.font->width * 2;
+    const int mid = (band.left + band.right) / 2;
+    for (const PageLabel& o : others) {
+        RptRect oBand;
+        RptAlign oa;
+        if (o.text.empty() || o.top() != heading.top() ||
+            !GetRptLabelRect(o.position, g, oBand, oa))
+            continue;
+        const auto [oLeft, oRight] = LabelSpan(oBand, oa, o);
+        if (oLeft < right + gap && oRight + gap > left) place.ownBand = true;
+        if (a == RptAlign::Left ? oLeft > band.left : a == RptAlign::Centre && oLeft >= mid)
+            place.room.right = std::min(place.room.right, oLeft - gap);
+        if (a == RptAlign::Right ? oRight < band.right : a == RptAlign::Centre && oRight <= mid)
+            place.room.left = std::max(place.room.left, oRight + gap);
+    }
+    return place;
 }
 
 } // namespace
@@ -273,27 +331,54 @@ void DrawCostStatementPage(const CostStatementPage& page, RptCanvas& c) {
     RptPageLayout L = page.layout;
     L.bandHeight = 80;
     L.rowsPerPage = page.planRows;
-    const RptPageGeometry g = ComputeRptGeometry(L);
+    RptPageGeometry g = ComputeRptGeometry(L);
+    const RptFont body = MakeRptFont(GetRptInfoValue(L.memo, kFont));
+    const RptFont titleFont = MakeRptFont(GetRptInfoValue(L.memo, kTitleFont));
+    const std::string os = GetRptInfoValue(L.memo, kOptionSet);
+    auto withBlank = [](int position, std::string text) {
+        const int p = position > 10 ? position - 10 : position;
+        return p == 3 || p == 6 ? text + " " : text;
+    };
+    std::vector<PageLabel> others = {
+        {GetRptFieldInt(3, os, 0), GetRptInfoValue(L.memo, kTitle), &titleFont},
+        {GetRptFieldInt(5, os, 0), RptPageNumberText(GetRptFieldInt(7, os, 0), 1), &body},
+        {GetRptFieldInt(6, os, 0), Trim(GetRptInfoValue(L.memo, kComName)), &body}};
+    for (PageLabel& l : others)
+        l.text = withBlank(l.position, l.text);
+    const PageLabel heading{GetRptFieldInt(4, os, 0),
+                            withBlank(GetRptFieldInt(4, os, 0), GetRptInfoValue(L.memo, kDes)),
+                            &body};
+    // A heading that would meet the title takes a band of its own between
+    // the other labels and the table, which gives up that band's height.
+    HeadingPlace place = PlaceHeading(g, heading, others);
+    int outward = 0; // how far the other labels of the heading's band move out
+    if (place.ownBand) {
+        const int available = g.paperHeight - g.marginBottom - g.marginTop - kLabelBand;
+        g.rowHeight = (available - L.bandHeight) / L.rowsPerPage;
+        g.tableHeight = (L.rowsPerPage - 1) * g.rowHeight + L.bandHeight;
+        if (heading.top()) g.top += kLabelBand;
+        outward = heading.top() ? -kLabelBand : kLabelBand;
+        GetRptLabelRect(heading.position, g, place.room, place.align);
+    }
     const int band = g.top + L.bandHeight;
     const int bottom = g.top + g.tableHeight;
     auto left = [&](size_t j) { return j == 0 ? g.left : L.columns[j - 1].right; };
     auto rowY = [&](int u) { return band + u * g.rowHeight; };
-    const RptFont body = MakeRptFont(GetRptInfoValue(L.memo, kFont));
-    const RptFont titleFont = MakeRptFont(GetRptInfoValue(L.memo, kTitleFont));
 
-    // Frame and labels.
+    // Frame and labels; the heading narrowed whole where it is wider than
+    // its room (its closing bracket and day stay on the page).
     c.Rectangle({g.left, g.top, g.left + g.tableWidth, bottom}, 2);
-    const std::string os = GetRptInfoValue(L.memo, kOptionSet);
-    auto label = [&](int position, const std::string& text, const RptFont& font) {
+    for (const PageLabel& l : others) {
         RptRect r;
         RptAlign a;
-        if (GetRptLabelRect(position, g, r, a))
-            c.Text(r, a == RptAlign::Right ? text + " " : text, a, font);
-    };
-    label(GetRptFieldInt(3, os, 0), GetRptInfoValue(L.memo, kTitle), titleFont);
-    label(GetRptFieldInt(4, os, 0), GetRptInfoValue(L.memo, kDes), body);
-    label(GetRptFieldInt(5, os, 0), RptPageNumberText(GetRptFieldInt(7, os, 0), 1), body);
-    label(GetRptFieldInt(6, os, 0), Trim(GetRptInfoValue(L.memo, kComName)), body);
+        if (!GetRptLabelRect(l.position, g, r, a)) continue;
+        if (place.ownBand && l.top() == heading.top()) {
+            r.top += outward;
+            r.bottom += outward;
+        }
+        c.Text(r, l.text, a, *l.font);
+    }
+    if (place.shown) c.CellText(place.room, heading.text, place.align, body, RptCellFit::Narrow);
     c.Line(g.left, band, g.left + g.tableWidth, band, 1, false);
     const size_t n = L.columns.size();
     for (size_t j = 0; j + 1 < n; ++j)

@@ -68,9 +68,9 @@ public:
         const bool held = q_.Active() && q_.Hold();
         const std::vector<uint32_t> walk = WalkOrder();
         StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
-        for (const uint32_t recNo : walk) {
-            q_.Go(recNo);
-            if (!Item(recNo)) break;
+        for (size_t i = 0; i < walk.size(); ++i) {
+            q_.Go(walk[i]);
+            if (!Item(walk[i], i + 1 == walk.size())) break;
         }
         EndRptProgress();
         if (held) q_.Release();
@@ -105,8 +105,9 @@ private:
 
     std::string Text(const char* field) { return q_.Data().GetString(field); }
 
-    // One item; false when the build ends there (fault or cancel).
-    bool Item(uint32_t recNo) {
+    // One item (`last`: the report's last); false when the build ends there
+    // (fault or cancel).
+    bool Item(uint32_t recNo, bool last) {
         code_ = TrimRight(Text("F_CODE"));
         QtyRow head;
         head.code = code_;
@@ -141,8 +142,16 @@ private:
                 Line(texts[i], std::move(values[i]), kinds[i]);
         }
         if (!StepRptProgress(1, paging_.page)) return false;
-        // The trailing blank row steps the counter once: by the item's own
-        // new page, or as any row.
+        // The trailing blank row never stands alone on a page: where it would
+        // open one (the item's last line filled its page, or ended it) and
+        // nothing follows it there (a new page per item, or the last item),
+        // it is left out, and the next item opens that page.
+        if (storedPage_ != paging_.page && (newPage_ || last)) {
+            paging_.n = 1;
+            return true;
+        }
+        // Otherwise it steps the counter once: by the item's own new page,
+        // or as any row.
         Store({});
         if (newPage_)
             NewPage();
@@ -212,6 +221,7 @@ private:
         if (f_[5] >= 0) t_.PutInteger(f_[5], paging_.page);
         if (f_[6] >= 0 && r.marks) t_.PutInteger(f_[6], r.esc ? 1 : 0);
         t_.Commit();
+        storedPage_ = paging_.page;
         run_.pageStarts.Note(f_[5] >= 0 ? paging_.page : 0, t_.RecNo());
     }
 
@@ -225,6 +235,7 @@ private:
     LinePaging paging_;
     std::string code_;
     bool functionsReady_ = false;
+    int storedPage_ = 0; // the page of the last row stored
 };
 
 } // namespace

@@ -141,8 +141,11 @@ public:
             ++page_;
         }
     }
-    // Rows of only a page number to the end of the page; the next page.
-    void FillPage() { FillRestOfPage(run_, page_, perPage_); }
+    // Rows of only a page number to the end of the page; the next page. A
+    // page the last row filled is ended already.
+    void FillPage() {
+        if (run_.RowInPage % perPage_ != 0) FillRestOfPage(run_, page_, perPage_);
+    }
     // Takes back `count` rows counted on the page.
     void Uncount(int count) { run_.RowInPage = std::max(run_.RowInPage - count, 0); }
     bool Step() { return StepRptProgress(1, page_, kCaption); }
@@ -444,27 +447,25 @@ private:
         if (item) rows.Text("F_TYPE", "M");
     }
 
-    // The block's rows: overall plan (not for an "S" line), overall change,
-    // then one row per stage.
-    void Write(RecordRows& rows, bool item, bool pageBreakLine, const xbase::Table& w,
-               const std::string& prefix, const std::string& code) {
+    // The block's rows: overall plan (with the block's texts and code),
+    // overall change, then one row per stage.
+    void Write(RecordRows& rows, bool item, const xbase::Table& w, const std::string& prefix,
+               const std::string& code) {
         const StageRecord plan = Overall(item, 1), change = Overall(item, 2);
-        if (!pageBreakLine) {
-            rows.Add(b_.Page());
-            b_.WorkTexts(rows, w, prefix);
-            if (item) {
-                // Size and unit from stage 1's head.
-                for (int n = 1; n <= 3; ++n)
-                    if (run_.Flag(n) != 0 && b_.SpecField(n) == "F_SIZE")
-                        rows.Text("F_SIZE", rec_[1].size);
-                    else if (run_.Flag(n) != 0 && b_.SpecField(n) == "F_QUNIT")
-                        rows.Text("F_QUNIT", rec_[1].unit);
-            }
-            if (run_.Flag(14) != 0) rows.Text("F_CODE", code);
-            rows.Text("F_GUBUN", "전체");
-            Values(rows, plan, item, false);
-            b_.Count();
+        rows.Add(b_.Page());
+        b_.WorkTexts(rows, w, prefix);
+        if (item) {
+            // Size and unit from stage 1's head.
+            for (int n = 1; n <= 3; ++n)
+                if (run_.Flag(n) != 0 && b_.SpecField(n) == "F_SIZE")
+                    rows.Text("F_SIZE", rec_[1].size);
+                else if (run_.Flag(n) != 0 && b_.SpecField(n) == "F_QUNIT")
+                    rows.Text("F_QUNIT", rec_[1].unit);
         }
+        if (run_.Flag(14) != 0) rows.Text("F_CODE", code);
+        rows.Text("F_GUBUN", "전체");
+        Values(rows, plan, item, false);
+        b_.Count();
         rows.Add(b_.Page());
         Values(rows, change, item, false);
         if (run_.Bigo == "M") rows.Amount("F_BIGO", change.total - plan.total);
@@ -487,7 +488,7 @@ public:
     void Item(const std::string& code) {
         RecordRows rows;
         Gather(true, RptCodeKey(Trim(code)));
-        Write(rows, true, false, b_.Head(), ItemNumberPrefix(run_, b_.Head()),
+        Write(rows, true, b_.Head(), ItemNumberPrefix(run_, b_.Head()),
               StripUnderscore(Trim(code)));
         rows.Write(run_);
     }
@@ -495,15 +496,15 @@ public:
     bool Line(const std::string& code) {
         const xbase::Table& w = b_.Line();
         const bool pageBreak = b_.PageBreakLine();
-        // A page-break line at the top of a page breaks nothing: blank, it
-        // leaves no block; with a text it is a whole block like any line, so
-        // the blocks after it stay on their rows.
+        // A page-break line is a whole block like any line, on the record
+        // grid with its name and code, wherever it falls; below a page's top
+        // it then ends the page. At the top it breaks nothing: blank, it
+        // leaves no block.
         const bool atTop = pageBreak && run_.RowInPage < std::max(run_.RecordLineCount - 1, 1);
         if (atTop && b_.BlankLine()) return true;
         RecordRows rows;
         Gather(false, RptLineKey(code, w.GetDouble("F_SEQ")));
-        Write(rows, false, pageBreak && !atTop, w, "",
-              " " + StripUnderscore(Trim(w.GetString("F_CODE1"))));
+        Write(rows, false, w, "", " " + StripUnderscore(Trim(w.GetString("F_CODE1"))));
         rows.Write(run_);
         if (!pageBreak) return b_.Step();
         if (!atTop) b_.FillPage();

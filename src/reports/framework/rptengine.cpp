@@ -309,8 +309,12 @@ struct PageWriter {
     }
 
     void Heading(const RptRect& r, const std::string& text) {
-        c.Text(r, SpaceOutRptTitle(text, r.right - r.left, d.bodyFont.width), RptAlign::Centre,
-               d.bodyFont);
+        const std::string spaced = SpaceOutRptTitle(text, r.right - r.left, d.bodyFont.width);
+        // The summaries keep a long heading inside its cell, as their cells.
+        if (L.options.summaryTitles)
+            c.CellText(r, spaced, RptAlign::Centre, d.bodyFont);
+        else
+            c.Text(r, spaced, RptAlign::Centre, d.bodyFont);
     }
 
     void ColumnTitles(int page) {
@@ -710,29 +714,23 @@ struct PageWriter {
         return d.sosField >= 0 && Trim(d.table.Data().GetString(d.sosField)) == "T";
     }
 
+    // One line per record: every text in its own cell, fitted there as any
+    // cell is (condensed, then cut), the totals' titles as the names; an
+    // empty cell beside a text stays empty.
     void SummaryRow(int r) {
         const int y0 = RowY(r - 1), y1 = RowY(r);
         xbase::Table& t = d.table.Data();
-        std::vector<std::string> texts(L.columns.size());
         for (size_t j = 0; j < L.columns.size(); ++j) {
             const RptPageColumn& col = L.columns[j];
             const int f = d.columnField[j];
             if (col.printFlag != "1" || f < 0) continue;
+            std::string text;
             if (col.kind == 'S')
-                texts[j] = col.align == 'L' ? TrimRight(t.GetString(f)) : Trim(t.GetString(f));
+                text = col.align == 'L' ? TrimRight(t.GetString(f)) : Trim(t.GetString(f));
             else if (col.kind == 'D')
-                texts[j] = FormatNumMaxDecimals(
+                text = FormatNumMaxDecimals(
                     t.GetDouble(f), d.fixedDecimals ? (col.numberKind == 'D' ? 3 : 1) : 0, 1);
-        }
-        for (size_t j = 0; j < L.columns.size(); ++j) {
-            const RptPageColumn& col = L.columns[j];
-            int right = col.right - 6;
-            // A left-aligned title (a total's) runs on over the empty cells
-            // beside it, up to the first that holds something.
-            if (col.align == 'L')
-                for (size_t k = j + 1; k < L.columns.size() && Trim(texts[k]).empty(); ++k)
-                    right = L.columns[k].right - 6;
-            Cell({ColumnLeft(j) + 8, y0, right, y1}, texts[j], col.align, d.bodyFont);
+            Cell({ColumnLeft(j) + 8, y0, col.right - 6, y1}, text, col.align, d.bodyFont);
         }
     }
 };

@@ -105,6 +105,9 @@ inline constexpr const char* kOpt2 = "OPT2";
 inline constexpr const char* kOpt3 = "OPT3";
 inline constexpr const char* kOpt4 = "OPT4";
 inline constexpr const char* kBigo = "BIGO";
+// RPTA03: per price-book pair 1..5, "1" when the project's fitting left it
+// out for want of a publication (it comes back for a project that has one).
+inline constexpr const char* kPriceBooksOut = "BOOKSOUT";
 
 // ---- project settings ----
 inline constexpr const char* kNCut = "NCUT";

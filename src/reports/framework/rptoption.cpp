@@ -485,38 +485,62 @@ void ApplyRptOption(RptOptionState& state, const RptOptionInput& input, const TP
 
 void FitPriceBookColumns(std::string& memo, const std::array<std::string, 5>& books) {
     constexpr int kFirst = 1, kLast = 16; // the specs renumbered
+    // The catalogue's layout serves every project: the pairs an earlier
+    // fitting left out for want of a publication are noted, and come back
+    // when the project names them; pairs the layout leaves out stay out.
+    const std::string before = GetRptInfoValue(memo, kPriceBooksOut);
+    std::string out;
+    std::vector<int> back; // specs brought back
     for (int k = 1; k <= 5; ++k) {
         std::string name = Trim(books[static_cast<size_t>(k - 1)]);
         const bool none = name.empty();
         if (none) name = "[물가지없음]";
+        const bool wasOut = GetRptFieldInt(k, before, 0) == 1;
+        bool leftOut = none && wasOut;
         for (int n : {3 + 2 * k, 4 + 2 * k}) {
             std::string spec = GetRptInfoValue(memo, FSpecKey(n));
             if (Trim(spec).empty()) continue;
             SetRptField(kFItemName, spec, name);
             SetRptField(kFColumnTitle, spec, name);
             const int line = GetRptFieldInt(kFLine, spec, 1);
-            if (none && line < kExcludedLine)
+            if (none && line < kExcludedLine) {
                 SetRptField(kFLine, spec, std::to_string(line + kExcludedLine));
+                leftOut = true;
+            } else if (!none && wasOut && line >= kExcludedLine) {
+                SetRptField(kFLine, spec, std::to_string(line - kExcludedLine));
+                back.push_back(n);
+            }
             SetRptInfoValue(memo, FSpecKey(n), spec);
         }
+        out += leftOut ? "1|" : "0|";
     }
+    SetRptInfoValue(memo, kPriceBooksOut, out);
     // Printed specs numbered 1, 2, ... in their order (specs sharing a
-    // position keep sharing it), the excluded ones after them.
+    // position keep sharing it), the excluded ones after them. A spec
+    // brought back goes after the printed spec before it in spec order.
     struct Spec {
-        int n, position;
+        int n;
+        double position;
         bool printed;
     };
     std::vector<Spec> specs;
+    double previous = 0;
     for (int n = kFirst; n <= kLast; ++n) {
         const std::string spec = GetRptInfoValue(memo, FSpecKey(n));
         if (Trim(spec).empty()) continue;
-        specs.push_back({n, GetRptFieldInt(kFPosition, spec, 0),
-                         GetRptFieldInt(kFLine, spec, 1) < kExcludedLine});
+        const bool printed = GetRptFieldInt(kFLine, spec, 1) < kExcludedLine;
+        double position = GetRptFieldInt(kFPosition, spec, 0);
+        if (std::find(back.begin(), back.end(), n) != back.end())
+            position = previous + 0.5 + n * 0.001;
+        else if (printed)
+            previous = position;
+        specs.push_back({n, position, printed});
     }
     std::stable_sort(specs.begin(), specs.end(), [](const Spec& a, const Spec& b) {
         return a.printed != b.printed ? a.printed : a.position < b.position;
     });
-    int next = 0, lastOld = -1;
+    int next = 0;
+    double lastOld = -1;
     bool lastPrinted = true;
     for (const Spec& s : specs) {
         if (s.position != lastOld || s.printed != lastPrinted) ++next;

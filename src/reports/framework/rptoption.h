@@ -117,8 +117,10 @@ bool PrepareRptOption(RptOptionState& state, std::string_view code, const OpenPr
 void ApplyRptOption(RptOptionState& state, const RptOptionInput& input, const TProjInfo& project);
 // The material list's five price-book column pairs (specs 5..14) named
 // after the project's publications; a pair without one is named
-// "[물가지없음]" and left out; the printed columns of specs 1..16 are then
-// numbered from 1 in their order, the left-out ones after them.
+// "[물가지없음]" and left out (noted under BOOKSOUT); a pair an earlier
+// fitting left out comes back once the project names it, after the printed
+// column before it; the printed columns of specs 1..16 are then numbered
+// from 1 in their order, the left-out ones after them.
 void FitPriceBookColumns(std::string& memo, const std::array<std::string, 5>& publications);
 
 // Writes the print range for the selected sort code into PRINTSCOPE.

@@ -12,6 +12,7 @@
 #include "borbow/summary/rptc01.h"
 #include "core/codescheme.h"
 #include "core/runflags.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptmemo.h"
@@ -220,6 +221,58 @@ TEST_F(BorSummary, ALongGroupRepeatsItsTitle) {
     EXPECT_TRUE(HasRow(pages[0], u"^\\s*직 종\\s+소 요"_qs));
     EXPECT_TRUE(HasRow(pages[1], u"^\\s*직 종\\s+소 요"_qs)) << pages[1].toStdString();
     EXPECT_TRUE(HasRow(pages[1], u"투 입 노 무 비 합 계.*4,000"_qs)) << pages[1].toStdString();
+}
+
+// Words of the report's body that run through a column rule: every text
+// stays in its own cell, next to empty cells too, totals' titles and long
+// names alike (fitted: condensed, then cut).
+QStringList WordsOverRules(TRptRun& run, const QString& pdf, int page) {
+    const RptPageGeometry& g = run.Geometry();
+    const double bodyTop = vyntest::PdfPoints(g.top + run.layout.bandHeight);
+    QStringList crossing;
+    for (const vyntest::PdfWord& w : vyntest::PdfWords(pdf, page)) {
+        if ((w.yMin + w.yMax) / 2 < bodyTop) continue;
+        for (size_t k = 0; k + 1 < run.layout.columns.size(); ++k) {
+            const double rule = vyntest::PdfPoints(run.layout.columns[k].right);
+            if (w.xMin < rule - 0.3 && w.xMax > rule + 0.3) crossing << w.text;
+        }
+    }
+    return crossing;
+}
+
+TEST_F(BorSummary, EveryTextStaysInItsOwnCell) {
+    const std::string longName = "특수비계공및고소작업용안전시설설치공사비용"; // 40 bytes
+    AddRows(p.Table(TblLCode), {"F_CODE", "F_DES", "F_QUNIT", "F_LA1"},
+            {{"L002", "특수비계공및고소작업용안전시설설치", "인", "1000"}});
+    AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES"}, {{"A03", longName}});
+    AddRows(p.Table(TblNCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_LA", "F_MA", "F_EQ"},
+            {{"A03", "10", "G", "0", "900", "0"}});
+    Results({{"A01", "L002L=L", "2"}, {"A01", "GM=M", "900"}, {"A03", "GM=M", "900"}});
+    QStringList pages, crossing;
+    BorSummaryOptions o = Options(pages, "rptc01-cells.png");
+    o.collect = [](TProjInfo&, const std::string&) {
+        return std::optional<std::vector<std::string>>({"A03"});
+    };
+    const auto shown = o.preview;
+    o.preview = [&](TRptRun& run) {
+        shown(run);
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/c01.pdf");
+        vyntest::KeepPdf(pdf, u"rptc01-cells.pdf"_qs);
+        for (int page = 1; page <= run.TotalPages(); ++page)
+            crossing << WordsOverRules(run, pdf, page);
+        return true;
+    };
+    ASSERT_TRUE(RunRptC01(p.project, p.WorkDir(), "T6", kRptBuild, o));
+    const QString all = pages.join(u"\n"_qs);
+    EXPECT_TRUE(crossing.isEmpty()) << crossing.join(u" / "_qs).toStdString() << "\n"
+                                    << all.toStdString();
+    // Still read as they were written, where they fit condensed.
+    EXPECT_TRUE(HasRow(all, u"^\\s*L002\\s+특수비계공및고소작업용안전시설설치\\s+2\\s+인"_qs))
+        << all.toStdString();
+    EXPECT_TRUE(HasRow(all, u"투 입 계약단가/경비 합 계 \\*\\*\\*\\s+900\\s*$"_qs))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QString::fromStdU16String(Cp949ToUtf16(longName).text).left(12)))
+        << all.toStdString();
 }
 
 TEST_F(BorSummary, NoRowsSaysSoAndLeavesNoFile) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "calc/vqmacro.h"
 #include "core/codescheme.h"
@@ -167,16 +168,19 @@ TEST_F(Takeoff, Paging) {
     EXPECT_EQ(rows[73][5], "4");
 }
 
-// Items following each other: each row steps the page once, so eleven items
-// of three rows put 32 rows on page 1.
+// Items following each other: each row steps the page once, so items of
+// three rows put 32 rows on page 1; the eleventh item's trailing blank row
+// opens page 2 before the twelfth item.
 TEST_F(Takeoff, EachRowStepsThePageOnce) {
-    for (int i = 10; i <= 20; ++i)
+    for (int i = 10; i <= 21; ++i)
         Item("Q-" + std::to_string(i), "가", "", "");
     CaseRows rows;
     ASSERT_TRUE(Build(rows));
-    ASSERT_EQ(rows.size(), 33u);
+    ASSERT_EQ(rows.size(), 36u);
     EXPECT_EQ(rows[31][5], "1");
+    EXPECT_EQ(rows[32][0], "");
     EXPECT_EQ(rows[32][5], "2");
+    EXPECT_EQ(rows[33][0], "Q-21");
     EXPECT_EQ(pages_, 2);
 }
 
@@ -196,6 +200,61 @@ TEST_F(Takeoff, AnItemEndingOnAPagesLastRowLeavesNoEmptyPage) {
     EXPECT_EQ(rows[32][0], "Q-02");
     EXPECT_EQ(rows[32][5], "2");
     EXPECT_EQ(pages_, 2);
+}
+
+// Pages that hold no row of an item (only blank rows), from F_PAGE.
+std::vector<std::string> PagesOfBlankRowsOnly(const CaseRows& rows) {
+    std::map<std::string, bool> held; // page: some row carries a code
+    for (const auto& r : rows)
+        held[r[5]] = held[r[5]] || !r[0].empty();
+    std::vector<std::string> blank;
+    for (const auto& [page, any] : held)
+        if (!any) blank.push_back(page);
+    return blank;
+}
+
+// No page holds only a trailing blank row: where an item's last memo line
+// fills its page (or ends it with "-"), the blank row that would open the
+// next page is left out when nothing follows it there (a new page per item,
+// or the last item); before a following item it stays.
+TEST_F(Takeoff, NoPageHoldsOnlyATrailingBlankRow) {
+    std::string full; // header, blank and 30 lines: page 1's 32 rows
+    for (int i = 0; i < 30; ++i)
+        full += "1 =? QTY+\n";
+    Item("Q-01", "가", "", full);
+    CaseRows rows;
+    ASSERT_TRUE(Build(rows)); // the last item
+    EXPECT_EQ(rows.size(), 32u);
+    EXPECT_EQ(pages_, 1);
+
+    Item("Q-02", "나", "", "");
+    struct Case {
+        const char* opt1;
+        size_t rows;
+        int pages;
+        size_t secondHeader; // Q-02's header row, on page 2
+    } cases[] = {{"P,C|1|P|C|", 35, 2, 32}, {"P,C|2|P|C|", 36, 2, 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opt1);
+        Set(kOpt1, c.opt1);
+        ASSERT_TRUE(Build(rows));
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(pages_, c.pages);
+        EXPECT_EQ(rows[c.secondHeader][0], "Q-02");
+        EXPECT_EQ(rows[c.secondHeader][5], "2");
+        EXPECT_TRUE(PagesOfBlankRowsOnly(rows).empty());
+    }
+
+    // The item ends its page with "-": the next item opens page 2.
+    Item("Q-00", "다", "", "1 =? QTY+\n-\n");
+    Set(kOpt1, "P,C|1|P|C|");
+    ASSERT_TRUE(Build(rows));
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[3][5], "1"); // the page skip
+    EXPECT_EQ(rows[4][0], "Q-01");
+    EXPECT_EQ(rows[4][5], "2");
+    EXPECT_EQ(pages_, 3);
+    EXPECT_TRUE(PagesOfBlankRowsOnly(rows).empty());
 }
 
 // A memo fault: the rows up to the error texts are previewed, the message

@@ -395,4 +395,56 @@ TEST(MultiStageReportTwoStages, MarkedLineWithTextAtAPageTopIsAWholeBlock) {
     }
 }
 
+TEST(MultiStageReportTwoStages, MarkedLineWithTextBelowAPageTopIsAWholeBlock) {
+    // The marked line with a text as the third block of a page: a whole
+    // block on the record grid, its description on the overall plan row;
+    // it ends its page, with empty rows where blocks are left (none when it
+    // is the page's last block, and no empty page after it).
+    struct Case {
+        const char* rows;
+        int fillers;
+    } cases[] = {{"12|12|1|", 0}, {"16|16|1|", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Stages s(2);
+        ScriptedMessages msgs;
+        const std::vector<std::string> lines = {"F_CODE", "F_SEQ", "F_CODE1",
+                                                "F_DES",  "F_MA",  "F_SOS"};
+        for (int i = 1; i <= 2; ++i) {
+            AddRows(
+                s[i].Table(TblHCode2), {"F_CODE", "F_DES", "F_TF", "F_TFNO", "F_MA"},
+                {{"H0020", "거푸집", "T", "   7", "700"}, {"H0030", "동바리", "T", "   8", "80"}});
+            AddRows(s[i].Table(TblHCode1), lines,
+                    {{"H0020", "1", "M0001", "합판", "100", ""},
+                     {"H0020", "2", "", "소계", i == 1 ? "105" : "110", "S"},
+                     {"H0020", "3", "M0002", "못", "5", ""}});
+        }
+        std::string memo = s.Memo("RPTD13", 2, "ST1|ST2|", c.rows);
+        SetRptInfoValue(memo, kOptionSet, "1|0|2|1|5|3|1|");
+        SetRptInfoValue(memo, kOpt1, "2|2|NP|IP|");
+        s.Catalogue("RPTD13", memo);
+        ASSERT_TRUE(RunRptD13(s.Report().project, s.Report().WorkDir(), "T", 1, s.Options()));
+        CaseRows rows = s.Rows("P_RPTD13_T", {"F_GUBUN", "F_PAGE", "F_DES", "F_TOT", "F_BIGO"});
+        EXPECT_EQ(TakeFillers(rows), c.fillers);
+        const std::vector<std::pair<const char*, const char*>> blocks = {{"1", "호표.7 거푸집"},
+                                                                         {"1", "합판"},
+                                                                         {"1", "소계"},
+                                                                         {"2", "못"},
+                                                                         {"2", "호표.8 동바리"}};
+        ASSERT_EQ(rows.size(), 4 * blocks.size());
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const auto [page, des] = blocks[b];
+            EXPECT_EQ(rows[4 * b][0], "전체") << b;
+            EXPECT_EQ(rows[4 * b][1], page) << b;
+            EXPECT_EQ(rows[4 * b][2], des) << b;
+            EXPECT_EQ(rows[4 * b + 2][0], "1차") << b;
+            EXPECT_EQ(rows[4 * b + 3][1], page) << b;
+        }
+        // The marked line's figures in their places: plan 105, change 110.
+        EXPECT_EQ(rows[8][3], "105");
+        EXPECT_EQ(rows[9][3], "110");
+        EXPECT_EQ(rows[9][4], "5");
+    }
+}
+
 } // namespace

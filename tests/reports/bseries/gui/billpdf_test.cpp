@@ -1,6 +1,7 @@
 // The bill of quantities as a reader sees it: built from a small project,
 // written to PDF and read back with pdftotext -layout.
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -96,12 +97,8 @@ TEST(BillPdf, LongestValuesStayInTheirCells) {
               "비고사십바이트까지쓰는긴비고입니다가나다라"}});
     QStringList pages;
     BillRunOptions o;
-    o.preview = [&](TRptRun& run) {
-        const QString pdf = QString::fromStdString(p.WorkDir() + "/long.pdf");
-        pages = vyntest::RptPdfPages(run, pdf);
-        vyntest::KeepPdf(pdf, u"rptb02-long.pdf"_qs);
-        return true;
-    };
+    o.preview = vyntest::PdfPreview(pages, QString::fromStdString(p.WorkDir() + "/long.pdf"),
+                                    u"rptb02-long.pdf"_qs);
     ASSERT_TRUE(RunRptB02(p.project, p.WorkDir(), "L", kBillBuild, o));
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
@@ -192,6 +189,70 @@ TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {
                     .match(text)
                     .hasMatch())
         << text.toStdString();
+}
+
+// The heading of the longest project name and item name never meets the
+// title: it takes a line of its own under the title and keeps its day and
+// closing bracket; a short heading stays beside the title.
+TEST(CostStatementPdf, TheHeadingNeverMeetsTheTitle) {
+    struct Case {
+        const char* project;
+        const char* item;
+        bool ownLine;
+    } cases[] = {
+        {"물류창고 증축공사 및 부대토목공사(2공구)", "[A101] 기초공사 및 지하주차장 구조물공사",
+         true},
+        {"물류창고 증축공사", "[A101] 기초공사", true},
+        {"창고", "", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        vyntest::RptProject p;
+        ScriptedMessages msgs;
+        std::string memo = BillSeriesLayout("RPTB13");
+        SetRptInfoValue(memo, kComName, "(주)브이와이엔건설");
+        p.WriteCatalogue({{"RPTB13", memo}});
+        p.project.Des = c.project;
+        const std::string name = "b13-heading" + std::to_string(++n);
+        const QString text = PrintedStatement(p, name, [&](CostItemSource& s) {
+            s.items = {{"T", "총원가", 3000000}, {"A1", "직접재료비", 3000000}};
+            s.headTitle = c.item;
+            return true;
+        });
+        ASSERT_FALSE(text.isEmpty());
+        const QString heading = QString::fromStdU16String(
+            Cp949ToUtf16(std::string("공사명 : ") + c.project +
+                         (*c.item ? std::string("  - ") + c.item : std::string()))
+                .text);
+        const QStringList lines = text.split(u'\n');
+        const auto at = [&](const QString& what) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (QString(lines[i]).remove(u' ').contains(QString(what).remove(u' '))) return i;
+            return qsizetype(-1);
+        };
+        const qsizetype headingLine = at(heading), titleLine = at(u"공사원가계산서"_qs);
+        ASSERT_GE(headingLine, 0) << text.toStdString();
+        ASSERT_GE(titleLine, 0) << text.toStdString();
+        EXPECT_EQ(headingLine != titleLine, c.ownLine) << text.toStdString();
+        // The day and its closing bracket are read back.
+        EXPECT_TRUE(QRegularExpression(u"\\(\\d{4}\\. \\d\\d\\. \\d\\d\\.\\)"_qs)
+                        .match(lines[headingLine])
+                        .hasMatch())
+            << text.toStdString();
+        // No word of the page meets the title's box.
+        const QString pdf = QString::fromStdString(p.WorkDir() + "/" + name + ".pdf");
+        const std::vector<vyntest::PdfWord> words = vyntest::PdfWords(pdf, 1);
+        const auto title = std::find_if(words.begin(), words.end(), [](const auto& w) {
+            return w.text == u"공사원가계산서"_qs;
+        });
+        ASSERT_NE(title, words.end());
+        for (const vyntest::PdfWord& w : words)
+            if (&w != &*title)
+                EXPECT_FALSE(w.xMin < title->xMax && w.xMax > title->xMin && w.yMin < title->yMax &&
+                             w.yMax > title->yMin)
+                    << w.text.toStdString();
+    }
 }
 
 // The statement of the delivered cost-summary template on the delivered

@@ -127,4 +127,33 @@ TEST(LineTablePdf, TakeoffQuantities) {
     CalcErrorList.clear();
 }
 
+// A new page per item, the first item's memo filling its page: page 2 opens
+// with the next item's heading; no page is printed with nothing on it.
+TEST(LineTablePdf, TakeoffPageFilledByAnItem) {
+    CreateMacroEngine();
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    std::string memo = LineTableB05Layout();
+    SetRptInfoValue(memo, kOpt1, "P,C|1|P|C|");
+    p.WriteCatalogue({{"RPTB05", memo}});
+    const std::string longName = "지하주차장 구조물공사 기초 및 옹벽거푸집"; // 40 bytes
+    AddRows(p.Table(TblQCode), {"F_CODE", "F_DES", "F_SIZE"}, {{"Q-01", longName, "유로폼"}});
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += "L" + std::to_string(i) + " = " + std::to_string(i) + " =? QTY+\r\n";
+    SetLastMemo(p.Table(TblQCode), lines);
+    AddRows(p.Table(TblQCode), {"F_CODE", "F_DES", "F_SIZE"}, {{"Q-02", "기초 콘크리트", ""}});
+    SetLastMemo(p.Table(TblQCode), "A = 2 =? QTY+\r\n");
+    QStringList pages;
+    LineTableOptions o;
+    o.preview = vyntest::PdfPreview(pages, QString::fromStdString(p.WorkDir() + "/b05-full.pdf"),
+                                    u"b05-full.pdf"_qs);
+    ASSERT_TRUE(RunRptB05(p.project, p.WorkDir(), "PDF", 1, o));
+    ASSERT_EQ(pages.size(), 2) << pages.join(u"\f"_qs).toStdString();
+    EXPECT_TRUE(pages[0].contains(u"L30 = 30"_qs)) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains(u"수량산출 : Q-02 기초 콘크리트"_qs)) << pages[1].toStdString();
+    MacroEngine().ClearVariables();
+    CalcErrorList.clear();
+}
+
 } // namespace

@@ -123,6 +123,34 @@ TEST(StageLinePdf, MarkedLineWithTextAtAPageTop) {
     EXPECT_FALSE(pages[1].contains(u"철근"));
 }
 
+// A page-break line with a text below a page's top: a whole block beside
+// its own description, then the page ends and the next line opens page 2.
+TEST(StageLinePdf, MarkedLineWithTextBelowAPageTop) {
+    vyntest::Stages s(2);
+    ScriptedMessages msgs;
+    const char* item = "물류창고 증축공사 기초 및 지하주차장공사"; // 40 bytes
+    for (int i = 1; i <= 2; ++i) {
+        s.Heads(i, {{"A01", item, "", "식", "1", "1000"}});
+        s.Lines(i, {{"A01", "1", "M0001", "레미콘", "M3", "50", "0", "0", "500", "0", "0", "", ""},
+                    {"A01", "2", "", "소계", "", "0", "0", "0", i == 1 ? "550" : "600", "0", "0",
+                     "", "S"},
+                    {"A01", "3", "M0002", "모래", "M3", "5", "0", "0", "50", "0", "0", "", ""}});
+    }
+    std::string memo = s.Memo("RPTD13", 2, "ST1|ST2|", "12|12|1|");
+    const QStringList pages = Pages(s, "RPTD13", memo, RunRptD13);
+    ASSERT_EQ(pages.size(), 2);
+    // Page 1: three whole blocks, the marked line's beside its own name: its
+    // overall plan row, then its change row with the increase.
+    int overall = 0;
+    for (const QString& r : pages[0].split(u'\n'))
+        overall += r.simplified().startsWith(u"전체") ? 1 : 0;
+    EXPECT_EQ(overall, 3) << pages[0].toStdString();
+    EXPECT_EQ(LineWith(pages[0], S(u"소계")), S(u"소계")) << pages[0].toStdString();
+    EXPECT_EQ(LineWith(pages[0], S(u"전체 550")), S(u"전체 550 550 550"));
+    EXPECT_EQ(LineWith(pages[0], S(u"600 600 600")), S(u"600 600 600 50"));
+    EXPECT_TRUE(pages[1].contains(u"모래")) << pages[1].toStdString();
+}
+
 } // namespace
 
 namespace {

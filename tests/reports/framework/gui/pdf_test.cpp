@@ -19,6 +19,7 @@
 #include "reports/framework/gui/rptprogresswin.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptsample.h"
+#include "support/rptpdf.h"
 #include "support/shots.h"
 #include "support/testutil.h"
 
@@ -35,30 +36,18 @@ QString Tool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-struct Word {
-    double xMin, yMin, xMax, yMax; // points
-};
+using Word = vyntest::PdfWord;
 
-// Words of one page from pdftotext -bbox; the first of equal words wins.
+// Words of one page; the first of equal words wins.
 QHash<QString, Word> Words(const QString& pdf, int page) {
-    const QString html = Tool(u"pdftotext"_qs, {u"-bbox"_qs, u"-f"_qs, QString::number(page),
-                                                u"-l"_qs, QString::number(page), pdf, u"-"_qs});
-    static const QRegularExpression re(
-        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_qs);
     QHash<QString, Word> words;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        const QString w = m.captured(5).replace(u"&amp;"_qs, u"&"_qs);
-        if (!words.contains(w))
-            words.insert(w, Word{m.captured(1).toDouble(), m.captured(2).toDouble(),
-                                 m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
+    for (const Word& w : vyntest::PdfWords(pdf, page))
+        if (!words.contains(w.text)) words.insert(w.text, w);
     return words;
 }
 
-// 0.1 mm to points.
 double Pt(int tenthsMm) {
-    return tenthsMm * 72.0 / 254.0;
+    return vyntest::PdfPoints(tenthsMm);
 }
 
 constexpr double kHalfMm = 72.0 / 25.4 / 2; // 0.5 mm in points

@@ -6,10 +6,14 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptpreview.h"
+#include "reports/framework/rptoption.h"
 #include "reports/framework/rptregistry.h"
+#include "reports/framework/rptuse.h"
 #include "reports/pricelists/pricefixture.h"
 #include "reports/pricelists/pricelists.h"
 #include "support/rptpdf.h"
@@ -142,6 +146,59 @@ TEST(PriceListPdf, TheSavedListInThePreview) {
     };
     ASSERT_TRUE(RunRptA03(p.project, p.WorkDir(), "L_RPTA03_SHOW", kRptView, o));
     EXPECT_EQ(pagesShown, 2); // 23 lines a landscape page
+}
+
+// RPTA03 for two projects in turn over the one program-wide catalogue, as
+// the option dialog fits and saves the layout: the pairs left out for the
+// project with one publication come back, in their places, for the next
+// that has three; a pair the layout leaves out stays out, named or not.
+TEST(PriceListPdf, PriceBookColumnsFollowEachProject) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTA03", vyntest::PriceMemo("RPTA03")}});
+    AddRows(p.Table(TblMCode),
+            {"F_CODE", "F_DES", "F_SIZE", "F_QUNIT", "F_MA1", "F_CS01", "F_CS02", "F_CS03"},
+            {{"M0001", "시멘트", "40KG", "포", "5000", "4900", "5100", "5050"}});
+    auto printed = [&](const std::array<const char*, 5>& books, const char* name) {
+        p.project.MaName1 = books[0];
+        p.project.MaName2 = books[1];
+        p.project.MaName3 = books[2];
+        p.project.MaName4 = books[3];
+        p.project.MaName5 = books[4];
+        std::string memo;
+        EXPECT_TRUE(ReadRptUseMemo(p.WorkDir(), "RPTA03", memo));
+        FitPriceBookColumns(memo, {p.project.MaName1, p.project.MaName2, p.project.MaName3,
+                                   p.project.MaName4, p.project.MaName5});
+        p.WriteCatalogue({{"RPTA03", memo}}); // the dialog's save
+        QStringList pages;
+        PriceListOptions o;
+        o.preview = [&](TRptRun& run) {
+            const QString pdf = QString::fromStdString(p.WorkDir() + "/" + name + ".pdf");
+            pages = vyntest::RptPdfPages(run, pdf);
+            vyntest::KeepPdf(pdf, QString::fromLatin1(name) + u".pdf"_qs);
+            vyntest::SaveShot(QPixmap::fromImage(DrawRptPageToMetafile(run, 1, 100.0)),
+                              QString::fromLatin1(name) + u".png"_qs);
+            return true;
+        };
+        EXPECT_TRUE(RunRptA03(p.project, p.WorkDir(), name, kRptBuild, o));
+        return pages.value(0);
+    };
+    const QString one = printed({"물가정보", "", "", "", ""}, "a03-one");
+    EXPECT_TRUE(QString(one).remove(u' ').contains(u"물가정보"_qs)) << one.toStdString();
+    EXPECT_FALSE(one.contains(u"물가지없음"_qs)) << one.toStdString();
+
+    const QString three =
+        printed({"물가정보", "거래가격", "유통물가", "조달가격", "월간물가"}, "a03-three");
+    // Headings in the pairs' order, then the applied price; a row with the
+    // three publications' prices.
+    const QString flat = QString(three).remove(u' ');
+    const qsizetype a = flat.indexOf(u"물가정보"_qs), b = flat.indexOf(u"거래가격"_qs),
+                    c = flat.indexOf(u"유통물가"_qs), d = flat.indexOf(u"적용단가"_qs);
+    EXPECT_TRUE(a >= 0 && a < b && b < c && c < d) << three.toStdString();
+    EXPECT_TRUE(HasRow(three, u"^\\s*M0001\\s+시멘트\\s+40KG\\s+포\\s+4,900.*5,100.*5,050"_qs))
+        << three.toStdString();
+    EXPECT_FALSE(three.contains(u"조달가격"_qs)) << three.toStdString();
+    EXPECT_FALSE(three.contains(u"월간물가"_qs)) << three.toStdString();
 }
 
 } // namespace
