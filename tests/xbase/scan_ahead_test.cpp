@@ -288,9 +288,12 @@ TEST_F(ScanAhead, RecordsAppendedPastTheMappedPartAreRead) {
     ASSERT_EQ(reader.SetFilter("F_SEQ = 1 .OR. F_SEQ > 6000"), Status::Ok);
     ASSERT_EQ(reader.GoTop(), Status::Ok);
     ASSERT_EQ(reader.RecNo(), 1u);
-    // About 6 MB more: past the part of the file mapped so far and its room.
+    // About 6 MB more: past the part of the file mapped so far and its room
+    // (appended in one held run, as a bulk writer appends).
+    ASSERT_EQ(peer.Hold(), Status::Ok);
     for (int i = 11; i <= 6010; ++i)
         append(i);
+    ASSERT_EQ(peer.Release(), Status::Ok);
     ASSERT_EQ(reader.Skip(), Status::Ok);
     EXPECT_EQ(reader.RecNo(), 6001u);
     EXPECT_EQ(reader.table().GetString("F_A"), std::string(250, char('a' + 6001 % 26)));
