@@ -212,11 +212,13 @@ TEST_F(ScanAhead, AnotherWritersKeyChangesBetweenTwoCallsAreSeen) {
             ASSERT_EQ(peer.table().Go(order[11]), Status::Ok);
             ASSERT_EQ(put(c.front), Status::Ok);
             ASSERT_EQ(peer.table().Commit(), Status::Ok);
+            ASSERT_EQ(peer.Hold(), Status::Ok); // appended in one held run
             for (int i = 0; i < 300; ++i) {
                 ASSERT_EQ(peer.table().Append(), Status::Ok);
                 ASSERT_EQ(put(key.c_str()), Status::Ok);
                 ASSERT_EQ(peer.table().Commit(), Status::Ok);
             }
+            ASSERT_EQ(peer.Release(), Status::Ok);
 
             ASSERT_EQ(reader.Skip(), Status::Ok);
             EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 1));
