@@ -13,6 +13,7 @@
 #include "boq/gui/naepanel.h"
 #include "boq/naerows.h"
 #include "controls/workgrid.h"
+#include "core/tablehold.h"
 #include "panellayer/rowwindow.h"
 #include "quantity/gui/qcodepanel.h"
 #include "resources/gui/rescodepanel.h"
@@ -129,6 +130,7 @@ struct BigCodes {
         dir = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         if (!boqtest::MakeProject(proj, dir.string(), {})) std::abort();
+        vyn::TableHold hold({&proj.Table(table)}); // held for the run of writes
         vyn::xbase::Table& t = proj.Table(table).Data();
         for (int i = 0; i < count; ++i) {
             t.Append();

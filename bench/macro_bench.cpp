@@ -15,6 +15,7 @@
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "panellayer/workmacro.h"
 #include "platform/msgbox.h"
@@ -54,6 +55,7 @@ struct Fixture {
         p.SetProjPath((dir / "P1").string());
         if (!p.Open(true)) std::abort();
         vyn::OpenProjectCount = 1;
+        vyn::TableHold hold({&p.Table(vyn::TblNCode1)}); // held for the run of writes
         vyn::xbase::Table& t = p.Table(vyn::TblNCode1).Data();
         for (int i = 0; i < kItems; ++i) {
             std::string code = "A" + std::to_string(10000 + i);
@@ -70,6 +72,7 @@ struct Fixture {
                                vyn::PadLeft(vyn::Variant(std::to_string(s)), 5));
             }
         }
+        hold.Release();
         vyn::SetMessageBackend(&silent);
         vyn::RegisterFormulaFunctions(2);
     }

@@ -7,6 +7,7 @@
 
 #include "core/catalog.h"
 #include "core/syscom.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "mpscost_bench_support.h"
@@ -51,6 +52,7 @@ struct Fixture {
         {
             TVynTable cost;
             cost.OpenTable(folder, "MPSCOST.DBF", "CDX");
+            TableHold hold({&cost}); // held for the run of writes
             xbase::Table& t = cost.Data();
             for (int i = 0; i < kMaterials; ++i) {
                 t.Append();
@@ -62,6 +64,7 @@ struct Fixture {
                 vynbench::PutRandomPriceEntries(t, gen, kEntries);
                 t.Commit();
             }
+            hold.Release();
             CreateIndexTag(cost, "CODE", "F_CODE");
         }
         for (TVynTable* t : {&info, &prices, &suppliers})
@@ -77,6 +80,7 @@ struct Fixture {
         suppliers.Data().PutString("F_CODE", "C1");
         suppliers.Data().PutString("F_CONAME", "SUPPLIER");
         suppliers.Data().Commit();
+        TableHold hold({&prices}); // held for the run of writes
         for (int i = 0; i < kMaterials; i += 10) {
             prices.Data().Append();
             prices.Data().PutString("F_CODE",
@@ -86,6 +90,7 @@ struct Fixture {
             prices.Data().PutDouble("F_CS03", 1234);
             prices.Data().Commit();
         }
+        hold.Release();
         for (TVynTable* t : {&info, &prices, &suppliers})
             t->SetOrder(1);
         mps.userInfo = &info;

@@ -91,6 +91,7 @@ struct Fixture {
         suppliers.Data().PutString("F_CODE", "C1");
         suppliers.Data().PutString("F_CONAME", "SUPPLIER");
         suppliers.Data().Commit();
+        TableHold pricesHold({&prices}); // held for the run of writes
         for (int i = 0; i < kRows; i += 10) {
             prices.Data().Append();
             prices.Data().PutString("F_CODE", Code(i));
@@ -99,6 +100,7 @@ struct Fixture {
             prices.Data().PutDouble("F_CS03", 1234);
             prices.Data().Commit();
         }
+        pricesHold.Release();
         for (TVynTable* t : {&info, &prices, &suppliers})
             t->SetOrder(1);
         OpenMpsInfoTable();

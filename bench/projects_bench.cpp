@@ -16,6 +16,7 @@
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/paths.h"
 #include "program_folder.h"
@@ -34,6 +35,8 @@ bool Prepare() {
         const std::string tmpl = vynbench::OpenFreshProgramFolder("vyn-projects-bench");
         if (tmpl.empty()) return false;
         std::mt19937 rng(20261213);
+        // Held for the run of writes.
+        vyn::TableHold hold({&vyn::SysTreeTable, &vyn::SysProjTable});
         vyn::xbase::Table& tree = vyn::SysTreeTable.Data();
         auto addRow = [&](const std::string& parent, int seq, const std::string& name) {
             tree.Append();
@@ -67,7 +70,7 @@ bool Prepare() {
             reg.PutString("F_LASTD", "20261213");
             reg.Commit();
         }
-        return true;
+        return hold.Release();
     }();
     return ready;
 }

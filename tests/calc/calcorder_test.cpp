@@ -14,6 +14,7 @@
 #include "core/errlist.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -407,9 +408,14 @@ TEST_F(CalcOrderTest, CancelAsksWhetherToStop) {
 TEST_F(CalcOrderTest, LongChainAndLoopEnd) {
     const int n = 10000;
     auto code = [](int i) { return "H" + std::to_string(i); };
-    for (int i = 0; i < n; ++i) {
-        Item(code(i));
-        Line(code(i), 10, code(i + 1 < n ? i + 1 : 0)); // the last closes the loop
+    {
+        TableHold hold(p); // written as a bulk run writes them: one sync at the end
+        ASSERT_TRUE(hold.Ok());
+        for (int i = 0; i < n; ++i) {
+            Item(code(i));
+            Line(code(i), 10, code(i + 1 < n ? i + 1 : 0)); // the last closes the loop
+        }
+        ASSERT_TRUE(hold.Release());
     }
     std::string order;
     EXPECT_FALSE(RunAll(order));
@@ -520,7 +526,9 @@ class ReadAheadTest : public CalcOrderTest, public ::testing::WithParamInterface
 TEST_P(ReadAheadTest, AsReadingAsItGoes) {
     const std::string mode = GetParam();
     auto h = [](int i) { return "H" + std::to_string(100 + i); };
-    const int n = 700; // the readers wait for seeks and are woken more than once
+    const int n = 700;  // the readers wait for seeks and are woken more than once
+    TableHold built(p); // the project written as a bulk run writes it
+    ASSERT_TRUE(built.Ok());
     for (int i = 0; i < n; ++i) {
         const std::string memo = i % 7 == 0    ? "X = TOT(\"" + h((i * 3 + 1) % n) + "\")"
                                  : i % 50 == 3 ? "X = TOT(\"H999\") + LA(\"L1\")"
@@ -547,6 +555,7 @@ TEST_P(ReadAheadTest, AsReadingAsItGoes) {
     }
     Item("E1");
     Line("E1", 10, h(2));
+    ASSERT_TRUE(built.Release());
     const int tables[] = {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2};
     for (const int t : tables)
         ASSERT_TRUE(p.Table(t).Hold());

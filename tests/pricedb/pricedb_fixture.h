@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/catalog.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 
 namespace vyntest {
@@ -64,6 +65,8 @@ inline bool MakeMpsCost(const std::string& folder, const std::vector<MpsCostRow>
     if (!vyn::TVynTable::CreateTableFile(path, vyn::FoxDriver, f)) return false;
     vyn::TVynTable t;
     if (!t.OpenTable(folder, "MPSCOST.DBF", "CDX")) return false;
+    vyn::TableHold hold({&t}); // the rows written in one held run
+    if (!hold.Ok()) return false;
     auto& d = t.Data();
     for (const auto& r : rows) {
         d.Append();
@@ -80,7 +83,7 @@ inline bool MakeMpsCost(const std::string& folder, const std::vector<MpsCostRow>
         }
         if (d.Commit() != vyn::xbase::Status::Ok) return false;
     }
-    return vyn::CreateIndexTag(t, "CODE", "F_CODE") > 0;
+    return hold.Release() && vyn::CreateIndexTag(t, "CODE", "F_CODE") > 0;
 }
 
 } // namespace vyntest

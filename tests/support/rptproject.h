@@ -12,6 +12,7 @@
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "support/testutil.h"
@@ -22,8 +23,11 @@ namespace vyntest {
 using CaseRows = std::vector<std::vector<std::string>>;
 
 // Appends one record per row: row[i] goes to fields[i] (numbers as text).
+// The rows are written in one held run, as the program's bulk writes are.
 inline void AddRows(vyn::TVynTable& table, const std::vector<std::string>& fields,
                     const CaseRows& rows) {
+    vyn::TableHold hold({&table});
+    ASSERT_TRUE(hold.Ok());
     vyn::xbase::Table& t = table.Data();
     for (const auto& row : rows) {
         ASSERT_EQ(t.Append(), vyn::xbase::Status::Ok);
@@ -38,6 +42,7 @@ inline void AddRows(vyn::TVynTable& table, const std::vector<std::string>& field
         }
         ASSERT_EQ(t.Commit(), vyn::xbase::Status::Ok);
     }
+    ASSERT_TRUE(hold.Release());
 }
 
 // A project folder with every table open, and a work folder.

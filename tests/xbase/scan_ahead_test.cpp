@@ -212,11 +212,13 @@ TEST_F(ScanAhead, AnotherWritersKeyChangesBetweenTwoCallsAreSeen) {
             ASSERT_EQ(peer.table().Go(order[11]), Status::Ok);
             ASSERT_EQ(put(c.front), Status::Ok);
             ASSERT_EQ(peer.table().Commit(), Status::Ok);
+            ASSERT_EQ(peer.Hold(), Status::Ok); // appended in one held run
             for (int i = 0; i < 300; ++i) {
                 ASSERT_EQ(peer.table().Append(), Status::Ok);
                 ASSERT_EQ(put(key.c_str()), Status::Ok);
                 ASSERT_EQ(peer.table().Commit(), Status::Ok);
             }
+            ASSERT_EQ(peer.Release(), Status::Ok);
 
             ASSERT_EQ(reader.Skip(), Status::Ok);
             EXPECT_EQ(reader.RecNo(), uint32_t(kRecords + 1));
@@ -288,9 +290,12 @@ TEST_F(ScanAhead, RecordsAppendedPastTheMappedPartAreRead) {
     ASSERT_EQ(reader.SetFilter("F_SEQ = 1 .OR. F_SEQ > 6000"), Status::Ok);
     ASSERT_EQ(reader.GoTop(), Status::Ok);
     ASSERT_EQ(reader.RecNo(), 1u);
-    // About 6 MB more: past the part of the file mapped so far and its room.
+    // About 6 MB more: past the part of the file mapped so far and its room
+    // (appended in one held run, as a bulk writer appends).
+    ASSERT_EQ(peer.Hold(), Status::Ok);
     for (int i = 11; i <= 6010; ++i)
         append(i);
+    ASSERT_EQ(peer.Release(), Status::Ok);
     ASSERT_EQ(reader.Skip(), Status::Ok);
     EXPECT_EQ(reader.RecNo(), 6001u);
     EXPECT_EQ(reader.table().GetString("F_A"), std::string(250, char('a' + 6001 % 26)));
