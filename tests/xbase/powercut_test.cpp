@@ -494,6 +494,62 @@ TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
     Expect(Check(), "held");
 }
 
+// The repair of a marked CDX cut within its tag headers (the third tag's
+// header gone) writes its directory anew: a cut at any step of that repair
+// leaves a file the next open repairs the same way, with the two tags whose
+// headers were whole, each sound.
+TEST_F(PowerCut, ARepairOfACutIndexKeepsItsTagsAtEveryStep) {
+    {
+        Area a;
+        int o = 0;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "CODESEQ", "CODE+STR(SEQ,6)", "", false, false, o), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    const fs::path cdx = rec_.dir / "T.CDX";
+    std::string bytes = vyntest::ReadBytes(cdx);
+    const size_t third = bytes.find("CODE+STR(SEQ,6)") - 512;
+    ASSERT_EQ(third % 512, 0u);
+    bytes.replace(0x1E0, 4, "VYNW");
+    bytes.resize(third);
+    vyntest::WriteBytes(cdx, bytes);
+    Record();
+    {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        ASSERT_EQ(a.OrderCount(), 2);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    Stop();
+    const fs::path check = dir_.path() / "check";
+    size_t states = 0;
+    std::string first;
+    for (size_t k = 0; k < rec_.before.size(); ++k) {
+        for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
+            ++states;
+            fs::remove_all(check);
+            fs::create_directory(check);
+            for (const auto& [name, b] : state)
+                vyntest::WriteBytes(check / name, b);
+            auto fault = [&](const std::string& what) {
+                if (first.empty()) first = "point " + std::to_string(k) + ": " + what;
+            };
+            Area a;
+            if (a.Open((check / "T.DBF").string(), {true, false}) != Status::Ok) {
+                fault("not opened");
+                continue;
+            }
+            if (a.OrderCount() != 2 || a.SetOrder("CODE") != Status::Ok ||
+                a.SetOrder("SEQ") != Status::Ok)
+                fault(std::to_string(a.OrderCount()) + " orders");
+            for (const OrderCheck& oc : a.CheckOrders())
+                if (!oc.faults.empty()) fault(oc.name + ": " + oc.faults.front());
+        }
+    }
+    std::printf("[ repair ] %zu steps, %zu crash states\n", rec_.steps.size(), states);
+    EXPECT_EQ(first, "");
+}
+
 } // namespace
 
 namespace {
