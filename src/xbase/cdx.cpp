@@ -519,7 +519,7 @@ Status CdxFile::Begin(bool write, Tag* only) {
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
     bool marked = false;
     Status s = Revalidate(only, &marked, write);
-    if (!marked) relist_ = false; // another process repaired the file
+    if (s == Status::Ok && !marked) relist_ = false; // another process repaired the file
     return s == Status::Ok ? RepairIfLeft(write, marked) : s;
 }
 
@@ -611,7 +611,10 @@ Status CdxFile::RepairIfLeft(bool writeLocked, bool marked) {
         Status s = Revalidate(nullptr);
         if (s != Status::Ok) return s;
         if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
-        if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok; // repaired meanwhile
+        if (std::memcmp(mark, kOpenMarkText, 4) != 0) { // repaired meanwhile
+            relist_ = false;
+            return Status::Ok;
+        }
     }
     ++held_;
     leftOpen_ = true; // the old trees are not to be trusted

@@ -231,14 +231,14 @@ std::chrono::steady_clock::time_point After(int timeoutMs) {
 }
 
 // Whether another handle holds a lock on the byte that a lock of `type` would
-// meet (asked, nothing taken); also true when the system cannot say.
+// meet (asked, nothing taken); false when the system cannot say.
 bool TakenElsewhere(int fd, uint64_t byte, short type) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(byte);
     fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 // How long a lock byte that nobody holds may stay untaken while its turn
@@ -292,14 +292,8 @@ bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
     if (type == F_UNLCK || timeoutMs <= 0) return SetLock(fd, uint64_t(byte), 1, type);
     const auto deadline = After(timeoutMs);
     const uint64_t turn = uint64_t(byte) + (uint64_t(1) << 32);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(turn);
-    fl.l_len = 1;
     // (Where the system refuses locks that far out, the waits go without turns.)
-    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK &&
-        !WaitForTurn(fd, uint64_t(byte), turn, deadline))
+    if (TakenElsewhere(fd, turn, F_WRLCK) && !WaitForTurn(fd, uint64_t(byte), turn, deadline))
         return false;
     if (SetLock(fd, uint64_t(byte), 1, type)) return true;
     if (errno != EAGAIN && errno != EACCES) return false;
@@ -570,13 +564,7 @@ static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {
 }
 
 bool WriteLockedElsewhere(int fd, off_t byte) {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-    return fl.l_type != F_UNLCK;
+    return TakenElsewhere(fd, uint64_t(byte), F_RDLCK);
 }
 
 bool File::TryLock(uint64_t offset, uint64_t length, LockKind kind) {
