@@ -52,6 +52,30 @@ protected:
         return pid;
     }
 
+    // A process that takes `byte` of `file` and lets it go again at once,
+    // over and over for `seconds` (as a writer appending record after
+    // record does); answers once it first has the byte (-1: it failed).
+    static pid_t BusyHolder(const std::string& file, off_t byte, int seconds) {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = Spawn([&] {
+            const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            for (bool told = false; std::chrono::steady_clock::now() < end;) {
+                if (!LockByte(fd, byte, F_WRLCK, 10000)) return 3;
+                if (!told) told = write(ready[1], "r", 1) == 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the change
+                LockByte(fd, byte, F_UNLCK, 0);
+            }
+            return 0;
+        });
+        char c = 0;
+        const bool told = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+        close(ready[1]);
+        return told ? pid : -1;
+    }
+
     static int Wait(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
@@ -308,21 +332,8 @@ TEST_F(XbaseSharing, ALockTakenAgainAtOnceStillLetsAWaiterHaveIt) {
     const std::string file = (dir_.path() / "LOCKS.CDX").string();
     std::ofstream(file) << "x";
     constexpr off_t kByte = 0x7FFFFFFE;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = Spawn([&] {
-        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-        for (bool told = false; std::chrono::steady_clock::now() < end;) {
-            if (!LockByte(fd, kByte, F_WRLCK, 10000)) return 3;
-            if (!told) told = write(ready[1], "r", 1) == 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the change
-            LockByte(fd, kByte, F_UNLCK, 0);
-        }
-        return 0;
-    });
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const pid_t holder = BusyHolder(file, kByte, 4);
+    ASSERT_GT(holder, 0);
     const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     for (int turn = 0; turn < 5; ++turn) {
@@ -406,21 +417,8 @@ TEST_F(XbaseSharing, AStoppedWaiterKeepsNoOneFromAFreeLock) {
         ASSERT_EQ(a.Close(), Status::Ok);
 
         // A live waiter against a holder taking the byte again at once.
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t busy = Spawn([&] {
-            const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            for (bool told = false; std::chrono::steady_clock::now() < end;) {
-                if (!LockByte(fd, byte, F_WRLCK, 10000)) return 3;
-                if (!told) told = write(ready[1], "r", 1) == 1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the change
-                LockByte(fd, byte, F_UNLCK, 0);
-            }
-            return 0;
-        });
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        const pid_t busy = BusyHolder(cdx, byte, 1);
+        ASSERT_GT(busy, 0);
         const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
         for (int turn = 0; turn < 3; ++turn) {
             ASSERT_TRUE(LockByte(fd, byte, F_WRLCK, 1500)) << "turn " << turn;
@@ -428,8 +426,6 @@ TEST_F(XbaseSharing, AStoppedWaiterKeepsNoOneFromAFreeLock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         close(fd);
-        close(ready[0]);
-        close(ready[1]);
         EXPECT_EQ(Wait(busy), 0);
     }
     Area a;
