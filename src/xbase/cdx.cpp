@@ -454,12 +454,13 @@ Status CdxFile::ReadHeaderAndTags() {
         tags_.push_back(std::move(t));
         return Status::Ok;
     }
-    // A marked file is rebuilt from its table whatever is left of it: a
-    // directory that cannot be read to its end (the file cut within its
-    // header or its pages, a root past the end) gives the tags read before
-    // the fault, and a tag whose header is not whole in the file is left
-    // out (a cut before it reached the disk: the tag being made). The
-    // repair then writes the directory anew (see RemakeDirectory).
+    // A marked file is rebuilt from its table whatever is left of it. A tag
+    // whose header is not whole in the file (a cut before it reached the
+    // disk: the tag being made, always the last) is left out with every
+    // tag after it, so that the orders kept keep their numbers; a directory
+    // that cannot be read to its end (the file cut within its header or its
+    // pages, a root past the end) names no tag that can be trusted so: none
+    // is kept. The repair then writes the directory anew (RemakeDirectory).
     auto damaged = [&](Status s) {
         if (s != Status::Corrupt || !marked) return false;
         relist_ = true;
@@ -482,20 +483,22 @@ Status CdxFile::ReadHeaderAndTags() {
         if (s == Status::NotFound) s = Status::Ok;
     }
     if (s != Status::Ok && !damaged(s)) return s;
+    if (relist_) found.clear();
     // Tags in the order they were written: by the position of their headers.
     std::sort(found.begin(), found.end());
     for (auto& [off, name] : found) {
         auto t = std::make_unique<Tag>();
         s = ReadTagHeader(off, *t, marked);
-        if (s != Status::Ok && damaged(s)) continue;
+        if (s != Status::Ok && damaged(s)) break;
         if (s != Status::Ok) return s;
         t->info.name = name;
         tags_.push_back(std::move(t));
     }
     if (relist_) {
         if (!leftOpen_) return Status::Corrupt; // a live run's file, cut under it
-        // The directory is written anew over the file's header pages.
-        std::erase_if(tags_, [](const auto& t) { return t->header < kHeaderEnd; });
+        // The header pages are written anew: a tag there (the first, by
+        // position) goes, and so every tag.
+        if (!tags_.empty() && tags_.front()->header < kHeaderEnd) tags_.clear();
         dir_->info.keyLen = 10;
     }
     return Status::Ok;

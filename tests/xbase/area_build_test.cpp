@@ -244,10 +244,10 @@ TEST_F(AreaBuild, AMarkedIndexEndingBeforeItsRootIsRebuilt) {
 // A marked CDX is rebuilt from its table whatever a cut left of it: cut
 // within its header, its directory or its tag headers, it opens in either
 // mode with the tags whose headers are whole in it (none when the
-// directory is not), each rebuilt and walking as before the cut, the file
-// sound after (no page both free and used) and no longer marked. Unmarked,
-// the same cuts are damage, as ever; a file too short to hold the mark is
-// one of those.
+// directory is not), each rebuilt and walking as before the cut under its
+// old number, the file sound after (no page both free and used) and no
+// longer marked. Unmarked, the same cuts are damage, as ever; a file too
+// short to hold the mark is one of those.
 TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
     for (int i = 0; i < 200; ++i)
         Add(std::string(1, char('A' + i * 7 % 26)).c_str(), i * 37 % 101, i % 3 == 0);
@@ -298,6 +298,7 @@ TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
                 if (size >= 1536 && at + 1024 <= size) want.insert(name);
             for (int i = 1; i <= a.OrderCount(); ++i) {
                 have.insert(a.Order(i)->name);
+                EXPECT_EQ(a.Order(i)->name, defs[i - 1].name); // its number kept
                 ASSERT_EQ(a.SetOrder(i), Status::Ok);
                 EXPECT_EQ(Walk(a), walks[a.Order(i)->name]) << a.Order(i)->name;
             }
@@ -313,6 +314,20 @@ TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
             EXPECT_EQ(f->CheckFreeList(pages, fault), Status::Ok) << fault;
             EXPECT_EQ(f->TagCount(), int(want.size()));
         }
+    }
+    // A damaged header within the file (not a cut): that tag and every one
+    // after it are left out, so that the orders kept keep their numbers.
+    {
+        std::string bytes = good;
+        bytes.replace(0x1E0, 4, "VYNW");
+        bytes[headers["SEQ"] + 12] = bytes[headers["SEQ"] + 13] = 0; // key length 0
+        vyntest::WriteBytes(cdx, bytes);
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+        ASSERT_EQ(a.OrderCount(), 1);
+        EXPECT_EQ(a.Order(1)->name, "CODE");
+        ASSERT_EQ(a.SetOrder(1), Status::Ok);
+        EXPECT_EQ(Walk(a), walks["CODE"]);
     }
     for (const size_t size : {size_t(512), size_t(1024), size_t(1536), headers["UCODE"]}) {
         SCOPED_TRACE("unmarked, cut to " + std::to_string(size));
