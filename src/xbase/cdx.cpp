@@ -43,6 +43,8 @@ constexpr uint8_t kOptUnique = 0x01;
 constexpr uint8_t kOptFor = 0x08;
 constexpr uint8_t kOptCompact = 0x20;
 constexpr uint8_t kOptCompound = 0x40;
+// The tag directory's options, as a new compound file has them.
+constexpr uint8_t kDirOptions = 0xE0;
 
 int BitsFor(uint32_t v) {
     return int(std::bit_width(v));
@@ -216,6 +218,11 @@ bool StartLeaf(unsigned char* page, uint16_t attr, size_t count, uint32_t left, 
     page[23] = uint8_t(l.bytes);
     return true;
 }
+
+// A tag header of 1024 bytes (see the tags section); false when the
+// expressions do not fit.
+bool BuildHeader(unsigned char* h, uint32_t root, uint16_t keyLen, uint8_t options, bool descending,
+                 const std::string& keyExpr, const std::string& forExpr);
 
 bool EncodeLeaf(const CdxFile::Node& n, unsigned char* page) {
     uint32_t maxRec = 0;
@@ -405,15 +412,15 @@ Status CdxFile::ReadTagHeader(uint32_t offset, Tag& t, bool marked, const unsign
 Status CdxFile::ReadHeaderAndTags() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return Status::IoError;
-    if (st.st_size < 1024 || st.st_size > 0xFFFFFE00LL) return Status::Corrupt;
+    if (st.st_size > 0xFFFFFE00LL) return Status::Corrupt;
     fileEnd_ = uint32_t(st.st_size / kPage * kPage);
     // The file's header, its open mark and the first tag header (the tag
     // directory of a compound file) lie in the first 1024 bytes; the pages
     // after them are most often the directory's and the tags' headers: the
     // start of the file is read at once and they are taken from it.
-    unsigned char h[4096];
+    unsigned char h[4096] = {};
     const size_t startSize = std::min<size_t>(sizeof h, fileEnd_);
-    if (!ReadAll(fd_, h, startSize, 0)) return Status::IoError;
+    if (!ReadAll(fd_, h, std::min<size_t>(sizeof h, size_t(st.st_size)), 0)) return Status::IoError;
     start_ = h;
     startSize_ = startSize;
     struct Forget {
@@ -425,8 +432,10 @@ Status CdxFile::ReadHeaderAndTags() {
     freeLinks_.clear();
     freeDirty_ = false;
     compound_ = (h[14] & kOptCompound) != 0;
-    leftOpen_ = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
+    leftOpen_ = st.st_size >= kOpenMark + 4 && std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
     const bool marked = leftOpen_;
+    relist_ = false;
+    if (st.st_size < 1024 && !(marked && compound_)) return Status::Corrupt;
     // The mark of a run that holds the file now is no damage: the pages on
     // disk are still those from before the run.
     if (leftOpen_ && shared_ && WriteLockedElsewhere(fd_, kWriterByte)) leftOpen_ = false;
@@ -445,29 +454,52 @@ Status CdxFile::ReadHeaderAndTags() {
         tags_.push_back(std::move(t));
         return Status::Ok;
     }
+    // A marked file is rebuilt from its table whatever is left of it. A tag
+    // whose header is not whole in the file (a cut before it reached the
+    // disk: the tag being made, always the last) is left out with every
+    // tag after it, so that the orders kept keep their numbers; a directory
+    // that cannot be read to its end (the file cut within its header or its
+    // pages, a root past the end) names no tag that can be trusted so: none
+    // is kept. The repair then writes the directory anew (RemakeDirectory).
+    auto damaged = [&](Status s) {
+        if (s != Status::Corrupt || !marked) return false;
+        relist_ = true;
+        return true;
+    };
     dir_ = std::make_unique<Tag>();
-    Status s = ReadTagHeader(0, *dir_, false, h);
-    if (s != Status::Ok) return s;
-    if (dir_->info.keyLen != 10) return Status::Corrupt;
     std::vector<std::pair<uint32_t, std::string>> found;
-    IndexEntry e;
-    s = FirstIn(*dir_, e, false);
-    while (s == Status::Ok) {
-        if (found.size() > 4096) return Status::Corrupt;
-        found.emplace_back(e.recno, UpperName(e.key));
-        IndexEntry next;
-        s = NextIn(*dir_, e, next, false);
-        e = std::move(next);
+    Status s = ReadTagHeader(0, *dir_, false, h);
+    if (s == Status::Ok && dir_->info.keyLen != 10) s = Status::Corrupt;
+    if (s == Status::Ok) {
+        IndexEntry e;
+        s = FirstIn(*dir_, e, false);
+        while (s == Status::Ok) {
+            if (found.size() > 4096) return Status::Corrupt;
+            found.emplace_back(e.recno, UpperName(e.key));
+            IndexEntry next;
+            s = NextIn(*dir_, e, next, false);
+            e = std::move(next);
+        }
+        if (s == Status::NotFound) s = Status::Ok;
     }
-    if (s != Status::NotFound) return s;
+    if (s != Status::Ok && !damaged(s)) return s;
+    if (relist_) found.clear();
     // Tags in the order they were written: by the position of their headers.
     std::sort(found.begin(), found.end());
     for (auto& [off, name] : found) {
         auto t = std::make_unique<Tag>();
         s = ReadTagHeader(off, *t, marked);
+        if (s != Status::Ok && damaged(s)) break;
         if (s != Status::Ok) return s;
         t->info.name = name;
         tags_.push_back(std::move(t));
+    }
+    if (relist_) {
+        if (!leftOpen_) return Status::Corrupt; // a live run's file, cut under it
+        // The header pages are written anew: a tag there (the first, by
+        // position) goes, and so every tag.
+        if (!tags_.empty() && tags_.front()->header < kHeaderEnd) tags_.clear();
+        dir_->info.keyLen = 10;
     }
     return Status::Ok;
 }
@@ -490,6 +522,7 @@ Status CdxFile::Begin(bool write, Tag* only) {
     if (tags_.empty() && !dir_) return Status::Ok; // first read at open
     bool marked = false;
     Status s = Revalidate(only, &marked, write);
+    if (s == Status::Ok && !marked) relist_ = false; // another process repaired the file
     return s == Status::Ok ? RepairIfLeft(write, marked) : s;
 }
 
@@ -581,12 +614,16 @@ Status CdxFile::RepairIfLeft(bool writeLocked, bool marked) {
         Status s = Revalidate(nullptr);
         if (s != Status::Ok) return s;
         if (!ReadAll(fd_, mark, 4, kOpenMark)) return Status::IoError;
-        if (std::memcmp(mark, kOpenMarkText, 4) != 0) return Status::Ok; // repaired meanwhile
+        if (std::memcmp(mark, kOpenMarkText, 4) != 0) { // repaired meanwhile
+            relist_ = false;
+            return Status::Ok;
+        }
     }
     ++held_;
     leftOpen_ = true; // the old trees are not to be trusted
     poolTaken_ = false;
     Status s = repair_();
+    if (s == Status::Ok) s = TakePool(); // a file with no tag left to build
     --held_;
     poolTaken_ = false;
     if (s == Status::Ok) s = WritePages();
@@ -842,7 +879,8 @@ Status CdxFile::WritePages() {
 
 Status CdxFile::ClearLeftOpen() {
     if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
-    Status s = Flush();
+    Status s = TakePool(); // a file with no tag left to build
+    if (s == Status::Ok) s = Flush();
     if (s != Status::Ok) return s;
     if (!SyncPages() || WriteMark(false) != Status::Ok) return Status::IoError;
     leftOpen_ = marked_ = false;
@@ -982,6 +1020,53 @@ Status CdxFile::FreeUnowned() {
     freeDirty_ = true;
     for (size_t i = owned.size(); i-- > 0;)
         if (!owned[i]) FreePage(uint32_t(i) * kPage);
+    return Status::Ok;
+}
+
+// A repair's first change: the pool of FreeUnowned, and the directory
+// written anew on one of its pages when the file's was not whole.
+Status CdxFile::TakePool() {
+    if (!leftOpen_ || poolTaken_) return Status::Ok;
+    Status s = FreeUnowned();
+    if (s == Status::Ok && relist_) s = RemakeDirectory();
+    if (s == Status::Ok) poolTaken_ = true;
+    return s;
+}
+
+// The file header (the intent mark kept) and a directory of the tags read
+// at open; the trees are built after it, the mark cleared last. The new
+// directory is on the disk before the header names it, and the old one's
+// pages stay as they were (PagesOwned keeps them out of the pool): a cut
+// meanwhile finds the file as this repair did.
+Status CdxFile::RemakeDirectory() {
+    const uint32_t old = dir_->root;
+    fileEnd_ = std::max(fileEnd_, kHeaderEnd);
+    const uint32_t root = AllocPage();
+    unsigned char page[kPage];
+    Node empty;
+    empty.attr = 3;
+    empty.keyLen = 10;
+    EncodeLeaf(empty, page);
+    if (!Put(page, kPage, root)) return Status::IoError;
+    dir_->root = root;
+    for (auto& t : tags_) {
+        std::string key = t->info.name;
+        key.resize(10, ' ');
+        if (Status s = InsertIn(*dir_, key, t->header); s != Status::Ok) return s;
+    }
+    const uint32_t fresh = dir_->root;
+    dir_->root = old;
+    Status s = WritePages();
+    dir_->root = fresh;
+    if (s != Status::Ok) return s;
+    if (!SyncPages()) return Status::IoError;
+    unsigned char h[1024];
+    BuildHeader(h, fresh, 10, kDirOptions, false, "", "");
+    PutLe32(h + 4, freeHead_);
+    PutLe32(h + 8, counter_);
+    std::memcpy(h + kOpenMark, kOpenMarkText, 4);
+    if (!Put(h, sizeof h, 0)) return Status::IoError;
+    relist_ = false;
     return Status::Ok;
 }
 
@@ -1800,11 +1885,8 @@ Status CdxFile::LoadIn(Tag& t, const KeyBatch& keys) {
     // its size; what it does not use goes on the list. A file being repaired
     // after a kill trusts no old tree: every page no header or directory
     // owns is listed once, and the orders are built from that list.
-    if (leftOpen_ && !poolTaken_) {
-        s = FreeUnowned();
-        if (s != Status::Ok) return s;
-        poolTaken_ = true;
-    }
+    s = TakePool();
+    if (s != Status::Ok) return s;
     std::vector<uint32_t> spare;
     if (leftOpen_)
         DropCache();
@@ -1986,7 +2068,7 @@ Status CdxFile::CreateCompound(const std::string& path, bool shared,
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return Status::IoError;
     unsigned char buf[1024 + kPage];
-    BuildHeader(buf, 1024, 10, 0xE0, false, "", "");
+    BuildHeader(buf, 1024, 10, kDirOptions, false, "", "");
     Node root;
     root.attr = 3;
     root.keyLen = 10;

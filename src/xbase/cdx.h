@@ -126,6 +126,8 @@ private:
     void TakeAllFree(std::vector<uint32_t>& into);
     void GiveBack(std::vector<uint32_t>& taken, const std::vector<uint32_t>& left);
     Status FreeUnowned();
+    Status TakePool();
+    Status RemakeDirectory();
     Status WriteFreePages();
     void PagesOwned(std::vector<bool>& owned, bool trees);
     void MarkDirty(Node* n);
@@ -187,6 +189,9 @@ private:
     std::unordered_map<uint32_t, Link> freeLinks_;
     bool freeDirty_ = false;
     bool poolTaken_ = false; // a repair has listed every page no header or directory owns
+    // Marked and its tag list not whole at open: the repair writes the
+    // directory anew (RemakeDirectory); the tags read are the file's.
+    bool relist_ = false;
     // Reused by every change so that keeping orders up to date allocates little.
     std::string keyScratch_;
     std::vector<std::pair<uint32_t, int>> pathScratch_;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <set>
 #include <sys/mman.h>
@@ -229,36 +230,76 @@ std::chrono::steady_clock::time_point After(int timeoutMs) {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 }
 
+// Whether another handle holds a lock on the byte that a lock of `type` would
+// meet (asked, nothing taken); false when the system cannot say.
+bool TakenElsewhere(int fd, uint64_t byte, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(byte);
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// How long a lock byte that nobody holds may stay untaken while its turn
+// byte says waiters are there: a waiter that runs takes a byte let go at
+// once (the system wakes it), so one that has not taken it by then is not
+// running (stopped, in a debugger) and no longer has the turn. The turn
+// byte is looked at between waits of kTurnLook.
+constexpr auto kTurnGrace = std::chrono::milliseconds(60);
+constexpr auto kTurnLook = std::chrono::milliseconds(5);
+
+// A taker that found waiters (the turn byte held): waits until they have
+// had the byte (nobody holds the turn any more) or until the byte has lain
+// free a whole kTurnGrace with the turn still held. False when the time
+// ran out first.
+bool WaitForTurn(int fd, uint64_t byte, uint64_t turn,
+                 std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> freeSince;
+    for (;;) {
+        const auto now = Clock::now();
+        if (LockBy(fd, turn, 1, F_WRLCK, std::min(deadline, now + kTurnLook))) {
+            SetLock(fd, turn, 1, F_UNLCK);
+            return true;
+        }
+        const auto then = Clock::now();
+        if (then >= deadline) return false;
+        if (TakenElsewhere(fd, byte, F_WRLCK)) {
+            freeSince.reset();
+        } else if (!freeSince) {
+            freeSince = then;
+        } else if (then - *freeSince >= kTurnGrace) {
+            return true;
+        }
+    }
+}
+
 } // namespace
 
-// Waiting in turn: a writer that finds the byte taken holds a read lock on
+// Waiting in turn: a taker that finds the byte taken holds a read lock on
 // its turn byte (the byte 4 GB above it, a byte no xBase program locks)
 // while it waits. One that comes for the byte while others wait lets them
 // have it first: it waits until nobody holds the turn byte (each waiter
 // lets it go once it has the byte, or its time is out). A holder that lets
 // the byte go and takes it again at once for its next change so no longer
-// keeps a waiter out till the time-out.
+// keeps a waiter out till the time-out. A waiter that does not run (stopped,
+// in a debugger) keeps its turn byte but not the turn: once the byte has
+// lain free kTurnGrace with the turn still held, the taker goes on; and a
+// turn byte another taker keeps a moment too long (stopped right then) is
+// waited for at most as long, the byte then waited for without a turn.
 bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
     if (type == F_UNLCK || timeoutMs <= 0) return SetLock(fd, uint64_t(byte), 1, type);
     const auto deadline = After(timeoutMs);
     const uint64_t turn = uint64_t(byte) + (uint64_t(1) << 32);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(turn);
-    fl.l_len = 1;
     // (Where the system refuses locks that far out, the waits go without turns.)
-    auto late = [&] { return std::chrono::steady_clock::now() >= deadline; };
-    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
-        if (LockBy(fd, turn, 1, F_WRLCK, deadline))
-            SetLock(fd, turn, 1, F_UNLCK);
-        else if (late())
-            return false;
-    }
+    if (TakenElsewhere(fd, turn, F_WRLCK) && !WaitForTurn(fd, uint64_t(byte), turn, deadline))
+        return false;
     if (SetLock(fd, uint64_t(byte), 1, type)) return true;
     if (errno != EAGAIN && errno != EACCES) return false;
-    const bool waiting = LockBy(fd, turn, 1, F_RDLCK, deadline);
-    if (!waiting && late()) return false;
+    const auto turnBy = std::min(deadline, std::chrono::steady_clock::now() + kTurnGrace);
+    const bool waiting = LockBy(fd, turn, 1, F_RDLCK, turnBy);
+    if (!waiting && std::chrono::steady_clock::now() >= deadline) return false;
     const bool got = LockBy(fd, uint64_t(byte), 1, type, deadline);
     if (waiting) SetLock(fd, turn, 1, F_UNLCK);
     return got;
@@ -523,13 +564,7 @@ static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {
 }
 
 bool WriteLockedElsewhere(int fd, off_t byte) {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-    return fl.l_type != F_UNLCK;
+    return TakenElsewhere(fd, uint64_t(byte), F_RDLCK);
 }
 
 bool File::TryLock(uint64_t offset, uint64_t length, LockKind kind) {

@@ -47,7 +47,9 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off);
 // Sets an open-file-description lock of type F_RDLCK, F_WRLCK or F_UNLCK on
 // the single byte at `byte`, retrying while another holder conflicts for at
 // most `timeoutMs` (a stopped or hung holder never blocks for good); false
-// when the time ran out or the system refused.
+// when the time ran out or the system refused. Waiters have the byte in
+// turn, but a waiter that does not run (stopped) keeps no one from a free
+// byte for longer than a short grace (see fileio.cpp).
 bool LockByte(int fd, off_t byte, short type, int timeoutMs);
 
 // Whether another handle holds a write lock on the byte at `byte` (asked,

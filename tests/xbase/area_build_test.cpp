@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sched.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +238,102 @@ TEST_F(AreaBuild, AMarkedIndexEndingBeforeItsRootIsRebuilt) {
             EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
         ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
         EXPECT_EQ(Walk(a), (std::vector<uint32_t>{2, 5, 4, 1, 3}));
+    }
+}
+
+// A marked CDX is rebuilt from its table whatever a cut left of it: cut
+// within its header, its directory or its tag headers, it opens in either
+// mode with the tags whose headers are whole in it (none when the
+// directory is not), each rebuilt and walking as before the cut under its
+// old number, the file sound after (no page both free and used) and no
+// longer marked. Unmarked, the same cuts are damage, as ever; a file too
+// short to hold the mark is one of those.
+TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
+    for (int i = 0; i < 200; ++i)
+        Add(std::string(1, char('A' + i * 7 % 26)).c_str(), i * 37 % 101, i % 3 == 0);
+    struct TagDef {
+        const char *name, *key, *cond;
+        bool desc, unique;
+    } defs[] = {{"CODE", "F_CODE", "", false, false},
+                {"SEQ", "F_SEQ", "", true, false},
+                {"FLAGGED", "F_CODE+STR(F_SEQ,5)", "F_FLAG", false, false},
+                {"UCODE", "UPPER(F_CODE)", "", false, true}};
+    std::map<std::string, std::vector<uint32_t>> walks;
+    for (const TagDef& d : defs) {
+        int order = 0;
+        ASSERT_EQ(a_.IndexTag("", d.name, d.key, d.cond, d.desc, d.unique, order), Status::Ok);
+        walks[d.name] = Walk(a_);
+    }
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    const fs::path cdx = tmp_.path() / "B.CDX";
+    const std::string good = vyntest::ReadBytes(cdx);
+    // Where each tag's header lies: its key expression starts its second page.
+    std::map<std::string, size_t> headers;
+    for (const TagDef& d : defs)
+        for (size_t off = 1024; off + 1024 <= good.size() && !headers.count(d.name); off += 512)
+            if (good.compare(off + 512, std::strlen(d.key) + 1,
+                             std::string(d.key) + std::string(1, '\0')) == 0)
+                headers[d.name] = off;
+    ASSERT_EQ(headers.size(), std::size(defs));
+    std::vector<size_t> sizes;
+    for (size_t n = 0; n <= 5632; n += 512)
+        sizes.push_back(n);
+    sizes.push_back(good.size() - 512);
+    for (const size_t size : sizes) {
+        for (const bool exclusive : {true, false}) {
+            SCOPED_TRACE("cut to " + std::to_string(size) +
+                         (exclusive ? ", exclusive" : ", shared"));
+            std::string bytes = good;
+            bytes.replace(0x1E0, 4, "VYNW");
+            bytes.resize(size);
+            vyntest::WriteBytes(cdx, bytes);
+            Area a;
+            if (size < 0x1E4) {
+                EXPECT_EQ(a.Open(path_, OpenMode{exclusive, false}), Status::Corrupt);
+                continue;
+            }
+            ASSERT_EQ(a.Open(path_, OpenMode{exclusive, false}), Status::Ok);
+            std::set<std::string> want, have;
+            for (const auto& [name, at] : headers)
+                if (size >= 1536 && at + 1024 <= size) want.insert(name);
+            for (int i = 1; i <= a.OrderCount(); ++i) {
+                have.insert(a.Order(i)->name);
+                EXPECT_EQ(a.Order(i)->name, defs[i - 1].name); // its number kept
+                ASSERT_EQ(a.SetOrder(i), Status::Ok);
+                EXPECT_EQ(Walk(a), walks[a.Order(i)->name]) << a.Order(i)->name;
+            }
+            EXPECT_EQ(have, want);
+            for (const OrderCheck& oc : a.CheckOrders())
+                EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+            ASSERT_EQ(a.Close(), Status::Ok);
+            std::unique_ptr<CdxFile> f;
+            ASSERT_EQ(CdxFile::Open(cdx.string(), true, false, f), Status::Ok);
+            EXPECT_FALSE(f->LeftOpen());
+            uint64_t pages = 0;
+            std::string fault;
+            EXPECT_EQ(f->CheckFreeList(pages, fault), Status::Ok) << fault;
+            EXPECT_EQ(f->TagCount(), int(want.size()));
+        }
+    }
+    // A damaged header within the file (not a cut): that tag and every one
+    // after it are left out, so that the orders kept keep their numbers.
+    {
+        std::string bytes = good;
+        bytes.replace(0x1E0, 4, "VYNW");
+        bytes[headers["SEQ"] + 12] = bytes[headers["SEQ"] + 13] = 0; // key length 0
+        vyntest::WriteBytes(cdx, bytes);
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+        ASSERT_EQ(a.OrderCount(), 1);
+        EXPECT_EQ(a.Order(1)->name, "CODE");
+        ASSERT_EQ(a.SetOrder(1), Status::Ok);
+        EXPECT_EQ(Walk(a), walks["CODE"]);
+    }
+    for (const size_t size : {size_t(512), size_t(1024), size_t(1536), headers["UCODE"]}) {
+        SCOPED_TRACE("unmarked, cut to " + std::to_string(size));
+        vyntest::WriteBytes(cdx, good.substr(0, size));
+        Area a;
+        EXPECT_EQ(a.Open(path_, OpenMode{true, false}), Status::Corrupt);
     }
 }
 

@@ -494,6 +494,75 @@ TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
     Expect(Check(), "held");
 }
 
+// The repair of a marked CDX cut within its tag headers writes its
+// directory anew: a cut at any step of that repair, in either mode, leaves
+// a file the next open repairs the same way, with the tags whose headers
+// were whole (the third one's gone: two; the directory's page gone: none),
+// each sound.
+TEST_F(PowerCut, ARepairOfACutIndexKeepsItsTagsAtEveryStep) {
+    {
+        Area a;
+        int o = 0;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "CODESEQ", "CODE+STR(SEQ,6)", "", false, false, o), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    const fs::path cdx = rec_.dir / "T.CDX";
+    std::string good = vyntest::ReadBytes(cdx);
+    good.replace(0x1E0, 4, "VYNW");
+    const size_t third = good.find("CODE+STR(SEQ,6)") - 512;
+    ASSERT_EQ(third % 512, 0u);
+    struct Case {
+        size_t size;
+        int orders;
+        bool exclusive;
+    } cases[] = {{third, 2, true}, {third, 2, false}, {1024, 0, true}, {1024, 0, false}};
+    const fs::path check = dir_.path() / "check";
+    for (const Case& c : cases) {
+        const std::string what =
+            "cut to " + std::to_string(c.size) + (c.exclusive ? ", exclusive" : ", shared");
+        vyntest::WriteBytes(cdx, good.substr(0, c.size));
+        rec_.before.clear();
+        rec_.steps.clear();
+        Record();
+        {
+            Area a;
+            ASSERT_EQ(a.Open(path_, {c.exclusive, false}), Status::Ok) << what;
+            ASSERT_EQ(a.OrderCount(), c.orders) << what;
+            ASSERT_EQ(a.Close(), Status::Ok) << what;
+        }
+        Stop();
+        std::set<size_t> seen;
+        std::string first;
+        for (size_t k = 0; k < rec_.before.size(); ++k) {
+            for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
+                std::string all;
+                for (const auto& [name, bytes] : state)
+                    all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+                if (!seen.insert(std::hash<std::string>{}(all)).second) continue;
+                fs::remove_all(check);
+                fs::create_directory(check);
+                for (const auto& [name, bytes] : state)
+                    vyntest::WriteBytes(check / name, bytes);
+                auto fault = [&](const std::string& f) {
+                    if (first.empty()) first = "point " + std::to_string(k) + ": " + f;
+                };
+                Area a;
+                if (a.Open((check / "T.DBF").string(), {c.exclusive, false}) != Status::Ok) {
+                    fault("not opened");
+                    continue;
+                }
+                if (a.OrderCount() != c.orders) fault(std::to_string(a.OrderCount()) + " orders");
+                for (const OrderCheck& oc : a.CheckOrders())
+                    if (!oc.faults.empty()) fault(oc.name + ": " + oc.faults.front());
+            }
+        }
+        std::printf("[ repair ] %s: %zu steps, %zu crash states\n", what.c_str(), rec_.steps.size(),
+                    seen.size());
+        EXPECT_EQ(first, "") << what;
+    }
+}
+
 } // namespace
 
 namespace {

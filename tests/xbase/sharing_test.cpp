@@ -1,4 +1,5 @@
 #include "support/testutil.h"
+#include "xbase/area.h"
 #include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -49,6 +50,30 @@ protected:
             _exit(rc);
         }
         return pid;
+    }
+
+    // A process that takes `byte` of `file` and lets it go again at once,
+    // over and over for `seconds` (as a writer appending record after
+    // record does); answers once it first has the byte (-1: it failed).
+    static pid_t BusyHolder(const std::string& file, off_t byte, int seconds) {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = Spawn([&] {
+            const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            for (bool told = false; std::chrono::steady_clock::now() < end;) {
+                if (!LockByte(fd, byte, F_WRLCK, 10000)) return 3;
+                if (!told) told = write(ready[1], "r", 1) == 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the change
+                LockByte(fd, byte, F_UNLCK, 0);
+            }
+            return 0;
+        });
+        char c = 0;
+        const bool told = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+        close(ready[1]);
+        return told ? pid : -1;
     }
 
     static int Wait(pid_t pid) {
@@ -307,21 +332,8 @@ TEST_F(XbaseSharing, ALockTakenAgainAtOnceStillLetsAWaiterHaveIt) {
     const std::string file = (dir_.path() / "LOCKS.CDX").string();
     std::ofstream(file) << "x";
     constexpr off_t kByte = 0x7FFFFFFE;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = Spawn([&] {
-        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-        for (bool told = false; std::chrono::steady_clock::now() < end;) {
-            if (!LockByte(fd, kByte, F_WRLCK, 10000)) return 3;
-            if (!told) told = write(ready[1], "r", 1) == 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the change
-            LockByte(fd, kByte, F_UNLCK, 0);
-        }
-        return 0;
-    });
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const pid_t holder = BusyHolder(file, kByte, 4);
+    ASSERT_GT(holder, 0);
     const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     for (int turn = 0; turn < 5; ++turn) {
@@ -339,4 +351,86 @@ TEST_F(XbaseSharing, ALockTakenAgainAtOnceStillLetsAWaiterHaveIt) {
     }
     close(fd);
     EXPECT_EQ(Wait(holder), 0);
+}
+
+// A waiter that is stopped while it waits (a suspended terminal, a
+// debugger) keeps its place in the line but no one from a free lock: once
+// the holder lets go, another handle opens the table, reads it through its
+// index and changes it within the usual lock time-out, whichever of the
+// index's lock bytes (the page lock, the writer's byte) the stopped one
+// waits for; and a live waiter still has its turn against a holder that
+// takes the byte again at once.
+TEST_F(XbaseSharing, AStoppedWaiterKeepsNoOneFromAFreeLock) {
+    constexpr off_t kPageByte = 0x7FFFFFFE, kWriterByte = 0x7FFFFFFD;
+    const std::string cdx = (dir_.path() / "SHARED.CDX").string();
+    {
+        Area a;
+        int order = 0;
+        ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    EngineSettings().lockTimeoutMs = 3000;
+    auto turnHeld = [&](off_t byte) {
+        const int fd = open(cdx.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = byte + (off_t(1) << 32);
+        fl.l_len = 1;
+        const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        close(fd);
+        return held;
+    };
+    int records = 0;
+    for (const off_t byte : {kPageByte, kWriterByte}) {
+        SCOPED_TRACE(byte == kPageByte ? "page lock" : "writer's byte");
+        const int holder = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_TRUE(LockByte(holder, byte, F_WRLCK, 1000));
+        struct Stopped {
+            pid_t pid;
+            ~Stopped() {
+                kill(pid, SIGKILL);
+                Wait(pid);
+            }
+        } stopped{Spawn([&] {
+            const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
+            return LockByte(fd, byte, F_WRLCK, 60000) ? 0 : 3;
+        })};
+        while (!turnHeld(byte))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Stopped in its wait (not on its way out of it with the lock).
+        ASSERT_EQ(kill(stopped.pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(stopped.pid, &status, WUNTRACED), stopped.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        EXPECT_TRUE(LockByte(holder, byte, F_UNLCK, 0));
+        close(holder);
+
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+        EXPECT_EQ(a.Seek("NONE"), false);
+        ASSERT_EQ(a.table().Append(), Status::Ok);
+        ASSERT_EQ(a.table().PutString("F_CODE", "C" + std::to_string(++records)), Status::Ok);
+        ASSERT_EQ(a.table().Commit(), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+
+        // A live waiter against a holder taking the byte again at once.
+        const pid_t busy = BusyHolder(cdx, byte, 1);
+        ASSERT_GT(busy, 0);
+        const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
+        for (int turn = 0; turn < 3; ++turn) {
+            ASSERT_TRUE(LockByte(fd, byte, F_WRLCK, 1500)) << "turn " << turn;
+            EXPECT_TRUE(LockByte(fd, byte, F_UNLCK, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        close(fd);
+        EXPECT_EQ(Wait(busy), 0);
+    }
+    Area a;
+    ASSERT_EQ(a.Open(path_, OpenMode{false, true}), Status::Ok);
+    ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+    EXPECT_TRUE(a.Seek("C1"));
+    EXPECT_TRUE(a.Seek("C2"));
 }
