@@ -16,7 +16,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -51,35 +50,6 @@ constexpr const char* kSlotMime = "application/x-vyn-slot";
 QString Q(const std::string& s) {
     return QStringFromCp949(s);
 }
-
-// For the life of a command that runs dialogs over the manager: when it
-// ends, the manager is the active window again and the keys go back to the
-// widget that had them (the tree when that one is gone or hidden), so the
-// next key is not lost when the window system gives the activation nowhere.
-class KeysBack {
-public:
-    KeysBack(QWidget* window, QWidget* fallback)
-        : window_(window), fallback_(fallback), widget_(QApplication::focusWidget()) {
-        if (widget_ && widget_->window() != window) widget_ = window->focusWidget();
-    }
-    ~KeysBack() {
-        if (!window_ || !window_->isVisible()) return;
-        // Keys already in the manager (a caption being edited), or a dialog
-        // still over it: nothing to give back.
-        const QWidget* focus = QApplication::focusWidget();
-        const QWidget* modal = QApplication::activeModalWidget();
-        if ((focus && focus->window() == window_) || (modal && modal != window_)) return;
-        QWidget* to = widget_ && widget_->isVisible() && widget_->isEnabled() ? widget_.data()
-                                                                              : fallback_.data();
-        window_->activateWindow();
-        if (to) to->setFocus(Qt::ActiveWindowFocusReason);
-    }
-    KeysBack(const KeysBack&) = delete;
-    KeysBack& operator=(const KeysBack&) = delete;
-
-private:
-    QPointer<QWidget> window_, fallback_, widget_;
-};
 
 } // namespace
 
@@ -471,7 +441,6 @@ void TFm_SysProj::BuildMenus(QToolBar* bar) {
         add(import, c, Q(c), {}, [this, c, m] {
             const ManagerTarget t = Target();
             if (!CurrentManagerCommandPort().importData) return NotReady(c);
-            const KeysBack back(this, C_Trv_Proj);
             Apply(CurrentManagerCommandPort().importData(t, m), t);
         });
     }
@@ -483,7 +452,6 @@ void TFm_SysProj::BuildMenus(QToolBar* bar) {
             [this, caption, k] {
                 const ManagerTarget t = Target();
                 if (!CurrentManagerCommandPort().exportData) return NotReady(caption);
-                const KeysBack back(this, C_Trv_Proj);
                 Apply(CurrentManagerCommandPort().exportData(t, k), t);
             });
     }
@@ -746,7 +714,6 @@ void TFm_SysProj::NotReady(const char* caption) {
 
 void TFm_SysProj::RunCommand(const ManagerCommandPort::Command& command, const char* caption) {
     if (!command) return NotReady(caption);
-    const KeysBack back(this, C_Trv_Proj);
     const ManagerTarget t = Target();
     Apply(command(t), t);
 }
@@ -765,7 +732,6 @@ void TFm_SysProj::Apply(const ManagerOutcome& o, const ManagerTarget& t) {
 // ---- commands ----
 
 void TFm_SysProj::C_Pmi_AddClick() {
-    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) return;
     const TreeNode n = tree_.Node(cur);
@@ -795,7 +761,6 @@ void TFm_SysProj::C_Pmi_AddClick() {
 }
 
 void TFm_SysProj::C_Pmi_ModClick() {
-    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) {
         ShowMessage(MsgKind::Warning, "프로젝트를 선택해 주십시요.");
@@ -826,7 +791,6 @@ void TFm_SysProj::C_Pmi_ModClick() {
 }
 
 void TFm_SysProj::C_Pmi_DelClick() {
-    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) return;
     const TreeNode n = tree_.Node(cur);
@@ -875,7 +839,6 @@ void TFm_SysProj::C_Pmi_DelClick() {
 }
 
 void TFm_SysProj::C_Pmi_CopyClick() {
-    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0 || tree_.Node(cur).level != LevelProject) {
         ShowMessage(MsgKind::Warning, "복사할 프로젝트를 먼저 선택하십시요.");
@@ -914,7 +877,6 @@ void TFm_SysProj::C_Pmi_DirViewClick() {
 }
 
 void TFm_SysProj::C_Mit_FindClick() {
-    const KeysBack back(this, C_Trv_Proj);
     const int cur = CurrentNode();
     if (cur < 0) return;
     TFM_SmallFind find(this);

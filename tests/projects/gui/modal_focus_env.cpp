@@ -1,0 +1,20 @@
+// The program installs its application-wide filters at start (main.cpp);
+// the manager's tests run under the one that gives the keys back after a
+// modal window, installed the same way for the whole test program.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "core/gui/uihelpers.h"
+
+namespace {
+
+class ModalFocusReturnEnvironment : public testing::Environment {
+public:
+    void SetUp() override { vyn::InstallModalFocusReturn(qApp); }
+};
+
+[[maybe_unused]] const testing::Environment* const kModalFocusReturn =
+    testing::AddGlobalTestEnvironment(new ModalFocusReturnEnvironment);
+
+} // namespace
