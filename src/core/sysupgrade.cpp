@@ -99,11 +99,9 @@ std::optional<FileId> IdOf(const fs::path& p) {
                   int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
 }
 
-// The journal of a rebuild's replacing step: the folder, and the old and
-// the new table's files, each by what it is. A recovery acts only on a
-// folder and on files the journal names.
+// The journal of a rebuild's replacing step: the old and the new table's
+// files, each by what it is. A recovery acts only on files it names.
 struct RebuildJournal {
-    FileId folder;
     std::vector<FileId> old, fresh;
 };
 
@@ -117,9 +115,7 @@ std::string IdText(const FileId& id) {
 bool WriteRebuildJournal(const fs::path& staging, const fs::path& dir,
                          const std::vector<fs::path>& oldFiles,
                          const std::vector<fs::path>& newFiles) {
-    const std::optional<FileId> folder = IdOf(dir);
-    if (!folder) return false;
-    std::string text = "F " + IdText(*folder) + "\n";
+    std::string text;
     for (const auto& [letter, files] : {std::pair{'O', &oldFiles}, std::pair{'N', &newFiles}})
         for (const fs::path& f : *files) {
             const std::optional<FileId> id = IdOf(f);
@@ -139,23 +135,16 @@ bool WriteRebuildJournal(const fs::path& staging, const fs::path& dir,
 std::optional<RebuildJournal> ReadRebuildJournal(const fs::path& staging) {
     std::ifstream in(staging / kJournal, std::ios::binary);
     RebuildJournal j;
-    bool folder = false;
     std::string line;
     while (std::getline(in, line)) {
-        if (line == "END") return folder ? std::optional(j) : std::nullopt;
+        if (line == "END") return j;
         std::istringstream fields(line);
         char letter = 0;
         FileId id;
         if (!(fields >> letter >> id.dev >> id.ino >> id.size >> id.sec >> id.nsec))
             return std::nullopt;
-        if (letter == 'F') {
-            j.folder = id;
-            folder = true;
-        } else if (letter == 'O' || letter == 'N') {
-            (letter == 'O' ? j.old : j.fresh).push_back(id);
-        } else {
-            return std::nullopt;
-        }
+        if (letter != 'O' && letter != 'N') return std::nullopt;
+        (letter == 'O' ? j.old : j.fresh).push_back(id);
     }
     return std::nullopt; // cut short: never renamed into place
 }
@@ -408,10 +397,7 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
         // The folder's files of the table: each must be one the journal
         // names, or the folder holds another table by now (a project made
         // in the folder of a deleted one) and nothing of it is touched.
-        const std::optional<FileId> here =
-            IdOf(folder); // the same folder: its size and time change
-        bool foreign =
-            !here || here->dev != journal->folder.dev || here->ino != journal->folder.ino;
+        bool foreign = false;
         std::vector<fs::path> placed;
         for (const fs::path& f : TableFiles(folder, stem)) {
             const std::optional<FileId> id = IdOf(f);

@@ -78,10 +78,10 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
 // folder: when the old files had been moved aside and the new table was not
 // wholly in place, the old files are put back; private folders of rebuilds
 // no longer running are removed. The rebuild's journal (written and synced
-// before the first old file moves) names the folder and every old and new
-// file by what it is (device, inode, size, time): when the folder holds a
-// file of the table the journal does not name, or is another folder, its
-// private folder is dropped and the folder's files left as they are. What
+// before the first old file moves) names every old and new file by what it
+// is (device, inode, size, time): when the folder holds a file of the table
+// the journal does not name, the private folder is dropped and the folder's
+// files left as they are. What
 // is put back is synced before the journal goes. Answers the number of
 // tables put back. Run
 // it on a folder before its tables are opened (start-up: the program folder

@@ -643,5 +643,31 @@ TEST_F(StagedUnpackTest, AMoveWhoseArchiveIsGoneIsDropped) {
     }
 }
 
+// A folder an extraction for another project was killed in: registering a
+// new project there drops that staging before the folder is judged, and
+// nothing of the extraction enters the new project.
+TEST_F(ProjArchiveTest, ARegistrationDropsAnotherProjectsStaging) {
+    const fs::path folder = Data("FREE");
+    fs::create_directories(folder);
+    Put(home.path() / "MCODE.DBF", "theirs");
+    const fs::path zip = home.path() / "OLD.ZIP";
+    ASSERT_TRUE(vyn::WriteZipArchive(zip, {{home.path() / "MCODE.DBF", "MCODE.DBF"}}));
+    vyn::ExtractOptions options;
+    options.owner = "OLD";
+    const FileRecord rec = RecordFileOps(
+        folder, [&] { return bool(vyn::ExtractArchiveTo(zip, folder, options)); },
+        {{FileCall::Rename, 2, 0}}); // the journal in place, the file not yet moved
+    ASSERT_EQ(rec.faultsInjected, 1);
+    vyn::TProjectAdd add;
+    ASSERT_TRUE(add.SetProjMode("INSERT", "소분류", ""));
+    add.InPutData();
+    add.fields.code = "P9";
+    add.fields.folder = ".\\DATA\\FREE";
+    ASSERT_TRUE(add.Confirm());
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    EXPECT_NE(Get(folder / "MCODE.DBF"), "theirs");
+}
+
 } // namespace
 } // namespace vyntest
