@@ -231,6 +231,22 @@ TEST(SysUpgradeTest, PackReindexSystemTables) {
     EXPECT_EQ(rela.Data().PhysicalCount(), 0u);
 }
 
+// Widens LdbCost in the folder and cuts the rebuild short at the stage (as a
+// power cut would); answers its private folder.
+fs::path WidenCutAt(const fs::path& dir, RebuildStage cut) {
+    RebuildOptions options;
+    options.hook = [cut](RebuildStage stage, uint32_t) {
+        if (stage == cut) throw std::runtime_error("power cut");
+        return true;
+    };
+    EXPECT_THROW(WidenCodeFields(dir.string(), "LdbCost.DBF", {"F_CODE"}, options),
+                 std::runtime_error);
+    fs::path staging;
+    for (const auto& it : fs::directory_iterator(dir))
+        if (it.is_directory()) staging = it.path();
+    return staging;
+}
+
 TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
     // Where the rebuild stopped, and how much of the new table had been put
     // in place by then.
@@ -252,16 +268,7 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
         MakeOld(dir.str(), "LdbCost");
         std::vector<std::string> before = Entries(dir.path());
         std::string dbf = ReadBytes(dir.path() / "LdbCost.DBF");
-        RebuildOptions options;
-        options.hook = [&](RebuildStage stage, uint32_t) {
-            if (stage == c.stage) throw std::runtime_error("power cut");
-            return true;
-        };
-        EXPECT_THROW(WidenCodeFields(dir.str(), "LdbCost.DBF", {"F_CODE"}, options),
-                     std::runtime_error);
-        fs::path staging;
-        for (const auto& it : fs::directory_iterator(dir.path()))
-            if (it.is_directory()) staging = it.path();
+        const fs::path staging = WidenCutAt(dir.path(), c.stage);
         ASSERT_FALSE(staging.empty());
         if (c.placed != Placed::None) {
             std::ofstream(staging / "placing") << "1";
@@ -303,16 +310,7 @@ TEST(SysUpgradeTest, RecoveryLeavesAnotherTableAlone) {
         vyntest::TempDir dir, other;
         MakeOld(dir.str(), "LdbCost");
         MakeOld(other.str(), "LdbCost", true);
-        RebuildOptions options;
-        options.hook = [](RebuildStage stage, uint32_t) {
-            if (stage == RebuildStage::Replacing) throw std::runtime_error("power cut");
-            return true;
-        };
-        EXPECT_THROW(WidenCodeFields(dir.str(), "LdbCost.DBF", {"F_CODE"}, options),
-                     std::runtime_error);
-        fs::path staging;
-        for (const auto& it : fs::directory_iterator(dir.path()))
-            if (it.is_directory()) staging = it.path();
+        const fs::path staging = WidenCutAt(dir.path(), RebuildStage::Replacing);
         ASSERT_FALSE(staging.empty());
         if (placedOne) {
             std::ofstream(staging / "placing") << "1";
