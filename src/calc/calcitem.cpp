@@ -297,6 +297,7 @@ bool CalcCurrentItem(TProjInfo& project, int codeClass, int tableIndex, uint32_t
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     BeginCalc(project);
+    if (!CalcSettingsReady(project)) return false;
     if (project.Table(detailIndex).Active()) project.Table(detailIndex).Go(detailRecNo);
     if (project.Table(listIndex).Active()) project.Table(listIndex).Go(listRecNo);
     if (kind == "1") CalcItemFromPanel(project, codeClass, tableIndex, pass);

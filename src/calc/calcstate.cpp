@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "calc/blankview.h"
 #include "calc/calclines.h"
@@ -25,6 +26,8 @@
 #include "core/startupcalc.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
 
 namespace vyn {
 
@@ -193,6 +196,9 @@ bool SameJungState(const JungFileState& a, const JungFileState& b) {
            a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
 }
 
+// Whether the last BeginCalc read SANVAR.DBF whole (or the folder has none).
+bool sanVarRead = true;
+
 } // namespace
 
 void BeginCalc(TProjInfo& project) {
@@ -211,11 +217,29 @@ void BeginCalc(TProjInfo& project) {
     if (ErrListShowing) CloseCalcErrList();
     CalcBill = CalcUnitPrice = CalcEquipment = true;
     CalcErrorList.clear();
-    LoadSanVar(project);
+    sanVarRead = LoadSanVar(project);
+}
+
+bool CalcSettingsReady(TProjInfo& project) {
+    const std::string folder = ProjectFolderOf(project);
+    std::error_code ec;
+    const bool there = !folder.empty() && std::filesystem::is_directory(folder, ec);
+    const char* missing = !there || !sanVarRead ? (there ? "SANVAR.DBF" : JungFileName) : nullptr;
+    if (!missing) {
+        // Read once now (kept for the run's equipment analyses); "M" is
+        // filled afresh for each build-up.
+        const bool read = LoadJungVariables(project);
+        SavedVarList.clear();
+        if (read) return true;
+        missing = JungFileName;
+    }
+    ShowMessage(MsgKind::Error, std::string(missing) + " 화일을 열 수 없어 계산을 중단합니다.\n" +
+                                    PathText(std::filesystem::path(folder)));
+    return false;
 }
 
 bool LoadJungVariables(TProjInfo& project) {
-    const std::string folder = NativeFolder(project.Dir);
+    const std::string folder = ProjectFolderOf(project);
     if (folder.empty()) return false;
     JungFileState now;
     if (jungCache.valid && jungCache.folder == folder && JungState(jungCache.path, now) &&

@@ -48,6 +48,13 @@ extern int EquipNoCounter;
 // its window) and loads the project's global variables.
 void BeginCalc(TProjInfo& project);
 
+// Whether the settings tables a calculation reads can be had, checked after
+// BeginCalc and before anything is calculated: SANVAR.DBF (when the project
+// folder holds one) was read whole, and JUNG.DBF (made when missing) opens.
+// Otherwise "<table> 화일을 열 수 없어 계산을 중단합니다." and the folder are
+// shown (an error message) and the answer is false: the run stops.
+bool CalcSettingsReady(TProjInfo& project);
+
 // Appends the equipment-cost basis variables of the project's JUNG.DBF to
 // "M" (QUS2WON ... QDECMA; texts wrapped in double quotes), creating and
 // upgrading the table first. False when it cannot be read.

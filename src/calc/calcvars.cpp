@@ -31,7 +31,7 @@ double ValueNumber(const MacroValue& v) {
 
 bool LoadSanVar(TProjInfo& project) {
     GlobalVarList.clear();
-    const std::string folder = NativeFolder(project.Dir);
+    const std::string folder = ProjectFolderOf(project);
     if (folder.empty() || FindFileNoCase(folder, "SANVAR.DBF").empty()) return true;
     TVynTable table;
     if (!table.OpenTable(folder, "SANVAR.DBF", "CDX")) return false;

@@ -995,6 +995,7 @@ bool NumberUnitPriceItems(TProjInfo& project) {
 bool CalculateWholeProject(TProjInfo& project) {
     ControlsDisabled guard;
     BeginCalc(project);
+    if (!CalcSettingsReady(project)) return false;
     NumberingMode = 0;
     AmountsRan = false;
     LastNumbered.clear();

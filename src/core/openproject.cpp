@@ -1,5 +1,6 @@
 #include "core/openproject.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "core/catalog.h"
@@ -15,11 +16,14 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/archive.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/table.h"
 
 namespace vyn {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -141,6 +145,34 @@ void CopyRegisterRow(TProjInfo& p, const std::string& dir) {
 
 } // namespace
 
+std::string ProjectOwnerKey(const std::string& code) {
+    return UpperAscii(Trim(code));
+}
+
+std::string RegisteredProjectOf(const std::string& folder) {
+    TVynTable& reg = SysProjTable;
+    if (!reg.Active() || folder.empty()) return {};
+    const uint32_t at = reg.RecNo();
+    const int order = reg.IndexOrd();
+    std::string found;
+    std::error_code ec;
+    for (reg.SetOrder(0), reg.GoTop(); !reg.Eof() && found.empty(); reg.Skip()) {
+        if (reg.Data().Deleted()) continue;
+        const std::string loc = NormalizePath(reg.Data().GetString("F_LOC"));
+        if (!loc.empty() && (loc == folder || fs::equivalent(loc, folder, ec)))
+            found = Trim(reg.Data().GetString("F_CODE"));
+    }
+    reg.SetOrder(order);
+    if (at) reg.Go(at);
+    return found;
+}
+
+void ResolveFolderLeftovers(const std::string& folder, const std::string& code) {
+    RecoverInterruptedRebuilds(folder);
+    RecoverInterruptedExtraction(folder, ProjectOwnerKey(code));
+    RemoveArchiveLeftovers(folder); // a pack in place cut short
+}
+
 void OpenProject(int slot, const std::string& code, std::string& result) {
     result.clear();
     try {
@@ -158,9 +190,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         if (exists) {
             // What they finish or remove is named with a leading ".".
             if (!listed->Listed() || listed->HasHidden()) {
-                RecoverInterruptedRebuilds(folder);
-                RecoverInterruptedExtraction(folder);
-                RemoveArchiveLeftovers(folder); // a pack in place cut short
+                ResolveFolderLeftovers(folder, name);
                 listed.emplace(ListFolder(folder));
             }
             // Tables are added only to a folder that exists and is not archived.

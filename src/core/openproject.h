@@ -27,6 +27,19 @@ std::string OpenProjectText(int slot, const std::string& code);
 // Makes SetProject (core/projinfo.h) open projects through OpenProject.
 void InstallProjectOpener();
 
+// The owner a project folder's leftovers are bound to: the project code,
+// trimmed and upper-cased.
+std::string ProjectOwnerKey(const std::string& code);
+// The code of the register row whose folder is `folder` (native); empty when
+// none. The register's position is kept.
+std::string RegisteredProjectOf(const std::string& folder);
+// Before anything uses a project folder (an open, a deletion, a pack, a
+// registration): finishes or drops what cut-short runs left in it (a
+// structure change's and an extraction's private folders, an archive
+// writer's part files). Only a move made for `code` with its archive still
+// there is finished; see RecoverInterruptedExtraction.
+void ResolveFolderLeftovers(const std::string& folder, const std::string& code);
+
 // Opens the project again into the same slot after its register row was
 // edited; refusals are shown in message boxes. The code is sought as given
 // (the caller pads it to 10).

@@ -101,7 +101,18 @@ bool TProjInfo::Open(bool active) {
     return true;
 }
 
-void TProjInfo::SetProjPath(const std::string& folder) {
+void TProjInfo::SetProjPath(const std::string& given) {
+    // A folder enters the slot here, and only here it is made absolute: the
+    // tables and every file looked up beside them later (the settings
+    // tables of a calculation) are then found in the same folder whatever
+    // the working directory is by then.
+    std::string folder = given;
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::path(folder).is_relative())
+        if (const auto absolute = std::filesystem::absolute(folder, ec); !ec)
+            folder = absolute.lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     ProjPath = folder;
     for (TVynTable& t : Tables) {
         if (t.Active()) {

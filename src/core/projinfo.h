@@ -66,8 +66,9 @@ public:
     // first table that cannot be opened (false; the ones before stay open).
     // false: closes all thirteen (true).
     bool Open(bool active);
-    // Sets ProjPath and the folder of every table; open tables are reopened
-    // in the new folder.
+    // Sets ProjPath (a relative folder made absolute against the working
+    // directory) and the folder of every table; open tables are reopened in
+    // the new folder.
     void SetProjPath(const std::string& folder);
     // Rebuilds the index of one table (0..12) or of all thirteen (TblAll);
     // any other value does nothing.

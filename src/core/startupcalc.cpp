@@ -18,9 +18,13 @@ std::string NativeFolder(const std::string& dir) {
     return NormalizePath(d);
 }
 
+std::string ProjectFolderOf(const TProjInfo& project) {
+    return project.ProjPath.empty() ? NativeFolder(project.Dir) : project.ProjPath;
+}
+
 void LoadJungDecimals(TProjInfo& p) {
     int v[9] = {0, 0, 0, 0, 0, 0, 2, 1, 2};
-    const std::string folder = NativeFolder(p.Dir);
+    const std::string folder = ProjectFolderOf(p);
     const std::string path = folder.empty() ? std::string() : FindFileNoCase(folder, JungFileName);
     if (!path.empty()) {
         xbase::Table jung;

@@ -14,6 +14,10 @@ class TProjInfo;
 // A project folder as a slot holds it (Dir): native already, or a stored
 // path resolved by NormalizePath.
 std::string NativeFolder(const std::string& dir);
+// The folder a project's tables and settings tables are read in: the slot's
+// ProjPath (absolute, see TProjInfo::SetProjPath), or NativeFolder(Dir)
+// for a project object that has no ProjPath.
+std::string ProjectFolderOf(const TProjInfo& project);
 
 // Fills the twelve decimal fields of the project from the first record of
 // JUNG.DBF in its folder (Dir): F_DecPEQ .. F_DecMA, and the three maxima

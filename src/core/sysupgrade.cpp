@@ -1,9 +1,15 @@
 #include "core/sysupgrade.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "core/catalog.h"
 #include "core/progress.h"
@@ -11,6 +17,7 @@
 #include "core/transfer.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -26,7 +33,7 @@ namespace {
 
 constexpr int MaxConvertFields = 50;
 constexpr const char* kStagingInfix = ".upgrade-";
-constexpr const char* kPlacingMark = "placing";
+constexpr const char* kJournal = "REBUILD";
 
 // A fresh private folder beside the table, on its file system; empty when
 // none could be made.
@@ -75,6 +82,85 @@ bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to,
         for (auto& d : done)
             moved->push_back(d.second);
     return true;
+}
+
+// Which file a path is: the same file keeps it through renames, and a file
+// made later in its place has another.
+struct FileId {
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t sec = 0, nsec = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+    return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                  int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+}
+
+// The journal of a rebuild's replacing step: the old and the new table's
+// files, each by what it is. A recovery acts only on files it names.
+struct RebuildJournal {
+    std::vector<FileId> old, fresh;
+};
+
+std::string IdText(const FileId& id) {
+    return std::to_string(id.dev) + " " + std::to_string(id.ino) + " " + std::to_string(id.size) +
+           " " + std::to_string(id.sec) + " " + std::to_string(id.nsec);
+}
+
+// Written whole, synced, and renamed into the staging folder, which is
+// synced with its own entry in the table's folder.
+bool WriteRebuildJournal(const fs::path& staging, const fs::path& dir,
+                         const std::vector<fs::path>& oldFiles,
+                         const std::vector<fs::path>& newFiles) {
+    std::string text;
+    for (const auto& [letter, files] : {std::pair{'O', &oldFiles}, std::pair{'N', &newFiles}})
+        for (const fs::path& f : *files) {
+            const std::optional<FileId> id = IdOf(f);
+            if (!id) return false;
+            text += std::string(1, letter) + " " + IdText(*id) + "\n";
+        }
+    text += "END\n";
+    const fs::path tmp = staging / (std::string(kJournal) + ".tmp");
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 && SyncToDisk(staging) &&
+           SyncToDisk(dir);
+}
+
+std::optional<RebuildJournal> ReadRebuildJournal(const fs::path& staging) {
+    std::ifstream in(staging / kJournal, std::ios::binary);
+    RebuildJournal j;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "END") return j;
+        std::istringstream fields(line);
+        char letter = 0;
+        FileId id;
+        if (!(fields >> letter >> id.dev >> id.ino >> id.size >> id.sec >> id.nsec))
+            return std::nullopt;
+        if (letter != 'O' && letter != 'N') return std::nullopt;
+        (letter == 'O' ? j.old : j.fresh).push_back(id);
+    }
+    return std::nullopt; // cut short: never renamed into place
+}
+
+bool Named(const std::vector<FileId>& ids, const std::optional<FileId>& id) {
+    return id && std::find(ids.begin(), ids.end(), *id) != ids.end();
+}
+
+// The old files go first, then the journal: a removal cut short leaves a
+// journal only while the old files it names may still be needed.
+void DropStaging(const fs::path& staging, const fs::path& dir) {
+    std::error_code ec;
+    fs::remove_all(staging / "old", ec);
+    if (fs::remove(staging / kJournal, ec)) SyncToDisk(staging);
+    fs::remove_all(staging, ec);
+    SyncToDisk(dir);
 }
 
 // Whether another open of the table holds it (it cannot be had alone).
@@ -247,10 +333,15 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     if (!Hook(options, RebuildStage::Built, written)) return fail(UpgradeNotCreated);
 
     // Replace: the old files aside, the new ones in their place. The old
-    // table stays held until the new one stands, so no write slips in.
+    // table stays held until the new one stands, so no write slips in. The
+    // new files and the journal naming both tables reach the disk first.
     fs::create_directory(aside, ec);
     if (ec) return fail(UpgradeNotReplaced);
     std::vector<fs::path> oldFiles = TableFiles(dir, stem);
+    std::vector<fs::path> newFiles = TableFiles(staging, stem);
+    for (const fs::path& f : newFiles)
+        if (!SyncToDisk(f)) return fail(UpgradeNotCreated);
+    if (!WriteRebuildJournal(staging, dir, oldFiles, newFiles)) return fail(UpgradeNotReplaced);
     std::vector<fs::path> movedAside;
     if (!MoveFiles(oldFiles, aside, &movedAside)) return fail(UpgradeNotReplaced);
     auto putBack = [&]() {
@@ -261,16 +352,14 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
         putBack();
         return fail(UpgradeNotReplaced);
     }
-    std::vector<fs::path> newFiles = TableFiles(staging, stem);
     std::vector<fs::path> placed;
-    // From here on every old file is aside: tells a later recovery so.
-    std::ofstream(staging / kPlacingMark).put('1');
     if (!MoveFiles(newFiles, dir, &placed)) {
         putBack();
         return fail(UpgradeNotReplaced);
     }
     old.Close();
-    fs::remove_all(staging, ec);
+    // The old files go only once the new ones stand on the disk.
+    if (SyncToDisk(dir) && SyncToDisk(aside)) DropStaging(staging, dir);
     return UpgradeDone;
 }
 
@@ -298,24 +387,45 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
             held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
         if (held) continue;
 
-        std::vector<fs::path> oldFiles = TableFiles(aside, stem);
-        bool placing = fs::exists(staging / kPlacingMark, ec);
-        bool complete = placing && TableFiles(staging, stem).empty();
-        if (!oldFiles.empty() && !complete) {
-            // The new table did not stand whole: its placed files go, the old
-            // ones come back.
-            if (placing)
-                for (const fs::path& f : TableFiles(folder, stem))
-                    fs::remove(f, ec);
-            bool back = true;
-            for (const fs::path& f : oldFiles) {
-                if (fs::exists(folder / f.filename(), ec)) continue;
-                fs::rename(f, folder / f.filename(), ec);
-                back = back && !ec;
-            }
-            if (back) ++restored;
+        const std::optional<RebuildJournal> journal = ReadRebuildJournal(staging);
+        if (!journal) {
+            // Nothing was put aside before the journal was on the disk: a
+            // new table in the making. Old files without one are kept.
+            if (TableFiles(aside, stem).empty()) DropStaging(staging, folder);
+            continue;
         }
-        if (complete || TableFiles(aside, stem).empty()) fs::remove_all(staging, ec);
+        // The folder's files of the table: each must be one the journal
+        // names, or the folder holds another table by now (a project made
+        // in the folder of a deleted one) and nothing of it is touched.
+        bool foreign = false;
+        std::vector<fs::path> placed;
+        for (const fs::path& f : TableFiles(folder, stem)) {
+            const std::optional<FileId> id = IdOf(f);
+            if (Named(journal->fresh, id))
+                placed.push_back(f);
+            else if (!Named(journal->old, id))
+                foreign = true;
+        }
+        if (foreign || placed.size() == journal->fresh.size()) {
+            // Another table's folder, or the new table stands whole.
+            DropStaging(staging, folder);
+            continue;
+        }
+        // The new table did not stand whole: its placed files go, the old
+        // ones come back, and that is on the disk before the journal goes.
+        for (const fs::path& f : placed)
+            fs::remove(f, ec);
+        bool back = true;
+        int moved = 0;
+        for (const fs::path& f : TableFiles(aside, stem)) {
+            if (!Named(journal->old, IdOf(f)) || fs::exists(folder / f.filename(), ec)) continue;
+            fs::rename(f, folder / f.filename(), ec);
+            back = back && !ec;
+            moved += ec ? 0 : 1;
+        }
+        if (!back || !SyncToDisk(folder) || !SyncToDisk(aside)) continue; // kept for the next try
+        if (moved) ++restored;
+        DropStaging(staging, folder);
     }
     return restored;
 }

@@ -7,9 +7,11 @@
 //      beside it (same file system), every record is copied into it field by
 //      field (TransferTableRecords) and counted, and the tags of the old
 //      production index are built on it;
-//   3. only when every record arrived, the old files (DBF, CDX, FPT) are moved
-//      aside and the new ones renamed into their place; should a rename fail,
-//      the old files are put back.
+//   3. only when every record arrived, the new files are synced, a journal
+//      naming the old and the new files is synced, the old files (DBF, CDX,
+//      FPT) are moved aside and the new ones renamed into their place; should
+//      a rename fail, the old files are put back. The old files are removed
+//      only after the folder was synced.
 // Whatever fails before the last rename, the old table stays as it was.
 //
 // Older installations keep codes 10 wide in some SYSCOM tables; the current
@@ -75,7 +77,13 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
 // Finishes what an interrupted rebuild (a crash, a power cut) left in the
 // folder: when the old files had been moved aside and the new table was not
 // wholly in place, the old files are put back; private folders of rebuilds
-// no longer running are removed. Answers the number of tables put back. Run
+// no longer running are removed. The rebuild's journal (written and synced
+// before the first old file moves) names every old and new file by what it
+// is (device, inode, size, time): when the folder holds a file of the table
+// the journal does not name, the private folder is dropped and the folder's
+// files left as they are. What
+// is put back is synced before the journal goes. Answers the number of
+// tables put back. Run
 // it on a folder before its tables are opened (start-up: the program folder
 // and SYSCOM). The private folders are named ".<table>.upgrade-...": a folder
 // without entries beginning with "." has nothing to finish.

@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
@@ -238,7 +239,86 @@ struct MovePlan {
     std::vector<std::string> old;   // files of the target put aside: replaced or removed
     std::vector<std::string> fresh; // staged files moved in
     std::vector<std::string> made;  // folders of the target the move creates
+    // What the move is bound to: the archive (relative to the target when it
+    // can be), what its bytes were, and the caller's owner (a project code).
+    std::string archive, archiveId, owner;
+    bool bound = false; // the journal names all three
 };
+
+std::string Hex(std::string_view s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> Unhex(std::string_view s) {
+    if (s.size() % 2) return std::nullopt;
+    std::string out;
+    for (size_t i = 0; i < s.size(); i += 2) {
+        int v = 0;
+        for (char c : s.substr(i, 2)) {
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return std::nullopt;
+            v = v * 16 + d;
+        }
+        out += char(v);
+    }
+    return out;
+}
+
+// What an archive's bytes are, in short: its size and a CRC of its first and
+// last 64 KiB (a ZIP's last bytes hold every entry's CRC). Empty when it
+// cannot be read.
+std::string ArchiveIdentity(const fs::path& archive) {
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string id;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t span = 1 << 16;
+        std::vector<unsigned char> buffer(static_cast<size_t>(span));
+        uLong crc = crc32(0, nullptr, 0);
+        bool ok = true;
+        for (const off_t at : {off_t(0), std::max(off_t(0), st.st_size - span)}) {
+            const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+            if (got < 0)
+                ok = false;
+            else
+                crc = crc32(crc, buffer.data(), uInt(got));
+        }
+        if (ok) id = std::to_string(st.st_size) + " " + std::to_string(crc);
+    }
+    ::close(fd);
+    return id;
+}
+
+fs::path Lexical(const fs::path& p) {
+    std::error_code ec;
+    const fs::path a = fs::absolute(p, ec);
+    return (ec ? p : a).lexically_normal();
+}
+
+// The archive as the journal names it: relative to the target when it can
+// be, so that a folder tree moved as a whole keeps its journals.
+std::string ArchiveReference(const fs::path& archive, const fs::path& target) {
+    const fs::path a = Lexical(archive);
+    const fs::path rel = a.lexically_relative(Lexical(target));
+    return (rel.empty() ? a : rel).string();
+}
+
+// A journal is acted on only for the owner and the archive it was written
+// for, the archive's bytes unchanged.
+bool BoundHere(const MovePlan& plan, const fs::path& target, const std::string& owner) {
+    if (!plan.bound || plan.owner != owner) return false;
+    const fs::path ref(plan.archive);
+    const fs::path archive = ref.is_absolute() ? ref : Lexical(target) / ref;
+    const std::string id = ArchiveIdentity(archive.lexically_normal());
+    return !id.empty() && id == plan.archiveId;
+}
 
 bool ValidRel(const std::string& rel) {
     if (rel.empty() || rel[0] == '/' || rel.find('\0') != std::string::npos) return false;
@@ -254,8 +334,24 @@ std::optional<MovePlan> ReadPlan(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     MovePlan plan;
     std::string line;
+    int named = 0;
     while (std::getline(in, line)) {
-        if (line == "END") return plan;
+        if (line == "END") {
+            plan.bound = named == 3;
+            return plan;
+        }
+        if (line.size() >= 2 && line[1] == ' ' && (line[0] == 'A' || line[0] == 'P')) {
+            auto text = Unhex(std::string_view(line).substr(2));
+            if (!text) return std::nullopt;
+            (line[0] == 'A' ? plan.archive : plan.owner) = *text;
+            ++named;
+            continue;
+        }
+        if (line.size() >= 2 && line[1] == ' ' && line[0] == 'I') {
+            plan.archiveId = line.substr(2);
+            ++named;
+            continue;
+        }
         if (line.size() < 3 || line[1] != ' ' || !ValidRel(line.substr(2))) return std::nullopt;
         const std::string rel = line.substr(2);
         switch (line[0]) {
@@ -297,7 +393,8 @@ bool SyncTouched(const fs::path& staging, const fs::path& target, const MovePlan
 // The journal reaches the disk whole, after the staged files and before the
 // first move.
 bool WritePlan(const fs::path& staging, const MovePlan& plan) {
-    std::string text;
+    std::string text =
+        "A " + Hex(plan.archive) + "\nI " + plan.archiveId + "\nP " + Hex(plan.owner) + "\n";
     for (const std::string& rel : plan.old)
         text += "O " + rel + "\n";
     for (const std::string& rel : plan.fresh)
@@ -305,7 +402,9 @@ bool WritePlan(const fs::path& staging, const MovePlan& plan) {
     for (const std::string& rel : plan.made)
         text += "D " + rel + "\n";
     text += "END\n";
-    if (!SyncTouched(staging, staging, {{}, plan.fresh, {}})) return false;
+    MovePlan staged;
+    staged.fresh = plan.fresh;
+    if (!SyncTouched(staging, staging, staged)) return false;
     const fs::path tmp = staging / (std::string(kJournal) + ".tmp");
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -493,7 +592,7 @@ void RemoveArchiveLeftovers(const fs::path& folder) {
     });
 }
 
-void RecoverInterruptedExtraction(const fs::path& target) {
+void RecoverInterruptedExtraction(const fs::path& target, const std::string& owner) {
     std::error_code ec;
     std::vector<fs::path> staged;
     for (const auto& e : fs::directory_iterator(target, ec))
@@ -506,8 +605,12 @@ void RecoverInterruptedExtraction(const fs::path& target) {
             // move: the move is finished, or undone when it cannot be.
             const std::optional<MovePlan> plan = ReadPlan(dir / kJournal);
             if (!plan) continue; // kept for a person to look at
+            // A move for another owner, or whose archive is gone or changed,
+            // is never finished: the folder may hold another project by now.
+            // Its staging goes and the folder's files stay as they are.
             std::string failed;
-            if (!FinishMove(dir, target, *plan, failed) && !UndoMove(dir, target, *plan))
+            if (BoundHere(*plan, target, owner) && !FinishMove(dir, target, *plan, failed) &&
+                !UndoMove(dir, target, *plan))
                 continue; // everything kept for the next try
         }
         CloseStaging(dir, target);
@@ -519,7 +622,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(target, ec)))
         return Fail(ArchiveError::Write, "압축을 풀 디렉토리가 없습니다: " + PathText(target));
-    RecoverInterruptedExtraction(target);
+    RecoverInterruptedExtraction(target, options.owner);
 
     // 1. The listing: names, types and declared sizes, before any write.
     uint64_t total = 0;
@@ -633,6 +736,12 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     // and a run cut short is finished by the next look at the folder.
     MovePlan plan;
     plan.fresh = order;
+    plan.archive = ArchiveReference(archive, target);
+    plan.archiveId = ArchiveIdentity(archive);
+    plan.owner = options.owner;
+    if (plan.archiveId.empty())
+        return Fail(ArchiveError::Open,
+                    "압축화일을 읽을 수 없습니다: " + PathText(archive.filename()));
     const std::set<std::string> incoming(order.begin(), order.end());
     for (const std::string& rel : order)
         if (fs::exists(fs::symlink_status(target / rel, ec))) plan.old.push_back(rel);

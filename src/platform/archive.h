@@ -18,7 +18,11 @@
 // was (what the move replaced is put back); a move a kill or a power cut
 // interrupted is finished by the next extraction into the folder or the next
 // RecoverInterruptedExtraction, which also removes staging leftovers. The
-// extracted files and their folders are on the disk when it returns.
+// journal names the archive (its place and a digest of its bytes) and the
+// owner the caller gave (a project code): a move is finished only for the
+// same owner while the same archive is there; any other is dropped with its
+// staging, the folder's files left as they are. The extracted files and
+// their folders are on the disk when it returns.
 // Messages are CP949.
 
 #include <cstdint>
@@ -77,6 +81,9 @@ struct ExtractOptions {
     // Looks at the extracted files in their private folder before the move;
     // false leaves the target as it was (Refused).
     std::function<bool(const std::filesystem::path& staged)> accept;
+    // Whom the extraction is for (a project code): written in the journal of
+    // the move; only a recovery for the same owner finishes the move.
+    std::string owner;
 };
 
 // Extracts a ZIP or LZH archive into the existing folder `target`. Entries
@@ -86,9 +93,12 @@ ArchiveResult ExtractArchiveTo(const std::filesystem::path& archive,
                                const ExtractOptions& options = {});
 
 // Finishes (or, when it cannot, undoes) an extraction's move that was cut
-// short in the folder, and removes what such runs left there. (Looks only at
-// entries whose names begin with "."; see FolderListing::HasHidden.)
-void RecoverInterruptedExtraction(const std::filesystem::path& target);
+// short in the folder when the move was for `owner` and its archive is there
+// unchanged; drops every other staging without touching the folder's files,
+// and removes what such runs left there. (Looks only at entries whose names
+// begin with "."; see FolderListing::HasHidden.)
+void RecoverInterruptedExtraction(const std::filesystem::path& target,
+                                  const std::string& owner = {});
 // Removes what killed archive writes left in the folder (".<name>.ZIP.part"
 // and the writer's ".<name>.ZIP.part.XXXXXX"; only names beginning with ".").
 void RemoveArchiveLeftovers(const std::filesystem::path& folder);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <system_error>
 
+#include "core/openproject.h"
 #include "core/progress.h"
 #include "core/projservices.h"
 #include "core/startup.h"
@@ -149,6 +150,7 @@ bool HoldsPackedArchive(const fs::path& dir) {
 }
 
 bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultName) {
+    ResolveFolderLeftovers(dir.string(), RegisteredProjectOf(dir.string()));
     const std::vector<fs::path> before = FilesOf(dir);
     fs::path archive = dir / "VYN4.ZIP";
     if (mode == PackMode::Copy) {
@@ -204,6 +206,7 @@ bool UnCompressRun(const fs::path& dir) {
         ArchiveGauge gauge("프로젝트를 해제하고 있습니다.");
         ExtractOptions options;
         options.progress = gauge.Callback();
+        options.owner = ProjectOwnerKey(RegisteredProjectOf(dir.string()));
         r = archive.empty() ? ArchiveResult{ArchiveError::Open, {}, {}}
                             : ExtractArchiveTo(archive, dir, options);
     }
@@ -230,6 +233,7 @@ ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& fol
     options.progress = gauge.Callback();
     options.replaceFiles = true;
     options.accept = accept;
+    options.owner = ProjectOwnerKey(RegisteredProjectOf(folder.string()));
     return ExtractArchiveTo(archive, folder, options);
 }
 
@@ -285,6 +289,8 @@ fs::path TrashEntryPath(const std::string& code) {
 }
 
 bool DelAll(const std::string& code, const fs::path& dir) {
+    // A move cut short is finished (or dropped) first: nothing hidden stays.
+    ResolveFolderLeftovers(dir.string(), code);
     std::error_code ec;
     if (fs::create_directories(TrashDir(), ec)) SyncToDisk(TrashDir().parent_path());
     RemoveArchiveLeftovers(TrashDir());

@@ -6,6 +6,7 @@
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
+#include "core/openproject.h"
 #include "core/openproject_reg.h"
 #include "core/projinifile.h"
 #include "core/projservices.h"
@@ -463,6 +464,8 @@ bool TProjectAdd::Confirm() {
     // 6: what the folder holds.
     std::error_code ec;
     const bool exists = fs::is_directory(native, ec);
+    // What cut-short runs left in the folder is settled before it is judged.
+    if (exists) ResolveFolderLeftovers(native.string(), RegisteredProjectOf(native.string()));
     std::string version;    // INSERT into an unregistered folder with data
     bool overwrite = false; // EXTRACT and imports over the same project
     auto create = [&]() {

@@ -39,8 +39,7 @@ void ReadValues(xbase::Table& t, TSanVarValues& v) {
 } // namespace
 
 std::string SanVarFolder(const TProjInfo& p) {
-    const std::string native = NativeFolder(p.Dir);
-    return native.empty() ? TrimSpaces(p.ProjPath) : native;
+    return ProjectFolderOf(p);
 }
 
 const std::vector<std::string>& EquipmentVarNames() {

@@ -41,7 +41,7 @@ double DecimalChoice(int64_t v) {
 
 // The folder the project's tables are opened in.
 std::string ProjectFolder(const TProjInfo& p) {
-    return p.ProjPath.empty() ? NativeFolder(p.Dir) : p.ProjPath;
+    return ProjectFolderOf(p);
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {

@@ -452,6 +452,28 @@ protected:
     }
 };
 
+// A settings table the run needs and cannot open stops the whole run and F3
+// before anything is calculated, with a message naming the table.
+TEST_F(WholeRunTest, ASettingsTableThatCannotBeOpenedStopsTheRun) {
+    for (const char* table : {"SANVAR.DBF", "JUNG.DBF"}) {
+        SCOPED_TRACE(table);
+        vyntest::WriteBytes(dir.path() / table, "not a table");
+        const std::string stop =
+            std::string(table) + " 화일을 열 수 없어 계산을 중단합니다.\n" + PathText(dir.path());
+        forms.options = Options(true, true, 0);
+        EXPECT_FALSE(CalculateWholeProject(p));
+        ASSERT_FALSE(messages.texts().empty());
+        EXPECT_EQ(messages.texts().back(), stop);
+        EXPECT_EQ(forms.optionsShown, 0);
+        EXPECT_FALSE(CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", ""));
+        EXPECT_EQ(messages.texts().back(), stop);
+        EXPECT_EQ(ListLA(TblNCode2, "A1"), 100);
+        std::filesystem::remove(dir.path() / table);
+    }
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_NE(ListLA(TblNCode2, "A1"), 100);
+}
+
 TEST_F(WholeRunTest, NumberingModes) {
     struct Case {
         int mode;

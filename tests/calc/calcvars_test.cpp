@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "calc/calcvars.h"
@@ -63,6 +64,24 @@ TEST_F(CalcVarsTest, MissingSanVarLeavesTheSetEmptyAndUnreadableFails) {
     EXPECT_TRUE(GlobalVarList.empty());
     vyntest::WriteBytes(dir.path() / "SANVAR.DBF", "not a table");
     EXPECT_FALSE(LoadSanVar(project));
+}
+
+// A folder given relative to the working directory is the folder the slot
+// holds from then on: its variables are read there after the working
+// directory changed, not from a folder of that name elsewhere.
+TEST_F(CalcVarsTest, ARelativeProjectFolderIsReadWhereItWasGiven) {
+    WriteSanVar({{{"F_VAR", "rate"}, {"F_TYPE", "N"}, {"F_FVALUE", "", 2.5}}});
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path().parent_path());
+    TProjInfo relative;
+    relative.SetProjPath(dir.path().filename().string());
+    relative.Dir = dir.path().filename().string();
+    std::filesystem::current_path(was);
+    EXPECT_TRUE(std::filesystem::path(relative.ProjPath).is_absolute());
+    EXPECT_TRUE(std::filesystem::equivalent(relative.ProjPath, dir.path()));
+    ASSERT_TRUE(LoadSanVar(relative));
+    ASSERT_EQ(GlobalVarList.size(), 1u);
+    EXPECT_EQ(GlobalVarList[0].Value, MacroValue::Number(2.5));
 }
 
 TEST_F(CalcVarsTest, CopyVariablesByMode) {

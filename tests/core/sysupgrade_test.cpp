@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -229,6 +231,22 @@ TEST(SysUpgradeTest, PackReindexSystemTables) {
     EXPECT_EQ(rela.Data().PhysicalCount(), 0u);
 }
 
+// Widens LdbCost in the folder and cuts the rebuild short at the stage (as a
+// power cut would); answers its private folder.
+fs::path WidenCutAt(const fs::path& dir, RebuildStage cut) {
+    RebuildOptions options;
+    options.hook = [cut](RebuildStage stage, uint32_t) {
+        if (stage == cut) throw std::runtime_error("power cut");
+        return true;
+    };
+    EXPECT_THROW(WidenCodeFields(dir.string(), "LdbCost.DBF", {"F_CODE"}, options),
+                 std::runtime_error);
+    fs::path staging;
+    for (const auto& it : fs::directory_iterator(dir))
+        if (it.is_directory()) staging = it.path();
+    return staging;
+}
+
 TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
     // Where the rebuild stopped, and how much of the new table had been put
     // in place by then.
@@ -250,16 +268,7 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
         MakeOld(dir.str(), "LdbCost");
         std::vector<std::string> before = Entries(dir.path());
         std::string dbf = ReadBytes(dir.path() / "LdbCost.DBF");
-        RebuildOptions options;
-        options.hook = [&](RebuildStage stage, uint32_t) {
-            if (stage == c.stage) throw std::runtime_error("power cut");
-            return true;
-        };
-        EXPECT_THROW(WidenCodeFields(dir.str(), "LdbCost.DBF", {"F_CODE"}, options),
-                     std::runtime_error);
-        fs::path staging;
-        for (const auto& it : fs::directory_iterator(dir.path()))
-            if (it.is_directory()) staging = it.path();
+        const fs::path staging = WidenCutAt(dir.path(), c.stage);
         ASSERT_FALSE(staging.empty());
         if (c.placed != Placed::None) {
             std::ofstream(staging / "placing") << "1";
@@ -290,6 +299,37 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
     holder.Close();
     EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
     EXPECT_FALSE(fs::exists(dir.path() / ".LdbCost.upgrade-abc123"));
+}
+
+// A rebuild cut short in a folder that holds another table of the name by
+// the time it is recovered (a project made where a deleted one was): the
+// folder's table is left as it is, and the private folder goes.
+TEST(SysUpgradeTest, RecoveryLeavesAnotherTableAlone) {
+    for (const bool placedOne : {false, true}) {
+        SCOPED_TRACE(placedOne);
+        vyntest::TempDir dir, other;
+        MakeOld(dir.str(), "LdbCost");
+        MakeOld(other.str(), "LdbCost", true);
+        const fs::path staging = WidenCutAt(dir.path(), RebuildStage::Replacing);
+        ASSERT_FALSE(staging.empty());
+        if (placedOne) {
+            std::ofstream(staging / "placing") << "1";
+            fs::rename(staging / "LdbCost.DBF", dir.path() / "LdbCost.DBF");
+        }
+        std::map<std::string, std::string> theirs;
+        for (const auto& it : fs::directory_iterator(other.path())) {
+            const std::string name = it.path().filename().string();
+            theirs[name] = ReadBytes(it.path());
+            fs::remove(dir.path() / name);
+            fs::rename(it.path(), dir.path() / name);
+        }
+        EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
+        EXPECT_FALSE(fs::exists(staging));
+        std::map<std::string, std::string> now;
+        for (const auto& it : fs::directory_iterator(dir.path()))
+            now[it.path().filename().string()] = ReadBytes(it.path());
+        EXPECT_EQ(now, theirs);
+    }
 }
 
 TEST(SysUpgradeTest, RebuildsToAGivenStructure) {

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <zip.h>
 
 #include "platform/cp949.h"
@@ -424,7 +426,10 @@ TEST_F(ProjArchiveTest, PowerCutsLoseNoProject) {
                     written.Materialize(root);
                     const fs::path folder = root / c.folder;
                     if (fs::is_directory(folder)) {
-                        vyn::RecoverInterruptedExtraction(folder);
+                        // As the next look at the folder does: for the
+                        // project registered there (none for the restore).
+                        vyn::RecoverInterruptedExtraction(folder,
+                                                          c.folder == "DATA/P2" ? "P2" : "");
                         vyn::RemoveArchiveLeftovers(folder);
                     }
                     vyn::RemoveArchiveLeftovers(root / "DUMMY");
@@ -512,6 +517,156 @@ TEST_F(ProjArchiveTest, AnUnpackKilledAnywhereIsResolvedWhenTheProjectOpens) {
     }
     EXPECT_GT(finished, 8); // killed after the journal
     EXPECT_GE(stillPacked, 1);
+}
+
+// Unpacks in place of P2, killed at the 10th rename: a move half done, its
+// staging and journal in the folder.
+class StagedUnpackTest : public ProjArchiveTest {
+public:
+    void SetUp() override {
+        ProjArchiveTest::SetUp();
+        dir = Project("P2");
+        // Rows of its own, so that its tables differ from a new project's.
+        for (const char* table : {"MCODE.DBF", "NCODE2.DBF"}) {
+            vyn::TVynTable t;
+            ASSERT_TRUE(t.OpenTable(dir.string(), table, "CDX"));
+            ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
+            t.Data().PutString("F_CODE", "P2ROW");
+            ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
+        }
+        tables = Snapshot(dir);
+        ASSERT_TRUE(vyn::CompressRun(vyn::PackMode::InPlace, dir, "P2"));
+        packed = Snapshot(dir, true);
+    }
+    void KilledUnpack() {
+        fs::remove_all(dir);
+        for (const auto& [name, bytes] : packed)
+            Put(dir / name, bytes);
+        const FileRecord rec = RecordFileOps(dir, [&] { return vyn::UnCompressRun(dir); },
+                                             {{FileCall::Rename, 10, 0}});
+        ASSERT_EQ(rec.faultsInjected, 1);
+        ASSERT_EQ(Hidden(), 1);
+    }
+    int Hidden() {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            n += e.path().filename().string().starts_with(".") ? 1 : 0;
+        return n;
+    }
+    // The folder's files outside hidden entries.
+    Files Visible(bool indexes = false) {
+        Files out = Snapshot(dir, indexes);
+        std::erase_if(out, [](const auto& f) { return f.first.starts_with("."); });
+        return out;
+    }
+    // A new project made in the folder: tables, PROJINFO.INI, register row.
+    Files NewProject(const std::string& code) {
+        EXPECT_TRUE(vyn::CreateProjectTables(dir.string(), vyn::FoxDriver));
+        Put(dir / "PROJINFO.INI", "[PROJINFO]\r\nCODE=" + code + "\r\n");
+        Register(code, ".\\DATA\\P2");
+        return Visible();
+    }
+    // Opens the project: it opens, nothing hidden is left, and its tables
+    // are the ones it had (the open writes PROJINFO.INI anew).
+    void ExpectOpensOwnTables(const std::string& code, const Files& own) {
+        std::string result;
+        vyn::OpenProject(1, code, result);
+        vyn::ProjSlot(1)->Clear();
+        EXPECT_EQ(result, "1");
+        EXPECT_EQ(Hidden(), 0);
+        const Files now = Visible();
+        for (const auto& [name, bytes] : own)
+            if (name != "PROJINFO.INI")
+                EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+        const std::string ini = Get(dir / "PROJINFO.INI");
+        EXPECT_EQ(ini.find("P2"), std::string::npos) << ini;
+        EXPECT_NE(ini.find(code), std::string::npos) << ini;
+    }
+
+    fs::path dir;
+    Files tables, packed;
+};
+
+// A deletion into the trash finishes the move first: the trash holds the
+// whole project, nothing hidden outlives the folder, and a project made in
+// the folder later opens with its own tables.
+TEST_F(StagedUnpackTest, ADeletionFinishesTheMoveFirst) {
+    KilledUnpack();
+    ASSERT_TRUE(vyn::DelAll("P2", dir));
+    EXPECT_FALSE(fs::exists(dir));
+    const std::optional<Files> trash = ZipEntries(Get(vyn::TrashEntryPath("P2")));
+    ASSERT_TRUE(trash);
+    for (const auto& [name, bytes] : tables)
+        EXPECT_TRUE(trash->count(name) && trash->at(name) == bytes) << name;
+    fs::create_directories(dir);
+    ExpectOpensOwnTables("P3", NewProject("P3"));
+}
+
+// A staging that outlived its project (its files removed, its register row
+// deleted, the folder given to another project) is dropped at that
+// project's open, its tables untouched.
+TEST_F(StagedUnpackTest, AMoveForAnotherProjectIsDropped) {
+    KilledUnpack();
+    ASSERT_TRUE(vyn::DelProjInfo("P2"));
+    for (const auto& e : fs::directory_iterator(dir))
+        if (!e.path().filename().string().starts_with(".")) fs::remove_all(e.path());
+    ExpectOpensOwnTables("P3", NewProject("P3"));
+}
+
+// The move is finished only while its archive is there unchanged; a gone or
+// replaced archive drops the staging and leaves the folder's files as the
+// kill left them.
+TEST_F(StagedUnpackTest, AMoveWhoseArchiveIsGoneIsDropped) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& archive)> change;
+        bool finished;
+    } cases[] = {
+        {"archive there", [](const fs::path&) {}, true},
+        {"archive gone", [](const fs::path& a) { fs::remove(a); }, false},
+        {"archive replaced", [](const fs::path& a) { Put(a, Get(a) + "x"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KilledUnpack();
+        c.change(dir / "VYN4.ZIP");
+        const Files left = Visible(true);
+        vyn::ResolveFolderLeftovers(dir.string(), "P2");
+        EXPECT_EQ(Hidden(), 0);
+        if (c.finished) {
+            const Files now = Visible();
+            for (const auto& [name, bytes] : tables)
+                EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+        } else {
+            EXPECT_EQ(Visible(true), left);
+        }
+    }
+}
+
+// A folder an extraction for another project was killed in: registering a
+// new project there drops that staging before the folder is judged, and
+// nothing of the extraction enters the new project.
+TEST_F(ProjArchiveTest, ARegistrationDropsAnotherProjectsStaging) {
+    const fs::path folder = Data("FREE");
+    fs::create_directories(folder);
+    Put(home.path() / "MCODE.DBF", "theirs");
+    const fs::path zip = home.path() / "OLD.ZIP";
+    ASSERT_TRUE(vyn::WriteZipArchive(zip, {{home.path() / "MCODE.DBF", "MCODE.DBF"}}));
+    vyn::ExtractOptions options;
+    options.owner = "OLD";
+    const FileRecord rec = RecordFileOps(
+        folder, [&] { return bool(vyn::ExtractArchiveTo(zip, folder, options)); },
+        {{FileCall::Rename, 2, 0}}); // the journal in place, the file not yet moved
+    ASSERT_EQ(rec.faultsInjected, 1);
+    vyn::TProjectAdd add;
+    ASSERT_TRUE(add.SetProjMode("INSERT", "소분류", ""));
+    add.InPutData();
+    add.fields.code = "P9";
+    add.fields.folder = ".\\DATA\\FREE";
+    ASSERT_TRUE(add.Confirm());
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    EXPECT_NE(Get(folder / "MCODE.DBF"), "theirs");
 }
 
 } // namespace
