@@ -92,9 +92,9 @@ void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-// Opens a system table in the folder: builds its tags (holding it alone)
-// when its CDX is missing, checks that it opens shared, and leaves it open
-// on order 1 or closed but named.
+// Opens a system table in the folder: builds the tags its CDX lacks
+// (holding it alone; all of them when the CDX is missing), checks that it
+// opens shared, and leaves it open on order 1 or closed but named.
 bool OpenNamedTable(TVynTable& t, const std::string& folder, const std::string& file,
                     const std::vector<TagDef>& tags, bool keepOpen) {
     try {
@@ -103,17 +103,7 @@ bool OpenNamedTable(TVynTable& t, const std::string& folder, const std::string& 
         t.SetDatabaseName(folder);
         t.SetTableName(file);
         if (FindFileNoCase(folder, file).empty()) return false;
-        const std::string cdx = fs::path(file).stem().string() + ".CDX";
-        if (!tags.empty() && FindFileNoCase(folder, cdx).empty()) {
-            t.SetExclusive(true);
-            bool built = t.OpenTable(folder, file, "CDX");
-            for (const TagDef& tag : tags)
-                built = built && CreateIndexTag(t, tag.tag, tag.key, tag.condition) > 0;
-            t.Close();
-            t.SetExclusive(false);
-            if (!built) return false;
-        }
-        if (!t.OpenTable(folder, file, "CDX")) return false;
+        if (!OpenWithTags(t, folder, file, tags)) return false;
         if (keepOpen) {
             if (!tags.empty()) t.SetOrder(1);
         } else {
