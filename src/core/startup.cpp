@@ -346,8 +346,8 @@ bool OpenSysProjTable() {
         ShowMessage(MsgKind::Error, FileText("\\SYSPROJ.DBF를 만들수 없습니다."));
         return false;
     }
-    if (!OpenNamedTable(SysProjTable, folder, "SYSPROJ.DBF",
-                        {{"CODE", "F_CODE", ""}, {"TCODE", "F_TCODE", ""}}, true)) {
+    if (!OpenNamedTable(SysProjTable, folder, "SYSPROJ.DBF", TableDefinition(TableId::SysProj).tags,
+                        true)) {
         ShowMessage(MsgKind::Error, "SYSPROJ.DBF를 만들수 없습니다.");
         return false;
     }
@@ -361,7 +361,7 @@ bool OpenSysTreeTable() {
         ShowMessage(MsgKind::Error, FileText("\\SYSTREE.DBF를 만들수 없습니다."));
         return false;
     }
-    if (!OpenNamedTable(SysTreeTable, folder, "SysTree.Dbf", {{"CODE", "F_CODE+str(F_SEQ,5)", ""}},
+    if (!OpenNamedTable(SysTreeTable, folder, "SysTree.Dbf", TableDefinition(TableId::SysTree).tags,
                         true)) {
         ShowMessage(MsgKind::Error, "SYSTREE.DBF를 만들 수 없습니다.");
         return false;
@@ -393,7 +393,7 @@ bool OpenMpsInfoTable() {
         return false;
     }
     return OpenNamedTable(MpsInfoTable, folder, "MpsInfo.Dbf",
-                          {{"BASED", "F_BASED", ""}, {"LOC", "F_LOC", ""}}, false);
+                          TableDefinition(TableId::MpsInfo).tags, false);
 }
 
 bool OpenLdbcInfoTable() {
@@ -411,8 +411,8 @@ bool OpenLdbcInfoTable() {
         ShowMessage(MsgKind::Information, "노임정보DB(LdbcInfo.Cdx)를 삭제할수 없습니다");
         return false;
     }
-    return OpenNamedTable(LdbcInfoTable, folder, "LdbcInfo.Dbf", {{"DBNAME", "F_DBNAME", ""}},
-                          false);
+    return OpenNamedTable(LdbcInfoTable, folder, "LdbcInfo.Dbf",
+                          TableDefinition(TableId::LdbcInfo).tags, false);
 }
 
 bool OpenLdbUInfoTable() {
