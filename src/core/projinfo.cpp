@@ -49,9 +49,8 @@ std::string Key(const std::string& code) {
 } // namespace
 
 std::string ProjectTableKey(int tableIndex) {
-    std::string base = ProjectTableBaseName(tableIndex);
-    if (!base.empty() && base.back() == '1') return "F_CODE+str(F_SEQ,5)";
-    return "F_CODE";
+    const TableDef* def = ProjectTableDefinition(tableIndex);
+    return def && !def->tags.empty() ? def->tags.front().key : "F_CODE";
 }
 
 TProjInfo::TProjInfo() {
@@ -77,22 +76,14 @@ bool TProjInfo::Open(bool active) {
             t.SetTableName(ProjectTableFileName(i));
             t.SetDatabaseName(ProjPath);
         }
-        // The folder is listed once for the look-ups of all its tables (an
-        // index built below is not looked for again).
+        // The folder is listed once for the look-ups of all its tables; each
+        // gets the tags of its definition its CDX lacks.
         const FolderListing listed = ListFolder(ProjPath);
         for (int i = 0; i < ProjTableCount; ++i) {
             TVynTable& t = Tables[size_t(i)];
             const std::string file = t.TableName();
-            if (FindFileNoCase(listed, CdxNameOf(file)).empty()) {
-                t.SetExclusive(true);
-                bool built = t.OpenTable(ProjPath, file, "CDX") &&
-                             CreateIndexTag(t, "CODE", ProjectTableKey(i)) > 0;
-                t.Close();
-                t.SetExclusive(false);
-                if (!built) return false;
-            }
-            t.SetExclusive(false);
-            if (!t.OpenTable(ProjPath, file, "CDX", listed)) return false;
+            if (!OpenWithTags(t, ProjPath, file, ProjectTableDefinition(i)->tags, &listed))
+                return false;
             t.SetOrder(1);
         }
     } catch (...) {

@@ -92,9 +92,9 @@ void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-// Opens a system table in the folder: builds its tags (holding it alone)
-// when its CDX is missing, checks that it opens shared, and leaves it open
-// on order 1 or closed but named.
+// Opens a system table in the folder: builds the tags its CDX lacks
+// (holding it alone; all of them when the CDX is missing), checks that it
+// opens shared, and leaves it open on order 1 or closed but named.
 bool OpenNamedTable(TVynTable& t, const std::string& folder, const std::string& file,
                     const std::vector<TagDef>& tags, bool keepOpen) {
     try {
@@ -103,17 +103,7 @@ bool OpenNamedTable(TVynTable& t, const std::string& folder, const std::string& 
         t.SetDatabaseName(folder);
         t.SetTableName(file);
         if (FindFileNoCase(folder, file).empty()) return false;
-        const std::string cdx = fs::path(file).stem().string() + ".CDX";
-        if (!tags.empty() && FindFileNoCase(folder, cdx).empty()) {
-            t.SetExclusive(true);
-            bool built = t.OpenTable(folder, file, "CDX");
-            for (const TagDef& tag : tags)
-                built = built && CreateIndexTag(t, tag.tag, tag.key, tag.condition) > 0;
-            t.Close();
-            t.SetExclusive(false);
-            if (!built) return false;
-        }
-        if (!t.OpenTable(folder, file, "CDX")) return false;
+        if (!OpenWithTags(t, folder, file, tags)) return false;
         if (keepOpen) {
             if (!tags.empty()) t.SetOrder(1);
         } else {
@@ -356,8 +346,8 @@ bool OpenSysProjTable() {
         ShowMessage(MsgKind::Error, FileText("\\SYSPROJ.DBF를 만들수 없습니다."));
         return false;
     }
-    if (!OpenNamedTable(SysProjTable, folder, "SYSPROJ.DBF",
-                        {{"CODE", "F_CODE", ""}, {"TCODE", "F_TCODE", ""}}, true)) {
+    if (!OpenNamedTable(SysProjTable, folder, "SYSPROJ.DBF", TableDefinition(TableId::SysProj).tags,
+                        true)) {
         ShowMessage(MsgKind::Error, "SYSPROJ.DBF를 만들수 없습니다.");
         return false;
     }
@@ -371,7 +361,7 @@ bool OpenSysTreeTable() {
         ShowMessage(MsgKind::Error, FileText("\\SYSTREE.DBF를 만들수 없습니다."));
         return false;
     }
-    if (!OpenNamedTable(SysTreeTable, folder, "SysTree.Dbf", {{"CODE", "F_CODE+str(F_SEQ,5)", ""}},
+    if (!OpenNamedTable(SysTreeTable, folder, "SysTree.Dbf", TableDefinition(TableId::SysTree).tags,
                         true)) {
         ShowMessage(MsgKind::Error, "SYSTREE.DBF를 만들 수 없습니다.");
         return false;
@@ -403,7 +393,7 @@ bool OpenMpsInfoTable() {
         return false;
     }
     return OpenNamedTable(MpsInfoTable, folder, "MpsInfo.Dbf",
-                          {{"BASED", "F_BASED", ""}, {"LOC", "F_LOC", ""}}, false);
+                          TableDefinition(TableId::MpsInfo).tags, false);
 }
 
 bool OpenLdbcInfoTable() {
@@ -421,8 +411,8 @@ bool OpenLdbcInfoTable() {
         ShowMessage(MsgKind::Information, "노임정보DB(LdbcInfo.Cdx)를 삭제할수 없습니다");
         return false;
     }
-    return OpenNamedTable(LdbcInfoTable, folder, "LdbcInfo.Dbf", {{"DBNAME", "F_DBNAME", ""}},
-                          false);
+    return OpenNamedTable(LdbcInfoTable, folder, "LdbcInfo.Dbf",
+                          TableDefinition(TableId::LdbcInfo).tags, false);
 }
 
 bool OpenLdbUInfoTable() {

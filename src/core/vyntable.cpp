@@ -1,5 +1,6 @@
 #include "core/vyntable.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -415,6 +416,27 @@ int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& 
         return -1;
     if (!table.SetOrder(order)) return -1;
     return order;
+}
+
+bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string& fileName,
+                  std::span<const TagDef> tags, const FolderListing* listed) {
+    auto open = [&] {
+        return listed ? table.OpenTable(folder, fileName, "CDX", *listed)
+                      : table.OpenTable(folder, fileName, "CDX");
+    };
+    auto has = [&](const TagDef& tag) { return table.Engine().TagArea(tag.tag) > 0; };
+    table.SetExclusive(false);
+    if (!open()) return false;
+    if (std::ranges::all_of(tags, has)) return true;
+    // Looked at again once held alone: another user may have built them.
+    table.Close();
+    table.SetExclusive(true);
+    bool built = open();
+    for (const TagDef& tag : tags)
+        built = built && (has(tag) || CreateIndexTag(table, tag.tag, tag.key, tag.condition) > 0);
+    table.Close();
+    table.SetExclusive(false);
+    return built && open();
 }
 
 } // namespace vyn

@@ -137,6 +137,16 @@ std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields);
 int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
                    const std::string& condition = "");
 
+// Opens folder/fileName shared with its production CDX holding every tag of
+// `tags` (compared by name). Tags it lacks (the index missing, or tags a cut
+// index lost in its repair) are built first, holding the table alone, after
+// the tags it has and in the order given, so that they keep their numbers.
+// The usual open costs nothing more: the open area knows its tags. False
+// (table closed) when the table cannot be opened, another user has it open
+// while tags are missing, or a tag cannot be built; the caller says so.
+bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string& fileName,
+                  std::span<const TagDef> tags, const FolderListing* listed = nullptr);
+
 // Folder and file name joined with one separator ("/" added unless the folder
 // already ends in "/" or "\").
 std::string TablePath(const std::string& folder, const std::string& fileName);

@@ -10,6 +10,7 @@
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
+#include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -131,6 +132,46 @@ TEST_F(SlotTest, OpenRebuildsMissingIndexesWithTheirKeys) {
     EXPECT_FALSE(p.Active);
     for (TVynTable& t : p.Tables)
         EXPECT_FALSE(t.Active());
+}
+
+// A power cut left HCODE1.CDX marked and cut within its tag's header: the
+// engine's repair keeps no tag; the open builds it again from the definition,
+// unless another user has the table open (then the project does not open).
+TEST_F(SlotTest, OpenRebuildsTheTagsACutIndexLost) {
+    const std::string dir = Folder("CUT");
+    const fs::path cdx = fs::path(dir) / "HCODE1.CDX";
+    {
+        TProjInfo p;
+        p.SetProjPath(dir);
+        ASSERT_TRUE(p.Open(true));
+        xbase::Table& d = p.Table(TblHCode1).Data();
+        for (int i = 0; i < 30; ++i) {
+            ASSERT_EQ(d.Append(), xbase::Status::Ok);
+            d.PutString("F_CODE", "H" + std::to_string(i % 7));
+            d.PutInteger("F_SEQ", 30 - i);
+            ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+        }
+    }
+    ASSERT_GT(vyntest::CutMarkedIndex(cdx, ProjectTableKey(TblHCode1)), 0u);
+    {
+        xbase::Table other; // another user has the table open
+        ASSERT_EQ(other.Open(dir + "/HCODE1.DBF"), xbase::Status::Ok);
+        TProjInfo p;
+        p.SetProjPath(dir);
+        EXPECT_FALSE(p.Open(true));
+    }
+    TProjInfo p;
+    p.SetProjPath(dir);
+    ASSERT_TRUE(p.Open(true));
+    TVynTable& t = p.Table(TblHCode1);
+    ASSERT_EQ(t.Engine().OrderCount(), 1);
+    EXPECT_EQ(t.Engine().Order(1)->name, "CODE");
+    EXPECT_EQ(UpperAscii(t.Engine().Order(1)->keyExpr), UpperAscii(ProjectTableKey(TblHCode1)));
+    EXPECT_EQ(t.IndexOrd(), 1);
+    ASSERT_TRUE(p.SeekExact(TblHCode1, "H3"));
+    EXPECT_EQ(Trim(t.Data().GetString("F_CODE")), "H3");
+    EXPECT_EQ(t.Data().GetInteger("F_SEQ"), 6); // the lowest of H3's (27, 20, 13, 6)
+    EXPECT_FALSE(p.SeekExact(TblHCode1, "H9"));
 }
 
 TEST_F(SlotTest, OpenStopsAtTheFirstMissingTable) {

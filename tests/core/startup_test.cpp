@@ -84,6 +84,46 @@ TEST_F(StartupTest, OlderRegisterIsRebuiltAndUserSettingsRead) {
     EXPECT_EQ(vyn::UserConfig.Company, "대한건설");
 }
 
+// A power cut left SYSPROJ.CDX marked and cut within a tag's header: the
+// engine keeps the tags before that one; the start builds the lost ones
+// again from the register's definition, each under its number.
+TEST_F(StartupTest, TagsACutRegisterIndexLostAreBuiltAgain) {
+    const fs::path cdx = home_ / "SYSPROJ.CDX";
+    for (const char* cutAt : {"F_TCODE", "F_CODE"}) {
+        SCOPED_TRACE(cutAt);
+        ASSERT_TRUE(Start());
+        vyn::xbase::Table& t = vyn::SysProjTable.Data();
+        for (int i = 0; t.PhysicalCount() < 20; ++i) {
+            ASSERT_TRUE(vyn::xbase::Done(t.Append()));
+            t.PutString("F_CODE", "P" + std::to_string(10 + i));
+            t.PutString("F_TCODE", "T" + std::to_string(29 - i));
+            ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+        }
+        Stop();
+        ASSERT_GT(CutMarkedIndex(cdx, cutAt), 0u);
+
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(msgs_.texts().empty());
+        vyn::TVynTable& reg = vyn::SysProjTable;
+        ASSERT_TRUE(reg.Active());
+        EXPECT_EQ(reg.IndexOrd(), 1);
+        const std::vector<vyn::TagDef>& tags = vyn::TableDefinition(vyn::TableId::SysProj).tags;
+        ASSERT_EQ(reg.Engine().OrderCount(), int(tags.size()));
+        for (size_t i = 0; i < tags.size(); ++i) {
+            EXPECT_EQ(reg.Engine().Order(int(i) + 1)->name, tags[i].tag);
+            EXPECT_EQ(reg.Engine().Order(int(i) + 1)->keyExpr, tags[i].key);
+        }
+        ASSERT_TRUE(reg.SetOrder(2));
+        ASSERT_TRUE(reg.Engine().SeekExact("T15"));
+        EXPECT_EQ(vyn::Trim(t.GetString("F_CODE")), "P24");
+        EXPECT_FALSE(reg.Engine().SeekExact("P24"));
+        ASSERT_TRUE(reg.SetOrder(1));
+        ASSERT_TRUE(reg.Engine().SeekExact("P24"));
+        EXPECT_EQ(vyn::Trim(t.GetString("F_TCODE")), "T15");
+        Stop();
+    }
+}
+
 TEST_F(StartupTest, SyscomLackingAFileIsReported) {
     // Each missing file is named once, in the one list.
     const std::pair<const char*, const char*> cases[] = {

@@ -53,6 +53,19 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+size_t CutMarkedIndex(const fs::path& cdx, const std::string& key) {
+    std::string bytes = ReadBytes(cdx);
+    const std::string stored = key + std::string(1, '\0');
+    for (size_t at = 1024; at + 1024 <= bytes.size(); at += 512) {
+        if (bytes.compare(at + 512, stored.size(), stored) != 0) continue;
+        bytes.replace(0x1E0, 4, "VYNW"); // the intent mark a writer sets
+        bytes.resize(at);
+        WriteBytes(cdx, bytes);
+        return at;
+    }
+    return 0;
+}
+
 std::string Cp949(const char8_t* utf8) {
     std::string in(reinterpret_cast<const char*>(utf8));
     iconv_t cd = iconv_open("CP949", "UTF-8");

@@ -56,6 +56,13 @@ std::string ReadBytes(const std::filesystem::path& file);
 // Writes the bytes as the whole file.
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
+// Leaves a compound index as a power cut during a write may: its intent mark
+// set and the file cut where the header of the tag with key expression `key`
+// starts (a tag's key starts the second page of its header), so that tag and
+// every later one are lost. Answers the size cut to; 0 (file unchanged) when
+// no tag has that key.
+size_t CutMarkedIndex(const std::filesystem::path& cdx, const std::string& key);
+
 // UTF-8 text (as tests write it with u8"...") as CP949 bytes.
 std::string Cp949(const char8_t* utf8);
 
