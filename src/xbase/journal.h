@@ -1,0 +1,137 @@
+#pragma once
+// The journals beside a table, in one file, <base>.RJ$ (see table.h for
+// what they promise and when the table writes them):
+//   the record journal: the image of the one record an unheld shared
+//     commit is about to write where a power cut could tear it;
+//   the run journal: while an exclusive session or a held run writes
+//     records in place, the old images of the records it may tear and the
+//     record count at its start, so that a run a power cut stopped is taken
+//     back.
+// Both are written, synced, emptied and recovered under the table's byte
+// kLockOffset. The table tells its journal what it needs of the table
+// through JournalTable; the journal knows nothing else of it.
+
+#include "xbase/dbfformat.h"
+#include "xbase/fileio.h"
+#include "xbase/status.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vyn::xbase {
+
+// What a journal asks of its table.
+class JournalTable {
+public:
+    virtual ~JournalTable() = default;
+    // The table file (a journal writes records back there and takes its lock there).
+    virtual File& TableFile() = 0;
+    virtual const dbf::Header& TableHeader() const = 0;
+    // Record r as it is now (an old image for the run journal).
+    virtual bool ReadRecordImage(uint32_t r, char* out) = 0;
+    // The file cut to `count` records, the end mark after them and the
+    // header count written.
+    virtual bool CutToRecords(uint32_t count) = 0;
+};
+
+class Journal {
+public:
+    // A byte of the table no xBase program locks.
+    static constexpr uint64_t kLockOffset = 0x80000000;
+    // A record that lies within one page of this size is written whole or
+    // not at all by a power cut; one across a boundary may come back half
+    // and half.
+    static constexpr uint64_t kDiskPage = 4096;
+
+    explicit Journal(JournalTable& table) : table_(table) {}
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    void SetPath(std::string path) { path_ = std::move(path); }
+    const std::string& Path() const { return path_; }
+
+    // ---- the record journal
+    // Record r's image (appended: past the end) written and synced under
+    // the journal's lock, what a writer that died left put in place first;
+    // the lock is kept until EndRecord. LockFailed, IoError (no lock kept).
+    Status BeginRecord(uint32_t r, const char* image, bool append);
+    // Once the record is on the disk: the journal emptied, its lock let go.
+    bool EndRecord();
+    // A journal a writer that died left is put in place, unless a live
+    // writer holds it now (it does the same before its own entry).
+    // `tried` (when given) hears whether a journal was found and taken.
+    Status Recover(bool* tried = nullptr);
+    // At the table's close: an empty journal is removed (a live writer
+    // makes it again).
+    void RemoveIfEmpty();
+
+    // ---- the run journal
+    bool Live() const { return live_; }
+    // Before record r of the file (`count` records now) is written in place
+    // in a run: one that lies across a page boundary has the old images of
+    // every record across a boundary of its stretch journalled and synced
+    // first, once a run (a record appended in the run goes with the run's
+    // start instead).
+    bool BeforeInPlace(uint32_t r, uint32_t count) {
+        if (!Straddles(r) || (live_ && r > start_)) return true;
+        const uint64_t g = FirstBoundary(r) / StretchBoundaries();
+        if (g < stretches_.size() && stretches_[g]) return true;
+        return JournalStretch(g, count);
+    }
+    // Before records appended in a run are written to the file: the run's
+    // start (`count`, the records before them) is on the disk.
+    bool BeforeAppendWrite(uint32_t count) { return live_ || WriteRun(nullptr, 0, count); }
+    // Once the run's writes are synced: the journal emptied (the run can no
+    // longer be taken back) and its lock let go.
+    bool EndRun();
+    // Lets the run's journal go as it is (closing after a failed sync: the
+    // next open finds it).
+    void DropRun();
+    // For syncing several runs' journals at once: a live run's journal cut
+    // to nothing (not synced) and its file added to `files`; DropRun once
+    // they are synced. False when the cut failed.
+    bool EmptyRun(std::vector<File*>& files);
+
+    // Whether record r lies across a page boundary of the file.
+    bool Straddles(uint32_t r) const {
+        const uint64_t at = RecordPos(r);
+        return at / kDiskPage != (at + RecLen() - 1) / kDiskPage;
+    }
+
+private:
+    uint64_t RecordPos(uint32_t r) const {
+        const dbf::Header& h = table_.TableHeader();
+        return uint64_t(h.headerLength) + uint64_t(r - 1) * h.recordLength;
+    }
+    size_t RecLen() const { return table_.TableHeader().recordLength; }
+    // The page boundaries of one stretch of the file: the old images of the
+    // records across them are journalled together.
+    uint64_t StretchBoundaries() const;
+    // The first page boundary of the file that record r lies across.
+    uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
+
+    bool WriteEntry(File& j, uint32_t r, const char* image, bool append);
+    bool Replay(File& j);
+    bool UndoRun(File& j, uint64_t size);
+    [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
+    bool WriteRun(const char* chunk, size_t size, uint32_t count);
+
+    JournalTable& table_;
+    std::string path_;
+    File entry_; // the record journal while a commit writes through it
+    // The run journal: open while this run's lives (its head written and
+    // synced, the journal's lock held); the records at the run's start; the
+    // run's number; the bytes written to it; the stretches of the file whose
+    // old images it holds.
+    File run_;
+    bool live_ = false;
+    uint32_t start_ = 0;
+    uint64_t number_ = 0, end_ = 0;
+    std::vector<bool> stretches_;
+    std::vector<char> chunk_; // the buffer JournalStretch builds its chunks in
+    // The last span journalled: the stretch after it, and how many it had.
+    uint64_t nextStretch_ = 0, span_ = 1;
+};
+
+} // namespace vyn::xbase
