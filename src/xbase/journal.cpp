@@ -300,7 +300,10 @@ bool Journal::EmptyRun(std::vector<File*>& files) {
 
 // Under the journal lock, a run's journal a writer left (see table.h):
 // stamped with this boot, the writer died and every write it made is in
-// the system's cache: the records stay as they are. Stamped with another
+// the system's cache: the records stay as they are, and the memo file and
+// the table are synced before the journal is emptied (a power cut after
+// that must not find the run's writes half on the disk and nothing to take
+// them back). Stamped with another
 // boot, the system stopped: each whole chunk's old images are written back
 // and records appended in the run are cut off, so every record is as the
 // run found it or as it left it. A head that is not whole was never
@@ -338,6 +341,8 @@ bool Journal::UndoRun(File& j, uint64_t size) {
             const int64_t end = dbf.Size();
             if (end > int64_t(RecordPos(start + 1)) && !table_.CutToRecords(start)) return false;
             if (!dbf.Sync()) return false;
+        } else if (!table_.SyncWrittenFiles()) {
+            return false;
         }
     }
     return j.Truncate(0) && j.Sync();

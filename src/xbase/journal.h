@@ -33,6 +33,9 @@ public:
     // The file cut to `count` records, the end mark after them and the
     // header count written.
     virtual bool CutToRecords(uint32_t count) = 0;
+    // The memo file and then the table synced, whoever wrote them (a
+    // writer that died included).
+    virtual bool SyncWrittenFiles() = 0;
 };
 
 class Journal {

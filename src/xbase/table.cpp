@@ -649,6 +649,9 @@ struct Table::Impl : JournalTable {
         return dbf.Truncate(RecordPos(n + 1)) && dbf.WriteAt(RecordPos(n + 1), &kEof, 1) &&
                WriteHeaderCount(n);
     }
+    bool SyncWrittenFiles() override {
+        return (!memo.IsOpen() || memo.file().SyncAll()) && dbf.SyncAll();
+    }
 
     // Whether the commit of `now` over `was` points a memo field elsewhere.
     bool MovesMemo(const char* was, const char* now) const {
@@ -1348,11 +1351,6 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.path = path;
     d.mode = mode;
     d.journal.SetPath(PackFilesFor(path).journal);
-    // A record a commit left half written goes back whole before anything
-    // is counted or read.
-    bool replayed = false;
-    if (!mode.readOnly && d.RecoverJournal(&replayed) != Status::Ok) return fail(Status::IoError);
-    if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
     d.dbf.SetDurable(!mode.scratch);
     d.memo.file().SetDurable(!mode.scratch);
     d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
@@ -1378,6 +1376,11 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         }
         if (ms == Status::Ok) d.memoPath = mp;
     }
+    // A record a commit left half written goes back whole before anything
+    // is counted or read (the memo file open: a dead writer's is synced).
+    bool replayed = false;
+    if (!mode.readOnly && d.RecoverJournal(&replayed) != Status::Ok) return fail(Status::IoError);
+    if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
 
     d.blank.assign(d.header.recordLength, ' ');
     d.pending = nullptr;

@@ -335,8 +335,8 @@ protected:
         each();
     }
 
-    // Every state of every point, checked.
-    Faults Check() {
+    // Every state of every point from `from` on, checked.
+    Faults Check(size_t from = 0) {
         Faults f;
         // The images each record had in any step.
         std::map<uint32_t, std::set<std::string>> images;
@@ -358,7 +358,7 @@ protected:
         const fs::path check = dir_.path() / "check";
         // Each state as the system finds it after a restart.
         SetBootForTests("after a power cut");
-        for (size_t k = 0; k < rec_.before.size(); ++k) {
+        for (size_t k = from; k < rec_.before.size(); ++k) {
             for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
                 std::string all;
                 for (const auto& [name, bytes] : state)
@@ -492,6 +492,37 @@ TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
     ASSERT_EQ(a.Close(), Status::Ok);
     Stop();
     Expect(Check(), "held");
+}
+
+// A held run killed with all its writes in the system's cache (none
+// synced), then the next writable open of its files in the same boot: a
+// power cut anywhere in that open (checked after the restart) finds every
+// record whole, every memo and order sound. The open syncs what the dead
+// writer wrote before it empties its journal.
+TEST_F(PowerCut, TheOpenAfterAKilledRunSyncsItBeforeEmptyingItsJournal) {
+    {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+        Record();
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        Edits(a, [] {});
+        // Killed here: the files as the system's cache holds them go on in
+        // a folder of their own (the run's handles write no more there).
+        SetWriteStepHook(nullptr);
+        rec_.dir = dir_.path() / "next";
+        fs::create_directory(rec_.dir);
+        for (const auto& [name, bytes] : ReadFolder(dir_.path() / "run"))
+            vyntest::WriteBytes(rec_.dir / name, bytes);
+        a.Release();
+    }
+    const size_t killed = StepsDone();
+    Unstored(0, killed);
+    Record();
+    Area next;
+    ASSERT_EQ(next.Open((rec_.dir / "T.DBF").string(), {false, false}), Status::Ok);
+    ASSERT_EQ(next.Close(), Status::Ok);
+    Stop();
+    Expect(Check(killed), "open after a killed run");
 }
 
 } // namespace
