@@ -56,14 +56,19 @@ public:
 
     // ---- the record journal
     // Record r's image (appended: past the end) written and synced under
-    // the journal's lock, what a writer that died left put in place first;
-    // the lock is kept until EndRecord. LockFailed, IoError (no lock kept).
-    Status BeginRecord(uint32_t r, const char* image, bool append);
+    // the journal's lock, with `old`, the image it replaces (nullptr for an
+    // appended one), what a writer that died left put in place first; the
+    // lock is kept until EndRecord. LockFailed, IoError, ForeignJournal (no
+    // lock kept).
+    Status BeginRecord(uint32_t r, const char* image, const char* old, bool append);
     // Once the record is on the disk: the journal emptied, its lock let go.
     bool EndRecord();
     // A journal a writer that died left is put in place, unless a live
     // writer holds it now (it does the same before its own entry).
     // `tried` (when given) hears whether a journal was found and taken.
+    // ForeignJournal: a whole journal that does not fit the table, or
+    // something at its name that is not a regular file (a link is never
+    // followed); the table and the journal are left as they are.
     Status Recover(bool* tried = nullptr);
     // At the table's close: an empty journal is removed (a live writer
     // makes it again).
@@ -85,6 +90,10 @@ public:
     // Before records appended in a run are written to the file: the run's
     // start (`count`, the records before them) is on the disk.
     bool BeforeAppendWrite(uint32_t count) { return live_ || WriteRun(nullptr, 0, count); }
+    // Before a live run writes the table's first 8 header bytes (version,
+    // date, record count) as `header`: noted and synced, so that an undo
+    // knows the header for the run's own.
+    bool BeforeHeader(const char* header);
     // Once the run's writes are synced: the journal emptied (the run can no
     // longer be taken back) and its lock let go.
     bool EndRun();
@@ -114,10 +123,18 @@ private:
     // The first page boundary of the file that record r lies across.
     uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
 
-    bool WriteEntry(File& j, uint32_t r, const char* image, bool append);
-    bool Replay(File& j);
-    bool UndoRun(File& j, uint64_t size);
+    // The table's first 8 header bytes as the file holds them now, and its
+    // whole records.
+    bool HeaderNow(char out[8]);
+    uint32_t RecordsNow();
+    Status OpenFile(File& j, bool create, bool& made);
+    Status WriteEntry(File& j, uint32_t r, const char* image, const char* old, bool append);
+    Status Replay(File& j);
+    bool EntryFits(const char* entry);
+    Status UndoRun(File& j, uint64_t size);
+    template <typename Each> bool EachChunk(File& j, uint64_t size, const char* number, Each each);
     [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
+    bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count);
     bool WriteRun(const char* chunk, size_t size, uint32_t count);
 
     JournalTable& table_;

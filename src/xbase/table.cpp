@@ -613,11 +613,13 @@ struct Table::Impl : JournalTable {
     // so that it is on the disk when this answers Ok and whole after a power
     // cut at any moment: the memo blocks it may point to are synced first; a
     // record across a page boundary, and a new one, goes through the journal.
-    Status WriteDurably(uint32_t r, const char* image, bool append) {
+    // `old`: the image it replaces; nullptr for an appended one.
+    Status WriteDurably(uint32_t r, const char* image, const char* old) {
         if (!MemoFirst()) return Status::IoError;
+        const bool append = old == nullptr;
         const bool journalled = !mode.scratch && (append || journal.Straddles(r));
         if (journalled)
-            if (Status s = journal.BeginRecord(r, image, append); s != Status::Ok) return s;
+            if (Status s = journal.BeginRecord(r, image, old, append); s != Status::Ok) return s;
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) && dbf.Sync();
@@ -870,7 +872,9 @@ struct Table::Impl : JournalTable {
         for (int i = 0; i < 4; ++i)
             h[4 + i] = static_cast<unsigned char>(n >> (8 * i));
         header.count = n;
-        return dbf.WriteAt(0, h, sizeof h);
+        // A live run notes the header first: the undo of the run knows it.
+        return journal.BeforeHeader(reinterpret_cast<const char*>(h)) &&
+               dbf.WriteAt(0, h, sizeof h);
     }
 
     Status FlushAll() {
@@ -1141,7 +1145,7 @@ struct Table::Impl : JournalTable {
             // Memo blocks first, before the record that points to them.
             Status w = Status::Ok;
             if (!d.Solo())
-                w = d.WriteDurably(d.recno, image, false);
+                w = d.WriteDurably(d.recno, image, d.Orig());
             else if ((!d.appendPending && d.memo.IsOpen() && d.memo.file().WrittenSinceSync() &&
                       d.MovesMemo(d.Orig(), image) && !d.MemoFirst()) ||
                      !d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends()))
@@ -1379,7 +1383,8 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     // A record a commit left half written goes back whole before anything
     // is counted or read (the memo file open: a dead writer's is synced).
     bool replayed = false;
-    if (!mode.readOnly && d.RecoverJournal(&replayed) != Status::Ok) return fail(Status::IoError);
+    if (Status r = mode.readOnly ? Status::Ok : d.RecoverJournal(&replayed); r != Status::Ok)
+        return fail(r);
     if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
 
     d.blank.assign(d.header.recordLength, ' ');
@@ -2233,7 +2238,7 @@ Status Table::Append() {
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
             return Status::LockFailed;
         }
-        Status w = d.WriteDurably(r, d.blank.data(), true);
+        Status w = d.WriteDurably(r, d.blank.data(), nullptr);
         bool ok = w == Status::Ok && d.WriteHeaderCount(r);
         if (ok) d.count = d.diskCount = r;
         if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
