@@ -266,7 +266,7 @@ void Journal::RemoveIfEmpty() {
 
 // ---------------------------------------------------------------- the run journal
 
-uint64_t Journal::StretchBoundaries() const {
+uint64_t Journal::PerChunk() const {
     return std::max<uint64_t>(1, kRunChunkBytes / (RecLen() + 4));
 }
 
@@ -277,7 +277,7 @@ uint64_t Journal::StretchBoundaries() const {
 bool Journal::JournalStretch(uint64_t g, uint32_t count) {
     const dbf::Header& h = table_.TableHeader();
     const uint32_t last = live_ ? start_ : count;
-    const uint64_t per = StretchBoundaries();
+    const uint64_t per = PerChunk();
     constexpr uint64_t kMostStretches = 32;
     span_ = live_ && g == nextStretch_ ? std::min(span_ * 2, kMostStretches) : 1;
     nextStretch_ = g + span_;
@@ -308,6 +308,36 @@ bool Journal::JournalStretch(uint64_t g, uint32_t count) {
     if (n > 0 && !WriteChunk(chunk, n, kImagesChunk, count)) return false;
     for (uint64_t k = g; k < nextStretch_; ++k)
         stretches_[k] = true;
+    return true;
+}
+
+// The same for the old images of every record of stretch w (of records,
+// PerChunk() a stretch) and the stretches a run going up the file takes
+// with it.
+bool Journal::JournalRecords(uint64_t w, uint32_t count) {
+    const uint32_t last = live_ ? start_ : count;
+    const uint64_t per = PerChunk();
+    constexpr uint64_t kMostStretches = 32;
+    wholeSpan_ = live_ && w == nextWhole_ ? std::min(wholeSpan_ * 2, kMostStretches) : 1;
+    nextWhole_ = w + wholeSpan_;
+    if (wholes_.size() < nextWhole_) wholes_.resize(nextWhole_);
+    std::vector<char>& chunk = chunk_;
+    chunk.reserve(kChunkHead + size_t(wholeSpan_ * per) * (4 + RecLen()) + 8);
+    chunk.assign(kChunkHead, 0);
+    uint32_t n = 0;
+    for (uint64_t k = w; k < nextWhole_ && k * per < last; ++k) {
+        if (k > w && wholes_[k]) continue; // journalled already
+        for (uint64_t r = k * per + 1; r <= std::min<uint64_t>((k + 1) * per, last); ++r) {
+            const size_t was = chunk.size();
+            chunk.resize(was + 4 + RecLen());
+            PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), uint32_t(r));
+            if (!table_.ReadRecordImage(uint32_t(r), chunk.data() + was + 4)) return false;
+            ++n;
+        }
+    }
+    if (n > 0 && !WriteChunk(chunk, n, kImagesChunk, count)) return false;
+    for (uint64_t k = w; k < nextWhole_; ++k)
+        wholes_[k] = true;
     return true;
 }
 
@@ -401,6 +431,9 @@ void Journal::DropRun() {
     stretches_.clear();
     nextStretch_ = 0;
     span_ = 1;
+    wholes_.clear();
+    nextWhole_ = 0;
+    wholeSpan_ = 1;
     std::vector<char>().swap(chunk_);
 }
 
@@ -412,9 +445,9 @@ bool Journal::EmptyRun(std::vector<File*>& files) {
 
 // The whole chunks of a run's journal of `size` bytes, in order, each
 // handed to `each` (false stops the walk); a chunk not whole, or not of the
-// run, ends them.
+// run, ends them (`cut`, when given, hears whether one did).
 template <typename Each>
-bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each) {
+bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut) {
     uint64_t at = kRunHead;
     std::vector<char> chunk;
     while (at + kChunkHead + 8 <= size) {
@@ -433,6 +466,7 @@ bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each) {
         if (!each(kind, n, chunk.data() + kChunkHead)) return false;
         at += whole;
     }
+    if (cut) *cut = at != size;
     return true;
 }
 
@@ -464,12 +498,21 @@ Status Journal::UndoRun(File& j, uint64_t size) {
             const uint32_t start = Le32(u + 16);
             char header[kHeaderBytes];
             if (!HeaderNow(header)) return Status::IoError;
-            bool known = std::memcmp(header, head.data() + 72, kHeaderBytes) == 0;
-            EachChunk(j, size, number, [&](uint32_t kind, uint64_t, const char* body) {
-                if (kind == kHeaderChunk && std::memcmp(header, body, kHeaderBytes) == 0)
-                    known = true;
-                return true;
-            });
+            bool known = std::memcmp(header, head.data() + 72, kHeaderBytes) == 0, cut = false;
+            EachChunk(
+                j, size, number,
+                [&](uint32_t kind, uint64_t, const char* body) {
+                    if (kind == kHeaderChunk && std::memcmp(header, body, kHeaderBytes) == 0)
+                        known = true;
+                    return true;
+                },
+                &cut);
+            // A journal cut or torn after its last chunk (its emptying at the
+            // run's end not on the disk) may have lost the note of the header
+            // the run wrote: one that counts the records the run found, and
+            // more, is the run's then.
+            if (!known && cut && header[0] == head[72] && Le32(U(header) + 4) >= start)
+                known = true;
             if (!known || start > RecordsNow() || Le32(u + 72 + 4) > start)
                 return Status::ForeignJournal;
             std::vector<bool> back(size_t(start) + 1, false);

@@ -77,13 +77,21 @@ public:
     // ---- the run journal
     bool Live() const { return live_; }
     // Before record r of the file (`count` records now) is written in place
-    // in a run: one that lies across a page boundary has the old images of
-    // every record across a boundary of its stretch journalled and synced
-    // first, once a run (a record appended in the run goes with the run's
-    // start instead).
-    bool BeforeInPlace(uint32_t r, uint32_t count) {
-        if (!Straddles(r) || (live_ && r > start_)) return true;
-        const uint64_t g = FirstBoundary(r) / StretchBoundaries();
+    // in a run (a record appended in the run goes with the run's start
+    // instead), once a run for each stretch of the file, journalled and
+    // synced at once: a write that points a memo field elsewhere
+    // (`memoMoved`) has the old images of every record of its stretch
+    // journalled, so that an undo puts back pointers to the blocks synced
+    // before the run; a record that lies across a page boundary has the
+    // old images of every record across a boundary of its stretch.
+    bool BeforeInPlace(uint32_t r, uint32_t count, bool memoMoved) {
+        if (live_ && r > start_) return true;
+        if (memoMoved) {
+            const uint64_t w = (r - 1) / PerChunk();
+            return (w < wholes_.size() && wholes_[w]) || JournalRecords(w, count);
+        }
+        if (!Straddles(r)) return true;
+        const uint64_t g = FirstBoundary(r) / PerChunk();
         if (g < stretches_.size() && stretches_[g]) return true;
         return JournalStretch(g, count);
     }
@@ -117,9 +125,9 @@ private:
         return uint64_t(h.headerLength) + uint64_t(r - 1) * h.recordLength;
     }
     size_t RecLen() const { return table_.TableHeader().recordLength; }
-    // The page boundaries of one stretch of the file: the old images of the
-    // records across them are journalled together.
-    uint64_t StretchBoundaries() const;
+    // The records (or page boundaries) of one stretch of the file: their
+    // old images (of the records across them) are journalled together.
+    uint64_t PerChunk() const;
     // The first page boundary of the file that record r lies across.
     uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
 
@@ -132,8 +140,10 @@ private:
     Status Replay(File& j);
     bool EntryFits(const char* entry);
     Status UndoRun(File& j, uint64_t size);
-    template <typename Each> bool EachChunk(File& j, uint64_t size, const char* number, Each each);
+    template <typename Each>
+    bool EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut = nullptr);
     [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
+    [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
     bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count);
     bool WriteRun(const char* chunk, size_t size, uint32_t count);
 
@@ -152,6 +162,9 @@ private:
     std::vector<char> chunk_; // the buffer JournalStretch builds its chunks in
     // The last span journalled: the stretch after it, and how many it had.
     uint64_t nextStretch_ = 0, span_ = 1;
+    // The same for stretches of whole records (JournalRecords).
+    std::vector<bool> wholes_;
+    uint64_t nextWhole_ = 0, wholeSpan_ = 1;
 };
 
 } // namespace vyn::xbase

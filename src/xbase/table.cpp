@@ -639,7 +639,10 @@ struct Table::Impl : JournalTable {
     bool Journals() const {
         return Solo() && !mode.scratch && !mode.readOnly && !journal.Path().empty();
     }
-    bool BeforeInPlace(uint32_t r) { return !Journals() || journal.BeforeInPlace(r, diskCount); }
+    // `memoMoved`: the write points a memo field of the record elsewhere.
+    bool BeforeInPlace(uint32_t r, bool memoMoved) {
+        return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved);
+    }
     bool BeforeAppendWrite() { return !Journals() || journal.BeforeAppendWrite(diskCount); }
 
     // JournalTable
@@ -673,7 +676,7 @@ struct Table::Impl : JournalTable {
         return true;
     }
 
-    bool WriteRecordAt(uint32_t r, const char* data) {
+    bool WriteRecordAt(uint32_t r, const char* data, bool memoMoved) {
         if (r > diskCount) {
             if (Unplaced(r)) {
                 appendBuf.insert(appendBuf.end(), data, data + RecLen());
@@ -684,7 +687,7 @@ struct Table::Impl : JournalTable {
             std::memcpy(appendBuf.data() + at, data, RecLen());
             return true;
         }
-        if (!BeforeInPlace(r)) return false;
+        if (!BeforeInPlace(r, memoMoved)) return false;
         if (char* p = StoreTarget(r)) {
             WriteStep(dbf.Fd());
             map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
@@ -783,7 +786,9 @@ struct Table::Impl : JournalTable {
         LeaveBatch();
         if (Unplaced(recno)) appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
         if (appendBuf.empty()) return true;
-        if (!MemoFirst() || !BeforeAppendWrite()) return false;
+        // No memo sync first: the run's journal holds its start, and an undo
+        // cuts off every record it appended.
+        if (!BeforeAppendWrite()) return false;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
         const uint64_t at = RecordPos(diskCount + 1);
@@ -852,8 +857,8 @@ struct Table::Impl : JournalTable {
         if (d.pending) d.SetRec(d.pending);
         if (done > 0) {
             static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-            if (!d.MemoFirst() || !d.BeforeAppendWrite() ||
-                !d.dbf.WriteAt(at, images, done * len) || !d.dbf.WriteAt(at + done * len, &kEof, 1))
+            if (!d.BeforeAppendWrite() || !d.dbf.WriteAt(at, images, done * len) ||
+                !d.dbf.WriteAt(at + done * len, &kEof, 1))
                 return Status::IoError;
             d.Written(at, static_cast<uint32_t>(done));
         }
@@ -1139,16 +1144,19 @@ struct Table::Impl : JournalTable {
             // for settling memo blocks, and for a write to the file that could
             // fail halfway.
             if (!d.appendPending && (d.SettlesMemos() || !d.StoreTarget(d.recno))) d.KeepOrig();
-            // An unheld shared commit is on the disk when it answers. Else a
+            // An unheld shared commit is on the disk when it answers (memo
+            // blocks first, before the record that points to them). Else a
             // held shared table writes a new record at its commit like any
             // other (only the header count waits): a kill keeps every commit.
-            // Memo blocks first, before the record that points to them.
+            // A run's in-place write that points a memo elsewhere has the
+            // record's old image in the run journal first: no memo sync, an
+            // undo puts the old pointer back (the old blocks stay as they were).
             Status w = Status::Ok;
             if (!d.Solo())
                 w = d.WriteDurably(d.recno, image, d.Orig());
-            else if ((!d.appendPending && d.memo.IsOpen() && d.memo.file().WrittenSinceSync() &&
-                      d.MovesMemo(d.Orig(), image) && !d.MemoFirst()) ||
-                     !d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends()))
+            else if (!d.WriteRecordAt(d.recno, image,
+                                      !d.appendPending && d.MovesMemo(d.Orig(), image)) ||
+                     (d.Shared() && !d.FlushAppends()))
                 w = Status::IoError;
             if (w != Status::Ok) {
                 if (d.hook) d.hook->EndChange(table);

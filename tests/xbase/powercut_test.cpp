@@ -384,8 +384,8 @@ protected:
                 f.first = "point " + std::to_string(k) + ": " + what;
         };
         Area a;
-        if (a.Open((check / "T.DBF").string(), {true, false}) != Status::Ok) {
-            fault(f.unopenable, "table not opened");
+        if (Status s = a.Open((check / "T.DBF").string(), {true, false}); s != Status::Ok) {
+            fault(f.unopenable, "table not opened (status " + std::to_string(int(s)) + ")");
             return;
         }
         for (const OrderCheck& oc : a.CheckOrders())
@@ -425,6 +425,10 @@ protected:
     }
 
     void Expect(const Faults& f, const char* writer) {
+        if (std::getenv("VYN_POWERCUT_DEBUG"))
+            for (size_t i = 0; i < rec_.steps.size(); ++i)
+                std::printf("step %zu: %d %s\n", i, int(rec_.steps[i].kind),
+                            rec_.steps[i].file.c_str());
         std::printf("[ %s ] %zu steps, %zu crash states: %d unopenable, %d index, %d memo, "
                     "%d torn (%d inside a run not yet stored), %d lost\n",
                     writer, rec_.steps.size(), f.states, f.unopenable, f.index, f.memo, f.torn,
@@ -492,6 +496,39 @@ TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
     ASSERT_EQ(a.Close(), Status::Ok);
     Stop();
     Expect(Check(), "held");
+}
+
+// A held run that appends rows with memos and rewrites the memos of rows
+// it found, with no sync per row: cut at every step, every record is as the
+// run found it or left it, every memo pointer reaches its memo.
+TEST_F(PowerCut, AHeldRunAppendingRowsWithMemosIsStoredWholeAtItsRelease) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Record();
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    Table& t = a.table();
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        const Val v{"R" + std::to_string(i % 5), 100 + i, std::string(40 + 30 * i, char('a' + i))};
+        Put(t, v);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        model_.Set(t.RecNo(), v);
+        if (i % 3 == 0) { // a row found by the run gets a longer memo
+            const uint32_t r = uint32_t(1 + i);
+            ASSERT_EQ(a.Go(r), Status::Ok);
+            Val w = model_.history[r].back().second;
+            w.memo += " rewritten in the run " + std::to_string(i);
+            Put(t, w);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            model_.Set(r, w);
+        }
+    }
+    ASSERT_EQ(a.Release(), Status::Ok);
+    Unstored(0, StepsDone());
+    model_.Answered(StepsDone());
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    Expect(Check(), "held appends with memos");
 }
 
 // A held run killed with all its writes in the system's cache (none
