@@ -2242,7 +2242,8 @@ Status Table::Append() {
         uint32_t r = n + 1;
         // The blank record is indexed with its own write: no moment exists
         // where the table holds a record the indexes have not heard of.
-        if (d.hook && !d.hook->BeginChange(*this)) {
+        if (d.hook && (!d.hook->BeginChange(*this) || !d.hook->BeforeAppend(*this))) {
+            if (d.hook) d.hook->EndChange(*this);
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
             return Status::LockFailed;
         }

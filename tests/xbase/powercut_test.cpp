@@ -459,6 +459,30 @@ TEST_F(PowerCut, SharedCommitsAreStoredWholeOnceTheyAnswer) {
     Expect(Check(), "shared");
 }
 
+// Shared commits that move no key (a memo saved, a record across a page
+// boundary and one inside a page): no index mark is written for them, and a
+// cut at any step (between the journal and the record, between the record
+// and the journal's emptying) leaves each one whole, its old or new value.
+TEST_F(PowerCut, SharedCommitsThatMoveNoKeyAreStoredWhole) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Record();
+    for (uint32_t r : {16u, 3u, 32u, 16u}) {
+        ASSERT_EQ(a.Go(r), Status::Ok);
+        Val v = model_.history[r].back().second;
+        v.memo += " and more";
+        Put(a.table(), v);
+        ASSERT_EQ(a.table().Commit(), Status::Ok);
+        model_.Set(r, v);
+        model_.Answered(StepsDone());
+    }
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    for (const Step& step : rec_.steps)
+        EXPECT_NE(step.file, "T.CDX") << "a commit that moves no key wrote the index";
+    Expect(Check(), "shared, no key moved");
+}
+
 TEST_F(PowerCut, ExclusiveChangesAreStoredWholeAtFlushAndClose) {
     Area a;
     ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
