@@ -63,35 +63,40 @@ std::string Fresh(const char* name, uint32_t rows) {
     return path;
 }
 
+// One held run of `rows` rows over the table at `path` opened shared, row
+// i given by `row(table, i)`, timed with its release.
+template <typename Row>
+void HeldRun(benchmark::State& state, const std::string& path, uint32_t rows, Row row) {
+    Area a;
+    if (a.Open(path, {}) != Status::Ok) std::abort();
+    const uint64_t syncs = SyncCount();
+    const auto start = Clock::now();
+    if (a.Hold() != Status::Ok) std::abort();
+    for (uint32_t i = 0; i < rows; ++i) {
+        row(a.table(), i);
+        if (a.table().Commit() != Status::Ok) std::abort();
+    }
+    if (a.Release() != Status::Ok) std::abort();
+    const double s = Seconds(start);
+    state.counters["rows_per_s"] = rows / s;
+    state.counters["syncs_per_run"] = double(SyncCount() - syncs);
+    state.SetIterationTime(s);
+}
+
 } // namespace
 
 static void BM_HeldAppendsWithMemos(benchmark::State& state) {
     const uint32_t rows = uint32_t(state.range(0));
-    for (auto _ : state) {
-        const std::string path = Fresh("APPEND.DBF", 0);
-        Area a;
-        if (a.Open(path, {}) != Status::Ok) std::abort();
-        const std::string memo(200, 'm');
-        char code[13];
-        const uint64_t syncs = SyncCount();
-        const auto start = Clock::now();
-        if (a.Hold() != Status::Ok) std::abort();
-        for (uint32_t i = 0; i < rows; ++i) {
+    const std::string memo(200, 'm');
+    for (auto _ : state)
+        HeldRun(state, Fresh("APPEND.DBF", 0), rows, [&](Table& t, uint32_t i) {
+            char code[13];
             std::snprintf(code, sizeof code, "B%07u", unsigned(i));
-            Table& t = a.table();
             t.Append();
             t.PutString(0, code);
             t.PutInteger(1, int64_t(i % 10 + 1));
             t.WriteMemo(5, memo);
-            if (t.Commit() != Status::Ok) std::abort();
-        }
-        if (a.Release() != Status::Ok) std::abort();
-        const double s = Seconds(start);
-        state.counters["rows_per_s"] = rows / s;
-        state.counters["syncs_per_run"] = double(SyncCount() - syncs);
-        state.SetIterationTime(s);
-        a.Close();
-    }
+        });
 }
 BENCHMARK(BM_HeldAppendsWithMemos)
     ->Arg(1000)
@@ -102,27 +107,12 @@ BENCHMARK(BM_HeldAppendsWithMemos)
 
 static void BM_HeldMemoRewrites(benchmark::State& state) {
     const uint32_t rows = uint32_t(state.range(0));
-    for (auto _ : state) {
-        const std::string path = Fresh("REWRITE.DBF", rows);
-        Area a;
-        if (a.Open(path, {}) != Status::Ok) std::abort();
-        const std::string memo(260, 'r');
-        const uint64_t syncs = SyncCount();
-        const auto start = Clock::now();
-        if (a.Hold() != Status::Ok) std::abort();
-        for (uint32_t r = 1; r <= rows; ++r) {
-            Table& t = a.table();
-            t.Go(r);
+    const std::string memo(260, 'r');
+    for (auto _ : state)
+        HeldRun(state, Fresh("REWRITE.DBF", rows), rows, [&](Table& t, uint32_t i) {
+            t.Go(i + 1);
             t.WriteMemo(5, memo);
-            if (t.Commit() != Status::Ok) std::abort();
-        }
-        if (a.Release() != Status::Ok) std::abort();
-        const double s = Seconds(start);
-        state.counters["rows_per_s"] = rows / s;
-        state.counters["syncs_per_run"] = double(SyncCount() - syncs);
-        state.SetIterationTime(s);
-        a.Close();
-    }
+        });
 }
 BENCHMARK(BM_HeldMemoRewrites)
     ->Arg(1000)

@@ -270,27 +270,33 @@ uint64_t Journal::PerChunk() const {
     return std::max<uint64_t>(1, kRunChunkBytes / (RecLen() + 4));
 }
 
-// Once a stretch of the file a run. A run going up the file (each stretch
-// asked for the one after the last span) has the span doubled, up to
-// kMostStretches at once: a pass over a large table syncs a few times, not
-// once per stretch. Stretches journalled already are left out.
+std::vector<char>& Journal::NewChunk(uint64_t records) {
+    // One buffer for the run's chunks, made once for the largest: a large
+    // one grown a record at a time, and made afresh each time, costs a page
+    // fault for each of its pages again and again.
+    chunk_.reserve(kChunkHead + size_t(records) * (4 + RecLen()) + 8);
+    chunk_.assign(kChunkHead, 0);
+    return chunk_;
+}
+
+bool Journal::AddImage(std::vector<char>& chunk, uint32_t r) {
+    const size_t was = chunk.size();
+    chunk.resize(was + 4 + RecLen());
+    PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), r);
+    return table_.ReadRecordImage(r, chunk.data() + was + 4);
+}
+
+// Once a stretch of page boundaries a run (see Spans); stretches journalled
+// already are left out.
 bool Journal::JournalStretch(uint64_t g, uint32_t count) {
     const dbf::Header& h = table_.TableHeader();
     const uint32_t last = live_ ? start_ : count;
     const uint64_t per = PerChunk();
-    constexpr uint64_t kMostStretches = 32;
-    span_ = live_ && g == nextStretch_ ? std::min(span_ * 2, kMostStretches) : 1;
-    nextStretch_ = g + span_;
-    if (stretches_.size() < nextStretch_) stretches_.resize(nextStretch_);
-    // One buffer for the run's chunks, made once for the largest: a large
-    // one grown a record at a time, and made afresh each time, costs a page
-    // fault for each of its pages again and again.
-    std::vector<char>& chunk = chunk_;
-    chunk.reserve(kChunkHead + size_t(span_ * per) * (4 + RecLen()) + 8);
-    chunk.assign(kChunkHead, 0);
+    stretches_.Take(g, live_);
+    std::vector<char>& chunk = NewChunk(stretches_.span * per);
     uint32_t n = 0;
-    for (uint64_t b = g * per; b < nextStretch_ * per; ++b) {
-        if (b % per == 0 && b > g * per && stretches_[b / per]) {
+    for (uint64_t b = g * per; b < stretches_.next * per; ++b) {
+        if (b % per == 0 && b > g * per && stretches_.Has(b / per)) {
             b += per - 1; // journalled already
             continue;
         }
@@ -299,45 +305,29 @@ bool Journal::JournalStretch(uint64_t g, uint32_t count) {
         const uint64_t r = (at - h.headerLength) / RecLen() + 1;
         if (r > last) break;
         if (FirstBoundary(uint32_t(r)) != b) continue; // a long one: at its first boundary
-        const size_t was = chunk.size();
-        chunk.resize(was + 4 + RecLen());
-        PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), uint32_t(r));
-        if (!table_.ReadRecordImage(uint32_t(r), chunk.data() + was + 4)) return false;
+        if (!AddImage(chunk, uint32_t(r))) return false;
         ++n;
     }
     if (n > 0 && !WriteChunk(chunk, n, kImagesChunk, count)) return false;
-    for (uint64_t k = g; k < nextStretch_; ++k)
-        stretches_[k] = true;
+    stretches_.Done(g);
     return true;
 }
 
 // The same for the old images of every record of stretch w (of records,
-// PerChunk() a stretch) and the stretches a run going up the file takes
-// with it.
+// PerChunk() a stretch).
 bool Journal::JournalRecords(uint64_t w, uint32_t count) {
     const uint32_t last = live_ ? start_ : count;
     const uint64_t per = PerChunk();
-    constexpr uint64_t kMostStretches = 32;
-    wholeSpan_ = live_ && w == nextWhole_ ? std::min(wholeSpan_ * 2, kMostStretches) : 1;
-    nextWhole_ = w + wholeSpan_;
-    if (wholes_.size() < nextWhole_) wholes_.resize(nextWhole_);
-    std::vector<char>& chunk = chunk_;
-    chunk.reserve(kChunkHead + size_t(wholeSpan_ * per) * (4 + RecLen()) + 8);
-    chunk.assign(kChunkHead, 0);
+    wholes_.Take(w, live_);
+    std::vector<char>& chunk = NewChunk(wholes_.span * per);
     uint32_t n = 0;
-    for (uint64_t k = w; k < nextWhole_ && k * per < last; ++k) {
-        if (k > w && wholes_[k]) continue; // journalled already
-        for (uint64_t r = k * per + 1; r <= std::min<uint64_t>((k + 1) * per, last); ++r) {
-            const size_t was = chunk.size();
-            chunk.resize(was + 4 + RecLen());
-            PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), uint32_t(r));
-            if (!table_.ReadRecordImage(uint32_t(r), chunk.data() + was + 4)) return false;
-            ++n;
-        }
+    for (uint64_t k = w; k < wholes_.next && k * per < last; ++k) {
+        if (k > w && wholes_.Has(k)) continue; // journalled already
+        for (uint64_t r = k * per + 1; r <= std::min<uint64_t>((k + 1) * per, last); ++r, ++n)
+            if (!AddImage(chunk, uint32_t(r))) return false;
     }
     if (n > 0 && !WriteChunk(chunk, n, kImagesChunk, count)) return false;
-    for (uint64_t k = w; k < nextWhole_; ++k)
-        wholes_[k] = true;
+    wholes_.Done(w);
     return true;
 }
 
@@ -428,12 +418,8 @@ void Journal::DropRun() {
     table_.TableFile().Unlock(kLockOffset, 1);
     live_ = false;
     end_ = 0;
-    stretches_.clear();
-    nextStretch_ = 0;
-    span_ = 1;
-    wholes_.clear();
-    nextWhole_ = 0;
-    wholeSpan_ = 1;
+    stretches_ = {};
+    wholes_ = {};
     std::vector<char>().swap(chunk_);
 }
 

@@ -15,6 +15,7 @@
 #include "xbase/fileio.h"
 #include "xbase/status.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,12 +89,11 @@ public:
         if (live_ && r > start_) return true;
         if (memoMoved) {
             const uint64_t w = (r - 1) / PerChunk();
-            return (w < wholes_.size() && wholes_[w]) || JournalRecords(w, count);
+            return wholes_.Has(w) || JournalRecords(w, count);
         }
         if (!Straddles(r)) return true;
         const uint64_t g = FirstBoundary(r) / PerChunk();
-        if (g < stretches_.size() && stretches_[g]) return true;
-        return JournalStretch(g, count);
+        return stretches_.Has(g) || JournalStretch(g, count);
     }
     // Before records appended in a run are written to the file: the run's
     // start (`count`, the records before them) is on the disk.
@@ -144,6 +144,9 @@ private:
     bool EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut = nullptr);
     [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
     [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
+    // The run's chunk buffer made ready for `records` old images.
+    std::vector<char>& NewChunk(uint64_t records);
+    bool AddImage(std::vector<char>& chunk, uint32_t r);
     bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count);
     bool WriteRun(const char* chunk, size_t size, uint32_t count);
 
@@ -158,13 +161,29 @@ private:
     bool live_ = false;
     uint32_t start_ = 0;
     uint64_t number_ = 0, end_ = 0;
-    std::vector<bool> stretches_;
-    std::vector<char> chunk_; // the buffer JournalStretch builds its chunks in
-    // The last span journalled: the stretch after it, and how many it had.
-    uint64_t nextStretch_ = 0, span_ = 1;
-    // The same for stretches of whole records (JournalRecords).
-    std::vector<bool> wholes_;
-    uint64_t nextWhole_ = 0, wholeSpan_ = 1;
+    // Stretches of the file whose old images the run holds. A run going up
+    // the file (each stretch asked for the one after the last span) has the
+    // span doubled, up to kMost at once: a pass over a large table syncs a
+    // few times, not once per stretch.
+    struct Spans {
+        static constexpr uint64_t kMost = 32;
+        std::vector<bool> done;
+        uint64_t next = 0, span = 1; // the last span: the stretch after it, how many it had
+        bool Has(uint64_t g) const { return g < done.size() && done[g]; }
+        // The span journalled from stretch g on; Done() once it is.
+        void Take(uint64_t g, bool live) {
+            span = live && g == next ? std::min(span * 2, kMost) : 1;
+            next = g + span;
+            if (done.size() < next) done.resize(next);
+        }
+        void Done(uint64_t g) {
+            for (uint64_t k = g; k < next; ++k)
+                done[k] = true;
+        }
+    };
+    Spans stretches_;         // of page boundaries (JournalStretch)
+    Spans wholes_;            // of whole records (JournalRecords)
+    std::vector<char> chunk_; // the buffer the run's chunks are built in
 };
 
 } // namespace vyn::xbase
