@@ -1390,12 +1390,17 @@ Status Area::Release() {
 
 bool Area::BeginChange(Table&) {
     held_.clear();
+    // An unheld shared table's change syncs a mark of its own: taken only
+    // when the change moves an entry (BeforeWrite, BeforeAppend), so a
+    // commit that moves no key pays no sync for it. Exclusive and held
+    // tables keep their marks for the run: taken now, at no cost after the first.
+    markLater_ = !table_.Mode().exclusive && !table_.Held();
     for (auto& f : files_) {
         if (f->ReadOnly()) continue;
         Status s = f->Hold();
         if (s == Status::Ok) {
             held_.push_back(f.get());
-            s = f->Mark();
+            if (!markLater_) s = f->Mark();
         }
         if (s != Status::Ok) {
             last_ = s;
@@ -1404,6 +1409,20 @@ bool Area::BeginChange(Table&) {
         }
     }
     return true;
+}
+
+bool Area::MarkHeld() {
+    markLater_ = false;
+    for (IndexFile* f : held_)
+        if (Status s = f->Mark(); s != Status::Ok) {
+            last_ = s;
+            return false;
+        }
+    return true;
+}
+
+bool Area::BeforeAppend(Table&) {
+    return !markLater_ || MarkHeld();
 }
 
 bool Area::EndChange(Table&) {
@@ -1449,7 +1468,8 @@ bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec, const char* n
             entriesMove_ = true;
     }
     if (entriesMove_) oldImage_.assign(oldRec, oldRec + table_.RecordLength());
-    return true;
+    // Marked before the table's write: an entry moves.
+    return !entriesMove_ || !markLater_ || MarkHeld();
 }
 
 // An order whose key and FOR condition read only bytes the write left as

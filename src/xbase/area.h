@@ -178,6 +178,7 @@ public:
     bool BeginChange(Table& table) override;
     bool EndChange(Table& table) override;
     bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec, const char* newRec) override;
+    bool BeforeAppend(Table& table) override;
     bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) override;
     bool AfterPack(Table& table) override;
     bool AfterZap(Table& table) override;
@@ -247,7 +248,11 @@ private:
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
     Status last_ = Status::Ok;
-    std::vector<IndexFile*> held_;     // index files held for the change under way
+    std::vector<IndexFile*> held_; // index files held for the change under way
+    // The change under way marks them only once it moves an entry (an
+    // unheld shared table's: each change syncs its own mark).
+    bool markLater_ = false;
+    bool MarkHeld();
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
     int runHeld_ = 0;
     std::string note_;

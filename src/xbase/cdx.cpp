@@ -654,7 +654,7 @@ bool CdxFile::SyncPages() {
     // disk's cache, a wait for nothing of this file's.
     if (!durable_ || !unsynced_) return true;
     WriteStep(fd_, StepKind::Sync);
-    if (::fdatasync(fd_) != 0) return false;
+    if (!DataSync(fd_)) return false;
     unsynced_ = false;
     return true;
 }

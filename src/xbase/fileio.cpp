@@ -34,7 +34,17 @@ constexpr size_t kWriteChunk = size_t{64} << 10; // WriteAll's calls at most
 
 namespace {
 std::string g_bootForTests;
+std::atomic<uint64_t> g_syncs{0};
 } // namespace
+
+bool DataSync(int fd) {
+    g_syncs.fetch_add(1, std::memory_order_relaxed);
+    return ::fdatasync(fd) == 0;
+}
+
+uint64_t SyncCount() {
+    return g_syncs.load(std::memory_order_relaxed);
+}
 
 const std::string& ThisBoot() {
     if (!g_bootForTests.empty()) return g_bootForTests;
@@ -408,6 +418,22 @@ int File::Open(const std::string& path, bool writable, bool create, bool truncat
     return 0;
 }
 
+int File::OpenRegular(const std::string& path, bool create) {
+    Close();
+    // Not blocking: a pipe of that name is not waited on.
+    fd_ = ::open(path.c_str(),
+                 O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    idKnown_ = false;
+    if (fd_ < 0) return errno;
+    if (Identity id; !Id(id) || id.type != S_IFREG) {
+        ::close(fd_);
+        fd_ = -1;
+        return EINVAL;
+    }
+    sync_ = create ? SyncState::Written : SyncState::Unasked;
+    return 0;
+}
+
 void File::Close() {
     EndFlush();
     flushFailed_ = false;
@@ -486,7 +512,7 @@ void File::StartWriteback(uint64_t offset, uint64_t size) {
     try {
         auto flush = std::make_unique<Flush>();
         flush->thread = std::thread([f = flush.get(), fd = fd_] {
-            f->failed = ::fdatasync(fd) != 0;
+            f->failed = !DataSync(fd);
             f->done.store(true, std::memory_order_release);
         });
         flush_ = std::move(flush);
@@ -523,7 +549,7 @@ bool File::SyncNow() {
         return true;
     }
     WriteStep(fd_, StepKind::Sync);
-    if (::fdatasync(fd_) != 0) return false;
+    if (!DataSync(fd_)) return false;
     if (sync_ != SyncState::Clean) SyncOwed(*this, true);
     sync_ = SyncState::Clean;
     return true;

@@ -31,6 +31,12 @@ StepKind StepKindNow();
 // renamed or removed in it are durable once it returns.
 bool SyncFolderOf(const std::string& path);
 
+// fdatasync of `fd`, counted: every sync of the engine's files goes
+// through it (a folder's fsync aside), so that SyncCount() says how many
+// the process made (benchmarks report syncs per commit and per run).
+bool DataSync(int fd);
+uint64_t SyncCount();
+
 // The boot the system is running (its boot id): what a run journals is
 // stamped with it, so that the next open tells a process that died (the
 // same boot: its writes are all in the system's cache) from a crash or power
@@ -78,6 +84,9 @@ public:
 
     // errno-style result: 0 on success.
     int Open(const std::string& path, bool writable, bool create = false, bool truncate = false);
+    // Opens for reading and writing a regular file only, never through a
+    // symbolic link (ELOOP), nor anything else at the name (EINVAL).
+    int OpenRegular(const std::string& path, bool create);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

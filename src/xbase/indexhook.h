@@ -14,7 +14,9 @@ public:
     // A record write is about to start: before its first byte the index side
     // takes its locks and writes (and syncs) its intent mark, so that a crash
     // from here on is found and repaired by the next process. False: the
-    // write must not happen (a lock could not be had in time).
+    // write must not happen (a lock could not be had in time). The mark may
+    // wait for BeforeWrite or BeforeAppend, where the index side learns
+    // whether the write moves an entry at all.
     virtual bool BeginChange(Table& table) = 0;
     // The write and its key changes are over (or were given up): pending
     // pages written and the mark cleared as the mode asks, locks released.
@@ -25,6 +27,9 @@ public:
     // the new record: copy what is needed of it later. Not called for appends.
     virtual bool BeforeWrite(Table& table, uint32_t recno, const char* oldRec,
                              const char* newRec) = 0;
+    // An unheld shared table's new record is about to be written (after
+    // BeginChange, before the write).
+    virtual bool BeforeAppend(Table& table) { return true; }
     // Record `recno` now holds `newRec`; `appended` for a new record.
     virtual bool AfterWrite(Table& table, uint32_t recno, const char* newRec, bool appended) = 0;
     // The table was packed (record numbers changed) or zapped (no records):

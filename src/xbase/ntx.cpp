@@ -167,7 +167,7 @@ public:
         // The pages are on disk before the mark says so.
         if (marked_ && held_ == 0) {
             static const char zero[4] = {};
-            if (::fdatasync(fd_) != 0 || !WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
+            if (!DataSync(fd_) || !WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
             marked_ = false;
         }
         return Status::Ok;
@@ -176,7 +176,7 @@ public:
     Status ClearLeftOpen() override {
         if (!leftOpen_ || readOnly_ || fd_ < 0) return Status::Ok;
         Status s = Flush();
-        if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
+        if (s == Status::Ok && !DataSync(fd_)) s = Status::IoError;
         if (s == Status::Ok) s = WriteHeader();
         if (s == Status::Ok) leftOpen_ = false;
         return s;
@@ -243,7 +243,7 @@ private:
             bool wasMarked = marked_;
             marked_ = false;
             if (s == Status::Ok) s = Flush();
-            if (s == Status::Ok && ::fdatasync(fd_) != 0) s = Status::IoError;
+            if (s == Status::Ok && !DataSync(fd_)) s = Status::IoError;
             if (s == Status::Ok) s = WriteHeader();
             marked_ = wasMarked;
             if (s != Status::Ok) {
@@ -269,7 +269,7 @@ public:
     }
     Status Mark() override {
         if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
-        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || ::fdatasync(fd_) != 0)
+        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || !DataSync(fd_))
             return Status::IoError;
         marked_ = true;
         return Status::Ok;

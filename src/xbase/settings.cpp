@@ -46,6 +46,10 @@ const char* StatusText(Status s) {
         return "식에 모르는 이름이 있습니다.";
     case Status::TypeMismatch:
         return "식의 형식이 맞지 않습니다.";
+    case Status::ForeignJournal:
+        return "테이블과 같은 이름의 복구 기록 화일(.RJ$)이 이 테이블의 것이 아니어서 "
+               "열지 않았습니다. 테이블은 그대로입니다. 그 화일을 다른 곳으로 옮긴 뒤에 "
+               "다시 여십시오.";
     }
     return "";
 }

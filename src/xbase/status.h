@@ -26,6 +26,9 @@ enum class Status : uint8_t {
     SyntaxError,  // an expression could not be read
     UnknownName,  // an expression names a field or function that does not exist
     TypeMismatch, // an expression combines values of the wrong types
+    // A table's journal (<base>.RJ$) is not the table's own: the open is
+    // refused, the table and the journal left as they are.
+    ForeignJournal,
 };
 
 // True for Ok and for the remarks that still did the work.

@@ -5,6 +5,7 @@
 #include "xbase/expr.h"
 #include "xbase/fileio.h"
 #include "xbase/fpt.h"
+#include "xbase/journal.h"
 #include "xbase/parallel.h"
 #include "xbase/settings.h"
 
@@ -177,36 +178,6 @@ PackFiles PackFilesFor(const std::string& dbfPath) {
     return {name(".PD$"), name(".PM$"), name(".PK$"), name(".RJ$")};
 }
 
-// The record journal (see table.h): magic, header and record length,
-// record number, whether the record was appended, the record's image, and
-// a hash of all that before it.
-constexpr char kJournalMagic[8] = {'V', 'Y', 'N', 'R', 'J', 'N', 'L', '1'};
-constexpr size_t kJournalHead = 24;
-// The run journal, in the same file while an exclusive session or a held
-// run writes records in place (see table.h): a head (magic, header and
-// record length, the records at the run's start, a number of this run, the
-// boot, a hash), then chunks of old images (count, the run's number, each
-// record's number and image, a hash).
-constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '1'};
-constexpr size_t kRunHead = 80;
-constexpr size_t kRunBootBytes = 40;
-constexpr size_t kChunkHead = 16;
-// The old images journalled at once: those of the records across the page
-// boundaries of a stretch of the file, as many as fit in this.
-constexpr size_t kRunChunkBytes = size_t(256) << 10;
-// The journal's lock: a byte of the table no xBase program locks.
-constexpr uint64_t kJournalLockOffset = 0x80000000;
-// A record that lies within one page of this size is written whole or not
-// at all by a power cut; one across a boundary may come back half and half.
-constexpr uint64_t kDiskPage = 4096;
-
-uint64_t HashBytes(const char* p, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-    return h;
-}
-
 void RemoveTemporaries(const PackFiles& pf) {
     ::unlink(pf.table.c_str());
     ::unlink(pf.memo.c_str());
@@ -322,7 +293,7 @@ const FieldInfo* FindField(const std::vector<FieldInfo>& fields, std::string_vie
     return nullptr;
 }
 
-struct Table::Impl {
+struct Table::Impl : JournalTable {
     // files
     std::string path, memoPath;
     File dbf;
@@ -432,19 +403,8 @@ struct Table::Impl {
 
     IndexHook* hook = nullptr;
     Expression filter;
-    std::string journalPath; // the record journal (see table.h)
-    // The run journal (see table.h): open while this run's lives (its head
-    // written and synced, the journal's lock held); the records at the
-    // run's start; the run's number; the bytes written to it; the stretches
-    // of the file whose old images it holds.
-    File run;
-    bool runLive = false;
-    uint32_t runStart = 0;
-    uint64_t runNumber = 0, runEnd = 0;
-    std::vector<bool> runStretches;
-    std::vector<char> runChunk; // the buffer JournalStretch builds its chunks in
-    // The last span journalled: the stretch after it, and how many it had.
-    uint64_t runNextStretch = 0, runSpan = 1;
+    // The record journal and the run journal (see table.h and journal.h).
+    Journal journal{*this};
     // Exclusive mode: memo blocks no committed record points to any more
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
@@ -646,12 +606,6 @@ struct Table::Impl {
 
     // ---- durable writes of an unheld shared table (see table.h)
 
-    // Whether record r lies across a page boundary of the file.
-    bool Straddles(uint32_t r) const {
-        const uint64_t at = RecordPos(r);
-        return at / kDiskPage != (at + RecLen() - 1) / kDiskPage;
-    }
-
     // Memo blocks reach the disk before any record that points to them.
     bool MemoFirst() { return !memo.IsOpen() || memo.file().Sync(); }
 
@@ -659,312 +613,49 @@ struct Table::Impl {
     // so that it is on the disk when this answers Ok and whole after a power
     // cut at any moment: the memo blocks it may point to are synced first; a
     // record across a page boundary, and a new one, goes through the journal.
-    Status WriteDurably(uint32_t r, const char* image, bool append) {
+    // `old`: the image it replaces; nullptr for an appended one.
+    Status WriteDurably(uint32_t r, const char* image, const char* old) {
         if (!MemoFirst()) return Status::IoError;
-        const bool journal = !mode.scratch && (append || Straddles(r));
-        File j;
-        if (journal) {
-            if (!dbf.Lock(kJournalLockOffset, 1, File::LockKind::Write,
-                          EngineSettings().lockTimeoutMs))
-                return Status::LockFailed;
-            if (!WriteJournal(j, r, image, append)) {
-                dbf.Unlock(kJournalLockOffset, 1);
-                return Status::IoError;
-            }
-        }
+        const bool append = old == nullptr;
+        const bool journalled = !mode.scratch && (append || journal.Straddles(r));
+        if (journalled)
+            if (Status s = journal.BeginRecord(r, image, old, append); s != Status::Ok) return s;
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) && dbf.Sync();
-        if (journal) {
-            // Emptied (not removed): the name stays durable for the next commit.
-            if (!j.Truncate(0) || !j.Sync()) ok = false;
-            dbf.Unlock(kJournalLockOffset, 1);
-        }
+        if (journalled && !journal.EndRecord()) ok = false;
         return ok ? Status::Ok : Status::IoError;
     }
 
-    // Under the journal lock: what a writer that died left is put in place,
-    // then record r's image is written to the journal and synced (the
-    // journal's name too, when it is made here).
-    bool WriteJournal(File& j, uint32_t r, const char* image, bool append) {
-        const bool existed = FileExists(journalPath);
-        if (!existed) WriteStep(-1, StepKind::Path);
-        if (j.Open(journalPath, true, true) != 0) return false;
-        if (existed && !ReplayJournal(j)) return false;
-        std::vector<char> b(kJournalHead + RecLen() + 8, 0);
-        unsigned char* u = reinterpret_cast<unsigned char*>(b.data());
-        std::memcpy(b.data(), kJournalMagic, sizeof kJournalMagic);
-        PutLe32(u + 8, header.headerLength);
-        PutLe32(u + 12, header.recordLength);
-        PutLe32(u + 16, r);
-        b[20] = append ? 1 : 0;
-        std::memcpy(b.data() + kJournalHead, image, RecLen());
-        const uint64_t h = HashBytes(b.data(), b.size() - 8);
-        PutLe32(u + b.size() - 8, uint32_t(h));
-        PutLe32(u + b.size() - 4, uint32_t(h >> 32));
-        return j.WriteAt(0, b.data(), b.size()) && j.Sync() &&
-               (existed || SyncFolderOf(journalPath));
-    }
-
-    // Under the journal lock: a whole entry left in the journal (a commit
-    // that did not finish, or whose end never reached the disk) has its
-    // record written again as that commit meant it, the table synced, and
-    // the journal emptied. An entry not whole was never followed by a write.
-    bool ReplayJournal(File& j) {
-        const int64_t size = j.Size();
-        if (size <= 0) return size == 0;
-        if (char magic[8]; uint64_t(size) >= kRunHead && j.ReadAt(0, magic, sizeof magic) &&
-                           std::memcmp(magic, kRunMagic, sizeof magic) == 0)
-            return UndoRun(j, uint64_t(size));
-        const size_t want = kJournalHead + RecLen() + 8;
-        std::vector<char> b(want);
-        const auto* u = reinterpret_cast<const unsigned char*>(b.data());
-        if (uint64_t(size) == want && j.ReadAt(0, b.data(), want) &&
-            std::memcmp(b.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
-            Le32(u + 8) == header.headerLength && Le32(u + 12) == header.recordLength &&
-            Le32(u + 16) >= 1 && Le32(u + 16) <= dbf::kMaxRecords &&
-            (uint64_t(Le32(u + want - 4)) << 32 | Le32(u + want - 8)) ==
-                HashBytes(b.data(), want - 8)) {
-            const uint32_t r = Le32(u + 16);
-            static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-            const int64_t end = dbf.Size();
-            if (!dbf.WriteAt(RecordPos(r), b.data() + kJournalHead, RecLen())) return false;
-            if (b[20] && end >= 0 && uint64_t(end) <= RecordPos(r + 1) &&
-                !dbf.WriteAt(RecordPos(r + 1), &kEof, 1))
-                return false;
-            if (!dbf.Sync()) return false;
-        }
-        return j.Truncate(0) && j.Sync();
-    }
-
-    // A journal a writer that died left is put in place, unless a live
-    // writer holds it now (it does the same before its own entry).
-    // `tried` (when given) hears whether a journal was found and taken.
+    // A journal a writer that died left is put in place (see Journal::Recover).
     Status RecoverJournal(bool* tried = nullptr) {
-        if (mode.readOnly || journalPath.empty() || runLive || !FileExists(journalPath))
-            return Status::Ok;
-        if (!dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) return Status::Ok;
-        if (tried) *tried = true;
-        File j;
-        bool ok = j.Open(journalPath, true) != 0 || ReplayJournal(j);
-        dbf.Unlock(kJournalLockOffset, 1);
-        return ok ? Status::Ok : Status::IoError;
+        if (mode.readOnly) return Status::Ok;
+        return journal.Recover(tried);
     }
 
     // ---- the run journal of an exclusive session or a held run (see table.h)
 
     // Nobody else writes the table and its runs are kept whole.
     bool Journals() const {
-        return Solo() && !mode.scratch && !mode.readOnly && !journalPath.empty();
+        return Solo() && !mode.scratch && !mode.readOnly && !journal.Path().empty();
     }
-    // The page boundaries of one stretch of the file: the old images of the
-    // records across them are journalled together.
-    uint64_t StretchBoundaries() const {
-        return std::max<uint64_t>(1, kRunChunkBytes / (RecLen() + 4));
+    // `memoMoved`: the write points a memo field of the record elsewhere.
+    bool BeforeInPlace(uint32_t r, bool memoMoved) {
+        return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved);
     }
-    // The first page boundary of the file that record r lies across.
-    uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
+    bool BeforeAppendWrite() { return !Journals() || journal.BeforeAppendWrite(diskCount); }
 
-    // Before record r of the file is written in place in a run: one that
-    // lies across a page boundary has the old images of every record across
-    // a boundary of its stretch journalled and synced first, once a run (a
-    // record appended in the run goes with the run's start instead).
-    bool BeforeInPlace(uint32_t r) {
-        if (!Journals() || !Straddles(r) || (runLive && r > runStart)) return true;
-        const uint64_t g = FirstBoundary(r) / StretchBoundaries();
-        if (g < runStretches.size() && runStretches[g]) return true;
-        return JournalStretch(g);
+    // JournalTable
+    File& TableFile() override { return dbf; }
+    const dbf::Header& TableHeader() const override { return header; }
+    bool ReadRecordImage(uint32_t r, char* out) override { return ReadRecord(r, out); }
+    bool CutToRecords(uint32_t n) override {
+        static constexpr char kEof = static_cast<char>(dbf::kEofMark);
+        return dbf.Truncate(RecordPos(n + 1)) && dbf.WriteAt(RecordPos(n + 1), &kEof, 1) &&
+               WriteHeaderCount(n);
     }
-    // Before records appended in a run are written to the file: the run's
-    // start (its record count) is on the disk.
-    bool BeforeAppendWrite() { return !Journals() || runLive || WriteRun(nullptr, 0); }
-
-    // Once a stretch of the file a run. A run going up the file (each
-    // stretch asked for the one after the last span) has the span doubled,
-    // up to kMostStretches at once: a pass over a large table syncs a few
-    // times, not once per stretch. Stretches journalled already are left out.
-    [[gnu::cold]] bool JournalStretch(uint64_t g) {
-        const uint32_t last = runLive ? runStart : diskCount;
-        const uint64_t per = StretchBoundaries();
-        constexpr uint64_t kMostStretches = 32;
-        runSpan = runLive && g == runNextStretch ? std::min(runSpan * 2, kMostStretches) : 1;
-        runNextStretch = g + runSpan;
-        if (runStretches.size() < runNextStretch) runStretches.resize(runNextStretch);
-        // One buffer for the run's chunks, made once for the largest: a
-        // large one grown a record at a time, and made afresh each time,
-        // costs a page fault for each of its pages again and again.
-        std::vector<char>& chunk = runChunk;
-        chunk.reserve(kChunkHead + size_t(runSpan * per) * (4 + RecLen()) + 8);
-        chunk.assign(kChunkHead, 0);
-        uint32_t n = 0;
-        for (uint64_t b = g * per; b < runNextStretch * per; ++b) {
-            if (b % per == 0 && b > g * per && runStretches[b / per]) {
-                b += per - 1; // journalled already
-                continue;
-            }
-            const uint64_t at = b * kDiskPage;
-            if (at <= header.headerLength || (at - header.headerLength) % RecLen() == 0) continue;
-            const uint64_t r = (at - header.headerLength) / RecLen() + 1;
-            if (r > last) break;
-            if (FirstBoundary(uint32_t(r)) != b) continue; // a long one: at its first boundary
-            const size_t was = chunk.size();
-            chunk.resize(was + 4 + RecLen());
-            PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), uint32_t(r));
-            if (!ReadRecord(uint32_t(r), chunk.data() + was + 4)) return false;
-            ++n;
-        }
-        if (n > 0) {
-            if (!runLive) runNumber = NewRunNumber();
-            auto* u = reinterpret_cast<unsigned char*>(chunk.data());
-            PutLe32(u, n);
-            PutLe32(u + 8, uint32_t(runNumber));
-            PutLe32(u + 12, uint32_t(runNumber >> 32));
-            PutHash(chunk);
-            if (!WriteRun(chunk.data(), chunk.size())) return false;
-        }
-        for (uint64_t k = g; k < runNextStretch; ++k)
-            runStretches[k] = true;
-        return true;
-    }
-
-    static uint64_t NewRunNumber() {
-        static std::atomic<uint64_t> next{0};
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        return (uint64_t(ts.tv_sec) << 32 ^ uint64_t(ts.tv_nsec) ^ uint64_t(getpid()) << 20) +
-               next.fetch_add(0x9E3779B97F4A7C15ull);
-    }
-    // Appends the hash of `b`'s bytes to it.
-    static void PutHash(std::vector<char>& b) {
-        const uint64_t h = HashBytes(b.data(), b.size());
-        b.resize(b.size() + 8);
-        auto* u = reinterpret_cast<unsigned char*>(b.data() + b.size() - 8);
-        PutLe32(u, uint32_t(h));
-        PutLe32(u + 4, uint32_t(h >> 32));
-    }
-    static bool HashFits(const char* p, size_t n) {
-        const auto* u = reinterpret_cast<const unsigned char*>(p + n - 8);
-        return (uint64_t(Le32(u + 4)) << 32 | Le32(u)) == HashBytes(p, n - 8);
-    }
-
-    // Adds `chunk` to the run's journal and syncs it; the first time in a
-    // run, the journal's lock is taken and the run's head written first.
-    bool WriteRun(const char* chunk, size_t size) {
-        std::vector<char> b;
-        bool made = false;
-        if (!runLive) {
-            if (!dbf.Lock(kJournalLockOffset, 1, File::LockKind::Write,
-                          EngineSettings().lockTimeoutMs))
-                return false;
-            made = !FileExists(journalPath);
-            if (made) WriteStep(-1, StepKind::Path);
-            // What a writer that died left is put in place first.
-            if (run.Open(journalPath, true, true) != 0 || (!made && !ReplayJournal(run))) {
-                run.Close();
-                dbf.Unlock(kJournalLockOffset, 1);
-                return false;
-            }
-            if (chunk == nullptr) runNumber = NewRunNumber();
-            b.resize(kRunHead - 8);
-            auto* u = reinterpret_cast<unsigned char*>(b.data());
-            std::memcpy(b.data(), kRunMagic, sizeof kRunMagic);
-            PutLe32(u + 8, header.headerLength);
-            PutLe32(u + 12, header.recordLength);
-            PutLe32(u + 16, diskCount);
-            PutLe32(u + 24, uint32_t(runNumber));
-            PutLe32(u + 28, uint32_t(runNumber >> 32));
-            const std::string& boot = ThisBoot();
-            std::memcpy(b.data() + 32, boot.data(), std::min(boot.size(), kRunBootBytes));
-            PutHash(b);
-            runEnd = 0;
-        }
-        // A chunk of a live run goes from where it is (no copy of it).
-        if (chunk && !b.empty()) b.insert(b.end(), chunk, chunk + size);
-        const char* data = b.empty() ? chunk : b.data();
-        const size_t n = b.empty() ? (chunk ? size : 0) : b.size();
-        const bool ok = (n == 0 || run.WriteAt(runEnd, data, n)) && run.Sync() &&
-                        (!made || SyncFolderOf(journalPath));
-        if (!runLive) {
-            if (!ok) {
-                run.Close();
-                dbf.Unlock(kJournalLockOffset, 1);
-                return false;
-            }
-            runLive = true;
-            runStart = diskCount;
-        }
-        runEnd += n;
-        return ok;
-    }
-
-    // Once the run's writes are synced: the journal emptied (the run can no
-    // longer be taken back) and its lock let go.
-    bool EndRun() {
-        if (!runLive) return true;
-        if (!run.Truncate(0) || !run.Sync()) return false;
-        DropRun();
-        return true;
-    }
-    // Lets the run's journal go as it is (closing after a failed sync: the
-    // next open finds it).
-    void DropRun() {
-        if (!runLive) return;
-        run.Close();
-        dbf.Unlock(kJournalLockOffset, 1);
-        runLive = false;
-        runEnd = 0;
-        runStretches.clear();
-        runNextStretch = 0;
-        runSpan = 1;
-        std::vector<char>().swap(runChunk);
-    }
-
-    // Under the journal lock, a run's journal a writer left (see table.h):
-    // stamped with this boot, the writer died and every write it made is in
-    // the system's cache: the records stay as they are. Stamped with another
-    // boot, the system stopped: each whole chunk's old images are written
-    // back and records appended in the run are cut off, so every record is
-    // as the run found it or as it left it. A head that is not whole was
-    // never followed by a write.
-    bool UndoRun(File& j, uint64_t size) {
-        std::vector<char> head(kRunHead);
-        const auto* u = reinterpret_cast<const unsigned char*>(head.data());
-        if (j.ReadAt(0, head.data(), head.size()) && HashFits(head.data(), head.size()) &&
-            Le32(u + 8) == header.headerLength && Le32(u + 12) == header.recordLength) {
-            const std::string boot(head.data() + 32, strnlen(head.data() + 32, kRunBootBytes));
-            if (boot.empty() || boot != ThisBoot()) {
-                const uint32_t start = Le32(u + 16);
-                uint64_t at = kRunHead;
-                std::vector<char> chunk;
-                while (at + kChunkHead + 8 <= size) {
-                    chunk.resize(kChunkHead);
-                    if (!j.ReadAt(at, chunk.data(), kChunkHead)) break;
-                    const auto* c = reinterpret_cast<const unsigned char*>(chunk.data());
-                    const uint64_t n = Le32(c);
-                    const uint64_t whole = kChunkHead + n * (4 + RecLen()) + 8;
-                    if (std::memcmp(chunk.data() + 8, head.data() + 24, 8) != 0 ||
-                        at + whole > size)
-                        break;
-                    chunk.resize(whole);
-                    if (!j.ReadAt(at, chunk.data(), whole) || !HashFits(chunk.data(), whole)) break;
-                    for (uint64_t e = 0; e < n; ++e) {
-                        const char* entry = chunk.data() + kChunkHead + e * (4 + RecLen());
-                        const uint32_t r = Le32(reinterpret_cast<const unsigned char*>(entry));
-                        if (r >= 1 && r <= start && !dbf.WriteAt(RecordPos(r), entry + 4, RecLen()))
-                            return false;
-                    }
-                    at += whole;
-                }
-                static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-                const int64_t end = dbf.Size();
-                if (end > int64_t(RecordPos(start + 1)) &&
-                    (!dbf.Truncate(RecordPos(start + 1)) ||
-                     !dbf.WriteAt(RecordPos(start + 1), &kEof, 1) || !WriteHeaderCount(start)))
-                    return false;
-                if (!dbf.Sync()) return false;
-            }
-        }
-        return j.Truncate(0) && j.Sync();
+    bool SyncWrittenFiles() override {
+        return (!memo.IsOpen() || memo.file().SyncAll()) && dbf.SyncAll();
     }
 
     // Whether the commit of `now` over `was` points a memo field elsewhere.
@@ -979,13 +670,13 @@ struct Table::Impl {
     // With `all`, whatever handle wrote it (a writer that died).
     bool SyncFiles(bool all = false) {
         if (all ? memo.IsOpen() && !memo.file().SyncAll() : !MemoFirst()) return false;
-        if (!(all ? dbf.SyncAll() : dbf.Sync()) || !EndRun()) return false;
+        if (!(all ? dbf.SyncAll() : dbf.Sync()) || !journal.EndRun()) return false;
         memoFree.insert(memoFree.end(), memoFreeAfterSync.begin(), memoFreeAfterSync.end());
         memoFreeAfterSync.clear();
         return true;
     }
 
-    bool WriteRecordAt(uint32_t r, const char* data) {
+    bool WriteRecordAt(uint32_t r, const char* data, bool memoMoved) {
         if (r > diskCount) {
             if (Unplaced(r)) {
                 appendBuf.insert(appendBuf.end(), data, data + RecLen());
@@ -996,7 +687,7 @@ struct Table::Impl {
             std::memcpy(appendBuf.data() + at, data, RecLen());
             return true;
         }
-        if (!BeforeInPlace(r)) return false;
+        if (!BeforeInPlace(r, memoMoved)) return false;
         if (char* p = StoreTarget(r)) {
             WriteStep(dbf.Fd());
             map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
@@ -1095,7 +786,9 @@ struct Table::Impl {
         LeaveBatch();
         if (Unplaced(recno)) appendBuf.insert(appendBuf.end(), blank.begin(), blank.end());
         if (appendBuf.empty()) return true;
-        if (!MemoFirst() || !BeforeAppendWrite()) return false;
+        // No memo sync first: the run's journal holds its start, and an undo
+        // cuts off every record it appended.
+        if (!BeforeAppendWrite()) return false;
         uint32_t n = static_cast<uint32_t>(appendBuf.size() / RecLen());
         appendBuf.push_back(static_cast<char>(dbf::kEofMark));
         const uint64_t at = RecordPos(diskCount + 1);
@@ -1164,8 +857,8 @@ struct Table::Impl {
         if (d.pending) d.SetRec(d.pending);
         if (done > 0) {
             static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-            if (!d.MemoFirst() || !d.BeforeAppendWrite() ||
-                !d.dbf.WriteAt(at, images, done * len) || !d.dbf.WriteAt(at + done * len, &kEof, 1))
+            if (!d.BeforeAppendWrite() || !d.dbf.WriteAt(at, images, done * len) ||
+                !d.dbf.WriteAt(at + done * len, &kEof, 1))
                 return Status::IoError;
             d.Written(at, static_cast<uint32_t>(done));
         }
@@ -1184,7 +877,9 @@ struct Table::Impl {
         for (int i = 0; i < 4; ++i)
             h[4 + i] = static_cast<unsigned char>(n >> (8 * i));
         header.count = n;
-        return dbf.WriteAt(0, h, sizeof h);
+        // A live run notes the header first: the undo of the run knows it.
+        return journal.BeforeHeader(reinterpret_cast<const char*>(h)) &&
+               dbf.WriteAt(0, h, sizeof h);
     }
 
     Status FlushAll() {
@@ -1449,16 +1144,19 @@ struct Table::Impl {
             // for settling memo blocks, and for a write to the file that could
             // fail halfway.
             if (!d.appendPending && (d.SettlesMemos() || !d.StoreTarget(d.recno))) d.KeepOrig();
-            // An unheld shared commit is on the disk when it answers. Else a
+            // An unheld shared commit is on the disk when it answers (memo
+            // blocks first, before the record that points to them). Else a
             // held shared table writes a new record at its commit like any
             // other (only the header count waits): a kill keeps every commit.
-            // Memo blocks first, before the record that points to them.
+            // A run's in-place write that points a memo elsewhere has the
+            // record's old image in the run journal first: no memo sync, an
+            // undo puts the old pointer back (the old blocks stay as they were).
             Status w = Status::Ok;
             if (!d.Solo())
-                w = d.WriteDurably(d.recno, image, false);
-            else if ((!d.appendPending && d.memo.IsOpen() && d.memo.file().WrittenSinceSync() &&
-                      d.MovesMemo(d.Orig(), image) && !d.MemoFirst()) ||
-                     !d.WriteRecordAt(d.recno, image) || (d.Shared() && !d.FlushAppends()))
+                w = d.WriteDurably(d.recno, image, d.Orig());
+            else if (!d.WriteRecordAt(d.recno, image,
+                                      !d.appendPending && d.MovesMemo(d.Orig(), image)) ||
+                     (d.Shared() && !d.FlushAppends()))
                 w = Status::IoError;
             if (w != Status::Ok) {
                 if (d.hook) d.hook->EndChange(table);
@@ -1664,12 +1362,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
 
     d.path = path;
     d.mode = mode;
-    d.journalPath = PackFilesFor(path).journal;
-    // A record a commit left half written goes back whole before anything
-    // is counted or read.
-    bool replayed = false;
-    if (!mode.readOnly && d.RecoverJournal(&replayed) != Status::Ok) return fail(Status::IoError);
-    if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
+    d.journal.SetPath(PackFilesFor(path).journal);
     d.dbf.SetDurable(!mode.scratch);
     d.memo.file().SetDurable(!mode.scratch);
     d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
@@ -1695,6 +1388,12 @@ Status Table::Open(const std::string& path, OpenMode mode) {
         }
         if (ms == Status::Ok) d.memoPath = mp;
     }
+    // A record a commit left half written goes back whole before anything
+    // is counted or read (the memo file open: a dead writer's is synced).
+    bool replayed = false;
+    if (Status r = mode.readOnly ? Status::Ok : d.RecoverJournal(&replayed); r != Status::Ok)
+        return fail(r);
+    if (replayed) lockedSize = d.dbf.Size(); // the replay may have changed the length
 
     d.blank.assign(d.header.recordLength, ' ');
     d.pending = nullptr;
@@ -1734,18 +1433,10 @@ Status Table::Close() {
     Status f = d.FlushAll();
     if (f == Status::Ok && !d.mode.readOnly && !d.SyncFiles()) f = Status::IoError;
     if (s == Status::Ok) s = f;
-    d.DropRun(); // not synced: the next open takes the run back
+    d.journal.DropRun(); // not synced: the next open takes the run back
     UnlockAll();
     // An empty journal is left to nobody (a live writer makes it again).
-    if (!d.mode.readOnly && FileExists(d.journalPath) &&
-        d.dbf.TryLock(kJournalLockOffset, 1, File::LockKind::Write)) {
-        struct stat st {};
-        if (::stat(d.journalPath.c_str(), &st) == 0 && st.st_size == 0) {
-            WriteStep(-1, StepKind::Path);
-            ::unlink(d.journalPath.c_str());
-        }
-        d.dbf.Unlock(kJournalLockOffset, 1);
-    }
+    if (!d.mode.readOnly) d.journal.RemoveIfEmpty();
     if (d.openLocked) d.dbf.Unlock(dbf::kOpenLockOffset, 1);
     d.openLocked = false;
     d.dbf.Close();
@@ -2551,11 +2242,12 @@ Status Table::Append() {
         uint32_t r = n + 1;
         // The blank record is indexed with its own write: no moment exists
         // where the table holds a record the indexes have not heard of.
-        if (d.hook && !d.hook->BeginChange(*this)) {
+        if (d.hook && (!d.hook->BeginChange(*this) || !d.hook->BeforeAppend(*this))) {
+            if (d.hook) d.hook->EndChange(*this);
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
             return Status::LockFailed;
         }
-        Status w = d.WriteDurably(r, d.blank.data(), true);
+        Status w = d.WriteDurably(r, d.blank.data(), nullptr);
         bool ok = w == Status::Ok && d.WriteHeaderCount(r);
         if (ok) d.count = d.diskCount = r;
         if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
@@ -2616,7 +2308,7 @@ Status Table::Pack() {
     s = d.FlushAll();
     if (s != Status::Ok) return s;
     // A run's journal speaks of this file's records: the run is synced first.
-    if (d.runLive && !d.SyncFiles()) return Status::IoError;
+    if (d.journal.Live() && !d.SyncFiles()) return Status::IoError;
 
     // The packed table and its live memos are written to temporary files
     // beside the originals, which stay untouched until the commit point (see
@@ -2761,7 +2453,7 @@ Status Table::Zap() {
     d.LeaveBatch();
     d.appendBuf.clear();
     // A run's journal speaks of the records about to go: the run is synced first.
-    if (d.runLive && !d.SyncFiles()) return Status::IoError;
+    if (d.journal.Live() && !d.SyncFiles()) return Status::IoError;
     d.Unmap();
     d.mappedCount = UINT32_MAX;
     unsigned char eofMark = dbf::kEofMark;
@@ -2974,14 +2666,11 @@ Status Table::Sync() {
     if (result == Status::Ok) {
         std::vector<File*> runs;
         for (Table* t : tables)
-            if (t->d_->open && t->d_->runLive) {
-                if (!t->d_->run.Truncate(0)) result = Status::IoError;
-                runs.push_back(&t->d_->run);
-            }
+            if (t->d_->open && !t->d_->journal.EmptyRun(runs)) result = Status::IoError;
         if (result == Status::Ok && !SyncTogether(runs)) result = Status::IoError;
         if (result == Status::Ok)
             for (Table* t : tables)
-                if (t->d_->open) t->d_->DropRun();
+                if (t->d_->open) t->d_->journal.DropRun();
     }
     if (result == Status::Ok)
         for (Table* t : tables) {

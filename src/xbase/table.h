@@ -54,26 +54,33 @@
 // before the record is written, the table after it. A record that lies
 // across a 4 KB page boundary of the file, and every new one, is written
 // through the record journal beside the DBF, <base>.RJ$ (the letter case of
-// the DBF's extension): the record's image, with its number and a hash, is
-// written and synced there first and the journal emptied once the table is
-// synced, all under the DBF's byte 0x80000000. Open (and Hold, and
-// SyncWritten) writes a whole entry found there into the table again, as
-// that commit meant it; an entry not whole was never followed by a write.
-// The journal is ours alone: the DBF, FPT and CDX stay as other programs
-// read them. Exclusive and held tables are stored at Flush, Close and
-// Release (memo file, then table). Meanwhile such a run writes records in
-// place with no sync per record, and keeps itself whole through the same
-// file as a run journal (its byte 0x80000000 held while the run lives):
-// before the run first writes in place a record that lies across a page
-// boundary, the old images of every such record of that stretch of the
-// file are written there and synced, in one go; before it first writes
-// records it appended, the record count at its start is. Once its files
-// are synced the journal is emptied. Open (and Hold) finding a run's
-// journal a writer left: stamped with this boot (ThisBoot: the writer was
-// killed, its writes are all in the system's cache), it only empties it;
-// stamped with another (the system stopped), it writes the old images back
-// and cuts off the records the run appended, so every record is as the run
-// found or left it, and what was stored before the run stays.
+// the DBF's extension; see journal.h): the record's image, with its number,
+// its old image and what binds it to the table, is written and synced there
+// first and the journal emptied once the table is synced, all under the
+// DBF's byte 0x80000000. Open (and Hold, and SyncWritten) writes a whole
+// entry found there into the table again, as that commit meant it; an
+// entry not whole was never followed by a write. The journal is ours alone:
+// the DBF, FPT and CDX stay as other programs read them. Exclusive and held
+// tables are stored at Flush, Close and Release (memo file, then table).
+// Meanwhile such a run writes records and memos with no sync per record,
+// and keeps itself whole through the same file as a run journal (its byte
+// 0x80000000 held while the run lives): before the run first writes in
+// place a record that lies across a page boundary, the old images of every
+// such record of that stretch of the file are written there and synced, in
+// one go; before it first writes in place a record whose memo pointer it
+// changes, the old images of every record of that stretch; before it first
+// writes records it appended, the record count at its start is; before it
+// writes the header, the header it writes. Once its files are synced the
+// journal is emptied. Open (and Hold) finding a run's journal a writer
+// left: stamped with this boot (ThisBoot: the writer was killed, its writes
+// are all in the system's cache), it syncs the memo file and the table and
+// then empties it; stamped with another (the system stopped), it writes the
+// old images back and cuts off the records the run appended, so every
+// record is as the run found or left it, and what was stored before the
+// run stays. A whole journal that does not fit the table (another copy's,
+// a record past its end, a start past its records), or anything at the
+// journal's name that is not a regular file, makes Open refuse with
+// ForeignJournal, the table and the journal left as they are.
 //
 // Pack never changes the table's files in place. Beside the DBF, with the
 // DBF's base name and the letter case of its extension:

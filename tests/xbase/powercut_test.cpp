@@ -335,8 +335,8 @@ protected:
         each();
     }
 
-    // Every state of every point, checked.
-    Faults Check() {
+    // Every state of every point from `from` on, checked.
+    Faults Check(size_t from = 0) {
         Faults f;
         // The images each record had in any step.
         std::map<uint32_t, std::set<std::string>> images;
@@ -358,7 +358,7 @@ protected:
         const fs::path check = dir_.path() / "check";
         // Each state as the system finds it after a restart.
         SetBootForTests("after a power cut");
-        for (size_t k = 0; k < rec_.before.size(); ++k) {
+        for (size_t k = from; k < rec_.before.size(); ++k) {
             for (const Files& state : CrashStates(rec_, k, uint32_t(k))) {
                 std::string all;
                 for (const auto& [name, bytes] : state)
@@ -384,8 +384,8 @@ protected:
                 f.first = "point " + std::to_string(k) + ": " + what;
         };
         Area a;
-        if (a.Open((check / "T.DBF").string(), {true, false}) != Status::Ok) {
-            fault(f.unopenable, "table not opened");
+        if (Status s = a.Open((check / "T.DBF").string(), {true, false}); s != Status::Ok) {
+            fault(f.unopenable, "table not opened (status " + std::to_string(int(s)) + ")");
             return;
         }
         for (const OrderCheck& oc : a.CheckOrders())
@@ -425,6 +425,10 @@ protected:
     }
 
     void Expect(const Faults& f, const char* writer) {
+        if (std::getenv("VYN_POWERCUT_DEBUG"))
+            for (size_t i = 0; i < rec_.steps.size(); ++i)
+                std::printf("step %zu: %d %s\n", i, int(rec_.steps[i].kind),
+                            rec_.steps[i].file.c_str());
         std::printf("[ %s ] %zu steps, %zu crash states: %d unopenable, %d index, %d memo, "
                     "%d torn (%d inside a run not yet stored), %d lost\n",
                     writer, rec_.steps.size(), f.states, f.unopenable, f.index, f.memo, f.torn,
@@ -453,6 +457,30 @@ TEST_F(PowerCut, SharedCommitsAreStoredWholeOnceTheyAnswer) {
     ASSERT_EQ(a.Close(), Status::Ok);
     Stop();
     Expect(Check(), "shared");
+}
+
+// Shared commits that move no key (a memo saved, a record across a page
+// boundary and one inside a page): no index mark is written for them, and a
+// cut at any step (between the journal and the record, between the record
+// and the journal's emptying) leaves each one whole, its old or new value.
+TEST_F(PowerCut, SharedCommitsThatMoveNoKeyAreStoredWhole) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Record();
+    for (uint32_t r : {16u, 3u, 32u, 16u}) {
+        ASSERT_EQ(a.Go(r), Status::Ok);
+        Val v = model_.history[r].back().second;
+        v.memo += " and more";
+        Put(a.table(), v);
+        ASSERT_EQ(a.table().Commit(), Status::Ok);
+        model_.Set(r, v);
+        model_.Answered(StepsDone());
+    }
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    for (const Step& step : rec_.steps)
+        EXPECT_NE(step.file, "T.CDX") << "a commit that moves no key wrote the index";
+    Expect(Check(), "shared, no key moved");
 }
 
 TEST_F(PowerCut, ExclusiveChangesAreStoredWholeAtFlushAndClose) {
@@ -561,6 +589,70 @@ TEST_F(PowerCut, ARepairOfACutIndexKeepsItsTagsAtEveryStep) {
                     seen.size());
         EXPECT_EQ(first, "") << what;
     }
+}
+
+// A held run that appends rows with memos and rewrites the memos of rows
+// it found, with no sync per row: cut at every step, every record is as the
+// run found it or left it, every memo pointer reaches its memo.
+TEST_F(PowerCut, AHeldRunAppendingRowsWithMemosIsStoredWholeAtItsRelease) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Record();
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    Table& t = a.table();
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        const Val v{"R" + std::to_string(i % 5), 100 + i, std::string(40 + 30 * i, char('a' + i))};
+        Put(t, v);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        model_.Set(t.RecNo(), v);
+        if (i % 3 == 0) { // a row found by the run gets a longer memo
+            const uint32_t r = uint32_t(1 + i);
+            ASSERT_EQ(a.Go(r), Status::Ok);
+            Val w = model_.history[r].back().second;
+            w.memo += " rewritten in the run " + std::to_string(i);
+            Put(t, w);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            model_.Set(r, w);
+        }
+    }
+    ASSERT_EQ(a.Release(), Status::Ok);
+    Unstored(0, StepsDone());
+    model_.Answered(StepsDone());
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    Expect(Check(), "held appends with memos");
+}
+
+// A held run killed with all its writes in the system's cache (none
+// synced), then the next writable open of its files in the same boot: a
+// power cut anywhere in that open (checked after the restart) finds every
+// record whole, every memo and order sound. The open syncs what the dead
+// writer wrote before it empties its journal.
+TEST_F(PowerCut, TheOpenAfterAKilledRunSyncsItBeforeEmptyingItsJournal) {
+    {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+        Record();
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        Edits(a, [] {});
+        // Killed here: the files as the system's cache holds them go on in
+        // a folder of their own (the run's handles write no more there).
+        SetWriteStepHook(nullptr);
+        rec_.dir = dir_.path() / "next";
+        fs::create_directory(rec_.dir);
+        for (const auto& [name, bytes] : ReadFolder(dir_.path() / "run"))
+            vyntest::WriteBytes(rec_.dir / name, bytes);
+        a.Release();
+    }
+    const size_t killed = StepsDone();
+    Unstored(0, killed);
+    Record();
+    Area next;
+    ASSERT_EQ(next.Open((rec_.dir / "T.DBF").string(), {false, false}), Status::Ok);
+    ASSERT_EQ(next.Close(), Status::Ok);
+    Stop();
+    Expect(Check(killed), "open after a killed run");
 }
 
 } // namespace

@@ -1,0 +1,189 @@
+#pragma once
+// The journals beside a table, in one file, <base>.RJ$ (see table.h for
+// what they promise and when the table writes them):
+//   the record journal: the image of the one record an unheld shared
+//     commit is about to write where a power cut could tear it;
+//   the run journal: while an exclusive session or a held run writes
+//     records in place, the old images of the records it may tear and the
+//     record count at its start, so that a run a power cut stopped is taken
+//     back.
+// Both are written, synced, emptied and recovered under the table's byte
+// kLockOffset. The table tells its journal what it needs of the table
+// through JournalTable; the journal knows nothing else of it.
+
+#include "xbase/dbfformat.h"
+#include "xbase/fileio.h"
+#include "xbase/status.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vyn::xbase {
+
+// What a journal asks of its table.
+class JournalTable {
+public:
+    virtual ~JournalTable() = default;
+    // The table file (a journal writes records back there and takes its lock there).
+    virtual File& TableFile() = 0;
+    virtual const dbf::Header& TableHeader() const = 0;
+    // Record r as it is now (an old image for the run journal).
+    virtual bool ReadRecordImage(uint32_t r, char* out) = 0;
+    // The file cut to `count` records, the end mark after them and the
+    // header count written.
+    virtual bool CutToRecords(uint32_t count) = 0;
+    // The memo file and then the table synced, whoever wrote them (a
+    // writer that died included).
+    virtual bool SyncWrittenFiles() = 0;
+};
+
+class Journal {
+public:
+    // A byte of the table no xBase program locks.
+    static constexpr uint64_t kLockOffset = 0x80000000;
+    // A record that lies within one page of this size is written whole or
+    // not at all by a power cut; one across a boundary may come back half
+    // and half.
+    static constexpr uint64_t kDiskPage = 4096;
+
+    explicit Journal(JournalTable& table) : table_(table) {}
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    void SetPath(std::string path) { path_ = std::move(path); }
+    const std::string& Path() const { return path_; }
+
+    // ---- the record journal
+    // Record r's image (appended: past the end) written and synced under
+    // the journal's lock, with `old`, the image it replaces (nullptr for an
+    // appended one), what a writer that died left put in place first; the
+    // lock is kept until EndRecord. LockFailed, IoError, ForeignJournal (no
+    // lock kept).
+    Status BeginRecord(uint32_t r, const char* image, const char* old, bool append);
+    // Once the record is on the disk: the journal emptied, its lock let go.
+    bool EndRecord();
+    // A journal a writer that died left is put in place, unless a live
+    // writer holds it now (it does the same before its own entry).
+    // `tried` (when given) hears whether a journal was found and taken.
+    // ForeignJournal: a whole journal that does not fit the table, or
+    // something at its name that is not a regular file (a link is never
+    // followed); the table and the journal are left as they are.
+    Status Recover(bool* tried = nullptr);
+    // At the table's close: an empty journal is removed (a live writer
+    // makes it again).
+    void RemoveIfEmpty();
+
+    // ---- the run journal
+    bool Live() const { return live_; }
+    // Before record r of the file (`count` records now) is written in place
+    // in a run (a record appended in the run goes with the run's start
+    // instead), once a run for each stretch of the file, journalled and
+    // synced at once: a write that points a memo field elsewhere
+    // (`memoMoved`) has the old images of every record of its stretch
+    // journalled, so that an undo puts back pointers to the blocks synced
+    // before the run; a record that lies across a page boundary has the
+    // old images of every record across a boundary of its stretch.
+    bool BeforeInPlace(uint32_t r, uint32_t count, bool memoMoved) {
+        if (live_ && r > start_) return true;
+        if (memoMoved) {
+            const uint64_t w = (r - 1) / PerChunk();
+            return wholes_.Has(w) || JournalRecords(w, count);
+        }
+        if (!Straddles(r)) return true;
+        const uint64_t g = FirstBoundary(r) / PerChunk();
+        return stretches_.Has(g) || JournalStretch(g, count);
+    }
+    // Before records appended in a run are written to the file: the run's
+    // start (`count`, the records before them) is on the disk.
+    bool BeforeAppendWrite(uint32_t count) { return live_ || WriteRun(nullptr, 0, count); }
+    // Before a live run writes the table's first 8 header bytes (version,
+    // date, record count) as `header`: noted and synced, so that an undo
+    // knows the header for the run's own.
+    bool BeforeHeader(const char* header);
+    // Once the run's writes are synced: the journal emptied (the run can no
+    // longer be taken back) and its lock let go.
+    bool EndRun();
+    // Lets the run's journal go as it is (closing after a failed sync: the
+    // next open finds it).
+    void DropRun();
+    // For syncing several runs' journals at once: a live run's journal cut
+    // to nothing (not synced) and its file added to `files`; DropRun once
+    // they are synced. False when the cut failed.
+    bool EmptyRun(std::vector<File*>& files);
+
+    // Whether record r lies across a page boundary of the file.
+    bool Straddles(uint32_t r) const {
+        const uint64_t at = RecordPos(r);
+        return at / kDiskPage != (at + RecLen() - 1) / kDiskPage;
+    }
+
+private:
+    uint64_t RecordPos(uint32_t r) const {
+        const dbf::Header& h = table_.TableHeader();
+        return uint64_t(h.headerLength) + uint64_t(r - 1) * h.recordLength;
+    }
+    size_t RecLen() const { return table_.TableHeader().recordLength; }
+    // The records (or page boundaries) of one stretch of the file: their
+    // old images (of the records across them) are journalled together.
+    uint64_t PerChunk() const;
+    // The first page boundary of the file that record r lies across.
+    uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
+
+    // The table's first 8 header bytes as the file holds them now, and its
+    // whole records.
+    bool HeaderNow(char out[8]);
+    uint32_t RecordsNow();
+    Status OpenFile(File& j, bool create, bool& made);
+    Status WriteEntry(File& j, uint32_t r, const char* image, const char* old, bool append);
+    Status Replay(File& j);
+    bool EntryFits(const char* entry);
+    Status UndoRun(File& j, uint64_t size);
+    template <typename Each>
+    bool EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut = nullptr);
+    [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
+    [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
+    // The run's chunk buffer made ready for `records` old images.
+    std::vector<char>& NewChunk(uint64_t records);
+    bool AddImage(std::vector<char>& chunk, uint32_t r);
+    bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count);
+    bool WriteRun(const char* chunk, size_t size, uint32_t count);
+
+    JournalTable& table_;
+    std::string path_;
+    File entry_; // the record journal while a commit writes through it
+    // The run journal: open while this run's lives (its head written and
+    // synced, the journal's lock held); the records at the run's start; the
+    // run's number; the bytes written to it; the stretches of the file whose
+    // old images it holds.
+    File run_;
+    bool live_ = false;
+    uint32_t start_ = 0;
+    uint64_t number_ = 0, end_ = 0;
+    // Stretches of the file whose old images the run holds. A run going up
+    // the file (each stretch asked for the one after the last span) has the
+    // span doubled, up to kMost at once: a pass over a large table syncs a
+    // few times, not once per stretch.
+    struct Spans {
+        static constexpr uint64_t kMost = 32;
+        std::vector<bool> done;
+        uint64_t next = 0, span = 1; // the last span: the stretch after it, how many it had
+        bool Has(uint64_t g) const { return g < done.size() && done[g]; }
+        // The span journalled from stretch g on; Done() once it is.
+        void Take(uint64_t g, bool live) {
+            span = live && g == next ? std::min(span * 2, kMost) : 1;
+            next = g + span;
+            if (done.size() < next) done.resize(next);
+        }
+        void Done(uint64_t g) {
+            for (uint64_t k = g; k < next; ++k)
+                done[k] = true;
+        }
+    };
+    Spans stretches_;         // of page boundaries (JournalStretch)
+    Spans wholes_;            // of whole records (JournalRecords)
+    std::vector<char> chunk_; // the buffer the run's chunks are built in
+};
+
+} // namespace vyn::xbase

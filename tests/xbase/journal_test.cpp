@@ -1,0 +1,233 @@
+// The journal beside a table (<base>.RJ$) as the next open finds it after a
+// restart of the system: the table's own journals are put in place, files
+// that are not whole journals are ignored, and whole journals that do not
+// fit the table (another copy's, a record or a start past the table, a
+// link) are refused with the table and the journal left as they are.
+
+#include "support/testutil.h"
+#include "xbase/fileio.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vyn::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRecords = 118;
+
+// The journal's bytes the last time a write step found it not empty.
+std::string g_journal;
+fs::path g_journalPath;
+void KeepJournal(int) {
+    std::error_code ec;
+    if (fs::is_regular_file(g_journalPath, ec) && fs::file_size(g_journalPath, ec) > 0)
+        g_journal = vyntest::ReadBytes(g_journalPath);
+}
+
+uint64_t Hash(const std::string& b, size_t from, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = from; i < from + n; ++i)
+        h = (h ^ static_cast<unsigned char>(b[i])) * 1099511628211ull;
+    return h;
+}
+// The field at `at` set to `value` and the hash of [from, end - 8) put again.
+std::string Forged(std::string b, size_t at, uint32_t value, size_t from, size_t end) {
+    std::memcpy(b.data() + at, &value, 4);
+    const uint64_t h = Hash(b, from, end - from - 8);
+    std::memcpy(b.data() + end - 8, &h, 8);
+    return b;
+}
+
+class XbaseJournal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings().lockTimeoutMs = 500;
+        sound_ = dir_.path() / "sound";
+        fs::create_directory(sound_);
+        Make(sound_, kRecords);
+        other_ = dir_.path() / "other";
+        fs::create_directory(other_);
+        Make(other_, kRecords + 1); // another copy: one record more
+    }
+    void TearDown() override {
+        SetWriteStepHook(nullptr);
+        SetBootForTests("");
+        EngineSettings() = saved_;
+    }
+
+    static void Make(const fs::path& folder, uint32_t n) {
+        const std::string path = (folder / "T.DBF").string();
+        std::vector<FieldDef> fields = {
+            {"CODE", 'C', 40, 0}, {"SEQ", 'N', 6, 0}, {"NOTE", 'M', 10, 0}, {"PAD", 'C', 200, 0}};
+        ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+        Table t;
+        ASSERT_EQ(t.Open(path, {true, false}), Status::Ok);
+        for (uint32_t r = 1; r <= n; ++r) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutString(0, "CODE" + std::to_string(r));
+            t.PutInteger(1, r);
+            t.WriteMemo(2, "memo " + std::to_string(r));
+            t.PutString(3, std::string(200, char('a' + r % 26)));
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    // A record of the table that lies across a 4 KB page boundary.
+    static uint32_t Straddling(const fs::path& folder) {
+        Table t;
+        EXPECT_EQ(t.Open((folder / "T.DBF").string(), {false, true}), Status::Ok);
+        for (uint32_t r = 1;; ++r) {
+            const uint64_t at = t.HeaderLength() + uint64_t(r - 1) * t.RecordLength();
+            if (at / 4096 != (at + t.RecordLength() - 1) / 4096) return r;
+        }
+    }
+
+    // A commit of record r of the table in `folder` (shared, unheld): the
+    // record journal's entry as it was written.
+    static std::string EntryOf(const fs::path& folder, uint32_t r) {
+        g_journal.clear();
+        g_journalPath = folder / "T.RJ$";
+        Table t;
+        EXPECT_EQ(t.Open((folder / "T.DBF").string()), Status::Ok);
+        EXPECT_EQ(t.Go(r), Status::Ok);
+        t.PutString(0, "CHANGED");
+        SetWriteStepHook(KeepJournal);
+        EXPECT_EQ(t.Commit(), Status::Ok);
+        SetWriteStepHook(nullptr);
+        return g_journal;
+    }
+    // A held run over every record of the table in `folder`, one appended:
+    // its journal as it stood before the release.
+    static std::string RunOf(const fs::path& folder) {
+        Table t;
+        EXPECT_EQ(t.Open((folder / "T.DBF").string()), Status::Ok);
+        EXPECT_EQ(t.Hold(), Status::Ok);
+        for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
+            EXPECT_EQ(t.Go(r), Status::Ok);
+            t.PutString(0, "RUN");
+            t.WriteMemo(2, "memo of the run");
+        }
+        EXPECT_EQ(t.Append(), Status::Ok);
+        t.PutString(0, "ADDED");
+        EXPECT_EQ(t.Commit(), Status::Ok);
+        const std::string run = vyntest::ReadBytes(folder / "T.RJ$");
+        EXPECT_EQ(t.Release(), Status::Ok);
+        return run;
+    }
+
+    vyntest::TempDir dir_;
+    Settings saved_;
+    fs::path sound_, other_;
+};
+
+TEST_F(XbaseJournal, TheNextOpenTakesItsOwnIgnoresTheDamagedAndRefusesTheForeign) {
+    const uint32_t across = Straddling(sound_);
+    // The sound table's own journals come from copies of it.
+    const fs::path mine = dir_.path() / "mine", mine2 = dir_.path() / "mine2";
+    fs::copy(sound_, mine);
+    fs::copy(sound_, mine2);
+    const std::string entry = EntryOf(mine, across);
+    const std::string run = RunOf(mine2);
+    const std::string otherEntry = EntryOf(other_, across);
+    const std::string otherRun = RunOf(other_);
+    ASSERT_FALSE(entry.empty());
+    ASSERT_GT(run.size(), 96u);
+    ASSERT_FALSE(otherEntry.empty());
+    std::string damaged = entry;
+    damaged[entry.size() / 2] ^= 0x55;
+
+    enum class Then { Refused, Ignored, Replayed, TakenBack };
+    struct Case {
+        const char* what;
+        std::string journal;
+        Then then;
+    } cases[] = {
+        {"its own entry", entry, Then::Replayed},
+        {"its own run", run, Then::TakenBack},
+        {"an empty file", "", Then::Ignored},
+        {"an entry cut short", entry.substr(0, entry.size() - 9), Then::Ignored},
+        {"a damaged entry", damaged, Then::Ignored},
+        {"a run's head cut short", run.substr(0, 60), Then::Ignored},
+        {"text of another program", "not a journal at all\n", Then::Ignored},
+        {"another copy's entry", otherEntry, Then::Refused},
+        {"another copy's run", otherRun, Then::Refused},
+        {"an entry for record 3,000,000", Forged(entry, 16, 3000000, 0, entry.size()),
+         Then::Refused},
+        {"a run starting at 0 records", Forged(run, 16, 0, 0, 96), Then::Refused},
+    };
+    const std::string before = vyntest::ReadBytes(sound_ / "T.DBF");
+    const std::string memoBefore = vyntest::ReadBytes(sound_ / "T.FPT");
+    const fs::path check = dir_.path() / "check";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(check);
+        fs::copy(sound_, check);
+        vyntest::WriteBytes(check / "T.RJ$", c.journal);
+        SetBootForTests("after a power cut");
+        Table t;
+        const Status s = t.Open((check / "T.DBF").string());
+        SetBootForTests("");
+        if (c.then == Then::Refused) {
+            EXPECT_EQ(s, Status::ForeignJournal);
+            EXPECT_FALSE(t.IsOpen());
+            EXPECT_EQ(vyntest::ReadBytes(check / "T.DBF"), before);
+            EXPECT_EQ(vyntest::ReadBytes(check / "T.RJ$"), c.journal);
+            continue;
+        }
+        ASSERT_EQ(s, Status::Ok);
+        EXPECT_EQ(vyntest::ReadBytes(check / "T.FPT"), memoBefore);
+        ASSERT_EQ(t.PhysicalCount(), kRecords);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            const bool changed = c.then == Then::Replayed && r == across;
+            EXPECT_EQ(t.GetTrimmed(0), changed ? "CHANGED" : "CODE" + std::to_string(r))
+                << "record " << r;
+            std::string memo;
+            EXPECT_EQ(t.ReadMemo(2, memo), Status::Ok);
+            EXPECT_EQ(memo, "memo " + std::to_string(r));
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+        EXPECT_FALSE(fs::exists(check / "T.RJ$"));
+    }
+}
+
+TEST_F(XbaseJournal, AJournalNameThatIsNotAFileIsRefusedAndNeverFollowed) {
+    const std::string before = vyntest::ReadBytes(sound_ / "T.DBF");
+    const fs::path target = dir_.path() / "ELSEWHERE.DAT";
+    vyntest::WriteBytes(target, "someone else's data");
+    struct Case {
+        const char* what;
+        bool link; // else a folder
+    } cases[] = {{"a symbolic link", true}, {"a folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(sound_ / "T.RJ$", ec);
+        if (c.link)
+            fs::create_symlink(target, sound_ / "T.RJ$");
+        else
+            fs::create_directory(sound_ / "T.RJ$");
+        for (bool exclusive : {false, true}) {
+            Table t;
+            EXPECT_EQ(t.Open((sound_ / "T.DBF").string(), {exclusive, false}),
+                      Status::ForeignJournal);
+        }
+        EXPECT_EQ(vyntest::ReadBytes(sound_ / "T.DBF"), before);
+        EXPECT_EQ(vyntest::ReadBytes(target), "someone else's data");
+        // Read-only opens touch no journal.
+        Table t;
+        EXPECT_EQ(t.Open((sound_ / "T.DBF").string(), {false, true}), Status::Ok);
+    }
+    EXPECT_STRNE(StatusText(Status::ForeignJournal), "");
+}
+
+} // namespace
