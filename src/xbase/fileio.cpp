@@ -365,8 +365,10 @@ struct OwedSyncs {
     std::atomic<size_t> count{0};
 };
 
+// Never destroyed: tables of static storage close (and sync) after this
+// translation unit's statics are gone.
 OwedSyncs& Owed() {
-    static OwedSyncs owed;
+    static OwedSyncs& owed = *new OwedSyncs;
     return owed;
 }
 
