@@ -24,11 +24,8 @@ namespace {
 
 constexpr int kMaterials = 100000;
 constexpr int kEntries = 12;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
+using xbase_bench::Clock;
+using xbase_bench::Seconds;
 
 struct Fixture {
     xbase_bench::ScratchFolder dir{"vyn-pricedb-bench"};

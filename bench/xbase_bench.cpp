@@ -39,11 +39,8 @@ constexpr uint32_t kRecords = 1000000;
 constexpr uint32_t kRandom = 100000;
 constexpr uint32_t kMemos = 100000;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
+using xbase_bench::Clock;
+using xbase_bench::Seconds;
 
 const fs::path& Folder() {
     static const xbase_bench::ScratchFolder dir("vyn-xbase-bench");

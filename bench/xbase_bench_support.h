@@ -4,6 +4,7 @@
 
 #include "xbase/table.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,13 @@
 #include <vector>
 
 namespace xbase_bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds since `from`.
+inline double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 // A fresh folder under the system temporary folder, named `stem` plus a
 // unique suffix; it and all it holds are removed when the object goes.

@@ -29,11 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
+using xbase_bench::Clock;
+using xbase_bench::Seconds;
 
 const fs::path& Folder() {
     static const xbase_bench::ScratchFolder dir("vyn-xbase-durable-bench");
