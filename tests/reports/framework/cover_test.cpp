@@ -34,14 +34,15 @@ TCoverSettings Cover() {
 } // namespace
 
 TEST(RptCover, OffsetsMoveTheGridTwoMillimetresPerStep) {
-    // Portrait: f = (left + 2103) div 100 = 21, g = (2871 + top) div 100 = 28.
+    // Portrait: f = (left + 2103) div 100 = 21, g = (2871 + top) div 100 = 28;
+    // the right side stays 6 mm inside the paper (grid point 100 is its edge).
     struct Case {
         int top, left;
         RptRect border;
     } cases[] = {
-        {5, 5, {210, 280, 2100, 2800}},
-        {6, 7, {250, 300, 2140, 2820}},
-        {4, 5, {210, 260, 2100, 2780}},
+        {5, 5, {210, 280, 2040, 2800}},
+        {6, 7, {250, 300, 2040, 2820}},
+        {4, 5, {210, 260, 2040, 2780}},
     };
     for (const Case& k : cases) {
         TCoverSettings s = Cover();
@@ -74,7 +75,7 @@ TEST(RptCover, ProjectNameStartsWhereTheReportNameStarts) {
         const auto* report = c.FindText(s.reportName);
         const auto* proj = c.FindText(s.projName);
         ASSERT_TRUE(report && proj);
-        EXPECT_EQ(proj->rect.left, 210 + (90 * 21 - wr) / 2) << name;
+        EXPECT_EQ(proj->rect.left, 210 + (2040 - 210 - wr) / 2) << name;
         EXPECT_EQ(proj->align, RptAlign::Left);
         // Bottom-aligned half a report line above the report name's band
         // middle; the subtitle top-aligned half a line below it.

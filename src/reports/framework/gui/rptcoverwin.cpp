@@ -126,6 +126,31 @@ QImage DrawCanvasPageImage(bool landscape, const CanvasPagePainter& paint, doubl
     return image;
 }
 
+namespace {
+
+class MeasuringCanvas : public QtRptCanvas {
+public:
+    using QtRptCanvas::QtRptCanvas;
+    void Rectangle(const RptRect&, int) override {}
+    void Line(int, int, int, int, int, bool) override {}
+    void Text(const RptRect&, const std::string&, RptAlign, const RptFont&) override {}
+    void CellText(const RptRect&, const std::string&, RptAlign, const RptFont&,
+                  RptCellFit) override {}
+    void Picture(const RptRect&, const std::string&) override {}
+};
+
+} // namespace
+
+void MeasureCanvasPage(const CanvasPagePainter& paint) {
+    constexpr double kPrintDpi = 1200;
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(kPrintDpi / 0.0254));
+    image.setDotsPerMeterY(static_cast<int>(kPrintDpi / 0.0254));
+    QPainter painter(&image);
+    MeasuringCanvas canvas(painter, kPrintDpi);
+    paint(canvas);
+}
+
 void PreviewCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& paint) {
     TFM_Preview preview(parent ? parent : QApplication::activeWindow());
     preview.Landscape = landscape;
