@@ -30,6 +30,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptfontdlg.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptpainter.h"
@@ -55,7 +56,8 @@ bool PrintCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& p
     if (pdf.isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "report.pdf");
+        auto file = ChooseWritableFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf",
+                                       "report.pdf", "PDF");
         if (!file) return false;
         pdf = QStringFromPath(*file);
     }
