@@ -42,7 +42,7 @@ std::string FileWriteProblem(const std::filesystem::path& file) {
     struct stat st {};
     const bool existed = ::stat(file.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) return ReasonOf(EISDIR);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
         return existed && error == EACCES ? "그 화일에 쓸 권한이 없습니다." : ReasonOf(error);

@@ -33,6 +33,30 @@ TCoverSettings Cover() {
 
 } // namespace
 
+// Lines of at most `width` as the recorder measures them (10 a byte): at the
+// last blank that fits, else between two characters, never inside one.
+TEST(RptCanvasText, WrapsAtBlanksElseBetweenCharacters) {
+    RecordingCanvas c;
+    RptFont font;
+    font.width = 10;
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", 100, {}},
+        {"도로공사", 80, {"도로공사"}},
+        {"OO지구 도로공사 1공구", 100, {"OO지구", "도로공사", "1공구"}},
+        {"OO지구 도로공사 1공구", 150, {"OO지구 도로공사", "1공구"}},
+        {"  들여쓴 줄", 100, {"  들여쓴", "줄"}},       // blanks that start it stay
+        {"하수관거정비", 50, {"하수", "관거", "정비"}}, // 5 bytes: 2 syllables
+        {"a 하수관거정비", 50, {"a", "하수", "관거", "정비"}},
+        {"ab   cd", 30, {"ab", "cd"}}, // the blanks at a break go
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(WrapRptText(c, k.text, font, k.width), k.lines) << k.text << " " << k.width;
+}
+
 TEST(RptCover, OffsetsMoveTheGridTwoMillimetresPerStep) {
     // Portrait: f = (left + 2103) div 100 = 21, g = (2871 + top) div 100 = 28;
     // the right side stays 6 mm inside the paper (grid point 100 is its edge).
