@@ -115,7 +115,8 @@ TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
 }
 
 // "PDF로 저장" proposes the report's name in its project's folder (beside the
-// Report folder), not the work folder.
+// Report folder), not the work folder, and asks again for a file it cannot
+// write.
 TEST(RptPreviewWin, PdfIsProposedInTheProjectFolder) {
     vyntest::TempHome home;
     vyntest::TempDir project;
@@ -134,36 +135,23 @@ TEST(RptPreviewWin, PdfIsProposedInTheProjectFolder) {
     preview.SavePdf();
     ASSERT_EQ(msgs.chosen().size(), 1u);
     EXPECT_EQ(msgs.chosen()[0].folder, std::filesystem::path(project.str()));
-    run.ClosePages();
-}
 
-// "PDF로 저장" into a folder that does not exist says which path and why, and
-// lets the user choose again; the pages then go where the user chose.
-TEST(RptPreviewWin, PdfIntoAMissingFolderIsNamedAndChosenAgain) {
-    vyntest::TempHome home;
-    vyntest::TempDir project;
-    ASSERT_TRUE(vyntest::WriteSampleReport(RptFolder(project.str()), "P_RPTB01_pdf", 3));
-    TRptRun run;
-    ASSERT_TRUE(run.OpenPages(RptFolder(project.str()), "P_RPTB01_pdf"));
-    ScriptedMessages msgs;
+    // Into a folder that does not exist: the path and the reason are said
+    // and the file is chosen again; the pages go where the user then chose.
     const std::filesystem::path missing = project.path() / u8"없는폴더" / "P_RPTB01_pdf.pdf";
     const std::filesystem::path chosen = project.path() / "P_RPTB01_pdf.pdf";
     msgs.QueuePath(missing);
     msgs.QueuePath(chosen);
-    TFM_Preview preview;
-    preview.PdfFolder = RptPdfFolder(run);
-    preview.PdfName = RptPdfName(run);
     preview.OnPrintPages = [&](const PreviewRange& r, const QString& pdf) {
         PrintRptRange(run, r, pdf, &preview);
     };
-    preview.SetReport(1, run.TotalPages(), &run.Table(), run.layout.memo, 1);
     preview.SavePdf();
     ASSERT_EQ(msgs.shown().size(), 1u);
     const std::string& text = msgs.shown()[0].text;
     EXPECT_NE(text.find(PathText(missing)), std::string::npos) << text;
     EXPECT_NE(text.find("폴더가 없습니다."), std::string::npos) << text;
-    ASSERT_EQ(msgs.chosen().size(), 2u);
-    EXPECT_EQ(msgs.chosen()[1].folder, project.path());
+    ASSERT_EQ(msgs.chosen().size(), 3u);
+    EXPECT_EQ(msgs.chosen()[2].folder, project.path());
     ASSERT_TRUE(std::filesystem::exists(chosen));
     QProcess p;
     p.start(u"pdftotext"_qs, {u"-layout"_qs, QStringFromPath(chosen), u"-"_qs});
