@@ -151,15 +151,19 @@ ApprovalTextFit DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo,
         const RptFont font = MakeRptFont(value);
         const RptAlign a = align(value);
         const int t = (10 * u) / 3;
+        // A name wider than its cell is narrowed to it, never cut.
+        auto cell = [&](const RptRect& r, const std::string& text) {
+            canvas.CellText(r, text, a, font, RptCellFit::Narrow);
+        };
         for (int i = 0; i < 9; ++i) {
             const TGabJiHeaderInfo& c = page.cells[i];
             const int l = i == 0 ? x0 : right[i - 1];
             if (c.LineCount == 3) {
-                canvas.Text({l, Y0, right[i], Y0 + t}, c.Text1, a, font);
-                canvas.Text({l, Y0 + t, right[i], Y0 + 2 * t}, c.Text2, a, font);
-                canvas.Text({l, Y0 + 2 * t, right[i], boxBottom}, c.Text3, a, font);
+                cell({l, Y0, right[i], Y0 + t}, c.Text1);
+                cell({l, Y0 + t, right[i], Y0 + 2 * t}, c.Text2);
+                cell({l, Y0 + 2 * t, right[i], boxBottom}, c.Text3);
             } else {
-                canvas.Text({l, Y0, right[i], boxBottom}, c.Text1, a, font);
+                cell({l, Y0, right[i], boxBottom}, c.Text1);
             }
         }
     }

@@ -292,6 +292,9 @@ TEST(RptGabJiWindow, LongFreeTextStaysInsideTheFrameAndIsAnnounced) {
             d.Edits[k]->setText(u"공사 항목 %1"_qs.arg(k + 1));
         }
         d.Editor->setPlainText(lines.join(u'\n'));
+        d.SelectCell(0); // a name far wider than its cell
+        d.Edit1->setText(u"책임기술자갑 책임기술자을 책임기술자병"_qs);
+        d.Edit1->textEdited(d.Edit1->text());
         messages.QueueAnswer(MsgButton::No); // back to the text
         d.SpeedButton4->click();
         EXPECT_TRUE(d.isVisible());
@@ -322,13 +325,20 @@ TEST(RptGabJiWindow, LongFreeTextStaysInsideTheFrameAndIsAnnounced) {
     const double left = vyntest::PdfPoints(40);
     const double right = vyntest::PdfPoints(40 + (2100 - 40 - 100 + 3) * share / 100);
     const double top = vyntest::PdfPoints(100), bottom = vyntest::PdfPoints(100 + 99 * 28);
+    const int firstShare = static_cast<int>(std::lround(page.cells[0].Width * 0.2));
+    const double firstCell =
+        vyntest::PdfPoints(40 + static_cast<int>(std::lround(1963 * firstShare / 100.0)));
     QStringList seen;
     for (const vyntest::PdfWord& w : vyntest::PdfWords(pdf, 1)) {
         seen << w.text;
         EXPECT_TRUE(w.xMin > left && w.xMax < right && w.yMin > top && w.yMax < bottom)
             << w.text.toStdString() << " " << w.xMin << "," << w.yMin << "-" << w.xMax << ","
             << w.yMax;
+        if (w.text.startsWith(u"책임기술자"_qs))
+            EXPECT_LT(w.xMax, firstCell + 0.05) << w.text.toStdString();
     }
+    for (const QString& name : {u"책임기술자갑"_qs, u"책임기술자을"_qs, u"책임기술자병"_qs})
+        EXPECT_TRUE(seen.contains(name)) << name.toStdString();
     for (const QString& word : words) // the wide line whole, over several lines
         EXPECT_TRUE(seen.contains(word)) << word.toStdString();
     for (int i = 2; i <= 40; ++i)
