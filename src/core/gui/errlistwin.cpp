@@ -8,6 +8,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -245,7 +246,8 @@ bool ChoosePrintTarget(QPrinter& printer, const std::string& pdfFileName) {
         }
         if (answer != MsgButton::No) return false;
     }
-    auto file = ChooseSaveFile("PDF 파일로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", pdfFileName);
+    auto file = ChooseWritableFile("PDF 파일로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf",
+                                   pdfFileName, "PDF");
     if (!file) return false;
     std::filesystem::path path = *file;
     if (path.extension().empty()) path += ".pdf";

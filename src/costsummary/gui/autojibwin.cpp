@@ -30,6 +30,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptoutput.h"
 
 namespace vyn {
@@ -264,7 +265,8 @@ void TFm_JibGaeErrList::SetMessages(const std::vector<std::string>& messages) {
 }
 
 void TFm_JibGaeErrList::PrintList() {
-    const auto path = ChooseSaveFile("에러내용 인쇄", {}, "PDF 파일 (*.pdf)|*.pdf", "JIBERR.pdf");
+    const auto path =
+        ChooseWritableFile("에러내용 인쇄", {}, "PDF 파일 (*.pdf)|*.pdf", "JIBERR.pdf", "PDF");
     if (!path) return;
     // A4 in 0.1 mm: the heading and count on every page, one message a line,
     // the page number at the foot.

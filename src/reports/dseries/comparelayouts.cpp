@@ -38,7 +38,7 @@ void PageKeys(std::string& m, const char* code, const char* title, const char* p
     SetRptInfoValue(m, kFont, "굴림체|9|100|0|129|");
     SetRptInfoValue(m, kTitleFont, "굴림체|16|100|0|129|");
     SetRptInfoValue(m, kTitle, title);
-    SetRptInfoValue(m, kDes, "공사명 : ");
+    SetRptInfoValue(m, kDes, kCompareNameLabel);
     SetRptInfoValue(m, kSort, "1|1|C|");
     SetRptInfoValue(m, kPrintScope, "1|||1|999999999|");
     SetRptInfoValue(m, kOpt1, "2|1|NP|IP|");

@@ -296,6 +296,10 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     if (!ReadLayoutMemo(workDir, code, run.LayoutMemo)) return false;
     // The legend of the stages named is built anew at every build.
     if (code == "RPTD13") SetRptInfoValue(run.LayoutMemo, kDes, kD13DefaultDes);
+    // The delivered "공사명 : " waits for the name; a comment the user wrote
+    // stays as it is.
+    if (Trim(GetRptInfoValue(run.LayoutMemo, kDes)) == Trim(kCompareNameLabel))
+        SetRptInfoValue(run.LayoutMemo, kDes, kCompareNameLabel + Trim(project.Des));
     if (ParseRptLayout(run.LayoutMemo, name, 1, run.ReportFolder, run.Layout, &sweep)) {
         run.Layout.reportCode = code;
         run.ReportName = run.Layout.fileName;

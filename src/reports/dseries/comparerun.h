@@ -125,9 +125,14 @@ void MakeCompareFillFlags(CompareRun& run, bool sizeForcesSpec2 = true);
 // built.
 using CompareBuilder = std::function<bool(CompareRun&)>;
 
+// The comment the amount comparisons are delivered with: a label that a
+// build completes with the current project's name.
+inline constexpr const char* kCompareNameLabel = "공사명 : ";
+
 // The entry of a comparison report: mode 1 builds (memo from RPTUSE.DBF in
 // workDir, parse, stage projects, report table, builder, preview), any
-// other mode re-opens the report table `name` and previews it.
+// other mode re-opens the report table `name` and previews it. A comment
+// that is the delivered label alone gets the project's name after it.
 bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std::string& name,
                       int mode, const CompareRunOptions& options, const std::string& code,
                       const CompareBuilder& build);

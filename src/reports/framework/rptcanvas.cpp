@@ -1,6 +1,59 @@
 #include "reports/framework/rptcanvas.h"
 
+#include "platform/cp949.h"
+
 namespace vyn::rpt {
+
+int RptCanvas::TextWidth(const std::string& text, const RptFont& font) {
+    return static_cast<int>(text.size()) * font.width;
+}
+
+std::vector<std::string> WrapRptText(RptCanvas& canvas, const std::string& text,
+                                     const RptFont& font, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool afterBreak = false; // blanks that would start a continued line go
+    auto flush = [&](std::string done) {
+        while (!done.empty() && done.back() == ' ')
+            done.pop_back();
+        lines.push_back(std::move(done));
+        afterBreak = true;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = IsLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+        const std::string ch = text.substr(i, n);
+        i += n;
+        if (afterBreak && line.empty() && ch == " ") continue;
+        if (line.empty() || canvas.TextWidth(line + ch, font) <= width) {
+            line += ch;
+            continue;
+        }
+        if (ch == " ") {
+            flush(std::move(line));
+            line.clear();
+            continue;
+        }
+        // Break at the line's last blank that follows some text; a word
+        // longer than the line breaks where the line is full.
+        const size_t blank = line.find_last_of(' ');
+        const bool wordBreak = blank != std::string::npos && line.find_first_not_of(' ') < blank;
+        if (wordBreak) {
+            std::string rest = line.substr(blank + 1);
+            flush(line.substr(0, blank));
+            line = std::move(rest);
+            if (canvas.TextWidth(line + ch, font) > width) {
+                flush(std::move(line));
+                line.clear();
+            }
+            line += ch;
+        } else {
+            flush(std::move(line));
+            line = ch;
+        }
+    }
+    if (!line.empty()) flush(std::move(line));
+    return lines;
+}
 
 void RecordingCanvas::Rectangle(const RptRect& r, int penWidth) {
     ops.push_back({Kind::Rectangle, r, penWidth, false, {}, RptAlign::Left, {}});

@@ -55,6 +55,10 @@ public:
         (void)fit;
         Text(r, textCp949, align, font);
     }
+    // The width one line of the text takes in the font, in 0.1 mm.
+    // Canvases that do not measure count the font's character width per
+    // byte (a Hangul syllable two), as the fixed-pitch report faces print.
+    virtual int TextWidth(const std::string& textCp949, const RptFont& font);
     // A picture file (BMP or JPEG) stretched into the rectangle; nothing
     // when the file cannot be read. Canvases without pictures draw nothing.
     virtual void Picture(const RptRect& r, const std::string& path) {
@@ -62,6 +66,13 @@ public:
         (void)path;
     }
 };
+
+// The text broken into lines no wider than `width` as the canvas measures
+// them: at a blank where the line can break there, else between two
+// characters (never inside one); the blanks at a break are dropped, those
+// that start the text kept. An empty text gives no lines.
+std::vector<std::string> WrapRptText(RptCanvas& canvas, const std::string& textCp949,
+                                     const RptFont& font, int width);
 
 // A canvas that keeps every call, for tests and the developer command.
 class RecordingCanvas : public RptCanvas {

@@ -1,6 +1,8 @@
 #include "reports/framework/rptcover.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "core/vyntable.h"
 #include "reports/framework/rptcanvas.h"
@@ -92,6 +94,17 @@ int CoverPaperHeight(const TCoverSettings& s) {
     return s.portrait ? 2970 : 2100;
 }
 
+namespace {
+
+// In portrait the grid's point 100 is the paper's right edge (21 x 100);
+// the border's right and bottom sides and the texts stay this far inside
+// the paper, so that they print whole on any printer.
+constexpr int kCoverEdge = 60;
+// Texts keep this far from the border's sides.
+constexpr int kCoverPad = 20;
+
+} // namespace
+
 void DrawCoverPage(RptCanvas& canvas, std::string_view memo, const TCoverSettings& s, int logoWidth,
                    int logoHeight) {
     const int top = (s.top - 5) * kMarginUnit;
@@ -107,34 +120,60 @@ void DrawCoverPage(RptCanvas& canvas, std::string_view memo, const TCoverSetting
     auto font = [&](int n) {
         return MakeRptFont(GetRptInfoValue(memo, kFont + std::to_string(n)));
     };
+    const int right = std::min(X(100), CoverPaperWidth(s) - kCoverEdge);
+    const int bottom = std::min(Y(100), CoverPaperHeight(s) - kCoverEdge);
+    const int textLeft = X(10) + kCoverPad, textRight = right - kCoverPad;
 
-    // The report name, centred; its size places the project name and subtitle.
+    // The report name, centred, narrowed when wider than the border; its
+    // size places the project name and subtitle.
     const RptFont reportFont = font(2);
-    const int wr = static_cast<int>(s.reportName.size()) * reportFont.width;
+    const int wr = std::min(canvas.TextWidth(s.reportName, reportFont), textRight - textLeft);
     const int hr = reportFont.height;
-    canvas.Text({X(10), Y(23), X(100), Y(33)}, s.reportName, RptAlign::Centre, reportFont);
+    canvas.CellText({textLeft, Y(23), textRight, Y(33)}, s.reportName, RptAlign::Centre, reportFont,
+                    RptCellFit::Narrow);
 
     // The project name starts where the report name starts, on the line
     // ending half a report line above the middle of the report name's band.
-    const RptFont projFont = font(1);
+    // A name too wide for the rest of the border goes on over lines above
+    // that one (from the border's left side when there is no room for them
+    // under the border's top), narrowed only when even that is too little.
+    RptFont projFont = font(1);
     const int projBottom = 25 * g + top - hr / 2;
-    canvas.Text({X(10) + (90 * f - wr) / 2, projBottom - projFont.height, X(100), projBottom},
-                s.projName, RptAlign::Left, projFont);
+    const int h = std::max(projFont.height, 1);
+    const int maxLines = std::max(1, (projBottom - Y(10) - kCoverPad) / h);
+    int projLeft = X(10) + (right - X(10) - wr) / 2;
+    std::vector<std::string> lines =
+        WrapRptText(canvas, s.projName, projFont, textRight - projLeft);
+    if (static_cast<int>(lines.size()) > maxLines) {
+        projLeft = textLeft;
+        lines = WrapRptText(canvas, s.projName, projFont, textRight - projLeft);
+    }
+    while (static_cast<int>(lines.size()) > maxLines && projFont.width > 1) {
+        projFont.width = projFont.width * 9 / 10;
+        lines = WrapRptText(canvas, s.projName, projFont, textRight - projLeft);
+    }
+    int lineBottom = projBottom - (static_cast<int>(lines.size()) - 1) * h;
+    for (const std::string& line : lines) {
+        canvas.CellText({projLeft, lineBottom - projFont.height, textRight, lineBottom}, line,
+                        RptAlign::Left, projFont, RptCellFit::Narrow);
+        lineBottom += h;
+    }
 
     const RptFont subFont = font(3);
     const int subTop = 33 * g + top + hr / 2;
-    canvas.Text({X(10), subTop, X(100), subTop + subFont.height}, s.subName, RptAlign::Centre,
-                subFont);
+    canvas.CellText({textLeft, subTop, textRight, subTop + subFont.height}, s.subName,
+                    RptAlign::Centre, subFont, RptCellFit::Narrow);
 
     if (s.companyText) {
-        canvas.Text({X(10), Y(85), X(100), Y(93)}, s.company, RptAlign::Centre, font(4));
+        canvas.CellText({textLeft, Y(85), textRight, Y(93)}, s.company, RptAlign::Centre, font(4),
+                        RptCellFit::Narrow);
     } else if (IsCoverLogoAccepted(s.logo) && logoWidth > 0 && logoHeight > 0) {
         canvas.Picture({X(50) - logoWidth / 2, Y(90) - logoHeight / 2, X(50) + logoWidth / 2,
                         Y(90) + logoHeight / 2},
                        s.logo);
     }
 
-    if (s.border) canvas.Rectangle({X(10), Y(10), X(100), Y(100)}, 1);
+    if (s.border) canvas.Rectangle({X(10), Y(10), right, bottom}, 1);
 }
 
 } // namespace vyn::rpt

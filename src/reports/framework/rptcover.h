@@ -57,6 +57,9 @@ int CoverPaperHeight(const TCoverSettings& s);
 
 // Paints the cover on a canvas whose origin is the paper's top-left corner.
 // The logo's size in pixels (read by the caller) is drawn as 0.1 mm each.
+// The border's right and bottom sides stay 6 mm inside the paper, and every
+// text inside the border: a project name too wide for its line goes on over
+// lines above it; the other texts are narrowed.
 void DrawCoverPage(RptCanvas& canvas, std::string_view memo, const TCoverSettings& s, int logoWidth,
                    int logoHeight);
 

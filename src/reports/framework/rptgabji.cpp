@@ -113,8 +113,8 @@ void ClearGabJiHeader(std::array<TGabJiHeaderInfo, 9>& cells) {
     cells[0].Width = 500;
 }
 
-void DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo, const TApprovalPage& page,
-                           const TApprovalSettings& s) {
+ApprovalTextFit DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo,
+                                      const TApprovalPage& page, const TApprovalSettings& s) {
     constexpr int kRight = 2 * kMarginUnit, kBottom = 2 * kMarginUnit;
     const int top = s.top * kMarginUnit;
     const int left = s.left * kMarginUnit;
@@ -151,15 +151,19 @@ void DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo, const TAppr
         const RptFont font = MakeRptFont(value);
         const RptAlign a = align(value);
         const int t = (10 * u) / 3;
+        // A name wider than its cell is narrowed to it, never cut.
+        auto cell = [&](const RptRect& r, const std::string& text) {
+            canvas.CellText(r, text, a, font, RptCellFit::Narrow);
+        };
         for (int i = 0; i < 9; ++i) {
             const TGabJiHeaderInfo& c = page.cells[i];
             const int l = i == 0 ? x0 : right[i - 1];
             if (c.LineCount == 3) {
-                canvas.Text({l, Y0, right[i], Y0 + t}, c.Text1, a, font);
-                canvas.Text({l, Y0 + t, right[i], Y0 + 2 * t}, c.Text2, a, font);
-                canvas.Text({l, Y0 + 2 * t, right[i], boxBottom}, c.Text3, a, font);
+                cell({l, Y0, right[i], Y0 + t}, c.Text1);
+                cell({l, Y0 + t, right[i], Y0 + 2 * t}, c.Text2);
+                cell({l, Y0 + 2 * t, right[i], boxBottom}, c.Text3);
             } else {
-                canvas.Text({l, Y0, right[i], boxBottom}, c.Text1, a, font);
+                cell({l, Y0, right[i], boxBottom}, c.Text1);
             }
         }
     }
@@ -170,23 +174,47 @@ void DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo, const TAppr
         const int size = GetRptFieldInt(2, value, 10);
         return static_cast<int>(std::trunc(3.0 * size / u + 1)) * u;
     };
+    const int frameBottom = Y0 + tableHeight;
+    // The lines of a text broken to the width of its place, drawn from y
+    // down while they stay inside the frame; false when some did not.
+    auto drawLines = [&](const std::string& text, int l, int r, int h, RptAlign a,
+                         const RptFont& font, int& y) {
+        std::vector<std::string> lines = WrapRptText(canvas, text, font, r - l);
+        if (lines.empty()) lines.emplace_back(); // an empty typed line keeps its place
+        for (const std::string& line : lines) {
+            if (h <= 0 || y + h > frameBottom) return false;
+            canvas.Text({l, y, r, y + h}, line, a, font);
+            y += h;
+        }
+        return true;
+    };
     int y = Y0 + (page.header ? 13 : 3) * u;
     for (int k = 0; k < 4; ++k) {
         if (page.lines[k].empty()) continue;
         const std::string value = fontValue(k + 1);
-        const int h = lineHeight(value);
-        canvas.Text({x0 + 50, y, right[8] - 50, y + h}, page.lines[k], align(value),
-                    MakeRptFont(value));
-        y += h + 2 * page.spacing[k] * u;
+        drawLines(page.lines[k], x0 + 50, right[8] - 50, lineHeight(value), align(value),
+                  MakeRptFont(value), y);
+        y += 2 * page.spacing[k] * u;
     }
     y += 50;
     const std::string value = fontValue(5);
     const RptFont font = MakeRptFont(value);
     const int h = lineHeight(value);
+    ApprovalTextFit fit;
+    fit.typed = static_cast<int>(page.text.size());
     for (const std::string& line : page.text) {
-        canvas.Text({x0 + 300, y, right[8] - 300, y + h}, line, align(value), font);
-        y += h;
+        if (!drawLines(line, x0 + 300, right[8] - 300, h, align(value), font, y)) break;
+        ++fit.printed;
     }
+    return fit;
+}
+
+std::string ApprovalTextFitWarning(const ApprovalTextFit& fit) {
+    if (fit.Whole()) return {};
+    return "갑지의 내용 " + std::to_string(fit.typed) + "줄 중 " + std::to_string(fit.printed + 1) +
+           "번째 줄부터는 테두리 안에 들어가지 않아 인쇄되지 않습니다.\r내용을 줄이거나 글자 "
+           "크기를 "
+           "줄여 주십시요.\r\r그대로 보고서를 작성하시겠습니까?";
 }
 
 } // namespace vyn::rpt

@@ -71,9 +71,22 @@ struct TApprovalPage {
 // The cells when the box is not printed: every width 0 but the first, 500.
 void ClearGabJiHeader(std::array<TGabJiHeaderInfo, 9>& cells);
 
+// How much of the free text the page holds: its typed lines, and how many
+// of them, from the first, are printed whole inside the frame.
+struct ApprovalTextFit {
+    int typed = 0;
+    int printed = 0;
+    bool Whole() const { return printed == typed; }
+};
+
 // The page in 0.1 mm on a canvas whose origin is the paper's top-left
 // corner; margins in 0.1 mm (stored value x 20), right and bottom 40.
-void DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo, const TApprovalPage& page,
-                           const TApprovalSettings& s);
+// Every text stays inside the frame: a line wider than its place goes on
+// over as many lines as it needs (broken at blanks where it can be), and
+// what would fall below the frame is not drawn.
+ApprovalTextFit DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo,
+                                      const TApprovalPage& page, const TApprovalSettings& s);
+// The warning that the free text does not fit (empty when it does).
+std::string ApprovalTextFitWarning(const ApprovalTextFit& fit);
 
 } // namespace vyn::rpt

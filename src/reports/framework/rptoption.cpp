@@ -409,8 +409,10 @@ bool PrepareRptOption(RptOptionState& state, std::string_view code, const OpenPr
             ShowMessage(MsgKind::Information,
                         "이 보고서는 4개나 6개의 프로젝트를 필요로 합니다.\r프로젝트 관리에서 "
                         "프로젝트를 설정해 주십시요.");
-        const bool check = state.code != "RPTD07" || projects >= GetRptFieldInt(6, proj, 0);
-        if (check && !RptLayoutFitsProjects(state.memo, state.code, open)) {
+        // Every code, RPTD07 included, is fitted to the projects open now:
+        // a yearly layout fitted to six projects and kept while four are
+        // open would name projects that are not open (or none at all).
+        if (!RptLayoutFitsProjects(state.memo, state.code, open)) {
             std::string delivered;
             if (!GetDeliveredRptMemo(syscomDir, state.code, delivered)) return false;
             RefitRptProjects(delivered, state.code, open);

@@ -165,7 +165,21 @@ void DrawBudgetPage(TRptRun& run, RptCanvas& canvas, int page) {
         // right column, a right line at the table's right edge.
         RptRect r = Band(f, firstBand + row, inLeft ? x1 : x1 + half);
         if (inLeft) r.right = x1 + half - font.width;
-        canvas.CellText(r, text, RptAlign::Left, font);
+        // A line too long for its column keeps its name and amount as the
+        // other lines print them, so that the amounts stand in one column;
+        // only what follows the amount (rate, remark) is fitted to the rest.
+        const std::string head = BudgetLineText(l.item, l.cost, "", nullptr);
+        const size_t headBytes = head.size() - 1; // without its closing blank
+        const int headWidth = canvas.TextWidth(text.substr(0, headBytes), font);
+        if (canvas.TextWidth(text, font) <= r.right - r.left ||
+            text.compare(0, headBytes, head, 0, headBytes) != 0 || headWidth >= r.right - r.left) {
+            canvas.CellText(r, text, RptAlign::Left, font);
+            continue;
+        }
+        canvas.Text({r.left, r.top, r.left + headWidth, r.bottom}, text.substr(0, headBytes),
+                    RptAlign::Left, font);
+        canvas.CellText({r.left + headWidth, r.top, r.right, r.bottom}, text.substr(headBytes),
+                        RptAlign::Left, font);
     }
 }
 

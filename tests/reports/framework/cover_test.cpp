@@ -33,15 +33,40 @@ TCoverSettings Cover() {
 
 } // namespace
 
+// Lines of at most `width` as the recorder measures them (10 a byte): at the
+// last blank that fits, else between two characters, never inside one.
+TEST(RptCanvasText, WrapsAtBlanksElseBetweenCharacters) {
+    RecordingCanvas c;
+    RptFont font;
+    font.width = 10;
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", 100, {}},
+        {"도로공사", 80, {"도로공사"}},
+        {"OO지구 도로공사 1공구", 100, {"OO지구", "도로공사", "1공구"}},
+        {"OO지구 도로공사 1공구", 150, {"OO지구 도로공사", "1공구"}},
+        {"  들여쓴 줄", 100, {"  들여쓴", "줄"}},       // blanks that start it stay
+        {"하수관거정비", 50, {"하수", "관거", "정비"}}, // 5 bytes: 2 syllables
+        {"a 하수관거정비", 50, {"a", "하수", "관거", "정비"}},
+        {"ab   cd", 30, {"ab", "cd"}}, // the blanks at a break go
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(WrapRptText(c, k.text, font, k.width), k.lines) << k.text << " " << k.width;
+}
+
 TEST(RptCover, OffsetsMoveTheGridTwoMillimetresPerStep) {
-    // Portrait: f = (left + 2103) div 100 = 21, g = (2871 + top) div 100 = 28.
+    // Portrait: f = (left + 2103) div 100 = 21, g = (2871 + top) div 100 = 28;
+    // the right side stays 6 mm inside the paper (grid point 100 is its edge).
     struct Case {
         int top, left;
         RptRect border;
     } cases[] = {
-        {5, 5, {210, 280, 2100, 2800}},
-        {6, 7, {250, 300, 2140, 2820}},
-        {4, 5, {210, 260, 2100, 2780}},
+        {5, 5, {210, 280, 2040, 2800}},
+        {6, 7, {250, 300, 2040, 2820}},
+        {4, 5, {210, 260, 2040, 2780}},
     };
     for (const Case& k : cases) {
         TCoverSettings s = Cover();
@@ -74,7 +99,7 @@ TEST(RptCover, ProjectNameStartsWhereTheReportNameStarts) {
         const auto* report = c.FindText(s.reportName);
         const auto* proj = c.FindText(s.projName);
         ASSERT_TRUE(report && proj);
-        EXPECT_EQ(proj->rect.left, 210 + (90 * 21 - wr) / 2) << name;
+        EXPECT_EQ(proj->rect.left, 210 + (2040 - 210 - wr) / 2) << name;
         EXPECT_EQ(proj->align, RptAlign::Left);
         // Bottom-aligned half a report line above the report name's band
         // middle; the subtitle top-aligned half a line below it.

@@ -9,8 +9,10 @@
 #include <QPrinterInfo>
 
 #include "platform/cp949.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptpainter.h"
 #include "reports/framework/gui/rptpreview.h"
 
@@ -50,7 +52,7 @@ bool SaveCostStatementPdf(const CostStatementPage& page, const QString& path) {
         QMarginsF(), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer)) {
-        ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+        ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
         return false;
     }
     QtRptCanvas canvas(painter, kPdfDpi);
@@ -76,8 +78,8 @@ bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent) {
             const std::filesystem::path folder =
                 page.reportFolder.empty() ? WorkDir()
                                           : std::filesystem::path(page.reportFolder).parent_path();
-            auto file = ChooseSaveFile("PDF로 저장", folder, "PDF 파일 (*.pdf)|*.pdf",
-                                       page.layout.fileName + ".pdf");
+            auto file = ChooseWritableFile("PDF로 저장", folder, "PDF 파일 (*.pdf)|*.pdf",
+                                           page.layout.fileName + ".pdf", "PDF");
             if (!file) return;
             pdf = QString::fromStdString(file->string());
         }

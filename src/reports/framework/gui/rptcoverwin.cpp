@@ -30,6 +30,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptfontdlg.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptpainter.h"
@@ -55,7 +56,8 @@ bool PrintCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& p
     if (pdf.isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseSaveFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf", "report.pdf");
+        auto file = ChooseWritableFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf",
+                                       "report.pdf", "PDF");
         if (!file) return false;
         pdf = QStringFromPath(*file);
     }
@@ -124,6 +126,31 @@ QImage DrawCanvasPageImage(bool landscape, const CanvasPagePainter& paint, doubl
     QtRptCanvas canvas(painter, dpi);
     paint(canvas);
     return image;
+}
+
+namespace {
+
+class MeasuringCanvas : public QtRptCanvas {
+public:
+    using QtRptCanvas::QtRptCanvas;
+    void Rectangle(const RptRect&, int) override {}
+    void Line(int, int, int, int, int, bool) override {}
+    void Text(const RptRect&, const std::string&, RptAlign, const RptFont&) override {}
+    void CellText(const RptRect&, const std::string&, RptAlign, const RptFont&,
+                  RptCellFit) override {}
+    void Picture(const RptRect&, const std::string&) override {}
+};
+
+} // namespace
+
+void MeasureCanvasPage(const CanvasPagePainter& paint) {
+    constexpr double kPrintDpi = 1200;
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(kPrintDpi / 0.0254));
+    image.setDotsPerMeterY(static_cast<int>(kPrintDpi / 0.0254));
+    QPainter painter(&image);
+    MeasuringCanvas canvas(painter, kPrintDpi);
+    paint(canvas);
 }
 
 void PreviewCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& paint) {

@@ -37,6 +37,9 @@ QImage DrawCanvasPageImage(bool landscape, const CanvasPagePainter& paint,
 // The preview of one page without a report table; prints to the default
 // printer or, without one or with "PDF로 저장", to a PDF file.
 void PreviewCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& paint);
+// Runs `paint` on a canvas that measures texts as the printed page does and
+// draws nothing, for what a painter answers about its page.
+void MeasureCanvasPage(const CanvasPagePainter& paint);
 // The logo's size in pixels through Qt's image reader; false when unreadable.
 bool ReadCoverLogoSize(const std::string& pathCp949, int& width, int& height);
 

@@ -405,6 +405,19 @@ void TFM_Gabji::ToolButton5Click() {
     if (!text.isEmpty())
         for (const QString& line : text.split(u'\n'))
             Page.text.push_back(S(line));
+    // Said before the preview: text that the frame cannot hold is not
+    // printed, and the user may shorten it first.
+    if (memo_ && settings_) {
+        ApprovalTextFit fit;
+        MeasureCanvasPage(
+            [&](RptCanvas& c) { fit = DrawApprovalSheetPage(c, *memo_, Page, *settings_); });
+        const std::string warning = ApprovalTextFitWarning(fit);
+        if (!warning.empty() &&
+            Ask(MsgKind::Warning, warning, MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes) {
+            Editor->setFocus();
+            return;
+        }
+    }
     SaveGabJiInfo();
     accept();
 }

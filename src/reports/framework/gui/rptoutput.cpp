@@ -13,6 +13,7 @@
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptpainter.h"
 
 namespace vyn::rpt {
@@ -135,7 +136,7 @@ bool SaveRptPdf(TRptRun& run, const QString& path, int first, int last, bool wit
     const int painted =
         RenderRptPages(run, sink, first, last > 0 ? last : run.TotalPages(), first, withProgress);
     const bool ok = sink.Finish() && painted > 0;
-    if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+    if (!ok) ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
     return ok;
 }
 
@@ -218,7 +219,7 @@ bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptC
         ++painted;
     }
     const bool ok = sink.Finish() && painted == pages && pages > 0;
-    if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+    if (!ok) ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
     return ok;
 }
 
@@ -236,7 +237,7 @@ bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink&)>& 
     PagedSink sink(writer, kPdfDpi);
     paint(sink);
     const bool ok = sink.Finish();
-    if (!ok) ShowMessage(MsgKind::Error, "PDF 화일을 저장할 수 없습니다.");
+    if (!ok) ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
     return ok;
 }
 
@@ -246,7 +247,8 @@ bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesyst
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseSaveFile("PDF로 저장", pdfFolder, "PDF 파일 (*.pdf)|*.pdf", pdfName);
+        auto file =
+            ChooseWritableFile("PDF로 저장", pdfFolder, "PDF 파일 (*.pdf)|*.pdf", pdfName, "PDF");
         if (!file) return false;
         return SavePagesPdf(QStringFromPath(*file), paint, orientation == 'L');
     }

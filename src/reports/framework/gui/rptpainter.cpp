@@ -199,6 +199,14 @@ void QtRptCanvas::CellText(const RptRect& r, const std::string& textCp949, RptAl
     Draw(r, textCp949, align, font, true, fit == RptCellFit::Narrow);
 }
 
+int QtRptCanvas::TextWidth(const std::string& textCp949, const RptFont& font) {
+    double sx = 1.0;
+    const QFont f = MakeFont(font, sx);
+    const QFontMetricsF m(f, p_.device());
+    const QString text = QString::fromStdU16String(Cp949ToUtf16(textCp949).text);
+    return static_cast<int>(std::ceil(m.horizontalAdvance(text) * sx / k_));
+}
+
 void QtRptCanvas::Draw(const RptRect& r, const std::string& textCp949, RptAlign align,
                        const RptFont& font, bool inCell, bool narrow) {
     // Trailing blanks keep one layout character width each.

@@ -46,6 +46,7 @@ public:
     void CellText(const RptRect& r, const std::string& textCp949, RptAlign align,
                   const RptFont& font, RptCellFit fit = RptCellFit::Cut) override;
     void Picture(const RptRect& r, const std::string& path) override;
+    int TextWidth(const std::string& textCp949, const RptFont& font) override;
 
     // The Qt font of a report font at this canvas's scale, and the
     // horizontal scale that gives it the layout's character width.

@@ -19,6 +19,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptvaluesearch.h"
 #include "reports/framework/rptengine.h"
@@ -285,8 +286,8 @@ void TFM_Preview::SavePdf() {
         WriteRangeEdits();
         return;
     }
-    auto file = ChooseSaveFile("PDF로 저장", PdfFolder.empty() ? WorkDir() : PdfFolder,
-                               "PDF 파일 (*.pdf)|*.pdf", PdfName);
+    auto file = ChooseWritableFile("PDF로 저장", PdfFolder.empty() ? WorkDir() : PdfFolder,
+                                   "PDF 파일 (*.pdf)|*.pdf", PdfName, "PDF");
     if (!file || !OnPrintPages) return;
     OnPrintPages(range_, QString::fromStdString(file->string()));
 }
@@ -380,8 +381,8 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
         // No printer on this system: the pages go to a PDF file instead.
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseSaveFile("PDF로 저장", RptPdfFolder(run), "PDF 파일 (*.pdf)|*.pdf",
-                                   RptPdfName(run));
+        auto file = ChooseWritableFile("PDF로 저장", RptPdfFolder(run), "PDF 파일 (*.pdf)|*.pdf",
+                                       RptPdfName(run), "PDF");
         if (!file) return false;
         pdf = QString::fromStdString(file->string());
     }
@@ -395,7 +396,10 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
     }
     (void)parent;
     QtRptPrinter sink(printer);
-    return PrintRptPages(run, sink, r) > 0;
+    const int painted = PrintRptPages(run, sink, r);
+    if (painted == 0 && !pdf.isEmpty())
+        ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(pdf)));
+    return painted > 0;
 }
 
 bool PreviewRptRun(TRptRun& run, QWidget* parent) {

@@ -39,6 +39,7 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     // A "_" code lies beyond the open end of the print scope.
     s.Heads(1, {{"_A09", "밑줄항목", "", "식", "1", "90"}});
     s.Catalogue("RPTD01", s.Memo("RPTD01", 3, "ST1|ST2|ST3|"));
+    s.Report().project.Des = "OO지구 도로공사";
     QStringList pages;
     CompareRunOptions o = s.Options();
     o.preview = [&](TRptRun& run) {
@@ -52,6 +53,9 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     ASSERT_EQ(pages.size(), 2);
     // The title band: one group per stage project, unit price and amount.
     EXPECT_TRUE(pages[0].simplified().contains(u"금 액 대 비"));
+    // The delivered comment label gets the current project's name.
+    EXPECT_TRUE(LineWith(pages[0], S(u"공사명 :")).startsWith(S(u"공사명 : OO지구 도로공사")))
+        << pages[0].toStdString();
     const QString band = LineWith(pages[0], S(u"ST1"));
     EXPECT_TRUE(band.contains(u"ST1") && band.contains(u"ST2") && band.contains(u"ST3"))
         << band.toStdString();

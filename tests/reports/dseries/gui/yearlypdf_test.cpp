@@ -1,12 +1,19 @@
 // The yearly design change as a reader sees it: four stage projects in two
 // years, RPTD07 written to PDF and read back with pdftotext -layout.
 #include <QDir>
+#include <QLineEdit>
+#include <QLocale>
 #include <gtest/gtest.h>
 
+#include "core/projinfo.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/dseries/stagefixture.h"
 #include "reports/dseries/yearlychange.h"
+#include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptoutput.h"
+#include "reports/framework/rptcatalog.h"
+#include "reports/framework/rptregistry.h"
 #include "support/rptpdf.h"
 
 using namespace vyn;
@@ -72,6 +79,67 @@ TEST(YearlyPdf, TwoRecordLinesPerItemWithTheLegend) {
     EXPECT_EQ(LinesWith(page, S(u"25-240")),
               QStringList{S(u"25-240 3 1,000 3,000 3 1,000 3,000 6 6,000")});
     EXPECT_FALSE(page.contains(u"F_"));
+}
+
+// The yearly report built as the user builds it, through its option
+// dialog, with two to six stage projects open, the first time with six and
+// then with fewer (the dialog once kept the six-project list and named a
+// project no longer open, or built nothing below six). Slot k holds STk
+// with item A01 of k,000 won; odd slots are the first year (record line 1),
+// even slots the second.
+TEST(YearlyPdf, OptionDialogBuildsWithTwoToSixProjectsOpen) {
+    vyntest::Stages s(6);
+    ScriptedMessages msgs;
+    ASSERT_TRUE(CreateProjectSlots());
+    for (int k = 1; k <= 6; ++k) {
+        s.Heads(k, {{"A01", "토공", "S1", "식", "1", std::to_string(k * 1000)}});
+        ProjSlot(k)->Code = s[k].project.Code;
+    }
+    AddComparisonLayouts();
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    int open = 6;
+    QStringList pages;
+    const QString dir = QDir::tempPath() + S(u"/vyn-rptd07-option");
+    QDir().mkpath(dir);
+    RegisterComparisonReports(
+        [](std::string_view code, CompareEntry e) { RegisterRptEntry(code, e); },
+        [&] {
+            CompareRunOptions o = s.Options();
+            o.openCount = [&open] { return open; };
+            o.preview =
+                vyntest::PdfPreview(pages, dir + S(u"/rptd07.pdf"), S(u"rptd07_option.pdf"));
+            return o;
+        });
+    auto total = [](int n, int first) {
+        int sum = 0;
+        for (int k = first; k <= n; k += 2)
+            sum += k * 1000;
+        return QLocale(QLocale::English).toString(sum);
+    };
+    for (const int n : {6, 4, 5, 2, 3}) {
+        open = OpenProjectCount = n;
+        pages.clear();
+        {
+            Tfm_RptOption option;
+            ASSERT_TRUE(option.Classinit(s.Report().project, "RptD07")) << n;
+            option.c_Edt_FileName->setText(S(u"연차"));
+            option.MakeReport();
+        }
+        EXPECT_TRUE(msgs.texts().empty()) << n << ": " << msgs.texts().front();
+        ASSERT_EQ(pages.size(), 1) << n;
+        // The first year's total on the item's first line, the second
+        // year's on its second.
+        const QStringList item = LinesWith(pages[0], S(u"토공"));
+        ASSERT_EQ(item.size(), 1) << n << pages[0].toStdString();
+        EXPECT_TRUE(item[0].endsWith(total(n, 1))) << n << item[0].toStdString();
+        const QStringList second = LinesWith(pages[0], S(u"S1"));
+        ASSERT_EQ(second.size(), 1) << n;
+        EXPECT_TRUE(second[0].contains(total(n, 2))) << n << second[0].toStdString();
+    }
+    for (const char* code : {"RPTD01", "RPTD02", "RPTD03", "RPTD04", "RPTD05", "RPTD06", "RPTD07",
+                             "RPTD08", "RPTD09", "RPTD10", "RPTD12", "RPTD13", "RPTD15"})
+        RegisterRptEntry(code, nullptr);
+    FreeProjectSlots();
 }
 
 } // namespace

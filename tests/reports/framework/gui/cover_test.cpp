@@ -21,6 +21,7 @@
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
+#include "support/rptpdf.h"
 #include "support/shots.h"
 #include "support/testutil.h"
 
@@ -144,6 +145,54 @@ TEST(RptCoverWindow, CoverPageInPdfWithLogo) {
               QColor(Qt::darkBlue));
 }
 
+// A project name of 64 bytes (20-point project font, 36-point report name)
+// is printed whole inside the border in both orientations, and the border
+// has its right side in portrait too.
+TEST(RptCoverWindow, LongProjectNameStaysInsideTheBorder) {
+    vyntest::TempDir dir;
+    const QString name = u"OO광역시 하수관거 정비사업 및 중계펌프장 3개소 설치공사(제1공구)"_qs;
+    for (const bool portrait : {true, false}) {
+        TCoverSettings s;
+        s.projName = Cp949FromQString(name);
+        s.reportName = Cp949FromQString(u"설계내역서"_qs);
+        s.subName = Cp949FromQString(u"(토목분)"_qs);
+        s.company = Cp949FromQString(u"주식회사 바인건설"_qs);
+        s.border = true;
+        s.portrait = portrait;
+        std::string memo;
+        FillMissingCoverFonts(memo);
+        const auto paint = [&](RptCanvas& c) { DrawCoverPage(c, memo, s, 0, 0); };
+        const QString pdf = QString::fromStdString(
+            (dir.path() / (portrait ? "cover-p.pdf" : "cover-l.pdf")).string());
+        ASSERT_TRUE(SaveCanvasPdf(
+            pdf, 1, [&](RptCanvas& c, int) { paint(c); }, !portrait));
+        // The border: grid points 10 to 100, its right side 6 mm inside a
+        // portrait sheet (grid point 100 is the sheet's edge there).
+        const int f = portrait ? 21 : 29, g = portrait ? 28 : 20;
+        const int right = portrait ? 2100 - 60 : 100 * f;
+        const double l = vyntest::PdfPoints(10 * f), r = vyntest::PdfPoints(right);
+        const double t = vyntest::PdfPoints(10 * g), b = vyntest::PdfPoints(100 * g);
+        QStringList seen;
+        for (const vyntest::PdfWord& w : vyntest::PdfWords(pdf, 1)) {
+            seen << w.text;
+            EXPECT_TRUE(w.xMin > l && w.xMax < r && w.yMin > t && w.yMax < b)
+                << portrait << " " << w.text.toStdString() << " " << w.xMin << "-" << w.xMax
+                << " in " << l << "-" << r;
+        }
+        for (const QString& word : name.split(u' '))
+            EXPECT_TRUE(seen.contains(word)) << portrait << " " << word.toStdString();
+        const QImage page = DrawCanvasPageImage(!portrait, paint);
+        vyntest::SaveShot(QPixmap::fromImage(page),
+                          portrait ? u"rptcover_long_p.png"_qs : u"rptcover_long_l.png"_qs);
+        // The right side is drawn, halfway down.
+        const int x = qRound(right / 254.0 * 80), y = qRound(55 * g / 254.0 * 80);
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min(darkest, page.pixelColor(x + dx, y).lightness());
+        EXPECT_LT(darkest, 128) << portrait;
+    }
+}
+
 TEST(RptGabJiWindow, OpensWithTheStoredOrientationAndHandsThePage) {
     ScriptedMessages messages;
     vyntest::TempDir dir;
@@ -208,6 +257,94 @@ TEST(RptGabJiWindow, OpensWithTheStoredOrientationAndHandsThePage) {
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf(u"홍길동"_qs), text.indexOf(u"2026년"_qs));
     vyntest::SaveShot(QPixmap::fromImage(DrawCanvasPageImage(false, paint)), u"gabji_page.png"_qs);
+}
+
+// A free text of 40 lines, the first far wider than the page: the wide line
+// goes on over the next lines inside the frame, the lines the frame cannot
+// hold are not drawn, and the user is told before the preview (and may go
+// back to shorten the text).
+TEST(RptGabJiWindow, LongFreeTextStaysInsideTheFrameAndIsAnnounced) {
+    ScriptedMessages messages;
+    vyntest::TempDir dir;
+    ASSERT_TRUE(CreateRptUse(dir.str()));
+    std::string memo;
+    ASSERT_TRUE(StoreApprovalLayout(dir.str(), TApprovalSettings{5, 5, true}, memo));
+    QStringList words, lines;
+    for (int i = 1; i <= 30; ++i)
+        words << u"항목%1"_qs.arg(i, 2, 10, QChar(u'0'));
+    lines << words.join(u' ');
+    for (int i = 2; i <= 40; ++i)
+        lines << u"줄%1"_qs.arg(i, 2, 10, QChar(u'0'));
+    TApprovalPage page;
+    TApprovalSettings used;
+    std::string usedMemo;
+    int previews = 0;
+    auto preview = [&](const TApprovalPage& p, const TApprovalSettings& s, const std::string& m) {
+        ++previews;
+        page = p;
+        used = s;
+        usedMemo = m;
+    };
+    OnModal<TFM_Gabji>([&](TFM_Gabji& d) {
+        d.CheckBox5->setChecked(true);
+        for (int k = 0; k < 4; ++k) {
+            d.CheckBoxes[k]->setChecked(true);
+            d.Edits[k]->setText(u"공사 항목 %1"_qs.arg(k + 1));
+        }
+        d.Editor->setPlainText(lines.join(u'\n'));
+        d.SelectCell(0); // a name far wider than its cell
+        d.Edit1->setText(u"책임기술자갑 책임기술자을 책임기술자병"_qs);
+        d.Edit1->textEdited(d.Edit1->text());
+        messages.QueueAnswer(MsgButton::No); // back to the text
+        d.SpeedButton4->click();
+        EXPECT_TRUE(d.isVisible());
+        messages.QueueAnswer(MsgButton::Yes);
+        d.SpeedButton4->click();
+    });
+    RunRptZ02(nullptr, dir.str(), preview);
+    ASSERT_EQ(previews, 1);
+    ASSERT_EQ(messages.shown().size(), 2u);
+    const std::string& warning = messages.shown()[0].text;
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+    EXPECT_NE(warning.find("40줄 중"), std::string::npos) << warning;
+
+    const QString pdf = QString::fromStdString((dir.path() / "gabji-long.pdf").string());
+    ApprovalTextFit fit;
+    const auto paint = [&](RptCanvas& c) { fit = DrawApprovalSheetPage(c, usedMemo, page, used); };
+    ASSERT_TRUE(SaveCanvasPdf(pdf, 1, [&](RptCanvas& c, int) { paint(c); }));
+    EXPECT_GT(fit.printed, 2);
+    EXPECT_LT(fit.printed, 40);
+    EXPECT_NE(warning.find(std::to_string(fit.printed + 1) + "번째 줄부터"), std::string::npos)
+        << warning;
+    // The frame: from 6 mm left of the left margin (10 mm) across the cells'
+    // shares of the width to the right margin (4 mm), and from the top margin
+    // (10 mm) 99 hundredths of the height down to the bottom margin (4 mm).
+    int share = 0;
+    for (const TGabJiHeaderInfo& cell : page.cells)
+        share += static_cast<int>(std::lround(cell.Width * 0.2));
+    const double left = vyntest::PdfPoints(40);
+    const double right = vyntest::PdfPoints(40 + (2100 - 40 - 100 + 3) * share / 100);
+    const double top = vyntest::PdfPoints(100), bottom = vyntest::PdfPoints(100 + 99 * 28);
+    const int firstShare = static_cast<int>(std::lround(page.cells[0].Width * 0.2));
+    const double firstCell =
+        vyntest::PdfPoints(40 + static_cast<int>(std::lround(1963 * firstShare / 100.0)));
+    QStringList seen;
+    for (const vyntest::PdfWord& w : vyntest::PdfWords(pdf, 1)) {
+        seen << w.text;
+        EXPECT_TRUE(w.xMin > left && w.xMax < right && w.yMin > top && w.yMax < bottom)
+            << w.text.toStdString() << " " << w.xMin << "," << w.yMin << "-" << w.xMax << ","
+            << w.yMax;
+        if (w.text.startsWith(u"책임기술자"_qs))
+            EXPECT_LT(w.xMax, firstCell + 0.05) << w.text.toStdString();
+    }
+    for (const QString& name : {u"책임기술자갑"_qs, u"책임기술자을"_qs, u"책임기술자병"_qs})
+        EXPECT_TRUE(seen.contains(name)) << name.toStdString();
+    for (const QString& word : words) // the wide line whole, over several lines
+        EXPECT_TRUE(seen.contains(word)) << word.toStdString();
+    for (int i = 2; i <= 40; ++i)
+        EXPECT_EQ(seen.contains(lines[i - 1]), i <= fit.printed) << i;
+    vyntest::SaveShot(QPixmap::fromImage(DrawCanvasPageImage(false, paint)),
+                      u"gabji_long_page.png"_qs);
 }
 
 TEST(RptGabJiWindow, CellWidths) {

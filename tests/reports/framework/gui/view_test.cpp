@@ -22,6 +22,7 @@
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptcorrect.h"
@@ -114,7 +115,8 @@ TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
 }
 
 // "PDF로 저장" proposes the report's name in its project's folder (beside the
-// Report folder), not the work folder.
+// Report folder), not the work folder, and asks again for a file it cannot
+// write.
 TEST(RptPreviewWin, PdfIsProposedInTheProjectFolder) {
     vyntest::TempHome home;
     vyntest::TempDir project;
@@ -133,6 +135,28 @@ TEST(RptPreviewWin, PdfIsProposedInTheProjectFolder) {
     preview.SavePdf();
     ASSERT_EQ(msgs.chosen().size(), 1u);
     EXPECT_EQ(msgs.chosen()[0].folder, std::filesystem::path(project.str()));
+
+    // Into a folder that does not exist: the path and the reason are said
+    // and the file is chosen again; the pages go where the user then chose.
+    const std::filesystem::path missing = project.path() / u8"없는폴더" / "P_RPTB01_pdf.pdf";
+    const std::filesystem::path chosen = project.path() / "P_RPTB01_pdf.pdf";
+    msgs.QueuePath(missing);
+    msgs.QueuePath(chosen);
+    preview.OnPrintPages = [&](const PreviewRange& r, const QString& pdf) {
+        PrintRptRange(run, r, pdf, &preview);
+    };
+    preview.SavePdf();
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    const std::string& text = msgs.shown()[0].text;
+    EXPECT_NE(text.find(PathText(missing)), std::string::npos) << text;
+    EXPECT_NE(text.find("폴더가 없습니다."), std::string::npos) << text;
+    ASSERT_EQ(msgs.chosen().size(), 3u);
+    EXPECT_EQ(msgs.chosen()[2].folder, project.path());
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    QProcess p;
+    p.start(u"pdftotext"_qs, {u"-layout"_qs, QStringFromPath(chosen), u"-"_qs});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(u"레미콘"_qs));
     run.ClosePages();
 }
 

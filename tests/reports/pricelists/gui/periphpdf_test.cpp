@@ -66,7 +66,8 @@ TEST(PeripheryPdf, FormulaTextsOneFormulaAPage) {
 
 // RPTB09 of the budget window's lines on the delivered layout, as PDF pages
 // (none when the statement was not built).
-QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QString& name) {
+QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QString& name,
+                        std::vector<vyntest::PdfWord>* words = nullptr) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
@@ -76,6 +77,9 @@ QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QSt
     QStringList pages;
     const bool built = RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, name));
     SetBudgetReportPort({});
+    if (words)
+        *words =
+            vyntest::PdfWords(QString::fromStdString(p.WorkDir()) + u"/"_qs + name + u".pdf"_qs, 1);
     return built ? pages : QStringList();
 }
 
@@ -119,6 +123,34 @@ TEST(PeripheryPdf, BudgetLinesStayInTheirColumns) {
     ASSERT_TRUE(m.hasMatch()) << pages[0].toStdString();
     EXPECT_LT(m.captured(1).size(), 20); // cut before the right column
     EXPECT_LT(m.captured(2).size(), 20); // cut at the table's right edge
+}
+
+// Lines with a remark print their names and amounts as the lines without
+// one: every amount of a column ends where the others end, and the remark
+// is fitted after it, before the right column.
+TEST(PeripheryPdf, BudgetAmountsLineUpWithAndWithoutARemark) {
+    const std::string remark = "비고사십바이트까지쓰는긴비고입니다가나다라"; // 40 bytes
+    std::vector<vyntest::BudgetLine> lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.push_back({"가나다라마바사아자" + std::to_string(i), 1234567.0, i % 2 ? remark : ""});
+    std::vector<vyntest::PdfWord> words;
+    const QStringList pages = PrintBudget(lines, u"rptb09-remarks"_qs, &words);
+    ASSERT_EQ(pages.size(), 1);
+    std::vector<double> ends[2];
+    double rightColumn = 1e9;
+    for (const vyntest::PdfWord& w : words) {
+        if (w.text.startsWith(u"가나다라마바사아자"_qs) && w.xMin > 250)
+            rightColumn = std::min(rightColumn, w.xMin);
+        if (w.text == u"1,234,567"_qs) ends[w.xMin > 250 ? 1 : 0].push_back(w.xMax);
+    }
+    ASSERT_EQ(ends[0].size(), 3u) << pages[0].toStdString();
+    ASSERT_EQ(ends[1].size(), 3u);
+    for (const auto& column : ends)
+        for (double end : column)
+            EXPECT_NEAR(end, column.front(), 0.5);
+    for (const vyntest::PdfWord& w : words)
+        if (w.text.startsWith(u"비고"_qs) && w.xMin < rightColumn)
+            EXPECT_LT(w.xMax, rightColumn) << w.text.toStdString();
 }
 
 TEST(PeripheryPdf, TakeOffListRows) {
