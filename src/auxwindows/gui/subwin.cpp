@@ -368,9 +368,8 @@ void TFM_SubWin::FollowedTyping() {
 }
 
 bool TFM_SubWin::EnterFromCaller(const std::string& typed) {
-    if (!container_) return false;
     const ShownRow now = CurrentShownRow();
-    if (EnterTakesRow(now.row, typed, movedByUser_ || !(now == followed_))) {
+    if (container_ && EnterTakesRow(now.row, typed, movedByUser_ || !(now == followed_))) {
         SubWinCopy();
         return true;
     }
