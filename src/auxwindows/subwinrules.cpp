@@ -446,6 +446,11 @@ bool PickedKeyOf(SubWinState& s, const PickRow& row) {
     return true;
 }
 
+bool EnterTakesRow(const PickRow& row, const std::string& typed, bool movedByUser) {
+    if (Trim(row.mark).empty()) return false;
+    return movedByUser || Upper(Trim(row.code)) == Upper(Trim(typed));
+}
+
 std::string RowStartKey(const PickRow& row) {
     if (row.mark == "FILE1") return Pad12(row.code) + Seq5(row.seq);
     if (row.mark == "FILE2") return Pad12(row.code);

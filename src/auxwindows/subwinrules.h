@@ -187,6 +187,7 @@ struct PickRow {
     std::string code;  // F_CODE of the row's record (a line's: its item's code)
     int seq = 0;       // a detail line's Seq
     std::string child; // a detail line's F_CODE1
+    bool operator==(const PickRow&) const = default;
 };
 // The key handed back for the current row, with SubPickedKey, SubPicked and
 // (mode 1 on equipment-basis rows) SubCurJob set; false for an empty row.
@@ -194,5 +195,13 @@ bool PickedKeyOf(SubWinState& s, const PickRow& row);
 
 // The recent-positions entry a panel records when it is left.
 std::string RowStartKey(const PickRow& row);
+
+// Enter handed over by the caller's cell editor (modes 1 and 4), with the
+// code typed in the cell. The window follows the typing to the nearest row,
+// which may hold another code: the row is taken only when it holds the typed
+// code, or when the user moved the window's cursor to it after the window
+// last followed the typing. Otherwise the typed code stands and the caller
+// takes it its own way (an unknown code is offered for registration).
+bool EnterTakesRow(const PickRow& row, const std::string& typed, bool movedByUser);
 
 } // namespace vyn

@@ -126,7 +126,10 @@ TypingResult ApplyTypingRules(const TypingInput& in, const std::string& text, in
     r.text = text;
     r.caret = caret;
     const bool detail = in.row == EntryRowKind::Detail;
-    if (detail && in.col == bcChild && in.subWinOpen) r.subWinJob = RTrim(text);
+    // The open window follows the code typed in either code column, so that
+    // it shows the row the typed code names (or the nearest one).
+    if (detail && (in.col == bcChild || in.col == bcQCode) && in.subWinOpen)
+        r.subWinJob = RTrim(text);
     auto cutToCodeWidth = [&] {
         if (r.text.size() <= kCodeWidth) return;
         DropTyped(r);

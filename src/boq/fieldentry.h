@@ -39,8 +39,8 @@ struct TypingResult {
     std::string text;
     int caret = 0;        // byte offset
     bool changed = false; // the editor's text must be replaced
-    // The auxiliary window: shown at this code (child code typed while it
-    // is open) or opened for a pick.
+    // The auxiliary window: shown at this code (a child or take-off code
+    // typed while it is open) or opened for a pick.
     std::optional<std::string> subWinJob;
     bool openPick = false;
 };

@@ -11,6 +11,7 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/cp949.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -187,15 +188,13 @@ std::optional<std::string> TakeChildPick(TProjInfo& project, int codeClass,
     return k->code;
 }
 
-std::optional<std::string> TakeQuantityPick(TProjInfo& project, const std::string& pickKey) {
-    const std::optional<PickKey> k = ParsePickKey(pickKey);
-    if (!k) return std::nullopt;
+std::optional<std::string> TakeQuantityCode(TProjInfo& project, const std::string& code) {
     const NaePorts& ports = CurrentNaePorts();
     if (!ports.quantityVariables) {
         EngineNotReady(CaptionQuantityVariables);
         return std::nullopt;
     }
-    return ports.quantityVariables(project, k->code);
+    return ports.quantityVariables(project, UpperAscii(Trim(code)));
 }
 
 // ---- lump-sum posting ----

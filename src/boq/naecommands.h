@@ -131,10 +131,11 @@ std::optional<PickKey> ParsePickKey(const std::string& key);
 // nothing for a key that cannot be read or a copy that fails.
 std::optional<std::string> TakeChildPick(TProjInfo& project, int codeClass,
                                          const std::string& pickKey);
-// The take-off column: the take-off variable dialog lists the picked code's
-// variables; answers the chosen text ("CODE.VAR"), nothing when none was
+// The take-off column: the take-off variable dialog lists the variables of
+// the code (picked or typed; a code that does not exist is said and no
+// dialog opens); answers the chosen text ("CODE.VAR"), nothing when none was
 // chosen or the dialog is not there yet (the not-ready notice).
-std::optional<std::string> TakeQuantityPick(TProjInfo& project, const std::string& pickKey);
+std::optional<std::string> TakeQuantityCode(TProjInfo& project, const std::string& code);
 
 // ---- lump-sum posting ----
 

@@ -50,7 +50,9 @@ std::string GetNumberLabel(int codeClass, const std::string& tf, const std::stri
         if (t == "F") return "산근 " + Trim(tfnos);
         return "호표 " + Trim(tfno);
     }
-    if (codeClass == ClassE) return "번호" + Trim(tfno);
+    // An equipment-cost analysis has no number until the calculation numbers
+    // it: no bare "번호" then.
+    if (codeClass == ClassE) return Trim(tfno).empty() ? "" : "번호" + Trim(tfno);
     return "";
 }
 

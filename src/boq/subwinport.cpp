@@ -19,6 +19,7 @@ JungLmeAt& Jung() {
 }
 
 constexpr const char* kSubWinCaption = "보조화면";
+constexpr int kReturnKey = 0x01000004; // Qt::Key_Return
 
 // Calls the slot, or says it is not ready.
 void Call(const std::function<void()>& f, const char* caption) {
@@ -68,6 +69,12 @@ void SubWinForwardKey(int key, int modifiers) {
         Port().forwardKey(key, modifiers);
     else
         EngineNotReady(kSubWinCaption);
+}
+
+bool SubWinEnter(const std::string& typed) {
+    if (Port().enterTyped) return Port().enterTyped(typed);
+    SubWinForwardKey(kReturnKey, 0);
+    return true;
 }
 
 void SubWinDbCall() {

@@ -33,6 +33,11 @@ struct SubWinPort {
     // Up, Down, PgUp, PgDn to its panel, Enter copies, Esc closes, F4 finds,
     // F6 and Insert add. Key and modifiers as Qt numbers them.
     std::function<void(int key, int modifiers)> forwardKey;
+    // Enter from the calling cell with the code typed there: true when the
+    // window picked its row (it holds the typed code, or the user moved to
+    // it); false when the window closed without a pick: the caller takes
+    // what was typed.
+    std::function<bool(const std::string& typed)> enterTyped;
     // The window's price-database call.
     std::function<void()> dbCall;
     // Closes the window.
@@ -64,6 +69,9 @@ bool InitSubWin(const std::string& project, const std::string& startKey, int cod
                 int callerMode, const std::string& callerTag);
 void SubWinSetJobByCode(const std::string& code);
 void SubWinForwardKey(int key, int modifiers);
+// Enter in a calling cell while the window is open (SubWinPort::enterTyped);
+// a window without that call gets the plain Enter and counts as picked.
+bool SubWinEnter(const std::string& typed);
 void SubWinDbCall();
 void SubWinClose(); // nothing when no window is open
 void SubWinAddRecord();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "boq/rowrecords.h"
+#include "boq/rowtexts.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -735,15 +736,8 @@ namespace vyn {
 namespace {
 
 std::string ComNaeLabel(int codeClass, const xbase::Table& t) {
-    if (codeClass == 1) {
-        const std::string tf = Trim(t.GetString("F_TF"));
-        if (tf == "A")
-            return "별표 " + Trim(t.GetString("F_TFNO")) + "/" + Trim(t.GetString("F_TFNOS"));
-        if (tf == "F") return "산근 " + Trim(t.GetString("F_TFNOS"));
-        return "호표 " + Trim(t.GetString("F_TFNO"));
-    }
-    if (codeClass == 2) return "번호" + Trim(t.GetString("F_TFNO"));
-    return {};
+    return GetNumberLabel(codeClass, t.GetString("F_TF"), t.GetString("F_TFNO"),
+                          t.GetString("F_TFNOS"));
 }
 
 } // namespace

@@ -193,6 +193,15 @@ EditFix FixJLmeEditText(JLmeKind kind, int col, std::string_view text, size_t ca
     const ResKind rk = JLmeKindOf(kind).resKind;
     const ResColRole role = JLmeRole(col);
     if (role == ResColRole::Letter) return {std::string(text), std::min(caret, text.size()), false};
+    if (role == ResColRole::Price) {
+        // A price keeps its number characters while it is typed ("12a" is
+        // "12"); a pasted text is still refused at the commit.
+        std::string probe(text);
+        if (IsNumber(probe)) return {std::string(text), std::min(caret, text.size()), false};
+        EditFix fix{ExtractNumber(text), caret > 0 ? caret - 1 : 0, true};
+        fix.caret = std::min(fix.caret, fix.text.size());
+        return fix;
+    }
     // The resource rules by role: the kind's columns for the same role.
     return FixEditText(rk, ResColumnIndex(rk, role, 1), text, caret);
 }

@@ -55,7 +55,8 @@ std::string JLmeUMark(JLmeKind kind, const CodeSystemFields& f);
 std::string JLmeCodeSystemText(JLmeKind kind, const CodeSystemFields& f);
 
 // The typing fixes of a cell: code 12 with the kind's prefix rule, facility
-// code 11, name, size and remarks 40, unit 6, prices their number characters.
+// code 11, name, size and remarks 40, unit 6; a price that is no number is
+// reduced to its number characters while it is typed.
 EditFix FixJLmeEditText(JLmeKind kind, int col, std::string_view text, size_t caret);
 
 // Commits the typed text of a cell of the project's JLME.DBF (recNo 0: a row

@@ -283,3 +283,29 @@ TEST(SubWinRules, PickedKeys) {
         EXPECT_EQ(s.SubCurJob, c.jobAfter) << c.mode << c.row.code;
     }
 }
+
+TEST(SubWinRules, EnterTakesTheRowOnlyForTheTypedCodeOrAMove) {
+    auto row = [](const char* mark, const char* code) {
+        PickRow r;
+        r.mark = mark;
+        r.code = code;
+        return r;
+    };
+    struct Case {
+        PickRow row;
+        const char* typed;
+        bool moved;
+        bool takes;
+    } cases[] = {
+        {row("MCODE", "M203        "), "M203", false, true},
+        {row("MCODE", "M203"), "m203 ", false, true},
+        {row("MCODE", "M203"), "M205", false, false}, // the nearest row is another code
+        {row("MCODE", "M203"), "M2", false, false},
+        {row("MCODE", "M203"), "M2", true, true}, // the user went there
+        {row("", ""), "L777", false, false},      // an empty table
+        {row("", ""), "L777", true, false},
+        {row("FILE2", "A10"), "A10", false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnterTakesRow(c.row, c.typed, c.moved), c.takes) << c.typed << " " << c.moved;
+}

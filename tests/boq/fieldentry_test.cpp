@@ -88,7 +88,8 @@ TEST(FieldEntry, PickWindowOpensOnChildCodes) {
                                            {bcChild, "F/", true, false},
                                            {bcChild, "M1", false, false},
                                            {bcQCode, " Q", true, false},
-                                           {bcChild, "M", false, true}}) {
+                                           {bcChild, "M", false, true},
+                                           {bcQCode, "Q0", false, true}}) {
         TypingInput in;
         in.col = c.col;
         in.row = R::Detail;

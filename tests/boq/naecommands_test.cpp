@@ -268,7 +268,7 @@ TEST_F(NaeCommandsTest, PicksComparedWithThePanelsOwnProject) {
     EXPECT_EQ(TakeChildPick(p1, ClassN, "x"), std::nullopt);
 
     // The take-off column goes through the variable dialog's port.
-    EXPECT_EQ(TakeQuantityPick(p1, "16" + PadCode("Q1")), std::nullopt);
+    EXPECT_EQ(TakeQuantityCode(p1, "Q1"), std::nullopt);
     EXPECT_EQ(notReady, std::vector<std::string>{"수량산출 변수"});
     NaePorts ports;
     std::string asked;
@@ -277,7 +277,7 @@ TEST_F(NaeCommandsTest, PicksComparedWithThePanelsOwnProject) {
         return std::optional<std::string>("Q1.AREA");
     };
     SetNaePorts(ports);
-    EXPECT_EQ(TakeQuantityPick(p1, "16" + PadCode("Q1")), "Q1.AREA");
+    EXPECT_EQ(TakeQuantityCode(p1, " q1 "), "Q1.AREA"); // a typed code, as the column keeps it
     EXPECT_EQ(asked, "Q1");
 }
 

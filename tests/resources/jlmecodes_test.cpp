@@ -152,8 +152,11 @@ TEST(JLmeCodes, TypingFixes) {
         {JLmeKind::Expense, C::Code, "g1", "g1", ""},
         {JLmeKind::Expense, C::SCode, "123456789012", "12345678901", ""},
         {JLmeKind::Material, C::Unit, "가나다라", "가나다", ""},
-        // a price takes every key as typed: no box while typing, the commit refuses
-        {JLmeKind::Expense, C::Price3, "12a", "12a", ""},
+        // a price keeps its number characters while it is typed, without a box
+        {JLmeKind::Expense, C::Price3, "12a", "12", ""},
+        {JLmeKind::Labour, C::Price1, "27a8450", "278450", ""},
+        {JLmeKind::Material, C::Price2, "-1.5.", "-1.5", ""},
+        {JLmeKind::Material, C::Price2, "-", "-", ""},
         {JLmeKind::Material, C::Bigo, "0123456789012345678901234567890123456789x",
          "0123456789012345678901234567890123456789", ""},
     };

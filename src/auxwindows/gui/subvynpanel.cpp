@@ -168,6 +168,8 @@ void TSubVynPanel::ShowJob(int slot, int job) {
     RebuildMenu();
     const int at = project_ ? FindOpenProject(project_->Code) : 0;
     if (OnPanelEnter) OnPanelEnter(at, shown);
+    // A job or project shown anew opens at the start key: the typed code.
+    if (win_) win_->FollowedTyping();
     if (win_) win_->RefreshCaller();
 }
 

@@ -326,6 +326,7 @@ void TFM_SubWin::FormShow() {
     container_->ShowJob(s.SubCurSlot, s.SubInitJob);
     SetColorProjBtn(s.SubCurSlot);
     if (TraitsOfMode(s.SubCallMode).jobByCodeAtShow) SetJobByCode(startKey_);
+    FollowedTyping();
     s.SubPicked = false;
     UpdateStatus();
 }
@@ -337,12 +338,43 @@ void TFM_SubWin::SetJobByCode(const std::string& key) {
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     startKey_ = upper;
     const JobRoute r = RouteOfKey(SubState(), upper);
-    if (!r.change) return;
-    if (r.pickList && container_->SubLmePanel)
-        container_->SubLmePanel->StartKey = upper;
-    else
-        container_->SubNaePanel->StartKey = upper;
-    container_->ShowJob(SubState().SubCurSlot, r.job);
+    if (r.change) {
+        if (r.pickList && container_->SubLmePanel)
+            container_->SubLmePanel->StartKey = upper;
+        else
+            container_->SubNaePanel->StartKey = upper;
+        container_->ShowJob(SubState().SubCurSlot, r.job);
+    }
+    // What is typed now is what the user means, wherever the cursor was.
+    FollowedTyping();
+}
+
+TFM_SubWin::ShownRow TFM_SubWin::CurrentShownRow() const {
+    ShownRow r;
+    const SubWinState& s = SubState();
+    r.slot = s.SubCurSlot;
+    r.job = s.SubCurJob;
+    if (!container_) return r;
+    if (container_->TreeVisible())
+        r.row = container_->SubNaePanel->CurrentPickRow();
+    else if (container_->ListVisible())
+        r.row = container_->SubLmePanel->CurrentPickRow();
+    return r;
+}
+
+void TFM_SubWin::FollowedTyping() {
+    followed_ = CurrentShownRow();
+    movedByUser_ = false;
+}
+
+bool TFM_SubWin::EnterFromCaller(const std::string& typed) {
+    const ShownRow now = CurrentShownRow();
+    if (container_ && EnterTakesRow(now.row, typed, movedByUser_ || !(now == followed_))) {
+        SubWinCopy();
+        return true;
+    }
+    CloseWindow();
+    return false;
 }
 
 void TFM_SubWin::SayNoPick() {
@@ -414,10 +446,12 @@ void TFM_SubWin::ForwardKey(int key, Qt::KeyboardModifiers) {
         return;
     }
     if (!container_ || !word) return;
+    const ShownRow before = CurrentShownRow();
     if (r.pickList && container_->SubLmePanel)
         container_->SubLmePanel->ScrollByKey(word);
     else if (!r.pickList)
         container_->SubNaePanel->ScrollByKey(word);
+    if (!(CurrentShownRow() == before)) movedByUser_ = true;
     RefreshCaller();
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "auxwindows/subwinrules.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -37,6 +39,14 @@ public:
     // line says how rows are taken from here instead.
     void SayNoPick();
     void ForwardKey(int key, Qt::KeyboardModifiers mods);
+    // Enter from the caller's cell editor with the text typed there: the
+    // pick when the row holds the typed code or the user moved to it
+    // (EnterTakesRow); otherwise the window closes and the answer is false:
+    // the caller takes what was typed.
+    bool EnterFromCaller(const std::string& typed);
+    // The window went where the typing sent it (or opened a job or project
+    // at it): the user has not moved its cursor yet.
+    void FollowedTyping();
     void DbCall();
     void RefreshCaller();
     void UpdateStatus();
@@ -86,6 +96,13 @@ private:
     // The row strip and code-system line of a pick-list row.
     void ListRowStrip(int row);
     int TreeRows() const;
+    // The row under the cursor of the panel shown, with its slot and job.
+    struct ShownRow {
+        int slot = 0, job = 0;
+        PickRow row;
+        bool operator==(const ShownRow&) const = default;
+    };
+    ShownRow CurrentShownRow() const;
 
     TSubVynPanel* container_ = nullptr;
     std::string startKey_;
@@ -93,6 +110,8 @@ private:
     bool closing_ = false;
     bool formClosed_ = false;
     QPoint pressAt_;
+    ShownRow followed_;        // where the window stood after the typing
+    bool movedByUser_ = false; // the forwarded keys moved its cursor since
 };
 
 // The window that exists now, or nullptr.

@@ -97,6 +97,10 @@ void InstallAuxWindows() {
     port.forwardKey = [](int key, int mods) {
         WithWindow([&](TFM_SubWin& w) { w.ForwardKey(key, Qt::KeyboardModifiers(mods)); });
     };
+    port.enterTyped = [](const std::string& typed) {
+        TFM_SubWin* w = CurrentSubWin();
+        return w ? w->EnterFromCaller(typed) : false;
+    };
     port.dbCall = [] { WithWindow([](TFM_SubWin& w) { w.DbCall(); }); };
     port.close = [] { WithWindow([](TFM_SubWin& w) { w.CloseWindow(); }); };
     port.addRecord = [] { WithContainer([](TSubVynPanel& c) { c.AddRecord(); }); };

@@ -219,32 +219,39 @@ void TNaePanel::PasteSelection() {
 
 // ---- picks of the auxiliary window ----
 
+void TNaePanel::PutPickInCell(const std::string& text) {
+    grid_->SetCol(editCol_);
+    grid_->SetRow(editRow_);
+    grid_->ShowEditor();
+    editRedirected_ = false;
+    const QString shown = QStringFromCp949(text);
+    typing_ = true; // a picked code is not typed: no typing rules
+    if (TInplaceEdit* e = grid_->InplaceEditor()) e->setText(shown);
+    grid_->SetCells(editCol_, editRow_, shown);
+    typing_ = false;
+    grid_->HideEditor(); // commits
+}
+
+void TNaePanel::PickQuantityVariable(const std::string& code) {
+    TProjInfo* p = XA_Vyn();
+    if (!p || !ready_ || rowSelect_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
+    moveAfterCommit_ = false;
+    SubWinClose();
+    QApplication::processEvents();
+    grid_->SetCol(editCol_);
+    grid_->SetRow(editRow_);
+    const std::optional<std::string> text = TakeQuantityCode(*p, code);
+    moveAfterCommit_ = true;
+    if (text) PutPickInCell(*text);
+}
+
 void TNaePanel::ReceivePick(const std::string& pickKey) {
     TProjInfo* p = XA_Vyn();
     if (!p || !ready_ || rowSelect_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
     // The pick belongs to the cell whose edit began last, wherever the
     // cursor went meanwhile.
-    auto putInCell = [this](const std::string& text) {
-        grid_->SetCol(editCol_);
-        grid_->SetRow(editRow_);
-        grid_->ShowEditor();
-        editRedirected_ = false;
-        const QString shown = QStringFromCp949(text);
-        typing_ = true; // a picked code is not typed: no typing rules
-        if (TInplaceEdit* e = grid_->InplaceEditor()) e->setText(shown);
-        grid_->SetCells(editCol_, editRow_, shown);
-        typing_ = false;
-        grid_->HideEditor(); // commits
-    };
     if (BillColOf(editCol_) == bcQCode) {
-        moveAfterCommit_ = false;
-        SubWinClose();
-        QApplication::processEvents();
-        grid_->SetCol(editCol_);
-        grid_->SetRow(editRow_);
-        const std::optional<std::string> text = TakeQuantityPick(*p, pickKey);
-        moveAfterCommit_ = true;
-        if (text) putInCell(*text);
+        if (const std::optional<PickKey> k = ParsePickKey(pickKey)) PickQuantityVariable(k->code);
         return;
     }
     editRedirected_ = true;
@@ -254,7 +261,7 @@ void TNaePanel::ReceivePick(const std::string& pickKey) {
         return;
     }
     forceCommit_ = true;
-    putInCell(*code);
+    PutPickInCell(*code);
 }
 
 // ---- windows of other subsystems ----

@@ -23,6 +23,7 @@
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
+#include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -663,7 +664,11 @@ void TNaePanel::GridDblClick() {
 }
 
 void TNaePanel::RefocusCellEditor() {
-    if (savedCellEditor_ && savedCellEditor_->isVisible()) savedCellEditor_->setFocus();
+    if (!savedCellEditor_ || !savedCellEditor_->isVisible()) return;
+    // The window beside may have been activated (shown, clicked): the keys
+    // come back to this window's cell editor, where the code is typed.
+    if (!savedCellEditor_->isActiveWindow()) savedCellEditor_->activateWindow();
+    savedCellEditor_->setFocus();
 }
 
 void TNaePanel::CallSubWinCode() {
@@ -692,6 +697,19 @@ void TNaePanel::CallSubWinCode() {
 
 // ---- keys ----
 
+bool TNaePanel::EnterWithSubWin(BillCol c) {
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    const std::string typed =
+        UpperAscii(Trim(editor ? Cp949FromQString(editor->text()) : std::string()));
+    if (SubWinEnter(typed)) return true;
+    // A typed take-off code (not yet "CODE.VAR") lists that code's variables.
+    if (c == bcQCode && !typed.empty() && typed.find('.') == std::string::npos) {
+        PickQuantityVariable(typed);
+        return true;
+    }
+    return false;
+}
+
 bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
     const BillCol c = BillColOf(grid_->Col());
     const bool ctrl = mods & Qt::ControlModifier;
@@ -701,8 +719,6 @@ bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
         case Qt::Key_Down:
         case Qt::Key_PageDown:
         case Qt::Key_PageUp:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
         case Qt::Key_Escape:
         case Qt::Key_F4:
         case Qt::Key_F6:
@@ -710,6 +726,13 @@ bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
             SubWinForwardKey(key, int(mods));
             key = 0; // the editor ignores it
             return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (EnterWithSubWin(c)) {
+                key = 0;
+                return true;
+            }
+            break; // the window closed: Enter commits what was typed
         case Qt::Key_B:
             if (ctrl && c == bcChild) {
                 SubWinDbCall();

@@ -193,6 +193,9 @@ public:
     // is committed even when unchanged, a take-off code goes through the
     // take-off variable dialog first.
     void ReceivePick(const std::string& pickKey);
+    // The take-off variable dialog on a take-off code, picked or typed: the
+    // chosen "CODE.VAR" goes into the edited cell and is committed.
+    void PickQuantityVariable(const std::string& code);
     const std::string& SelectAnchor() const { return selection_->Anchor(); }
 
 private:
@@ -229,6 +232,12 @@ private:
     // column move after a commit passes over it.
     bool TakesNoTyping(int col, int row) const;
     bool EditorKey(int& key, Qt::KeyboardModifiers mods);
+    // Enter in a code column while the auxiliary window is open: the
+    // window's row when it holds the typed code; otherwise the typed code
+    // goes its own way. True when the key was used up.
+    bool EnterWithSubWin(BillCol c);
+    // Puts a picked text into the cell whose edit began last and commits it.
+    void PutPickInCell(const std::string& text);
     void GridKeyUp(QKeyEvent* k);
     BillCol BillColOf(int gridCol) const;
     std::string CellText(int col, int row) const;

@@ -562,8 +562,6 @@ bool TJibPanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
         case Qt::Key_Down:
         case Qt::Key_PageDown:
         case Qt::Key_PageUp:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
         case Qt::Key_Escape:
         case Qt::Key_F4:
         case Qt::Key_F6:
@@ -571,6 +569,17 @@ bool TJibPanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
             SubWinForwardKey(key, int(mods));
             key = 0;
             return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // The window's row only when it holds the typed code; otherwise
+            // the window closes and Enter commits what was typed.
+            TInplaceEdit* ed = grid_->InplaceEditor();
+            if (SubWinEnter(Trim(ed ? Cp949FromQString(ed->text()) : std::string()))) {
+                key = 0;
+                return true;
+            }
+            break;
+        }
         default:
             break;
         }
@@ -1037,7 +1046,12 @@ void TJibPanel::OpenSubWinBeside() {
     const std::string start = Trim(CellText(col, row));
     BindSubWinCaller(
         [this] {
-            if (TInplaceEdit* ed = grid_->InplaceEditor()) ed->SetFocus();
+            // The keys stay with the code typed here, even when the window
+            // beside was activated.
+            TInplaceEdit* ed = grid_->InplaceEditor();
+            if (!ed || !ed->isVisible()) return;
+            if (!ed->isActiveWindow()) ed->activateWindow();
+            ed->SetFocus();
         },
         [this, col, row](const std::string& key) {
             const std::string code = key.size() > 2 ? key.substr(2) : key;

@@ -38,16 +38,7 @@ using namespace vyn;
 
 namespace {
 
-void Put(TProjInfo& p, int table, std::initializer_list<std::pair<const char*, const char*>> s,
-         std::initializer_list<std::pair<const char*, double>> n = {}) {
-    xbase::Table& t = p.Table(table).Data();
-    ASSERT_TRUE(xbase::Done(t.Append()));
-    for (const auto& [f, v] : s)
-        t.PutString(f, v);
-    for (const auto& [f, v] : n)
-        t.PutDouble(f, v);
-    ASSERT_TRUE(xbase::Done(t.Commit()));
-}
+using auxtest::Put;
 
 boqtest::Line L(int seq, const char* child) {
     return {seq, child, "", 0, 0, 100, 50, 2, "", "M3"};

@@ -1,14 +1,37 @@
 #pragma once
-// Helpers of the auxiliary window's offscreen tests: a key pressed and
-// released on a grid, and the window grabbed ($VYN_SHOTS keeps the pictures).
+// Helpers of the auxiliary window's offscreen tests: a record added to a
+// project table, a key pressed and released on a grid, and the window
+// grabbed ($VYN_SHOTS keeps the pictures).
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
 
 #include "auxwindows/gui/subwin.h"
+#include "core/projinfo.h"
+#include "core/vyntable.h"
 #include "support/shots.h"
+#include "xbase/table.h"
 
 namespace auxtest {
+
+// A record of string and number fields (and a take-off memo) appended.
+inline void Put(vyn::TProjInfo& p, int table,
+                std::initializer_list<std::pair<const char*, const char*>> s,
+                std::initializer_list<std::pair<const char*, double>> n = {},
+                const char* qtyMemo = nullptr) {
+    vyn::xbase::Table& t = p.Table(table).Data();
+    ASSERT_TRUE(vyn::xbase::Done(t.Append()));
+    for (const auto& [f, v] : s)
+        t.PutString(f, v);
+    for (const auto& [f, v] : n)
+        t.PutDouble(f, v);
+    if (qtyMemo) t.WriteMemo("F_QTYMEMO", qtyMemo);
+    ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+}
 
 inline void SendKey(QWidget* grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, mods);
