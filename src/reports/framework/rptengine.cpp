@@ -280,8 +280,8 @@ struct PageWriter {
             d.bodyFont);
         add(4, GetRptDescription(run, page), d.bodyFont);
         const std::vector<RptPlacedLabel> placed = PlaceRptLabels(g, labels);
-        for (const size_t k :
-             std::array<size_t, 4>{0, 3, 1, 2}) // drawn in the order of their parts
+        // Drawn in the order of their parts.
+        for (const size_t k : std::array<size_t, 4>{0, 3, 1, 2})
             DrawRptLabel(c, placed[k]);
         return placed;
     }
