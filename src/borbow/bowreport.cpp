@@ -39,7 +39,17 @@ public:
 
     std::vector<BorRptLine> out;
 
+    // A pass's title header, written with its first line: a pass that
+    // takes no row leaves no page holding only its title.
+    void PassHeader() { pending_ = true; }
+
+    // The title page when no pass took a row.
+    void TitleIfEmpty() {
+        if (out.empty()) Header();
+    }
+
     void Header() {
+        pending_ = false;
         ++page_;
         lines_ = 0;
         BorRptLine l;
@@ -51,6 +61,7 @@ public:
 
     // One line of a code from its n taken rows.
     void Content(const WorkRow& row, long double sum, int n, const std::string& label) {
+        if (pending_) Header();
         BorRptLine l;
         long double unitAmount = 0;
         if (const auto item = src_.Item(row.code)) {
@@ -107,6 +118,7 @@ private:
     int last_;
     bool view_;
     int page_ = 0, lines_ = 0;
+    bool pending_ = false;
 };
 
 std::vector<WorkRow> WorkRows(const std::vector<BorRptRow>& rows, BowReportSource& source) {
@@ -202,16 +214,18 @@ std::vector<BorRptLine> BuildBowReportLines(const std::vector<BorRptRow>& rows,
         if (step) step(++done, total);
     };
     const auto none = [](const WorkRow&) { return std::string(); };
-    b.Header();
     if (order == 1) {
+        b.Header();
         b.Pass(
             Ordered(work, nullptr), [](const WorkRow&) { return true; }, none, true, tick);
         return b.out;
     }
+    // Numbered order: three passes, each on pages of its own.
+    b.PassHeader();
     b.Pass(
         Ordered(work, nullptr), [](const WorkRow& w) { return IsBillCode(w.code); }, none, false,
         tick);
-    b.Header();
+    b.PassHeader();
     b.Pass(
         Ordered(work, &WorkRow::tfnos),
         [](const WorkRow& w) {
@@ -219,7 +233,7 @@ std::vector<BorRptLine> BuildBowReportLines(const std::vector<BorRptRow>& rows,
             return k == "F" || k == "A";
         },
         [](const WorkRow& w) { return "#." + Trim(w.tfnos); }, false, tick);
-    b.Header();
+    b.PassHeader();
     b.Pass(
         Ordered(work, &WorkRow::tfno),
         [](const WorkRow& w) {
@@ -227,6 +241,7 @@ std::vector<BorRptLine> BuildBowReportLines(const std::vector<BorRptRow>& rows,
             return (k == "T" || k == "A") && !IsBillCode(w.code);
         },
         [](const WorkRow& w) { return "No." + Trim(w.tfno); }, false, tick);
+    b.TitleIfEmpty();
     return b.out;
 }
 

@@ -84,12 +84,27 @@ TEST(BowReport, OrdersAndPasses) {
 
 TEST(BowReport, PassesWithoutBillItemsAndPaging) {
     FakeItems src = Items();
-    // Only analyses: the first page holds the title alone.
-    const auto numbered = Show(BuildBowReportLines({{"H003M", 1}, {"H001L", 2}}, src, 2, 50));
-    const std::vector<std::string> want = {"1|T||title|0|0|0|", "2|T||title|0|0|0|",
-                                           "2||H003|거푸집|1|10|10|#.7", "3|T||title|0|0|0|",
-                                           "3||H001|터파기|2|150|300|No.12"};
-    EXPECT_EQ(numbered, want);
+    // A pass that takes no row leaves no page holding only its title; when
+    // no pass takes one, the title page alone remains.
+    struct Case {
+        const char* name;
+        std::vector<BorRptRow> rows;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"only analyses",
+         {{"H003M", 1}, {"H001L", 2}},
+         {"1|T||title|0|0|0|", "1||H003|거푸집|1|10|10|#.7", "2|T||title|0|0|0|",
+          "2||H001|터파기|2|150|300|No.12"}},
+        {"no 산근 or 별표",
+         {{"A01M", 2}, {"H001L", 2}},
+         {"1|T||title|0|0|0|", "1||A01|I.토공|2|1000|2000|", "2|T||title|0|0|0|",
+          "2||H001|터파기|2|150|300|No.12"}},
+        {"only bill items", {{"A01M", 2}}, {"1|T||title|0|0|0|", "1||A01|I.토공|2|1000|2000|"}},
+        {"rows in no pass", {{"H005L", 6}}, {"1|T||title|0|0|0|"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show(BuildBowReportLines(c.rows, src, 2, 50)), c.lines) << c.name;
     // Two lines a page: the third starts page 2 with the title again.
     const auto paged =
         Show(BuildBowReportLines({{"H001L", 1}, {"H002L", 1}, {"H003L", 1}}, src, 1, 2));

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -65,6 +66,49 @@ inline std::vector<PdfWord> PdfWords(const QString& pdf, int page) {
 // 0.1 mm (the report layouts' unit) in points.
 inline double PdfPoints(int tenthsMm) {
     return tenthsMm * 72.0 / 254.0;
+}
+
+// Words of page `page` that meet another word of it, as "a / b": their boxes
+// overlap by more than half a point each way (text printed over text).
+inline QStringList WordsThatMeet(const QString& pdf, int page) {
+    const std::vector<PdfWord> words = PdfWords(pdf, page);
+    QStringList meet;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const PdfWord &a = words[i], &b = words[j];
+            if (std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin) > 0.5 &&
+                std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin) > 0.5)
+                meet << a.text + QStringLiteral(" / ") + b.text;
+        }
+    return meet;
+}
+
+// Words of page `page` that a rule drawn there runs through: the page drawn
+// again on a recording canvas, each of its lines against each word's box
+// (a horizontal rule only through the middle of a word's height).
+inline QStringList WordsCrossedByRules(vyn::rpt::TRptRun& run, const QString& pdf, int page) {
+    vyn::rpt::RecordingCanvas canvas;
+    run.DrawPage(canvas, page);
+    QStringList crossed;
+    for (const PdfWord& w : PdfWords(pdf, page)) {
+        const double rim = (w.yMax - w.yMin) * 0.2;
+        for (const auto& op : canvas.ops) {
+            if (op.kind != vyn::rpt::RecordingCanvas::Kind::Line) continue;
+            const double x1 = PdfPoints(std::min(op.rect.left, op.rect.right));
+            const double x2 = PdfPoints(std::max(op.rect.left, op.rect.right));
+            const double y1 = PdfPoints(std::min(op.rect.top, op.rect.bottom));
+            const double y2 = PdfPoints(std::max(op.rect.top, op.rect.bottom));
+            const bool across = x1 == x2 ? x1 > w.xMin + 0.3 && x1 < w.xMax - 0.3 &&
+                                               y1 < w.yMax - 0.3 && y2 > w.yMin + 0.3
+                                         : y1 > w.yMin + rim && y1 < w.yMax - rim &&
+                                               x1 < w.xMax - 0.3 && x2 > w.xMin + 0.3;
+            if (across) {
+                crossed << w.text;
+                break;
+            }
+        }
+    }
+    return crossed;
 }
 
 // The text of every page; empty when the PDF could not be written.

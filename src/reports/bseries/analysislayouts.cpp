@@ -82,7 +82,7 @@ std::string UnitConversionLayout() {
     PageKeys(m, "RPTB12", "일위대가 단위변환", "1");
     SetRptInfoValue(m, kFieldCount, "10|0|10|");
     SetRptInfoValue(m, "F1", "1|1|1|1|10|100|S|F_CODE|코드|코드|일위대가|0|N|L||12|0|1|");
-    SetRptInfoValue(m, "F2", "2|2|1|1|6|100|D|F_SEQ|순번|순번|순번|0|N|R||5|0|0|");
+    SetRptInfoValue(m, "F2", "2|2|1|1|6|100|D|F_SEQ|순번|순번|순번|0|N|R||5|0|1|");
     SetRptInfoValue(m, "F3", "3|3|1|1|10|100|S|F_CODE1|자재|자재|자재코드|0|N|L||12|0|1|");
     SetRptInfoValue(m, "F4", "4|4|1|1|22|100|S|F_DES|품명|품명|품    명|0|N|L||60|0|1|");
     SetRptInfoValue(m, "F5", "5|5|1|1|18|100|S|F_SIZE|규격|규격|규    격|0|N|L||60|0|1|");

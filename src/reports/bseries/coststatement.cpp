@@ -368,15 +368,17 @@ void DrawCostStatementPage(const CostStatementPage& page, RptCanvas& c) {
     // Frame and labels; the heading narrowed whole where it is wider than
     // its room (its closing bracket and day stay on the page).
     c.Rectangle({g.left, g.top, g.left + g.tableWidth, bottom}, 2);
-    for (const PageLabel& l : others) {
-        RptRect r;
-        RptAlign a;
-        if (!GetRptLabelRect(l.position, g, r, a)) continue;
-        if (place.ownBand && l.top() == heading.top()) {
-            r.top += outward;
-            r.bottom += outward;
-        }
-        c.Text(r, l.text, a, *l.font);
+    // The other labels, none meeting another.
+    std::vector<RptPageLabel> labels;
+    for (const PageLabel& l : others)
+        labels.push_back({l.position, l.text, *l.font});
+    for (RptPlacedLabel& l : PlaceRptLabels(g, labels)) {
+        if (place.ownBand && (l.bandTop < g.top) == heading.top())
+            for (auto& [r, text] : l.lines) {
+                r.top += outward;
+                r.bottom += outward;
+            }
+        DrawRptLabel(c, l);
     }
     if (place.shown) c.CellText(place.room, heading.text, place.align, body, RptCellFit::Narrow);
     c.Line(g.left, band, g.left + g.tableWidth, band, 1, false);

@@ -1,6 +1,7 @@
 #include "reports/framework/rptengine.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "core/numfmt.h"
@@ -213,6 +214,19 @@ bool StoreRptLayout(TVynTable& table, const std::string& memo) {
 
 // ---- painting a page ----
 
+namespace {
+
+// The mark under an escalation group's title, by its first column spec.
+const char* EscalationMark(int specIndex) {
+    return specIndex == 6    ? "(A)"
+           : specIndex == 8  ? "(B)"
+           : specIndex == 12 ? "(E=B*D)"
+           : specIndex == 14 ? "(F=B+E)"
+                             : nullptr;
+}
+
+} // namespace
+
 struct PageWriter {
     TRptRun& run;
     TRptRun::Impl& d;
@@ -240,24 +254,45 @@ struct PageWriter {
         Rules();
     }
 
-    void Label(int position, const std::string& text, const RptFont& font) {
+    // The label text as its position prints it (a blank after a right-hand
+    // label, or after the labels of positions 3 and 6).
+    std::string LabelText(int position, const std::string& text) const {
         RptRect r;
         RptAlign a;
-        if (!GetRptLabelRect(position, g, r, a)) return;
+        if (!GetRptLabelRect(position, g, r, a)) return text;
         bool blank = a == RptAlign::Right && rightBlank;
         if (L.options.labelBlankByText) blank = position == 3 || position == 6;
-        c.Text(r, blank ? text + " " : text, a, font);
+        return blank ? text + " " : text;
     }
 
-    void Labels(int pageNumber, int page) {
+    // The title first, where its position puts it; the page number, the
+    // company name and the description each beside those before them.
+    std::vector<RptPlacedLabel> Labels(int pageNumber, int page) {
         const std::string os = GetRptInfoValue(L.memo, kOptionSet);
-        Label(GetRptFieldInt(3, os, 0), GetRptInfoValue(L.memo, kTitle), d.titleFont);
-        Label(GetRptFieldInt(4, os, 0), GetRptDescription(run, page), d.bodyFont);
-        Label(GetRptFieldInt(5, os, 0), RptPageNumberText(GetRptFieldInt(7, os, 0), pageNumber),
-              d.bodyFont);
-        Label(GetRptFieldInt(6, os, 0),
-              L.options.plainPage ? std::string() : Trim(GetRptInfoValue(L.memo, kComName)),
-              d.bodyFont);
+        std::vector<RptPageLabel> labels;
+        auto add = [&](int part, const std::string& text, const RptFont& font) {
+            const int position = GetRptFieldInt(part, os, 0);
+            labels.push_back({position, LabelText(position, text), font});
+        };
+        add(3, GetRptInfoValue(L.memo, kTitle), d.titleFont);
+        add(5, RptPageNumberText(GetRptFieldInt(7, os, 0), pageNumber), d.bodyFont);
+        add(6, L.options.plainPage ? std::string() : Trim(GetRptInfoValue(L.memo, kComName)),
+            d.bodyFont);
+        add(4, GetRptDescription(run, page), d.bodyFont);
+        const std::vector<RptPlacedLabel> placed = PlaceRptLabels(g, labels);
+        // Drawn in the order of their parts.
+        for (const size_t k : std::array<size_t, 4>{0, 3, 1, 2})
+            DrawRptLabel(c, placed[k]);
+        return placed;
+    }
+
+    // Whether column j is in an escalation group whose mark is written
+    // under its item titles.
+    bool MarkedEscalationGroup(size_t j) const {
+        if (!L.options.comparison.escalationTitles) return false;
+        while (j > 0 && L.columns[j].continuesGroup)
+            --j;
+        return L.columns[j].line == 1 && EscalationMark(L.columns[j].specIndex);
     }
 
     void Rules() {
@@ -300,7 +335,13 @@ struct PageWriter {
                         c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
                     continue;
                 }
-                c.Line(col.right, half, col.right, Bottom(), 1, false);
+                if (MarkedEscalationGroup(b)) {
+                    // Short of the group's mark across the band's last quarter.
+                    c.Line(col.right, half, col.right, g.top + L.bandHeight * 3 / 4, 1, false);
+                    c.Line(col.right, RowY(0), col.right, Bottom(), 1, false);
+                } else {
+                    c.Line(col.right, half, col.right, Bottom(), 1, false);
+                }
                 c.Line(ColumnLeft(b), half, L.columns[GroupEnd(b)].right, half, 1, false);
             } else {
                 c.Line(col.right, g.top, col.right, three ? RowY(0) : Bottom(), 1, false);
@@ -372,11 +413,7 @@ struct PageWriter {
         for (size_t j = 0; j < L.columns.size(); ++j) {
             const RptPageColumn& col = L.columns[j];
             const int n = col.specIndex, left = ColumnLeft(j), right = col.right;
-            const char* mark = n == 6    ? "(A)"
-                               : n == 8  ? "(B)"
-                               : n == 12 ? "(E=B*D)"
-                               : n == 14 ? "(F=B+E)"
-                                         : nullptr;
+            const char* mark = EscalationMark(n);
             if (mark && col.line == 1) {
                 const size_t last = GroupEnd(j);
                 const int groupRight = L.columns[last].right;
@@ -763,10 +800,19 @@ const RptFont& RptTitleFont(const TRptRun& run) {
     return run.d_->titleFont;
 }
 
-void DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page, int printedNumber,
-                       bool rightBlank) {
+std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page,
+                                              int printedNumber, bool rightBlank) {
     PageWriter w{run, *run.d_, canvas, run.layout, run.geometry_, rightBlank};
-    w.Labels(printedNumber, page);
+    return w.Labels(printedNumber, page);
+}
+
+void DrawRptLabel(RptCanvas& canvas, const RptPlacedLabel& label) {
+    for (const auto& [r, text] : label.lines) {
+        if (label.fit)
+            canvas.CellText(r, text, label.align, label.font, RptCellFit::Narrow);
+        else
+            canvas.Text(r, text, label.align, label.font);
+    }
 }
 
 bool SeekRptPage(TRptRun& run, int page) {

@@ -120,17 +120,21 @@ private:
     friend int RenderRptPages(TRptRun&, RptPageSink&, int, int, int, bool);
     friend const RptFont& RptBodyFont(const TRptRun&);
     friend const RptFont& RptTitleFont(const TRptRun&);
-    friend void DrawRptPageLabels(TRptRun&, RptCanvas&, int, int, bool);
+    friend std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun&, RptCanvas&, int, int, bool);
 };
 
 // For page painters: the fonts of FONT and TITLEFONT of the open run.
 const RptFont& RptBodyFont(const TRptRun& run);
 const RptFont& RptTitleFont(const TRptRun& run);
 // The four page labels (title, comment, page number, company) at their
-// OPTIONSET positions; a right-aligned label gets a trailing blank when
-// `rightBlank`.
-void DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page, int printedNumber,
-                       bool rightBlank = true);
+// OPTIONSET positions, none meeting another (PlaceRptLabels); a
+// right-aligned label gets a trailing blank when `rightBlank`. Answers the
+// labels as placed, for a painter that puts a text of its own beside them.
+std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page,
+                                              int printedNumber, bool rightBlank = true);
+// A placed label's lines: as Text where it fits, narrowed into its room
+// where it does not.
+void DrawRptLabel(RptCanvas& canvas, const RptPlacedLabel& label);
 // The report table on the first record of `page` (page index order); false
 // when the page holds none.
 bool SeekRptPage(TRptRun& run, int page);

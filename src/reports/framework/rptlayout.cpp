@@ -1,6 +1,7 @@
 #include "reports/framework/rptlayout.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -276,6 +277,124 @@ bool GetRptLabelRect(int position, const RptPageGeometry& g, RptRect& rect, RptA
     const int k = (position - 1) % 3;
     align = k == 0 ? RptAlign::Left : k == 1 ? RptAlign::Centre : RptAlign::Right;
     return true;
+}
+
+namespace {
+
+// The width of a text at the font's character width (a Hangul syllable two
+// of them, as the painter draws it).
+int TextWidth(std::string_view text, const RptFont& font) {
+    return static_cast<int>(text.size()) * font.width;
+}
+
+// The words of `text` in lines of at most `limit` bytes (a longer word
+// stands alone on its line).
+std::vector<std::string> WrapWords(const std::vector<std::string>& words, size_t limit) {
+    std::vector<std::string> lines;
+    for (const std::string& w : words) {
+        if (!lines.empty() && lines.back().size() + 1 + w.size() <= limit)
+            lines.back() += " " + w;
+        else
+            lines.push_back(w);
+    }
+    return lines;
+}
+
+// `text` (without trailing blanks) in at most `maxLines` lines, each as
+// short as can be once the lines are fewest for `roomBytes`.
+std::vector<std::string> WrapLabel(const std::string& text, size_t roomBytes, int maxLines) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        const size_t j = std::min(text.find(' ', i), text.size());
+        if (j > i) words.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    if (words.empty()) return {text};
+    std::vector<std::string> lines = WrapWords(words, roomBytes);
+    const size_t want = std::min<size_t>(lines.size(), static_cast<size_t>(std::max(maxLines, 1)));
+    // The shortest limit that still gives no more lines: the lines even.
+    for (size_t limit = (text.size() + want - 1) / want; limit <= text.size(); ++limit)
+        if (std::vector<std::string> even = WrapWords(words, limit); even.size() <= want)
+            return even;
+    return {text};
+}
+
+// The span of a text of `width` aligned in `r`.
+std::pair<int, int> SpanIn(const RptRect& r, RptAlign align, int width) {
+    if (align == RptAlign::Left) return {r.left, r.left + width};
+    if (align == RptAlign::Right) return {r.right - width, r.right};
+    const int mid = (r.left + r.right) / 2;
+    return {mid - width / 2, mid + (width + 1) / 2};
+}
+
+} // namespace
+
+RptPlacedLabel FitRptLabel(const RptRect& band, RptAlign align, const std::string& text,
+                           const RptFont& font, const std::vector<RptPlacedLabel>& placed) {
+    RptPlacedLabel out;
+    out.align = align;
+    out.font = font;
+    out.bandTop = band.top;
+    // The room around the label's anchor that the others leave.
+    RptRect room = band;
+    const int anchor = align == RptAlign::Left    ? band.left
+                       : align == RptAlign::Right ? band.right
+                                                  : (band.left + band.right) / 2;
+    const int gap = 2 * std::max(font.width, 1);
+    for (const RptPlacedLabel& o : placed) {
+        if (o.bandTop != band.top || o.lines.empty()) continue;
+        if ((o.spanLeft + o.spanRight) / 2 < anchor)
+            room.left = std::max(room.left, o.spanRight + gap);
+        else
+            room.right = std::min(room.right, o.spanLeft - gap);
+    }
+    if (room.right <= room.left) room = band; // no room beside them: as the position puts it
+    // Where it fits, exactly where its position puts it.
+    const int width = TextWidth(text, font);
+    if (const auto [l, r] = SpanIn(band, align, width); l >= room.left && r <= room.right) {
+        out.lines.push_back({band, text});
+        out.spanLeft = l;
+        out.spanRight = r;
+        return out;
+    }
+    out.fit = true;
+    size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == ' ')
+        ++trailing;
+    const std::string body = text.substr(0, text.size() - trailing);
+    const std::string blanks(trailing, ' ');
+    const int roomWidth = room.right - room.left;
+    std::vector<std::string> lines = {body};
+    if (width > roomWidth && font.width > 0) {
+        const int fits = std::max(roomWidth / font.width - static_cast<int>(trailing), 1);
+        const int maxLines = std::max(1, (band.bottom - band.top) / std::max(font.height, 1));
+        lines = WrapLabel(body, static_cast<size_t>(fits), maxLines);
+    }
+    const int n = static_cast<int>(lines.size());
+    int widest = 0;
+    for (int i = 0; i < n; ++i) {
+        std::string line = lines[static_cast<size_t>(i)] + blanks;
+        widest = std::max(widest, TextWidth(line, font));
+        const int top = band.top + (band.bottom - band.top) * i / n;
+        const int bottom = band.top + (band.bottom - band.top) * (i + 1) / n;
+        out.lines.push_back({{room.left, top, room.right, bottom}, std::move(line)});
+    }
+    std::tie(out.spanLeft, out.spanRight) = SpanIn(room, align, std::min(widest, roomWidth));
+    return out;
+}
+
+std::vector<RptPlacedLabel> PlaceRptLabels(const RptPageGeometry& g,
+                                           const std::vector<RptPageLabel>& labels) {
+    std::vector<RptPlacedLabel> placed;
+    for (const RptPageLabel& l : labels) {
+        RptRect band;
+        RptAlign align;
+        if (Trim(l.text).empty() || !GetRptLabelRect(l.position, g, band, align))
+            placed.emplace_back();
+        else
+            placed.push_back(FitRptLabel(band, align, l.text, l.font, placed));
+    }
+    return placed;
 }
 
 std::string RptPageNumberText(int style, int number) {

@@ -210,6 +210,42 @@ std::string SpaceOutRptTitle(std::string_view text, int width, int charWidth);
 // for any other position.
 bool GetRptLabelRect(int position, const RptPageGeometry& g, RptRect& rect, RptAlign& align);
 
+// A label of a page: its position (1..6, 11..16), text and font.
+struct RptPageLabel {
+    int position = 0;
+    std::string text;
+    RptFont font;
+};
+
+// A label as it is drawn: its lines, each in its own rectangle, and the part
+// of its band it covers. A label that fits beside the others is one line in
+// its band, exactly where its position puts it; one that does not (`fit`)
+// takes the room they leave, wrapped at its blanks there, and a line still
+// wider than its room is narrowed into it.
+struct RptPlacedLabel {
+    std::vector<std::pair<RptRect, std::string>> lines;
+    RptAlign align = RptAlign::Left;
+    RptFont font;
+    bool fit = false;
+    int bandTop = 0; // which band: the top of its band
+    int spanLeft = 0, spanRight = 0;
+};
+
+// Places `text` in `band` with `align`, on the room the labels already
+// placed there leave (a character's width clear of each of them): a text
+// wider than that room wraps at its blanks onto as many lines as the band's
+// height holds for the font, and what is still too wide is narrowed. Trailing
+// blanks stay at the end of every line.
+RptPlacedLabel FitRptLabel(const RptRect& band, RptAlign align, const std::string& text,
+                           const RptFont& font, const std::vector<RptPlacedLabel>& placed);
+
+// The labels of a page placed in the given order, each beside those before
+// it (the first, the title, where its position puts it): no label meets
+// another; one for each label, with no lines for a label of no position or
+// no text.
+std::vector<RptPlacedLabel> PlaceRptLabels(const RptPageGeometry& g,
+                                           const std::vector<RptPageLabel>& labels);
+
 // The page number in style 0..4; "" for any other style.
 std::string RptPageNumberText(int style, int number);
 

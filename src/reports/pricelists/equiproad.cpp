@@ -309,11 +309,14 @@ struct E06Page {
     int BoxWidth() const { return half.back(); }
     int Top(int y) const { return g.top + y; }
 
+    // The rate ends nine tenths across, or short of a label it would meet
+    // there (a long company name): it takes the room the labels leave.
     void DrawRptPageFrameE06(const std::string& rate) {
+        const std::vector<RptPlacedLabel> labels =
+            DrawRptPageLabels(p.run, c, p.page, p.printedNumber, false);
         const int right = g.tableWidth + g.left;
-        c.Text({right / 2, g.top - 60, right * 9 / 10, g.top}, "1$ = " + rate + " ",
-               RptAlign::Right, font);
-        DrawRptPageLabels(p.run, c, p.page, p.printedNumber, false);
+        DrawRptLabel(c, FitRptLabel({right / 2, g.top - 60, right * 9 / 10, g.top}, RptAlign::Right,
+                                    "1$ = " + rate + " ", font, labels));
     }
 
     struct Counts {

@@ -365,6 +365,43 @@ TEST_F(BowSummary, NumberedPassesAndTheSavedReport) {
     EXPECT_FALSE(pages[1].contains(u"토사"_qs));
 }
 
+// Numbered order: a pass that takes no row starts no page, so no page
+// holds only its heading; each printed page has rows under its title.
+TEST_F(BowSummary, APassWithoutRowsPrintsNoPage) {
+    p.WriteCatalogue({{"RPTC02", Layout("2|2|C|N|", "0|0|2|1|5|3|1|")}});
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(p.project.ProjPath, "PROJBOW.DBF", "CDX"));
+        AddRows(t, {"BM_CODE", "BM_CODE1", "BM_QTY"},
+                {{"A03", "H003M", "3"},
+                 {"A03", "H001L", "2"}, // no bill item
+                 {"A04", "A02L", "2"},
+                 {"A04", "H001L", "2"}}); // no 산근 or 별표
+    }
+    const struct {
+        const char* target;
+        std::vector<const char16_t*> rows; // a row of each page
+    } cases[] = {
+        {"A03", {u"^\\s*H003\\s+거푸집.*#.7\\s*$", u"^\\s*H001\\s+터파기.*No.12\\s*$"}},
+        {"A04", {u"^\\s*A02\\s+I.배수공\\s+2\\s*$", u"^\\s*H001\\s+터파기.*No.12\\s*$"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        QStringList pages;
+        BorSummaryOptions o = Options(pages, "rptc02-passes.png");
+        o.target = c.target;
+        ASSERT_TRUE(RunRptC02(p.project, p.WorkDir(), "W6", kRptBuild, o));
+        ASSERT_EQ(pages.size(), static_cast<qsizetype>(c.rows.size()))
+            << pages.join("\f").toStdString();
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const QString& page = pages[static_cast<qsizetype>(i)];
+            EXPECT_TRUE(HasRow(page, u"^\\s*BOW\\(Bill Of WORK-UNIT\\):공종물량집계"_qs))
+                << page.toStdString();
+            EXPECT_TRUE(HasRow(page, QString::fromUtf16(c.rows[i]))) << page.toStdString();
+        }
+    }
+}
+
 TEST_F(BowSummary, NoRowsMissingLayoutAndABlockedPageIndex) {
     // No rows for the target: the message, no file.
     p.WriteCatalogue({{"RPTC02", BowSummaryLayout()}});

@@ -381,12 +381,14 @@ TEST_F(AnalysisSheets, AppendixTablesKeptWhole) {
 
 TEST_F(AnalysisSheets, UnitConversion) {
     vyntest::UnitGroups groups(p_.WorkDir(), {{",M3,루베,", "M3"}, {",KG,TON,", "KG"}});
-    const CaseRows rows = Build(
-        "RPTB12", {}, {}, {"F_CODE", "F_DES", "F_QUNIT", "F_MUNIT", "F_QMOD", "F_QVAL", "F_BIGO"});
+    // The delivered layout fills 순번 with the line's own number.
+    const CaseRows rows =
+        Build("RPTB12", {}, {},
+              {"F_CODE", "F_SEQ", "F_DES", "F_QUNIT", "F_MUNIT", "F_QMOD", "F_QVAL", "F_BIGO"});
     const CaseRows want = {
-        {"H0002", "철근", "TON", "KG", "1000", "1", "*"},
-        {"", "자재 단가에 존재하지 않음", "개", "", "1", "1", "비고"},
-        {"", "시멘트", "포", "KG", "40", "1", ""},
+        {"H0002", "10", "철근", "TON", "KG", "1000", "1", "*"},
+        {"", "20", "자재 단가에 존재하지 않음", "개", "", "1", "1", "비고"},
+        {"", "30", "시멘트", "포", "KG", "40", "1", ""},
     };
     EXPECT_EQ(rows, want);
 }

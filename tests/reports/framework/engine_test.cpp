@@ -178,6 +178,56 @@ TEST(RptGeometry, HeadingsLabelsAndPageNumbers) {
     EXPECT_FALSE(GetRptLabelRect(0, g, r, a));
 }
 
+// The page labels never meet: the title where its position puts it; a label
+// that fits beside the others prints exactly where its position puts it;
+// one that does not wraps at its blanks in the room they leave (two lines in
+// a band of 60 at height 27), a long word narrowed there.
+TEST(RptGeometry, LabelsPlacedBesideEachOther) {
+    RptPageGeometry g;
+    g.left = 100;
+    g.top = 200;
+    g.tableWidth = 1900;
+    g.tableHeight = 2500;
+    RptFont body, title;
+    body.height = 27;
+    body.width = 13;
+    title.height = 48;
+    title.width = 24;
+    const std::string legend =
+        "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경, "
+        "5단:2차설계계획, 6단:2차설계변경";
+    const std::vector<RptPlacedLabel> placed = PlaceRptLabels(g, {{2, "설 계 변 경 (종합)", title},
+                                                                  {5, "- 1 -", body},
+                                                                  {3, "(주)브이와이엔건설 ", body},
+                                                                  {1, legend, body},
+                                                                  {4, "", body}});
+    ASSERT_EQ(placed.size(), 5u);
+    const RptRect top{100, 140, 2000, 200};
+    for (const size_t k : {size_t{0}, size_t{1}, size_t{2}}) {
+        ASSERT_EQ(placed[k].lines.size(), 1u) << k;
+        EXPECT_FALSE(placed[k].fit) << k;
+    }
+    EXPECT_EQ(placed[0].lines[0].first, top);
+    EXPECT_EQ(placed[2].lines[0].first, top);
+    EXPECT_EQ(placed[2].lines[0].second, "(주)브이와이엔건설 ");
+    // The legend: two lines left of the title, a Hangul width clear of it.
+    const RptPlacedLabel& l = placed[3];
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_TRUE(l.fit);
+    EXPECT_EQ(l.lines[0].second + " " + l.lines[1].second, legend);
+    EXPECT_EQ(l.lines[0].first, (RptRect{100, 140, placed[0].spanLeft - 26, 170}));
+    EXPECT_EQ(l.lines[1].first, (RptRect{100, 170, placed[0].spanLeft - 26, 200}));
+    EXPECT_LE(l.spanRight, placed[0].spanLeft - 26);
+    EXPECT_TRUE(placed[4].lines.empty());
+    // One word wider than its room: a line, narrowed into the room.
+    const RptPlacedLabel word =
+        FitRptLabel(top, RptAlign::Right, std::string(100, 'X'), body, {placed[0]});
+    ASSERT_EQ(word.lines.size(), 1u);
+    EXPECT_TRUE(word.fit);
+    EXPECT_EQ(word.lines[0].first.left, placed[0].spanRight + 26);
+    EXPECT_EQ(word.spanRight, 2000);
+}
+
 TEST(RptGeometry, FontFromItsValue) {
     const RptFont f = MakeRptFont("굴림체|10|100|255|x|");
     EXPECT_EQ(f.face, "굴림체");

@@ -199,11 +199,14 @@ TEST(CostStatementPdf, TheHeadingNeverMeetsTheTitle) {
         const char* project;
         const char* item;
         bool ownLine;
+        const char* company = "(주)브이와이엔건설";
     } cases[] = {
         {"물류창고 증축공사 및 부대토목공사(2공구)", "[A101] 기초공사 및 지하주차장 구조물공사",
          true},
         {"물류창고 증축공사", "[A101] 기초공사", true},
         {"창고", "", false},
+        // A company name wider than the room beside the title keeps clear of it.
+        {"창고", "", false, "브이와이엔종합건설주식회사 토목사업본부 도로견적팀 원가관리파트"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -211,7 +214,7 @@ TEST(CostStatementPdf, TheHeadingNeverMeetsTheTitle) {
         vyntest::RptProject p;
         ScriptedMessages msgs;
         std::string memo = BillSeriesLayout("RPTB13");
-        SetRptInfoValue(memo, kComName, "(주)브이와이엔건설");
+        SetRptInfoValue(memo, kComName, c.company);
         p.WriteCatalogue({{"RPTB13", memo}});
         p.project.Des = c.project;
         const std::string name = "b13-heading" + std::to_string(++n);
@@ -252,6 +255,8 @@ TEST(CostStatementPdf, TheHeadingNeverMeetsTheTitle) {
                 EXPECT_FALSE(w.xMin < title->xMax && w.xMax > title->xMin && w.yMin < title->yMax &&
                              w.yMax > title->yMin)
                     << w.text.toStdString();
+        const QStringList meet = vyntest::WordsThatMeet(pdf, 1);
+        EXPECT_TRUE(meet.isEmpty()) << meet.join(u" | "_qs).toStdString();
     }
 }
 

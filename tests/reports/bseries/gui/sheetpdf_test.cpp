@@ -75,6 +75,20 @@ TEST_F(SheetPdf, SheetOfAnAnalysis) {
     EXPECT_FALSE(one.contains(u"F_"_qs));
 }
 
+// The unit conversions: every row prints the line's number under 순번,
+// beside its analysis and material codes.
+TEST_F(SheetPdf, UnitConversionNumbersItsLines) {
+    vyntest::UnitGroups groups(p_.WorkDir(), {{",M3,루베,", "M3"}, {",KG,TON,", "KG"}});
+    ASSERT_TRUE(RunRptB12(p_.project, p_.WorkDir(), "PDF", 1, Pdf("b12.pdf")));
+    ASSERT_FALSE(pages_.isEmpty());
+    const QString& one = pages_[0];
+    EXPECT_TRUE(Row(one, u"^\\s*일 위 대 가\\s+순 번\\s+자 재 코 드"_qs)) << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*H0002\\s+10\\s+M004\\s+철근\\s"_qs)) << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*20\\s+M009\\s+자재 단가에 존재하지 않음\\s"_qs))
+        << one.toStdString();
+    EXPECT_TRUE(Row(one, u"^\\s*30\\s+M002\\s+시멘트\\s"_qs)) << one.toStdString();
+}
+
 // Amount decimals 1 and three labour lines of 50,000.4 + 45,995.3 + 45,997.6
 // (the fixed-decimal switch of the delivered layout notwithstanding) under an
 // item whose labour total the calculation stored at the total decimals: the

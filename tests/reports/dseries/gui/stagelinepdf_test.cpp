@@ -23,9 +23,16 @@ namespace {
 using Entry = bool (*)(TProjInfo&, const std::string&, const std::string&, int,
                        const CompareRunOptions&);
 
+// What a reader finds printed over something else on the pages: words over
+// other words, and words a rule runs through.
+struct Overprints {
+    QStringList meet, crossed;
+};
+
 // The pages of report `code` built from `memo`; page images beside the PDF
-// in the temp folder.
-QStringList Pages(vyntest::Stages& s, const char* code, const std::string& memo, Entry entry) {
+// in the temp folder; with `over`, what is printed over something else.
+QStringList Pages(vyntest::Stages& s, const char* code, const std::string& memo, Entry entry,
+                  Overprints* over = nullptr) {
     s.Catalogue(code, memo);
     QStringList pages;
     CompareRunOptions o = s.Options();
@@ -33,7 +40,13 @@ QStringList Pages(vyntest::Stages& s, const char* code, const std::string& memo,
         const QString dir = QDir::tempPath() + S(u"/vyn-") + QString::fromLatin1(code);
         QDir().mkpath(dir);
         SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
-        pages = vyntest::RptPdfPages(run, dir + S(u"/report.pdf"));
+        const QString pdf = dir + S(u"/report.pdf");
+        pages = vyntest::RptPdfPages(run, pdf);
+        vyntest::KeepPdf(pdf, QString::fromLatin1(code) + S(u".pdf"));
+        for (int page = 1; over && page <= run.TotalPages(); ++page) {
+            over->meet << vyntest::WordsThatMeet(pdf, page);
+            over->crossed << vyntest::WordsCrossedByRules(run, pdf, page);
+        }
         return true;
     };
     EXPECT_TRUE(entry(s.Report().project, s.Report().WorkDir(), "PDF", 1, o));
@@ -91,6 +104,35 @@ TEST(StageLinePdf, OverallRowsBeforeTheStages) {
     EXPECT_EQ(LineWith(pages[0], S(u"1차 1")), S(u"1차 1 1,000 1,000 1,000"));
     EXPECT_EQ(LineWith(pages[0], S(u"레미콘")), S(u"레미콘 M3 M0001"));
     EXPECT_FALSE(pages[0].contains(u"F_"));
+}
+
+// The stage legend of 2, 4 and 6 projects never runs into the title: where
+// it is wider than the room beside the title it wraps there, every stage
+// still read; no word is printed over another or crossed by a rule.
+TEST(StageLinePdf, TheLegendKeepsClearOfTheTitle) {
+    const int counts[] = {2, 4, 6};
+    for (const int n : counts) {
+        SCOPED_TRACE(n);
+        vyntest::Stages s(n);
+        ScriptedMessages msgs;
+        std::string list;
+        for (int i = 1; i <= n; ++i) {
+            s.Heads(i, {{"A01", "토공", "", "식", "1", std::to_string(1000 + 100 * i)}});
+            s.Lines(i, {{"A01", "1", "M0001", "레미콘", "M3", std::to_string(50 * i), "0", "0",
+                         std::to_string(500 * i), "0", "0", "", ""}});
+            list += "ST" + std::to_string(i) + "|";
+        }
+        Overprints over;
+        const QStringList pages =
+            Pages(s, "RPTD13", s.Memo("RPTD13", n, list, "35|32|1|"), RunRptD13, &over);
+        ASSERT_FALSE(pages.isEmpty());
+        EXPECT_TRUE(over.meet.isEmpty()) << over.meet.join(u" | ").toStdString();
+        EXPECT_TRUE(over.crossed.isEmpty()) << over.crossed.join(u" | ").toStdString();
+        const QString page = pages[0].simplified();
+        EXPECT_TRUE(page.contains(u"설 계 변 경 (종합)")) << page.toStdString();
+        for (int stage = 1; stage <= n + 2; ++stage)
+            EXPECT_TRUE(page.contains(QString::number(stage) + S(u"단:"))) << page.toStdString();
+    }
 }
 
 // A page-break line with a text that falls at the top of a page prints as
@@ -168,8 +210,12 @@ TEST(EscalationPdf, FourRowRecordsWithTheFixedTitles) {
                            std::to_string(2 * std::stoi(material[i - 1])), "50", "100"}});
     }
     std::string memo = s.Memo("RPTD08", 4, "ST1|ST2|ST3|ST4|");
-    const QStringList pages = Pages(s, "RPTD08", memo, RunRptD08);
+    Overprints over;
+    const QStringList pages = Pages(s, "RPTD08", memo, RunRptD08, &over);
     ASSERT_EQ(pages.size(), 1);
+    // The group rules stop short of the marks under the titles.
+    EXPECT_TRUE(over.crossed.isEmpty()) << over.crossed.join(u" | ").toStdString();
+    EXPECT_TRUE(over.meet.isEmpty()) << over.meet.join(u" | ").toStdString();
     const QString page = pages[0].simplified();
     EXPECT_TRUE(page.contains(u"물 가 연 동 제")) << page.toStdString();
     for (const char16_t* title :
