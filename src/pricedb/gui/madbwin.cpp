@@ -378,11 +378,15 @@ void TFM_MaDb::SetUpdate(int n, const char* direction) {
     ShowTarget(s.SetUpdate(n, direction));
 }
 
-void TFM_MaDb::ShowTarget(TMaDbShown shown) {
+void TFM_MaDb::ShowUpdateStrip() {
     C_Sbt_Prev->setEnabled(s.prevEnabled);
     C_Sbt_Next->setEnabled(s.nextEnabled);
     C_Pnl_UpdateDes->setText(Q(s.targetLine));
     C_Pnl_TF->setText(Q(s.targetStatus));
+}
+
+void TFM_MaDb::ShowTarget(TMaDbShown shown) {
+    ShowUpdateStrip();
     if (shown == TMaDbShown::Class) {
         ShowClassPanel();
         C_Sgd_Class->setFocus();
@@ -407,14 +411,10 @@ void TFM_MaDb::C_Sbt_CopyClick() {
     if (!s.updateMode) return;
     // Moved on to the next target, the window shows it there: the grid's
     // row and the price strip follow.
-    if (s.targetIndex != before) {
+    if (s.targetIndex != before)
         ShowTarget(s.Shown());
-        return;
-    }
-    C_Pnl_UpdateDes->setText(Q(s.targetLine));
-    C_Pnl_TF->setText(Q(s.targetStatus));
-    C_Sbt_Prev->setEnabled(s.prevEnabled);
-    C_Sbt_Next->setEnabled(s.nextEnabled);
+    else
+        ShowUpdateStrip();
 }
 
 // Whatever the targets reached (a run cut short after writing some of them),

@@ -73,7 +73,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void ShowTarget(TMaDbShown shown); // the update strip and where SetUpdate put the window
+    void ShowUpdateStrip();            // the target line, its status, 이전/다음대상
+    void ShowTarget(TMaDbShown shown); // the strip and where SetUpdate put the window
     void ShowRows(const std::vector<TClassRow>& rows);
     void ShowClassPanel();
     void ShowPricePanel(TVynTable* grid);
