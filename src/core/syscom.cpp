@@ -242,7 +242,8 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
     fs::path staging = MakeSiblingTempDir(target);
     if (staging.empty()) return fail({});
     if (!CreateSyscomTables(staging.string())) return fail(staging);
-    if (!WriteStatutoryRateFile(staging.string())) return fail(staging);
+    if (!WriteStatutoryRateFile(staging.string()) || !CreateJungDbf(staging.string()))
+        return fail(staging);
     fs::rename(staging, target, ec);
     if (ec) {
         // Another start may have made SYSCOM meanwhile: theirs stands.
@@ -273,6 +274,9 @@ std::vector<std::string> AddMissingShippedData(const fs::path& syscomFolder,
         {"RATE2016", "RATE2016.DBF",
          [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::RateTable); }},
         {"JGRatio", "JGRatio.ini", [](const std::string& d) { return WriteStatutoryRateFile(d); }},
+        // The equipment-cost basis template (초기화 of 중기사용료 산출 기초, and
+        // what a new project's JUNG.DBF is copied from).
+        {"jung", "jung.Dbf", [](const std::string& d) { return CreateJungDbf(d); }},
         {"RptB09If", "RptB09If.dbf",
          [](const std::string& d) { return CreateSyscomTable(d, SyscomTable::BudgetB09); }},
         {"RptB11If", "RptB11If.dbf",

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -15,6 +18,8 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
+#include "platform/archive.h"
+#include "platform/arj.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -515,6 +520,92 @@ bool TAutoJib::WriteJibFile(const std::string& path) const {
     }
     t.Close();
     return ok;
+}
+
+namespace {
+
+constexpr std::string_view kAmountsHead = "VYN JIB AMOUNTS 1";
+
+// The size and CRC-32 of a file's bytes, as text; empty when it cannot be read.
+std::string Fingerprint(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) return "";
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X",
+                  arj::ArjCrc32(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return std::to_string(bytes.size()) + " " + crc;
+}
+
+// A row whose amount was typed: a detail or D row without formula that does
+// not take the head item's amounts.
+bool TypedAmountRow(const JibRow& r) {
+    const std::string var = Trim(r.var), tag = Upper(Trim(r.tag));
+    return var.size() > 1 && var != "ABC" && Trim(r.formula).empty() && tag != "MA" &&
+           tag != "LA" && tag != "EQ";
+}
+
+// Writes `text` as `path` for good: aside, synced, renamed, folder synced.
+bool WriteFileSynced(const std::string& path, const std::string& text) {
+    const std::string aside =
+        (fs::path(path).parent_path() / ("~" + fs::path(path).filename().string())).string();
+    xbase::File f;
+    if (f.Open(aside, true, true, true) != 0) return false;
+    const bool written = f.WriteAt(0, text.data(), text.size()) && f.Sync();
+    f.Close();
+    std::error_code ec;
+    if (written) fs::rename(aside, path, ec);
+    if (!written || ec) {
+        fs::remove(aside, ec);
+        return false;
+    }
+    return xbase::SyncFolderOf(path);
+}
+
+} // namespace
+
+std::string JibAmountsPath(const std::string& jibPath) {
+    return fs::path(jibPath).replace_extension(".JAM").string();
+}
+
+bool TAutoJib::WriteJibAmounts(const std::string& path) const {
+    const std::string print = Fingerprint(path);
+    if (print.empty()) return false;
+    std::string text = std::string(kAmountsHead) + "\r\n" + print + "\r\n";
+    for (const JibRow& r : rows) {
+        const std::string var = Trim(r.var);
+        const std::string add = Trim(r.add);
+        const std::string typed = TypedAmountRow(r) ? Trim(r.amount) : std::string();
+        if (var.empty() || (add.empty() && typed.empty())) continue;
+        text += var + "\t" + add + "\t" + typed + "\r\n";
+    }
+    return WriteFileSynced(JibAmountsPath(path), text);
+}
+
+TAutoJib::Amounts TAutoJib::LoadJibAmounts(const std::string& path) {
+    std::ifstream in(JibAmountsPath(path), std::ios::binary);
+    if (!in) return Amounts::None;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (lines.size() < 2 || lines[0] != kAmountsHead || lines[1] != Fingerprint(path))
+        return Amounts::Stale;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const size_t a = line.find('\t'), b = line.find('\t', a == std::string::npos ? a : a + 1);
+        if (b == std::string::npos) continue;
+        const std::string var = line.substr(0, a), add = line.substr(a + 1, b - a - 1),
+                          typed = line.substr(b + 1);
+        for (JibRow& r : rows) {
+            if (Trim(r.var) != var) continue;
+            if (!add.empty()) r.add = add;
+            if (!typed.empty() && TypedAmountRow(r)) r.amount = typed;
+        }
+    }
+    return Amounts::Loaded;
 }
 
 // ---------------------------------------------------------------- profit
@@ -1130,8 +1221,7 @@ std::string AppliedJibQuestion(const AppliedJib& a) {
 bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
     prep = {};
     if (JibTemplatePath().empty()) {
-        ShowMessage(MsgKind::Error,
-                    PathText(ProgramDir()) + "\\Syscom\\Jib.Dbf" + JibTemplateMissingText,
+        ShowMessage(MsgKind::Error, PathText(SyscomDir() / "Jib.Dbf") + JibTemplateMissingText,
                     JibInitErrorCaption);
         return false;
     }
@@ -1175,14 +1265,16 @@ bool SheetMatches(const TAutoJib& jib, const AppliedJib& a) {
     });
 }
 
-// The applied sheet beside the project: written aside, then put in place.
+// The applied sheet beside the project: written aside, synced, put in place;
+// then its amounts (until they are, the ones there no longer match the sheet
+// and are not taken).
 void SaveAppliedSheet(const TProjInfo& project, const TAutoJib& jib) {
     const std::string path = AppliedJibPath(project);
     const std::string aside = (fs::path(project.ProjPath) / "~APPLIED.Jib").string();
-    if (!TAutoJib::CreateJibFile(aside) || !jib.WriteJibFile(aside)) return;
+    if (!TAutoJib::CreateJibFile(aside) || !jib.WriteJibFile(aside) || !SyncToDisk(aside)) return;
     std::error_code ec;
     fs::rename(aside, path, ec);
-    if (!ec) xbase::SyncFolderOf(path);
+    if (!ec && xbase::SyncFolderOf(path)) jib.WriteJibAmounts(path);
 }
 
 } // namespace
@@ -1191,8 +1283,10 @@ void LoadAppliedSheet(TAutoJib& jib, TProjInfo& project, const AppliedJib& appli
     const std::string path = AppliedJibPath(project);
     TAutoJib saved;
     if (fs::exists(path) && saved.LoadJibFile(path, ReadHeadAmounts(project, jib.headCode)) &&
-        SheetMatches(saved, applied))
+        SheetMatches(saved, applied)) {
+        saved.LoadJibAmounts(path);
         jib.rows = std::move(saved.rows);
+    }
     jib.RestoreApplied(applied);
 }
 

@@ -118,6 +118,14 @@ public:
     bool LoadJibFile(const std::string& path, const std::optional<HeadAmounts>& head);
     static bool CreateJibFile(const std::string& path);
     bool WriteJibFile(const std::string& path) const;
+    // The additional amounts and the typed amounts, which the sheet file does
+    // not hold, go beside it (JibAmountsPath) with the size and CRC-32 of the
+    // sheet file they belong to; written aside, synced and put in place.
+    bool WriteJibAmounts(const std::string& path) const;
+    // Puts them back by variable after LoadJibFile. Stale: the sheet file is
+    // not the one they were written with (nothing is taken then).
+    enum class Amounts { None, Loaded, Stale };
+    Amounts LoadJibAmounts(const std::string& path);
 
     // ---- profit adjustment ----
     // Coefficient of `profitVar` in the total `totalVar`; -1 when it does not
@@ -147,6 +155,13 @@ public:
     // not name stay as they are.
     void RestoreApplied(const AppliedJib& applied);
 };
+
+// The file of a sheet's additional and typed amounts: the sheet's path with
+// the extension ".JAM".
+std::string JibAmountsPath(const std::string& jibPath);
+inline constexpr const char* JibAmountsStaleText =
+    "의 추가 금액과 직접 입력한 금액은 집계장 화일이 저장된 뒤에 바뀌어 불러오지 "
+    "않았습니다.\n비율과 산출근거만 불러왔습니다.";
 
 // A chosen sheet file name: ".Jib" appended unless it already ends in it
 // (any case) from its first point.

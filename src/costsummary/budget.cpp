@@ -460,9 +460,9 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
     const std::string work = BudgetWorkName(reportCode);
     const std::string workFile = FindFileNoCase(projectFolder.string(), work + ".DBF");
     if (workFile.empty()) {
-        ShowMessage(MsgKind::Warning, "공사비예산서화일(" + Trim(PathText(projectFolder)) + "\\" +
-                                          work +
-                                          ".DBF)이 없습니다.\r공사비 예산서를 다시 작성해 "
+        ShowMessage(MsgKind::Warning, "공사비예산서화일(" +
+                                          PathText(projectFolder / (work + ".DBF")) +
+                                          ")이 없습니다.\r공사비 예산서를 다시 작성해 "
                                           "주십시요.");
         return false;
     }

@@ -110,6 +110,8 @@ public:
     // ---- update targets ----
     // n > 0 shows target n; n == 0 steps by "PREV" or "NEXT".
     TMaDbShown SetUpdate(int n, std::string_view direction);
+    // Where the last SetUpdate put the window (an update steps on by itself).
+    TMaDbShown Shown() const { return shown_; }
 
     // ---- the copy/update command ----
     // Copy mode: every marked row. Update mode: the current target from the

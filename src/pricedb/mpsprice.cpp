@@ -630,8 +630,9 @@ void TMpsPriceDb::RecalcAppliedPrice(TProjInfo& project, const std::vector<std::
 bool EnsureMpsCostIndex(const std::string& folderIn) {
     std::string folder = Trim(folderIn);
     if (FindFileNoCase(folder, "MPSCOST.DBF").empty()) {
-        ShowMessage(MsgKind::Error,
-                    "자재 DB화일(" + PathText(folder) + "\\MPSCOST.DBF)가 없습니다.");
+        ShowMessage(MsgKind::Error, "자재 DB화일(" +
+                                        PathText(std::filesystem::path(folder) / "MPSCOST.DBF") +
+                                        ")가 없습니다.");
         return false;
     }
     if (!FindFileNoCase(folder, "MPSCOST.CDX").empty()) return true;

@@ -150,8 +150,7 @@ bool TJungBasis::Display(const std::string& folder, JungValues& v) {
             shown.OpenTable(folder, JungFileName, "CDX")) {
             source = &shown;
         } else {
-            ShowMessage(MsgKind::Warning,
-                        PathText(ProgramDir()) + "\\SYSCOM에 JUNG.DBF 화일이 없습니다.");
+            ShowMessage(MsgKind::Warning, PathText(folder) + "에 JUNG.DBF 화일이 없습니다.");
             if (!Hold()) {
                 table_.Close();
                 return false;

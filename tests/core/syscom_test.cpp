@@ -132,6 +132,14 @@ TEST(SyscomTest, FreshProgramFolderGetsEveryTable) {
         ExpectTable(syscom, e, SyscomTableDefinition(entry->id));
     }
     EXPECT_FALSE(FindFileNoCase(syscom.string(), "JGRatio.ini").empty());
+    {
+        // The equipment-cost basis template with the defaults.
+        TVynTable jung;
+        ASSERT_TRUE(jung.OpenTable(syscom.string(), "jung.Dbf", "CDX"));
+        ASSERT_TRUE(jung.GoTop());
+        EXPECT_EQ(jung.Data().GetDouble("F_US2WON1"), 1200);
+        EXPECT_EQ(jung.Data().GetTrimmed(jung.Data().FieldIndex("F_H1")), "25/20 * 16/12 * 1/8");
+    }
     // Nothing but the tables and JGRatio.ini: no staging folder left beside or inside.
     for (const auto& it : fs::directory_iterator(home.path()))
         EXPECT_EQ(it.path().filename(), "SYSCOM");
@@ -226,9 +234,10 @@ TEST(SyscomTest, ShippedDataIsAddedToAnOlderFolder) {
     }
     std::vector<std::string> failed;
     EXPECT_EQ(AddMissingShippedData(syscom, &failed),
-              (std::vector<std::string>{"Jib", "RATE2016", "RptB09If", "RptB11If"}));
+              (std::vector<std::string>{"Jib", "RATE2016", "jung", "RptB09If", "RptB11If"}));
     EXPECT_TRUE(failed.empty());
-    for (const char* name : {"Jib.Dbf", "RATE2016.DBF", "RptB09If.dbf", "RptB11If.dbf"}) {
+    for (const char* name :
+         {"Jib.Dbf", "RATE2016.DBF", "jung.Dbf", "RptB09If.dbf", "RptB11If.dbf"}) {
         TVynTable t;
         EXPECT_TRUE(t.OpenTable(syscom.string(), name, "CDX")) << name;
         EXPECT_GT(t.Data().PhysicalCount(), 0u) << name;

@@ -124,7 +124,7 @@ TEST_F(JungBasisTest, TemplateThenCancelLeavesFile) {
     v.Number("F_US2WON") = 0;
     EXPECT_TRUE(b.DisplayTemplate(v));
     ASSERT_EQ(msgs_.texts().size(), 1u);
-    EXPECT_NE(msgs_.texts()[0].find("\\SYSCOM에 JUNG.DBF 화일이 없습니다."), std::string::npos);
+    EXPECT_EQ(msgs_.texts()[0], PathText(SyscomDir()) + "에 JUNG.DBF 화일이 없습니다.");
     EXPECT_EQ(v.Number("F_US2WON"), 1200);
     EXPECT_TRUE(b.Holding());
 

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -344,6 +345,54 @@ void FocusNextControl(QWidget* from, bool forward) {
             return;
         }
     }
+}
+
+namespace {
+
+class EnterFocusFilter : public QObject {
+public:
+    EnterFocusFilter(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (target_) target_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> target_;
+};
+
+} // namespace
+
+void EnterFocuses(QWidget* target, const std::vector<QWidget*>& fields) {
+    auto* filter = new EnterFocusFilter(target, target);
+    for (QWidget* w : fields)
+        if (w) w->installEventFilter(filter);
+}
+
+void NoDefaultButtons(QDialog* dialog) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+void InstallFieldKeys(QDialog* dialog, const std::vector<QWidget*>& fields) {
+    auto* keys = new ComboKeyFilter(
+        [dialog](QWidget* control, int answer) {
+            if ((answer == 1 || answer == 2) && control)
+                FocusNextControl(control, answer == 2);
+            else if (answer == 27)
+                dialog->reject();
+        },
+        dialog);
+    for (QWidget* w : fields)
+        if (w) w->installEventFilter(keys);
+    NoDefaultButtons(dialog);
 }
 
 void InstallButtonEnterKeys(QApplication* app) {

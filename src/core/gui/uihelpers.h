@@ -11,8 +11,10 @@
 #include <Qt>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QApplication;
+class QDialog;
 class QPainter;
 class QPrinter;
 class QTreeWidget;
@@ -109,5 +111,17 @@ protected:
 private:
     Callback onAnswer_;
 };
+
+// The shared key handling of a dialog's fields: each of `fields` takes its
+// keys through ComboKeyHandler (Up to the previous control, Down and Enter to
+// the next one, Enter swallowed on a numeric edit, Esc cancels the dialog),
+// and none of the dialog's push buttons is default or auto-default, so an
+// Enter never presses a button the focus is not on (a focused button takes
+// it: InstallButtonEnterKeys). Call it once the buttons exist.
+void InstallFieldKeys(QDialog* dialog, const std::vector<QWidget*>& fields);
+// Takes default and auto-default off every push button of the dialog.
+void NoDefaultButtons(QDialog* dialog);
+// Enter on any of `fields` puts the focus on `target` and goes no further.
+void EnterFocuses(QWidget* target, const std::vector<QWidget*>& fields);
 
 } // namespace vyn

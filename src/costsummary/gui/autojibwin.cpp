@@ -532,13 +532,15 @@ void TFm_AutoJib::OpenSheet() {
     jib_.fileName = path->filename().string();
     if (!jib_.LoadJibFile(path->string(), ReadHeadAmounts(project_, jib_.headCode)))
         ShowMessage(MsgKind::Exception, "에러메세지:[ " + PathText(*path) + " ]");
+    else if (jib_.LoadJibAmounts(path->string()) == TAutoJib::Amounts::Stale)
+        ShowMessage(MsgKind::Warning, PathText(*path) + JibAmountsStaleText, "불러오기");
     Fill();
     Calculate();
 }
 
 void TFm_AutoJib::SaveTo(const std::string& folder, const std::string& name) {
     const std::string path = (fs::path(folder) / name).string();
-    if (!TAutoJib::CreateJibFile(path) || !jib_.WriteJibFile(path)) {
+    if (!TAutoJib::CreateJibFile(path) || !jib_.WriteJibFile(path) || !jib_.WriteJibAmounts(path)) {
         ShowMessage(MsgKind::Warning, "화일을 생성하는 중 에러가 발생하였습니다.",
                     "다른 이름으로 저장");
         return;
@@ -558,7 +560,8 @@ void TFm_AutoJib::SaveSheet() {
         SaveSheetAs();
         return;
     }
-    if (!TAutoJib::CreateJibFile(known.string()) || !jib_.WriteJibFile(known.string()))
+    if (!TAutoJib::CreateJibFile(known.string()) || !jib_.WriteJibFile(known.string()) ||
+        !jib_.WriteJibAmounts(known.string()))
         ShowMessage(MsgKind::Warning, "화일을 저장하는 중 에러가 발생하였습니다.", "저장하기");
 }
 

@@ -289,7 +289,7 @@ bool TFM_24EKMA::InitBudget(TProjInfo& project, const std::string& reportCode) {
     }
     if (r == TBudget::OpenResult::NoSeed) {
         ShowMessage(MsgKind::Error,
-                    PathText(ProgramDir()) + "\\syscom\\" + BudgetSeedName(code_) +
+                    PathText(SyscomDir() / BudgetSeedName(code_)) +
                         "화일이 없습니다.\r위 화일이 있어야만 보고서를 작성할 수 있습니다.",
                     "경고");
     } else if (r == TBudget::OpenResult::Failed) {

@@ -1,5 +1,7 @@
 #include "pricedb/gui/bulkupdatewin.h"
 
+#include "core/gui/uihelpers.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -139,6 +141,9 @@ Tfm_JukyDtUp::Tfm_JukyDtUp(QWidget* parent) : QDialog(parent) {
     main->addLayout(Buttons(C_Bbt_Ok, C_Bbt_Cancel));
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &Tfm_JukyDtUp::C_Bbt_OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &Tfm_JukyDtUp::reject);
+    // Enter in a check box goes to 확인; it does not run the update.
+    NoDefaultButtons(this);
+    EnterFocuses(C_Bbt_Ok, {C_Chk_P1, C_Chk_P2, C_Chk_P3});
 }
 
 bool Tfm_JukyDtUp::InitAppliedPriceUpdate(TProjInfo& project, std::vector<std::string> keys) {

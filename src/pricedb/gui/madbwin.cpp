@@ -375,13 +375,21 @@ void TFM_MaDb::Search() {
 }
 
 void TFM_MaDb::SetUpdate(int n, const char* direction) {
-    TMaDbShown shown = s.SetUpdate(n, direction);
+    ShowTarget(s.SetUpdate(n, direction));
+}
+
+void TFM_MaDb::ShowUpdateStrip() {
     C_Sbt_Prev->setEnabled(s.prevEnabled);
     C_Sbt_Next->setEnabled(s.nextEnabled);
     C_Pnl_UpdateDes->setText(Q(s.targetLine));
     C_Pnl_TF->setText(Q(s.targetStatus));
+}
+
+void TFM_MaDb::ShowTarget(TMaDbShown shown) {
+    ShowUpdateStrip();
     if (shown == TMaDbShown::Class) {
         ShowClassPanel();
+        C_Sgd_Class->setFocus();
         return;
     }
     {
@@ -389,18 +397,31 @@ void TFM_MaDb::SetUpdate(int n, const char* direction) {
         PageControl1->setCurrentIndex(s.currentTab == 2 ? 0 : 1);
     }
     ShowPricePanel(shown == TMaDbShown::Cost ? &s.db.Cost() : &s.siCode);
+    if (TVQ_DBGrid* g = CurrentGrid()) g->setFocus();
 }
 
 void TFM_MaDb::C_Sbt_CopyClick() {
     if (s.updateMode && Right->currentWidget() != C_Pnl_Cost) return;
+    const int before = s.targetIndex;
     bool closes = s.CopyOrUpdate();
-    if (s.updateMode) {
-        C_Pnl_UpdateDes->setText(Q(s.targetLine));
-        C_Pnl_TF->setText(Q(s.targetStatus));
-        C_Sbt_Prev->setEnabled(s.prevEnabled);
-        C_Sbt_Next->setEnabled(s.nextEnabled);
+    if (closes) {
+        accept();
+        return;
     }
-    if (closes) accept();
+    if (!s.updateMode) return;
+    // Moved on to the next target, the window shows it there: the grid's
+    // row and the price strip follow.
+    if (s.targetIndex != before)
+        ShowTarget(s.Shown());
+    else
+        ShowUpdateStrip();
+}
+
+// Whatever the targets reached (a run cut short after writing some of them),
+// closing in update mode reports a change.
+void TFM_MaDb::done(int result) {
+    if (s.updateMode) s.changed = true;
+    QDialog::done(result);
 }
 
 void TFM_MaDb::keyPressEvent(QKeyEvent* e) {

@@ -65,11 +65,16 @@ public:
     std::array<QWidget*, 5> C_Pbl_Book{};
     std::array<QLabel*, 5> C_Pnl_T{}, C_Lbl_P{}, C_Lbl_Pc{};
 
+    // Closing in update mode reports a change (the caller reloads its rows).
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void ShowUpdateStrip();            // the target line, its status, 이전/다음대상
+    void ShowTarget(TMaDbShown shown); // the strip and where SetUpdate put the window
     void ShowRows(const std::vector<TClassRow>& rows);
     void ShowClassPanel();
     void ShowPricePanel(TVynTable* grid);

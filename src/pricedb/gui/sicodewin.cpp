@@ -192,6 +192,11 @@ void TFm_SICodecall::FindInCatalogue() {
     StringGrid1->setFocus();
 }
 
+void TFm_SICodecall::done(int result) {
+    if (s.updateMode) s.changed = true;
+    QDialog::done(result);
+}
+
 void TFm_SICodecall::SetUpdate(int n, const char* direction) {
     const bool codes = s.SetUpdate(n, direction);
     C_Sbt_Prev->setEnabled(s.prevEnabled);
@@ -446,6 +451,11 @@ void TFm_LaDB::Reload() {
 
 void TFm_LaDB::ShowMappedCode() {
     Panel2->setText(Q(s.MappedCode(LabourPage())));
+}
+
+void TFm_LaDB::done(int result) {
+    if (s.updateMode) s.changed = true;
+    QDialog::done(result);
 }
 
 void TFm_LaDB::SetUpdate(int n, const char* direction) {

@@ -32,6 +32,8 @@ public:
     // False when the window cannot run (the caller closes it).
     bool SetInit(TProjInfo& project, const std::vector<std::string>& selected, int tableIndex);
     bool Changed() const { return s.changed; }
+    // Closing in update mode reports a change (the caller reloads its rows).
+    void done(int result) override;
 
     void ListGroups(QTreeWidgetItem* node);
     void OpenGroupRow(int row);
@@ -88,6 +90,8 @@ public:
 
     bool InitLabourDb(TProjInfo& project, const std::vector<std::string>& selected, bool jlme);
     bool Changed() const { return s.changed; }
+    // Closing in update mode reports a change (the caller reloads its rows).
+    void done(int result) override;
     void FormShow();
     void SetUpdate(int n, const char* direction);
     void C_Sbt_CopyClick();

@@ -12,6 +12,7 @@
 
 #include "controls/bytelimitedit.h"
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/startupcalc.h"
 #include "platform/gui/qtext.h"
@@ -212,6 +213,9 @@ TFM_JungHeader::TFM_JungHeader(QWidget* parent) : QDialog(parent) {
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, &TFM_JungHeader::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFM_JungHeader::BitBtn2Click);
+    // Enter in a field moves on (a numeric box keeps it); it never presses
+    // 초기화 or 확인, which would drop or save what is being typed.
+    InstallFieldKeys(this, std::vector<QWidget*>(controls_.begin(), controls_.end()));
 }
 
 QWidget* TFM_JungHeader::Control(const std::string& field) const {
@@ -313,6 +317,7 @@ TFM_JungCopy::TFM_JungCopy(TFM_JungHeader& header, QWidget* parent)
     main->addLayout(b);
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &TFM_JungCopy::OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    InstallFieldKeys(this, {C_Cmb_Project});
 }
 
 bool TFM_JungCopy::Prepare(TProjInfo& project) {

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "calc/projectrows.h"
@@ -73,6 +74,20 @@ protected:
             out.push_back(std::to_string(t.Data().GetInteger("F_SEQ")) + "|" + memo);
         }
         return out;
+    }
+    // The builder opened again as the cost-summary window opens it: the
+    // preparation (its question answered with `answer` when it asks), then
+    // the window on what it found.
+    std::unique_ptr<TFm_AutoJib> Reopen(std::optional<MsgButton> answer) {
+        if (answer) msgs.QueueAnswer(*answer);
+        JibPreparation prep;
+        EXPECT_TRUE(PrepareAutoJib(p, prep));
+        EXPECT_EQ(prep.earlier.Empty(), !answer);
+        auto again = std::make_unique<TFm_AutoJib>(p, "A001");
+        again->TakeEarlier(prep);
+        again->show();
+        QApplication::processEvents();
+        return again;
     }
     TempDir home;
     ScopedEnv env{"VYN_HOME", home.str()};
@@ -287,6 +302,9 @@ TEST_F(AutoJibWindowTest, CellsAreDrawnUpperCased) {
 // says the bill stays without it.
 TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
     Row("C02").rate = "3.56"; // 산재보험료, as the wizard would give it
+    Row("C04").rate = "1.86"; // 안전관리비 with its base amount
+    Row("C04").add = "5,349,000";
+    Row("A02").amount = "700,000"; // typed
     w->Calculate();
     const QString total = Cell("D05", 7);
     w->Apply();
@@ -296,16 +314,13 @@ TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
     const std::vector<std::string> bill = BillLines();
     for (const MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
         SCOPED_TRACE(int(answer));
-        msgs.QueueAnswer(answer);
-        JibPreparation prep;
-        ASSERT_TRUE(PrepareAutoJib(p, prep));
-        TFm_AutoJib again(p, "A001");
-        again.TakeEarlier(prep);
-        again.show();
-        QApplication::processEvents();
+        const auto reopened = Reopen(answer);
+        TFm_AutoJib& again = *reopened;
         SaveShot(again.grab(),
                  answer == MsgButton::No ? "autojib_reopen_keep.png" : "autojib_reopen_goon.png");
         EXPECT_EQ(CellOf(again, "C02", 5), "3.56");
+        EXPECT_EQ(CellOf(again, "C04", 6), "5,349,000");
+        EXPECT_EQ(CellOf(again, "A02", 7), "700,000");
         EXPECT_EQ(CellOf(again, "D05", 7), total);
         msgs.QueueAnswer(MsgButton::Ok);
         again.close();
@@ -317,6 +332,62 @@ TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
             << asked;
         EXPECT_EQ(BillLines() == bill, answer == MsgButton::No);
     }
+}
+
+// Taken out by 예 and closed without applying, the builder opens on the
+// template; the applied sheet loaded (Alt+O) brings back the additional
+// amount and the typed amount with the rates: the applied total exactly. A
+// sheet changed since its amounts were saved says what does not come back.
+TEST_F(AutoJibWindowTest, AppliedSheetLoadedAfterTheReopenGivesTheAppliedTotal) {
+    Row("C04").rate = "1.86";
+    Row("C04").add = "5,349,000";
+    Row("A02").amount = "700,000";
+    w->Calculate();
+    const QString total = Cell("D05", 7);
+    w->Apply();
+    ASSERT_TRUE(w->Applied());
+    SetDirectCostLine(p, 1000000, 2000000, 500000);
+    {
+        const auto second = Reopen(MsgButton::Yes);
+        msgs.QueueAnswer(MsgButton::Ok);
+        second->close(); // not applied
+    }
+    const auto reopened = Reopen(std::nullopt);
+    TFm_AutoJib& third = *reopened;
+    EXPECT_NE(CellOf(third, "D05", 7), total); // the template
+    const std::filesystem::path applied = AppliedJibPath(p);
+    msgs.QueuePath(applied);
+    third.OpenSheet();
+    EXPECT_EQ(CellOf(third, "C04", 5), "1.86");
+    EXPECT_EQ(CellOf(third, "C04", 6), "5,349,000");
+    EXPECT_EQ(CellOf(third, "A02", 7), "700,000");
+    EXPECT_EQ(CellOf(third, "D05", 7), total);
+
+    // Saved as another sheet, the amounts go with it.
+    const std::filesystem::path other = dir.path() / "plan.Jib";
+    msgs.QueuePath(other);
+    third.SaveSheetAs();
+    ASSERT_TRUE(std::filesystem::exists(JibAmountsPath(other.string())));
+    for (JibRow& r : third.Sheet().rows)
+        if (r.var == "C04") r.add.clear();
+    msgs.QueuePath(other);
+    third.OpenSheet();
+    EXPECT_EQ(CellOf(third, "C04", 6), "5,349,000");
+
+    // The sheet file changed behind its amounts: rates only, and said.
+    {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(other.parent_path().string(), other.filename().string(), "CDX"));
+        t.GoTop();
+        t.Data().PutDouble("F_RATE", 2);
+        ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+    }
+    const size_t said = msgs.shown().size();
+    msgs.QueuePath(other);
+    third.OpenSheet();
+    EXPECT_EQ(CellOf(third, "C04", 6), "");
+    ASSERT_EQ(msgs.shown().size(), said + 1);
+    EXPECT_NE(msgs.shown().back().text.find("불러오지 않았습니다"), std::string::npos);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace vyn;
@@ -362,6 +363,20 @@ TEST_F(BulkUpdateWindows, ExpenseFromAnotherProjectAndAppliedPrices) {
     j.C_Chk_P3->setChecked(false);
     j.C_Bbt_OkClick();
     EXPECT_FALSE(j.Done());
+
+    // Enter in a check box goes to 확인 and runs nothing; no button is default.
+    Tfm_JukyDtUp k;
+    k.InitAppliedPriceUpdate(a, {"G1"});
+    k.show();
+    QApplication::processEvents();
+    k.C_Chk_P2->setFocus();
+    const size_t said = msgs.texts().size();
+    QTest::keyClick(k.C_Chk_P2, Qt::Key_Return);
+    EXPECT_EQ(k.focusWidget(), k.C_Bbt_Ok);
+    EXPECT_TRUE(k.isVisible());
+    EXPECT_FALSE(k.Done());
+    EXPECT_EQ(msgs.texts().size(), said);
+    EXPECT_FALSE(k.C_Bbt_Ok->isDefault() || k.C_Bbt_Ok->autoDefault());
 }
 
 } // namespace

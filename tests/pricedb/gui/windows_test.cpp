@@ -21,6 +21,7 @@
 #include "core/userconfig.h"
 #include "panellayer/findexpr.h"
 #include "panellayer/gui/smallfindwin.h"
+#include "platform/msgbox.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/modal_fixture.h"
 
@@ -159,6 +160,45 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     EXPECT_TRUE(w.C_Sgd_Class->horizontalHeaderItem(0)->text().contains(u"[이형]"_qs));
 }
 
+// An update over two targets by Enter in the grid: each press writes the
+// target and the window moves on to the next one, its row highlighted and its
+// prices in the strip. The unit question cancelled on the last target leaves
+// the window open; Alt+X then still reports the change, so that the material
+// panel reloads.
+TEST_F(PriceDbCallWindows, UpdateFollowsEachTargetAndClosingReportsTheChange) {
+    AddTarget(TblMCode, {{"F_CODE", "M100001"}, {"F_DES", "A"}, {"F_QUNIT", "KG"}});
+    AddTarget(TblMCode, {{"F_CODE", "M100002"}, {"F_DES", "B"}, {"F_QUNIT", "XX"}});
+    msgs.QueueAnswer(MsgButton::Yes);
+    cond = {};
+    cond.UP1 = true;
+    condContinue = true;
+    TFM_MaDb w;
+    w.s.mpsClas = &clas;
+    w.s.mpsCdmk = &cdmk;
+    ASSERT_TRUE(w.InitMaterialDb(p, {"M100001", "M100002"}, false));
+    ASSERT_TRUE(w.s.updateMode);
+    w.show();
+    QApplication::processEvents();
+    TVQ_DBGrid* grid = w.CostGrid->Grid();
+    ASSERT_EQ(w.Right->currentWidget(), w.C_Pnl_Cost);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"500.000"_qs);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(w.s.targets[0].status, Cp949(u8"갱신"));
+    EXPECT_EQ(Num(TblMCode, "M100001", "F_MA1"), 500);
+    ASSERT_EQ(w.s.targetIndex, 2);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(w.C_Lbl_Pc[0]->text(), u"510.000"_qs);
+    units.answer = std::nullopt; // the unit question cancelled
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(units.asked.size(), 1u);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(grid, Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.Changed());
+}
+
 TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
     Fill("SICODE.DBF", {{{"F_CODE", "56900017172"},
                          {"F_DES", Cp949(u8"노무비")},
@@ -212,6 +252,22 @@ TEST_F(PriceDbCallWindows, FacilityCodeCallLayoutsAndLabourWindow) {
         &l, {{"56900017172", Cp949(u8"노무비"), Cp949(u8"보통인부"), Cp949(u8"인")}});
     r.Marks.Toggle("56900017172");
     Grab(r, "ladb_search");
+
+    // Closed in update mode, however closed, both windows report a change.
+    AddTarget(TblGCode, {{"F_CODE", "G1"}});
+    AddTarget(TblLCode, {{"F_CODE", "L1"}});
+    msgs.QueueAnswer(MsgButton::Yes);
+    TFm_SICodecall u;
+    ASSERT_TRUE(u.SetInit(p, {"G1"}, TblGCode));
+    ASSERT_TRUE(u.s.updateMode);
+    u.reject();
+    EXPECT_TRUE(u.Changed());
+    msgs.QueueAnswer(MsgButton::Yes);
+    TFm_LaDB lu;
+    lu.InitLabourDb(p, {"L1"}, false);
+    ASSERT_TRUE(lu.s.updateMode);
+    lu.reject();
+    EXPECT_TRUE(lu.Changed());
 }
 
 TEST_F(PriceDbCallWindows, ComparisonSheetWithThreeSlots) {

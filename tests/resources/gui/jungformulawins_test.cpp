@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "controls/bytelimitedit.h"
@@ -17,6 +19,8 @@
 #include "controls/linedraw.h"
 #include "core/gui/numedit.h"
 #include "core/startup.h"
+#include "core/syscom.h"
+#include "platform/paths.h"
 #include "resources/gui/copycdtdlg.h"
 #include "resources/gui/formulalibwin.h"
 #include "resources/gui/jlmecdtdlg.h"
@@ -60,6 +64,53 @@ TEST_F(JungFormulaWinsTest, BadFormulaShowsItsTabAndEdit) {
     EXPECT_EQ(w.C_Pct_Jung->currentIndex(), 1);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.focusWidget(), night);
+}
+
+// Enter walks the fields (a numeric box keeps it) and never presses 초기화
+// or 확인: what is typed stays. No button is default. Without a template,
+// 초기화 names the folder with one kind of separator and keeps the values;
+// the template a fresh SYSCOM gets brings the defaults back.
+TEST_F(JungFormulaWinsTest, EnterWalksTheFieldsAndNeverPressesADefaultButton) {
+    TFM_JungHeader w;
+    ASSERT_TRUE(w.InitJungHeader(*p1_));
+    w.show();
+    w.C_Pct_Jung->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* above = static_cast<TNumberEdit*>(w.Control("F_US2WON1"));
+    auto* day = static_cast<TByteLimitEdit*>(w.Control("F_Eqty1"));
+    above->setFocus();
+    above->SetValue(1300);
+    QTest::keyClick(above, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), above); // swallowed on a numeric box
+    QTest::keyClick(above, Qt::Key_Down);
+    EXPECT_EQ(w.focusWidget(), w.Control("F_YEN2WON"));
+    day->setFocus();
+    day->SetCp949Text("(SANG + JUNG)*10^-4");
+    QTest::keyClick(day, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), w.Control("F_Eqty2"));
+    QTest::keyClick(w.Control("F_Eqty2"), Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), day);
+    auto* decimals = w.Control("F_DecPEQ");
+    decimals->setFocus();
+    QTest::keyClick(decimals, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), w.Control("F_DecCEQ"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(msgs_.texts().empty()) << msgs_.texts().front();
+    EXPECT_EQ(double(above->Value()), 1300);
+    EXPECT_EQ(day->Cp949Text(), "(SANG + JUNG)*10^-4");
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
+
+    w.BitBtn1Click();
+    ASSERT_EQ(msgs_.texts().size(), 1u);
+    EXPECT_EQ(msgs_.texts()[0], PathText(SyscomDir()) + "에 JUNG.DBF 화일이 없습니다.");
+    EXPECT_EQ(msgs_.texts()[0].find('\\'), std::string::npos);
+    const std::vector<std::string> added = AddMissingShippedData(SyscomDir());
+    EXPECT_NE(std::find(added.begin(), added.end(), "jung"), added.end());
+    w.BitBtn1Click();
+    EXPECT_EQ(msgs_.texts().size(), 1u);
+    EXPECT_EQ(double(above->Value()), 1200);
+    EXPECT_EQ(day->Cp949Text(), "(SANG + JUNG + KWAN)*10^-4");
 }
 
 TEST_F(JungFormulaWinsTest, FormulaBrowserAndEntry) {
