@@ -357,8 +357,9 @@ TEST(SysUpgradeTest, RecoveryLeavesAnotherTableAlone) {
 // tags, cut short before each rename of its replacing step (the journal
 // into place, each old file aside, each new one in) as a crash would, then
 // recovered in a copy of the folder made as `cp -a` makes one (new inodes)
-// and in place: both give the old table back byte for byte, whole (its
-// records, orders and memos), and leave the same files.
+// and in place: both give the old table back byte for byte (the new one
+// once every rename was made), whole (its records, orders and memos), and
+// leave the same files.
 TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
     constexpr int kRecords = 300;
     vyntest::TempDir base;
@@ -412,9 +413,12 @@ TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
         for (const auto& c : t.Engine().CheckOrders())
             EXPECT_TRUE(c.faults.empty()) << c.name;
         ASSERT_TRUE(t.SetOrder(1));
-        EXPECT_TRUE(t.Engine().SeekExact("C17"));
+        std::string key = "C17";
+        key.resize(size_t(d.Field(d.FieldIndex("F_CODE")).width), ' ');
+        EXPECT_TRUE(t.Engine().SeekExact(key));
     };
-    for (uint32_t cut = 0; cut < 7; ++cut) {
+    // Cut 7: every rename made, the private folder not yet gone.
+    for (uint32_t cut = 0; cut <= 7; ++cut) {
         SCOPED_TRACE("cut before rename " + std::to_string(cut));
         ScriptedMessages messages;
         const fs::path dir = base.path() / ("in-place" + std::to_string(cut));
@@ -422,16 +426,25 @@ TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
         fs::copy(made, dir);
         RebuildOptions options;
         options.hook = [cut](RebuildStage stage, uint32_t n) {
-            if (stage == RebuildStage::Renaming && n == cut) throw std::runtime_error("power cut");
+            if (stage == RebuildStage::Renaming && n == std::min(cut, 6u))
+                throw std::runtime_error("power cut");
             return true;
         };
         EXPECT_THROW(WidenCodeFields(dir.string(), "HCode2.DBF", {"F_CODE"}, options),
                      std::runtime_error);
+        if (cut == 7)
+            for (const auto& it : fs::directory_iterator(dir))
+                if (it.is_directory())
+                    for (const auto& f : fs::directory_iterator(it.path()))
+                        if (f.is_regular_file() && f.path().stem() == "HCode2")
+                            fs::rename(f.path(), dir / f.path().filename());
         ASSERT_EQ(std::system(("cp -a '" + dir.string() + "' '" + copy.string() + "'").c_str()), 0);
         const int restored = RecoverInterruptedRebuilds(copy.string());
         EXPECT_EQ(RecoverInterruptedRebuilds(dir.string()), restored);
-        EXPECT_EQ(files(copy), original);
-        EXPECT_EQ(files(dir), original);
+        EXPECT_EQ(files(copy), files(dir));
+        if (cut < 7) EXPECT_EQ(files(dir), original);
+        EXPECT_EQ(HasOldCodeWidth(dir.string(), "HCode2.DBF"), cut < 7);
+        EXPECT_EQ(Entries(dir), Entries(made));
         expectWhole(copy);
         expectWhole(dir);
         EXPECT_TRUE(messages.texts().empty());
