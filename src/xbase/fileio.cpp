@@ -260,7 +260,14 @@ bool TakenElsewhere(int fd, uint64_t byte, short type) {
 constexpr auto kTurnGrace = std::chrono::milliseconds(60);
 constexpr auto kTurnLook = std::chrono::milliseconds(5);
 
-// Each waiter also holds a write lock on one ticket byte of its lock byte
+// Whether a handle opened for reading only: it can take no write lock (the
+// system refuses it), so it looks where others may take one.
+bool ReadOnlyHandle(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+// Each waiter also holds a lock on one ticket byte of its lock byte
 // (kTickets bytes of their own, far above every lock and turn byte), so
 // that a taker tells the waiters apart: the set of tickets held over a whole
 // grace are waiters that do not run.
@@ -305,9 +312,14 @@ uint64_t HeldTickets(int fd, uint64_t byte) {
 int TakeTicket(int fd, uint64_t byte) {
     static std::atomic<unsigned> next{0};
     const unsigned start = unsigned(::getpid()) * 7u + next.fetch_add(1, std::memory_order_relaxed);
+    // A handle opened for reading only holds a read lock on a ticket it
+    // found free (another may rarely share it).
+    const bool readOnly = ReadOnlyHandle(fd);
     for (int i = 0; i < kTickets; ++i) {
         const int k = int((start + unsigned(i)) % kTickets);
-        if (SetLock(fd, TicketByte(byte, k), 1, F_WRLCK)) return k;
+        const uint64_t ticket = TicketByte(byte, k);
+        if (readOnly && TakenElsewhere(fd, ticket, F_WRLCK)) continue;
+        if (SetLock(fd, ticket, 1, readOnly ? F_RDLCK : F_WRLCK)) return k;
         if (errno != EAGAIN && errno != EACCES) return -1;
     }
     return -1;
@@ -377,6 +389,22 @@ bool OnlyStalledWait(int fd, uint64_t byte, const std::optional<StalledKey>& key
     return false;
 }
 
+// Waits until nobody holds the turn byte, at most until `by`: woken by the
+// system where the handle can ask for a write lock on it, looked at every
+// millisecond where it is opened for reading only.
+bool TurnFree(int fd, uint64_t turn, bool readOnly, std::chrono::steady_clock::time_point by) {
+    if (!readOnly) {
+        if (!LockBy(fd, turn, 1, F_WRLCK, by)) return false;
+        SetLock(fd, turn, 1, F_UNLCK);
+        return true;
+    }
+    for (;;) {
+        if (!TakenElsewhere(fd, turn, F_WRLCK)) return true;
+        if (std::chrono::steady_clock::now() >= by) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A taker that found waiters (the turn byte held): waits until they have
 // had the byte (nobody holds the turn any more, or only waiters this
 // process found not running) or until the byte has lain free for a lock of
@@ -394,10 +422,10 @@ bool WaitForTurn(int fd, uint64_t byte, uint64_t turn, short type,
     }
     std::optional<Clock::time_point> freeSince;
     uint64_t heldWhenFree = 0;
+    const bool readOnly = ReadOnlyHandle(fd);
     for (;;) {
         const auto now = Clock::now();
-        if (LockBy(fd, turn, 1, F_WRLCK, std::min(deadline, now + kTurnLook))) {
-            SetLock(fd, turn, 1, F_UNLCK);
+        if (TurnFree(fd, turn, readOnly, std::min(deadline, now + kTurnLook))) {
             if (stalled) NoteStalled(key, 0);
             return true;
         }

@@ -114,7 +114,8 @@ protected:
         } closer{holder};
         w.pid = Spawn([&] {
             if (given) SetTurnHeldHookForTests([] { raise(SIGSTOP); });
-            const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+            // A reader as a read-only table opens its index.
+            const int fd = open(file.c_str(), (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC);
             return LockByte(fd, byte, type, 60000) ? 0 : 3;
         });
         while (!TurnHeld(file, byte))
@@ -516,7 +517,7 @@ TEST_F(XbaseSharing, AStoppedReaderKeepsNoReaderOut) {
     ASSERT_TRUE(TurnHeld(cdx, kPageByte));
 
     const uint64_t graces = TurnGraceCount();
-    const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = open(cdx.c_str(), O_RDONLY | O_CLOEXEC);
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(LockByte(fd, kPageByte, F_RDLCK, 1000)) << i;
         EXPECT_TRUE(LockByte(fd, kPageByte, F_UNLCK, 0));
@@ -532,6 +533,8 @@ TEST_F(XbaseSharing, AStoppedReaderKeepsNoReaderOut) {
         EXPECT_EQ(codes, "ABC");
     }
     EXPECT_LE(TurnGraceCount() - graces, 1u);
-    EXPECT_FALSE(LockByte(fd, kPageByte, F_WRLCK, 200));
     close(fd);
+    const int writer = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_FALSE(LockByte(writer, kPageByte, F_WRLCK, 200));
+    close(writer);
 }
