@@ -1,15 +1,19 @@
 #include "core/sysupgrade.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "core/catalog.h"
 #include "core/progress.h"
@@ -62,15 +66,19 @@ std::vector<fs::path> TableFiles(const fs::path& folder, const std::string& stem
     return out;
 }
 
-// Moves each file into `to` under the same name; on a failure moves the ones
+// Moves each file into `to` under the same name, `before` asked before each
+// rename (false: the rename is not made); on a failure moves the ones
 // already moved back and answers false.
-bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to,
-               std::vector<fs::path>* moved) {
+bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to, std::vector<fs::path>* moved,
+               const std::function<bool()>& before) {
     std::vector<std::pair<fs::path, fs::path>> done;
     for (const fs::path& f : files) {
         fs::path dest = to / f.filename();
         std::error_code ec;
-        fs::rename(f, dest, ec);
+        if (before())
+            fs::rename(f, dest, ec);
+        else
+            ec = std::make_error_code(std::errc::operation_canceled);
         if (ec) {
             for (auto it = done.rbegin(); it != done.rend(); ++it)
                 fs::rename(it->second, it->first, ec);
@@ -84,8 +92,41 @@ bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to,
     return true;
 }
 
-// Which file a path is: the same file keeps it through renames, and a file
-// made later in its place has another.
+// What a file holds: its size and two checksums of all its bytes. A copy
+// of the folder (new inodes, other times) still matches, and another
+// table's file of the same name does not.
+struct FileSum {
+    uint64_t size = 0;
+    uint32_t crc = 0, adler = 0;
+    bool operator==(const FileSum&) const = default;
+};
+
+std::optional<FileSum> SumOf(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    FileSum sum;
+    sum.crc = uint32_t(crc32(0L, Z_NULL, 0));
+    sum.adler = uint32_t(adler32(0L, Z_NULL, 0));
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::vector<unsigned char> buf(size_t(1) << 20);
+    while (ok) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        sum.size += uint64_t(n);
+        sum.crc = uint32_t(crc32(sum.crc, buf.data(), uInt(n)));
+        sum.adler = uint32_t(adler32(sum.adler, buf.data(), uInt(n)));
+    }
+    ::close(fd);
+    return ok ? std::optional<FileSum>(sum) : std::nullopt;
+}
+
+// Which file a path is by device and inode (journals of earlier versions
+// name files so).
 struct FileId {
     uint64_t dev = 0, ino = 0, size = 0;
     int64_t sec = 0, nsec = 0;
@@ -99,28 +140,51 @@ std::optional<FileId> IdOf(const fs::path& p) {
                   int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
 }
 
+// One file a rebuild journal names: by its extension and what it holds
+// (or, in an earlier version's journal, by device and inode).
+struct JournalFile {
+    std::string ext; // upper case, with the dot
+    FileSum sum;
+    std::optional<FileId> id;
+};
+
 // The journal of a rebuild's replacing step: the old and the new table's
 // files, each by what it is. A recovery acts only on files it names.
 struct RebuildJournal {
-    std::vector<FileId> old, fresh;
+    std::vector<JournalFile> old, fresh;
 };
 
-std::string IdText(const FileId& id) {
-    return std::to_string(id.dev) + " " + std::to_string(id.ino) + " " + std::to_string(id.size) +
-           " " + std::to_string(id.sec) + " " + std::to_string(id.nsec);
+constexpr const char* kJournalHead = "SUMS";
+
+// Whether the file at `p` is the one the entry names; `sums` keeps what
+// was read of each path.
+bool Is(const JournalFile& entry, const fs::path& p,
+        std::map<fs::path, std::optional<FileSum>>& sums) {
+    if (entry.id) return IdOf(p) == entry.id;
+    if (UpperAscii(p.extension().string()) != entry.ext) return false;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(p, ec);
+    if (ec || size != entry.sum.size) return false;
+    auto it = sums.find(p);
+    if (it == sums.end()) it = sums.emplace(p, SumOf(p)).first;
+    return it->second == entry.sum;
 }
 
 // Written whole, synced, and renamed into the staging folder, which is
-// synced with its own entry in the table's folder.
+// synced with its own entry in the table's folder; `before` is asked
+// before the rename.
 bool WriteRebuildJournal(const fs::path& staging, const fs::path& dir,
                          const std::vector<fs::path>& oldFiles,
-                         const std::vector<fs::path>& newFiles) {
-    std::string text;
+                         const std::vector<fs::path>& newFiles,
+                         const std::function<bool()>& before) {
+    std::string text = std::string(kJournalHead) + "\n";
     for (const auto& [letter, files] : {std::pair{'O', &oldFiles}, std::pair{'N', &newFiles}})
         for (const fs::path& f : *files) {
-            const std::optional<FileId> id = IdOf(f);
-            if (!id) return false;
-            text += std::string(1, letter) + " " + IdText(*id) + "\n";
+            const std::optional<FileSum> sum = SumOf(f);
+            const std::string ext = UpperAscii(f.extension().string());
+            if (!sum || ext.empty()) return false;
+            text += std::string(1, letter) + " " + ext + " " + std::to_string(sum->size) + " " +
+                    std::to_string(sum->crc) + " " + std::to_string(sum->adler) + "\n";
         }
     text += "END\n";
     const fs::path tmp = staging / (std::string(kJournal) + ".tmp");
@@ -128,29 +192,37 @@ bool WriteRebuildJournal(const fs::path& staging, const fs::path& dir,
     if (fd < 0) return false;
     bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    return ok && ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 && SyncToDisk(staging) &&
-           SyncToDisk(dir);
+    return ok && before() && ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 &&
+           SyncToDisk(staging) && SyncToDisk(dir);
 }
 
 std::optional<RebuildJournal> ReadRebuildJournal(const fs::path& staging) {
     std::ifstream in(staging / kJournal, std::ios::binary);
     RebuildJournal j;
     std::string line;
-    while (std::getline(in, line)) {
+    bool sums = false;
+    for (bool first = true; std::getline(in, line); first = false) {
         if (line == "END") return j;
+        if (first && line == kJournalHead) {
+            sums = true;
+            continue;
+        }
         std::istringstream fields(line);
         char letter = 0;
-        FileId id;
-        if (!(fields >> letter >> id.dev >> id.ino >> id.size >> id.sec >> id.nsec))
-            return std::nullopt;
-        if (letter != 'O' && letter != 'N') return std::nullopt;
-        (letter == 'O' ? j.old : j.fresh).push_back(id);
+        JournalFile file;
+        bool read = false;
+        if (sums) {
+            read = bool(fields >> letter >> file.ext >> file.sum.size >> file.sum.crc >>
+                        file.sum.adler);
+        } else {
+            FileId id;
+            read = bool(fields >> letter >> id.dev >> id.ino >> id.size >> id.sec >> id.nsec);
+            file.id = id;
+        }
+        if (!read || (letter != 'O' && letter != 'N')) return std::nullopt;
+        (letter == 'O' ? j.old : j.fresh).push_back(file);
     }
     return std::nullopt; // cut short: never renamed into place
-}
-
-bool Named(const std::vector<FileId>& ids, const std::optional<FileId>& id) {
-    return id && std::find(ids.begin(), ids.end(), *id) != ids.end();
 }
 
 // The old files go first, then the journal: a removal cut short leaves a
@@ -341,9 +413,12 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     std::vector<fs::path> newFiles = TableFiles(staging, stem);
     for (const fs::path& f : newFiles)
         if (!SyncToDisk(f)) return fail(UpgradeNotCreated);
-    if (!WriteRebuildJournal(staging, dir, oldFiles, newFiles)) return fail(UpgradeNotReplaced);
+    uint32_t renames = 0;
+    auto renaming = [&] { return Hook(options, RebuildStage::Renaming, renames++); };
+    if (!WriteRebuildJournal(staging, dir, oldFiles, newFiles, renaming))
+        return fail(UpgradeNotReplaced);
     std::vector<fs::path> movedAside;
-    if (!MoveFiles(oldFiles, aside, &movedAside)) return fail(UpgradeNotReplaced);
+    if (!MoveFiles(oldFiles, aside, &movedAside, renaming)) return fail(UpgradeNotReplaced);
     auto putBack = [&]() {
         for (const fs::path& f : movedAside)
             fs::rename(f, dir / f.filename(), ec);
@@ -353,7 +428,7 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
         return fail(UpgradeNotReplaced);
     }
     std::vector<fs::path> placed;
-    if (!MoveFiles(newFiles, dir, &placed)) {
+    if (!MoveFiles(newFiles, dir, &placed, renaming)) {
         putBack();
         return fail(UpgradeNotReplaced);
     }
@@ -362,6 +437,102 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     if (SyncToDisk(dir) && SyncToDisk(aside)) DropStaging(staging, dir);
     return UpgradeDone;
 }
+
+namespace {
+
+// What a recovery did with one private folder.
+enum class Recovered { Nothing, PutBack, Kept, Retry };
+
+// Finishes one rebuild's private folder by its journal (see
+// RecoverInterruptedRebuilds). Deletes only what it put back, what the
+// journal shows superseded by a new table that stands whole, and files
+// that hold the same bytes as one that stays in the folder.
+Recovered RecoverStaging(const fs::path& folder, const fs::path& staging, const std::string& stem,
+                         const RebuildJournal& journal) {
+    const fs::path aside = staging / "old";
+    std::error_code ec;
+    std::map<fs::path, std::optional<FileSum>> sums;
+    auto named = [&](const std::vector<JournalFile>& files, const fs::path& p) {
+        return std::any_of(files.begin(), files.end(),
+                           [&](const JournalFile& f) { return Is(f, p, sums); });
+    };
+    auto standing = [&](const JournalFile& f) {
+        const std::vector<fs::path> here = TableFiles(folder, stem);
+        return std::any_of(here.begin(), here.end(),
+                           [&](const fs::path& p) { return Is(f, p, sums); });
+    };
+    auto all = [&](const std::vector<JournalFile>& files) {
+        return std::all_of(files.begin(), files.end(), standing);
+    };
+    // Every old file put aside holds the bytes of one in the folder (it
+    // came back, or it is a copy of one there).
+    auto asideStands = [&] {
+        const std::vector<fs::path> here = TableFiles(folder, stem);
+        for (const fs::path& f : TableFiles(aside, stem)) {
+            const std::optional<FileSum> sum = SumOf(f);
+            const std::string ext = UpperAscii(f.extension().string());
+            if (!sum || !std::any_of(here.begin(), here.end(), [&](const fs::path& p) {
+                    return Is(JournalFile{ext, *sum, std::nullopt}, p, sums);
+                }))
+                return false;
+        }
+        return true;
+    };
+
+    // A folder file of the table that the journal does not name: the folder
+    // holds another table by now (a project made in the folder of a deleted
+    // one, a restored backup); nothing of it is touched.
+    bool foreign = false;
+    for (const fs::path& f : TableFiles(folder, stem))
+        foreign = foreign || (!named(journal.fresh, f) && !named(journal.old, f));
+    if (foreign) return asideStands() ? Recovered::Nothing : Recovered::Kept;
+    // The new table stands whole: the old one was replaced.
+    if (!journal.fresh.empty() && all(journal.fresh)) return Recovered::Nothing;
+
+    // The new table did not stand whole: its placed files go back to the
+    // private folder, the old ones come back, and that is on the disk
+    // before the journal goes.
+    int moved = 0;
+    for (const fs::path& f : TableFiles(folder, stem))
+        if (!named(journal.old, f)) {
+            if (fs::exists(staging / f.filename(), ec)) return Recovered::Kept;
+            fs::rename(f, staging / f.filename(), ec);
+            sums.clear(); // what a path holds changed
+            if (ec) return Recovered::Retry;
+        }
+    for (const JournalFile& want : journal.old) {
+        if (standing(want)) continue;
+        for (const fs::path& f : TableFiles(aside, stem)) {
+            if (!Is(want, f, sums) || fs::exists(folder / f.filename(), ec)) continue;
+            fs::rename(f, folder / f.filename(), ec);
+            sums.clear();
+            if (ec) return Recovered::Retry;
+            ++moved;
+            break;
+        }
+    }
+    if (!SyncToDisk(folder) || !SyncToDisk(aside)) return Recovered::Retry;
+    if (!all(journal.old) || !asideStands()) return Recovered::Kept;
+    return moved ? Recovered::PutBack : Recovered::Nothing;
+}
+
+// Keeps a private folder whose old files could not be put back under a
+// name that no recovery takes up again; answers its new path (the old one
+// when it could not be renamed).
+fs::path KeepStaging(const fs::path& folder, const fs::path& staging, const std::string& stem) {
+    const std::string name = staging.filename().string();
+    const std::string tail =
+        name.substr(name.rfind(kStagingInfix) + std::string(kStagingInfix).size());
+    const fs::path kept = folder / (stem + ".kept-" + tail);
+    std::error_code ec;
+    if (fs::exists(kept, ec)) return staging;
+    fs::rename(staging, kept, ec);
+    if (ec) return staging;
+    SyncToDisk(folder);
+    return kept;
+}
+
+} // namespace
 
 int RecoverInterruptedRebuilds(const std::string& folderIn) {
     fs::path folder(folderIn);
@@ -375,6 +546,7 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
             it->is_directory(ec))
             stagings.push_back(it->path());
     }
+    std::string kept;
     for (const fs::path& staging : stagings) {
         std::string name = staging.filename().string();
         std::string stem = name.substr(1, name.rfind(kStagingInfix) - 1);
@@ -394,39 +566,25 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
             if (TableFiles(aside, stem).empty()) DropStaging(staging, folder);
             continue;
         }
-        // The folder's files of the table: each must be one the journal
-        // names, or the folder holds another table by now (a project made
-        // in the folder of a deleted one) and nothing of it is touched.
-        bool foreign = false;
-        std::vector<fs::path> placed;
-        for (const fs::path& f : TableFiles(folder, stem)) {
-            const std::optional<FileId> id = IdOf(f);
-            if (Named(journal->fresh, id))
-                placed.push_back(f);
-            else if (!Named(journal->old, id))
-                foreign = true;
-        }
-        if (foreign || placed.size() == journal->fresh.size()) {
-            // Another table's folder, or the new table stands whole.
+        switch (RecoverStaging(folder, staging, stem, *journal)) {
+        case Recovered::PutBack:
+            ++restored;
+            [[fallthrough]];
+        case Recovered::Nothing:
             DropStaging(staging, folder);
-            continue;
+            break;
+        case Recovered::Kept:
+            kept += PathText(KeepStaging(folder, staging, stem)) + "\r\n";
+            break;
+        case Recovered::Retry: // kept for the next try
+            break;
         }
-        // The new table did not stand whole: its placed files go, the old
-        // ones come back, and that is on the disk before the journal goes.
-        for (const fs::path& f : placed)
-            fs::remove(f, ec);
-        bool back = true;
-        int moved = 0;
-        for (const fs::path& f : TableFiles(aside, stem)) {
-            if (!Named(journal->old, IdOf(f)) || fs::exists(folder / f.filename(), ec)) continue;
-            fs::rename(f, folder / f.filename(), ec);
-            back = back && !ec;
-            moved += ec ? 0 : 1;
-        }
-        if (!back || !SyncToDisk(folder) || !SyncToDisk(aside)) continue; // kept for the next try
-        if (moved) ++restored;
-        DropStaging(staging, folder);
     }
+    if (!kept.empty())
+        ShowMessage(MsgKind::Warning,
+                    "구조 변경이 중단된 테이블의 원래 파일을 되돌리지 못해 다음 폴더에 "
+                    "보관했습니다. 확인 후 필요한 파일을 옮기십시오.\r\n" +
+                        kept);
     return restored;
 }
 

@@ -47,6 +47,8 @@ enum class RebuildStage {
     Copied,    // after each record written into the new table (count = written so far)
     Built,     // the new table is complete and counted, nothing replaced yet
     Replacing, // the old files have been moved aside, the new ones not yet placed
+    Renaming,  // before each rename of the replacing step (count = renames made):
+               // the journal into place, each old file aside, each new one in
 };
 
 struct RebuildOptions {
@@ -76,17 +78,22 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
 
 // Finishes what an interrupted rebuild (a crash, a power cut) left in the
 // folder: when the old files had been moved aside and the new table was not
-// wholly in place, the old files are put back; private folders of rebuilds
-// no longer running are removed. The rebuild's journal (written and synced
-// before the first old file moves) names every old and new file by what it
-// is (device, inode, size, time): when the folder holds a file of the table
-// the journal does not name, the private folder is dropped and the folder's
-// files left as they are. What
-// is put back is synced before the journal goes. Answers the number of
-// tables put back. Run
-// it on a folder before its tables are opened (start-up: the program folder
-// and SYSCOM). The private folders are named ".<table>.upgrade-...": a folder
-// without entries beginning with "." has nothing to finish.
+// wholly in place, the new table's placed files go back to the private
+// folder and the old files are put back; private folders of rebuilds no
+// longer running are removed. The rebuild's journal (written and synced
+// before the first old file moves) names every old and new file by its
+// extension, size and checksums, so a copy of the folder (cp -a, a backup
+// restored) recovers exactly as the folder itself. Nothing is deleted that
+// was not put back, superseded by a new table that stands whole, or found
+// to hold the same bytes as a file that stays: when the folder holds a file
+// of the table the journal does not name (another table by now), or an old
+// file cannot be put back, the folder's files are left as they are and the
+// private folder is kept as "<table>.kept-..." beside them, which a warning
+// names. What is put back is synced before the journal goes. Answers the
+// number of tables put back. Run it on a folder before its tables are
+// opened (start-up: the program folder and SYSCOM). The private folders
+// are named ".<table>.upgrade-...": a folder without entries beginning with
+// "." has nothing to finish.
 int RecoverInterruptedRebuilds(const std::string& folder);
 
 // Rebuilds the table with the named character fields CodeWidth wide (each

@@ -12,6 +12,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -259,27 +260,189 @@ bool TakenElsewhere(int fd, uint64_t byte, short type) {
 constexpr auto kTurnGrace = std::chrono::milliseconds(60);
 constexpr auto kTurnLook = std::chrono::milliseconds(5);
 
+// Whether a handle opened for reading only: it can take no write lock (the
+// system refuses it), so it looks where others may take one.
+bool ReadOnlyHandle(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+// Each waiter also holds a lock on one ticket byte of its lock byte
+// (kTickets bytes of their own, far above every lock and turn byte), so
+// that a taker tells the waiters apart: the set of tickets held over a whole
+// grace are waiters that do not run.
+constexpr uint64_t kTicketBase = uint64_t(1) << 40;
+constexpr int kTickets = 64;
+
+uint64_t TicketByte(uint64_t byte, int k) {
+    return kTicketBase + byte * kTickets + uint64_t(k);
+}
+
+// The tickets of `byte` other handles hold, bit k for ticket k: each lock
+// the system names splits what is left to ask.
+uint64_t HeldTickets(int fd, uint64_t byte) {
+    uint64_t mask = 0;
+    std::pair<int, int> ask[kTickets + 1];
+    int asks = 0;
+    ask[asks++] = {0, kTickets};
+    while (asks > 0) {
+        const auto [lo, hi] = ask[--asks];
+        if (lo >= hi) continue;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(TicketByte(byte, lo));
+        fl.l_len = hi - lo;
+        if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) continue;
+        const int64_t first = int64_t(fl.l_start) - int64_t(TicketByte(byte, 0));
+        const int64_t end = fl.l_len == 0 ? kTickets : first + int64_t(fl.l_len);
+        const int from = int(std::clamp<int64_t>(first, lo, hi));
+        const int to = int(std::clamp<int64_t>(end, from, hi));
+        if (from == to) continue; // (cannot be: the lock met the range)
+        for (int k = from; k < to; ++k)
+            mask |= uint64_t(1) << k;
+        ask[asks++] = {lo, from};
+        ask[asks++] = {to, hi};
+    }
+    return mask;
+}
+
+// Takes a free ticket of `byte` for a waiter; -1 when none could be had
+// (the waiter then waits without one, counted as running by everyone).
+int TakeTicket(int fd, uint64_t byte) {
+    static std::atomic<unsigned> next{0};
+    const unsigned start = unsigned(::getpid()) * 7u + next.fetch_add(1, std::memory_order_relaxed);
+    // A handle opened for reading only holds a read lock on a ticket it
+    // found free (another may rarely share it).
+    const bool readOnly = ReadOnlyHandle(fd);
+    for (int i = 0; i < kTickets; ++i) {
+        const int k = int((start + unsigned(i)) % kTickets);
+        const uint64_t ticket = TicketByte(byte, k);
+        if (readOnly && TakenElsewhere(fd, ticket, F_WRLCK)) continue;
+        if (SetLock(fd, ticket, 1, readOnly ? F_RDLCK : F_WRLCK)) return k;
+        if (errno != EAGAIN && errno != EACCES) return -1;
+    }
+    return -1;
+}
+
+// What this process found of waiters that do not run: per file and lock
+// byte, the tickets held over a whole grace. While exactly they hold the
+// byte's tickets, nobody with a turn runs, and a taker goes on without a
+// grace; once one of them lets its ticket go (it ran again) the finding is
+// dropped, and the next grace finds anew.
+struct StalledKey {
+    dev_t dev;
+    ino_t ino;
+    uint64_t byte;
+    auto operator<=>(const StalledKey&) const = default;
+};
+
+struct StalledWaiters {
+    std::mutex lock;
+    std::map<StalledKey, uint64_t> tickets;
+    std::atomic<size_t> count{0};
+};
+
+StalledWaiters& Stalled() {
+    static StalledWaiters& stalled = *new StalledWaiters; // used by tables closed at exit
+    return stalled;
+}
+
+std::atomic<uint64_t> g_turnGraces{0};
+void (*g_turnHeldHook)() = nullptr;
+
+std::optional<StalledKey> KeyOf(int fd, uint64_t byte) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return StalledKey{st.st_dev, st.st_ino, byte};
+}
+
+uint64_t StalledTickets(const std::optional<StalledKey>& key) {
+    StalledWaiters& s = Stalled();
+    if (!key) return 0;
+    std::lock_guard<std::mutex> g(s.lock);
+    const auto it = s.tickets.find(*key);
+    return it == s.tickets.end() ? 0 : it->second;
+}
+
+void NoteStalled(const std::optional<StalledKey>& key, uint64_t tickets) {
+    StalledWaiters& s = Stalled();
+    if (!key) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    if (tickets)
+        s.tickets[*key] = tickets;
+    else
+        s.tickets.erase(*key);
+    s.count.store(s.tickets.size(), std::memory_order_relaxed);
+}
+
+// With waiters known not to run (`stalled`): true when exactly they hold
+// the byte's tickets; when one of them no longer holds its ticket the
+// finding is dropped (`stalled` set to 0).
+bool OnlyStalledWait(int fd, uint64_t byte, const std::optional<StalledKey>& key,
+                     uint64_t& stalled) {
+    if (!stalled) return false;
+    const uint64_t held = HeldTickets(fd, byte);
+    if ((held & stalled) == stalled) return held == stalled;
+    NoteStalled(key, 0);
+    stalled = 0;
+    return false;
+}
+
+// Waits until nobody holds the turn byte, at most until `by`: woken by the
+// system where the handle can ask for a write lock on it, looked at every
+// millisecond where it is opened for reading only.
+bool TurnFree(int fd, uint64_t turn, bool readOnly, std::chrono::steady_clock::time_point by) {
+    if (!readOnly) {
+        if (!LockBy(fd, turn, 1, F_WRLCK, by)) return false;
+        SetLock(fd, turn, 1, F_UNLCK);
+        return true;
+    }
+    for (;;) {
+        if (!TakenElsewhere(fd, turn, F_WRLCK)) return true;
+        if (std::chrono::steady_clock::now() >= by) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A taker that found waiters (the turn byte held): waits until they have
-// had the byte (nobody holds the turn any more) or until the byte has lain
-// free a whole kTurnGrace with the turn still held. False when the time
+// had the byte (nobody holds the turn any more, or only waiters this
+// process found not running) or until the byte has lain free for a lock of
+// `type` a whole kTurnGrace with the turn still held. False when the time
 // ran out first.
-bool WaitForTurn(int fd, uint64_t byte, uint64_t turn,
+bool WaitForTurn(int fd, uint64_t byte, uint64_t turn, short type,
                  std::chrono::steady_clock::time_point deadline) {
     using Clock = std::chrono::steady_clock;
+    std::optional<StalledKey> key;
+    uint64_t stalled = 0;
+    if (Stalled().count.load(std::memory_order_relaxed) != 0) {
+        key = KeyOf(fd, byte);
+        stalled = StalledTickets(key);
+        if (OnlyStalledWait(fd, byte, key, stalled)) return true;
+    }
     std::optional<Clock::time_point> freeSince;
+    uint64_t heldWhenFree = 0;
+    const bool readOnly = ReadOnlyHandle(fd);
     for (;;) {
         const auto now = Clock::now();
-        if (LockBy(fd, turn, 1, F_WRLCK, std::min(deadline, now + kTurnLook))) {
-            SetLock(fd, turn, 1, F_UNLCK);
+        if (TurnFree(fd, turn, readOnly, std::min(deadline, now + kTurnLook))) {
+            if (stalled) NoteStalled(key, 0);
             return true;
         }
         const auto then = Clock::now();
         if (then >= deadline) return false;
-        if (TakenElsewhere(fd, byte, F_WRLCK)) {
+        if (OnlyStalledWait(fd, byte, key, stalled)) return true;
+        if (TakenElsewhere(fd, byte, type)) {
             freeSince.reset();
         } else if (!freeSince) {
             freeSince = then;
+            heldWhenFree = HeldTickets(fd, byte);
         } else if (then - *freeSince >= kTurnGrace) {
+            g_turnGraces.fetch_add(1, std::memory_order_relaxed);
+            if (const uint64_t still = heldWhenFree & HeldTickets(fd, byte)) {
+                if (!key) key = KeyOf(fd, byte);
+                NoteStalled(key, still);
+            }
             return true;
         }
     }
@@ -287,31 +450,49 @@ bool WaitForTurn(int fd, uint64_t byte, uint64_t turn,
 
 } // namespace
 
+uint64_t TurnGraceCount() {
+    return g_turnGraces.load(std::memory_order_relaxed);
+}
+
+void SetTurnHeldHookForTests(void (*hook)()) {
+    g_turnHeldHook = hook;
+}
+
 // Waiting in turn: a taker that finds the byte taken holds a read lock on
-// its turn byte (the byte 4 GB above it, a byte no xBase program locks)
-// while it waits. One that comes for the byte while others wait lets them
-// have it first: it waits until nobody holds the turn byte (each waiter
-// lets it go once it has the byte, or its time is out). A holder that lets
-// the byte go and takes it again at once for its next change so no longer
-// keeps a waiter out till the time-out. A waiter that does not run (stopped,
-// in a debugger) keeps its turn byte but not the turn: once the byte has
-// lain free kTurnGrace with the turn still held, the taker goes on; and a
-// turn byte another taker keeps a moment too long (stopped right then) is
-// waited for at most as long, the byte then waited for without a turn.
+// its turn byte (the byte 4 GB above it, a byte no xBase program locks),
+// and a write lock on a ticket byte of its own, while it waits. One that
+// comes for the byte while others wait lets them have it first: it waits
+// until nobody holds the turn byte (each waiter lets it go once it has the
+// byte, or its time is out). A holder that lets the byte go and takes it
+// again at once for its next change so no longer keeps a waiter out till
+// the time-out. A waiter that does not run (stopped, in a debugger) keeps
+// its turn byte but not the turn: once the byte has lain free kTurnGrace
+// (free for the lock the taker asks: readers share it) with the turn still
+// held, the taker goes on, and the process remembers the tickets held all
+// that time; while only they are held, its later takers go on at once, one
+// grace in all until a waiter comes or goes. A turn byte another taker
+// keeps a moment too long (stopped right then) is waited for at most as
+// long, the byte then waited for without a turn.
 bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
     if (type == F_UNLCK || timeoutMs <= 0) return SetLock(fd, uint64_t(byte), 1, type);
     const auto deadline = After(timeoutMs);
     const uint64_t turn = uint64_t(byte) + (uint64_t(1) << 32);
     // (Where the system refuses locks that far out, the waits go without turns.)
-    if (TakenElsewhere(fd, turn, F_WRLCK) && !WaitForTurn(fd, uint64_t(byte), turn, deadline))
+    if (TakenElsewhere(fd, turn, F_WRLCK) && !WaitForTurn(fd, uint64_t(byte), turn, type, deadline))
         return false;
     if (SetLock(fd, uint64_t(byte), 1, type)) return true;
     if (errno != EAGAIN && errno != EACCES) return false;
+    // The ticket before the turn, and let go after it: a taker that sees the
+    // turn held sees every waiter's ticket.
+    const int ticket = TakeTicket(fd, uint64_t(byte));
     const auto turnBy = std::min(deadline, std::chrono::steady_clock::now() + kTurnGrace);
     const bool waiting = LockBy(fd, turn, 1, F_RDLCK, turnBy);
-    if (!waiting && std::chrono::steady_clock::now() >= deadline) return false;
-    const bool got = LockBy(fd, uint64_t(byte), 1, type, deadline);
+    bool got = false;
+    if (waiting || std::chrono::steady_clock::now() < deadline)
+        got = LockBy(fd, uint64_t(byte), 1, type, deadline);
+    if (got && waiting && g_turnHeldHook) g_turnHeldHook();
     if (waiting) SetLock(fd, turn, 1, F_UNLCK);
+    if (ticket >= 0) SetLock(fd, TicketByte(uint64_t(byte), ticket), 1, F_UNLCK);
     return got;
 }
 

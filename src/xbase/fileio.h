@@ -55,8 +55,16 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off);
 // most `timeoutMs` (a stopped or hung holder never blocks for good); false
 // when the time ran out or the system refused. Waiters have the byte in
 // turn, but a waiter that does not run (stopped) keeps no one from a free
-// byte for longer than a short grace (see fileio.cpp).
+// byte for longer than a short grace (see fileio.cpp), and costs this
+// process's later takers of the byte no further grace until a waiter comes
+// or goes. A waiter stopped holding the byte as a reader keeps no reader out.
 bool LockByte(int fd, off_t byte, short type, int timeoutMs);
+// How many times a taker of this process waited out the grace of a waiter
+// that did not run (benchmarks and tests count them).
+uint64_t TurnGraceCount();
+// For tests: called in a waiter that has just been given its byte, while it
+// still holds its turn (a test stops the process there). nullptr: none.
+void SetTurnHeldHookForTests(void (*hook)());
 
 // Whether another handle holds a write lock on the byte at `byte` (asked,
 // nothing taken).

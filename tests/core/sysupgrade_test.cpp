@@ -302,13 +302,19 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
 }
 
 // A rebuild cut short in a folder that holds another table of the name by
-// the time it is recovered (a project made where a deleted one was): the
-// folder's table is left as it is, and the private folder goes.
+// the time it is recovered (a project made where a deleted one was, a
+// backup restored): the folder's table is left as it is, and the old files
+// put aside, the only copy of that table, are kept in a folder beside it
+// that a warning names.
 TEST(SysUpgradeTest, RecoveryLeavesAnotherTableAlone) {
     for (const bool placedOne : {false, true}) {
         SCOPED_TRACE(placedOne);
         vyntest::TempDir dir, other;
+        ScriptedMessages messages;
         MakeOld(dir.str(), "LdbCost");
+        std::map<std::string, std::string> ours;
+        for (const auto& it : fs::directory_iterator(dir.path()))
+            ours[it.path().filename().string()] = ReadBytes(it.path());
         MakeOld(other.str(), "LdbCost", true);
         const fs::path staging = WidenCutAt(dir.path(), RebuildStage::Replacing);
         ASSERT_FALSE(staging.empty());
@@ -326,9 +332,122 @@ TEST(SysUpgradeTest, RecoveryLeavesAnotherTableAlone) {
         EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
         EXPECT_FALSE(fs::exists(staging));
         std::map<std::string, std::string> now;
+        fs::path kept;
         for (const auto& it : fs::directory_iterator(dir.path()))
-            now[it.path().filename().string()] = ReadBytes(it.path());
+            if (it.is_directory())
+                kept = it.path();
+            else
+                now[it.path().filename().string()] = ReadBytes(it.path());
         EXPECT_EQ(now, theirs);
+        ASSERT_EQ(kept.filename().string().rfind("LdbCost.kept-", 0), 0u) << kept;
+        std::map<std::string, std::string> keptFiles;
+        for (const auto& it : fs::directory_iterator(kept / "old"))
+            keptFiles[it.path().filename().string()] = ReadBytes(it.path());
+        EXPECT_EQ(keptFiles, ours);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_NE(messages.texts()[0].find(PathText(kept)), std::string::npos);
+        // Taken up no more.
+        EXPECT_EQ(RecoverInterruptedRebuilds(dir.str()), 0);
+        EXPECT_TRUE(fs::exists(kept / "old"));
+        EXPECT_EQ(messages.texts().size(), 1u);
+    }
+}
+
+// A structure change of a table of some hundred records, memos and two
+// tags, cut short before each rename of its replacing step (the journal
+// into place, each old file aside, each new one in) as a crash would, then
+// recovered in a copy of the folder made as `cp -a` makes one (new inodes)
+// and in place: both give the old table back byte for byte (the new one
+// once every rename was made), whole (its records, orders and memos), and
+// leave the same files.
+TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
+    constexpr int kRecords = 300;
+    vyntest::TempDir base;
+    const fs::path made = base.path() / "made";
+    fs::create_directory(made);
+    {
+        std::vector<FieldDef> fields = {
+            {"F_CODE", 'C', 10, 0}, {"F_DES", 'C', 40, 0}, {"F_MEMO", 'M', 10, 0}};
+        ASSERT_TRUE(
+            CreateTableFromDef(made.string(), "HCode2", FoxDriver,
+                               {"", fields, {{"CODE", "F_CODE", ""}, {"DES", "F_DES", ""}}, {}}));
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(made.string(), "HCode2.DBF", "CDX"));
+        ASSERT_TRUE(t.Hold());
+        xbase::Table& d = t.Data();
+        for (int i = 0; i < kRecords; ++i) {
+            ASSERT_TRUE(xbase::Done(d.Append()));
+            d.PutString("F_CODE", "C" + std::to_string(kRecords - i));
+            d.PutString("F_DES", "name " + std::to_string(i));
+            d.WriteMemo("F_MEMO",
+                        "memo " + std::to_string(i) + std::string(size_t(i % 9) * 60, '#'));
+            ASSERT_TRUE(xbase::Done(d.Commit()));
+        }
+        ASSERT_TRUE(t.Release());
+    }
+    auto files = [](const fs::path& folder) {
+        std::map<std::string, std::string> out;
+        // Each file by its size and a hash: a failure names what differs.
+        for (const auto& it : fs::directory_iterator(folder)) {
+            const std::string bytes = it.is_directory() ? "" : ReadBytes(it.path());
+            out[it.path().filename().string()] =
+                it.is_directory() ? "<folder>"
+                                  : std::to_string(bytes.size()) + " bytes, hash " +
+                                        std::to_string(std::hash<std::string>{}(bytes));
+        }
+        return out;
+    };
+    const std::map<std::string, std::string> original = files(made);
+    auto expectWhole = [&](const fs::path& folder) {
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(folder.string(), "HCode2.DBF", "CDX"));
+        xbase::Table& d = t.Data();
+        ASSERT_EQ(d.PhysicalCount(), uint32_t(kRecords));
+        for (int i = 0; i < kRecords; i += 37) {
+            ASSERT_TRUE(t.Go(uint32_t(i + 1)));
+            std::string memo;
+            d.ReadMemo("F_MEMO", memo);
+            EXPECT_EQ(memo, "memo " + std::to_string(i) + std::string(size_t(i % 9) * 60, '#'));
+        }
+        ASSERT_EQ(t.Engine().OrderCount(), 2);
+        for (const auto& c : t.Engine().CheckOrders())
+            EXPECT_TRUE(c.faults.empty()) << c.name;
+        ASSERT_TRUE(t.SetOrder(1));
+        std::string key = "C17";
+        key.resize(size_t(d.Field(d.FieldIndex("F_CODE")).width), ' ');
+        EXPECT_TRUE(t.Engine().SeekExact(key));
+    };
+    // Cut 7: every rename made, the private folder not yet gone.
+    for (uint32_t cut = 0; cut <= 7; ++cut) {
+        SCOPED_TRACE("cut before rename " + std::to_string(cut));
+        ScriptedMessages messages;
+        const fs::path dir = base.path() / ("in-place" + std::to_string(cut));
+        const fs::path copy = base.path() / ("copy" + std::to_string(cut));
+        fs::copy(made, dir);
+        RebuildOptions options;
+        options.hook = [cut](RebuildStage stage, uint32_t n) {
+            if (stage == RebuildStage::Renaming && n == std::min(cut, 6u))
+                throw std::runtime_error("power cut");
+            return true;
+        };
+        EXPECT_THROW(WidenCodeFields(dir.string(), "HCode2.DBF", {"F_CODE"}, options),
+                     std::runtime_error);
+        if (cut == 7)
+            for (const auto& it : fs::directory_iterator(dir))
+                if (it.is_directory())
+                    for (const auto& f : fs::directory_iterator(it.path()))
+                        if (f.is_regular_file() && f.path().stem() == "HCode2")
+                            fs::rename(f.path(), dir / f.path().filename());
+        ASSERT_EQ(std::system(("cp -a '" + dir.string() + "' '" + copy.string() + "'").c_str()), 0);
+        const int restored = RecoverInterruptedRebuilds(copy.string());
+        EXPECT_EQ(RecoverInterruptedRebuilds(dir.string()), restored);
+        EXPECT_EQ(files(copy), files(dir));
+        if (cut < 7) EXPECT_EQ(files(dir), original);
+        EXPECT_EQ(HasOldCodeWidth(dir.string(), "HCode2.DBF"), cut < 7);
+        EXPECT_EQ(Entries(dir), Entries(made));
+        expectWhole(copy);
+        expectWhole(dir);
+        EXPECT_TRUE(messages.texts().empty());
     }
 }
 

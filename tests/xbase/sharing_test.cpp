@@ -76,6 +76,91 @@ protected:
         return told ? pid : -1;
     }
 
+    // The lock another handle holds on the byte of `file` (F_UNLCK: none);
+    // `turn`: on its turn byte, where waiters wait.
+    static short HeldOn(const std::string& file, off_t byte, bool turn = false) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = byte + (turn ? off_t(1) << 32 : 0);
+        fl.l_len = 1;
+        const bool asked = fcntl(fd, F_OFD_GETLK, &fl) == 0;
+        close(fd);
+        return asked ? fl.l_type : short(F_UNLCK);
+    }
+    static bool TurnHeld(const std::string& file, off_t byte) {
+        return HeldOn(file, byte, true) != F_UNLCK;
+    }
+
+    // A process that waits for `byte` of `file` as `type` while `holder`
+    // has it, stopped (as by Ctrl+Z or a debugger) in its wait or, with
+    // `given`, right after it was given the byte, still holding its turn.
+    struct StoppedWaiter {
+        pid_t pid = -1;
+        ~StoppedWaiter() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            Wait(pid);
+        }
+    };
+    static void StopWaiter(StoppedWaiter& w, const std::string& file, off_t byte, short type,
+                           bool given) {
+        const int holder = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_TRUE(LockByte(holder, byte, F_WRLCK, 1000));
+        struct Closer {
+            int fd;
+            ~Closer() { close(fd); }
+        } closer{holder};
+        w.pid = Spawn([&] {
+            if (given) SetTurnHeldHookForTests([] { raise(SIGSTOP); });
+            // A reader as a read-only table opens its index.
+            const int fd = open(file.c_str(), (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            return LockByte(fd, byte, type, 60000) ? 0 : 3;
+        });
+        while (!TurnHeld(file, byte))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Not given: stopped before the holder lets go (not on its way out
+        // of the wait with the lock).
+        if (given) EXPECT_TRUE(LockByte(holder, byte, F_UNLCK, 0));
+        if (!given) ASSERT_EQ(kill(w.pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(w.pid, &status, WUNTRACED), w.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        if (!given) EXPECT_TRUE(LockByte(holder, byte, F_UNLCK, 0));
+    }
+
+    // A live waiter has its turn against a holder that takes the byte again
+    // at once, three times, each well within its time-out.
+    static void LiveWaiterHasItsTurn(const std::string& file, off_t byte) {
+        const pid_t busy = BusyHolder(file, byte, 1);
+        ASSERT_GT(busy, 0);
+        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        for (int turn = 0; turn < 3; ++turn) {
+            EXPECT_TRUE(LockByte(fd, byte, F_WRLCK, 1500)) << "turn " << turn;
+            EXPECT_TRUE(LockByte(fd, byte, F_UNLCK, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        close(fd);
+        EXPECT_EQ(Wait(busy), 0);
+    }
+
+    // The table with a CODE tag on F_CODE and the records of `codes`;
+    // answers the index's path.
+    std::string IndexByCode(std::initializer_list<const char*> codes = {}) {
+        Area a;
+        int order = 0;
+        EXPECT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+        EXPECT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+        for (const char* code : codes) {
+            EXPECT_EQ(a.table().Append(), Status::Ok);
+            EXPECT_EQ(a.table().PutString("F_CODE", code), Status::Ok);
+            EXPECT_EQ(a.table().Commit(), Status::Ok);
+        }
+        EXPECT_EQ(a.Close(), Status::Ok);
+        return (dir_.path() / "SHARED.CDX").string();
+    }
+
     static int Wait(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
@@ -362,50 +447,13 @@ TEST_F(XbaseSharing, ALockTakenAgainAtOnceStillLetsAWaiterHaveIt) {
 // takes the byte again at once.
 TEST_F(XbaseSharing, AStoppedWaiterKeepsNoOneFromAFreeLock) {
     constexpr off_t kPageByte = 0x7FFFFFFE, kWriterByte = 0x7FFFFFFD;
-    const std::string cdx = (dir_.path() / "SHARED.CDX").string();
-    {
-        Area a;
-        int order = 0;
-        ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
-        ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
-        ASSERT_EQ(a.Close(), Status::Ok);
-    }
+    const std::string cdx = IndexByCode();
     EngineSettings().lockTimeoutMs = 3000;
-    auto turnHeld = [&](off_t byte) {
-        const int fd = open(cdx.c_str(), O_RDONLY | O_CLOEXEC);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = byte + (off_t(1) << 32);
-        fl.l_len = 1;
-        const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-        close(fd);
-        return held;
-    };
     int records = 0;
     for (const off_t byte : {kPageByte, kWriterByte}) {
         SCOPED_TRACE(byte == kPageByte ? "page lock" : "writer's byte");
-        const int holder = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_TRUE(LockByte(holder, byte, F_WRLCK, 1000));
-        struct Stopped {
-            pid_t pid;
-            ~Stopped() {
-                kill(pid, SIGKILL);
-                Wait(pid);
-            }
-        } stopped{Spawn([&] {
-            const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
-            return LockByte(fd, byte, F_WRLCK, 60000) ? 0 : 3;
-        })};
-        while (!turnHeld(byte))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Stopped in its wait (not on its way out of it with the lock).
-        ASSERT_EQ(kill(stopped.pid, SIGSTOP), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(stopped.pid, &status, WUNTRACED), stopped.pid);
-        ASSERT_TRUE(WIFSTOPPED(status));
-        EXPECT_TRUE(LockByte(holder, byte, F_UNLCK, 0));
-        close(holder);
+        StoppedWaiter stopped;
+        StopWaiter(stopped, cdx, byte, F_WRLCK, false);
 
         Area a;
         ASSERT_EQ(a.Open(path_, OpenMode{false, false}), Status::Ok);
@@ -416,21 +464,77 @@ TEST_F(XbaseSharing, AStoppedWaiterKeepsNoOneFromAFreeLock) {
         ASSERT_EQ(a.table().Commit(), Status::Ok);
         ASSERT_EQ(a.Close(), Status::Ok);
 
-        // A live waiter against a holder taking the byte again at once.
-        const pid_t busy = BusyHolder(cdx, byte, 1);
-        ASSERT_GT(busy, 0);
-        const int fd = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
-        for (int turn = 0; turn < 3; ++turn) {
-            ASSERT_TRUE(LockByte(fd, byte, F_WRLCK, 1500)) << "turn " << turn;
-            EXPECT_TRUE(LockByte(fd, byte, F_UNLCK, 0));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        close(fd);
-        EXPECT_EQ(Wait(busy), 0);
+        LiveWaiterHasItsTurn(cdx, byte);
     }
     Area a;
     ASSERT_EQ(a.Open(path_, OpenMode{false, true}), Status::Ok);
     ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
     EXPECT_TRUE(a.Seek("C1"));
     EXPECT_TRUE(a.Seek("C2"));
+}
+
+// A waiter stopped in its wait costs the others one grace in all, not one
+// per lock: a shared open, a walk through the index and a change, twenty
+// times over by another handle, wait out the stopped waiter's grace at
+// most once; and a live waiter that comes meanwhile still has its turn.
+TEST_F(XbaseSharing, AStoppedWaiterCostsOneGraceInAll) {
+    constexpr off_t kPageByte = 0x7FFFFFFE;
+    const std::string cdx = IndexByCode();
+    EngineSettings().lockTimeoutMs = 3000;
+    StoppedWaiter stopped;
+    StopWaiter(stopped, cdx, kPageByte, F_WRLCK, false);
+
+    const uint64_t graces = TurnGraceCount();
+    for (int i = 1; i <= 20; ++i) {
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+        EXPECT_EQ(a.Seek("C" + std::to_string(i)), false);
+        ASSERT_EQ(a.table().Append(), Status::Ok);
+        ASSERT_EQ(a.table().PutString("F_CODE", "C" + std::to_string(i)), Status::Ok);
+        ASSERT_EQ(a.table().Commit(), Status::Ok);
+        int walked = 0;
+        for (a.GoTop(); !a.table().Eof(); a.Skip())
+            ++walked;
+        EXPECT_EQ(walked, i);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    EXPECT_LE(TurnGraceCount() - graces, 1u);
+
+    LiveWaiterHasItsTurn(cdx, kPageByte);
+}
+
+// A waiter stopped just after it was given the byte as a reader keeps no
+// other reader out (a writer it does, as any reader holding the byte
+// would), and costs them one grace in all.
+TEST_F(XbaseSharing, AStoppedReaderKeepsNoReaderOut) {
+    constexpr off_t kPageByte = 0x7FFFFFFE;
+    const std::string cdx = IndexByCode({"B", "A", "C"});
+    EngineSettings().lockTimeoutMs = 1000;
+    StoppedWaiter stopped;
+    StopWaiter(stopped, cdx, kPageByte, F_RDLCK, true);
+    ASSERT_EQ(HeldOn(cdx, kPageByte), F_RDLCK);
+    ASSERT_TRUE(TurnHeld(cdx, kPageByte));
+
+    const uint64_t graces = TurnGraceCount();
+    const int fd = open(cdx.c_str(), O_RDONLY | O_CLOEXEC);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(LockByte(fd, kPageByte, F_RDLCK, 1000)) << i;
+        EXPECT_TRUE(LockByte(fd, kPageByte, F_UNLCK, 0));
+    }
+    for (int i = 0; i < 5; ++i) {
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{false, true}), Status::Ok) << i;
+        ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+        EXPECT_TRUE(a.Seek("B"));
+        std::string codes;
+        for (a.GoTop(); !a.table().Eof(); a.Skip())
+            codes += Trim(a.table().GetString("F_CODE"));
+        EXPECT_EQ(codes, "ABC");
+    }
+    EXPECT_LE(TurnGraceCount() - graces, 1u);
+    close(fd);
+    const int writer = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_FALSE(LockByte(writer, kPageByte, F_WRLCK, 200));
+    close(writer);
 }
