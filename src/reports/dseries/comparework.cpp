@@ -109,12 +109,14 @@ bool MakeTable(const std::string& workDir, const char* stem, const char* file,
     FileSweep now;
     if (!FindFileNoCase(workDir, file).empty() && !(sweep ? *sweep : now).Take(workDir, stem)) {
         ShowMessage(MsgKind::Error,
-                    "기존의 " + PathText(workDir) + "\\" + stem + ".*를 삭제할 수 없습니다.",
+                    "기존의 " + PathText(std::filesystem::path(workDir) / stem) +
+                        ".*를 삭제할 수 없습니다.",
                     "오류");
         return false;
     }
     if (!TVynTable::CreateTableFile(TablePath(workDir, file), FoxDriver, fields)) {
-        ShowMessage(MsgKind::Error, PathText(workDir) + "\\" + file + "를 생성할 수 없습니다.",
+        ShowMessage(MsgKind::Error,
+                    PathText(std::filesystem::path(workDir) / file) + "를 생성할 수 없습니다.",
                     "오류");
         return false;
     }

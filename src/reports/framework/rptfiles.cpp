@@ -131,7 +131,7 @@ bool ImportRptFile(const std::string& source, const std::string& reportFolder) {
     }
     if (!AskReplace(to)) return false;
     fs::create_directories(reportFolder, ec);
-    const std::string fail = reportFolder + "\\" + name + "를 복사할 수 없습니다.";
+    const std::string fail = PathText(to) + "를 복사할 수 없습니다.";
     if (!Copy(from, to)) {
         ShowMessage(MsgKind::Error, fail);
         return false;
@@ -160,13 +160,12 @@ bool ExportRptFile(const std::string& reportFolder, const std::string& name,
     const fs::path to = fs::path(folder) / from.filename();
     if (!AskReplace(to)) return false;
     if (!Copy(from, to)) {
-        ShowMessage(MsgKind::Error,
-                    " " + PathText(folder) + "\\" + name + "를 복사할 수 없습니다.");
+        ShowMessage(MsgKind::Error, " " + PathText(to) + "를 복사할 수 없습니다.");
         return false;
     }
     if (fs::path memo = MemoBeside(from); !memo.empty()) {
         if (!Copy(memo, fs::path(folder) / memo.filename())) {
-            ShowMessage(MsgKind::Error, " " + PathText(folder) + "\\" + PathText(memo.filename()) +
+            ShowMessage(MsgKind::Error, " " + PathText(fs::path(folder) / memo.filename()) +
                                             "에 복사할 수 없습니다.");
             return false;
         }
