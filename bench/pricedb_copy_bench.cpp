@@ -4,6 +4,7 @@
 // rows_per_s and ratio_to_table_io: the run's time over the time of seeking
 // and writing the same rows and fields through TVynTable, the table held for
 // the writes as the run holds it. One run each, on projects of their own.
+// Also a Shift+click range of 5,000 marks in the same database (BM_MarkRange).
 #include <benchmark/benchmark.h>
 
 #include "core/catalogcreate.h"
@@ -18,6 +19,7 @@
 #include "platform/paths.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/madbcopy.h"
+#include "xbase/fileio.h"
 #include "xbase_bench_support.h"
 
 #include <chrono>
@@ -139,6 +141,12 @@ struct Fixture {
     }
 };
 
+// One fixture for the process: the program folder is set once.
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
 // The same rows and fields written plainly: seek the price record and the
 // project row, then append or edit and post every field the copy writes.
 void PlainCopy(TProjInfo& p, TVynTable& cost) {
@@ -175,7 +183,7 @@ void PlainCopy(TProjInfo& p, TVynTable& cost) {
 }
 
 void BM_CopyMarkedRows(benchmark::State& state) {
-    static Fixture f;
+    Fixture& f = Shared();
     double ours = 0, plain = 0;
     for (auto _ : state) {
         TProjInfo p, q;
@@ -189,8 +197,10 @@ void BM_CopyMarkedRows(benchmark::State& state) {
         s.db.LoadRunSettings(p);
         s.db.settings.slotCount = s.bookCount;
         s.db.settings.hasUserSlot = true;
+        std::vector<std::string> codes;
         for (int i = 0; i < kRows; ++i)
-            s.AddSelect(Code(i));
+            codes.push_back(Code(i));
+        s.AddSelects(codes); // marked in one held run, as a range is
         auto t0 = Clock::now();
         s.CopyRun();
         ours = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -203,5 +213,34 @@ void BM_CopyMarkedRows(benchmark::State& state) {
     state.counters["ratio_to_table_io"] = ours / plain;
 }
 BENCHMARK(BM_CopyMarkedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A Shift+click range of 5,000 codes in the database grid, the first code
+// marked before. Reports marks_per_s and syncs_per_range (fdatasync calls
+// of the range).
+void BM_MarkRange(benchmark::State& state) {
+    Fixture& f = Shared();
+    constexpr int kRange = 5000;
+    double seconds = 0;
+    uint64_t syncs = 0;
+    for (auto _ : state) {
+        TProjInfo p;
+        f.MakeProject(p, "P3");
+        TMaDbSession s;
+        s.Init(p, {}, false);
+        TVynTable& grid = s.db.Cost();
+        grid.SetOrder(1);
+        s.AddSelect(Code(0));
+        if (!grid.Engine().SeekExact(Code(kRange - 1))) state.SkipWithError("no row");
+        const uint64_t before = xbase::SyncCount();
+        auto t0 = Clock::now();
+        s.SelectRange(grid);
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        syncs = xbase::SyncCount() - before;
+        if (s.Selected().size() != size_t(kRange)) state.SkipWithError("marks missing");
+    }
+    state.counters["marks_per_s"] = kRange / seconds;
+    state.counters["syncs_per_range"] = double(syncs);
+}
+BENCHMARK(BM_MarkRange)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
