@@ -3,7 +3,8 @@
 // comparing five slots (four books and one user price book). Reports
 // rows_per_s and ratio_to_table_io: the run's time over the time of seeking
 // and writing the same rows and fields through TVynTable, the table held for
-// the writes as the run holds it. One run each, on projects of their own.
+// the writes as the run holds it, and the fdatasync calls of marking the
+// 20,000 rows and of the copy run. One run each, on projects of their own.
 // Also a Shift+click range of 5,000 marks in the same database (BM_MarkRange).
 #include <benchmark/benchmark.h>
 
@@ -184,7 +185,7 @@ void PlainCopy(TProjInfo& p, TVynTable& cost) {
 
 void BM_CopyMarkedRows(benchmark::State& state) {
     Fixture& f = Shared();
-    double ours = 0, plain = 0;
+    double ours = 0, plain = 0, markSyncs = 0, copySyncs = 0;
     for (auto _ : state) {
         TProjInfo p, q;
         f.MakeProject(p, "P1");
@@ -200,10 +201,14 @@ void BM_CopyMarkedRows(benchmark::State& state) {
         std::vector<std::string> codes;
         for (int i = 0; i < kRows; ++i)
             codes.push_back(Code(i));
+        uint64_t before = xbase::SyncCount();
         s.AddSelects(codes); // marked in one held run, as a range is
+        markSyncs = double(xbase::SyncCount() - before);
+        before = xbase::SyncCount();
         auto t0 = Clock::now();
         s.CopyRun();
         ours = std::chrono::duration<double>(Clock::now() - t0).count();
+        copySyncs = double(xbase::SyncCount() - before);
         if (s.copied + s.updated != kRows) state.SkipWithError("rows missing");
         auto t1 = Clock::now();
         PlainCopy(q, s.db.Cost());
@@ -211,6 +216,8 @@ void BM_CopyMarkedRows(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = double(kRows) / ours;
     state.counters["ratio_to_table_io"] = ours / plain;
+    state.counters["syncs_marking"] = markSyncs;
+    state.counters["syncs_copy_run"] = copySyncs;
 }
 BENCHMARK(BM_CopyMarkedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
