@@ -3,7 +3,9 @@
 // comparing five slots (four books and one user price book). Reports
 // rows_per_s and ratio_to_table_io: the run's time over the time of seeking
 // and writing the same rows and fields through TVynTable, the table held for
-// the writes as the run holds it. One run each, on projects of their own.
+// the writes as the run holds it, and the fdatasync calls of marking the
+// 20,000 rows and of the copy run. One run each, on projects of their own.
+// Also a Shift+click range of 5,000 marks in the same database (BM_MarkRange).
 #include <benchmark/benchmark.h>
 
 #include "core/catalogcreate.h"
@@ -18,6 +20,7 @@
 #include "platform/paths.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/madbcopy.h"
+#include "xbase/fileio.h"
 #include "xbase_bench_support.h"
 
 #include <chrono>
@@ -139,6 +142,12 @@ struct Fixture {
     }
 };
 
+// One fixture for the process: the program folder is set once.
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
 // The same rows and fields written plainly: seek the price record and the
 // project row, then append or edit and post every field the copy writes.
 void PlainCopy(TProjInfo& p, TVynTable& cost) {
@@ -175,8 +184,8 @@ void PlainCopy(TProjInfo& p, TVynTable& cost) {
 }
 
 void BM_CopyMarkedRows(benchmark::State& state) {
-    static Fixture f;
-    double ours = 0, plain = 0;
+    Fixture& f = Shared();
+    double ours = 0, plain = 0, markSyncs = 0, copySyncs = 0;
     for (auto _ : state) {
         TProjInfo p, q;
         f.MakeProject(p, "P1");
@@ -189,11 +198,17 @@ void BM_CopyMarkedRows(benchmark::State& state) {
         s.db.LoadRunSettings(p);
         s.db.settings.slotCount = s.bookCount;
         s.db.settings.hasUserSlot = true;
+        std::vector<std::string> codes;
         for (int i = 0; i < kRows; ++i)
-            s.AddSelect(Code(i));
+            codes.push_back(Code(i));
+        uint64_t before = xbase::SyncCount();
+        s.AddSelects(codes); // marked in one held run, as a range is
+        markSyncs = double(xbase::SyncCount() - before);
+        before = xbase::SyncCount();
         auto t0 = Clock::now();
         s.CopyRun();
         ours = std::chrono::duration<double>(Clock::now() - t0).count();
+        copySyncs = double(xbase::SyncCount() - before);
         if (s.copied + s.updated != kRows) state.SkipWithError("rows missing");
         auto t1 = Clock::now();
         PlainCopy(q, s.db.Cost());
@@ -201,7 +216,38 @@ void BM_CopyMarkedRows(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = double(kRows) / ours;
     state.counters["ratio_to_table_io"] = ours / plain;
+    state.counters["syncs_marking"] = markSyncs;
+    state.counters["syncs_copy_run"] = copySyncs;
 }
 BENCHMARK(BM_CopyMarkedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A Shift+click range of 5,000 codes in the database grid, the first code
+// marked before. Reports marks_per_s and syncs_per_range (fdatasync calls
+// of the range).
+void BM_MarkRange(benchmark::State& state) {
+    Fixture& f = Shared();
+    constexpr int kRange = 5000;
+    double seconds = 0;
+    uint64_t syncs = 0;
+    for (auto _ : state) {
+        TProjInfo p;
+        f.MakeProject(p, "P3");
+        TMaDbSession s;
+        s.Init(p, {}, false);
+        TVynTable& grid = s.db.Cost();
+        grid.SetOrder(1);
+        s.AddSelect(Code(0));
+        if (!grid.Engine().SeekExact(Code(kRange - 1))) state.SkipWithError("no row");
+        const uint64_t before = xbase::SyncCount();
+        auto t0 = Clock::now();
+        s.SelectRange(grid);
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        syncs = xbase::SyncCount() - before;
+        if (s.Selected().size() != size_t(kRange)) state.SkipWithError("marks missing");
+    }
+    state.counters["marks_per_s"] = kRange / seconds;
+    state.counters["syncs_per_range"] = double(syncs);
+}
+BENCHMARK(BM_MarkRange)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

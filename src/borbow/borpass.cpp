@@ -31,9 +31,9 @@
 #include "core/runflags.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -74,7 +74,7 @@ std::string_view PutText(const xbase::FieldInfo* field, std::string& image, std:
     if (!field) return {};
     const xbase::FieldInfo& f = *field;
     char* p = image.data() + f.offset;
-    const size_t n = std::min<size_t>(xbase::dbf::Cp949Cut(text, f.width), f.width);
+    const size_t n = std::min<size_t>(CharBoundary(text, f.width), f.width);
     std::memcpy(p, text.data(), n);
     std::memset(p + n, ' ', f.width - n);
     return {p, f.width};
@@ -85,8 +85,7 @@ std::string_view PutText(const xbase::FieldInfo* field, std::string& image, std:
 std::string_view FieldText(const xbase::FieldInfo* field, std::string_view text,
                            std::string& scratch) {
     if (!field) return {};
-    if (text.size() == field->width && xbase::dbf::Cp949Cut(text, field->width) == text.size())
-        return text;
+    if (text.size() == field->width && CharBoundary(text, field->width) == text.size()) return text;
     scratch.assign(field->offset + field->width, ' ');
     return PutText(field, scratch, text);
 }
@@ -115,7 +114,7 @@ template <class Give> void ForNestedRows(BorRunContext& run, const BorNestedBloc
         k.assign(key);
         if (b.target != ' ' && k.size() >= 2 && k[k.size() - 2] == '=') k.back() = b.target;
         if (k.size() > run.freeCode1.width) {
-            k.resize(xbase::dbf::Cp949Cut(k, run.freeCode1.width));
+            k.resize(CharBoundary(k, run.freeCode1.width));
             while (!k.empty() && static_cast<unsigned char>(k.back()) <= ' ')
                 k.pop_back();
         }

@@ -15,6 +15,7 @@
 #include "core/projinfo.h"
 #include "core/runflags.h"
 #include "core/utils.h"
+#include "platform/cp949.h"
 #include "xbase/area.h"
 #include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
@@ -236,7 +237,7 @@ bool AppendBorFreeRow(BorRunContext& run) {
 namespace {
 
 std::string Stored(const xbase::FieldInfo& field, const std::string& text) {
-    std::string out = text.substr(0, xbase::dbf::Cp949Cut(text, field.width));
+    std::string out = text.substr(0, CharBoundary(text, field.width));
     out.resize(field.width, ' ');
     return out;
 }
@@ -277,7 +278,7 @@ bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::strin
     if (!run.freeTable || !run.freeTable->Active()) return false;
     // The key as the field keeps it, its trailing blanks removed (a wide
     // field: not padded only to be trimmed again).
-    std::string_view key(code1.data(), xbase::dbf::Cp949Cut(code1, run.freeCode1.width));
+    std::string_view key(code1.data(), CharBoundary(code1, run.freeCode1.width));
     while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ')
         key.remove_suffix(1);
     // A line's rows share their code and mark: cut to the fields once.

@@ -1,7 +1,7 @@
 #include "core/ccij.h"
 
 #include "core/errlist.h"
-#include "xbase/dbfformat.h"
+#include "platform/cp949.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,7 +50,7 @@ bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& row
         image[0] = r.deleted ? '*' : ' ';
         for (const Slot& slot : slots) {
             const std::string& text = r.*slot.text;
-            const size_t keep = xbase::dbf::Cp949Cut(text, slot.width);
+            const size_t keep = CharBoundary(text, slot.width);
             char* at = image.data() + slot.offset;
             std::memcpy(at, text.data(), keep);
             std::memset(at + keep, ' ', slot.width - keep);

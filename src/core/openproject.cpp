@@ -97,6 +97,14 @@ std::string BusyText(const std::string& name, const std::string& folder) {
            "다른 사용자가 단독으로 사용중입니다.";
 }
 
+// Why the project's tables did not open: a table refused for a record
+// journal that is not its own is named with what to do; anything else is
+// another user's.
+std::string RefusedText(const TProjInfo& p, const std::string& name, const std::string& folder) {
+    std::string text = ForeignJournalText(p);
+    return text.empty() ? BusyText(name, folder) : text;
+}
+
 // The register row under the cursor into the slot (Dir given by the caller).
 void CopyRegisterRow(TProjInfo& p, const std::string& dir) {
     p.Code = RegText("F_CODE");
@@ -220,7 +228,7 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         CopyRegisterRow(*p, folder);
         LoadJungDecimals(*p);
         if (!p->Open(true)) {
-            result = BusyText(name, stored);
+            result = RefusedText(*p, name, stored);
             return;
         }
         SeekProjectRegister(PadRight(Variant(code), CodeWidth));
@@ -271,7 +279,7 @@ void ReopenProject(TProjInfo& p, const std::string& code) {
         ReadPriceBookColumns(p);
         WriteProjInfoIni(p.Code);
         EnsureJungDbf(folder, ProgramDir().string());
-        if (!opened) ShowMessage(MsgKind::Error, BusyText(name, stored));
+        if (!opened) ShowMessage(MsgKind::Error, RefusedText(p, name, stored));
     } catch (...) {
     }
 }

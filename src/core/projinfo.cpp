@@ -92,6 +92,12 @@ bool TProjInfo::Open(bool active) {
     return true;
 }
 
+std::string ForeignJournalText(const TProjInfo& p) {
+    for (const TVynTable& t : p.Tables)
+        if (!t.Active()) return ForeignJournalText(t); // the table Open stopped at
+    return {};
+}
+
 void TProjInfo::SetProjPath(const std::string& given) {
     // A folder enters the slot here, and only here it is made absolute: the
     // tables and every file looked up beside them later (the settings
@@ -308,7 +314,10 @@ bool SetProject(int slot, const std::string& code) {
     }
 
     ProgressEnd();
-    if (!IsBlank(result) && !StartingUp) ShowMessage(MsgKind::Error, result);
+    // At start-up only a table refused for a journal not its own is said:
+    // the user must move that file away before the project can open.
+    if (!IsBlank(result) && (!StartingUp || IsForeignJournalText(result)))
+        ShowMessage(MsgKind::Error, result);
     p = ProjSlot(slot);
     p->Clear();
     if (slot <= OpenProjectCount) {

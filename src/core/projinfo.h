@@ -87,6 +87,10 @@ public:
     void Go(int tableIndex, uint32_t recno) override;
 };
 
+// After Open(true) failed: ForeignJournalText of the table it stopped at
+// (its record journal is not its own), empty for any other failure.
+std::string ForeignJournalText(const TProjInfo& p);
+
 // The key expression of a project table's tag CODE: with Seq for the detail
 // tables (base name ending in "1"), the code alone for the others.
 std::string ProjectTableKey(int tableIndex);

@@ -293,15 +293,26 @@ bool CheckSystemFiles() {
         return false;
     }
 
-    std::string missing, conversions;
+    std::string missing, conversions, foreign;
+    // A table refused for a record journal not its own is named with what to
+    // do, not listed as missing.
+    auto unopened = [&](const char* place) {
+        for (const TableByPath& t : kTables)
+            if (EqualsNoCase(t.place, place))
+                if (std::string text = ForeignJournalText(*t.table); !text.empty()) {
+                    foreign += (foreign.empty() ? "" : "\r") + text;
+                    return;
+                }
+        missing += FileText(place) + "\r";
+    };
     auto check = [&](bool ok, const char* place) {
-        if (!ok) missing += FileText(place) + "\r";
+        if (!ok) unopened(place);
     };
     auto checkCode = [&](int code, const char* place) {
         if (code >= 1 && code <= 3)
             conversions += FileText(place) + " 파일을 변환중 에러가 발생했습니다." + "\r";
         else if (code != OpenerDone)
-            missing += FileText(place) + "\r";
+            unopened(place);
     };
     check(OpenSysProjTable(), "\\SYSPROJ.DBF");
     ReadUserIni();
@@ -321,10 +332,9 @@ bool CheckSystemFiles() {
     check(OpenCmpyInfoTable(), "\\SYSCOM\\CmpyInfo.DBF");
     checkCode(OpenCmpyRelaTable(), "\\SYSCOM\\CMPYRELA.DBF");
 
-    if (!missing.empty()) {
-        ShowMessage(MsgKind::Error, missing + "위의 화일이 없거나 열수 없습니다");
-        return false;
-    }
+    if (!foreign.empty()) ShowMessage(MsgKind::Error, foreign);
+    if (!missing.empty()) ShowMessage(MsgKind::Error, missing + "위의 화일이 없거나 열수 없습니다");
+    if (!foreign.empty() || !missing.empty()) return false;
     if (!conversions.empty()) {
         ShowMessage(MsgKind::Error, conversions);
         return false;
@@ -348,7 +358,9 @@ bool OpenSysProjTable() {
     }
     if (!OpenNamedTable(SysProjTable, folder, "SYSPROJ.DBF", TableDefinition(TableId::SysProj).tags,
                         true)) {
-        ShowMessage(MsgKind::Error, "SYSPROJ.DBF를 만들수 없습니다.");
+        // A journal not the table's is said by the caller, with what to do.
+        if (SysProjTable.OpenRefusal() != xbase::Status::ForeignJournal)
+            ShowMessage(MsgKind::Error, "SYSPROJ.DBF를 만들수 없습니다.");
         return false;
     }
     return true;
@@ -363,7 +375,9 @@ bool OpenSysTreeTable() {
     }
     if (!OpenNamedTable(SysTreeTable, folder, "SysTree.Dbf", TableDefinition(TableId::SysTree).tags,
                         true)) {
-        ShowMessage(MsgKind::Error, "SYSTREE.DBF를 만들 수 없습니다.");
+        // A journal not the table's is said by the caller, with what to do.
+        if (SysTreeTable.OpenRefusal() != xbase::Status::ForeignJournal)
+            ShowMessage(MsgKind::Error, "SYSTREE.DBF를 만들 수 없습니다.");
         return false;
     }
     SeedSysTree(SysTreeTable);
@@ -379,7 +393,9 @@ bool OpenFormulaTable() {
         return false;
     }
     if (!OpenNamedTable(FormulaTable, folder, "FILE2F.DBF", {{"CODE", "F_CODE", ""}}, true)) {
-        ShowMessage(MsgKind::Error, "FILE2F.DBF를 만들 수 없습니다.");
+        // A journal not the table's is said by the caller, with what to do.
+        if (FormulaTable.OpenRefusal() != xbase::Status::ForeignJournal)
+            ShowMessage(MsgKind::Error, "FILE2F.DBF를 만들 수 없습니다.");
         return false;
     }
     return true;
@@ -488,6 +504,7 @@ bool OpenAllProjects() {
     }
 
     int target = 1;
+    std::vector<std::string> unopened;
     for (int k = 0; k < n && k < static_cast<int>(codes.size()); ++k) {
         const std::string& code = codes[size_t(k)];
         if (splash) {
@@ -508,7 +525,10 @@ bool OpenAllProjects() {
             ++target;
             continue;
         }
-        if (!StartingUp && !IsBlank(result)) ShowAroundProgress(result);
+        if (!StartingUp && !IsBlank(result))
+            ShowAroundProgress(result);
+        else if (IsForeignJournalText(result))
+            unopened.push_back(result); // said once the start-up screen is gone
         p->Clear();
     }
     // The slots after the opened projects are free.
@@ -524,6 +544,8 @@ bool OpenAllProjects() {
         splash->Close();
     else
         ProgressEnd();
+    for (const std::string& text : unopened)
+        ShowMessage(MsgKind::Error, text);
     StartingUp = false;
     if (Hooks().clearSelectionLists) Hooks().clearSelectionLists();
     return true;

@@ -84,7 +84,8 @@ struct TVynTable::Impl {
     bool exclusive = false;
     bool scratch = false;
     bool opened = false;
-    int held = 0; // Hold() depth
+    int held = 0;                              // Hold() depth
+    xbase::Status refused = xbase::Status::Ok; // the last open's failure
 };
 
 TVynTable::TVynTable() : d_(std::make_unique<Impl>()) {}
@@ -158,14 +159,15 @@ Status OpenArea(xbase::Area& area, const std::string& folder, const std::string&
 
 // "folder/file", a line break and the sentence, as an error box. Faults other
 // than another user's hold are named as what they are.
+std::string RefusalText(const std::string& folder, const std::string& file, const char* sentence,
+                        Status s) {
+    return PathText(fs::path(TablePath(folder, file))) + "\r" +
+           (s == Status::InUse || s == Status::LockFailed ? sentence : xbase::StatusText(s));
+}
+
 void ShowRefusal(const std::string& folder, const std::string& file, const char* sentence,
                  Status s) {
-    std::string text = PathText(fs::path(TablePath(folder, file))) + "\r";
-    if (s == Status::InUse || s == Status::LockFailed)
-        text += sentence;
-    else
-        text += xbase::StatusText(s);
-    ShowMessage(MsgKind::Error, text);
+    ShowMessage(MsgKind::Error, RefusalText(folder, file, sentence, s));
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {
@@ -173,6 +175,22 @@ bool SameFileName(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+xbase::Status TVynTable::OpenRefusal() const {
+    return d_->refused;
+}
+
+std::string ForeignJournalText(const TVynTable& t) {
+    if (t.OpenRefusal() != Status::ForeignJournal) return {};
+    // The file as it is named on the disk.
+    const std::string found = FindFileNoCase(t.DatabaseName(), t.TableName());
+    return PathText(fs::path(found.empty() ? t.Path() : found)) + "\r" +
+           xbase::StatusText(Status::ForeignJournal);
+}
+
+bool IsForeignJournalText(std::string_view text) {
+    return text.find(xbase::StatusText(Status::ForeignJournal)) != std::string_view::npos;
+}
 
 bool TVynTable::OpenTable(const std::string& folder, const std::string& file,
                           const std::string& indexKind) {
@@ -192,9 +210,10 @@ bool TVynTable::Open(const std::string& folderIn, const std::string& fileIn,
     if (!SetDatabaseName(folder) || !SetTableName(file)) return false;
     if (!KnownKind(indexKind)) return false;
     d_->kind = indexKind;
-    if (!Done(
-            OpenArea(d_->area, folder, file, indexKind, d_->exclusive, d_->scratch, true, listed)))
-        return false;
+    const Status s =
+        OpenArea(d_->area, folder, file, indexKind, d_->exclusive, d_->scratch, true, listed);
+    d_->refused = Done(s) ? Status::Ok : s;
+    if (!Done(s)) return false;
     d_->opened = true;
     return true;
 }
@@ -207,6 +226,7 @@ bool TVynTable::OpenExclusive(const std::string& folder, const std::string& file
     d_->kind = indexKind;
     d_->exclusive = true;
     Status s = OpenArea(d_->area, folder, file, indexKind, true, d_->scratch);
+    d_->refused = Done(s) ? Status::Ok : s;
     if (!Done(s)) {
         ShowRefusal(folder, file, kInUse, s);
         return false;
@@ -226,7 +246,9 @@ bool TVynTable::Reopen() {
     uint32_t recno = RecNo();
     d_->area.SetOrder(0);
     d_->area.Close();
-    if (!Done(OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive, d_->scratch))) {
+    const Status s = OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive, d_->scratch);
+    d_->refused = Done(s) ? Status::Ok : s;
+    if (!Done(s)) {
         d_->opened = false;
         return false;
     }

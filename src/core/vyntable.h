@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/catalog.h"
 #include "platform/paths.h"
@@ -67,6 +68,9 @@ public:
     bool OpenExclusive(const std::string& folder, const std::string& fileName,
                        const std::string& indexKind);
     void Close();
+    // Why the last open (OpenTable, OpenExclusive, Reopen) failed; Ok after
+    // one that opened.
+    xbase::Status OpenRefusal() const;
     // Closes and reopens an open table on the same order and record; nothing
     // for a closed table.
     bool Reopen();
@@ -146,6 +150,13 @@ int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& 
 // while tags are missing, or a tag cannot be built; the caller says so.
 bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string& fileName,
                   std::span<const TagDef> tags, const FolderListing* listed = nullptr);
+
+// When the last open of `t` was refused because the record journal at the
+// table's name is not the table's: the table's path, a line break and the
+// message that says so and what to do; empty otherwise.
+std::string ForeignJournalText(const TVynTable& t);
+// `text` holds that message (a project's open answered it).
+bool IsForeignJournalText(std::string_view text);
 
 // Folder and file name joined with one separator ("/" added unless the folder
 // already ends in "/" or "\").

@@ -142,6 +142,8 @@ bool TMaDbSession::OpenSelection(const std::string& workDir) {
         }
     const FieldDef fields[] = {
         {"F_CODE", 'C', 12, 0}, {"F_WUNIT", 'C', 1, 0}, {"F_WDEC", 'C', 1, 0}};
+    // Made afresh by every window: a work table, never synced.
+    selection.SetScratch(true);
     if (!TVynTable::CreateTableFile(TablePath(workDir, "MaDbSel.DBF"), FoxDriver, fields) ||
         !selection.OpenTable(workDir, "MaDbSel.DBF", "CDX"))
         return false; // marks still work in memory
@@ -307,6 +309,12 @@ std::vector<std::string> TMaDbSession::Selected() {
     return out;
 }
 
+void TMaDbSession::AddSelects(const std::vector<std::string>& codes) {
+    TableHold hold({&selection}, IfLocked::RowByRow);
+    for (const std::string& code : codes)
+        AddSelect(code);
+}
+
 void TMaDbSession::ClearSelection() {
     selected_.clear();
     if (selection.Active()) selection.Zap();
@@ -320,6 +328,7 @@ void TMaDbSession::SelectRange(TVynTable& grid) {
     }
     const std::string stop = anchor;
     ClearSelection();
+    TableHold hold({&selection}, IfLocked::RowByRow);
     WalkCodeRange(grid, stop, [this](const std::string& c) { AddSelect(c); });
 }
 

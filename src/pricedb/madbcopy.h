@@ -101,10 +101,13 @@ public:
 
     // ---- marks (copy mode) ----
     void AddSelect(const std::string& code);
+    // AddSelect for each code, as one held run of the selection table.
+    void AddSelects(const std::vector<std::string>& codes);
     bool IsSelected(const std::string& code);
     std::vector<std::string> Selected();
     void ClearSelection();
-    // Shift+click on the current row of `grid`: the range to the anchor.
+    // Shift+click on the current row of `grid`: the range to the anchor,
+    // marked in one held run.
     void SelectRange(TVynTable& grid);
 
     // ---- update targets ----

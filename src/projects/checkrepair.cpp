@@ -244,6 +244,8 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
         p.Open(false);
     } else {
         errors += "프로젝트의 화일을 열 수 없어서 목록없는 내역을 검사하지 못했습니다.\r";
+        if (const std::string foreign = ForeignJournalText(p); !foreign.empty())
+            errors += foreign + "\r";
     }
     if (made) changes += "목록없는 내역의목록을  만들었습니다.\r";
 

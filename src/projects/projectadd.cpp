@@ -278,6 +278,9 @@ void TProjectAdd::InPutData() {
     if (mode_ == ProjAddMode::Insert || mode_ == ProjAddMode::Copy ||
         (IsImportMode(mode_) && !found))
         fields.folder = offered_ = FreeProjectFolder();
+    // An archive is offered the folder of its own name, which follows a new
+    // code typed as a new project's does.
+    if (mode_ == ProjAddMode::Extract) offered_ = Trim(fields.folder);
 }
 
 namespace {

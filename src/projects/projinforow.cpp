@@ -56,7 +56,7 @@ void FillInfoRow(xbase::Table& t, ProjectInfoRow& r, const FolderResolver& resol
     const std::string& native = resolved.native;
     r.folder = fs::path(native);
     r.path = native.empty() ? Trim(loc) : PathText(r.folder);
-    r.des = TrimRight(t.GetString("F_DES").substr(0, 40));
+    r.des = TrimRight(CutBytes(t.GetString("F_DES"), 40));
     r.company = TrimRight(t.GetString("F_COMNAME"));
     if (t.GetInteger("F_Class") == 1) r.kind = "조달청(토목과) 설계서 납품용";
     const std::string madb = TrimRight(t.GetString("F_MADB1"));

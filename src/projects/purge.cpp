@@ -346,8 +346,11 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
     TProjInfo p;
     p.SetProjPath(folder);
     if (!p.Open(true)) {
-        ShowMessage(MsgKind::Warning,
-                    "이 프로젝트는 사용할 수 없습니다.\r프로젝트 검사를 먼저 수행하십시오.");
+        if (const std::string foreign = ForeignJournalText(p); !foreign.empty())
+            ShowMessage(MsgKind::Error, foreign);
+        else
+            ShowMessage(MsgKind::Warning,
+                        "이 프로젝트는 사용할 수 없습니다.\r프로젝트 검사를 먼저 수행하십시오.");
         return false;
     }
     std::vector<std::string> roots;

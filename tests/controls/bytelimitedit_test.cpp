@@ -21,7 +21,8 @@ TEST(ByteLimitEdit, CountsCp949BytesAndRefusesWhatCp949CannotHold) {
         {u"m0001", 12, true, true, u"M0001"},
         {u"\u00e9", 12, false, false, u""}, // é has no CP949 form
         {u"가\U0001F600", 0, false, false, u""},
-        {u"anything long enough to pass twelve", 0, false, true, u"anything long enough to pass twelve"},
+        {u"anything long enough to pass twelve", 0, false, true,
+         u"anything long enough to pass twelve"},
     };
     for (const Case& c : cases) {
         QString accepted;
@@ -39,6 +40,22 @@ TEST(ByteLimitEdit, TypingStopsAtTheLimitAndSetTextCutsOnACharacter) {
     EXPECT_EQ(edit.text(), QString::fromUtf16(u"AB가"));
     edit.SetCp949Text("\xB0\xA1\xB0\xA1\xB0\xA1"); // three syllables, 6 bytes
     EXPECT_EQ(edit.Cp949Text(), "\xB0\xA1\xB0\xA1");
+}
+
+TEST(ByteLimitEdit, InputStoppedAtTheLimitIsSaidUntilTheTextChanges) {
+    TByteLimitEdit edit(nullptr, 50);
+    // 25 syllables fill the 50 bytes; the 26th is refused and said.
+    for (int i = 0; i < 26; ++i)
+        edit.insert(QString::fromUtf16(u"가"));
+    EXPECT_EQ(edit.Cp949Text().size(), 50u);
+    EXPECT_EQ(edit.StopText(), ByteLimitStopText(50));
+    EXPECT_EQ(ByteLimitStopText(50),
+              QString::fromUtf16(u"50바이트(한글 25자)까지 입력할 수 있습니다."));
+    edit.backspace();
+    EXPECT_TRUE(edit.StopText().isEmpty());
+    // A character CP949 cannot hold is refused as before, with no stop.
+    edit.insert(QString::fromUtf16(u"\u00e9"));
+    EXPECT_TRUE(edit.StopText().isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "catalogue_fixture.h"
 #include "core/errlist.h"
 #include "core/startup.h"
+#include "core/tablehold.h"
+#include "xbase/fileio.h"
 
 using namespace vyn;
 using vyntest::Cp949;
@@ -292,6 +294,48 @@ TEST_F(MaDbCopyTest, MarksRangesAndClassScopes) {
             rows.push_back(Trim(g->Data().GetString("F_CODE")));
         EXPECT_EQ(rows, sc.rows) << sc.rec;
     }
+}
+
+TEST_F(MaDbCopyTest, ARangeOfMarksIsOneHeldRun) {
+    // 60 facility codes after the two of the fixture; the range marks them all.
+    std::vector<vyntest::Row> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({{"F_CODE", "3" + std::to_string(3000000000 + i)}});
+    Fill("SICODE.DBF", rows);
+    TMaDbSession s;
+    Open(s);
+    TVynTable& grid = s.siCode;
+    ASSERT_TRUE(grid.Engine().SeekExact("33000000000"));
+    s.AddSelect(grid.Data().GetString("F_CODE"));
+    ASSERT_TRUE(grid.Engine().SeekExact("33000000059"));
+    int holds = 0;
+    auto old = SetTableHoldProbe([&](const std::vector<TVynTable*>& held) {
+        for (TVynTable* t : held)
+            holds += t == &s.selection;
+    });
+    const uint64_t syncs = xbase::SyncCount();
+    s.SelectRange(grid);
+    const uint64_t rangeSyncs = xbase::SyncCount() - syncs;
+    SetTableHoldProbe(old);
+    EXPECT_EQ(holds, 1);
+    EXPECT_LE(rangeSyncs, 4u) << "syncs grow with the marks";
+    EXPECT_EQ(s.Selected().size(), 60u);
+    // The marks are in the selection table the copy run reads.
+    int stored = 0;
+    for (s.selection.GoTop(); !s.selection.Eof(); s.selection.Skip(1))
+        ++stored;
+    EXPECT_EQ(stored, 60);
+    // A run of single marks (AddSelects) is held the same way.
+    s.ClearSelection();
+    holds = 0;
+    old = SetTableHoldProbe([&](const std::vector<TVynTable*>& held) {
+        for (TVynTable* t : held)
+            holds += t == &s.selection;
+    });
+    s.AddSelects({"33000000001", "33000000002", "33000000003"});
+    SetTableHoldProbe(old);
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(s.Selected().size(), 3u);
 }
 
 TEST_F(MaDbCopyTest, FacilityTreeAndClassList) {

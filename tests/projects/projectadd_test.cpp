@@ -490,6 +490,11 @@ TEST_F(ProjectAddTest, ExtractFailureLeavesNoFolderAndNoRow) {
     add.InPutData();
     EXPECT_EQ(add.fields.code, "BRIDGE");
     EXPECT_EQ(add.fields.folder, ".\\DATA\\BRIDGE");
+    // Unpacked under a new code: the folder offered follows the code, as a
+    // new project's does; one the user typed stays.
+    EXPECT_EQ(add.FolderForCode("BR2", add.fields.folder), ".\\DATA\\BR2");
+    EXPECT_EQ(add.FolderForCode("BR3", ".\\DATA\\BR2"), ".\\DATA\\BR3");
+    EXPECT_EQ(add.FolderForCode("BR4", ".\\DATA\\MINE"), std::nullopt);
     add.fields.folder = ".\\DATA\\NEW\\BRIDGE";
     EXPECT_FALSE(add.Confirm());
     EXPECT_EQ(runs, 1);

@@ -3,6 +3,9 @@
 
 #include "projects/projinforow.h"
 
+#include "core/utils.h"
+#include "platform/cp949.h"
+
 #include "projects_fixture.h"
 
 namespace vyntest {
@@ -49,6 +52,16 @@ TEST_F(ProjInfoRowTest, WholeRegisterMatchesOneByOne) {
     EXPECT_FALSE(none.registered);
     EXPECT_EQ(none.acostMa, "(0)");
     EXPECT_EQ(none.lastDate, "..");
+}
+
+TEST_F(ProjInfoRowTest, ANameIsCutOnACharacterNeverInsideOne) {
+    // 39 bytes of ASCII and Korean, then a syllable across byte 40.
+    const std::string des = "A 1공구 도로 배수시설 정비공사 설계변경건";
+    ASSERT_GT(des.size(), 40u);
+    Register("P1", ".\\DATA\\P1", des);
+    const vyn::ProjectInfoRow r = vyn::ReadProjectInfoRow(vyn::SysProjTable, "P1");
+    EXPECT_EQ(r.des, vyn::TrimRight(vyn::CutBytes(des, 40)));
+    EXPECT_EQ(r.des.size(), 39u);
 }
 
 TEST(HangMok, Kinds) {

@@ -1405,7 +1405,7 @@ double CompareRow::Stored(int field) const {
             last->kind == RowValue::Number ? last->number : xbase::dbf::ParseNumber(text);
         xbase::dbf::FormatNumber(value, f.width, f.decimals, bytes.data()); // stars too
     } else if (f.type == 'C') {
-        const size_t keep = xbase::dbf::Cp949Cut(text, width);
+        const size_t keep = CharBoundary(text, width);
         std::copy_n(text.begin(), keep, bytes.begin());
     } else {
         return last->stored = 0;
@@ -1542,7 +1542,7 @@ private:
         const int field = SourceField(lines.Data(), "F_SOS");
         if (field < 0 || !lines.Go(line.recno)) return {};
         std::string text = lines.Data().GetTrimmed(field);
-        text.resize(xbase::dbf::Cp949Cut(text, 1));
+        text.resize(CharBoundary(text, 1));
         return text;
     }
 

@@ -178,7 +178,7 @@ public:
             std::string_view t = TrimmedEnd(std::string_view(record + f.offset, f.width));
             if (f.k == kLineSize) t = TrimmedEnd(t.substr(0, CharBoundary(t, kSizeWidth)));
             if (const auto width = static_cast<size_t>(defs[f.k].width); t.size() > width)
-                t = TrimmedEnd(t.substr(0, xbase::dbf::Cp949Cut(t, width)));
+                t = TrimmedEnd(t.substr(0, CharBoundary(t, width)));
             line.text[f.k] = t;
         }
         for (const Source& f : numbers_) {
