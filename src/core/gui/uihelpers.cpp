@@ -258,12 +258,14 @@ protected:
 private:
     using Chain = std::vector<QPointer<QWidget>>;
 
-    // Windows the program opens on the user's behalf: dialogs and windows,
-    // modal or not; never menus, lists that drop down, tips or splashes.
+    // Windows the program opens on the user's behalf: any modal window, and
+    // windows, dialogs and tool windows that are not; never menus, lists
+    // that drop down, tips or splashes.
     static bool Tracked(const QWidget* w) {
         if (!w->isWindow()) return false;
+        if (w->isModal()) return true;
         const Qt::WindowType type = w->windowType();
-        return type == Qt::Window || type == Qt::Dialog;
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
     }
 
     // The window had the keys as it went: it was the active window, or the
