@@ -348,11 +348,13 @@ private:
                     w->setFocus(Qt::OtherFocusReason);
                     break;
                 }
-        } else if (now != chain.front() && Takes(chain.front()) &&
+        } else if (wasModal && now != chain.front() && Takes(chain.front()) &&
                    (now == atHide ||
                     (now == lastFocus_ && lastReason_ == Qt::ActiveWindowFocusReason))) {
-            // Moved while the window was open (the control disabled for a
-            // while), or to the first control when the window came back.
+            // Moved while the modal window was open (the control disabled
+            // for a while), or to the first control when the window came
+            // back. Beside a window that is not modal the user may have
+            // moved it: kept.
             chain.front()->setFocus(Qt::OtherFocusReason);
         }
         // No window of the program holds the keys (no window manager gives

@@ -277,12 +277,15 @@ TEST(ModalFocusReturn, ClosedAndNonModalWindowsGiveTheKeysBack) {
     ctrlP();
     EXPECT_EQ(printed, 2);
 
-    // One the user left for the main window: the focus stays where it went.
+    // One the user left for the main window: the focus stays where it went,
+    // also when the user comes back to the window to close it.
     beside = openBeside();
     window.activateWindow();
     settle();
     ASSERT_EQ(QApplication::activeWindow(), &window);
     first->setFocus();
+    beside->activateWindow();
+    settle();
     beside->close();
     settle();
     EXPECT_EQ(QApplication::activeWindow(), &window);
