@@ -108,8 +108,8 @@ TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
     for (QWidget* next :
          std::initializer_list<QWidget*>{d.C_Edt_Des, d.C_Edt_Size, d.C_Edt_Unit, d.C_Red_Memo}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(d.isVisible()); // never saved and closed by Enter
         EXPECT_EQ(QApplication::focusWidget(), next);
-        EXPECT_TRUE(d.isVisible());
     }
     QTest::keyClick(d.C_Edt_Unit, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), d.C_Edt_Size);
