@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     vyn::InstallMunjaShortcut(&app);
     vyn::InstallButtonEnterKeys(&app);
     vyn::InstallModalFocusReturn(&app);
+    vyn::InstallKeyboardFocusFrames(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
     vyn::rpt::InstallRptProgressWindow();

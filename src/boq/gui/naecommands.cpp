@@ -453,7 +453,8 @@ void TNaePanel::RenumberSeq() {
 }
 
 void TNaePanel::SelfCopy() {
-    if (!CommandMode()) return;
+    // With rows selected the button is off, and so is its key.
+    if (!CommandMode() || !TSelectList.items.empty()) return;
     const NaeRowRef cur = CurrentRowRef();
     if (cur.source.empty()) return;
     XA_Vyn()->Table(cur.source == "FILE1" ? nFile1 : nFile2).Go(cur.recNo);

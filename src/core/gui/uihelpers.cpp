@@ -216,8 +216,10 @@ protected:
     }
 };
 
-// Remembers, per modal window shown, where the focus was; gives it back
-// after the window has gone and its caller has run on.
+// Remembers, per window shown, where the focus was; gives it back after
+// the window has gone (hidden or closed) and its caller has run on. A modal
+// window always gives it back; any other window only when it held the keys
+// as it went, so a window the user left for another changes nothing.
 class ModalFocusReturn : public QObject {
 public:
     using QObject::QObject;
@@ -232,16 +234,20 @@ protected:
             lastReason_ = static_cast<QFocusEvent*>(event)->reason();
             break;
         case QEvent::Show:
-            if (w->isWindow() && w->isModal() && !places_.count(w))
-                Keep(w, ChainOf(FocusBefore(w), w));
+            if (Tracked(w) && !places_.count(w)) Keep(w, ChainOf(FocusBefore(w), w));
             break;
         case QEvent::Hide:
             if (!event->spontaneous())
                 if (auto it = places_.find(w); it != places_.end()) {
                     Chain chain = std::move(it->second);
                     places_.erase(it);
+                    if (!w->isModal() && !HeldTheKeys(w)) break;
                     QPointer<QWidget> atHide = chain.back() ? chain.back()->focusWidget() : nullptr;
-                    QTimer::singleShot(0, this, [this, chain, atHide] { GiveBack(chain, atHide); });
+                    QPointer<QWidget> gone = w;
+                    const bool modal = w->isModal();
+                    QTimer::singleShot(0, this, [this, chain, atHide, gone, modal] {
+                        GiveBack(chain, atHide, gone, modal);
+                    });
                 }
             break;
         default:
@@ -252,6 +258,26 @@ protected:
 
 private:
     using Chain = std::vector<QPointer<QWidget>>;
+
+    // Windows the program opens on the user's behalf: any modal window, and
+    // windows, dialogs and tool windows that are not; never menus, lists
+    // that drop down, tips or splashes.
+    static bool Tracked(const QWidget* w) {
+        if (!w->isWindow()) return false;
+        if (w->isModal()) return true;
+        const Qt::WindowType type = w->windowType();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+    }
+
+    // The window had the keys as it went: it was the active window, or the
+    // focused control lay in it, or no window had them (the toolkit may
+    // drop the active window before the window's hiding is told).
+    static bool HeldTheKeys(const QWidget* w) {
+        const QWidget* active = QApplication::activeWindow();
+        if (!active || active == w) return true;
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == w;
+    }
 
     // The focused control and its ancestors up to its window; empty when
     // there is none or it lies in the window being shown.
@@ -264,12 +290,18 @@ private:
     }
 
     // The control that had the keys before `modal` showed: the focus
-    // widget, or, with no window active, the focus widget its owner's
-    // window keeps.
-    static QWidget* FocusBefore(QWidget* modal) {
-        if (QWidget* focus = QApplication::focusWidget()) return focus;
-        QWidget* owner = modal->parentWidget();
-        return owner ? owner->window()->focusWidget() : nullptr;
+    // widget, or, with no window active or the focus already in `modal`
+    // (shown again under a new owner), the focus widget its owner's window
+    // keeps, or, dropped meanwhile (the caller's controls disabled for the
+    // run the window belongs to), the last control that had the keys.
+    QWidget* FocusBefore(QWidget* modal) const {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() != modal) return focus;
+        if (QWidget* owner = modal->parentWidget())
+            if (QWidget* kept = owner->window()->focusWidget()) return kept;
+        if (lastFocus_ && lastFocus_->window() != modal && lastFocus_->window()->isVisible())
+            return lastFocus_;
+        return nullptr;
     }
 
     void Keep(QWidget* modal, Chain chain) {
@@ -286,19 +318,29 @@ private:
 
     // `atHide`: the window's focus widget when the modal window went; a
     // change since is the caller's, kept unless the toolkit made it on
-    // giving the window back.
-    void GiveBack(const Chain& chain, const QPointer<QWidget>& atHide) {
+    // giving the window back. `gone`: the window that went.
+    void GiveBack(const Chain& chain, const QPointer<QWidget>& atHide,
+                  const QPointer<QWidget>& gone, bool wasModal) {
         QWidget* window = chain.back();
         if (!window || !window->isVisible()) return;
-        // Another modal window opened meanwhile: the place waits until it
-        // closes too, unless the caller had moved the focus on purpose
-        // before opening it.
+        if (gone && gone->isVisible()) return; // shown again meanwhile
+        QWidget* active = QApplication::activeWindow();
+        const bool lost = !active || !active->isVisible() || active == gone.data();
+        // Another modal window opened meanwhile: the place of a modal
+        // window waits until it closes too, unless the caller had moved the
+        // focus on purpose before opening it; the keys are the open one's.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
-            auto it = places_.find(modal);
-            QWidget* itsOwn = it == places_.end() ? nullptr : it->second.front().data();
-            if (!itsOwn || itsOwn == atHide) Keep(modal, chain);
+            if (wasModal) {
+                auto it = places_.find(modal);
+                QWidget* itsOwn = it == places_.end() ? nullptr : it->second.front().data();
+                if (!itsOwn || itsOwn == atHide) Keep(modal, chain);
+            }
+            if (lost) modal->activateWindow();
             return;
         }
+        // Another window of the program took the keys meanwhile (the caller
+        // opened it): it keeps them.
+        if (!wasModal && !lost && active != window) return;
         QWidget* now = window->focusWidget();
         if (!now || !now->isVisible() || !now->isEnabled()) {
             // Lost: the control, or its nearest ancestor that can take it.
@@ -307,16 +349,20 @@ private:
                     w->setFocus(Qt::OtherFocusReason);
                     break;
                 }
-        } else if (now != chain.front() && Takes(chain.front()) &&
+        } else if (wasModal && now != chain.front() && Takes(chain.front()) &&
                    (now == atHide ||
                     (now == lastFocus_ && lastReason_ == Qt::ActiveWindowFocusReason))) {
-            // Moved while the window was open (the control disabled for a
-            // while), or to the first control when the window came back.
+            // Moved while the modal window was open (the control disabled
+            // for a while), or to the first control when the window came
+            // back. Beside a window that is not modal the user may have
+            // moved it: kept.
             chain.front()->setFocus(Qt::OtherFocusReason);
         }
-        // No window of the program is active (no window manager gives the
-        // keys back, or it has not yet): the caller's window takes them.
-        if (!QApplication::activeWindow()) window->activateWindow();
+        // No window of the program holds the keys (no window manager gives
+        // them back, and the toolkit may still count the window that went
+        // as active until the display server says otherwise): the caller's
+        // window takes them.
+        if (lost) window->activateWindow();
     }
 
     std::map<QObject*, Chain> places_;
@@ -325,6 +371,37 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// The style draws the focus frame of buttons, combo boxes and check boxes
+// only in a window whose focus moved by keys; the Tab key alone tells it
+// so. Enter and the arrows move the focus by program: any focus not given
+// by the mouse marks its window the same way.
+class KeyboardFocusFrames : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!window->testAttribute(Qt::WA_KeyboardFocusChange))
+            window->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallKeyboardFocusFrames(QApplication* app) {
+    static bool installed = false;
+    if (!app || installed) return;
+    installed = true;
+    app->installEventFilter(new KeyboardFocusFrames(app));
+}
 
 void InstallModalFocusReturn(QApplication* app) {
     static bool installed = false;

@@ -54,14 +54,24 @@ int TextRowHeight(const QFont& font);
 // let Enter pass a focused 확인 by. Installed once on the application.
 void InstallButtonEnterKeys(QApplication* app);
 
-// After a modal window closes, the keyboard focus goes back to the control
-// that had it when the window opened (a work grid's cell, a dialog's field):
-// the widget itself or, when it is gone, hidden or disabled, its nearest
-// ancestor that takes the focus. It does so only where the focus was lost
-// meanwhile (its window has no focus widget, or the toolkit gave the focus
-// to the first control when the window came back); a control the caller
-// focused on purpose keeps it. Installed once on the application.
+// After a window closes or hides (a modal dialog, a print preview, a
+// window opened beside the main window), the keyboard focus goes back to the
+// control that had it when the window opened (a work grid's cell, a
+// dialog's field): the widget itself or, when it is gone, hidden or
+// disabled, its nearest ancestor that takes the focus. It does so only where
+// the focus was lost meanwhile (its window has no focus widget, or the
+// toolkit gave the focus to the first control when the window came back); a
+// control the caller focused on purpose keeps it. A window that is not modal
+// gives the keys back only when it held them as it went. When no window of
+// the program holds the keys afterwards (no window manager), the caller's
+// window is activated. Installed once on the application.
 void InstallModalFocusReturn(QApplication* app);
+
+// Whatever control holds the keys shows it: buttons, combo boxes and check
+// boxes draw their focus frame however the focus came to them (Enter and
+// the arrows as well as Tab), not only after a Tab. Installed once on the
+// application.
+void InstallKeyboardFocusFrames(QApplication* app);
 
 // Moves the focus from `from` to the next (or previous) control of its window
 // that takes the Tab key, passing over labels, group boxes and hidden or

@@ -22,6 +22,7 @@
 
 #include "controls/bytelimitedit.h"
 #include "controls/linedraw.h"
+#include "core/gui/errlistwin.h"
 #include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "core/utils.h"
@@ -266,6 +267,16 @@ void TFM_Macro::Change() {
 void TFM_Macro::MacroRun() {
     if (!MacroWindow.project || !Cp949Storable(C_Red_Macro->toPlainText())) return;
     RunMacroCommand(*MacroWindow.project, MacroWindow.tableIndex, MacroWindow.keys, MacroText());
+    // A failed run's error list opens over this window, which holds the
+    // program until it closes: the list becomes this window's own, so that
+    // it takes the keys now and goes with the window.
+    TFm_CalErrList* list = QtErrorListHost().Window();
+    if (!list || !list->isVisible() || list->parentWidget() == this) return;
+    list->setParent(this, list->windowFlags());
+    list->show();
+    list->raise();
+    list->activateWindow();
+    if (QWidget* first = list->focusWidget()) first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TFM_Macro::OpenUserSave() {

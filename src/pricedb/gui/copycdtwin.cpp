@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controls/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/mpsprice.h"
@@ -179,6 +180,21 @@ TFm_TranUnit::TFm_TranUnit(const std::string& unitA, const std::string& unitB,
     main->addLayout(buttons);
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &TFm_TranUnit::C_Bbt_OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &TFm_TranUnit::reject);
+    for (QWidget* w : std::initializer_list<QWidget*>{C_Ned_A, C_Ned_B, C_Bbt_Ok, C_Bbt_Cancel})
+        w->installEventFilter(this);
+}
+
+bool TFm_TranUnit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const int key = k->key();
+        if (plain && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageDown)) {
+            FocusNextControl(static_cast<QWidget*>(watched), key != Qt::Key_Up);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFm_TranUnit::C_Bbt_OkClick() {

@@ -59,6 +59,11 @@ public:
     double TranValueA = 1, TranValueB = 1;
 
     void C_Bbt_OkClick();
+
+protected:
+    // Up to the previous control, Down and PgDn to the next, from both
+    // quantities and both buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Installs both dialogs: the material condition port of resource copies, the

@@ -36,10 +36,19 @@ public:
         : QStyledItemDelegate(parent), base_(base), marked_(std::move(marked)) {}
     void paint(QPainter* p, const QStyleOptionViewItem& opt,
                const QModelIndex& index) const override {
-        base_->paint(p, opt, index);
-        if (marked_ && marked_(S(index.data(Qt::DisplayRole).toString())))
-            p->fillRect(QRect(opt.rect.left(), opt.rect.top(), 10, opt.rect.height()), Qt::red);
+        if (!marked_ || !marked_(S(index.data(Qt::DisplayRole).toString()))) {
+            base_->paint(p, opt, index);
+            return;
+        }
+        // The bar stands before the code, which keeps all its characters.
+        QStyleOptionViewItem text(opt);
+        text.rect.setLeft(opt.rect.left() + kMarkBarWidth);
+        base_->paint(p, text, index);
+        p->fillRect(QRect(opt.rect.left(), opt.rect.top(), kMarkBarWidth, opt.rect.height()),
+                    Qt::red);
     }
+
+    static constexpr int kMarkBarWidth = 5;
 
 private:
     QAbstractItemDelegate* base_;
@@ -372,6 +381,9 @@ void TFM_MaDb::Search() {
     ShowRows(rows);
     C_Sgd_Class->setHorizontalHeaderLabels({Q("        자재 추림:  [" + *word + "]")});
     ShowClassPanel();
+    // The keys go to the found classes: Enter opens the first one.
+    C_Sgd_Class->setCurrentCell(0, 0);
+    C_Sgd_Class->setFocus();
 }
 
 void TFM_MaDb::SetUpdate(int n, const char* direction) {

@@ -753,6 +753,8 @@ void TQCodePanel::RunMacro() {
 }
 
 void TQCodePanel::SelfCopy() {
+    // With rows selected the button is off, and so is its key.
+    if (!TSelectList.items.empty()) return;
     if (!CurrentHasRecord() || !XA_Vyn()) {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");
         return;

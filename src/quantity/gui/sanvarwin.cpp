@@ -105,6 +105,8 @@ TFM_VarInput::TFM_VarInput(QWidget* parent) : QDialog(parent) {
          std::initializer_list<QWidget*>{C_Rbt_FValue, C_Rbt_SValue, C_Edt_VarName, C_Nbe_FValue,
                                          C_Edt_SValue, C_Edt_VarSta, C_Bbt_Save, C_Bbt_Cancel})
         w->installEventFilter(this);
+    // The dialog opens on the name: what is typed first is the name.
+    C_Edt_VarName->setFocus();
 }
 
 void TFM_VarInput::SetValues(const std::string& name, const std::string& text, char type,
@@ -239,6 +241,8 @@ TFM_SanVar::TFM_SanVar(QWidget* parent) : QDialog(parent) {
     top->addWidget(bar);
     top->addWidget(C_Dbg_SanVar, 1);
     resize(400, 296);
+    // The grid has the keys as the list opens (F6, F7, Ctrl+D, Esc).
+    C_Dbg_SanVar->setFocus();
     connect(C_Sbt_Close, &QToolButton::clicked, this, [this] { C_Sbt_CloseClick(); });
     connect(C_Sbt_Add, &QToolButton::clicked, this, [this] { C_Sbt_AddClick(); });
     connect(C_Sbt_Mod, &QToolButton::clicked, this, [this] { C_Sbt_ModClick(); });

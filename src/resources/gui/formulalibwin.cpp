@@ -16,6 +16,7 @@
 #include "controls/dbgrid.h"
 #include "controls/dbgridtable.h"
 #include "controls/linedraw.h"
+#include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "panellayer/gui/findform.h"
 #include "platform/gui/qtext.h"
@@ -94,6 +95,22 @@ TFM_GongSikAdd::TFM_GongSikAdd(QWidget* parent) : QDialog(parent) {
     });
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &TFM_GongSikAdd::C_Bbt_OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &TFM_GongSikAdd::CancelClick);
+    // Enter in an edit moves on (Up back, Esc cancels) through the shared
+    // key handling; it never presses "확인", whose Enter is its own only.
+    C_Bbt_Ok->setAutoDefault(false);
+    C_Bbt_Cancel->setAutoDefault(false);
+    // The mode buttons have their keys (Alt+D, Esc): the walk from the unit
+    // goes on to the formula text.
+    C_Sbt_SanDraw->setFocusPolicy(Qt::NoFocus);
+    C_Sbt_SanText->setFocusPolicy(Qt::NoFocus);
+    auto* keys = new ComboKeyFilter(
+        [this](QWidget* control, int answer) {
+            if (answer == 1 || answer == 2) FocusNextControl(control, answer == 2);
+            if (answer == 27) CancelClick();
+        },
+        this);
+    for (QWidget* edit : {C_Edt_Code, C_Edt_Des, C_Edt_Size, C_Edt_Unit})
+        edit->installEventFilter(keys);
     connect(C_Sbt_SanDraw, &QToolButton::clicked, this, [this] { SetDrawing(true); });
     connect(C_Sbt_SanText, &QToolButton::clicked, this, [this] { SetDrawing(false); });
 }
@@ -125,7 +142,10 @@ void TFM_GongSikAdd::C_Bbt_OkClick() {
         C_Edt_Code->setFocus();
         return;
     case TFormulaEntry::Ok::Refused:
-        return; // the dialog keeps what was typed
+        // The dialog keeps what was typed; the keys go to the code the
+        // refusal is about.
+        C_Edt_Code->setFocus();
+        return;
     }
 }
 

@@ -521,6 +521,8 @@ void TJLmePanel::DeleteRecord() {
 }
 
 void TJLmePanel::SelfCopy() {
+    // With rows selected the button is off, and so is its key.
+    if (!TSelectList.items.empty()) return;
     if (!CurrentRecord() || !XA_Vyn) {
         ShowMessage(MsgKind::Warning, kNoSelection, "경고");
         return;

@@ -732,6 +732,8 @@ void TResCodePanel::UpdateAppliedPrice() {
 }
 
 void TResCodePanel::SelfCopy() {
+    // With rows selected the button is off, and so is its key.
+    if (!TSelectList.items.empty()) return;
     const int row = grid_->Row();
     if (row < 1 || row > window_->Rows() || rows_[size_t(row)].recNo == 0) {
         ShowMessage(MsgKind::Warning, "선택된 데이타가 없습니다.");

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -9,6 +10,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -199,4 +202,120 @@ TEST(ModalFocusReturn, TheKeysGoBackToTheControlTheyCameFrom) {
     runModal([&] { delete editor; });
     settle();
     EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+// Windows that close rather than hide, and windows that are not modal, give
+// the keys back as well, with no window manager to do it: a dialog closed
+// for good (a cost-summary window), a window beside the main one closed
+// while it held the keys. A window the user had left changes nothing. The
+// keys are pressed where the keyboard sends them, so a shortcut of the
+// caller's window (Ctrl+P) fires only when that window has them.
+TEST(ModalFocusReturn, ClosedAndNonModalWindowsGiveTheKeysBack) {
+    InstallModalFocusReturn(qApp);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* grid = new QTableWidget(3, 3, &window);
+    layout->addWidget(first);
+    layout->addWidget(grid);
+    int printed = 0;
+    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window);
+    QObject::connect(print, &QShortcut::activated, [&] { ++printed; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    // On a display server, long enough for it to tell the window's going.
+    auto settle = [] {
+        QTest::qWait(QGuiApplication::platformName() == QStringLiteral("offscreen") ? 0 : 700);
+    };
+    auto ctrlP = [] {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier);
+    };
+
+    // A modal window of no owner, deleted as it closes, opened while the
+    // caller's controls are off for the run it belongs to (the focus
+    // dropped), as a preview over a report being built.
+    window.setEnabled(false);
+    {
+        auto* dialog = new QDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* field = new QLineEdit(dialog);
+        QTimer::singleShot(0, dialog, [dialog, field] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            field->setFocus();
+            dialog->close();
+        });
+        dialog->exec();
+    }
+    window.setEnabled(true);
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    ctrlP();
+    EXPECT_EQ(printed, 1);
+
+    // A window beside it, shown, given the keys and closed by them.
+    auto openBeside = [&] {
+        auto* beside = new QWidget(nullptr, Qt::Window);
+        beside->setAttribute(Qt::WA_DeleteOnClose);
+        auto* field = new QLineEdit(beside);
+        beside->show();
+        beside->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(beside));
+        field->setFocus();
+        return beside;
+    };
+    QWidget* beside = openBeside();
+    ASSERT_EQ(QApplication::activeWindow(), beside);
+    beside->close();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    ctrlP();
+    EXPECT_EQ(printed, 2);
+
+    // One the user left for the main window: the focus stays where it went,
+    // also when the user comes back to the window to close it.
+    beside = openBeside();
+    window.activateWindow();
+    settle();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    first->setFocus();
+    beside->activateWindow();
+    settle();
+    beside->close();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// Controls reached by Enter or the arrows draw their focus frame as after
+// a Tab: a focused combo box, check box and button look otherwise than
+// unfocused ones.
+TEST(KeyboardFocusFrames, ControlsReachedByKeysShowTheFocus) {
+    InstallKeyboardFocusFrames(qApp);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* name = new QLineEdit(&dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    auto* check = new QCheckBox(QStringLiteral("check"), &dialog);
+    auto* button = new QPushButton(QStringLiteral("button"), &dialog);
+    button->setAutoDefault(false); // as in the dialogs whose fields take Enter
+    for (QWidget* w : std::initializer_list<QWidget*>{name, combo, check, button})
+        layout->addWidget(w);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    name->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused[] = {combo->grab().toImage(), check->grab().toImage(),
+                                button->grab().toImage()};
+    QWidget* controls[] = {combo, check, button};
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        FocusNextControl(QApplication::focusWidget()); // as Enter moves on
+        ASSERT_EQ(QApplication::focusWidget(), controls[i]);
+        EXPECT_NE(controls[i]->grab().toImage(), unfocused[i]) << i;
+    }
 }

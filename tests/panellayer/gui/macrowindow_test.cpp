@@ -9,12 +9,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "controls/bytelimitedit.h"
+#include "core/gui/errlistwin.h"
+#include "core/gui/uihelpers.h"
 #include "core/projservices.h"
 #include "panellayer/common_fixture.h"
 #include "panellayer/macrocatalog.h"
@@ -163,6 +166,71 @@ TEST_F(MacroWindowTest, EditorKeys) {
     key(Qt::Key_X, Qt::AltModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// The window opens where it was closed and as large, however often.
+TEST_F(MacroWindowTest, ReopeningKeepsThePlace) {
+    MacroGeometry g = ReadMacroGeometry();
+    g.left = 120, g.top = 90;
+    ASSERT_TRUE(WriteMacroGeometry(g));
+    QRect first;
+    for (int round = 0; round < 3; ++round) {
+        QPointer<TFM_Macro> w = new TFM_Macro;
+        w->show();
+        QTest::qWait(QGuiApplication::platformName() == QStringLiteral("offscreen") ? 0 : 300);
+        if (round == 0) first = w->frameGeometry();
+        EXPECT_EQ(w->frameGeometry(), first) << round;
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const MacroGeometry after = ReadMacroGeometry();
+        EXPECT_EQ(QPoint(after.left, after.top), QPoint(120, 90)) << round;
+        EXPECT_EQ(QSize(after.oneWidth, after.oneHeight), QSize(g.oneWidth, g.oneHeight)) << round;
+    }
+}
+
+// A failed run's error list belongs to the macro window: it takes the keys
+// at once, Esc there gives them back to the macro text, and it goes when
+// the macro window goes (never left open with no keys anywhere).
+TEST_F(MacroWindowTest, AFailedRunHandsTheKeysToItsErrorList) {
+    InstallModalFocusReturn(qApp);
+    ErrorListHost* old = SetErrorListHost(&QtErrorListHost());
+    AddRow(p_->Table(TblNCode2), {{"F_CODE", "A1"}, {"F_DES", "item"}});
+    InitMacro(*p_, {PadRight(Variant("A1"), 12)}, ClassN);
+    QPointer<TFM_Macro> w = new TFM_Macro;
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->C_Red_Macro->setFocus();
+    w->C_Red_Macro->setPlainText(QStringLiteral("X = (1 +"));
+    msgs_.QueueAnswer(MsgButton::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    QPointer<TFm_CalErrList> list = QtErrorListHost().Window();
+    ASSERT_FALSE(list.isNull()) << ::testing::PrintToString(msgs_.texts());
+    EXPECT_EQ(list->parentWidget(), w.data());
+    EXPECT_EQ(QApplication::activeWindow(), list.data());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), list.data());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(list && list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->C_Red_Macro);
+    // Run again, then Esc in the macro text: the window and its list go.
+    msgs_.QueueAnswer(MsgButton::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    settle();
+    list = QtErrorListHost().Window();
+    ASSERT_FALSE(list.isNull());
+    w->C_Red_Macro->setFocus();
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w->C_Red_Macro, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(list.isNull());
+    SetErrorListHost(old);
 }
 
 TEST_F(MacroWindowTest, SavingAUserMacroTwiceAsksFirst) {

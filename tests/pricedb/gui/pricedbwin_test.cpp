@@ -307,6 +307,23 @@ TEST(MaterialCopyDialogs, ConditionsAndUnitConversion) {
         EXPECT_TRUE(t.TranDone);
         EXPECT_EQ(t.TranValueA / t.TranValueB, 0.001);
     }
+    {
+        // Up goes back from every quantity and button, Down and PgDn on.
+        TFm_TranUnit t("M", "KG", "X");
+        t.show();
+        QApplication::setActiveWindow(&t);
+        t.C_Ned_A->setFocus();
+        const std::pair<Qt::Key, QWidget*> walk[] = {
+            {Qt::Key_Down, t.C_Ned_B},      {Qt::Key_PageDown, t.C_Bbt_Ok},
+            {Qt::Key_Down, t.C_Bbt_Cancel}, {Qt::Key_Up, t.C_Bbt_Ok},
+            {Qt::Key_Up, t.C_Ned_B},        {Qt::Key_Up, t.C_Ned_A}};
+        for (const auto& [key, to] : walk) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            EXPECT_EQ(QApplication::focusWidget(), to) << key;
+        }
+        EXPECT_TRUE(t.isVisible());
+    }
 }
 
 TEST(MaterialCopyDialogs, ContinueIsRememberedByTheAskingWindowOnly) {

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -17,10 +19,12 @@
 
 #include "controls/bytelimitedit.h"
 #include "controls/dbgrid.h"
+#include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "core/userconfig.h"
 #include "panellayer/findexpr.h"
 #include "panellayer/gui/smallfindwin.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/modal_fixture.h"
@@ -150,14 +154,46 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_TRUE(w.s.Selected().empty());
     EXPECT_TRUE(w.isVisible());
+    // The red bar stands before a marked code and leaves its characters
+    // whole: the marked cell is the plain one moved right by the bar.
+    {
+        const QModelIndex at = grid->model()->index(0, 0);
+        auto paint = [&] {
+            QImage image(240, 24, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem opt;
+            opt.initFrom(grid);
+            opt.rect = image.rect();
+            opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+            grid->itemDelegateForColumn(0)->paint(&painter, opt, at);
+            return image;
+        };
+        const QImage plain = paint();
+        w.s.AddSelect(Cp949FromQString(at.data().toString()));
+        const QImage marked = paint();
+        w.s.ClearSelection();
+        EXPECT_EQ(marked.pixelColor(0, 12), QColor(Qt::red));
+        EXPECT_EQ(marked.copy(5, 0, 200, 24), plain.copy(0, 0, 200, 24));
+    }
     // The find prompt: a word with quotes finds nothing and breaks nothing.
     AnswerFindWord(u"철\"'근"_qs);
     w.Search();
+    // A find with hits hands the keys to the found classes: Enter opens one.
+    InstallModalFocusReturn(qApp); // as the program runs
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.C_Trv_Class->setFocus();
     AnswerFindWord(u"이형"_qs);
     w.Search();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_NE(w.Right->currentWidget(), w.C_Pnl_Cost);
     ASSERT_EQ(w.C_Sgd_Class->rowCount(), 1);
     EXPECT_TRUE(w.C_Sgd_Class->horizontalHeaderItem(0)->text().contains(u"[이형]"_qs));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.Right->currentWidget(), w.C_Pnl_Cost);
 }
 
 // An update over two targets by Enter in the grid: each press writes the

@@ -7,8 +7,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
+#include "core/gui/progresswin.h"
 #include "platform/gui/qtext.h"
 #include "projects/gui/importwin.h"
 #include "projects/gui/projcmdwin.h"
@@ -130,6 +132,35 @@ TEST_F(ProjCmdGuiTest, ManagerCommandsRefuseCategoriesAndRunOnProjects) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(msgs.texts().size(), before);
     w.close();
+}
+
+// F8 (프로젝트 검사) pressed in the tree: the check shows its progress
+// window and says its result; afterwards the tree has the keys again, and
+// Down moves on from the checked project.
+TEST_F(ProjCmdGuiTest, TheTreeKeepsTheKeysAfterTheCheck) {
+    AddProject("P1");
+    AddProject("P2");
+    AddTreeRow("소분류", 10, "P1");
+    AddTreeRow("소분류", 11, "P2");
+    vyn::ProgressBackend* const oldProgress = vyn::SetProgressBackend(&vyn::QtProgressBackend());
+    vyn::TFm_SysProj w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    w.C_Trv_Proj->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Trv_Proj);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_EQ(msgs.texts().back(), "정상적인 데이타 입니다.");
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &w);
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Trv_Proj);
+    const int before = w.CurrentNode();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_NE(w.CurrentNode(), before);
+    w.close();
+    vyn::SetProgressBackend(oldProgress);
 }
 
 // Each import asks for its data in the one external-data dialog, with the

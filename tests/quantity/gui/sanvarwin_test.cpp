@@ -173,6 +173,29 @@ TEST_F(SanVarWindows, EntryDialogKeysAndKinds) {
     EXPECT_FALSE(e.Done());
 }
 
+// The keys go where a user types: the list's grid as it opens (F6 adds),
+// the entry dialog's name edit, Enter on to the value.
+TEST_F(SanVarWindows, KeysStartInTheGridAndTheName) {
+    TProjInfo& p = Project(1);
+    TFM_SanVar w;
+    ASSERT_TRUE(w.SetProject(p));
+    ASSERT_TRUE(w.FormShow());
+    w.ShowModal = [](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QTest::keyClicks(QApplication::focusWidget(), "LEN");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), "2");
+        QTest::mouseClick(static_cast<TFM_VarInput&>(d).C_Bbt_Save, Qt::LeftButton);
+        return d.result();
+    };
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_EQ(QApplication::focusWidget(), w.C_Dbg_SanVar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(Names(w), (std::vector<std::string>{"LEN=2.000000"}));
+}
+
 TEST_F(SanVarWindows, CopyNeedsAnotherProject) {
     TProjInfo& p = Project(1);
     TFM_SanVar w;

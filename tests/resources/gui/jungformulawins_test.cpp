@@ -140,6 +140,46 @@ TEST_F(JungFormulaWinsTest, FormulaBrowserAndEntry) {
     EXPECT_FALSE(d.Done());
 }
 
+// 추가 by keys: Enter walks from the code through the edits to the formula
+// text and saves nothing; a refused code keeps the dialog, and what is
+// typed next lands in the code.
+TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
+    ASSERT_TRUE(WriteFormulaRow({"F001", "name", "size", "m", "A*2"}, true));
+    TFM_GongSik w;
+    w.show();
+    TFM_GongSikAdd d(&w);
+    d.InitFormulaEdit("ADD");
+    d.FormShow();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_EQ(QApplication::focusWidget(), d.C_Edt_Code);
+    d.C_Edt_Code->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "F301");
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{d.C_Edt_Des, d.C_Edt_Size, d.C_Edt_Unit, d.C_Red_Memo}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(d.isVisible()); // never saved and closed by Enter
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(d.C_Edt_Unit, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), d.C_Edt_Size);
+    EXPECT_FALSE(d.Done());
+
+    d.C_Edt_Code->SetCp949Text("X1");
+    QTest::mouseClick(d.C_Bbt_Ok, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(msgs_.texts().empty());
+    EXPECT_EQ(QApplication::focusWidget(), d.C_Edt_Code);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), "2");
+    EXPECT_EQ(d.C_Edt_Code->Cp949Text(), "X12");
+    int rows = 0;
+    xbase::Table& t = FormulaTable.Data();
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        ++rows;
+    EXPECT_EQ(rows, 1);
+}
+
 } // namespace
 
 namespace {

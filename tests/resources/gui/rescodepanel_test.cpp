@@ -630,30 +630,41 @@ TEST_F(ResPanelTest, DragsDropsAndTheProjectButton) {
 // Cell mode with no editor open: Esc goes back to row-select mode, the
 // editor's Esc only closes the editor; Ctrl+D there deletes nothing and
 // says why (삭제 needs row-select mode); in row-select mode it deletes.
+// Every key goes where the keyboard sends it, to the focused control, so a
+// lost focus fails here as it would for the user.
 TEST_F(ResPanelTest, CellModeEscAndDelete) {
     xbase::EngineSettings().deleted = true;
     auto panel = Open(*p1_);
     QApplication::setActiveWindow(panel.get());
     TVynGrid& g = *panel->XGrid();
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, mods);
+    };
     g.setFocus();
     g.SetRow(2);
     panel->EditRecord(); // 수정 (F7): cell mode
     ASSERT_FALSE(panel->RowSelect());
     ASSERT_FALSE(g.EditorMode());
-    QTest::keyClick(&g, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &g);
+    press(Qt::Key_D, Qt::ControlModifier);
     EXPECT_FALSE(Read(p1_->Table(TblMCode), "M002").empty());
     ASSERT_FALSE(msgs_.shown().empty());
     EXPECT_EQ(msgs_.shown().back().text, CellModeDeleteText);
-    QTest::keyClick(&g, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &g);
+    press(Qt::Key_Escape);
     EXPECT_TRUE(panel->RowSelect());
 
     panel->EditRecord();
     g.ShowEditor();
     ASSERT_TRUE(g.EditorMode());
-    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape); // the editor closes
+    EXPECT_EQ(QApplication::focusWidget(), g.InplaceEditor());
+    press(Qt::Key_Escape); // the editor closes
     EXPECT_FALSE(g.EditorMode());
     EXPECT_FALSE(panel->RowSelect());
-    QTest::keyClick(&g, Qt::Key_Escape); // then the mode
+    EXPECT_EQ(QApplication::focusWidget(), &g);
+    press(Qt::Key_Escape); // then the mode
     EXPECT_TRUE(panel->RowSelect());
 
     const size_t said = msgs_.shown().size();
@@ -662,4 +673,35 @@ TEST_F(ResPanelTest, CellModeEscAndDelete) {
     EXPECT_TRUE(Read(p1_->Table(TblMCode), "M002").empty());
     EXPECT_GT(msgs_.shown().size(), said);
     xbase::EngineSettings().deleted = false;
+}
+
+// F2 and the "자신의복제" button agree: with rows selected the button is
+// off and F2 duplicates nothing; with none F2 opens the duplication.
+TEST_F(ResPanelTest, SelfCopyKeyFollowsItsButton) {
+    auto panel = Open(*p1_);
+    QApplication::setActiveWindow(panel.get());
+    TVynGrid& g = *panel->XGrid();
+    g.setFocus();
+    g.SetRow(1);
+    int shown = 0;
+    // Answers a duplication dialog if one comes up.
+    auto answer = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* d = dynamic_cast<TFm_SelfCopy*>(QApplication::activeModalWidget())) {
+                ++shown;
+                d->reject();
+            }
+        });
+    };
+    panel->ToggleRowSelection(2);
+    ASSERT_FALSE(panel->TSelectList.items.empty());
+    answer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(shown, 0);
+    panel->ToggleRowSelection(2);
+    ASSERT_TRUE(panel->TSelectList.items.empty());
+    answer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    EXPECT_EQ(shown, 1);
 }

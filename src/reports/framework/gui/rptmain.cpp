@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -439,6 +440,9 @@ void Tfm_RptOption::MakeReport() {
                     "알 림");
         return;
     }
+    // Disabled for the build, the dialog drops its focus: the control that
+    // had the keys takes them again afterwards, where the user sees them.
+    const QPointer<QWidget> keys = focusWidget();
     setEnabled(false);
     Save();
     const std::string folder = RptFolder(RptProjectFolder(*project_));
@@ -446,6 +450,7 @@ void Tfm_RptOption::MakeReport() {
     fs::remove(fs::path(folder) / (Cp949FromQString(c_Lbl_RptName->text()) + in.name + ".cdx"), ec);
     RunRptEntry(code, *project_, Work(), in.name, kRptBuild);
     setEnabled(true);
+    if (keys && !focusWidget()) keys->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------- report window

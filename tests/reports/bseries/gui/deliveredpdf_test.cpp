@@ -1,19 +1,24 @@
 // The delivered layouts as a fresh installation has them: installed into
 // SYSCOM at start-up, copied into the work catalogue on first use, and a
 // bill built on them reads as a bill of quantities.
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "core/codescheme.h"
+#include "core/projinfo.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/bseries/billreports.h"
 #include "reports/bseries/bserieslayouts.h"
+#include "reports/framework/gui/optionwalk.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptmemo.h"
+#include "reports/framework/rptoption.h"
+#include "reports/framework/rptregistry.h"
 #include "support/rptpdf.h"
 #include "support/rptproject.h"
 
@@ -111,6 +116,50 @@ TEST(DeliveredLayouts, ABillBuiltOnThemReadsAsABillOfQuantities) {
     EXPECT_TRUE(has(u"^\\s*보통인부\\s+인\\s+10\\s+100\\s+1,000\\s+100\\s+1,000"_qs))
         << page.toStdString();
     EXPECT_FALSE(page.contains(u"F_"_qs));
+}
+
+} // namespace
+
+namespace {
+
+// Each delivered layout's option dialog (the bill, the analysis sheets, the
+// line tables ...) walks by keys from the name to the build: Enter on each
+// control, Down past a numeric edit, nothing else stopping the walk.
+TEST(DeliveredLayouts, EveryOptionDialogWalksByKeysToTheBuild) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    AddBillSeriesLayouts();
+    ASSERT_TRUE(InstallDeliveredRptCatalog(SyscomDir().string()));
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    ProjSlot(1)->Code = p.project.Code;
+    int dialogs = 0;
+    for (const auto& [code, memo] : DeliveredRptLayouts()) {
+        // RPTVER is the catalogue's version row; RPTB08 has a window of its own.
+        if (code == "RPTVER" || code == "RPTB08") continue;
+        SCOPED_TRACE(code);
+        int built = 0;
+        RegisterRptEntry(code,
+                         [&built](TProjInfo&, const std::string&, const std::string&, int mode) {
+                             if (mode == kRptBuild) ++built;
+                             return true;
+                         });
+        {
+            Tfm_RptOption option;
+            ASSERT_TRUE(option.Classinit(p.project, code));
+            option.c_Edt_FileName->setText(QStringLiteral("walk"));
+            const std::string c = code;
+            vyntest::WalkOptionToBuild(option, [&] {
+                if (RptNeedsWorkType(c)) RptBuildOptions().workTypeCode = "A01";
+            });
+            EXPECT_EQ(built, 1);
+            ++dialogs;
+        }
+        RegisterRptEntry(code, nullptr);
+    }
+    FreeProjectSlots();
+    EXPECT_GE(dialogs, 3);
+    EXPECT_TRUE(msgs.texts().empty()) << msgs.texts().front();
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "controls/dbgrid.h"
 #include "core/gui/numedit.h"
 #include "core/projinfo.h"
@@ -25,6 +27,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "reports/framework/gui/optionwalk.h"
 #include "reports/framework/gui/rptcorrect.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptoutput.h"
@@ -504,4 +507,51 @@ TEST(RptTitleWin, WorkCopyAndReset) {
         dialog.Reset();
         EXPECT_EQ(dialog.c_dbg_TitleSet->model()->index(0, 1).data().toString(), u"CODE"_qs);
     }
+}
+
+// Every print option dialog walks by keys from the name to the build:
+// Enter on each control, Down past a numeric edit (its Enter stays, as the
+// shared key handling has it); nothing else stops the walk, and after the
+// build the keys are still on "보고서 작성".
+TEST(RptMainWin, EveryOptionDialogWalksByKeysToTheBuild) {
+    OneProject f;
+    const char* codes[] = {"RPTA01", "RPTA02", "RPTA03", "RPTA04", "RPTA05", "RPTA06", "RPTA07",
+                           "RPTB01", "RPTB02", "RPTB03", "RPTB04", "RPTB05", "RPTB06", "RPTB07",
+                           "RPTB10", "RPTB12", "RPTB13", "RPTB14", "RPTB15", "RPTB16", "RPTD01",
+                           "RPTD02", "RPTD03", "RPTD04", "RPTD05", "RPTD06", "RPTD08", "RPTD09",
+                           "RPTD10", "RPTD11", "RPTD12", "RPTD13", "RPTD15", "RPTE01", "RPTE02",
+                           "RPTE03", "RPTE04", "RPTE05", "RPTE06", "RPTS01", "RPTS02", "RPTQ99"};
+    std::map<std::string, int> built;
+    for (const char* code : codes) {
+        std::string layout = vyntest::SampleRptMemo();
+        SetRptInfoValue(layout, kRptCode, code);
+        SetRptInfoValue(layout, kRptName, std::string("P_") + code + "_");
+        SetRptInfoValue(layout, kSort, "N,C|1|");
+        SetRptInfoValue(layout, kPrintScope, "Y|||||");
+        SetRptInfoValue(layout, kOpt1, "NC,P|1|");
+        SetRptInfoValue(layout, kOpt2, "A,B|1|");
+        SetRptInfoValue(layout, kBigo, "B,C|1|");
+        AddDeliveredRptLayout(code, layout);
+        RegisterRptEntry(
+            code, [&built, code](TProjInfo&, const std::string&, const std::string&, int mode) {
+                if (mode == kRptBuild) ++built[code];
+                return true;
+            });
+    }
+    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
+    ScriptedMessages msgs;
+    for (const char* code : codes) {
+        SCOPED_TRACE(code);
+        Tfm_RptOption option;
+        ASSERT_TRUE(option.Classinit(*f.p, code));
+        option.c_Edt_FileName->setText(u"walk"_qs);
+        const auto passed = vyntest::WalkOptionToBuild(option, [&] {
+            if (RptNeedsWorkType(code)) RptBuildOptions().workTypeCode = "A01";
+        });
+        EXPECT_EQ(built[code], 1);
+        EXPECT_GE(passed.size(), 8u);
+        EXPECT_EQ(QApplication::focusWidget(), option.c_bbt_MakeReport);
+        RegisterRptEntry(code, nullptr);
+    }
+    EXPECT_TRUE(msgs.texts().empty());
 }
