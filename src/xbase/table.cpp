@@ -1104,14 +1104,25 @@ struct Table::Impl : JournalTable {
         uint32_t blocks = (length + 8 + memo.BlockSize() - 1) / memo.BlockSize();
         (committed ? memoFreeAfterSync : memoFree).emplace_back(block, blocks);
     }
+    // Whether the blocks waiting for a sync make a round of reuse worth it.
+    bool WaitingMemoRound() {
+        uint64_t waiting = 0;
+        for (const auto& f : memoFreeAfterSync)
+            waiting += f.second;
+        const int64_t size = memo.file().Size();
+        return size < 0 || waiting * memo.BlockSize() * 8 >= uint64_t(size);
+    }
     uint32_t TakeFreeMemo(size_t textSize) {
         if ((memoFree.empty() && memoFreeAfterSync.empty()) || memo.BlockSize() == 0) return 0;
         uint64_t need = (uint64_t(textSize) + 8 + memo.BlockSize() - 1) / memo.BlockSize();
         auto fits = [need](const std::pair<uint32_t, uint32_t>& f) { return f.second >= need; };
         auto it = std::find_if(memoFree.begin(), memoFree.end(), fits);
         // Blocks a commit let go since the last sync are taken only once the
-        // table that no longer points to them is on the disk.
-        if (it == memoFree.end() &&
+        // table that no longer points to them is on the disk: a round of
+        // syncs, once they add up to an eighth of the memo file. Till then
+        // the text goes to the file's end (a run of memo saves syncs now and
+        // then, not at every few saves; the file grows by that much at most).
+        if (it == memoFree.end() && WaitingMemoRound() &&
             std::any_of(memoFreeAfterSync.begin(), memoFreeAfterSync.end(), fits) && SyncFiles())
             it = std::find_if(memoFree.begin(), memoFree.end(), fits);
         if (it == memoFree.end()) return 0;
