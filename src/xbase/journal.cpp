@@ -490,9 +490,9 @@ bool Journal::EmptyRun(std::vector<File*>& files) {
 
 // The whole chunks of a run's journal of `size` bytes, in order, each
 // handed to `each` (false stops the walk); a chunk not whole, or not of the
-// run, ends them (`cut`, when given, hears whether one did).
+// run, ends them.
 template <typename Each>
-bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut) {
+bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each) {
     uint64_t at = kRunHead;
     std::vector<char> chunk;
     while (at + kChunkHead + 8 <= size) {
@@ -511,7 +511,6 @@ bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each, b
         if (!each(kind, n, chunk.data() + kChunkHead)) return false;
         at += whole;
     }
-    if (cut) *cut = at != size;
     return true;
 }
 
