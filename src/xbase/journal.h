@@ -157,8 +157,7 @@ private:
     // Whether a run's journal may take the run back over the table as it
     // stands (see UndoRun).
     bool RunFits(File& j, uint64_t size, const char* head);
-    template <typename Each>
-    bool EachChunk(File& j, uint64_t size, const char* number, Each each);
+    template <typename Each> bool EachChunk(File& j, uint64_t size, const char* number, Each each);
     [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
     [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
     // The run's chunk buffer made ready for `records` old images.
