@@ -1104,13 +1104,17 @@ struct Table::Impl : JournalTable {
         uint32_t blocks = (length + 8 + memo.BlockSize() - 1) / memo.BlockSize();
         (committed ? memoFreeAfterSync : memoFree).emplace_back(block, blocks);
     }
-    // Whether the blocks waiting for a sync make a round of reuse worth it.
+    // Whether the blocks waiting for a sync make a round of reuse worth it:
+    // an eighth of the memo file, or any in a small one (what the file would
+    // grow by instead is small, and so are the saves a round waits for).
+    static constexpr uint64_t kSmallMemoFile = uint64_t(64) << 10;
     bool WaitingMemoRound() {
+        const int64_t size = memo.file().Size();
+        if (size < 0 || uint64_t(size) < kSmallMemoFile) return true;
         uint64_t waiting = 0;
         for (const auto& f : memoFreeAfterSync)
             waiting += f.second;
-        const int64_t size = memo.file().Size();
-        return size < 0 || waiting * memo.BlockSize() * 8 >= uint64_t(size);
+        return waiting * memo.BlockSize() * 8 >= uint64_t(size);
     }
     uint32_t TakeFreeMemo(size_t textSize) {
         if ((memoFree.empty() && memoFreeAfterSync.empty()) || memo.BlockSize() == 0) return 0;
@@ -1119,9 +1123,10 @@ struct Table::Impl : JournalTable {
         auto it = std::find_if(memoFree.begin(), memoFree.end(), fits);
         // Blocks a commit let go since the last sync are taken only once the
         // table that no longer points to them is on the disk: a round of
-        // syncs, once they add up to an eighth of the memo file. Till then
-        // the text goes to the file's end (a run of memo saves syncs now and
-        // then, not at every few saves; the file grows by that much at most).
+        // syncs, once they add up to an eighth of the memo file (see
+        // WaitingMemoRound). Till then the text goes to the file's end (a run
+        // of memo saves syncs now and then, not at every few saves; the file
+        // grows by that much at most).
         if (it == memoFree.end() && WaitingMemoRound() &&
             std::any_of(memoFreeAfterSync.begin(), memoFreeAfterSync.end(), fits) && SyncFiles())
             it = std::find_if(memoFree.begin(), memoFree.end(), fits);
